@@ -1,0 +1,2 @@
+-- folder: data
+-- The transport-document database.

@@ -1,0 +1,2 @@
+-- folder: program
+-- Scratch database of this workstation.

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares the demo installation (kept between runs)
+# and starts Nordelix on it. Usage: scripts/run.sh [installation folder]
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+export BUILD_DIR
+"$ROOT/scripts/setup.sh" Nordelix TarvonelBkp
+DEMO=${1:-${XDG_DATA_HOME:-$HOME/.local/share}/nordelix-demo}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+  echo "Nordelix é um programa de janelas e não há tela (DISPLAY) disponível." >&2
+  echo "Rode numa sessão gráfica, ou com: xvfb-run -a $0 $*" >&2
+  exit 1
+fi
+"$BUILD_DIR/Nordelix" --preparar-demo "$DEMO"
+cp -f "$BUILD_DIR/TarvonelBkp" "$DEMO/programa/TarvonelBkp" 2>/dev/null || true
+export NORDELIX_PROGRAM_DIR="$DEMO/programa"
+exec "$BUILD_DIR/Nordelix"

@@ -1,0 +1,1 @@
+// Anchor: the schema library carries only the compiled-in SQL resources.

@@ -1,0 +1,41 @@
+#include "platform/clock.h"
+
+namespace clk {
+
+namespace {
+
+TestClock* g_active = nullptr;
+
+QDateTime wholeSeconds(QDateTime t)
+{
+    const QTime tm = t.time();
+    t.setTime(QTime(tm.hour(), tm.minute(), tm.second()));
+    return t;
+}
+
+}  // namespace
+
+QDateTime Now()
+{
+    if (g_active) return g_active->Now();
+    return wholeSeconds(QDateTime::currentDateTime());
+}
+
+QDate Date() { return Now().date(); }
+
+QTime Time() { return Now().time(); }
+
+TestClock::TestClock(const QDateTime& start) : previous_(g_active), now_(wholeSeconds(start))
+{
+    g_active = this;
+}
+
+TestClock::~TestClock() { g_active = previous_; }
+
+void TestClock::Set(const QDateTime& now) { now_ = wholeSeconds(now); }
+
+void TestClock::Advance(qint64 seconds) { now_ = now_.addSecs(seconds); }
+
+TestClock* TestClock::active() { return g_active; }
+
+}  // namespace clk

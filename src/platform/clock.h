@@ -1,0 +1,41 @@
+// The one source of the current date and time, so that tests can fix it.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace clk {
+
+// Local time in whole seconds, as the keys, folders and file names that carry it expect.
+QDateTime Now();
+QDate Date();
+QTime Time();
+
+// While alive, Now/Date/Time give its time, which moves only when the test moves it.
+// Clocks nest; the innermost one counts.
+class TestClock {
+public:
+    explicit TestClock(const QDateTime& start);
+    ~TestClock();
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    void Set(const QDateTime& now);
+    void Advance(qint64 seconds);
+    QDateTime Now() const { return now_; }
+
+    // With fast timers on, a PollCountdown ticks at once instead of every second and each
+    // tick moves this clock on by one second, so a test waits for no real time.
+    void SetFastTimers(bool on) { fast_ = on; }
+    bool FastTimers() const { return fast_; }
+
+    static TestClock* active();
+
+private:
+    TestClock* previous_;
+    QDateTime now_;
+    bool fast_ = false;
+};
+
+}  // namespace clk

@@ -1,0 +1,456 @@
+#include "platform/db_internal.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <map>
+#include <mutex>
+
+namespace db {
+
+DbError::DbError(ErrorKind kind, const QString& message, const QString& detail)
+    : std::runtime_error(message.toStdString()), kind_(kind), detail_(detail) {}
+
+QString DateIso(const QDate& date) {
+  return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString DateTimeIso(const QDateTime& dateTime) {
+  return dateTime.isValid() ? dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+namespace detail {
+
+void Throw(ErrorKind kind, const QString& message) { throw DbError(kind, message); }
+
+void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) {
+  const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
+  const QString detail = sql.isEmpty() ? msg : msg + QStringLiteral(" [") + sql + u']';
+  const QString file = dbPath.isEmpty() ? QStringLiteral("(novo)") : dbPath;
+  auto after = [&](const char* prefix) {
+    const qsizetype i = msg.indexOf(QLatin1String(prefix));
+    return i < 0 ? msg : msg.mid(i + qsizetype(qstrlen(prefix))).trimmed();
+  };
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw DbError(ErrorKind::Locked,
+                    QStringLiteral("O banco de dados %1 está em uso por outra estação. Tente novamente em instantes.").arg(file),
+                    detail);
+    case SQLITE_CONSTRAINT:
+      throw DbError(ErrorKind::Constraint,
+                    QStringLiteral("O registro não pode ser gravado: viola uma regra do banco de dados (%1).").arg(msg),
+                    detail);
+    case SQLITE_READONLY:
+      throw DbError(ErrorKind::ReadOnly,
+                    QStringLiteral("O banco de dados %1 está somente para leitura.").arg(file), detail);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      throw DbError(ErrorKind::NotADatabase,
+                    QStringLiteral("O arquivo %1 não é um banco de dados válido do sistema ou está danificado.").arg(file),
+                    detail);
+    case SQLITE_CANTOPEN:
+      throw DbError(ErrorKind::CantOpen,
+                    QStringLiteral("Não foi possível abrir ou gravar o banco de dados %1.").arg(file), detail);
+    default: break;
+  }
+  if (msg.startsWith(QLatin1String("no such table")))
+    throw DbError(ErrorKind::NoSuchTable,
+                  QStringLiteral("Tabela inexistente no banco de dados %1: %2").arg(file, after("no such table:")), detail);
+  if (msg.startsWith(QLatin1String("no such column")))
+    throw DbError(ErrorKind::NoSuchColumn,
+                  QStringLiteral("Campo inexistente no banco de dados %1: %2").arg(file, after("no such column:")), detail);
+  if (msg.contains(QLatin1String(" has no column named ")))
+    throw DbError(ErrorKind::NoSuchColumn,
+                  QStringLiteral("Campo inexistente no banco de dados %1: %2").arg(file, after("has no column named")), detail);
+  if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")) ||
+      msg.contains(QLatin1String("unrecognized token")))
+    throw DbError(ErrorKind::Syntax, QStringLiteral("Erro de sintaxe na instrução SQL: %1").arg(msg), detail);
+  throw DbError(ErrorKind::Other, QStringLiteral("Erro no banco de dados %1: %2").arg(file, msg), detail);
+}
+
+Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persistent) {
+  const QByteArray text = RewriteJetCalls(sql).toUtf8();
+  sqlite3_stmt* s = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(h, text.constData(), int(text.size()),
+                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &s, &tail);
+  if (rc != SQLITE_OK) ThrowSqlite(h, rc, dbPath, sql);
+  Stmt st(s);
+  for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+      Throw(ErrorKind::InvalidOperation, QStringLiteral("Só é aceita uma instrução SQL por vez."));
+  if (!s) Throw(ErrorKind::Syntax, QStringLiteral("Instrução SQL vazia."));
+  return st;
+}
+
+void BindValue(sqlite3_stmt* s, int i, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    sqlite3_bind_null(s, i);
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(s, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: sqlite3_bind_int64(s, i, v.toLongLong()); return;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+      const qulonglong u = v.toULongLong();
+      if (u > qulonglong(std::numeric_limits<qint64>::max())) sqlite3_bind_double(s, i, double(u));
+      else sqlite3_bind_int64(s, i, qint64(u));
+      return;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(s, i, v.toDouble()); return;
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      sqlite3_bind_blob(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case QMetaType::QDate: {
+      const QByteArray t = DateIso(v.toDate()).toUtf8();
+      sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case QMetaType::QDateTime: {
+      const QByteArray t = DateTimeIso(v.toDateTime()).toUtf8();
+      sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case QMetaType::QTime: {
+      const QByteArray t = v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+      sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    default: {
+      const QByteArray t = v.toString().toUtf8();
+      sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      return;
+    }
+  }
+}
+
+int BindRange(sqlite3_stmt* s, int pos, const QVariantList& params, int from, int count) {
+  for (int k = 0; k < count; ++k) BindValue(s, pos++, params[from + k]);
+  return pos;
+}
+
+void CheckParamCount(sqlite3_stmt* s, int given) {
+  const int expected = sqlite3_bind_parameter_count(s);
+  if (expected != given)
+    Throw(ErrorKind::InvalidOperation,
+          QStringLiteral("A instrução SQL espera %1 parâmetro(s) e recebeu %2.").arg(expected).arg(given));
+}
+
+QVariant ColumnValue(sqlite3_stmt* s, int c) {
+  switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(s, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, c));
+    case SQLITE_TEXT:
+      return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                               sqlite3_column_bytes(s, c));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(s, c);
+      return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(s, c));
+    }
+    default: return QVariant();
+  }
+}
+
+QString ColumnText(sqlite3_stmt* s, int c) {
+  switch (sqlite3_column_type(s, c)) {
+    case SQLITE_NULL: return QString();
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(s, c), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_BLOB: return ColumnValue(s, c).toString();
+    default:
+      return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                               sqlite3_column_bytes(s, c));
+  }
+}
+
+DatabaseImpl::~DatabaseImpl() {
+  for (auto& [sql, st] : cache) sqlite3_finalize(st);
+  if (h) sqlite3_close_v2(h);
+}
+
+sqlite3_stmt* DatabaseImpl::cached(const QString& sql) {
+  std::string key = sql.toStdString();
+  if (auto it = cache.find(key); it != cache.end())
+    return sqlite3_stmt_busy(it->second) ? nullptr : it->second;  // busy: caller prepares its own
+  Stmt st = Prepare(h, sql, path, true);
+  if (cache.size() >= 64) {
+    for (auto& [k, s] : cache) sqlite3_finalize(s);
+    cache.clear();
+  }
+  sqlite3_stmt* raw = st.release();
+  cache.emplace(std::move(key), raw);
+  return raw;
+}
+
+void DatabaseImpl::exec(const QString& sql) {
+  char* err = nullptr;
+  const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) ThrowSqlite(h, rc, path, sql);
+}
+
+void DatabaseImpl::beforeWrite() {
+  ++writeGen;
+  releaseStreams();
+}
+
+void DatabaseImpl::streamOpened(RecordsetImpl* rs) {
+  streams.push_back(rs);
+  // Control back in the event loop means the clerk may think for minutes: let go of the lock.
+  if (!releasePosted && QCoreApplication::instance()) {
+    releasePosted = true;
+    std::weak_ptr<Database> w = self;
+    QTimer::singleShot(0, QCoreApplication::instance(), [w] {
+      if (auto d = w.lock()) {
+        d->impl().releasePosted = false;
+        d->impl().releaseStreams();
+      }
+    });
+  }
+}
+
+void DatabaseImpl::streamClosed(RecordsetImpl* rs) {
+  auto it = std::find(streams.begin(), streams.end(), rs);
+  if (it != streams.end()) streams.erase(it);
+}
+
+}  // namespace detail
+
+using detail::DatabaseImpl;
+using detail::Stmt;
+using detail::Throw;
+using detail::ThrowSqlite;
+
+namespace {
+
+std::mutex cacheMutex;
+std::map<QString, std::weak_ptr<Database>>& Connections() {
+  static std::map<QString, std::weak_ptr<Database>> m;
+  return m;
+}
+
+void CheckNotJet(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível ler o arquivo %1.").arg(path));
+  const QByteArray head = f.read(20);
+  const QByteArray sig = head.mid(4, 15);
+  if (sig == "Standard Jet DB" || sig == "Standard ACE DB")
+    Throw(ErrorKind::JetFile,
+          QStringLiteral("O arquivo %1 é um banco de dados Access/Jet, que este sistema não lê. "
+                         "Converta-o para o formato do sistema.").arg(path));
+}
+
+const int kDefaultBusyMs = 5000;
+
+}  // namespace
+
+DatabasePtr OpenDatabase(const QString& path) {
+  const QFileInfo fi(path);
+  if (path.isEmpty() || !fi.exists())
+    Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(path));
+  if (fi.isDir())
+    Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível abrir o banco de dados %1: é uma pasta.").arg(path));
+  CheckNotJet(path);
+
+  const QString canonical = fi.canonicalFilePath();
+  const QString key = canonical + u'|' + QString::number(quintptr(QThread::currentThreadId()));
+  std::lock_guard lock(cacheMutex);
+  auto& conns = Connections();
+  if (auto it = conns.find(key); it != conns.end())
+    if (auto existing = it->second.lock()) return existing;
+
+  auto impl = std::make_unique<DatabaseImpl>();
+  impl->path = canonical;
+  impl->cacheKey = key;
+  // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
+  // mutexes are not needed.
+  int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
+  sqlite3_extended_result_codes(impl->h, 1);
+  sqlite3_busy_timeout(impl->h, kDefaultBusyMs);
+  detail::RegisterFunctions(impl->h);
+  // Reading the journal mode also reads the file header: a file of another kind fails here.
+  impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+
+  DatabasePtr db(new Database(std::move(impl)));
+  db->impl().self = db;
+  conns[key] = db;
+  return db;
+}
+
+Database::Database(std::unique_ptr<DatabaseImpl> impl) : d_(std::move(impl)) {}
+
+Database::~Database() {
+  std::lock_guard lock(cacheMutex);
+  auto& conns = Connections();
+  auto it = conns.find(d_->cacheKey);
+  if (it != conns.end() && it->second.expired()) conns.erase(it);
+}
+
+QString Database::path() const { return d_->path; }
+
+void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(d_->h, ms); }
+
+int Database::Execute(const QString& sql, const QVariantList& params) {
+  sqlite3_stmt* s = d_->cached(sql);
+  Stmt own;
+  if (!s) {
+    own = detail::Prepare(d_->h, sql, d_->path);
+    s = own.get();
+  }
+  detail::CheckParamCount(s, int(params.size()));
+  detail::BindRange(s, 1, params, 0, int(params.size()));
+  if (!sqlite3_stmt_readonly(s)) d_->beforeWrite();
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, sql);
+  return sqlite3_stmt_readonly(s) ? 0 : sqlite3_changes(d_->h);
+}
+
+QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
+  sqlite3_stmt* s = d_->cached(sql);
+  Stmt own;
+  if (!s) {
+    own = detail::Prepare(d_->h, sql, d_->path);
+    s = own.get();
+  }
+  detail::CheckParamCount(s, int(params.size()));
+  detail::BindRange(s, 1, params, 0, int(params.size()));
+  if (!sqlite3_stmt_readonly(s)) d_->beforeWrite();
+  const int rc = sqlite3_step(s);
+  QVariant v;
+  if (rc == SQLITE_ROW) v = detail::ColumnValue(s, 0);
+  if (rc == SQLITE_ROW && !sqlite3_stmt_readonly(s)) {
+    while (sqlite3_step(s) == SQLITE_ROW) {
+    }
+  }
+  const int rc2 = sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, sql);
+  if (rc2 != SQLITE_OK) ThrowSqlite(d_->h, rc2, d_->path, sql);
+  return v;
+}
+
+void Database::BeginTrans() {
+  d_->beforeWrite();
+  if (d_->transDepth == 0)
+    d_->exec(QStringLiteral("BEGIN IMMEDIATE"));  // take the write lock now: waits, never deadlocks
+  else
+    d_->exec(QStringLiteral("SAVEPOINT nx%1").arg(d_->transDepth));
+  ++d_->transDepth;
+}
+
+void Database::CommitTrans() {
+  if (d_->transDepth == 0)
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("CommitTrans sem BeginTrans."));
+  d_->beforeWrite();
+  if (d_->transDepth == 1) d_->exec(QStringLiteral("COMMIT"));  // stays open if it fails
+  else d_->exec(QStringLiteral("RELEASE nx%1").arg(d_->transDepth - 1));
+  --d_->transDepth;
+}
+
+void Database::Rollback() {
+  if (d_->transDepth == 0)
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("Rollback sem BeginTrans."));
+  d_->beforeWrite();
+  --d_->transDepth;
+  if (d_->transDepth == 0) {
+    if (!sqlite3_get_autocommit(d_->h)) d_->exec(QStringLiteral("ROLLBACK"));
+  } else {
+    d_->exec(QStringLiteral("ROLLBACK TO nx%1; RELEASE nx%1").arg(d_->transDepth));
+  }
+}
+
+bool Database::EnsureSchema(const QString& probeSql, const QStringList& fixSql) {
+  auto probe = [&]() -> bool {  // true when the probe runs
+    try {
+      Stmt s = detail::Prepare(d_->h, probeSql, d_->path);
+      const int rc = sqlite3_step(s.get());
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, probeSql);
+      return true;
+    } catch (const DbError& e) {
+      if (e.kind() == ErrorKind::NoSuchTable || e.kind() == ErrorKind::NoSuchColumn) return false;
+      throw;
+    }
+  };
+  if (probe()) return false;
+  Transaction t(shared_from_this());
+  if (probe()) return false;  // another workstation made the change meanwhile
+  for (const QString& fix : fixSql) Execute(fix);
+  t.Commit();
+  return true;
+}
+
+void Database::CreateFromSchema(const QString& dbPath, const QString& sqlText) {
+  if (QFileInfo::exists(dbPath))
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(dbPath));
+  const QString tmp = dbPath + QStringLiteral(".criando");
+  QFile::remove(tmp);
+  QFile::remove(tmp + QStringLiteral("-journal"));
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(tmp.toUtf8().constData(), &h,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&](int code, const QString& sql) {
+    try {
+      ThrowSqlite(h, code, dbPath, sql);
+    } catch (...) {
+      sqlite3_close_v2(h);
+      QFile::remove(tmp);
+      QFile::remove(tmp + QStringLiteral("-journal"));
+      throw;
+    }
+  };
+  if (rc != SQLITE_OK) fail(rc, {});
+  detail::RegisterFunctions(h);
+  const QByteArray script = ("PRAGMA journal_mode=DELETE; BEGIN; " + sqlText + "\n; COMMIT;").toUtf8();
+  char* err = nullptr;
+  rc = sqlite3_exec(h, script.constData(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) fail(rc, QStringLiteral("(script)"));
+  sqlite3_close_v2(h);
+  if (!QFile::rename(tmp, dbPath)) {
+    QFile::remove(tmp);
+    Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível criar o arquivo %1.").arg(dbPath));
+  }
+}
+
+Transaction::Transaction(const DatabasePtr& database) : db_(database) {
+  db_->BeginTrans();
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    db_->Rollback();
+  } catch (...) {
+    // Never throw from a destructor; the connection rolls back on its own if it can.
+  }
+}
+
+void Transaction::Commit() {
+  if (!open_) Throw(ErrorKind::InvalidOperation, QStringLiteral("Transação já encerrada."));
+  db_->CommitTrans();
+  open_ = false;
+}
+
+}  // namespace db

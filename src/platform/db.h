@@ -1,0 +1,199 @@
+// Database layer: SQLite files used through the record-set verbs the windows were written with.
+//
+// Connections: OpenDatabase() shares one connection per file (canonical path) and thread, so
+// every window of the program sees the same data, the same transaction and never waits for a
+// lock held by itself. Journal mode is DELETE (rollback journal), not WAL: the data folder is
+// usually a network share, and WAL needs shared memory that only works on one machine.
+//
+// Record sets over one table ("select ... from t [where] [order by]") are updatable keysets,
+// like DAO dynasets: rows stream from SQLite while read in order, and are fetched by rowid
+// otherwise. A reading statement left open would hold a lock that stops other workstations
+// from writing, so streams are set aside at every write and whenever the event loop runs.
+// Other record sets (joins, groups, unions) are read-only snapshots held in memory.
+#pragma once
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace db {
+
+enum class ErrorKind {
+  Other,
+  NoSuchTable,
+  NoSuchColumn,      // also an unknown field name in a record set
+  JetFile,           // an Access/Jet file where an SQLite one was expected
+  FileNotFound,
+  CantOpen,          // exists but cannot be opened (a folder, no permission)
+  NotADatabase,      // some other kind of file, or a damaged one
+  Locked,            // another workstation holds the file longer than the busy timeout
+  Constraint,
+  Syntax,
+  ReadOnly,          // read-only record set, field or file
+  NoCurrentRecord,
+  RowDeleted,
+  InvalidOperation,  // Update without Edit, CommitTrans without BeginTrans, wrong parameter count...
+};
+
+// what() is Portuguese and fit to show the user; detail() keeps SQLite's own text for logs.
+class DbError : public std::runtime_error {
+public:
+  DbError(ErrorKind kind, const QString& message, const QString& detail = {});
+  ErrorKind kind() const { return kind_; }
+  QString message() const { return QString::fromUtf8(what()); }
+  const QString& detail() const { return detail_; }
+
+private:
+  ErrorKind kind_;
+  QString detail_;
+};
+
+class Database;
+using DatabasePtr = std::shared_ptr<Database>;
+
+// Opens an existing file; never creates one (see Database::CreateFromSchema).
+DatabasePtr OpenDatabase(const QString& path);
+
+// Dates are stored as ISO text. An invalid date gives an empty string.
+QString DateIso(const QDate& date);              // YYYY-MM-DD
+QString DateTimeIso(const QDateTime& dateTime);  // YYYY-MM-DD HH:MM:SS
+
+// Jet LIKE: * any run, ? one character, # one digit, [abc] [a-z] [!a-z] lists; case-insensitive.
+// Also the SQL function jetlike(value, pattern), for patterns typed by the user.
+bool JetLikeMatch(const QString& value, const QString& pattern);
+
+namespace detail {
+struct DatabaseImpl;
+struct RecordsetImpl;
+}  // namespace detail
+
+// One field of the current row (or of the row being edited after Edit/AddNew).
+class Field {
+public:
+  QVariant value() const;           // NULL -> invalid QVariant
+  QString toString() const;         // NULL -> ""
+  double toDouble() const;          // NULL or not a number -> 0
+  int toInt() const;                // rounded
+  qlonglong toLongLong() const;
+  bool IsNull() const;
+  QString name() const;
+
+  Field& operator=(const QVariant& v);
+  Field& operator=(const QString& v) { return *this = QVariant(v); }
+  Field& operator=(const char* v) { return *this = QVariant(QString::fromUtf8(v)); }
+  Field& operator=(double v) { return *this = QVariant(v); }
+  Field& operator=(int v) { return *this = QVariant(v); }
+  Field& operator=(qlonglong v) { return *this = QVariant(v); }
+  Field& operator=(const Field& other) { return *this = other.value(); }  // copies the value
+
+private:
+  friend class Recordset;
+  Field(detail::RecordsetImpl* rs, int index) : rs_(rs), index_(index) {}
+  detail::RecordsetImpl* rs_;
+  int index_;
+};
+
+class Recordset {
+public:
+  Recordset();
+  Recordset(Recordset&&) noexcept;
+  Recordset& operator=(Recordset&&) noexcept;
+  ~Recordset();
+
+  // DAO's EOF and BOF: EOF is a C macro, so these two get this spelling.
+  bool Eof() const;
+  bool Bof() const;
+  void MoveFirst();
+  void MoveNext();
+  void MovePrevious();
+  void MoveLast();
+  int RecordCount() const;  // the exact count, without moving
+
+  // criteria: an SQL boolean expression over the record set's fields, values as ? parameters,
+  // e.g. rs.FindFirst("cdbarra = ?", {code}). On no match the position is left as it was.
+  void FindFirst(const QString& criteria, const QVariantList& params = {});
+  void FindNext(const QString& criteria, const QVariantList& params = {});
+  void FindPrevious(const QString& criteria, const QVariantList& params = {});
+  void FindLast(const QString& criteria, const QVariantList& params = {});
+  bool NoMatch() const;
+
+  // Single-table record sets only. After AddNew + Update the current row stays the one that
+  // was current before AddNew and the new row is added at the end, as DAO does.
+  void AddNew();
+  void Edit();
+  void Update();
+  void CancelUpdate();
+  void Delete();
+  bool Updatable() const;
+
+  void Requery();
+  void Close();
+
+  // Field names compare without regard to case. An unknown name throws NoSuchColumn.
+  Field operator[](const QString& name);
+  Field operator[](const char* name);
+  Field operator[](int index);
+  int FieldCount() const;
+  QString FieldName(int index) const;
+
+private:
+  friend class Database;
+  explicit Recordset(std::unique_ptr<detail::RecordsetImpl> impl);
+  detail::RecordsetImpl& impl() const;
+  std::unique_ptr<detail::RecordsetImpl> d_;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
+  int Execute(const QString& sql, const QVariantList& params = {});  // one statement; rows affected
+  QVariant Scalar(const QString& sql, const QVariantList& params = {});  // first column of first row
+
+  // Connection-wide, like DAO's workspace transactions; nested calls use savepoints.
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+
+  // Runs probeSql; only when it fails for a missing table or column are fixSql run (in one
+  // transaction). Returns true when it changed something. Any other error propagates.
+  bool EnsureSchema(const QString& probeSql, const QStringList& fixSql);
+
+  // Creates a new database file from an SQL script; refuses an existing file. The file appears
+  // only when the whole script has run.
+  static void CreateFromSchema(const QString& dbPath, const QString& sqlText);
+
+  QString path() const;  // canonical path of the file
+  void setBusyTimeout(int milliseconds);  // default 5000
+
+  detail::DatabaseImpl& impl() const { return *d_; }
+
+private:
+  friend DatabasePtr OpenDatabase(const QString& path);
+  explicit Database(std::unique_ptr<detail::DatabaseImpl> impl);
+  std::unique_ptr<detail::DatabaseImpl> d_;
+};
+
+// Rolls back on destruction unless Commit() was called.
+class Transaction {
+public:
+  explicit Transaction(const DatabasePtr& database);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+private:
+  DatabasePtr db_;
+  bool open_ = false;
+};
+
+}  // namespace db

@@ -1,0 +1,96 @@
+// Internals shared by the db_*.cpp files; not for use outside the database layer.
+#pragma once
+
+#include "platform/db.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QHash>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace db::detail {
+
+// Owns one prepared statement.
+class Stmt {
+public:
+  Stmt() = default;
+  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+  Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  Stmt& operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+      sqlite3_finalize(s_);
+      s_ = o.s_;
+      o.s_ = nullptr;
+    }
+    return *this;
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  sqlite3_stmt* get() const { return s_; }
+  sqlite3_stmt* release() {
+    sqlite3_stmt* s = s_;
+    s_ = nullptr;
+    return s;
+  }
+  explicit operator bool() const { return s_ != nullptr; }
+
+private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+[[noreturn]] void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql = {});
+[[noreturn]] void Throw(ErrorKind kind, const QString& message);
+
+// Prepares one statement; throws on error or when text follows the first statement.
+Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persistent = false);
+void BindValue(sqlite3_stmt* s, int index, const QVariant& v);
+// Binds params[from, from+count) at positions pos, pos+1...; returns the next position.
+int BindRange(sqlite3_stmt* s, int pos, const QVariantList& params, int from, int count);
+void CheckParamCount(sqlite3_stmt* s, int given);
+QVariant ColumnValue(sqlite3_stmt* s, int col);
+QString ColumnText(sqlite3_stmt* s, int col);  // NULL -> ""
+
+void RegisterFunctions(sqlite3* h);
+
+// LEFT( and RIGHT( are join keywords to SQLite; Jet's Left()/Right() calls are quoted so they
+// reach the functions registered under those names.
+QString RewriteJetCalls(const QString& sql);
+
+// A SELECT taken apart at its top-level clauses, when it reads one table.
+struct SelectParts {
+  bool singleTable = false;
+  QString selectList, from, where, orderBy, limit;  // texts without their keywords, limit with it
+  QString qualifier;                                // alias or table, to name its rowid
+  QString table;                                    // as written in FROM
+  QString tableName, schemaName;                    // unquoted
+  int nSelect = 0, nFrom = 0, nWhere = 0, nOrder = 0, nLimit = 0;  // ? parameters in each
+  int nParams = 0;                                                 // all of them
+};
+SelectParts AnalyzeSelect(const QString& sql);
+
+struct RecordsetImpl;
+
+struct DatabaseImpl {
+  sqlite3* h = nullptr;
+  QString path;
+  QString cacheKey;
+  int transDepth = 0;
+  quint64 writeGen = 1;              // moves on every write through this connection
+  std::vector<RecordsetImpl*> streams;  // record sets whose reading statement is open
+  bool releasePosted = false;
+  std::weak_ptr<Database> self;
+  std::unordered_map<std::string, sqlite3_stmt*> cache;  // Execute/Scalar statements
+
+  ~DatabaseImpl();
+  sqlite3_stmt* cached(const QString& sql);
+  void exec(const QString& sql);  // for internal statements without parameters
+  // Before any statement that may write: close open streams so none holds stale rows.
+  void beforeWrite();
+  void releaseStreams();
+  void streamOpened(RecordsetImpl* rs);
+  void streamClosed(RecordsetImpl* rs);
+};
+
+}  // namespace db::detail

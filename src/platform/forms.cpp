@@ -1,0 +1,627 @@
+#include "platform/forms.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// Registry, oldest first. Lookups of the key filter go through it rather than dynamic_cast,
+// so that a window being destroyed is never cast.
+std::vector<FormServices*>& registry()
+{
+    static std::vector<FormServices*> forms;
+    return forms;
+}
+
+FormServices* formOf(QWidget* window)
+{
+    for (FormServices* f : registry())
+        if (f->widget() == window)
+            return f;
+    return nullptr;
+}
+
+// A key replayed in capitals must not run the services a second time. Only that event is
+// skipped: its handlers may open a window whose own keys need the services.
+const QEvent* replayed = nullptr;
+
+bool isMultiLine(QWidget* w)
+{
+    for (int i = 0; w && i < 2; ++i, w = w->parentWidget()) {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            return !p->isReadOnly();
+        if (auto* t = qobject_cast<QTextEdit*>(w))
+            return !t->isReadOnly();
+    }
+    return false;
+}
+
+void setBackground(QWidget* field, const QColor& base, const QColor& button)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, base);
+    if (qobject_cast<QComboBox*>(field))
+        p.setColor(QPalette::Button, button);
+    field->setPalette(p);
+}
+
+// Per field: the focus colour and the GotFocus/LostFocus handlers, in that order.
+class FieldHooks : public QObject {
+public:
+    explicit FieldHooks(QWidget* field) : QObject(field)
+    {
+        setObjectName(QStringLiteral("FieldHooks"));
+        field->installEventFilter(this);
+    }
+
+    static FieldHooks* of(QWidget* field)
+    {
+        for (QObject* c : field->children())
+            if (c->objectName() == QLatin1String("FieldHooks"))
+                if (auto* h = dynamic_cast<FieldHooks*>(c))
+                    return h;
+        return new FieldHooks(field);
+    }
+
+    enum class Mark { None, EnterOnly, EnterAndLeave };
+    Mark mark = Mark::None;
+    std::vector<std::function<void()>> got, lost;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* field = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::FocusIn) {
+            // The first focus a window gives on showing comes with the activation reason too.
+            if (inside_)
+                return false;
+            inside_ = true;
+            if (mark != Mark::None)
+                SetFocusColour(field);
+            for (const auto& h : std::vector(got))
+                h();
+        } else if (e->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            if (!inside_)
+                return false;
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+            inside_ = false;
+            if (mark == Mark::EnterAndLeave)
+                SetWindowColour(field);
+            for (const auto& h : std::vector(lost))
+                h();
+        }
+        return false;
+    }
+
+public:
+    // The window closed: the field is left without LostFocus, and entered afresh when the
+    // window shows again.
+    void windowHidden(QWidget* field)
+    {
+        if (!inside_)
+            return;
+        inside_ = false;
+        if (mark == Mark::EnterAndLeave)
+            SetWindowColour(field);
+    }
+
+private:
+    bool inside_ = false;
+};
+
+struct NamedKey {
+    const char* name;
+    Qt::Key key;
+};
+
+const NamedKey namedKeys[] = {
+    {"TAB", Qt::Key_Tab},          {"ENTER", Qt::Key_Return},   {"ESC", Qt::Key_Escape},
+    {"ESCAPE", Qt::Key_Escape},    {"BACKSPACE", Qt::Key_Backspace}, {"BS", Qt::Key_Backspace},
+    {"BKSP", Qt::Key_Backspace},   {"DEL", Qt::Key_Delete},     {"DELETE", Qt::Key_Delete},
+    {"INS", Qt::Key_Insert},       {"INSERT", Qt::Key_Insert},  {"HOME", Qt::Key_Home},
+    {"END", Qt::Key_End},          {"LEFT", Qt::Key_Left},      {"RIGHT", Qt::Key_Right},
+    {"UP", Qt::Key_Up},            {"DOWN", Qt::Key_Down},      {"PGUP", Qt::Key_PageUp},
+    {"PGDN", Qt::Key_PageDown},
+};
+
+QString keyText(int key)
+{
+    switch (key) {
+    case Qt::Key_Return: return QStringLiteral("\r");
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    default: return {};
+    }
+}
+
+// Qt's key codes of the Latin-1 characters are their capitals' code points.
+int charKey(QChar c)
+{
+    const QChar u = c.toUpper();
+    return u.unicode() >= 0x20 && u.unicode() <= 0xFF ? u.unicode() : 0;
+}
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    if (!target)
+        return;
+    if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tab goes to the window, which moves the focus along its tab order, so that a
+        // multi-line edit with the focus is left rather than given a tab character.
+        QWidget* window = target->window();
+        const bool back = mods & Qt::ShiftModifier;
+        QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
+        QCoreApplication::sendEvent(window, &press);
+        return;
+    }
+    QPointer<QWidget> guard(target);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!guard)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void sendKeys(QWidget* target, const QString& keys)
+{
+    Qt::KeyboardModifiers mods;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QChar c = keys.at(i);
+        if (c == u'+') { mods |= Qt::ShiftModifier; continue; }
+        if (c == u'^') { mods |= Qt::ControlModifier; continue; }
+        if (c == u'%') { mods |= Qt::AltModifier; continue; }
+        if (c == u'~') {
+            sendKey(target, Qt::Key_Return, mods, keyText(Qt::Key_Return));
+            mods = {};
+            continue;
+        }
+        if (c == u'{') {
+            // "{}}" names the closing brace itself.
+            qsizetype close = keys.indexOf(u'}', i + 2);
+            if (close < 0)
+                close = keys.size();
+            QString inner = keys.mid(i + 1, close - i - 1);
+            i = close;
+            int repeat = 1;
+            const qsizetype space = inner.lastIndexOf(u' ');
+            if (space > 0) {
+                bool ok = false;
+                const int n = inner.mid(space + 1).toInt(&ok);
+                if (ok && n >= 0) {
+                    repeat = n;
+                    inner = inner.left(space);
+                }
+            }
+            int key = 0;
+            QString text;
+            const QString upper = inner.toUpper();
+            for (const NamedKey& k : namedKeys)
+                if (upper == QLatin1String(k.name))
+                    key = k.key;
+            if (!key && upper.size() >= 2 && upper.at(0) == u'F') {
+                bool ok = false;
+                const int n = upper.mid(1).toInt(&ok);
+                if (ok && n >= 1 && n <= 24)
+                    key = Qt::Key_F1 + n - 1;
+            }
+            if (key) {
+                text = keyText(key);
+            } else if (inner.size() == 1) {
+                key = charKey(inner.at(0));
+                text = inner;
+            }
+            for (int n = 0; n < repeat; ++n)
+                sendKey(target, key, mods, text);
+            mods = {};
+            continue;
+        }
+        sendKey(target, charKey(c), mods, QString(c));
+        mods = {};
+    }
+}
+
+}  // namespace
+
+// One application-wide filter gives each window the first look at its keys (VB's KeyPreview)
+// and keeps push buttons from becoming default on their own.
+class FormKeyFilter : public QObject {
+public:
+    explicit FormKeyFilter(QObject* parent) : QObject(parent) {}
+
+    static void ensureInstalled()
+    {
+        static QPointer<FormKeyFilter> filter;
+        if (filter && filter->parent() == qApp)
+            return;
+        if (!qApp)
+            return;
+        filter = new FormKeyFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            if (e == replayed || !o->isWidgetType())
+                return false;
+            auto* w = static_cast<QWidget*>(o);
+            QWidget* window = w->window();
+            QWidget* focus = window->focusWidget();
+            // Only the first receiver: the control with the focus, or the window without one.
+            if (w != focus && !(focus == nullptr && w == window))
+                return false;
+            if (FormServices* f = formOf(window))
+                return f->previewKey(w, static_cast<QKeyEvent*>(e));
+        } else if (e->type() == QEvent::FocusIn) {
+            if (auto* pb = qobject_cast<QPushButton*>(o))
+                if (pb->autoDefault() && formOf(pb->window()))
+                    pb->setAutoDefault(false);
+        }
+        return false;
+    }
+};
+
+// ---- free helpers
+
+void SetFocusColour(QWidget* field)
+{
+    if (!field)
+        return;
+    const QColor c = QColor::fromRgb(FocusBackColour);
+    setBackground(field, c, c);
+}
+
+void SetWindowColour(QWidget* field)
+{
+    if (!field)
+        return;
+    const QPalette system = QApplication::palette(field);
+    setBackground(field, system.color(QPalette::Base), system.color(QPalette::Button));
+}
+
+void onChange(QLineEdit* field, std::function<void()> handler)
+{
+    QObject::connect(field, &QLineEdit::textChanged, field, [h = std::move(handler)] { h(); });
+}
+
+void onChange(QPlainTextEdit* field, std::function<void()> handler)
+{
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [h = std::move(handler)] { h(); });
+}
+
+void onChange(QTextEdit* field, std::function<void()> handler)
+{
+    QObject::connect(field, &QTextEdit::textChanged, field, [h = std::move(handler)] { h(); });
+}
+
+void onGotFocus(QWidget* field, std::function<void()> handler)
+{
+    if (field)
+        FieldHooks::of(field)->got.push_back(std::move(handler));
+}
+
+void onLostFocus(QWidget* field, std::function<void()> handler)
+{
+    if (field)
+        FieldHooks::of(field)->lost.push_back(std::move(handler));
+}
+
+void SendKeysToFocus(const QString& keys, bool wait)
+{
+    (void)wait;
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (target)
+        sendKeys(target, keys);
+}
+
+// ---- FormServices
+
+FormServices::FormServices(QWidget* self) : self_(self)
+{
+    registry().push_back(this);
+    FormKeyFilter::ensureInstalled();
+}
+
+FormServices::~FormServices()
+{
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+bool FormServices::Load()
+{
+    if (state_ == State::Loaded || loading_)
+        return true;
+    loading_ = true;
+    unloadAfterLoad_ = false;
+    activateQueued_ = activateStarted_ = activateDone_ = false;
+    Form_Load();
+    loading_ = false;
+    state_ = State::Loaded;
+    if (unloadAfterLoad_) {
+        unloadAfterLoad_ = false;
+        Unload();
+    }
+    return state_ == State::Loaded;
+}
+
+void FormServices::beforeShow()
+{
+    if (state_ != State::Loaded && !loading_)
+        Load();
+}
+
+void FormServices::shown()
+{
+    if (activateQueued_ || activateStarted_)
+        return;
+    activateQueued_ = true;
+    QTimer::singleShot(0, self_, [this] {
+        activateQueued_ = false;
+        if (state_ != State::Loaded || activateStarted_ || !self_->isVisible())
+            return;
+        activateStarted_ = true;
+        Form_Activate();
+        activateDone_ = true;
+    });
+}
+
+void FormServices::hidden()
+{
+    for (QObject* o : self_->findChildren<QObject*>(QStringLiteral("FieldHooks")))
+        if (auto* h = dynamic_cast<FieldHooks*>(o)) {
+            auto* field = static_cast<QWidget*>(o->parent());  // hooks live on their field
+            if (field->window() == self_)
+                h->windowHidden(field);
+        }
+}
+
+bool FormServices::runUnload()
+{
+    if (unloading_)
+        return false;  // Unload from inside Form_Unload: the outer call decides
+    if (state_ != State::Loaded) {
+        state_ = State::Unloaded;
+        return true;
+    }
+    bool cancel = false;
+    unloading_ = true;
+    Form_Unload(cancel);
+    unloading_ = false;
+    if (cancel)
+        return false;
+    state_ = State::Unloaded;
+    activateQueued_ = activateStarted_ = activateDone_ = false;
+    return true;
+}
+
+void FormServices::setUpperCase(QWidget* field, bool on)
+{
+    std::erase_if(upperFields_, [field](const QPointer<QWidget>& p) { return !p || p == field; });
+    if (on && field)
+        upperFields_.emplace_back(field);
+}
+
+void FormServices::markFocus(QWidget* field, bool restoreOnLeave)
+{
+    if (!field)
+        return;
+    FieldHooks::of(field)->mark =
+        restoreOnLeave ? FieldHooks::Mark::EnterAndLeave : FieldHooks::Mark::EnterOnly;
+}
+
+void FormServices::markFocusAll()
+{
+    for (QWidget* w : self_->findChildren<QWidget*>()) {
+        const bool inner = qobject_cast<QLineEdit*>(w) &&
+                           (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                            qobject_cast<QAbstractSpinBox*>(w->parentWidget()));
+        if (inner)
+            continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
+            markFocus(w);
+    }
+}
+
+bool FormServices::previewKey(QWidget* receiver, QKeyEvent* e)
+{
+    e->ignore();
+    Form_KeyDown(e);
+    if (e->isAccepted())
+        return true;
+    e->accept();
+
+    const int key = e->key();
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (!escCloses_)
+            return false;
+        Unload();
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (auto* pb = qobject_cast<QPushButton*>(receiver)) {
+            if (pb->isEnabled())
+                pb->click();
+            return true;
+        }
+        if (!enterAsTab_ || isMultiLine(receiver))
+            return false;
+        sendKeys(receiver, QStringLiteral("{TAB}"));
+        return true;
+    }
+
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = e->text();
+    const QString upper = text.toUpper();
+    if (text.isEmpty() || upper == text)
+        return false;
+    bool wanted = upperAll_;
+    for (QWidget* w = receiver; !wanted && w && w != self_; w = w->parentWidget())
+        for (const auto& p : upperFields_)
+            if (p == w)
+                wanted = true;
+    if (!wanted)
+        return false;
+    QKeyEvent capital(e->type(), key, e->modifiers(), upper, e->isAutoRepeat(), e->count());
+    const QEvent* outer = replayed;
+    replayed = &capital;
+    QCoreApplication::sendEvent(receiver, &capital);
+    replayed = outer;
+    return true;
+}
+
+// ---- Form
+
+Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), FormServices(this) {}
+
+Form::~Form() = default;
+
+void Form::Unload()
+{
+    done(result());
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        beforeShow();
+        if (!isLoaded()) {
+            // Unloaded while loading. exec() would wait for ever on a window that never
+            // shows, so it is shown and closed at once.
+            QDialog::setVisible(true);
+            QTimer::singleShot(0, this, [this] { QDialog::setVisible(false); });
+            return;
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+void Form::done(int r)
+{
+    if (loading()) {
+        setResult(r);
+        requestUnloadAfterLoad();
+        return;
+    }
+    if (!runUnload())
+        return;
+    QDialog::done(r);
+}
+
+void Form::showEvent(QShowEvent* e)
+{
+    // Enter in a field must not press whichever button came first (see forms.h).
+    for (QPushButton* pb : findChildren<QPushButton*>())
+        if (pb->window() == this)
+            pb->setAutoDefault(false);
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        shown();
+}
+
+void Form::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    if (!e->spontaneous())
+        hidden();
+}
+
+void Form::keyPressEvent(QKeyEvent* e)
+{
+    // Esc closes only through the service (escCloses); QDialog would reject.
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// ---- MainForm
+
+MainForm::MainForm(QWidget* parent) : QMainWindow(parent), FormServices(this) {}
+
+MainForm::~MainForm() = default;
+
+void MainForm::Unload()
+{
+    close();
+}
+
+void MainForm::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        beforeShow();
+        if (!isLoaded())
+            return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void MainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        shown();
+}
+
+void MainForm::hideEvent(QHideEvent* e)
+{
+    QMainWindow::hideEvent(e);
+    if (!e->spontaneous())
+        hidden();
+}
+
+void MainForm::closeEvent(QCloseEvent* e)
+{
+    if (loading()) {
+        requestUnloadAfterLoad();
+        e->ignore();
+        return;
+    }
+    if (!runUnload()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+// ---- Forms
+
+std::vector<FormServices*> Forms::open()
+{
+    std::vector<FormServices*> out;
+    const auto& r = registry();
+    for (auto it = r.rbegin(); it != r.rend(); ++it)
+        if (!(*it)->isUnloaded())
+            out.push_back(*it);
+    return out;
+}
+
+std::vector<QWidget*> Forms::all()
+{
+    std::vector<QWidget*> out;
+    for (FormServices* f : open())
+        out.push_back(f->widget());
+    return out;
+}

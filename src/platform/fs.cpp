@@ -1,0 +1,280 @@
+#include "platform/fs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs {
+
+namespace {
+
+bool existsOrLink(const QString& p)
+{
+    const QFileInfo fi(p);
+    return fi.exists() || fi.isSymLink();
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) return QStringLiteral(".");
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString baseName(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+void setError(QString* error, const QString& text)
+{
+    if (error) *error = text;
+}
+
+// Copies src into a temporary file beside dst and renames it into place. noReplace makes
+// the final step refuse an existing dst.
+bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    auto out = OpenTempBeside(dst);
+    if (!out) return false;
+    bool ok = true;
+    QByteArray chunk;
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = out->write(chunk) == chunk.size();
+    ok = ok && in.error() == QFileDevice::NoError;
+    // Flushed first: a later flush would move the modification time again.
+    if (ok && out->flush()) {
+        out->setPermissions(in.permissions());
+        out->setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
+    } else {
+        ok = false;
+    }
+    if (ok && noReplace && existsOrLink(dst)) ok = false;
+    if (ok) {
+        ok = CommitTemp(*out, dst, nullptr, false);
+    } else {
+        out->close();
+        out->remove();
+    }
+    return ok;
+}
+
+// dst naming a folder (trailing '/') receives the file under its own name.
+QString targetFor(const QString& src, const QString& dst)
+{
+    if (dst.endsWith(u'/')) return Join(Resolve(dst), baseName(src));
+    return Resolve(dst);
+}
+
+}  // namespace
+
+bool FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(Resolve(path)).isFile();
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(Resolve(path)).isDir();
+}
+
+bool CreateFolder(const QString& path, bool parents)
+{
+    if (path.isEmpty()) return false;
+    const QString real = Resolve(path);
+    const QFileInfo fi(real);
+    if (fi.isDir()) return true;
+    if (fi.exists()) return false;
+    QDir dir;
+    return parents ? dir.mkpath(real) : dir.mkdir(real);
+}
+
+bool DeleteFile(const QString& path, bool force)
+{
+    if (path.isEmpty()) return false;
+    const QString real = Resolve(path);
+    const QFileInfo fi(real);
+    if (!fi.isFile() && !fi.isSymLink()) return false;
+    if (fi.isDir()) return false;
+    if (!force && !(fi.permissions() & QFileDevice::WriteOwner)) return false;
+    return ::unlink(QFile::encodeName(real).constData()) == 0;
+}
+
+bool CopyFile(const QString& src, const QString& dst, bool overwrite)
+{
+    const QString from = Resolve(src);
+    if (!QFileInfo(from).isFile() || dst.isEmpty()) return false;
+    const QString to = targetFor(from, dst);
+    if (QFileInfo(to).isDir()) return false;
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) return false;
+    if (!overwrite && existsOrLink(to)) return false;
+    return copyAtomic(from, to, !overwrite);
+}
+
+bool MoveFile(const QString& src, const QString& dst)
+{
+    const QString from = Resolve(src);
+    if (!QFileInfo(from).isFile() || dst.isEmpty()) return false;
+    const QString to = targetFor(from, dst);
+    if (existsOrLink(to)) return false;
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // The file system cannot refuse for us; the check above has to do.
+        if (::rename(f.constData(), t.constData()) == 0) return true;
+    }
+    if (errno != EXDEV) return false;
+    if (!copyAtomic(from, to, true)) return false;
+    return ::unlink(f.constData()) == 0;
+}
+
+QString Resolve(const QString& path)
+{
+    if (path.isEmpty() || existsOrLink(path)) return path;
+    const bool absolute = path.startsWith(u'/');
+    const bool trailing = path.endsWith(u'/') && path.size() > 1;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString base = absolute ? QStringLiteral("/") : QString();
+    bool matchedAny = false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QString candidate = base + part;
+        if (part != u"." && part != u".." && !existsOrLink(candidate)) {
+            // Several spellings on disk: the first in name order, so the choice is stable.
+            QString hit;
+            QDirIterator it(base.isEmpty() ? QStringLiteral(".") : base,
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                it.next();
+                const QString n = it.fileName();
+                if (n.compare(part, Qt::CaseInsensitive) == 0 && (hit.isEmpty() || n < hit)) hit = n;
+            }
+            if (hit.isEmpty()) {
+                if (!matchedAny) return path;
+                QString rest = parts.mid(i).join(u'/');
+                return base + rest + (trailing ? QStringLiteral("/") : QString());
+            }
+            candidate = base + hit;
+        }
+        matchedAny = true;
+        base = candidate + u'/';
+    }
+    if (!trailing && base.size() > 1) base.chop(1);
+    return base;
+}
+
+QString Folder(const QString& folder)
+{
+    if (folder.isEmpty()) return folder;
+    QString f = folder;
+    while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
+    return f == u"/" ? f : f + u'/';
+}
+
+QString Join(const QString& folder, const QString& name)
+{
+    qsizetype skip = 0;
+    while (skip < name.size() && (name[skip] == u'/' || name[skip] == u'\\')) ++skip;
+    return Folder(folder) + name.mid(skip);
+}
+
+QString FromWindowsPath(QString path)
+{
+    path.replace(u'\\', u'/');
+    return path;
+}
+
+bool WildcardMatch(const QString& pattern, const QString& name)
+{
+    if (pattern == u"*.*") return true;
+    // Iterative match with one backtrack point for the last '*'.
+    qsizetype p = 0, n = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' ||
+                    QStringView(pattern).mid(p, 1).compare(QStringView(name).mid(n, 1),
+                                                           Qt::CaseInsensitive) == 0)) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+QStringList ListFiles(const QString& folder, const QString& pattern)
+{
+    QStringList out;
+    const QString real = Resolve(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList names = QDir(real).entryList(QDir::Files, QDir::NoSort);
+    for (const QString& n : names)
+        if (!n.startsWith(u'.') && WildcardMatch(pattern, n)) out << n;
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return out;
+}
+
+std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error)
+{
+    const QString dir = parentOf(target);
+    const QString name = baseName(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString suffix =
+            QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        auto file = std::make_unique<QFile>(Join(dir, u'.' + name + u'.' + suffix + QStringLiteral(".tmp")));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+        if (existsOrLink(file->fileName())) continue;
+        setError(error, file->errorString());
+        return nullptr;
+    }
+    setError(error, QStringLiteral("não foi possível criar um arquivo temporário em ") + dir);
+    return nullptr;
+}
+
+bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPermissions)
+{
+    bool ok = temp.flush();
+    if (!ok) setError(error, temp.errorString());
+    if (ok && ::fsync(temp.handle()) != 0) {
+        setError(error, sysError());
+        ok = false;
+    }
+    const QFileInfo old(target);
+    if (ok && keepPermissions && old.isFile()) temp.setPermissions(old.permissions());
+    temp.close();
+    if (ok && ::rename(QFile::encodeName(temp.fileName()).constData(),
+                       QFile::encodeName(target).constData()) != 0) {
+        setError(error, sysError());
+        ok = false;
+    }
+    if (!ok) temp.remove();
+    return ok;
+}
+
+}  // namespace fs

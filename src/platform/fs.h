@@ -1,0 +1,54 @@
+// The file-system object the windows use. Paths use '/'; a folder value ends in '/'.
+// Every call that takes an existing path finds it without regard to case (Resolve): the
+// windows spell one file several ways, and outside programs choose their own case.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace fs {
+
+bool FileExists(const QString& path);
+bool FolderExists(const QString& path);
+// Creates one level: the parent must exist, unless parents is set. True when the folder
+// exists afterwards (also when it was already there); false when a file holds the name.
+bool CreateFolder(const QString& path, bool parents = false);
+// A file only (a folder is refused). force also removes a read-only file; without it a file
+// whose owner may not write it is kept. False when nothing was deleted.
+bool DeleteFile(const QString& path, bool force = true);
+// dst ending in '/' names a folder: the file keeps its name there. The copy lands under a
+// temporary name and is renamed into place, so it is never seen half written. It keeps the
+// source's permissions and modification time.
+bool CopyFile(const QString& src, const QString& dst, bool overwrite = true);
+// Refuses to replace an existing dst, as the file-system object does. Across file systems
+// the file is copied (atomically at dst) and then the source removed.
+bool MoveFile(const QString& src, const QString& dst);
+
+// The path as it exists on disk, each component matched without regard to case (an exact
+// match wins). Components from the first that matches nothing on are kept as given, so a
+// file about to be created lands in the existing folder; when the first component already
+// matches nothing, the input comes back unchanged.
+QString Resolve(const QString& path);
+// The folder with exactly one trailing '/'; "" stays "" (never the root by accident).
+QString Folder(const QString& folder);
+// Folder(folder) + name, name's leading separators dropped; an empty folder gives name.
+QString Join(const QString& folder, const QString& name);
+// '\' becomes '/'; nothing else changes (a drive letter stays).
+QString FromWindowsPath(QString path);
+// Names (not paths) of the files in folder matching pattern: '*' any run, '?' one character,
+// case ignored, "*.*" everything. Hidden files (a leading '.') are left out, which also hides
+// the temporary files of atomic writes. Sorted without regard to case.
+QStringList ListFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
+bool WildcardMatch(const QString& pattern, const QString& name);
+
+// For platform code that writes a file that outside programs pick up: a new file under a
+// hidden temporary name in the target's folder, then CommitTemp renames it over the target
+// (flushed to disk first; keepPermissions keeps those of a file it replaces). On failure the
+// temporary file is removed.
+std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error = nullptr);
+bool CommitTemp(QFile& temp, const QString& target, QString* error = nullptr,
+                bool keepPermissions = true);
+
+}  // namespace fs

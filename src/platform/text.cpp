@@ -1,0 +1,271 @@
+#include "platform/text.h"
+
+#include "platform/fs.h"
+
+#include <QFileInfo>
+
+namespace text {
+
+namespace {
+
+// 0x80..0x9F; the five holes map to the control character of the same number.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char encodeOne(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+const QByteArray kCrLf("\r\n");
+
+}  // namespace
+
+QString DecodeCp1252(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+QByteArray EncodeCp1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) out.append(encodeOne(c));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TextReader::TextReader(LineEnds ends) : ends_(ends) {}
+TextReader::~TextReader() = default;
+
+bool TextReader::open(const QString& path)
+{
+    close();
+    const QString real = fs::Resolve(path);
+    if (!QFileInfo(real).isFile()) return false;
+    file_.setFileName(real);
+    return file_.open(QIODevice::ReadOnly);
+}
+
+void TextReader::close()
+{
+    file_.close();
+    buf_.clear();
+    pos_ = 0;
+}
+
+bool TextReader::isOpen() const { return file_.isOpen(); }
+
+bool TextReader::fill()
+{
+    if (!file_.isOpen()) return false;
+    const QByteArray more = file_.read(64 * 1024);
+    if (more.isEmpty()) return false;
+    buf_.remove(0, pos_);
+    pos_ = 0;
+    buf_.append(more);
+    return true;
+}
+
+bool TextReader::AtEnd()
+{
+    return pos_ >= buf_.size() && !fill();
+}
+
+QString TextReader::LineInput()
+{
+    QByteArray line;
+    for (;;) {
+        if (pos_ >= buf_.size() && !fill()) break;
+        qsizetype i = pos_;
+        const qsizetype n = buf_.size();
+        const char* d = buf_.constData();
+        while (i < n && d[i] != '\r' && !(d[i] == '\n' && ends_ == LineEnds::CrOrLf)) ++i;
+        line.append(d + pos_, i - pos_);
+        pos_ = i;
+        if (i == n) continue;
+        const char end = d[pos_++];
+        // An LF right after a CR belongs to it, even across a buffer boundary.
+        if (end == '\r' && (pos_ < buf_.size() || fill()) && buf_[pos_] == '\n') ++pos_;
+        break;
+    }
+    return DecodeCp1252(line);
+}
+
+std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends)
+{
+    TextReader r(ends);
+    if (!r.open(path)) return std::nullopt;
+    QStringList lines;
+    while (!r.AtEnd()) lines << r.LineInput();
+    return lines;
+}
+
+std::optional<QString> FirstLine(const QString& path, LineEnds ends)
+{
+    TextReader r(ends);
+    if (!r.open(path)) return std::nullopt;
+    return r.AtEnd() ? QString() : r.LineInput();
+}
+
+std::optional<QString> LastLine(const QString& path, LineEnds ends)
+{
+    TextReader r(ends);
+    if (!r.open(path)) return std::nullopt;
+    QString last;
+    while (!r.AtEnd()) last = r.LineInput();
+    return last;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TextWriter::TextWriter() = default;
+
+TextWriter::~TextWriter()
+{
+    if (atomic_) discard();
+    else file_.close();
+}
+
+bool TextWriter::open(const QString& path, OpenMode mode, bool atomic)
+{
+    if (isOpen()) Close();
+    failed_ = false;
+    error_.clear();
+    atomic_ = atomic;
+    target_ = fs::Resolve(path);
+    temp_.clear();
+    if (target_.isEmpty() || QFileInfo(target_).isDir()) {
+        fail(QStringLiteral("caminho inválido: ") + path);
+        return false;
+    }
+    if (!atomic) {
+        file_.setFileName(target_);
+        const auto flags = QIODevice::WriteOnly |
+                           (mode == OpenMode::Append ? QIODevice::Append : QIODevice::Truncate);
+        if (!file_.open(flags)) {
+            fail(file_.errorString());
+            return false;
+        }
+        return true;
+    }
+    QString err;
+    std::unique_ptr<QFile> tmp = fs::OpenTempBeside(target_, &err);
+    if (!tmp) {
+        fail(err);
+        return false;
+    }
+    temp_ = tmp->fileName();
+    tmp->close();
+    file_.setFileName(temp_);
+    if (!file_.open(QIODevice::WriteOnly)) {
+        fail(file_.errorString());
+        QFile::remove(temp_);
+        return false;
+    }
+    if (mode == OpenMode::Append && QFileInfo(target_).isFile()) {
+        QFile old(target_);
+        if (!old.open(QIODevice::ReadOnly)) {
+            fail(old.errorString());
+            discard();
+            return false;
+        }
+        QByteArray chunk;
+        while (!(chunk = old.read(1 << 20)).isEmpty())
+            if (!WriteBytes(chunk)) break;
+        if (failed_ || old.error() != QFileDevice::NoError) {
+            if (!failed_) fail(old.errorString());
+            discard();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TextWriter::isOpen() const { return file_.isOpen(); }
+
+void TextWriter::fail(const QString& what)
+{
+    if (!failed_) error_ = what;
+    failed_ = true;
+}
+
+void TextWriter::discard()
+{
+    file_.close();
+    if (!temp_.isEmpty()) QFile::remove(temp_);
+    temp_.clear();
+}
+
+bool TextWriter::WriteBytes(const QByteArray& bytes)
+{
+    if (!file_.isOpen()) {
+        fail(QStringLiteral("arquivo não está aberto"));
+        return false;
+    }
+    if (file_.write(bytes) != bytes.size()) {
+        fail(file_.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TextWriter::Write(const QString& text) { return WriteBytes(EncodeCp1252(text)); }
+
+bool TextWriter::Print(const QString& line) { return WriteBytes(EncodeCp1252(line) + kCrLf); }
+
+bool TextWriter::Close()
+{
+    if (!file_.isOpen()) return !failed_;
+    if (!atomic_) {
+        if (!file_.flush()) fail(file_.errorString());
+        file_.close();
+        return !failed_;
+    }
+    if (failed_) {
+        discard();
+        return false;
+    }
+    QString err;
+    const bool ok = fs::CommitTemp(file_, target_, &err);
+    temp_.clear();
+    if (!ok) fail(err);
+    return ok;
+}
+
+QString TextWriter::errorText() const { return error_; }
+
+QString TextWriter::path() const { return target_; }
+
+// ---------------------------------------------------------------------------------------
+
+bool WriteAllLines(const QString& path, const QStringList& lines, bool atomic)
+{
+    QByteArray all;
+    for (const QString& l : lines) all += EncodeCp1252(l) + kCrLf;
+    if (atomic) return WriteFileAtomic(path, all);
+    TextWriter w;
+    return w.open(path, OpenMode::Output, false) && w.WriteBytes(all) && w.Close();
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes)
+{
+    TextWriter w;
+    return w.open(path, OpenMode::Output, true) && w.WriteBytes(bytes) && w.Close();
+}
+
+}  // namespace text

@@ -1,0 +1,109 @@
+// Text files as the system keeps them: Windows-1252, lines ended by CR LF.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace text {
+
+// Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in the code page; they decode to
+// the control character of the same number (as Windows does), so they survive a round trip.
+QString DecodeCp1252(const QByteArray& bytes);
+// Characters outside the code page become '?', one per character (a surrogate pair is one).
+QByteArray EncodeCp1252(const QString& text);
+
+// Where a line ends when reading.
+enum class LineEnds {
+    // CR LF, CR alone or LF alone each end one line.
+    CrOrLf,
+    // Line Input to the letter: a line ends at CR and an LF right after it is dropped;
+    // an LF alone stays inside the line (a file with LF ends reads as one line).
+    CrOnly,
+};
+
+// Reads a text file one line at a time, as Line Input does:
+// - "a\r\nb" gives "a", "b"; a CR LF (or CR, or LF) right before the end of the file does not
+//   make an empty last line: "a\r\n" gives only "a", while "a\r\n\r\n" gives "a", "".
+// - a last line without a line end is read in full;
+// - an empty file gives no line (AtEnd() is true at once);
+// - bytes are decoded as Windows-1252, and a byte-order mark is not removed.
+// The path is looked up without regard to case (fs::Resolve).
+class TextReader {
+public:
+    explicit TextReader(LineEnds ends = LineEnds::CrOrLf);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // False when the file is missing, is a folder or cannot be read.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const;
+    bool AtEnd();
+    // The next line without its line end; "" once the end has been reached.
+    QString LineInput();
+
+private:
+    bool fill();
+    LineEnds ends_;
+    QFile file_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+};
+
+// Every line of the file; nullopt when it cannot be opened. An empty file gives an empty list.
+std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf);
+// The first line; "" for an empty file; nullopt when the file cannot be opened.
+std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
+// The line left after reading to the end ("" for an empty file); nullopt when it cannot be opened.
+std::optional<QString> LastLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
+
+enum class OpenMode { Output, Append };
+
+// Writes a text file in Windows-1252. With atomic set, everything goes to a temporary file in
+// the same folder (a hidden name ending in ".tmp") that Close() renames over the target, so a
+// program watching the folder never sees a half-written file; a writer destroyed without
+// Close() then leaves the target untouched. Append with atomic starts the temporary file as a
+// copy of the current one. An existing file is found without regard to case and replaced
+// under its own name.
+class TextWriter {
+public:
+    TextWriter();
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    bool open(const QString& path, OpenMode mode = OpenMode::Output, bool atomic = false);
+    bool isOpen() const;
+    // The line followed by CR LF.
+    bool Print(const QString& line = QString());
+    // The text as it is, no line end added.
+    bool Write(const QString& text);
+    bool WriteBytes(const QByteArray& bytes);
+    // False when any write, the flush or the rename failed; errorText() says why.
+    bool Close();
+    QString errorText() const;
+    // The path written to (after the case-insensitive lookup).
+    QString path() const;
+
+private:
+    void fail(const QString& what);
+    void discard();
+    QString target_;
+    QString temp_;
+    QFile file_;
+    bool atomic_ = false;
+    bool failed_ = false;
+    QString error_;
+};
+
+// Each line followed by CR LF, replacing the file.
+bool WriteAllLines(const QString& path, const QStringList& lines, bool atomic = false);
+// The bytes as they are, through a temporary file renamed into place.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes);
+
+}  // namespace text

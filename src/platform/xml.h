@@ -1,0 +1,65 @@
+// Reading XML (DOM and XPath) over pugixml.
+//
+// Safe with documents from outside: a DOCTYPE is skipped, never interpreted, so no external
+// entity is fetched and no entity of the DTD is expanded ("&name;" stays as written). Only the
+// five predefined entities and character references are decoded.
+//
+// Names are matched as written, prefix included: pugixml does not resolve namespaces. An
+// NF-e document with a default xmlns="http://www.portalfiscal.inf.br/nfe" therefore answers
+// "//infProt/cStat" as is; an element written "soap:Body" is found by "//soap:Body".
+#pragma once
+
+#include <QtCore/QString>
+#include <memory>
+#include <vector>
+
+namespace pugi {
+struct xml_node_struct;
+class xml_document;
+}
+
+namespace xml {
+
+// A node of a Document; valid while the Document lives. A null node answers empty values.
+class Node {
+public:
+    Node() = default;
+    explicit Node(pugi::xml_node_struct* n) : n_(n) {}
+
+    bool isNull() const { return n_ == nullptr; }
+    QString name() const;
+    QString text() const;  // the element's own text (first text child)
+    QString attribute(const QString& name) const;
+    Node child(const QString& name) const;
+    std::vector<Node> children(const QString& name = {}) const;  // element children; all when name is empty
+    Node SelectSingleNode(const QString& xpath) const;           // relative to this node
+    std::vector<Node> SelectNodes(const QString& xpath) const;   // attribute matches are left out
+
+private:
+    pugi::xml_node_struct* n_ = nullptr;
+};
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+
+    bool LoadFile(const QString& path);  // encoding from the BOM or the declaration
+    bool LoadString(const QString& text);
+    QString errorText() const;  // why the last load or query failed, in Portuguese
+    Node root() const;          // the document element
+    std::vector<Node> SelectNodes(const QString& xpath);
+    Node SelectSingleNode(const QString& xpath);
+
+private:
+    bool Load(const QByteArray& data, bool utf8);
+    std::unique_ptr<pugi::xml_document> doc_;
+    QString error_;
+};
+
+// For writing a value into XML text or an attribute: & < > " '
+QString Escape(const QString& value);
+
+}  // namespace xml

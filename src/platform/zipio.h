@@ -1,0 +1,63 @@
+// Zip archives over libzip. (The namespace is zipio because libzip owns the name `zip`.)
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+#include <memory>
+
+namespace zipio {
+
+enum ZipAction {
+    ActionZipping = 12,  // "Zipando": a file is being compressed
+    ActionZipped = 13,   // "Zipado": that file is in the archive
+    ActionError = 22,    // "Erro": that file could not be read
+};
+
+struct ZipProgress {
+    int action = 0;
+    QString filePath;  // the file on disk
+    int percent = 0;   // of the whole job, by bytes
+};
+
+// "Zipando", "Zipado", "Erro".
+QString ActionText(int action);
+
+// Nothing is written until Close(): libzip then writes the whole archive to a temporary
+// file beside it and renames it into place, so an interrupted run never leaves half a zip
+// (and an appended archive keeps its old contents until the new one is complete). The
+// compression itself happens inside Close(), which is where the progress records come from.
+class ZipWriter {
+public:
+    ZipWriter();
+    ~ZipWriter();  // an archive not closed is discarded
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    std::function<void(const ZipProgress&)> progress;
+
+    // append: add to the archive already there (an entry with the same name is replaced).
+    // level: 1 (fast) to 9 (small); 0 stores without compression.
+    bool Open(const QString& archive, bool append, int level = 3);
+    bool AddFile(const QString& filePath, const QString& entryName);
+    // Entries are entryPrefix + the path below folder, with '/' separators. Empty folders
+    // are kept as folder entries. The archive itself is skipped when it lies inside folder.
+    bool AddFolder(const QString& folder, const QString& entryPrefix, bool recursive);
+    bool Close();
+    QString errorText() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Opens with consistency checks and reads every entry through, which checks each CRC.
+bool TestArchive(const QString& path, QString* error = nullptr);
+// Entry names in archive order; empty when the archive cannot be opened.
+QStringList ListEntries(const QString& path);
+// Refuses the whole archive, writing nothing, when any entry would land outside folder
+// (".." or an absolute path). Entries are written as plain files, never as links.
+bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
+
+}  // namespace zipio

@@ -1,0 +1,56 @@
+#include "shell/janelas.h"
+
+#include <QHash>
+
+namespace janelas {
+
+static QHash<QString, Abridor>& registro()
+{
+    static QHash<QString, Abridor> r;
+    return r;
+}
+
+static bool& registrado()
+{
+    static bool r = false;
+    return r;
+}
+
+static void garante()
+{
+    if (!registrado()) {
+        registrado() = true;
+        RegistraJanelasDoSistema();
+    }
+}
+
+void Registra(const QString& nomeJanela, Abridor abrir)
+{
+    registro().insert(nomeJanela.toLower(), std::move(abrir));
+}
+
+bool Existe(const QString& nomeJanela)
+{
+    garante();
+    return registro().contains(nomeJanela.toLower());
+}
+
+bool Abre(const QString& nomeJanela)
+{
+    garante();
+    auto it = registro().constFind(nomeJanela.toLower());
+    if (it == registro().constEnd())
+        return false;
+    Abridor a = it.value();  // a copy: the window may register or reset while open
+    a();
+    return true;
+}
+
+void Reinicia()
+{
+    registro().clear();
+    registrado() = true;
+    RegistraJanelasDoSistema();
+}
+
+}  // namespace janelas

@@ -1,0 +1,35 @@
+// Windows opened by name (from the main menu, the function keys and the start-up), so that
+// the main window does not need to know every subsystem's classes. A name without an opener
+// is a window not built yet: its menu item stays disabled.
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <functional>
+
+namespace janelas {
+
+using Abridor = std::function<void()>;
+
+void Registra(const QString& nomeJanela, Abridor abrir);
+bool Existe(const QString& nomeJanela);
+// Opens the window (modally, unless its opener says otherwise). False when not registered.
+bool Abre(const QString& nomeJanela);
+// Forgets every opener (tests) and registers the system's windows again.
+void Reinicia();
+
+// Registers every window of the system; defined in janelas_sistema.cpp.
+void RegistraJanelasDoSistema();
+
+// Opener for a Form class shown modally, created fresh and destroyed after closing.
+template <class T>
+Abridor Modal()
+{
+    return [] {
+        T w;
+        dlg::ShowModal(&w);
+    };
+}
+
+}  // namespace janelas

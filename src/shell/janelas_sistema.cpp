@@ -1,0 +1,13 @@
+// Every window the main menu, the function keys or the start-up open by name.
+#include "shell/janelas.h"
+
+#include "shell/frmconfig.h"
+
+namespace janelas {
+
+void RegistraJanelasDoSistema()
+{
+    Registra("frmconfig", Modal<frmconfig>());
+}
+
+}  // namespace janelas

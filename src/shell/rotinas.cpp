@@ -1,0 +1,196 @@
+#include "shell/rotinas.h"
+
+#include "platform/vb.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+namespace rotinas {
+
+namespace {
+
+// The two tables pair position by position.
+constexpr char16_t kAcentosOrigem[] = u"ª´ÀÈàèÁÉÍÓÚáéíóúÇçÂÊÔâêôÃÑÕãñõÜü&€º\r\n";
+constexpr char16_t kAcentosDestino[] = u"  AEaeAEIOUaeiouCcAEOaeoANOanoUuEC  ;";
+static_assert(std::size(kAcentosOrigem) == 38 && std::size(kAcentosDestino) == 38);
+
+constexpr char16_t kValorXmlOrigem[] = u"./<ª´ÀÈàèÁÉÍÓÚáéíóúÇçÂÊÔâêôÃÑÕãñõÜü&€º\r\n";
+static_assert(std::size(kValorXmlOrigem) == 41);
+
+QString TrocaPorTabela(const QString& texto, const char16_t* origem, const char16_t* destino)
+{
+    QString saida = texto;
+    for (QChar& c : saida) {
+        for (int i = 0; origem[i] != 0; ++i) {
+            if (c.unicode() == origem[i]) {
+                c = QChar(destino[i]);
+                break;
+            }
+        }
+    }
+    return saida;
+}
+
+bool EhDigito(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int DigitoVerificador(int soma)
+{
+    const int resto = soma % 11;
+    return resto < 2 ? 0 : 11 - resto;
+}
+
+// Inserts the separators of a mask at fixed digit positions: keeps leading zeros, which a
+// numeric format would drop.
+QString Mascara(const QString& digitos, std::initializer_list<std::pair<int, QChar>> separadores)
+{
+    QString saida;
+    int inicio = 0;
+    for (const auto& [pos, sep] : separadores) {
+        saida += digitos.mid(inicio, pos - inicio);
+        saida += sep;
+        inicio = pos;
+    }
+    saida += digitos.mid(inicio);
+    return saida;
+}
+
+// Check digits over all characters but the last two, skipping the mask separators; any
+// other non-digit takes its place in the count with value 0.
+template <typename PesoFn1, typename PesoFn2>
+bool ConfereDigitos(const QString& doc, const QString& separadores, PesoFn1 peso1, PesoFn2 peso2)
+{
+    int soma1 = 0;
+    int soma2 = 0;
+    int n = 0;
+    const qsizetype corpo = doc.size() - 2;
+    for (qsizetype i = 0; i < corpo; ++i) {
+        const QChar c = doc.at(i);
+        if (separadores.contains(c))
+            continue;
+        ++n;
+        const int d = EhDigito(c) ? c.unicode() - u'0' : 0;
+        soma1 += peso1(n) * d;
+        soma2 += peso2(n) * d;
+    }
+    const int dv1 = DigitoVerificador(soma1);
+    soma2 += 2 * dv1;
+    const int dv2 = DigitoVerificador(soma2);
+    return vb::Val(doc.right(2)) == 10.0 * dv1 + dv2;
+}
+
+}  // namespace
+
+QString TiraAcentos(const QString& texto)
+{
+    return TrocaPorTabela(texto, kAcentosOrigem, kAcentosDestino);
+}
+
+ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc)
+{
+    const bool inicioNumerico = doc.size() >= 2 && EhDigito(doc[0]) && EhDigito(doc[1]);
+    if (!inicioNumerico || doc.size() < 11 || doc.size() > 18)
+        return {};
+
+    if (doc.size() == 11 || (doc.size() == 14 && doc[3] == u'.')) {
+        const QString cpf = doc.size() == 11
+            ? Mascara(doc, {{3, u'.'}, {6, u'.'}, {9, u'-'}})
+            : doc;
+        const bool ok = ConfereDigitos(
+            cpf, QStringLiteral(".-"), [](int n) { return 11 - n; }, [](int n) { return 12 - n; });
+        return ok ? ResultadoCpfCnpj{cpf, true} : ResultadoCpfCnpj{};
+    }
+
+    if (doc.size() == 18 && doc.mid(15, 3) == u"CPF")
+        return {doc, true};
+
+    const QString cnpj = doc.size() == 14
+        ? Mascara(doc, {{2, u'.'}, {5, u'.'}, {8, u'/'}, {12, u'-'}})
+        : doc;
+    const bool ok = ConfereDigitos(
+        cnpj, QStringLiteral("./-"),
+        [](int n) { return n < 5 ? 6 - n : 14 - n; },
+        [](int n) { return n < 6 ? 7 - n : 15 - n; });
+    return ok ? ResultadoCpfCnpj{cnpj, true} : ResultadoCpfCnpj{};
+}
+
+bool ValidaGtin(QString& gtin)
+{
+    if (gtin.isEmpty() || !std::all_of(gtin.cbegin(), gtin.cend(), EhDigito))
+        return false;
+
+    // The 13-digit form of the number: leading zeros beyond 13 digits carry no value.
+    qsizetype zeros = 0;
+    while (gtin.size() - zeros > 13 && gtin[zeros] == u'0')
+        ++zeros;
+    gtin = gtin.mid(zeros).rightJustified(13, u'0');
+    if (gtin.size() != 13)
+        return false;
+
+    int soma = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int d = gtin[i].unicode() - u'0';
+        soma += (i % 2 == 1) ? 3 * d : d;  // i is 0-based: odd i is an even position
+    }
+    const int dv = (10 - soma % 10) % 10;
+    return gtin[12].unicode() - u'0' == dv;
+}
+
+QString DataSql(const QDate& data)
+{
+    if (!data.isValid())
+        return {};
+    return QStringLiteral("%1/%2/%3")
+        .arg(data.month(), 2, 10, QChar(u'0'))
+        .arg(data.day())
+        .arg(data.year(), 4, 10, QChar(u'0'));
+}
+
+QString TiraMascara(const QString& texto)
+{
+    QString saida;
+    saida.reserve(texto.size());
+    for (QChar c : texto) {
+        if (c != u'.' && c != u'/' && c != u'-')
+            saida += c;
+    }
+    return saida;
+}
+
+QString PontoParaVirgula(const QString& texto)
+{
+    QString saida = texto;
+    saida.replace(u'.', u',');
+    return saida;
+}
+
+QString LimpaValorXml(const QString& texto)
+{
+    QString saida = texto;
+    for (QChar& c : saida) {
+        if (c == u'.') {
+            c = u',';
+        } else {
+            for (const char16_t* p = kValorXmlOrigem; *p != 0; ++p) {
+                if (c.unicode() == *p) {
+                    c = u' ';
+                    break;
+                }
+            }
+        }
+    }
+    return saida;
+}
+
+QString ValorAntesTag(const QString& texto)
+{
+    const qsizetype pos = texto.indexOf(u'<');
+    const QString valor = pos < 0 ? texto : texto.left(pos);
+    return vb::IsNumeric(valor) ? LimpaValorXml(valor) : valor;
+}
+
+}  // namespace rotinas

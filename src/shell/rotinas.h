@@ -1,0 +1,47 @@
+// Shared routines used by windows all over the system: text cleaning, document checks and
+// the date text of SQL literals. Pure functions; the shared values they used to leave behind
+// (CpfCnpjFormatado, DocValido, GtinValido) are set by thin wrappers in the Variaveis module.
+#pragma once
+
+#include <QtCore/QDate>
+#include <QtCore/QString>
+
+namespace rotinas {
+
+// Same length as the input: accented letters lose their accent (same case), "&" -> "E",
+// "€" -> "C", "ª", "´", "º" and CR -> blank, LF -> ";". Exact (case-sensitive) match;
+// every other character is kept.
+QString TiraAcentos(const QString& texto);
+
+struct ResultadoCpfCnpj {
+    QString formatado;  // masked document, or "" when not valid
+    bool valido = false;
+};
+
+// Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 digits, or 18 characters
+// masked) by its check digits. An 18-character text ending in "CPF" is accepted as it is.
+ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
+
+// EAN-8, UPC-A and EAN-13 through their 13-digit form: a text of digits only is rewritten
+// zero-padded to 13 digits; true when it then has 13 digits and a right check digit.
+bool ValidaGtin(QString& gtin);
+
+// Month "00", "/", day without leading zero, "/", four-digit year: "03/5/2024".
+// An invalid date gives "".
+QString DataSql(const QDate& data);
+
+// Removes ".", "/" and "-" (a masked CPF/CNPJ becomes its bare digits).
+QString TiraMascara(const QString& texto);
+
+// Every "." becomes ",".
+QString PontoParaVirgula(const QString& texto);
+
+// Same length as the input: "." -> ","; "/", "<", CR, LF and every character that
+// TiraAcentos replaces -> blank.
+QString LimpaValorXml(const QString& texto);
+
+// The text before the first "<" of a piece of XML; a number there comes back with its
+// decimal point turned into a comma ("10.50</x>" -> "10,50").
+QString ValorAntesTag(const QString& texto);
+
+}  // namespace rotinas

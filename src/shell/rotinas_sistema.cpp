@@ -1,0 +1,106 @@
+#include "shell/rotinas_sistema.h"
+
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/net.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+namespace rotinas {
+
+QString EnderecoTesteInternet()
+{
+    auto l = settings::FirstLine(Var.PastaPrograma, "internet.ini");
+    if (l && !l->trimmed().isEmpty())
+        return l->trimmed();
+    return "https://www.nordelix.com.br/";
+}
+
+bool VerificarConexaoInternet()
+{
+    const net::Response r = net::Get(EnderecoTesteInternet(), 8);
+    return !r.body.trimmed().isEmpty();
+}
+
+void NcmNaTabelaIbpt(QString& ncm)
+{
+    auto d = db::OpenDatabase(settings::CaminhoDados());
+    auto rs = d->OpenRecordset("select ncm from indibt where ncm = ?", {ncm});
+    while (!rs.Eof()) {
+        Var.RespostaSN = "S";
+        ncm = rs["ncm"].toString();
+        rs.MoveNext();
+    }
+}
+
+bool CriaTabelaIcmsPartilha()
+{
+    auto d = db::OpenDatabase(settings::CaminhoDados());
+    struct Uf { const char* cd; const char* uf; int ie; int p; };
+    static const Uf ufs[] = {
+        {"12", "AC", 17, 7}, {"27", "AL", 17, 7}, {"13", "AM", 17, 7}, {"16", "AP", 17, 7},
+        {"29", "BA", 17, 7}, {"23", "CE", 17, 7}, {"53", "DF", 17, 7}, {"32", "ES", 17, 7},
+        {"52", "GO", 17, 7}, {"21", "MA", 17, 7}, {"51", "MT", 17, 7}, {"50", "MS", 17, 7},
+        {"31", "MG", 18, 12}, {"15", "PA", 17, 7}, {"25", "PB", 17, 7}, {"41", "PR", 18, 12},
+        {"26", "PE", 17, 7}, {"22", "PI", 17, 7}, {"24", "RN", 17, 7}, {"43", "RS", 17, 12},
+        {"33", "RJ", 18, 12}, {"11", "RO", 17, 7}, {"14", "RR", 17, 7}, {"42", "SC", 17, 12},
+        {"35", "SP", 18, 18}, {"28", "SE", 17, 7}, {"17", "TO", 17, 7},
+    };
+    db::Transaction t(d);
+    const bool criou = d->EnsureSchema(
+        "select * from Icms_Partilha",
+        {"CREATE TABLE Icms_Partilha (CDUF TEXT COLLATE NOCASE, UF TEXT COLLATE NOCASE, IcmsIE REAL, IcmsP REAL)"});
+    if (!criou)
+        return false;
+    for (const Uf& u : ufs)
+        d->Execute("insert into Icms_Partilha (CDUF, UF, IcmsIE, IcmsP) values (?, ?, ?, ?)",
+                   {u.cd, u.uf, u.ie, u.p});
+    t.Commit();
+    dlg::MsgBox("Procedimento executado com sucesso!", dlg::vbInformation, "Tarvonel Diduzezuvuv");
+    return true;
+}
+
+bool GeraTabelaPrecoTerminal(QString* erro)
+{
+    const QString destino = settings::PathIn(Var.PastaDados, "PriceTab.txt");
+    text::TextWriter w;
+    // Written beside the old file and renamed at the end, so the terminal never reads half a list.
+    if (!w.open(destino, text::OpenMode::Output, true)) {
+        if (erro) *erro = w.errorText();
+        return false;
+    }
+    try {
+        auto d = db::OpenDatabase(settings::CaminhoDados());
+        auto rs = d->OpenRecordset("select cdbarra, dspro, venda from produtos order by cdbarra");
+        while (!rs.Eof()) {
+            w.Print(rs["cdbarra"].toString() + "|" + rs["dspro"].toString().left(20) + "|R$ "
+                    + vb::Format(rs["venda"].value(), "#########0.00##") + "|");
+            rs.MoveNext();
+        }
+    } catch (const std::exception& e) {
+        if (erro) *erro = QString::fromUtf8(e.what());
+        return false;  // the writer's destructor drops the temporary file
+    }
+    if (!w.Close()) {
+        if (erro) *erro = w.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool ProcessoRodando(const QString& nome)
+{
+    return proc::IsRunning(nome);
+}
+
+QString EscolhePasta()
+{
+    return dlg::BrowseForFolder("Procura destino...");
+}
+
+}  // namespace rotinas

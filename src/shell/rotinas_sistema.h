@@ -1,0 +1,31 @@
+// Shared routines that touch the database, the network or outside programs.
+#pragma once
+
+#include <QString>
+
+namespace rotinas {
+
+// Asks the maker's web server for its root page; true when the answer is not empty.
+// The address comes from the first line of internet.ini in the program folder.
+bool VerificarConexaoInternet();
+QString EnderecoTesteInternet();
+
+// Looks the NCM up in indibt; on a match sets Var.RespostaSN to "S" and writes the stored
+// code back into the argument. Never sets "N": the caller presets it.
+void NcmNaTabelaIbpt(QString& ncm);
+
+// Creates Icms_Partilha with the rates of each state when the table is missing.
+// Returns true when it created the table.
+bool CriaTabelaIcmsPartilha();
+
+// Writes PriceTab.txt (data folder) for the price-check terminal. False with a message in
+// *erro when it could not; the old file is then left as it was.
+bool GeraTabelaPrecoTerminal(QString* erro = nullptr);
+
+// True when a program of that name runs on this machine.
+bool ProcessoRodando(const QString& nome);
+
+// Folder picker titled "Procura destino..."; "" on cancel.
+QString EscolhePasta();
+
+}  // namespace rotinas

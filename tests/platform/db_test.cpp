@@ -1,0 +1,559 @@
+#include "platform/db.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+
+namespace {
+
+using db::ErrorKind;
+
+const char* kSchema = R"(
+CREATE TABLE clientes (cdcli INTEGER PRIMARY KEY, nmcli TEXT COLLATE NOCASE, cidade TEXT COLLATE PTBR,
+                       tipo TEXT, cpf TEXT, limite REAL, dtcad TEXT);
+CREATE INDEX clientes_nmcli ON clientes (nmcli);
+CREATE INDEX clientes_cidade ON clientes (cidade);
+CREATE TABLE nf_dados (nfnr INTEGER, serie TEXT, cdcli INTEGER, total REAL);
+)";
+
+struct Cliente {
+  int cdcli;
+  const char* nmcli;
+  const char* cidade;
+  const char* tipo;
+};
+
+// Names sort differently from codes, and two customers share a city so finds have a "next".
+const Cliente kClientes[] = {
+    {1, "Zeca Borges", "Campinas", "C"},  {2, "Ana Lima", "São Paulo", "C"},
+    {3, "Bruno Dias", "Campinas", "C"},   {4, "Carla Reis", "Santos", "F"},
+    {5, "Davi Melo", "sao paulo", "C"},   {6, "Elza Nunes", "Água Boa", "C"},
+};
+
+class DbTest : public ::testing::Test {
+protected:
+  QTemporaryDir dir;
+  db::DatabasePtr d;
+
+  QString file(const QString& name) const { return dir.path() + "/" + name; }
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    db::Database::CreateFromSchema(file("dados.mdb"), kSchema);
+    d = db::OpenDatabase(file("dados.mdb"));
+    db::Transaction t(d);  // one sync to the disk instead of one per row
+    for (const Cliente& c : kClientes)
+      d->Execute("insert into clientes (cdcli, nmcli, cidade, tipo) values (?, ?, ?, ?)",
+                 {c.cdcli, c.nmcli, c.cidade, c.tipo});
+    d->Execute("insert into nf_dados values (10, '1', 2, 100.5), (11, '1', 2, 50), (12, '1', 3, 7)");
+    t.Commit();
+  }
+
+  // The names of the rows, read forward from the current row.
+  static QStringList Names(db::Recordset& rs) {
+    QStringList out;
+    while (!rs.Eof()) {
+      out << rs["nmcli"].toString();
+      rs.MoveNext();
+    }
+    return out;
+  }
+
+  // Customers of type C by name: the list a register window shows.
+  db::Recordset ByName() { return d->OpenRecordset("select * from clientes where tipo = ? order by nmcli", {"C"}); }
+
+  static ErrorKind KindOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const db::DbError& e) {
+      return e.kind();
+    }
+    ADD_FAILURE() << "no DbError";
+    return ErrorKind::Other;
+  }
+};
+
+// --- the Jet pattern matcher ------------------------------------------------------------------
+
+TEST(DbJetLike, Patterns) {
+  struct Case {
+    const char* value;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"12345", "12345", true},     {"12345", "123", false},     {"12345", "123*", true},
+      {"12345", "*45", true},       {"12345", "*3*", true},      {"", "*", true},
+      {"", "", true},               {"a", "", false},            {"abc", "a?c", true},
+      {"ac", "a?c", false},         {"a1c", "a#c", true},        {"abc", "a#c", false},
+      {"ABC", "abc", true},         {"São Paulo", "SÃO*", true}, {"sao", "são", false},
+      {"b", "[abc]", true},         {"d", "[abc]", false},       {"d", "[!abc]", true},
+      {"a", "[!abc]", false},       {"M", "[a-z]", true},        {"5", "[!0-9]", false},
+      {"x5", "x[0-9]", true},       {"a*b", "a[*]b", true},      {"axb", "a[*]b", false},
+      {"a?b", "a[?]b", true},       {"a#b", "a[#]b", true},      {"a-b", "a[-]b", true},
+      {"[x", "[x", true},           {"ab", "a[]b", true},        {"O'Brien", "O'*", true},
+      {"100%", "100%", true},       {"1005", "100%", false},     {"a_c", "a_c", true},
+      {"abc", "a_c", false},        {"aaa", "*a*a*a*", true},    {"aa", "*a*a*a*", false},
+      {"abcabd", "*abd", true},     {"x", "?*", true},           {"", "?*", false},
+      {"cdbarra", "*BARRA", true},  {"789", "###", true},        {"78", "###", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(db::JetLikeMatch(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)), c.match)
+        << c.value << " like " << c.pattern;
+}
+
+TEST_F(DbTest, JetLikeInSqlTakesThePatternAsAParameter) {
+  auto rs = d->OpenRecordset("select nmcli from clientes where jetlike(cidade, ?) order by nmcli", {"s*"});
+  EXPECT_EQ(Names(rs), QStringList({"Ana Lima", "Carla Reis", "Davi Melo"}));
+  // A typed pattern is data: SQL's own wildcards and quotes in it mean nothing special.
+  EXPECT_EQ(d->Scalar("select count(*) from clientes where jetlike(nmcli, ?)", {"%' or '1'='1"}).toInt(), 0);
+  EXPECT_TRUE(d->Scalar("select jetlike(null, '*')").isNull());
+}
+
+// --- values through parameters ----------------------------------------------------------------
+
+TEST_F(DbTest, ApostrophesRoundTripThroughParameters) {
+  const QStringList names = {"D'Ávila & Filhos", "x' or '1'='1", "O''Neil", "aspas \"duplas\""};
+  for (const QString& n : names) d->Execute("insert into clientes (nmcli, tipo) values (?, 'C')", {n});
+  for (const QString& n : names) {
+    EXPECT_EQ(d->Scalar("select count(*) from clientes where nmcli = ?", {n}).toInt(), 1) << n.toStdString();
+    auto rs = ByName();
+    rs.FindFirst("nmcli = ?", {n});
+    ASSERT_FALSE(rs.NoMatch()) << n.toStdString();
+    EXPECT_EQ(rs["nmcli"].toString(), n);
+  }
+  auto rs = ByName();
+  rs.FindFirst("jetlike(nmcli, ?)", {"D'Á*"});
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs["nmcli"].toString(), "D'Ávila & Filhos");
+  EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6 + names.size());
+}
+
+TEST_F(DbTest, ExecuteReportsRowsAndRefusesWhatItCannotBind) {
+  EXPECT_EQ(d->Execute("update clientes set limite = ? where tipo = ?", {1000.5, "C"}), 5);
+  EXPECT_EQ(d->Scalar("select sum(limite) from clientes").toDouble(), 5002.5);
+  EXPECT_EQ(KindOf([&] { d->Execute("delete from clientes; drop table clientes"); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(KindOf([&] { d->Execute("delete from clientes where cdcli = ?"); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
+  EXPECT_EQ(KindOf([&] { d->Execute("select nada from clientes"); }), ErrorKind::NoSuchColumn);
+  EXPECT_EQ(KindOf([&] { d->Execute("selec * from clientes"); }), ErrorKind::Syntax);
+}
+
+TEST_F(DbTest, DatesAreIsoText) {
+  EXPECT_EQ(db::DateIso(QDate(2024, 3, 5)), "2024-03-05");
+  EXPECT_EQ(db::DateTimeIso(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "2024-03-05 14:07:09");
+  EXPECT_EQ(db::DateIso(QDate()), "");
+  d->Execute("update clientes set dtcad = ? where cdcli = 1", {QDate(2023, 12, 31)});
+  EXPECT_EQ(d->Scalar("select dtcad from clientes where cdcli = 1").toString(), "2023-12-31");
+  auto rs = d->OpenRecordset("select * from clientes where dtcad >= ?", {QDate(2023, 1, 1)});
+  EXPECT_EQ(rs.RecordCount(), 1);
+}
+
+// --- moving -----------------------------------------------------------------------------------
+
+TEST_F(DbTest, MovesLikeDao) {
+  auto rs = ByName();
+  EXPECT_FALSE(rs.Bof());
+  EXPECT_EQ(rs.RecordCount(), 5);  // exact before any move
+  EXPECT_EQ(Names(rs), QStringList({"Ana Lima", "Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_EQ(KindOf([&] { rs["nmcli"].toString(); }), ErrorKind::NoCurrentRecord);
+  rs.MovePrevious();
+  EXPECT_EQ(rs["nmcli"].toString(), "Zeca Borges");
+  QStringList back;
+  while (!rs.Bof()) {
+    back << rs["nmcli"].toString();
+    rs.MovePrevious();
+  }
+  EXPECT_EQ(back, QStringList({"Zeca Borges", "Elza Nunes", "Davi Melo", "Bruno Dias", "Ana Lima"}));
+  EXPECT_FALSE(rs.Eof());
+  rs.MoveLast();
+  EXPECT_EQ(rs["NMCLI"].toString(), "Zeca Borges");  // names compare without regard to case
+  rs.MoveFirst();
+  EXPECT_EQ(rs["nmcli"].toString(), "Ana Lima");
+  EXPECT_EQ(rs.RecordCount(), 5);
+
+  auto empty = d->OpenRecordset("select * from clientes where tipo = 'X'");
+  EXPECT_TRUE(empty.Eof());
+  EXPECT_TRUE(empty.Bof());
+  EXPECT_EQ(empty.RecordCount(), 0);
+  empty.MoveFirst();
+  empty.MoveLast();
+  EXPECT_TRUE(empty.Eof() && empty.Bof());
+}
+
+TEST_F(DbTest, FieldsByNameAndNulls) {
+  auto rs = d->OpenRecordset("select cdcli, nmcli, limite, cdcli * 2 as dobro from clientes where cdcli = ?", {2});
+  EXPECT_EQ(rs.FieldCount(), 4);
+  EXPECT_EQ(rs.FieldName(3), "dobro");
+  EXPECT_EQ(rs["CdCli"].toInt(), 2);
+  EXPECT_EQ(rs["Dobro"].toLongLong(), 4);
+  EXPECT_TRUE(rs["limite"].IsNull());
+  EXPECT_EQ(rs["limite"].toString(), "");
+  EXPECT_EQ(rs["limite"].toDouble(), 0.0);
+  EXPECT_FALSE(rs["limite"].value().isValid());
+  EXPECT_EQ(rs[1].toString(), "Ana Lima");
+  EXPECT_EQ(KindOf([&] { rs["naoexiste"]; }), ErrorKind::NoSuchColumn);
+  const QString name = QStringLiteral("nmcli");
+  EXPECT_EQ(rs[name].toString(), "Ana Lima");
+}
+
+// --- finding ----------------------------------------------------------------------------------
+
+// The same finds over record sets of every kind: the indexed single-table path, the same after
+// a write (found by the general path), and a read-only join.
+TEST_F(DbTest, FindFirstNextPreviousLastAndNoMatch) {
+  const char* sources[] = {
+      "select * from clientes where tipo = 'C' order by nmcli",
+      "select c.*, (select count(*) from nf_dados n where n.cdcli = c.cdcli) as notas from clientes c "
+      "where c.tipo = 'C' order by c.nmcli",
+      "select c.nmcli, c.cidade, n.total from clientes c left join nf_dados n on n.nfnr = -1 "
+      "where c.tipo = 'C' order by c.nmcli",
+  };
+  for (const char* sql : sources) {
+    for (bool afterWrite : {false, true}) {
+      SCOPED_TRACE(std::string(sql) + (afterWrite ? " (after a write)" : ""));
+      auto rs = d->OpenRecordset(sql);
+      if (afterWrite) d->Execute("update nf_dados set total = total");
+      rs.FindFirst("cidade = ?", {"Campinas"});
+      ASSERT_FALSE(rs.NoMatch());
+      EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
+      rs.FindNext("cidade = ?", {"Campinas"});
+      ASSERT_FALSE(rs.NoMatch());
+      EXPECT_EQ(rs["nmcli"].toString(), "Zeca Borges");
+      rs.FindNext("cidade = ?", {"Campinas"});
+      EXPECT_TRUE(rs.NoMatch());
+      EXPECT_EQ(rs["nmcli"].toString(), "Zeca Borges");  // stays where it was
+      rs.FindPrevious("cidade = ?", {"Campinas"});
+      EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
+      rs.FindLast("jetlike(cidade, ?)", {"*paulo"});
+      EXPECT_EQ(rs["nmcli"].toString(), "Davi Melo");
+      rs.FindFirst("nmcli = ?", {"Carla Reis"});  // type F: not in this list
+      EXPECT_TRUE(rs.NoMatch());
+      EXPECT_EQ(rs["nmcli"].toString(), "Davi Melo");
+      // A found row is a place in the list: moving goes on from it.
+      rs.FindFirst("nmcli >= ?", {"C"});
+      EXPECT_EQ(rs["nmcli"].toString(), "Davi Melo");
+      rs.MoveNext();
+      EXPECT_EQ(rs["nmcli"].toString(), "Elza Nunes");
+      rs.FindFirst("nmcli >= ?", {"C"});
+      rs.MovePrevious();
+      EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
+    }
+  }
+}
+
+TEST_F(DbTest, FindFirstUsesTheIndexOfTheCriteria) {
+  auto plan = d->OpenRecordset("explain query plan select *, rowid from clientes where (tipo = 'C') and "
+                               "(cidade = ?) order by nmcli, rowid limit 1", {"x"});
+  QStringList details;
+  while (!plan.Eof()) {
+    details << plan["detail"].toString();
+    plan.MoveNext();
+  }
+  EXPECT_TRUE(details.join('\n').contains("INDEX clientes_cidade")) << details.join('\n').toStdString();
+}
+
+// --- changing ---------------------------------------------------------------------------------
+
+TEST_F(DbTest, AddNewEditUpdateDeleteAndRequery) {
+  auto rs = ByName();
+  rs.AddNew();
+  rs["nmcli"] = "Beto Souza";
+  rs["tipo"] = "C";
+  rs["limite"] = 250.75;
+  rs["cdcli"] = 40;
+  rs.Update();
+  EXPECT_EQ(rs["nmcli"].toString(), "Ana Lima");  // the current row stays
+  rs.MoveLast();
+  EXPECT_EQ(rs["nmcli"].toString(), "Beto Souza");  // added at the end until Requery
+  EXPECT_EQ(rs.RecordCount(), 6);
+  rs.Requery();
+  EXPECT_EQ(Names(rs), QStringList({"Ana Lima", "Beto Souza", "Bruno Dias", "Davi Melo", "Elza Nunes",
+                                    "Zeca Borges"}));
+
+  rs.MoveFirst();
+  rs.FindFirst("cdcli = ?", {40});
+  rs.Edit();
+  rs["nmcli"] = QString("Beto Souza Jr");
+  EXPECT_EQ(rs["nmcli"].toString(), "Beto Souza Jr");  // the edit buffer shows the new value
+  rs.Update();
+  EXPECT_EQ(rs["nmcli"].toString(), "Beto Souza Jr");
+  EXPECT_EQ(rs["limite"].toDouble(), 250.75);
+  EXPECT_EQ(d->Scalar("select nmcli from clientes where cdcli = 40").toString(), "Beto Souza Jr");
+
+  rs.Edit();
+  rs["nmcli"] = "Nunca";
+  rs.CancelUpdate();
+  EXPECT_EQ(rs["nmcli"].toString(), "Beto Souza Jr");
+
+  rs.Delete();
+  EXPECT_EQ(KindOf([&] { rs["nmcli"].toString(); }), ErrorKind::RowDeleted);
+  rs.MoveNext();
+  EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
+  rs.Requery();
+  EXPECT_EQ(Names(rs), QStringList({"Ana Lima", "Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+
+  EXPECT_EQ(KindOf([&] { rs.Update(); }), ErrorKind::InvalidOperation);
+  rs.MoveFirst();
+  EXPECT_EQ(KindOf([&] { rs["nmcli"] = "sem Edit"; }), ErrorKind::InvalidOperation);
+}
+
+TEST_F(DbTest, DeletingEveryRowOfTheList) {
+  auto rs = ByName();
+  while (!rs.Eof()) {
+    rs.Delete();
+    rs.MoveNext();
+  }
+  EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 1);  // the supplier stays
+  rs.Requery();
+  EXPECT_TRUE(rs.Eof() && rs.Bof());
+}
+
+// A row whose sort key changes while the list is walked is still visited once.
+TEST_F(DbTest, EditingTheSortKeyInALoopVisitsEachRowOnce) {
+  auto rs = ByName();
+  QStringList seen;
+  while (!rs.Eof()) {
+    seen << rs["nmcli"].toString();
+    rs.Edit();
+    rs["nmcli"] = "ZZ " + rs["nmcli"].toString();
+    rs.Update();
+    rs.MoveNext();
+  }
+  EXPECT_EQ(seen, QStringList({"Ana Lima", "Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+  EXPECT_EQ(d->Scalar("select count(*) from clientes where nmcli like 'ZZ %'").toInt(), 5);
+}
+
+// Writes elsewhere set the open stream aside; the walk goes on by key, in the same order.
+TEST_F(DbTest, WritingWhileWalkingKeepsTheOrder) {
+  auto rs = ByName();
+  QStringList seen;
+  int n = 0;
+  while (!rs.Eof()) {
+    seen << rs["nmcli"].toString();
+    d->Execute("insert into nf_dados (nfnr, cdcli) values (?, ?)", {100 + n++, rs["cdcli"].toInt()});
+    rs.MoveNext();
+  }
+  EXPECT_EQ(seen, QStringList({"Ana Lima", "Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+}
+
+TEST_F(DbTest, ReadOnlyRecordsetsAndFields) {
+  auto join = d->OpenRecordset("select c.nmcli, sum(n.total) as total from clientes c join nf_dados n "
+                               "on n.cdcli = c.cdcli group by c.nmcli order by c.nmcli");
+  EXPECT_FALSE(join.Updatable());
+  EXPECT_EQ(join.RecordCount(), 2);
+  EXPECT_EQ(join["total"].toDouble(), 150.5);
+  EXPECT_EQ(KindOf([&] { join.Edit(); }), ErrorKind::ReadOnly);
+  EXPECT_EQ(KindOf([&] { join.AddNew(); }), ErrorKind::ReadOnly);
+
+  auto rs = d->OpenRecordset("select cdcli, upper(nmcli) as nome from clientes order by cdcli");
+  EXPECT_TRUE(rs.Updatable());
+  rs.Edit();
+  EXPECT_EQ(KindOf([&] { rs["nome"] = "x"; }), ErrorKind::ReadOnly);
+}
+
+TEST_F(DbTest, FieldToFieldCopiesTheValue) {
+  auto from = d->OpenRecordset("select * from clientes where cdcli = 2");
+  auto to = d->OpenRecordset("select * from clientes where cdcli = 1");
+  to.Edit();
+  to["cidade"] = from["cidade"];
+  to.Update();
+  EXPECT_EQ(d->Scalar("select cidade from clientes where cdcli = 1").toString(), "São Paulo");
+  EXPECT_EQ(from["cidade"].toString(), "São Paulo");
+}
+
+// --- text comparison --------------------------------------------------------------------------
+
+TEST_F(DbTest, CaseAndAccentInsensitiveComparison) {
+  auto rs = d->OpenRecordset("select * from clientes order by cdcli");
+  rs.FindFirst("cidade = ?", {"SÃO PAULO"});  // PTBR: case and accents ignored
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs["cidade"].toString(), "São Paulo");
+  rs.FindNext("cidade = ?", {"SÃO PAULO"});
+  ASSERT_FALSE(rs.NoMatch());
+  EXPECT_EQ(rs["cidade"].toString(), "sao paulo");
+  EXPECT_EQ(d->Scalar("select count(*) from clientes where cidade = ?", {"agua boa"}).toInt(), 1);
+  EXPECT_EQ(d->Scalar("select count(*) from clientes where nmcli = ?", {"ANA LIMA"}).toInt(), 1);  // NOCASE
+
+  auto order = d->OpenRecordset("select cidade from clientes where tipo = 'C' order by cidade, cdcli");
+  QStringList cities;
+  while (!order.Eof()) {
+    cities << order["cidade"].toString();
+    order.MoveNext();
+  }
+  EXPECT_EQ(cities, QStringList({"Água Boa", "Campinas", "Campinas", "São Paulo", "sao paulo"}));
+}
+
+// --- Jet functions ----------------------------------------------------------------------------
+
+TEST_F(DbTest, JetFunctions) {
+  struct Case {
+    const char* expr;
+    const char* expected;  // as text; "NULL" for null
+  };
+  const Case cases[] = {
+      {"val('12abc')", "12"},        {"val(' 1 2.5x')", "12.5"},    {"val('&HFF')", "255"},
+      {"val('abc')", "0"},           {"val('-1.5e2')", "-150"},     {"val(null)", "NULL"},
+      {"mid('abcdef', 2, 3)", "bcd"}, {"mid('abcdef', 3)", "cdef"}, {"mid('abc', 5)", ""},
+      {"left('abcdef', 2)", "ab"},   {"Right('abcdef', 2)", "ef"},  {"LEFT('ab', 5)", "ab"},
+      {"ucase('ação')", "AÇÃO"},     {"lcase('AÇÃO')", "ação"},     {"len('ação')", "4"},
+      {"len(null)", "NULL"},         {"iif(1 > 2, 'a', 'b')", "b"}, {"nz(null, 'x')", "x"},
+      {"nz(null)", ""},              {"nz(3, 'x')", "3"},           {"int(-2.5)", "-3"},
+      {"int(2.7)", "2"},             {"cdbl('1,5')", "1.5"},        {"cdbl('1.234,56')", "1234.56"},
+      {"cdbl(2)", "2"},              {"instr('Nordelix', 'DEL')", "4"}, {"instr(5, 'abcabc', 'b')", "5"},
+      {"instr('abc', 'x')", "0"},    {"trim('  a b  ')", "a b"},    {"ltrim('  a ')", "a "},
+      {"rtrim(' a  ')", " a"},       {"jetlike('ABC', 'a*')", "1"},
+  };
+  for (const Case& c : cases) {
+    const QVariant v = d->Scalar(QString("select ") + c.expr);
+    EXPECT_EQ(v.isNull() ? QString("NULL") : v.toString(), QString::fromUtf8(c.expected)) << c.expr;
+  }
+  // Left( and Right( as functions, next to LEFT JOIN.
+  auto rs = d->OpenRecordset("select left(c.nmcli, 3) as ini from clientes c left join nf_dados n on "
+                             "n.cdcli = c.cdcli where c.cdcli = 3");
+  EXPECT_EQ(rs["ini"].toString(), "Bru");
+  EXPECT_EQ(KindOf([&] { d->Scalar("select mid('abc', 0)"); }), ErrorKind::Other);
+}
+
+// --- transactions -----------------------------------------------------------------------------
+
+TEST_F(DbTest, Transactions) {
+  auto count = [&] { return d->Scalar("select count(*) from nf_dados").toInt(); };
+  d->BeginTrans();
+  d->Execute("insert into nf_dados (nfnr) values (1)");
+  d->Rollback();
+  EXPECT_EQ(count(), 3);
+
+  d->BeginTrans();
+  d->Execute("insert into nf_dados (nfnr) values (1)");
+  d->BeginTrans();
+  d->Execute("insert into nf_dados (nfnr) values (2)");
+  d->Rollback();
+  d->CommitTrans();
+  EXPECT_EQ(count(), 4);
+  EXPECT_EQ(d->Scalar("select count(*) from nf_dados where nfnr = 2").toInt(), 0);
+
+  {
+    db::Transaction t(d);
+    d->Execute("insert into nf_dados (nfnr) values (3)");
+  }
+  EXPECT_EQ(count(), 4);
+  {
+    db::Transaction t(d);
+    d->Execute("insert into nf_dados (nfnr) values (3)");
+    t.Commit();
+  }
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(KindOf([&] { d->CommitTrans(); }), ErrorKind::InvalidOperation);
+}
+
+// --- schema probe -----------------------------------------------------------------------------
+
+TEST_F(DbTest, EnsureSchemaActsOnlyOnAMissingTableOrColumn) {
+  const QStringList createTable = {"create table tabncmelc (tipo text, texto text)",
+                                   "create index tabncmelc_tipo on tabncmelc (tipo)"};
+  EXPECT_TRUE(d->EnsureSchema("select * from tabncmelc", createTable));
+  EXPECT_FALSE(d->EnsureSchema("select * from tabncmelc", createTable));
+  EXPECT_TRUE(d->EnsureSchema("select cstpis from clientes", {"alter table clientes add column cstpis text"}));
+  EXPECT_FALSE(d->EnsureSchema("select cstpis from clientes", {"alter table clientes add column cstpis text"}));
+  d->Execute("update clientes set cstpis = '01'");
+
+  const QStringList marker = {"create table marcador (x)"};
+  auto markerExists = [&] {
+    return d->Scalar("select count(*) from sqlite_master where name = 'marcador'").toInt() == 1;
+  };
+  EXPECT_EQ(KindOf([&] { d->EnsureSchema("selec * from tabela_nova", marker); }), ErrorKind::Syntax);
+  EXPECT_FALSE(markerExists());
+
+  // Another workstation holds the file: the probe fails with a lock, and nothing is created.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file("dados.mdb").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+  d->setBusyTimeout(50);
+  EXPECT_EQ(KindOf([&] { d->EnsureSchema("select cdcli from clientes", marker); }), ErrorKind::Locked);
+  EXPECT_EQ(KindOf([&] { d->EnsureSchema("select * from tabela_nova", marker); }), ErrorKind::Locked);
+  sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_FALSE(markerExists());
+}
+
+// --- opening files ----------------------------------------------------------------------------
+
+TEST_F(DbTest, FilesThatAreNotOurDatabases) {
+  for (const char* sig : {"Standard Jet DB", "Standard ACE DB"}) {
+    QFile f(file("antigo.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("\x00\x01\x00\x00", 4) + sig + QByteArray(2000, '\0'));
+    f.close();
+    try {
+      db::OpenDatabase(file("antigo.mdb"));
+      ADD_FAILURE() << "opened a Jet file";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::JetFile);
+      EXPECT_TRUE(e.message().contains(file("antigo.mdb")));
+      EXPECT_TRUE(e.message().contains("Access/Jet"));
+    }
+  }
+  QFile t(file("texto.mdb"));
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.write(QByteArray(4096, 'x'));
+  t.close();
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(file("texto.mdb")); }), ErrorKind::NotADatabase);
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(file("nao_existe.mdb")); }), ErrorKind::FileNotFound);
+  EXPECT_FALSE(QFile::exists(file("nao_existe.mdb")));  // opening never creates
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(""); }), ErrorKind::FileNotFound);
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(dir.path()); }), ErrorKind::CantOpen);
+  if (geteuid() != 0) {  // root reads anything
+    QFile::setPermissions(file("dados.mdb"), QFileDevice::Permissions());
+    EXPECT_EQ(KindOf([&] { db::OpenDatabase(file("dados.mdb")); }), ErrorKind::CantOpen);
+    QFile::setPermissions(file("dados.mdb"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+}
+
+TEST_F(DbTest, OneConnectionPerFile) {
+  EXPECT_EQ(db::OpenDatabase(file("dados.mdb")).get(), d.get());
+  EXPECT_EQ(db::OpenDatabase(dir.path() + "/./dados.mdb").get(), d.get());
+}
+
+TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
+  EXPECT_EQ(KindOf([&] { db::Database::CreateFromSchema(file("dados.mdb"), kSchema); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(KindOf([&] { db::Database::CreateFromSchema(file("novo.mdb"), "create table a (x); create tabel b (y);"); }),
+            ErrorKind::Syntax);
+  EXPECT_FALSE(QFile::exists(file("novo.mdb")));
+  EXPECT_FALSE(QFile::exists(file("novo.mdb.criando")));
+  db::Database::CreateFromSchema(file("novo.mdb"), "create table a (x text collate PTBR); create index ia on a (x);");
+  auto n = db::OpenDatabase(file("novo.mdb"));
+  n->Execute("insert into a values ('Ação')");
+  EXPECT_EQ(n->Scalar("select count(*) from a where x = 'ACAO'").toInt(), 1);
+}
+
+// A list left open on screen must not keep other workstations from writing.
+TEST_F(DbTest, AnOpenListLetsGoOfTheFileWhenTheEventLoopRuns) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  auto rs = ByName();
+  rs.MoveNext();  // reading: the statement is open
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file("dados.mdb").toUtf8().constData(), &other), SQLITE_OK);
+  auto write = [&] {
+    return sqlite3_exec(other, "insert into nf_dados (nfnr) values (99)", nullptr, nullptr, nullptr);
+  };
+  EXPECT_EQ(write(), SQLITE_BUSY);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(write(), SQLITE_OK);
+  sqlite3_close(other);
+  QStringList rest;
+  while (!rs.Eof()) {
+    rest << rs["nmcli"].toString();
+    rs.MoveNext();
+  }
+  EXPECT_EQ(rest, QStringList({"Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+}
+
+}  // namespace

@@ -1,0 +1,577 @@
+#include "platform/dialogs.h"
+#include "platform/forms.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using Log = std::vector<std::string>;
+
+// Named, not anonymous: moc writes code for these classes.
+namespace formstest {
+
+class TestForm : public Form {
+    Q_OBJECT
+public:
+    QLineEdit* txtA = new QLineEdit(this);
+    QLineEdit* txtB = new QLineEdit(this);
+    QPlainTextEdit* memo = new QPlainTextEdit(this);
+    QPushButton* cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    QPushButton* cmdOther = new QPushButton(QStringLiteral("Outro"), this);
+    Log log;
+    bool cancelUnload = false;
+    bool visibleAtActivate = false;
+    int okClicks = 0, otherClicks = 0;
+
+    TestForm()
+    {
+        auto* l = new QVBoxLayout(this);
+        for (QWidget* w : std::initializer_list<QWidget*>{txtA, txtB, memo, cmdOk, cmdOther})
+            l->addWidget(w);
+        connect(cmdOk, &QPushButton::clicked, this, [this] { ++okClicks; });
+        connect(cmdOther, &QPushButton::clicked, this, [this] { ++otherClicks; });
+    }
+
+protected:
+    void Form_Load() override { log.push_back("Load"); }
+    void Form_Activate() override
+    {
+        log.push_back("Activate");
+        visibleAtActivate = isVisible();
+    }
+    void Form_Unload(bool& cancel) override
+    {
+        log.push_back("Unload");
+        cancel = cancelUnload;
+    }
+};
+
+class OtherForm : public Form {
+    Q_OBJECT
+};
+
+QColor base(QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+
+QColor systemBase(QWidget* w)
+{
+    return QApplication::palette(w).color(QPalette::Base);
+}
+
+}  // namespace formstest
+
+using namespace formstest;
+
+TEST(Forms, LoadRunsOnceBeforeShowingAndActivateOnceWhenVisible)
+{
+    TestForm f;
+    EXPECT_TRUE(f.log.empty());
+    f.show();
+    EXPECT_EQ(f.log, Log({"Load"}));  // activation is queued behind the show
+    qtenv::processEvents();
+    EXPECT_EQ(f.log, Log({"Load", "Activate"}));
+    EXPECT_TRUE(f.visibleAtActivate);
+
+    // Hidden and shown again without unloading: neither runs again.
+    f.hide();
+    f.show();
+    qtenv::processEvents();
+    EXPECT_EQ(f.log, Log({"Load", "Activate"}));
+}
+
+TEST(Forms, ExplicitLoadBeforeShowingIsNotRepeated)
+{
+    TestForm f;
+    EXPECT_TRUE(f.Load());
+    f.txtA->setText(QStringLiteral("preenchido pelo chamador"));
+    f.show();
+    qtenv::processEvents();
+    EXPECT_EQ(f.log, Log({"Load", "Activate"}));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("preenchido pelo chamador"));
+}
+
+TEST(Forms, EveryWayOfClosingRunsUnloadWhichCanCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TestForm&)> close;
+    };
+    const Case cases[] = {
+        {"Unload", [](TestForm& f) { f.Unload(); }},
+        {"close button", [](TestForm& f) { f.close(); }},
+        {"reject", [](TestForm& f) { f.reject(); }},
+        {"accept", [](TestForm& f) { f.accept(); }},
+        {"Esc", [](TestForm& f) { qtenv::keyClick(f.txtA, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestForm f;
+        f.setEscCloses(true);
+        ASSERT_TRUE(qtenv::showActive(&f));
+        f.cancelUnload = true;
+        c.close(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isLoaded());
+        EXPECT_EQ(f.log, Log({"Load", "Activate", "Unload"}));
+
+        f.cancelUnload = false;
+        c.close(f);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.isUnloaded());
+        EXPECT_EQ(f.log, Log({"Load", "Activate", "Unload", "Unload"}));
+
+        // Shown again after unloading: loaded and activated again.
+        f.show();
+        qtenv::processEvents();
+        EXPECT_EQ(f.log, Log({"Load", "Activate", "Unload", "Unload", "Load", "Activate"}));
+    }
+}
+
+TEST(Forms, EscClosesOnlyWhereTheWindowAsks)
+{
+    TestForm f;
+    ASSERT_TRUE(qtenv::showActive(&f));
+    qtenv::keyClick(f.txtA, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.log, Log({"Load", "Activate"}));
+
+    f.setEscCloses(true);
+    qtenv::keyClick(f.txtA, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.log, Log({"Load", "Activate", "Unload"}));
+}
+
+TEST(Forms, EnterMovesToTheNextFieldWhereTheWindowAsks)
+{
+    TestForm f;
+    f.setEnterAsTab(true);
+    ASSERT_TRUE(qtenv::showActive(&f));
+    f.txtA->setFocus();
+    qtenv::keyClick(f.txtA, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.txtB);
+    qtenv::keyClick(f.txtB, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.memo);
+
+    // In a multi-line edit Enter starts a new line and stays.
+    qtenv::keyClicks(f.memo, QStringLiteral("a"));
+    qtenv::keyClick(f.memo, Qt::Key_Return);
+    qtenv::keyClicks(f.memo, QStringLiteral("b"));
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_EQ(QApplication::focusWidget(), f.memo);
+
+    // On a button Enter presses it.
+    qtenv::keyClick(f.cmdOther, Qt::Key_Return);
+    EXPECT_EQ(f.otherClicks, 1);
+    EXPECT_EQ(f.okClicks, 0);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST(Forms, WithoutEnterAsTabEnterPressesOnlyAnExplicitDefaultButton)
+{
+    TestForm f;
+    ASSERT_TRUE(qtenv::showActive(&f));
+    // Having passed through a button must not make it the default either.
+    f.cmdOk->setFocus();
+    f.txtA->setFocus();
+    qtenv::keyClick(f.txtA, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.txtA);
+    EXPECT_EQ(f.okClicks + f.otherClicks, 0);
+    EXPECT_TRUE(f.isVisible());
+
+    qtenv::keyClick(f.cmdOther, Qt::Key_Return);
+    EXPECT_EQ(f.otherClicks, 1);
+
+    f.cmdOk->setDefault(true);
+    qtenv::keyClick(f.txtA, Qt::Key_Return);
+    EXPECT_EQ(f.okClicks, 1);
+}
+
+TEST(Forms, TypedLettersBecomeCapitalsInTheFieldsAsked)
+{
+    TestForm f;
+    f.setUpperCase(f.txtA);
+    ASSERT_TRUE(qtenv::showActive(&f));
+
+    qtenv::keyClicks(f.txtA, QStringLiteral("ação 1x"));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("AÇÃO 1X"));
+    qtenv::keyClicks(f.txtB, QStringLiteral("ação"));
+    EXPECT_EQ(f.txtB->text(), QStringLiteral("ação"));
+
+    // Typing in the middle keeps the caret where it was.
+    f.txtA->setText(QStringLiteral("AC"));
+    f.txtA->setCursorPosition(1);
+    qtenv::keyClicks(f.txtA, QStringLiteral("b"));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(f.txtA->cursorPosition(), 2);
+
+    // Text written by code is left as it is.
+    f.txtA->setText(QStringLiteral("minúsculas"));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("minúsculas"));
+
+    f.setUpperCaseAll(true);
+    f.memo->setFocus();
+    qtenv::keyClicks(f.memo, QStringLiteral("obs"));
+    qtenv::keyClicks(f.txtB, QStringLiteral("é"));
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("OBS"));
+    EXPECT_EQ(f.txtB->text(), QStringLiteral("açãoÉ"));
+}
+
+TEST(Forms, MarkedFieldsTakeTheFocusColourWhileTheyHaveTheFocus)
+{
+    TestForm f;
+    f.markFocus(f.txtA);
+    f.markFocus(f.txtB, false);  // keeps the colour when left
+    ASSERT_TRUE(qtenv::showActive(&f));
+    const QColor focus(250, 228, 190);
+
+    f.txtA->setFocus();
+    EXPECT_EQ(base(f.txtA), focus);
+    f.txtB->setFocus();
+    EXPECT_EQ(base(f.txtA), systemBase(f.txtA));
+    EXPECT_EQ(base(f.txtB), focus);
+    f.memo->setFocus();
+    EXPECT_EQ(base(f.txtB), focus);
+    EXPECT_EQ(base(f.memo), systemBase(f.memo));  // not marked
+
+    // Another window taking the focus is not leaving the field.
+    f.txtA->setFocus();
+    QWidget other;
+    ASSERT_TRUE(qtenv::showActive(&other));
+    EXPECT_EQ(base(f.txtA), focus);
+}
+
+TEST(Forms, MarkFocusAllMarksTheEntryFields)
+{
+    TestForm f;
+    f.markFocusAll();
+    ASSERT_TRUE(qtenv::showActive(&f));
+    const QColor focus(250, 228, 190);
+    f.memo->setFocus();
+    EXPECT_EQ(base(f.memo), focus);
+    f.cmdOk->setFocus();
+    EXPECT_EQ(base(f.memo), systemBase(f.memo));
+    EXPECT_EQ(base(f.cmdOk), systemBase(f.cmdOk));
+}
+
+TEST(Forms, GotAndLostFocusRunBetweenFieldsOnly)
+{
+    TestForm f;
+    Log events;
+    onGotFocus(f.txtA, [&] { events.push_back("A got"); });
+    onLostFocus(f.txtA, [&] { events.push_back("A lost"); });
+    onGotFocus(f.txtB, [&] { events.push_back("B got"); });
+    f.txtA->setFocus();
+    ASSERT_TRUE(qtenv::showActive(&f));
+    EXPECT_EQ(events, Log({"A got"}));
+
+    // A message box or another window over this one: no LostFocus, and no GotFocus back.
+    {
+        QWidget other;
+        ASSERT_TRUE(qtenv::showActive(&other));
+    }
+    ASSERT_TRUE(qtenv::showActive(&f));
+    EXPECT_EQ(events, Log({"A got"}));
+
+    f.txtB->setFocus();
+    EXPECT_EQ(events, Log({"A got", "A lost", "B got"}));
+
+    // Closed and shown again: the field is entered afresh.
+    f.txtA->setFocus();
+    f.Unload();
+    events.clear();
+    ASSERT_TRUE(qtenv::showActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), f.txtA);
+    EXPECT_EQ(events, Log({"A got"}));
+}
+
+TEST(Forms, ChangeHandlersRunForTypedTextAndTextWrittenByCode)
+{
+    TestForm f;
+    int changes = 0;
+    onChange(f.txtA, [&] { ++changes; });
+    ASSERT_TRUE(qtenv::showActive(&f));
+    qtenv::keyClicks(f.txtA, QStringLiteral("12"));
+    EXPECT_EQ(changes, 2);
+    f.txtA->setText(QStringLiteral("99"));
+    EXPECT_EQ(changes, 3);
+    f.txtA->clear();
+    EXPECT_EQ(changes, 4);
+    f.txtA->setText(QString());  // the same text: no change
+    EXPECT_EQ(changes, 4);
+}
+
+TEST(Forms, FormKeyDownSeesKeysBeforeTheField)
+{
+    struct KeyForm : TestForm {
+        Log keys;
+        void Form_KeyDown(QKeyEvent* e) override
+        {
+            keys.push_back(e->text().toStdString());
+            if (e->key() == Qt::Key_F10 || e->text() == QLatin1String("x"))
+                e->accept();  // handled here; the field never sees it
+        }
+    } f;
+    f.setUpperCase(f.txtA);
+    ASSERT_TRUE(qtenv::showActive(&f));
+    qtenv::keyClicks(f.txtA, QStringLiteral("axb"));
+    qtenv::keyClick(f.txtA, Qt::Key_F10);
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("AB"));
+    // Once per key, before the capital is made.
+    EXPECT_EQ(f.keys, Log({"a", "x", "b", ""}));
+}
+
+TEST(Forms, SendKeysToFocusTypesAndTabs)
+{
+    TestForm f;
+    ASSERT_TRUE(qtenv::showActive(&f));
+    f.txtA->setFocus();
+    SendKeysToFocus(QStringLiteral("ab{+}1"));
+    SendKeysToFocus(QStringLiteral("{TAB}"));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("ab+1"));
+    EXPECT_EQ(QApplication::focusWidget(), f.txtB);
+    SendKeysToFocus(QStringLiteral("{TAB}"));
+    SendKeysToFocus(QStringLiteral("{TAB}"), true);  // a multi-line edit is left, not tabbed
+    EXPECT_EQ(QApplication::focusWidget(), f.cmdOk);
+    EXPECT_TRUE(f.memo->toPlainText().isEmpty());
+    SendKeysToFocus(QStringLiteral("+{TAB 2}"));
+    EXPECT_EQ(QApplication::focusWidget(), f.txtB);
+    SendKeysToFocus(QStringLiteral("xy{BACKSPACE}"));
+    EXPECT_EQ(f.txtB->text(), QStringLiteral("x"));
+}
+
+TEST(Forms, RegistryFindsOpenWindowsByClass)
+{
+    EXPECT_EQ(Forms::find<TestForm>(), nullptr);
+    {
+        TestForm first;
+        auto second = std::make_unique<TestForm>();
+        OtherForm other;
+        EXPECT_EQ(Forms::find<TestForm>(), second.get());  // the newest
+        EXPECT_EQ(Forms::find<OtherForm>(), &other);
+        EXPECT_EQ(Forms::find<Form>(), &other);
+        const auto all = Forms::all();
+        EXPECT_EQ(std::count(all.begin(), all.end(), &first), 1);
+
+        second.reset();
+        EXPECT_EQ(Forms::find<TestForm>(), &first);
+
+        first.show();
+        first.Unload();
+        EXPECT_EQ(Forms::find<TestForm>(), nullptr);  // unloaded, though not destroyed
+        first.show();
+        EXPECT_EQ(Forms::find<TestForm>(), &first);
+    }
+    EXPECT_EQ(Forms::find<TestForm>(), nullptr);
+    EXPECT_EQ(Forms::find<OtherForm>(), nullptr);
+}
+
+TEST(Forms, MainFormHasTheSameLoadActivateAndUnload)
+{
+    struct Main : MainForm {
+        Log log;
+        bool cancel = true;
+        void Form_Load() override { log.push_back("Load"); }
+        void Form_Activate() override { log.push_back("Activate"); }
+        void Form_Unload(bool& c) override
+        {
+            log.push_back("Unload");
+            c = cancel;
+        }
+    } m;
+    ASSERT_TRUE(qtenv::showActive(&m));
+    EXPECT_EQ(m.log, Log({"Load", "Activate"}));
+    EXPECT_EQ(Forms::find<Main>(), &m);
+    m.close();
+    EXPECT_TRUE(m.isVisible());
+    m.cancel = false;
+    m.Unload();
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_EQ(m.log, Log({"Load", "Activate", "Unload", "Unload"}));
+    EXPECT_EQ(Forms::find<Main>(), nullptr);
+}
+
+// ---- modal windows driven by the dialog script
+
+namespace formstest {
+
+class InnerForm : public Form {
+    Q_OBJECT
+public:
+    QLineEdit* txtValor = new QLineEdit(this);
+    QPushButton* cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    InnerForm()
+    {
+        connect(cmdOk, &QPushButton::clicked, this, [this] {
+            setResult(7);
+            Unload();
+        });
+    }
+};
+
+class OuterForm : public TestForm {
+    Q_OBJECT
+public:
+    QPushButton* cmdAbrir = new QPushButton(QStringLiteral("Abrir"), this);
+    int innerResult = -1;
+    bool openInActivate = false;
+    OuterForm()
+    {
+        connect(cmdAbrir, &QPushButton::clicked, this, [this] { openInner(); });
+    }
+    void openInner()
+    {
+        InnerForm inner;
+        innerResult = dlg::ShowModal(&inner);
+    }
+
+protected:
+    void Form_Activate() override
+    {
+        TestForm::Form_Activate();
+        if (openInActivate)
+            openInner();
+    }
+};
+
+}  // namespace formstest
+
+TEST(FormsModal, HandlerDrivesALoadedActiveWindowAndANestedOne)
+{
+    DialogScript dialogs;
+    Log seen;
+    dialogs.onModal<OuterForm>([&](OuterForm& w) {
+        seen.push_back("outer");
+        EXPECT_EQ(w.log, Log({"Load", "Activate"}));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), &w);
+        w.cmdAbrir->click();
+        EXPECT_EQ(w.innerResult, 7);
+        return 5;
+    });
+    dialogs.onModal<InnerForm>([&](InnerForm& w) {
+        seen.push_back("inner");
+        // The inner window writes into the open outer one, as windows do.
+        OuterForm* outer = Forms::find<OuterForm>();
+        EXPECT_NE(outer, nullptr);
+        if (outer)
+            outer->txtA->setText(QStringLiteral("do interno"));
+        w.cmdOk->click();  // closes it with 7; the handler's result is not used
+        return 0;
+    });
+
+    OuterForm outer;
+    EXPECT_EQ(dlg::ShowModal(&outer), 5);
+    EXPECT_EQ(seen, Log({"outer", "inner"}));
+    EXPECT_EQ(outer.txtA->text(), QStringLiteral("do interno"));
+    EXPECT_EQ(outer.log, Log({"Load", "Activate", "Unload"}));  // closed with the handler's 5
+    EXPECT_FALSE(outer.isVisible());
+    EXPECT_EQ(dialogs.modals(), std::vector<QString>({"formstest::OuterForm", "formstest::InnerForm"}));
+}
+
+TEST(FormsModal, HandlerRunsAfterFormActivateHasReturned)
+{
+    DialogScript dialogs;
+    Log seen;
+    dialogs.onModal<InnerForm>([&](InnerForm&) {
+        seen.push_back("inner");
+        return 0;
+    });
+    dialogs.onModal<OuterForm>([&](OuterForm& w) {
+        seen.push_back("outer");
+        EXPECT_EQ(w.innerResult, 0);
+        return 0;
+    });
+    OuterForm outer;
+    outer.openInActivate = true;
+    dlg::ShowModal(&outer);
+    EXPECT_EQ(seen, Log({"inner", "outer"}));
+}
+
+TEST(FormsModal, AWindowOpenedWhileATypedCapitalIsDeliveredKeepsItsServices)
+{
+    DialogScript dialogs;
+    bool moved = false;
+    dialogs.onModal<InnerForm>([&](InnerForm& w) {
+        w.setEnterAsTab(true);
+        qtenv::keyClick(w.txtValor, Qt::Key_Return);
+        moved = QApplication::focusWidget() == w.cmdOk;
+        return 0;
+    });
+    TestForm f;
+    f.setUpperCase(f.txtA);
+    onChange(f.txtA, [&] {
+        InnerForm picker;
+        dlg::ShowModal(&picker);
+    });
+    ASSERT_TRUE(qtenv::showActive(&f));
+    qtenv::keyClicks(f.txtA, QStringLiteral("a"));
+    EXPECT_EQ(f.txtA->text(), QStringLiteral("A"));
+    EXPECT_TRUE(moved);
+}
+
+TEST(FormsModal, AWindowWithoutHandlerFailsAndIsNotShown)
+{
+    DialogScript dialogs;
+    TestForm f;
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = dlg::ShowModal(&f), "Unexpected modal window");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(f.log.empty());
+}
+
+TEST(FormsModal, AWindowThatRefusesToCloseFailsAndIsHidden)
+{
+    DialogScript dialogs;
+    dialogs.onModal<TestForm>([](TestForm& w) {
+        w.cancelUnload = true;
+        return 1;
+    });
+    TestForm f;
+    EXPECT_NONFATAL_FAILURE(dlg::ShowModal(&f), "refused to close");
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST(FormsModal, AWindowThatUnloadsWhileLoadingNeverBlocks)
+{
+    struct Quitter : TestForm {
+        void Form_Load() override
+        {
+            TestForm::Form_Load();
+            setResult(3);
+            Unload();
+        }
+    };
+    {
+        Quitter q;
+        EXPECT_EQ(dlg::RunModal(&q), 3);
+        EXPECT_FALSE(q.isVisible());
+        EXPECT_EQ(q.log, Log({"Load", "Unload"}));
+    }
+    {
+        Quitter q;  // exec() called directly
+        q.exec();
+        EXPECT_FALSE(q.isVisible());
+        EXPECT_EQ(q.log, Log({"Load", "Unload"}));
+    }
+    {
+        DialogScript dialogs;
+        bool driven = false;
+        dialogs.onModal<Quitter>([&](Quitter&) {
+            driven = true;
+            return 0;
+        });
+        Quitter q;
+        EXPECT_EQ(dlg::ShowModal(&q), 3);
+        EXPECT_FALSE(driven);
+    }
+}
+
+#include "forms_test.moc"

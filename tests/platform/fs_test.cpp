@@ -1,0 +1,232 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+class Fs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.path() + '/';
+        QDir().mkpath(root + "Dados/NFe/Enviados");
+        put("Dados/NFe/Ent.TXT", "comando\r\n");
+        put("Dados/rede.tvn", "//srv/dados\r\n");
+    }
+    void put(const QString& rel, const QByteArray& bytes)
+    {
+        QFile f(root + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray get(const QString& rel) const
+    {
+        QFile f(root + rel);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList names(const QString& rel) const
+    {
+        return QDir(root + rel).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QTemporaryDir dir;
+    QString root;
+};
+
+}  // namespace
+
+TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
+{
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"Dados/NFe/Ent.TXT", "Dados/NFe/Ent.TXT"},
+        {"dados/nfe/ent.txt", "Dados/NFe/Ent.TXT"},
+        {"DADOS/nfe/ENVIADOS/", "Dados/NFe/Enviados/"},
+        {"dados/NFE/novo-nfe.xml", "Dados/NFe/novo-nfe.xml"},  // to be created: folder found
+        {"dados/falta/x.txt", "Dados/falta/x.txt"},
+        {"dados/./nfe/ent.txt", "Dados/./NFe/Ent.TXT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::Resolve(root + c.in), root + c.out) << c.in.toStdString();
+    // Nothing matches at all: the input comes back unchanged.
+    EXPECT_EQ(fs::Resolve("/nordelix-nao-existe/X.txt"), "/nordelix-nao-existe/X.txt");
+    EXPECT_EQ(fs::Resolve(QString()), QString());
+
+    // Two spellings on disk: the exact one wins.
+    put("Dados/a.txt", "minusculo");
+    put("Dados/A.txt", "maiusculo");
+    EXPECT_EQ(fs::Resolve(root + "dados/A.txt"), root + "Dados/A.txt");
+    EXPECT_EQ(fs::Resolve(root + "dados/a.txt"), root + "Dados/a.txt");
+}
+
+TEST_F(Fs, ResolveWorksOnRelativePaths)
+{
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    const QString got = fs::Resolve("dados/NFE/ent.txt");
+    QDir::setCurrent(old);
+    EXPECT_EQ(got, "Dados/NFe/Ent.TXT");
+}
+
+TEST_F(Fs, ExistsTellsFilesFromFolders)
+{
+    EXPECT_TRUE(fs::FileExists(root + "DADOS/nfe/ent.txt"));
+    EXPECT_FALSE(fs::FileExists(root + "Dados/NFe"));
+    EXPECT_FALSE(fs::FileExists(root + "Dados/NFe/sai.txt"));
+    EXPECT_FALSE(fs::FileExists(QString()));
+    EXPECT_TRUE(fs::FolderExists(root + "dados/nfe"));
+    EXPECT_TRUE(fs::FolderExists(root + "dados/nfe/"));
+    EXPECT_FALSE(fs::FolderExists(root + "Dados/rede.tvn"));
+    EXPECT_FALSE(fs::FolderExists(QString()));
+}
+
+TEST_F(Fs, CreateFolderMakesOneLevelUnlessAskedForMore)
+{
+    EXPECT_TRUE(fs::CreateFolder(root + "dados/Espelho"));
+    EXPECT_TRUE(QFileInfo(root + "Dados/Espelho").isDir()) << "created in the existing folder";
+    EXPECT_TRUE(fs::CreateFolder(root + "DADOS/espelho")) << "already there";
+    EXPECT_FALSE(fs::CreateFolder(root + "Dados/a/b/c"));
+    EXPECT_FALSE(QFileInfo::exists(root + "Dados/a"));
+    EXPECT_TRUE(fs::CreateFolder(root + "Dados/a/b/c", true));
+    EXPECT_TRUE(QFileInfo(root + "Dados/a/b/c").isDir());
+    EXPECT_FALSE(fs::CreateFolder(root + "Dados/rede.tvn")) << "a file holds the name";
+    EXPECT_FALSE(fs::CreateFolder(QString()));
+}
+
+TEST_F(Fs, DeleteFileRemovesReadOnlyFilesOnlyWithForce)
+{
+    put("Dados/ro.txt", "x");
+    QFile::setPermissions(root + "Dados/ro.txt", QFileDevice::ReadOwner);
+    EXPECT_FALSE(fs::DeleteFile(root + "Dados/RO.txt", false));
+    EXPECT_TRUE(QFile::exists(root + "Dados/ro.txt"));
+    EXPECT_TRUE(fs::DeleteFile(root + "Dados/RO.txt", true));
+    EXPECT_FALSE(QFile::exists(root + "Dados/ro.txt"));
+
+    EXPECT_TRUE(fs::DeleteFile(root + "dados/nfe/ent.txt", false));
+    EXPECT_FALSE(fs::DeleteFile(root + "Dados/NFe/Ent.TXT")) << "already gone";
+    EXPECT_FALSE(fs::DeleteFile(root + "Dados/NFe/Enviados")) << "a folder is not a file";
+    EXPECT_TRUE(QFileInfo(root + "Dados/NFe/Enviados").isDir());
+    EXPECT_FALSE(fs::DeleteFile(QString()));
+}
+
+TEST_F(Fs, CopyFileReplacesOnlyWhenAllowedAndKeepsTheSource)
+{
+    put("Dados/NFe/Enviados/velho.txt", "velho");
+    const QString src = root + "dados/nfe/ent.txt";
+    EXPECT_FALSE(fs::CopyFile(src, root + "Dados/NFe/Enviados/velho.txt", false));
+    EXPECT_EQ(get("Dados/NFe/Enviados/velho.txt"), "velho");
+    EXPECT_TRUE(fs::CopyFile(src, root + "Dados/NFe/Enviados/VELHO.txt", true));
+    EXPECT_EQ(get("Dados/NFe/Enviados/velho.txt"), "comando\r\n");
+
+    // Into a folder, keeping the name, the permissions and the modification time.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    {
+        QFile f(root + "Dados/NFe/Ent.TXT");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QFile::setPermissions(root + "Dados/NFe/Ent.TXT",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(fs::CopyFile(src, root + "dados/"));
+    const QFileInfo copy(root + "Dados/Ent.TXT");
+    ASSERT_TRUE(copy.isFile());
+    EXPECT_EQ(copy.lastModified(), stamp);
+    EXPECT_EQ(QFile::permissions(copy.filePath()), QFile::permissions(root + "Dados/NFe/Ent.TXT"));
+    EXPECT_EQ(get("Dados/NFe/Ent.TXT"), "comando\r\n");
+    EXPECT_EQ(names("Dados"), (QStringList{"Ent.TXT", "rede.tvn"})) << "no temporary file left";
+
+    // Copying a file onto itself must not empty it.
+    EXPECT_FALSE(fs::CopyFile(src, root + "Dados/NFe/ENT.txt"));
+    EXPECT_EQ(get("Dados/NFe/Ent.TXT"), "comando\r\n");
+    EXPECT_FALSE(fs::CopyFile(root + "Dados/nada.txt", root + "Dados/x.txt"));
+    EXPECT_FALSE(fs::CopyFile(src, root + "Dados/NFe/Enviados")) << "a folder named without '/'";
+}
+
+TEST_F(Fs, MoveFileNeverReplaces)
+{
+    put("Dados/NFe/Enviados/Ent.txt", "ocupado");
+    EXPECT_FALSE(fs::MoveFile(root + "Dados/NFe/Ent.TXT", root + "Dados/NFe/Enviados/ENT.TXT"));
+    EXPECT_EQ(get("Dados/NFe/Ent.TXT"), "comando\r\n");
+    EXPECT_EQ(get("Dados/NFe/Enviados/Ent.txt"), "ocupado");
+
+    EXPECT_TRUE(fs::MoveFile(root + "dados/nfe/ent.txt", root + "dados/ent.txt"));
+    EXPECT_EQ(get("Dados/ent.txt"), "comando\r\n");
+    EXPECT_FALSE(QFile::exists(root + "Dados/NFe/Ent.TXT"));
+
+    EXPECT_TRUE(fs::MoveFile(root + "Dados/ent.txt", root + "dados/nfe/"));
+    EXPECT_EQ(get("Dados/NFe/ent.txt"), "comando\r\n");
+    EXPECT_FALSE(fs::MoveFile(root + "Dados/nada.txt", root + "Dados/x.txt"));
+    EXPECT_FALSE(fs::MoveFile(root + "Dados/NFe/Enviados", root + "Dados/x")) << "folders are not moved";
+}
+
+TEST_F(Fs, MoveFileAcrossFileSystems)
+{
+    const QString other = QStringLiteral("/dev/shm");
+    struct stat a{}, b{};
+    if (::stat(QFile::encodeName(other).constData(), &b) != 0 ||
+        ::stat(QFile::encodeName(root).constData(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    QTemporaryDir far(other + "/nordelix-fs-XXXXXX");
+    ASSERT_TRUE(far.isValid());
+    EXPECT_TRUE(fs::MoveFile(root + "Dados/NFe/Ent.TXT", far.path() + "/ent.txt"));
+    EXPECT_FALSE(QFile::exists(root + "Dados/NFe/Ent.TXT"));
+    QFile moved(far.path() + "/ent.txt");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "comando\r\n");
+    EXPECT_EQ(QDir(far.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ent.txt"});
+}
+
+TEST(FsPaths, FolderJoinAndWindowsPaths)
+{
+    struct Case {
+        QString folder, name, folderOut, joined;
+    } cases[] = {
+        {"/dados", "rede.tvn", "/dados/", "/dados/rede.tvn"},
+        {"/dados/", "/rede.tvn", "/dados/", "/dados/rede.tvn"},
+        {"/dados//", "\\rede.tvn", "/dados/", "/dados/rede.tvn"},
+        {"/", "x", "/", "/x"},
+        {"", "x.txt", "", "x.txt"},  // never the root by accident
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::Folder(c.folder), c.folderOut) << c.folder.toStdString();
+        EXPECT_EQ(fs::Join(c.folder, c.name), c.joined) << c.folder.toStdString();
+    }
+    EXPECT_EQ(fs::FromWindowsPath("c:\\unimake\\UniNfe\\"), "c:/unimake/UniNfe/");
+    EXPECT_EQ(fs::FromWindowsPath("\\\\srv\\dados"), "//srv/dados");
+}
+
+TEST(FsPaths, WildcardsIgnoreCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.txt", "a.TXT", true},       {"*.txt", "a.txt.bak", false}, {"*.*", "SEMPONTO", true},
+        {"*", "x", true},               {"?.xml", "1.XML", true},      {"?.xml", "12.xml", false},
+        {"*-nfe.xml", "3519-NFe.xml", true}, {"*-nfe.xml", "3519-nfe.err", false},
+        {"a*b*c", "aXbYbZc", true},     {"a*b*c", "aXbYbZ", false},    {"", "", true},
+        {"ç*", "Çedilha", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::WildcardMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)), c.match)
+            << c.pattern << " ~ " << c.name;
+}
+
+TEST_F(Fs, ListFilesMatchesNamesOnly)
+{
+    put("Dados/NFe/b-nfe.XML", "");
+    put("Dados/NFe/a-nfe.xml", "");
+    put("Dados/NFe/.a-nfe.xml.1f2e.tmp", "");
+    QDir().mkdir(root + "Dados/NFe/pasta-nfe.xml");
+    EXPECT_EQ(fs::ListFiles(root + "dados/nfe", "*-NFE.xml"), (QStringList{"a-nfe.xml", "b-nfe.XML"}));
+    EXPECT_EQ(fs::ListFiles(root + "dados/nfe/", "*.*"), (QStringList{"a-nfe.xml", "b-nfe.XML", "Ent.TXT"}));
+    EXPECT_EQ(fs::ListFiles(root + "Dados/Nada", "*"), QStringList{});
+}

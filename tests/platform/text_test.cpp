@@ -1,0 +1,274 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using text::LineEnds;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class TextFiles : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST(TextCp1252, DecodesAndEncodesTheCodePage)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"A\xE7\xE3o", QStringLiteral("Ação")},
+        {"\x80 \x9F \x8A", QStringLiteral("€ Ÿ Š")},
+        {"\x93x\x94 \x96", QStringLiteral("“x” –")},
+        {"\xA0\xFF", QStringLiteral("\u00A0ÿ")},
+        {QByteArray("a\0b", 3), QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::DecodeCp1252(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(text::EncodeCp1252(c.text), c.bytes) << c.text.toStdString();
+    }
+}
+
+TEST(TextCp1252, EveryByteSurvivesARoundTrip)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    const QString decoded = text::DecodeCp1252(all);
+    ASSERT_EQ(decoded.size(), 256);
+    EXPECT_EQ(text::EncodeCp1252(decoded), all);
+    // The holes of the code page come back as the control character of the same number.
+    EXPECT_EQ(decoded[0x81].unicode(), 0x81);
+    EXPECT_EQ(decoded[0x9D].unicode(), 0x9D);
+}
+
+TEST(TextCp1252, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach)
+{
+    EXPECT_EQ(text::EncodeCp1252(QStringLiteral("ā€\u0080Ω")), QByteArray("?\x80??"));
+    // A character outside the BMP is two UTF-16 units but one character.
+    EXPECT_EQ(text::EncodeCp1252(QStringLiteral("x\U0001F600y")), QByteArray("x?y"));
+    // A lone surrogate is not a character either.
+    QString lone = QStringLiteral("a");
+    lone.append(QChar(0xD800));
+    EXPECT_EQ(text::EncodeCp1252(lone), QByteArray("a?"));
+}
+
+TEST_F(TextFiles, LineInputSplitsAtEachKindOfLineEnd)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        LineEnds ends;
+        QStringList lines;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", LineEnds::CrOrLf, {"a", "b"}},
+        {"lf", "a\nb\n", LineEnds::CrOrLf, {"a", "b"}},
+        {"lone cr", "a\rb\r", LineEnds::CrOrLf, {"a", "b"}},
+        {"mixed", "a\r\nb\nc\rd", LineEnds::CrOrLf, {"a", "b", "c", "d"}},
+        {"last line without end", "a\r\nlast", LineEnds::CrOrLf, {"a", "last"}},
+        {"empty file", "", LineEnds::CrOrLf, {}},
+        {"only a line end", "\r\n", LineEnds::CrOrLf, {""}},
+        {"blank last line", "a\r\n\r\n", LineEnds::CrOrLf, {"a", ""}},
+        {"lf then cr is two ends", "a\n\rb", LineEnds::CrOrLf, {"a", "", "b"}},
+        {"blank lines kept", "\n\n", LineEnds::CrOrLf, {"", ""}},
+        {"cr-only: lf stays in the line", "a\nb\r\nc", LineEnds::CrOnly, {"a\nb", "c"}},
+        {"cr-only: lf file is one line", "a\nb\n", LineEnds::CrOnly, {"a\nb\n"}},
+        {"cr-only: lone cr ends", "a\rb", LineEnds::CrOnly, {"a", "b"}},
+        {"cp1252 decoded", "Pre\xE7o \x80 1,00\r\n", LineEnds::CrOrLf, {"Preço € 1,00"}},
+    };
+    for (const Case& c : cases) {
+        const QString p = path(QStringLiteral("t.txt"));
+        writeBytes(p, c.bytes);
+        EXPECT_EQ(text::ReadAllLines(p, c.ends), std::optional<QStringList>(c.lines)) << c.name;
+
+        text::TextReader r(c.ends);
+        ASSERT_TRUE(r.open(p)) << c.name;
+        QStringList got;
+        while (!r.AtEnd()) got << r.LineInput();
+        EXPECT_EQ(got, c.lines) << c.name;
+        EXPECT_EQ(r.LineInput(), QString()) << c.name << ": reading past the end";
+    }
+}
+
+TEST_F(TextFiles, CrLfSplitAcrossTheReadBufferIsOneLineEnd)
+{
+    // The reader fills 64 KiB at a time: put the CR last in the first fill.
+    const QByteArray longLine(64 * 1024 - 1, 'x');
+    writeBytes(path("big.txt"), longLine + "\r\nnext\r");
+    const auto lines = text::ReadAllLines(path("big.txt"));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2);
+    EXPECT_EQ(lines->at(0).size(), longLine.size());
+    EXPECT_EQ(lines->at(1), "next");
+}
+
+TEST_F(TextFiles, FirstAndLastLine)
+{
+    struct Case {
+        QByteArray bytes;
+        QString first, last;
+    } cases[] = {
+        {"um\r\ndois\r\ntr\xEAs\r\n", "um", "três"},
+        {"um\r\ndois", "um", "dois"},
+        {"\\\\servidor\\dados\\\r\n\r\n", "\\\\servidor\\dados\\", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path("rede.tvn"), c.bytes);
+        EXPECT_EQ(text::FirstLine(path("rede.tvn")), std::optional<QString>(c.first));
+        EXPECT_EQ(text::LastLine(path("rede.tvn")), std::optional<QString>(c.last));
+    }
+}
+
+TEST_F(TextFiles, MissingOrUnreadableFileGivesNoLines)
+{
+    EXPECT_FALSE(text::ReadAllLines(path("nada.txt")));
+    EXPECT_FALSE(text::FirstLine(path("nada.txt")));
+    EXPECT_FALSE(text::LastLine(path("nada.txt")));
+    text::TextReader r;
+    EXPECT_FALSE(r.open(path("nada.txt")));
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_FALSE(r.open(dir.path())) << "a folder is not a text file";
+
+    const QString locked = path("trancado.txt");
+    writeBytes(locked, "segredo\r\n");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    QFile probe(locked);
+    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as root: permissions do not stop reading";
+    EXPECT_FALSE(text::ReadAllLines(locked));
+    EXPECT_FALSE(text::LastLine(locked));
+}
+
+TEST_F(TextFiles, NamesAreFoundWithoutRegardToCase)
+{
+    writeBytes(path("PathBOX.ini"), "c:\\box\\box.mdb\r\n");
+    EXPECT_EQ(text::LastLine(path("pathbox.ini")), std::optional<QString>("c:\\box\\box.mdb"));
+
+    // Writing another spelling replaces that file instead of making a second one.
+    ASSERT_TRUE(text::WriteAllLines(path("PATHBOX.INI"), {"novo"}));
+    EXPECT_EQ(entries(), QStringList{"PathBOX.ini"});
+    EXPECT_EQ(readBytes(path("PathBOX.ini")), "novo\r\n");
+}
+
+TEST_F(TextFiles, WriterWritesExactBytes)
+{
+    const QString p = path("sai.txt");
+    {
+        text::TextWriter w;
+        ASSERT_TRUE(w.open(p));
+        w.Print(QStringLiteral("Ação €"));
+        w.Write(QStringLiteral("sem fim|"));
+        w.Write(QStringLiteral("ç"));
+        w.Print();
+        EXPECT_TRUE(w.Close()) << w.errorText().toStdString();
+    }
+    EXPECT_EQ(readBytes(p), QByteArray("A\xE7\xE3o \x80\r\nsem fim|\xE7\r\n"));
+
+    text::TextWriter a;
+    ASSERT_TRUE(a.open(p, text::OpenMode::Append));
+    a.Print("mais");
+    ASSERT_TRUE(a.Close());
+    EXPECT_EQ(readBytes(p), QByteArray("A\xE7\xE3o \x80\r\nsem fim|\xE7\r\nmais\r\n"));
+
+    text::TextWriter o;
+    ASSERT_TRUE(o.open(p, text::OpenMode::Output));
+    ASSERT_TRUE(o.Close());
+    EXPECT_EQ(readBytes(p), QByteArray()) << "Output empties the file";
+
+    ASSERT_TRUE(text::WriteAllLines(p, {"1", "", "3"}));
+    EXPECT_EQ(readBytes(p), QByteArray("1\r\n\r\n3\r\n"));
+    ASSERT_TRUE(text::WriteAllLines(p, {}));
+    EXPECT_EQ(readBytes(p), QByteArray());
+}
+
+TEST_F(TextFiles, AtomicWriteShowsNothingUntilClose)
+{
+    const QString p = path("ent.txt");
+    writeBytes(p, "antigo\r\n");
+    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const auto perms = QFile::permissions(p);
+    {
+        text::TextWriter w;
+        ASSERT_TRUE(w.open(p, text::OpenMode::Output, true));
+        w.Print(QStringLiteral("NFE.ImprimirDANFE(\"c:\\x.xml\")"));
+        EXPECT_EQ(readBytes(p), "antigo\r\n") << "the target is untouched while writing";
+        const QStringList during = entries();
+        ASSERT_EQ(during.size(), 2);
+        const QString temp = during.first() == "ent.txt" ? during.last() : during.first();
+        EXPECT_TRUE(temp.startsWith('.') && temp.endsWith(".tmp")) << temp.toStdString();
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+    }
+    EXPECT_EQ(readBytes(p), "NFE.ImprimirDANFE(\"c:\\x.xml\")\r\n");
+    EXPECT_EQ(entries(), QStringList{"ent.txt"});
+    EXPECT_EQ(QFile::permissions(p), perms) << "a replaced file keeps its permissions";
+
+    {
+        text::TextWriter w;
+        ASSERT_TRUE(w.open(p, text::OpenMode::Append, true));
+        w.Print("segunda");
+    }  // never closed: an atomic writer leaves the target as it was
+    EXPECT_EQ(readBytes(p), "NFE.ImprimirDANFE(\"c:\\x.xml\")\r\n");
+    EXPECT_EQ(entries(), QStringList{"ent.txt"});
+
+    text::TextWriter w;
+    ASSERT_TRUE(w.open(p, text::OpenMode::Append, true));
+    w.Print("segunda");
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(readBytes(p), "NFE.ImprimirDANFE(\"c:\\x.xml\")\r\nsegunda\r\n");
+
+    ASSERT_TRUE(text::WriteFileAtomic(path("novo-nfe.xml"), "<a/>"));
+    EXPECT_EQ(readBytes(path("novo-nfe.xml")), "<a/>");
+    EXPECT_EQ(entries(), (QStringList{"ent.txt", "novo-nfe.xml"}));
+}
+
+TEST_F(TextFiles, FailuresAreReportedNotSwallowed)
+{
+    text::TextWriter w;
+    EXPECT_FALSE(w.open(path("sem/pasta.txt")));
+    EXPECT_FALSE(w.errorText().isEmpty());
+    EXPECT_FALSE(w.Close());
+    EXPECT_FALSE(w.open(path("sem/pasta.txt"), text::OpenMode::Output, true));
+    EXPECT_FALSE(text::WriteAllLines(path("sem/pasta.txt"), {"x"}, true));
+    EXPECT_FALSE(text::WriteFileAtomic(dir.path(), "x")) << "a folder is not a file";
+
+    if (QFile::exists("/dev/full")) {
+        // A full disk: the write or the flush fails, and Close says so.
+        text::TextWriter full;
+        ASSERT_TRUE(full.open("/dev/full"));
+        for (int i = 0; i < 5000; ++i) full.Print(QString(60, 'x'));
+        EXPECT_FALSE(full.Close());
+        EXPECT_FALSE(full.errorText().isEmpty());
+    }
+
+    const QString ro = path("ro");
+    ASSERT_TRUE(QDir().mkdir(ro));
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(ro + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "running as root: permissions do not stop writing";
+    EXPECT_FALSE(text::WriteFileAtomic(ro + "/x.txt", "x"));
+    EXPECT_FALSE(text::WriteAllLines(ro + "/x.txt", {"x"}));
+}

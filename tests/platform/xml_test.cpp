@@ -1,0 +1,154 @@
+#include "platform/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+const char* const kProtocolo = R"(<?xml version="1.0" encoding="UTF-8"?>
+<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">
+  <NFe><infNFe Id="NFe35240112345678000199550010000001231000001234" versao="4.00">
+    <emit><xNome>Padaria São João &amp; Filhos</xNome></emit>
+    <det nItem="1"><prod><cProd>001</cProd></prod></det>
+    <det nItem="2"><prod><cProd>002</cProd></prod></det>
+  </infNFe></NFe>
+  <protNFe versao="4.00"><infProt>
+    <cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>
+  </infProt></protNFe>
+</nfeProc>)";
+
+TEST(Xml, DefaultNamespaceDoesNotGetInTheWayOfXPath)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadString(QString::fromUtf8(kProtocolo))) << doc.errorText().toStdString();
+    EXPECT_EQ(doc.root().name(), "nfeProc");
+    EXPECT_EQ(doc.SelectSingleNode("//infProt/cStat").text(), "100");
+    EXPECT_EQ(doc.SelectSingleNode("/nfeProc/protNFe/infProt/xMotivo").text(), "Autorizado o uso da NF-e");
+    EXPECT_EQ(doc.SelectSingleNode("//emit/xNome").text(), QString::fromUtf8("Padaria São João & Filhos"));
+
+    const xml::Node inf = doc.SelectSingleNode("//infNFe");
+    EXPECT_EQ(inf.attribute("Id"), "NFe35240112345678000199550010000001231000001234");
+    const std::vector<xml::Node> dets = inf.SelectNodes("det");
+    ASSERT_EQ(dets.size(), 2u);
+    EXPECT_EQ(dets[1].attribute("nItem"), "2");
+    EXPECT_EQ(dets[1].child("prod").child("cProd").text(), "002");
+    EXPECT_EQ(inf.children("det").size(), 2u);
+    EXPECT_EQ(inf.children().size(), 3u);
+    EXPECT_EQ(inf.SelectSingleNode("det[@nItem='2']/prod/cProd").text(), "002");
+
+    // Missing things answer null and empty, not a crash.
+    EXPECT_TRUE(doc.SelectSingleNode("//nada").isNull());
+    EXPECT_TRUE(inf.child("nada").child("mais").isNull());
+    EXPECT_EQ(inf.child("nada").text(), "");
+    EXPECT_EQ(inf.attribute("nada"), "");
+    EXPECT_TRUE(xml::Node().SelectNodes("//det").empty());
+}
+
+TEST(Xml, PrefixedNamesMatchAsWritten)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadString(R"(<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope">
+        <soap:Body><nfeResultMsg xmlns="http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4">
+        <retConsStatServ><cStat>107</cStat></retConsStatServ></nfeResultMsg></soap:Body></soap:Envelope>)"));
+    EXPECT_EQ(doc.root().name(), "soap:Envelope");
+    EXPECT_FALSE(doc.SelectSingleNode("//soap:Body").isNull());
+    EXPECT_EQ(doc.SelectNodes("//soap:*").size(), 2u);
+    EXPECT_EQ(doc.SelectSingleNode("//retConsStatServ/cStat").text(), "107");
+    EXPECT_TRUE(doc.SelectSingleNode("//Body").isNull());
+}
+
+TEST(Xml, MalformedInputIsReportedWithItsPlace)
+{
+    struct Case {
+        const char* text;
+        const char* inError;
+    } cases[] = {
+        {"<a><b>1</a>", "linha 1"},
+        {"<a>\n<b x=1/></a>", "linha 2"},
+        {"", "raiz"},
+        {"texto solto", "raiz"},
+        {"<a>&</a>x<", "XML inválido"},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        EXPECT_FALSE(doc.LoadString(QString::fromUtf8(c.text))) << c.text;
+        EXPECT_TRUE(doc.errorText().contains(QString::fromUtf8(c.inError))) << c.text << " -> "
+                                                                              << doc.errorText().toStdString();
+        EXPECT_TRUE(doc.root().isNull()) << c.text;
+    }
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadString("<a/>"));
+    EXPECT_TRUE(doc.SelectNodes("//a[").empty());
+    EXPECT_TRUE(doc.errorText().contains("XPath")) << doc.errorText().toStdString();
+    EXPECT_FALSE(doc.LoadFile("/nao/existe.xml"));
+    EXPECT_FALSE(doc.errorText().isEmpty());
+}
+
+TEST(Xml, EntitiesOfADoctypeAreNeverExpanded)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("segredo.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SEGREDO");
+    }
+    const QString external = QStringLiteral(R"(<?xml version="1.0"?>
+<!DOCTYPE r [ <!ENTITY xxe SYSTEM "file://%1"> ]>
+<r><v>&xxe;</v></r>)").arg(secret);
+    QString laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i <= 9; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">\n").arg(i).arg(i - 1);
+    laughs += "]>\n<r><v>&l9;</v></r>";
+
+    for (const QString& text : {external, laughs}) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.LoadString(text)) << doc.errorText().toStdString();
+        const QString v = doc.SelectSingleNode("/r/v").text();
+        EXPECT_FALSE(v.contains("SEGREDO"));
+        EXPECT_FALSE(v.contains("lol"));
+        EXPECT_LT(v.size(), 10) << v.toStdString();
+    }
+    // The same through a file (the path callers use most).
+    const QString path = dir.filePath("xxe.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(external.toUtf8());
+    }
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(path)) << doc.errorText().toStdString();
+    EXPECT_FALSE(doc.SelectSingleNode("//v").text().contains("SEGREDO"));
+}
+
+TEST(Xml, FilesAreDecodedByTheirDeclaration)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("latin1.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>A\xe7\xe3o</r>");
+    }
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(path)) << doc.errorText().toStdString();
+    EXPECT_EQ(doc.root().text(), QString::fromUtf8("Ação"));
+
+    // A string is already decoded: the declaration no longer says how to read it.
+    ASSERT_TRUE(doc.LoadString(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Ação</r>")));
+    EXPECT_EQ(doc.root().text(), QString::fromUtf8("Ação"));
+}
+
+TEST(Xml, EscapeMakesValuesSafeInTextAndAttributes)
+{
+    const QString value = QString::fromUtf8("<a href=\"x\">Tom & 'Jerry'</a> ação");
+    EXPECT_EQ(xml::Escape(value),
+              QString::fromUtf8("&lt;a href=&quot;x&quot;&gt;Tom &amp; &apos;Jerry&apos;&lt;/a&gt; ação"));
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadString("<r v=\"" + xml::Escape(value) + "\">" + xml::Escape(value) + "</r>"));
+    EXPECT_EQ(doc.root().text(), value);
+    EXPECT_EQ(doc.root().attribute("v"), value);
+}
+
+}  // namespace

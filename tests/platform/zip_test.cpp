@@ -1,0 +1,256 @@
+#include "platform/zipio.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(data);
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// "" when `unzip -t` is happy, else its output.
+QString UnzipTest(const QString& archive)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("/usr/bin/unzip", {"-t", archive});
+    if (!p.waitForFinished(30000))
+        return "unzip did not run: " + p.errorString();
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out;
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.filePath("raiz");
+        // Varied sizes so that compressed data is not trivially small.
+        QByteArray big;
+        for (int i = 0; i < 5000; ++i)
+            big += QByteArray::number(i * 7919 % 10007) + ';';
+        Write(root + "/f1", "primeiro arquivo\r\n");
+        Write(root + "/A/f2", big);
+        Write(root + "/A/B/f3", QString::fromUtf8("terceiro: ação\n").toUtf8());
+        Write(root + QString::fromUtf8("/A/notação.txt"), "acentos no nome");
+        QDir().mkpath(root + "/vazia");
+    }
+
+    QString Path(const QString& name) const { return tmp.filePath(name); }
+
+    QTemporaryDir tmp;
+    QString root;
+};
+
+TEST_F(ZipTest, FolderZipsWithRelativeNamesAndReadsBack)
+{
+    const QString archive = Path("pasta.zip");
+    std::vector<zipio::ZipProgress> records;
+    zipio::ZipWriter w;
+    w.progress = [&](const zipio::ZipProgress& p) { records.push_back(p); };
+    ASSERT_TRUE(w.Open(archive, false)) << w.errorText().toStdString();
+    ASSERT_TRUE(w.AddFolder(root, "", true)) << w.errorText().toStdString();
+    EXPECT_TRUE(records.empty()) << "the work happens in Close";
+    ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+
+    EXPECT_EQ(Sorted(zipio::ListEntries(archive)),
+              (QStringList{"A/B/f3", "A/f2", QString::fromUtf8("A/notação.txt"), "f1", "vazia/"}));
+    QString error;
+    EXPECT_TRUE(zipio::TestArchive(archive, &error)) << error.toStdString();
+    EXPECT_EQ(UnzipTest(archive), QString());
+
+    const QString out = Path("saida");
+    ASSERT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
+    for (const char* rel : {"f1", "A/f2", "A/B/f3", "A/notação.txt"})
+        EXPECT_EQ(Read(out + '/' + QString::fromUtf8(rel)), Read(root + '/' + QString::fromUtf8(rel))) << rel;
+    EXPECT_TRUE(QFileInfo(out + "/vazia").isDir());
+
+    // Each file: "Zipando" then "Zipado"; the share of the job only grows and ends at 100.
+    ASSERT_EQ(records.size(), 8u);
+    int last = 0;
+    for (size_t i = 0; i < records.size(); i += 2) {
+        EXPECT_EQ(records[i].action, zipio::ActionZipping);
+        EXPECT_EQ(records[i + 1].action, zipio::ActionZipped);
+        EXPECT_EQ(records[i].filePath, records[i + 1].filePath);
+        EXPECT_TRUE(records[i].filePath.startsWith(root)) << records[i].filePath.toStdString();
+        EXPECT_GE(records[i + 1].percent, last);
+        last = records[i + 1].percent;
+    }
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(zipio::ActionText(zipio::ActionZipping), "Zipando");
+}
+
+TEST_F(ZipTest, PrefixAndNonRecursiveFolder)
+{
+    const QString archive = Path("raso.zip");
+    zipio::ZipWriter w;
+    ASSERT_TRUE(w.Open(archive, false, 9));
+    ASSERT_TRUE(w.AddFolder(root, "dados\\copia", false));
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(zipio::ListEntries(archive), QStringList{"dados/copia/f1"});
+    EXPECT_EQ(UnzipTest(archive), QString());
+}
+
+TEST_F(ZipTest, AppendKeepsOldEntriesAndReplacesSameName)
+{
+    const QString archive = Path("junta.zip");
+    {
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(archive, false, 0));  // stored
+        ASSERT_TRUE(w.AddFile(root + "/f1", "f1"));
+        ASSERT_TRUE(w.AddFile(root + "/A/f2", "A/f2"));
+        ASSERT_TRUE(w.Close());
+    }
+    Write(Path("novo.txt"), "novo");
+    Write(Path("f1-novo"), "f1 trocado");
+    zipio::ZipWriter w;
+    ASSERT_TRUE(w.Open(archive, true)) << w.errorText().toStdString();
+    ASSERT_TRUE(w.AddFile(Path("novo.txt"), "novo.txt"));
+    ASSERT_TRUE(w.AddFile(Path("f1-novo"), "f1"));
+    ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+
+    EXPECT_EQ(Sorted(zipio::ListEntries(archive)), (QStringList{"A/f2", "f1", "novo.txt"}));
+    EXPECT_EQ(UnzipTest(archive), QString());
+    ASSERT_TRUE(zipio::ExtractAll(archive, Path("x")));
+    EXPECT_EQ(Read(Path("x/f1")), "f1 trocado");
+    EXPECT_EQ(Read(Path("x/A/f2")), Read(root + "/A/f2"));
+}
+
+TEST_F(ZipTest, ArchiveInsideTheZippedFolderIsLeftOut)
+{
+    const QString archive = root + "/A/copia.zip";
+    Write(archive, "resto de um zip antigo");
+    zipio::ZipWriter w;
+    ASSERT_TRUE(w.Open(archive, false));
+    ASSERT_TRUE(w.AddFolder(root, "", true));
+    ASSERT_TRUE(w.Close());
+    EXPECT_FALSE(zipio::ListEntries(archive).contains("A/copia.zip"));
+    EXPECT_EQ(UnzipTest(archive), QString());
+}
+
+TEST_F(ZipTest, NothingAddedStillWritesAValidEmptyArchive)
+{
+    const QString archive = Path("vazio.zip");
+    zipio::ZipWriter w;
+    ASSERT_TRUE(w.Open(archive, false));
+    ASSERT_TRUE(w.Close());
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_TRUE(zipio::TestArchive(archive, nullptr));
+    EXPECT_TRUE(zipio::ListEntries(archive).isEmpty());
+}
+
+TEST_F(ZipTest, UnreadableFilesAreReportedAsErrors)
+{
+    std::vector<zipio::ZipProgress> records;
+    zipio::ZipWriter w;
+    w.progress = [&](const zipio::ZipProgress& p) { records.push_back(p); };
+    ASSERT_TRUE(w.Open(Path("erro.zip"), false));
+
+    EXPECT_FALSE(w.AddFile(root + "/nao-existe", "x"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].action, zipio::ActionError);
+    EXPECT_EQ(records[0].filePath, root + "/nao-existe");
+    EXPECT_FALSE(w.errorText().isEmpty());
+
+    EXPECT_FALSE(w.AddFile(root + "/f1", "../f1"));  // would land outside on extraction
+
+    // A file that disappears before the archive is written fails the Close, not silently.
+    Write(Path("some.txt"), "vai sumir");
+    ASSERT_TRUE(w.AddFile(Path("some.txt"), "some.txt"));
+    QFile::remove(Path("some.txt"));
+    records.clear();
+    EXPECT_FALSE(w.Close());
+    EXPECT_FALSE(w.errorText().isEmpty());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().action, zipio::ActionError);
+    EXPECT_FALSE(QFileInfo::exists(Path("erro.zip")));
+}
+
+TEST_F(ZipTest, DamagedArchivesFailTheTest)
+{
+    for (int level : {0, 6}) {
+        const QString good = Path(QStringLiteral("bom%1.zip").arg(level));
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(good, false, level));
+        ASSERT_TRUE(w.AddFolder(root, "", true));
+        ASSERT_TRUE(w.Close());
+        const QByteArray bytes = Read(good);
+        ASSERT_TRUE(zipio::TestArchive(good, nullptr));
+
+        // f2 is the big entry: garble the middle of its data.
+        const qsizetype f2 = bytes.indexOf("A/f2") + 4;
+        QByteArray garbled = bytes;
+        for (qsizetype i = f2 + 200; i < f2 + 260; ++i)
+            garbled[i] = char(garbled[i] ^ 0x5A);
+        struct Case {
+            const char* name;
+            QByteArray data;
+        } cases[] = {
+            {"truncated", bytes.left(bytes.size() / 2)},
+            {"garbled data", garbled},
+            {"no end record", bytes.left(bytes.size() - 10)},
+            {"empty", QByteArray()},
+            {"not a zip", "isto não é um zip"},
+        };
+        for (const Case& c : cases) {
+            const QString bad = Path("ruim.zip");
+            Write(bad, c.data);
+            QString error;
+            EXPECT_FALSE(zipio::TestArchive(bad, &error)) << c.name << " level " << level;
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+            EXPECT_FALSE(zipio::ExtractAll(bad, Path(QStringLiteral("ruim-%1-%2").arg(c.name).arg(level)), nullptr))
+                << c.name << " level " << level;
+        }
+    }
+    zipio::ZipWriter w;
+    Write(Path("ruim.zip"), "isto não é um zip");
+    EXPECT_FALSE(w.Open(Path("ruim.zip"), true));
+    EXPECT_TRUE(w.errorText().contains(QString::fromUtf8("não é um arquivo zip"))) << w.errorText().toStdString();
+}
+
+TEST_F(ZipTest, ExtractRefusesEntriesThatLeaveTheFolder)
+{
+    for (const char* evil : {"../fora.txt", "A/../../fora.txt", "/tmp/absoluto.txt", "..\\fora.txt", "C:/fora.txt"}) {
+        const QString archive = Path("slip.zip");
+        QFile::remove(archive);
+        int code = 0;
+        zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(za, nullptr);
+        static const char ok[] = "inofensivo";
+        static const char bad[] = "malicioso";
+        zip_file_add(za, "bom.txt", zip_source_buffer(za, ok, sizeof ok - 1, 0), 0);
+        ASSERT_GE(zip_file_add(za, evil, zip_source_buffer(za, bad, sizeof bad - 1, 0), 0), 0) << evil;
+        ASSERT_EQ(zip_close(za), 0);
+
+        const QString out = Path("destino/dentro");
+        QString error;
+        EXPECT_FALSE(zipio::ExtractAll(archive, out, &error)) << evil;
+        EXPECT_TRUE(error.contains("inseguro")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + "/bom.txt")) << "nothing is written: " << evil;
+        EXPECT_FALSE(QFileInfo::exists(Path("destino/fora.txt"))) << evil;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The test executables' main (qt_env.cpp): one QApplication on the offscreen platform for the
+// whole run, a fixed locale, and a dialog script that fails any dialog a test did not script.
+// Small helpers to drive windows as a clerk would.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace qtenv {
+
+// Shows the window (if hidden) and waits until it is the active window, so that focus moves
+// and focus events happen as on a screen. False when it did not become active in time.
+bool showActive(QWidget* w, int timeoutMs = 2000);
+// Runs pending events, for ms milliseconds at least when ms > 0.
+void processEvents(int ms = 0);
+
+// Key press and release sent to w, as typed with w holding the focus (w gets it first).
+// text defaults to the key's character (Enter "\r", Esc, Tab, letters and digits).
+void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+              const QString& text = {});
+// Types each character of text into w.
+void keyClicks(QWidget* w, const QString& text);
+
+}  // namespace qtenv
