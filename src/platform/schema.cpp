@@ -8,19 +8,28 @@
 
 namespace schema {
 
+// A database's schema is its main file "<db>.sql" followed by the fragments "<db>.<part>.sql"
+// in name order, so that each subsystem keeps its own tables in a file of its own.
+static QString databaseOf(const QString& entry)
+{
+    const int i = entry.indexOf(".mdb", 0, Qt::CaseInsensitive);
+    return i < 0 ? entry.chopped(4) : entry.left(i + 4);
+}
+
 QList<ShippedDatabase> ShippedDatabases()
 {
     QList<ShippedDatabase> out;
     const QDir dir(":/schema");
-    for (const QString& entry : dir.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(entry));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QString sql = QString::fromUtf8(f.readAll());
+    const QStringList entries = dir.entryList({"*.sql"}, QDir::Files, QDir::Name);
+    QStringList names;
+    for (const QString& entry : entries)
+        if (!names.contains(databaseOf(entry)))
+            names << databaseOf(entry);
+    for (const QString& name : names) {
         ShippedDatabase s;
-        s.fileName = entry.chopped(4);
-        s.folder = sql.startsWith("-- folder: program") ? Folder::Program : Folder::Data;
-        s.sql = sql;
+        s.fileName = name;
+        s.sql = Sql(name);
+        s.folder = s.sql.startsWith("-- folder: program") ? Folder::Program : Folder::Data;
         out.append(s);
     }
     return out;
@@ -28,10 +37,17 @@ QList<ShippedDatabase> ShippedDatabases()
 
 QString Sql(const QString& fileName)
 {
-    QFile f(":/schema/" + fileName + ".sql");
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
+    const QDir dir(":/schema");
+    QString sql;
+    QFile main(dir.filePath(fileName + ".sql"));
+    if (main.open(QIODevice::ReadOnly))
+        sql = QString::fromUtf8(main.readAll());
+    for (const QString& entry : dir.entryList({fileName + ".*.sql"}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(entry));
+        if (f.open(QIODevice::ReadOnly))
+            sql += "\n" + QString::fromUtf8(f.readAll());
+    }
+    return sql;
 }
 
 bool CreateIfMissing(const QString& fileName, const QString& path)

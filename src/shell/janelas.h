@@ -21,6 +21,10 @@ void Reinicia();
 
 // Registers every window of the system; defined in janelas_sistema.cpp.
 void RegistraJanelasDoSistema();
+// Each subsystem folder registers its own windows.
+void RegistraJanelasFiscais();   // registers/janelas_fiscais.cpp
+void RegistraJanelasPartes();    // registers/janelas_partes.cpp
+void RegistraJanelasProdutos();  // registers/janelas_produtos.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

@@ -8,6 +8,9 @@ namespace janelas {
 void RegistraJanelasDoSistema()
 {
     Registra("frmconfig", Modal<frmconfig>());
+    RegistraJanelasFiscais();
+    RegistraJanelasPartes();
+    RegistraJanelasProdutos();
 }
 
 }  // namespace janelas

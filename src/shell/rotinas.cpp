@@ -1,6 +1,7 @@
 #include "shell/rotinas.h"
 
 #include "platform/vb.h"
+#include "shell/variaveis.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -90,7 +91,7 @@ QString TiraAcentos(const QString& texto)
     return TrocaPorTabela(texto, kAcentosOrigem, kAcentosDestino);
 }
 
-ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc)
+static ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
 {
     const bool inicioNumerico = doc.size() >= 2 && EhDigito(doc[0]) && EhDigito(doc[1]);
     if (!inicioNumerico || doc.size() < 11 || doc.size() > 18)
@@ -118,7 +119,7 @@ ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc)
     return ok ? ResultadoCpfCnpj{cnpj, true} : ResultadoCpfCnpj{};
 }
 
-bool ValidaGtin(QString& gtin)
+static bool ConfereGtin(QString& gtin)
 {
     if (gtin.isEmpty() || !std::all_of(gtin.cbegin(), gtin.cend(), EhDigito))
         return false;
@@ -191,6 +192,21 @@ QString ValorAntesTag(const QString& texto)
     const qsizetype pos = texto.indexOf(u'<');
     const QString valor = pos < 0 ? texto : texto.left(pos);
     return vb::IsNumeric(valor) ? LimpaValorXml(valor) : valor;
+}
+
+ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc)
+{
+    const ResultadoCpfCnpj r = ConfereCpfCnpj(doc);
+    Var.CpfCnpjFormatado = r.formatado;
+    Var.DocValido = r.valido;
+    return r;
+}
+
+bool ValidaGtin(QString& gtin)
+{
+    const bool ok = ConfereGtin(gtin);
+    Var.GtinValido = ok ? "S" : "N";
+    return ok;
 }
 
 }  // namespace rotinas

@@ -20,10 +20,12 @@ struct ResultadoCpfCnpj {
 
 // Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 digits, or 18 characters
 // masked) by its check digits. An 18-character text ending in "CPF" is accepted as it is.
+// Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
 
 // EAN-8, UPC-A and EAN-13 through their 13-digit form: a text of digits only is rewritten
 // zero-padded to 13 digits; true when it then has 13 digits and a right check digit.
+// Also sets Var.GtinValido to "S" or "N".
 bool ValidaGtin(QString& gtin);
 
 // Month "00", "/", day without leading zero, "/", four-digit year: "03/5/2024".

@@ -1,4 +1,5 @@
 #include "shell/rotinas.h"
+#include "shell/variaveis.h"
 #include "shell/zipwrapper_records.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,8 @@ TEST(RotinasValidarCpfCnpj, Casos)
         const ResultadoCpfCnpj r = ValidarCpfCnpj(Q(c.doc));
         EXPECT_EQ(r.formatado, Q(c.formatado)) << c.doc;
         EXPECT_EQ(r.valido, c.valido) << c.doc;
+        EXPECT_EQ(Var.CpfCnpjFormatado, r.formatado) << c.doc;
+        EXPECT_EQ(Var.DocValido.toBool(), c.valido) << c.doc;
     }
 }
 
@@ -112,6 +115,7 @@ TEST(RotinasValidaGtin, Casos)
         QString gtin = Q(c.entrada);
         EXPECT_EQ(ValidaGtin(gtin), c.valido) << c.entrada;
         EXPECT_EQ(gtin, Q(c.depois)) << c.entrada;
+        EXPECT_EQ(Var.GtinValido, c.valido ? "S" : "N") << c.entrada;
     }
 }
 
