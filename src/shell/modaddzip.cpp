@@ -1,0 +1,132 @@
+#include "shell/modaddzip.h"
+
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/zipio.h"
+#include "shell/zipwrapper_records.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace modaddzip {
+
+namespace {
+
+QPointer<QLineEdit> caixaProgresso;
+
+// One change of the box per record: the box fires no change of its own when the record is
+// the text it already holds, so it is fired here.
+void Entrega(const QString& registro)
+{
+    QLineEdit* caixa = caixaProgresso.data();
+    if (!caixa)
+        return;
+    if (caixa->text() == registro)
+        emit caixa->textChanged(registro);
+    else
+        caixa->setText(registro);
+}
+
+QString Normaliza(const QString& caminho)
+{
+    return fs::Resolve(fs::FromWindowsPath(caminho));
+}
+
+void Percorre(const QString& pasta, QStringList& lista)
+{
+    const QFileInfoList subpastas =
+        QDir(pasta).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& sub : subpastas) {
+        if (sub.isSymLink())  // a linked folder could loop back
+            continue;
+        QCoreApplication::processEvents();
+        const QString caminho = fs::Join(pasta, sub.fileName());
+        Percorre(caminho, lista);
+        lista << caminho + QStringLiteral("/*.*");
+    }
+}
+
+Resultado Falha(const QString& erro)
+{
+    return Resultado{false, erro};
+}
+
+}  // namespace
+
+void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa)
+{
+    // libzip is linked in and shows no windows of its own: there is no library to load and
+    // no parent window to hand over, so only the box is kept. The failure message stays in
+    // MostraErroInicializacao for a zip layer that has to be loaded.
+    (void)window;
+    (void)programa;
+    caixaProgresso = textBox;
+}
+
+QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa)
+{
+    const QString texto = QStringLiteral("Erro inicializando bibliotecas ZIP");
+    if (programa == Programa::Backup)
+        return texto;
+    return texto + QStringLiteral(" Código do erro:") + QString::number(codigo) + u' ' + descricao;
+}
+
+void MostraErroInicializacao(int codigo, const QString& descricao, Programa programa)
+{
+    dlg::MsgBox(MensagemErroInicializacao(codigo, descricao, programa), dlg::vbOKOnly);
+}
+
+Resultado CompactaPasta(const QString& archive, const QString& folder)
+{
+    if (archive.trimmed().isEmpty())
+        return Falha(QStringLiteral("O nome do arquivo zip não foi informado."));
+    if (folder.trimmed().isEmpty())
+        return Falha(QStringLiteral("A pasta a compactar não foi informada."));
+    const QString origem = fs::Folder(Normaliza(folder));
+    const QString destino = Normaliza(archive);
+    if (!QFileInfo(origem).isDir())
+        return Falha(QStringLiteral("Pasta %1 não encontrada.").arg(origem));
+    // Checked before the packing, which may take long, rather than after it.
+    const QFileInfo pastaDestino(QFileInfo(destino).absolutePath());
+    if (!pastaDestino.isDir())
+        return Falha(QStringLiteral("Pasta de destino %1 não encontrada.").arg(pastaDestino.filePath()));
+    if (!pastaDestino.isWritable())
+        return Falha(QStringLiteral("Sem permissão para gravar na pasta de destino %1.").arg(pastaDestino.filePath()));
+
+    zipio::ZipWriter zip;
+    zip.progress = [](const zipio::ZipProgress& p) {
+        Entrega(rotinas::MontaRegistroZip(p.action, p.filePath, p.percent));
+    };
+    // Replaced, not added to: an old archive of the same name would keep files that are gone.
+    if (!zip.Open(destino, false, 3))
+        return Falha(zip.errorText());
+    if (!zip.AddFolder(origem, QString(), false))
+        return Falha(zip.errorText());
+    const QString padrao = QStringLiteral("/*.*");
+    for (const QString& item : ListaSubPastas(origem)) {
+        QCoreApplication::processEvents();
+        const QString subpasta = item.chopped(padrao.size());
+        if (!zip.AddFolder(subpasta, subpasta.mid(origem.size()), false))
+            return Falha(zip.errorText());
+    }
+    if (!zip.Close())
+        return Falha(zip.errorText());
+    return {};
+}
+
+QStringList ListaSubPastas(const QString& folder)
+{
+    QStringList lista;
+    if (folder.trimmed().isEmpty())
+        return lista;
+    const QString pasta = fs::Folder(Normaliza(folder));
+    if (QFileInfo(pasta).isDir())
+        Percorre(pasta, lista);
+    return lista;
+}
+
+}  // namespace modaddzip

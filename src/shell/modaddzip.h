@@ -1,0 +1,47 @@
+// The zip wrapper shared by the invoicing program and the backup program: a window binds a
+// text box to it once (IniciaZip), and every later packing writes its progress records into
+// that box, one whole record per change, in the layout rotinas::CallbackAcao and friends read.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QWidget;
+
+namespace modaddzip {
+
+// Which program binds the wrapper: the backup program words its failure message shorter.
+enum class Programa { Nordelix, Backup };
+
+struct Resultado {
+    bool ok = true;
+    QString erro;  // for the user, in Portuguese; empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+// Binds the box that receives the progress records from now on (the last call wins). A box
+// that is destroyed later simply receives nothing more. Shows the failure message when the
+// zip layer cannot be prepared, and the calling window goes on loading.
+void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa = Programa::Nordelix);
+
+// "Erro inicializando bibliotecas ZIP" + " Código do erro:" + code + " " + description;
+// the first part alone for the backup program.
+QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa);
+// That message in a box with only OK, no icon and the program's title.
+void MostraErroInicializacao(int codigo, const QString& descricao, Programa programa);
+
+// Packs every file of folder and of its sub-folders at any depth into archive (level 3),
+// each entry named by its path below folder. The archive is written whole or not at all: on
+// any failure (source folder missing, destination folder missing or not writable, a file
+// that cannot be read) nothing is written, an archive already there is left as it was, and
+// the result says why. An archive of the same name is replaced, never added to. The archive
+// itself is kept out when it lies inside folder. Paths may use '\' and any case.
+Resultado CompactaPasta(const QString& archive, const QString& folder);
+
+// "<sub-folder>/*.*" for every sub-folder of folder at any depth, a folder's own sub-folders
+// before it, siblings by name. Linked folders are not followed. Yields to the event loop at
+// every sub-folder.
+QStringList ListaSubPastas(const QString& folder);
+
+}  // namespace modaddzip
