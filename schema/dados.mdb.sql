@@ -27,18 +27,11 @@ CREATE TABLE empresa (
 
 -- IBPT approximate tax rates by NCM.
 CREATE TABLE indibt (
-    ncm TEXT COLLATE NOCASE
+    ncm TEXT COLLATE NOCASE,
+    tribnac REAL,
+    tribimp REAL
 );
 CREATE INDEX indibt_ncm ON indibt (ncm);
-
--- Products.
-CREATE TABLE produtos (
-    cdpro INTEGER PRIMARY KEY AUTOINCREMENT,
-    cdbarra TEXT COLLATE NOCASE,
-    dspro TEXT COLLATE NOCASE,
-    venda REAL DEFAULT 0
-);
-CREATE INDEX produtos_cdbarra ON produtos (cdbarra);
 
 -- ICMS rates by state, as the start-up creates them when missing.
 CREATE TABLE Icms_Partilha (CDUF TEXT COLLATE NOCASE, UF TEXT COLLATE NOCASE, IcmsIE REAL, IcmsP REAL);

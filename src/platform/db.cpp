@@ -81,10 +81,19 @@ Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persist
                                     persistent ? SQLITE_PREPARE_PERSISTENT : 0, &s, &tail);
   if (rc != SQLITE_OK) ThrowSqlite(h, rc, dbPath, sql);
   Stmt st(s);
-  for (const char* p = tail; p && p < text.constData() + text.size(); ++p)
-    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
-      Throw(ErrorKind::InvalidOperation, QStringLiteral("Só é aceita uma instrução SQL por vez."));
   if (!s) Throw(ErrorKind::Syntax, QStringLiteral("Instrução SQL vazia."));
+  // What follows may only be blanks, semicolons and comments.
+  const char* end = text.constData() + text.size();
+  while (tail && tail < end) {
+    sqlite3_stmt* next = nullptr;
+    const char* after = nullptr;
+    const int rc2 = sqlite3_prepare_v2(h, tail, int(end - tail), &next, &after);
+    sqlite3_finalize(next);
+    if (rc2 != SQLITE_OK || next)
+      Throw(ErrorKind::InvalidOperation, QStringLiteral("Só é aceita uma instrução SQL por vez."));
+    if (after == tail) break;
+    tail = after;
+  }
   return st;
 }
 
@@ -212,11 +221,28 @@ void DatabaseImpl::beforeWrite() {
 
 void DatabaseImpl::streamOpened(RecordsetImpl* rs) {
   streams.push_back(rs);
+  scheduleRelease();
+}
+
+void DatabaseImpl::holdRead() {
+  if (holding || !sqlite3_get_autocommit(h)) return;  // a transaction holds the file already
+  if (!holder) holder = Prepare(h, QStringLiteral("SELECT count(*) FROM sqlite_master"), path, true);
+  if (sqlite3_step(holder.get()) == SQLITE_ROW) {
+    holding = true;
+    scheduleRelease();
+  } else {
+    sqlite3_reset(holder.get());  // busy: each read then locks on its own
+  }
+}
+
+void DatabaseImpl::scheduleRelease() {
   // Control back in the event loop means the clerk may think for minutes: let go of the lock.
-  if (!releasePosted && QCoreApplication::instance()) {
+  // Only the thread of the event loop is told; a worker thread's reads end with its work.
+  auto* app = QCoreApplication::instance();
+  if (!releasePosted && app && QThread::currentThread() == app->thread()) {
     releasePosted = true;
     std::weak_ptr<Database> w = self;
-    QTimer::singleShot(0, QCoreApplication::instance(), [w] {
+    QTimer::singleShot(0, app, [w] {
       if (auto d = w.lock()) {
         d->impl().releasePosted = false;
         d->impl().releaseStreams();
@@ -239,10 +265,14 @@ using detail::ThrowSqlite;
 
 namespace {
 
-std::mutex cacheMutex;
+// Never destroyed: a connection held by a global may close after static destruction began.
+std::mutex& CacheMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
 std::map<QString, std::weak_ptr<Database>>& Connections() {
-  static std::map<QString, std::weak_ptr<Database>> m;
-  return m;
+  static auto* m = new std::map<QString, std::weak_ptr<Database>>;
+  return *m;
 }
 
 void CheckNotJet(const QString& path) {
@@ -271,7 +301,7 @@ DatabasePtr OpenDatabase(const QString& path) {
 
   const QString canonical = fi.canonicalFilePath();
   const QString key = canonical + u'|' + QString::number(quintptr(QThread::currentThreadId()));
-  std::lock_guard lock(cacheMutex);
+  std::lock_guard lock(CacheMutex());
   auto& conns = Connections();
   if (auto it = conns.find(key); it != conns.end())
     if (auto existing = it->second.lock()) return existing;
@@ -299,7 +329,7 @@ DatabasePtr OpenDatabase(const QString& path) {
 Database::Database(std::unique_ptr<DatabaseImpl> impl) : d_(std::move(impl)) {}
 
 Database::~Database() {
-  std::lock_guard lock(cacheMutex);
+  std::lock_guard lock(CacheMutex());
   auto& conns = Connections();
   auto it = conns.find(d_->cacheKey);
   if (it != conns.end() && it->second.expired()) conns.erase(it);

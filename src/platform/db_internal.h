@@ -82,13 +82,17 @@ struct DatabaseImpl {
   bool releasePosted = false;
   std::weak_ptr<Database> self;
   std::unordered_map<std::string, sqlite3_stmt*> cache;  // Execute/Scalar statements
+  Stmt holder;           // an open read that spares a walk by key one lock per row
+  bool holding = false;
 
   ~DatabaseImpl();
   sqlite3_stmt* cached(const QString& sql);
   void exec(const QString& sql);  // for internal statements without parameters
   // Before any statement that may write: close open streams so none holds stale rows.
   void beforeWrite();
-  void releaseStreams();
+  void releaseStreams();  // also ends the held read
+  void holdRead();
+  void scheduleRelease();
   void streamOpened(RecordsetImpl* rs);
   void streamClosed(RecordsetImpl* rs);
 };

@@ -17,30 +17,55 @@ namespace detail {
 namespace {
 constexpr qint64 kTomb = std::numeric_limits<qint64>::min();  // a deleted row's place
 
+// The rowid is the last column of every statement that selects it: a column added to the table
+// meanwhile ("select *" prepared again by SQLite) comes before it.
+int KeyColumn(sqlite3_stmt* s) { return sqlite3_column_count(s) - 1; }
+
 QString Quote(const QString& name) {
   return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 // The keys of a record set. Chunks, not one vector: a growing vector of a million keys would
-// be copied again and again, which cost a third of a full scan.
+// be copied again and again. Freed chunks are kept for the next list (a Requery, the next
+// window), since touching fresh memory costs as much as reading the rows.
 class KeyList {
 public:
   static constexpr size_t kChunk = 8192;
+  KeyList() = default;
+  KeyList(const KeyList&) = delete;
+  KeyList& operator=(const KeyList&) = delete;
+  ~KeyList() { clear(); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   qint64& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
   qint64 operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
   void push_back(qint64 k) {
-    if (size_ == chunks_.size() * kChunk) chunks_.emplace_back(new qint64[kChunk]);  // not zeroed: written before read
+    if (size_ == chunks_.size() * kChunk) {
+      auto& pool = Pool();
+      if (pool.empty()) {
+        chunks_.emplace_back(new qint64[kChunk]);  // not zeroed: written before read
+      } else {
+        chunks_.push_back(std::move(pool.back()));
+        pool.pop_back();
+      }
+    }
     (*this)[size_++] = k;
   }
   void clear() {
+    auto& pool = Pool();
+    for (auto& c : chunks_)
+      if (pool.size() < 256) pool.push_back(std::move(c));  // up to 16 MB kept
     chunks_.clear();
     size_ = 0;
   }
 
 private:
-  std::vector<std::unique_ptr<qint64[]>> chunks_;
+  using Chunk = std::unique_ptr<qint64[]>;
+  static std::vector<Chunk>& Pool() {
+    thread_local std::vector<Chunk> pool;
+    return pool;
+  }
+  std::vector<Chunk> chunks_;
   size_t size_ = 0;
 };
 
@@ -163,7 +188,17 @@ struct RecordsetImpl {
     if (!keyed) plain = prepare(sql);
     sqlite3_stmt* s = keyed ? stream.get() : plain.get();
     CheckParamCount(s, int(params.size()));
+    readColumns(s);
+    if (keyed) requery();
+    else readSnapshot(plain.get());
+  }
+
+  void readColumns(sqlite3_stmt* s) {
     ncols = sqlite3_column_count(s) - (keyed ? 1 : 0);
+    names.clear();
+    byName.clear();
+    byFolded.clear();
+    nameSlots = {};
     origin.assign(ncols, QString());
     for (int i = 0; i < ncols; ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
@@ -177,8 +212,6 @@ struct RecordsetImpl {
           origin[i] = QString::fromUtf8(o);
       }
     }
-    if (keyed) requery();
-    else readSnapshot(plain.get());
   }
 
   void readSnapshot(sqlite3_stmt* s) {
@@ -219,7 +252,9 @@ struct RecordsetImpl {
     streamLive = true;
     streamIdx = -1;
     dbi->streamOpened(this);
-    if (streamTo(0)) {
+    const bool any = streamTo(0);
+    if (sqlite3_column_count(stream.get()) - 1 != ncols) readColumns(stream.get());  // table altered
+    if (any) {
       pos = 0;
       bof = eof = false;
     } else {
@@ -236,7 +271,7 @@ struct RecordsetImpl {
     if (!streamLive || streamIdx != i - 1) return false;
     const int rc = sqlite3_step(stream.get());
     if (rc == SQLITE_ROW) {
-      const qint64 k = sqlite3_column_int64(stream.get(), ncols);
+      const qint64 k = sqlite3_column_int64(stream.get(), KeyColumn(stream.get()));
       if (i < qint64(keys.size())) {
         if (keys[i] != k) {  // the data moved under a restarted stream: go by key from here
           stopStream();
@@ -284,19 +319,14 @@ struct RecordsetImpl {
       }
     }
     sqlite3_stmt* s = keysStmt.get();
-    int p = 1;
-    if (keysFull) {
-      p = BindRange(s, p, params, 0, int(params.size()));
-    } else {
-      p = BindRange(s, p, params, offFrom(), parts.nFrom + parts.nWhere + parts.nOrder + parts.nLimit);
-    }
-    const int col = keysFull ? ncols : 0;
+    if (keysFull) BindRange(s, 1, params, 0, int(params.size()));
+    else BindRange(s, 1, params, offFrom(), parts.nFrom + parts.nWhere + parts.nOrder + parts.nLimit);
     std::unordered_set<qint64> seen;
     seen.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) seen.insert(keys[i]);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      const qint64 k = sqlite3_column_int64(s, col);
+      const qint64 k = sqlite3_column_int64(s, keysFull ? KeyColumn(s) : 0);
       if (seen.empty() || !seen.count(k)) keys.push_back(k);
     }
     sqlite3_reset(s);
@@ -334,6 +364,7 @@ struct RecordsetImpl {
       pointStmt = prepare(selectWithRowid() + QStringLiteral(" WHERE ") + rowidExpr() + QStringLiteral(" = ?"));
     }
     sqlite3_stmt* s = pointStmt.get();
+    dbi->holdRead();
     int p = BindRange(s, 1, params, offSel(), parts.nSelect + parts.nFrom);
     sqlite3_bind_int64(s, p, k);
     const int rc = sqlite3_step(s);
@@ -469,6 +500,22 @@ struct RecordsetImpl {
     return stored(src, i).toDouble();
   }
 
+  qint64 integer(int i) {
+    const Src src = source();
+    if (src == Src::Stream) {
+      switch (sqlite3_column_type(stream.get(), i)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(stream.get(), i);
+        case SQLITE_NULL: return 0;
+        case SQLITE_FLOAT: return qRound64(sqlite3_column_double(stream.get(), i));
+        default: break;
+      }
+      return ColumnValue(stream.get(), i).toLongLong();
+    }
+    const QVariant& v = stored(src, i);
+    if (v.typeId() == QMetaType::Double) return qRound64(v.toDouble());
+    return v.toLongLong();
+  }
+
   int column(const QString& name) const {
     auto it = byName.constFind(name);
     if (it != byName.cend()) return *it;
@@ -524,7 +571,7 @@ struct RecordsetImpl {
       BindRange(s, p, params, offOrder(), parts.nOrder);
       const int rc = sqlite3_step(s);
       if (rc == SQLITE_ROW) {
-        const qint64 k = sqlite3_column_int64(s, ncols);
+        const qint64 k = sqlite3_column_int64(s, KeyColumn(s));
         row.resize(ncols);
         for (int i = 0; i < ncols; ++i) row[i] = ColumnValue(s, i);
         rowKey = k;
@@ -562,7 +609,7 @@ struct RecordsetImpl {
     BindRange(s, p, cp, 0, int(cp.size()));
     std::vector<qint64> matches;
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) matches.push_back(sqlite3_column_int64(s, ncols));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) matches.push_back(sqlite3_column_int64(s, KeyColumn(s)));
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) fail(rc, criteria);
     resolveFloating();
@@ -741,6 +788,10 @@ struct RecordsetImpl {
 };
 
 void DatabaseImpl::releaseStreams() {
+  if (holding) {
+    sqlite3_reset(holder.get());
+    holding = false;
+  }
   auto open = std::move(streams);
   streams.clear();
   for (RecordsetImpl* rs : open) rs->suspend();
@@ -756,11 +807,7 @@ QVariant Field::value() const { return rs_->value(index_); }
 QString Field::toString() const { return rs_->text(index_); }
 double Field::toDouble() const { return rs_->number(index_); }
 int Field::toInt() const { return int(toLongLong()); }
-qlonglong Field::toLongLong() const {
-  const QVariant v = rs_->value(index_);
-  if (v.typeId() == QMetaType::Double) return qRound64(v.toDouble());
-  return v.toLongLong();
-}
+qlonglong Field::toLongLong() const { return rs_->integer(index_); }
 bool Field::IsNull() const { return rs_->isNull(index_); }
 QString Field::name() const { return rs_->names[index_]; }
 Field& Field::operator=(const QVariant& v) {

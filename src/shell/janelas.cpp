@@ -26,6 +26,7 @@ static void garante()
 
 void Registra(const QString& nomeJanela, Abridor abrir)
 {
+    garante();  // the system's own windows first, so that a later registration replaces them
     registro().insert(nomeJanela.toLower(), std::move(abrir));
 }
 

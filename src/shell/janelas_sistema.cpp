@@ -1,6 +1,7 @@
 // Every window the main menu, the function keys or the start-up open by name.
 #include "shell/janelas.h"
 
+#include "output/janelas_saida.h"
 #include "shell/frmconfig.h"
 
 namespace janelas {
@@ -11,6 +12,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasFiscais();
     RegistraJanelasPartes();
     RegistraJanelasProdutos();
+    RegistraJanelasSaida();
 }
 
 }  // namespace janelas

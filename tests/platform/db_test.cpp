@@ -20,6 +20,7 @@ CREATE TABLE clientes (cdcli INTEGER PRIMARY KEY, nmcli TEXT COLLATE NOCASE, cid
 CREATE INDEX clientes_nmcli ON clientes (nmcli);
 CREATE INDEX clientes_cidade ON clientes (cidade);
 CREATE TABLE nf_dados (nfnr INTEGER, serie TEXT, cdcli INTEGER, total REAL);
+CREATE VIEW vclientes AS SELECT * FROM clientes;
 )";
 
 struct Cliente {
@@ -139,6 +140,7 @@ TEST_F(DbTest, ExecuteReportsRowsAndRefusesWhatItCannotBind) {
   EXPECT_EQ(d->Execute("update clientes set limite = ? where tipo = ?", {1000.5, "C"}), 5);
   EXPECT_EQ(d->Scalar("select sum(limite) from clientes").toDouble(), 5002.5);
   EXPECT_EQ(KindOf([&] { d->Execute("delete from clientes; drop table clientes"); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(d->Execute("delete from clientes where cdcli = 99; -- nada"), 0);
   EXPECT_EQ(KindOf([&] { d->Execute("delete from clientes where cdcli = ?"); }), ErrorKind::InvalidOperation);
   EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
   EXPECT_EQ(KindOf([&] { d->Execute("select nada from clientes"); }), ErrorKind::NoSuchColumn);
@@ -342,6 +344,72 @@ TEST_F(DbTest, WritingWhileWalkingKeepsTheOrder) {
     rs.MoveNext();
   }
   EXPECT_EQ(seen, QStringList({"Ana Lima", "Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
+}
+
+// Which statements give an updatable list; every kind counts and walks its rows alike.
+TEST_F(DbTest, UpdatableOnlyOverOneTable) {
+  struct Case {
+    const char* sql;
+    bool updatable;
+  };
+  const Case cases[] = {
+      {"select * from clientes", true},
+      {"select * from clientes c where c.tipo = 'C'", true},
+      {"SELECT * FROM [clientes] AS c ORDER BY nmcli DESC;", true},
+      {"select cdcli, nmcli from main.clientes", true},
+      {"select * from clientes order by nmcli limit 2", true},
+      {"select (select max(nfnr) from nf_dados) as ult, * from clientes", true},
+      {"select distinct cidade from clientes", false},
+      {"select count(*) from clientes", false},
+      {"select tipo, count(*) from clientes group by tipo", false},
+      {"select * from clientes, nf_dados", false},
+      {"select * from clientes c join nf_dados n on n.cdcli = c.cdcli", false},
+      {"select * from (select * from clientes)", false},
+      {"select cdcli from clientes union select cdcli from nf_dados", false},
+      {"select * from vclientes", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto rs = d->OpenRecordset(c.sql);
+    EXPECT_EQ(rs.Updatable(), c.updatable);
+    const int expected = d->Scalar(QString("select count(*) from (%1)").arg(QString(c.sql).remove(';'))).toInt();
+    EXPECT_EQ(rs.RecordCount(), expected);
+    int walked = 0;
+    for (; !rs.Eof(); rs.MoveNext()) ++walked;
+    EXPECT_EQ(walked, expected);
+  }
+}
+
+// A column added by a schema step while a "select *" list is open: keys and fields stay right.
+TEST_F(DbTest, AColumnAddedUnderAnOpenList) {
+  auto rs = ByName();
+  rs.FindFirst("cdcli = ?", {3});
+  EXPECT_EQ(rs.FieldCount(), 7);
+  EXPECT_TRUE(d->EnsureSchema("select obs from clientes", {"alter table clientes add column obs text"}));
+  rs.MoveNext();
+  EXPECT_EQ(rs["nmcli"].toString(), "Davi Melo");
+  rs.Edit();
+  rs["nmcli"] = "Davi Melo Filho";
+  rs.Update();
+  EXPECT_EQ(d->Scalar("select nmcli from clientes where cdcli = 5").toString(), "Davi Melo Filho");
+  rs.Requery();
+  EXPECT_EQ(rs.FieldCount(), 8);
+  rs.FindFirst("cdcli = ?", {3});
+  EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
+  EXPECT_TRUE(rs["obs"].IsNull());
+}
+
+// A row that is gone when the list comes to it (rolled back, or deleted elsewhere) drops out.
+TEST_F(DbTest, RowsGoneFromUnderTheListDropOut) {
+  auto rs = ByName();
+  d->BeginTrans();
+  rs.AddNew();
+  rs["nmcli"] = "Temporário";
+  rs.Update();
+  d->Rollback();
+  rs.MoveLast();
+  EXPECT_EQ(rs["nmcli"].toString(), "Zeca Borges");
+  EXPECT_EQ(rs.RecordCount(), 5);
 }
 
 TEST_F(DbTest, ReadOnlyRecordsetsAndFields) {

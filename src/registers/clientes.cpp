@@ -1,0 +1,83 @@
+#include "registers/clientes.h"
+
+#include "platform/db.h"
+#include "shell/settings.h"
+#include "shell/usuarios.h"
+#include "shell/variaveis.h"
+
+namespace partes {
+
+bool AtualizaTabelaClientes(db::Database& banco)
+{
+    return banco.EnsureSchema(QStringLiteral("select ativprod from clientes"),
+                              {QStringLiteral("alter table clientes add column ativprod TEXT COLLATE NOCASE")});
+}
+
+Consulta ConsultaLista(const QString& tipo, Ordem ordem, Filtro filtro, const QString& palavra)
+{
+    Consulta c;
+    c.sql = QStringLiteral("select * from clientes where tipo = ?");
+    c.params << tipo;
+    QString ordenacao = ordem == Ordem::Codigo ? QStringLiteral("cdcli") : QStringLiteral("nmcli");
+    switch (filtro) {
+    case Filtro::Nenhum:
+        break;
+    case Filtro::RazaoSocial:
+        c.sql += QStringLiteral(" and jetlike(nmcli, ?)");
+        break;
+    case Filtro::Municipio:
+        c.sql += QStringLiteral(" and jetlike(cidade, ?)");
+        ordenacao = QStringLiteral("nmcli, cidade");
+        break;
+    case Filtro::Endereco:
+        c.sql += QStringLiteral(" and jetlike(rua, ?)");
+        ordenacao = QStringLiteral("nmcli, rua");
+        break;
+    }
+    if (filtro != Filtro::Nenhum)
+        c.params << QStringLiteral("*") + palavra + QStringLiteral("*");
+    c.sql += QStringLiteral(" order by ") + ordenacao;
+    return c;
+}
+
+Criterio CriterioCodigo(const QString& texto)
+{
+    Criterio c;
+    static const QString curingas = QStringLiteral("*?#[");
+    bool temCuringa = false;
+    bool soDigitos = !texto.isEmpty();
+    for (const QChar ch : texto) {
+        if (curingas.contains(ch))
+            temCuringa = true;
+        if (ch < u'0' || ch > u'9')
+            soDigitos = false;
+    }
+    if (temCuringa) {
+        c.where = QStringLiteral("jetlike(cdcli, ?)");
+        c.params << texto;
+        return c;
+    }
+    // A code is written without leading zeros, so "0123" is nobody's code.
+    if (soDigitos && !texto.startsWith(u'0') && texto.size() <= 18) {
+        c.where = QStringLiteral("cdcli = ?");
+        c.params << texto.toLongLong();
+        return c;
+    }
+    c.nuncaAcha = true;
+    return c;
+}
+
+bool ConfereCodigoLiberacao(const QString& digitado)
+{
+    const auto linha = settings::FirstLine(Var.PastaDados, QStringLiteral("LiberaCpfCnpj.ini"));
+    if (!linha)
+        return false;
+    const QString codigo = linha->trimmed();
+    if (codigo.isEmpty() || digitado.isEmpty())
+        return false;
+    if (codigo.startsWith(QStringLiteral("pbkdf2-sha256$")))
+        return usuarios::ConfereSenha(digitado, codigo);
+    return digitado == codigo;
+}
+
+}  // namespace partes

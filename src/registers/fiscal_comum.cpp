@@ -1,0 +1,348 @@
+#include "registers/fiscal_comum.h"
+
+#include "platform/dialogs.h"
+#include "platform/forms.h"
+#include "platform/vb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace fiscal {
+
+QString TextoCampo(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return QString();
+    const int t = valor.typeId();
+    if (t == QMetaType::Double || t == QMetaType::Float)
+        return vb::Format(valor);
+    return valor.toString();
+}
+
+GradeFiscal::GradeFiscal(QWidget* parent) : QTableWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setStretchLastSection(true);
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int linha, int, int linhaAnterior, int) { aoMudarCelula(linha, linhaAnterior); });
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { aoMudarItem(i); });
+}
+
+void GradeFiscal::defineColunas(const std::vector<ColunaGrade>& colunas)
+{
+    colunas_ = colunas;
+    setColumnCount(int(colunas_.size()));
+    QStringList titulos;
+    for (const auto& c : colunas_)
+        titulos << c.titulo;
+    setHorizontalHeaderLabels(titulos);
+}
+
+int GradeFiscal::coluna(const QString& campo) const
+{
+    for (size_t i = 0; i < colunas_.size(); ++i)
+        if (colunas_[i].campo.compare(campo, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void GradeFiscal::defineFlags(QTableWidgetItem* item, int col) const
+{
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (editar_ && colunas_[size_t(col)].editavel)
+        f |= Qt::ItemIsEditable;
+    item->setFlags(f);
+}
+
+void GradeFiscal::Preenche(db::Recordset& rs)
+{
+    preenchendo_ = true;
+    pendente_ = -1;
+    setRowCount(0);
+    chaves_.clear();
+    originais_.clear();
+
+    int rid = -1;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        if (rs.FieldName(i).compare(QLatin1String("rid"), Qt::CaseInsensitive) == 0)
+            rid = i;
+    std::vector<int> indices;
+    for (const auto& c : colunas_) {
+        int idx = -1;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.FieldName(i).compare(c.campo, Qt::CaseInsensitive) == 0)
+                idx = i;
+        indices.push_back(idx);
+    }
+
+    if (!(rs.Bof() && rs.Eof()))
+        rs.MoveFirst();
+    setUpdatesEnabled(false);
+    while (!rs.Eof()) {
+        const int r = rowCount();
+        insertRow(r);
+        QStringList textos;
+        for (size_t c = 0; c < colunas_.size(); ++c) {
+            const QString t = indices[c] >= 0 ? TextoCampo(rs[indices[c]].value()) : QString();
+            auto* item = new QTableWidgetItem(t);
+            defineFlags(item, int(c));
+            setItem(r, int(c), item);
+            textos << t;
+        }
+        chaves_.push_back(rid >= 0 ? rs[rid].toLongLong() : qint64(r));
+        originais_.push_back(textos);
+        rs.MoveNext();
+    }
+    if (adicionar_)
+        acrescentaLinhaNova();
+    setUpdatesEnabled(true);
+    resizeColumnsToContents();
+    preenchendo_ = false;
+}
+
+void GradeFiscal::acrescentaLinhaNova()
+{
+    const bool antes = preenchendo_;
+    preenchendo_ = true;
+    const int r = rowCount();
+    insertRow(r);
+    QStringList vazios;
+    for (size_t c = 0; c < colunas_.size(); ++c) {
+        auto* item = new QTableWidgetItem(QString());
+        defineFlags(item, int(c));
+        setItem(r, int(c), item);
+        vazios << QString();
+    }
+    chaves_.push_back(-1);
+    originais_.push_back(vazios);
+    preenchendo_ = antes;
+}
+
+QString GradeFiscal::texto(int linha, const QString& campo) const
+{
+    const int c = coluna(campo);
+    if (c < 0 || linha < 0 || linha >= rowCount())
+        return QString();
+    const QTableWidgetItem* i = item(linha, c);
+    return i ? i->text() : QString();
+}
+
+void GradeFiscal::defineTexto(int linha, const QString& campo, const QString& t)
+{
+    const int c = coluna(campo);
+    if (c < 0 || linha < 0 || linha >= rowCount())
+        return;
+    if (QTableWidgetItem* i = item(linha, c))
+        i->setText(t);
+}
+
+int GradeFiscal::linhaCom(const QString& campo, const QString& valor) const
+{
+    const int c = coluna(campo);
+    if (c < 0)
+        return -1;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (linhaNova(r))
+            continue;
+        const QTableWidgetItem* i = item(r, c);
+        if (i && i->text().compare(valor, Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}
+
+qint64 GradeFiscal::chave(int linha) const
+{
+    if (linha < 0 || size_t(linha) >= chaves_.size())
+        return -1;
+    return chaves_[size_t(linha)];
+}
+
+int GradeFiscal::linhasDeDados() const
+{
+    int n = 0;
+    for (qint64 k : chaves_)
+        if (k >= 0)
+            ++n;
+    return n;
+}
+
+void GradeFiscal::permiteEdicao(bool editar, bool adicionar)
+{
+    editar_ = editar;
+    const bool tinhaNova = adicionar_ && !chaves_.empty() && chaves_.back() < 0;
+    adicionar_ = adicionar;
+    setEditTriggers(editar ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed
+                           : QAbstractItemView::NoEditTriggers);
+    preenchendo_ = true;
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* i = item(r, c))
+                defineFlags(i, c);
+    preenchendo_ = false;
+    if (adicionar_ && !tinhaNova)
+        acrescentaLinhaNova();
+}
+
+void GradeFiscal::aoMudarItem(QTableWidgetItem* i)
+{
+    if (preenchendo_ || gravando_ || !i)
+        return;
+    const int r = i->row();
+    if (pendente_ >= 0 && pendente_ != r)
+        gravaLinhaPendente();
+    pendente_ = r;
+    // An editor committed after the grid already moved on: the row has been left.
+    if (currentRow() != r)
+        gravaLinhaPendente();
+}
+
+void GradeFiscal::aoMudarCelula(int linhaAtual, int linhaAnterior)
+{
+    if (preenchendo_ || gravando_)
+        return;
+    if (linhaAnterior != linhaAtual && pendente_ >= 0 && pendente_ == linhaAnterior)
+        gravaLinhaPendente();
+}
+
+void GradeFiscal::gravaLinhaPendente()
+{
+    const int r = pendente_;
+    pendente_ = -1;
+    if (r < 0 || r >= rowCount() || !gravaLinha)
+        return;
+    QStringList textos;
+    for (int c = 0; c < columnCount(); ++c)
+        textos << (item(r, c) ? item(r, c)->text() : QString());
+    if (textos == originais_[size_t(r)])
+        return;
+    const bool nova = linhaNova(r);
+    gravando_ = true;
+    qint64 novaChave = -1;
+    const bool ok = gravaLinha(r, &novaChave);
+    if (ok) {
+        originais_[size_t(r)] = textos;
+        if (nova) {
+            chaves_[size_t(r)] = novaChave;
+            if (adicionar_)
+                acrescentaLinhaNova();
+        }
+    } else {
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* i = item(r, c))
+                i->setText(originais_[size_t(r)][c]);
+    }
+    gravando_ = false;
+}
+
+void GradeFiscal::GravaPendente()
+{
+    if (state() == QAbstractItemView::EditingState) {
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && viewport()->isAncestorOf(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    gravaLinhaPendente();
+}
+
+}  // namespace fiscal
+
+namespace fiscal {
+
+Criterio CriterioLike(const QString& campo, const QString& padrao)
+{
+    static const QString curingas = QStringLiteral("*?#[");
+    bool temCuringa = false;
+    for (QChar c : padrao)
+        if (curingas.contains(c))
+            temCuringa = true;
+    if (temCuringa)
+        return {QStringLiteral("jetlike(%1, ?)").arg(campo), {padrao}};
+    return {QStringLiteral("%1 = ? and jetlike(%1, ?)").arg(campo), {padrao, padrao}};
+}
+
+void MostraErro(const QString& texto)
+{
+    dlg::MsgBox(texto, dlg::vbOKOnly + dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+}
+
+void MostraErro(const std::exception& e)
+{
+    MostraErro(QString::fromUtf8(e.what()));
+}
+
+}  // namespace fiscal
+
+namespace fiscal {
+
+void PoeCampo(QGridLayout* grade, int linha, int coluna, const QString& rotulo, QWidget* campo,
+              int largura)
+{
+    auto* l = new QLabel(rotulo, campo->parentWidget());
+    l->setBuddy(campo);
+    grade->addWidget(l, 2 * linha, coluna, 1, largura);
+    grade->addWidget(campo, 2 * linha + 1, coluna, 1, largura);
+}
+
+QComboBox* ListaOpcoes(QWidget* pai, const QStringList& opcoes)
+{
+    auto* c = new QComboBox(pai);
+    c->setEditable(false);
+    c->addItems(opcoes);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+}  // namespace fiscal
+
+namespace fiscal {
+
+void LimitaTexto(QPlainTextEdit* caixa, int maximo)
+{
+    QObject::connect(caixa, &QPlainTextEdit::textChanged, caixa, [caixa, maximo] {
+        const int tamanho = caixa->document()->characterCount() - 1;
+        if (tamanho <= maximo)
+            return;
+        const int excesso = tamanho - maximo;
+        QTextCursor c = caixa->textCursor();
+        const int pos = c.position();
+        if (pos >= excesso) {
+            // What was just typed or pasted before the cursor goes.
+            c.setPosition(pos - excesso);
+            c.setPosition(pos, QTextCursor::KeepAnchor);
+        } else {
+            c.setPosition(maximo);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        c.removeSelectedText();
+    });
+}
+
+bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || mods != Qt::NoModifier || QApplication::focusWidget() != caixa)
+        return false;
+    caixa->insertPlainText(QStringLiteral("\n"));
+    SendKeysToFocus(QStringLiteral("{TAB}"));
+    e->accept();
+    return true;
+}
+
+}  // namespace fiscal

@@ -1,0 +1,112 @@
+// What the fiscal register windows share: the grid they show their record source in (filled
+// from a record set, read-only unless the window opens it for editing, and then writing a
+// changed row back when the grid leaves that row), the LIKE criterion of their code lookups
+// and the report of a failed database operation.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QTableWidget>
+
+class QComboBox;
+class QGridLayout;
+class QKeyEvent;
+class QPlainTextEdit;
+#include <QVariant>
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace fiscal {
+
+struct ColunaGrade {
+    QString campo;   // field of the record set
+    QString titulo;  // heading
+    bool editavel = true;  // when the grid is open for editing
+};
+
+class GradeFiscal : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit GradeFiscal(QWidget* parent = nullptr);
+
+    void defineColunas(const std::vector<ColunaGrade>& colunas);
+    const std::vector<ColunaGrade>& colunas() const { return colunas_; }
+
+    // Reads the record set from its first row. The row keys come from its field "rid" (the
+    // record source selects "rowid as rid") when it has one. A changed row still pending is
+    // dropped: write it first with GravaPendente.
+    void Preenche(db::Recordset& rs);
+
+    // The text of a cell by field name; "" out of range.
+    QString texto(int linha, const QString& campo) const;
+    void defineTexto(int linha, const QString& campo, const QString& texto);
+    int coluna(const QString& campo) const;
+    // The first row whose field holds the text (compared without case), or -1.
+    int linhaCom(const QString& campo, const QString& valor) const;
+    // The rowid of a row; -1 for the empty row offered for adding.
+    qint64 chave(int linha) const;
+    bool linhaNova(int linha) const { return chave(linha) < 0; }
+    // Rows that hold records (the empty row for adding is not counted).
+    int linhasDeDados() const;
+
+    // Opens the cells of the editable columns for editing; adicionar also offers an empty last
+    // row for a new record. Deleting rows is never possible.
+    void permiteEdicao(bool editar, bool adicionar = false);
+    bool editavel() const { return editar_; }
+
+    // Writes a changed row: called when the grid leaves it and by GravaPendente. Returns false
+    // when the row could not be written; the row then gets the values it had before.
+    // For a new row the callback returns the new rowid through novaChave.
+    std::function<bool(int linha, qint64* novaChave)> gravaLinha;
+
+    // Writes the changed row, if any (an open cell editor is committed first).
+    void GravaPendente();
+    bool temPendente() const { return pendente_ >= 0; }
+
+private:
+    void aoMudarCelula(int linhaAtual, int linhaAnterior);
+    void aoMudarItem(QTableWidgetItem* item);
+    void gravaLinhaPendente();
+    void acrescentaLinhaNova();
+    void defineFlags(QTableWidgetItem* item, int coluna) const;
+
+    std::vector<ColunaGrade> colunas_;
+    std::vector<qint64> chaves_;
+    std::vector<QStringList> originais_;
+    int pendente_ = -1;
+    bool editar_ = false;
+    bool adicionar_ = false;
+    bool preenchendo_ = false;
+    bool gravando_ = false;
+};
+
+// The criterion "campo like 'padrao'" as the old engine read it ("*", "?", "#" and [lists] are
+// wildcards; case ignored), with the pattern as a parameter. A pattern without wildcards is
+// looked up by equality first, so the column's index serves the lookup of every keystroke.
+struct Criterio {
+    QString sql;
+    QVariantList params;
+};
+Criterio CriterioLike(const QString& campo, const QString& padrao);
+
+// Shows a failed database or file operation to the user ("ATENÇÃO", critical icon).
+void MostraErro(const QString& texto);
+void MostraErro(const std::exception& e);
+
+// A field with its caption above it, in row `linha` of fields of a grid layout.
+void PoeCampo(QGridLayout* grade, int linha, int coluna, const QString& rotulo, QWidget* campo,
+              int largura = 1);
+QComboBox* ListaOpcoes(QWidget* pai, const QStringList& opcoes);
+
+// A multi-line box that takes at most `maximo` characters, as a typing limit does.
+void LimitaTexto(QPlainTextEdit* caixa, int maximo);
+// Enter in a multi-line box of the message windows: the new line goes into the box and then
+// the focus moves on, as the key did there. True when the key was Enter in that box.
+bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e);
+
+// A record set value as the grid and the text boxes show it: numbers with the decimal comma.
+QString TextoCampo(const QVariant& valor);
+
+}  // namespace fiscal

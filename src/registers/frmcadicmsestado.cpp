@@ -1,0 +1,80 @@
+#include "registers/frmcadicmsestado.h"
+
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "shell/settings.h"
+
+#include <QVBoxLayout>
+
+frmcadicmsestado::frmcadicmsestado(QWidget* parent) : Form(parent)
+{
+    setWindowTitle(QStringLiteral("Manutenção Aliquota interna de ICMS  por estado"));
+    DBGrid1 = new fiscal::GradeFiscal(this);
+    // State and code are locked; only the two rates change.
+    DBGrid1->defineColunas({{"UF", "UF", false},
+                            {"CDUF", "Cod.UF", false},
+                            {"IcmsIE", "ICMS I.E."},
+                            {"IcmsP", "ICMS Partilha"}});
+    QFont fixa(QStringLiteral("Courier New"));
+    fixa.setStyleHint(QFont::TypeWriter);
+    DBGrid1->setFont(fixa);
+    auto* principal = new QVBoxLayout(this);
+    principal->addWidget(DBGrid1);
+    resize(480, 620);
+    setEscCloses();
+    DBGrid1->gravaLinha = [this](int linha, qint64*) { return gravaLinhaGrade(linha); };
+}
+
+void frmcadicmsestado::Form_Load()
+{
+    try {
+        db_ = db::OpenDatabase(settings::CaminhoDados());
+        // rid: the grid writes a row it changed back by its rowid.
+        Data1 = db_->OpenRecordset(QStringLiteral("select *, rowid as rid from Icms_Partilha order by uf"));
+        DBGrid1->Preenche(Data1);
+        DBGrid1->permiteEdicao(true, false);
+    } catch (const std::exception& e) {
+        fiscal::MostraErro(e);
+        Unload();
+    }
+}
+
+void frmcadicmsestado::Form_Unload(bool& cancel)
+{
+    (void)cancel;
+    // A rate typed and not yet left is written before the window closes.
+    DBGrid1->GravaPendente();
+    Data1.Close();
+}
+
+bool frmcadicmsestado::gravaLinhaGrade(int linha)
+{
+    const QString ie = DBGrid1->texto(linha, QStringLiteral("IcmsIE"));
+    const QString p = DBGrid1->texto(linha, QStringLiteral("IcmsP"));
+    // The rates are number columns that the NF-e writer reads: no text goes into them.
+    auto valido = [](const QString& t) { return t.trimmed().isEmpty() || vb::IsNumeric(t); };
+    if (!valido(ie) || !valido(p)) {
+        dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbOKOnly + dlg::vbExclamation,
+                    QStringLiteral("ATENÇÃO"));
+        return false;
+    }
+    auto valor = [](const QString& t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(vb::CDbl(t)); };
+    try {
+        Data1.FindFirst(QStringLiteral("rowid = ?"), {DBGrid1->chave(linha)});
+        if (Data1.NoMatch())
+            return false;
+        Data1.Edit();
+        Data1[QStringLiteral("IcmsIE")] = valor(ie);
+        Data1[QStringLiteral("IcmsP")] = valor(p);
+        Data1.Update();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            Data1.CancelUpdate();
+        } catch (const std::exception&) {
+        }
+        fiscal::MostraErro(e);
+        return false;
+    }
+}

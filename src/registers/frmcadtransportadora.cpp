@@ -1,0 +1,125 @@
+#include "registers/frmcadtransportadora.h"
+
+#include "platform/dialogs.h"
+#include "shell/rotinas.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1)
+{
+    g->addWidget(new QLabel(rotulo), linha * 2, coluna, 1, largura);
+    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
+}
+
+}  // namespace
+
+frmcadtransportadora::frmcadtransportadora(QWidget* parent) : frmcadparte(QStringLiteral("T"), parent)
+{
+    setObjectName("frmcadtransportadora");
+    setWindowTitle(QStringLiteral("Transportadora - Cadastro - Manutenção | * = Campo de preenchimento obrigatório | F2 = Importa Cadastro"));
+
+    auto* g = new QGridLayout;
+    Poe(g, 0, 0, QStringLiteral("Código"), txtCdCli);
+    Poe(g, 0, 1, QStringLiteral("Razão Social *"), txtNmCli, 2);
+    Poe(g, 0, 3, QStringLiteral("Fantasia *"), txtnmfant, 2);
+    Poe(g, 0, 5, QStringLiteral("Cnpj *"), txtcpf);
+    Poe(g, 1, 0, QStringLiteral("Inscr.Estadual"), txtrg);
+    Poe(g, 1, 1, QStringLiteral("Endereço *"), txtRua, 3);
+    Poe(g, 1, 4, QStringLiteral("Nº *"), txtNr);
+    Poe(g, 1, 5, QStringLiteral("Bairro *"), txtBairro);
+    Poe(g, 2, 0, QStringLiteral("Cep *"), txtCEP);
+    Poe(g, 2, 1, QStringLiteral("Municipio *"), txtCidade, 2);
+    Poe(g, 2, 3, QStringLiteral("UF *"), txtUF);
+    Poe(g, 2, 4, QStringLiteral("Fone - Permitido 10 Digitos Apenas"), txtFone);
+    Poe(g, 2, 5, QStringLiteral("Contato"), txtcontato);
+    g->addWidget(Command1, 5, 5);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addWidget(DBGrid1, 1);
+    resize(900, 560);
+
+    setTabOrder(txtCdCli, txtNmCli);
+    setTabOrder(txtNmCli, txtnmfant);
+    setTabOrder(txtnmfant, txtcpf);
+    setTabOrder(txtcpf, txtrg);
+    setTabOrder(txtrg, txtRua);
+    setTabOrder(txtRua, txtNr);
+    setTabOrder(txtNr, txtBairro);
+    setTabOrder(txtBairro, txtCEP);
+    setTabOrder(txtCEP, txtCidade);
+    setTabOrder(txtCidade, txtUF);
+    setTabOrder(txtUF, txtFone);
+    setTabOrder(txtFone, txtcontato);
+    setTabOrder(txtcontato, Command1);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    onLostFocus(txtcpf, [this] { txtcpf_LostFocus(); });
+    markFocusAll();
+}
+
+void frmcadtransportadora::Command1_Click()
+{
+    if (!CamposObrigatoriosOk()) {
+        MsgDadosIncompletos();
+        return;
+    }
+    const bool ok = GravaLinha([this](bool novo) {
+        if (novo) {
+            Data1["CDcid"] = "";
+            Data1["cdUF"] = "";
+            Data1["CDpais"] = "";
+            Data1["tipo"] = "T";
+        }
+        // Accents go from the stored values only; the fields keep what was typed.
+        Data1["nmcli"] = rotinas::TiraAcentos(txtNmCli->text());
+        Data1["nmfant"] = rotinas::TiraAcentos(txtnmfant->text());
+        Data1["cpf"] = txtcpf->text();
+        Data1["RG"] = txtrg->text();
+        Data1["rua"] = rotinas::TiraAcentos(txtRua->text());
+        Data1["nr"] = txtNr->text();
+        Data1["bairro"] = rotinas::TiraAcentos(txtBairro->text());
+        Data1["cep"] = txtCEP->text();
+        Data1["cidade"] = rotinas::TiraAcentos(txtCidade->text());
+        Data1["uf"] = rotinas::TiraAcentos(txtUF->text());
+        Data1["fone"] = txtFone->text();
+        Data1["contato"] = rotinas::TiraAcentos(txtcontato->text());
+    });
+    if (ok)
+        LimpaCampos();
+}
+
+void frmcadtransportadora::LimpaCampos()
+{
+    txtCdCli->clear();
+    for (QLineEdit* t : {txtNmCli, txtnmfant, txtcpf, txtrg, txtRua, txtNr, txtBairro, txtCEP, txtCidade, txtUF,
+                         txtFone, txtcontato})
+        t->clear();
+    try {
+        AtualizaLista();
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+    txtCdCli->setFocus();
+}
+
+void frmcadtransportadora::txtcpf_LostFocus()
+{
+    MascaraCpf();
+    if (ParteSalvaNaTela())
+        return;
+    try {
+        if (AchaCpf(txtcpf->text())) {
+            dlg::MsgBox(QStringLiteral("CNPJ já cadastrado!"), dlg::vbExclamation, QStringLiteral("ATENÇAO"));
+            txtcpf->setFocus();
+        }
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+}

@@ -1,0 +1,462 @@
+#include "registers/clientes.h"
+#include "registers/frmcadcliente.h"
+#include "registers/frmcadfornecedor.h"
+#include "registers/frmcadtransportadora.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/local_http_server.h"
+#include "support/temp_install.h"
+#include "testpaths.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class PartesJanelas : public testing::Test {
+protected:
+    void SetUp() override { banco = inst.banco(); }
+
+    void insere(qlonglong cd, const char* tipo, const char* nome, const char* cpf = "", const QVariant& email = {})
+    {
+        banco->Execute("insert into clientes (cdcli, tipo, nmcli, nmfant, cpf, cidade, email, CDcid) "
+                       "values (?, ?, ?, ?, ?, 'SAO PAULO', ?, '12345')",
+                       {cd, Q(tipo), Q(nome), Q(nome), Q(cpf), email});
+    }
+    QVariant coluna(qlonglong cd, const char* nome)
+    {
+        return banco->Scalar(QStringLiteral("select %1 from clientes where cdcli = ?").arg(nome), {cd});
+    }
+    int conta(const char* tipo)
+    {
+        return banco->Scalar("select count(*) from clientes where tipo = ?", {Q(tipo)}).toInt();
+    }
+    static void preenche(frmcadparte& w)
+    {
+        w.txtNmCli->setText(Q("JOSÉ D'ÁVILA"));
+        w.txtnmfant->setText(Q("ZÉ"));
+        w.txtcpf->setText("11.222.333/0001-81");
+        w.txtRua->setText(Q(" RUA DAS ACÁCIAS "));
+        w.txtNr->setText("10");
+        w.txtBairro->setText("CENTRO");
+        w.txtCEP->setText("01310100");
+        w.txtCidade->setText(Q("SÃO PAULO"));
+        w.txtUF->setText("SP");
+        w.txtFone->setText("1133334444");
+        w.txtcontato->setText("ANA");
+    }
+    static void preencheCodigos(frmcadcliente& w)
+    {
+        w.txtcdcid->setText("50308");
+        w.txtcduf->setText("35");
+        w.txtcdpais->setText("1058");
+    }
+
+    TempInstall inst;
+    DialogScript dialogs;
+    db::DatabasePtr banco;
+};
+
+TEST_F(PartesJanelas, MenuReachesTheThreeWindows)
+{
+    janelas::Reinicia();
+    for (const char* nome : {"frmcadcliente", "frmcadfornecedor", "frmcadtransportadora"})
+        EXPECT_TRUE(janelas::Existe(nome)) << nome;
+    dialogs.onModal<frmcadcliente>([](frmcadcliente& w) {
+        EXPECT_EQ(w.tipo(), "C");
+        return 0;
+    });
+    EXPECT_TRUE(janelas::Abre("frmcadcliente"));
+    EXPECT_EQ(dialogs.modals().size(), 1u);
+}
+
+TEST_F(PartesJanelas, ClientSaveAddsThenEditsTheRow)
+{
+    insere(7, "F", "OUTRO");
+    frmcadcliente w;
+    w.Load();
+    w.txtCdCli->setText("7");  // a supplier's code: not a client, so a new row
+    preenche(w);
+    preencheCodigos(w);
+    w.txtemail->setText("ANA@EXEMPLO.COM.BR ");
+    w.Command1_Click();
+    ASSERT_EQ(conta("C"), 1);
+    const qlonglong cd = banco->Scalar("select cdcli from clientes where tipo = 'C'").toLongLong();
+    EXPECT_NE(cd, 7);
+    EXPECT_EQ(coluna(cd, "nmcli").toString(), Q("JOSE D'AVILA"));
+    EXPECT_EQ(coluna(cd, "rua").toString(), Q("RUA DAS ACACIAS"));
+    EXPECT_EQ(coluna(cd, "cidade").toString(), Q("SAO PAULO"));
+    EXPECT_EQ(coluna(cd, "email").toString(), Q("ana@exemplo.com.br"));
+    EXPECT_EQ(coluna(cd, "cpf").toString(), Q("11.222.333/0001-81"));
+    for (QLineEdit* t : {w.txtCdCli, w.txtNmCli, w.txtemail, w.txtOI, w.txtcdcid})
+        EXPECT_TRUE(t->text().isEmpty()) << t->objectName().toStdString();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+
+    // Loading the code brings the stored values; saving writes the same row.
+    w.txtCdCli->setText(QString::number(cd));
+    EXPECT_EQ(w.txtNmCli->text(), Q("JOSE D'AVILA"));
+    EXPECT_EQ(w.txtemail->text(), Q("ana@exemplo.com.br"));
+    w.txtOI->setText("PAGA EM DIA");
+    w.Command1_Click();
+    EXPECT_EQ(conta("C"), 1);
+    EXPECT_EQ(coluna(cd, "outinf").toString(), Q("PAGA EM DIA"));
+    EXPECT_EQ(coluna(cd, "tipo").toString(), Q("C"));
+}
+
+TEST_F(PartesJanelas, ClientSaveRefusesIncompleteEntries)
+{
+    struct Caso {
+        const char* campo;
+        const char* valor;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"txtNmCli", "   ", "Dados incompletos!"},
+        {"txtNr", "", "Dados incompletos!"},
+        {"txtCEP", "01310-100", "Dados incompletos!"},
+        {"txtcdcid", "", "-- ERRO -- CÓDIGO IBGE DO MUNICIPIO INVÁLIDO OU NÃO INFORMADO!"},
+        {"txtcdpais", "BR", "-- ERRO -- CÓDIGO IBGE DO MUNICIPIO INVÁLIDO OU NÃO INFORMADO!"},
+    };
+    for (const Caso& c : casos) {
+        frmcadcliente w;
+        w.Load();
+        preenche(w);
+        preencheCodigos(w);
+        w.findChild<QLineEdit*>(c.campo)->setText(c.valor);
+        dialogs.expectMsg(Q(c.mensagem));
+        w.Command1_Click();
+        EXPECT_EQ(conta("C"), 0) << c.campo;
+        EXPECT_EQ(w.txtNmCli->text(), c.campo == QString("txtNmCli") ? Q("   ") : Q("JOSÉ D'ÁVILA"));
+    }
+    // A foreign client with the suggested codes passes.
+    frmcadcliente w;
+    w.Load();
+    preenche(w);
+    w.txtcpf->setText("EXTERIOR");
+    w.txtcdcid->setText("999999");
+    w.txtcduf->setText("99");
+    w.txtcdpais->setText("0249");
+    w.Command1_Click();
+    EXPECT_EQ(conta("C"), 1);
+}
+
+TEST_F(PartesJanelas, SupplierAndCarrierSaves)
+{
+    {
+        frmcadfornecedor w;
+        w.Load();
+        preenche(w);
+        w.Command1_Click();
+    }
+    {
+        frmcadtransportadora w;
+        w.Load();
+        preenche(w);
+        w.Command1_Click();
+    }
+    const qlonglong f = banco->Scalar("select cdcli from clientes where tipo = 'F'").toLongLong();
+    const qlonglong t = banco->Scalar("select cdcli from clientes where tipo = 'T'").toLongLong();
+    EXPECT_EQ(coluna(f, "nmcli").toString(), Q("JOSÉ D'ÁVILA"));   // as typed
+    EXPECT_EQ(coluna(f, "rua").toString(), Q(" RUA DAS ACÁCIAS "));
+    EXPECT_EQ(coluna(t, "nmcli").toString(), Q("JOSE D'AVILA"));   // accents stripped
+    EXPECT_EQ(coluna(f, "CDcid").toString(), QString());
+    EXPECT_FALSE(coluna(f, "CDcid").isNull());
+
+    // An existing supplier keeps the codes an import gave it.
+    banco->Execute("update clientes set CDcid = '50308' where cdcli = ?", {f});
+    frmcadfornecedor w;
+    w.Load();
+    w.txtCdCli->setText(QString::number(f));
+    EXPECT_EQ(w.txtNmCli->text(), Q("JOSÉ D'ÁVILA"));
+    w.txtFone->setText("11999998888");
+    w.Command1_Click();
+    EXPECT_EQ(coluna(f, "fone").toString(), Q("11999998888"));
+    EXPECT_EQ(coluna(f, "CDcid").toString(), Q("50308"));
+    EXPECT_EQ(conta("F"), 1);
+}
+
+TEST_F(PartesJanelas, LoadFindsOnlyTheExactCodeOfItsKind)
+{
+    insere(12, "C", "BETA", "", Q("b@x.com"));
+    insere(123, "C", "ALFA");
+    insere(5, "F", "FORNECEDOR");
+    frmcadcliente w;
+    w.Load();
+    struct Caso {
+        const char* codigo;
+        const char* nome;
+    };
+    const Caso casos[] = {
+        {"123", "ALFA"}, {"12", "BETA"}, {"0123", ""}, {" 123", ""}, {"123 ", ""},
+        {"5", ""},       {"*", "ALFA"},  {"12?", "ALFA"}, {"1*", "ALFA"}, {"'", ""}, {"", ""},
+    };
+    for (const Caso& c : casos) {
+        w.txtNmCli->setText("ANTES");
+        w.txtCdCli->setText(c.codigo);
+        EXPECT_EQ(w.txtNmCli->text(), Q(c.nome)) << c.codigo;
+        EXPECT_EQ(w.txtCdCli->text(), Q(c.codigo));
+    }
+    // A null column empties its field after a party that had a value.
+    w.txtCdCli->setText("12");
+    EXPECT_EQ(w.txtemail->text(), Q("b@x.com"));
+    w.txtCdCli->setText("123");
+    EXPECT_EQ(w.txtemail->text(), QString());
+    EXPECT_EQ(w.CodigoLinhaAtual(), 123);
+    // Typed digit by digit, each prefix is looked up and the last one counts.
+    w.txtCdCli->clear();
+    qtenv::keyClicks(w.txtCdCli, "123");
+    EXPECT_EQ(w.txtNmCli->text(), Q("ALFA"));
+}
+
+TEST_F(PartesJanelas, ClientCpfEntry)
+{
+    insere(1, "C", "JA EXISTE", "11.222.333/0001-81");
+    insere(2, "F", "FORNECEDOR", "12.345.678/0001-95");
+    inst.escreveDados("LiberaCpfCnpj.ini", {"4321"});
+    frmcadcliente w;
+    w.Load();
+
+    // "EXTERIOR" unlocks the codes; nothing is asked.
+    w.txtcpf->setText(" EXTERIOR ");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), Q("EXTERIOR"));
+    EXPECT_FALSE(w.txtcdcid->isReadOnly());
+
+    // A number of a supplier is no duplicate here; 14 digits get the lookup offer.
+    w.txtcpf->setText("12345678000195");
+    dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), Q("12.345.678/0001-95"));
+    EXPECT_TRUE(w.txtcdcid->isReadOnly());
+
+    // Duplicate: a wrong release code asks again, the right one goes on.
+    w.txtcpf->setText("11.222.333/0001-81");
+    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes).queueInput("1").queueInput("").queueInput("4321");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
+    EXPECT_EQ(dialogs.inputs().size(), 3u);
+    EXPECT_EQ(dialogs.inputs().back().title, Q("AUTORIZAR DUPLICIDADE DE CNPJ/CPF"));
+
+    // Cancel, or No, empties the box.
+    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes).queueInputCancel();
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), QString());
+    w.txtcpf->setText("11222333000181");
+    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbNo);
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), QString());
+
+    // An invalid number is emptied without a word; a saved party on screen is not tested.
+    w.txtcpf->setText("11222333000180");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), QString());
+    w.txtCdCli->setText("1");
+    w.txtcpf->setText("11222333000181");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
+    EXPECT_EQ(dialogs.messages().size(), 4u);
+}
+
+TEST_F(PartesJanelas, WithoutAReleaseCodeNoDuplicatePasses)
+{
+    insere(1, "C", "JA EXISTE", "11.222.333/0001-81");
+    frmcadcliente w;
+    w.Load();
+    w.txtcpf->setText("11.222.333/0001-81");
+    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes).queueInput("0").queueInput("1234").queueInputCancel();
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), QString());
+}
+
+TEST_F(PartesJanelas, SupplierAndCarrierDuplicateIsAWarning)
+{
+    insere(1, "F", "F1", "11.222.333/0001-81");
+    insere(2, "T", "T1", "11.222.333/0001-81");
+    {
+        frmcadfornecedor w;
+        w.Load();
+        w.txtcpf->setText("11222333000181");
+        dialogs.expectMsg("CNPJ já cadastrado!").expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
+        EXPECT_EQ(dialogs.messages()[0].title, Q("ATENÇAO"));
+        w.txtcpf->setText("EXTERIOR");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), QString());
+    }
+    {
+        frmcadtransportadora w;
+        w.Load();
+        w.txtcpf->setText("11222333000181");
+        dialogs.expectMsg("CNPJ já cadastrado!");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
+    }
+}
+
+class PartesBusca : public PartesJanelas {
+protected:
+    void SetUp() override
+    {
+        PartesJanelas::SetUp();
+        ASSERT_TRUE(srv.isRunning()) << srv.errorText().toStdString();
+        inst.escrevePrograma("consultas.ini", {"cnpj=" + srv.baseUrl(), "cep=" + srv.baseUrl(), "tempo=1"});
+    }
+    LocalHttpServer srv{NORDELIX_SOURCE_DIR "/tests/registers/fixtures/partes_servicos.py"};
+};
+
+TEST_F(PartesBusca, RegistryAndCepFillANewClient)
+{
+    frmcadcliente w;
+    w.Load();
+    w.txtcpf->setText("11222333000181");
+    dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbYes);
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtNmCli->text(), Q("D'AVILA COMERCIO LTDA"));
+    EXPECT_EQ(w.txtnmfant->text(), Q("LOJA \"CENTRO\""));
+    EXPECT_EQ(w.txtCEP->text(), Q("01310100"));
+    EXPECT_EQ(w.txtcomplemento->text(), Q("ANDAR 5"));
+    EXPECT_EQ(w.txtemail->text(), Q("contato@davila.com.br"));
+    EXPECT_EQ(w.txtcdcid->text(), Q("50308"));
+    EXPECT_EQ(w.txtcduf->text(), Q("35"));
+    EXPECT_EQ(w.txtcdpais->text(), Q("1058"));
+    // The filled client saves as it stands, apostrophe included.
+    w.Command1_Click();
+    EXPECT_EQ(banco->Scalar("select nmcli from clientes where tipo = 'C'").toString(), Q("D'AVILA COMERCIO LTDA"));
+}
+
+TEST_F(PartesBusca, FailedLookupsLeaveTheFieldsAsTheyWere)
+{
+    struct Caso {
+        const char* cnpj;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"98765432000198", "CNPJ não encontrado na receita!"},
+        {"44556677000186", "Resposta inválida"},
+        {"66778899000186", "CNPJ rejeitado"},
+        {"55667788000186", "Não foi possível consultar o CNPJ"},
+    };
+    for (const Caso& c : casos) {
+        frmcadcliente w;
+        w.Load();
+        w.txtNmCli->setText("MANTIDO");
+        w.txtcdcid->setText("111");
+        w.txtcpf->setText(c.cnpj);
+        dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbYes).expectMsg(Q(c.mensagem));
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtNmCli->text(), Q("MANTIDO")) << c.cnpj;
+        EXPECT_EQ(w.txtcdcid->text(), Q("111")) << c.cnpj;
+    }
+    // Keys missing from the answer leave their fields; a CEP the service does not know
+    // leaves the codes.
+    frmcadcliente w;
+    w.Load();
+    w.txtnmfant->setText("MANTIDO");
+    w.txtcdcid->setText("111");
+    w.txtcpf->setText("12345678000195");
+    dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbYes).expectMsg("CEP");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtNmCli->text(), Q("SEM FANTASIA SA"));
+    EXPECT_EQ(w.txtnmfant->text(), Q("MANTIDO"));
+    EXPECT_EQ(w.txtCEP->text(), Q("99999999"));
+    EXPECT_EQ(w.txtcdcid->text(), Q("111"));
+}
+
+TEST_F(PartesBusca, UnreachableRegistryAndCpfsAreNotSent)
+{
+    frmcadcliente w;
+    w.Load();
+    // A CPF typed with its punctuation is 14 characters and valid: still no registry offer.
+    w.txtcpf->setText("123.456.789-09");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtcpf->text(), Q("123.456.789-09"));
+    EXPECT_FALSE(srv.log().contains("12345678909"));
+
+    inst.escrevePrograma("consultas.ini", {QStringLiteral("cnpj=http://127.0.0.1:%1").arg(LocalHttpServer::FreePort())});
+    w.txtNmCli->setText("MANTIDO");
+    w.txtcpf->setText("11222333000181");
+    dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbYes).expectMsg("Não foi possível consultar o CNPJ");
+    w.txtcpf_LostFocus();
+    EXPECT_EQ(w.txtNmCli->text(), Q("MANTIDO"));
+}
+
+TEST_F(PartesJanelas, ClientListSearchesFiltersAndOrder)
+{
+    insere(1, "C", "MARIA D'AVILA", "11.222.333/0001-81");
+    insere(2, "C", "ANTONIO", "12.345.678/0001-95");
+    insere(3, "C", "ZECA");
+    banco->Execute("update clientes set cidade = 'CAMPINAS' where cdcli = 3");
+    frmcadcliente w;
+    w.Load();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), Q("ANTONIO"));
+
+    dialogs.queueInput("11222333000181");
+    w.Command8_Click();
+    EXPECT_EQ(w.CodigoLinhaAtual(), 1);
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_TRUE(w.txtNmCli->text().isEmpty());  // the fields are not loaded
+    dialogs.queueInput("98765432000198").expectMsg(Q("CNPJ/CPF não encontrado!"));
+    w.Command8_Click();
+
+    dialogs.queueInput("M");
+    w.Command9_Click();
+    EXPECT_EQ(w.CodigoLinhaAtual(), 1);
+
+    // An apostrophe in a keyword is only text.
+    dialogs.queueInput("1").queueInput("D'AV");
+    w.Command10_Click();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid1->item(0, 0)->text(), Q("1"));
+    // The filter holds for the code lookup too.
+    w.txtCdCli->setText("2");
+    EXPECT_TRUE(w.txtNmCli->text().isEmpty());
+    dialogs.queueInput("2").queueInput("campinas");
+    w.Command10_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    dialogs.queueInput("9").expectMsg("Tipo incorreto!");
+    w.Command10_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+
+    dialogs.queueInput("2");
+    w.Command12_Click();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), Q("MARIA D'AVILA"));
+    dialogs.queueInput("x").expectMsg(Q("Opção inválida!"));
+    w.Command12_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+}
+
+TEST_F(PartesJanelas, OpeningAddsTheActivityColumnOnce)
+{
+    banco->Execute("alter table clientes drop column ativprod");
+    EXPECT_THROW(banco->Scalar("select ativprod from clientes"), db::DbError);
+    {
+        frmcadcliente w;
+        w.Load();
+    }
+    EXPECT_NO_THROW(banco->Scalar("select ativprod from clientes"));
+    EXPECT_FALSE(partes::AtualizaTabelaClientes(*banco));
+}
+
+TEST_F(PartesJanelas, TradeNameTakesTheLegalNameWhenEmpty)
+{
+    frmcadcliente w;
+    w.Load();
+    w.txtNmCli->setText("ACME");
+    w.txtnmfant_GotFocus();
+    EXPECT_EQ(w.txtnmfant->text(), Q("ACME"));
+    w.txtNmCli->setText("OUTRA");
+    w.txtnmfant_GotFocus();
+    EXPECT_EQ(w.txtnmfant->text(), Q("ACME"));
+}
+
+}  // namespace

@@ -1,0 +1,552 @@
+// The product window driven as a clerk would: opening, loading, the field rules, the save in
+// its settings, the searches and the deletion.
+#include "registers/frmcadproduto.h"
+
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "produtos_fixture.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "support/local_http_server.h"
+#include "support/qt_env.h"
+#include "testpaths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProdutosJanela : public ::testing::Test {
+protected:
+    ProdutosInstall inst;
+    DialogScript s;
+
+    void SetUp() override
+    {
+        inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values"
+                              " ('09012100', 13.45, 25.1), ('22021000', 20, 30)");
+    }
+
+    // Fills every field the save demands, for a new product.
+    static void Preenche(frmcadproduto& w, const QString& codigo = "NOVO1")
+    {
+        w.txtcdbarra->setText(codigo);
+        w.txtDsPro->setText("CAFÉ ESPECIAL");
+        w.txtUn->setText("UN");
+        w.Combo2->setCurrentIndex(0);
+        w.txtncm->setText("09012100");
+        w.txtST->setText("00");
+        w.txtcsosn->setText("102");
+        w.txticms->setText("18");
+        w.txtiva->setText("0");
+        w.txtipi->setText("0");
+        w.txtcstpis->setText("1");
+        w.txtcstcofins->setText("1");
+        w.txtcusto->setText("2,0000");
+        w.txtmargem->setText("50");
+        w.txtvenda->setText("3,0000");
+        w.txtpb->setText("1");
+        w.txtpl->setText("1");
+        for (QLineEdit* e : {w.txtpGLPp, w.txtpGNn, w.txtpGNi, w.txtVPart})
+            e->setText("0");
+    }
+    int produtos() const { return inst.banco()->Scalar("select count(*) from produtos").toInt(); }
+};
+
+}  // namespace
+
+TEST_F(ProdutosJanela, AberturaERegistroNoMenu)
+{
+    EXPECT_TRUE(janelas::Existe("frmcadproduto"));
+    inst.produto({{"cdbarra", "A"}, {"dspro", "B"}});
+    inst.produto({{"cdbarra", "C"}, {"dspro", "A"}, {"qtde", 2.5}});
+    frmcadproduto w;
+    w.Load();
+    EXPECT_EQ(w.Combo2->currentIndex(), -1);
+    EXPECT_EQ(w.Combo2->count(), 9);
+    EXPECT_EQ(w.cboGenero->currentText(), "0 - Revenda");
+    EXPECT_EQ(w.txtQtde->text(), "0");
+    EXPECT_TRUE(w.txtQtde->isReadOnly());
+    EXPECT_FALSE(w.txtcdbarra->isReadOnly());
+    EXPECT_EQ(w.txtpis->text(), "0");
+    EXPECT_EQ(w.txtcofins->text(), "0");
+    EXPECT_FALSE(w.Command10->isEnabled());
+    EXPECT_FALSE(w.cmdHttp->isVisible());
+    EXPECT_EQ(w.lblDBGrid1->text(), "TODOS OS PRODUTOS");
+    ASSERT_EQ(w.DBGrid1->rowCount(), 2);
+    EXPECT_EQ(w.DBGrid1->item(0, 1)->text(), "C");  // by description
+    EXPECT_EQ(w.DBGrid1->item(0, 4)->text(), "2,50");
+}
+
+TEST_F(ProdutosJanela, CarregaACadaTeclaELimpaQuandoNaoAcha)
+{
+    const qint64 um = inst.produto({{"cdbarra", "P1"}, {"dspro", "UM"}, {"qtde", 4.0}, {"custo", 2.5},
+                                    {"origem", "1"}, {"ncm", "09012100"}, {"genero", "3"}});
+    for (int i = 2; i <= 11; ++i)
+        inst.produto({{"cdbarra", QString("P%1").arg(i)}, {"dspro", "X"}});
+    ASSERT_EQ(um, 1);
+    frmcadproduto w;
+    w.Load();
+    w.txtCdPro->setText("1");
+    EXPECT_EQ(w.txtcdbarra->text(), "P1");
+    EXPECT_EQ(w.txtQtde->text(), "4,00");
+    EXPECT_EQ(w.txtcusto->text(), "2,5000");
+    EXPECT_EQ(w.Combo2->currentIndex(), 1);
+    EXPECT_EQ(w.cboGenero->currentIndex(), 3);
+    EXPECT_EQ(w.txtperibt->text(), "25,10");  // the loaded origin is imported
+    EXPECT_TRUE(w.Command10->isEnabled());
+
+    w.txtCdPro->setText("12");
+    EXPECT_EQ(w.txtcdbarra->text(), "");
+    EXPECT_EQ(w.txtipi->text(), "0");
+    EXPECT_EQ(w.Combo2->currentIndex(), 0);
+    EXPECT_EQ(w.cboGenero->currentIndex(), 0);
+    EXPECT_EQ(w.txtQtde->text(), "4,00");  // kept
+    EXPECT_EQ(w.txtperibt->text(), "");
+    EXPECT_FALSE(w.Command10->isEnabled());
+
+    w.txtCdPro->setText("?1");  // a pattern
+    EXPECT_EQ(w.txtcdbarra->text(), "P11");
+    w.txtCdPro->setText("1'");  // no failure message: the text is only a parameter
+    EXPECT_EQ(w.txtcdbarra->text(), "");
+}
+
+TEST_F(ProdutosJanela, NullEsvaziaOCampoEGeneroForaDaListaNaoParaACarga)
+{
+    inst.produto({{"cdbarra", "A"}, {"dspro", "A"}, {"cest", "1234567"}, {"pfcp", 2.0},
+                  {"genero", "2"}, {"pglpp", 50.0}});
+    inst.produto({{"cdbarra", "B"}, {"dspro", "B"}, {"genero", "7"}, {"pglpp", 10.0}});
+    frmcadproduto w;
+    w.Load();
+    w.txtCdPro->setText("1");
+    EXPECT_EQ(w.txtcest->text(), "1234567");
+    EXPECT_EQ(w.txtpFCP->text(), "2");
+    w.txtCdPro->setText("2");
+    EXPECT_EQ(w.txtcest->text(), "");  // not the previous product's
+    EXPECT_EQ(w.txtpFCP->text(), "0");
+    EXPECT_EQ(w.txtpb->text(), "0");
+    EXPECT_EQ(w.cboGenero->currentIndex(), 0);
+    EXPECT_EQ(w.txtpGLPp->text(), "10");  // the load went on past the genre
+    EXPECT_EQ(w.Combo2->currentIndex(), -1);
+    EXPECT_TRUE(w.Command10->isEnabled());
+}
+
+TEST_F(ProdutosJanela, CamposTravadosECodigoRepetido)
+{
+    inst.produto({{"cdbarra", "DUP"}, {"dspro", "A"}});
+    frmcadproduto w;
+    w.Load();
+    w.txtCdPro->setText("1");
+    w.txtCdPro_LostFocus();
+    EXPECT_TRUE(w.txtcdbarra->isReadOnly());
+    EXPECT_TRUE(w.txtQtde->isReadOnly());
+    w.txtcdbarra_LostFocus();  // an existing product: no warning
+
+    w.Command2_Click();
+    w.txtCdPro_LostFocus();
+    EXPECT_FALSE(w.txtcdbarra->isReadOnly());
+    EXPECT_FALSE(w.txtQtde->isReadOnly());
+    w.txtcdbarra->setText("dup");
+    s.expectMsg("Código de barras já existente!");
+    w.txtcdbarra_LostFocus();
+    EXPECT_EQ(s.messages().back().title, "ATENÇÃO");
+    EXPECT_EQ(w.txtcdbarra->text(), "dup");
+}
+
+TEST_F(ProdutosJanela, GtinAoSairDoCampo)
+{
+    frmcadproduto w;
+    w.Load();
+    for (const char* t : {"SEM GTIN", "", "   ", "7891000315507", "12345670"})  // valid or skipped
+    {
+        w.txtcdgtin->setText(t);
+        w.txtcdgtin_LostFocus();
+    }
+    w.txtcdgtin->setText("7891000315508");
+    s.expectMsg("Cod. CEAN --> 7891000315508", dlg::vbNo);
+    w.txtcdgtin_LostFocus();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(w.txtcdgtin->text(), "7891000315508");
+}
+
+TEST_F(ProdutosJanela, RegrasDePreco)
+{
+    frmcadproduto w;
+    w.Load();
+    w.txtcusto->setText("10");
+    w.txtcusto_LostFocus();
+    EXPECT_EQ(w.txtcusto->text(), "10,0000");
+    w.txtmargem->setText("50");
+    w.txtmargem_LostFocus();
+    EXPECT_EQ(w.txtvenda->text(), "R$ 15,00");
+    w.txtvenda_LostFocus();
+    EXPECT_EQ(w.txtvenda->text(), "15,0000");
+
+    w.txtcusto->setText("3");
+    w.txtmargem->setText("33,333");
+    w.txtmargem_LostFocus();
+    EXPECT_EQ(w.txtvenda->text(), "R$ 4,00");
+    w.txtvenda_LostFocus();
+    EXPECT_EQ(w.txtvenda->text(), "4,0000");
+
+    w.txtmargem->setText("");
+    w.txtmargem_LostFocus();
+    EXPECT_EQ(w.txtmargem->text(), "0");
+    EXPECT_EQ(w.txtvenda->text(), "4,0000");
+
+    w.txtcusto->setText("");
+    s.expectMsg("Valor de Custo incorreto!");
+    w.txtcusto_LostFocus();
+    w.txtmargem->setText("10");
+    w.txtmargem_LostFocus();  // no price from an unreadable cost
+    EXPECT_EQ(w.txtvenda->text(), "4,0000");
+    w.txtvenda->setText("ABC");
+    s.expectMsg("Valor de Venda incorreto!");
+    w.txtvenda_LostFocus();
+    EXPECT_EQ(w.txtvenda->text(), "ABC");
+}
+
+TEST_F(ProdutosJanela, PercentualIbptSegueNcmEOrigem)
+{
+    frmcadproduto w;
+    w.Load();
+    w.Combo2->setCurrentIndex(0);
+    QString ncm;
+    for (QChar ch : QString("09012100")) {
+        ncm += ch;
+        w.txtncm->setText(ncm);
+        EXPECT_EQ(w.txtperibt->text(), ncm.size() == 8 ? "13,45" : "") << ncm.toStdString();
+    }
+    w.txtncm->setText("0901210");
+    EXPECT_EQ(w.txtperibt->text(), "");
+    for (int origem : {1, 3}) {
+        w.Combo2->setCurrentIndex(origem);
+        w.txtncm->setText("09012100");
+        EXPECT_EQ(w.txtperibt->text(), "25,10");
+        w.txtncm->clear();
+    }
+}
+
+TEST_F(ProdutosJanela, CodigosMonofasicos)
+{
+    inst.banco()->Execute("insert into ncmmono (ncm) values ('2202')");
+    Var.LeiMonofasica = "1";
+    Var.CstPisMono = "4";
+    Var.PPisMono = "0";
+    Var.CstCofinsMono = "4";
+    Var.PCofinsMono = "0";
+    frmcadproduto w;
+    w.Load();
+    w.txtcstpis->setText("1");
+    w.txtncm->setText("22021000");
+    w.txtncm_LostFocus();
+    EXPECT_EQ(w.txtcstpis->text(), "4");
+    EXPECT_EQ(w.txtcstcofins->text(), "4");
+    w.txtncm->setText("22031000");
+    w.txtncm_LostFocus();
+    EXPECT_EQ(w.txtcstpis->text(), "");
+    EXPECT_EQ(w.txtcofins->text(), "");
+    for (const char* cst : {"04", "01"}) {
+        w.txtcstpis->setText(cst);
+        w.txtpis->setText("1,65");
+        w.txtncm_LostFocus();
+        EXPECT_EQ(w.txtcstpis->text(), cst);
+        EXPECT_EQ(w.txtpis->text(), "1,65");
+    }
+    Var.LeiMonofasica = "0";
+    w.txtncm->setText("22021000");
+    w.txtncm_LostFocus();
+    EXPECT_EQ(w.txtcstpis->text(), "01");
+}
+
+TEST_F(ProdutosJanela, SalvaNovoProdutoELimpaAJanela)
+{
+    frmcadproduto w;
+    w.Load();
+    w.Combo2->setCurrentIndex(2);
+    w.txtCdPro_LostFocus();
+    Preenche(w);
+    w.Combo2->setCurrentIndex(2);
+    w.cboGenero->setCurrentIndex(5);
+    w.txtQtde->setText("3");
+    w.txtcdgtin->setText("SEM GTIN");
+    w.txtpFCP->setText("X");
+    w.Command1_Click();
+    EXPECT_EQ(s.beeps(), 1);
+    auto rs = inst.banco()->OpenRecordset("select * from produtos");
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["cdbarra"].toString(), "NOVO1");
+    EXPECT_EQ(rs["dspro"].toString(), "CAFE ESPECIAL");
+    EXPECT_EQ(rs["origem"].toString(), "2");
+    EXPECT_EQ(rs["genero"].toString(), "5");
+    EXPECT_EQ(rs["cdgtin"].toString(), "SEM GTIN");
+    EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rs["qtde"].toDouble(), 3);
+    EXPECT_DOUBLE_EQ(rs["venda"].toDouble(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from entrada").toInt(), 1);
+    // cleared for the next product, the grid read again
+    EXPECT_EQ(w.txtcdbarra->text(), "");
+    EXPECT_EQ(w.txtQtde->text(), "0");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_FALSE(w.Command10->isEnabled());
+}
+
+TEST_F(ProdutosJanela, ChecagensDaGravacao)
+{
+    frmcadproduto w;
+    w.Load();
+    Preenche(w);
+
+    w.txtcdgtin->setText("7891000315508");
+    s.expectMsg("NÃO E UM EAN8 , EAN13 OU UPC-A VÁLIDO!", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(produtos(), 0);
+    w.txtcdgtin->clear();
+
+    // unknown NCM: Yes goes on and then the empty NCM fails the required fields
+    w.txtncm->clear();
+    w.txtpFCP->setText("abc");
+    s.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!", dlg::vbYes);
+    s.expectMsg("Dados incompletos!");
+    w.Command1_Click();
+    EXPECT_EQ(w.txtpFCP->text(), "0");  // stays replaced
+    EXPECT_EQ(s.messages().back().title, "ATENÇÃO");
+    w.txtncm->setText("09012100");
+
+    w.txtipi->clear();
+    s.expectMsg("Dados incompletos!");
+    w.Command1_Click();
+    w.txtipi->setText("0");
+
+    w.txtcdbarra->setText("  ");
+    s.expectMsg("Erro! O campo Cod.Produto não pode ficar em branco!");
+    w.Command1_Click();
+    w.txtcdbarra->setText("NOVO1");
+
+    w.txtpGLPp->setText("50");
+    w.txtpGNn->setText("40");
+    s.expectMsg("--- ERRO --- SOMATÓRIA DOS PERCENTUAIS DO GLP NÃO BATE!");
+    w.Command1_Click();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+
+    w.txtrbc->setText("DEZ");
+    w.txtpGNn->setText("50");
+    s.expectMsg("Erro! O campo RBC não contém um número válido!");
+    w.Command1_Click();
+    EXPECT_EQ(produtos(), 0);
+    w.txtrbc->setText("0");
+
+    // shares in fixed decimals; a letter turns the four fuel fields into 0
+    w.txtpGLPp->setText("0,7");
+    w.txtpGNn->setText("88,4");
+    w.txtpGNi->setText("10,9");
+    w.txtIcmAdRem->setText("x");
+    w.Command1_Click();
+    EXPECT_EQ(produtos(), 1);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pgnn from produtos").toDouble(), 88.4);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select icmadrem from produtos").toDouble(), 0);
+
+    Preenche(w, "NOVO2");
+    w.txtpGLPp->setText("50");
+    w.txtVPart->setText("A");
+    w.Command1_Click();
+    EXPECT_EQ(produtos(), 2);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pglpp from produtos where cdbarra = 'NOVO2'").toDouble(), 0);
+}
+
+TEST_F(ProdutosJanela, SalvarProdutoCarregadoNaoMexeNoEstoque)
+{
+    inst.produto({{"cdbarra", "EX"}, {"dspro", "VELHO"}, {"qtde", 8.0}, {"cf", "1"}, {"ncm", "09012100"},
+                  {"custo", 2.0}, {"venda", 3.0}, {"pesob", 1.0}, {"pesol", 1.0}, {"st", "00"},
+                  {"Icms", 18.0}, {"iva", 0.0}, {"ipi", 0.0}, {"cstpis", 1.0}, {"cstcf", 1.0},
+                  {"margem", 50.0}, {"un", "UN"}});
+    frmcadproduto w;
+    w.Load();
+    w.txtCdPro->setText("1");
+    w.txtDsPro->setText("NOVO NOME");
+    w.txtQtde->setText("100");
+    w.Command1_Click();
+    auto rs = inst.banco()->OpenRecordset("select * from produtos");
+    EXPECT_EQ(rs["dspro"].toString(), "NOVO NOME");
+    EXPECT_DOUBLE_EQ(rs["qtde"].toDouble(), 8);
+    EXPECT_EQ(rs["cf"].toString(), "1");
+    EXPECT_EQ(produtos(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from entrada").toInt(), 0);
+}
+
+TEST_F(ProdutosJanela, AbertaPelaCapturaDeXmlFechaEDevolveOCodigo)
+{
+    frmcadproduto w;
+    w.Load();
+    Var.OrigemCapXml = "S";
+    Preenche(w, "CAP77");
+    w.Command1_Click();
+    EXPECT_EQ(Var.RetornoBusca.toString(), "CAP77");
+    EXPECT_EQ(Var.OrigemCapXml, "");
+    EXPECT_TRUE(w.isUnloaded());
+
+    // closed without a save, too
+    frmcadproduto w2;
+    w2.Load();
+    Var.OrigemCapXml = "S";
+    w2.Unload();
+    EXPECT_EQ(Var.OrigemCapXml, "");
+}
+
+TEST_F(ProdutosJanela, ListaDeCompraETerminalDePreco)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("req.jsonl");
+    LocalHttpServer ok(NORDELIX_SOURCE_DIR "/tests/registers/fixtures/listacompra.py", {log, "200"});
+    LocalHttpServer falha(NORDELIX_SOURCE_DIR "/tests/registers/fixtures/listacompra.py", {log, "500"});
+    ASSERT_TRUE(ok.isRunning() && falha.isRunning());
+    ASSERT_TRUE(QDir().mkpath(inst.programa() + "listacompra"));
+    inst.escrevePrograma("listacompra.ini", {ok.baseUrl()});
+    Var.TerminalConsultaPreco = "1";
+
+    frmcadproduto w;
+    w.Load();
+    Preenche(w, "A&B");
+    w.Command1_Click();
+    EXPECT_TRUE(Var.EnderecoWeb.startsWith(ok.baseUrl() + "/listacompra/addproduto.asp?cpro=A%26B&dpro="));
+    EXPECT_FALSE(w.cmdHttp->isVisible());
+    const auto linhas = text::ReadAllLines(inst.dados() + "PriceTab.txt");
+    ASSERT_TRUE(linhas.has_value());
+    EXPECT_EQ(linhas->value(0), "A&B|CAFE ESPECIAL|R$ 3,00|");
+
+    inst.escrevePrograma("listacompra.ini", {falha.baseUrl()});
+    Preenche(w, "B2");
+    s.expectMsg("500");
+    w.Command1_Click();
+    EXPECT_EQ(produtos(), 2);  // stored before the post
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), 2);
+}
+
+TEST_F(ProdutosJanela, Exclusao)
+{
+    inst.produto({{"cdbarra", "NF1"}, {"dspro", "A"}});
+    inst.produto({{"cdbarra", "EN1"}, {"dspro", "B"}});
+    inst.banco()->Execute("insert into nf_corpo (nfnr, cdbarra) values (1, 'NF1')");
+    inst.banco()->Execute("insert into entrada (cdpro, cdbarra) values (2, 'EN1')");
+    frmcadproduto w;
+    w.Load();
+
+    w.txtCdPro->setText("1");
+    s.expectMsg("Confirma a exclusão do produto selecionado?", dlg::vbNo);
+    w.Command10_Click();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_FALSE(w.Command10->isEnabled());
+    EXPECT_EQ(w.txtcdbarra->text(), "NF1");
+
+    w.txtCdPro->setText("");
+    w.txtCdPro->setText("1");
+    s.expectMsg("Confirma a exclusão", dlg::vbYes);
+    s.expectMsg("Erro! Produto não pode ser excluído. Possui movimentação fiscal.!");
+    w.Command10_Click();
+    EXPECT_EQ(produtos(), 2);
+    EXPECT_EQ(w.txtCdPro->text(), "");
+
+    w.txtCdPro->setText("2");
+    s.expectMsg("Confirma a exclusão", dlg::vbYes);
+    w.Command10_Click();
+    EXPECT_EQ(produtos(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from entrada").toInt(), 1);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+}
+
+TEST_F(ProdutosJanela, BuscasFiltroEDuploClique)
+{
+    inst.produto({{"cdbarra", "C1"}, {"dspro", "ARROZ"}});
+    inst.produto({{"cdbarra", "C2"}, {"dspro", "FEIJAO"}});
+    inst.produto({{"cdbarra", "C3"}, {"dspro", "ARROZ INTEGRAL"}});
+    frmcadproduto w;
+    w.Load();
+
+    s.queueInput("3");
+    w.Command6_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "C3");
+    EXPECT_EQ(w.txtcdbarra->text(), "");  // moved, not loaded
+    w.DBGrid1_DblClick();
+    EXPECT_EQ(w.txtcdbarra->text(), "C3");
+    EXPECT_EQ(w.txtCdPro->text(), "3");
+
+    s.queueInput("ABC");
+    w.Command6_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "C3");
+
+    s.queueInput("rroz");
+    w.Command8_Click();
+    EXPECT_EQ(w.lblDBGrid1->text(), "FILTRA DESCRIÇÃO ==> rroz");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 2);
+    s.queueInput("C2");
+    w.Command7_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "C1");  // not listed, not found
+    s.queueInput("c3");
+    w.Command7_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "C3");
+
+    w.Command2_Click();
+    EXPECT_EQ(w.lblDBGrid1->text(), "TODOS OS PRODUTOS");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+    s.queueInput("C2");
+    w.Command7_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "C2");
+
+    s.queueInputCancel();
+    w.Command8_Click();
+    EXPECT_EQ(w.lblDBGrid1->text(), "FILTRA DESCRIÇÃO ==> ");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+}
+
+TEST_F(ProdutosJanela, TabelaDePrecoNGEJanelasVizinhas)
+{
+    int abertas = 0;
+    janelas::Registra("frmTabelaPrecoNG", [&] { ++abertas; });
+    frmcadproduto w;
+    w.Load();
+    w.Command11_Click();  // shipped with the database
+    EXPECT_EQ(abertas, 1);
+
+    inst.banco()->Execute("drop table TabPrecoNG");
+    s.expectMsg("Procedimento executado com sucesso! Clica novamente!");
+    w.Command11_Click();
+    EXPECT_EQ(s.messages().back().title, "Tarvonel Diduzezuvuv");
+    EXPECT_EQ(abertas, 1);
+    w.Command11_Click();
+    EXPECT_EQ(abertas, 2);
+
+    // not built yet: nothing happens
+    w.Command12_Click();
+    w.Command14_Click();
+    w.Command3_Click();
+    proc::Recorder rec;
+    w.Command13_Click();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].program, inst.programa() + "tabela_anp.pdf");
+    janelas::Reinicia();
+}
+
+TEST_F(ProdutosJanela, TeclasMaiusculasEEsc)
+{
+    frmcadproduto w;
+    w.Load();
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtDsPro->setFocus();
+    qtenv::keyClicks(w.txtDsPro, "feijão");
+    EXPECT_EQ(w.txtDsPro->text(), "FEIJÃO");
+    qtenv::keyClick(w.txtDsPro, Qt::Key_Return);
+    EXPECT_TRUE(w.txtUn->hasFocus());
+    qtenv::keyClick(w.txtUn, Qt::Key_Escape);
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(produtos(), 0);
+}
