@@ -25,6 +25,8 @@ void RegistraJanelasDoSistema();
 void RegistraJanelasFiscais();   // registers/janelas_fiscais.cpp
 void RegistraJanelasPartes();    // registers/janelas_partes.cpp
 void RegistraJanelasProdutos();  // registers/janelas_produtos.cpp
+void RegistraJanelasImportacaoPartes();  // registers/janelas_importacao_partes.cpp
+void RegistraJanelasEmail();     // output/janelas_email.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

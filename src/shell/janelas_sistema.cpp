@@ -13,6 +13,8 @@ void RegistraJanelasDoSistema()
     RegistraJanelasPartes();
     RegistraJanelasProdutos();
     RegistraJanelasSaida();
+    RegistraJanelasImportacaoPartes();
+    RegistraJanelasEmail();
 }
 
 }  // namespace janelas

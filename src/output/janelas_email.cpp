@@ -1,0 +1,9 @@
+#include "shell/janelas.h"
+
+namespace janelas {
+
+void RegistraJanelasEmail()
+{
+}
+
+}  // namespace janelas
