@@ -5,7 +5,11 @@ CREATE TABLE nf_corpo (
     serie TEXT COLLATE NOCASE,
     tipoprod TEXT COLLATE NOCASE,
     cdbarra TEXT COLLATE NOCASE,
-    dspro TEXT COLLATE NOCASE
+    dspro TEXT COLLATE NOCASE,
+    pis REAL,
+    cofins REAL,
+    CstPis REAL,
+    CstCf REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

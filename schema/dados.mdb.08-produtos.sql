@@ -43,6 +43,7 @@ CREATE TABLE produtos (
 );
 CREATE INDEX produtos_cdbarra ON produtos (cdbarra);
 CREATE INDEX produtos_dspro ON produtos (dspro);
+CREATE INDEX produtos_ncm ON produtos (ncm);
 
 -- Natural and chilled sale prices per product code (produtos.cdbarra).
 CREATE TABLE TabPrecoNG (

@@ -17,22 +17,6 @@ CREATE TABLE UsuPermi (
 );
 CREATE UNIQUE INDEX UsuPermi_usu_campo ON UsuPermi (IdUsu, Campo);
 
--- The issuing company (one row).
-CREATE TABLE empresa (
-    cpf TEXT COLLATE NOCASE,
-    nmfant TEXT COLLATE NOCASE,
-    fone TEXT COLLATE NOCASE,
-    Crt TEXT COLLATE NOCASE
-);
-
--- IBPT approximate tax rates by NCM.
-CREATE TABLE indibt (
-    ncm TEXT COLLATE NOCASE,
-    tribnac REAL,
-    tribimp REAL
-);
-CREATE INDEX indibt_ncm ON indibt (ncm);
-
 -- ICMS rates by state, as the start-up creates them when missing.
 CREATE TABLE Icms_Partilha (CDUF TEXT COLLATE NOCASE, UF TEXT COLLATE NOCASE, IcmsIE REAL, IcmsP REAL);
 INSERT INTO Icms_Partilha VALUES

@@ -525,10 +525,6 @@ TEST_F(ProdutosJanela, TabelaDePrecoNGEJanelasVizinhas)
     w.Command11_Click();
     EXPECT_EQ(abertas, 2);
 
-    // not built yet: nothing happens
-    w.Command12_Click();
-    w.Command14_Click();
-    w.Command3_Click();
     proc::Recorder rec;
     w.Command13_Click();
     ASSERT_EQ(rec.calls().size(), 1u);

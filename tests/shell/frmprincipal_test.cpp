@@ -29,6 +29,12 @@ public:
     QStringList abertas;
 };
 
+// An IBPT table imported today: the exit does not offer its update.
+void tabelaIbptEmDia(const TempInstall& inst)
+{
+    inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+}
+
 int entra(frmlogin& f, const QString& usuario, const QString& senha)
 {
     f.txtUsuario->setText(usuario);
@@ -54,13 +60,14 @@ protected:
     {
         auto d = inst.banco();
         ASSERT_TRUE(usuarios::CriaUsuario(*d, "ana", "segredo1", true));
+        tabelaIbptEmDia(inst);
     }
     TempInstall inst;
 };
 
 TEST_F(Principal, InicioNormalComLogin)
 {
-    inst.banco()->Execute("insert into empresa (cpf, nmfant, fone, Crt) values ('11222333000181', 'LOJA X', '1133334444', '1')");
+    inst.banco()->Execute("update empresa set cpf = '11222333000181', nmfant = 'LOJA X', fone = '1133334444', Crt = '1'");
     inst.escreveDados("ambiente.ini", {"2 - Homologacao"});
     DialogScript s;
     s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
@@ -105,6 +112,7 @@ TEST_F(Principal, LoginRecusadoEncerra)
 TEST(PrincipalPrimeiroAcesso, CriaOAdministrador)
 {
     TempInstall inst;
+    tabelaIbptEmDia(inst);
     DialogScript s;
     s.onModal<frmlogin>([](frmlogin& f) {
         EXPECT_TRUE(f.primeiroAcesso());

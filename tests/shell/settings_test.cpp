@@ -144,7 +144,7 @@ TEST(Configuracoes, EmpresaDaOTituloEoCnpjSemMascara)
 {
     TempInstall inst;
     EXPECT_EQ(settings::CarregaEmpresa(), "  Crt.:");
-    inst.banco()->Execute("insert into empresa (cpf, nmfant, fone, Crt) values (?, ?, ?, ?)",
+    inst.banco()->Execute("update empresa set cpf = ?, nmfant = ?, fone = ?, Crt = ?",
                           {"11.222.333/0001-81", "LOJA X", "1133334444", "1"});
     EXPECT_EQ(settings::CarregaEmpresa(), "LOJA X 1133334444 Crt.:1");
     EXPECT_EQ(Var.CnpjEmitente, "11222333000181");

@@ -1,0 +1,49 @@
+// Pieces the e-mail windows share: the hidden/visible file list (File1), the account of
+// email.ini and the channel test on the program folder's email.ini.
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+// A file list box: the files of Path() matching Pattern(), by name, refreshed on demand.
+class ListaArquivos : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListaArquivos(QWidget* parent = nullptr);
+    QString Path() const { return path_; }
+    void setPath(const QString& pasta) { path_ = pasta; }
+    QString Pattern() const { return pattern_; }
+    void setPattern(const QString& padrao) { pattern_ = padrao; }
+    void Refresh();
+    int ListCount() const { return count(); }
+    QString List(int i) const;
+    // Full paths of the listed files.
+    QStringList Caminhos() const;
+
+private:
+    QString path_;
+    QString pattern_ = QStringLiteral("*.*");
+};
+
+namespace email {
+
+// The SMTP account of the data folder's email.ini; the password comes from the workstation's
+// secrets (an old email.ini that still holds it on line 2 is read as a fallback).
+struct ContaEmail {
+    QString remetente;   // line 1 up to the first "|"
+    QString senha;
+    QString servidor;    // line 3
+    QString porta = QStringLiteral("25");  // line 4
+    QString usuario;     // line 5 as written
+};
+ContaEmail LeConta();
+
+// True when the first character of the first line of the program folder's email.ini is "1"
+// (the hand-off to the mail client). A missing file counts as not "1".
+bool CanalClienteEmail();
+
+// The file name of a path written with '/' or '\'.
+QString NomeArquivo(const QString& caminho);
+
+}  // namespace email

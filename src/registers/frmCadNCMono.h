@@ -1,0 +1,76 @@
+// Register of the NCM codes under the monophasic PIS/COFINS regime (NcmMono), the default
+// CSTs and rates of such products (PisMono.txt) and their push into the products.
+#pragma once
+
+#include "platform/db.h"
+#include "platform/forms.h"
+
+#include <QStringList>
+#include <optional>
+
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace fiscal {
+class GradeFiscal;
+}
+
+namespace ncmmono {
+
+struct PisCofins {
+    QString cstPis = QStringLiteral("04"), aliqPis = QStringLiteral("0");
+    QString cstCofins = QStringLiteral("04"), aliqCofins = QStringLiteral("0");
+};
+
+// The last line of PisMono.txt in the data folder; the defaults when the file is missing.
+PisCofins LePisMono();
+// One line, the four values trimmed and joined by "|".
+bool GravaPisMono(const PisCofins& v);
+
+// The codes of a file, one a line, trimmed; blank lines and repeated codes left out
+// (*repetidos counts the repeats). nullopt when the file cannot be read.
+std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos = nullptr);
+
+}  // namespace ncmmono
+
+class frmCadNCMono : public Form {
+    Q_OBJECT
+public:
+    explicit frmCadNCMono(QWidget* parent = nullptr);
+
+    QLineEdit* txtncm;
+    QPushButton* Command1;  // Salvar NCM
+    QLineEdit* txtcstpis;
+    QLineEdit* txtAliqPis;
+    QLineEdit* txtcstcf;
+    QLineEdit* txtAliqCF;
+    QPushButton* Command5;  // Salvar PIS/Cofins
+    QPushButton* Command2;  // Excluir NCM
+    QPushButton* Command3;  // Importar TXT
+    QPushButton* Command4;  // Atualizar Cadastro
+    QGroupBox* Frame1;
+    fiscal::GradeFiscal* DBGrid1;
+    QProgressBar* barra;
+    db::Recordset Data1;
+
+    void txtncm_LostFocus();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(bool& cancel) override;
+
+private:
+    void reabreLista();
+    void aoMudarLinha(int linha);
+    void ocupado(bool sim);
+    db::DatabasePtr db_;
+    qint64 atual_ = -1;  // rowid of the list's current row
+    bool ocupado_ = false;
+};

@@ -1,0 +1,136 @@
+#include "registers/gradeproduto.h"
+
+#include "platform/vb.h"
+
+#include <QApplication>
+#include <QHeaderView>
+
+namespace produtos {
+
+QString TextoValor(const QVariant& v, const QString& formato)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    return formato.isEmpty() ? vb::CStr(v) : vb::Format(v, formato);
+}
+
+GradeLista::GradeLista(QWidget* parent) : QTableWidget(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void GradeLista::defineColunas(const std::vector<ColunaLista>& colunas)
+{
+    colunas_ = colunas;
+    setColumnCount(int(colunas.size()));
+    QStringList t;
+    for (const auto& c : colunas)
+        t << c.titulo;
+    setHorizontalHeaderLabels(t);
+}
+
+void GradeLista::Preenche(db::Recordset& rs)
+{
+    const int antes = currentRow();
+    setUpdatesEnabled(false);
+    setRowCount(0);
+    std::vector<int> indices;
+    for (const auto& c : colunas_) {
+        int idx = -1;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.FieldName(i).compare(c.campo, Qt::CaseInsensitive) == 0)
+                idx = i;
+        indices.push_back(idx);
+    }
+    int rid = -1;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        if (rs.FieldName(i).compare(QLatin1String("rid"), Qt::CaseInsensitive) == 0)
+            rid = i;
+    if (!(rs.Bof() && rs.Eof()))
+        rs.MoveFirst();
+    while (!rs.Eof()) {
+        const int r = rowCount();
+        insertRow(r);
+        for (size_t c = 0; c < colunas_.size(); ++c) {
+            const QVariant v = indices[c] >= 0 ? rs[indices[c]].value() : QVariant();
+            auto* item = new QTableWidgetItem(TextoValor(v, colunas_[c].formato));
+            item->setData(Qt::UserRole, v);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            if (c == 0 && rid >= 0)
+                item->setData(Qt::UserRole + 1, rs[rid].value());
+            setItem(r, int(c), item);
+        }
+        rs.MoveNext();
+    }
+    setUpdatesEnabled(true);
+    if (rowCount() > 0)
+        setCurrentCell(qBound(0, antes, rowCount() - 1), 0);
+    AjustaLarguras();
+}
+
+int GradeLista::coluna(const QString& campo) const
+{
+    for (size_t c = 0; c < colunas_.size(); ++c)
+        if (colunas_[c].campo.compare(campo, Qt::CaseInsensitive) == 0)
+            return int(c);
+    return -1;
+}
+
+QVariant GradeLista::valor(int linha, const QString& campo) const
+{
+    const int c = coluna(campo);
+    if (c < 0 || linha < 0 || linha >= rowCount() || !item(linha, c))
+        return QVariant();
+    return item(linha, c)->data(Qt::UserRole);
+}
+
+QVariant GradeLista::chave(int linha) const
+{
+    if (linha < 0 || linha >= rowCount() || !item(linha, 0))
+        return QVariant();
+    return item(linha, 0)->data(Qt::UserRole + 1);
+}
+
+QString GradeLista::texto(int linha, const QString& campo) const
+{
+    const int c = coluna(campo);
+    if (c < 0 || linha < 0 || linha >= rowCount() || !item(linha, c))
+        return QString();
+    return item(linha, c)->text();
+}
+
+void GradeLista::AjustaLarguras()
+{
+    const int w = viewport()->width();
+    bool algum = false;
+    for (size_t c = 0; c < colunas_.size(); ++c)
+        if (colunas_[c].parte > 0) {
+            setColumnWidth(int(c), int(w * colunas_[c].parte / 100));
+            algum = true;
+        }
+    if (!algum)
+        resizeColumnsToContents();
+}
+
+void GradeLista::FechaEdicao()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* ed = QApplication::focusWidget(); ed && viewport()->isAncestorOf(ed)) {
+        commitData(ed);
+        closeEditor(ed, QAbstractItemDelegate::NoHint);
+    }
+}
+
+int GradeLista::linhaAtual() const
+{
+    return rowCount() == 0 ? -1 : currentRow();
+}
+
+}  // namespace produtos

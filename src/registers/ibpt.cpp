@@ -1,0 +1,168 @@
+#include "registers/ibpt.h"
+
+#include "platform/text.h"
+#include "platform/vb.h"
+
+namespace ibpt {
+
+namespace {
+constexpr int kPasso = 250;  // progress every so many lines: repainting per line costs more than the work
+}
+
+QStringList SeparaCampos(const QString& linha)
+{
+    QStringList campos;
+    QString atual;
+    bool aspas = false;
+    bool inicio = true;
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        const QChar c = linha.at(i);
+        if (aspas) {
+            if (c == u'"') {
+                if (i + 1 < linha.size() && linha.at(i + 1) == u'"') {
+                    atual += u'"';
+                    ++i;
+                } else {
+                    aspas = false;
+                }
+            } else {
+                atual += c;
+            }
+        } else if (c == u';') {
+            campos << atual;
+            atual.clear();
+            inicio = true;
+            continue;
+        } else if (c == u'"' && inicio) {
+            aspas = true;
+        } else {
+            atual += c;
+        }
+        inicio = false;
+    }
+    campos << atual;
+    return campos;
+}
+
+std::optional<QString> CodigoNcm(const QString& campo)
+{
+    if (!vb::IsNumeric(campo))
+        return std::nullopt;
+    try {
+        return vb::Format(vb::CDbl(campo), QStringLiteral("00000000")).left(8);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> Taxa(const QString& campo)
+{
+    const QString t = campo.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    int separadores = 0;
+    QString normal;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            normal += c;
+        } else if (c == u'.' || c == u',') {
+            if (++separadores > 1)
+                return std::nullopt;
+            normal += u'.';
+        } else if ((c == u'-' || c == u'+') && i == 0) {
+            normal += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const double v = normal.toDouble(&ok);  // QString::toDouble reads the C locale
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
+{
+    LeituraIbpt r;
+    text::TextReader leitor;
+    if (!leitor.open(caminho)) {
+        r.arquivoAusente = true;
+        r.erro = QStringLiteral("Arquivo não encontrado: %1").arg(caminho);
+        return r;
+    }
+    if (leitor.AtEnd()) {
+        r.erro = QStringLiteral("O arquivo da tabela IBPT está vazio.");
+        return r;
+    }
+    leitor.LineInput();  // header
+    int numero = 1;
+    while (!leitor.AtEnd()) {
+        const QString linha = leitor.LineInput();
+        ++numero;
+        const QStringList campos = SeparaCampos(linha);
+        const auto codigo = CodigoNcm(campos.value(0));
+        if (progresso && numero % kPasso == 0)
+            progresso(campos.value(0), numero, 0);
+        if (!codigo)
+            continue;
+        if (campos.size() < 8) {
+            r.erro = QStringLiteral("Linha %1 incompleta (código %2).").arg(numero).arg(campos.value(0));
+            return r;
+        }
+        LinhaIbpt l;
+        l.ncm = *codigo;
+        double* destino[] = {&l.pfederal, &l.pimportado, &l.pestado, &l.pmun};
+        for (int i = 0; i < 4; ++i) {
+            const auto v = Taxa(campos.at(4 + i));
+            if (!v) {
+                r.erro = QStringLiteral("Linha %1 (código %2): alíquota inválida \"%3\".")
+                             .arg(numero).arg(campos.value(0), campos.at(4 + i));
+                return r;
+            }
+            *destino[i] = *v;
+        }
+        r.linhas.push_back(l);
+    }
+    r.ok = true;
+    return r;
+}
+
+void SubstituiTabela(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>& linhas,
+                     const Progresso& progresso)
+{
+    db::Transaction t(banco);
+    banco->Execute(QStringLiteral("delete from indibt"));
+    const QString sql = QStringLiteral(
+        "insert into indibt (ncm, orig, Pfederal, Pimportado, Pestado, Pmun, tribnac, tribimp) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?)");
+    const int total = int(linhas.size());
+    for (int i = 0; i < total; ++i) {
+        const LinhaIbpt& l = linhas[size_t(i)];
+        banco->Execute(sql, {l.ncm, QStringLiteral("0"), l.pfederal, l.pimportado, l.pestado, l.pmun,
+                             l.tribnac(), l.tribimp()});
+        if (progresso && (i % kPasso == 0 || i + 1 == total))
+            progresso(l.ncm, i + 1, total);
+    }
+    t.Commit();
+}
+
+bool GaranteColunas(const db::DatabasePtr& banco)
+{
+    bool mudou = false;
+    const struct {
+        const char* coluna;
+        const char* tipo;
+    } colunas[] = {{"orig", "TEXT COLLATE NOCASE"}, {"Pestado", "REAL"}, {"Pmun", "REAL"},
+                   {"Pfederal", "REAL"}, {"Pimportado", "REAL"}};
+    for (const auto& c : colunas) {
+        const QString col = QString::fromLatin1(c.coluna);
+        mudou |= banco->EnsureSchema(QStringLiteral("select %1 from IndIbt where 0").arg(col),
+                                     {QStringLiteral("alter table IndIbt add column %1 %2")
+                                          .arg(col, QString::fromLatin1(c.tipo))});
+    }
+    return mudou;
+}
+
+}  // namespace ibpt

@@ -1,0 +1,60 @@
+// The IBPT approximate-tax table: reading the authority's CSV file (TabelaIbpt.csv) and
+// replacing indibt with it.
+//
+// The whole file is read and checked before the table is touched, so that a truncated or
+// damaged download leaves the table the NCM checks rely on as it was.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ibpt {
+
+struct LinhaIbpt {
+    QString ncm;  // 8 characters, zero-filled
+    double pfederal = 0, pimportado = 0, pestado = 0, pmun = 0;
+    double tribnac() const { return pfederal + pestado + pmun; }
+    double tribimp() const { return pimportado + pestado + pmun; }
+};
+
+struct LeituraIbpt {
+    bool ok = false;
+    bool arquivoAusente = false;  // the file could not be opened
+    QString erro;                 // why the file was refused (Portuguese, for the clerk)
+    std::vector<LinhaIbpt> linhas;
+};
+
+// Splits a line at ';'. A field that starts with '"' runs to its closing quote (a doubled
+// quote inside it is one quote), so a description holding ';' does not shift the rates.
+QStringList SeparaCampos(const QString& linha);
+
+// The stored code of a code field: the number it holds under the pt-BR reading, zero-filled
+// to 8 digits and cut to 8. nullopt when the field does not hold a number.
+std::optional<QString> CodigoNcm(const QString& campo);
+
+// A rate as the file writes it ("13.45"; "13,45" is read alike), independent of the
+// workstation's settings. Empty reads as 0; nullopt when not a number.
+std::optional<double> Taxa(const QString& campo);
+
+// Progress of long work: the item being handled, its number and the total (0 = unknown).
+using Progresso = std::function<void(const QString& item, int n, int total)>;
+
+// Reads the file: line 1 is a header, each further line whose first field is a number is a
+// row (others are skipped). A numeric line with fewer than eight fields or a rate that is not
+// a number refuses the whole file, as does a file without even a header line.
+LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
+
+// Replaces every row of indibt with the rows, in one transaction (all or nothing).
+void SubstituiTabela(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>& linhas,
+                     const Progresso& progresso = {});
+
+// Adds the columns that older databases lack (orig and the four rates), each on its own.
+// True when one was added.
+bool GaranteColunas(const db::DatabasePtr& banco);
+
+}  // namespace ibpt

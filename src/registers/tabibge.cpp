@@ -1,0 +1,81 @@
+#include "registers/tabibge.h"
+
+#include "platform/db.h"
+#include "registers/leitorxls.h"
+
+#include <QHash>
+
+namespace tabibge {
+
+std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
+{
+    const auto planilha = leitorxls::LePlanilha(caminho, QStringLiteral("cidades"), erro);
+    if (!planilha)
+        return std::nullopt;
+    static const QString cabecalhos[] = {"uf", "nome_uf", QString::fromUtf8("município"),
+                                         QString::fromUtf8("nome_município"), "distrito", "nome_distrito"};
+    const QStringList primeira = planilha->isEmpty() ? QStringList() : planilha->first();
+    int coluna[6];
+    for (int i = 0; i < 6; ++i) {
+        coluna[i] = -1;
+        for (int c = 0; c < primeira.size() && coluna[i] < 0; ++c)
+            if (primeira.at(c).trimmed().compare(cabecalhos[i], Qt::CaseInsensitive) == 0)
+                coluna[i] = c;
+        if (coluna[i] < 0) {
+            if (erro)
+                *erro = QStringLiteral("A coluna %1 não foi encontrada na planilha cidades.").arg(cabecalhos[i]);
+            return std::nullopt;
+        }
+    }
+    QList<Linha> linhas;
+    for (qsizetype r = 1; r < planilha->size(); ++r) {
+        const QStringList& l = planilha->at(r);
+        QString v[6];
+        bool vazia = true;
+        for (int i = 0; i < 6; ++i) {
+            v[i] = l.value(coluna[i]);
+            vazia = vazia && v[i].trimmed().isEmpty();
+        }
+        if (vazia)
+            continue;
+        bool numero = false;
+        v[2].toInt(&numero);
+        if (numero && v[2].size() < 5)
+            v[2] = v[2].rightJustified(5, u'0');
+        linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    return linhas;
+}
+
+void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,
+                     const std::function<void(int, const Linha&)>& progresso)
+{
+    banco.BeginTrans();
+    try {
+        banco.Execute(QStringLiteral("delete from tab_ibge"));
+        for (int i = 0; i < linhas.size(); ++i) {
+            const Linha& l = linhas.at(i);
+            if (progresso)
+                progresso(i, l);
+            banco.Execute(QStringLiteral("insert into tab_ibge (cdUF, nmuf, CDcid, cidade, cddist, distrito, pais) "
+                                         "values (?, ?, ?, ?, ?, ?, '1058')"),
+                          {l.cdUF, l.nmuf, l.CDcid, l.cidade, l.cddist, l.distrito});
+        }
+        banco.CommitTrans();
+    } catch (...) {
+        banco.Rollback();
+        throw;
+    }
+}
+
+QString SiglaUF(const QString& codigo)
+{
+    static const QHash<QString, QString> tabela = {
+        {"11", "RO"}, {"12", "AC"}, {"13", "AM"}, {"14", "RR"}, {"15", "PA"}, {"16", "AP"}, {"17", "TO"},
+        {"21", "MA"}, {"22", "PI"}, {"23", "CE"}, {"24", "RN"}, {"25", "PB"}, {"26", "PE"}, {"27", "AL"},
+        {"28", "SE"}, {"29", "BA"}, {"31", "MG"}, {"32", "ES"}, {"33", "RJ"}, {"35", "SP"}, {"41", "PR"},
+        {"42", "SC"}, {"43", "RS"}, {"50", "MS"}, {"51", "MT"}, {"52", "GO"}, {"53", "DF"}};
+    return tabela.value(codigo);
+}
+
+}  // namespace tabibge

@@ -1,0 +1,33 @@
+// The IBGE municipality table (`tab_ibge`): its import from tabela.xls and the state letters
+// of a state code.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace db { class Database; }
+
+namespace tabibge {
+
+struct Linha {
+    QString cdUF, nmuf, CDcid, cidade, cddist, distrito;
+};
+
+// The rows of the sheet `cidades` of the workbook, by the headers "uf", "nome_uf",
+// "município", "nome_município", "distrito" and "nome_distrito" (other columns ignored; empty
+// rows skipped). A municipality code written as a number gets back its leading zeros (five
+// digits). std::nullopt with *erro when the workbook, the sheet or a header is missing.
+std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro);
+
+// Replaces every row of tab_ibge by the rows given (pais "1058"), in one transaction: on a
+// failure the old rows stay. progresso(i, linha) runs before each row is written.
+// Throws db::DbError.
+void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,
+                     const std::function<void(int, const Linha&)>& progresso = {});
+
+// The two state letters of an IBGE state code ("35" -> "SP"); "" when unknown.
+QString SiglaUF(const QString& codigo);
+
+}  // namespace tabibge

@@ -1,0 +1,239 @@
+#include "output/email_comum.h"
+#include "output/frmenviaemail.h"
+#include "output/janelas_saida.h"
+#include "output/smtp.h"
+#include "platform/db.h"
+#include "platform/text.h"
+#include "shell/janelas.h"
+#include "shell/segredos.h"
+#include "support/dialog_script.h"
+#include "support/local_http_server.h"
+#include "support/temp_install.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kChave = "35240112345678000199550010000001231000001234";
+
+QString fixture(const QString& nome) { return QString(NORDELIX_SOURCE_DIR) + "/tests/output/fixtures/" + nome; }
+
+struct Recebida {
+    QString rcpt;
+    QString conteudo;
+};
+
+// The messages the test server stored, in arrival order.
+std::vector<Recebida> recebidas(const QString& pasta)
+{
+    std::vector<Recebida> out;
+    for (const QString& eml : QDir(pasta).entryList({"*.eml"}, QDir::Files, QDir::Name)) {
+        QFile f(pasta + "/" + eml), r(pasta + "/" + QString(eml).replace(".eml", ".rcpt"));
+        f.open(QIODevice::ReadOnly);
+        r.open(QIODevice::ReadOnly);
+        out.push_back({QString::fromUtf8(r.readAll()), QString::fromUtf8(f.readAll())});
+    }
+    return out;
+}
+
+class EmailSmtp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(servidor.isRunning()) << servidor.errorText().toStdString();
+        inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", "127.0.0.1",
+                                        QString::number(servidor.port()), " Usuario "});
+        ASSERT_TRUE(segredos::Grava("smtp.senha", "s3nha"));
+        Var.UsuarioLogado = "MARIA";
+        xml = anexos.filePath(kChave + "-procNFe.xml");
+        pdf = anexos.filePath(kChave + "-nfe.pdf");
+        ASSERT_TRUE(text::WriteAllLines(xml, {"<nfeProc/>"}));
+        ASSERT_TRUE(text::WriteAllLines(pdf, {"%PDF-1.4"}));
+    }
+
+    int linhasLog()
+    {
+        return inst.banco()->Scalar("select count(*) from envio_email").toInt();
+    }
+
+    TempInstall inst;
+    QTemporaryDir caixa;
+    LocalHttpServer servidor{fixture("email_smtp.py"), {caixa.path()}};
+    QTemporaryDir anexos;
+    QString xml, pdf;
+};
+
+TEST_F(EmailSmtp, OneMessagePerRecipientWithEveryAttachmentAndOneLogRowEach)
+{
+    smtp::PermiteSemTlsLocal semTls;
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    EXPECT_EQ(w.txtde->text(), "Loja@Exemplo.com.br");
+    EXPECT_EQ(w.UsuarioSmtp, "usuario");
+    EXPECT_EQ(w.txtsenha->text(), "s3nha");
+    EXPECT_TRUE(w.txtsenha->isHidden());
+    w.txtpara->setText(" Cliente@Exemplo.COM ;outro@exemplo.com");
+    w.txtassunto->setText("Nota Fiscal Eletrônica");
+    w.txtmsg->setPlainText("Segue a nota.");
+    w.List1->addItems({xml, pdf});
+    w.Command1_Click();
+
+    EXPECT_EQ(w.Label2->text(), "email enviado com sucesso ...");
+    const auto m = recebidas(caixa.path());
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].rcpt, "cliente@exemplo.com");
+    EXPECT_EQ(m[1].rcpt, "outro@exemplo.com");
+    for (const auto& r : m) {
+        EXPECT_TRUE(r.conteudo.contains(kChave + "-procNFe.xml"));
+        EXPECT_TRUE(r.conteudo.contains(kChave + "-nfe.pdf"));
+        EXPECT_TRUE(r.conteudo.contains("loja@exemplo.com.br"));
+        EXPECT_TRUE(r.conteudo.contains("=?UTF-8?B?")) << "accented subject is encoded";
+    }
+    // Only the XML is logged, once per recipient, the address as typed (trimmed).
+    auto rs = inst.banco()->OpenRecordset("select * from envio_email order by id");
+    QStringList para;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        EXPECT_EQ(rs["Chave"].toString(), kChave);
+        EXPECT_EQ(rs["nmusu"].toString(), "MARIA");
+        EXPECT_FALSE(rs["dt"].toString().isEmpty());
+        para << rs["Para"].toString();
+    }
+    EXPECT_EQ(para, QStringList({"Cliente@Exemplo.COM", "outro@exemplo.com"}));
+}
+
+TEST_F(EmailSmtp, TrailingSeparatorTriesAnEmptyRecipientAndShowsItsFailure)
+{
+    smtp::PermiteSemTlsLocal semTls;
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.txtpara->setText("a@exemplo.com;");
+    w.List1->addItem(xml);
+    w.Command1_Click();
+    EXPECT_EQ(recebidas(caixa.path()).size(), 1u);
+    EXPECT_NE(w.Label2->text(), "email enviado com sucesso ...");
+    EXPECT_FALSE(w.Label2->text().isEmpty());
+    EXPECT_EQ(linhasLog(), 1);
+}
+
+TEST_F(EmailSmtp, TlsIsRequiredOutsideTests)
+{
+    // The test server offers no STARTTLS: the production path must refuse to send in clear.
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.txtpara->setText("a@exemplo.com");
+    w.List1->addItem(xml);
+    w.Command1_Click();
+    EXPECT_TRUE(recebidas(caixa.path()).empty());
+    EXPECT_TRUE(w.Label2->text().startsWith("64 ")) << w.Label2->text().toStdString();  // CURLE_USE_SSL_FAILED
+    EXPECT_EQ(linhasLog(), 0);
+}
+
+TEST_F(EmailSmtp, EmptyRecipientsAndMissingAttachments)
+{
+    smtp::PermiteSemTlsLocal semTls;
+    DialogScript dialogs;
+    {
+        frmenviaemail w;
+        w.Load();
+        w.Label2->setText("antes");
+        w.List1->addItem(xml);
+        w.Command1_Click();
+        EXPECT_EQ(w.Label2->text(), "antes");
+    }
+    {
+        frmenviaemail w;
+        w.Load();
+        w.txtpara->setText("a@exemplo.com");
+        w.List1->addItems({xml, anexos.filePath("sumiu.pdf")});
+        dialogs.expectMsg("Erro ao gerar o PDF! Volte na tela anterior", dlg::vbOK);
+        w.Command1_Click();
+        EXPECT_TRUE(w.isUnloaded());
+    }
+    EXPECT_TRUE(recebidas(caixa.path()).empty());
+    EXPECT_EQ(dialogs.messages().back().title, "Atenção");
+    EXPECT_EQ(linhasLog(), 0);
+}
+
+TEST(EmailConta, LoadsTheAccountLineByLine)
+{
+    struct Caso {
+        QStringList linhas;  // empty: no email.ini
+        QString porta;
+        bool incompleta;
+    };
+    const Caso casos[] = {
+        {{"a@b.com|0", "velha", "smtp.b.com", "587", "User"}, "587", false},
+        {{"a@b.com|0", "velha", "smtp.b.com", "587"}, "587", true},
+        {{"a@b.com|0", "velha", "smtp.b.com"}, "25", true},
+        {{"1"}, "25", true},
+        {{}, "25", true},
+    };
+    for (const Caso& c : casos) {
+        TempInstall inst;
+        if (!c.linhas.isEmpty())
+            inst.escreveDados("email.ini", c.linhas);
+        DialogScript dialogs;
+        if (c.incompleta)
+            dialogs.expectMsg("Erro! Conta email não está corretamente configurada!", dlg::vbOK);
+        frmenviaemail w;
+        w.Load();
+        EXPECT_EQ(w.txtporta->text(), c.porta);
+        if (c.linhas.size() >= 2 && c.linhas[1] == "velha") {
+            EXPECT_EQ(w.txtsenha->text(), "velha") << "an old file's password is still read";
+        }
+        if (!c.incompleta) {
+            EXPECT_EQ(w.UsuarioSmtp, "user");
+        }
+        if (c.linhas == QStringList{"1"}) {
+            EXPECT_EQ(w.txtde->text(), "1");
+        }
+    }
+}
+
+TEST(EmailConta, StoredSecretWinsOverAnOldPasswordLine)
+{
+    TempInstall inst;
+    inst.escreveDados("email.ini", {"a@b.com|0", "velha", "smtp.b.com", "587", "u"});
+    ASSERT_TRUE(segredos::Grava("smtp.senha", "nova"));
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    EXPECT_EQ(w.txtsenha->text(), "nova");
+}
+
+TEST(EmailEntrega, TheWizardHandOffFillsTheAttachmentsAndFileList)
+{
+    TempInstall inst;
+    inst.escreveDados("email.ini", {"a@b.com|0", "", "smtp.b.com", "587", "u"});
+    inst.escrevePrograma("relatorio.pdf", {"x"});
+    janelas::Reinicia();
+    DialogScript dialogs;
+    QStringList anexos, arquivos;
+    dialogs.onModal<frmenviaemail>([&](frmenviaemail& w) {
+        for (int i = 0; i < w.List1->count(); ++i)
+            anexos << w.List1->item(i)->text();
+        for (int i = 0; i < w.File1->count(); ++i)
+            arquivos << w.File1->item(i)->text();
+        return 0;
+    });
+    saida::EntregaEmail e;
+    e.anexos << inst.programa() + "relatorio.pdf";
+    e.pastaArquivos = inst.programa();
+    e.padraoArquivos = "relatorio.pdf";
+    EXPECT_TRUE(saida::AbreEmailCom("frmenviaemail", e));
+    EXPECT_EQ(anexos, QStringList{inst.programa() + "relatorio.pdf"});
+    EXPECT_EQ(arquivos, QStringList{"relatorio.pdf"});
+}
+
+}  // namespace

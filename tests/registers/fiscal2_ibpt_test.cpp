@@ -1,0 +1,225 @@
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "registers/fiscal_comum.h"
+#include "registers/frmimpibt.h"
+#include "registers/ibpt.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "testpaths.h"
+#include "support/qt_env.h"
+#include "support/temp_install.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+const QString kFixture = NORDELIX_SOURCE_DIR "/tests/registers/fixtures/fiscal2_tabelaibpt.csv";
+
+TEST(Fiscal2IbptLeitura, CodesAndRates)
+{
+    const struct {
+        const char* campo;
+        const char* codigo;  // "" = not a number
+    } codigos[] = {{"01012100", "01012100"}, {"0101290", "00101290"}, {"2201", "00002201"},
+                   {"220210001", "22021000"}, {" 22030000 ", "22030000"}, {"SERVICO", ""}, {"", ""}};
+    for (const auto& c : codigos) {
+        const auto r = ibpt::CodigoNcm(Q(c.campo));
+        EXPECT_EQ(r.value_or(QString()), Q(c.codigo)) << c.campo;
+    }
+    const struct {
+        const char* campo;
+        double valor;
+        bool ok;
+    } taxas[] = {{"13.45", 13.45, true}, {"4.2", 4.2, true}, {"12,5", 12.5, true}, {"18", 18, true},
+                 {"", 0, true}, {"  0.00 ", 0, true}, {"1.234.5", 0, false}, {"abc", 0, false}, {"1e3", 0, false}};
+    for (const auto& t : taxas) {
+        const auto r = ibpt::Taxa(Q(t.campo));
+        EXPECT_EQ(r.has_value(), t.ok) << t.campo;
+        if (r && t.ok) {
+            EXPECT_DOUBLE_EQ(*r, t.valor) << t.campo;
+        }
+    }
+    EXPECT_EQ(ibpt::SeparaCampos(Q("1;\"a;b\";\"c\"\"d\";;x")), (QStringList{"1", "a;b", "c\"d", "", "x"}));
+}
+
+struct Fiscal2Ibpt : testing::Test {
+    TempInstall inst;
+    DialogScript dialogos;
+    QString csv() const { return inst.programa() + "TabelaIbpt.csv"; }
+    void poeArquivo(const QString& origem) { ASSERT_TRUE(fs::CopyFile(origem, csv())); }
+    QVariant valor(const QString& sql, const QVariantList& p = {}) { return inst.banco()->Scalar(sql, p); }
+    void importa(frmimpibt& w, const char* fim = "Concuído!")
+    {
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q(fim));
+        w.Command1_Click();
+    }
+};
+
+TEST_F(Fiscal2Ibpt, ImportReplacesTableAndWritesMarkers)
+{
+    clk::TestClock relogio(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('99999999', 1, 1)");
+    poeArquivo(kFixture);
+    frmimpibt w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    importa(w);
+
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 6);  // the repeated code is kept twice
+    EXPECT_EQ(valor("select count(*) from indibt where ncm = '99999999'").toInt(), 0);
+    auto rs = inst.banco()->OpenRecordset("select * from indibt where ncm = '01012100'");
+    EXPECT_NEAR(rs["Pfederal"].toDouble(), 4.20, 1e-9);
+    EXPECT_NEAR(rs["Pimportado"].toDouble(), 5.10, 1e-9);
+    EXPECT_NEAR(rs["Pestado"].toDouble(), 18.00, 1e-9);
+    EXPECT_NEAR(rs["Pmun"].toDouble(), 0.0, 1e-9);
+    EXPECT_NEAR(rs["tribnac"].toDouble(), 22.20, 1e-9);
+    EXPECT_NEAR(rs["tribimp"].toDouble(), 23.10, 1e-9);
+    EXPECT_EQ(rs["orig"].toString(), "0");
+    EXPECT_NEAR(valor("select tribnac from indibt where ncm = '00002201'").toDouble(), 20.0, 1e-9);  // 7.5 + 12,5 + 0
+    EXPECT_EQ(valor("select count(*) from indibt where ncm = '22030000'").toInt(), 1);  // quoted ';' in the text
+
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"),
+              (QStringList{"01012100", "00101290", "00002201", "22021000", "22030000", "01012100"}));
+    EXPECT_EQ(*text::LastLine(inst.dados() + "UPIBPT.TXT"), "05/03/2024");
+    EXPECT_FALSE(fs::FileExists(csv()));
+    EXPECT_EQ(Var.CaminhoArquivo, inst.programa() + "tabelaibpt.csv");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 6);
+    EXPECT_EQ(w.DBGrid1->texto(0, "ncm"), "00002201");
+    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_TRUE(w.Frame1->isHidden());
+
+    // The file is gone: a second import reports it.
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("--- ERRO --- TABELA NÃO BAIXADA!"));
+    w.Command1_Click();
+    EXPECT_EQ(dialogos.messages().back().title, Q("ATENÇÃO"));
+}
+
+TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
+{
+    inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('22030000', 30, 40)");
+    const struct {
+        const char* caso;
+        QStringList linhas;
+    } casos[] = {
+        {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
+        {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
+        {"empty file", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.linhas.isEmpty())
+            ASSERT_TRUE(text::WriteFileAtomic(csv(), {}));
+        else
+            ASSERT_TRUE(text::WriteAllLines(csv(), c.linhas));
+        frmimpibt w;
+        w.Load();
+        importa(w, "ARQUIVO DA TABELA IBPT INVÁLIDO");
+        EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
+        EXPECT_EQ(valor("select tribnac from indibt").toDouble(), 30.0);
+        EXPECT_TRUE(fs::FileExists(csv()));
+        EXPECT_FALSE(fs::FileExists(inst.dados() + "UPIBPT.TXT"));
+        EXPECT_TRUE(w.Command1->isEnabled());
+        EXPECT_TRUE(w.Command2->isEnabled());
+        EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    }
+}
+
+TEST_F(Fiscal2Ibpt, HeaderOnlyEmptiesAndNoConfirmDoesNothing)
+{
+    inst.banco()->Execute("insert into indibt (ncm) values ('22030000')");
+    ASSERT_TRUE(text::WriteAllLines(csv(), {"codigo;ex;tipo;descricao"}));
+    frmimpibt w;
+    w.Load();
+    dialogos.expectMsg("Confirma?", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+
+    importa(w);
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 0);
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), QStringList{});
+    EXPECT_FALSE(fs::FileExists(csv()));
+}
+
+TEST_F(Fiscal2Ibpt, DownloadHandsOverInIbptMode)
+{
+    frmimpibt w;
+    w.Load();
+    // Without the update window (or when the clerk leaves it), nothing is waiting.
+    janelas::Registra("frmatual", [] {});
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("--- ERRO --- TABELA NÃO BAIXADA!"));
+    w.Command3_Click();
+
+    QString modo;
+    janelas::Registra("frmatual", [&] {
+        modo = Var.RetornoBusca.toString();
+        fs::CopyFile(kFixture, csv());
+    });
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concuído!"));
+    w.Command3_Click();
+    EXPECT_EQ(modo, "IBPT");
+    EXPECT_EQ(Var.RetornoBusca.toString(), "");
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 6);
+    EXPECT_EQ(frmimpibt::LegendaDownload(), "INICIAR DOWNLOAD DA TABELA DO IBPT");
+    janelas::Reinicia();
+}
+
+TEST_F(Fiscal2Ibpt, LoadAddsMissingColumnsOnce)
+{
+    auto d = inst.banco();
+    d->Execute("drop table indibt");
+    d->Execute("create table indibt (ncm TEXT, tribnac REAL, tribimp REAL)");
+    d->Execute("insert into indibt values ('22030000', 1, 2)");
+    {
+        frmimpibt w;
+        w.Load();
+        EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    }
+    for (const char* c : {"orig", "Pfederal", "Pimportado", "Pestado", "Pmun"})
+        EXPECT_NO_THROW(d->OpenRecordset(QStringLiteral("select %1 from indibt").arg(Q(c)))) << c;
+    EXPECT_FALSE(ibpt::GaranteColunas(d));
+    // A fresh installation has them all.
+    TempInstall nova;
+    EXPECT_FALSE(ibpt::GaranteColunas(nova.banco()));
+}
+
+TEST_F(Fiscal2Ibpt, FullSizeTableImportsQuickly)
+{
+    QStringList linhas{"codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal"};
+    for (int i = 0; i < 15000; ++i)
+        linhas << QStringLiteral("%1;;0;Produto %2;%3.45;15.45;18.00;0.00").arg(10000000 + i).arg(i).arg(i % 30);
+    ASSERT_TRUE(text::WriteAllLines(csv(), linhas));
+    frmimpibt w;
+    w.Load();
+    QElapsedTimer t;
+    t.start();
+    importa(w);
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 15000);
+    EXPECT_LT(t.elapsed(), 30000);
+    std::printf("15000 IBPT rows imported in %lld ms\n", static_cast<long long>(t.elapsed()));
+}
+
+TEST_F(Fiscal2Ibpt, CloseIsRefusedWhileImporting)
+{
+    poeArquivo(kFixture);
+    frmimpibt w;
+    w.Load();
+    bool tentou = false;
+    // The progress repaint runs the event loop: a close request then must not end the window.
+    QMetaObject::invokeMethod(&w, [&] {
+        tentou = true;
+        w.Unload();
+    }, Qt::QueuedConnection);
+    importa(w);
+    EXPECT_TRUE(tentou);
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 6);
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "registers/fiscal_comum.h"
+#include "registers/frmCadNCMono.h"
+#include "registers/frmcriacstpis.h"
+#include "registers/frmntncm.h"
+#include "registers/ncm_produtos.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/temp_install.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+struct Fiscal2Produtos : testing::Test {
+    TempInstall inst;
+    DialogScript dialogos;
+    void SetUp() override
+    {
+        inst.banco()->Execute(
+            "insert into produtos (cdbarra, dspro, ncm, cest, st, cfop, Icms, cstpis, pis, cstcf, cofins) values "
+            "('1', 'AGUA', '22011000', '0300100', '00', '102', 18, 1, 1.65, 1, 7.6),"
+            "('2', 'AGUA GAS', '22019000', '', '00', '102', 18, 1, 1.65, 1, 7.6),"
+            "('3', 'REFRIGERANTE', '22021000', '', '00', '102', 18, 1, 1.65, 1, 7.6),"
+            "('4', 'CERVEJA', '22030000', '', '10', '500', 25, 1, 1.65, 1, 7.6),"
+            "('5', 'SEM NCM', NULL, '', '00', '102', 18, 1, 1.65, 1, 7.6),"
+            "('6', 'CURINGA', '22_1%', '', '00', '102', 18, 1, 1.65, 1, 7.6)");
+    }
+    QVariant valor(const QString& sql, const QVariantList& p = {}) { return inst.banco()->Scalar(sql, p); }
+    QString campo(const char* cd, const char* col)
+    {
+        return valor(QStringLiteral("select %1 from produtos where cdbarra = ?").arg(Q(col)), {Q(cd)}).toString();
+    }
+};
+
+// --- selections and correspondences ----------------------------------------------------------
+
+TEST(Fiscal2Regras, CstCsosnCorrespondence)
+{
+    const struct {
+        const char* csosn;
+        const char* cst;
+    } simples[] = {{"101", "00"}, {"102", "00"}, {"103", "00"}, {"201", "10"}, {"202", "10"}, {"203", "10"},
+                   {"300", "90"}, {"900", "90"}, {"400", "40"}, {"500", "60"}, {"250", ""}, {"0102", ""}};
+    for (const auto& c : simples)
+        EXPECT_EQ(ncmprod::CstDoCsosn(Q(c.csosn)).value_or(QString()), Q(c.cst)) << c.csosn;
+    const struct {
+        const char* cst;
+        const char* csosn;
+    } normal[] = {{"00", "102"}, {"20", "102"}, {"10", "500"}, {"30", "500"}, {"60", "500"}, {"70", "500"},
+                  {"41", "400"}, {"0", "400"}, {"90", "400"}};
+    for (const auto& c : normal)
+        EXPECT_EQ(ncmprod::CsosnDoCst(Q(c.cst)), Q(c.csosn)) << c.cst;
+}
+
+TEST_F(Fiscal2Produtos, PrefixSelectionIsBoundAndLiteral)
+{
+    auto d = inst.banco();
+    const struct {
+        const char* prefixo;
+        int linhas;
+    } casos[] = {{"2201", 2}, {"2202", 1}, {"22", 5}, {"22_1", 1}, {"22_1%", 1}, {"2201' or '1'='1", 0}, {"", 5}};
+    for (const auto& c : casos) {
+        const auto s = ncmprod::NcmComeca(Q(c.prefixo));
+        EXPECT_EQ(d->OpenRecordset(ncmprod::SqlLista(s, "ncm"), s.params).RecordCount(), c.linhas) << c.prefixo;
+    }
+    EXPECT_EQ(ncmprod::Atualiza(d, ncmprod::NcmIgual("2201' or '1'='1"), {{"cest", "X"}}), 0);
+    EXPECT_EQ(valor("select count(*) from produtos where cest = 'X'").toInt(), 0);
+}
+
+// --- frmntncmpis -----------------------------------------------------------------------------
+
+TEST_F(Fiscal2Produtos, PisCofinsByExactNcm)
+{
+    frmntncmpis w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    w.txtncm->setText("2201");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);  // partial code: exact match only
+    w.txtncm->setText("22011000");
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+
+    w.txtcstpis->setText("04");
+    w.txtpis->setText("abc");
+    w.txtcstcf->setText("04");
+    w.txtcf->setText("0");
+    dialogos.expectMsg("Erro! dados incompletos!");
+    w.Command1_Click();
+    EXPECT_EQ(campo("1", "pis"), "1.65");
+    w.txtpis->setText("0,65");
+    w.txtcstcf->setText("");
+    dialogos.expectMsg("Erro! dados incompletos!");
+    w.Command1_Click();
+
+    w.txtcstcf->setText("04");
+    dialogos.expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    EXPECT_EQ(valor("select pis from produtos where cdbarra = '1'").toDouble(), 0.65);
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '1'").toDouble(), 4.0);
+    EXPECT_EQ(valor("select cofins from produtos where cdbarra = '1'").toDouble(), 0.0);
+    EXPECT_EQ(valor("select pis from produtos where cdbarra = '2'").toDouble(), 1.65);
+    EXPECT_EQ(w.DBGrid1->texto(0, "pis"), "0,65");
+    EXPECT_EQ(w.txtpis->text(), "0,65");
+
+    // No NCM: refused rather than guessing.
+    w.txtncm->clear();
+    dialogos.expectMsg("Informe o NCM!");
+    w.Command1_Click();
+}
+
+// --- frmMntNCmIcms ---------------------------------------------------------------------------
+
+TEST_F(Fiscal2Produtos, IcmsWindowFollowsTheRegime)
+{
+    for (const char* crt : {"1", "3"}) {
+        SCOPED_TRACE(crt);
+        Var.CrtEmitente = crt;
+        frmMntNCmIcms w;
+        w.Load();
+        const bool simples = QString(crt) == "1";
+        EXPECT_EQ(w.Label6->text(), simples ? "CSOSN" : "ST");
+        EXPECT_EQ(w.DBGrid1->isColumnHidden(3), simples);
+        EXPECT_EQ(w.DBGrid1->isColumnHidden(4), !simples);
+    }
+
+    Var.CrtEmitente = "1";
+    frmMntNCmIcms w;
+    w.Load();
+    dialogos.expectMsg("Informe o NCM!");
+    w.txtncm->setText("  ");
+    w.Command1_Click();
+
+    w.txtncm->setText("22030000");
+    w.txtST->setText("250");  // no CST for it: st stays
+    w.txtICM->setText("18");
+    dialogos.expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    EXPECT_EQ(campo("4", "cfop"), "250");
+    EXPECT_EQ(campo("4", "st"), "10");
+    EXPECT_EQ(valor("select Icms from produtos where cdbarra = '4'").toDouble(), 18.0);
+    EXPECT_EQ(valor("select pis from produtos where cdbarra = '4'").toDouble(), 1.65);  // empty box: unchanged
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.txtST->isEnabled());
+
+    w.txtST->setText("102");
+    w.txtICM->clear();
+    w.txtcstpis->setText("6");
+    dialogos.expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    EXPECT_EQ(campo("4", "cfop"), "102");
+    EXPECT_EQ(campo("4", "st"), "00");
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '4'").toDouble(), 6.0);
+    EXPECT_EQ(valor("select Icms from produtos where cdbarra = '4'").toDouble(), 18.0);
+    EXPECT_EQ(campo("1", "cfop"), "102");  // other NCMs untouched
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '1'").toDouble(), 1.0);
+
+    // Normal regime: the box holds the CST, the CSOSN follows it.
+    Var.CrtEmitente = "3";
+    const struct {
+        const char* cst;
+        const char* csosn;
+    } casos[] = {{"41", "400"}, {"0", "400"}, {"60", "500"}};
+    for (const auto& c : casos) {
+        w.txtST->setText(c.cst);
+        dialogos.expectMsg(Q("Concluído!"));
+        w.Command1_Click();
+        EXPECT_EQ(campo("4", "st"), Q(c.cst));
+        EXPECT_EQ(campo("4", "cfop"), Q(c.csosn));
+    }
+}
+
+// --- frmntncmCest and frmntncm ---------------------------------------------------------------
+
+TEST_F(Fiscal2Produtos, CestByPrefix)
+{
+    frmntncmCest w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 6);  // every product at opening
+
+    // Nothing typed: refused, or every product would get the code.
+    w.txtcest->setText("0300200");
+    dialogos.expectMsg("Informe o NCM!");
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from produtos where cest = '0300200'").toInt(), 0);
+
+    w.txtncm->setText("2201");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 2);
+    w.txtcest->setText("0300200");
+    dialogos.expectMsg("Confirma?", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from produtos where cest = '0300200'").toInt(), 0);
+
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg("Atualizado com sucesso!");
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from produtos where cest = '0300200'").toInt(), 2);
+    EXPECT_EQ(campo("3", "cest"), "");
+    EXPECT_EQ(w.txtncm->text(), "");
+    EXPECT_EQ(w.txtcest->text(), "");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 5);  // empty prefix: every product with an NCM
+    EXPECT_TRUE(w.Command1->isEnabled());
+
+    proc::Recorder rec;
+    dialogos.expectMsg(Q("Erro! Tabela não encontrada!"));
+    w.Command3_Click();
+    inst.escrevePrograma("TabelaCEST.pdf", {"%PDF"});
+    w.Command3_Click();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_TRUE(rec.calls()[0].program.endsWith("TabelaCEST.pdf"));
+}
+
+TEST_F(Fiscal2Produtos, NewNcmReplacesExactCode)
+{
+    frmntncm w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 6);
+    w.txtncm->setText("22011000");
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    dialogos.expectMsg("Informe o novo NCM!");
+    w.Command1_Click();
+    EXPECT_EQ(campo("1", "ncm"), "22011000");
+
+    w.txtcest->setText("22011090");
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg("Atualizado com sucesso!");
+    w.Command1_Click();
+    EXPECT_EQ(campo("1", "ncm"), "22011090");
+    EXPECT_EQ(campo("2", "ncm"), "22019000");
+    EXPECT_EQ(w.txtncm->text(), "");
+}
+
+// --- frmCadNCMono ----------------------------------------------------------------------------
+
+TEST_F(Fiscal2Produtos, MonophasicListAndDefaults)
+{
+    frmCadNCMono w;
+    w.Load();
+    EXPECT_EQ(w.txtcstpis->text(), "04");
+    EXPECT_EQ(w.txtAliqPis->text(), "0");
+    EXPECT_EQ(w.txtcstcf->text(), "04");
+    EXPECT_EQ(w.txtAliqCF->text(), "0");
+    EXPECT_FALSE(w.Command2->isEnabled());
+
+    dialogos.expectMsg("Confirma?", dlg::vbYes);
+    w.Command5_Click();
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "PisMono.txt"), QStringList{"04|0|04|0"});
+
+    w.txtncm->setText("2201");
+    w.Command1_Click();
+    EXPECT_EQ(w.txtncm->text(), "");
+    w.txtncm->setText("2201");
+    w.Command1_Click();  // already listed: a beep, nothing added
+    EXPECT_EQ(dialogos.beeps(), 1);
+    EXPECT_EQ(w.txtncm->text(), "");
+    w.txtncm->setText("   ");
+    dialogos.expectMsg("Informe o NCM!");
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1);
+
+    w.txtncm->setText("2201");
+    w.txtncm_LostFocus();
+    EXPECT_TRUE(w.Command2->isEnabled());
+    dialogos.expectMsg(Q("Confirma a exclusão do ncm?"), dlg::vbYes);
+    w.Command2_Click();
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 0);
+    EXPECT_FALSE(w.Command2->isEnabled());
+
+    inst.escreveDados("PisMono.txt", {"01|1|01|1", "06|0,65|05| 3 "});
+    frmCadNCMono outra;
+    outra.Load();
+    EXPECT_EQ(outra.txtcstpis->text(), "06");  // the last line, as it is
+    EXPECT_EQ(outra.txtAliqPis->text(), "0,65");
+    EXPECT_EQ(outra.txtcstcf->text(), "05");
+    EXPECT_EQ(outra.txtAliqCF->text(), " 3 ");
+    dialogos.expectMsg("Confirma?", dlg::vbYes);
+    outra.Command5_Click();
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "PisMono.txt"), QStringList{"06|0,65|05|3"});
+}
+
+TEST_F(Fiscal2Produtos, MonophasicImportReplacesListAndCancelKeepsIt)
+{
+    inst.banco()->Execute("insert into ncmmono (ncm) values ('9999')");
+    frmCadNCMono w;
+    w.Load();
+    dialogos.queueFile("");
+    w.Command3_Click();  // no file chosen: the list stays
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1);
+
+    inst.escreveDados("codigos.txt", {"  2201  ", "", "2202", "2201", "22030000"});
+    const QString arq = inst.dados() + "codigos.txt";
+    dialogos.queueFile(arq).expectMsg(Q("Confirma a importação do arquivo abaixo:\r\n") + arq, dlg::vbYes)
+        .expectMsg(Q("Concluído!"));
+    w.Command3_Click();
+    EXPECT_EQ(dialogos.beeps(), 1);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w.DBGrid1->texto(0, "ncm"), "2201");
+    EXPECT_EQ(valor("select count(*) from ncmmono where ncm = '9999'").toInt(), 0);
+
+    dialogos.queueFile(inst.dados() + "falta.txt").expectMsg(Q("Confirma a importação"), dlg::vbYes)
+        .expectMsg(Q("Não foi possível ler"));
+    w.Command3_Click();
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 3);
+}
+
+TEST_F(Fiscal2Produtos, MonophasicPushByPrefix)
+{
+    inst.banco()->Execute("insert into ncmmono (ncm) values ('2201'), ('')");  // an empty code selects nothing
+    frmCadNCMono w;
+    w.Load();
+    w.txtcstpis->setText("04");
+    w.txtAliqPis->setText("1,65");
+    w.txtcstcf->setText("04");
+    w.txtAliqCF->setText("7,6");
+    dialogos.expectMsg(Q("Confirma a operação?"), dlg::vbNo);
+    w.Command4_Click();
+
+    dialogos.expectMsg(Q("Confirma a operação?"), dlg::vbYes)
+        .expectMsg(Q("DESEJA PROSSEGUIR?"), dlg::vbYes)
+        .expectMsg(Q("Concluído!"));
+    inst.banco()->Execute("update produtos set cstpis = 1, pis = 0, cstcf = 1, cofins = 0");
+    w.Command4_Click();
+    for (const char* cd : {"1", "2"}) {
+        EXPECT_EQ(valor("select cstpis from produtos where cdbarra = ?", {cd}).toDouble(), 4.0) << cd;
+        EXPECT_EQ(valor("select pis from produtos where cdbarra = ?", {cd}).toDouble(), 1.65) << cd;
+        EXPECT_EQ(valor("select cstcf from produtos where cdbarra = ?", {cd}).toDouble(), 4.0) << cd;
+        EXPECT_EQ(valor("select cofins from produtos where cdbarra = ?", {cd}).toDouble(), 7.6) << cd;
+    }
+    EXPECT_EQ(valor("select count(*) from produtos where cstpis = 4").toInt(), 2);  // not 2202, 2203 or no NCM
+
+    w.txtAliqCF->setText("x");
+    dialogos.expectMsg(Q("Confirma a operação?"), dlg::vbYes)
+        .expectMsg(Q("DESEJA PROSSEGUIR?"), dlg::vbYes)
+        .expectMsg(Q("Erro! dados incompletos!"));
+    w.Command4_Click();
+}
+
+// --- frmcriacstpis ---------------------------------------------------------------------------
+
+TEST_F(Fiscal2Produtos, CstColumnsStep)
+{
+    auto d = inst.banco();
+    d->Execute("update produtos set pis = 0 where cdbarra = '2'");
+    d->Execute("update produtos set pis = NULL, cofins = 0 where cdbarra = '3'");
+    d->Execute("alter table produtos drop column cstpis");
+    d->Execute("alter table produtos drop column cstcf");
+    // A database from before the step: neither table has the CST columns.
+    d->Execute("alter table nf_corpo drop column CstPis");
+    d->Execute("alter table nf_corpo drop column CstCf");
+    d->Execute("insert into nf_corpo (nfnr, cdbarra, pis, cofins) values ('1', 'A', 0, 2.5), ('1', 'B', 1.2, NULL)");
+    {
+        frmcriacstpis w;
+        w.Load();
+        EXPECT_TRUE(w.Command1->isEnabled());
+        dialogos.expectMsg(Q("Concluído com sucesso!"));
+        w.Command1_Click();
+        EXPECT_TRUE(w.isUnloaded());
+    }
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '1'").toInt(), 1);
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '2'").toInt(), 6);
+    EXPECT_EQ(valor("select cstpis from produtos where cdbarra = '3'").toInt(), 1);  // empty counts as not zero
+    EXPECT_EQ(valor("select cstcf from produtos where cdbarra = '3'").toInt(), 6);
+    EXPECT_EQ(valor("select cstpis from nf_corpo where cdbarra = 'A'").toInt(), 6);
+    EXPECT_EQ(valor("select cstcf from nf_corpo where cdbarra = 'A'").toInt(), 1);
+    EXPECT_EQ(valor("select cstpis from nf_corpo where cdbarra = 'B'").toInt(), 1);
+    EXPECT_EQ(valor("select cstcf from nf_corpo where cdbarra = 'B'").toInt(), 1);
+
+    frmcriacstpis again;
+    again.Load();
+    EXPECT_FALSE(again.Command1->isEnabled());
+    EXPECT_EQ(again.DBGrid1->rowCount(), 6);
+    EXPECT_EQ(again.DBGrid1->texto(0, "cstpis"), "1");
+    EXPECT_EQ(again.DBGrid2->rowCount(), 2);
+}
+
+TEST_F(Fiscal2Produtos, CstStepKeepsValuesOfTheTableThatHadThem)
+{
+    // produtos has its CSTs (kept by the clerk); only nf_corpo lacks them.
+    inst.banco()->Execute("update produtos set cstpis = 49, pis = 0");
+    inst.banco()->Execute("alter table nf_corpo drop column CstPis");
+    inst.banco()->Execute("alter table nf_corpo drop column CstCf");
+    frmcriacstpis w;
+    w.Load();
+    ASSERT_TRUE(w.Command1->isEnabled());
+    dialogos.expectMsg(Q("Concluído com sucesso!"));
+    w.Command1_Click();
+    EXPECT_EQ(valor("select count(*) from produtos where cstpis = 49").toInt(), 6);
+    EXPECT_TRUE(cstpis::TemColuna(inst.banco(), "nf_corpo", "cstcf"));
+}
+
+TEST(Fiscal2Janelas, EveryWindowIsRegistered)
+{
+    janelas::Reinicia();
+    for (const char* j : {"frmimpibt", "frmCadNCMono", "frmcriacstpis", "frmntncmpis", "frmMntNCmIcms", "frmntncmCest",
+                          "frmntncm"})
+        EXPECT_TRUE(janelas::Existe(Q(j))) << j;
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "registers/excluiclientes.h"
+#include "registers/frmcadcliente.h"
+#include "registers/frmcadcliexcluir.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/temp_install.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class Partes2Excluir : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        banco = inst.banco();
+        cliente(1, "C", "SEM NOTA UM");
+        cliente(2, "C", "COM NOTA");
+        cliente(3, "F", "FORNECEDOR");
+        cliente(4, "T", "TRANSPORTADORA");
+        cliente(5, "C", "SEM NOTA CINCO");
+        cliente(1234567, "C", "CODIGO LONGO");
+        nota(2, "C");  // a cancelled invoice counts as well
+    }
+    void cliente(qlonglong cd, const char* tipo, const char* nome)
+    {
+        banco->Execute("insert into clientes (cdcli, tipo, nmcli, nmfant, cpf, cidade) values (?,?,?,'APELIDO','11.222.333/0001-81','SAO PAULO')",
+                       {cd, tipo, nome});
+    }
+    void nota(qlonglong cd, const char*)
+    {
+        banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {cd});
+    }
+    bool existe(qlonglong cd) { return banco->Scalar("select count(*) from clientes where cdcli = ?", {cd}).toInt() > 0; }
+    void seleciona(frmcadcliexcluir& w, std::initializer_list<int> linhas)
+    {
+        for (int l : linhas)
+            w.List1->item(l)->setSelected(true);
+    }
+
+    TempInstall inst;
+    DialogScript dialogs;
+    db::DatabasePtr banco;
+};
+
+TEST_F(Partes2Excluir, ListsOnlyCustomersWithoutInvoices)
+{
+    frmcadcliexcluir w;
+    w.Load();
+    ASSERT_EQ(w.List1->count(), 3);
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_EQ(w.List1->item(0)->text(),
+              "1     |SEM NOTA UM                   |11.222.333/000|SAO PAULO          |APELIDO             ");
+    EXPECT_EQ(w.List1->item(0)->text().size(), 93);
+    EXPECT_EQ(w.Label1->text().size(), 93);
+    EXPECT_TRUE(w.Label1->text().startsWith(Q("Código|Razão Social")));
+    EXPECT_EQ(w.List1->item(2)->text().left(7), "123456|");
+}
+
+TEST_F(Partes2Excluir, DeletesTheConfirmedOnes)
+{
+    frmcadcliexcluir w;
+    w.Load();
+    // No to the general question: nothing happens.
+    seleciona(w, {0, 1, 2});
+    dialogs.expectMsg("Confirma?", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_FALSE(w.isUnloaded());
+
+    // Client 5 was invoiced elsewhere after the list was built; No keeps client 1; the long
+    // code is found by its whole code.
+    nota(5, "N");
+    dialogs.expectMsg("Confirma?", dlg::vbYes)
+        .expectMsg(Q("Confirma a exclusão?\r1     |SEM NOTA UM"), dlg::vbNo)
+        .expectMsg(Q("SEM NOTA CINCO                |11.222.333/000|SAO PAULO          |APELIDO              não excluido!"))
+        .expectMsg(Q("Confirma a exclusão?\r123456|CODIGO LONGO"), dlg::vbYes)
+        .expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_TRUE(existe(1));
+    EXPECT_TRUE(existe(5));
+    EXPECT_FALSE(existe(1234567));
+    EXPECT_TRUE(existe(3) && existe(4) && existe(2));
+}
+
+TEST_F(Partes2Excluir, NothingSelectedOrDeletedMeanwhile)
+{
+    {
+        frmcadcliexcluir w;
+        w.Load();
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído!"));
+        w.Command1_Click();
+        EXPECT_TRUE(w.isUnloaded());
+    }
+    frmcadcliexcluir w;
+    w.Load();
+    seleciona(w, {0});
+    banco->Execute("delete from clientes where cdcli = 1");
+    dialogs.expectMsg("Confirma?", dlg::vbYes)
+        .expectMsg(Q("1     |SEM NOTA UM                   |11.222.333/000|SAO PAULO          |APELIDO              não excluido!"))
+        .expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    EXPECT_EQ(dialogs.messages().at(dialogs.messages().size() - 2).buttons, dlg::vbCritical);
+}
+
+TEST_F(Partes2Excluir, GuardedDeleteNeverRemovesAnInvoicedClient)
+{
+    using excluiclientes::Exclusao;
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 2), Exclusao::TemNotas);
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 3), Exclusao::NaoEncontrado);  // a supplier
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 1), Exclusao::Excluido);
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 1), Exclusao::NaoEncontrado);
+    EXPECT_TRUE(existe(2) && existe(3));
+}
+
+TEST_F(Partes2Excluir, ClientWindowF3OpensItAndReadsItsListAgain)
+{
+    frmcadcliente c;
+    c.Load();
+    EXPECT_EQ(c.DBGrid1->rowCount(), 4);
+    dialogs.onModal<frmcadcliexcluir>([this](frmcadcliexcluir& w) {
+        w.List1->item(0)->setSelected(true);
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Confirma a exclusão?"), dlg::vbYes).expectMsg(Q("Concluído!"));
+        w.Command1_Click();
+        return 0;
+    });
+    ASSERT_TRUE(qtenv::showActive(&c));
+    qtenv::keyClick(c.DBGrid1, Qt::Key_F3);
+    EXPECT_EQ(dialogs.modals().size(), 1u);
+    EXPECT_EQ(c.DBGrid1->rowCount(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "registers/frmibge.h"
+#include "registers/frmtabibge.h"
+#include "registers/tabibge.h"
+#include "support/dialog_script.h"
+#include "support/local_http_server.h"
+#include "support/temp_install.h"
+#include "testpaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class Partes2Ibge : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        banco = inst.banco();
+        linha("35", "SAO PAULO", "50308", Q("São Paulo"), Q("Sé"));
+        linha("35", "SAO PAULO", "50308", Q("São Paulo"), "Bela Vista");
+        linha("33", "RIO DE JANEIRO", "04557", "Rio de Janeiro", "Copacabana");
+        linha("99", "EXTERIOR", "99999", "Exterior", "Zona Franca");
+        linha("31", "MINAS GERAIS", "06200", Q("Belo Horizonte"), "Barreiro");
+    }
+    void linha(const char* uf, const char* nmuf, const char* cid, const QString& cidade, const QString& distrito)
+    {
+        banco->Execute("insert into tab_ibge (cdUF, nmuf, CDcid, cidade, cddist, distrito, pais) values (?,?,?,?,'05',?,'1058')",
+                       {uf, nmuf, cid, cidade, distrito});
+    }
+    // Writes tabela.xls of the case into the data folder.
+    void planilha(const char* caso, const QString& nome = "tabela.xls")
+    {
+        const int r = QProcess::execute(LocalHttpServer::Python(),
+                                        {NORDELIX_SOURCE_DIR "/tests/registers/fixtures/partes2_xls.py", inst.dados() + nome, caso});
+        ASSERT_EQ(r, 0);
+    }
+    int linhas() { return banco->Scalar("select count(*) from tab_ibge").toInt(); }
+
+    TempInstall inst;
+    DialogScript dialogs;
+    db::DatabasePtr banco;
+};
+
+TEST_F(Partes2Ibge, ImportReplacesTheTable)
+{
+    planilha("normal");
+    frmibge w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 5);
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    EXPECT_EQ(dialogs.messages().front().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    ASSERT_EQ(linhas(), 3);  // the repeated row is kept
+    auto rs = banco->OpenRecordset("select * from tab_ibge order by cidade, rowid");
+    EXPECT_EQ(rs["cdUF"].toString(), "35");
+    EXPECT_EQ(rs["CDcid"].toString(), "00009");  // a numeric cell keeps the five digits
+    EXPECT_EQ(rs["cidade"].toString(), "Adamantina");
+    rs.MoveLast();
+    EXPECT_EQ(rs["CDcid"].toString(), "50308");
+    EXPECT_EQ(rs["distrito"].toString(), Q("Sé"));
+    EXPECT_EQ(rs["cddist"].toString(), "05");
+    EXPECT_EQ(banco->Scalar("select count(*) from tab_ibge where pais = '1058'").toInt(), 3);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w.Command1->text(), "Atualizar");
+}
+
+TEST_F(Partes2Ibge, HeadersOnlyEmptiesTheTable)
+{
+    planilha("vazia");
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    EXPECT_EQ(linhas(), 0);
+}
+
+TEST_F(Partes2Ibge, UnreadableWorkbookKeepsTheRows)
+{
+    struct Caso {
+        const char* caso;
+        const char* arquivo;
+    };
+    // Sheet under another name, a header missing, a workbook under another name, no workbook.
+    const Caso casos[] = {{"outra", "tabela.xls"}, {"semcoluna", "tabela.xls"}, {"normal", "tabela2.xls"}};
+    for (const Caso& c : casos) {
+        QFile::remove(inst.dados() + "tabela.xls");
+        planilha(c.caso, c.arquivo);
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("não foi alterada"));
+        w.Command1_Click();
+        EXPECT_EQ(linhas(), 5) << c.caso;
+    }
+    QFile::remove(inst.dados() + "tabela2.xls");
+    QFile f(inst.dados() + "tabela.xls");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("isto nao e uma planilha");
+    f.close();
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("não foi alterada"));
+    w.Command1_Click();
+    // No: nothing happens.
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(linhas(), 5);
+}
+
+TEST_F(Partes2Ibge, NormalChoiceLeavesTheMunicipality)
+{
+    frmtabibge w;
+    w.Load();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 5);
+    EXPECT_EQ(w.DBGrid1->item(0, 0)->text(), "Belo Horizonte");  // by municipality name
+    // F2: positioned on the first municipality at or after the typed text, whole list kept.
+    dialogs.queueInput("sao");
+    w.Command3_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 5);
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), "Bela Vista");
+    Var.CteCodMunicipio = "X";
+    ASSERT_TRUE(w.DBGrid1_DblClick());
+    EXPECT_EQ(Var.CodMunicipio, "50308");
+    EXPECT_EQ(Var.CodUF, "35");
+    EXPECT_EQ(Var.CodPais, "1058");
+    EXPECT_EQ(Var.NomeMunicipio, "SAO PAULO");
+    EXPECT_EQ(Var.SiglaUFEscolhida, "SP");
+    EXPECT_EQ(Var.CodUFTexto, "35");
+    EXPECT_EQ(Var.CteCodMunicipio, "X");
+    EXPECT_TRUE(w.isUnloaded());
+
+    // A state code outside the table keeps the letters of the earlier choice.
+    frmtabibge w2;
+    w2.Load();
+    dialogs.queueInput("Zona");
+    w2.Command2_Click();  // F1: by district
+    EXPECT_EQ(w2.DBGrid1->item(w2.DBGrid1->currentRow(), 1)->text(), "Zona Franca");
+    ASSERT_TRUE(w2.DBGrid1_DblClick());
+    EXPECT_EQ(Var.CodUF, "99");
+    EXPECT_EQ(Var.CodUFTexto, "99");
+    EXPECT_EQ(Var.SiglaUFEscolhida, "SP");
+}
+
+TEST_F(Partes2Ibge, CteChoiceAndKeywordFilter)
+{
+    Var.RetornoBusca = "CTE";
+    Var.CodMunicipio = "antes";
+    frmtabibge w;
+    w.Load();
+    dialogs.queueInput("vist'a");  // an apostrophe is just a character
+    w.Command1_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_FALSE(w.DBGrid1_DblClick());  // nothing listed: nothing chosen, the window stays
+    EXPECT_FALSE(w.isUnloaded());
+    dialogs.queueInput("VISTA");
+    w.Command1_Click();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    ASSERT_TRUE(w.DBGrid1_DblClick());
+    EXPECT_EQ(Var.CteCodMunicipio, "50308");
+    EXPECT_EQ(Var.CteCodUF, "35");
+    EXPECT_EQ(Var.CteCodPais, "1058");
+    EXPECT_EQ(Var.CpfCnpjFormatado, Q("São Paulo"));
+    EXPECT_EQ(Var.UFSelecionada, "SP");
+    EXPECT_EQ(Var.CodMunicipio, "antes");
+    EXPECT_EQ(Var.RetornoBusca.toString(), "CTE");
+
+    // An empty word lists every row, in district order.
+    frmtabibge w2;
+    w2.Load();
+    dialogs.queueInputCancel();
+    w2.Command1_Click();
+    ASSERT_EQ(w2.DBGrid1->rowCount(), 5);
+    EXPECT_EQ(w2.DBGrid1->item(0, 1)->text(), "Barreiro");
+}
+
+TEST(Partes2SiglaUF, StateCodes)
+{
+    EXPECT_EQ(tabibge::SiglaUF("35"), "SP");
+    EXPECT_EQ(tabibge::SiglaUF("53"), "DF");
+    EXPECT_EQ(tabibge::SiglaUF("11"), "RO");
+    EXPECT_EQ(tabibge::SiglaUF("34"), "");
+    EXPECT_EQ(tabibge::SiglaUF("5"), "");
+}
+
+}  // namespace
