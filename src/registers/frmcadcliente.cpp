@@ -155,6 +155,8 @@ void frmcadcliente::Form_KeyDown(QKeyEvent* e)
         e->accept();
         if (Command2->isEnabled())
             Command2_Click();
+    } else if (e->key() == Qt::Key_F2) {
+        frmcadparte::Form_KeyDown(e);
     } else if (e->key() == Qt::Key_F3) {
         e->accept();
         if (janelas::Abre(QStringLiteral("frmcadcliexcluir"))) {

@@ -3,11 +3,13 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/consultacnpj.h"
+#include "registers/importapartes_frame.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QApplication>
 #include <array>
 #include <QLineEdit>
@@ -48,6 +50,8 @@ frmcadparte::frmcadparte(const QString& tipo, QWidget* parent) : Form(parent), t
                     {"rua", txtRua},     {"nr", txtNr},         {"bairro", txtBairro}, {"cep", txtCEP},
                     {"cidade", txtCidade}, {"uf", txtUF},       {"fone", txtFone},    {"contato", txtcontato}};
 
+    Frame1 = new FrameImportacao(this);
+
     onChange(txtCdCli, [this] { txtCdCli_Change(); });
     setEnterAsTab();
     setEscCloses();
@@ -73,6 +77,19 @@ void frmcadparte::Form_Load()
     } catch (const db::DbError& e) {
         MostraErro(e);
     }
+}
+
+void frmcadparte::Form_KeyDown(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F2) {
+        e->accept();
+        AbreImportacao();
+    }
+}
+
+void frmcadparte::AbreImportacao()
+{
+    Frame1->Abre();
 }
 
 void frmcadparte::AtualizaLista()

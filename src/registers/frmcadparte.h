@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class FrameImportacao;
 
 class frmcadparte : public Form {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
     QPushButton* Command1;  // "Salvar"
     QTableWidget* DBGrid1;
     db::Recordset Data1;
+    FrameImportacao* Frame1;  // the import frame, hidden until F2
 
     QString tipo() const { return tipo_; }
 
@@ -48,9 +50,12 @@ public:
     void DBGrid1_DblClick(int row);
     // The cdcli of the grid's current row; 0 when the list is empty.
     qlonglong CodigoLinhaAtual() const;
+    // F2: shows the import frame.
+    void AbreImportacao();
 
 protected:
     void Form_Load() override;
+    void Form_KeyDown(QKeyEvent* e) override;
 
     // The fields the load fills, in its order, with their columns.
     std::vector<std::pair<QString, QLineEdit*>> camposCarga_;
@@ -87,5 +92,6 @@ protected:
     QString tipo_;
 
 private:
+    friend class FrameImportacao;
     QHash<qlonglong, int> linhaDoCodigo_;
 };

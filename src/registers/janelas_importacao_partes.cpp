@@ -4,6 +4,7 @@ namespace janelas {
 
 void RegistraJanelasImportacaoPartes()
 {
+    // The party imports open from the register windows' own frame (F2): nothing to register.
 }
 
 }  // namespace janelas

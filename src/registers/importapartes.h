@@ -1,0 +1,63 @@
+// Imports of parties into clientes without a window: the reading of the source databases
+// (another installation's clientes, the sales system's old supplier table) and the writing
+// of the rows into dados.mdb in one transaction.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace importapartes {
+
+// The columns an import writes, in the order they are written (tipo comes first, on new
+// rows only, and is not in the list).
+const QStringList& ColunasCopiadas();
+
+// One party to write: the values of ColunasCopiadas(), in that order; a null value stays null.
+using Linha = std::vector<QVariant>;
+
+// The parties of kind tipo of another database's clientes, ordered by cpf; with a key only
+// those whose cpf is the key. The file is read in full before anything is written, so a
+// file that is not a database of this system, or whose clientes lacks one of the columns,
+// throws db::DbError here and nothing has changed.
+std::vector<Linha> LeClientesOrigem(const QString& caminho, const QString& tipo,
+                                    const std::optional<QString>& chave = std::nullopt);
+
+// The suppliers of the sales system's old table fornecedor, ordered by razao, already
+// mapped onto the party columns (street cut to 40 characters, municipality codes empty).
+// Throws db::DbError as LeClientesOrigem.
+std::vector<Linha> LeFornecedoresAntigos(const QString& caminho);
+
+enum class Modo {
+    Substituir,  // every party of the kind is deleted, every source row added
+    Atualizar,   // a row whose cpf is registered overwrites the first such party, others are added
+    Especifico,  // as Atualizar, each overwrite confirmed first
+    Incluir,     // every source row added, nothing matched
+};
+
+struct Resultado {
+    bool parado = false;  // a No to the overwrite question stopped the import
+    int excluidos = 0;
+    int incluidos = 0;
+    int atualizados = 0;
+};
+
+// Writes the rows into clientes of the database as parties of kind tipo, in one
+// transaction: a failure undoes everything (the db::DbError propagates). The search for a
+// registered cpf covers every party of the kind, first by name (then code); rows added in
+// the same run take part. In Especifico mode confirmaSubstituir is asked, before anything is
+// written, once for each row that will meet a registered cpf; a No stops the import there
+// and only the rows before it are written. progresso(feitas, total) runs between rows.
+Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
+                const std::function<bool()>& confirmaSubstituir = {},
+                const std::function<void(int, int)>& progresso = {});
+
+// The text-file import: a customer line starts with a capital "E"; its fields are split at "|".
+bool LinhaDeCliente(const QString& linha);
+
+}  // namespace importapartes

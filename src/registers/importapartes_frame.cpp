@@ -1,0 +1,407 @@
+#include "registers/importapartes_frame.h"
+
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "registers/frmcadcliente.h"
+#include "registers/frmcadparte.h"
+#include "registers/importapartes.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("ATENÇÃO");
+constexpr int kPergunta = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;
+
+bool Sim(const QString& pergunta, const QString& titulo = kAtencao)
+{
+    return dlg::MsgBox(pergunta, kPergunta, titulo) == dlg::vbYes;
+}
+
+// The number in the first two characters of a list row ("03-Ostrev 1.0" -> "03").
+QString Numero(const QComboBox* lista)
+{
+    return lista->currentText().left(2);
+}
+
+// The list text of the clients' and suppliers' windows is read while the frame works; the
+// grid shows nothing meanwhile and is refilled once at the end.
+class ListaSuspensa {
+public:
+    ListaSuspensa(partes::Consulta& consulta) : consulta_(consulta), guardada_(consulta)
+    {
+        consulta_ = {QStringLiteral("select * from clientes where cdcli is null"), {}};
+    }
+    ~ListaSuspensa() { consulta_ = guardada_; }
+
+private:
+    partes::Consulta& consulta_;
+    partes::Consulta guardada_;
+};
+
+}  // namespace
+
+FrameImportacao::FrameImportacao(frmcadparte* janela) : QGroupBox(janela), janela_(janela)
+{
+    setObjectName("Frame1");
+    setAutoFillBackground(true);
+
+    Label19 = new QLabel(QStringLiteral("Informe  o caminho do outro banco de dados"), this);
+    Label19->setObjectName("Label19");
+    Dir1 = new QLineEdit(this);
+    Dir1->setObjectName("Dir1");
+    Dir1->setReadOnly(true);
+    cmdPasta = new QPushButton(QStringLiteral("..."), this);
+    cmdPasta->setObjectName("cmdPasta");
+    File1 = new QListWidget(this);
+    File1->setObjectName("File1");
+    Label17 = new QLabel(QStringLiteral("Selecione o Layout"), this);
+    Label17->setObjectName("Label17");
+    txtl = new QComboBox(this);
+    txtl->setObjectName("txtl");
+    txtl->addItems({QStringLiteral("01-Velmora Matriz"), QStringLiteral("02-Velmora Filial"),
+                    QStringLiteral("03-Ostrev 1.0")});
+    if (janela_->tipo() == QStringLiteral("C"))
+        txtl->addItem(QStringLiteral("04-Parvolen TXT"));
+    else if (janela_->tipo() == QStringLiteral("F"))
+        txtl->addItem(QStringLiteral("04-Quorvelta 1.2"));
+    txtl->setCurrentIndex(-1);
+    Label18 = new QLabel(QStringLiteral("Tipo da importação"), this);
+    Label18->setObjectName("Label18");
+    txtp = new QComboBox(this);
+    txtp->setObjectName("txtp");
+    txtp->addItems({QStringLiteral("01-Substituir todo o cadastro"), QStringLiteral("02-Atualizar o cadastro"),
+                    QStringLiteral("03-Especifico")});
+    txtp->setCurrentIndex(-1);
+    Command5 = new QPushButton(QStringLiteral("Iniciar"), this);
+    Command5->setObjectName("Command5");
+    Command4 = new QPushButton(QStringLiteral("X-Fechar"), this);
+    Command4->setObjectName("Command4");
+    lblprogresso = new QLabel(this);
+    lblprogresso->setObjectName("lblprogresso");
+
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    for (QWidget* w : std::initializer_list<QWidget*>{Dir1, File1, txtl, txtp})
+        w->setFont(courier);
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(Label19, 0, 0, 1, 2);
+    g->addWidget(Dir1, 1, 0);
+    g->addWidget(cmdPasta, 1, 1);
+    g->addWidget(File1, 2, 0, 6, 2);
+    g->addWidget(Label17, 0, 2);
+    g->addWidget(txtl, 1, 2);
+    g->addWidget(Label18, 2, 2);
+    g->addWidget(txtp, 3, 2);
+    g->addWidget(Command5, 4, 2);
+    g->addWidget(Command4, 5, 2);
+    g->addWidget(lblprogresso, 6, 2);
+    g->setColumnStretch(0, 1);
+    resize(720, 300);
+    hide();
+
+    connect(cmdPasta, &QPushButton::clicked, this, [this] { cmdPasta_Click(); });
+    connect(Dir1, &QLineEdit::textChanged, this, [this] { File1Refresh(); });
+    connect(txtl, &QComboBox::activated, this, [this] { txtl_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+}
+
+void FrameImportacao::Abre()
+{
+    Dir1->setText(Var.PastaPrograma);
+    File1Refresh();
+    move(16, 32);
+    show();
+    raise();
+    txtl->setFocus();
+}
+
+void FrameImportacao::cmdPasta_Click()
+{
+    const QString pasta = dlg::BrowseForFolder(QStringLiteral("Informe o caminho do outro banco de dados"), Dir1->text());
+    if (!pasta.isEmpty())
+        Dir1->setText(pasta);
+}
+
+void FrameImportacao::File1Refresh()
+{
+    File1->clear();
+    if (!Dir1->text().isEmpty())
+        File1->addItems(fs::ListFiles(Dir1->text(), padrao_));
+}
+
+void FrameImportacao::txtl_Click()
+{
+    // Only the client window's list follows the layout: its row 04 is a text file.
+    if (janela_->tipo() != QStringLiteral("C"))
+        return;
+    const QString padrao = Numero(txtl) == QStringLiteral("04") ? QStringLiteral("*.txt") : QStringLiteral("*.mdb");
+    if (padrao != padrao_) {
+        padrao_ = padrao;
+        File1Refresh();
+    }
+}
+
+QString FrameImportacao::CaminhoEscolhido() const
+{
+    const QListWidgetItem* item = File1->currentItem();
+    return fs::Join(Dir1->text(), item && item->isSelected() ? item->text() : QString());
+}
+
+void FrameImportacao::Command4_Click()
+{
+    Fecha();
+}
+
+void FrameImportacao::Fecha()
+{
+    janela_->txtCdCli->setFocus();
+    hide();
+}
+
+void FrameImportacao::Command5_Click()
+{
+    if (!vb::IsNumeric(Numero(txtl)) || !vb::IsNumeric(Numero(txtp))) {
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (!fs::FileExists(CaminhoEscolhido())) {
+        dlg::MsgBox(QStringLiteral("Arquivo não encontrado!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    const QString layout = Numero(txtl);
+    const QString tipo = janela_->tipo();
+    // The frame stays put while an import runs.
+    setEnabled(false);
+    if (layout == QStringLiteral("03"))
+        ImportaCadastroMdb();
+    else if (layout == QStringLiteral("04") && tipo == QStringLiteral("C"))
+        ImportaCadastroTxt();
+    else if (layout == QStringLiteral("04") && tipo == QStringLiteral("F"))
+        ImportaFornecedorAntigo();
+    else
+        dlg::MsgBox(QStringLiteral("Em desenvolvimento!"), dlg::vbInformation, kAtencao);
+    setEnabled(true);
+    lblprogresso->clear();
+}
+
+void FrameImportacao::Relista()
+{
+    try {
+        janela_->AtualizaLista();
+    } catch (const db::DbError& e) {
+        janela_->MostraErro(e);
+    }
+}
+
+void FrameImportacao::Progresso(int feitas, int total)
+{
+    if (feitas % 50 != 0 && feitas != total)
+        return;
+    lblprogresso->setText(QStringLiteral("Importando %1 de %2...").arg(feitas).arg(total));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FrameImportacao::MostraErroOrigem(const QString& tabela, const db::DbError& e) const
+{
+    QString texto = QStringLiteral("Erro! ");
+    if (e.kind() == db::ErrorKind::NoSuchTable || e.kind() == db::ErrorKind::NoSuchColumn)
+        texto += QStringLiteral("O banco escolhido não tem a tabela %1 no formato esperado.\r").arg(tabela);
+    texto += e.message() + QStringLiteral("\rNada foi importado.");
+    dlg::MsgBox(texto, dlg::vbCritical, kAtencao);
+}
+
+namespace {
+
+void MostraErroGravacao(const db::DbError& e)
+{
+    dlg::MsgBox(QStringLiteral("Erro! A importação falhou e foi desfeita: o cadastro ficou como estava.\r") + e.message(),
+                dlg::vbCritical, kAtencao);
+}
+
+}  // namespace
+
+void FrameImportacao::ImportaCadastroMdb()
+{
+    const QString caminho = CaminhoEscolhido();
+    if (!Sim(QStringLiteral("Confirma a abertura do banco ") + caminho))
+        return;
+    const QString tipo = janela_->tipo();
+    const QString modo = Numero(txtp);
+    std::optional<QString> chave;
+    if (modo == QStringLiteral("03")) {
+        const auto digitado = dlg::InputBoxEx(QStringLiteral("Informe o CNPJ/CPF do cliente que deseja importar:"),
+                                              QStringLiteral("Importação de cadastro"));
+        if (!digitado || digitado->trimmed().isEmpty())
+            return;
+        const rotinas::ResultadoCpfCnpj doc = rotinas::ValidarCpfCnpj(digitado->trimmed());
+        if (!doc.valido) {
+            dlg::MsgBox(QStringLiteral("CNPJ/CPF inválido!"), dlg::vbExclamation, kAtencao);
+            return;
+        }
+        chave = doc.formatado;
+    }
+    // The whole source is read, and so checked, before anything is asked or written.
+    std::vector<importapartes::Linha> linhas;
+    try {
+        linhas = importapartes::LeClientesOrigem(caminho, tipo, chave);
+    } catch (const db::DbError& e) {
+        MostraErroOrigem(QStringLiteral("clientes"), e);
+        return;
+    }
+
+    importapartes::Modo m;
+    if (modo == QStringLiteral("01")) {
+        m = importapartes::Modo::Substituir;
+        if (!Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
+            return;
+    } else if (modo == QStringLiteral("02")) {
+        m = importapartes::Modo::Atualizar;
+        if (!Sim(QStringLiteral("Confirma a atualização de todo o atual cadastro?")))
+            return;
+    } else if (modo == QStringLiteral("03")) {
+        m = importapartes::Modo::Especifico;
+        if (!Sim(QStringLiteral("Confirma a importação do CNPJ/CPF") + *chave + QStringLiteral("?")))
+            return;
+    } else {
+        // An import type without an import copies nothing.
+        linhas.clear();
+        m = importapartes::Modo::Incluir;
+    }
+
+    importapartes::Resultado r;
+    try {
+        r = importapartes::Grava(
+            db::OpenDatabase(settings::CaminhoDados()), tipo, m, linhas,
+            [] { return Sim(QStringLiteral("CNPJ/CPF já existente! Deseja Substituir?")); },
+            [this](int feitas, int total) { Progresso(feitas, total); });
+    } catch (const db::DbError& e) {
+        MostraErroGravacao(e);
+        return;
+    }
+    if (r.parado && r.incluidos + r.atualizados == 0)
+        return;
+    Relista();
+    if (r.parado)
+        return;
+    dlg::MsgBox(QStringLiteral("Importação concluída!"), dlg::vbInformation, kAtencao);
+    Fecha();
+}
+
+void FrameImportacao::ImportaFornecedorAntigo()
+{
+    const QString caminho = CaminhoEscolhido();
+    if (!Sim(QStringLiteral("Confirma a abertura do banco ") + caminho))
+        return;
+    std::vector<importapartes::Linha> linhas;
+    try {
+        linhas = importapartes::LeFornecedoresAntigos(caminho);
+    } catch (const db::DbError& e) {
+        MostraErroOrigem(QStringLiteral("fornecedor"), e);
+        return;
+    }
+    const bool substitui = Numero(txtp) == QStringLiteral("01");
+    if (substitui && !Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
+        return;
+    try {
+        importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),
+                             substitui ? importapartes::Modo::Substituir : importapartes::Modo::Incluir, linhas, {},
+                             [this](int feitas, int total) { Progresso(feitas, total); });
+    } catch (const db::DbError& e) {
+        MostraErroGravacao(e);
+        return;
+    }
+    Relista();
+    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("Atenção"));
+}
+
+void FrameImportacao::ImportaCadastroTxt()
+{
+    auto* cli = dynamic_cast<frmcadcliente*>(janela_);
+    if (!cli)
+        return;
+    const QString caminho = CaminhoEscolhido();
+    if (!Sim(QStringLiteral("Confirma a importação do arquivo:") + caminho, QStringLiteral("Atenção")))
+        return;
+    if (!Sim(QStringLiteral("Todo o cadastro será substituido pelo o que será importa! Continua?"),
+             QStringLiteral("Atenção")))
+        return;
+    // The whole file is read before the list is emptied.
+    const auto linhas = text::ReadAllLines(caminho);
+    if (!linhas) {
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível ler o arquivo ") + caminho +
+                        QStringLiteral(".\rNada foi importado."),
+                    dlg::vbCritical, QStringLiteral("Atenção"));
+        return;
+    }
+    int total = 0;
+    for (const QString& l : *linhas)
+        total += importapartes::LinhaDeCliente(l) ? 1 : 0;
+
+    try {
+        const db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());
+        ListaSuspensa suspensa(janela_->consulta_);
+        db::Transaction t(banco);
+        banco->Execute(QStringLiteral("delete from clientes where tipo = ?"), {janela_->tipo()});
+        int feitas = 0;
+        for (const QString& linha : *linhas) {
+            if (!importapartes::LinhaDeCliente(linha))
+                continue;
+            // Each customer starts from an empty entry: nothing of the screen or of a refused
+            // line before it is saved with it.
+            cli->LimpaCampos();
+            const QStringList f = linha.split(u'|');
+            for (int i = 0; i < f.size() && i <= 13; ++i) {
+                const QString& v = f[i];
+                switch (i) {
+                case 2: cli->txtcpf->setText(v); break;
+                case 3:
+                    cli->txtNmCli->setText(v.toUpper());
+                    cli->txtnmfant->setText(cli->txtNmCli->text());
+                    break;
+                case 4: cli->txtrg->setText(v); break;
+                case 5: cli->txtcomplemento->setText(v.toUpper()); break;
+                case 6: cli->txtRua->setText(v.toUpper()); break;
+                case 7: cli->txtNr->setText(v); break;
+                case 9: cli->txtBairro->setText(v.toUpper()); break;
+                case 10:
+                    cli->txtcdcid->setText(v.mid(2, 5));
+                    cli->txtcduf->setText(v.left(2));
+                    cli->txtcdpais->setText(QStringLiteral("1058"));
+                    break;
+                case 11: cli->txtCidade->setText(v.toUpper()); break;
+                case 12: cli->txtUF->setText(v.toUpper()); break;
+                case 13: cli->txtCEP->setText(v); break;
+                default: break;
+                }
+            }
+            if (!vb::IsNumeric(cli->txtrg->text()))
+                cli->txtrg->clear();
+            cli->txtcpf->setText(rotinas::ValidarCpfCnpj(cli->txtcpf->text()).formatado);
+            cli->Command1_Click();
+            Progresso(++feitas, total);
+        }
+        t.Commit();
+    } catch (const db::DbError& e) {
+        MostraErroGravacao(e);
+        cli->LimpaCampos();
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("Atenção"));
+    cli->LimpaCampos();
+    Fecha();
+}

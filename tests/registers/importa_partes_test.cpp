@@ -1,0 +1,481 @@
+#include "platform/db.h"
+#include "platform/text.h"
+#include "registers/frmcadcliente.h"
+#include "registers/frmcadfornecedor.h"
+#include "registers/frmcadtransportadora.h"
+#include "registers/importapartes.h"
+#include "registers/importapartes_frame.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/temp_install.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const char* kClientesOrigem =
+    "CREATE TABLE clientes (cdcli INTEGER PRIMARY KEY AUTOINCREMENT, tipo TEXT, nmcli TEXT, nmfant TEXT, "
+    "cpf TEXT, RG TEXT, rua TEXT, nr TEXT, complemento TEXT, bairro TEXT, cep TEXT, cidade TEXT, uf TEXT, "
+    "CDcid TEXT, cdUF TEXT, CDpais TEXT, fone TEXT, contato TEXT, email TEXT, OutInf TEXT);";
+
+const char* kFornecedorOrigem =
+    "CREATE TABLE fornecedor (codigo INTEGER PRIMARY KEY, razao TEXT, fantasia TEXT, cpf TEXT, RG TEXT, "
+    "rua TEXT, nr TEXT, bairro TEXT, cep TEXT, cidade TEXT, uf TEXT, fone TEXT, contato TEXT);";
+
+class ImportaPartes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        banco = inst.banco();
+        origens = inst.root() + "origens/";
+        QDir().mkpath(origens);
+    }
+
+    // A source database of the given layout in the sources folder.
+    db::DatabasePtr criaOrigem(const QString& nome, const char* esquema)
+    {
+        const QString caminho = origens + nome;
+        db::Database::CreateFromSchema(caminho, QString::fromUtf8(esquema));
+        return db::OpenDatabase(caminho);
+    }
+    static void poeCliente(const db::DatabasePtr& b, const char* tipo, const char* nome, const QVariant& cpf,
+                           const char* cidade = "CAMPINAS")
+    {
+        b->Execute("insert into clientes (tipo, nmcli, nmfant, cpf, RG, rua, nr, complemento, bairro, cep, cidade, "
+                   "uf, CDcid, cdUF, CDpais, fone, contato, email, OutInf) values (?, ?, ?, ?, '123', 'RUA A', '1', "
+                   "null, 'CENTRO', '13000000', ?, 'SP', '09502', '35', '1058', '1999', 'ANA', 'x@y', 'OI')",
+                   {Q(tipo), Q(nome), Q(nome), cpf, Q(cidade)});
+    }
+    qlonglong poeAqui(const char* tipo, const char* nome, const char* cpf)
+    {
+        banco->Execute("insert into clientes (tipo, nmcli, nmfant, cpf, email, ativprod) values (?, ?, ?, ?, "
+                       "'fica@aqui', 'AP')",
+                       {Q(tipo), Q(nome), Q(nome), Q(cpf)});
+        return banco->Scalar("select max(cdcli) from clientes").toLongLong();
+    }
+    int conta(const char* tipo) { return banco->Scalar("select count(*) from clientes where tipo = ?", {Q(tipo)}).toInt(); }
+    QVariant col(const char* coluna, const char* where, const QVariantList& p = {})
+    {
+        return banco->Scalar(QStringLiteral("select %1 from clientes where %2").arg(coluna, where), p);
+    }
+    // Points the frame at a file of the sources folder and chooses layout and type rows.
+    void escolhe(frmcadparte& w, const QString& arquivo, int layout, int tipo)
+    {
+        w.AbreImportacao();
+        FrameImportacao& f = *w.Frame1;
+        f.txtl->setCurrentIndex(layout);
+        f.txtl_Click();
+        f.Dir1->setText(origens);
+        const auto itens = f.File1->findItems(arquivo, Qt::MatchFixedString);
+        ASSERT_EQ(itens.size(), 1) << arquivo.toStdString();
+        f.File1->setCurrentItem(itens.first());
+        f.txtp->setCurrentIndex(tipo);
+    }
+
+    TempInstall inst;
+    DialogScript dialogs;
+    db::DatabasePtr banco;
+    QString origens;
+};
+
+// ---- reading the sources and writing the rows, without a window ----
+
+TEST_F(ImportaPartes, ReplaceDropsOnlyTheKindAndCopiesTheColumnsAsTheyAre)
+{
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "ZECA", "22.222.222/0001-00");
+    poeCliente(o, "C", "BETO", "11.111.111/0001-00");
+    poeCliente(o, "c", "NULO", QVariant());  // kind compared without case; cpf null stays null
+    poeCliente(o, "F", "FORN", "33.333.333/0001-00");
+    poeAqui("C", "VELHO", "99");
+    poeAqui("F", "FORNECEDOR", "99");
+
+    const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C");
+    ASSERT_EQ(linhas.size(), 3u);
+    const auto r = importapartes::Grava(banco, "C", importapartes::Modo::Substituir, linhas);
+    EXPECT_EQ(r.excluidos, 1);
+    EXPECT_EQ(r.incluidos, 3);
+    EXPECT_EQ(conta("C"), 3);
+    EXPECT_EQ(conta("F"), 1);
+    // Codes rise in the order of the source's cpf (null first).
+    EXPECT_LT(col("cdcli", "nmcli = 'NULO'").toLongLong(), col("cdcli", "nmcli = 'BETO'").toLongLong());
+    EXPECT_LT(col("cdcli", "nmcli = 'BETO'").toLongLong(), col("cdcli", "nmcli = 'ZECA'").toLongLong());
+    EXPECT_TRUE(col("cpf", "nmcli = 'NULO'").isNull());
+    EXPECT_TRUE(col("complemento", "nmcli = 'BETO'").isNull());
+    EXPECT_EQ(col("CDcid", "nmcli = 'BETO'").toString(), "09502");
+    EXPECT_EQ(col("contato", "nmcli = 'BETO'").toString(), "ANA");
+    // Columns outside the copy are not taken from the source.
+    EXPECT_TRUE(col("email", "nmcli = 'BETO'").isNull());
+    EXPECT_TRUE(col("OutInf", "nmcli = 'BETO'").isNull());
+}
+
+TEST_F(ImportaPartes, UpdateMatchesTheFirstByNameWithinTheKindAndAddsTheRest)
+{
+    const qlonglong a = poeAqui("F", "ALFA", "11.111.111/0001-00");
+    const qlonglong b = poeAqui("F", "BRAVO", "11.111.111/0001-00");
+    const qlonglong cli = poeAqui("C", "CLIENTE", "11.111.111/0001-00");
+    const qlonglong fica = poeAqui("F", "FICA", "55.555.555/0001-00");
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "F", "NOVO NOME", "11.111.111/0001-00");
+    poeCliente(o, "F", "DUPLA 1", "22.222.222/0001-00");
+    poeCliente(o, "F", "DUPLA 2", "22.222.222/0001-00");
+    poeCliente(o, "C", "NAO VEM", "11.111.111/0001-00");
+
+    const auto r = importapartes::Grava(banco, "F", importapartes::Modo::Atualizar,
+                                        importapartes::LeClientesOrigem(origens + "outro.mdb", "F"));
+    EXPECT_EQ(r.atualizados, 2);  // ALFA, then the DUPLA added in the same run
+    EXPECT_EQ(r.incluidos, 1);
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {a}).toString(), "NOVO NOME");
+    EXPECT_EQ(col("email", "cdcli = ?", {a}).toString(), "fica@aqui");  // not a copied column
+    EXPECT_EQ(col("tipo", "cdcli = ?", {a}).toString(), "F");
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {b}).toString(), "BRAVO");
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {cli}).toString(), "CLIENTE");
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {fica}).toString(), "FICA");
+    EXPECT_EQ(col("count(*)", "cpf = '22.222.222/0001-00'").toInt(), 1);
+    EXPECT_TRUE(col("nmcli", "cpf = '22.222.222/0001-00'").toString().startsWith("DUPLA"));
+    EXPECT_EQ(conta("C"), 1);
+}
+
+TEST_F(ImportaPartes, OneDocumentAsksBeforeWritingAndANoStopsThere)
+{
+    const qlonglong ja = poeAqui("C", "JA EXISTE", "11.222.333/0001-81");
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "DA ORIGEM", "11.222.333/0001-81");
+    const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C", QString("11.222.333/0001-81"));
+    ASSERT_EQ(linhas.size(), 1u);
+
+    int perguntas = 0;
+    auto r = importapartes::Grava(banco, "C", importapartes::Modo::Especifico, linhas, [&] {
+        ++perguntas;
+        return false;
+    });
+    EXPECT_TRUE(r.parado);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {ja}).toString(), "JA EXISTE");
+
+    r = importapartes::Grava(banco, "C", importapartes::Modo::Especifico, linhas, [] { return true; });
+    EXPECT_FALSE(r.parado);
+    EXPECT_EQ(r.atualizados, 1);
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {ja}).toString(), "DA ORIGEM");
+    EXPECT_EQ(conta("C"), 1);
+}
+
+TEST_F(ImportaPartes, AFailureMidwayUndoesTheWholeImport)
+{
+    poeAqui("C", "ANTIGO", "1");
+    poeAqui("C", "OUTRO ANTIGO", "2");
+    banco->Execute("CREATE TRIGGER falha BEFORE INSERT ON clientes WHEN new.nmcli = 'QUEBRA' "
+                   "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "PRIMEIRO", "1");
+    poeCliente(o, "C", "QUEBRA", "2");
+    EXPECT_THROW(importapartes::Grava(banco, "C", importapartes::Modo::Substituir,
+                                      importapartes::LeClientesOrigem(origens + "outro.mdb", "C")),
+                 db::DbError);
+    EXPECT_EQ(conta("C"), 2);
+    EXPECT_EQ(col("count(*)", "nmcli = 'ANTIGO'").toInt(), 1);
+    EXPECT_EQ(col("count(*)", "nmcli = 'PRIMEIRO'").toInt(), 0);
+}
+
+TEST_F(ImportaPartes, SourcesOfAnotherKindAreRefusedBeforeAnythingIsRead)
+{
+    criaOrigem("semcoluna.mdb", "CREATE TABLE clientes (tipo TEXT, nmcli TEXT, cpf TEXT);");
+    criaOrigem("semtabela.mdb", "CREATE TABLE produtos (cdpro TEXT);");
+    QFile jet(origens + "jet.mdb");
+    ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
+    jet.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\0'));
+    jet.close();
+    ASSERT_TRUE(text::WriteAllLines(origens + "texto.mdb", {"nada"}));
+    const struct {
+        const char* arquivo;
+        db::ErrorKind tipo;
+    } casos[] = {{"semcoluna.mdb", db::ErrorKind::NoSuchColumn},
+                 {"semtabela.mdb", db::ErrorKind::NoSuchTable},
+                 {"jet.mdb", db::ErrorKind::JetFile},
+                 {"texto.mdb", db::ErrorKind::NotADatabase}};
+    for (const auto& c : casos) {
+        try {
+            importapartes::LeClientesOrigem(origens + c.arquivo, "C");
+            ADD_FAILURE() << c.arquivo;
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), c.tipo) << c.arquivo << ": " << e.message().toStdString();
+        }
+    }
+    EXPECT_THROW(importapartes::LeFornecedoresAntigos(origens + "semtabela.mdb"), db::DbError);
+}
+
+TEST_F(ImportaPartes, LegacySuppliersAreMappedAndCopiedUnchanged)
+{
+    auto o = criaOrigem("vendas.mdb", kFornecedorOrigem);
+    const QString ruaLonga = QString("AVENIDA DOS BANDEIRANTES DO ESTADO DE SAO PAULO");
+    o->Execute("insert into fornecedor (razao, fantasia, cpf, RG, rua, nr, bairro, cep, cidade, uf, fone, contato) "
+               "values ('beta ltda', 'Beta', '11222333000181', 'ISENTO', ?, '5', 'b', '1', 'c', 'sp', 'f', null)",
+               {ruaLonga});
+    o->Execute("insert into fornecedor (razao, cpf, rua) values ('ALFA', '1', null)");
+    const auto linhas = importapartes::LeFornecedoresAntigos(origens + "vendas.mdb");
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(linhas[0][0].toString(), "ALFA");  // by razao
+    EXPECT_EQ(linhas[1][8].toString(), ruaLonga.left(40));
+    EXPECT_TRUE(linhas[0][8].isNull());
+
+    poeAqui("F", "VELHO", "11222333000181");
+    poeAqui("C", "CLIENTE", "x");
+    importapartes::Grava(banco, "F", importapartes::Modo::Incluir, linhas);
+    EXPECT_EQ(conta("F"), 3);  // an already registered supplier is added once more
+    EXPECT_EQ(col("cpf", "nmcli = 'beta ltda'").toString(), "11222333000181");
+    for (const char* c : {"CDcid", "cdUF", "CDpais", "complemento"})
+        EXPECT_EQ(col(c, "nmcli = 'beta ltda'").toString(), "") << c;
+    EXPECT_FALSE(col("CDcid", "nmcli = 'beta ltda'").isNull());
+    EXPECT_TRUE(col("contato", "nmcli = 'beta ltda'").isNull());
+
+    importapartes::Grava(banco, "F", importapartes::Modo::Substituir, linhas);
+    EXPECT_EQ(conta("F"), 2);
+    EXPECT_EQ(conta("C"), 1);
+}
+
+// ---- the frame in the windows ----
+
+TEST_F(ImportaPartes, F2OpensTheFrameAndIniciarChecksTheChoice)
+{
+    QFile::copy(inst.dados() + "dados.mdb", inst.programa() + "outro.mdb");
+    ASSERT_TRUE(text::WriteAllLines(inst.programa() + "lista.txt", {"E|x"}));
+    frmcadcliente w;
+    w.Load();
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+    qtenv::keyClick(w.txtCdCli, Qt::Key_F2);
+    FrameImportacao& f = *w.Frame1;
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Dir1->text(), inst.programa());
+    EXPECT_EQ(f.File1Pattern(), "*.mdb");
+    EXPECT_EQ(f.File1->findItems("outro.mdb", Qt::MatchFixedString).size(), 1);
+    EXPECT_TRUE(f.File1->findItems("lista.txt", Qt::MatchFixedString).isEmpty());
+
+    f.txtl->setCurrentIndex(3);  // "04-Parvolen TXT"
+    f.txtl_Click();
+    EXPECT_EQ(f.File1Pattern(), "*.txt");
+    EXPECT_EQ(f.File1->findItems("lista.txt", Qt::MatchFixedString).size(), 1);
+    EXPECT_TRUE(f.File1->findItems("outro.mdb", Qt::MatchFixedString).isEmpty());
+
+    dialogs.expectMsg("Dados incompletos!");  // no import type
+    f.Command5_Click();
+    f.txtp->setCurrentIndex(0);
+    f.File1->setCurrentRow(-1);
+    f.File1->clearSelection();
+    dialogs.expectMsg(Q("Arquivo não encontrado!"));
+    f.Command5_Click();
+    f.txtl->setCurrentIndex(0);
+    f.txtl_Click();
+    f.File1->setCurrentRow(0);
+    dialogs.expectMsg("Em desenvolvimento!");
+    f.Command5_Click();
+    EXPECT_EQ(dialogs.messages().back().title, Q("ATENÇÃO"));
+    EXPECT_TRUE(f.isVisible());
+    f.Command4_Click();
+    EXPECT_FALSE(f.isVisible());
+    w.close();
+}
+
+TEST_F(ImportaPartes, EachWindowOffersItsOwnLayouts)
+{
+    frmcadfornecedor forn;
+    frmcadtransportadora transp;
+    EXPECT_EQ(forn.Frame1->txtl->itemText(3), "04-Quorvelta 1.2");
+    EXPECT_EQ(transp.Frame1->txtl->count(), 3);
+    // The supplier list shows databases whatever the layout.
+    forn.Frame1->txtl->setCurrentIndex(3);
+    forn.Frame1->txtl_Click();
+    EXPECT_EQ(forn.Frame1->File1Pattern(), "*.mdb");
+}
+
+TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
+{
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "D'AVILA & FILHOS", "11.222.333/0001-81");
+    poeCliente(o, "F", "SO FORNECEDOR", "11.444.777/0001-61");
+    poeAqui("C", "CAMPINEIRO", "1");
+    poeAqui("C", "SANTISTA", "2");
+    frmcadcliente w;
+    w.Load();
+    // A keyword filter narrows the list; the import still works on every client.
+    dialogs.queueInput("1").queueInput("CAMP");
+    w.Command10_Click();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    escolhe(w, "outro.mdb", 2, 0);
+
+    dialogs.expectMsg("Confirma a abertura do banco " + origens + "outro.mdb", dlg::vbNo);
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 2);
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .expectMsg(Q("Confirma a substituição de todo o atual cadastro?"), dlg::vbYes)
+        .expectMsg(Q("Importação concluída!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(dialogs.messages()[1].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(conta("C"), 1);
+    EXPECT_EQ(col("nmcli", "tipo = 'C'").toString(), "D'AVILA & FILHOS");
+    EXPECT_EQ(conta("F"), 0);
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+TEST_F(ImportaPartes, OneDocumentFromTheWindowRefusesAnInvalidNumber)
+{
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "T", "TRANSPORTES NOVOS", "11.222.333/0001-81");
+    const qlonglong ja = poeAqui("T", "TRANSPORTES VELHOS", "11.222.333/0001-81");
+    frmcadtransportadora w;
+    w.Load();
+    escolhe(w, "outro.mdb", 2, 2);
+
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .queueInput("11222333000182")
+        .expectMsg(Q("CNPJ/CPF inválido!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(dialogs.inputs().back().title, Q("Importação de cadastro"));
+    EXPECT_EQ(dialogs.inputs().back().prompt, Q("Informe o CNPJ/CPF do cliente que deseja importar:"));
+
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .queueInput("11222333000181")
+        .expectMsg(Q("Confirma a importação do CNPJ/CPF11.222.333/0001-81?"), dlg::vbYes)
+        .expectMsg(Q("CNPJ/CPF já existente! Deseja Substituir?"), dlg::vbNo);
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {ja}).toString(), "TRANSPORTES VELHOS");
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .queueInput("11222333000181")
+        .expectMsg(Q("Confirma a importação do CNPJ/CPF"), dlg::vbYes)
+        .expectMsg(Q("CNPJ/CPF já existente! Deseja Substituir?"), dlg::vbYes)
+        .expectMsg(Q("Importação concluída!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {ja}).toString(), "TRANSPORTES NOVOS");
+    EXPECT_EQ(conta("T"), 1);
+}
+
+TEST_F(ImportaPartes, AJetFileIsRefusedWithItsMessage)
+{
+    QFile jet(origens + "antigo.mdb");
+    ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
+    jet.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\0'));
+    jet.close();
+    poeAqui("F", "FICA", "1");
+    frmcadfornecedor w;
+    w.Load();
+    escolhe(w, "antigo.mdb", 3, 0);
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes).expectMsg("Access/Jet");
+    w.Frame1->Command5_Click();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("Nada foi importado."));
+    EXPECT_EQ(conta("F"), 1);
+}
+
+TEST_F(ImportaPartes, SupplierWindowTakesTheLegacyTable)
+{
+    auto o = criaOrigem("vendas.mdb", kFornecedorOrigem);
+    o->Execute("insert into fornecedor (razao, cpf) values ('NOVO', '11222333000181')");
+    poeAqui("F", "VELHO", "11.222.333/0001-81");
+    frmcadfornecedor w;
+    w.Load();
+    escolhe(w, "vendas.mdb", 3, 1);  // "02": added beside the registered ones
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes).expectMsg(Q("Concluído!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(dialogs.messages().back().title, Q("Atenção"));
+    EXPECT_EQ(conta("F"), 2);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 2);
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+
+    w.Frame1->txtp->setCurrentIndex(0);
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .expectMsg(Q("Confirma a substituição de todo o atual cadastro?"), dlg::vbYes)
+        .expectMsg(Q("Concluído!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("F"), 1);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+}
+
+TEST_F(ImportaPartes, TextFileReplacesTheClientsThroughTheSave)
+{
+    const QStringList linhas = {
+        Q("H|cabeçalho ignorado"),
+        Q("E|1|11222333000181|José d'Ávila ltda|ISENTO|sala 2|rua das acácias|10|x|centro|3550308|São Paulo|sp|01310100"),
+        Q("E|2|11222333000182|CNPJ ERRADO|123|c|RUA|1|x|B|3550308|CIDADE|SP|99999999"),
+        Q("E|3|52998224725|maria|456789|c|rua b|2|x|vila|3509502|campinas|sp"),
+        Q("e|4|11444777000161|minúscula|1|c|r|1|x|b|3550308|c|sp|1"),
+        "",
+    };
+    ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt", linhas));
+    poeAqui("C", "ANTIGO", "1");
+    poeAqui("F", "FORNECEDOR", "2");
+    frmcadcliente w;
+    w.Load();
+    w.txtFone->setText("LIXO DA TELA");
+    w.txtOI->setText("OUTRA COISA");
+    escolhe(w, "clientes.txt", 3, 1);
+
+    dialogs.expectMsg(Q("Confirma a importação do arquivo:") + origens + "clientes.txt", dlg::vbYes)
+        .expectMsg(Q("Todo o cadastro será substituido pelo o que será importa! Continua?"), dlg::vbYes)
+        .expectMsg("Dados incompletos!")   // the invalid CNPJ
+        .expectMsg("Dados incompletos!")   // maria has no CEP: nothing is taken from the line before
+        .expectMsg(Q("Concluído!"));
+    w.Frame1->Command5_Click();
+
+    EXPECT_EQ(conta("F"), 1);
+    ASSERT_EQ(conta("C"), 1);
+    EXPECT_EQ(col("nmcli", "tipo = 'C'").toString(), "JOSE D'AVILA LTDA");
+    EXPECT_EQ(col("nmfant", "tipo = 'C'").toString(), "JOSE D'AVILA LTDA");
+    EXPECT_EQ(col("cpf", "tipo = 'C'").toString(), "11.222.333/0001-81");
+    EXPECT_EQ(col("RG", "tipo = 'C'").toString(), "");  // not a number
+    EXPECT_EQ(col("rua", "tipo = 'C'").toString(), "RUA DAS ACACIAS");
+    EXPECT_EQ(col("complemento", "tipo = 'C'").toString(), "SALA 2");
+    EXPECT_EQ(col("CDcid", "tipo = 'C'").toString(), "50308");
+    EXPECT_EQ(col("cdUF", "tipo = 'C'").toString(), "35");
+    EXPECT_EQ(col("CDpais", "tipo = 'C'").toString(), "1058");
+    EXPECT_EQ(col("cidade", "tipo = 'C'").toString(), "SAO PAULO");
+    EXPECT_EQ(col("uf", "tipo = 'C'").toString(), "SP");
+    EXPECT_EQ(col("cep", "tipo = 'C'").toString(), "01310100");
+    // Nothing left on screen before the import is saved with the first customer.
+    EXPECT_EQ(col("fone", "tipo = 'C'").toString(), "");
+    EXPECT_EQ(col("outinf", "tipo = 'C'").toString(), "");
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.txtNmCli->text(), "");
+}
+
+TEST_F(ImportaPartes, TextFileWithDuplicatesAndAFailingSaveKeepsNothingHalfDone)
+{
+    // Two lines with the same CNPJ both become customers, as two typed entries would.
+    ASSERT_TRUE(text::WriteAllLines(origens + "dup.txt",
+                                    {"E|1|11222333000181|UM|1|c|R|1|x|B|3550308|C|SP|1",
+                                     "E|2|11222333000181|DOIS|1|c|R|1|x|B|3550308|C|SP|1"}));
+    frmcadcliente w;
+    w.Load();
+    escolhe(w, "dup.txt", 3, 0);
+    dialogs.expectMsg("Confirma", dlg::vbYes).expectMsg("Todo o cadastro", dlg::vbYes).expectMsg(Q("Concluído!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 2);
+
+    // A database failure undoes the import: the clients stay as they were.
+    ASSERT_TRUE(text::WriteAllLines(origens + "um.txt", {"E|1|11444777000161|TRES|1|c|R|1|x|B|3550308|C|SP|1"}));
+    escolhe(w, "um.txt", 3, 0);
+    banco->Execute("CREATE TRIGGER falha BEFORE DELETE ON clientes BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    dialogs.expectMsg("Confirma", dlg::vbYes)
+        .expectMsg("Todo o cadastro", dlg::vbYes)
+        .expectMsg(Q("A importação falhou e foi desfeita"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 2);
+    EXPECT_EQ(col("count(*)", "nmcli = 'TRES'").toInt(), 0);
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+    EXPECT_EQ(w.DBGrid1->rowCount(), 2);
+}
+
+}  // namespace
