@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-aiosmtpd libxml2-utils zip unzip
-  qpdf poppler-utils fonts-urw-base35
+  qpdf poppler-utils fonts-urw-base35 openssl
 )
 
 missing=()
