@@ -286,6 +286,16 @@ void MostraErro(const std::exception& e)
     MostraErro(QString::fromUtf8(e.what()));
 }
 
+void CancelaEMostraErro(db::Recordset& rs, const std::exception& e)
+{
+    try {
+        rs.CancelUpdate();
+    } catch (const std::exception&) {
+        // Nothing pending to drop: the error shown is the one that matters.
+    }
+    MostraErro(e);
+}
+
 }  // namespace fiscal
 
 namespace fiscal {

@@ -94,6 +94,8 @@ Criterio CriterioLike(const QString& campo, const QString& padrao);
 // Shows a failed database or file operation to the user ("ATENÇÃO", critical icon).
 void MostraErro(const QString& texto);
 void MostraErro(const std::exception& e);
+// A failed save: drops the record's pending changes (quietly) and shows the error.
+void CancelaEMostraErro(db::Recordset& rs, const std::exception& e);
 
 // A field with its caption above it, in row `linha` of fields of a grid layout.
 void PoeCampo(QGridLayout* grade, int linha, int coluna, const QString& rotulo, QWidget* campo,

@@ -194,11 +194,7 @@ void JanelaCfop::Command1_Click()
             Data1[campo] = lista == txtipo ? lista->currentText().left(10) : lista->currentText();
         Data1.Update();
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return;
     }
     Command2_Click();

@@ -67,46 +67,12 @@ frmcadfornecedor::frmcadfornecedor(QWidget* parent) : frmcadparte(QStringLiteral
 
 void frmcadfornecedor::Command1_Click()
 {
-    if (!CamposObrigatoriosOk()) {
-        MsgDadosIncompletos();
-        return;
-    }
-    const bool ok = GravaLinha([this](bool novo) {
-        if (novo) {
-            Data1["CDcid"] = "";
-            Data1["cdUF"] = "";
-            Data1["CDpais"] = "";
-            Data1["tipo"] = "F";
-        }
-        Data1["nmcli"] = txtNmCli->text();
-        Data1["nmfant"] = txtnmfant->text();
-        Data1["cpf"] = txtcpf->text();
-        Data1["RG"] = txtrg->text();
-        Data1["rua"] = txtRua->text();
-        Data1["nr"] = txtNr->text();
-        Data1["bairro"] = txtBairro->text();
-        Data1["cep"] = txtCEP->text();
-        Data1["cidade"] = txtCidade->text();
-        Data1["uf"] = txtUF->text();
-        Data1["fone"] = txtFone->text();
-        Data1["contato"] = txtcontato->text();
-    });
-    if (ok)
-        LimpaCampos();
+    GravaParteSimples(false);
 }
 
 void frmcadfornecedor::LimpaCampos()
 {
-    txtCdCli->clear();
-    for (QLineEdit* t : {txtNmCli, txtnmfant, txtcpf, txtrg, txtRua, txtNr, txtBairro, txtCEP, txtCidade, txtUF,
-                         txtFone, txtcontato})
-        t->clear();
-    try {
-        AtualizaLista();
-    } catch (const db::DbError& e) {
-        MostraErro(e);
-    }
-    txtCdCli->setFocus();
+    LimpaCamposSimples();
 }
 
 void frmcadfornecedor::txtcpf_LostFocus()

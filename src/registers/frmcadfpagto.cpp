@@ -134,11 +134,7 @@ void frmcadfpagto::Command1_Click()
         Data1[QStringLiteral("intervalo")] = txtinter->text();
         Data1.Update();
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return;
     }
     Command2_Click();
@@ -177,11 +173,7 @@ bool frmcadfpagto::gravaLinhaGrade(int linha)
         Data1.Update();
         return true;
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return false;
     }
 }

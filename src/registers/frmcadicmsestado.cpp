@@ -70,11 +70,7 @@ bool frmcadicmsestado::gravaLinhaGrade(int linha)
         Data1.Update();
         return true;
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return false;
     }
 }

@@ -109,11 +109,7 @@ void frmcadmensagemnf::Command1_Click()
         Data1[QStringLiteral("msg")] = txtmsg->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
         Data1.Update();
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return;
     }
     Command2_Click();

@@ -279,3 +279,51 @@ bool frmcadparte::OfereceBuscaReceita(const QString& digitado,
     }
     return true;
 }
+
+void frmcadparte::GravaParteSimples(bool semAcentos)
+{
+    if (!CamposObrigatoriosOk()) {
+        MsgDadosIncompletos();
+        return;
+    }
+    // Accents go from the stored values only; the fields keep what was typed.
+    auto texto = [semAcentos](QLineEdit* campo) {
+        return semAcentos ? rotinas::TiraAcentos(campo->text()) : campo->text();
+    };
+    const bool ok = GravaLinha([&](bool novo) {
+        if (novo) {
+            Data1["CDcid"] = "";
+            Data1["cdUF"] = "";
+            Data1["CDpais"] = "";
+            Data1["tipo"] = tipo_;
+        }
+        Data1["nmcli"] = texto(txtNmCli);
+        Data1["nmfant"] = texto(txtnmfant);
+        Data1["cpf"] = txtcpf->text();
+        Data1["RG"] = txtrg->text();
+        Data1["rua"] = texto(txtRua);
+        Data1["nr"] = txtNr->text();
+        Data1["bairro"] = texto(txtBairro);
+        Data1["cep"] = txtCEP->text();
+        Data1["cidade"] = texto(txtCidade);
+        Data1["uf"] = texto(txtUF);
+        Data1["fone"] = txtFone->text();
+        Data1["contato"] = texto(txtcontato);
+    });
+    if (ok)
+        LimpaCamposSimples();
+}
+
+void frmcadparte::LimpaCamposSimples()
+{
+    txtCdCli->clear();
+    for (QLineEdit* t : {txtNmCli, txtnmfant, txtcpf, txtrg, txtRua, txtNr, txtBairro, txtCEP, txtCidade, txtUF,
+                         txtFone, txtcontato})
+        t->clear();
+    try {
+        AtualizaLista();
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+    txtCdCli->setFocus();
+}

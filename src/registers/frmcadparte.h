@@ -84,6 +84,12 @@ protected:
     // one; escreve(novo) writes the columns. False (with a message) when the database
     // refused: the row is then left as it was.
     bool GravaLinha(const std::function<void(bool novo)>& escreve);
+    // The save of the supplier and carrier windows (the client window has its own): the
+    // party's columns from the fields, accents stripped from the texts when semAcentos.
+    // Clears the fields after a save.
+    void GravaParteSimples(bool semAcentos);
+    // Empties the fields of the supplier and carrier windows and refreshes the list.
+    void LimpaCamposSimples();
     // The CNPJ lookup offer and fill, for a new party whose typed text qualifies. The CEP
     // key goes into txtCEP as its eight digits; the other keys into their fields. Nothing
     // is written unless the answer is usable. True when the fields were filled.

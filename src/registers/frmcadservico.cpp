@@ -156,11 +156,7 @@ void frmcadservico::Command1_Click()
         Data1[QStringLiteral("cofins")] = cofins ? QVariant(*cofins) : QVariant();
         Data1.Update();
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return;
     }
     Command2_Click();

@@ -115,11 +115,7 @@ void frmcadtabcf::Command1_Click()
         Data1.Requery();
         DBGrid1->Preenche(Data1);
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return;
     }
     txtcf->clear();

@@ -1,7 +1,6 @@
 #include "registers/frmcadtransportadora.h"
 
 #include "platform/dialogs.h"
-#include "shell/rotinas.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -66,47 +65,12 @@ frmcadtransportadora::frmcadtransportadora(QWidget* parent) : frmcadparte(QStrin
 
 void frmcadtransportadora::Command1_Click()
 {
-    if (!CamposObrigatoriosOk()) {
-        MsgDadosIncompletos();
-        return;
-    }
-    const bool ok = GravaLinha([this](bool novo) {
-        if (novo) {
-            Data1["CDcid"] = "";
-            Data1["cdUF"] = "";
-            Data1["CDpais"] = "";
-            Data1["tipo"] = "T";
-        }
-        // Accents go from the stored values only; the fields keep what was typed.
-        Data1["nmcli"] = rotinas::TiraAcentos(txtNmCli->text());
-        Data1["nmfant"] = rotinas::TiraAcentos(txtnmfant->text());
-        Data1["cpf"] = txtcpf->text();
-        Data1["RG"] = txtrg->text();
-        Data1["rua"] = rotinas::TiraAcentos(txtRua->text());
-        Data1["nr"] = txtNr->text();
-        Data1["bairro"] = rotinas::TiraAcentos(txtBairro->text());
-        Data1["cep"] = txtCEP->text();
-        Data1["cidade"] = rotinas::TiraAcentos(txtCidade->text());
-        Data1["uf"] = rotinas::TiraAcentos(txtUF->text());
-        Data1["fone"] = txtFone->text();
-        Data1["contato"] = rotinas::TiraAcentos(txtcontato->text());
-    });
-    if (ok)
-        LimpaCampos();
+    GravaParteSimples(true);
 }
 
 void frmcadtransportadora::LimpaCampos()
 {
-    txtCdCli->clear();
-    for (QLineEdit* t : {txtNmCli, txtnmfant, txtcpf, txtrg, txtRua, txtNr, txtBairro, txtCEP, txtCidade, txtUF,
-                         txtFone, txtcontato})
-        t->clear();
-    try {
-        AtualizaLista();
-    } catch (const db::DbError& e) {
-        MostraErro(e);
-    }
-    txtCdCli->setFocus();
+    LimpaCamposSimples();
 }
 
 void frmcadtransportadora::txtcpf_LostFocus()

@@ -186,11 +186,7 @@ bool frmtabelacodigoretorno::gravaLinhaGrade(int linha, qint64* novaChave)
             *novaChave = db_->Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
         return true;
     } catch (const std::exception& e) {
-        try {
-            Data1.CancelUpdate();
-        } catch (const std::exception&) {
-        }
-        fiscal::MostraErro(e);
+        fiscal::CancelaEMostraErro(Data1, e);
         return false;
     }
 }
