@@ -3,6 +3,7 @@
 // rows come straight from the open statement; any other move, and every move after the stream
 // was set aside, fetches the row by its rowid.
 #include "platform/db_internal.h"
+#include "platform/vb.h"
 
 #include <QtCore/QLocale>
 
@@ -69,6 +70,14 @@ private:
   size_t size_ = 0;
 };
 
+// A column declared with one of these types holds numbers (SQLite's own affinity rules).
+char NumericType(const char* declared) {
+  const QByteArray t = QByteArray(declared).toUpper();
+  if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT") || t.contains("BLOB")) return 0;
+  return t.contains("INT") || t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") ||
+         t.contains("NUM") || t.contains("DEC") || t.contains("CURR");
+}
+
 QString VariantText(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return QString();
   if (v.typeId() == QMetaType::Double)
@@ -90,6 +99,7 @@ struct RecordsetImpl {
   QStringList names;
   QHash<QString, int> byName, byFolded;
   std::vector<QString> origin;  // table column behind each field; empty when not writable
+  std::vector<char> numeric;    // the table column is declared as a number
   struct NameSlot {
     const char* p = nullptr;
     QByteArray text;
@@ -200,6 +210,7 @@ struct RecordsetImpl {
     byFolded.clear();
     nameSlots = {};
     origin.assign(ncols, QString());
+    numeric.assign(ncols, 0);
     for (int i = 0; i < ncols; ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
       names << name;
@@ -210,6 +221,7 @@ struct RecordsetImpl {
         const char* o = sqlite3_column_origin_name(s, i);
         if (t && o && parts.tableName.compare(QString::fromUtf8(t), Qt::CaseInsensitive) == 0)
           origin[i] = QString::fromUtf8(o);
+        if (const char* d = sqlite3_column_decltype(s, i)) numeric[i] = NumericType(d);
       }
     }
   }
@@ -539,7 +551,7 @@ struct RecordsetImpl {
             QStringLiteral("O campo %1 só pode ser alterado depois de AddNew ou Edit.").arg(names[i]));
     if (origin[i].isEmpty())
       Throw(ErrorKind::ReadOnly, QStringLiteral("O campo %1 não pode ser alterado.").arg(names[i]));
-    buf[i] = v;
+    buf[i] = numeric[i] ? ToNumber(i, v) : v;
     dirty[i] = 1;
   }
 
@@ -688,6 +700,17 @@ struct RecordsetImpl {
     buf.assign(ncols, QVariant());
     dirty.assign(ncols, 0);
     mode = Mode::Add;
+  }
+
+  // Texts written into a number column are converted as the workstation reads numbers
+  // ("12,5" is 12.5), an empty text becomes Null; any other text is refused, not stored.
+  QVariant ToNumber(int i, const QVariant& v) const {
+    if (v.typeId() != QMetaType::QString) return v;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty()) return QVariant();
+    if (!vb::IsNumeric(t))
+      Throw(ErrorKind::Other, QStringLiteral("Tipo de dado incompatível no campo %1: \"%2\".").arg(names[i], t));
+    return vb::CDbl(t);
   }
 
   void update() {

@@ -625,3 +625,28 @@ TEST_F(DbTest, AnOpenListLetsGoOfTheFileWhenTheEventLoopRuns) {
 }
 
 }  // namespace
+
+// A text written into a number column is converted as the workstation reads numbers, as the
+// windows write the texts of their boxes straight into the record set.
+TEST_F(DbTest, TextIntoANumberColumnIsConvertedOrRefused) {
+  auto rs = d->OpenRecordset("select * from nf_dados where nfnr = 15");
+  rs.AddNew();
+  rs["nfnr"] = "15";
+  rs["total"] = "1.234,56";
+  EXPECT_DOUBLE_EQ(rs["total"].toDouble(), 1234.56);  // the pending row already holds the number
+  rs["serie"] = "001";
+  rs.Update();
+  EXPECT_EQ(d->Scalar("select typeof(total) || '/' || typeof(nfnr) || '/' || typeof(serie) from nf_dados where nfnr = 15").toString(),
+            QStringLiteral("real/integer/text"));
+  EXPECT_DOUBLE_EQ(d->Scalar("select total from nf_dados where nfnr = 15").toDouble(), 1234.56);
+
+  rs.MoveFirst();
+  rs.Edit();
+  rs["total"] = "";
+  rs.Update();
+  EXPECT_TRUE(d->Scalar("select total from nf_dados where nfnr = 15").isNull());
+
+  rs.Edit();
+  EXPECT_EQ(KindOf([&] { rs["total"] = "abc"; }), ErrorKind::Other);
+  rs.CancelUpdate();
+}
