@@ -1,8 +1,182 @@
--- Invoice header: one row per number and series (nfnr and serie are texts). Only the
--- columns read so far; the invoice subsystem completes the layout.
+-- Invoice header: one row per number and series (nfnr and serie are texts; nfnr without
+-- leading zeros). It holds its own copy of the recipient, the carrier, the volumes, the
+-- totals and the message, the access key and the state letters.
 CREATE TABLE nf_dados (
     nfnr TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    ok TEXT COLLATE NOCASE,
+    processada TEXT COLLATE NOCASE,
+    st TEXT COLLATE NOCASE,
+    motivo TEXT COLLATE NOCASE,
+    idnf TEXT COLLATE NOCASE,
+    tpems INTEGER,
+    dte TEXT,
+    dts TEXT,
+    hr TEXT,
+    tpop TEXT COLLATE NOCASE,
+    finemis INTEGER,
+    tpcons TEXT COLLATE NOCASE,
+    tpatend TEXT COLLATE NOCASE,
+    cdcli INTEGER,
+    nmcli TEXT COLLATE NOCASE,
+    cpf TEXT COLLATE NOCASE,
+    RG TEXT COLLATE NOCASE,
+    rua TEXT COLLATE NOCASE,
+    NRCLI TEXT COLLATE NOCASE,
+    bairro TEXT COLLATE NOCASE,
+    cidade TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE,
+    cep TEXT COLLATE NOCASE,
+    cdUF TEXT COLLATE NOCASE,
+    CDCIDADE TEXT COLLATE NOCASE,
+    CDpais TEXT COLLATE NOCASE,
+    nmpais TEXT COLLATE NOCASE,
+    fone TEXT COLLATE NOCASE,
+    bcicms REAL DEFAULT 0,
+    vricms REAL DEFAULT 0,
+    bcicmsst REAL DEFAULT 0,
+    vricmsst REAL DEFAULT 0,
+    vripi REAL DEFAULT 0,
+    vpis REAL DEFAULT 0,
+    vcofins REAL DEFAULT 0,
+    vriss REAL DEFAULT 0,
+    outrasdesp REAL DEFAULT 0,
+    vrnf REAL DEFAULT 0,
+    vrtlsrv REAL DEFAULT 0,
+    vrtlprod REAL DEFAULT 0,
+    vrimp REAL DEFAULT 0,
+    VRFRETE REAL DEFAULT 0,
+    VRSEG REAL DEFAULT 0,
+    VRDESC REAL DEFAULT 0,
+    tipofrete TEXT COLLATE NOCASE,
+    cdtra INTEGER,
+    nmtra TEXT COLLATE NOCASE,
+    cpftra TEXT COLLATE NOCASE,
+    rgtra TEXT COLLATE NOCASE,
+    ruatra TEXT COLLATE NOCASE,
+    cidadetra TEXT COLLATE NOCASE,
+    uftra TEXT COLLATE NOCASE,
+    placa TEXT COLLATE NOCASE,
+    ufplaca TEXT COLLATE NOCASE,
+    placareb TEXT COLLATE NOCASE,
+    ufreb TEXT COLLATE NOCASE,
+    qtdev TEXT COLLATE NOCASE,
+    especie TEXT COLLATE NOCASE,
+    marca TEXT COLLATE NOCASE,
+    numero TEXT COLLATE NOCASE,
+    pb TEXT COLLATE NOCASE,
+    pl TEXT COLLATE NOCASE,
+    MSG1 TEXT COLLATE NOCASE,
+    MSG2 TEXT COLLATE NOCASE,
+    MSG3 TEXT COLLATE NOCASE,
+    msg4 TEXT COLLATE NOCASE,
+    cfop1 TEXT COLLATE NOCASE,
+    cfop2 TEXT COLLATE NOCASE,
+    tipop TEXT COLLATE NOCASE,
+    fp TEXT COLLATE NOCASE,
+    natop TEXT COLLATE NOCASE,
+    exigiss TEXT COLLATE NOCASE,
+    incfisciss TEXT COLLATE NOCASE
+);
+-- One invoice per series and number, whichever workstation writes it.
+CREATE UNIQUE INDEX nf_dados_nota ON nf_dados (serie, nfnr);
+CREATE INDEX nf_dados_cdcli ON nf_dados (cdcli);
+CREATE INDEX nf_dados_chave ON nf_dados (Chave);
+
+-- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
+-- nmcli doubles as a status text while an emission runs.
+CREATE TABLE nf_controle (
+    nfnr TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    cdcli INTEGER,
+    nmcli TEXT COLLATE NOCASE,
+    ok TEXT COLLATE NOCASE,
+    dt TEXT,
+    dte TEXT, operador TEXT COLLATE NOCASE, hora TEXT, tipo TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX nf_controle_nota ON nf_controle (serie, nfnr);
+CREATE INDEX nf_controle_ok ON nf_controle (ok, serie, nfnr);
+
+-- Instalments, numbered with a letter suffix on the invoice number.
+CREATE TABLE faturas (
+    nfnr TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    fatnr TEXT COLLATE NOCASE,
+    dte TEXT,
+    dtv TEXT,
+    valor REAL DEFAULT 0,
     cdcli INTEGER
 );
-CREATE INDEX nf_dados_cdcli ON nf_dados (cdcli);
+CREATE INDEX faturas_nota ON faturas (nfnr, serie);
+
+-- Payment means of an invoice.
+CREATE TABLE Nf_MP (
+    Serie TEXT COLLATE NOCASE,
+    NfNr TEXT COLLATE NOCASE,
+    cdmp TEXT COLLATE NOCASE,
+    dsmp TEXT COLLATE NOCASE,
+    vrmp REAL DEFAULT 0
+);
+CREATE INDEX nf_mp_nota ON Nf_MP (NfNr, Serie);
+
+-- Referenced documents of an invoice.
+CREATE TABLE nfref (
+    nrnf TEXT COLLATE NOCASE,
+    serienf TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE,
+    dt TEXT,
+    cpf TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    nf TEXT COLLATE NOCASE,
+    modelo TEXT COLLATE NOCASE,
+    inscest TEXT COLLATE NOCASE,
+    nrecf TEXT COLLATE NOCASE,
+    nrcoo TEXT COLLATE NOCASE
+);
+CREATE INDEX nfref_nota ON nfref (nrnf, serienf);
+
+-- Orders of the sibling sales system billed by an invoice.
+CREATE TABLE Nf_Pedido (
+    nfnr TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    nrped TEXT COLLATE NOCASE,
+    cdcli INTEGER,
+    nmcli TEXT COLLATE NOCASE,
+    dt TEXT,
+    vrped REAL DEFAULT 0,
+    nrv TEXT COLLATE NOCASE, dtnf TEXT
+);
+CREATE INDEX nf_pedido_nota ON Nf_Pedido (nfnr, serie);
+
+-- Cancelled invoices: one row per confirmed cancellation, a copy of the invoice's header
+-- with the justification and the date of the confirmation (dtc).
+CREATE TABLE nf_cancelada (
+    nfnr TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    dt TEXT,
+    motivo TEXT COLLATE NOCASE,
+    protocolo TEXT COLLATE NOCASE,
+    dtc TEXT,
+    dte TEXT,
+    dts TEXT,
+    hrs TEXT COLLATE NOCASE,
+    natop TEXT COLLATE NOCASE,
+    cfop TEXT COLLATE NOCASE,
+    tipop TEXT COLLATE NOCASE,
+    cdcli INTEGER,
+    nmcli TEXT COLLATE NOCASE,
+    cpf TEXT COLLATE NOCASE,
+    RG TEXT COLLATE NOCASE,
+    rua TEXT COLLATE NOCASE,
+    nr TEXT COLLATE NOCASE,
+    complemento TEXT COLLATE NOCASE,
+    bairro TEXT COLLATE NOCASE,
+    cidade TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE,
+    cep TEXT COLLATE NOCASE,
+    fone TEXT COLLATE NOCASE
+);
+CREATE INDEX nf_cancelada_nota ON nf_cancelada (nfnr, serie);

@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 export BUILD_DIR
-"$ROOT/scripts/setup.sh" --target Nordelix TarvonelBkp
+"$ROOT/scripts/setup.sh" --target Nordelix TarvonelBkp standin_uninfe standin_comandos
 DEMO=${1:-${XDG_DATA_HOME:-$HOME/.local/share}/nordelix-demo}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "Nordelix é um programa de janelas e não há tela (DISPLAY) disponível." >&2
@@ -15,4 +15,12 @@ fi
 "$BUILD_DIR/Nordelix" --preparar-demo "$DEMO"
 cp -f "$BUILD_DIR/TarvonelBkp" "$DEMO/programa/TarvonelBkp" 2>/dev/null || true
 export NORDELIX_PROGRAM_DIR="$DEMO/programa"
-exec "$BUILD_DIR/Nordelix"
+# The demo has no signing monitor and no command-file monitor: their stand-ins answer in their
+# place (every NF-e authorised; PDFs made) while Nordelix runs.
+mkdir -p "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf"
+"$BUILD_DIR/standin_uninfe" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+UNINFE=$!
+"$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
+COMANDOS=$!
+trap 'kill $UNINFE $COMANDOS 2>/dev/null || true' EXIT
+"$BUILD_DIR/Nordelix"

@@ -48,7 +48,13 @@ QString TituloPrincipal()
     for (QWidget* w : Forms::all())
         if (auto* m = qobject_cast<QMainWindow*>(w))
             return m->windowTitle();
-    return settings::CarregaEmpresa();
+    // No main window (a window run on its own): the title as the start-up builds it, without
+    // disturbing the issuer values that the loading also sets.
+    const QString cnpj = Var.CnpjEmitente, crt = Var.CrtEmitente;
+    const QString titulo = settings::CarregaEmpresa();
+    Var.CnpjEmitente = cnpj;
+    Var.CrtEmitente = crt;
+    return titulo;
 }
 
 }  // namespace email
@@ -198,12 +204,13 @@ void frmenviaemailporcliente::Command3_Click()
             }
             QString erro;
             const QString xmlReal = fs::Resolve(xml);
-            if (!acbr::ArgumentoSeguro(xmlReal, false)) {
+            const auto argumento = acbr::ArgumentoSemAspas(xmlReal);
+            if (!argumento) {
                 frmsg->setVisible(false);
                 atencao("Erro! Caminho inválido para o gerador do PDF:\r\n" + xmlReal);
                 return;
             }
-            if (!acbr::GravaComando(acbr::Entrada(), "nfe.imprimirdanfepdf(" + xmlReal + ")", &erro)) {
+            if (!acbr::GravaComando(acbr::Entrada(), "nfe.imprimirdanfepdf(" + *argumento + ")", &erro)) {
                 frmsg->setVisible(false);
                 atencao("70 " + erro);
                 return;
@@ -265,8 +272,9 @@ void frmenviaemailporcliente::EnviaPeloMonitor()
             continue;
         const QString linha = List1->item(i)->text();
         Var.AnoMesNota = mesDaLinha(linha);
-        w.List1->addItem(fs::Folder(Var.PastaAutorizados) + Var.AnoMesNota + "/" + linha.mid(24, 44).trimmed()
-                         + "-procnfe.xml");
+        // As the file is spelt on disk, for a monitor that does not ignore case.
+        w.List1->addItem(fs::Resolve(fs::Folder(Var.PastaAutorizados) + Var.AnoMesNota + "/"
+                                     + linha.mid(24, 44).trimmed() + "-procnfe.xml"));
     }
     w.txtwDest->setText(Var.EmailCliente);
     dlg::ShowModal(&w);

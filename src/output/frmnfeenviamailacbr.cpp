@@ -92,11 +92,12 @@ void frmNfeEnviaMailAcbr::Command2_Click()
         for (int i = 0; i < List1->count(); ++i) {
             L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
             List1->setCurrentRow(i);
-            const QString xml = List1->item(i)->text();
+            const auto xml = acbr::ArgumentoSemAspas(List1->item(i)->text());
             // An argument that could close the command early would hand the monitor another one.
-            if (!acbr::ArgumentoSeguro(para, false) || !acbr::ArgumentoSeguro(xml, false)) {
+            if (!acbr::ArgumentoSeguro(para, false) || !xml) {
                 Command2->setEnabled(true);
-                dlg::MsgBox("Erro! Destinatário ou arquivo com caractere não permitido: " + para + " " + xml,
+                dlg::MsgBox("Erro! Destinatário ou arquivo com caractere não permitido: " + para + " "
+                                + List1->item(i)->text(),
                             dlg::vbExclamation, QStringLiteral("Atenção"));
                 return;
             }
@@ -112,7 +113,7 @@ void frmNfeEnviaMailAcbr::Command2_Click()
             };
             if (!acbr::Espera(livre, pergunta, L_Msg, texto, 60, 60)
                 || !acbr::GravaComando(acbr::Pasta() + "EntNfe.TXT",
-                                       "NFE.EnviarEmail(" + para + "," + xml + ",1,Nota Fiscal Eletronica)", &erro)) {
+                                       "NFE.EnviarEmail(" + para + "," + *xml + ",1,Nota Fiscal Eletronica)", &erro)) {
                 L_Msg->setVisible(false);
                 Command2->setEnabled(true);
                 if (!erro.isEmpty())

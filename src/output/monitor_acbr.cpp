@@ -42,6 +42,15 @@ QString TextoLivre(QString valor)
     return valor;
 }
 
+std::optional<QString> ArgumentoSemAspas(const QString& valor)
+{
+    if (ArgumentoSeguro(valor, false))
+        return valor;
+    if (ArgumentoSeguro(valor, true))
+        return u'"' + valor + u'"';
+    return std::nullopt;
+}
+
 bool GravaComando(const QString& arquivo, const QString& linha, QString* erro)
 {
     for (int tentativa = 0;; ++tentativa) {

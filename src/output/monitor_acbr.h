@@ -30,6 +30,10 @@ QString SaidaNfe();    // SaiNfe.txt
 bool ArgumentoSeguro(const QString& valor, bool entreAspas);
 // Free text for a quoted argument: quotation marks become apostrophes, line ends blanks.
 QString TextoLivre(QString valor);
+// A path or value for a command whose arguments go unquoted: as it is when that is safe, in
+// quotation marks when it holds ',', '(' or ')', so that it reaches the monitor whole;
+// nullopt when it cannot be passed intact (a quotation mark or a line end in it).
+std::optional<QString> ArgumentoSemAspas(const QString& valor);
 
 // Writes the command line (Windows-1252, CR LF), whole or not at all, replacing the file; a
 // refused write is tried again a few times. False with the reason in erro.

@@ -66,6 +66,11 @@ void seleciona(QComboBox* c, const std::optional<QString>& valor, int padrao)
 
 QString frmconfig::ProgramaUniDanfe()
 {
+    // The workstation may name another place on the first line of unidanfe.ini.
+    const auto linha = Var.PastaPrograma.isEmpty() ? std::nullopt
+                                                   : settings::FirstLine(Var.PastaPrograma, "unidanfe.ini");
+    if (linha && !linha->trimmed().isEmpty())
+        return fs::Resolve(fs::FromWindowsPath(linha->trimmed()));
     return QStringLiteral("C:\\unimake\\uninfe\\unidanfe.exe");
 }
 

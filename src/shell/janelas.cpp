@@ -47,6 +47,12 @@ bool Abre(const QString& nomeJanela)
     return true;
 }
 
+void Retira(const QString& nomeJanela)
+{
+    garante();
+    registro().remove(nomeJanela.toLower());
+}
+
 void Reinicia()
 {
     registro().clear();

@@ -18,6 +18,8 @@ bool Existe(const QString& nomeJanela);
 bool Abre(const QString& nomeJanela);
 // Forgets every opener (tests) and registers the system's windows again.
 void Reinicia();
+// Forgets one opener (tests of a window whose neighbour is missing).
+void Retira(const QString& nomeJanela);
 
 // Registers every window of the system; defined in janelas_sistema.cpp.
 void RegistraJanelasDoSistema();
@@ -27,6 +29,10 @@ void RegistraJanelasPartes();    // registers/janelas_partes.cpp
 void RegistraJanelasProdutos();  // registers/janelas_produtos.cpp
 void RegistraJanelasImportacaoPartes();  // registers/janelas_importacao_partes.cpp
 void RegistraJanelasEmail();     // output/janelas_email.cpp
+void RegistraJanelasNota();      // invoice/janelas_nota.cpp
+void RegistraJanelasXml();       // nfe/janelas_xml.cpp
+void RegistraJanelasEmissao();   // nfe/janelas_emissao.cpp
+void RegistraJanelasEventos();   // nfe/janelas_eventos.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

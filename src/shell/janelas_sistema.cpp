@@ -15,6 +15,10 @@ void RegistraJanelasDoSistema()
     RegistraJanelasSaida();
     RegistraJanelasImportacaoPartes();
     RegistraJanelasEmail();
+    RegistraJanelasNota();
+    RegistraJanelasXml();
+    RegistraJanelasEmissao();
+    RegistraJanelasEventos();
 }
 
 }  // namespace janelas

@@ -69,6 +69,13 @@ struct Variaveis {
     QString SerieDocumento, NumeroDocumento, ModoGeracaoXml, ProcessoConcluido;
     QVariant EmissaoSolicitada;
     QString DonoCpf, DonoRg, DonoRntrc, DonoNome, DonoUf, DonoTipo;
+
+    // The invoice in hand and its emission.
+    QString EmitirNfe = "N";      // "S" while an NF-e is handed to the writer and the monitor
+    QString ModoEmissao;          // "1" normal, "2" contingency, "3" forced retrieval, "V" preview
+    QString NfeProcessada = "N";  // "S" once the emission monitor settled the invoice
+    QString TipoOperacaoExterior; // "I" import, "E" export, "" neither
+    QString LayoutNota;           // first two characters of nf.ini's last line ("00" NF-e)
 };
 
 inline Variaveis Var;

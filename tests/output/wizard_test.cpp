@@ -263,6 +263,7 @@ TEST_F(WizardTest, MailIsOffWhileTheChannelsWindowIsMissing)
 {
     Var.TipoEnvioEmail = "2";
     janelas::Registra("frmenviaemail", [] {});
+    janelas::Retira("frmEnviaEmailACBR");
     frmgerapdfp w;
     w.Load();
     EXPECT_FALSE(w.Command1->isEnabled());

@@ -36,7 +36,8 @@ protected:
     }
     void nota(qlonglong cd, const char*)
     {
-        banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {cd});
+        // One invoice per series and number: each customer's invoice gets its own number.
+        banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values (?, '1', ?)", {QString::number(cd), cd});
     }
     bool existe(qlonglong cd) { return banco->Scalar("select count(*) from clientes where cdcli = ?", {cd}).toInt() > 0; }
     void seleciona(frmcadcliexcluir& w, std::initializer_list<int> linhas)

@@ -1,0 +1,119 @@
+// Times the NF-e writer on an invoice of 990 product items (the layout's maximum) in a
+// temporary installation: reading the invoice, building the request and writing it into the
+// monitor's send folder.
+// Usage: bench_geraxml [runs]   (default 20; prints the best and the median run)
+#include "nfe/geraxml.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "shell/instalacao.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// No dialog may stop a timed run.
+class SemDialogos : public dlg::Handler {
+public:
+    int onMsgBox(const QString& prompt, int, const QString&) override
+    {
+        std::fprintf(stderr, "mensagem: %s\n", prompt.toUtf8().constData());
+        return dlg::vbOK;
+    }
+    std::optional<QString> onInputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QString onOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString onSaveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString onFolder(const QString&, const QString&) override { return {}; }
+};
+
+const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");
+
+void Prepara(const db::DatabasePtr& banco, int itens)
+{
+    db::Transaction t(banco);
+    banco->Execute(QStringLiteral("delete from empresa"));
+    banco->Execute(QStringLiteral(
+        "insert into empresa (nmemp, nmfant, cpf, RG, rua, nr, bairro, cep, cidade, uf, fone, CDcid, cdUF, CDpais, Crt) "
+        "values ('EMPRESA EMITENTE LTDA', 'EMITENTE', '12345678000195', '123456789012', 'AV PAULISTA', '1000', "
+        "'BELA VISTA', '01310100', 'SAO PAULO', 'SP', '1133334444', '50308', '35', '1058', '3')"));
+    banco->Execute(QStringLiteral("insert into cfops (cfop, estado, tipo) values ('5102', '0 - Não', '0 - Saída')"));
+    const double total = itens * 12.5;
+    banco->Execute(
+        QStringLiteral("insert into nf_dados (nfnr, serie, Chave, ok, dte, dts, hr, tpop, finemis, tpcons, tpatend, "
+                       "nmcli, cpf, RG, rua, NRCLI, bairro, cidade, uf, cep, cdUF, CDCIDADE, CDpais, fone, bcicms, "
+                       "vricms, vrnf, vrtlprod, tipofrete) values ('27', '1', ?, 'N', '2026-12-12', '2026-12-12', "
+                       "'14:30:00', '1', 1, '0', '1', 'CLIENTE TESTE LTDA', '11.222.333/0001-81', '110042490114', "
+                       "'RUA DAS FLORES', '100', 'CENTRO', 'SAO PAULO', 'SP', '01001-000', '35', '50308', '1058', "
+                       "'1133334444', ?, ?, ?, ?, '9 - Sem Frete')"),
+        {kChave, total, total * 0.18, total, total});
+    for (int i = 1; i <= itens; ++i)
+        banco->Execute(
+            QStringLiteral("insert into nf_corpo (NrItemNF, nfnr, serie, tipoprod, cdbarra, cdgtin, dspro, ncm, cfop, "
+                           "un, cf, st, origem, qtde, vru, vrt, bcicms, Icms, vricms, cstpis, PPIS, pis, cstcf, "
+                           "PCOFINS, cofins, dte, vrimp, peribt, pIbtFed, pIbtEstado, pIbtMun, infocompl) values "
+                           "(?, '27', '1', 'P', ?, 'SEM GTIN', ?, '84713012', '5102', 'UN', '1 - SIM', '00', '0', "
+                           "2.5, 5, 12.5, 12.5, 18, 2.25, '1', 1.65, 0.21, '1', 7.6, 0.95, '2026-12-12', 3.9, "
+                           "31.45, 13.45, 18, 0, 'LOTE A1')"),
+            {i, QStringLiteral("789%1").arg(i, 6, 10, QChar('0')), QStringLiteral("PRODUTO DE TESTE %1").arg(i)});
+    t.Commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
+    QTemporaryDir dir;
+    const auto inst = instalacao::PreparaInstalacao(dir.path());
+    if (!inst.ok) {
+        std::fprintf(stderr, "%s\n", inst.erro.toUtf8().constData());
+        return 1;
+    }
+    Var.PastaPrograma = inst.pastaPrograma;
+    Var.PastaDados = inst.pastaDados;
+    const QString m = inst.pastaDados + QStringLiteral("uninfe/");
+    Var.PastaEnvio = m + QStringLiteral("envio/");
+    Var.PastaRetorno = m + QStringLiteral("retorno/");
+    Var.PastaValidar = m + QStringLiteral("validar/");
+    Var.PastaEnviados = m + QStringLiteral("enviados/");
+    Var.EmitirNfe = QStringLiteral("S");
+    const int itens = 990;
+    Prepara(db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb")), itens);
+
+    SemDialogos semDialogos;
+    dlg::SetHandler(&semDialogos);
+    nfe::NotaTela tela;
+    tela.txtchave = kChave;
+    tela.txtSerie = QStringLiteral("1");
+    tela.txtnfnr = QStringLiteral("27");
+    tela.txtNatOp = QStringLiteral("VENDA DE MERCADORIA");
+    tela.txtpcons = QStringLiteral("0 - Não");
+    tela.txtemis = QStringLiteral("1 - Normal");
+    tela.txtVrNF = QStringLiteral("R$ 12.375,00");
+    std::vector<double> ms;
+    qint64 bytes = 0;
+    for (int i = 0; i < runs; ++i) {
+        Var.ModoEmissao = QStringLiteral("1");
+        const auto t0 = std::chrono::steady_clock::now();
+        const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (!r.ok()) {
+            std::fprintf(stderr, "falhou: %s\n", r.erro.toUtf8().constData());
+            return 1;
+        }
+        bytes = QFileInfo(r.caminho).size();
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("NF-e de %d itens (%lld bytes): melhor %.1f ms, mediana %.1f ms em %d execuções\n", itens,
+                static_cast<long long>(bytes), ms.front(), ms[ms.size() / 2], runs);
+    dlg::SetHandler(nullptr);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "invoice/chave_acesso.h"
+
+#include "platform/vb.h"
+
+namespace saida {
+
+namespace {
+
+bool SoDigitos(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A series or number as digits only, within its width once zero-filled.
+std::optional<qint64> Inteiro(const QString& texto, int largura)
+{
+    const QString t = texto.trimmed();
+    if (!SoDigitos(t) || t.size() > 18)
+        return std::nullopt;
+    const qint64 v = t.toLongLong();
+    if (QString::number(v).size() > largura)
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+int DigitoVerificadorChave(const QString& corpo)
+{
+    static const QString pesos = QStringLiteral("4329876543298765432987654329876543298765432");
+    int soma = 0;
+    for (int i = 0; i < pesos.size() && i < corpo.size(); ++i) {
+        const QChar c = corpo[i];
+        if (c >= u'0' && c <= u'9')
+            soma += (c.unicode() - u'0') * (pesos[i].unicode() - u'0');
+    }
+    const int dv = 11 - soma % 11;
+    return dv > 9 ? 0 : dv;
+}
+
+bool ChaveAcessoValida(const QString& chave)
+{
+    return chave.size() == 44 && SoDigitos(chave)
+           && DigitoVerificadorChave(chave.left(43)) == chave[43].unicode() - u'0';
+}
+
+std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
+{
+    auto falha = [erro](const QString& motivo) -> std::optional<QString> {
+        if (erro)
+            *erro = motivo;
+        return std::nullopt;
+    };
+    const QString uf = d.cUF.trimmed();
+    if (uf.size() != 2 || !SoDigitos(uf))
+        return falha(QStringLiteral("Código da UF do emitente inválido: \"%1\" (deve ter 2 dígitos).").arg(uf));
+    const QString cnpj = d.cnpj.trimmed();
+    if (cnpj.size() != 14 || !SoDigitos(cnpj))
+        return falha(QStringLiteral("CNPJ do emitente inválido: \"%1\" (deve ter 14 dígitos, sem pontuação).").arg(cnpj));
+    if (!d.data.isValid())
+        return falha(QStringLiteral("Data de emissão inválida."));
+    const auto serie = Inteiro(d.serie, 3);
+    if (!serie)
+        return falha(QStringLiteral("Série inválida: \"%1\".").arg(d.serie.trimmed()));
+    const auto numero = Inteiro(d.numero, 9);
+    if (!numero)
+        return falha(QStringLiteral("Número da nota inválido: \"%1\".").arg(d.numero.trimmed()));
+    if (d.modelo.size() != 2 || !SoDigitos(d.modelo) || d.tpEmis.size() != 1 || !SoDigitos(d.tpEmis))
+        return falha(QStringLiteral("Modelo ou tipo de emissão inválido."));
+
+    const QString ano = QString::number(d.data.year()).rightJustified(4, u'0');
+    const QString corpo = uf + ano.mid(2, 2) + vb::Format(d.data.month(), "00") + cnpj + d.modelo
+                          + QString::number(*serie).rightJustified(3, u'0')
+                          + QString::number(*numero).rightJustified(9, u'0') + d.tpEmis
+                          + vb::Format(QVariant(d.data), "mmyyyydd");
+    return corpo + QString::number(DigitoVerificadorChave(corpo));
+}
+
+QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis)
+{
+    if (!ChaveAcessoValida(chave) || tpEmis.size() != 1 || !SoDigitos(tpEmis))
+        return {};
+    QString corpo = chave.left(43);
+    corpo[34] = tpEmis[0];
+    return corpo + QString::number(DigitoVerificadorChave(corpo));
+}
+
+}  // namespace saida

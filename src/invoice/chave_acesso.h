@@ -1,0 +1,40 @@
+// The 44-digit access key of an electronic fiscal document (NF-e, and with another model the
+// CT-e and MDF-e): state, year and month, issuer CNPJ, model, series, number, emission type,
+// numeric code and a modulus-11 check digit. One check-digit routine serves the keys built
+// here and the keys a user types (referenced documents).
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace saida {
+
+// Check digit of the first 43 characters of a key: weights 4,3,2,9,8,...,2 from the left
+// (2 to 9 from the right, again and again); a character that is not a digit, and a position
+// beyond the text's end, count 0; 11 minus the sum modulo 11, or 0 when that is above 9.
+int DigitoVerificadorChave(const QString& corpo);
+
+// 44 digits whose last one is the check digit of the first 43.
+bool ChaveAcessoValida(const QString& chave);
+
+struct DadosChave {
+    QString cUF;      // IBGE state code, 2 digits
+    QDate data;       // date of issue
+    QString cnpj;     // issuer CNPJ, 14 digits (no punctuation)
+    QString modelo = QStringLiteral("55");
+    QString serie;    // 0..999
+    QString numero;   // 1..999999999
+    QString tpEmis = QStringLiteral("1");  // emission type, 1 digit
+};
+
+// The key, or nullopt with the reason in *erro (Portuguese, fit to show) when a part has the
+// wrong form: the key is never built from a state code, CNPJ, series or number that would not
+// give 44 digits. The numeric code is the date as "mmyyyydd".
+std::optional<QString> MontaChaveAcesso(const DadosChave& dados, QString* erro = nullptr);
+
+// The same key with another emission type (position 35) and its check digit recomputed, for
+// the emission in contingency; "" when the key is not a valid one or the type not one digit.
+QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis);
+
+}  // namespace saida

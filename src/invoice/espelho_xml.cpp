@@ -1,0 +1,380 @@
+#include "invoice/espelho_xml.h"
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace espelho {
+
+namespace {
+
+// Blanks and tabs around a piece: mirrors indented with tabs are read like those indented
+// with spaces.
+QString Apara(const QString& s)
+{
+    int a = 0, b = int(s.size());
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        --b;
+    return s.mid(a, b - a);
+}
+
+QString Entidades(QString v)
+{
+    v.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    v.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    v.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    v.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    v.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return v;
+}
+
+int IndiceGrupo(const QString& grupo)
+{
+    const QString g = grupo.toUpper();
+    if (g == QStringLiteral("DEST"))
+        return 0;
+    if (g == QStringLiteral("INFADIC"))
+        return 1;
+    if (g == QStringLiteral("TRANSP"))
+        return 2;
+    if (g.startsWith(QStringLiteral("PROD"))) {
+        bool ok = false;
+        const int n = vb::Mid(g, 5, 3).toInt(&ok);
+        if (ok && n >= 0 && n < 4)
+            return n;
+    }
+    return -1;
+}
+
+// Walks pieces, keeping those between an opening and a closing piece.
+QStringList Coleta(const QStringList& pecas, const QStringList& abre, const QStringList& fecha)
+{
+    QStringList saida;
+    bool dentro = false;
+    for (const QString& p : pecas) {
+        const QString u = p.toUpper();
+        if (abre.contains(u))
+            dentro = true;
+        if (fecha.contains(u))
+            dentro = false;
+        if (dentro)
+            saida << p;
+    }
+    return saida;
+}
+
+}  // namespace
+
+bool LeitorEspelho::Abre(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8.decode(bytes);
+    if (utf8.hasError())
+        texto = text::DecodeCp1252(bytes);
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    DefineTexto(texto);
+    return true;
+}
+
+void LeitorEspelho::DefineTexto(const QString& texto)
+{
+    pecas_.clear();
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    for (const QString& linha : t.split(QChar('\n')))
+        for (const QString& peca : linha.split(QStringLiteral("><")))
+            pecas_ << Apara(peca);
+}
+
+void LeitorEspelho::LeGrupo(const QString& grupo)
+{
+    const int i = IndiceGrupo(grupo);
+    if (i < 0 || i > 2)
+        return;
+    const QString g = grupo.toUpper();
+    Lista[i] = Coleta(pecas_, {"<" + g + ">", g + ">"}, {"</" + g + ">", "</" + g});
+}
+
+void LeitorEspelho::LeItem()
+{
+    const QString abre = QStringLiteral("DET NITEM=\"1\">");
+    Lista[3] = Coleta(pecas_, {"<" + abre, abre}, {QStringLiteral("</DET>"), QStringLiteral("</DET")});
+}
+
+void LeitorEspelho::CarregaSubGrupo(int indice, const QString& nome)
+{
+    Lista2.clear();
+    if (indice < 0 || indice > 3)
+        return;
+    const QString s = nome.toUpper();
+    Lista2 = Coleta(Lista[indice], {"<" + s + ">", s + ">"}, {"</" + s + ">", "</" + s});
+}
+
+std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag)
+{
+    const QString t = tag.toUpper();
+    const bool casa = Apara(vb::Left(peca, int(t.size()) + 2)).toUpper() == "<" + t + ">" ||
+                      Apara(vb::Left(peca, int(t.size()) + 1)).toUpper() == t + ">";
+    if (!casa)
+        return std::nullopt;
+    const QStringList partes = peca.split(QChar('>'));
+    const QString depois = partes.size() > 1 ? partes[1] : QString();
+    return Entidades(depois.split(QStringLiteral("</")).value(0));
+}
+
+QString LeitorEspelho::ValorGrupo(const QString& tag, const QString& grupo) const
+{
+    const int i = IndiceGrupo(grupo);
+    QString valor;
+    if (i < 0)
+        return valor;
+    for (const QString& p : Lista[i])
+        if (auto v = ValorDaPeca(p, tag))
+            valor = *v;
+    return valor;
+}
+
+std::optional<QString> LeitorEspelho::ValorSubGrupo(const QString& tag) const
+{
+    std::optional<QString> valor;
+    for (const QString& p : Lista2)
+        if (auto v = ValorDaPeca(p, tag))
+            valor = *v;
+    return valor;
+}
+
+// ---- Import ----------------------------------------------------------------------------
+
+namespace {
+
+// A number of the mirror (decimal point) as the tables take it; 0 when it is none.
+double Decimal(const QString& v)
+{
+    const QString t = rotinas::PontoParaVirgula(v);
+    return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0;
+}
+double Decimal(const std::optional<QString>& v) { return v ? Decimal(*v) : 0.0; }
+QString Texto(const std::optional<QString>& v) { return v ? *v : QStringLiteral("0"); }
+
+void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
+                      const LeitorEspelho& l)
+{
+    db::Recordset rs = banco->OpenRecordset(
+        QStringLiteral("select * from NF_Dados where serie = ? and nfnr = ?"), {serie, nfnr});
+    if (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        rs.Edit();
+    } else {
+        rs.AddNew();
+        rs["serie"] = serie;
+        rs["nfnr"] = nfnr;
+        rs["ok"] = "N";
+    }
+    auto d = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("DEST")); };
+    auto t = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("TRANSP")); };
+    const QString cMun = d("CMUN");
+    rs["cpf"] = "EXTERIOR";
+    rs["RG"] = "";
+    rs["cdcli"] = 0;
+    rs["nmcli"] = d("XNOME");
+    rs["rua"] = d("XLGR");
+    rs["NRCLI"] = d("NRO");
+    rs["bairro"] = d("XBAIRRO");
+    rs["CDCIDADE"] = vb::Mid(cMun, 3, 7);
+    rs["cdUF"] = vb::Left(cMun, 2);
+    rs["cidade"] = d("XMUN");
+    rs["uf"] = d("UF");
+    rs["cep"] = d("CEP");
+    rs["CDpais"] = d("CPAIS");
+    rs["nmpais"] = d("XPAIS");
+    rs["tipofrete"] = t("MODFRETE");
+    rs["VRFRETE"] = 0;
+    rs["cdtra"] = 0;
+    rs["nmtra"] = t("XNOME");
+    rs["ruatra"] = t("XENDER");
+    rs["cidadetra"] = t("XMUN");
+    rs["cpftra"] = t("CNPJ");
+    rs["rgtra"] = t("IE");
+    rs["uftra"] = t("UF");
+    rs["especie"] = t("ESP");
+    rs["marca"] = t("MARCA");
+    rs["numero"] = "";
+    // Volumes and weights as the invoice window writes them: decimal comma.
+    rs["qtdev"] = rotinas::PontoParaVirgula(t("QVOL"));
+    rs["pb"] = rotinas::PontoParaVirgula(t("PESOB"));
+    rs["pl"] = rotinas::PontoParaVirgula(t("PESOL"));
+    rs["placa"] = "";
+    rs["ufplaca"] = "";
+    rs["placareb"] = "";
+    rs["ufreb"] = "";
+    const QString inf = l.ValorGrupo(QStringLiteral("INFCPL"), QStringLiteral("INFADIC"));
+    rs["MSG1"] = vb::Mid(inf, 1, 200);
+    rs["MSG2"] = vb::Mid(inf, 201, 200);
+    rs["MSG3"] = vb::Mid(inf, 401, 200);
+    rs.Update();
+}
+
+void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
+                 LeitorEspelho& l)
+{
+    const QString grupo = QStringLiteral("PROD3");
+    auto v = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), grupo); };
+
+    // The next item number of the invoice.
+    const QVariant ultimo = banco->Scalar(
+        QStringLiteral("select max(NrItemNF) from nf_corpo where serie = ? and nfnr = ? and "
+                       "tipoprod = 'P'"),
+        {serie, nfnr});
+    const double nrItem = (ultimo.isValid() && !ultimo.isNull()) ? ultimo.toDouble() + 1 : 1;
+    const QString hoje = db::DateIso(clk::Date());
+    const QString cProd = v("CPROD");
+    const QString nve = v("NVE");
+
+    db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
+    rs.AddNew();
+    rs["nfnr"] = nfnr;
+    rs["serie"] = serie;
+    rs["NrItemNF"] = nrItem;
+    rs["xNPed"] = "";
+    rs["xnitped"] = "";
+    rs["cest"] = v("CEST");
+    rs["cdanp"] = v("CPRODANP");
+    rs["ufanp"] = v("UFCONS");
+    rs["cf"] = "1 - SIM";
+    rs["cdgtin"] = v("CEAN");
+    rs["ok"] = "N";
+    rs["dte"] = hoje;
+    rs["infocompl"] = v("INFADPROD");
+    rs["ncm"] = v("NCM");
+    rs["pesob"] = 0;
+    rs["pesol"] = 0;
+    rs["lc"] = "";
+    rs["dts"] = hoje;
+    rs["tipoprod"] = "P";
+    rs["cdpro"] = "0";
+    rs["cdbarra"] = cProd;
+    rs["dspro"] = v("XPROD");
+    rs["un"] = v("UCOM");
+    rs["cfop"] = v("CFOP");
+    rs["movest"] = "0 - Não";
+    rs["tipop"] = "1";
+    rs["vda"] = "0";
+    rs["retrem"] = "0";
+    rs["rement"] = "0";
+    const double qtde = Decimal(v("QCOM"));
+    const double vru = Decimal(v("VUNCOM"));
+    rs["qtde"] = qtde;
+    rs["vru"] = vru;
+    rs["vrt"] = vb::RoundHalfUp(qtde * vru, 2);
+    rs["VRFRETE"] = Decimal(v("VFRETE"));
+    rs["VRSEG"] = Decimal(v("VSEG"));
+    rs["VRDESC"] = Decimal(v("VDESC"));
+    rs["VROUT"] = Decimal(v("VOUTRO"));
+
+    l.CarregaSubGrupo(3, QStringLiteral("ICMS"));
+    rs["origem"] = Texto(l.ValorSubGrupo(QStringLiteral("ORIG")));
+    // A Simples Nacional issuer writes CSOSN, any other CST.
+    auto csosn = l.ValorSubGrupo(QStringLiteral("CSOSN"));
+    rs["st"] = csosn ? *csosn : Texto(l.ValorSubGrupo(QStringLiteral("CST")));
+    rs["bcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBC")));
+    rs["Icms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PICMS")));
+    rs["vricms"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMS")));
+    rs["bcicmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBCST")));
+    // iva is the margin that forms the ST base everywhere else.
+    rs["iva"] = Decimal(l.ValorSubGrupo(QStringLiteral("PMVAST")));
+    rs["vricmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMSST")));
+    rs["icmSN"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCREDSN")));
+    rs["vrcred"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCREDICMSSN")));
+    rs["pfcp"] = 0;
+    rs["vfcp"] = 0;
+    rs["calcicms"] = "1";
+    rs["rbcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PREDBC")));
+    rs["calciss"] = "0";
+    rs["calcst"] = "1";
+    rs["calcipi"] = "1";
+    for (const char* c : {"iss", "vriss", "peribt", "vrimp", "pIbtEstado", "pIbtFed", "pIbtMun"})
+        rs[c] = 0;
+    l.CarregaSubGrupo(3, QStringLiteral("IPI"));
+    rs["ipi"] = Decimal(l.ValorSubGrupo(QStringLiteral("PIPI")));
+    rs["vripi"] = Decimal(l.ValorSubGrupo(QStringLiteral("VIPI")));
+    l.CarregaSubGrupo(3, QStringLiteral("PIS"));
+    rs["PPIS"] = Decimal(l.ValorSubGrupo(QStringLiteral("PPIS")));
+    rs["cstpis"] = Texto(l.ValorSubGrupo(QStringLiteral("CST")));
+    rs["pis"] = Decimal(l.ValorSubGrupo(QStringLiteral("VPIS")));
+    l.CarregaSubGrupo(3, QStringLiteral("COFINS"));
+    rs["PCOFINS"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCOFINS")));
+    rs["cstcf"] = Texto(l.ValorSubGrupo(QStringLiteral("CST")));
+    rs["cofins"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCOFINS")));
+    rs.Update();
+
+    // The item's import declaration, found by its product code and item number.
+    db::Recordset di = banco->OpenRecordset(QStringLiteral("select * from nf_importacao where 1 = 0"));
+    di.AddNew();
+    di["Serie"] = serie;
+    di["NfNr"] = nfnr;
+    di["CdPro"] = cProd;
+    di["IdPro"] = nrItem;
+    di["nve"] = nve;
+    l.CarregaSubGrupo(3, QStringLiteral("DI"));
+    auto s = [&](const char* tag) { return Texto(l.ValorSubGrupo(QString::fromLatin1(tag))); };
+    di["NrDocImp"] = s("NDI");
+    di["DtDocImp"] = s("DDI");
+    di["LocDesemb"] = s("XLOCDESEMB");
+    di["ufDesemb"] = s("UFDESEMB");
+    di["DtDesemb"] = s("DDESEMB");
+    di["TpVia"] = s("TPVIATRANSP");
+    di["VrAfrmm"] = Decimal(l.ValorSubGrupo(QStringLiteral("VAFRMM")));
+    di["tpimp"] = s("TPINTERMEDIO");
+    di["cnpjimp"] = s("CNPJ");
+    di["ufimp"] = s("UFTERCEIRO");
+    const QString exportador = s("CEXPORTADOR");
+    di["cdexp"] = exportador;
+    di["cdfab"] = exportador;
+    l.CarregaSubGrupo(3, QStringLiteral("II"));
+    di["bcimp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBC")));
+    di["vrad"] = Decimal(l.ValorSubGrupo(QStringLiteral("VDESPADU")));
+    di["vrimp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VII")));
+    di["vriof"] = Decimal(l.ValorSubGrupo(QStringLiteral("VIOF")));
+    di.Update();
+}
+
+}  // namespace
+
+ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
+                            const QString& nfnr, LeitorEspelho& leitor, QString* erro)
+{
+    if (leitor.Lista[0].isEmpty() ||
+        leitor.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")).trimmed().isEmpty())
+        return ResultadoImportacao::SemDestinatario;
+    const QString grupo = QStringLiteral("PROD3");
+    if (leitor.Lista[3].isEmpty() ||
+        leitor.ValorGrupo(QStringLiteral("CPROD"), grupo).trimmed().isEmpty() ||
+        !vb::IsNumeric(rotinas::PontoParaVirgula(leitor.ValorGrupo(QStringLiteral("QCOM"), grupo))) ||
+        !vb::IsNumeric(rotinas::PontoParaVirgula(leitor.ValorGrupo(QStringLiteral("VUNCOM"), grupo))))
+        return ResultadoImportacao::SemItem;
+    try {
+        db::Transaction tr(banco);
+        ImportaCabecalho(banco, serie, nfnr, leitor);
+        ImportaItem(banco, serie, nfnr, leitor);
+        tr.Commit();
+    } catch (const db::DbError& e) {
+        if (erro)
+            *erro = e.message();
+        return ResultadoImportacao::Erro;
+    }
+    return ResultadoImportacao::Importado;
+}
+
+}  // namespace espelho

@@ -1,0 +1,55 @@
+// The mirror of an import invoice (its NF-e XML drawn up outside the system) read as text,
+// and its import into the open invoice: header, first item and the item's import declaration.
+//
+// The reader splits every line at "><" and keeps the trimmed pieces that lie between a
+// group's opening and closing tags; a value is looked up by the tag a piece begins with (the
+// last match wins). It knows the recipient (dest), the transport (transp), the additional
+// information (infAdic) and the first item (det nItem="1"), and inside the item one sub-group
+// at a time (ICMS, IPI, PIS, COFINS, DI, II).
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace espelho {
+
+class LeitorEspelho {
+public:
+    // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252; lines end at CR LF, CR
+    // or LF). False when it cannot be read.
+    bool Abre(const QString& caminho);
+    // From text already read (tests, and Abre).
+    void DefineTexto(const QString& texto);
+
+    // "DEST", "TRANSP" or "INFADIC".
+    void LeGrupo(const QString& grupo);
+    void LeItem();
+    void CarregaSubGrupo(int indice, const QString& nome);
+    // The tag's value in the group ("DEST", "TRANSP", "INFADIC", "PROD3"), "" when absent.
+    QString ValorGrupo(const QString& tag, const QString& grupo) const;
+    // The tag's value in the sub-group last loaded; nullopt when absent.
+    std::optional<QString> ValorSubGrupo(const QString& tag) const;
+
+    // 0 recipient, 1 additional information, 2 transport, 3 item.
+    QStringList Lista[4];
+    QStringList Lista2;
+
+private:
+    QStringList pecas_;
+};
+
+// The value of a piece that begins with the tag, or nullopt when it does not.
+std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag);
+
+enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Erro };
+
+// Writes header, item (with the next item number of the invoice) and import declaration in
+// one transaction; nothing is written when the mirror lacks the recipient or the item.
+// The reader must have run its four scans.
+ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
+                            const QString& nfnr, LeitorEspelho& leitor, QString* erro = nullptr);
+
+}  // namespace espelho

@@ -1,0 +1,85 @@
+#include "invoice/estoque_item.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+namespace saida {
+
+CadastroProdutos CadastroProdutos::Atual()
+{
+    CadastroProdutos c;
+    if (Var.UsaBaseExterna != QLatin1String("S")) {
+        c.layout = LayoutProdutos::Proprio;
+        c.chave = QStringLiteral("cdbarra");
+        c.estoque = QStringLiteral("qtde");
+    } else if (Var.TipoIntegracao == QLatin1String("00")) {
+        c.layout = LayoutProdutos::Externo00;
+        c.chave = QStringLiteral("ref");
+        c.estoque = QStringLiteral("qtfm");
+    } else if (Var.TipoIntegracao == QLatin1String("01")) {
+        c.layout = LayoutProdutos::Externo01;
+        c.chave = QStringLiteral("cdbarra");
+        c.estoque = QStringLiteral("qtde");
+    }
+    return c;
+}
+
+db::DatabasePtr CadastroProdutos::banco() const
+{
+    if (layout == LayoutProdutos::Proprio)
+        return BancoDados();
+    return db::OpenDatabase(Var.CaminhoBaseExterna);
+}
+
+db::Recordset CadastroProdutos::Abre(const QString& codigo) const
+{
+    // The key column is one of two fixed names; only the code is a value.
+    return banco()->OpenRecordset(QStringLiteral("select * from produtos where %1 = ? order by %1")
+                                      .arg(chave),
+                                  {codigo});
+}
+
+std::optional<double> CadastroProdutos::Estoque(const QString& codigo) const
+{
+    if (!valido())
+        return std::nullopt;
+    auto rs = Abre(codigo);
+    if (rs.Eof())
+        return std::nullopt;
+    return rs[estoque].toDouble();
+}
+
+bool CadastroProdutos::Movimenta(const QString& codigo, double delta) const
+{
+    if (!valido())
+        return false;
+    const QString sql = QStringLiteral(
+                            "update produtos set %2 = coalesce(%2, 0) + ? where rowid = "
+                            "(select rowid from produtos where %1 = ? order by %1, rowid limit 1)")
+                            .arg(chave, estoque);
+    return banco()->Execute(sql, {delta, codigo}) > 0;
+}
+
+double FatorUnidade(const QString& codigo, const QString& un)
+{
+    auto rs = BancoDados()->OpenRecordset(
+        QStringLiteral("select nmun, qtum from unidades where cdbarra = ? order by nmun"), {codigo});
+    double fator = 0;
+    const QString procurada = vb::Trim(un);
+    for (; !rs.Eof(); rs.MoveNext())
+        if (vb::Trim(rs["nmun"].toString()) == procurada)
+            fator = rs["qtum"].toDouble();
+    return fator == 0 ? 1 : fator;
+}
+
+std::optional<double> VariacaoEstoque(const QString& tipoOperacao, double quantidadeEstoque)
+{
+    if (tipoOperacao.startsWith(u'0'))
+        return -quantidadeEstoque;
+    if (tipoOperacao.startsWith(u'1'))
+        return quantidadeEstoque;
+    return std::nullopt;
+}
+
+}  // namespace saida

@@ -1,0 +1,71 @@
+#include "invoice/frmnfrefeletro.h"
+
+#include "invoice/frmNfEletroBuscaChave.h"
+#include "invoice/referencias.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+frmnfrefeletro::frmnfrefeletro(QWidget* parent) : saida::DialogoReferencia(parent)
+{
+    setObjectName(QStringLiteral("frmnfrefeletro"));
+    setWindowTitle(QStringLiteral("Nota Fiscal Referência - Modelo 55"));
+    txtchave = new QLineEdit(this);
+    txtchave->setObjectName(QStringLiteral("txtchave"));
+    txtchave->setMaxLength(44);
+    adicionaCampo(QStringLiteral("Informe a chave de acesso"), txtchave);
+    Command2 = new QPushButton(QStringLiteral("Localizar Chave de Acesso Pelo CNPJ"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    adicionaCampo(QString(), Command2);
+    criaFunRural();
+    defineGrade({{"chave", "Chave de Acesso", {}, 95}});
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+QString frmnfrefeletro::condicaoModelo() const
+{
+    return QStringLiteral("modelo = ?");
+}
+
+QVariantList frmnfrefeletro::modelos() const
+{
+    return {QStringLiteral("55")};
+}
+
+void frmnfrefeletro::Command1_Click()
+{
+    const QString chave = txtchave->text();
+    switch (saida::ConfereChaveReferencia(chave)) {
+    case saida::ChaveReferencia::Tamanho:
+        dlg::MsgBox(QStringLiteral("Erro! Chave de acesso incorreta! Não contém 44 digitos."), dlg::vbCritical,
+                    QStringLiteral("Atenção"));
+        txtchave->clear();
+        return;
+    case saida::ChaveReferencia::Invalida:
+        // The key stays in the field for the clerk to correct.
+        dlg::MsgBox(QStringLiteral("Chave de acesso inválida!"), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        return;
+    case saida::ChaveReferencia::Valida:
+        break;
+    }
+    Grava({{"Chave", chave}, {"modelo", QStringLiteral("55")}});
+    EscreveFunRural();
+    txtchave->clear();
+    txtchave->setFocus();
+}
+
+void frmnfrefeletro::Command2_Click()
+{
+    Var.RetornoBusca = QString();
+    frmNfEletroBuscaChave busca(this);
+    dlg::ShowModal(&busca);
+    const QString chave = vb::Trim(Var.RetornoBusca.toString());
+    if (!chave.isEmpty()) {
+        txtchave->setText(chave);
+        txtchave->setFocus();
+    }
+}

@@ -1,0 +1,1407 @@
+// The frame of the invoice window: load, activation, unload and keys; the reload of a saved
+// invoice; the header, transport and final saves; payment means and instalments; the start
+// panel; the buttons that open the register, import and reference windows; the hand-over to
+// NF-e emission.
+#include "invoice/frmsaida.h"
+
+#include "invoice/saida_quadro.h"
+#include "nfe/frmnfe.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("ATENÇÃO");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+
+bool Numerico(const QString& s) { return !vb::Trim(s).isEmpty() && vb::IsNumeric(vb::Trim(s)); }
+
+QStringList Entradas(const QComboBox* c)
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r << c->itemText(i);
+    return r;
+}
+
+// A stored value into a box; a Null column leaves the box as it was.
+void Poe(QLineEdit* caixa, db::Field f)
+{
+    if (!f.IsNull())
+        caixa->setText(f.toString());
+}
+
+void PoeMoeda(QLineEdit* caixa, db::Field f)
+{
+    if (!f.IsNull())
+        caixa->setText(Moeda(f.toDouble()));
+}
+
+void PoeData(QDateEdit* d, db::Field f)
+{
+    if (f.IsNull())
+        return;
+    try {
+        d->setDate(vb::CDate(f.value()));
+    } catch (const vb::Error&) {
+    }
+}
+
+// nf.ini's last line begins with the layout code: "00" NF-e, "01"/"02" paper.
+QString LayoutDoNfIni()
+{
+    const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
+    return l ? l->left(2) : QString();
+}
+
+// The comunic folder of the data folder (the interlock with the other program).
+QString PastaComunic() { return fs::Resolve(Var.PastaDados + QStringLiteral("comunic/")); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Wiring
+
+void frmsaida::ligaEventosFrame()
+{
+    onChange(txtCdCli, [this] { txtCdCli_Change(); });
+    onChange(txtnfnr, [this] { txtnfnr_Change(); });
+    // The message takes at most 600 characters from the keyboard; code may write more.
+    onChange(txtmsg2, [this] {
+        if (txtmsg2->hasFocus() && txtmsg2->toPlainText().size() > 600) {
+            txtmsg2->setPlainText(txtmsg2->toPlainText().left(600));
+            txtmsg2->moveCursor(QTextCursor::End);
+        }
+    });
+
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    // Command9 stays hidden and unwired: the writer has no target for an XML without emission.
+    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+    connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
+    connect(Command19, &QPushButton::clicked, this, [this] { Command19_Click(); });
+    connect(Command20, &QPushButton::clicked, this, [this] { Command20_Click(); });
+    connect(Command21, &QPushButton::clicked, this, [this] { Command21_Click(); });
+    connect(Command22, &QPushButton::clicked, this, [this] { Command22_Click(); });
+    connect(Command23, &QPushButton::clicked, this, [this] { Command23_Click(); });
+    connect(Command24, &QPushButton::clicked, this, [this] { Command24_Click(); });
+    connect(Command26, &QPushButton::clicked, this, [this] { Command26_Click(); });
+    connect(Command29, &QPushButton::clicked, this, [this] { Command29_Click(); });
+    connect(Command30, &QPushButton::clicked, this, [this] { Command30_Click(); });
+    connect(cmdBuscaCli, &QPushButton::clicked, this, [this] { cmdBuscaCli_Click(); });
+    connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this](int) { Combo1_Click(); });
+    connect(txtfp, qOverload<int>(&QComboBox::activated), this, [this](int) { txtfp_Click(); });
+    connect(DBGrid4, &QTableWidget::cellDoubleClicked, this, [this](int, int) { DBGrid4_DblClick(); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { List1_DblClick(); });
+    onLostFocus(List1, [this] {
+        if (Frame2->isVisible())
+            List1_DblClick();
+    });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+    // Focus colours of the header, transport and a few item fields.
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             txtSerie, txthr, txtfrete, txtespecie, txtmarca, txtnumero, txtPlaca, txtUFPlaca,
+             txtplacareb, txtufreb, txtST, txtpis, txtunsrv})
+        markFocus(c);
+    // The number box keeps the colour: the state test of leaving it restores it.
+    markFocus(txtnfnr, false);
+    onGotFocus(txtpb, [this] { txtpb_GotFocus(); });
+    onGotFocus(txtpl, [this] { txtpl_GotFocus(); });
+    onLostFocus(txtpb, [this] { SetWindowColour(txtpb); });
+    onLostFocus(txtpl, [this] { SetWindowColour(txtpl); });
+    onLostFocus(txtdts, [this] { txtdts_LostFocus(); });
+    onLostFocus(txtmsg2, [this] { LimpaTexto(txtmsg2); });
+    onLostFocus(txtMsgPed, [this] { LimpaTexto(txtMsgPed); });
+    onLostFocus(txtNatOp, [this] { LimpaTexto(txtNatOp); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, activation, unload, keys
+
+void frmsaida::Form_Load()
+{
+    setEnterAsTab(true);
+    primeiraAtivacao_ = true;
+
+    Data1.Define(QStringLiteral("select * from clientes where tipo = ? order by cdcli"), {QStringLiteral("C")});
+    if (Var.UsaBaseExterna != QStringLiteral("S"))
+        Data2.Define(QStringLiteral("select * from produtos order by cdbarra"));
+    Data3.Define(QStringLiteral("select * from servicos"));
+    Data4.Define(QStringLiteral("select * from clientes where tipo = ?"), {QStringLiteral("T")});
+    Data5.Define(QStringLiteral("select * from cfops order by cfop"));
+    Data6.Define(QStringLiteral("select * from nf_dados order by nfnr,serie"));
+    Data10.Define(QStringLiteral("select * from nf_controle order by nfnr,serie"));
+    Data11.Define(QStringLiteral("select * from empresa"));
+    Data12.Define(QStringLiteral("select * from tabcf order by cf"));
+    Data18.Define(QStringLiteral("select * from indibt order by ncm"));
+    if (Var.ModuloReceituario == QStringLiteral("1"))
+        Data21.Define(QStringLiteral("select * from receitas order by codigo"));
+    for (saida::ControleDados* d : {&Data1, &Data2, &Data3, &Data4, &Data5, &Data6, &Data10,
+                                    &Data11, &Data12, &Data18, &Data21})
+        if (!d->RecordSource().isEmpty())
+            d->Refresh();
+
+    // Carriers and services as "name in 40 | code".
+    txtcdtra->clear();
+    if (Data4.Aberto()) {
+        db::Recordset& rs = Data4.Recordset();
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                txtcdtra->addItem(saida::LinhaLista40(rs["nmcli"].toString(), rs["cdcli"].toString()));
+    }
+    txtcdtra->setCurrentIndex(-1);
+    txtcdtra->setEditText(QString());
+    txtdssrv->clear();
+    if (Data3.Aberto()) {
+        db::Recordset& rs = Data3.Recordset();
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                txtdssrv->addItem(saida::LinhaLista40(rs["nmsrv"].toString(), rs["cdsrv"].toString()));
+    }
+    txtdssrv->setCurrentIndex(-1);
+    txtdssrv->setEditText(QString());
+    txtexiss->setCurrentIndex(0);
+    txtincfisc->setCurrentIndex(0);
+    CfopTipo.clear();
+    for (int i = 0; i < SSTab1->count(); ++i)
+        SSTab1->setTabEnabled(i, false);
+    Command5->setEnabled(false);
+    Command6->setEnabled(false);
+    Text5->clear();
+    Text6->clear();
+    Text7->clear();
+    txtlimite->setText(settings::FirstLine(Var.PastaDados, QStringLiteral("nf.ini")).value_or(QString()));
+    const auto imp = settings::FirstLine(Var.PastaDados, QStringLiteral("ImpEspecificas.txt"));
+    Command29->setVisible(imp && imp->startsWith(QLatin1Char('1')));
+    Command9->setVisible(false);
+    PreencheFp();
+}
+
+void frmsaida::Form_Activate()
+{
+    Var.LayoutNota = LayoutDoNfIni();
+    const bool primeira = primeiraAtivacao_;
+    primeiraAtivacao_ = false;
+
+    if (primeira) {
+        // The interlock with the other program of the data folder, once per opening: a check
+        // on every activation could close the window in the middle of an invoice.
+        const QString comunic = PastaComunic();
+        if (fs::FolderExists(comunic)) {
+            if (fs::FileExists(comunic + QStringLiteral("nfe_p.txt"))) {
+                dlg::MsgBox(QStringLiteral("Erro! Processo em execução por outro usuário!"), dlg::vbCritical, kAtencao);
+                Unload();
+                return;
+            }
+            bloqueioCriado_ = text::WriteAllLines(comunic + QStringLiteral("bloq.txt"),
+                                                  {QStringLiteral("Processo em execução no modo normal")});
+        } else {
+            dlg::Beep();
+        }
+    }
+
+    if (Var.FormaEmissao == QStringLiteral("0")) {
+        Command21->setEnabled(true);
+    } else {
+        Command21->setEnabled(false);
+        if (!NotaIniciada()) {
+            PreencheSeries();
+            Frame1->setVisible(true);
+            if (Combo1->count() > 0) {
+                Combo1->setCurrentIndex(0);
+                Combo1_Click();
+            }
+        }
+    }
+
+    if (primeira && Var.LayoutNota == QStringLiteral("00") &&
+        !fs::FileExists(Var.PastaRetorno + QStringLiteral("uninfe-ret-cons-inf.txt")))
+        VerificaCertificado();
+}
+
+void frmsaida::Form_Unload(bool&)
+{
+    Timer1->stop();
+    if (!Var.PastaRetorno.isEmpty())
+        fs::DeleteFile(Var.PastaRetorno + QStringLiteral("uninfe-ret-cons-inf.txt"));
+    // Only the lock this window wrote: another workstation's stays.
+    if (bloqueioCriado_) {
+        fs::DeleteFile(PastaComunic() + QStringLiteral("bloq.txt"));
+        bloqueioCriado_ = false;
+    }
+    if (!ArquivoPreview.isEmpty()) {
+        fs::DeleteFile(ArquivoPreview);
+        ArquivoPreview.clear();
+    }
+}
+
+void frmsaida::Form_KeyDown(QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return;
+    // The function keys press their button while it is on the screen and enabled.
+    auto aperta = [e](QPushButton* b) {
+        e->accept();
+        if (b->isVisibleTo(b->window()) && b->isEnabled())
+            b->click();
+    };
+    switch (e->key()) {
+    case Qt::Key_F1: aperta(Command20); break;
+    case Qt::Key_F3: aperta(Command2); break;
+    case Qt::Key_F6: aperta(Command19); break;
+    case Qt::Key_F10: aperta(Command16); break;
+    case Qt::Key_F11: aperta(Command21); break;
+    case Qt::Key_F12: e->accept(); break;
+    case Qt::Key_F7:
+        e->accept();
+        Command18_Click();
+        break;
+    case Qt::Key_F8:
+        e->accept();
+        Command15_Click();
+        break;
+    case Qt::Key_F4:
+        e->accept();
+        if (!NotaIniciada()) {
+            dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kAtencao);
+            break;
+        }
+        if (janelas::Abre(QStringLiteral("frmNfeImpEspelho"))) {
+            const QString nr = txtnfnr->text();
+            txtnfnr->clear();
+            Data6.Refresh();
+            txtnfnr->setText(nr);
+            txtCdCli->setFocus();
+        }
+        break;
+    case Qt::Key_F9:
+        e->accept();
+        if (SSTab1->isTabEnabled(1) && (SSTab1->currentIndex() == 1 || SSTab1->currentIndex() == 2))
+            janelas::Abre(QStringLiteral("frminfocomplementar"));
+        else
+            dlg::MsgBox(QStringLiteral("O F9 não pode ser usado aqui!"), dlg::vbInformation, QStringLiteral("Atenção"));
+        break;
+    case Qt::Key_Escape:
+        e->accept();
+        EscNota();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmsaida::EscNota()
+{
+    if (Var.FormaEmissao != QStringLiteral("0") && NotaIniciada()) {
+        try {
+            saida::BancoDados()->Execute(
+                QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ?"),
+                {QStringLiteral("Aguardando..."), vb::Trim(txtSerie->text()), vb::Trim(txtnfnr->text())});
+        } catch (const db::DbError&) {
+        }
+    }
+    Unload();
+}
+
+void frmsaida::Timer1_Timer()
+{
+    ++ContadorTimer;
+    Label10->setText(vb::Format(QVariant(clk::Now()), QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') +
+                     QString::number(ContadorTimer));
+}
+
+bool frmsaida::NotaIniciada() const { return Numerico(txtSerie->text()) && Numerico(txtnfnr->text()); }
+
+void frmsaida::AtivaAbas(std::initializer_list<int> abas, bool ativa)
+{
+    for (int i : abas)
+        SSTab1->setTabEnabled(i, ativa);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Customer lookup and reload
+
+void frmsaida::txtCdCli_Change()
+{
+    const QString cod = vb::Trim(txtCdCli->text());
+    bool achou = false;
+    if (Data1.Aberto() && Numerico(cod)) {
+        try {
+            db::Recordset& rs = Data1.Recordset();
+            rs.FindFirst(QStringLiteral("cdcli = ?"), {vb::CLng(cod)});
+            achou = !rs.NoMatch();
+            if (achou) {
+                txtNmCli->setText(rs["nmcli"].toString());
+                txtemail->setText(rs["email"].toString());
+                txtufnfe->setText(rs["cdUF"].toString());
+                txtcidadenfe->setText(rs["CDcid"].toString());
+                txtpaisnfe->setText(rs["CDpais"].toString());
+                txtcomplemento->setText(rs["complemento"].toString());
+                txtcpfcli->setText(rs["cpf"].toString());
+                txtrgcli->setText(rs["RG"].toString());
+                txtruacli->setText(rs["rua"].toString());
+                txtnrcli->setText(rs["nr"].toString());
+                txtcepcli->setText(rs["cep"].toString());
+                txtcidadecli->setText(rs["cidade"].toString());
+                txtbairrocli->setText(rs["bairro"].toString());
+                txtufcli->setText(rs["uf"].toString());
+                txtfonecli->setText(rs["fone"].toString());
+            }
+        } catch (const std::exception&) {
+            achou = false;
+        }
+    }
+    if (!achou) {
+        // Nothing of the previous customer may stay: its e-mail would receive this invoice.
+        for (QLineEdit* c : {txtNmCli, txtemail, txtufnfe, txtcidadenfe, txtpaisnfe, txtcomplemento,
+                             txtcpfcli, txtrgcli, txtruacli, txtnrcli, txtcepcli, txtcidadecli,
+                             txtbairrocli, txtufcli, txtfonecli})
+            c->clear();
+    }
+}
+
+void frmsaida::txtnfnr_Change()
+{
+    const QString numero = txtnfnr->text();
+    if (!Numerico(numero))
+        return;
+    const QString serie = txtSerie->text();
+    SSTab1->setCurrentIndex(0);
+    Var.InfAdicionalItem.clear();
+    Var.TipoOperacaoExterior.clear();
+
+    bool achou = false;
+    if (Data6.Aberto()) {
+        db::Recordset& rs = Data6.Recordset();
+        try {
+            rs.FindFirst(QStringLiteral("nfnr = ? and serie = ?"), {numero, serie});
+            achou = !rs.NoMatch();
+        } catch (const db::DbError&) {
+            achou = false;
+        }
+        if (achou) {
+            // Each assignment on its own: a column that fails leaves its control as it was.
+            auto passo = [](auto&& f) {
+                try {
+                    f();
+                } catch (const std::exception&) {
+                }
+            };
+            passo([&] {
+                const int i = saida::EntradaPorCodigo(Entradas(txtfrete), rs["tipofrete"].toString());
+                if (i >= 0)
+                    txtfrete->setCurrentIndex(i);
+            });
+            passo([&] {
+                Poe(txtchave, rs["Chave"]);
+                ChaveNota = rs["Chave"].toString();
+            });
+            passo([&] { OkNota = rs["ok"].toString(); });
+            passo([&] { StNota = rs["st"].toString(); });
+            passo([&] { ProcessadaNota = rs["processada"].toString(); });
+            passo([&] {
+                if (!rs["finemis"].IsNull()) {
+                    const int f = rs["finemis"].toInt() - 1;
+                    if (f >= 0 && f < txtemis->count())
+                        txtemis->setCurrentIndex(f);
+                }
+            });
+            passo([&] { PoeData(txtdte, rs["dte"]); });
+            passo([&] { PoeData(txtdts, rs["dts"]); });
+            passo([&] {
+                if (!rs["hr"].IsNull())
+                    txthr->setText(rs["hr"].toString().left(5));
+            });
+            passo([&] { Poe(txtplacareb, rs["placareb"]); });
+            passo([&] { Poe(txtufreb, rs["ufreb"]); });
+            passo([&] { PoeMoeda(txtvrdesc, rs["VRDESC"]); });
+            passo([&] { Poe(txtCdCli, rs["cdcli"]); });
+            passo([&] { Poe(txtNmCli, rs["nmcli"]); });
+            passo([&] { Poe(txtruacli, rs["rua"]); });
+            passo([&] { Poe(txtcpfcli, rs["cpf"]); });
+            passo([&] { Poe(txtrgcli, rs["RG"]); });
+            passo([&] {
+                txtmsg2->setPlainText(saida::JuntaMensagem(rs["MSG1"].value(), rs["MSG2"].value(),
+                                                           rs["MSG3"].value(), rs["msg4"].value()));
+            });
+            passo([&] { Poe(txtnrcli, rs["NRCLI"]); });
+            passo([&] { Poe(txtbairrocli, rs["bairro"]); });
+            passo([&] { Poe(txtufnfe, rs["cdUF"]); });
+            passo([&] { Poe(txtcidadenfe, rs["CDCIDADE"]); });
+            passo([&] { Poe(txtpaisnfe, rs["CDpais"]); });
+            passo([&] { Poe(txtcepcli, rs["cep"]); });
+            passo([&] { Poe(txtcidadecli, rs["cidade"]); });
+            passo([&] { Poe(txtufcli, rs["uf"]); });
+            passo([&] { Poe(txtfonecli, rs["fone"]); });
+            passo([&] { PoeMoeda(txtvrf, rs["VRFRETE"]); });
+            passo([&] { PoeMoeda(txtvrseg, rs["VRSEG"]); });
+            passo([&] { PoeMoeda(txtoutrasdesp, rs["outrasdesp"]); });
+            passo([&] { PoeMoeda(txtvrfrete, rs["VRFRETE"]); });
+            passo([&] { Poe(txtespecie, rs["especie"]); });
+            passo([&] { Poe(txtqtdev, rs["qtdev"]); });
+            passo([&] { Poe(txtmarca, rs["marca"]); });
+            passo([&] { Poe(txtnumero, rs["numero"]); });
+            passo([&] { Poe(txtPlaca, rs["placa"]); });
+            passo([&] { Poe(txtUFPlaca, rs["ufplaca"]); });
+            passo([&] { Poe(txtpb, rs["pb"]); });
+            passo([&] { Poe(txtpl, rs["pl"]); });
+            passo([&] {
+                if (!rs["nmtra"].IsNull() || !rs["cdtra"].IsNull())
+                    txtcdtra->setEditText(saida::LinhaLista40(rs["nmtra"].toString(), rs["cdtra"].toString()));
+            });
+            passo([&] { Poe(txtruatra, rs["ruatra"]); });
+            passo([&] { Poe(txtcidadetra, rs["cidadetra"]); });
+            passo([&] { Poe(txtuftra, rs["uftra"]); });
+            passo([&] { Poe(txtcpftra, rs["cpftra"]); });
+            passo([&] { Poe(txtrgtra, rs["rgtra"]); });
+            Command5->setEnabled(true);
+            Command6->setEnabled(false);
+        }
+    }
+    if (!achou) {
+        Command5->setEnabled(false);
+        Command6->setEnabled(false);
+        ChaveNota.clear();
+        txtfrete->setCurrentIndex(0);
+        txtchave->clear();
+        OkNota = QStringLiteral("N");
+        ProcessadaNota = QStringLiteral("N");
+        txtemis->setCurrentIndex(0);
+        StNota.clear();
+        txtplacareb->clear();
+        txtufreb->clear();
+        txtdte->setDate(clk::Date());
+        txtvrdesc->setText(Moeda(0));
+        txtdts->setDate(clk::Date());
+        for (QLineEdit* c : {txtvrf, txtoutrasdesp, txtvrseg, txtvrfrete})
+            c->setText(Moeda(0));
+        for (QLineEdit* c : {txtespecie, txtqtdev, txtmarca, txtnumero, txtPlaca, txtUFPlaca})
+            c->clear();
+        txtpb->setText(QStringLiteral("0.000"));
+        txtpl->setText(QStringLiteral("0.000"));
+        txtcdtra->setCurrentIndex(-1);
+        txtcdtra->setEditText(QString());
+        for (QLineEdit* c : {txtruatra, txtcidadetra, txtuftra, txtcpftra, txtrgtra})
+            c->clear();
+        const QTime agora = clk::Time();
+        txthr->setText(QStringLiteral("%1:%2").arg(agora.hour(), 2, 10, QLatin1Char('0')).arg(agora.minute(), 2, 10, QLatin1Char('0')));
+        for (QLineEdit* c : {txtCdCli, txtNmCli, txtcpfcli, txtrgcli, txtruacli, txtnrcli, txtbairrocli,
+                             txtcepcli, txtcidadecli, txtufcli, txtfonecli, txtufnfe, txtcidadenfe,
+                             txtpaisnfe})
+            c->clear();
+        txtmsg2->clear();
+    }
+
+    Data7.Define(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = ? order by nritemnf"),
+                 {serie, numero, QStringLiteral("P")});
+    Data7.Refresh();
+    Data8.Define(QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ? and tipoprod = ?"),
+                 {numero, serie, QStringLiteral("S")});
+    Data8.Refresh();
+    Data9.Define(QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv"), {numero, serie});
+    Data9.Refresh();
+    // The number is compared as a number (it was an unquoted pattern): "007" finds "7".
+    Data13.Define(QStringLiteral("select * from nfref where cast(nrnf as integer) = ? and serienf = ? order by dt"),
+                  {vb::CLng(numero), serie});
+    Data13.Refresh();
+    Data22.Define(QStringLiteral("select * from nf_mp where nfnr = ? and serie = ? order by cdmp"), {numero, serie});
+    Data22.Refresh();
+
+    if (vb::Trim(txtmsg2->toPlainText()).isEmpty()) {
+        const auto l = settings::FirstLine(Var.PastaDados, QStringLiteral("msgpadrao.txt"));
+        if (l)
+            txtmsg2->setPlainText(*l);
+    }
+    CalculaTotais();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header field handlers
+
+void frmsaida::txtdts_LostFocus()
+{
+    if (txtdts->date() < txtdte->date()) {
+        dlg::MsgBox(QStringLiteral("Data de SAÍDA não pode ser menor que a data de emissão!"), dlg::vbCritical, kAtencao);
+        txtdts->setFocus();
+    }
+}
+
+void frmsaida::txtfp_Click() { GeraParcelas(); }
+
+void frmsaida::txtpb_GotFocus()
+{
+    SetFocusColour(txtpb);
+    txtpb->setSelection(txtpb->cursorPosition(), txtpb->text().size());
+}
+
+void frmsaida::txtpl_GotFocus()
+{
+    SetFocusColour(txtpl);
+    txtpl->setSelection(txtpl->cursorPosition(), txtpl->text().size());
+}
+
+void frmsaida::LimpaTexto(QWidget* campo)
+{
+    if (auto* l = qobject_cast<QLineEdit*>(campo)) {
+        const QString t = vb::Trim(rotinas::TiraAcentos(l->text()));
+        if (t != l->text())
+            l->setText(t);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(campo)) {
+        const QString t = vb::Trim(rotinas::TiraAcentos(p->toPlainText()));
+        if (t != p->toPlainText())
+            p->setPlainText(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves
+
+void frmsaida::GravaMensagem(db::Recordset& rs)
+{
+    const saida::MensagemNota m = saida::DivideMensagem(txtmsg2->toPlainText());
+    rs["MSG1"] = m.msg1;
+    rs["MSG2"] = m.msg2;
+    rs["MSG3"] = m.msg3;
+    rs["msg4"] = m.msg4;
+}
+
+void frmsaida::GravaCabecalho(db::Recordset& rs)
+{
+    auto tira = [](const QString& s) { return vb::Trim(rotinas::TiraAcentos(vb::Trim(s))); };
+    rs["serie"] = vb::Trim(txtSerie->text());
+    rs["nfnr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    rs["Chave"] = vb::Trim(txtchave->text());
+    rs["ok"] = QStringLiteral("N");
+    rs["dte"] = QVariant(txtdte->date());
+    rs["dts"] = QVariant(txtdts->date());
+    rs["hr"] = saida::HoraGravada(txthr->text());
+    rs["tpop"] = cboIdDest->currentText().left(1);
+    rs["finemis"] = vb::CInt(txtemis->currentText().left(1));
+    rs["tpcons"] = txtpcons->currentText().left(1);
+    rs["tpatend"] = txtpatend->currentText().left(1);
+    const QString cod = vb::Trim(txtCdCli->text());
+    rs["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
+    rs["nmcli"] = tira(txtNmCli->text()).left(60);
+    if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX")) {
+        rs["cpf"] = QStringLiteral("EXTERIOR");
+    } else {
+        const QString doc = vb::Trim(txtcpfcli->text());
+        const rotinas::ResultadoCpfCnpj r = rotinas::ValidarCpfCnpj(doc);
+        rs["cpf"] = r.valido ? r.formatado : doc;
+    }
+    rs["RG"] = vb::Trim(txtrgcli->text());
+    rs["rua"] = tira(txtruacli->text());
+    rs["NRCLI"] = tira(txtnrcli->text());
+    rs["bairro"] = tira(txtbairrocli->text());
+    rs["cidade"] = tira(txtcidadecli->text());
+    rs["uf"] = vb::Trim(txtufcli->text());
+    rs["cep"] = vb::Trim(txtcepcli->text());
+    rs["cdUF"] = vb::Trim(txtufnfe->text());
+    rs["CDCIDADE"] = vb::Trim(txtcidadenfe->text());
+    rs["CDpais"] = vb::Trim(txtpaisnfe->text());
+    rs["fone"] = vb::Trim(txtfonecli->text());
+    GravaMensagem(rs);
+    GravaTransporte(rs);
+}
+
+void frmsaida::GravaTransporte(db::Recordset& rs)
+{
+    auto tira = [](const QString& s) { return vb::Trim(rotinas::TiraAcentos(vb::Trim(s))); };
+    auto v = [](QLineEdit* c) { return saida::ValorTexto(c->text()); };
+    rs["bcicms"] = v(txtbcicms);
+    rs["vricms"] = v(txtvricms);
+    rs["bcicmsst"] = v(txtbcicmsst);
+    rs["vricmsst"] = v(txtvricmsst);
+    rs["vripi"] = v(txtvripi);
+    rs["vpis"] = v(txtvpis);
+    rs["vcofins"] = v(txtvcofins);
+    rs["vriss"] = v(txtvriss);
+    rs["outrasdesp"] = v(txtoutrasdesp);
+    rs["vrnf"] = v(txtVrNF);
+    rs["vrtlsrv"] = v(txtvrtlsrv);
+    rs["vrtlprod"] = v(txtvrtlprodf);
+    rs["VRFRETE"] = v(txtvrf);
+    rs["VRSEG"] = v(txtvrseg);
+    rs["VRDESC"] = v(txtvrdesc);
+    rs["tipofrete"] = txtfrete->currentText().left(10);
+    const QString linha = txtcdtra->currentText();
+    const QString cdtra = saida::CodigoDaLinha(linha);
+    rs["cdtra"] = Numerico(cdtra) ? QVariant(vb::CLng(cdtra)) : QVariant();
+    rs["nmtra"] = tira(linha.left(40));
+    rs["cpftra"] = vb::Trim(txtcpftra->text());
+    rs["rgtra"] = vb::Trim(txtrgtra->text());
+    rs["ruatra"] = tira(txtruatra->text());
+    rs["cidadetra"] = tira(txtcidadetra->text());
+    rs["uftra"] = vb::Trim(txtuftra->text());
+    rs["placa"] = vb::Trim(txtPlaca->text());
+    rs["ufplaca"] = vb::Trim(txtUFPlaca->text());
+    rs["placareb"] = vb::Trim(txtplacareb->text());
+    rs["ufreb"] = vb::Trim(txtufreb->text());
+    rs["qtdev"] = vb::Trim(txtqtdev->text());
+    rs["especie"] = tira(txtespecie->text());
+    rs["marca"] = tira(txtmarca->text());
+    rs["numero"] = vb::Trim(txtnumero->text());
+    // Weights as text with three decimals and a point, as the fiscal files read them.
+    auto peso = [](QLineEdit* c) {
+        const QString t = vb::Trim(c->text());
+        const double p = t.contains(QLatin1Char(',')) ? saida::ValorTexto(t) : vb::Val(t);
+        return QString::number(p, 'f', 3);
+    };
+    rs["pb"] = peso(txtpb);
+    rs["pl"] = peso(txtpl);
+}
+
+void frmsaida::Command2_Click()
+{
+    if (!NotaIniciada()) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    // A key that does not carry this header's date, series and number would be refused by
+    // the authority; it is rebuilt while no request was handed to the monitor under it.
+    const QString chave = vb::Trim(txtchave->text());
+    const bool malFormada = !vb::IsNumeric(chave) || chave.size() < 44;
+    bool desatualizada = !malFormada && !saida::ChaveConfere(chave, txtSerie->text(), txtnfnr->text(), txtdte->date());
+    if (desatualizada && !Var.PastaEnvio.isEmpty() &&
+        fs::FileExists(Var.PastaEnvio + chave + QStringLiteral("-nfe.xml")))
+        desatualizada = false;
+    if (malFormada || desatualizada)
+        Command30->click();
+
+    // An item with an invalid GTIN stops the totals: the boxes then hold the previous run's
+    // figures, which must not be stored.
+    if (!CalculaTotais())
+        return;
+
+    // Import or export: asked when the recipient is abroad.
+    Var.TipoOperacaoExterior.clear();
+    if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX")) {
+        const int r = dlg::MsgBox(QStringLiteral("Destinatário no exterior!") + kCrLf +
+                                      QStringLiteral("Trata-se de uma Nota Fiscal de IMPORTAÇÃO?") + kCrLf +
+                                      QStringLiteral("(Não = Exportação)"),
+                                  dlg::vbYesNo + dlg::vbQuestion, kAtencao);
+        Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
+    }
+
+    try {
+        auto banco = saida::BancoDados();
+        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
+                                                {QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
+                                                 vb::Trim(txtSerie->text())});
+        if (rs.Eof())
+            rs.AddNew();
+        else
+            rs.Edit();
+        GravaCabecalho(rs);
+        rs.Update();
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    Data6.Refresh();
+    ChaveNota = vb::Trim(txtchave->text());
+    Command5->setEnabled(true);
+    AtivaAbas({1, 2, 3});
+
+    if (Var.ModoIntegracao == QStringLiteral("I")) {
+        if (Var.AcaoRequisicao == QStringLiteral("N")) {
+            Command29->setText(QStringLiteral("REIMPORTAR PEDIDO"));
+            Command29->setVisible(true);
+            ImportaPedidoChamador();
+            Var.AcaoRequisicao = QStringLiteral("T");
+            CalculaTotais();
+        } else if (Var.AcaoRequisicao == QStringLiteral("T")) {
+            const QString prompt = QStringLiteral("NOTA FISCAL PENDENTE! DESEJA REIMPORTA OS PRODUTOS DO PEDIDO DE VENDA?") +
+                                   kCrLf + QStringLiteral("0 - NÃO") + kCrLf + QStringLiteral("1 - SIM");
+            QString r;
+            do {
+                const auto a = dlg::InputBoxEx(prompt, QStringLiteral("ESCOLHA UMA OPÇÃO ABAIXO"));
+                r = a ? vb::Trim(*a) : QString();
+            } while (r != QStringLiteral("0") && r != QStringLiteral("1"));
+            if (r == QStringLiteral("1")) {
+                ImportaPedidoChamador();
+                CalculaTotais();
+            }
+        }
+    }
+}
+
+void frmsaida::ImportaPedidoChamador()
+{
+    // The order import window reads the request id the calling program passed
+    // (Var.IdRequisicao) as its order number.
+    janelas::Abre(QStringLiteral("frmSaidaImportaPedido"));
+}
+
+void frmsaida::Command5_Click()
+{
+    // A weight is empty (0), a number with a decimal comma or one with a decimal point.
+    auto pesoOk = [](QLineEdit* c, double& p) {
+        const QString t = vb::Trim(c->text());
+        bool ok = true;
+        if (t.isEmpty())
+            p = 0;
+        else if (t.contains(QLatin1Char(',')))
+            ok = vb::IsNumeric(t) && (p = saida::ValorTexto(t), true);
+        else
+            p = t.toDouble(&ok);
+        return ok && p >= 0;
+    };
+    double pb = 0, pl = 0;
+    if (!pesoOk(txtpb, pb) || !pesoOk(txtpl, pl) || pb < pl) {
+        dlg::MsgBox(QStringLiteral("Peso Bruto e/ou liquido incorreto!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (!NotaIniciada() || txtfrete->currentIndex() < 0) {
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString serie = vb::Trim(txtSerie->text());
+
+    // The nature of the operation from the CFOPs of the items.
+    Data23.Define(QStringLiteral("select distinct cfop from nf_corpo where nfnr = ? and serie = ? order by cfop"),
+                  {numero, serie});
+    Data23.Refresh();
+    QStringList cfops, naturezas;
+    QString tipop;
+    try {
+        auto banco = saida::BancoDados();
+        if (Data23.Aberto()) {
+            db::Recordset& c = Data23.Recordset();
+            if (c.RecordCount() > 0)
+                for (c.MoveFirst(); !c.Eof(); c.MoveNext()) {
+                    const QString cfop = vb::Trim(c["cfop"].toString());
+                    if (cfop.isEmpty())
+                        continue;
+                    cfops << cfop;
+                    db::Recordset n = banco->OpenRecordset(QStringLiteral("select natop, tipo from cfops where cfop = ?"), {cfop});
+                    if (!n.Eof()) {
+                        naturezas << vb::Trim(n["natop"].toString());
+                        if (tipop.isEmpty())
+                            tipop = n["tipo"].toString().left(1);
+                    }
+                }
+        }
+        if (!naturezas.isEmpty())
+            txtNatOp->setText(naturezas.join(QLatin1Char('/')));
+
+        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
+                                                {numero, serie});
+        if (rs.Eof()) {
+            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+            return;
+        }
+        rs.Edit();
+        GravaTransporte(rs);
+        rs["natop"] = vb::Trim(txtNatOp->text());
+        rs["cfop1"] = cfops.value(0);
+        rs["cfop2"] = cfops.value(1);
+        rs["tipop"] = tipop;
+        rs.Update();
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    Data6.Refresh();
+    Command6->setEnabled(true);
+    AtivaAbas({4, 5});
+    SSTab1->setCurrentIndex(4);
+    SomaMeiosPagto();
+}
+
+void frmsaida::Command6_Click()
+{
+    if (!NotaIniciada())
+        return;
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString serie = vb::Trim(txtSerie->text());
+    const bool nfe = LayoutDoNfIni() == QStringLiteral("00");
+    try {
+        auto banco = saida::BancoDados();
+        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
+                                                {numero, serie});
+        if (rs.Eof()) {
+            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+            return;
+        }
+        rs.Edit();
+        GravaMensagem(rs);
+        rs["fp"] = txtfp->currentText();
+        if (!nfe) {
+            rs["ok"] = QStringLiteral("S");
+            rs["processada"] = QStringLiteral("S");
+            rs["tpems"] = 1;
+            rs["finemis"] = 1;
+            rs["Chave"] = QStringLiteral("NT");
+        }
+        rs.Update();
+        if (!nfe) {
+            db::Recordset c = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
+                                                   {serie, numero});
+            if (!c.Eof()) {
+                c.Edit();
+                const QString cod = vb::Trim(txtCdCli->text());
+                c["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
+                c["nmcli"] = vb::Trim(txtNmCli->text()).left(40);
+                c["ok"] = QStringLiteral("S");
+                c.Update();
+            }
+        }
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    Data6.Refresh();
+    if (nfe) {
+        ValidaEmissao();
+    } else {
+        OkNota = QStringLiteral("S");
+        ProcessadaNota = QStringLiteral("S");
+        ImprimeNota();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment means and instalments
+
+void frmsaida::Command7_Click()
+{
+    const QString t = vb::Trim(txtVrMP->text());
+    const double valor = saida::ValorTexto(t);
+    if (!vb::IsNumeric(t) || valor <= 0) {
+        dlg::MsgBox(QStringLiteral("Valor do meio de pagamento incorreto!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (!NotaIniciada() || cboMeioPagto->currentIndex() < 0) {
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString entrada = cboMeioPagto->currentText();
+    const int traco = entrada.indexOf(QLatin1Char('-'));
+    try {
+        db::Recordset rs = saida::BancoDados()->OpenRecordset(QStringLiteral("select * from Nf_MP where 0 = 1"));
+        rs.AddNew();
+        rs["Serie"] = vb::Trim(txtSerie->text());
+        rs["NfNr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+        rs["cdmp"] = entrada.left(2);
+        rs["dsmp"] = (traco >= 0 ? entrada.mid(traco + 1) : entrada).left(15);
+        rs["vrmp"] = vb::RoundHalfUp(valor, 2);
+        rs.Update();
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR O MEIO DE PAGAMENTO!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    SomaMeiosPagto();
+}
+
+void frmsaida::SomaMeiosPagto()
+{
+    Data22.Define(QStringLiteral("select * from nf_mp where nfnr = ? and serie = ? order by cdmp"),
+                  {txtnfnr->text(), txtSerie->text()});
+    Data22.Refresh();
+    vb::Currency soma(0);
+    if (Data22.Aberto()) {
+        db::Recordset& rs = Data22.Recordset();
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                soma += vb::CCur(rs["vrmp"].toDouble());
+    }
+    const vb::Currency aberto = vb::CCur(ValorFaturar) - soma;
+    txtVrMP->setText(vb::Format(aberto, QStringLiteral("Currency")));
+
+    Data9.Refresh();
+    vb::Currency parcelas(0);
+    if (Data9.Aberto()) {
+        db::Recordset& rs = Data9.Recordset();
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                parcelas += vb::CCur(rs["valor"].toDouble());
+    }
+    txtVrBol->setText(vb::Format(parcelas, QStringLiteral("Currency")));
+}
+
+void frmsaida::PreencheFp()
+{
+    txtfp->clear();
+    txtfp->addItem(QStringLiteral("000|X;Outros"));
+    try {
+        db::Recordset rs = saida::BancoDados()->OpenRecordset(QStringLiteral("select * from fpagto"));
+        for (; !rs.Eof(); rs.MoveNext())
+            txtfp->addItem(vb::Format(rs["qtp"].value(), QStringLiteral("000")) + QLatin1Char('|') +
+                           rs["intervalo"].toString());
+    } catch (const db::DbError&) {
+    }
+    txtfp->setCurrentIndex(-1);
+}
+
+void frmsaida::GeraParcelas()
+{
+    if (txtfp->currentIndex() < 0 || txtfp->currentText().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Escolha uma forma de pagamento!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (!NotaIniciada())
+        return;
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString serie = vb::Trim(txtSerie->text());
+    const saida::Parcelamento p = saida::MontaParcelas(txtfp->currentText(), numero, txtdte->date(), ValorFaturar);
+    if (!p.ok) {
+        dlg::MsgBox(QStringLiteral("Forma de pagamento incorreta! Verifique os prazos cadastrados."), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    try {
+        auto banco = saida::BancoDados();
+        db::Transaction t(banco);
+        banco->Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {numero, serie});
+        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
+        const QString cod = vb::Trim(txtCdCli->text());
+        for (const saida::Parcela& pc : p.parcelas) {
+            rs.AddNew();
+            rs["nfnr"] = numero;
+            rs["serie"] = serie;
+            rs["fatnr"] = pc.fatnr;
+            rs["dte"] = QVariant(txtdte->date());
+            rs["dtv"] = QVariant(pc.dtv);
+            rs["valor"] = pc.valor;
+            rs["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
+            rs.Update();
+        }
+        t.Commit();
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR AS PARCELAS!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    Data9.Define(QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv"), {numero, serie});
+    Data9.Refresh();
+    SomaMeiosPagto();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Emission hand-over
+
+void frmsaida::ValidaEmissao()
+{
+    auto vazio = [](QLineEdit* c) { return vb::Trim(c->text()).isEmpty(); };
+    const char* erro = nullptr;
+    if (!vazio(txtPlaca) && vazio(txtUFPlaca))
+        erro = "UF da placa do transportador não foi informada!";
+    else if (vazio(txtPlaca) && !vazio(txtUFPlaca))
+        erro = "Placa do transportador incorreta!";
+    else if (!vazio(txtplacareb) && vazio(txtufreb))
+        erro = "UF da placa do reboque não foi informada!";
+    else if (vazio(txtplacareb) && !vazio(txtufreb))
+        erro = "Placa do reboque incorreta!";
+    if (erro) {
+        dlg::MsgBox(QString::fromUtf8(erro), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString chave = vb::Trim(txtchave->text());
+    if (chave.size() != 44 || !vb::IsNumeric(chave)) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."), dlg::vbExclamation, kAtencao);
+        return;
+    }
+
+    const QString prompt = QStringLiteral("Informe o modo de emissão:") + kCrLf + QStringLiteral("1 - Normal") + kCrLf +
+                           QStringLiteral("2 - Contingência com Formulário de Segurança") + kCrLf +
+                           QStringLiteral("3 - Recuperar NF-e em processamento");
+    QString modo;
+    for (;;) {
+        const auto a = dlg::InputBoxEx(prompt, QStringLiteral("MODO DE EMISSÃO"), QStringLiteral("1"));
+        if (!a)
+            return;
+        modo = vb::Trim(*a);
+        if (modo == QStringLiteral("1") || modo == QStringLiteral("2") || modo == QStringLiteral("3"))
+            break;
+    }
+    Var.ModoEmissao = modo;
+
+    // The old answers of this key would be taken for answers to the new request.
+    if (!Var.PastaRetorno.isEmpty())
+        for (const char* suf : {"-num-lot.xml", "-rec.xml", "-pro-rec.xml", "-nfe.err"})
+            fs::DeleteFile(Var.PastaRetorno + chave + QString::fromLatin1(suf));
+
+    try {
+        saida::BancoDados()->Execute(QStringLiteral("update nf_dados set tpems = ? where nfnr = ? and serie = ?"),
+                                     {modo == QStringLiteral("2") ? 2 : 1,
+                                      QString::number(vb::CLng(vb::Trim(txtnfnr->text()))), vb::Trim(txtSerie->text())});
+    } catch (const db::DbError&) {
+    }
+    Var.AnoMesNota = txtdte->date().toString(QStringLiteral("MMyyyy"));
+    Var.EmitirNfe = QStringLiteral("S");
+    if (frmnfe* m = Forms::find<frmnfe>())
+        m->txtchave->setText(chave);
+    janelas::Abre(QStringLiteral("frmgeraxml"));
+
+    if (Var.NfeProcessada == QStringLiteral("S")) {
+        Var.NfeProcessada = QStringLiteral("N");
+        if (Var.FormaEmissao != QStringLiteral("0"))
+            Unload();
+        else
+            ReiniciaTela();
+    }
+}
+
+void frmsaida::ReiniciaTela()
+{
+    txtnfnr->clear();
+    txtSerie->clear();
+    txtchave->clear();
+    for (int i = 0; i < SSTab1->count(); ++i)
+        SSTab1->setTabEnabled(i, false);
+    Command5->setEnabled(false);
+    Command6->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start panel
+
+void frmsaida::PreencheSeries()
+{
+    Combo1->clear();
+    const auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("series.ini"));
+    if (linhas)
+        for (const QString& l : *linhas)
+            if (!vb::Trim(l).isEmpty())
+                Combo1->addItem(l);
+}
+
+void frmsaida::Combo1_Click() { Text4->setText(vb::Trim(Combo1->currentText().mid(4, 20))); }
+
+void frmsaida::Command11_Click()
+{
+    const QString s = Combo1->currentText().left(3);
+    if (s.size() < 3 || !Numerico(s) || !std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); })) {
+        dlg::MsgBox(QStringLiteral("Selecione a serie a NF!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    for (QLineEdit* c : {txtSerie, txtnfnr, txtchave, txtNatOp, txtMsgPed})
+        c->clear();
+    Frame1->setVisible(false);
+    IniciaNota();
+}
+
+void frmsaida::Command12_Click() { Unload(); }
+
+void frmsaida::Command21_Click()
+{
+    PreencheSeries();
+    Frame1->setVisible(true);
+    if (Combo1->count() > 0) {
+        Combo1->setCurrentIndex(0);
+        Combo1_Click();
+    }
+    Combo1->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// References, registers, imports
+
+void frmsaida::Command13_Click()
+{
+    static const char* const janelasRef[] = {"frmnfrefeletro", "frmnfrefmod1", "frmNfRefProd", "frmnfrefecf"};
+    const QString c = Combo3->currentText().left(1);
+    if (c.size() == 1 && c[0] >= QLatin1Char('0') && c[0] <= QLatin1Char('3')) {
+        janelas::Abre(QString::fromLatin1(janelasRef[c[0].unicode() - '0']));
+        Data13.Refresh();
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Opção Inválida!"), dlg::vbExclamation + dlg::vbOKOnly, kAtencao);
+}
+
+void frmsaida::DBGrid4_DblClick()
+{
+    const int linha = DBGrid4->linhaAtual();
+    if (linha < 0 || !Data13.Aberto())
+        return;
+    if (dlg::MsgBox(QStringLiteral("Cancela o item selecionado?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                    kAtencao) != dlg::vbYes)
+        return;
+    try {
+        db::Recordset& rs = Data13.Recordset();
+        rs.MoveFirst();
+        for (int i = 0; i < linha && !rs.Eof(); ++i)
+            rs.MoveNext();
+        if (!rs.Eof())
+            rs.Delete();
+    } catch (const db::DbError&) {
+    }
+    Data13.Refresh();
+}
+
+void frmsaida::Command15_Click()
+{
+    if (!Command15->isVisibleTo(this) || SSTab1->currentIndex() != 0) {
+        dlg::MsgBox(QStringLiteral("F8 não pode ser acionado aqui!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const auto l = settings::FirstLine(Var.PastaDados, QStringLiteral("imped.ini"));
+    if (!l) {
+        dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    static const char* const layouts[] = {nullptr, "frmimportapedido", "frmfaturapedido3", "frmfaturapedido",
+                                          "frmfaturapedido4", "frmFaturaZelvira", "frmFaturaPedidoCeasa"};
+    const QString c = l->left(1);
+    const int n = c.size() == 1 && c[0] >= QLatin1Char('1') && c[0] <= QLatin1Char('6') ? c[0].unicode() - '0' : 0;
+    if (n == 0) {
+        dlg::MsgBox(QStringLiteral("NÃO EXISTE LAYOUT DEFINIDO PARA ESSE CNPJ!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (!janelas::Abre(QString::fromLatin1(layouts[n])))
+        return;
+    Data19.Define(QStringLiteral("select * from Nf_Pedido where nfnr = ? and serie = ?"),
+                  {vb::Trim(txtnfnr->text()), vb::Trim(txtSerie->text())});
+    Data19.Refresh();
+    CalculaTotais();
+}
+
+void frmsaida::Command10_Click() { janelas::Abre(QStringLiteral("frmbuscamsg")); }
+
+void frmsaida::Command19_Click()
+{
+    janelas::Abre(QStringLiteral("frmcadfpagto"));
+    PreencheFp();
+}
+
+void frmsaida::Command20_Click()
+{
+    janelas::Abre(QStringLiteral("frmcadcfop"));
+    Data5.Refresh();
+}
+
+void frmsaida::Command22_Click()
+{
+    Var.EnderecoWeb = QStringLiteral(
+        "https://www.cadesp.fazenda.sp.gov.br/Pages/Cadastro/Consultas/ConsultaPublica/ConsultaPublica.aspx");
+    janelas::Abre(QStringLiteral("frmCADESP"));
+}
+
+void frmsaida::Command23_Click()
+{
+    // The previous preview goes now, not one second after the viewer was started on it.
+    const QString espelho = fs::Folder(Var.PastaPrograma) + QStringLiteral("Espelho/");
+    auto noEspelho = [&espelho](const QString& p) {
+        return !p.isEmpty() && fs::Resolve(p).startsWith(fs::Resolve(espelho), Qt::CaseInsensitive) &&
+               !p.contains(QStringLiteral(".."));
+    };
+    if (noEspelho(ArquivoPreview))
+        fs::DeleteFile(ArquivoPreview);
+    ArquivoPreview.clear();
+    Var.EmitirNfe = QStringLiteral("S");
+    Var.AnoMesNota = txtdte->date().toString(QStringLiteral("MMyyyy"));
+    Var.ModoEmissao = QStringLiteral("V");
+    Frame3->setVisible(true);
+    Label11->setText(QStringLiteral("Aguarde... Gerando Espelho da NFe..."));
+    janelas::Abre(QStringLiteral("frmgeraxml"));
+    Frame3->setVisible(false);
+    // Kept until the next preview or the window closes: the viewer may still be reading it.
+    if (noEspelho(Var.CaminhoArquivo))
+        ArquivoPreview = Var.CaminhoArquivo;
+    Var.CaminhoArquivo.clear();
+}
+
+void frmsaida::Command24_Click()
+{
+    if (janelas::Abre(QStringLiteral("frmImportaOP")))
+        CalculaTotais();
+}
+
+void frmsaida::Command26_Click()
+{
+    const QString prompt = QStringLiteral("0 - CF-e / NFC-e") + kCrLf + QStringLiteral("1 - Kit de Produtos");
+    QString r;
+    for (;;) {
+        const auto a = dlg::InputBoxEx(prompt, QStringLiteral("Importação"));
+        if (!a || vb::Trim(*a).isEmpty())
+            return;
+        r = vb::Trim(*a);
+        if (r == QStringLiteral("0") || r == QStringLiteral("1"))
+            break;
+    }
+    if (r == QStringLiteral("1"))
+        ImportaKit();
+    else
+        ImportaCupom();
+}
+
+void frmsaida::ImportaCupom()
+{
+    const QString ini = settings::PathIn(Var.PastaPrograma, QStringLiteral("pathcupom.ini"));
+    if (!fs::FileExists(ini)) {
+        dlg::MsgBox(QStringLiteral("-- ERRO -- ARQUIVO PathCupom.ini NÃO ENCONTRADO!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString caminho = fs::FromWindowsPath(vb::Trim(text::LastLine(ini).value_or(QString())));
+    db::DatabasePtr cupom;
+    try {
+        cupom = db::OpenDatabase(caminho);
+    } catch (const db::DbError&) {
+    }
+    if (!cupom) {
+        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kAtencao);
+        return;
+    }
+    Var.RetornoBusca = QString();
+    if (!janelas::Abre(QStringLiteral("frmFaturaCupom")))
+        return;
+    const QString ret = vb::Trim(Var.RetornoBusca.toString());
+    if (ret.isEmpty())
+        return;
+    const QStringList campos = ret.split(QLatin1Char('|'));
+    const QString tipo = vb::Trim(campos.value(0));
+    const QString nointerno = vb::Trim(campos.value(3));
+    const QString chaveCupom = vb::Trim(campos.value(4));
+
+    Frame3->setVisible(true);
+    Label11->setText(QStringLiteral("Aguarde... importando cupom..."));
+    struct Item {
+        QString cdpro, cfop;
+        QVariant qtde, vrun, vrd;
+    };
+    QList<Item> itens;
+    try {
+        db::Recordset rs = cupom->OpenRecordset(QStringLiteral("select * from cfeitem where nointerno = ? order by item"), {nointerno});
+        for (; !rs.Eof(); rs.MoveNext())
+            itens << Item{rs["cdpro"].toString(), rs["cfop"].toString(), rs["qtde"].value(), rs["vrun"].value(), rs["vrd"].value()};
+    } catch (const db::DbError&) {
+        Frame3->setVisible(false);
+        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const bool mesmaUf = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
+    for (int i = 0; i < itens.size(); ++i) {
+        const Item& it = itens[i];
+        Label11->setText(QStringLiteral("Importando item %1 de %2").arg(i + 1).arg(itens.size()));
+        txtCdPro->setText(it.cdpro);
+        QString cfop;
+        if (tipo == QStringLiteral("0")) {
+            cfop = mesmaUf ? QStringLiteral("5929") : QStringLiteral("6929");
+        } else {
+            cfop = vb::Trim(it.cfop);
+            if (!mesmaUf) {
+                if (cfop == QStringLiteral("5102"))
+                    cfop = QStringLiteral("6102");
+                else if (cfop == QStringLiteral("5101"))
+                    cfop = QStringLiteral("6101");
+                else if (cfop == QStringLiteral("5405"))
+                    cfop = QStringLiteral("6403");
+            }
+        }
+        txtcfop->setText(cfop);
+        txtQtde->setText(vb::CStr(it.qtde));
+        txtvru->setText(vb::CStr(it.vrun));
+        DescontoCupom = vb::CStr(it.vrd);
+        ItemGravado = QStringLiteral("N");
+        Command1_Click();
+        if (ItemGravado == QStringLiteral("N")) {
+            Frame3->setVisible(false);
+            dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!"), dlg::vbExclamation, kAtencao);
+            ItemGravado.clear();
+            DescontoCupom.clear();
+            return;
+        }
+    }
+    try {
+        db::Recordset r = saida::BancoDados()->OpenRecordset(QStringLiteral("select * from nfref where 0 = 1"));
+        r.AddNew();
+        r["nrnf"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+        r["serienf"] = vb::Trim(txtSerie->text());
+        r["Chave"] = chaveCupom;
+        r["modelo"] = QStringLiteral("55");
+        r["dt"] = QVariant(clk::Date());
+        r.Update();
+    } catch (const std::exception&) {
+    }
+    Data13.Refresh();
+    Frame3->setVisible(false);
+    ItemGravado.clear();
+    DescontoCupom.clear();
+}
+
+void frmsaida::Command29_Click()
+{
+    if (Command29->text() == QStringLiteral("REIMPORTAR PEDIDO")) {
+        ImportaPedidoChamador();
+        CalculaTotais();
+        return;
+    }
+    if (vb::Trim(txtDsPro->text()).isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! Primeiro digite o código do produto!"), dlg::vbExclamation, QStringLiteral("Atenção"));
+        return;
+    }
+    // The requisition window reads the product code from this window's txtCdPro.
+    janelas::Abre(QStringLiteral("frmimportabrumazel"));
+    if (!vb::IsNumeric(txtQtde->text()))
+        return;
+    Command16->setEnabled(false);
+    txtCdPro->setReadOnly(true);
+    txtQtde->setReadOnly(true);
+    txtvru->setReadOnly(true);
+    txtcfop->setText(vb::Trim(txtufcli->text()) != vb::Trim(txtufemite->text()) ? QStringLiteral("6102")
+                                                                                  : QStringLiteral("5102"));
+    txtvrt->setText(vb::Format(QVariant(saida::ValorTexto(txtQtde->text()) * saida::ValorTexto(txtvru->text())),
+                               QStringLiteral("Currency")));
+    Command1_Click();
+}
+
+void frmsaida::Command30_Click() { GeraChaveAcesso(); }
+
+void frmsaida::cmdBuscaCli_Click()
+{
+    Var.RetornoBusca = QString();
+    Var.OutInfCliente.clear();
+    if (!janelas::Abre(QStringLiteral("frmbuscacli")))
+        return;
+    const QString cod = vb::Trim(Var.RetornoBusca.toString());
+    if (cod.isEmpty())
+        return;
+    txtCdCli->setText(cod);
+    const QString outinf = vb::Trim(Var.OutInfCliente);
+    if (!outinf.isEmpty()) {
+        const QString atual = txtmsg2->toPlainText();
+        txtmsg2->setPlainText(vb::Trim(atual).isEmpty() ? outinf : atual + QLatin1Char(';') + outinf);
+    }
+}
+
+void frmsaida::List1_DblClick()
+{
+    if (QListWidgetItem* it = List1->currentItem())
+        txtDsPro->setText(it->text());
+    Frame2->setVisible(false);
+    txtncm->setFocus();
+}

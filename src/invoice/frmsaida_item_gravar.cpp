@@ -1,0 +1,552 @@
+// The product item save ("SALVAR" of the products tab): the checks in their fixed order, the
+// taxes, the row with the stock movement, and the deletion of items with the stock given back.
+//
+// The row, the GTIN written back to the product and the stock movement are one write: either
+// all of them happen or none, and the stock moves by an increment, never by a value read
+// earlier, so two workstations selling the same product never lose a movement.
+#include "invoice/frmsaida.h"
+
+#include "invoice/estoque_item.h"
+#include "invoice/impostos_item.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "shell/frmpergunta.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/rotinas_sistema.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QAbstractItemView>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QComboBox>
+
+namespace {
+
+const QString ATENCAO = QStringLiteral("ATENÇÃO");
+const QString Atencao = QStringLiteral("Atenção");
+constexpr int PerguntaSimNao = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;  // 292
+
+bool Numero(const QString& s) { return vb::IsNumeric(s); }
+// A rate the checks do not test: an empty text is 0.
+double NumeroOuZero(const QString& s) { return vb::IsNumeric(s) ? vb::CDbl(s) : 0.0; }
+QString Logico(bool b) { return vb::CStr(QVariant(b)); }
+
+void Recusa(const QString& mensagem, int botoes, const QString& titulo)
+{
+    dlg::MsgBox(mensagem, botoes, titulo);
+}
+
+}  // namespace
+
+void frmsaida::ligaEventosItemGravar()
+{
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1_DblClick(); });
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this] { DBGrid2_DblClick(); });
+}
+
+void frmsaida::Command1_Click()
+{
+    try {
+        // The flags are shared with the service CFOP: the product item is saved with the flags
+        // of its own CFOP, whichever field changed last.
+        CarregaFlagsCfop(txtcfop->text());
+
+        if (!ChecaItemAntesDaGravacao() || !ChecaItemDepoisDoGtin())
+            return;
+
+        if (Var.TipoOperacaoExterior == QLatin1String("I")) {
+            Var.RetornoBusca2 = ProximoItemNF;
+            janelas::Abre(QStringLiteral("frmSaidaImportacao"));
+        }
+
+        if (!GravaLinhaItem())
+            return;
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao gravar o item: ") + e.message(), dlg::vbCritical, ATENCAO);
+        return;
+    } catch (const vb::Error& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao gravar o item: ") + e.description(), dlg::vbCritical, ATENCAO);
+        return;
+    }
+
+    ItemGravado = QStringLiteral("S");
+    CalculaTotais();
+    LimpaItemGravado();
+}
+
+bool frmsaida::ChecaItemAntesDaGravacao()
+{
+    // 1. GTIN.
+    const QString gtin = txtcdgtin->text();
+    if (!vb::Trim(gtin).isEmpty()) {
+        if (vb::Trim(gtin) == QLatin1String("SEM GTIN")) {
+            dlg::Beep();
+        } else {
+            QString copia = vb::Trim(gtin);
+            rotinas::ValidaGtin(copia);
+            if (Var.GtinValido == QLatin1String("N") &&
+                dlg::MsgBox(QStringLiteral("((( ATENÇÃO )))\r\nCod. CEAN --> ") + gtin +
+                                QStringLiteral("\r\nNÃO E UM EAN8 , EAN13 OU UPC-A VÁLIDO!\r\n"
+                                               "PROSSEGUIR ASSIM MEMSO?"),
+                            PerguntaSimNao, ATENCAO) == dlg::vbNo)
+                return false;
+        }
+    }
+
+    // 2. NCM in the approximate-tax table.
+    Var.RespostaSN = QStringLiteral("N");
+    QString ncm = txtncm->text();
+    rotinas::NcmNaTabelaIbpt(ncm);
+    const bool ncmConhecido = Var.RespostaSN != QLatin1String("N");
+    Var.RespostaSN.clear();
+    if (!ncmConhecido &&
+        dlg::MsgBox(QStringLiteral("((( ATENÇÃO )))\r\nNCM INFORMADO INVALIDO E/OU EXTINTO!\r\n"
+                                   "PROSSEGUIR ASSIM MESMO?"),
+                    PerguntaSimNao, ATENCAO) == dlg::vbNo)
+        return false;
+
+    // 3. The weights are numbers by construction (the lookup gives 0 for a missing one).
+
+    // 4. Incomplete data.
+    const QString cfop = txtcfop->text();
+    const bool tipoOk = Numero(CfopTipo), estadoOk = Numero(CfopEstado), vendaOk = Numero(CfopVenda);
+    const bool icmsOk = Numero(txticms->text()), ipiOk = Numero(txtipi->text());
+    const bool vrtOk = Numero(txtvrt->text()), pisOk = Numero(txtpis->text());
+    const bool cofinsOk = Numero(txtcofins->text());
+    if (cfop.isEmpty() || !Numero(txtpFCP->text()) || txtcalc->text().isEmpty() ||
+        txtmovimenta->text().isEmpty() || !tipoOk || !estadoOk || !vendaOk || !icmsOk || !ipiOk ||
+        !vrtOk || !pisOk || !cofinsOk || !Numero(txtcstpis->text()) || !Numero(txtcstcf->text())) {
+        const QStringList linhas = {
+            QStringLiteral("Dados incompletos!"),
+            QStringLiteral("CFOP---->") + QString::number(cfop.size()),
+            QStringLiteral("CALC---->") + QString::number(txtcalc->text().size()),
+            QStringLiteral("TpMo---->") + Logico(tipoOk),
+            QStringLiteral("MovE---->") + QString::number(txtmovimenta->text().size()),
+            QStringLiteral("UF------>") + Logico(estadoOk),
+            QStringLiteral("Cobr---->") + Logico(vendaOk),
+            QStringLiteral("ICMS---->") + Logico(icmsOk),
+            QStringLiteral("IPI----->") + Logico(ipiOk),
+            QStringLiteral("VR TL--->") + Logico(vrtOk),
+            QStringLiteral("Cst Pis->") + txtcstpis->text(),
+            QStringLiteral("PIS----->") + Logico(pisOk),
+            QStringLiteral("Cst Cof->") + txtcstcf->text(),
+            QStringLiteral("Cof----->") + Logico(cofinsOk),
+        };
+        Recusa(linhas.join(u'\r'), dlg::vbInformation, ATENCAO);
+        return false;
+    }
+    // The base reduction, the margin and the quantity go into the row as numbers: a text that
+    // is no number would be lost (an empty reduction or margin is 0).
+    auto semNumero = [](const QLineEdit* c) { return !c->text().trimmed().isEmpty() && !Numero(c->text()); };
+    if (semNumero(txtrbcicms) || semNumero(txtiva) || !Numero(txtQtde->text())) {
+        Recusa(QStringLiteral("Quantidade, redução da base de cálculo e/ou IVA incorretos!"),
+               dlg::vbExclamation, ATENCAO);
+        return false;
+    }
+
+    // 5. ANP zero.
+    if (txtufanp->text() == QLatin1String("0") || txtcdanp->text() == QLatin1String("0")) {
+        Recusa(QStringLiteral("Atenção! COD.ANP e/ou UF incorreto!"), dlg::vbExclamation, Atencao);
+        return false;
+    }
+    // 6. CEST.
+    const QString cest = vb::Trim(txtcest->text());
+    if (!cest.isEmpty() && cest.size() != 7) {
+        Recusa(QStringLiteral("Atenção! CEST inválido!"), dlg::vbExclamation, Atencao);
+        return false;
+    }
+    // 7. Unit.
+    if (vb::Trim(txtunpro->text()).isEmpty()) {
+        Recusa(QStringLiteral("Erro! Campo UN incorreto!"), dlg::vbExclamation, Atencao);
+        return false;
+    }
+    // 8, 9. PIS and COFINS codes, compared as keyed.
+    static const QStringList cstPisCofins = {"1", "4", "6", "7", "8", "9", "49", "50", "70", "99"};
+    if (!cstPisCofins.contains(txtcstpis->text())) {
+        Recusa(QStringLiteral("Erro! CST Pis informado incorreto!"), dlg::vbCritical, Atencao);
+        return false;
+    }
+    dlg::Beep();
+    if (!cstPisCofins.contains(txtcstcf->text())) {
+        Recusa(QStringLiteral("Erro! CST Cofins informado incorreto!"), dlg::vbCritical, Atencao);
+        return false;
+    }
+    dlg::Beep();
+
+    // 11. CFOP against the states.
+    const QString ufDest = vb::Trim(txtufcli->text()), ufEmit = vb::Trim(txtufemite->text());
+    const bool cabe = (CfopEstado == QLatin1String("0") && ufDest == ufEmit) ||
+                      (CfopEstado == QLatin1String("1") && ufDest != ufEmit);
+    if (!cabe) {
+        if (ufDest != QLatin1String("EX")) {
+            Recusa(QStringLiteral("ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!"), dlg::vbCritical, ATENCAO);
+            return false;
+        }
+        dlg::Beep();
+    }
+
+    // 12. NCM length.
+    const int tamNcm = vb::Trim(txtncm->text()).size();
+    if (tamNcm != 2 && tamNcm != 8) {
+        Recusa(QStringLiteral("Nomenclatura incorreta!"), dlg::vbCritical, ATENCAO);
+        return false;
+    }
+    dlg::Beep();
+
+    // 13. ICMS code against the regime.
+    static const QStringList csosn = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+    static const QStringList cst = {"10", "20", "30", "40", "41", "50", "51", "60", "61", "70", "90"};
+    const QString regime = txtform->text(), situacao = txtST->text();
+    const bool aceitoJa = regime == QLatin1String("1") || csosn.contains(situacao) ||
+                          (regime == QLatin1String("4") && situacao == QLatin1String("61"));
+    if (!aceitoJa) {
+        if (!cst.contains(situacao) &&
+            !(situacao == QLatin1String("00") && regime == QLatin1String("3"))) {
+            Recusa(QStringLiteral("CSOSN e/ou ST informado incorreto!"), dlg::vbCritical, ATENCAO);
+            return false;
+        }
+        if (situacao == QLatin1String("00") && vb::CDbl(txticms->text()) == 0 &&
+            dlg::MsgBox(QStringLiteral("ATENÇÃO!!!!    CST TRIBUTADA COM ALIQUOTA DE ICMS ZERO!\r"
+                                       "PROSSEGUIR ASSIM MESMO?"),
+                        PerguntaSimNao, Atencao) == dlg::vbNo)
+            return false;
+    }
+    dlg::Beep();
+
+    // 14. Simples Nacional credit: asked until a number is typed; Cancel gives the item up.
+    if ((regime == QLatin1String("1") || regime == QLatin1String("4")) &&
+        (situacao == QLatin1String("201") || situacao == QLatin1String("101") ||
+         situacao == QLatin1String("900"))) {
+        for (;;) {
+            const auto resposta = dlg::InputBoxEx(
+                QStringLiteral("Informe o percentual do crédito do simples nacional"),
+                QStringLiteral("Simples Nacional"));
+            if (!resposta)
+                return false;
+            if (Numero(*resposta)) {
+                PercCreditoSN = vb::CDbl(*resposta);
+                ValorCreditoSN = saida::ValorMoeda(vb::CDbl(txtvrt->text()) * PercCreditoSN / 100);
+                break;
+            }
+        }
+    }
+
+    // 15. Item limit of a paper invoice: the product items, this one and the service items
+    // (a paper form prints them all on its item lines).
+    const auto nfIni = settings::Lines(Var.PastaDados, QStringLiteral("nf.ini"));
+    if (!nfIni || nfIni->size() < 2) {
+        Recusa(QStringLiteral("Arquivo nf.ini ausente ou incompleto! Não é possível conferir o "
+                              "limite de itens da nota."),
+               dlg::vbCritical, ATENCAO);
+        return false;
+    }
+    if (nfIni->at(1).left(2) != QLatin1String("00")) {
+        auto d = saida::BancoDados();
+        const auto conta = [&](const char* tipo) {
+            return d->Scalar(QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ? "
+                                            "and tipoprod = ?"),
+                             {txtnfnr->text(), txtSerie->text(), QString::fromLatin1(tipo)})
+                .toInt();
+        };
+        if (conta("P") + 1 + conta("S") > vb::Val(nfIni->at(0))) {
+            Recusa(QStringLiteral("Quantidade de itens permitido na nf atingido!"), dlg::vbCritical, ATENCAO);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frmsaida::ChecaItemDepoisDoGtin()
+{
+    // 17. Stock.
+    if (txtmovimenta->text().startsWith(u'1')) {
+        const auto cadastro = saida::CadastroProdutos::Atual();
+        if (const auto estoque = cadastro.Estoque(txtCdPro->text())) {
+            const double quantidade =
+                vb::CDbl(txtQtde->text()) * saida::FatorUnidade(txtCdPro->text(), txtunpro->text());
+            QString confere = QStringLiteral("S");
+            if (const auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("monitor.ini")))
+                confere = linhas->isEmpty() ? QString() : linhas->last().left(1);
+            if (confere == QLatin1String("S") && quantidade > *estoque) {
+                Recusa(QStringLiteral("Erro! Estoque insuficiente!"), dlg::vbCritical, Atencao);
+                return false;
+            }
+        }
+    }
+    // 18. Approximate-tax percentage.
+    if (!Numero(txtperibt->text())) {
+        Recusa(QStringLiteral("Erro! Percentual de tributos não informado!"), dlg::vbExclamation, Atencao);
+        return false;
+    }
+    // 19. ANP state without code.
+    if (vb::Trim(txtcdanp->text()).isEmpty() && !vb::Trim(txtufanp->text()).isEmpty()) {
+        Recusa(QStringLiteral("--- ERRO --- UF ANP PREENCHIDA INCORRETAMENTE!"), dlg::vbExclamation, ATENCAO);
+        return false;
+    }
+    return true;
+}
+
+bool frmsaida::GravaLinhaItem()
+{
+    const QString codigo = txtCdPro->text();
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    auto d = saida::BancoDados();
+
+    if (Data7.RecordSource().isEmpty())
+        Data7.Define(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = ? "
+                                    "order by nritemnf"),
+                     {txtSerie->text(), txtnfnr->text(), QStringLiteral("P")});
+
+    saida::EntradaImpostosItem e;
+    e.valor = vb::CDbl(txtvrt->text());
+    e.reducao = NumeroOuZero(txtrbcicms->text());
+    e.aliqIcms = vb::CDbl(txticms->text());
+    e.aliqFcp = vb::CDbl(txtpFCP->text());
+    e.aliqIpi = vb::CDbl(txtipi->text());
+    e.iva = NumeroOuZero(txtiva->text());
+    e.aliqPis = vb::CDbl(txtpis->text());
+    e.aliqCofins = vb::CDbl(txtcofins->text());
+    e.percIbpt = vb::CDbl(txtperibt->text());
+    e.calculo = txtcalc->text();
+    e.situacao = txtST->text();
+    e.reduzBaseSt = CfopRement;
+    const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+
+    // Stock: the quantity in stock units, moved by the CFOP's type.
+    const bool movimenta = txtmovimenta->text().startsWith(u'1');
+    const double fator = saida::FatorUnidade(codigo, txtunpro->text());
+    const double quantidade = vb::CDbl(txtQtde->text());
+    const auto variacao = movimenta ? saida::VariacaoEstoque(CfopTipo, quantidade * fator) : std::nullopt;
+
+    Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
+    txtcomplprod->setText(rotinas::TiraAcentos(txtcomplprod->text()));
+    const QString descricao = vb::Trim(vb::Left(rotinas::TiraAcentos(txtDsPro->text()), 40)) + u' ' +
+                              vb::Trim(txtcomplprod->text());
+
+    bool produtoAchado = true;
+    double externoMovido = 0;  // what the external register moved, to take back on failure
+    d->BeginTrans();
+    try {
+        if (Var.UsaBaseExterna != QLatin1String("S"))
+            d->Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
+                                      "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
+                       {txtcdgtin->text(), codigo});
+
+        if (!Data7.Refresh())
+            throw db::DbError(db::ErrorKind::Other,
+                              QStringLiteral("os itens da nota não puderam ser lidos."));
+        auto& rs = Data7.Recordset();
+        rs.AddNew();
+        rs["NrItemNF"] = ProximoItemNF;
+        rs["xNPed"] = vb::Trim(txtxNPed->text());
+        rs["xnitped"] = vb::Trim(txtxnItPed->text());
+        rs["cest"] = vb::Trim(txtcest->text());
+        rs["cdanp"] = vb::Trim(txtcdanp->text());
+        rs["ufanp"] = vb::Trim(txtufanp->text());
+        rs["cf"] = QStringLiteral("1 - SIM");
+        rs["cdgtin"] = vb::Trim(txtcdgtin->text());
+        rs["nfnr"] = txtnfnr->text();
+        rs["serie"] = txtSerie->text();
+        rs["PPIS"] = txtpis->text();
+        rs["PCOFINS"] = txtcofins->text();
+        rs["cstpis"] = txtcstpis->text();
+        rs["cstcf"] = txtcstcf->text();
+        rs["ok"] = QStringLiteral("N");
+        rs["icmSN"] = PercCreditoSN;
+        rs["vrcred"] = ValorCreditoSN;
+        rs["dte"] = db::DateIso(txtdte->date());
+        rs["infocompl"] = vb::Trim(Var.InfAdicionalItem);
+        rs["ncm"] = txtncm->text();
+        rs["pesob"] = PesoBrutoItem;
+        rs["pesol"] = PesoLiquidoItem;
+        rs["lc"] = QStringLiteral("");
+        rs["st"] = txtST->text();
+        rs["origem"] = Combo2->currentText().left(1);
+        rs["dts"] = db::DateIso(txtdts->date());
+        rs["tipoprod"] = QStringLiteral("P");
+        rs["cdpro"] = CdProItem;
+        rs["cdbarra"] = CdBarraItem;
+        rs["dspro"] = descricao;
+        rs["un"] = vb::Trim(rotinas::TiraAcentos(txtunpro->text()));
+        rs["cfop"] = txtcfop->text();
+        rs["Icms"] = txticms->text();
+        rs["calcicms"] = vb::Mid(txtcalc->text(), 1, 1);
+        rs["rbcicms"] = e.reducao;
+        saida::GravaImpostos(rs, t, saida::Imposto::Icms);
+        rs["ipi"] = txtipi->text();
+        rs["calcipi"] = vb::Mid(txtcalc->text(), 3, 1);
+        saida::GravaImpostos(rs, t, saida::Imposto::Ipi);
+        rs["calcst"] = vb::Mid(txtcalc->text(), 2, 1);
+        rs["iva"] = e.iva;
+        saida::GravaImpostos(rs, t, saida::Imposto::St);
+        rs["calciss"] = QStringLiteral("0");
+        rs["iss"] = 0;
+        rs["vriss"] = 0;
+        rs["movest"] = txtmovimenta->text();
+        rs["tipop"] = CfopTipo;
+        rs["vda"] = CfopVenda;
+        rs["retrem"] = CfopRetrem;
+        rs["rement"] = CfopRement;
+        rs["qtde"] = txtQtde->text();
+        rs["qtum"] = fator;  // the deletion gives back exactly this factor
+        rs["vru"] = vb::Format(txtvru->text(), QStringLiteral("######0.00####"));
+        rs["vrt"] = txtvrt->text();
+        rs["peribt"] = txtperibt->text();
+        saida::GravaImpostos(rs, t, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
+        rs["pIbtEstado"] = PercIbptEstado;
+        rs["pIbtFed"] = PercIbptFederal;
+        rs["pIbtMun"] = PercIbptMunicipal;
+        rs["VRFRETE"] = 0;
+        rs["VRSEG"] = 0;
+        rs["VRDESC"] = Numero(DescontoCupom) ? vb::CDbl(DescontoCupom) : 0.0;
+        rs["VROUT"] = 0;
+        rs.Update();
+
+        if (variacao) {
+            produtoAchado = cadastro.Movimenta(codigo, *variacao);
+            if (produtoAchado && cadastro.layout != saida::LayoutProdutos::Proprio)
+                externoMovido = *variacao;
+        }
+        d->CommitTrans();
+    } catch (...) {
+        d->Rollback();
+        // The external register is another file: its movement is taken back by hand.
+        if (externoMovido != 0) {
+            try {
+                cadastro.Movimenta(codigo, -externoMovido);
+            } catch (const db::DbError&) {
+            }
+        }
+        Data7.Refresh();
+        throw;
+    }
+    Data7.Refresh();
+
+    if (variacao && !produtoAchado)
+        dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
+    return true;
+}
+
+void frmsaida::LimpaItemGravado()
+{
+    for (QLineEdit* c : {txtCdPro, txtunpro, txtncm, txtcdgtin, txtST, txtcalc, txtcfop, txtmovimenta,
+                         txticms, txtipi, txtQtde, txtvru, txtvrt, txtperibt})
+        c->setText(QString());
+    CfopTipo = CfopEstado = CfopVenda = CfopRetrem = CfopRement = QStringLiteral(" ");
+    txtcdanp->setText(QString());
+    txtufanp->setText(QString());
+    Command16->setEnabled(true);
+    txtCdPro->setReadOnly(false);
+    txtQtde->setReadOnly(false);
+    txtvru->setReadOnly(false);
+    txtCdPro->setFocus();
+}
+
+// ---- Deleting items -----------------------------------------------------------------------
+
+namespace {
+
+// Puts the record set on the grid's row (the grid lists the record set from its first row).
+bool PosicionaNaLinha(saida::ControleDados& dados, int linha)
+{
+    if (linha < 0 || !dados.Aberto())
+        return false;
+    auto& rs = dados.Recordset();
+    if (rs.RecordCount() <= linha)
+        return false;
+    rs.MoveFirst();
+    for (int i = 0; i < linha; ++i)
+        rs.MoveNext();
+    return !rs.Eof();
+}
+
+}  // namespace
+
+void frmsaida::DBGrid1_DblClick()
+{
+    if (!PosicionaNaLinha(Data7, DBGrid1->linhaAtual()))
+        return;
+    try {
+        auto& rs = Data7.Recordset();
+        const QString cdbarra = rs["cdbarra"].toString();
+        const QString movest = rs["movest"].toString();
+        const QString un = rs["un"].toString();
+        const QString tipop = rs["tipop"].toString();
+        const double qtde = rs["qtde"].toDouble();
+        const double nrItem = rs["NrItemNF"].toDouble();
+        const double fatorGravado = rs["qtum"].toDouble();
+        if (!Pergunta(QStringLiteral("EXCLUI O ITEM ABAIXO:\r\n") + cdbarra + u' ' + rs["dspro"].toString()))
+            return;
+        // The question may have let other work run: find the row again.
+        if (!PosicionaNaLinha(Data7, DBGrid1->linhaAtual()) ||
+            Data7.Recordset()["cdbarra"].toString() != cdbarra ||
+            Data7.Recordset()["NrItemNF"].toDouble() != nrItem)
+            return;
+
+        const auto cadastro = saida::CadastroProdutos::Atual();
+        std::optional<double> devolve;
+        if (movest.startsWith(u'1')) {
+            const double fator = fatorGravado != 0 ? fatorGravado : saida::FatorUnidade(cdbarra, un);
+            if (const auto v = saida::VariacaoEstoque(tipop, qtde * fator))
+                devolve = -*v;
+        }
+
+        auto d = saida::BancoDados();
+        bool produtoAchado = true;
+        double externoMovido = 0;
+        d->BeginTrans();
+        try {
+            if (devolve) {
+                produtoAchado = cadastro.Movimenta(cdbarra, *devolve);
+                if (produtoAchado && cadastro.layout != saida::LayoutProdutos::Proprio)
+                    externoMovido = *devolve;
+            }
+            d->Execute(QStringLiteral("delete from nf_importacao where serie = ? and nfnr = ? and "
+                                      "cdpro = ? and idpro = ?"),
+                       {txtSerie->text(), txtnfnr->text(), cdbarra, nrItem});
+            Data7.Recordset().Delete();
+            d->CommitTrans();
+        } catch (...) {
+            d->Rollback();
+            if (externoMovido != 0) {
+                try {
+                    cadastro.Movimenta(cdbarra, -externoMovido);
+                } catch (const db::DbError&) {
+                }
+            }
+            Data7.Refresh();
+            throw;
+        }
+        if (devolve && !produtoAchado)
+            dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);
+        return;
+    }
+    Data7.Refresh();
+    CalculaTotais();
+    txtCdPro->setFocus();
+}
+
+void frmsaida::DBGrid2_DblClick()
+{
+    if (!PosicionaNaLinha(Data8, DBGrid2->linhaAtual()))
+        return;
+    if (dlg::MsgBox(QStringLiteral("Deseja cancelar o item selecionado?"), PerguntaSimNao, ATENCAO) !=
+        dlg::vbYes)
+        return;
+    try {
+        if (!PosicionaNaLinha(Data8, DBGrid2->linhaAtual()))
+            return;
+        Data8.Recordset().Delete();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);
+    }
+    Data8.Refresh();
+    CalculaTotais();
+    txtcdsrv->setFocus();
+}

@@ -1,0 +1,695 @@
+// Service items, the value boxes of the item being keyed, the invoice totals, and the freight,
+// other expenses and discount spread over the product items.
+#include "invoice/frmsaida.h"
+
+#include "invoice/impostos_item.h"
+#include "invoice/totais_nota.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "shell/frmmsg.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+namespace {
+
+using dlg::MsgBox;
+
+const QString kAtencao = QStringLiteral("ATENÇÃO");
+
+bool Numerico(const QString& t) { return vb::IsNumeric(t); }
+double Numero(const QString& t) { return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0; }
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+
+// The box rewritten in the workstation's currency format; a text that is no number stays.
+void FormataMoeda(QLineEdit* caixa)
+{
+    if (Numerico(caixa->text()))
+        caixa->setText(Moeda(vb::CDbl(caixa->text())));
+}
+
+QString Ajusta40(const QString& nome)
+{
+    return vb::Left(nome + vb::Space(40), 40);
+}
+
+QString TextoServico(QComboBox* c) { return c->currentText(); }
+
+totais::LinhaProduto LeProduto(db::Recordset& rs)
+{
+    totais::LinhaProduto p;
+    p.cdgtin = rs["cdgtin"].toString();
+    p.dspro = rs["dspro"].toString();
+    p.qtde = rs["qtde"].toDouble();
+    p.vrt = rs["vrt"].toDouble();
+    p.vrdesc = rs["VRDESC"].toDouble();
+    p.vrout = rs["VROUT"].toDouble();
+    p.vrfrete = rs["VRFRETE"].toDouble();
+    p.vrseg = rs["VRSEG"].toDouble();
+    p.bcicms = rs["bcicms"].toDouble();
+    p.vricms = rs["vricms"].toDouble();
+    p.bcicmsst = rs["bcicmsst"].toDouble();
+    p.vricmsst = rs["vricmsst"].toDouble();
+    p.vripi = rs["vripi"].toDouble();
+    p.pis = rs["pis"].toDouble();
+    p.cofins = rs["cofins"].toDouble();
+    p.vrcred = rs["vrcred"].toDouble();
+    p.icmSN = rs["icmSN"].toDouble();
+    p.cf = rs["cf"].toString();
+    p.vda = rs["vda"].toString();
+    p.tipoprod = rs["tipoprod"].toString();
+    p.nrItem = rs["NrItemNF"].value();
+    p.pesob = rs["pesob"].value();
+    p.pesol = rs["pesol"].value();
+    return p;
+}
+
+totais::LinhaServico LeServico(db::Recordset& rs)
+{
+    totais::LinhaServico s;
+    s.qtde = rs["qtde"].toDouble();
+    s.vrt = rs["vrt"].toDouble();
+    s.vriss = rs["vriss"].toDouble();
+    s.vrdesc = rs["VRDESC"].toDouble();
+    s.vda = rs["vda"].toString();
+    return s;
+}
+
+// Every row of a record source, read afresh.
+template <class Linha, class Leitor>
+std::vector<Linha> LeLinhas(saida::ControleDados& dados, Leitor le)
+{
+    std::vector<Linha> linhas;
+    if (!dados.Refresh())
+        return linhas;
+    db::Recordset& rs = dados.Recordset();
+    if (rs.RecordCount() == 0)
+        return linhas;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        linhas.push_back(le(rs));
+    return linhas;
+}
+
+}  // namespace
+
+void frmsaida::ligaEventosTotais()
+{
+    onChange(txtcdsrv, [this] { txtcdsrv_Change(); });
+    connect(txtdssrv, &QComboBox::activated, this, [this](int) { txtdssrv_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
+
+    // Fields that only take the focus colours.
+    for (QWidget* w : {static_cast<QWidget*>(txtcdsrv), static_cast<QWidget*>(txtrbcicms),
+                       static_cast<QWidget*>(txtqtdesrv), static_cast<QWidget*>(txtqtdev),
+                       static_cast<QWidget*>(txtvrt)})
+        markFocus(w);
+    onGotFocus(txtQtde, [this] { SetFocusColour(txtQtde); });
+    onLostFocus(txtQtde, [this] { txtQtde_LostFocus(); });
+    onGotFocus(txtvru, [this] { txtvru_GotFocus(); });
+    onLostFocus(txtvru, [this] { txtvru_LostFocus(); });
+    onGotFocus(txtvrusrv, [this] { SetFocusColour(txtvrusrv); });
+    onLostFocus(txtvrusrv, [this] { txtvrusrv_LostFocus(); });
+    onGotFocus(txtvrfrete, [this] { SetFocusColour(txtvrfrete); });
+    onLostFocus(txtvrfrete, [this] { txtvrfrete_LostFocus(); });
+    onLostFocus(txtoutrasdesp, [this] { txtoutrasdesp_LostFocus(); });
+    onLostFocus(txtvrseg, [this] { txtvrseg_LostFocus(); });
+    onLostFocus(txtvrdesc, [this] { txtvrdesc_LostFocus(); });
+    onLostFocus(txtvdesc, [this] { txtvdesc_LostFocus(); });
+}
+
+// ---- Service items -----------------------------------------------------------------------
+
+void frmsaida::txtcdsrv_Change()
+{
+    const QString codigo = txtcdsrv->text();
+    bool achou = false;
+    if (!Data3.Aberto()) {
+        if (Data3.RecordSource().isEmpty())
+            Data3.Define(QStringLiteral("select * from servicos"));
+        Data3.Refresh();
+    }
+    if (Data3.Aberto()) {
+        db::Recordset& rs = Data3.Recordset();
+        try {
+            // A code with the engine's wildcards is a pattern; a plain code is an equality,
+            // looked up through the key.
+            static const QRegularExpression curingas(QStringLiteral("[*?#\\[]"));
+            if (codigo.contains(curingas)) {
+                rs.FindFirst(QStringLiteral("jetlike(cdsrv, ?)"), {codigo});
+                achou = !rs.NoMatch();
+            } else {
+                bool ok = false;
+                const qlonglong n = codigo.toLongLong(&ok);
+                if (ok && QString::number(n) == codigo) {
+                    rs.FindFirst(QStringLiteral("cdsrv = ?"), {n});
+                    achou = !rs.NoMatch();
+                }
+            }
+        } catch (const db::DbError&) {
+            achou = false;
+        }
+        if (achou) {
+            txtdssrv->setEditText(Ajusta40(rs["nmsrv"].toString()) + QStringLiteral("|") +
+                                  rs["cdsrv"].toString());
+            Text1->setText(rs["lc"].toString());
+            Text2->setText(vb::CStr(rs["pis"].value()));
+            Text3->setText(vb::CStr(rs["cofins"].value()));
+            txtunsrv->setText(rotinas::TiraAcentos(rs["un"].toString()));
+        }
+    }
+    if (!achou) {
+        Text1->clear();
+        Text2->clear();
+        Text3->clear();
+        txtdssrv->setEditText(QString());
+        txtunsrv->clear();
+    }
+    txtiss->clear();
+    txtcalcimp->clear();
+    txtcfopsrv->clear();
+    txtqtdesrv->clear();
+    txtvrusrv->clear();
+}
+
+void frmsaida::txtdssrv_Click()
+{
+    txtcdsrv->setText(vb::Mid(TextoServico(txtdssrv), 42, 50));
+}
+
+void frmsaida::Command4_Click()
+{
+    const QString codigo = vb::Mid(TextoServico(txtdssrv), 42, 50);
+    if (txtcfopsrv->text().isEmpty() || !Numerico(txtvrusrv->text()) ||
+        !Numerico(txtqtdesrv->text()) || !Numerico(txtiss->text()) || !Numerico(txtibt->text()) ||
+        !Numerico(txtvdesc->text()) || !Numerico(codigo) || !Numerico(CfopEstado) ||
+        !Numerico(CfopVenda)) {
+        MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    Data7.Refresh();
+
+    const QString ufCli = vb::Trim(txtufcli->text());
+    const QString ufEmite = vb::Trim(txtufemite->text());
+    const bool cfopOk = (CfopEstado == QStringLiteral("0") && ufCli == ufEmite) ||
+                        (CfopEstado == QStringLiteral("1") && ufCli != ufEmite);
+    if (!cfopOk) {
+        MsgBox(QStringLiteral("ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+
+    // Paper invoices hold a limited number of items: the products already on it, the
+    // services already on it and this one.
+    const auto nfIni = settings::Lines(Var.PastaDados, QStringLiteral("nf.ini"));
+    if (nfIni && nfIni->size() >= 2 && vb::Left(nfIni->at(1), 2) != QStringLiteral("00")) {
+        const QString limite = vb::Trim(nfIni->at(0));
+        int servicos = 0;
+        if (Data8.Refresh())
+            servicos = Data8.Recordset().RecordCount();
+        if (Numerico(limite) &&
+            Numero(txtlitemprod->text()) + servicos + 1 > vb::CDbl(limite)) {
+            MsgBox(QStringLiteral("Quantidade de itens permitido na nf atingido!"),
+                   dlg::vbCritical, kAtencao);
+            return;
+        }
+    }
+
+    const double vru = vb::CDbl(txtvrusrv->text());
+    const double qtde = vb::CDbl(txtqtdesrv->text());
+    const double ibt = vb::CDbl(txtibt->text());
+    const double vrt = vru * qtde;
+    const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
+
+    Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
+    txtdssrv->setEditText(rotinas::TiraAcentos(TextoServico(txtdssrv)));
+
+    try {
+        auto banco = saida::BancoDados();
+        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
+        rs.AddNew();
+        rs["nfnr"] = txtnfnr->text();
+        rs["serie"] = txtSerie->text();
+        rs["ok"] = "N";
+        rs["exigiss"] = vb::Left(txtexiss->currentText(), 1);
+        rs["incfisciss"] = vb::Left(txtincfisc->currentText(), 1);
+        rs["dte"] = db::DateIso(txtdte->date());
+        rs["ncm"] = "00";
+        rs["cf"] = "1 - Sim";
+        rs["peribt"] = ibt;
+        rs["pIbtEstado"] = 0;
+        rs["pIbtFed"] = 0;
+        rs["pIbtMun"] = ibt;
+        rs["vrimp"] = vb::RoundHalfUp(vru * ibt / 100 * qtde, 2);
+        rs["st"] = "040";
+        rs["dts"] = db::DateIso(txtdts->date());
+        rs["lc"] = Text1->text();
+        rs["infocompl"] = vb::Trim(Var.InfAdicionalItem);
+        rs["tipoprod"] = "S";
+        rs["cdpro"] = txtcdsrv->text();
+        rs["cdbarra"] = txtcdsrv->text();
+        rs["dspro"] = vb::Left(TextoServico(txtdssrv), 40);
+        rs["un"] = txtunsrv->text();
+        rs["cfop"] = txtcfopsrv->text();
+        for (const char* c : {"Icms", "calcicms", "bcicms", "vricms", "calcst", "bcicmsst",
+                              "vricmsst", "ipi", "calcipi", "vripi"})
+            rs[c] = 0;
+        rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
+        rs["iss"] = vb::CDbl(txtiss->text());
+        rs["vriss"] = calcIss ? vb::CDbl(txtiss->text()) / 100 * vrt : 0.0;
+        rs["pis"] = Numero(Text2->text()) / 100 * vrt;
+        rs["cofins"] = Numero(Text3->text()) / 100 * vrt;
+        rs["movest"] = 0;
+        rs["tipop"] = CfopTipo;
+        rs["vda"] = CfopVenda;
+        rs["retrem"] = CfopRetrem;
+        rs["rement"] = CfopRement;
+        rs["PPIS"] = Numero(Text2->text());
+        rs["PCOFINS"] = Numero(Text3->text());
+        rs["qtde"] = qtde;
+        rs["vru"] = vru;
+        rs["vrt"] = vrt;
+        rs["VRFRETE"] = 0;
+        rs["VRSEG"] = 0;
+        rs["VRDESC"] = vb::CDbl(txtvdesc->text());
+        rs["VROUT"] = 0;
+        rs.Update();
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao gravar o serviço: ") + e.message(), dlg::vbCritical,
+               kAtencao);
+        return;
+    }
+
+    CalculaTotais();
+
+    txtcdsrv->setText(QString());
+    txtcdsrv_Change();  // also when the code was already empty
+    txtdssrv->setEditText(QString());
+    txtunsrv->clear();
+    txtcalcimp->clear();
+    txtiss->clear();
+    txtqtdesrv->clear();
+    txtvrusrv->clear();
+    txtcfopsrv->clear();
+    CfopTipo = QStringLiteral(" ");
+    CfopEstado = QStringLiteral(" ");
+    txtibt->setText(QStringLiteral("0"));
+    txtvdesc->setText(QStringLiteral("0"));
+    CfopVenda = QStringLiteral(" ");
+    CfopRetrem = QStringLiteral(" ");
+    CfopRement = QStringLiteral(" ");
+    txtcdsrv->setFocus();
+}
+
+// ---- Value boxes of the item being keyed -------------------------------------------------
+
+void frmsaida::txtQtde_LostFocus()
+{
+    SetWindowColour(txtQtde);
+    if (Numerico(txtvru->text()) && Numerico(txtQtde->text()))
+        txtvrt->setText(Moeda(vb::CDbl(txtvru->text()) * vb::CDbl(txtQtde->text())));
+}
+
+void frmsaida::txtvru_GotFocus()
+{
+    SetFocusColour(txtvru);
+    txtvru->setSelection(txtvru->cursorPosition(), txtvru->text().length());
+}
+
+void frmsaida::txtvru_LostFocus()
+{
+    if (Numerico(txtvru->text()))
+        txtvru->setText(vb::Format(QVariant(vb::CDbl(txtvru->text())),
+                                   QStringLiteral("#######0.00####")));
+    if (Numerico(txtvru->text()) && Numerico(txtQtde->text())) {
+        txtvrt->setText(Moeda(vb::CDbl(txtvru->text()) * vb::CDbl(txtQtde->text())));
+    } else {
+        txtvrt->clear();
+        MsgBox(QStringLiteral("Qtde ou Valor Unitário do Produto incorreto!"), dlg::vbExclamation,
+               kAtencao);
+    }
+    SetWindowColour(txtvru);
+}
+
+void frmsaida::txtvrusrv_LostFocus()
+{
+    FormataMoeda(txtvrusrv);
+    if (!Numerico(txtvrusrv->text()))
+        MsgBox(QStringLiteral("Valor unitário do serviço incorreto!"), dlg::vbExclamation, kAtencao);
+    SetWindowColour(txtvrusrv);
+}
+
+void frmsaida::txtvrseg_LostFocus()
+{
+    FormataMoeda(txtvrseg);
+    if (!Numerico(txtvrseg->text())) {
+        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    CalculaTotais();
+}
+
+void frmsaida::txtvrdesc_LostFocus()
+{
+    FormataMoeda(txtvrdesc);
+    if (!Numerico(txtvrdesc->text())) {
+        MsgBox(QStringLiteral("Valor do desconto incorreto!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    CalculaTotais();
+}
+
+void frmsaida::txtvdesc_LostFocus()
+{
+    FormataMoeda(txtvdesc);
+    if (!Numerico(txtvdesc->text()))
+        MsgBox(QStringLiteral("Valor do desconto no serviço incorreto!"), dlg::vbExclamation,
+               QStringLiteral("Atenção"));
+}
+
+// ---- Spreading over the product items ----------------------------------------------------
+
+namespace {
+
+// Spreads an amount over the product rows of the record set in proportion to unit price
+// times quantity, into the column named, and taxes every row with an ICMS rate again with
+// the share inside the value taxed (destacar) or outside it. The shares add up to the
+// amount: the rounding remainder goes to the last row. Returns false (nothing changed) when
+// the rows have no value to spread over.
+bool Espalha(db::Recordset& rs, const char* coluna, double valor, bool destacar)
+{
+    std::vector<double> pesos;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            pesos.push_back(rs["tipoprod"].toString().compare(QStringLiteral("P"),
+                                                               Qt::CaseInsensitive) == 0
+                                ? rs["vru"].toDouble() * rs["qtde"].toDouble()
+                                : 0.0);
+    double soma = 0;
+    for (double p : pesos)
+        soma += p;
+    if (soma == 0)
+        return false;
+    const std::vector<double> partes = totais::Rateia(valor, pesos);
+
+    auto banco = saida::BancoDados();
+    db::Transaction tr(banco);
+    size_t i = 0;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
+        if (rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) != 0)
+            continue;
+        rs.Edit();
+        rs[coluna] = partes[i];
+        if (rs["Icms"].toDouble() > 0) {
+            saida::EntradaImpostosItem e = saida::EntradaDaLinha(rs);
+            e.valor = rs["vrt"].toDouble() + (destacar ? partes[i] : 0.0);
+            const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+            saida::GravaImpostos(rs, t, saida::Imposto::Icms | saida::Imposto::Ipi |
+                                            saida::Imposto::St);
+        }
+        rs.Update();
+    }
+    tr.Commit();
+    return true;
+}
+
+const QString kSemBase =
+    QStringLiteral("Nota sem valor de produtos! Não é possível ratear o valor informado.");
+
+}  // namespace
+
+void frmsaida::txtvrfrete_LostFocus()
+{
+    FormataMoeda(txtvrfrete);
+    if (!Numerico(txtvrfrete->text())) {
+        MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kAtencao);
+        SetWindowColour(txtvrfrete);
+        return;
+    }
+    const bool destacar =
+        MsgBox(QStringLiteral("Destacar no ICMS?"),
+               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+               QStringLiteral("AtençãO")) == dlg::vbYes;
+
+    double quantidades = 0;
+    if (Data7.Refresh()) {
+        db::Recordset& rs = Data7.Recordset();
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                quantidades += rs["qtde"].toDouble();
+    }
+    if (quantidades == 0) {
+        MsgBox(QStringLiteral("Erro! Nota não gera financeiro. Porém não e possivel gerar despesas "
+                              "adicionais!"),
+               dlg::vbExclamation, QStringLiteral("Atenção"));
+        txtvrfrete->setText(Moeda(0));
+        CalculaTotais();
+        SetWindowColour(txtvrfrete);
+        return;
+    }
+    try {
+        if (Numero(txtvrtlprodf->text()) == 0 ||
+            !Espalha(Data7.Recordset(), "VRFRETE", vb::CDbl(txtvrfrete->text()), destacar)) {
+            MsgBox(kSemBase, dlg::vbExclamation, kAtencao);
+            SetWindowColour(txtvrfrete);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kAtencao);
+    }
+    CalculaTotais();
+    SetWindowColour(txtvrfrete);
+}
+
+void frmsaida::txtoutrasdesp_LostFocus()
+{
+    FormataMoeda(txtoutrasdesp);
+    if (!Numerico(txtoutrasdesp->text())) {
+        MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const bool destacar =
+        MsgBox(QStringLiteral("Destacar no ICMS?"),
+               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+               QStringLiteral("AtençãO")) == dlg::vbYes;
+    try {
+        if (Numero(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
+            !Espalha(Data7.Recordset(), "VROUT", vb::CDbl(txtoutrasdesp->text()), destacar)) {
+            MsgBox(kSemBase, dlg::vbExclamation, kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao ratear as despesas: ") + e.message(), dlg::vbCritical,
+               kAtencao);
+    }
+    CalculaTotais();
+}
+
+void frmsaida::Command18_Click()
+{
+    if (!SSTab1->isTabEnabled(3))
+        return;
+    if (SSTab1->currentIndex() != 3) {
+        MsgBox(QStringLiteral("F7 não pode ser acionado aqui!"), dlg::vbInformation,
+               QStringLiteral("Atenção"));
+        return;
+    }
+    if (Numero(txtvrtlprod->text()) <= 0) {
+        MsgBox(QStringLiteral("NF não possui produtos! Portanto não e possivel efetuar o desconto!"),
+               dlg::vbExclamation, kAtencao);
+        SSTab1->setCurrentIndex(3);
+        return;
+    }
+    const std::optional<QString> tipo = dlg::InputBoxEx(
+        QStringLiteral("*** ATENÇÃO ***\rINDIQUE O TIPO DO DESCONTO!\r1 - PARA DESCONTO EM "
+                       "DINHEIRO\r2 - PARA DESCONTO EM PERCENTUAL"),
+        QStringLiteral("DESCONTO"), QStringLiteral("2"));
+    const bool percentual = tipo && *tipo == QStringLiteral("2");
+    double figura = 0;
+    if (percentual) {
+        const QString r = dlg::InputBox(
+            QStringLiteral("*** ATENÇÃO ***\rDesconto em percentual sobre o valor total dos "
+                           "produtos.\rInforme o percentual de desconto:"),
+            QStringLiteral("Desconto em percentual sobre o valor total dos produto"));
+        if (!Numerico(r)) {
+            MsgBox(QStringLiteral("Percentual informado incorreto!"), dlg::vbCritical, kAtencao);
+            return;
+        }
+        figura = vb::CDbl(r);
+        if (figura > 10 &&
+            MsgBox(QStringLiteral("ATENÇÃO --- PERCENTUAL DE DESCONTO ACIMA DE 10 (DEZ) PORCENTO!"
+                                  "\r\nDeseja continuar mesmo assim?"),
+                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
+            return;
+    } else {
+        const QString r = dlg::InputBox(
+            QStringLiteral("*** ATENÇÃO ***\rDesconto em dinheiro sobre o valor total dos "
+                           "produtos.\rInforme o valor do desconto:"),
+            QStringLiteral("Desconto em dinheiro sobre o valor total dos produto"));
+        if (!Numerico(r)) {
+            MsgBox(QStringLiteral("Valor informado incorreto!"), dlg::vbCritical, kAtencao);
+            return;
+        }
+        figura = vb::CDbl(r);
+    }
+
+    // Base: the sale items (their CFOP's sale flag "1").
+    auto venda = [](db::Recordset& rs) {
+        return rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0 &&
+               vb::Left(rs["vda"].toString(), 1) == QStringLiteral("1");
+    };
+    if (!Data7.Refresh())
+        return;
+    db::Recordset& rs = Data7.Recordset();
+    std::vector<double> pesos;
+    double base = 0;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            const double v = venda(rs) ? rs["vrt"].toDouble() : 0.0;
+            pesos.push_back(v);
+            base += v;
+        }
+    if (base == 0) {
+        MsgBox(QStringLiteral("NF não possui itens de venda! Portanto não e possivel efetuar o "
+                              "desconto!"),
+               dlg::vbExclamation, kAtencao);
+        return;
+    }
+    // The discount in cents, shared so that the items' discounts add up to it.
+    const double valor = percentual ? vb::RoundHalfUp(base * figura / 100, 2) : figura;
+    const std::vector<double> partes = totais::Rateia(valor, pesos);
+    try {
+        db::Transaction tr(saida::BancoDados());
+        size_t i = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
+            if (!venda(rs))
+                continue;
+            rs.Edit();
+            rs["VRDESC"] = partes[i];
+            if (vb::Left(rs["calcicms"].toString(), 1) == QStringLiteral("1") &&
+                rs["Icms"].toDouble() > 0) {
+                saida::EntradaImpostosItem e = saida::EntradaDaLinha(rs);
+                e.valor = rs["vrt"].toDouble() - partes[i];
+                saida::GravaImpostos(rs, saida::CalculaImpostosItem(e), saida::Imposto::Icms);
+            }
+            rs.Update();
+        }
+        tr.Commit();
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao gravar o desconto: ") + e.message(), dlg::vbCritical,
+               kAtencao);
+    }
+    CalculaTotais();
+    SSTab1->setCurrentIndex(3);
+    txtcdtra->setFocus();
+}
+
+// ---- Totals ------------------------------------------------------------------------------
+
+bool frmsaida::CalculaTotais()
+{
+    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, LeProduto);
+    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, LeServico);
+
+    totais::Entradas e;
+    e.ufcli = txtufcli->text();
+    e.form = txtform->text();
+    e.msg2 = txtmsg2->toPlainText();
+    e.abaTransporte = SSTab1->currentIndex() == 3;
+    e.text5 = Text5->text();
+    e.text6 = Text6->text();
+    e.text7 = Text7->text();
+    e.aliqCreditoSN = AliqCreditoSN;
+    e.valorFaturar = ValorFaturar;
+    const totais::Resultado r = totais::CalculaTotais(produtos, servicos, e);
+
+    for (int i = 0; i < r.avisosSemGtin; ++i)
+        dlg::Beep();
+    ProximoItemNF = r.proxNrItem;
+    if (!r.completo) {
+        frmmsg m(this);
+        m.Load();
+        m.Label1->setText(kAtencao);
+        m.Label2->setText(QStringLiteral("ERRO NO Cód. CEAN DO PRODUTO ABAIXO:\r\n") +
+                          r.dsproGtinInvalido);
+        dlg::ShowModal(&m);
+        return false;
+    }
+    AliqCreditoSN = r.aliqCreditoSN;
+    ValorCreditoSN = r.valorCreditoSN;
+    ValorFaturar = r.valorFaturar;
+
+    txtlitemprod->setText(r.litemprod);
+    txtlqtdeprod->setText(r.lqtdeprod);
+    txtvrtlprod->setText(r.vrtlprod);
+    txtbcicms->setText(r.bcicms);
+    txtvricms->setText(r.vricms);
+    txtbcicmsst->setText(r.bcicmsst);
+    txtvricmsst->setText(r.vricmsst);
+    txtvripi->setText(r.vripi);
+    txtoutrasdesp->setText(r.outrasdesp);
+    txtvrdesc->setText(r.vrdesc);
+    txtvrtlsrv->setText(r.vrtlsrv);
+    txtvrtlsrvf->setText(r.vrtlsrvf);
+    txtvriss->setText(r.vriss);
+    txtvpis->setText(r.vpis);
+    txtvcofins->setText(r.vcofins);
+    txtvrseg->setText(r.vrseg);
+    txtvrf->setText(r.vrf);
+    txtvrtlprodf->setText(r.vrtlprodf);
+    txtVrNF->setText(r.vrnf);
+    txtvrfatura->setText(r.vrfatura);
+    Text5->setText(r.text5);
+    Text6->setText(r.text6);
+    Text7->setText(r.text7);
+    if (r.escrevePesos) {
+        txtpb->setText(r.pb);
+        txtpl->setText(r.pl);
+    }
+    return true;
+}
+
+void frmsaida::RecalculaTotais()
+{
+    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, LeProduto);
+    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, LeServico);
+    totais::EntradasRecalculo e;
+    e.outrasDesp = Numero(txtoutrasdesp->text());
+    e.desconto = Numero(txtvrdesc->text());
+    e.frete = Numero(txtvrf->text());
+    e.seguro = Numero(txtvrseg->text());
+    e.limite = txtlimite->text();
+    e.msg2 = txtmsg2->toPlainText();
+    e.aliqCreditoSN = AliqCreditoSN;
+    const totais::ResultadoRecalculo r = totais::RecalculaTotais(produtos, servicos, e);
+
+    txtlitemprod->setText(r.litemprod);
+    txtlqtdeprod->setText(r.lqtdeprod);
+    txtvrtlprod->setText(r.vrtlprod);
+    txtvrtlsrv->setText(r.vrtlsrv);
+    txtbcicms->setText(r.bcicms);
+    txtvricms->setText(r.vricms);
+    txtbcicmsst->setText(r.bcicmsst);
+    txtvricmsst->setText(r.vricmsst);
+    txtvripi->setText(r.vripi);
+    txtvpis->setText(r.vpis);
+    txtvcofins->setText(r.vcofins);
+    txtvriss->setText(r.vriss);
+    txtvrtlsrvf->setText(r.vrtlsrvf);
+    txtvrtlprodf->setText(r.vrtlprodf);
+    txtVrNF->setText(r.vrnf);
+    txtvrfatura->setText(r.vrfatura);
+    if (r.limiteAtingido)
+        MsgBox(QStringLiteral("Qtde de Itens da NF Atingido!"), dlg::vbExclamation,
+               QStringLiteral("ATENÇÂO"));
+    AliqCreditoSN = r.aliqCreditoSN;
+    ValorCreditoSN = r.valorCreditoSN;
+    Text7->setText(r.text7);
+}

@@ -1,0 +1,99 @@
+#include "invoice/impostos_item.h"
+
+#include "platform/db.h"
+#include "platform/vb.h"
+
+namespace saida {
+
+double Centavos(double v) { return vb::RoundHalfUp(v, 2); }
+
+double ValorMoeda(double v) { return vb::Currency::fromDouble(v).toDouble(); }
+
+bool SemIcmsProprio(const QString& situacao)
+{
+    static const QStringList codigos = {"101", "102", "201", "202", "400", "500"};
+    return codigos.contains(situacao);
+}
+
+ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
+{
+    ImpostosItem t;
+    const double V = e.valor;
+    const QChar flagIcms = e.calculo.size() > 0 ? e.calculo[0] : QChar();
+    const QChar flagSt = e.calculo.size() > 1 ? e.calculo[1] : QChar();
+    const QChar flagIpi = e.calculo.size() > 2 ? e.calculo[2] : QChar();
+
+    t.pis = V * (e.aliqPis / 100);
+    t.cofins = V * (e.aliqCofins / 100);
+
+    if (flagIcms == u'1' && e.aliqIcms > 0) {
+        t.baseReduzida = ValorMoeda(V - V * e.reducao / 100);
+        t.icmsProprio = e.aliqIcms * t.baseReduzida / 100;
+        if (!SemIcmsProprio(e.situacao)) {
+            t.bcicms = e.reducao == 0 ? V : V - V * e.reducao / 100;
+            t.vricms = t.bcicms * (e.aliqIcms / 100);
+            t.pfcp = e.aliqFcp;
+            t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
+        }
+    }
+
+    if (flagIpi.isDigit() && flagIpi != u'0')
+        t.vripi = V * (e.aliqIpi / 100);
+
+    if (flagSt == u'1' && e.iva > 0) {
+        const double S = e.reduzBaseSt.trimmed() == QLatin1String("0")
+                             ? ValorMoeda(V + t.vripi)
+                             : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
+        t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
+        t.vricmsst = t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio;
+    }
+
+    t.vrimp = Centavos(V * e.percIbpt / 100);
+    return t;
+}
+
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
+{
+    EntradaImpostosItem e;
+    e.valor = rs["vrt"].toDouble();
+    e.reducao = rs["rbcicms"].toDouble();
+    e.aliqIcms = rs["Icms"].toDouble();
+    e.aliqFcp = rs["pfcp"].toDouble();
+    e.aliqIpi = rs["ipi"].toDouble();
+    e.iva = rs["iva"].toDouble();
+    e.aliqPis = rs["PPIS"].toDouble();
+    e.aliqCofins = rs["PCOFINS"].toDouble();
+    e.percIbpt = rs["peribt"].toDouble();
+    auto flag = [&](const char* c) {
+        const QString s = rs[c].toString();
+        return s.isEmpty() ? QStringLiteral("0") : s.left(1);
+    };
+    e.calculo = flag("calcicms") + flag("calcst") + flag("calcipi");
+    e.situacao = rs["st"].toString();
+    e.reduzBaseSt = rs["rement"].toString();
+    return e;
+}
+
+void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
+{
+    if (quais & Imposto::Icms) {
+        rs["bcicms"] = t.bcicms;
+        rs["vricms"] = t.vricms;
+        rs["pfcp"] = t.pfcp;
+        rs["vfcp"] = t.vfcp;
+    }
+    if (quais & Imposto::Ipi)
+        rs["vripi"] = t.vripi;
+    if (quais & Imposto::St) {
+        rs["bcicmsst"] = t.bcicmsst;
+        rs["vricmsst"] = t.vricmsst;
+    }
+    if (quais & Imposto::PisCofins) {
+        rs["pis"] = t.pis;
+        rs["cofins"] = t.cofins;
+    }
+    if (quais & Imposto::Ibpt)
+        rs["vrimp"] = t.vrimp;
+}
+
+}  // namespace saida

@@ -1,0 +1,101 @@
+// The taxes of one product item of an outgoing invoice: ICMS with its base reduction, FCP,
+// IPI, ICMS-ST with the value-added margin, PIS/COFINS and the approximate tax (IBPT).
+//
+// One routine for every place that taxes an item, so that an item never gets two different
+// taxes: the item save computes it from the fields of the products tab, and the operations
+// that change an item's value later (freight, insurance, other expenses, discount) compute it
+// again from the stored row with the value they want taxed:
+//
+//     // item save
+//     ImpostosItem t = CalculaImpostosItem(entrada);           // entrada from the fields
+//     // spreading other expenses (shares into the ICMS base)
+//     EntradaImpostosItem e = EntradaDaLinha(rs);             // rs: an nf_corpo row
+//     e.valor = rs["vrt"].toDouble() + vrout;                 // the value to be taxed
+//     ImpostosItem t = CalculaImpostosItem(e);
+//     rs.Edit(); GravaImpostos(rs, t, Imposto::Icms | Imposto::Ipi | Imposto::St); rs.Update();
+//
+// The computation (V the value, R the base reduction, A the ICMS rate, which is also the
+// ST rate, F the FCP rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the
+// approximate-tax percentage):
+//   - PIS = V x P / 100, COFINS = V x C / 100, not rounded.
+//   - ICMS, when the ICMS flag (first character of the flags) is "1" and A > 0:
+//       B (reduced base) = V - V x R / 100, as a currency value (four decimals);
+//       O (own ICMS, deducted from ST) = A x B / 100;
+//       codes without own ICMS ("101", "102", "201", "202", "400", "500"): base, value, FCP
+//       rate and FCP value 0, but O stays (a Simples Nacional item with ST still deducts it);
+//       otherwise base = V (R = 0) or V - V x R / 100, value = base x A / 100, FCP rate F,
+//       FCP value = F x B / 100 in cents.
+//     Otherwise everything 0, and O = 0.
+//   - IPI, when the third flag is a digit other than "0": V x I / 100; else 0.
+//   - ST, when the second flag is "1" and M > 0: S = V + IPI (reduction flag "0") or
+//     V - V x R / 100 + IPI (any other reduction flag), as a currency value;
+//     ST base = S + S x M / 100 (the margin as a currency value) in cents;
+//     ST value = ST base x A / 100 - O. Otherwise both 0.
+//   - Approximate tax = V x T / 100 in cents.
+// "In cents" rounds half away from zero, as the workstation's currency format does.
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Recordset;
+}
+
+namespace saida {
+
+struct EntradaImpostosItem {
+    double valor = 0;      // V: the value taxed (the item value, or the value after a share)
+    double reducao = 0;    // R: reduction of the ICMS base, percent
+    double aliqIcms = 0;   // A: ICMS rate (and ST rate), percent
+    double aliqFcp = 0;    // F: FCP rate, percent
+    double aliqIpi = 0;    // I: IPI rate, percent
+    double iva = 0;        // M: value-added margin of ST, percent
+    double aliqPis = 0;    // P
+    double aliqCofins = 0; // C
+    double percIbpt = 0;   // T
+    QString calculo;       // three flags: ICMS, ST, IPI ("110")
+    QString situacao;      // ICMS code: CST of two digits or CSOSN of three
+    QString reduzBaseSt;   // the CFOP's "reduce the ST base" flag ("0" no)
+};
+
+struct ImpostosItem {
+    double bcicms = 0, vricms = 0;
+    double pfcp = 0, vfcp = 0;
+    double vripi = 0;
+    double bcicmsst = 0, vricmsst = 0;
+    double pis = 0, cofins = 0;
+    double vrimp = 0;
+    double baseReduzida = 0;  // B
+    double icmsProprio = 0;   // O
+};
+
+ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
+
+// Codes of a Simples Nacional issuer that carry no ICMS of their own.
+bool SemIcmsProprio(const QString& situacao);
+
+// The item's inputs as an nf_corpo row stores them (vrt, rbcicms, Icms, pfcp, ipi, iva,
+// PPIS, PCOFINS, peribt, calcicms + calcst + calcipi, st, rement). Null columns read as 0.
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
+
+// Which columns GravaImpostos writes.
+namespace Imposto {
+enum : unsigned {
+    Icms = 1,       // bcicms, vricms, pfcp, vfcp
+    Ipi = 2,        // vripi
+    St = 4,         // bcicmsst, vricmsst
+    PisCofins = 8,  // pis, cofins
+    Ibpt = 16,      // vrimp
+    Todos = 31,
+};
+}
+
+// Writes the chosen amounts into the row being added or edited (the caller runs Edit/AddNew
+// and Update).
+void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Imposto::Todos);
+
+// Half away from zero to two decimals (the currency format), and to four (a currency value).
+double Centavos(double v);
+double ValorMoeda(double v);
+
+}  // namespace saida

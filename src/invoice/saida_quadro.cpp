@@ -1,0 +1,120 @@
+#include "invoice/saida_quadro.h"
+
+#include "platform/vb.h"
+
+namespace saida {
+
+MensagemNota DivideMensagem(const QString& texto)
+{
+    MensagemNota m;
+    m.msg1 = texto.mid(0, 200);
+    m.msg2 = texto.mid(200, 200);
+    m.msg3 = texto.mid(400, 200);
+    return m;
+}
+
+QString JuntaMensagem(const QVariant& m1, const QVariant& m2, const QVariant& m3, const QVariant& m4)
+{
+    QString r;
+    for (const QVariant& v : {m1, m2, m3, m4})
+        if (v.isValid() && !v.isNull())
+            r += vb::Trim(v.toString());
+    return r;
+}
+
+QString LinhaLista40(const QString& nome, const QString& codigo)
+{
+    return nome.left(40).leftJustified(40, QLatin1Char(' ')) + QLatin1Char('|') + codigo;
+}
+
+QString CodigoDaLinha(const QString& linha)
+{
+    const int p = linha.indexOf(QLatin1Char('|'));
+    return p < 0 ? QString() : vb::Trim(linha.mid(p + 1));
+}
+
+int EntradaPorCodigo(const QStringList& entradas, const QString& codigo)
+{
+    if (codigo.isEmpty())
+        return -1;
+    for (int i = 0; i < entradas.size(); ++i)
+        if (entradas[i].startsWith(codigo.left(1)))
+            return i;
+    return -1;
+}
+
+Parcelamento MontaParcelas(const QString& prazo, const QString& numero, const QDate& emissao,
+                           double valor)
+{
+    Parcelamento r;
+    const QString dias = prazo.mid(4);
+    if (dias.isEmpty() || dias.startsWith(QLatin1Char('X'), Qt::CaseInsensitive))
+        return r;
+    QList<int> prazos;
+    for (const QString& parte : dias.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int d = vb::Trim(parte).toInt(&ok);
+        if (!ok || d < 0) {
+            r.ok = false;
+            return r;
+        }
+        prazos << d;
+    }
+    if (prazos.isEmpty())
+        return r;
+    // Cents, so that the instalments add up to the amount exactly.
+    const qint64 total = qint64(vb::RoundHalfUp(valor * 100, 0));
+    const qint64 cada = total / prazos.size();
+    for (int i = 0; i < prazos.size(); ++i) {
+        Parcela p;
+        p.fatnr = numero + QChar(QLatin1Char('A').unicode() + (i % 26));
+        p.dtv = emissao.addDays(prazos[i]);
+        const qint64 centavos = i == prazos.size() - 1 ? total - cada * (prazos.size() - 1) : cada;
+        p.valor = double(centavos) / 100.0;
+        r.parcelas << p;
+    }
+    return r;
+}
+
+QString HoraGravada(const QString& txthr)
+{
+    const QString h = vb::Trim(txthr);
+    if (h.isEmpty())
+        return QString();
+    return h.left(5) + QStringLiteral(":00");
+}
+
+bool ChaveConfere(const QString& chave, const QString& serie, const QString& numero,
+                  const QDate& emissao)
+{
+    const QString c = vb::Trim(chave);
+    if (c.size() != 44)
+        return false;
+    for (QChar ch : c)
+        if (!ch.isDigit())
+            return false;
+    bool okS = false, okN = false;
+    const qlonglong s = serie.trimmed().toLongLong(&okS);
+    const qlonglong n = numero.trimmed().toLongLong(&okN);
+    if (!okS || !okN)
+        return false;
+    if (c.mid(22, 3) != QString::number(s).rightJustified(3, QLatin1Char('0')))
+        return false;
+    if (c.mid(25, 9) != QString::number(n).rightJustified(9, QLatin1Char('0')))
+        return false;
+    if (emissao.isValid() && c.mid(2, 4) != emissao.toString(QStringLiteral("yyMM")))
+        return false;
+    return true;
+}
+
+double ValorTexto(const QString& texto)
+{
+    try {
+        if (vb::IsNumeric(texto))
+            return vb::CDbl(texto);
+    } catch (const vb::Error&) {
+    }
+    return 0;
+}
+
+}  // namespace saida

@@ -1,0 +1,266 @@
+#include "invoice/totais_nota.h"
+
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+#include <cmath>
+
+namespace totais {
+
+namespace {
+
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+QString Numero(double v) { return vb::CStr(QVariant(v)); }
+// A box just written, read back as the display rounded it.
+double Volta(const QString& texto) { return vb::IsNumeric(texto) ? vb::CDbl(texto) : 0.0; }
+
+bool Presente(const QVariant& v) { return v.isValid() && !v.isNull(); }
+double Num(const QVariant& v)
+{
+    if (!Presente(v))
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return d;
+    return vb::IsNumeric(v) ? vb::CDbl(v) : 0.0;
+}
+
+}  // namespace
+
+QString FraseCreditoSimples(const QString& msg2, const QString& numeral, double credito,
+                            double aliquota)
+{
+    return vb::Trim(msg2) + numeral +
+           QStringLiteral(" - PERMITE O APROVEITAMENTO DO CREDITO DE ICMS NO VALOR DE ") +
+           Moeda(credito) + QStringLiteral(" ,CORRESPONDENTE A ALIQUOTA DE ") + Numero(aliquota) +
+           QStringLiteral("% NOS TERMOS DO ART.23 DA LC 123.;");
+}
+
+Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
+                        const std::vector<LinhaServico>& servicos, const Entradas& e)
+{
+    Resultado r;
+    r.aliqCreditoSN = e.aliqCreditoSN;
+    r.valorFaturar = e.valorFaturar;
+    r.text5 = e.text5;
+    r.text6 = e.text6;
+    r.text7 = e.text7;
+
+    // The next item number follows every product row, also when the run stops at a GTIN:
+    // the next item must never take a number a row already has.
+    double prox = 1;
+    for (const LinhaProduto& p : produtos)
+        prox = Presente(p.nrItem) ? Num(p.nrItem) + 1 : 1;
+    r.proxNrItem = prox;
+
+    double desc = 0, out = 0, qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0;
+    double pis = 0, cofins = 0, cred = 0, frete = 0, seg = 0, foraTotal = 0, naoVenda = 0;
+    double pesoB = 0;
+    float pesoL = 0;
+    double aliq = e.aliqCreditoSN;
+    int itens = 0;
+
+    for (const LinhaProduto& p : produtos) {
+        const QString gtin = vb::Trim(p.cdgtin);
+        if (!gtin.isEmpty()) {
+            if (gtin == QStringLiteral("SEM GTIN")) {
+                ++r.avisosSemGtin;
+            } else {
+                QString copia = p.cdgtin;
+                if (!rotinas::ValidaGtin(copia)) {
+                    r.completo = false;
+                    r.dsproGtinInvalido = p.dspro;
+                    return r;
+                }
+            }
+        }
+        desc += p.vrdesc;
+        ++itens;
+        out += p.vrout;
+        qtde += p.qtde;
+        vrt += p.vrt;
+        bc += p.bcicms;
+        icms += p.vricms;
+        bcst += p.bcicmsst;
+        st += p.vricmsst;
+        ipi += p.vripi;
+        pis += p.pis;
+        cofins += p.cofins;
+        cred += p.vrcred;
+        frete += p.vrfrete;
+        seg += p.vrseg;
+        if (p.icmSN > 0)
+            aliq = p.icmSN;
+        if (vb::Left(p.cf, 1) == QStringLiteral("0"))
+            foraTotal += p.vrt;
+        if (vb::Left(p.vda, 1) == QStringLiteral("0"))
+            naoVenda += p.vrt;
+        if (Presente(p.pesob))
+            pesoB += Num(p.pesob) * p.qtde;
+        if (Presente(p.pesol))
+            pesoL += float(Num(p.pesol) * p.qtde);
+    }
+
+    r.litemprod = Numero(itens);
+    r.lqtdeprod = Numero(qtde);
+    r.vrtlprod = Moeda(vrt);
+    r.bcicms = Moeda(bc);
+    r.vricms = Moeda(icms);
+    r.bcicmsst = Moeda(bcst);
+    r.vricmsst = Moeda(st);
+    r.vripi = Moeda(ipi);
+
+    double srv = 0, iss = 0;
+    for (const LinhaServico& s : servicos) {
+        srv += s.vrt;
+        iss += s.vriss;
+        desc += s.vrdesc;
+        if (vb::Left(s.vda, 1) == QStringLiteral("0"))
+            naoVenda += s.vrt;
+    }
+
+    r.outrasdesp = Moeda(out);
+    r.vrdesc = Moeda(desc);
+    r.vrtlsrv = Moeda(srv);
+    r.vrtlsrvf = r.vrtlsrv;
+    r.vriss = Moeda(iss);
+    r.vpis = Moeda(pis);
+    r.vcofins = Moeda(cofins);
+    r.vrseg = Moeda(seg);
+    r.vrf = Moeda(frete);
+
+    // The displayed, rounded values enter the invoice total; freight, insurance and the value
+    // outside the total enter unrounded.
+    const double G = Volta(r.vrtlprod), S = Volta(r.vrtlsrv), I = Volta(r.vricms);
+    const double P = Volta(r.vripi), T = Volta(r.vricmsst), O = Volta(r.outrasdesp);
+    const double D = Volta(r.vrdesc);
+    r.vrtlprodf = Moeda(G + S - foraTotal);
+    if (vb::Trim(e.ufcli) == QStringLiteral("EX"))
+        r.vrnf = Moeda(S + seg + G + P + T + O + frete + I - (D + foraTotal));
+    else
+        r.vrnf = Moeda(S + P + seg + G + T + O + frete - (D + foraTotal));
+
+    const vb::Currency faturar = vb::CCur(r.vrnf) - vb::Currency::fromDouble(naoVenda);
+    r.valorFaturar = faturar.toDouble();
+    r.vrfatura = faturar.toString();
+
+    const bool simples = e.form == QStringLiteral("1") || e.form == QStringLiteral("4");
+    r.aliqCreditoSN = aliq;
+    if (cred > 0) {
+        r.valorCreditoSN = vb::Currency::fromDouble(cred).toDouble();
+        if (simples) {
+            r.text5 = kOptanteSimples;
+            r.text6 = FraseCreditoSimples(e.msg2, QStringLiteral("II"), r.valorCreditoSN, aliq);
+        }
+    } else {
+        if (simples) {
+            r.text5 = kOptanteSimples;
+            if (I <= 0)
+                r.text6 = kNaoGeraCredito;
+        }
+        r.valorCreditoSN = 0;
+        r.text7.clear();
+    }
+
+    r.escrevePesos = !e.abaTransporte;
+    r.pb = Numero(pesoB);
+    // The net weight is kept in single precision: seven significant digits.
+    r.pl = Numero(QString::number(double(pesoL), 'g', 7).toDouble());
+    return r;
+}
+
+ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
+                                   const std::vector<LinhaServico>& servicos,
+                                   const EntradasRecalculo& e)
+{
+    ResultadoRecalculo r;
+    r.aliqCreditoSN = e.aliqCreditoSN;
+    int itens = 0;
+    double qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0, venda = 0;
+    double cred = 0, pis = 0, cofins = 0;
+    for (const LinhaProduto& p : produtos) {
+        ++itens;
+        qtde += p.qtde;
+        vrt += p.vrt;
+        bc += p.bcicms;
+        icms += p.vricms;
+        bcst += p.bcicmsst;
+        st += p.vricmsst;
+        ipi += p.vripi;
+        if (vb::Left(p.vda, 1) == QStringLiteral("1"))
+            venda += p.vrt;
+        cred += p.vrcred;
+        if (p.tipoprod == QStringLiteral("P")) {
+            pis += p.pis;
+            cofins += p.cofins;
+        }
+        if (p.icmSN > 0)
+            r.aliqCreditoSN = p.icmSN;
+    }
+    venda = venda - e.desconto + e.outrasDesp;
+    r.litemprod = Numero(itens);
+    r.lqtdeprod = Numero(qtde);
+    r.vrtlprod = Moeda(vrt);
+
+    double srv = 0, iss = 0;
+    for (const LinhaServico& s : servicos) {
+        ++r.servicos;
+        r.qtdeServicos += s.qtde;
+        srv += s.vrt;
+        iss += s.vriss;
+        if (vb::Left(s.vda, 1) == QStringLiteral("1"))
+            venda += s.vrt;
+    }
+    r.vrtlsrv = Moeda(srv);
+    r.bcicms = Moeda(bc);
+    r.vricms = Moeda(icms);
+    r.bcicmsst = Moeda(bcst);
+    r.vricmsst = Moeda(st);
+    r.vripi = Moeda(ipi);
+    r.vpis = Moeda(pis);
+    r.vcofins = Moeda(cofins);
+    r.vriss = Moeda(iss);
+    r.vrtlsrvf = r.vrtlsrv;
+    r.vrtlprodf = r.vrtlprod;
+
+    // The other expenses are already in the sale value: they count once.
+    r.vrnf = Moeda(e.frete + venda + e.seguro + Volta(r.vricmsst) + Volta(r.vripi));
+    r.vrfatura = Numero(st + venda);
+
+    const double limite = vb::IsNumeric(e.limite) ? vb::CDbl(e.limite) : 0;
+    r.limiteAtingido = vb::IsNumeric(e.limite) && Volta(r.litemprod) + r.servicos >= limite;
+
+    if (cred > 0) {
+        r.valorCreditoSN = vb::Currency::fromDouble(cred).toDouble();
+        r.text7 = FraseCreditoSimples(e.msg2, QStringLiteral("III"), r.valorCreditoSN,
+                                      r.aliqCreditoSN);
+    } else {
+        r.valorCreditoSN = 0;
+        r.text7.clear();
+    }
+    return r;
+}
+
+std::vector<double> Rateia(double amount, const std::vector<double>& weights)
+{
+    std::vector<double> out(weights.size(), 0.0);
+    double total = 0;
+    int ultimo = -1;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        total += weights[i];
+        if (weights[i] != 0)
+            ultimo = int(i);
+    }
+    if (ultimo < 0 || std::abs(total) < 1e-9)
+        return out;
+    double dados = 0;
+    for (int i = 0; i < ultimo; ++i) {
+        out[i] = vb::RoundHalfUp(amount * weights[i] / total, 2);
+        dados += out[i];
+    }
+    out[ultimo] = vb::RoundHalfUp(amount - dados, 2);
+    return out;
+}
+
+}  // namespace totais

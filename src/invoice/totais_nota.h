@@ -1,0 +1,102 @@
+// The invoice totals and the spreading of an amount over the item rows, free of widgets: the
+// invoice window reads its rows and boxes into these structures, calls the routines and shows
+// the texts they return.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace totais {
+
+// A product row of nf_corpo as the totals read it (Null amounts read as 0).
+struct LinhaProduto {
+    QString cdgtin;
+    QString dspro;
+    double qtde = 0, vrt = 0, vrdesc = 0, vrout = 0, vrfrete = 0, vrseg = 0;
+    double bcicms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, vripi = 0;
+    double pis = 0, cofins = 0, vrcred = 0, icmSN = 0;
+    QString cf, vda, tipoprod = QStringLiteral("P");
+    QVariant nrItem;          // NrItemNF; invalid or null when empty
+    QVariant pesob, pesol;    // per unit; invalid or null when absent
+};
+
+// A service row.
+struct LinhaServico {
+    double qtde = 0, vrt = 0, vriss = 0, vrdesc = 0;
+    QString vda;
+};
+
+// What the routine reads of the window besides the rows.
+struct Entradas {
+    QString ufcli;            // "EX" for a recipient abroad
+    QString form;             // tax regime code ("1" and "4" Simples Nacional)
+    QString msg2;             // the invoice's second message
+    bool abaTransporte = false;  // the carrier/volumes/totals tab is the one shown
+    // Values kept between runs.
+    QString text5, text6, text7;
+    double aliqCreditoSN = 0;
+    double valorFaturar = 0;
+};
+
+// The texts of the totals boxes and the window values after a run.
+struct Resultado {
+    // False when the run stopped at a product row whose GTIN is invalid: the boxes and the
+    // window values are then not to be written (they keep the previous run's), except
+    // proxNrItem, which always follows every product row of the invoice.
+    bool completo = true;
+    QString dsproGtinInvalido;
+    int avisosSemGtin = 0;    // rows whose GTIN is "SEM GTIN": one beep each
+
+    double proxNrItem = 1;
+    double aliqCreditoSN = 0;
+    double valorCreditoSN = 0;
+    double valorFaturar = 0;
+
+    QString litemprod, lqtdeprod, vrtlprod, bcicms, vricms, bcicmsst, vricmsst, vripi;
+    QString outrasdesp, vrdesc, vrtlsrv, vrtlsrvf, vriss, vpis, vcofins, vrseg, vrf;
+    QString vrtlprodf, vrnf, vrfatura;
+    QString text5, text6, text7;
+    bool escrevePesos = true;  // false while the carrier tab is shown
+    QString pb, pl;
+};
+
+// The Simples Nacional statements.
+inline const QString kOptanteSimples = QStringLiteral("I - EMPRESA OPTANTE PELO SIMPLES NACIONAL;");
+inline const QString kNaoGeraCredito = QStringLiteral("II - NAO GERA CREDITO FISCAL DE ISS,ICMS E IPI;");
+// heading "II" or "III"; the credit in the currency format; the rate as a plain number.
+QString FraseCreditoSimples(const QString& msg2, const QString& numeral, double credito,
+                            double aliquota);
+
+Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
+                        const std::vector<LinhaServico>& servicos, const Entradas& e);
+
+// The shorter second totals routine: it sums the same rows, counts the services and writes
+// its own credit sentence (heading "III") into text7.
+struct ResultadoRecalculo {
+    QString litemprod, lqtdeprod, vrtlprod, vrtlsrv, vrtlsrvf, bcicms, vricms, bcicmsst;
+    QString vricmsst, vripi, vpis, vcofins, vriss, vrtlprodf, vrnf, vrfatura;
+    int servicos = 0;
+    double qtdeServicos = 0;
+    bool limiteAtingido = false;
+    double aliqCreditoSN = 0;
+    double valorCreditoSN = 0;
+    QString text7;
+};
+struct EntradasRecalculo {
+    double outrasDesp = 0, desconto = 0, frete = 0, seguro = 0;
+    QString limite;           // txtlimite
+    QString msg2;
+    double aliqCreditoSN = 0;
+};
+ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
+                                   const std::vector<LinhaServico>& servicos,
+                                   const EntradasRecalculo& e);
+
+// Spreads amount over rows in proportion to their weights, each share in cents (halves away
+// from zero); the rounding remainder goes to the last row with a weight, so that the shares
+// add up to the amount exactly. Rows of weight 0 get 0. When the weights add up to 0 every
+// share is 0 (nothing to spread over).
+std::vector<double> Rateia(double amount, const std::vector<double>& weights);
+
+}  // namespace totais

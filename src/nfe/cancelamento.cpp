@@ -1,0 +1,228 @@
+#include "nfe/cancelamento.h"
+
+#include "nfe/evento_xml.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace nfe::cancelamento {
+
+namespace {
+
+bool soDigitos(const QString& s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString doisDigitos(const QString& s)
+{
+    const QString t = s.trimmed();
+    return t.size() >= 2 ? t : t.rightJustified(2, u'0');
+}
+
+}  // namespace
+
+QString AnoMes(const QDate& data)
+{
+    return data.isValid() ? data.toString(QStringLiteral("MMyyyy")) : QString();
+}
+
+QString ArquivoPedido(const QString& chave) { return Var.PastaEnvio + chave + "-env-canc.xml"; }
+QString ArquivoPedidoEmProcessamento(const QString& chave)
+{
+    return Var.PastaEnviados + "emprocessamento/" + chave + "-env-canc.xml";
+}
+QString ArquivoResposta(const QString& chave) { return Var.PastaRetorno + chave + "-ret-env-canc.txt"; }
+QString ArquivoErroPedido(const QString& chave) { return Var.PastaRetorno + chave + "-env-canc.err"; }
+QString ArquivoErroResposta(const QString& chave) { return Var.PastaRetorno + chave + "-ret-env-canc.err"; }
+QString PadraoErroPedido(const QString& chave) { return chave + "-env*.ERR"; }
+QString ArquivoEvento(const QString& anoMes, const QString& chave)
+{
+    return Var.PastaAutorizados + anoMes + "/" + chave + "_110111_01-ProcEventoNfe.xml";
+}
+QString ArquivoNfe(const QString& anoMes, const QString& chave)
+{
+    return Var.PastaAutorizados + anoMes + "/" + chave + "-ProcNfe.xml";
+}
+
+int ApagaRespostas(const QString& chave)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return 0;
+    int apagados = 0;
+    QStringList nomes = {chave + "-ret-env-canc.txt", chave + "-ret-env-canc.err"};
+    // The request errors: K-env-canc.err and any twin the monitor names K-env....err.
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+        nomes << n;
+    nomes.removeDuplicates();
+    for (const QString& n : nomes) {
+        const QString caminho = Var.PastaRetorno + n;
+        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
+            ++apagados;
+    }
+    return apagados;
+}
+
+std::optional<Falha> ConfereEntradas(const Entradas& e)
+{
+    const QString atencao = QStringLiteral("ATENÇÃO");
+    const QString atencao2 = QStringLiteral("Atenção");
+    // The authority takes 15 to 255 characters, counted on what is written: the trimmed text.
+    if (e.justificativa.trimmed().size() < 15)
+        return Falha{QStringLiteral("Justificativa de cancelamento insuficiente!"), atencao};
+    const QString protocolo = e.protocolo.trimmed();
+    if (!soDigitos(protocolo))
+        return Falha{QStringLiteral("No de protocolo incorreto!"), atencao};
+    if (!soDigitos(e.chave))
+        return Falha{QStringLiteral("Chave de acesso ausente!"), atencao};
+    if (e.chave.size() != 44)
+        return Falha{QStringLiteral("Chave de acesso incorreta!"), atencao};
+    // An authorization protocol has exactly 15 digits.
+    if (protocolo.size() != 15)
+        return Falha{QStringLiteral("No de protocolo incorreto!"), atencao};
+    const QString hora = e.hora.trimmed();
+    const QString minuto = e.minuto.trimmed();
+    if (!soDigitos(hora) || !soDigitos(minuto))
+        return Falha{QStringLiteral("Erro! Informe o horario de cancelamento!"), atencao2};
+    if (hora.toInt() > 23 || minuto.toInt() > 59)
+        return Falha{QStringLiteral("Erro! Hora informada inválida!"), atencao2};
+    return std::nullopt;
+}
+
+QString DataHora(const Pedido& p)
+{
+    return DataHoraEvento(p.data, doisDigitos(p.hora) + ":" + doisDigitos(p.minuto) + ":00", p.horarioVerao);
+}
+
+QStringList LinhasPedido(const Pedido& p)
+{
+    EventoNfe e;
+    e.tpEvento = QStringLiteral("110111");
+    e.chave = p.chave;
+    e.sufixoId = QStringLiteral("01");
+    e.nSeqEvento = QStringLiteral("1");
+    e.cOrgao = p.cOrgao;
+    e.tpAmb = p.tpAmb;
+    e.cnpj = p.cnpj;
+    e.dhEvento = DataHora(p);
+    e.descEvento = QStringLiteral("Cancelamento");
+    e.detalhe << Elemento(QStringLiteral("nProt"), p.protocolo.trimmed())
+              << Elemento(QStringLiteral("xJust"), rotinas::TiraAcentos(p.justificativa.trimmed()));
+    return LinhasEvento(e);
+}
+
+std::optional<Resposta> LeResposta(const QString& caminho)
+{
+    const auto linhas = text::ReadAllLines(caminho);
+    if (!linhas)
+        return std::nullopt;
+    Resposta r;
+    for (const QString& linha : *linhas) {
+        const QStringList campos = linha.split(u';');
+        r.campos << campos;
+        if (campos.size() >= 3)
+            r.status = campos.at(2).trimmed();
+    }
+    r.registrado = r.status == QLatin1String("135") || r.status == QLatin1String("155");
+    return r;
+}
+
+QString ProtocoloDoArquivo(const QString& caminho)
+{
+    QFile f(fs::Resolve(caminho));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString conteudo = QString::fromUtf8(f.readAll());
+    const int i = conteudo.lastIndexOf(QStringLiteral("<nProt>"));
+    if (i < 0)
+        return {};
+    return conteudo.mid(i + 7, 15);
+}
+
+Devolucao PlanejaDevolucao(db::Database& dados, const BaseProdutos& produtos, const QString& serie,
+                           const QString& nfnr)
+{
+    Devolucao d;
+    db::Recordset itens = dados.OpenRecordset(
+        QStringLiteral("select tipoprod, cdbarra, qtde, movest from nf_corpo where nfnr = ? and serie = ? "
+                       "order by tipoprod"),
+        {nfnr, serie});
+    const QString busca = produtos.porRef
+                              ? QStringLiteral("select rowid from produtos where ref = ? order by ref, rowid limit 1")
+                              : QStringLiteral("select rowid from produtos where cdbarra = ? order by cdbarra, rowid limit 1");
+    for (; !itens.Eof(); itens.MoveNext()) {
+        if (itens["tipoprod"].toString() != QLatin1String("P"))
+            continue;
+        const QString codigo = itens["cdbarra"].toString();
+        const QVariant produto = produtos.banco->Scalar(busca, {codigo});
+        if (!produto.isValid() || produto.isNull()) {
+            d.semProduto << codigo;
+            continue;
+        }
+        if (!itens["movest"].toString().startsWith(u'1'))
+            continue;
+        d.somas.push_back({produto.toLongLong(), itens["qtde"].toDouble()});
+    }
+    return d;
+}
+
+SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr)
+{
+    db::Recordset rs = dados.OpenRecordset(
+        QStringLiteral("select ok from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"), {nfnr, serie});
+    if (rs.Eof())
+        return SituacaoNota::NaoEncontrada;
+    return rs["ok"].toString().trimmed().compare(QLatin1String("C"), Qt::CaseInsensitive) == 0
+               ? SituacaoNota::JaCancelada
+               : SituacaoNota::Encontrada;
+}
+
+Registro Grava(db::Database& dados, const BaseProdutos& produtos, const Devolucao& devolucao,
+               const CopiaNota& c, const QDate& hoje)
+{
+    const bool outraBase = produtos.banco.get() != &dados;
+    db::Transaction tDados(dados.shared_from_this());
+    std::optional<db::Transaction> tProdutos;
+    if (outraBase)
+        tProdutos.emplace(produtos.banco);
+
+    const QVariant linha = dados.Scalar(
+        QStringLiteral("select rowid from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
+        {c.nfnr, c.serie});
+    if (!linha.isValid() || linha.isNull())
+        return Registro::NaoEncontrada;
+    const int marcadas = dados.Execute(
+        QStringLiteral("update nf_dados set motivo = ?, ok = 'C' where rowid = ? and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {c.motivo.left(50), linha});
+    if (marcadas != 1)
+        return Registro::JaCancelada;  // another confirmation came first
+
+    const QString coluna = produtos.porRef ? QStringLiteral("qtfm") : QStringLiteral("qtde");
+    for (const auto& s : devolucao.somas)
+        produtos.banco->Execute(
+            "update produtos set " + coluna + " = coalesce(" + coluna + ", 0) + ? where rowid = ?",
+            {s.qtde, s.produto});
+
+    const QString dte = db::DateIso(c.dte);
+    dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
+                                 "tipop, cdcli, nmcli, cpf, RG, rua, nr, complemento, bairro, cidade, uf, cep, fone) "
+                                 "values (?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                  {c.serie, c.nfnr, c.motivo.left(50), db::DateIso(hoje), dte.isEmpty() ? QVariant() : dte,
+                   dte.isEmpty() ? QVariant() : dte,
+                   c.cdcli.trimmed().isEmpty() ? QVariant() : QVariant(c.cdcli.trimmed()), c.nmcli, c.cpf, c.rg, c.rua, c.nr, c.bairro,
+                   c.cidade, c.uf, c.cep, c.fone});
+
+    // The invoice first: once it shows "C" no second confirmation can return the stock again,
+    // whatever happens to the external base's commit after it.
+    tDados.Commit();
+    if (tProdutos)
+        tProdutos->Commit();
+    return Registro::Gravado;
+}
+
+}  // namespace nfe::cancelamento

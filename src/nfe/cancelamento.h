@@ -1,0 +1,121 @@
+// The NF-e cancellation (event 110111) without its window: the names of the request, its
+// answers and archives in the signing monitor's folders, the checks of the clerk's entries,
+// the request's lines, the reading of the answer, and the recording of a confirmed
+// cancellation (stock back, invoice marked "C", a row in nf_cancelada) in one transaction.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace nfe::cancelamento {
+
+// Month folder of a date: two-digit month and four-digit year ("052024").
+QString AnoMes(const QDate& data);
+
+// The request in the send folder and its copy for a recovery in the sent folder's
+// in-processing sub-folder.
+QString ArquivoPedido(const QString& chave);               // PastaEnvio K-env-canc.xml
+QString ArquivoPedidoEmProcessamento(const QString& chave); // PastaEnviados emprocessamento/K-env-canc.xml
+// The answers in the return folder.
+QString ArquivoResposta(const QString& chave);       // K-ret-env-canc.txt
+QString ArquivoErroPedido(const QString& chave);     // K-env-canc.err (request refused or not sent)
+QString ArquivoErroResposta(const QString& chave);   // K-ret-env-canc.err
+// Name pattern of the request errors (K-env*.ERR).
+QString PadraoErroPedido(const QString& chave);
+// The event archive the monitor files once the event is registered, and the authorised NF-e.
+QString ArquivoEvento(const QString& anoMes, const QString& chave);  // M/K_110111_01-ProcEventoNfe.xml
+QString ArquivoNfe(const QString& anoMes, const QString& chave);     // M/K-ProcNfe.xml
+
+// Deletes the cancellation answers an earlier attempt left for this key: only those names,
+// and nothing at all unless the key is 44 digits. Returns how many files went.
+int ApagaRespostas(const QString& chave);
+
+// The clerk's entries as typed.
+struct Entradas {
+    QString justificativa;
+    QString protocolo;
+    QString chave;
+    QString hora;
+    QString minuto;
+};
+struct Falha {
+    QString mensagem;
+    QString titulo;
+};
+// The first entry that cannot go into a request, with its message; nullopt when all can.
+std::optional<Falha> ConfereEntradas(const Entradas& e);
+
+struct Pedido {
+    QString chave;
+    QString cOrgao;        // empresa.cdUF
+    QString cnpj;          // empresa.cpf
+    QString tpAmb;         // Ambiente
+    QString horarioVerao;  // HorarioVerao
+    QDate data;            // the event's date (the workstation's)
+    QString hora, minuto;  // as typed; written two digits each
+    QString protocolo;     // written trimmed
+    QString justificativa; // written trimmed, without accents
+};
+QString DataHora(const Pedido& p);
+QStringList LinhasPedido(const Pedido& p);
+
+// The answer K-ret-env-canc.txt read: every ";" field as a line of its own, and the status of
+// the last line that has a third field.
+struct Resposta {
+    QStringList campos;
+    QString status;
+    bool registrado = false;  // "135" or "155"
+};
+std::optional<Resposta> LeResposta(const QString& caminho);
+
+// The authorization protocol of an authorised NF-e archive: the 15 characters after the
+// last "<nProt>" of the file ("" when it holds none or cannot be read).
+QString ProtocoloDoArquivo(const QString& caminho);
+
+// --- Recording a confirmed cancellation ---------------------------------------------------
+
+// The copy of the invoice that nf_cancelada keeps (from the window's boxes).
+struct CopiaNota {
+    QString serie, nfnr, motivo;
+    QDate dte;
+    QString cdcli, nmcli, cpf, rg, rua, nr, bairro, cidade, uf, cep, fone;
+};
+
+// Where the stock goes back: dados.mdb's produtos by cdbarra into qtde, or the external
+// base's produtos by ref into qtfm.
+struct BaseProdutos {
+    db::DatabasePtr banco;
+    bool porRef = false;  // match the item's code with ref and add to qtfm
+};
+
+// The stock return worked out before anything is written.
+struct Devolucao {
+    struct Soma {
+        qlonglong produto;  // rowid of the product
+        double qtde;
+    };
+    std::vector<Soma> somas;
+    QStringList semProduto;  // codes of product items whose product is missing, one per item
+};
+// Product items ("P") of the invoice whose movest begins with "1" give their quantity back
+// to the first product of their code; services are passed over.
+Devolucao PlanejaDevolucao(db::Database& dados, const BaseProdutos& produtos, const QString& serie,
+                           const QString& nfnr);
+
+enum class SituacaoNota { Encontrada, NaoEncontrada, JaCancelada };
+// The invoice's header (first row of the series and number) and whether it is cancelled.
+SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr);
+
+enum class Registro { Gravado, NaoEncontrada, JaCancelada };
+// In one transaction (one per database file): the stock increments, nf_dados motivo and
+// ok = "C", a new nf_cancelada row dated hoje. A header missing or already "C" changes
+// nothing. Database errors are thrown (db::DbError) after everything is rolled back.
+Registro Grava(db::Database& dados, const BaseProdutos& produtos, const Devolucao& devolucao,
+               const CopiaNota& copia, const QDate& hoje);
+
+}  // namespace nfe::cancelamento

@@ -1,0 +1,154 @@
+#include "nfe/cartacorrecao.h"
+
+#include "nfe/evento_xml.h"
+#include "nfe/monitor_pastas.h"
+#include "output/monitor_acbr.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+
+#include <QRegularExpression>
+
+namespace nfe::cce {
+
+namespace {
+
+const QString kCondUso = QStringLiteral(
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de "
+    "1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o "
+    "erro nao esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de "
+    "calculo, aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de "
+    "dados cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.");
+
+const QString kDadosIncompletos = QStringLiteral("Erro! Dados Incompletos!");
+
+}  // namespace
+
+void CriaTabelaCartaCorr(db::Database& dados)
+{
+    dados.EnsureSchema(QStringLiteral("select * from cartacorr"),
+                       {QStringLiteral("CREATE TABLE CartaCorr (Serie TEXT COLLATE NOCASE, Nf TEXT COLLATE NOCASE, "
+                                       "NrEv REAL, DtEv TEXT, HrEv TEXT, texto TEXT)")});
+}
+
+int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from cartacorr where serie = ? and nf = ? order by nrev"),
+                                  {serie, nf});
+    if (rs.Eof())
+        return 1;
+    rs.MoveLast();
+    return static_cast<int>(vb::Int(rs["nrev"].toDouble())) + 1;
+}
+
+QString Sequencia(int nSeq) { return vb::Format(nSeq, QStringLiteral("00")); }
+
+QString ArquivoPedido(const QString& chave, int nSeq)
+{
+    return Var.PastaEnvio + chave + "-" + Sequencia(nSeq) + "-env-cce.xml";
+}
+QString NomeResposta(const QString& chave, int nSeq) { return chave + "-" + Sequencia(nSeq) + "-ret-env-cce.xml"; }
+QString NomeErro(const QString& chave, int nSeq) { return chave + "-" + Sequencia(nSeq) + "-ret-env-cce.err"; }
+
+QString ArquivoEvento(const QString& anoMes, const QString& chave, int nSeq)
+{
+    return fs::Resolve(Var.PastaAutorizados + anoMes + "/" + chave + "_" + Sequencia(nSeq) + "-procEventoNfe.xml");
+}
+QString PdfEvento(const QString& anoMes, const QString& chave, int nSeq)
+{
+    return fs::Resolve(Var.PastaAutorizados + anoMes + "/" + chave + "_" + Sequencia(nSeq) + "-procEventoNfe.pdf");
+}
+QString ArquivoNfe(const QString& anoMes, const QString& chave)
+{
+    return fs::Resolve(Var.PastaAutorizados + anoMes + "/" + chave + "-ProcNfe.xml");
+}
+
+QString CopiaEmailXml(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".xml"; }
+QString CopiaEmailPdf(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".pdf"; }
+
+int ApagaRespostasDaChave(const QString& chave)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return 0;
+    int apagados = 0;
+    const QString pasta = fs::Resolve(Var.PastaRetorno);
+    for (const QString& nome : fs::ListFiles(pasta, chave + "*"))
+        if (fs::DeleteFile(fs::Join(pasta, nome)))
+            ++apagados;
+    return apagados;
+}
+
+QString LinhaCondicoesUso() { return QStringLiteral("<xCondUso>") + kCondUso + QStringLiteral("</xCondUso>"); }
+
+QString TextoCondicoesUso() { return kCondUso.left(kCondUso.size() - 1); }
+
+std::optional<Falha> ConfereEntradas(const Entradas& e)
+{
+    static const QRegularExpression hora(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
+    if (!vb::IsDate(e.dtev) || !vb::IsNumeric(e.nrev) || !hora.match(e.hrev).hasMatch())
+        return Falha{kDadosIncompletos, 48};
+    const double n = vb::CDbl(e.nrev);
+    if (n != vb::Int(n) || n < 1 || n > kSequenciaMaxima)
+        return Falha{QStringLiteral("Erro! O número do evento deve estar entre 1 e 20!"), 48};
+    if (e.texto.size() < kTextoMinimo || e.texto.size() > kTextoMaximo)
+        return Falha{QStringLiteral("Erro! O texto de correção deve ter entre 15 e 1000 caracteres!"), 48};
+    return std::nullopt;
+}
+
+QString NormalizaTexto(const QString& texto) { return vb::Trim(rotinas::TiraAcentos(texto)); }
+
+QStringList LinhasPedido(const Pedido& p)
+{
+    EventoNfe e;
+    e.tpEvento = QStringLiteral("110110");
+    e.chave = p.chave;
+    e.sufixoId = Sequencia(p.nSeq);
+    e.nSeqEvento = QString::number(p.nSeq);
+    e.cOrgao = p.cOrgao;
+    e.tpAmb = p.tpAmb;
+    e.cnpj = p.cnpj;
+    e.dhEvento = DataHoraEvento(p.data, p.hora, p.horarioVerao);
+    e.descEvento = QStringLiteral("Carta de Correcao");
+    e.detalhe << Elemento(QStringLiteral("xCorrecao"), p.texto) << LinhaCondicoesUso();
+    return LinhasEvento(e);
+}
+
+void GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
+                const QString& hora, const QString& texto)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from cartacorr where serie = ? and nf = ? order by nrev"),
+                                  {serie, nf});
+    rs.FindFirst(QStringLiteral("nrev = ?"), {nSeq});
+    if (rs.NoMatch()) {
+        rs.AddNew();
+        rs["serie"] = serie;
+        rs["nf"] = nf;
+    } else {
+        rs.Edit();
+    }
+    rs["texto"] = texto;
+    rs["nrev"] = nSeq;
+    rs["dtev"] = db::DateIso(data);
+    rs["hrev"] = hora;
+    rs.Update();
+}
+
+QStringList LinhasResposta(const QString& caminho)
+{
+    QStringList out;
+    const auto linhas = text::ReadAllLines(caminho);
+    if (!linhas)
+        return out;
+    for (const QString& linha : *linhas) {
+        const QStringList partes = linha.split(QStringLiteral("<cStat>"));
+        for (int i = 2; i < partes.size(); ++i)
+            out << partes.at(i);
+    }
+    return out;
+}
+
+QStringList LinhasErro(const QString& caminho) { return text::ReadAllLines(caminho).value_or(QStringList{}); }
+
+}  // namespace nfe::cce

@@ -1,0 +1,71 @@
+#include "nfe/consulta_situacao.h"
+
+#include "nfe/frmconsitnfe.h"
+#include "platform/dialogs.h"
+#include "platform/text.h"
+#include "shell/variaveis.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace nfe::consulta {
+
+QString ArquivoPedido(const QString& chave) { return Var.PastaEnvio + chave + "-ped-sit.xml"; }
+QString ArquivoXml(const QString& chave) { return Var.PastaRetorno + chave + "-sit.xml"; }
+QString ArquivoErro(const QString& chave) { return Var.PastaRetorno + chave + "-sit.err"; }
+QString ArquivoTxt(const QString& chave) { return Var.PastaRetorno + chave + "-sit.txt"; }
+
+QStringList LinhasPedido(const QString& chave, const QString& tpAmb)
+{
+    return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+            QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"),
+            QStringLiteral("<tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),
+            QStringLiteral("<xServ>CONSULTAR</xServ>"),
+            QStringLiteral("<chNFe>") + chave + QStringLiteral("</chNFe>"),
+            QStringLiteral("</consSitNFe>")};
+}
+
+QStringList LinhasXml(const QString& caminho)
+{
+    static const QStringList nomes = {"cStat", "xMotivo", "dhRecbto", "nProt", "descEvento", "dhEvento", "xCorrecao"};
+    QStringList out;
+    const auto linhas = text::ReadAllLines(caminho);
+    if (!linhas)
+        return out;
+    for (const QString& bruta : *linhas) {
+        // The answer is UTF-8 as its declaration says; an old answer in the code page reads as it is.
+        const QByteArray bytes = text::EncodeCp1252(bruta);
+        const QString linha = QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) ? bruta
+                                                                                             : QString::fromUtf8(bytes);
+        for (const QString& peca : linha.split(QStringLiteral("><")))
+            for (const QString& n : nomes)
+                if (peca.startsWith(n)) {
+                    out << peca;
+                    break;
+                }
+    }
+    return out;
+}
+
+QStringList LinhasErro(const QString& caminho)
+{
+    QStringList out;
+    for (const QString& linha : text::ReadAllLines(caminho).value_or(QStringList{}))
+        out << linha.split(u';');
+    return out;
+}
+
+}  // namespace nfe::consulta
+
+namespace nfe {
+
+void AbreConsultaSituacao(const QString& chave, const QStringList& linhas)
+{
+    frmconsitnfe w;
+    w.Load();
+    w.txtchave->setText(chave);
+    w.List1->addItems(linhas);
+    dlg::ShowModal(&w);
+}
+
+}  // namespace nfe

@@ -1,0 +1,31 @@
+// The NF-e status query by access key without its window: the request, the names of its
+// answers, and the lines the window lists from them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nfe::consulta {
+
+QString ArquivoPedido(const QString& chave);  // PastaEnvio K-ped-sit.xml
+QString ArquivoXml(const QString& chave);     // PastaRetorno K-sit.xml
+QString ArquivoErro(const QString& chave);    // PastaRetorno K-sit.err
+QString ArquivoTxt(const QString& chave);     // PastaRetorno K-sit.txt
+
+// The six lines of the consSitNFe 4.00 request.
+QStringList LinhasPedido(const QString& chave, const QString& tpAmb);
+
+// The XML answer: every piece between "><" that begins with cStat, xMotivo, dhRecbto, nProt,
+// descEvento, dhEvento or xCorrecao, in document order.
+QStringList LinhasXml(const QString& caminho);
+// The error answer: each line split at ";", one list line per piece.
+QStringList LinhasErro(const QString& caminho);
+
+}  // namespace nfe::consulta
+
+class frmconsitnfe;
+
+namespace nfe {
+// Opens the status query window modally with the key and the notice lines preset.
+void AbreConsultaSituacao(const QString& chave, const QStringList& linhas = {});
+}  // namespace nfe

@@ -1,0 +1,104 @@
+// DANFE copies: the outside DANFE printer's command lines, the companion file beside the
+// authorised XML, the command-file monitor's PDF commands and waits, the names of the saved
+// and exported copies, and the emission monitor's print, export and e-mail actions.
+//
+// The outside programs are started with argument lists (never one command line through a
+// shell), so a path with blanks, commas or parentheses reaches them whole.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class frmnfe;
+
+namespace danfe {
+
+// ---- The outside programs ------------------------------------------------------------------
+
+// The DANFE printer: the path named on the first line of unidanfe.ini in the program folder,
+// else "C:\unimake\uninfe\unidanfe.exe" (frmconfig::ProgramaUniDanfe).
+QString ProgramaUniDanfe();
+// The text editor of the log viewer: first line of editor.ini in the program folder, else
+// "notepad.exe".
+QString ProgramaEditor();
+// The remote-support program in the program folder: Suporte.exe (or a build named Suporte);
+// "" when neither is there.
+QString ProgramaSuporte();
+// Where the remote-support program is downloaded from when it is missing.
+QString EnderecoSuporte();
+
+// Every command line the system gives the DANFE printer, as argument lists.
+QStringList ArgsDanfe(const QString& xml, const QString& companheiro);  // a=X au=C (C may be "")
+QStringList ArgsXml(const QString& xml);                                // a=X
+QStringList ArgsCancelada(const QString& xml);                          // a=X cc=1
+QStringList ArgsSimplificado(const QString& pasta, const QString& arquivo);  // a=F/N c=DANFE_SIMPL
+QStringList ArgsLoteCancelada(const QString& xml);                      // v=0 cc=1 v=1 a=X
+QStringList ArgsLote(const QString& xml);                               // v=0 m=1 a=X
+QStringList ArgsConfigurar();                                           // configurar=1
+// Starts the DANFE printer maximised, without waiting for it. False when it did not start.
+bool IniciaUniDanfe(const QStringList& args);
+
+// ---- The companion file -----------------------------------------------------------------
+
+// PastaAutorizados + anoMes + "/" + chave + "-procNFedanfe.xml".
+QString ArquivoCompanheiro(const QString& anoMes, const QString& chave);
+// Its lines: the XML declaration, <outrasInfDANFe>, the logo (left out for "NT"), the maker's
+// phone and site, </outrasInfDANFe>. The logo path is escaped for XML.
+QStringList LinhasCompanheiro(const QString& logotipo);
+// Writes them anew (UTF-8, as the declaration says; CR LF), whole or not at all.
+bool GravaCompanheiro(const QString& caminho, const QString& logotipo);
+
+// ---- Names of the copies ----------------------------------------------------------------
+
+// The saved copy: pastaPdf + "NF_" + the number without leading zeros + "_" + the customer's
+// name + ".pdf". Characters a file name may not hold (path separators among them) become
+// "_", so the copy always lands in pastaPdf.
+QString CopiaSalva(const QString& pastaPdf, const QString& numero, const QString& nomeCliente);
+// "NFe_" + series ("##0") + "_" + number ("######0") + ".pdf" / ("############0") + ".xml".
+QString NomeExportacaoPdf(const QString& serie, const QString& numero);
+QString NomeExportacaoXml(const QString& serie, const QString& numero);
+
+// ---- The command-file monitor -----------------------------------------------------------
+
+// "nfe.imprimirdanfepdf(" + X + ")"; nullopt when the path cannot be passed whole.
+std::optional<QString> ComandoDanfePdf(const QString& xml);
+// "nfe.imprimirdanfe(" + X + ",,,,1,,,,)": the monitor prints, nobody waits.
+std::optional<QString> ComandoDanfeImpressao(const QString& xml);
+// "NFe.ImprimirEventoPDF(" + event + "," + NF-e + ",,true)" for a cancellation, without
+// ",,true" for a correction letter.
+std::optional<QString> ComandoEventoPdf(const QString& evento, const QString& nfe, bool cancelamento);
+// Where the monitor leaves its PDFs: the DANFE <key>-nfe.pdf, an event
+// <type><key><seq>-procEventoNfe.pdf (found without regard to case).
+QString PdfDanfeMonitor(const QString& chave);
+QString PdfEventoMonitor(const QString& tipoEvento, const QString& chave, const QString& sequencia);
+
+// Writes one command for the monitor. An answer left by an earlier command is removed first,
+// so that it is never read as this one's. False with the reason in erro.
+bool EnviaComando(const QString& linha, QString* erro = nullptr);
+// Waits for pronto() until the clock's minute differs from the one when the wait began (a
+// moment to 60 seconds); then perguntar() (none: give up) decides whether to wait until the
+// next change of minute. True when pronto() held.
+bool AguardaAteVirarMinuto(const std::function<bool()>& pronto,
+                           const std::function<bool()>& perguntar = {});
+// Opens a PDF with the desktop's program for it.
+bool AbrePdf(const QString& caminho);
+
+// ---- The emission monitor's actions -------------------------------------------------------
+
+// "IMPRIMIR": records the authorised state again, writes the companion file and prints
+// through the DANFE printer (saving a PDF copy first) or through the command-file monitor.
+void ImprimeDanfe(frmnfe& w);
+// Makes the DANFE PDF beside the listed XML through the command-file monitor and copies it to
+// the PDF folder; modo "print" also opens it.
+void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo);
+// "Exportar": the DANFE PDF and the XML saved where the user chooses.
+void ExportaDanfe(frmnfe& w);
+// "ENVIAR EMAIL": the authorised XML and the DANFE PDF handed to the e-mail windows.
+void EnviaEmailNfe(frmnfe& w);
+void EnviaEmailNfeAcbr(frmnfe& w);
+// "SUPORTE REMOTO".
+void SuporteRemoto();
+
+}  // namespace danfe

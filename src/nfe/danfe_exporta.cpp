@@ -1,0 +1,74 @@
+// "Exportar" of the emission monitor: the DANFE PDF, made by the command-file monitor while
+// the user chooses where to save it, and a copy of the XML beside it.
+#include "nfe/danfe.h"
+#include "nfe/danfe_interno.h"
+#include "nfe/frmnfe.h"
+#include "output/email_comum.h"
+#include "output/monitor_acbr.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+
+#include <QLineEdit>
+
+namespace danfe {
+
+using namespace interno;
+
+void ExportaDanfe(frmnfe& w)
+{
+    const QString kErro = QStringLiteral("--- ERRO --- Problemas ao exportar NF-e em PDF! Tenta novamente!");
+    if (!acbr::Instalado()) {
+        dlg::MsgBox(kNaoInstalado, dlg::vbExclamation, kAtencao);
+        return;
+    }
+    for (int i = 0; i < w.File1->count(); ++i)
+        w.File1->setCurrentRow(i);
+    const QString xml = XmlSelecionado(w);
+    if (xml.isEmpty()) {
+        // No authorised XML: there is nothing the monitor could turn into a DANFE.
+        dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
+        return;
+    }
+    const auto comando = ComandoDanfePdf(xml);
+    if (!comando) {
+        dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
+                    kAtencao);
+        return;
+    }
+    QString erro;
+    if (!EnviaComando(*comando, &erro)) {
+        dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbExclamation, kAtencao);
+        return;
+    }
+
+    const QString serie = w.txtSerie->text();
+    const QString numero = w.txtNF->text();
+    QString escolhido = dlg::GetSaveFileName(QStringLiteral("ONDE SALVAR O ARQUIVO"), NomeExportacaoPdf(serie, numero),
+                                             QStringLiteral("Arquivos PDF|*.pdf"), QStringLiteral("pdf"));
+    if (escolhido.isEmpty())
+        return;
+    escolhido = fs::FromWindowsPath(escolhido);
+    if (fs::FileExists(escolhido)
+        && dlg::MsgBox(QStringLiteral("Já existe um arquivo com esse mesmo nome no caminho informado! Deseja prosseguir?"),
+                       dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
+               != dlg::vbYes)
+        return;
+
+    const QString gerado = PdfDanfeMonitor(w.txtchave->text());
+    if (!fs::FileExists(gerado)) {
+        // The user's file of that name, if any, is left as it was.
+        dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
+        return;
+    }
+    // The chosen file is replaced in one step, only now that the new PDF is there.
+    if (!Passo([&] { return fs::CopyFile(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
+        return;
+    fs::DeleteFile(gerado);
+    const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
+    const QString copiaXml = pasta + NomeExportacaoXml(serie, numero);
+    if (!Passo([&] { return fs::CopyFile(xml, copiaXml, true); }, copiaXml, dlg::vbExclamation))
+        return;
+    dlg::MsgBox(QStringLiteral("Procedimento concluído com sucesso!"), dlg::vbInformation, kAtencao);
+}
+
+}  // namespace danfe

@@ -1,0 +1,272 @@
+// "IMPRIMIR" of the emission monitor: the authorised state recorded once more, the companion
+// file, and the DANFE through the DANFE printer (with a PDF copy saved first) or through the
+// command-file monitor.
+#include "nfe/danfe.h"
+#include "nfe/danfe_interno.h"
+#include "nfe/danfe_monitor.h"
+#include "nfe/frmnfe.h"
+#include "nfe/monitor_pastas.h"
+#include "output/email_comum.h"
+#include "output/frmgerapdf.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/vb.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QThread>
+
+namespace danfe::interno {
+
+bool Passo(const std::function<bool()>& op, const QString& descricao, int icone)
+{
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+        if (op())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    dlg::MsgBox(QStringLiteral("70 Permissão negada: ") + descricao, icone, kAtencao);
+    return false;
+}
+
+QString XmlSelecionado(frmnfe& w)
+{
+    if (w.File1->count() == 0)
+        w.File1->Refresh();
+    if (w.File1->count() == 0)
+        return {};
+    if (w.File1->currentRow() < 0)
+        w.File1->setCurrentRow(0);
+    return fs::Join(fs::Resolve(w.File1->Path()), w.File1->currentItem()->text());
+}
+
+QString PdfAoLado(frmnfe& w)
+{
+    return fs::Resolve(fs::Join(fs::Resolve(w.File1->Path()), w.txtchave->text() + QStringLiteral("-nfe.pdf")));
+}
+
+QString Minuto() { return clk::Now().toString(QStringLiteral("yyyyMMddHHmm")); }
+
+}  // namespace danfe::interno
+
+namespace danfe {
+
+using namespace interno;
+
+namespace {
+
+// The invoice's rows marked authorised again, with the invoice window's customer. False when
+// either row is missing.
+bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j)
+{
+    const QString numero = j.aberta ? j.txtnfnr : w.txtNF->text();
+    const QString serie = j.aberta ? j.txtSerie : w.txtSerie->text();
+    const QString nfnr = vb::Format(numero, QStringLiteral("###############"));
+    const QString status = w.CodigoStatus.left(3);
+    const QString idnf = w.File1->currentItem() ? w.File1->currentItem()->text().left(100) : QString();
+
+    db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());
+    db::Transaction t(banco);
+    bool nota = false, controle = false;
+    {
+        auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
+                                       {nfnr, serie});
+        if (!rs.Eof()) {
+            nota = true;
+            rs.Edit();
+            rs["processada"] = "S";
+            // Printing again without a follow-up in this window knows no status code: the one
+            // recorded stays.
+            if (!status.trimmed().isEmpty())
+                rs["st"] = status;
+            rs["ok"] = "S";
+            rs["idnf"] = idnf;
+            rs.Update();
+        }
+    }
+    {
+        auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
+                                       {serie, nfnr});
+        if (!rs.Eof()) {
+            controle = true;
+            rs.Edit();
+            if (j.aberta) {
+                rs["cdcli"] = j.txtCdCli;
+                rs["nmcli"] = j.txtNmCli.left(40);
+            }
+            rs["ok"] = "S";
+            rs.Update();
+        }
+    }
+    t.Commit();
+    return nota && controle;
+}
+
+}  // namespace
+
+void ImprimeDanfe(frmnfe& w)
+{
+    QPointer<frmnfe> janela(&w);
+    FerramentasMonitor& f = Ferramentas(w);
+    // Coming back to the window must not start the follow-up again.
+    w.IniciaAoAtivar = QStringLiteral("N");
+    const nfe::JanelaNota j = nfe::LeJanelaNota();
+    const QString chaveNota = j.aberta ? j.txtchave : w.txtchave->text();
+
+    QString companheiro;
+    if (Var.ModoEmissao == QLatin1String("1")) {
+        if (w.File1->count() == 0)
+            w.File1->Refresh();
+        w.File1->setCurrentRow(0);
+        Var.NfeProcessada = QStringLiteral("S");
+        bool achou = false;
+        for (int tentativa = 0;; ++tentativa) {
+            try {
+                achou = registraAutorizada(w, j);
+                break;
+            } catch (const db::DbError& e) {
+                if (e.kind() == db::ErrorKind::Locked && tentativa < 20) {
+                    QThread::msleep(50);
+                    continue;
+                }
+                dlg::MsgBox(QStringLiteral("3260 ") + e.message(), dlg::vbInformation, kAtencao);
+                return;
+            }
+        }
+        if (!achou)
+            dlg::MsgBox(QStringLiteral("Erro! A NFe foi autorizada e a impressão será gerada. Porém depois de imprimir "
+                                       "sera necessário ir nas pendencias e confirmar o processamento!"),
+                        dlg::vbExclamation, kAtencao);
+        const QString validado = fs::Resolve(nfe::PastaValidado() + chaveNota + QStringLiteral("-nfe.xml"));
+        if (fs::FolderExists(nfe::PastaValidado()) && fs::FileExists(validado)
+            && !Passo([&] { return fs::DeleteFile(validado, true); }, validado, dlg::vbInformation))
+            return;
+        companheiro = ArquivoCompanheiro(Var.AnoMesNota, chaveNota);
+        if (!Passo([&] { return GravaCompanheiro(companheiro, Var.LogotipoDanfe); }, companheiro, dlg::vbInformation))
+            return;
+    }
+
+    if (Var.ImpressorDanfe == QLatin1String("0")) {
+        for (int i = 0; i < w.File1->count(); ++i)
+            w.File1->setCurrentRow(i);
+        const QString xml = XmlSelecionado(w);
+        f.Label7->setText(QStringLiteral("AGUARDE... SALVANDO PDF DA NF-e"));
+        f.MostraAguarde();
+        if (!janela)
+            return;
+        if (!w.PastaPdf.isEmpty() && fs::FolderExists(w.PastaPdf)) {
+            ImprimeDanfePdfAcbr(w, QStringLiteral("pdf"));
+            if (!janela)
+                return;
+            const QString copia = CopiaSalva(w.PastaPdf, w.txtNF->text(), j.txtNmCli);
+            const QString anotado = Minuto();
+            acbr::Espera([&] { return fs::FileExists(copia); },
+                         [&] {
+                             // Asked again at once while the copy is still missing: the minute
+                             // noted at the start is kept.
+                             if (Minuto() == anotado)
+                                 return true;
+                             if (dlg::MsgBox(QStringLiteral("--- FALHA AO SALVA PDF DA NF-e NA PASTA PADRÃO! "
+                                                            "TENTAR NOVAMENTE?"),
+                                             dlg::vbYesNo + dlg::vbQuestion, QStringLiteral("ATENÇÃO"))
+                                 != dlg::vbYes)
+                                 return false;
+                             if (!janela)
+                                 return false;
+                             ImprimeDanfePdfAcbr(w, QStringLiteral("pdf"));
+                             return true;
+                         },
+                         nullptr, {}, 1, 1);
+            if (!janela)
+                return;
+        }
+        f.EscondeAguarde();
+        if (!IniciaUniDanfe(ArgsDanfe(xml, companheiro)))
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível iniciar o UniDANFE (") + ProgramaUniDanfe()
+                            + QStringLiteral(")!"),
+                        dlg::vbExclamation, kAtencao);
+        f.Label7->setText(QStringLiteral("AGUARDE... ANEXANDO NF-e AO EMAIL!"));
+    } else {
+        ImprimeDanfePdfAcbr(w, QStringLiteral("print"));
+    }
+    Var.EmitirNfe = QStringLiteral("N");
+}
+
+void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
+{
+    if (!acbr::Instalado()) {
+        dlg::MsgBox(kNaoInstalado, dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString xml = XmlSelecionado(w);
+    if (xml.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! XML autorizado da NF-e não encontrado!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString chave = w.txtchave->text();
+    const QString pdf = PdfAoLado(w);
+    if (!fs::FileExists(pdf)) {
+        const auto comando = ComandoDanfePdf(xml);
+        if (!comando) {
+            dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
+                        kAtencao);
+            return;
+        }
+        QString erro;
+        if (!EnviaComando(*comando, &erro)) {
+            dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbInformation, kAtencao);
+            return;
+        }
+        if (!AguardaAteVirarMinuto([] { return fs::FileExists(acbr::Saida()); })) {
+            dlg::MsgBox(QStringLiteral("Erro! Problemas ao montar o DANFE! Tente novamente!"), dlg::vbCritical,
+                        kAtencao);
+            return;
+        }
+        const QString saida = acbr::Saida();
+        const auto linhas = acbr::LeResposta(saida);
+        if (!linhas) {
+            dlg::MsgBox(QStringLiteral("70 Permissão negada: ") + saida, dlg::vbInformation, kAtencao);
+            return;
+        }
+        bool feito = false;
+        for (const QString& linha : *linhas) {
+            QString gerado;
+            if (!email::LinhaPdfDaNota(linha, chave, Var.CnpjEmitente, &gerado) || !fs::FileExists(gerado))
+                continue;
+            if (!Passo([&] { return fs::MoveFile(gerado, pdf); }, gerado, dlg::vbInformation))
+                return;
+            if (!AguardaAteVirarMinuto([&] { return fs::FileExists(pdf); })) {
+                dlg::MsgBox(QStringLiteral("Erro! Problemas ao monta o DANFE! Tente novamente!"), dlg::vbCritical,
+                            kAtencao);
+                return;
+            }
+            feito = true;
+            break;
+        }
+        fs::DeleteFile(saida);
+        if (!feito) {
+            dlg::MsgBox(QStringLiteral("Erro ao montar o DANFE dm PDF! Clique no botão IMPRIMIR novamente!"),
+                        dlg::vbExclamation, kAtencao);
+            return;
+        }
+    }
+    if (!w.PastaPdf.isEmpty() && fs::FolderExists(w.PastaPdf)) {
+        const nfe::JanelaNota j = nfe::LeJanelaNota();
+        const QString copia = CopiaSalva(w.PastaPdf, w.txtNF->text(), j.txtNmCli);
+        if (!Passo([&] { return fs::CopyFile(pdf, copia, true); }, copia, dlg::vbInformation))
+            return;
+    }
+    if (modo == QLatin1String("print") && !AbrePdf(fs::Resolve(pdf)))
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível abrir o PDF ") + pdf + QStringLiteral("!"),
+                    dlg::vbExclamation, kAtencao);
+}
+
+}  // namespace danfe

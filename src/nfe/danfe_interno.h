@@ -1,0 +1,27 @@
+// What the DANFE actions share inside this folder.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class frmnfe;
+
+namespace danfe::interno {
+
+inline const QString kAtencao = QStringLiteral("Atenção");
+inline const QString kNaoInstalado = QStringLiteral("Erro! Componente Gerador do PDF não instalado! Contate o suporte!");
+
+// A file step (delete, move, copy, write) that another program may still hold: run again a
+// bounded number of times; when it still fails, the error is shown as its number, a blank and
+// its description (title "Atenção", the icon given) and false is returned.
+bool Passo(const std::function<bool()>& op, const QString& descricao, int icone);
+
+// The XML that File1 of the monitor has selected, as a full path; the first listed one when
+// none is selected; "" when File1 lists nothing.
+QString XmlSelecionado(frmnfe& w);
+// The DANFE PDF beside the listed XML: the folder of File1 + key + "-nfe.pdf".
+QString PdfAoLado(frmnfe& w);
+// The minute of the clock, to tell when a wait has lasted into the next one.
+QString Minuto();
+
+}  // namespace danfe::interno

@@ -1,0 +1,514 @@
+#include "nfe/frmcartacorr.h"
+
+#include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
+#include "nfe/danfe.h"
+#include "nfe/evento_xml.h"
+#include "nfe/monitor_pastas.h"
+#include "output/email_comum.h"
+#include "output/frmenviaemail.h"
+#include "output/frmenviaemailacbr.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/vb.h"
+#include "registers/gradeproduto.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+QString mesDe(const QVariant& data)
+{
+    if (!data.isValid() || data.isNull() || !vb::IsDate(data.toString()))
+        return {};
+    return nfe::cancelamento::AnoMes(vb::CDate(data));
+}
+
+}  // namespace
+
+frmcartacorr::frmcartacorr(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmcartacorr"));
+    setWindowTitle(QStringLiteral("Carta de Correção Eletrônica (CCE)"));
+
+    txtSerie = new QLineEdit(this);
+    txtNF = new QLineEdit(this);
+    txtnrev = new QLineEdit(this);
+    txtdtev = new QLineEdit(this);
+    txthrev = new QLineEdit(this);
+    txtexto = new QPlainTextEdit(this);
+    txtexto->setEnabled(false);
+    Command1 = new QPushButton(QStringLiteral("Salvar e Transmitir"), this);
+    Command2 = new QPushButton(QStringLiteral("Fechar"), this);
+    Command3 = new QPushButton(QStringLiteral("Reimprimir Carta"), this);
+    Command4 = new QPushButton(QStringLiteral("Enviar Por E-mail"), this);
+    Command6 = new QPushButton(QStringLiteral("Emitir Uma Nova Carta"), this);
+    for (QPushButton* b : {Command1, Command3, Command4})
+        b->setEnabled(false);
+
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->defineColunas({{"dte", "Emissão", "dd/mm/yyyy", 15},
+                            {"nmcli", "Cliente", {}, 45},
+                            {"cpf", "Cpf/Cnpj", {}, 20},
+                            {"vrnf", "Valor da NF", "Currency", 20}});
+    DBGrid2 = new produtos::GradeLista(this);
+    DBGrid2->defineColunas({{"nrev", "No", "#0", 8},
+                            {"dtev", "Data", "dd/mm/yyyy", 14},
+                            {"hrev", "Hora", {}, 12},
+                            {"texto", "Texto de Correção", {}, 66}});
+    Label7 = new QLabel(nfe::cce::TextoCondicoesUso(), this);
+    Label7->setWordWrap(true);
+
+    Frame1 = new QGroupBox(QStringLiteral("Transmissão da Carta de Correção"), this);
+    List1 = new QListWidget(Frame1);
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    File1 = new ListaArquivos(Frame1);
+    File1->hide();
+    Command5 = new QPushButton(QStringLiteral("Imprmir Carta"), Frame1);
+    Command5->setEnabled(false);
+    Command7 = new QPushButton(QStringLiteral("Fechar"), Frame1);
+    auto* painel = new QVBoxLayout(Frame1);
+    painel->addWidget(List1);
+    auto* botoesPainel = new QHBoxLayout;
+    botoesPainel->addWidget(Command5);
+    botoesPainel->addWidget(Command7);
+    painel->addLayout(botoesPainel);
+    Frame1->hide();
+
+    auto* campos = new QGridLayout;
+    int c = 0;
+    for (auto [rotulo, w] : {std::pair<const char*, QWidget*>{"Serie", txtSerie}, {"NF No", txtNF},
+                             {"No Evento", txtnrev}, {"Data", txtdtev}, {"Hora", txthrev}}) {
+        campos->addWidget(new QLabel(QString::fromUtf8(rotulo), this), 0, c);
+        campos->addWidget(w, 1, c++);
+    }
+    auto* grade2 = new QVBoxLayout;
+    grade2->addWidget(new QLabel(QStringLiteral("Cartas Já Emitidas Para a NF Informada"), this));
+    grade2->addWidget(DBGrid2);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {Command1, Command3, Command4, Command6, Command2})
+        botoes->addWidget(b);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(campos);
+    raiz->addWidget(DBGrid1);
+    raiz->addLayout(grade2);
+    raiz->addWidget(new QLabel(QStringLiteral("Texto de Correção"), this));
+    raiz->addWidget(txtexto);
+    raiz->addWidget(Label7);
+    raiz->addLayout(botoes);
+    raiz->addWidget(Frame1);
+    resize(820, 680);
+
+    setTabOrder(txtSerie, txtNF);
+    setTabOrder(txtNF, txtnrev);
+    setTabOrder(txtnrev, txtdtev);
+    setTabOrder(txtdtev, txthrev);
+    setTabOrder(txthrev, txtexto);
+    setTabOrder(txtexto, Command1);
+
+    setEnterAsTab(true);
+    setUpperCaseAll(true);
+    markFocusAll();
+
+    onLostFocus(txtNF, [this] { txtNF_LostFocus(); });
+    onChange(txtexto, [this] { txtexto_Change(); });
+    onLostFocus(txtexto, [this] { txtexto_LostFocus(); });
+    connect(DBGrid2, &QTableWidget::currentCellChanged, this, [this](int linha, int, int anterior, int) {
+        if (!preenchendo_ && linha >= 0 && linha != anterior)
+            DBGrid2_RowColChange();
+    });
+    connect(DBGrid2, &QTableWidget::cellClicked, this, [this](int, int) { DBGrid2_RowColChange(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+}
+
+frmcartacorr::~frmcartacorr() = default;
+
+void frmcartacorr::Form_Load()
+{
+    try {
+        db_ = db::OpenDatabase(settings::CaminhoDados());
+        nfe::cce::CriaTabelaCartaCorr(*db_);
+        Data3 = db_->OpenRecordset(QStringLiteral("select * from empresa"));
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao abrir a tabela de cartas de correção!\r\n") + e.message(),
+                    dlg::vbCritical, kAtencao);
+        requestUnloadAfterLoad();
+    }
+}
+
+void frmcartacorr::Form_Unload(bool& cancel)
+{
+    // The wait for the monitor's answer runs inside this window; it ends by itself or through
+    // its own question.
+    if (esperando_)
+        cancel = true;
+}
+
+void frmcartacorr::Form_KeyDown(QKeyEvent* e)
+{
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                       (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && txtexto->hasFocus()) {
+        // Enter breaks the line of the correction and moves on, as in every field.
+        txtexto->insertPlainText(QStringLiteral("\n"));
+        SendKeysToFocus(QStringLiteral("{TAB}"));
+        e->accept();
+    }
+}
+
+QString frmcartacorr::chaveNota()
+{
+    return notaCarregada() && !Data1.Eof() ? Data1["Chave"].toString().trimmed() : QString();
+}
+
+QString frmcartacorr::anoMesNota()
+{
+    if (!notaCarregada() || Data1.Eof())
+        return {};
+    return mesDe(Data1["dte"].value());
+}
+
+bool frmcartacorr::notaCarregada()
+{
+    return db_ && notaAberta_ && !(Data1.Bof() && Data1.Eof());
+}
+
+void frmcartacorr::LeCartas()
+{
+    Data2 = db_->OpenRecordset(QStringLiteral("select * from cartacorr where  serie = ? and nf = ? order by nrev"),
+                               {txtSerie->text(), txtNF->text()});
+    preenchendo_ = true;
+    DBGrid2->Preenche(Data2);
+    preenchendo_ = false;
+}
+
+void frmcartacorr::CarregaNota()
+{
+    if (!db_)
+        return;
+    Data1 = db_->OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"),
+                               {txtSerie->text(), txtNF->text()});
+    notaAberta_ = true;
+    DBGrid1->Preenche(Data1);
+    if (!(Data1.Bof() && Data1.Eof()))
+        Data1.MoveFirst();
+    LeCartas();
+    if (!notaCarregada()) {
+        txtexto->setEnabled(false);
+        return;
+    }
+    txtexto->setEnabled(true);
+    txtnrev->setText(QString::number(nfe::cce::ProximaSequencia(*db_, txtSerie->text(), txtNF->text())));
+    txtdtev->setText(clk::Date().toString(QStringLiteral("dd/MM/yyyy")));
+    txthrev->setText(clk::Time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void frmcartacorr::txtNF_LostFocus() { CarregaNota(); }
+
+void frmcartacorr::txtexto_Change() { Command1->setEnabled(txtexto->toPlainText().size() > nfe::cce::kTextoMinimo); }
+
+void frmcartacorr::txtexto_LostFocus()
+{
+    const QString normal = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    if (normal != txtexto->toPlainText())
+        txtexto->setPlainText(normal);
+}
+
+int frmcartacorr::sequenciaAtual() const
+{
+    const int linha = DBGrid2->linhaAtual();
+    return linha < 0 ? 0 : static_cast<int>(vb::Int(DBGrid2->valor(linha, QStringLiteral("nrev")).toDouble()));
+}
+
+void frmcartacorr::DBGrid2_RowColChange()
+{
+    const int linha = DBGrid2->linhaAtual();
+    if (linha < 0)
+        return;
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+    Command1->setEnabled(true);
+    txtnrev->setText(QString::number(sequenciaAtual()));
+    const QVariant data = DBGrid2->valor(linha, QStringLiteral("dtev"));
+    txtdtev->setText(vb::IsDate(data.toString()) ? vb::CDate(data).toString(QStringLiteral("dd/MM/yyyy"))
+                                                 : data.toString());
+    txthrev->setText(DBGrid2->valor(linha, QStringLiteral("hrev")).toString());
+    txtexto->setPlainText(DBGrid2->valor(linha, QStringLiteral("texto")).toString());
+}
+
+void frmcartacorr::Command1_Click()
+{
+    if (!db_)
+        return;
+    if (notaAberta_)
+        Data1.Requery();
+    if (!notaCarregada()) {
+        dlg::MsgBox(QStringLiteral("Erro! NF inexistente!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    Data1.MoveFirst();
+    const QString chave = chaveNota();
+    if (!nfe::ChaveValida(chave)) {
+        dlg::MsgBox(QStringLiteral("Erro! Chave de acesso da NF inválida!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    const QString texto = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    if (const auto falha = nfe::cce::ConfereEntradas({txtnrev->text(), txtdtev->text(), txthrev->text(), texto})) {
+        dlg::MsgBox(falha->mensagem, falha->icone, kAtencao);
+        return;
+    }
+    if (dlg::MsgBox(QStringLiteral("Confirma a emissão da carta de correção?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
+        return;
+    if (texto != txtexto->toPlainText())
+        txtexto->setPlainText(texto);
+
+    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
+    const QDate data = vb::CDate(txtdtev->text());
+    try {
+        nfe::cce::GravaCarta(*db_, txtSerie->text(), txtNF->text(), nSeq, data, txthrev->text(), texto);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao gravar a carta de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    LeCartas();
+
+    nfe::cce::Pedido p;
+    p.chave = chave;
+    p.nSeq = nSeq;
+    if (!(Data3.Bof() && Data3.Eof())) {
+        Data3.MoveFirst();
+        p.cOrgao = Data3["cdUF"].toString().trimmed();
+        p.cnpj = Data3["cpf"].toString().trimmed();
+    }
+    p.tpAmb = Var.Ambiente;
+    p.horarioVerao = Var.HorarioVerao;
+    p.data = data;
+    p.hora = txthrev->text();
+    p.texto = texto;
+    const QString caminho = nfe::cce::ArquivoPedido(chave, nSeq);
+    Var.CaminhoArquivo = caminho;
+    nfe::cce::ApagaRespostasDaChave(chave);
+    QString erro;
+    if (!nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro)) {
+        dlg::MsgBox(erro, dlg::vbCritical, kAtencao);
+        return;
+    }
+
+    List1->clear();
+    File1->setPath(Var.PastaRetorno);
+    Frame1->show();
+    List1->setFocus();
+    List1->addItem(QStringLiteral("Aguarde.......Transmitindo......."));
+    AguardaRetornoCce(chave, nSeq);
+}
+
+void frmcartacorr::AguardaRetornoCce(const QString& chave, int nSeq)
+{
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
+        b->setEnabled(false);
+    QCoreApplication::processEvents();
+    const QString resposta = nfe::cce::NomeResposta(chave, nSeq);
+    const QString erro = nfe::cce::NomeErro(chave, nSeq);
+    QString achado;
+    esperando_ = true;
+    const bool chegou = acbr::EsperaAteVirarMinuto(
+        [&] {
+            File1->Refresh();
+            for (int i = 0; i < File1->ListCount(); ++i) {
+                const QString nome = File1->List(i);
+                if (nome.compare(resposta, Qt::CaseInsensitive) == 0 || nome.compare(erro, Qt::CaseInsensitive) == 0) {
+                    achado = nome;
+                    return true;
+                }
+            }
+            return false;
+        },
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Abortar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes;
+        });
+    esperando_ = false;
+    if (!chegou) {
+        List1->addItem(QStringLiteral("Processo Abortado Pelo Usuário"));
+        List1->addItem(QStringLiteral("Termino"));
+    } else if (achado.compare(resposta, Qt::CaseInsensitive) == 0) {
+        List1->addItem(QStringLiteral("Retorno Obtido Com Sucesso...."));
+        List1->addItems(nfe::cce::LinhasResposta(fs::Join(fs::Resolve(Var.PastaRetorno), achado)));
+    } else {
+        List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+        List1->addItems(nfe::cce::LinhasErro(fs::Join(fs::Resolve(Var.PastaRetorno), achado)));
+    }
+    List1->addItem(QStringLiteral("Termino da transmissão"));
+    Command2->setEnabled(true);
+    Command5->setEnabled(true);
+}
+
+void frmcartacorr::ImprimeCce()
+{
+    PdfGerado = QStringLiteral("N");
+    if (!notaCarregada())
+        return;
+    const QString chave = chaveNota();
+    const int nSeq = sequenciaAtual();
+    if (!nfe::ChaveValida(chave) || nSeq < 1)
+        return;
+    const QString mesCarta = vb::IsDate(txtdtev->text()) ? nfe::cancelamento::AnoMes(vb::CDate(txtdtev->text())) : QString();
+    const QString mesNota = anoMesNota();
+
+    CaminhoEventoXml = nfe::cce::ArquivoEvento(mesCarta, chave, nSeq);
+    if (!fs::FileExists(CaminhoEventoXml))
+        CaminhoEventoXml = nfe::cce::ArquivoEvento(mesNota, chave, nSeq);
+    if (!fs::FileExists(CaminhoEventoXml))
+        return;
+    PdfGerado = QStringLiteral("S");
+
+    if (!acbr::Instalado()) {
+        dlg::MsgBox(QStringLiteral("Erro! Componente gerador do PDF não encontrado!"), dlg::vbCritical, kAtencao);
+        PdfGerado = QStringLiteral("N");
+        return;
+    }
+    CaminhoEventoPdf = nfe::cce::PdfEvento(mesCarta, chave, nSeq);
+    if (fs::FileExists(CaminhoEventoPdf))
+        return;
+    CaminhoEventoPdf = nfe::cce::PdfEvento(mesNota, chave, nSeq);
+    if (fs::FileExists(CaminhoEventoPdf))
+        return;
+
+    auto falha = [this](const QString& texto) {
+        dlg::MsgBox(texto, dlg::vbExclamation, kAtencao);
+        PdfGerado = QStringLiteral("N");
+    };
+    const auto comando = danfe::ComandoEventoPdf(CaminhoEventoXml, nfe::cce::ArquivoNfe(mesNota, chave), false);
+    if (!comando)
+        return falha(QStringLiteral("Erro! O caminho do XML não pode ser passado ao gerador do PDF: ") + CaminhoEventoXml);
+    QString erro;
+    if (!danfe::EnviaComando(*comando, &erro))
+        return falha(erro);
+    const QString sequencia = nfe::cce::Sequencia(nSeq);
+    const bool pronto = danfe::AguardaAteVirarMinuto(
+        [&] { return fs::FileExists(danfe::PdfEventoMonitor(QStringLiteral("110110"), chave, sequencia)); });
+    if (!pronto)
+        return falha(QStringLiteral("Erro! Tente Novamente!"));
+    // The new copy is filed under the letter's month, whose folder the monitor may not have
+    // made yet (a letter archived under the invoice's month).
+    const QString destino = nfe::cce::PdfEvento(mesCarta, chave, nSeq);
+    const QString pasta = destino.left(destino.lastIndexOf(u'/') + 1);
+    if (!fs::CreateFolder(pasta, true) ||
+        !fs::MoveFile(danfe::PdfEventoMonitor(QStringLiteral("110110"), chave, sequencia), destino))
+        return falha(QStringLiteral("Erro! Não foi possível mover o PDF para ") + destino);
+    CaminhoEventoPdf = destino;
+    PdfGerado = QStringLiteral("S");
+}
+
+void frmcartacorr::Command3_Click()
+{
+    ImprimeCce();
+    if (PdfGerado == QLatin1String("S"))
+        danfe::AbrePdf(CaminhoEventoPdf);
+    Command6_Click();
+}
+
+void frmcartacorr::Command5_Click()
+{
+    LeCartas();
+    if (DBGrid2->rowCount() > 0) {
+        preenchendo_ = true;
+        DBGrid2->setCurrentCell(DBGrid2->rowCount() - 1, 0);
+        preenchendo_ = false;
+    }
+    Command3_Click();
+}
+
+void frmcartacorr::Command4_Click()
+{
+    if (!notaCarregada() || !vb::IsNumeric(txtnrev->text()))
+        return;
+    const QString chave = chaveNota();
+    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
+    if (!nfe::ChaveValida(chave) || nSeq < 1)
+        return;
+    const QString numero = txtNF->text();
+    const QString mesCarta = vb::IsDate(txtdtev->text()) ? nfe::cancelamento::AnoMes(vb::CDate(txtdtev->text())) : QString();
+    const QString pdf = nfe::cce::PdfEvento(mesCarta, chave, nSeq);
+
+    if (Var.TipoEnvioEmail == QLatin1String("2")) {
+        const QString anexos = acbr::Pasta() + "anexos/";
+        if (!fs::CreateFolder(anexos, true)) {
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível criar a pasta ") + anexos, dlg::vbExclamation, kAtencao);
+            return;
+        }
+        if (fs::FileExists(pdf)) {
+            if (!fs::CopyFile(nfe::cce::ArquivoEvento(mesCarta, chave, nSeq), nfe::cce::CopiaEmailXml(numero)) ||
+                !fs::CopyFile(pdf, nfe::cce::CopiaEmailPdf(numero))) {
+                dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar a carta de correção para ") + anexos,
+                            dlg::vbExclamation, kAtencao);
+                return;
+            }
+        }
+        Var.DocValido = QStringLiteral("CCE_") + numero;
+        frmEnviaEmailACBR w;
+        w.Load();
+        w.List1->addItem(nfe::cce::CopiaEmailXml(numero));
+        w.List1->addItem(nfe::cce::CopiaEmailPdf(numero));
+        dlg::ShowModal(&w);
+        return;
+    }
+
+    // The letter's own archive, wherever the monitor filed it.
+    QString xml = nfe::cce::ArquivoEvento(mesCarta, chave, nSeq);
+    if (!fs::FileExists(xml) && fs::FileExists(nfe::cce::ArquivoEvento(anoMesNota(), chave, nSeq)))
+        xml = nfe::cce::ArquivoEvento(anoMesNota(), chave, nSeq);
+    CaminhoEventoXml = xml;
+    frmenviaemail w;
+    w.Load();
+    w.File1->setPath(Var.PastaAutorizados + mesCarta + "/");
+    w.File1->setPattern(chave + "_" + nfe::cce::Sequencia(nSeq) + "-procEventoNfe.*");
+    w.File1->Refresh();
+    w.List1->addItem(xml);
+    w.List1->addItem(pdf);
+    dlg::ShowModal(&w);
+    Command6_Click();
+}
+
+void frmcartacorr::Command6_Click()
+{
+    for (QPushButton* b : {Command1, Command3, Command4})
+        b->setEnabled(false);
+    txtnrev->clear();
+    txtdtev->clear();
+    txthrev->clear();
+    txtexto->clear();
+    CarregaNota();
+}
+
+void frmcartacorr::Command7_Click()
+{
+    Command6_Click();
+    Frame1->hide();
+}
+
+void frmcartacorr::Command2_Click() { Unload(); }

@@ -1,0 +1,40 @@
+// "NFe - Consulta Situação": asks the authority, through the signing monitor, for the current
+// situation of one document by its access key and lists the main fields of the answer. Its
+// openers preset the key (and may add notice lines); nothing is handed back.
+#pragma once
+
+#include "platform/forms.h"
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+class frmconsitnfe : public Form {
+    Q_OBJECT
+public:
+    explicit frmconsitnfe(QWidget* parent = nullptr);
+
+    QLabel* Label1;        // "Chave de Acesso"
+    QLineEdit* txtchave;
+    QPushButton* Command1;  // "Consultar"
+    QPushButton* Command2;  // "Sair"
+    QListWidget* List1;
+    QProgressBar* pBar;
+    QLineEdit* Text1;       // hidden: the request's first line
+    QLineEdit* Text2;       // hidden: the request's second line
+
+    void Command1_Click();
+    void Command2_Click();
+
+protected:
+    void Form_Unload(bool& cancel) override;
+
+private:
+    bool consulta(const QString& chave);
+    QString caminhoXml_, caminhoErro_;
+    bool consultando_ = false;
+};

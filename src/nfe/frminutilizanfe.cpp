@@ -1,0 +1,192 @@
+#include "nfe/frminutilizanfe.h"
+
+#include "nfe/inutilizacao.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "registers/gradeproduto.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kAtencao = QStringLiteral("Atenção");
+}
+
+frminutilizanfe::frminutilizanfe(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frminutilizanfe"));
+    setWindowTitle(QStringLiteral("Inutilização de faixa de numeração de NFe"));
+    txtSerie = new QLineEdit(this);
+    txtSerie->setMaxLength(3);
+    txtnfi = new QLineEdit(this);
+    txtnfi->setMaxLength(9);
+    Command1 = new QPushButton(QStringLiteral("Solicitar"), this);
+    Command2 = new QPushButton(QStringLiteral("Confirmar"), this);
+    List1 = new QListWidget(this);
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 15}, {"nfnr", "NF No", {}, 25}, {"ok", "Situação", {}, 15},
+                            {"motivo", "Obs", {}, 45}});
+    const QStringList cabeca = nfe::inut::LinhasPedido({});
+    Text1 = new QLineEdit(cabeca.at(0), this);
+    Text2 = new QLineEdit(cabeca.at(1), this);
+    Text3 = new QLineEdit(QStringLiteral("<infInut Id=\"ID"), this);
+    Text4 = new QLineEdit(QStringLiteral("\">"), this);
+    for (QLineEdit* t : {Text1, Text2, Text3, Text4})
+        t->hide();
+
+    auto* campos = new QGridLayout;
+    campos->addWidget(new QLabel(QStringLiteral("Serie"), this), 0, 0);
+    campos->addWidget(txtSerie, 1, 0);
+    campos->addWidget(new QLabel(QStringLiteral("No N.Fiscal"), this), 0, 1);
+    campos->addWidget(txtnfi, 1, 1);
+    campos->addWidget(Command1, 1, 2);
+    campos->addWidget(Command2, 1, 3);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(campos);
+    raiz->addWidget(List1, 1);
+    raiz->addWidget(new QLabel(QStringLiteral("Faixas Já Inutilizadas"), this));
+    raiz->addWidget(DBGrid1, 1);
+    resize(640, 520);
+
+    setEnterAsTab(true);
+    setEscCloses(true);
+    markFocusAll();
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+frminutilizanfe::~frminutilizanfe() = default;
+
+void frminutilizanfe::Form_Load()
+{
+    try {
+        db_ = db::OpenDatabase(settings::CaminhoDados());
+        LeInutilizadas();
+        auto empresa = db_->OpenRecordset(QStringLiteral("select * from empresa"));
+        if (!empresa.Eof()) {
+            cnpj_ = empresa["cpf"].toString().trimmed();
+            cdUF_ = empresa["cdUF"].toString();
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        requestUnloadAfterLoad();
+    }
+}
+
+void frminutilizanfe::Form_Unload(bool& cancel)
+{
+    if (esperando_)
+        cancel = true;
+}
+
+void frminutilizanfe::LeInutilizadas()
+{
+    Data2 = db_->OpenRecordset(QStringLiteral("select * from nf_dados where ok = ? order by dte"), {QStringLiteral("I")});
+    DBGrid1->Preenche(Data2);
+}
+
+void frminutilizanfe::Command1_Click()
+{
+    const auto serie = nfe::inut::Serie(txtSerie->text());
+    const auto numero = nfe::inut::Numero(txtnfi->text());
+    if (!serie || !numero) {
+        dlg::MsgBox(QStringLiteral("Erro! Informe a série (até 3 dígitos) e o número da NF (até 9 dígitos)!"),
+                    dlg::vbExclamation, kAtencao);
+        return;
+    }
+    auto digitos = [](const QString& s, int n) {
+        return s.size() == n && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digitos(cnpj_, 14) || !digitos(cdUF_, 2)) {
+        dlg::MsgBox(QStringLiteral("Erro! CNPJ ou código da UF da empresa não cadastrado!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    List1->clear();
+    Command1->setEnabled(false);
+    List1->addItem(QStringLiteral("Gerando XML"));
+    List1->addItem(QStringLiteral("Enviando XML"));
+    QCoreApplication::processEvents();
+
+    nfe::inut::Pedido p;
+    p.cUF = cdUF_;
+    p.cnpj = cnpj_;
+    p.tpAmb = Var.Ambiente;
+    p.hoje = clk::Date();
+    p.serie = *serie;
+    p.numero = *numero;
+    IdInutilizacao = nfe::inut::Identificador(p);
+    SerieSolicitada = *serie;
+    NumeroSolicitado = *numero;
+    nfe::inut::ApagaRespostas(IdInutilizacao);
+    const QString pedido = fs::Resolve(nfe::inut::ArquivoPedido(IdInutilizacao));
+    if (!text::WriteFileAtomic(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8())) {
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar ") + pedido, dlg::vbCritical, kAtencao);
+        Command1->setEnabled(true);
+        return;
+    }
+
+    const QString erro = nfe::inut::ArquivoErro(IdInutilizacao);
+    const QString resposta = nfe::inut::ArquivoResposta(IdInutilizacao);
+    QString achado;
+    esperando_ = true;
+    const bool chegou = acbr::EsperaAteVirarMinuto(
+        [&] {
+            if (fs::FileExists(erro))
+                achado = erro;
+            else if (fs::FileExists(resposta))
+                achado = resposta;
+            return !achado.isEmpty();
+        },
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo limite esgotado! Aguardar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) == dlg::vbYes;
+        });
+    esperando_ = false;
+    if (!chegou) {
+        Command1->setEnabled(true);
+        List1->addItem(QStringLiteral("Abortado"));
+    } else if (achado == erro) {
+        List1->addItem(QStringLiteral("Erro! Confira os dados digitados e tente novamente...."));
+        Command1->setEnabled(true);
+    } else {
+        List1->addItems(nfe::inut::LinhasResposta(fs::Resolve(resposta)));
+    }
+    QCoreApplication::processEvents();
+}
+
+void frminutilizanfe::Command2_Click()
+{
+    const QDate hoje = clk::Date();
+    if (IdInutilizacao.isEmpty() || !fs::FileExists(nfe::inut::ArquivoConfirmacao(hoje, IdInutilizacao))) {
+        dlg::MsgBox(QStringLiteral("Erro! XML de confirmação de Inutilização não encontrado!"), dlg::vbCritical,
+                    kAtencao);
+        return;
+    }
+    try {
+        // What the monitor voided is the request's series and number, whatever the boxes hold now.
+        if (nfe::inut::Grava(*db_, SerieSolicitada, NumeroSolicitado, hoje) == nfe::inut::Registro::Autorizada) {
+            dlg::MsgBox(QStringLiteral("Erro! A NF ") + SerieSolicitada + "/" + NumeroSolicitado +
+                            QStringLiteral(" está autorizada e não pode ser marcada como inutilizada!"),
+                        dlg::vbCritical, kAtencao);
+            return;
+        }
+        LeInutilizadas();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Inutilização Concluída Com Sucesso!"), dlg::vbInformation, QStringLiteral("Atençãp"));
+    Unload();
+}

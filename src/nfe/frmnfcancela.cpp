@@ -1,0 +1,782 @@
+#include "nfe/frmnfcancela.h"
+
+#include "nfe/cancelamento.h"
+#include "nfe/danfe.h"
+#include "nfe/evento_xml.h"
+#include "nfe/frmnfe.h"
+#include "nfe/monitor_pastas.h"
+#include "output/email_comum.h"
+#include "output/frmenviaemail.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/countdown.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "registers/gradeproduto.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace canc = nfe::cancelamento;
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+const QString kATENCAO = QStringLiteral("ATENÇÃO");
+
+QLineEdit* campo(QWidget* pai, const char* nome, int limite = 0)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    if (limite > 0)
+        e->setMaxLength(limite);
+    return e;
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString doisDigitos(int n)
+{
+    return vb::Format(n, QStringLiteral("00"));
+}
+
+// A date as nf_dados and nf_cancelada keep it (ISO text, a date-time, or a date value).
+QDate lerData(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString t = v.toString().trimmed();
+    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+}  // namespace
+
+frmnfcancela::frmnfcancela(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmnfcancela"));
+    setWindowTitle(QStringLiteral("Nota Fiscal - Cancelamento | F5 Confirmar Evento de Cancelamento"));
+    resize(900, 640);
+
+    txtSerie = campo(this, "txtSerie", 6);
+    txtnfnr = campo(this, "txtnfnr", 6);
+    txtMotivo = campo(this, "txtMotivo", 50);
+    txtnproc = campo(this, "txtnproc");
+    txthr = campo(this, "txthr", 2);
+    txthrm = campo(this, "txthrm", 2);
+    Command9 = botao(this, "Command9", QStringLiteral("SOLICITAR CANCELAMENTO"));
+    Command6 = botao(this, "Command6", QStringLiteral("CONFIRMAR CANCELAMENTO"));
+    Command2 = botao(this, "Command2", QStringLiteral("RECUPERAR PROTOCOLO DE CANCELAMENTO"));
+    Command1 = botao(this, "Command1", QStringLiteral("Enviar XML de Cancelamento Por Email"));
+    txtchave = campo(this, "txtchave");
+    // The key is the invoice's: requests and answers are named after it.
+    txtchave->setReadOnly(true);
+    txtdte = new QDateEdit(this);
+    txtdte->setObjectName(QStringLiteral("txtdte"));
+    txtdte->setCalendarPopup(true);
+    txtdte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    txtCdCli = campo(this, "txtCdCli");
+    txtNmCli = campo(this, "txtNmCli");
+    txtcpfcli = campo(this, "txtcpfcli", 18);
+    txtrgcli = campo(this, "txtrgcli", 18);
+    txtfonecli = campo(this, "txtfonecli", 30);
+    txtruacli = campo(this, "txtruacli", 40);
+    txtnrcli = campo(this, "txtnrcli", 15);
+    txtbairrocli = campo(this, "txtbairrocli", 20);
+    txtcepcli = campo(this, "txtcepcli", 9);
+    txtcidadecli = campo(this, "txtcidadecli", 30);
+    txtufcli = campo(this, "txtufcli", 2);
+
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"cdbarra", "Código", "", 14},
+                            {"dspro", "Descrição", "", 34},
+                            {"ncm", "NCM", "", 9},
+                            {"st", "CST", "", 5},
+                            {"cfop", "CFOP", "", 6},
+                            {"un", "UN", "", 5},
+                            {"qtde", "Qtde", "", 8},
+                            {"vru", "Vr Un", "Currency", 9},
+                            {"vrt", "Vr Tl", "Currency", 10}});
+    DBGrid2 = new produtos::GradeLista(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->defineColunas({{"dtc", "Data Cancelamento", "dd/mm/yyyy", 25}, {"motivo", "Justificativa", "", 75}});
+    DBGrid2->setMaximumHeight(110);
+
+    Frame2 = new QGroupBox(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    List1 = new QListWidget(Frame2);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lbltempo = new QLabel(Frame2);
+    lbltempo->setObjectName(QStringLiteral("lbltempo"));
+    File1 = new ListaArquivos(Frame2);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setMaximumHeight(70);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    auto* f2 = new QVBoxLayout(Frame2);
+    f2->addWidget(List1, 1);
+    f2->addWidget(lbltempo);
+    f2->addWidget(File1);
+    Frame2->setVisible(false);
+
+    auto* g = new QGridLayout;
+    auto rotulo = [this](const QString& t) { return new QLabel(t, this); };
+    g->addWidget(rotulo(QStringLiteral("Serie")), 0, 0);
+    g->addWidget(txtSerie, 0, 1);
+    g->addWidget(rotulo(QStringLiteral("N.F. No")), 0, 2);
+    g->addWidget(txtnfnr, 0, 3);
+    g->addWidget(rotulo(QStringLiteral("Emissão")), 0, 4);
+    g->addWidget(txtdte, 0, 5);
+    g->addWidget(rotulo(QStringLiteral("Justificativa do cancelamento")), 1, 0, 1, 2);
+    g->addWidget(txtMotivo, 1, 2, 1, 4);
+    g->addWidget(rotulo(QStringLiteral("No Protocolo de Autorização")), 2, 0, 1, 2);
+    g->addWidget(txtnproc, 2, 2);
+    g->addWidget(rotulo(QStringLiteral("Hr Canc.")), 2, 3);
+    auto* hora = new QHBoxLayout;
+    hora->addWidget(txthr);
+    hora->addWidget(new QLabel(QStringLiteral(":"), this));
+    hora->addWidget(txthrm);
+    g->addLayout(hora, 2, 4);
+    g->addWidget(rotulo(QStringLiteral("Chave de Acesso")), 3, 0);
+    g->addWidget(txtchave, 3, 1, 1, 5);
+    g->addWidget(rotulo(QStringLiteral("Nome/Razao Social")), 4, 0);
+    g->addWidget(txtCdCli, 4, 1);
+    g->addWidget(txtNmCli, 4, 2, 1, 4);
+    g->addWidget(rotulo(QStringLiteral("Cpf/Cnpj")), 5, 0);
+    g->addWidget(txtcpfcli, 5, 1);
+    g->addWidget(rotulo(QStringLiteral("RG/Insc.Estadual")), 5, 2);
+    g->addWidget(txtrgcli, 5, 3);
+    g->addWidget(rotulo(QStringLiteral("Telefone")), 5, 4);
+    g->addWidget(txtfonecli, 5, 5);
+    g->addWidget(rotulo(QStringLiteral("Endereço")), 6, 0);
+    g->addWidget(txtruacli, 6, 1, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("No")), 6, 4);
+    g->addWidget(txtnrcli, 6, 5);
+    g->addWidget(rotulo(QStringLiteral("Bairro")), 7, 0);
+    g->addWidget(txtbairrocli, 7, 1);
+    g->addWidget(rotulo(QStringLiteral("CEP")), 7, 2);
+    g->addWidget(txtcepcli, 7, 3);
+    g->addWidget(rotulo(QStringLiteral("Municipio")), 8, 0);
+    g->addWidget(txtcidadecli, 8, 1, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("UF")), 8, 4);
+    g->addWidget(txtufcli, 8, 5);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Command9);
+    botoes->addWidget(Command6);
+    botoes->addWidget(Command2);
+    botoes->addWidget(Command1);
+
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addLayout(g);
+    esquerda->addLayout(botoes);
+    esquerda->addWidget(DBGrid1, 1);
+    esquerda->addWidget(DBGrid2);
+    auto* raiz = new QHBoxLayout(this);
+    raiz->addLayout(esquerda, 3);
+    raiz->addWidget(Frame2, 2);
+
+    setTabOrder(txtSerie, txtnfnr);
+    setTabOrder(txtnfnr, txtMotivo);
+    setTabOrder(txtMotivo, txtnproc);
+    setTabOrder(txtnproc, txthr);
+    setTabOrder(txthr, txthrm);
+    setTabOrder(txthrm, Command9);
+    setTabOrder(Command9, Command6);
+    setTabOrder(Command6, Command2);
+
+    Command9->setEnabled(false);
+    Command6->setEnabled(false);
+    Command2->setEnabled(false);
+
+    setEnterAsTab(true);
+    setUpperCaseAll(true);
+    markFocusAll();
+
+    Data2.grade = [this](db::Recordset& rs) { DBGrid1->Preenche(rs); };
+    Data12.grade = [this](db::Recordset& rs) { DBGrid2->Preenche(rs); };
+
+    onChange(txtnfnr, [this] { txtnfnr_Change(); });
+    onChange(txtchave, [this] { txtchave_Change(); });
+    onLostFocus(txtnfnr, [this] { txtnfnr_LostFocus(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+frmnfcancela::~frmnfcancela() = default;
+
+void frmnfcancela::Form_Load()
+{
+    File1->setPath(Var.PastaRetorno);
+    ConfirmacaoForcada = QStringLiteral("N");
+    SituacaoNota.clear();
+    fechando_ = false;
+
+    // The invoice layout; without nf.ini the one read at start-up, and the NF-e layout when
+    // none is known (the road that waits for the authority's word).
+    const auto ultima = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
+    LayoutNota = ultima ? ultima->left(2) : Var.LayoutNota.left(2);
+    if (LayoutNota.isEmpty())
+        LayoutNota = QStringLiteral("00");
+
+    try {
+        dados_ = db::OpenDatabase(settings::CaminhoDados());
+        db::Recordset empresa = dados_->OpenRecordset(QStringLiteral("select * from empresa"));
+        if (!empresa.Eof()) {
+            cOrgao_ = empresa["cdUF"].toString().trimmed();
+            cnpj_ = empresa["cpf"].toString().trimmed();
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+    }
+    txtdte->setDate(clk::Date());
+    Timer1->start();
+    txtSerie->setFocus();
+}
+
+void frmnfcancela::Form_Unload(bool& cancel)
+{
+    // A wait runs inside this window's handlers: the window stays until it ends.
+    if (Aguardando()) {
+        cancel = true;
+        return;
+    }
+    fechando_ = true;
+    Timer1->stop();
+}
+
+void frmnfcancela::txtnfnr_Change()
+{
+    const QString numero = txtnfnr->text();
+    const QString serie = txtSerie->text();
+    notaEncontrada_ = false;
+    chaveNota_.clear();
+    QString ok;
+    bool achou = false;
+    QVariantMap linha;
+    if (dados_) {
+        try {
+            db::Recordset rs = dados_->OpenRecordset(
+                QStringLiteral("select * from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
+                {numero, serie});
+            if (!rs.Eof()) {
+                achou = true;
+                for (const char* c : {"ok", "dte", "Chave", "cdcli", "nmcli", "rua", "cpf", "RG", "NRCLI", "bairro",
+                                      "cep", "cidade", "uf", "fone"})
+                    linha.insert(QString::fromLatin1(c), rs[c].value());
+            }
+        } catch (const db::DbError&) {
+        }
+    }
+    if (achou) {
+        notaEncontrada_ = true;
+        SituacaoNota = linha.value("ok").toString().trimmed();
+        chaveNota_ = linha.value("Chave").toString().trimmed();
+        const QDate dte = lerData(linha.value("dte"));
+        txtdte->setDate(dte.isValid() ? dte : clk::Date());
+        txtchave->setText(chaveNota_);
+        txtCdCli->setText(linha.value("cdcli").toString());
+        txtNmCli->setText(linha.value("nmcli").toString());
+        txtruacli->setText(linha.value("rua").toString());
+        txtcpfcli->setText(linha.value("cpf").toString());
+        txtrgcli->setText(linha.value("RG").toString());
+        txtnrcli->setText(linha.value("NRCLI").toString());
+        txtbairrocli->setText(linha.value("bairro").toString());
+        txtcepcli->setText(linha.value("cep").toString());
+        txtcidadecli->setText(linha.value("cidade").toString());
+        txtufcli->setText(linha.value("uf").toString());
+        txtfonecli->setText(linha.value("fone").toString());
+    } else {
+        // Nothing found: no state of an earlier invoice is kept for this number.
+        SituacaoNota.clear();
+        Command9->setEnabled(false);
+        Command6->setEnabled(false);
+        txtchave->clear();
+        txtdte->setDate(clk::Date());
+        for (QLineEdit* e : {txtCdCli, txtNmCli, txtruacli, txtcpfcli, txtrgcli, txtnrcli, txtbairrocli, txtcepcli,
+                             txtcidadecli, txtufcli, txtfonecli})
+            e->clear();
+    }
+    Data2.Define(QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ? order by tipoprod"),
+                 {numero, serie});
+    Data2.Refresh();
+    Data12.Define(QStringLiteral("select * from nf_cancelada where serie = ? and nfnr = ?"), {serie, numero});
+    Data12.Refresh();
+    const QTime agora = clk::Time();
+    txthr->setText(doisDigitos(agora.hour()));
+    txthrm->setText(doisDigitos(agora.minute()));
+}
+
+QString frmnfcancela::arquivoEventoMesEmissao() const
+{
+    return canc::ArquivoEvento(canc::AnoMes(txtdte->date()), txtchave->text());
+}
+
+void frmnfcancela::txtnfnr_LostFocus()
+{
+    // Closing the window leaves the box too; that asks nothing.
+    if (perguntando_ || fechando_ || Aguardando() || !notaEncontrada_ || !isVisible())
+        return;
+    perguntando_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{perguntando_};
+
+    if (SituacaoNota == QLatin1String("C")) {
+        const QString pergunta = QStringLiteral("ATENÇÃO! NFe JÁ CANCELADA! ESCOLHA UMA OPÇÃO ABAIXO:\r\n"
+                                                "0 - ENVIAR XML DE CANCELAMENTO\r\n"
+                                                "1 - IMPRIMIR CANCELAMENTO\r\n"
+                                                "2 - NÃO FAZER NADA (SAIR)");
+        QString resposta;
+        for (;;) {
+            const auto r = dlg::InputBoxEx(pergunta, QStringLiteral("CANCELAMENTO"), QStringLiteral("1"));
+            if (!r) {
+                resposta = QStringLiteral("2");  // Cancel: nothing to do
+                break;
+            }
+            if (vb::IsNumeric(*r)) {
+                resposta = r->trimmed();
+                break;
+            }
+        }
+        const double opcao = vb::Val(resposta);
+        if (opcao == 0) {
+            Command1_Click();
+            txtnfnr->setFocus();
+        } else if (opcao == 1) {
+            ImprimeCancelamento();
+        } else {
+            txtnfnr->setFocus();
+        }
+        return;
+    }
+    if (SituacaoNota != QLatin1String("S")) {
+        // Only an authorised invoice can be cancelled; the others are told apart.
+        QString situacao;
+        if (SituacaoNota == QLatin1String("D"))
+            situacao = QStringLiteral("NFe DENEGADA");
+        else if (SituacaoNota == QLatin1String("I"))
+            situacao = QStringLiteral("NUMERAÇÃO INUTILIZADA");
+        else
+            situacao = QStringLiteral("NFe NÃO AUTORIZADA");
+        dlg::MsgBox("ATENÇÃO! " + situacao + "! NÃO É POSSÍVEL CANCELAR ESTA NOTA.", dlg::vbExclamation, kATENCAO);
+        txtnfnr->setFocus();
+        return;
+    }
+
+    if (LayoutNota == QLatin1String("00")) {
+        Command9->setEnabled(true);
+        Command2->setEnabled(true);
+    } else {
+        Command9->setEnabled(false);
+        Command2->setEnabled(false);
+        Command6->setEnabled(true);
+    }
+    const QString arquivo = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(arquivo)) {
+        txtnproc->clear();
+        txthr->clear();
+        txthrm->clear();
+        return;
+    }
+    const QTime agora = clk::Time();
+    txthr->setText(doisDigitos(agora.hour()));
+    txthrm->setText(doisDigitos(agora.minute()));
+    txtnproc->setText(canc::ProtocoloDoArquivo(arquivo));
+}
+
+void frmnfcancela::txtchave_Change()
+{
+    File1->setPattern(txtchave->text() + "*.*");
+    File1->Refresh();
+}
+
+void frmnfcancela::Timer1_Timer()
+{
+    File1->Refresh();
+}
+
+void frmnfcancela::Form_KeyDown(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        if (Aguardando())
+            return;
+        if (Command6->isEnabled() && Frame2->isVisible()) {
+            dlg::MsgBox(QStringLiteral("Termine o cancelamento ou aguarde a conclusão!"), dlg::vbExclamation, kAtencao);
+            return;
+        }
+        Unload();
+        return;
+    }
+    if (e->key() == Qt::Key_F5) {
+        e->accept();
+        if (!Aguardando())
+            confirmacaoForcada();
+    }
+}
+
+void frmnfcancela::confirmacaoForcada()
+{
+    const int r = dlg::MsgBox(
+        QStringLiteral("Atenção! Somente use esta função se já foi efetuada a consulta da NFe e lá consta que a NFe já "
+                       "esta cancelada.\rCaso contrário aborte o processo!\rDeseja Prosseguir?"),
+        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao);
+    if (r != dlg::vbYes)
+        return;
+    ConfirmacaoForcada = QStringLiteral("S");
+    Command6->setEnabled(true);
+    // The focus leaves the number box on the way: that is no time for its question.
+    const bool antes = perguntando_;
+    perguntando_ = true;
+    Command6->setFocus();
+    perguntando_ = antes;
+    Command6_Click();
+}
+
+void frmnfcancela::mostraEspera(const QStringList& linhas)
+{
+    Frame2->setVisible(true);
+    List1->clear();
+    List1->addItems(linhas);
+    File1->Refresh();
+    repaint();
+}
+
+void frmnfcancela::adicionaArquivo(const QString& caminho)
+{
+    if (const auto linhas = text::ReadAllLines(caminho))
+        List1->addItems(*linhas);
+}
+
+void frmnfcancela::Command9_Click()
+{
+    if (Aguardando())
+        return;
+    if (dlg::MsgBox(QStringLiteral("Confirma Cancelamento da NFe ?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                    kATENCAO)
+        != dlg::vbYes)
+        return;
+    // The entries first: stale answers are removed only for a key that names this invoice.
+    const QString chave = txtchave->text();
+    if (const auto falha = canc::ConfereEntradas(
+            {txtMotivo->text(), txtnproc->text(), chave, txthr->text(), txthrm->text()})) {
+        dlg::MsgBox(falha->mensagem, dlg::vbExclamation, falha->titulo);
+        return;
+    }
+    canc::ApagaRespostas(chave);
+
+    Command9->setEnabled(false);
+    mostraEspera({QStringLiteral("Enviando Solicitação de Cancelamento...."), QStringLiteral("Aguarde..."), QString()});
+
+    canc::Pedido p;
+    p.chave = chave;
+    p.cOrgao = cOrgao_;
+    p.cnpj = cnpj_;
+    p.tpAmb = Var.Ambiente;
+    p.horarioVerao = Var.HorarioVerao;
+    p.data = clk::Date();
+    p.hora = txthr->text();
+    p.minuto = txthrm->text();
+    p.protocolo = txtnproc->text();
+    p.justificativa = txtMotivo->text();
+    const QString caminho = canc::ArquivoPedido(chave);
+    Var.CaminhoArquivo = caminho;
+    QString erro;
+    if (!nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro)) {
+        List1->addItem(QStringLiteral("ERRO AO GRAVAR A SOLICITAÇÃO!"));
+        List1->addItem(erro);
+        dlg::MsgBox("--- ERRO --- " + erro, dlg::vbCritical, kATENCAO);
+        Command9->setEnabled(true);
+        return;
+    }
+    aguardaResposta(chave);
+}
+
+void frmnfcancela::aguardaResposta(const QString& chave)
+{
+    const QString resposta = canc::ArquivoResposta(chave);
+    const QString erroResposta = canc::ArquivoErroResposta(chave);
+    auto erroPedido = [&] { return !fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave)).isEmpty(); };
+    auto chegou = [&] { return fs::FileExists(resposta) || erroPedido() || fs::FileExists(erroResposta); };
+
+    const bool botao2 = Command2->isEnabled();
+    const bool botao1 = Command1->isEnabled();
+    Command2->setEnabled(false);
+    Command1->setEnabled(false);
+    ++aguardando_;
+    lbltempo->setVisible(true);
+    const bool respondeu = clk::WaitWithCountdown(
+        chegou,
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo limite esgotado! Deseja Aguardar...."),
+                               dlg::vbYesNo + dlg::vbQuestion, kAtencao)
+                   == dlg::vbYes;
+        },
+        lbltempo);
+    --aguardando_;
+    lbltempo->setVisible(false);
+    Command2->setEnabled(botao2);
+    Command1->setEnabled(botao1);
+    File1->Refresh();
+
+    if (!respondeu) {
+        List1->addItem(QStringLiteral("SEM RESPOSTA DO MONITOR DE NFe!"));
+        List1->addItem(QStringLiteral("USE RECUPERAR PROTOCOLO DE CANCELAMENTO OU SOLICITE NOVAMENTE."));
+        return;
+    }
+    if (fs::FileExists(resposta)) {
+        List1->addItem(QStringLiteral("Solicitação Enviada Com Sucesso...."));
+        List1->addItem(QString());
+        const auto r = canc::LeResposta(resposta);
+        if (r)
+            List1->addItems(r->campos);
+        List1->addItem(QString());
+        if (r && r->registrado) {
+            List1->addItem(QStringLiteral("CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+            Command6->setEnabled(true);
+        } else {
+            List1->addItem(QStringLiteral("CANCELAMENTO NAO AUTORIZADO"));
+            Command6->setEnabled(false);
+        }
+        return;
+    }
+    if (erroPedido()) {
+        List1->addItems({QStringLiteral("ERRO!"), QStringLiteral("POSSIVEIS CAUSAS"), QStringLiteral("FALHA NA INTERNET"),
+                         QStringLiteral("FALHA COM O CERTIFICADO DIGITAL"), QStringLiteral("SEFAZ FORA DO AR"),
+                         QStringLiteral("CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO")});
+        adicionaArquivo(canc::ArquivoErroPedido(chave));
+        return;
+    }
+    adicionaArquivo(erroResposta);
+}
+
+void frmnfcancela::Command6_Click()
+{
+    if (Aguardando())
+        return;
+    const QString chave = txtchave->text();
+    const bool nfeLayout = LayoutNota == QLatin1String("00");
+
+    if (ConfirmacaoForcada == QLatin1String("N") && nfeLayout) {
+        Var.AnoMesNota = canc::AnoMes(txtdte->date());
+        bool existe = nfe::ChaveValida(chave) && fs::FileExists(canc::ArquivoEvento(Var.AnoMesNota, chave));
+        if (!existe) {
+            // A cancellation made in a later month than the emission is filed under its own month.
+            Var.AnoMesNota = canc::AnoMes(clk::Date());
+            existe = nfe::ChaveValida(chave) && fs::FileExists(canc::ArquivoEvento(Var.AnoMesNota, chave));
+        }
+        if (!existe) {
+            dlg::MsgBox(QStringLiteral("A SEFAZ NÃO AUTORIZOU O CANCELAMENTO DA NFe!"), dlg::vbCritical, kATENCAO);
+            Unload();
+            return;
+        }
+    }
+    if (!nfeLayout
+        && dlg::MsgBox(QStringLiteral("Confirma ?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO)
+               != dlg::vbYes)
+        return;
+
+    const QString serie = txtSerie->text();
+    const QString numero = txtnfnr->text();
+    const QString falhaGravar = QStringLiteral("Não foi possivel salvar os dados!");
+    const QString jaCancelada = QStringLiteral("Cancelamento desta NFe já registrado! Nada foi alterado.");
+    try {
+        if (!dados_)
+            dados_ = db::OpenDatabase(settings::CaminhoDados());
+        // The header first: nothing moves for an invoice that is missing or already cancelled.
+        const auto situacao = canc::Situacao(*dados_, serie, numero);
+        if (situacao == canc::SituacaoNota::NaoEncontrada) {
+            dlg::MsgBox(falhaGravar, dlg::vbCritical, kATENCAO);
+            return;
+        }
+        if (situacao == canc::SituacaoNota::JaCancelada) {
+            dlg::MsgBox(jaCancelada, dlg::vbExclamation, kATENCAO);
+            return;
+        }
+        canc::BaseProdutos base;
+        const bool externa = Var.UsaBaseExterna == QLatin1String("S");
+        base.banco = externa ? db::OpenDatabase(Var.CaminhoBaseExterna) : dados_;
+        base.porRef = externa && nfeLayout;
+        const canc::Devolucao devolucao = canc::PlanejaDevolucao(*dados_, base, serie, numero);
+        for (int i = 0; i < devolucao.semProduto.size(); ++i)
+            dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, kATENCAO);
+
+        canc::CopiaNota c;
+        c.serie = serie;
+        c.nfnr = numero;
+        c.motivo = txtMotivo->text();
+        c.dte = txtdte->date();
+        c.cdcli = txtCdCli->text();
+        c.nmcli = txtNmCli->text();
+        c.cpf = txtcpfcli->text();
+        c.rg = txtrgcli->text();
+        c.rua = txtruacli->text();
+        c.nr = txtnrcli->text();
+        c.bairro = txtbairrocli->text();
+        c.cidade = txtcidadecli->text();
+        c.uf = txtufcli->text();
+        c.cep = txtcepcli->text();
+        c.fone = txtfonecli->text();
+        const auto r = canc::Grava(*dados_, base, devolucao, c, clk::Date());
+        if (r == canc::Registro::NaoEncontrada) {
+            dlg::MsgBox(falhaGravar, dlg::vbCritical, kATENCAO);
+            return;
+        }
+        if (r == canc::Registro::JaCancelada) {
+            dlg::MsgBox(jaCancelada, dlg::vbExclamation, kATENCAO);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(falhaGravar + "\r\n" + e.message(), dlg::vbCritical, kATENCAO);
+        return;
+    }
+    SituacaoNota = QStringLiteral("C");
+    Data12.Refresh();
+    if (dlg::MsgBox(QStringLiteral("Deseja imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
+        == dlg::vbYes)
+        ImprimeCancelamento();
+    if (!isUnloaded())
+        Unload();
+}
+
+void frmnfcancela::Command2_Click()
+{
+    if (Aguardando())
+        return;
+    const QString chave = chaveNota_;
+    if (!nfe::ChaveValida(chave)) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso incorreta!"), dlg::vbExclamation, kATENCAO);
+        return;
+    }
+    const QString caminho = canc::ArquivoPedidoEmProcessamento(chave);
+    Var.CaminhoArquivo = caminho;
+    if (fs::FileExists(caminho))
+        fs::DeleteFile(fs::Resolve(caminho));
+    const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(fs::Resolve(pasta), true);
+
+    canc::Pedido p;
+    p.chave = chave;
+    p.cOrgao = cOrgao_;
+    p.cnpj = cnpj_;
+    p.tpAmb = Var.Ambiente;
+    p.horarioVerao = Var.HorarioVerao;
+    p.data = clk::Date();
+    p.hora = txthr->text();
+    p.minuto = txthrm->text();
+    p.protocolo = txtnproc->text();
+    p.justificativa = txtMotivo->text();
+    QString erro;
+    if (!nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro)) {
+        dlg::MsgBox("--- ERRO --- " + erro, dlg::vbCritical, kATENCAO);
+        return;
+    }
+    ++aguardando_;
+    if (const auto& consulta = nfe::Ganchos().consultarNfe)
+        consulta(chave, {});
+    --aguardando_;
+    if (fs::FileExists(caminho))
+        fs::DeleteFile(fs::Resolve(caminho));
+    Command6->setEnabled(true);
+}
+
+void frmnfcancela::ImprimeCancelamento()
+{
+    if (!acbr::Instalado()) {
+        dlg::MsgBox(QStringLiteral("Erro! Componente Gerador não instalado! Contate o suporte!"), dlg::vbExclamation,
+                    QStringLiteral("Atençãi"));
+        Unload();
+        return;
+    }
+    const QString chave = txtchave->text();
+    if (Data12.Refresh()) {
+        db::Recordset& rs = Data12.Recordset();
+        try {
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                const QDate dtc = lerData(rs["dtc"].value());
+                if (dtc.isValid())
+                    Var.AnoMesNota = canc::AnoMes(dtc);
+            }
+        } catch (const db::DbError&) {
+        }
+    }
+    QString evento = canc::ArquivoEvento(Var.AnoMesNota, chave);
+    if (!fs::FileExists(evento))
+        evento = arquivoEventoMesEmissao();
+    const QString nota = canc::ArquivoNfe(canc::AnoMes(txtdte->date()), chave);
+    for (const QString& arquivo : {evento, nota}) {
+        if (!fs::FileExists(arquivo)) {
+            dlg::MsgBox("--- ERRO ---\r\n" + arquivo + "\r\nARQUIVO NÃO ENCONTRADO!", dlg::vbCritical, kATENCAO);
+            return;
+        }
+    }
+    const auto comando = danfe::ComandoEventoPdf(fs::Resolve(evento), fs::Resolve(nota), true);
+    QString erro;
+    if (!comando || !danfe::EnviaComando(*comando, &erro)) {
+        dlg::MsgBox("--- ERRO --- " + (comando ? erro : QStringLiteral("caminho inválido: ") + evento), dlg::vbCritical,
+                    kATENCAO);
+        return;
+    }
+    const QString pdf = danfe::PdfEventoMonitor(QStringLiteral("110111"), chave, QStringLiteral("01"));
+    ++aguardando_;
+    const bool pronto = danfe::AguardaAteVirarMinuto([&] { return fs::FileExists(pdf); });
+    --aguardando_;
+    if (pronto)
+        danfe::AbrePdf(fs::Resolve(pdf));
+    else
+        dlg::MsgBox(QStringLiteral("Erro! Falha ao imprimir protocolo! Tente a reimpressão depois!"), dlg::vbInformation,
+                    kAtencao);
+    Unload();
+}
+
+void frmnfcancela::Command1_Click()
+{
+    Var.AnoMesNota = canc::AnoMes(txtdte->date());
+    const QString evento = canc::ArquivoEvento(Var.AnoMesNota, txtchave->text());
+    if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(evento)) {
+        dlg::MsgBox(QStringLiteral("Erro! xml de cancelamento não encontrado!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    frmenviaemail w;
+    w.Load();
+    w.List1->addItem(fs::Resolve(evento));
+    w.txtassunto->setText(QStringLiteral("XML do protocolo de cancelamento da nf-e"));
+    w.txtmsg->setPlainText("Segue xml do protocolo de cancelamento da nf-e n " + txtnfnr->text() + " Serie n "
+                           + txtSerie->text() + " emitida em " + vb::Format(txtdte->date()));
+    dlg::ShowModal(&w);
+}

@@ -1,0 +1,744 @@
+#include "nfe/frmnfe.h"
+
+#include "nfe/danfe_monitor.h"
+#include "nfe/frmnfe_erro.h"
+#include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
+#include "nfe/retorno_chamador.h"
+#include "output/email_comum.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/frmpergunta.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace nfe {
+
+GanchosMonitor& Ganchos()
+{
+    static GanchosMonitor g;
+    return g;
+}
+
+EntregaMonitor EntregaDaJanelaNota()
+{
+    const JanelaNota j = LeJanelaNota();
+    EntregaMonitor e;
+    e.txtchave = j.txtchave;
+    e.txtNF = Numero15(j.txtnfnr);
+    e.txtSerie = j.txtSerie;
+    e.txtarqtxt = Var.CaminhoArquivo;
+    e.txtarqerr = Var.CaminhoArquivoSaida;
+    return e;
+}
+
+void AbreMonitorEmissao(const EntregaMonitor& e)
+{
+    frmnfe w;
+    w.Load();
+    w.txtchave->setText(e.txtchave);
+    w.txtNF->setText(e.txtNF);
+    w.txtSerie->setText(e.txtSerie);
+    w.txtarqxml->setText(e.txtarqxml);
+    w.txtarqtxt->setText(e.txtarqtxt);
+    w.txtarqerr->setText(e.txtarqerr);
+    w.txtpems->setText(e.txtpems);
+    dlg::ShowModal(&w);
+}
+
+}  // namespace nfe
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+bool timersRapidos()
+{
+    const clk::TestClock* c = clk::TestClock::active();
+    return c && c->FastTimers();
+}
+
+// Pause between two checks of an answer file, and of the bounded waits (one a second).
+int intervaloPasso(bool umSegundo)
+{
+    if (timersRapidos())
+        return 0;
+    return umSegundo ? 1000 : 200;
+}
+
+QLineEdit* campo(QWidget* pai, const char* nome)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    return b;
+}
+
+QString numeroSimples(float n)
+{
+    return QString::number(double(n), 'g', 9);
+}
+
+}  // namespace
+
+frmnfe::frmnfe(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmnfe"));
+    setWindowTitle(QStringLiteral("Modulo de NF-e | F10 Mostra Logs"));
+
+    txtchave = campo(this, "txtchave");
+    txtNF = campo(this, "txtNF");
+    txtSerie = campo(this, "txtSerie");
+    txtarqxml = campo(this, "txtarqxml");
+    txtarqtxt = campo(this, "txtarqtxt");
+    txtarqerr = campo(this, "txtarqerr");
+    txtpems = campo(this, "txtpems");
+    txtpems->setVisible(false);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    l_Ret = new QLabel(this);
+    l_Ret->setObjectName(QStringLiteral("l_Ret"));
+    l_Ret->setTextFormat(Qt::PlainText);
+    lbltempo = new QLabel(QStringLiteral("Aguarde...."), this);
+    lbltempo->setObjectName(QStringLiteral("lbltempo"));
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setPattern(QStringLiteral("*.www"));
+    File1->setMaximumHeight(60);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    passos_ = new QTimer(this);
+    passos_->setSingleShot(true);
+
+    Command1 = botao(this, "Command1", QStringLiteral("TENTAR NOVAMENTE"));
+    Command6 = botao(this, "Command6", QStringLiteral("CONSULTAR NFe"));
+    Command3 = botao(this, "Command3", QStringLiteral("IMPRIMIR"));
+    Command2 = botao(this, "Command2", QStringLiteral("ENVIAR EMAIL"));
+    Command4 = botao(this, "Command4", QStringLiteral("SAIR"));
+
+    auto* g = new QGridLayout;
+    g->addWidget(new QLabel(QStringLiteral("Chave de Acesso"), this), 0, 0);
+    g->addWidget(txtchave, 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("N.Fiscal Nº"), this), 1, 0);
+    g->addWidget(txtNF, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Serie"), this), 1, 2);
+    g->addWidget(txtSerie, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("XML"), this), 2, 0);
+    g->addWidget(txtarqxml, 2, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("TXT"), this), 3, 0);
+    g->addWidget(txtarqtxt, 3, 1, 1, 3);
+    g->addWidget(txtarqerr, 4, 1, 1, 3);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {Command1, Command6, Command3, Command2, Command4})
+        botoes->addWidget(b);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addWidget(List1, 1);
+    v->addWidget(l_Ret);
+    v->addWidget(lbltempo);
+    v->addWidget(File1);
+    v->addLayout(botoes);
+    resize(720, 520);
+
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        if (clk::TestClock* c = clk::TestClock::active(); c && c->FastTimers())
+            c->Advance(1);
+        Timer2_Timer();
+    });
+    connect(passos_, &QTimer::timeout, this, [this] {
+        // The bounded waits count seconds: under fast timers each of their passes is one.
+        if (etapa_ == Etapa::Arquivo || etapa_ == Etapa::Contingencia)
+            if (clk::TestClock* c = clk::TestClock::active(); c && c->FastTimers())
+                c->Advance(1);
+        passo();
+    });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    // Log viewer, cache cleaning, export, remote support and the waiting panel of the copies.
+    danfe::MontaFerramentas(*this);
+}
+
+frmnfe::~frmnfe()
+{
+    passos_->stop();
+    Timer2->stop();
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+void frmnfe::Form_Load()
+{
+    ligaTimer2(false);
+    IniciaAoAtivar = QStringLiteral("S");
+    Command3->setEnabled(false);
+    Command2->setEnabled(false);
+    PastaPdf.clear();
+    if (auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("pastapdf.txt")); linhas && !linhas->isEmpty())
+        PastaPdf = linhas->last().trimmed();
+}
+
+// The start runs on the first activation. Later activations come back from the windows the
+// monitor opens itself (viewer, status query, print, e-mail), which set IniciaAoAtivar to "N"
+// or leave the authorised XML listed, so they start nothing; a message box is no activation.
+void frmnfe::Form_Activate() { Ativacao(); }
+
+void frmnfe::Ativacao()
+{
+    File1->Refresh();
+    if (File1->count() == 0 && IniciaAoAtivar == QLatin1String("S"))
+        Command1_Click();
+}
+
+void frmnfe::Form_Unload(bool& cancel)
+{
+    (void)cancel;
+    // Closed by the window's own close box: the emission ends as with "SAIR".
+    if (!saindo_) {
+        saindo_ = true;
+        finaliza();
+    }
+    paraPassos();
+    ligaTimer2(false);
+}
+
+void frmnfe::ligaTimer2(bool on)
+{
+    if (on) {
+        if (!Timer2->isActive())
+            Timer2->start(timersRapidos() ? 0 : 1000);
+    } else {
+        Timer2->stop();
+    }
+}
+
+// ---- Timer: countdown and watch of the authorised XML --------------------------------------
+
+void frmnfe::Timer2_Timer()
+{
+    if (Var.EmitirNfe == QLatin1String("N"))
+        return;
+    SegundosRestantes -= 1;
+    lbltempo->setText(QStringLiteral("Aguarde.... ") + numeroSimples(SegundosRestantes)
+                      + QStringLiteral(" Segundo(s) restante(s)...."));
+    File1->Refresh();
+    if (File1->count() > 0) {
+        Command1->setEnabled(false);
+        Command3->setEnabled(true);
+        Command2->setEnabled(true);
+        // Off before printing, so that a print that waits is not started again underneath.
+        ligaTimer2(false);
+        Command3_Click();
+    } else {
+        Command1->setEnabled(true);
+        Command3->setEnabled(false);
+        Command2->setEnabled(false);
+    }
+}
+
+// ---- Buttons ---------------------------------------------------------------------------------
+
+void frmnfe::Command1_Click()
+{
+    // A new start replaces a wait still running: it always begins again from the batch stage.
+    paraPassos();
+    etapa_ = Etapa::Parado;
+    ligaTimer2(true);
+    Command3->setEnabled(false);
+    Command2->setEnabled(false);
+
+    const nfe::JanelaNota j = nfe::LeJanelaNota();
+    const QString chave = j.aberta ? j.txtchave : txtchave->text();
+    File1->setPath(nfe::PastaMesAutorizados(Var.AnoMesNota));
+    File1->setPattern(chave + "-procNFe.xml");
+    File1->Refresh();
+    List1->clear();
+
+    const QString modo = Var.ModoEmissao;
+    if (modo == QLatin1String("1")) {
+        AcompanhaTransmissao();
+        return;  // the label is emptied when the follow-up ends
+    }
+    if (modo == QLatin1String("2")) {
+        List1->addItem(QStringLiteral("Aguarde...Processando Dados para Contingencia...."));
+        List1->addItem(QStringLiteral("GERANDO XML...."));
+        List1->addItem(QStringLiteral("VALIDANDO XML...."));
+        // A short bounded wait for the monitor to validate and sign the file.
+        contagem_ = 10;
+        iniciaPassos(Etapa::Contingencia);
+        return;
+    }
+    if (modo == QLatin1String("3")) {
+        if (fs::FileExists(nfe::ArquivoEmProcessamento(chave))) {
+            List1->addItem(QStringLiteral("AGUARDE.... CONSULTANDO DADOS...."));
+            IniciaAoAtivar = QStringLiteral("N");
+            if (auto& consulta = nfe::Ganchos().consultarNfe)
+                consulta(txtchave->text(), {QStringLiteral("### ATENÇÃO ###"),
+                                            QStringLiteral("CLIQUE NO BOTÃO CONSULTAR NFe")});
+            IniciaAoAtivar = QStringLiteral("N");
+        } else {
+            List1->addItem(QStringLiteral("ERRO AO EXECUTAR COMANDO....."));
+            List1->addItem(QStringLiteral("CLIQUE NO BOTÃO TENTAR NOVAMENTE"));
+        }
+    }
+    lbltempo->clear();
+}
+
+void frmnfe::Command6_Click()
+{
+    // Set before the query opens too, so that coming back from it starts nothing.
+    IniciaAoAtivar = QStringLiteral("N");
+    if (auto& consulta = nfe::Ganchos().consultarNfe)
+        consulta(txtchave->text(), {});
+    IniciaAoAtivar = QStringLiteral("N");
+}
+
+void frmnfe::Command3_Click()
+{
+    if (auto& imprimir = nfe::Ganchos().imprimir)
+        imprimir(*this);
+}
+
+void frmnfe::Command2_Click()
+{
+    if (auto& email = nfe::Ganchos().enviarEmail)
+        email(*this);
+}
+
+void frmnfe::Command4_Click()
+{
+    saindo_ = true;
+    finaliza();
+    Unload();
+}
+
+void frmnfe::finaliza()
+{
+    paraPassos();
+    etapa_ = Etapa::Parado;
+    Var.EmitirNfe = QStringLiteral("N");
+    ligaTimer2(false);
+
+    File1->Refresh();
+    if (File1->count() > 0 && EmailEnviado != QLatin1String("S")) {
+        if (Pergunta(QStringLiteral("DESEJA ENVIA NF-e NO E-MAIL DO CLIENTE AGORA?"))) {
+            Command2_Click();
+            EmailEnviado.clear();
+        }
+    }
+
+    if (Var.ModoIntegracao == QLatin1String("I")) {
+        Var.StatusRequisicao = QStringLiteral("P");
+        File1->Refresh();
+        const nfe::JanelaNota j = nfe::LeJanelaNota();
+        const QString serie = j.aberta ? j.txtSerie : txtSerie->text();
+        const QString numero = j.aberta ? j.txtnfnr : vb::Format(txtNF->text(), QStringLiteral("###############"));
+        for (int i = 0; i < File1->count(); ++i) {
+            File1->setCurrentRow(i);
+            const QString prefixo = nfe::PrefixoRetorno(Var.SistemaChamador);
+            if (!nfe::GravaRetornoChamador(prefixo, Var.IdRequisicao, serie, numero, QStringLiteral("A"))) {
+                dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o arquivo de retorno ") + prefixo
+                                + Var.IdRequisicao + QStringLiteral(".txt para o programa chamador!"),
+                            dlg::vbCritical, kAtencao);
+                break;
+            }
+            Var.StatusRequisicao = QStringLiteral("A");
+        }
+    }
+}
+
+// ---- The follow-up ---------------------------------------------------------------------------
+
+void frmnfe::AcompanhaTransmissao()
+{
+    paraPassos();
+    ligaTimer2(true);
+    SegundosRestantes = 60;
+    lbltempo->setVisible(true);
+    NumeroLote.clear();
+    NumeroRecibo.clear();
+    CodigoStatus.clear();
+    l_Ret->setText(nfe::ArquivoLote(txtchave->text()));
+    List1->addItem(QStringLiteral("Aguardando numero de lote..."));
+    iniciaPassos(Etapa::Lote);
+}
+
+void frmnfe::iniciaPassos(Etapa etapa)
+{
+    etapa_ = etapa;
+    // The first check as soon as the window is back in its event loop (the start runs from
+    // the activation, which must not hold a viewer or a question open under it).
+    passos_->start(0);
+}
+
+void frmnfe::paraPassos()
+{
+    passos_->stop();
+}
+
+void frmnfe::terminaAcompanhamento()
+{
+    paraPassos();
+    etapa_ = Etapa::Parado;
+    lbltempo->clear();
+}
+
+void frmnfe::passo()
+{
+    if (ocupado_ || etapa_ == Etapa::Parado || saindo_)
+        return;
+    // One check at a time: a question or viewer shown by a check holds the next one back.
+    ocupado_ = true;
+    passos_->stop();
+    try {
+        passoEtapa();
+    } catch (const std::exception&) {
+        // An unexpected failure ends the follow-up where it stands; the invoice stays pending.
+        ligaTimer2(false);
+        terminaAcompanhamento();
+    }
+    ocupado_ = false;
+    if (etapa_ != Etapa::Parado && !saindo_)
+        passos_->start(intervaloPasso(etapa_ == Etapa::Arquivo || etapa_ == Etapa::Contingencia));
+}
+
+void frmnfe::passoEtapa()
+{
+    switch (etapa_) {
+    case Etapa::Lote:
+        if (passoEspera())
+            passoLote();
+        break;
+    case Etapa::Recibo:
+        if (passoEspera())
+            passoRecibo();
+        break;
+    case Etapa::Resultado:
+        if (passoEspera())
+            passoResultado();
+        break;
+    case Etapa::Arquivo:
+        passoArquivo();
+        break;
+    case Etapa::Contingencia:
+        passoContingencia();
+        break;
+    case Etapa::Parado:
+        break;
+    }
+}
+
+bool frmnfe::passoEspera()
+{
+    if (SegundosRestantes >= 1)
+        return true;
+    ligaTimer2(false);
+    const int r = dlg::MsgBox(QStringLiteral("Tempo limite esgotado! Deseja Aguardar...."),
+                              dlg::vbYesNo + dlg::vbQuestion, kAtencao);
+    if (saindo_ || etapa_ == Etapa::Parado)
+        return false;
+    if (r != dlg::vbYes) {
+        terminaAcompanhamento();
+        return false;
+    }
+    SegundosRestantes = 60;
+    ligaTimer2(true);
+    return true;
+}
+
+// An answer file that is there but cannot be read or removed (still held by the monitor).
+bool frmnfe::erro70()
+{
+    const int r = dlg::MsgBox(QStringLiteral("Falha! Erro 70! Tentar Novamente?"),
+                              dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao);
+    if (r == dlg::vbYes && !saindo_)
+        return true;
+    ligaTimer2(false);
+    terminaAcompanhamento();
+    return false;
+}
+
+bool frmnfe::apaga(const QString& caminho)
+{
+    if (!fs::FileExists(caminho) || fs::DeleteFile(caminho))
+        return true;
+    erro70();  // on Yes the stage runs again from its check
+    return false;
+}
+
+void frmnfe::passoLote()
+{
+    const QString chave = txtchave->text();
+    const QString erro = nfe::ArquivoErroNfe(chave);
+    const QString lote = nfe::ArquivoLote(chave);
+    if (fs::FileExists(erro)) {  // the error answer wins over a batch answer
+        visualizaErro(erro, true);
+        return;
+    }
+    if (!fs::FileExists(lote))
+        return;
+    const auto linha = nfe::UltimaLinha(lote);
+    if (!linha) {
+        erro70();
+        return;
+    }
+    const QString numero = nfe::CampoLote(*linha);
+    if (!vb::IsNumeric(numero)) {
+        const int r = dlg::MsgBox(QStringLiteral("Falha ao capturar numero do lote! Tentar novamente?"),
+                                  dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao);
+        if (r != dlg::vbYes) {
+            ligaTimer2(false);
+            terminaAcompanhamento();
+        }
+        return;
+    }
+    NumeroLote = numero;
+    if (!apaga(lote))
+        return;
+    fs::DeleteFile(nfe::ArquivoLoteXml(chave));
+    List1->addItem(QStringLiteral("Lote Gerado --> ") + NumeroLote);
+    List1->addItem(QStringLiteral("Aguardando numero do recibo..."));
+    l_Ret->clear();
+    etapa_ = Etapa::Recibo;
+}
+
+void frmnfe::passoRecibo()
+{
+    const QString recibo = nfe::ArquivoRecibo(NumeroLote);
+    if (!fs::FileExists(recibo)) {
+        l_Ret->setText(recibo);
+        return;
+    }
+    const auto linha = nfe::UltimaLinha(recibo);
+    if (!linha) {
+        erro70();
+        return;
+    }
+    const QString numero = nfe::CampoRecibo(*linha);
+    if (!vb::IsNumeric(numero)) {
+        const int r = dlg::MsgBox(QStringLiteral("Falha ao capturar numero do recibo! Tentar Novamente?"),
+                                  dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, numero);
+        if (r != dlg::vbYes) {
+            ligaTimer2(false);
+            terminaAcompanhamento();
+        }
+        return;
+    }
+    NumeroRecibo = numero;
+    if (!apaga(recibo))
+        return;
+    fs::DeleteFile(nfe::ArquivoReciboTxt(NumeroLote));
+    List1->addItem(QStringLiteral("Recibo gerado --> ") + NumeroRecibo);
+    List1->addItem(QStringLiteral("Aguardando retorno sefaz.."));
+    l_Ret->setText(nfe::ArquivoResultado(NumeroRecibo));
+    etapa_ = Etapa::Resultado;
+}
+
+void frmnfe::passoResultado()
+{
+    const QString resultado = nfe::ArquivoResultado(NumeroRecibo);
+    if (!fs::FileExists(resultado)) {
+        l_Ret->setText(resultado);
+        return;
+    }
+    const auto linha = nfe::UltimaLinha(resultado);
+    if (!linha) {
+        erro70();
+        return;
+    }
+    const QStringList campos = nfe::CamposResultado(*linha);
+    if (campos.size() < 2)
+        return;  // not complete yet: read again
+    if (campos.at(1).left(3) != QLatin1String("104")) {
+        ligaTimer2(false);
+        visualizaErro(resultado, false);
+        return;
+    }
+    if (campos.size() < 3)
+        return;
+    ligaTimer2(false);
+    CodigoStatus = campos.at(2).left(3);
+    const QString status = CodigoStatus.trimmed();
+    const bool autorizada = nfe::StatusAutorizada(status);
+    if (!autorizada && !nfe::StatusDenegada(status)) {
+        visualizaErro(resultado, false);
+        return;
+    }
+    if (!apaga(resultado))
+        return;
+    fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));
+    List1->addItem(QStringLiteral("Retorno da sefaz obtido..."));
+    List1->addItem(autorizada ? QStringLiteral("NF-e AUTORIZADA!") : QStringLiteral("NF-e DENEGADA!"));
+    l_Ret->clear();
+    registraResultado();
+}
+
+void frmnfe::visualizaErro(const QString& caminho, bool erroLote)
+{
+    IniciaAoAtivar = QStringLiteral("N");
+    frmNfe_Erro viewer(this);
+    viewer.Load();
+    viewer.WB->Navigate(caminho);
+    dlg::ShowModal(&viewer);
+    if (erroLote) {
+        lbltempo->clear();
+        fs::DeleteFile(caminho);
+        ligaTimer2(false);
+    } else {
+        fs::DeleteFile(caminho);
+        fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));
+    }
+    List1->clear();
+    terminaAcompanhamento();
+}
+
+// ---- Outcome recording -----------------------------------------------------------------------
+
+void frmnfe::registraResultado()
+{
+    const QString status = CodigoStatus.trimmed();
+    if (nfe::StatusAutorizada(status)) {
+        File1->Refresh();
+        if (File1->count() == 0) {
+            // The archive is written by the monitor at the same moment: wait for it, bounded.
+            aguardaDenegada_ = false;
+            contagem_ = 60;
+            etapa_ = Etapa::Arquivo;
+            return;
+        }
+    } else if (!fs::FileExists(nfe::ArquivoDenegado(Var.AnoMesNota, txtchave->text()))) {
+        aguardaDenegada_ = true;
+        contagem_ = 60;
+        etapa_ = Etapa::Arquivo;
+        return;
+    }
+    concluiRegistro();
+}
+
+void frmnfe::passoArquivo()
+{
+    bool pronto;
+    if (aguardaDenegada_) {
+        pronto = fs::FileExists(nfe::ArquivoDenegado(Var.AnoMesNota, txtchave->text()));
+        if (!pronto)
+            dlg::Beep();
+    } else {
+        File1->Refresh();
+        pronto = File1->count() > 0;
+    }
+    if (!pronto && --contagem_ <= 0) {
+        const int r = dlg::MsgBox(QStringLiteral("Tempo limite esgotado! Deseja Aguardar...."),
+                                  dlg::vbYesNo + dlg::vbQuestion, kAtencao);
+        if (saindo_ || etapa_ == Etapa::Parado)
+            return;
+        if (r == dlg::vbYes) {
+            contagem_ = 60;
+            return;
+        }
+        if (!aguardaDenegada_) {
+            // Nothing is recorded without the authorised XML: the invoice stays pending.
+            dlg::MsgBox(QStringLiteral("Erro! O XML autorizado não foi encontrado na pasta de autorizados! "
+                                       "A NF-e ficará pendente."),
+                        dlg::vbCritical, kAtencao);
+            terminaAcompanhamento();
+            return;
+        }
+        pronto = true;  // the authority's denial is known: it is recorded without the copy
+    }
+    if (pronto)
+        concluiRegistro();
+}
+
+void frmnfe::concluiRegistro()
+{
+    etapa_ = Etapa::Parado;
+    const QString status = CodigoStatus.trimmed();
+    const bool autorizada = nfe::StatusAutorizada(status);
+    nfe::DadosRegistro d;
+    d.numero = txtNF->text();
+    d.serie = txtSerie->text();
+    d.status = CodigoStatus;
+    if (autorizada) {
+        File1->Refresh();
+        File1->setCurrentRow(0);
+        d.idnf = File1->List(0);
+        Var.NfeProcessada = QStringLiteral("S");
+    } else {
+        dlg::MsgBox(QStringLiteral("ATENÇÃO!!!! NOTA FISCAL FOI DENEGADA!"), dlg::vbCritical + dlg::vbOKOnly,
+                    QStringLiteral("ATENÇÃO"));
+        d.idnf = File1->currentItem() ? File1->currentItem()->text() : QString();
+    }
+    const nfe::JanelaNota j = nfe::LeJanelaNota();
+    d.temCliente = j.aberta;
+    d.cdcli = j.txtCdCli;
+    d.nmcli = j.txtNmCli;
+    for (;;) {
+        try {
+            nfe::RegistraResultadoEmissao(db::OpenDatabase(settings::CaminhoDados()), d);
+            break;
+        } catch (const db::DbError& e) {
+            if (e.kind() == db::ErrorKind::Locked) {
+                if (erro70())
+                    continue;
+                return;
+            }
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado da NF-e: ") + e.message(),
+                        dlg::vbCritical, kAtencao);
+            terminaAcompanhamento();
+            return;
+        }
+    }
+    File1->Refresh();
+    if (!Timer2->isActive())
+        ligaTimer2(true);
+    if (File1->count() > 0) {
+        Command3->setEnabled(true);
+        Command2->setEnabled(true);
+    }
+    terminaAcompanhamento();
+}
+
+void frmnfe::passoContingencia()
+{
+    const nfe::JanelaNota j = nfe::LeJanelaNota();
+    const QString chave = j.aberta ? j.txtchave : txtchave->text();
+    if (fs::FileExists(nfe::ArquivoValidado(chave))) {
+        List1->addItem(QStringLiteral("ASSINANDO XML...."));
+        List1->addItem(QStringLiteral("PROCESSO DE EMISSÃO EM CONTINGENCIA CONCLUIDO COM SUCESSO...."));
+        etapa_ = Etapa::Parado;
+        File1->setPattern(chave + "-nfe.xml");
+        File1->setPath(nfe::PastaValidado());
+        File1->Refresh();
+        Command3->setEnabled(true);
+        lbltempo->clear();
+        return;
+    }
+    if (--contagem_ > 0)
+        return;
+    etapa_ = Etapa::Parado;
+    List1->addItem(QStringLiteral("ERRO NO PROCESSO DE EMISSÃO..."));
+    Command3->setEnabled(false);
+}

@@ -1,0 +1,322 @@
+#include "nfe/frmnfpendente.h"
+
+#include "nfe/cancelamento.h"
+#include "nfe/consulta_situacao.h"
+#include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
+#include "output/monitor_acbr.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "registers/gradeproduto.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace nfe::pendentes {
+
+QString ArquivoConfigUniNfe(const QString& cnpj)
+{
+    if (cnpj.size() != 14 || !std::all_of(cnpj.begin(), cnpj.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return {};
+    return fs::Resolve(Var.PastaPrograma + "unimake/UniNfe/" + cnpj + "/UniNfeConfig.XML");
+}
+
+std::optional<QString> PastaXmlErro(const QString& arquivoConfig)
+{
+    const auto linhas = text::ReadAllLines(arquivoConfig);
+    if (!linhas)
+        return std::nullopt;
+    for (const QString& bruta : *linhas) {
+        const QString linha = vb::Trim(bruta);
+        if (vb::Left(linha, 14) != QLatin1String("<PastaXmlErro>"))
+            continue;
+        const QString resto = vb::Mid(linha, 15, 1000);
+        return resto.section(u'<', 0, 0);
+    }
+    return std::nullopt;
+}
+
+}  // namespace nfe::pendentes
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+}  // namespace
+
+frmnfpendente::frmnfpendente(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmnfpendente"));
+    setWindowTitle(QStringLiteral("Nota Fiscal Eletrônica - Pendencias"));
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 6},
+                            {"nfnr", "No NF", {}, 8},
+                            {"dte", "Emissão", {}, 10},
+                            {"cdcli", "Código", {}, 7},
+                            {"nmcli", "Cliente", {}, 22},
+                            {"vrnf", "Vr Nf", "Currency", 10},
+                            {"tpems", "Tp Ems", {}, 5},
+                            {"st", "Status", {}, 5},
+                            {"processada", "Processada", {}, 7},
+                            {"Chave", "Chave de Acesso", {}, 20}});
+    txtchave = new QLineEdit(this);
+    txtchave->setReadOnly(true);
+    Command1 = new QPushButton(QStringLiteral("IMPRIMIR"), this);
+    Command2 = new QPushButton(QStringLiteral("CONFIRMAR PROCESSAMENTO"), this);
+    Command3 = new QPushButton(QStringLiteral("Processar NFe Denegada"), this);
+    Command4 = new QPushButton(QStringLiteral("EXECUTAR COMANDO"), this);
+    for (QPushButton* b : {Command1, Command2, Command3})
+        b->setEnabled(false);
+
+    auto* xml = new QHBoxLayout;
+    xml->addWidget(new QLabel(QStringLiteral("XML Autorizado"), this));
+    xml->addWidget(txtchave, 1);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {Command1, Command2, Command3, Command4})
+        botoes->addWidget(b);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1, 1);
+    raiz->addLayout(xml);
+    raiz->addLayout(botoes);
+    resize(980, 520);
+
+    setEscCloses(true);
+    connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int, int) { VerificaSelecao(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+}
+
+frmnfpendente::~frmnfpendente() = default;
+
+void frmnfpendente::Form_Load()
+{
+    try {
+        db_ = db::OpenDatabase(settings::CaminhoDados());
+        CarregaLista();
+        auto empresa = db_->OpenRecordset(QStringLiteral("select * from empresa"));
+        if (!empresa.Eof())
+            cnpj_ = empresa["cpf"].toString();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        requestUnloadAfterLoad();
+    }
+}
+
+void frmnfpendente::CarregaLista()
+{
+    Data1 = db_->OpenRecordset(
+        QStringLiteral("select *, rowid as rid from nf_dados where ok = ? and processada = ? order by serie,nfnr"),
+        {QStringLiteral("N"), QStringLiteral("N")});
+    DBGrid1->Preenche(Data1);
+    if (DBGrid1->rowCount() > 0 && DBGrid1->currentRow() < 0)
+        DBGrid1->setCurrentCell(0, 0);
+}
+
+int frmnfpendente::linhaAtual() const { return DBGrid1->linhaAtual(); }
+
+QString frmnfpendente::campo(const QString& nome) const
+{
+    const int l = linhaAtual();
+    if (l < 0 || !db_)
+        return {};
+    try {
+        auto rs = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"), {DBGrid1->chave(l)});
+        return rs.Eof() ? QString() : rs[nome].toString();
+    } catch (const db::DbError&) {
+        return {};  // a value that cannot be read counts as missing
+    }
+}
+
+QString frmnfpendente::arquivoDenegado() const
+{
+    return nfe::ChaveValida(ChaveSelecionada) ? nfe::ArquivoDenegado(Var.AnoMesNota, ChaveSelecionada) : QString();
+}
+
+void frmnfpendente::VerificaSelecao()
+{
+    ChaveSelecionada.clear();
+    if (linhaAtual() < 0) {
+        XmlSelecionado.clear();
+        txtchave->clear();
+        for (QPushButton* b : {Command1, Command2, Command3})
+            b->setEnabled(false);
+        return;
+    }
+    const QString dte = campo(QStringLiteral("dte"));
+    Var.AnoMesNota = vb::IsDate(dte) ? nfe::cancelamento::AnoMes(vb::CDate(dte)) : QString();
+    // The archive's name as recorded; a name that would lead out of the month folder is none.
+    const QString idnf = campo(QStringLiteral("idnf")).trimmed();
+    const bool nomeSimples = !idnf.isEmpty() && !idnf.contains(u'/') && !idnf.contains(u'\\') && idnf != ".." &&
+                             !Var.AnoMesNota.isEmpty();
+    XmlSelecionado = nomeSimples ? fs::Resolve(Var.PastaAutorizados + Var.AnoMesNota + "/" + idnf) : QString();
+    const bool autorizado = !XmlSelecionado.isEmpty() && fs::FileExists(XmlSelecionado);
+    Command1->setEnabled(autorizado);
+    Command2->setEnabled(autorizado);
+    txtchave->setText(autorizado ? XmlSelecionado : QString());
+    ChaveSelecionada = campo(QStringLiteral("Chave")).trimmed();
+    const QString den = arquivoDenegado();
+    if (!den.isEmpty() && fs::FileExists(den)) {
+        dlg::MsgBox(QStringLiteral("Atenção! NF esta denegada!"), dlg::vbExclamation, kAtencao);
+        Command2->setEnabled(false);
+        Command3->setEnabled(true);
+    } else {
+        Command3->setEnabled(false);
+    }
+}
+
+void frmnfpendente::Command1_Click()
+{
+    if (linhaAtual() < 0 || XmlSelecionado.isEmpty())
+        return;
+    if (Var.ImpressorDanfe == QLatin1String("0")) {
+        danfe::IniciaUniDanfe(danfe::ArgsXml(XmlSelecionado));
+        return;
+    }
+    if (!acbr::Instalado()) {
+        dlg::MsgBox(QStringLiteral("Erro! Componente Gerador do PDF não instalado! Contate o suporte!"),
+                    dlg::vbExclamation, kAtencao);
+        return;
+    }
+    QString erro;
+    const auto comando = danfe::ComandoDanfeImpressao(XmlSelecionado);
+    if (!comando || !danfe::EnviaComando(*comando, &erro))
+        dlg::MsgBox(comando ? erro : QStringLiteral("Erro! O caminho do XML não pode ser passado ao monitor: ") + XmlSelecionado,
+                    dlg::vbExclamation, kAtencao);
+}
+
+bool frmnfpendente::achaControle(db::Recordset& rs)
+{
+    rs = db_->OpenRecordset(QStringLiteral("select * from nf_controle order by serie,nfnr"));
+    rs.FindFirst(QStringLiteral("serie = ? and nfnr like ?"),
+                 {campo(QStringLiteral("serie")), vb::Format(campo(QStringLiteral("nfnr")), QStringLiteral("###############"))});
+    return !rs.NoMatch();
+}
+
+void frmnfpendente::Command2_Click()
+{
+    if (linhaAtual() < 0)
+        return;
+    if (dlg::MsgBox(QStringLiteral("Confirma a retirada da pasta de pendencia?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("ATENÇÃO")) != dlg::vbYes)
+        return;
+    // The authorised XML is the proof: it must still be there, and be this row's.
+    if (ChaveSelecionada != campo(QStringLiteral("Chave")).trimmed() || XmlSelecionado.isEmpty() ||
+        !fs::FileExists(XmlSelecionado)) {
+        dlg::MsgBox(QStringLiteral("Erro! XML autorizado da NF não encontrado!"), dlg::vbCritical, kAtencao);
+        VerificaSelecao();
+        return;
+    }
+    try {
+        db::Transaction t(db_);
+        db::Recordset controle;
+        if (achaControle(controle)) {
+            controle.Edit();
+            controle["cdcli"] = campo(QStringLiteral("cdcli"));
+            controle["nmcli"] = campo(QStringLiteral("nmcli"));
+            controle["ok"] = "S";
+            controle.Update();
+        }
+        auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
+                                       {DBGrid1->chave(linhaAtual())});
+        if (!nota.Eof()) {
+            nota.Edit();
+            nota["processada"] = "S";
+            nota["st"] = "100";
+            nota["ok"] = "S";
+            nota.Update();
+        }
+        t.Commit();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    CarregaLista();
+    VerificaSelecao();
+}
+
+void frmnfpendente::Command3_Click()
+{
+    if (linhaAtual() < 0)
+        return;
+    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                    QStringLiteral("ATENÇÃO")) != dlg::vbYes)
+        return;
+    const QString den = arquivoDenegado();
+    if (den.isEmpty() || !fs::FileExists(den)) {
+        dlg::MsgBox(QStringLiteral("Erro! NF não está denegada!"), dlg::vbCritical, kAtencao);
+        return;
+    }
+    try {
+        db::Transaction t(db_);
+        db::Recordset controle;
+        if (!achaControle(controle)) {
+            dlg::MsgBox(QStringLiteral("Erro!"), dlg::vbCritical, kAtencao);
+            return;
+        }
+        controle.Edit();
+        controle["cdcli"] = campo(QStringLiteral("cdcli"));
+        controle["nmcli"] = "NF Denegada";
+        controle["ok"] = "S";
+        controle.Update();
+        auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
+                                       {DBGrid1->chave(linhaAtual())});
+        if (!nota.Eof()) {
+            nota.Edit();
+            nota["processada"] = "D";
+            nota["st"] = "0";
+            nota["ok"] = "D";
+            nota.Update();
+        }
+        t.Commit();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    CarregaLista();
+    VerificaSelecao();
+}
+
+void frmnfpendente::Command4_Click()
+{
+    if (linhaAtual() < 0)
+        return;
+    if (dlg::MsgBox(QStringLiteral("CONFIRMA O COMANDO?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                    kAtencao) != dlg::vbYes)
+        return;
+    const QString config = nfe::pendentes::ArquivoConfigUniNfe(cnpj_);
+    if (config.isEmpty() || !fs::FileExists(config)) {
+        dlg::MsgBox(QStringLiteral("Erro! Arquivo de configuração do UniNFe não encontrado: ") +
+                        (config.isEmpty() ? QStringLiteral("CNPJ da empresa não cadastrado") : config),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    const QString chave = campo(QStringLiteral("Chave")).trimmed();
+    const auto pasta = nfe::pendentes::PastaXmlErro(config);
+    const QString origem = pasta && nfe::ChaveValida(chave)
+                               ? fs::Resolve(fs::Folder(fs::FromWindowsPath(*pasta)) + chave + "-NFE.xml")
+                               : QString();
+    if (origem.isEmpty() || !fs::FileExists(origem)) {
+        dlg::MsgBox(QStringLiteral("NÃO FOI POSSIVEL EXECUTAR O COMANDO. TRANSMITA A NFe NOVAMENTE NO MODO DE "
+                                   "EMISSÃO 3."),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    const QString destino = fs::Resolve(nfe::ArquivoEmProcessamento(chave));
+    const QString pastaDestino = destino.left(destino.lastIndexOf(u'/') + 1);
+    if (!fs::CreateFolder(pastaDestino, true) || !fs::CopyFile(origem, destino, true)) {
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar ") + origem, dlg::vbCritical, kAtencao);
+        return;
+    }
+    nfe::AbreConsultaSituacao(chave);
+    CarregaLista();
+    VerificaSelecao();
+}

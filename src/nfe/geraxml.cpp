@@ -1,0 +1,967 @@
+// The NF-e request: its frame (target by emission mode, head and closing lines), the
+// identification with the referenced documents, issuer and recipient, totals, transport,
+// instalments, payment means and additional information. The items are in
+// geraxml_itens.cpp and their ICMS groups in geraxml_icms.cpp.
+#include "nfe/geraxml.h"
+#include "nfe/geraxml_interno.h"
+
+#include "invoice/chave_acesso.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <cmath>
+
+namespace nfe {
+
+namespace detail {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");  // line break of the dialogs' texts
+const QString kAtencao = QStringLiteral("ATENÇÃO");
+
+QString Primeiro(const QString& texto) { return vb::Left(vb::Trim(texto), 1); }
+
+// The weights and other numbers the invoice window keeps as text: "12.500" as it stores
+// them, or "12,5" as a clerk types them.
+std::optional<double> NumeroTexto(const QString& texto)
+{
+    const QString t = vb::Trim(texto);
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.contains(QLatin1Char(','))) {
+        if (!vb::IsNumeric(t))
+            return std::nullopt;
+        return vb::CDbl(t);
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Number and text forms
+
+double Arredonda(double v, int decimais)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return vb::RoundHalfUp(v, decimais);
+}
+
+QString Valor(double v, int decimais)
+{
+    double r = Arredonda(v, decimais);
+    if (r == 0)
+        r = 0;  // never "-0.00"
+    return QString::number(r, 'f', decimais);
+}
+
+QString ValorMinMax(double v, int minimo, int maximo)
+{
+    QString s = Valor(v, maximo);
+    int decimais = maximo;
+    while (decimais > minimo && s.endsWith(QLatin1Char('0'))) {
+        s.chop(1);
+        --decimais;
+    }
+    if (decimais == 0 && s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+QString Xml(const QString& texto)
+{
+    bool limpo = true;
+    for (const QChar c : texto) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == '&' || u == '<' || u == '>') {
+            limpo = false;
+            break;
+        }
+    }
+    if (limpo)
+        return texto;
+    QString r;
+    r.reserve(texto.size() + 16);
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '\n': r += QLatin1Char(';'); break;
+        default:
+            r += c.unicode() < 0x20 ? QChar(QLatin1Char(' ')) : c;
+        }
+    }
+    return r;
+}
+
+QString Digitos(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            r += c;
+    return r;
+}
+
+QString SemZerosEsquerda(const QString& texto)
+{
+    const QString t = vb::Trim(texto);
+    if (t.isEmpty() || Digitos(t) != t)
+        return t;
+    int i = 0;
+    while (i < t.size() - 1 && t[i] == QLatin1Char('0'))
+        ++i;
+    return t.mid(i);
+}
+
+QDate DataDe(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return {};
+    if (valor.metaType().id() == QMetaType::QDate)
+        return valor.toDate();
+    if (valor.metaType().id() == QMetaType::QDateTime)
+        return valor.toDateTime().date();
+    const QString t = vb::Trim(valor.toString());
+    if (t.isEmpty())
+        return {};
+    const QDate iso = QDate::fromString(t.left(10), Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    if (vb::IsDate(t))
+        return vb::CDate(t);
+    return {};
+}
+
+QString DataIso(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+// The request is built as UTF-8 bytes; most of it is ASCII (tags, numbers, indentation).
+static void AnexaUtf8(QByteArray& saida, QStringView texto)
+{
+    for (const QChar c : texto) {
+        if (c.unicode() >= 0x80) {
+            saida.append(texto.toUtf8());
+            return;
+        }
+    }
+    const qsizetype n = saida.size();
+    saida.resize(n + texto.size());
+    char* p = saida.data() + n;
+    for (const QChar c : texto)
+        *p++ = static_cast<char>(c.unicode());
+}
+
+static void Recuo(QByteArray& saida, int col)
+{
+    if (col > 1)
+        saida.append(col - 1, ' ');
+}
+
+void Gerador::Linha(int col, QStringView texto)
+{
+    Recuo(saida_, col);
+    AnexaUtf8(saida_, texto);
+    saida_.append("\r\n", 2);
+}
+
+void Gerador::Texto(int col, QStringView tag, const QString& valor)
+{
+    Recuo(saida_, col);
+    saida_.append('<');
+    AnexaUtf8(saida_, tag);
+    saida_.append('>');
+    AnexaUtf8(saida_, Xml(valor));
+    saida_.append("</", 2);
+    AnexaUtf8(saida_, tag);
+    saida_.append(">\r\n", 3);
+}
+
+void Gerador::Numero(int col, QStringView tag, const QString& valor)
+{
+    Recuo(saida_, col);
+    saida_.append('<');
+    AnexaUtf8(saida_, tag);
+    saida_.append('>');
+    AnexaUtf8(saida_, valor);
+    saida_.append("</", 2);
+    AnexaUtf8(saida_, tag);
+    saida_.append(">\r\n", 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+Gerador::Gerador(const NotaTela& tela, std::function<void(const QString&)> progresso)
+    : tela_(tela), progresso_(std::move(progresso))
+{
+}
+
+QVariant Gerador::Cab(const char* coluna) const
+{
+    return cab_.value(QString::fromLatin1(coluna).toLower());
+}
+
+QString Gerador::CabTexto(const char* coluna) const
+{
+    const QVariant v = Cab(coluna);
+    return v.isNull() ? QString() : vb::Trim(v.toString());
+}
+
+double Gerador::CabNumero(const char* coluna) const
+{
+    const QVariant v = Cab(coluna);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+QString Gerador::Emp(const char* coluna) const
+{
+    const QVariant v = empresa_.value(QString::fromLatin1(coluna).toLower());
+    return v.isNull() ? QString() : vb::Trim(v.toString());
+}
+
+ResultadoXml Gerador::Executa()
+{
+    ResultadoXml r;
+    auto progresso = [this](const QString& s) {
+        if (progresso_)
+            progresso_(s);
+    };
+    try {
+        if (Var.PedeNrConversao == 1) {
+            const QString titulo = QStringLiteral("LANÇAR O NUMERDO DE CONVERSÃO DO PRODUTO DA NF");
+            const QString prompt = QStringLiteral("ESCOLHA UMA OPÇÃO ABAIXO:") + kCrLf +
+                                   QStringLiteral("0 - NÃO") + kCrLf + QStringLiteral("1 - SIM");
+            for (;;) {
+                const auto a = dlg::InputBoxEx(prompt, titulo);
+                if (!a) {
+                    r.situacao = ResultadoXml::Cancelado;
+                    return r;
+                }
+                if (*a == QLatin1String("0")) {
+                    Var.InformaNrConversao = QStringLiteral("N");
+                    break;
+                }
+                if (*a == QLatin1String("1")) {
+                    Var.InformaNrConversao = QStringLiteral("S");
+                    break;
+                }
+            }
+        }
+        LeAmbiente();
+        progresso(QStringLiteral("Ambiente.:") + ambiente_);
+        db_ = db::OpenDatabase(settings::CaminhoDados());
+        LeCabecalho();
+        EscolheDestino();
+
+        {
+            // About 2 KB a product item: one allocation for the whole request.
+            const QVariant itens = db_->Scalar(
+                QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ?"), {nfnr_, serie_});
+            saida_.reserve(16 * 1024 + itens.toLongLong() * 2200);
+        }
+        Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        Linha(1, u"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
+        Linha(10, QString(QStringLiteral("<infNFe versao=\"4.00\" Id=\"NFe") + chave_ + QStringLiteral("\">")));
+        Linha(15, u"<ide>");
+        GeraIde();
+        GeraEmitDest();
+        CarregaTabelasItens();
+        GeraProdutos();
+        GeraServicos();
+        GeraTotal();
+        GeraTransp();
+        GeraCobr();
+        GeraPag();
+        GeraInfAdic();
+        Linha(15, u"</infNFe>");
+        Linha(10, u"</NFe>");
+        Grava();
+        progresso(QStringLiteral("XML Gerado"));
+        r.situacao = ResultadoXml::Gerado;
+        r.caminho = destino_;
+        r.chave = chave_;
+        r.espelho = espelho_;
+        return r;
+    } catch (const Recusa& e) {
+        dlg::MsgBox(e.mensagem, e.botoes, e.titulo);
+        r.erro = e.mensagem;
+    } catch (const db::DbError& e) {
+        r.erro = QStringLiteral("Erro ao ler a nota fiscal no banco de dados: ") + e.message();
+        dlg::MsgBox(r.erro, dlg::vbCritical, kAtencao);
+    } catch (const vb::Error& e) {
+        r.erro = QStringLiteral("Erro ao gerar o XML da NF-e: ") + e.description();
+        dlg::MsgBox(r.erro, dlg::vbCritical, kAtencao);
+    }
+    r.situacao = ResultadoXml::Recusado;
+    return r;
+}
+
+void Gerador::LeAmbiente()
+{
+    const auto linha = settings::FirstLine(Var.PastaDados, QStringLiteral("ambiente.ini"));
+    ambiente_ = linha ? vb::Left(*linha, 1) : QString();
+    if (ambiente_.isEmpty())
+        throw Recusa{QStringLiteral("Erro! Ambiente da NF-e não configurado (ambiente.ini na pasta de dados)!"),
+                     dlg::vbCritical, kAtencao};
+}
+
+void Gerador::LeCabecalho()
+{
+    chaveOriginal_ = vb::Trim(tela_.txtchave);
+    chave_ = chaveOriginal_;
+    // The key names the request and the answer files: nothing but its 44 digits may reach a path.
+    if (chaveOriginal_.size() != 44 || Digitos(chaveOriginal_) != chaveOriginal_)
+        throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
+                     dlg::vbCritical, kAtencao};
+    {
+        auto rs = db_->OpenRecordset(QStringLiteral("select * from nf_dados where Chave = ?"), {chaveOriginal_});
+        if (rs.Eof())
+            throw Recusa{QStringLiteral("Erro no processamento...chave de acesso inexistente....."),
+                         dlg::vbCritical, kAtencao};
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            cab_.insert(rs.FieldName(i).toLower(), rs[i].value());
+    }
+    serie_ = CabTexto("serie");
+    nfnr_ = CabTexto("nfnr");
+    const QString cpf = CabTexto("cpf");
+    cpfCnpj_ = cpf == QLatin1String("EXTERIOR") ? cpf : Digitos(cpf);
+    Var.CpfCnpjSemMascara = cpfCnpj_;
+    {
+        auto rs = db_->OpenRecordset(QStringLiteral("select * from empresa"));
+        if (rs.Eof())
+            throw Recusa{QStringLiteral("Erro! Dados da empresa emitente não cadastrados!"), dlg::vbCritical, kAtencao};
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            empresa_.insert(rs.FieldName(i).toLower(), rs[i].value());
+    }
+    devolucao_ = Primeiro(tela_.txtemis) == QLatin1String("4");
+    consumidorFinal_ = Primeiro(tela_.txtpcons) != QLatin1String("0");
+}
+
+void Gerador::EscolheDestino()
+{
+    modo_ = vb::Trim(Var.ModoEmissao);
+    auto pasta = [](const QString& p, const QString& nome) {
+        if (vb::Trim(p).isEmpty() || !fs::FolderExists(p))
+            throw Recusa{QStringLiteral("Erro! A pasta ") + nome + QStringLiteral(" do monitor da NF-e não existe: ") +
+                             p + QStringLiteral(" (caminhonfe.txt)"),
+                         dlg::vbCritical, kAtencao};
+        return fs::Folder(p);
+    };
+    if (modo_ == QLatin1String("2")) {
+        if (vb::Trim(Var.PastaValidar).isEmpty() || !fs::FolderExists(Var.PastaValidar))
+            throw Recusa{QStringLiteral("--- ERRO --- PASTA RECIPIENTE VALIDADO NÃO CONFIGURADO!"), dlg::vbCritical,
+                         kAtencao};
+        // The key carries the emission type: a contingency request under a key of type 1
+        // would be refused by the authority.
+        if (chave_.mid(34, 1) != QLatin1String("2")) {
+            const QString k = saida::ChaveComTipoEmissao(chave_, QStringLiteral("2"));
+            if (k.isEmpty())
+                throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
+                             dlg::vbCritical, kAtencao};
+            chave_ = k;
+        }
+        const QString validar = fs::Folder(Var.PastaValidar);
+        if (!fs::FolderExists(validar + QStringLiteral("Validado")))
+            fs::CreateFolder(validar + QStringLiteral("Validado"));
+        for (const QString& k : {chaveOriginal_, chave_}) {
+            for (const QString& p : {validar + k + QStringLiteral("-nfe.xml"),
+                                     validar + QStringLiteral("Validado/") + k + QStringLiteral("-nfe.xml")})
+                if (fs::FileExists(p))
+                    fs::DeleteFile(p);
+        }
+        destino_ = validar + chave_ + QStringLiteral("-NFE.xml");
+    } else if (modo_ == QLatin1String("3")) {
+        const QString enviados = pasta(Var.PastaEnviados, QStringLiteral("de enviados"));
+        const QString antigo = enviados + QStringLiteral("EmProcessamento/") + chave_ + QStringLiteral("-nfe.xml");
+        if (fs::FileExists(antigo))
+            fs::DeleteFile(antigo);
+        const QString emProcessamento = fs::Resolve(enviados + QStringLiteral("emprocessamento"));
+        if (!fs::FolderExists(emProcessamento))
+            throw Recusa{QStringLiteral("Erro! A pasta EmProcessamento do monitor da NF-e não existe: ") +
+                             emProcessamento,
+                         dlg::vbCritical, kAtencao};
+        destino_ = fs::Folder(emProcessamento) + chave_ + QStringLiteral("-NFE.xml");
+    } else if (modo_ == QLatin1String("1")) {
+        destino_ = pasta(Var.PastaEnvio, QStringLiteral("de envio")) + chave_ + QStringLiteral("-NFE.xml");
+    } else if (modo_ == QLatin1String("V")) {
+        espelho_ = true;
+        const QString espelho = fs::Folder(Var.PastaPrograma) + QStringLiteral("Espelho/");
+        if (!fs::FolderExists(espelho))
+            fs::CreateFolder(espelho, true);
+        destino_ = espelho + chave_ + QStringLiteral("-nfe.xml");
+    } else {
+        throw Recusa{QStringLiteral("Erro! O modo de emissão \"") + modo_ +
+                         QStringLiteral("\" não gera o XML da NF-e."),
+                     dlg::vbCritical, kAtencao};
+    }
+    destino_ = fs::Resolve(destino_);
+}
+
+void Gerador::Grava()
+{
+    if (!text::WriteFileAtomic(destino_, saida_))
+        throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
+                     dlg::vbCritical, kAtencao};
+    if (chave_ != chaveOriginal_) {
+        // The invoice follows the key its request carries: the monitor's answers are named by it.
+        db_->Execute(QStringLiteral("update nf_dados set Chave = ? where Chave = ? and serie = ? and nfnr = ?"),
+                     {chave_, chaveOriginal_, Cab("serie"), Cab("nfnr")});
+    }
+    Var.CaminhoArquivo = destino_;
+    Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");
+    if (espelho_)
+        Var.ModoEmissao = QStringLiteral("1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identification
+
+void Gerador::GeraIde()
+{
+    ufEmitente_ = Emp("cdUF");
+    Numero(20, u"cUF", ufEmitente_);
+    Numero(20, u"cNF", chave_.mid(35, 8));
+
+    // The CFOPs of the items against the register: the last one read decides the direction
+    // and whether the operation leaves the state.
+    QStringList cfops;
+    {
+        auto rs = db_->OpenRecordset(
+            QStringLiteral("select distinct cfop from nf_corpo where serie = ? and nfnr = ? order by cfop"),
+            {serie_, nfnr_});
+        for (; !rs.Eof(); rs.MoveNext())
+            cfops << vb::Trim(rs[0].toString());
+    }
+    if (cfops.isEmpty())
+        throw Recusa{QStringLiteral("Erro ao identificar a natureza da operação!"), dlg::vbCritical, kAtencao};
+    struct Cfop {
+        QString estado, tipo;
+    };
+    QHash<QString, Cfop> registro;
+    {
+        auto rs = db_->OpenRecordset(QStringLiteral("select cfop, estado, tipo from cfops order by cfop"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString c = vb::Trim(rs[0].toString());
+            if (!registro.contains(c))
+                registro.insert(c, {rs[1].toString(), rs[2].toString()});
+        }
+    }
+    foraEstado_ = QStringLiteral("N");
+    QString direcao;
+    for (const QString& c : cfops) {
+        const auto it = registro.constFind(c);
+        if (it == registro.constEnd())
+            throw Recusa{QStringLiteral("CFOP inexistente! Operação Cancelada!"), dlg::vbCritical, kAtencao};
+        foraEstado_ = vb::Left(it->estado, 1) == QLatin1String("0") ? QStringLiteral("N") : QStringLiteral("S");
+        direcao = vb::Left(it->tipo, 1);
+    }
+
+    Texto(20, u"natOp", rotinas::TiraAcentos(vb::Trim(vb::Left(tela_.txtNatOp, 60))));
+    Numero(20, u"mod", QStringLiteral("55"));
+    Numero(20, u"serie", SemZerosEsquerda(serie_));
+    Numero(20, u"nNF", SemZerosEsquerda(nfnr_));
+
+    const QDate dte = DataDe(Cab("dte"));
+    const QDate dts = DataDe(Cab("dts"));
+    if (!dte.isValid())
+        throw Recusa{QStringLiteral("Erro! Data de emissão da nota fiscal inválida!"), dlg::vbCritical, kAtencao};
+    const QString fuso = Var.FusoHorario;
+    const QString relogio = clk::Now().time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    const QString hr = CabTexto("hr");
+    const bool semHora = hr.isEmpty() || hr == QLatin1String(":00");
+    const QString horaEmissao = (dts == dte && !semHora) ? hr : relogio;
+    Numero(20, u"dhEmi", DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso);
+    if (semHora)
+        dlg::Beep();
+    else if (dts.isValid())
+        Numero(20, u"dhSaiEnt", DataIso(dts) + QLatin1Char('T') + hr + fuso);
+    Numero(20, u"tpNF", direcao == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+    idDest_ = Primeiro(CabTexto("tpop"));
+    Numero(20, u"idDest", idDest_);
+    Numero(20, u"cMunFG", Emp("cdUF") + Emp("CDcid"));
+    Numero(20, u"tpImp", QStringLiteral("1"));
+    Numero(20, u"tpEmis", modo_ == QLatin1String("2") ? QStringLiteral("2") : QStringLiteral("1"));
+    Numero(20, u"cDV", chave_.mid(43, 1));
+    Numero(20, u"tpAmb", ambiente_);
+    Numero(20, u"finNFe", Primeiro(CabTexto("finemis")));
+    Numero(20, u"indFinal", Primeiro(CabTexto("tpcons")));
+    Numero(20, u"indPres", Primeiro(CabTexto("tpatend")));
+    Numero(20, u"procEmi", QStringLiteral("0"));
+    Numero(20, u"verProc", ambiente_ == QLatin1String("1") ? QStringLiteral("4.00") : QStringLiteral("TESTE 4.00"));
+    if (modo_ == QLatin1String("2")) {
+        Numero(20, u"dhCont", DataIso(dte) + QLatin1Char('T') + relogio + fuso);
+        Numero(20, u"xJust", QStringLiteral("EM DECORRENCIA DE PROBLEMAS TECNICOS"));
+    }
+    GeraNFref();
+    Linha(15, u"</ide>");
+}
+
+void Gerador::GeraNFref()
+{
+    auto rs = db_->OpenRecordset(
+        QStringLiteral("select * from nfref where serienf = ? and nrnf = ? order by modelo"), {serie_, nfnr_});
+    auto t = [&rs](const char* c) { return vb::Trim(rs[c].toString()); };
+    auto ie = [](const QString& v) { return v.toUpper() == QLatin1String("ISENTO") ? v.toUpper() : Digitos(v); };
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString modelo = t("modelo");
+        if (modelo == QLatin1String("55")) {
+            Linha(20, u"<NFref>");
+            Numero(25, u"refNFe", Digitos(t("Chave")));
+            Linha(20, u"</NFref>");
+        } else if (modelo == QLatin1String("1")) {
+            Linha(20, u"<NFref>");
+            Linha(25, u"<refNF>");
+            Numero(25, u"cUF", t("uf"));
+            Numero(25, u"AAMM", t("dt"));
+            Numero(25, u"CNPJ", Digitos(t("cpf")));
+            Numero(25, u"mod", vb::Format(modelo, QStringLiteral("00")));
+            Numero(25, u"serie", SemZerosEsquerda(t("serie")));
+            Numero(25, u"nNF", SemZerosEsquerda(t("nf")));
+            Linha(25, u"</refNF>");
+            Linha(20, u"</NFref>");
+        } else if (modelo == QLatin1String("01") || modelo == QLatin1String("04")) {
+            const QString doc = Digitos(t("cpf"));
+            Linha(20, u"<NFref>");
+            Linha(25, u"<refNFP>");
+            Numero(25, u"cUF", t("uf"));
+            Numero(25, u"AAMM", t("dt"));
+            Numero(25, doc.size() == 11 ? u"CPF" : u"CNPJ", doc);
+            Numero(25, u"IE", ie(t("inscest")));
+            Numero(25, u"mod", vb::Format(modelo, QStringLiteral("00")));
+            Numero(25, u"serie", SemZerosEsquerda(t("serie")));
+            Numero(25, u"nNF", SemZerosEsquerda(t("nf")));
+            Linha(25, u"</refNFP>");
+            Linha(20, u"</NFref>");
+        } else if (modelo == QLatin1String("2B") || modelo == QLatin1String("2C") ||
+                   modelo == QLatin1String("2D")) {
+            Linha(20, u"<NFref>");
+            Linha(25, u"<refECF>");
+            Numero(25, u"mod", modelo);
+            Numero(25, u"nECF", t("nrecf"));
+            Numero(25, u"nCOO", t("nrcoo"));
+            Linha(25, u"</refECF>");
+            Linha(20, u"</NFref>");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Issuer and recipient
+
+void Gerador::GeraEmitDest()
+{
+    auto opcional = [this](int col, QStringView tag, const QString& v) {
+        if (!v.isEmpty())
+            Texto(col, tag, v);
+    };
+    auto fone = [](const QString& v) {
+        const QString d = Digitos(v);
+        return d.size() >= 6 && d.size() <= 14 ? d : QString();
+    };
+    auto ie = [](const QString& v) { return v.toUpper() == QLatin1String("ISENTO") ? v.toUpper() : Digitos(v); };
+    auto pais = [](const QString& v) {
+        const QString d = SemZerosEsquerda(Digitos(v));
+        return d.isEmpty() ? QStringLiteral("1058") : d;
+    };
+
+    Linha(15, u"<emit>");
+    const QString doc = Digitos(Emp("cpf"));
+    Numero(20, doc.size() == 14 ? u"CNPJ" : u"CPF", doc);
+    Texto(20, u"xNome", Emp("nmemp"));
+    opcional(20, u"xFant", Emp("nmfant"));
+    Linha(20, u"<enderEmit>");
+    Texto(25, u"xLgr", Emp("rua"));
+    Texto(25, u"nro", Emp("nr"));
+    Texto(25, u"xBairro", Emp("bairro"));
+    Numero(25, u"cMun", Emp("cdUF") + Emp("CDcid"));
+    Texto(25, u"xMun", Emp("cidade"));
+    Numero(25, u"UF", Emp("uf"));
+    Numero(25, u"CEP", Digitos(Emp("cep")));
+    Numero(25, u"cPais", pais(Emp("CDpais")));
+    Numero(25, u"xPais", QStringLiteral("Brasil"));
+    if (const QString f = fone(Emp("fone")); !f.isEmpty())
+        Numero(25, u"fone", f);
+    Linha(20, u"</enderEmit>");
+    Numero(20, u"IE", ie(Emp("RG")));
+    if (const QString iest = Digitos(Emp("ies")); !iest.isEmpty())
+        Numero(20, u"IEST", iest);
+    // The layout takes the CNAE only together with the municipal registration.
+    if (const QString im = Emp("inscmun"); !im.isEmpty()) {
+        Texto(20, u"IM", im);
+        if (const QString cnae = Digitos(Emp("cnae")); !cnae.isEmpty())
+            Numero(20, u"CNAE", cnae);
+    }
+    Numero(20, u"CRT", vb::Left(Emp("Crt"), 1));
+    Linha(15, u"</emit>");
+
+    Linha(15, u"<dest>");
+    if (cpfCnpj_ == QLatin1String("EXTERIOR"))
+        Numero(20, u"idEstrangeiro", cpfCnpj_);
+    else
+        Numero(20, cpfCnpj_.size() == 14 ? u"CNPJ" : u"CPF", cpfCnpj_);
+    if (ambiente_ == QLatin1String("1"))
+        Texto(20, u"xNome", CabTexto("nmcli"));
+    else
+        Numero(20, u"xNome", QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+    Linha(20, u"<enderDest>");
+    Texto(25, u"xLgr", CabTexto("rua"));
+    Texto(25, u"nro", CabTexto("NRCLI"));
+    opcional(25, u"xCpl", vb::Trim(tela_.txtcomplemento));
+    Texto(25, u"xBairro", CabTexto("bairro"));
+    ufDestinatario_ = vb::Left(CabTexto("cdUF") + QStringLiteral("  "), 2);
+    Numero(25, u"cMun", CabTexto("cdUF") + CabTexto("CDCIDADE"));
+    Texto(25, u"xMun", CabTexto("cidade"));
+    Numero(25, u"UF", CabTexto("uf"));
+    if (const QString cep = Digitos(CabTexto("cep")); cep.size() == 8)
+        Numero(25, u"CEP", cep);
+    const QString cdPais = CabTexto("CDpais");
+    Numero(25, u"cPais", pais(cdPais));
+    GeraPaisDestinatario(cdPais);
+    if (const QString f = fone(CabTexto("fone")); !f.isEmpty())
+        Numero(25, u"fone", f);
+    Linha(20, u"</enderDest>");
+    const QString rg = CabTexto("RG");
+    if (rg.toUpper() == QLatin1String("ISENTO")) {
+        indIEDest_ = QStringLiteral("2");
+        Numero(20, u"indIEDest", indIEDest_);
+    } else if (rg.isEmpty()) {
+        indIEDest_ = QStringLiteral("9");
+        Numero(20, u"indIEDest", indIEDest_);
+    } else {
+        indIEDest_ = QStringLiteral("1");
+        Numero(20, u"indIEDest", indIEDest_);
+        if (const QString d = Digitos(rg); !d.isEmpty())
+            Numero(20, u"IE", d);
+    }
+    Linha(15, u"</dest>");
+}
+
+void Gerador::GeraPaisDestinatario(const QString& cdPais)
+{
+    const QString d = Digitos(cdPais);
+    if (d.isEmpty() || d.toInt() == 1058) {
+        Numero(25, u"xPais", QStringLiteral("Brasil"));
+        return;
+    }
+    const bool importacao = Var.TipoOperacaoExterior == QLatin1String("I");
+    const QString titulo = importacao ? QStringLiteral("NF-e DE IMPORTAÇÃO") : QStringLiteral("NF-e DE EXPORTAÇÃO");
+    const QString prompt = importacao ? QStringLiteral("DIGITE O NOME DO PAIS DE IMPORTAÇÃO")
+                                      : QStringLiteral("DIGITE O NOME DO PAIS DE EXPORTAÇÃO");
+    for (;;) {
+        const auto a = dlg::InputBoxEx(prompt, titulo);
+        if (!a)
+            return;
+        const QString nome = vb::Trim(*a);
+        if (nome.isEmpty())
+            continue;
+        Texto(25, u"xPais", vb::Left(nome.toUpper(), 60));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Totals
+
+void Gerador::GeraTotal()
+{
+    Linha(15, u"<total>");
+    Linha(15, u"<ICMSTot>");
+    Numero(20, u"vBC", Valor(CabNumero("bcicms"), 2));
+    Numero(20, u"vICMS", Valor(CabNumero("vricms"), 2));
+    Numero(20, u"vICMSDeson", QStringLiteral("0.00"));
+    GeraTotaisDifal();
+    Numero(20, u"vBCST", Valor(CabNumero("bcicmsst"), 2));
+    Numero(20, u"vST", Valor(CabNumero("vricmsst"), 2));
+    Numero(20, u"vFCPST", QStringLiteral("0.00"));
+    Numero(20, u"vFCPSTRet", QStringLiteral("0.00"));
+    if (Arredonda(totalQBCMonoRet_, 2) > 0)
+        Numero(20, u"qBCMonoRet", Valor(totalQBCMonoRet_, 2));
+    if (Arredonda(totalVICMSMonoRet_, 2) > 0)
+        Numero(20, u"vICMSMonoRet", Valor(totalVICMSMonoRet_, 2));
+    const double vrtlsrv = CabNumero("vrtlsrv");
+    Numero(20, u"vProd", Valor(CabNumero("vrtlprod") - vrtlsrv, 2));
+    Numero(20, u"vFrete", Valor(CabNumero("VRFRETE"), 2));
+    Numero(20, u"vSeg", Valor(CabNumero("VRSEG"), 2));
+    Numero(20, u"vDesc", Valor(CabNumero("VRDESC"), 2));
+    Numero(20, u"vII", Valor(totalII_, 2));
+    const double vripi = CabNumero("vripi");
+    Numero(20, u"vIPI", devolucao_ ? QStringLiteral("0.00") : Valor(vripi, 2));
+    Numero(20, u"vIPIDevol", devolucao_ ? Valor(vripi, 2) : QStringLiteral("0.00"));
+    Numero(20, u"vPIS", Valor(CabNumero("vpis"), 2));
+    Numero(20, u"vCOFINS", Valor(CabNumero("vcofins"), 2));
+    Numero(20, u"vOutro", Valor(CabNumero("outrasdesp"), 2));
+    Numero(20, u"vNF", Valor(CabNumero("vrnf"), 2));
+    if (Arredonda(totalVTotTrib_, 2) > 0)
+        Numero(20, u"vTotTrib", Valor(totalVTotTrib_, 2));
+    Linha(15, u"</ICMSTot>");
+    if (vrtlsrv != 0) {
+        const double vriss = CabNumero("vriss");
+        // The service totals take no zero amount: an element is left out rather than 0.00.
+        auto positivo = [](double v) { return Arredonda(v, 2) > 0; };
+        Linha(15, u"<ISSQNtot>");
+        if (positivo(vrtlsrv))
+            Numero(20, u"vServ", Valor(vrtlsrv, 2));
+        if (vriss != 0 && positivo(vrtlsrv))
+            Numero(20, u"vBC", Valor(vrtlsrv, 2));
+        if (positivo(vriss))
+            Numero(20, u"vISS", Valor(vriss, 2));
+        if (positivo(pisServicos_))
+            Numero(20, u"vPIS", Valor(pisServicos_, 2));
+        if (positivo(cofinsServicos_))
+            Numero(20, u"vCOFINS", Valor(cofinsServicos_, 2));
+        Numero(20, u"dCompet", DataIso(DataDe(Cab("dte"))));
+        Linha(15, u"</ISSQNtot>");
+    }
+    Linha(15, u"</total>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transport
+
+void Gerador::GeraTransp()
+{
+    auto placa = [](const QString& v) {
+        QString r;
+        for (const QChar c : v.toUpper())
+            if (c.isLetterOrNumber())
+                r += c;
+        return r;
+    };
+    Linha(15, u"<transp>");
+    const QString modFrete = Primeiro(CabTexto("tipofrete"));
+    Numero(20, u"modFrete", modFrete.isEmpty() ? QStringLiteral("9") : modFrete);
+    const QString nmtra = CabTexto("nmtra");
+    if (!nmtra.isEmpty()) {
+        Linha(20, u"<transporta>");
+        const QString doc = Digitos(CabTexto("cpftra"));
+        if (doc.size() == 11)
+            Numero(25, u"CPF", doc);
+        else if (doc.size() == 14)
+            Numero(25, u"CNPJ", doc);
+        Texto(25, u"xNome", vb::Left(nmtra, 60));
+        const QString rgtra = CabTexto("rgtra");
+        if (!rgtra.isEmpty()) {
+            const QString ie = rgtra.toUpper() == QLatin1String("ISENTO") ? rgtra.toUpper() : Digitos(rgtra);
+            if (!ie.isEmpty())
+                Numero(25, u"IE", ie);
+        }
+        if (const QString v = CabTexto("ruatra"); !v.isEmpty())
+            Texto(25, u"xEnder", vb::Left(v, 60));
+        if (const QString v = CabTexto("cidadetra"); !v.isEmpty())
+            Texto(25, u"xMun", vb::Left(v, 60));
+        if (const QString uf = CabTexto("uftra"); !rgtra.isEmpty() && !uf.isEmpty())
+            Numero(25, u"UF", uf.toUpper());
+        Linha(20, u"</transporta>");
+    }
+    if (foraEstado_ == QLatin1String("N")) {
+        const QString pl = placa(CabTexto("placa"));
+        if (!pl.isEmpty()) {
+            Linha(20, u"<veicTransp>");
+            Numero(25, u"placa", pl);
+            if (const QString uf = CabTexto("ufplaca"); !uf.isEmpty())
+                Numero(25, u"UF", uf.toUpper());
+            Linha(20, u"</veicTransp>");
+        }
+        const QString reb = placa(CabTexto("placareb"));
+        if (!reb.isEmpty()) {
+            Linha(20, u"<reboque>");
+            Numero(25, u"placa", reb);
+            if (const QString uf = CabTexto("ufreb"); !uf.isEmpty())
+                Numero(25, u"UF", uf.toUpper());
+            Linha(20, u"</reboque>");
+        }
+    } else {
+        placaVeiculo_ = CabTexto("placa");
+        ufPlacaVeiculo_ = CabTexto("ufplaca");
+    }
+    Linha(20, u"<vol>");
+    if (const QString q = CabTexto("qtdev"); !q.isEmpty()) {
+        if (Digitos(q) == q)
+            Numero(25, u"qVol", vb::Left(q, 15));
+        else if (const auto n = NumeroTexto(q); n && *n >= 1)
+            Numero(25, u"qVol", QString::number(static_cast<qint64>(*n)));
+    }
+    if (const QString v = CabTexto("especie"); !v.isEmpty())
+        Texto(25, u"esp", vb::Left(v, 60));
+    if (const QString v = CabTexto("marca"); !v.isEmpty())
+        Texto(25, u"marca", vb::Left(v, 60));
+    if (const QString v = CabTexto("numero"); !v.isEmpty())
+        Texto(25, u"nVol", vb::Left(v, 60));
+    if (const auto v = NumeroTexto(CabTexto("pl")); v && *v > 0)
+        Numero(25, u"pesoL", Valor(*v, 3));
+    if (const auto v = NumeroTexto(CabTexto("pb")); v && *v > 0)
+        Numero(25, u"pesoB", Valor(*v, 3));
+    Linha(25, u"</vol>");
+    Linha(15, u"</transp>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instalments and payment means
+
+void Gerador::GeraCobr()
+{
+    auto rs = db_->OpenRecordset(QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv"),
+                                 {nfnr_, serie_});
+    if (rs.Eof())
+        return;
+    double boleto = 0;
+    {
+        auto mp = db_->OpenRecordset(
+            QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"),
+            {nfnr_, serie_});
+        for (; !mp.Eof(); mp.MoveNext())
+            if (vb::Trim(mp[0].toString()) == QLatin1String("15"))
+                boleto = mp[1].toDouble();
+    }
+    Linha(20, u"<cobr>");
+    Linha(20, u"<fat>");
+    Texto(20, u"nFat", vb::Format(vb::Trim(tela_.txtnfnr), QStringLiteral("000000")));
+    Numero(25, u"vOrig", Valor(boleto, 2));
+    Numero(25, u"vLiq", Valor(boleto, 2));
+    Linha(20, u"</fat>");
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Linha(20, u"<dup>");
+        Texto(25, u"nDup", vb::Trim(rs["fatnr"].toString()));
+        const QDate dtv = DataDe(rs["dtv"].value());
+        if (dtv.isValid())
+            Numero(25, u"dVenc", DataIso(dtv));
+        Numero(25, u"vDup", Valor(rs["valor"].toDouble(), 2));
+        Linha(20, u"</dup>");
+    }
+    Linha(20, u"</cobr>");
+}
+
+void Gerador::GeraPag()
+{
+    Linha(15, u"<pag>");
+    auto mp = db_->OpenRecordset(
+        QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"), {nfnr_, serie_});
+    if (mp.Eof()) {
+        const QString total = vb::Trim(tela_.txtVrNF);
+        const double vrnf = vb::IsNumeric(total) ? vb::CDbl(total) : CabNumero("vrnf");
+        Linha(15, u"<detPag>");
+        Numero(15, u"tPag", QStringLiteral("90"));
+        Numero(25, u"vPag", Valor(vrnf, 2));
+        Linha(15, u"</detPag>");
+    }
+    for (; !mp.Eof(); mp.MoveNext()) {
+        const QString codigo = vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00"));
+        Linha(15, u"<detPag>");
+        if (codigo == QLatin1String("01"))
+            Numero(15, u"indPag", QStringLiteral("0"));
+        else if (codigo == QLatin1String("15"))
+            Numero(15, u"indPag", QStringLiteral("1"));
+        Numero(15, u"tPag", codigo);
+        Numero(25, u"vPag", Valor(mp[1].toDouble(), 2));
+        Linha(15, u"</detPag>");
+    }
+    Linha(15, u"</pag>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Additional information and export
+
+void Gerador::GeraInfAdic()
+{
+    bool conteudo = false;
+    QString livre;
+    if (totalQBCMonoRet_ > 0) {
+        livre = QStringLiteral("BC Icms monofasico em kg: ") + vb::CStr(totalQBCMonoRet_) +
+                QStringLiteral(" V.Icms monofasico: ") + vb::Format(totalVICMSMonoRet_, QStringLiteral("Currency")) +
+                QLatin1Char(';');
+        conteudo = true;
+    }
+    const QStringList mensagens = {tela_.Text5, tela_.Text6, tela_.Text7, tela_.txtmsg2, tela_.txtMsgPed};
+    for (const QString& m : mensagens)
+        if (!m.isEmpty())
+            conteudo = true;
+    if (totalTributos_ != 0) {
+        conteudo = true;
+        const QString total = vb::Trim(tela_.txtVrNF);
+        const double vrnf = vb::IsNumeric(total) ? vb::CDbl(total) : CabNumero("vrnf");
+        auto parte = [vrnf](double valor, const char* prefixo) {
+            if (valor == 0)
+                return QString();
+            const double perc = vrnf != 0 ? valor / vrnf * 100 : 0;
+            return QString::fromUtf8(prefixo) + vb::Format(valor, QStringLiteral("#####0.00")) + QStringLiteral(" (") +
+                   vb::Format(perc, QStringLiteral("####0.00")) + QStringLiteral("%) ");
+        };
+        const QString frase = QStringLiteral("Valor Aprox. dos Tributos ") +
+                              vb::Format(totalTributos_, QStringLiteral("Currency")) + QLatin1Char(' ') +
+                              parte(totalTribEstadual_, "Trib.Estaduais: ") +
+                              parte(totalTribFederal_, "Trib.Federais: ") +
+                              parte(totalTribMunicipal_, "Trib.Municipais: ") +
+                              QStringLiteral("; (Conforme Lei Fed. 12.741/12) Fonte IBPT.");
+        livre = vb::Trim(livre) + frase;
+    }
+    const bool nota = vb::Trim(foraEstado_) == QLatin1String("S") && !vb::Trim(placaVeiculo_).isEmpty();
+    QString infCpl;
+    if (conteudo) {
+        if (!vb::Trim(livre).isEmpty())
+            infCpl = vb::Trim(livre) + QLatin1Char(';');
+        for (const QString& m : mensagens)
+            infCpl += vb::Trim(m);
+        // Line breaks of the messages become ";" as the system writes them elsewhere.
+        for (QChar& c : infCpl)
+            if (c.unicode() < 0x20)
+                c = c == QLatin1Char('\n') ? QLatin1Char(';') : QLatin1Char(' ');
+        infCpl = vb::Trim(vb::Left(vb::Trim(infCpl), 5000));
+    }
+    // The layout takes no empty infCpl and no empty infAdic.
+    if (!infCpl.isEmpty() || nota) {
+        Linha(20, u"<infAdic>");
+        if (!infCpl.isEmpty())
+            Texto(25, u"infCpl", infCpl);
+        if (nota) {
+            Linha(1, u"<obsCont xCampo=\"veicTransp\">");
+            Texto(1, u"xTexto",
+                  vb::Left(vb::Trim(placaVeiculo_) + QLatin1Char(';') + vb::Trim(ufPlacaVeiculo_), 60));
+            Linha(1, u"</obsCont>");
+        }
+        Linha(20, u"</infAdic>");
+    }
+    if (Var.TipoOperacaoExterior == QLatin1String("E")) {
+        const QString titulo = QStringLiteral("NF DE EXPORTAÇÃO");
+        const QString aviso = kCrLf + QStringLiteral("*Para devolução deixe em branco");
+        const QString uf = vb::Trim(dlg::InputBoxEx(QStringLiteral("UF DE EMBARQUE:") + aviso, titulo).value_or(QString()));
+        const QString local =
+            vb::Trim(dlg::InputBoxEx(QStringLiteral("LOCAL DE EMBARQUE:") + aviso, titulo).value_or(QString()));
+        if (!uf.isEmpty() && !local.isEmpty()) {
+            Linha(25, u"<exporta>");
+            Numero(25, u"UFSaidaPais", Xml(uf.toUpper()));
+            Texto(25, u"xLocExporta", vb::Left(local.toUpper(), 60));
+            Linha(25, u"</exporta>");
+        }
+    }
+}
+
+}  // namespace detail
+
+ResultadoXml GeraXmlNfe(const NotaTela& tela, const std::function<void(const QString&)>& progresso)
+{
+    detail::Gerador g(tela, progresso);
+    return g.Executa();
+}
+
+}  // namespace nfe

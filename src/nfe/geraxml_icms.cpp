@@ -1,0 +1,288 @@
+// The ICMS group of a product item (normal regime by CST, Simples Nacional by CSOSN, the
+// monophasic fuel group of CST 61), the item's FCP, and the interstate sharing of the ICMS
+// (ICMSUFDest) with its totals.
+#include "nfe/geraxml_interno.h"
+
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+namespace nfe::detail {
+
+namespace {
+
+bool Em(const QString& codigo, std::initializer_list<const char*> lista)
+{
+    for (const char* c : lista)
+        if (codigo == QLatin1String(c))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void Gerador::GeraIcms(const ItemNota& it)
+{
+    // Codes are compared and written without blanks: the layout takes none around a code.
+    const QString st = vb::Trim(it.st);
+    QString grupo;
+    if (st.size() == 2)
+        grupo = Em(st, {"40", "41", "50"}) ? QStringLiteral("ICMS40") : QStringLiteral("ICMS") + st;
+    else if (Em(st, {"102", "103", "300", "400"}))
+        grupo = QStringLiteral("ICMSSN102");
+    else if (Em(st, {"202", "203"}))
+        grupo = QStringLiteral("ICMSSN202");
+    else
+        grupo = QStringLiteral("ICMSSN") + st;
+
+    auto v2 = [](double v) { return Valor(v, 2); };
+    auto proprio = [&](bool reducao) {
+        Numero(25, u"modBC", QStringLiteral("3"));
+        if (reducao)
+            Numero(25, u"pRedBC", v2(it.rbcicms));
+        Numero(25, u"vBC", v2(it.bcicms));
+        Numero(25, u"pICMS", v2(it.icms));
+        Numero(25, u"vICMS", v2(it.vricms));
+    };
+    // The reduction of the ST base is the item's base reduction, which the item save applies
+    // to the ST base as well; no reduction, no element.
+    auto st_ = [&] {
+        Numero(25, u"modBCST", QStringLiteral("4"));
+        Numero(25, u"pMVAST", v2(it.iva));
+        if (it.rbcicms != 0)
+            Numero(25, u"pRedBCST", v2(it.rbcicms));
+        Numero(25, u"vBCST", v2(it.bcicmsst));
+        Numero(25, u"pICMSST", v2(it.icms));
+        Numero(25, u"vICMSST", v2(it.vricmsst));
+    };
+    auto retido = [&] {
+        if (!consumidorFinal_)
+            Linha(25, u"<vBCSTRet>0.00</vBCSTRet><pST>0.00</pST><vICMSSubstituto>0.00</vICMSSubstituto>"
+                      u"<vICMSSTRet>0.00</vICMSSTRet>");
+    };
+    auto credito = [&] {
+        Numero(25, u"pCredSN", v2(it.icmSN));
+        Numero(25, u"vCredICMSSN", v2(it.vrcred));
+    };
+    const QString origem = vb::Trim(it.origem);
+
+    Linha(20, u"<ICMS>");
+    Linha(20, QString(QLatin1Char('<') + grupo + QLatin1Char('>')));
+    if (st == QLatin1String("00")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+        proprio(false);
+        GeraFcp(it);
+    } else if (st == QLatin1String("10")) {
+        // The group of CST 10 requires both the own ICMS and the ST.
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+        proprio(false);
+        GeraFcp(it);
+        st_();
+    } else if (st == QLatin1String("60")) {
+        // CST 60 holds only the retained ST.
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+        retido();
+    } else if (st == QLatin1String("90")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+        if (it.bcicms != 0) {
+            proprio(false);
+            GeraFcp(it);
+        }
+        if (it.iva != 0)
+            st_();
+    } else if (st == QLatin1String("20")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", QStringLiteral("20"));
+        proprio(true);
+        GeraFcp(it);
+    } else if (st == QLatin1String("30")) {
+        // No own FCP in the group of CST 30: the layout has only the ST's FCP there.
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", QStringLiteral("30"));
+        st_();
+    } else if (Em(st, {"40", "41", "50"})) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+    } else if (st == QLatin1String("61")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", st);
+        GeraIcmsMonofasico(it);
+    } else if (st == QLatin1String("51")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", QStringLiteral("51"));
+        proprio(true);
+        GeraFcp(it);
+    } else if (st == QLatin1String("70")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CST", QStringLiteral("70"));
+        proprio(true);
+        GeraFcp(it);
+        st_();
+    } else if (st == QLatin1String("101")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", QStringLiteral("101"));
+        credito();
+    } else if (Em(st, {"102", "103", "300", "400"})) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", st);
+    } else if (st == QLatin1String("201")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", QStringLiteral("201"));
+        st_();
+        credito();
+    } else if (Em(st, {"202", "203"})) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", st);
+        st_();
+    } else if (st == QLatin1String("500")) {
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", QStringLiteral("500"));
+        retido();
+    } else if (st == QLatin1String("900")) {
+        // No own FCP in the group of CSOSN 900 either.
+        Numero(25, u"orig", origem);
+        Numero(25, u"CSOSN", QStringLiteral("900"));
+        Numero(25, u"modBC", QStringLiteral("3"));
+        Numero(25, u"vBC", v2(it.bcicms));
+        if (it.rbcicms != 0)
+            Numero(25, u"pRedBC", v2(it.rbcicms));
+        Numero(25, u"pICMS", v2(it.icms));
+        Numero(25, u"vICMS", v2(it.vricms));
+        if (it.iva != 0)
+            st_();
+        credito();
+    }
+    Linha(20, QString(QStringLiteral("</") + grupo + QLatin1Char('>')));
+    Linha(20, u"</ICMS>");
+}
+
+void Gerador::GeraIcmsMonofasico(const ItemNota& it)
+{
+    const QString k = vb::Trim(it.cdbarra).toLower();
+    auto f = monofasicos_.constFind(k);
+    if (f == monofasicos_.constEnd()) {
+        Monofasico m;
+        auto rs = db_->OpenRecordset(QStringLiteral("select qtribicm, icmadrem from produtos where cdbarra = ?"),
+                                     {it.cdbarra});
+        if (!rs.Eof()) {
+            m.achado = true;
+            m.qtribicm = rs[0].toDouble();
+            m.icmadrem = rs[1].toDouble();
+        }
+        f = monofasicos_.insert(k, m);
+    }
+    // The group holds its values once: the first product row gives them. The layout types
+    // them with two decimals (quantity and value) and two to four (rate per unit).
+    double q = 0, adRem = 0;
+    if (f->achado) {
+        q = Arredonda(it.qtde * f->qtribicm, 2);
+        adRem = Arredonda(f->icmadrem, 4);
+    }
+    const double v = Arredonda(q * adRem, 2);
+    if (f->achado)
+        Numero(25, u"qBCMonoRet", Valor(q, 2));
+    Numero(25, u"adRemICMSRet", ValorMinMax(adRem, 2, 4));
+    Numero(25, u"vICMSMonoRet", Valor(v, 2));
+    totalQBCMonoRet_ += q;
+    totalVICMSMonoRet_ += v;
+}
+
+void Gerador::GeraFcp(const ItemNota& it)
+{
+    if (!(it.pfcp > 0))
+        return;
+    if (Em(vb::Trim(it.st), {"10", "20", "30", "51", "70", "90"}))
+        Numero(25, u"vBCFCP", Valor(it.bcicms, 2));
+    Numero(25, u"pFCP", Valor(it.pfcp, 2));
+    Numero(25, u"vFCP", Valor(it.vfcp, 2));
+}
+
+void Gerador::CarregaPartilha()
+{
+    partilha_.emplace();
+    auto rs = db_->OpenRecordset(QStringLiteral("select cduf, icmsie, icmsp from Icms_Partilha order by cduf"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString uf = vb::Trim(rs[0].toString());
+        if (!partilha_->contains(uf))
+            partilha_->insert(uf, {rs[1].toDouble(), rs[2].toDouble()});
+    }
+}
+
+void Gerador::GeraIcmsUFDest(const ItemNota& it)
+{
+    if (vb::Trim(cpfCnpj_) == QLatin1String("EXTERIOR"))
+        return;
+    if (idDest_ == QLatin1String("1") || indIEDest_ == QLatin1String("1"))
+        return;
+    if (vb::Trim(ufEmitente_) != QLatin1String("35")) {
+        dlg::MsgBox(QStringLiteral("Erro! Estado do emitente não homologado!"), dlg::vbCritical,
+                    QStringLiteral("Atenção"));
+        return;
+    }
+    if (Em(vb::Trim(it.st), {"201", "202", "203", "10", "30", "70"}))
+        return;
+    if (!partilha_)
+        CarregaPartilha();
+    const auto linha = partilha_->constFind(vb::Trim(ufDestinatario_));
+    if (linha == partilha_->constEnd()) {
+        dlg::MsgBox(QStringLiteral("Erro! Problemas ao identificar o ICMS Interestadual!"), dlg::vbCritical,
+                    QStringLiteral("Atençãi"));
+        return;
+    }
+    const double r = linha->icmsie;
+    const double p = linha->icmsp;
+    // What the internal rate exceeds 17 is the destination's FCP; a rate below 17 has none
+    // (the layout takes no negative FCP rate, and the destination then keeps its own rate).
+    const double fcp = r > 17 ? r - 17 : 0;
+    const double difal = r - p - fcp;
+    const QDate data = it.dte.isValid() ? it.dte : DataDe(Cab("dte"));
+    const int ano = data.isValid() ? data.year() : 0;
+    int partilha = 0;
+    if (ano == 2016)
+        partilha = 40;
+    else if (ano == 2017)
+        partilha = 60;
+    else if (ano == 2018)
+        partilha = 80;
+    else if (ano >= 2019)
+        partilha = 100;
+    if (partilha == 0) {
+        dlg::MsgBox(QStringLiteral("Erro! Problemas para identificar o percentual de partilha do ICMS!"),
+                    dlg::vbCritical, QStringLiteral("Atenção"));
+        return;
+    }
+    const double b = it.bcicms;
+    const double vFcpUFDest = Arredonda(b * fcp / 100, 2);
+    const double valorDifal = Arredonda(b * difal / 100, 2);
+    const double vIcmsUFDest = Arredonda(valorDifal * partilha / 100, 2);
+    const double vIcmsUFRemet = Arredonda(valorDifal * (100 - partilha) / 100, 2);
+    const int origem = static_cast<int>(vb::Val(vb::Trim(it.origem)));
+    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 6 || origem == 7 || origem == 8;
+    Linha(30, u"<ICMSUFDest>");
+    Numero(30, u"vBCUFDest", Valor(b, 2));
+    Numero(30, u"pFCPUFDest", Valor(fcp, 2));
+    Numero(30, u"pICMSUFDest", Valor(r - fcp, 2));
+    Numero(30, u"pICMSInter", importado ? QStringLiteral("4.00") : Valor(p, 2));
+    Numero(30, u"pICMSInterPart", Valor(partilha, 2));
+    Numero(30, u"vFCPUFDest", Valor(vFcpUFDest, 2));
+    Numero(30, u"vICMSUFDest", Valor(vIcmsUFDest, 2));
+    Numero(30, u"vICMSUFRemet", Valor(vIcmsUFRemet, 2));
+    Linha(30, u"</ICMSUFDest>");
+    totalFcpUFDest_ += vFcpUFDest;
+    totalIcmsUFDest_ += vIcmsUFDest;
+    totalIcmsUFRemet_ += vIcmsUFRemet;
+}
+
+void Gerador::GeraTotaisDifal()
+{
+    Numero(20, u"vFCPUFDest", Valor(totalFcpUFDest_, 2));
+    Numero(20, u"vICMSUFDest", Valor(totalIcmsUFDest_, 2));
+    Numero(20, u"vICMSUFRemet", Valor(totalIcmsUFRemet_, 2));
+    Numero(20, u"vFCP", Valor(totalFcp_, 2));
+}
+
+}  // namespace nfe::detail

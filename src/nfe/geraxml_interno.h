@@ -1,0 +1,188 @@
+// The writer's working parts, shared by geraxml.cpp (frame, identification, parties, totals,
+// transport, payment, additional information), geraxml_itens.cpp (product and service items,
+// their detail and federal tax groups) and geraxml_icms.cpp (ICMS groups, FCP, interstate
+// sharing). Not for use outside the writer.
+#pragma once
+
+#include "nfe/geraxml.h"
+#include "platform/db.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace nfe::detail {
+
+// A refusal: the message is shown, nothing is written.
+struct Recusa {
+    QString mensagem;
+    int botoes;
+    QString titulo;
+};
+
+// Number forms of the request: a point as the decimal separator whatever the workstation uses,
+// no thousands separator, halves rounded away from zero as the masks round.
+// Exactly d decimals ("###0.00"): Valor(1234.5, 2) = "1234.50".
+QString Valor(double v, int decimais);
+// Between min and max decimals, trailing zeros beyond min dropped ("#0.00##"): 2.5 -> "2.50",
+// 1.23456 -> "1.2346".
+QString ValorMinMax(double v, int minimo, int maximo);
+// Rounded to d decimals as the masks round.
+double Arredonda(double v, int decimais);
+// The text as XML content: "&", "<", ">" escaped; line ends and other control characters,
+// which no element may hold, become ";" (line feed) or a blank.
+QString Xml(const QString& texto);
+// Digits only ("12.345-678" -> "12345678").
+QString Digitos(const QString& texto);
+// A code the layout wants without leading zeros ("001" -> "1"); other texts trimmed only.
+QString SemZerosEsquerda(const QString& texto);
+// A date column (ISO text, a date, or a date text of the workstation); invalid when empty.
+QDate DataDe(const QVariant& valor);
+QString DataIso(const QDate& d);
+
+// One row of nf_corpo, as the writer reads it.
+struct ItemNota {
+    double nrItem = 0;
+    QString cdbarra, cdgtin, dspro, ncm, cest, cfop, un, cf, xNPed, xnitped, cdanp, ufanp;
+    bool gtinNulo = true;
+    QString st, origem, infocompl, cstpis, cstcf, calciss, lc, exigiss, incfisciss;
+    QDate dte;
+    double qtde = 0, vru = 0, vrt = 0;
+    double frete = 0, seg = 0, desc = 0, outro = 0;
+    double bcicms = 0, icms = 0, vricms = 0, rbcicms = 0, iva = 0, bcicmsst = 0, vricmsst = 0;
+    double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
+    double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
+    double iss = 0, vriss = 0, vrimp = 0;
+    std::optional<double> peribt, pIbtFed, pIbtEstado, pIbtMun;
+};
+
+// One row of nf_importacao (the import declaration of an item).
+struct DeclaracaoImportacao {
+    QString nve, NrDocImp, LocDesemb, ufDesemb, TpVia, tpimp, cnpjimp, ufimp, cdexp, cdfab;
+    QDate DtDocImp, DtDesemb;
+    double VrAfrmm = 0, bcimp = 0, vrad = 0, vrimp = 0, vriof = 0;
+};
+
+struct ProdutoCombustivel {
+    QString descanp;
+    double pglpp = 0, pgnn = 0, pgni = 0;
+};
+
+class Gerador {
+public:
+    Gerador(const NotaTela& tela, std::function<void(const QString&)> progresso);
+    ResultadoXml Executa();
+
+    // ---- The request text (geraxml.cpp) --------------------------------------------------
+    // One line: the text starting at column col (col - 1 blanks), ended by CR LF.
+    void Linha(int col, QStringView texto);
+    // An element holding a text value (escaped here).
+    void Texto(int col, QStringView tag, const QString& valor);
+    // An element holding a number or a code (written as it is).
+    void Numero(int col, QStringView tag, const QString& valor);
+
+private:
+    // ---- Frame, identification, parties, totals, transport, closing (geraxml.cpp) ---------
+    void PerguntaConversao();
+    void LeAmbiente();
+    void LeCabecalho();
+    void EscolheDestino();
+    void GeraIde();
+    void GeraNFref();
+    void GeraEmitDest();
+    void GeraPaisDestinatario(const QString& cdPais);
+    void GeraTotal();
+    void GeraTransp();
+    void GeraCobr();
+    void GeraPag();
+    void GeraInfAdic();
+    void Grava();
+
+    // ---- Items (geraxml_itens.cpp) ---------------------------------------------------------
+    std::vector<ItemNota> LeItens(const QString& tipoprod);
+    void CarregaTabelasItens();
+    void GeraProdutos();
+    void GeraServicos();
+    void CalculaIbpt(const ItemNota& it);
+    void GeraVTotTrib(const ItemNota& it);
+    void GeraNve(const ItemNota& it);
+    void GeraCEANTrib(const ItemNota& it);
+    void GeraDI(const ItemNota& it);
+    void GeraComb(const ItemNota& it);
+    void GeraIpiII(const ItemNota& it);
+    void GeraPis(const ItemNota& it);
+    void GeraCofins(const ItemNota& it);
+    void GeraPisCofins(const ItemNota& it, bool cofins);
+    void GeraImpostoDevol(const ItemNota& it);
+    QString NumeroConversao(const QString& cdbarra);
+    const std::vector<DeclaracaoImportacao>& Declaracoes(const ItemNota& it);
+    bool ItemImportacao() const;
+
+    // ---- ICMS (geraxml_icms.cpp) -------------------------------------------------------------
+    void GeraIcms(const ItemNota& it);
+    void GeraIcmsMonofasico(const ItemNota& it);
+    void GeraFcp(const ItemNota& it);
+    void GeraIcmsUFDest(const ItemNota& it);
+    void GeraTotaisDifal();
+    void CarregaPartilha();
+
+    // ---- Inputs --------------------------------------------------------------------------------
+    NotaTela tela_;
+    std::function<void(const QString&)> progresso_;
+    db::DatabasePtr db_;
+    QHash<QString, QVariant> cab_;       // the nf_dados row, by lower-case column name
+    QHash<QString, QVariant> empresa_;   // the empresa row
+    QVariant Cab(const char* coluna) const;
+    QString CabTexto(const char* coluna) const;  // trimmed
+    double CabNumero(const char* coluna) const;
+    QString Emp(const char* coluna) const;       // trimmed
+
+    // ---- Writer state ----------------------------------------------------------------------
+    QByteArray saida_;  // the request, UTF-8
+    QString chave_;             // the key the request carries
+    QString chaveOriginal_;     // the key of the invoice window
+    QString serie_, nfnr_;      // of the header row
+    QString destino_;           // the target file
+    QString ambiente_;          // environment digit
+    bool espelho_ = false;
+    QString modo_;              // emission mode as chosen
+    QString cpfCnpj_;           // the recipient's document without mask, or "EXTERIOR"
+    QString ufEmitente_;        // issuer UF code
+    QString foraEstado_ = "N";  // out-of-state flag
+    QString idDest_;            // destination indicator
+    QString indIEDest_;         // recipient IE indicator
+    QString ufDestinatario_;    // recipient UF code, two characters
+    QString placaVeiculo_, ufPlacaVeiculo_;  // kept for the taxpayer's observation
+    bool devolucao_ = false;    // the invoice is a return (purpose "4")
+    bool consumidorFinal_ = false;
+    int nItem_ = 1;
+
+    // Sums of one request.
+    double totalVTotTrib_ = 0;
+    double totalTributos_ = 0, totalTribFederal_ = 0, totalTribEstadual_ = 0, totalTribMunicipal_ = 0;
+    double totalII_ = 0;
+    double totalQBCMonoRet_ = 0, totalVICMSMonoRet_ = 0;
+    double totalFcp_ = 0;
+    double totalFcpUFDest_ = 0, totalIcmsUFDest_ = 0, totalIcmsUFRemet_ = 0;
+    double pisServicos_ = 0, cofinsServicos_ = 0;
+
+    // Tables read once per request.
+    QHash<QString, ProdutoCombustivel> combustiveis_;
+    QHash<QString, std::vector<DeclaracaoImportacao>> importacao_;
+    QHash<QString, QString> conversao_;
+    struct Monofasico {
+        bool achado = false;
+        double qtribicm = 0, icmadrem = 0;
+    };
+    QHash<QString, Monofasico> monofasicos_;
+    struct Partilha {
+        double icmsie = 0, icmsp = 0;
+    };
+    std::optional<QHash<QString, Partilha>> partilha_;
+};
+
+}  // namespace nfe::detail

@@ -1,0 +1,588 @@
+// The items of the request: product items with their prod group (NVE, GTIN of the taxable
+// unit, import declarations, fuel group), their tax group (approximate taxes, IPI, II, PIS,
+// COFINS, returned IPI) and additional text; then the service items with ISSQN.
+#include "nfe/geraxml_interno.h"
+
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+
+#include <algorithm>
+#include "shell/variaveis.h"
+
+namespace nfe::detail {
+
+namespace {
+
+const QString kAtencao = QStringLiteral("ATENÇÃO");
+
+// Reads a record set's columns by name once, then rows by position: an invoice may hold
+// hundreds of items.
+class Colunas {
+public:
+    explicit Colunas(db::Recordset& rs) : rs_(rs)
+    {
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            indices_.insert(rs.FieldName(i).toLower(), i);
+    }
+    int indice(const char* nome) const { return indices_.value(QString::fromLatin1(nome).toLower(), -1); }
+    QVariant valor(int i) const { return i < 0 ? QVariant() : rs_[i].value(); }
+    QString texto(int i) const
+    {
+        const QVariant v = valor(i);
+        return v.isNull() ? QString() : v.toString();
+    }
+    double numero(int i) const
+    {
+        const QVariant v = valor(i);
+        if (!v.isValid() || v.isNull())
+            return 0;
+        if (v.metaType().id() == QMetaType::QString)
+            return vb::Val(v.toString());
+        return v.toDouble();
+    }
+    std::optional<double> opcional(int i) const
+    {
+        const QVariant v = valor(i);
+        if (!v.isValid() || v.isNull())
+            return std::nullopt;
+        return numero(i);
+    }
+
+private:
+    db::Recordset& rs_;
+    QHash<QString, int> indices_;
+};
+
+QString ChaveProduto(const QString& cdbarra) { return vb::Trim(cdbarra).toLower(); }
+
+QString ChaveItem(const QString& cdbarra, double nrItem)
+{
+    return ChaveProduto(cdbarra) + QLatin1Char('|') + QString::number(nrItem);
+}
+
+bool SoDigitos(const QString& s) { return !s.isEmpty() && Digitos(s) == s; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
+{
+    std::vector<ItemNota> itens;
+    auto rs = db_->OpenRecordset(
+        QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ? and tipoprod = ? order by nritemnf"),
+        {nfnr_, serie_, tipoprod});
+    itens.reserve(static_cast<size_t>(std::max(0, rs.RecordCount())));
+    const Colunas c(rs);
+    const int iNr = c.indice("NrItemNF"), iCdbarra = c.indice("cdbarra"), iGtin = c.indice("cdgtin"),
+              iDspro = c.indice("dspro"), iNcm = c.indice("ncm"), iCest = c.indice("cest"),
+              iCfop = c.indice("cfop"), iUn = c.indice("un"), iCf = c.indice("cf"), iXNPed = c.indice("xNPed"),
+              iXnitped = c.indice("xnitped"), iCdanp = c.indice("cdanp"), iUfanp = c.indice("ufanp"),
+              iSt = c.indice("st"), iOrigem = c.indice("origem"), iInfo = c.indice("infocompl"),
+              iCstpis = c.indice("cstpis"), iCstcf = c.indice("cstcf"), iCalciss = c.indice("calciss"),
+              iLc = c.indice("lc"), iExigiss = c.indice("exigiss"), iIncfisc = c.indice("incfisciss"),
+              iDte = c.indice("dte"), iQtde = c.indice("qtde"), iVru = c.indice("vru"), iVrt = c.indice("vrt"),
+              iFrete = c.indice("VRFRETE"), iSeg = c.indice("VRSEG"), iDesc = c.indice("VRDESC"),
+              iOut = c.indice("VROUT"), iBc = c.indice("bcicms"), iIcms = c.indice("Icms"),
+              iVricms = c.indice("vricms"), iRbc = c.indice("rbcicms"), iIva = c.indice("iva"),
+              iBcst = c.indice("bcicmsst"), iVrst = c.indice("vricmsst"), iIcmSN = c.indice("icmSN"),
+              iVrcred = c.indice("vrcred"), iPfcp = c.indice("pfcp"), iVfcp = c.indice("vfcp"),
+              iIpi = c.indice("ipi"), iVripi = c.indice("vripi"), iPpis = c.indice("PPIS"), iPis = c.indice("pis"),
+              iPcofins = c.indice("PCOFINS"), iCofins = c.indice("cofins"), iIss = c.indice("iss"),
+              iVriss = c.indice("vriss"), iVrimp = c.indice("vrimp"), iPeribt = c.indice("peribt"),
+              iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun");
+    for (; !rs.Eof(); rs.MoveNext()) {
+        ItemNota it;
+        it.nrItem = c.numero(iNr);
+        it.cdbarra = c.texto(iCdbarra);
+        const QVariant gtin = c.valor(iGtin);
+        it.gtinNulo = !gtin.isValid() || gtin.isNull();
+        it.cdgtin = it.gtinNulo ? QString() : gtin.toString();
+        it.dspro = c.texto(iDspro);
+        it.ncm = c.texto(iNcm);
+        it.cest = c.texto(iCest);
+        it.cfop = c.texto(iCfop);
+        it.un = c.texto(iUn);
+        it.cf = c.texto(iCf);
+        it.xNPed = c.texto(iXNPed);
+        it.xnitped = c.texto(iXnitped);
+        it.cdanp = c.texto(iCdanp);
+        it.ufanp = c.texto(iUfanp);
+        it.st = c.texto(iSt);
+        it.origem = c.texto(iOrigem);
+        it.infocompl = c.texto(iInfo);
+        it.cstpis = c.texto(iCstpis);
+        it.cstcf = c.texto(iCstcf);
+        it.calciss = c.texto(iCalciss);
+        it.lc = c.texto(iLc);
+        it.exigiss = c.texto(iExigiss);
+        it.incfisciss = c.texto(iIncfisc);
+        it.dte = DataDe(c.valor(iDte));
+        it.qtde = c.numero(iQtde);
+        it.vru = c.numero(iVru);
+        it.vrt = c.numero(iVrt);
+        it.frete = c.numero(iFrete);
+        it.seg = c.numero(iSeg);
+        it.desc = c.numero(iDesc);
+        it.outro = c.numero(iOut);
+        it.bcicms = c.numero(iBc);
+        it.icms = c.numero(iIcms);
+        it.vricms = c.numero(iVricms);
+        it.rbcicms = c.numero(iRbc);
+        it.iva = c.numero(iIva);
+        it.bcicmsst = c.numero(iBcst);
+        it.vricmsst = c.numero(iVrst);
+        it.icmSN = c.numero(iIcmSN);
+        it.vrcred = c.numero(iVrcred);
+        it.pfcp = c.numero(iPfcp);
+        it.vfcp = c.numero(iVfcp);
+        it.ipi = c.numero(iIpi);
+        it.vripi = c.numero(iVripi);
+        it.ppis = c.numero(iPpis);
+        it.pis = c.numero(iPis);
+        it.pcofins = c.numero(iPcofins);
+        it.cofins = c.numero(iCofins);
+        it.iss = c.numero(iIss);
+        it.vriss = c.numero(iVriss);
+        it.vrimp = c.numero(iVrimp);
+        it.peribt = c.opcional(iPeribt);
+        it.pIbtFed = c.opcional(iFed);
+        it.pIbtEstado = c.opcional(iEst);
+        it.pIbtMun = c.opcional(iMun);
+        itens.push_back(std::move(it));
+    }
+    return itens;
+}
+
+void Gerador::CarregaTabelasItens()
+{
+    {
+        auto rs = db_->OpenRecordset(
+            QStringLiteral("select cdbarra,cdanp,descanp,pglpp,pgnn,pgni,vpart from produtos where cdanp <> ''"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString k = ChaveProduto(rs[0].toString());
+            if (combustiveis_.contains(k))
+                continue;
+            combustiveis_.insert(k, {rs[2].toString(), rs[3].toDouble(), rs[4].toDouble(), rs[5].toDouble()});
+        }
+    }
+    if (ItemImportacao()) {
+        auto rs = db_->OpenRecordset(QStringLiteral("select * from nf_importacao where Serie = ? and NfNr = ?"),
+                                     {serie_, nfnr_});
+        const Colunas c(rs);
+        const int iCd = c.indice("CdPro"), iNr = c.indice("IdPro"), iNve = c.indice("nve"),
+                  iDoc = c.indice("NrDocImp"), iDtDoc = c.indice("DtDocImp"), iLoc = c.indice("LocDesemb"),
+                  iUfd = c.indice("ufDesemb"), iDtDes = c.indice("DtDesemb"), iVia = c.indice("TpVia"),
+                  iAfrmm = c.indice("VrAfrmm"), iTpimp = c.indice("tpimp"), iCnpj = c.indice("cnpjimp"),
+                  iUfimp = c.indice("ufimp"), iExp = c.indice("cdexp"), iFab = c.indice("cdfab"),
+                  iBc = c.indice("bcimp"), iVrad = c.indice("vrad"), iVrimp = c.indice("vrimp"),
+                  iIof = c.indice("vriof");
+        for (; !rs.Eof(); rs.MoveNext()) {
+            DeclaracaoImportacao d;
+            d.nve = c.texto(iNve);
+            d.NrDocImp = c.texto(iDoc);
+            d.DtDocImp = DataDe(c.valor(iDtDoc));
+            d.LocDesemb = c.texto(iLoc);
+            d.ufDesemb = c.texto(iUfd);
+            d.DtDesemb = DataDe(c.valor(iDtDes));
+            d.TpVia = c.texto(iVia);
+            d.VrAfrmm = c.numero(iAfrmm);
+            d.tpimp = c.texto(iTpimp);
+            d.cnpjimp = c.texto(iCnpj);
+            d.ufimp = c.texto(iUfimp);
+            d.cdexp = c.texto(iExp);
+            d.cdfab = c.texto(iFab);
+            d.bcimp = c.numero(iBc);
+            d.vrad = c.numero(iVrad);
+            d.vrimp = c.numero(iVrimp);
+            d.vriof = c.numero(iIof);
+            importacao_[ChaveItem(c.texto(iCd), c.numero(iNr))].push_back(std::move(d));
+        }
+    }
+}
+
+bool Gerador::ItemImportacao() const
+{
+    return vb::Trim(cpfCnpj_) == QLatin1String("EXTERIOR") && Var.TipoOperacaoExterior == QLatin1String("I");
+}
+
+const std::vector<DeclaracaoImportacao>& Gerador::Declaracoes(const ItemNota& it)
+{
+    static const std::vector<DeclaracaoImportacao> nenhuma;
+    const auto f = importacao_.constFind(ChaveItem(it.cdbarra, it.nrItem));
+    return f == importacao_.constEnd() ? nenhuma : *f;
+}
+
+QString Gerador::NumeroConversao(const QString& cdbarra)
+{
+    const QString k = ChaveProduto(cdbarra);
+    const auto f = conversao_.constFind(k);
+    if (f != conversao_.constEnd())
+        return *f;
+    QString nr;
+    auto rs = db_->OpenRecordset(QStringLiteral("select nrconv from produtos where cdbarra = ? order by cdpro"),
+                                 {cdbarra});
+    if (!rs.Eof() && !rs[0].IsNull())
+        nr = rs[0].toString();
+    conversao_.insert(k, nr);
+    return nr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Product items
+
+void Gerador::GeraProdutos()
+{
+    const std::vector<ItemNota> itens = LeItens(QStringLiteral("P"));
+    totalQBCMonoRet_ = 0;
+    totalVICMSMonoRet_ = 0;
+    totalFcp_ = 0;
+    nItem_ = 1;
+    const bool importacao = ItemImportacao();
+    const bool usaCest = Var.UsaCest == QLatin1String("1");
+    const bool partilha = Var.UsaPartilhaIcms == QLatin1String("1");
+    const bool conversao = Var.InformaNrConversao == QLatin1String("S");
+    auto parcela = [this](QStringView tag, double v) {
+        // The layout takes no zero share: a share that rounds to 0.00 is left out.
+        if (Arredonda(v, 2) > 0)
+            Numero(25, tag, Valor(v, 2));
+    };
+    for (const ItemNota& it : itens) {
+        CalculaIbpt(it);
+        Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
+        Linha(20, u"<prod>");
+        Texto(25, u"cProd", vb::Trim(it.cdbarra));
+        if (it.gtinNulo || it.cdgtin.isEmpty())
+            Linha(25, u"<cEAN />");
+        else
+            Texto(25, u"cEAN", vb::Trim(it.cdgtin));
+        Texto(25, u"xProd", vb::Trim(it.dspro));
+        Numero(25, u"NCM", Digitos(it.ncm));
+        if (importacao)
+            GeraNve(it);
+        if (usaCest) {
+            const QString cest = vb::Trim(it.cest);
+            if (vb::IsNumeric(cest) && Digitos(cest).size() == 7)
+                Numero(25, u"CEST", Digitos(cest));
+        }
+        Numero(25, u"CFOP", vb::Trim(it.cfop));
+        Texto(25, u"uCom", vb::Trim(it.un));
+        Numero(25, u"qCom", ValorMinMax(it.qtde, 2, 4));
+        Numero(25, u"vUnCom", ValorMinMax(it.vru, 2, 6));
+        Numero(25, u"vProd", Valor(it.vrt, 2));
+        GeraCEANTrib(it);
+        Texto(25, u"uTrib", vb::Trim(it.un));
+        Numero(25, u"qTrib", Valor(it.qtde, 4));
+        Numero(25, u"vUnTrib", Valor(it.vru, 6));
+        parcela(u"vFrete", it.frete);
+        parcela(u"vSeg", it.seg);
+        parcela(u"vDesc", it.desc);
+        parcela(u"vOutro", it.outro);
+        Numero(25, u"indTot", vb::Left(vb::Trim(it.cf), 1));
+        if (importacao)
+            GeraDI(it);
+        const QString nItemPed = vb::Trim(it.xnitped);
+        if (SoDigitos(nItemPed) && nItemPed.size() <= 6) {
+            if (const QString xPed = vb::Trim(it.xNPed); !xPed.isEmpty())
+                Texto(25, u"xPed", vb::Trim(vb::Left(xPed, 15)));
+            Numero(25, u"nItemPed", nItemPed);
+        }
+        if (!vb::Trim(it.cdanp).isEmpty())
+            GeraComb(it);
+        Linha(20, u"</prod>");
+
+        Linha(20, u"<imposto>");
+        if (it.vrimp != 0) {
+            Numero(25, u"vTotTrib", Valor(it.vrimp, 2));
+            totalVTotTrib_ += it.vrimp;
+        }
+        GeraIcms(it);
+        GeraIpiII(it);
+        GeraPis(it);
+        GeraCofins(it);
+        if (partilha)
+            GeraIcmsUFDest(it);
+        Linha(20, u"</imposto>");
+        GeraImpostoDevol(it);
+
+        const QString nrConv = conversao ? vb::Trim(NumeroConversao(it.cdbarra)) : QString();
+        const QString complemento = vb::Trim(it.infocompl);
+        if (!complemento.isEmpty() || !nrConv.isEmpty())
+            Texto(15, u"infAdProd", vb::Trim(vb::Left(nrConv + QLatin1Char(';') + complemento, 500)));
+        Linha(20, u"</det>");
+        totalFcp_ += it.vfcp;
+        ++nItem_;
+    }
+}
+
+void Gerador::CalculaIbpt(const ItemNota& it)
+{
+    totalTributos_ += it.vrimp;
+    double x = 0;
+    if (it.pIbtFed && it.pIbtEstado && it.peribt)
+        x = ((*it.pIbtFed + *it.pIbtEstado) - *it.peribt) / 2;
+    if (it.pIbtEstado)
+        totalTribEstadual_ += it.vrt * (*it.pIbtEstado - x) / 100;
+    if (it.pIbtFed)
+        totalTribFederal_ += it.vrt * (*it.pIbtFed - x) / 100;
+    if (it.pIbtMun)
+        totalTribMunicipal_ += it.vrt * *it.pIbtMun / 100;
+}
+
+void Gerador::GeraVTotTrib(const ItemNota& it)
+{
+    Numero(25, u"vTotTrib", Valor(it.vrimp, 2));
+    totalVTotTrib_ += it.vrimp;
+}
+
+void Gerador::GeraNve(const ItemNota& it)
+{
+    for (const DeclaracaoImportacao& d : Declaracoes(it))
+        if (const QString nve = vb::Trim(d.nve); !nve.isEmpty())
+            Texto(30, u"NVE", nve);
+}
+
+void Gerador::GeraCEANTrib(const ItemNota& it)
+{
+    if (it.gtinNulo || it.cdgtin.isEmpty())
+        Linha(25, u"<cEANTrib />");
+    else
+        Texto(25, u"cEANTrib", vb::Trim(it.cdgtin));
+}
+
+void Gerador::GeraDI(const ItemNota& it)
+{
+    for (const DeclaracaoImportacao& d : Declaracoes(it)) {
+        Linha(30, u"<DI>");
+        Texto(35, u"nDI", vb::Trim(d.NrDocImp));
+        Numero(35, u"dDI", DataIso(d.DtDocImp));
+        Texto(35, u"xLocDesemb", vb::Trim(d.LocDesemb));
+        Texto(35, u"UFDesemb", vb::Trim(d.ufDesemb));
+        Numero(35, u"dDesemb", DataIso(d.DtDesemb));
+        const int via = static_cast<int>(vb::Val(vb::Trim(d.TpVia)));
+        Numero(35, u"tpViaTransp", QString::number(via));
+        if (via == 1)
+            Numero(35, u"vAFRMM", Valor(d.VrAfrmm, 2));
+        Texto(35, u"tpIntermedio", vb::Trim(d.tpimp));
+        const QString doc = Digitos(d.cnpjimp);
+        if (doc.size() == 14)
+            Numero(35, u"CNPJ", doc);
+        else if (doc.size() == 11)
+            Numero(35, u"CPF", doc);
+        if (const QString uf = vb::Trim(d.ufimp); !uf.isEmpty())
+            Texto(35, u"UFTerceiro", uf);
+        Texto(35, u"cExportador", vb::Trim(d.cdexp));
+        Linha(35, u"<adi>");
+        Numero(40, u"nAdicao", QStringLiteral("1"));
+        Numero(40, u"nSeqAdic", QStringLiteral("1"));
+        Texto(40, u"cFabricante", vb::Trim(d.cdfab));
+        Linha(35, u"</adi>");
+        Linha(30, u"</DI>");
+    }
+}
+
+void Gerador::GeraComb(const ItemNota& it)
+{
+    const auto f = combustiveis_.constFind(ChaveProduto(it.cdbarra));
+    // The layout requires the regulator's description in every fuel group.
+    if (f == combustiveis_.constEnd())
+        throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                         vb::Trim(it.cdbarra) +
+                         QStringLiteral(") tem código ANP, mas o produto não tem código e descrição ANP no cadastro "
+                                        "de produtos! Emissão cancelada."),
+                     dlg::vbCritical, kAtencao};
+    Linha(25, u"<comb>");
+    Texto(30, u"cProdANP", vb::Trim(it.cdanp));
+    if (const QString desc = vb::Trim(f->descanp); !desc.isEmpty()) {
+        Texto(30, u"descANP", desc);
+        Numero(30, u"pGLP", Valor(f->pglpp, 4));
+        Numero(30, u"pGNn", Valor(f->pgnn, 4));
+        Numero(30, u"pGNi", Valor(f->pgni, 4));
+        Numero(30, u"vPart", Valor(it.vru, 2));
+        Numero(30, u"qTemp", Valor(it.qtde, 4));
+    } else {
+        Numero(30, u"descANP", QStringLiteral("0.00"));
+    }
+    Texto(30, u"UFCons", vb::Trim(it.ufanp).toUpper());
+    Linha(25, u"</comb>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Federal taxes of a product item
+
+void Gerador::GeraIpiII(const ItemNota& it)
+{
+    if (it.ipi != 0 && !devolucao_) {
+        Linha(20, u"<IPI>");
+        Numero(25, u"cEnq", QStringLiteral("999"));
+        Linha(25, u"<IPITrib>");
+        Numero(30, u"CST", QStringLiteral("50"));
+        Numero(30, u"vBC", Valor(it.vrt, 2));
+        Numero(30, u"pIPI", Valor(it.ipi, 2));
+        Numero(30, u"vIPI", Valor(it.vripi, 2));
+        Linha(25, u"</IPITrib>");
+        Linha(20, u"</IPI>");
+    }
+    if (!ItemImportacao())
+        return;
+    const auto& declaracoes = Declaracoes(it);
+    if (declaracoes.empty())
+        return;
+    // The layout holds one import-tax group per item: the declarations of the item are summed.
+    double bc = 0, desp = 0, ii = 0, iof = 0;
+    for (const DeclaracaoImportacao& d : declaracoes) {
+        bc += d.bcimp;
+        desp += d.vrad;
+        ii += d.vrimp;
+        iof += d.vriof;
+    }
+    Linha(30, u"<II>");
+    Numero(35, u"vBC", Valor(bc, 2));
+    Numero(35, u"vDespAdu", Valor(desp, 2));
+    Numero(35, u"vII", Valor(ii, 2));
+    Numero(35, u"vIOF", Valor(iof, 2));
+    Linha(30, u"</II>");
+    totalII_ += ii;
+}
+
+void Gerador::GeraPis(const ItemNota& it) { GeraPisCofins(it, false); }
+
+void Gerador::GeraCofins(const ItemNota& it) { GeraPisCofins(it, true); }
+
+void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
+{
+    const QString grupo = cofins ? QStringLiteral("COFINS") : QStringLiteral("PIS");
+    const int codigo = static_cast<int>(vb::Val(vb::Trim(cofins ? it.cstcf : it.cstpis)));
+    const QString cst = QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
+    const double aliquota = cofins ? it.pcofins : it.ppis;
+    const double valor = cofins ? it.cofins : it.pis;
+    const QString pTag = cofins ? QStringLiteral("pCOFINS") : QStringLiteral("pPIS");
+    const QString vTag = cofins ? QStringLiteral("vCOFINS") : QStringLiteral("vPIS");
+    Linha(20, QString(QLatin1Char('<') + grupo + QLatin1Char('>')));
+    // The sub-group by the code, as the layout types the codes.
+    QString sub;
+    if (codigo == 1 || codigo == 2)
+        sub = grupo + QStringLiteral("Aliq");
+    else if (codigo == 3)
+        sub = grupo + QStringLiteral("Qtde");
+    else if (codigo >= 49 && codigo <= 99)
+        sub = grupo + QStringLiteral("Outr");
+    else
+        sub = grupo + QStringLiteral("NT");
+    const bool naoTributado = sub.endsWith(QLatin1String("NT"));
+    const int colSub = naoTributado && cofins ? 25 : 20;
+    Linha(colSub, QString(QLatin1Char('<') + sub + QLatin1Char('>')));
+    Numero(25, u"CST", cst);
+    if (codigo == 3) {
+        Numero(25, u"qBCProd", ValorMinMax(it.qtde, 2, 4));
+        Numero(25, u"vAliqProd", ValorMinMax(aliquota, 2, 4));
+        Numero(25, vTag, Valor(valor, 2));
+    } else if (!naoTributado) {
+        Numero(25, u"vBC", Valor(it.vrt, 2));
+        Numero(25, pTag, Valor(aliquota, 2));
+        Numero(25, vTag, Valor(valor, 2));
+    }
+    Linha(colSub, QString(QStringLiteral("</") + sub + QLatin1Char('>')));
+    Linha(20, QString(QStringLiteral("</") + grupo + QLatin1Char('>')));
+}
+
+void Gerador::GeraImpostoDevol(const ItemNota& it)
+{
+    if (it.ipi == 0 || !devolucao_)
+        return;
+    Linha(20, u"<impostoDevol>");
+    Numero(25, u"pDevol", QStringLiteral("100.00"));
+    Linha(25, u"<IPI>");
+    Numero(30, u"vIPIDevol", Valor(it.vripi, 2));
+    Linha(20, u"</IPI>");
+    Linha(20, u"</impostoDevol>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service items
+
+void Gerador::GeraServicos()
+{
+    const std::vector<ItemNota> itens = LeItens(QStringLiteral("S"));
+    pisServicos_ = 0;
+    cofinsServicos_ = 0;
+    const QString municipio = Emp("cdUF") + Emp("CDcid");
+    auto parcela = [this](QStringView tag, double v) {
+        if (Arredonda(v, 2) > 0)
+            Numero(25, tag, Valor(v, 2));
+    };
+    for (const ItemNota& it : itens) {
+        Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
+        Linha(20, u"<prod>");
+        Texto(25, u"cProd", vb::Trim(it.cdbarra));
+        Linha(25, u"<cEAN></cEAN>");
+        Texto(25, u"xProd", vb::Trim(it.dspro));
+        Numero(25, u"NCM", Digitos(it.ncm));
+        Numero(25, u"CFOP", vb::Trim(it.cfop));
+        Texto(25, u"uCom", vb::Trim(it.un));
+        Numero(25, u"qCom", Valor(it.qtde, 4));
+        Numero(25, u"vUnCom", Valor(it.vru, 4));
+        Numero(25, u"vProd", Valor(it.vrt, 2));
+        Linha(25, u"<cEANTrib></cEANTrib>");
+        Texto(25, u"uTrib", vb::Trim(it.un));
+        Numero(25, u"qTrib", Valor(it.qtde, 4));
+        Numero(25, u"vUnTrib", Valor(it.vru, 4));
+        parcela(u"vFrete", it.frete);
+        parcela(u"vSeg", it.seg);
+        parcela(u"vDesc", it.desc);
+        parcela(u"vOutro", it.outro);
+        Numero(25, u"indTot", QStringLiteral("0"));
+        Linha(20, u"</prod>");
+        Linha(20, u"<imposto>");
+        if (it.vrimp != 0)
+            GeraVTotTrib(it);
+        Linha(20, u"<ISSQN>");
+        Numero(25, u"vBC", vb::Left(vb::Trim(it.calciss), 1) == QLatin1String("0") ? QStringLiteral("0.00")
+                                                                                     : Valor(it.vrt, 2));
+        Numero(25, u"vAliq", Valor(it.iss, 2));
+        Numero(25, u"vISSQN", Valor(it.vriss, 2));
+        Numero(25, u"cMunFG", municipio);
+        Texto(25, u"cListServ", vb::Trim(it.lc));
+        Texto(25, u"indISS", vb::Trim(it.exigiss));
+        Texto(25, u"indIncentivo", vb::Trim(it.incfisciss));
+        Linha(20, u"</ISSQN>");
+        Linha(20, u"<PIS>");
+        if (it.pis == 0) {
+            Linha(20, u"<PISNT>");
+            Numero(25, u"CST", QStringLiteral("06"));
+            Linha(20, u"</PISNT>");
+        } else {
+            Linha(20, u"<PISAliq>");
+            Numero(25, u"CST", QStringLiteral("01"));
+            Numero(25, u"vBC", Valor(it.vrt, 2));
+            Numero(25, u"pPIS", Valor(it.ppis, 2));
+            Numero(25, u"vPIS", Valor(it.pis, 2));
+            Linha(20, u"</PISAliq>");
+        }
+        Linha(20, u"</PIS>");
+        Linha(20, u"<COFINS>");
+        if (it.cofins == 0) {
+            Linha(25, u"<COFINSNT>");
+            Numero(25, u"CST", QStringLiteral("06"));
+            Linha(25, u"</COFINSNT>");
+        } else {
+            Linha(20, u"<COFINSAliq>");
+            Numero(25, u"CST", QStringLiteral("01"));
+            Numero(25, u"vBC", Valor(it.vrt, 2));
+            Numero(25, u"pCOFINS", Valor(it.pcofins, 2));
+            Numero(25, u"vCOFINS", Valor(it.cofins, 2));
+            Linha(20, u"</COFINSAliq>");
+        }
+        Linha(20, u"</COFINS>");
+        Linha(20, u"</imposto>");
+        if (const QString complemento = vb::Trim(it.infocompl); !complemento.isEmpty())
+            Texto(15, u"infAdProd", vb::Trim(vb::Left(complemento, 500)));
+        Linha(20, u"</det>");
+        pisServicos_ += it.pis;
+        cofinsServicos_ += it.cofins;
+        ++nItem_;
+    }
+}
+
+}  // namespace nfe::detail

@@ -1,0 +1,105 @@
+#include "nfe/inutilizacao.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+#include <algorithm>
+
+namespace nfe::inut {
+
+namespace {
+
+std::optional<QString> semZeros(const QString& texto, int maximo, bool zeroValido)
+{
+    if (texto.isEmpty() || texto.size() > maximo ||
+        !std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const QString v = QString::number(texto.toLongLong());
+    if (v == QLatin1String("0") && !zeroValido)
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<QString> Serie(const QString& texto) { return semZeros(texto, 3, true); }
+std::optional<QString> Numero(const QString& texto) { return semZeros(texto, 9, false); }
+
+QString Identificador(const Pedido& p)
+{
+    return p.cUF + p.hoje.toString(QStringLiteral("yy")) + p.cnpj + QStringLiteral("55") +
+           vb::Format(p.serie, QStringLiteral("000")) + vb::Format(p.numero, QStringLiteral("000000000")) +
+           vb::Format(p.numero, QStringLiteral("000000000"));
+}
+
+QStringList LinhasPedido(const Pedido& p)
+{
+    return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+            QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"),
+            QStringLiteral("<infInut Id=\"ID") + Identificador(p) + QStringLiteral("\">"),
+            QStringLiteral("<tpAmb>") + p.tpAmb + QStringLiteral("</tpAmb>"),
+            QStringLiteral("<xServ>INUTILIZAR</xServ>"),
+            QStringLiteral("<cUF>") + p.cUF + QStringLiteral("</cUF>"),
+            QStringLiteral("<ano>") + p.hoje.toString(QStringLiteral("yy")) + QStringLiteral("</ano>"),
+            QStringLiteral("<CNPJ>") + p.cnpj + QStringLiteral("</CNPJ>"),
+            QStringLiteral("<mod>55</mod>"),
+            QStringLiteral("<serie>") + p.serie + QStringLiteral("</serie>"),
+            QStringLiteral("<nNFIni>") + p.numero + QStringLiteral("</nNFIni>"),
+            QStringLiteral("<nNFFin>") + p.numero + QStringLiteral("</nNFFin>"),
+            QStringLiteral("<xJust>Ocorreu uma falha no sistema que pulou a sequencia de numeracao</xJust>"),
+            QStringLiteral("</infInut>"),
+            QStringLiteral("</inutNFe>")};
+}
+
+QString ArquivoPedido(const QString& id) { return Var.PastaEnvio + id + "-ped-inu.xml"; }
+QString ArquivoResposta(const QString& id) { return Var.PastaRetorno + id + "-inu.txt"; }
+QString ArquivoErro(const QString& id) { return Var.PastaRetorno + id + "-inu.err"; }
+QString ArquivoConfirmacao(const QDate& hoje, const QString& id)
+{
+    return Var.PastaAutorizados + hoje.toString(QStringLiteral("MMyyyy")) + "/" + id + "-ProcInutNfe.xml";
+}
+
+int ApagaRespostas(const QString& id)
+{
+    if (id.size() != 41 || !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+        Var.PastaRetorno.isEmpty())
+        return 0;
+    int n = 0;
+    const QString pasta = fs::Resolve(Var.PastaRetorno);
+    for (const QString& nome : fs::ListFiles(pasta, id + "*"))
+        if (fs::DeleteFile(fs::Join(pasta, nome)))
+            ++n;
+    return n;
+}
+
+QStringList LinhasResposta(const QString& caminho)
+{
+    const auto ultima = text::LastLine(caminho);
+    return ultima ? ultima->split(u';') : QStringList{};
+}
+
+Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados order by serie,nfnr"));
+    rs.FindFirst(QStringLiteral("serie = ? and nfnr = ?"), {serie, numero});
+    if (rs.NoMatch()) {
+        rs.AddNew();
+        rs["serie"] = serie;
+        rs["nfnr"] = numero;
+        rs["dte"] = db::DateIso(hoje);
+    } else {
+        const QString ok = rs["ok"].toString().trimmed().toUpper();
+        if (ok == QLatin1String("S") || ok == QLatin1String("C"))
+            return Registro::Autorizada;
+        rs.Edit();
+    }
+    rs["ok"] = "I";
+    rs["processada"] = "I";
+    rs["motivo"] = "NF Inutilizada";
+    rs.Update();
+    return Registro::Gravado;
+}
+
+}  // namespace nfe::inut

@@ -1,0 +1,50 @@
+// The voiding of an NF-e number (inutNFe 4.00) without its window: the identifier, the request,
+// the names of its answers and archive, and the recording of a voided number.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nfe::inut {
+
+// A series (up to 3 digits) or a number (up to 9 digits, not 0) as the request and nf_dados
+// carry them: digits only, without leading zeros. nullopt when the text is not such a value.
+std::optional<QString> Serie(const QString& texto);
+std::optional<QString> Numero(const QString& texto);
+
+struct Pedido {
+    QString cUF;     // empresa.cdUF
+    QString cnpj;    // empresa.cpf, trimmed
+    QString tpAmb;   // Ambiente
+    QDate hoje;
+    QString serie;   // normalised (Serie)
+    QString numero;  // normalised (Numero)
+};
+// State (2), year (2), CNPJ (14), "55", series "000", first and last number "000000000".
+QString Identificador(const Pedido& p);
+QStringList LinhasPedido(const Pedido& p);
+
+QString ArquivoPedido(const QString& id);    // PastaEnvio I-ped-inu.xml
+QString ArquivoResposta(const QString& id);  // PastaRetorno I-inu.txt
+QString ArquivoErro(const QString& id);      // PastaRetorno I-inu.err
+// The archive of an accepted voiding: PastaAutorizados + month of hoje + I-ProcInutNfe.xml.
+QString ArquivoConfirmacao(const QDate& hoje, const QString& id);
+
+// Deletes the return-folder files whose names begin with the identifier (41 digits; anything
+// else deletes nothing).
+int ApagaRespostas(const QString& id);
+
+// The pieces of the text answer's last line, split at ";".
+QStringList LinhasResposta(const QString& caminho);
+
+enum class Registro { Gravado, Autorizada };
+// Marks the invoice row of that series and number as voided (ok and processada "I", motivo
+// "NF Inutilizada"), or adds such a row dated hoje. An invoice that was authorised (ok "S" or
+// "C") is left as it is.
+Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
+
+}  // namespace nfe::inut

@@ -1,0 +1,77 @@
+#include "nfe/monitor_pastas.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+namespace nfe {
+
+bool ChaveValida(const QString& chave)
+{
+    if (chave.size() != 44)
+        return false;
+    for (QChar c : chave)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString Numero15(const QString& numero)
+{
+    return vb::Format(numero, QStringLiteral("000000000000000"));
+}
+
+QString ArquivoLote(const QString& chave) { return Var.PastaRetorno + chave + "-num-lot.txt"; }
+QString ArquivoLoteXml(const QString& chave) { return Var.PastaRetorno + chave + "-num-lot.xml"; }
+QString ArquivoErroNfe(const QString& chave) { return Var.PastaRetorno + chave + "-nfe.err"; }
+QString ArquivoRecibo(const QString& lote) { return Var.PastaRetorno + Numero15(lote) + "-rec.xml"; }
+QString ArquivoReciboTxt(const QString& lote) { return Var.PastaRetorno + Numero15(lote) + "-rec.txt"; }
+QString ArquivoResultado(const QString& recibo) { return Var.PastaRetorno + Numero15(recibo) + "-pro-rec.xml"; }
+QString ArquivoResultadoTxt(const QString& recibo) { return Var.PastaRetorno + recibo + "-pro-rec.txt"; }
+
+QString PastaMesAutorizados(const QString& anoMes) { return fs::Folder(Var.PastaAutorizados + anoMes); }
+
+QString ArquivoAutorizado(const QString& anoMes, const QString& chave)
+{
+    return PastaMesAutorizados(anoMes) + chave + "-procNFe.xml";
+}
+
+QString ArquivoDenegado(const QString& anoMes, const QString& chave)
+{
+    return Var.PastaEnviados + "Denegados/" + anoMes + "/" + chave + "-den.xml";
+}
+
+QString PastaValidado() { return Var.PastaValidar + "validado/"; }
+
+QString ArquivoValidado(const QString& chave) { return PastaValidado() + chave + "-NFE.xml"; }
+
+QString ArquivoEmProcessamento(const QString& chave)
+{
+    return Var.PastaEnviados + "emprocessamento/" + chave + "-NFE.xml";
+}
+
+QString CampoLote(const QString& linha) { return linha.section(u';', 0, 0); }
+
+QString CampoRecibo(const QString& linha)
+{
+    const QStringList f = linha.split(QStringLiteral("<nRec>"));
+    return f.size() > 1 ? f.at(1).left(15) : QString();
+}
+
+QStringList CamposResultado(const QString& linha) { return linha.split(QStringLiteral("<cStat>")); }
+
+std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
+
+int ApagaRespostasEmissao(const QString& chave)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return 0;
+    int n = 0;
+    for (const QString& p : {ArquivoLote(chave), ArquivoLoteXml(chave), ArquivoErroNfe(chave)})
+        if (fs::FileExists(p) && fs::DeleteFile(p))
+            ++n;
+    return n;
+}
+
+}  // namespace nfe

@@ -1,0 +1,52 @@
+// The signing monitor's folders as the emission road uses them: where each request goes, the
+// names of its answers and archives, and the readers of the three emission answers. The
+// monitor chooses the case of its names; every lookup goes through the case-insensitive
+// file layer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nfe {
+
+// An access key the road may build names from: exactly 44 digits.
+bool ChaveValida(const QString& chave);
+
+// A number as the answer names carry it: 15 digits, zero-filled ("000000000000123").
+QString Numero15(const QString& numero);
+
+// Answers of an emission in the return folder (PastaRetorno).
+QString ArquivoLote(const QString& chave);          // K-num-lot.txt
+QString ArquivoLoteXml(const QString& chave);       // K-num-lot.xml (its twin)
+QString ArquivoErroNfe(const QString& chave);       // K-nfe.err
+QString ArquivoRecibo(const QString& lote);         // L(15)-rec.xml
+QString ArquivoReciboTxt(const QString& lote);      // L(15)-rec.txt (its twin)
+QString ArquivoResultado(const QString& recibo);    // R(15)-pro-rec.xml
+QString ArquivoResultadoTxt(const QString& recibo); // R as read-pro-rec.txt (its twin)
+
+// Results and the other folders of the road.
+QString PastaMesAutorizados(const QString& anoMes);                     // PastaAutorizados M/
+QString ArquivoAutorizado(const QString& anoMes, const QString& chave);  // M/K-procNFe.xml
+QString ArquivoDenegado(const QString& anoMes, const QString& chave);    // Denegados/M/K-den.xml
+QString PastaValidado();                                                 // PastaValidar validado/
+QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
+QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml
+
+// Readers of one line of an answer (the last line of the file).
+// Batch answer: the first ";" field.
+QString CampoLote(const QString& linha);
+// Receipt answer: the first 15 characters after "<nRec>" ("" when the marker is missing).
+QString CampoRecibo(const QString& linha);
+// Result answer split at "<cStat>": element 1 the batch's status, element 2 the NF-e's.
+QStringList CamposResultado(const QString& linha);
+
+// The last line of an answer file; nullopt when it cannot be read.
+std::optional<QString> UltimaLinha(const QString& caminho);
+
+// Deletes the answers an earlier emission of this key may have left in the return folder:
+// only the names of this key, never a prefix match. A key that is not 44 digits deletes
+// nothing. Returns how many files were deleted.
+int ApagaRespostasEmissao(const QString& chave);
+
+}  // namespace nfe

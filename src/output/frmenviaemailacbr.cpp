@@ -1,0 +1,226 @@
+#include "output/frmenviaemailacbr.h"
+
+#include "output/frmenviaemailporcliente.h"
+#include "output/janelas_saida.h"
+#include "output/monitor_acbr.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "shell/variaveis.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace email {
+
+QString AssuntoMonitor(const QString& tipo, const QString& cnpjEmitente)
+{
+    if (tipo == QLatin1String("PDF"))
+        return QStringLiteral("RELATORIO");
+    if (tipo == QLatin1String("INV"))
+        return QStringLiteral("INVENTARIO");
+    if (tipo.startsWith(QLatin1String("CCE")))
+        return tipo;
+    return "MOVIMENTO DO MES: " + tipo + " EMPRESA:" + cnpjEmitente;
+}
+
+QString CorpoMonitor(const QString& cnpjEmitente, const QString& tituloPrincipal)
+{
+    return "EMPRESA:" + cnpjEmitente + " " + tituloPrincipal;
+}
+
+bool RespostaMonitorOk(const QStringList& linhas)
+{
+    return !linhas.isEmpty() && linhas.last().left(2) == QLatin1String("OK");
+}
+
+}  // namespace email
+
+namespace {
+
+bool perguntaSeAguarda()
+{
+    return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar mais 60 segundos?"),
+                       dlg::vbYesNo + dlg::vbQuestion, QStringLiteral("Atenção")) == dlg::vbYes;
+}
+
+}  // namespace
+
+frmEnviaEmailACBR::frmEnviaEmailACBR(QWidget* parent) : Form(parent)
+{
+    setObjectName("frmEnviaEmailACBR");
+    setWindowTitle(QStringLiteral("Envio de Email"));
+    auto* g = new QGridLayout(this);
+    txtwDest = new QLineEdit(this);
+    txtwDest->setObjectName("txtwDest");
+    List1 = new QListWidget(this);
+    List1->setObjectName("List1");
+    List1->setFont(QFont(QStringLiteral("Courier New")));
+    Command2 = new QPushButton(QStringLiteral("Enviar"), this);
+    Command2->setObjectName("Command2");
+    Command1 = new QPushButton(QStringLiteral("Voltar"), this);
+    Command1->setObjectName("Command1");
+    L_Msg = new QLabel(QStringLiteral("AGUARDE... ENVIANDO..."), this);
+    L_Msg->setObjectName("L_Msg");
+    L_Msg->setVisible(false);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName("Text1");
+    Text1->setVisible(false);
+    g->addWidget(new QLabel(QStringLiteral("Destinatário(s)"), this), 0, 0);
+    g->addWidget(txtwDest, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Anexos"), this), 1, 0, Qt::AlignTop);
+    g->addWidget(List1, 1, 1);
+    g->addWidget(L_Msg, 2, 0, 1, 2);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(Command2);
+    b->addWidget(Command1);
+    g->addLayout(b, 3, 0, 1, 2);
+    resize(600, 360);
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void frmEnviaEmailACBR::Form_Load()
+{
+    TipoEmail = Var.DocValido.toString();
+    Text1->setText(QString(QChar(34)));
+    if (auto e = saida::TomaEntregaEmail(QStringLiteral("frmEnviaEmailACBR")))
+        List1->addItems(e->anexos);
+}
+
+void frmEnviaEmailACBR::Command1_Click() { Unload(); }
+
+void frmEnviaEmailACBR::paraDeEsperar()
+{
+    L_Msg->setVisible(false);
+    Command2->setEnabled(true);
+}
+
+void frmEnviaEmailACBR::falha(const QString& descricao)
+{
+    dlg::MsgBox(descricao, dlg::vbExclamation, QStringLiteral("Atenção"));
+}
+
+bool frmEnviaEmailACBR::esperaComandoTomado()
+{
+    if (!acbr::Espera([] { return !fs::FileExists(acbr::Entrada()); }, perguntaSeAguarda, nullptr, {}, 30, 60)) {
+        paraDeEsperar();
+        return false;
+    }
+    return true;
+}
+
+bool frmEnviaEmailACBR::esperaResposta(QStringList* linhas)
+{
+    L_Msg->clear();
+    if (!acbr::Espera([] { return fs::FileExists(acbr::Saida()); }, perguntaSeAguarda, nullptr, {}, 30, 60)) {
+        paraDeEsperar();
+        return false;
+    }
+    const QString saida = acbr::Saida();
+    const auto lidas = acbr::LeResposta(saida);
+    if (!lidas) {
+        falha("70 Não foi possível ler " + saida);
+        return false;
+    }
+    fs::DeleteFile(saida);
+    *linhas = *lidas;
+    return true;
+}
+
+bool frmEnviaEmailACBR::passo(const QString& comando, const QString& status)
+{
+    // The monitor has not taken the previous command yet: writing now would replace it or
+    // be refused, so the step waits for it (never passed over).
+    if (fs::FileExists(acbr::Entrada()) && !esperaComandoTomado())
+        return false;
+    const QString local = fs::Join(Var.PastaPrograma, QStringLiteral("Ent.txt"));
+    QString erro;
+    if (!acbr::GravaComando(local, comando, &erro)) {
+        falha("70 " + erro);
+        return false;
+    }
+    L_Msg->setText(status);
+    QApplication::processEvents();
+    const QString origem = fs::Resolve(local);
+    const QString destino = acbr::Entrada();
+    if (!fs::MoveFile(origem, destino)) {
+        falha("75 Não foi possível mover " + origem + " para " + destino);
+        return false;
+    }
+    QStringList linhas;
+    if (!esperaResposta(&linhas))
+        return false;
+    QString junto;
+    for (const QString& l : linhas)
+        junto += l.trimmed();
+    L_Msg->setText(junto.trimmed().toUpper());
+    return email::RespostaMonitorOk(linhas);
+}
+
+void frmEnviaEmailACBR::Command2_Click()
+{
+    if (fs::FileExists(acbr::Saida()))
+        fs::DeleteFile(acbr::Saida());
+    L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+    L_Msg->setVisible(true);
+    Command2->setEnabled(false);
+
+    const QString dest = txtwDest->text();
+    const QStringList destinatarios = dest.isEmpty() ? QStringList() : dest.split(u';');
+    if (destinatarios.isEmpty())
+        return;
+    QStringList anexos;
+    for (int i = 0; i < List1->count(); ++i)
+        anexos << List1->item(i)->text();
+    // A value that could close its argument would hand the monitor commands of its own.
+    QStringList valores;
+    for (const QString& para : destinatarios)
+        valores << para.trimmed().toLower();
+    for (const QString& valor : valores + anexos) {
+        if (!acbr::ArgumentoSeguro(valor, true)) {
+            paraDeEsperar();
+            falha("Erro! Destinatário ou arquivo com caractere não permitido: " + valor);
+            return;
+        }
+    }
+    const QString q = Text1->text();
+    auto entre = [&q](const QString& v) { return q + v + q; };
+    const QString assunto = acbr::TextoLivre(email::AssuntoMonitor(TipoEmail, Var.CnpjEmitente));
+    const QString corpo = acbr::TextoLivre(email::CorpoMonitor(Var.CnpjEmitente, email::TituloPrincipal()));
+
+    // A command left by an earlier operation: the monitor takes it and answers it first, so
+    // that its answer is not read as the answer to this e-mail's first step.
+    if (fs::FileExists(acbr::Entrada())) {
+        QStringList antiga;
+        if (!esperaComandoTomado() || !esperaResposta(&antiga))
+            return;
+        L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+    }
+
+    for (const QString& para : destinatarios) {
+        L_Msg->setText(QStringLiteral("AGUARDE... INICIANDO NOVO E-MAIL..."));
+        if (List1->count() > 0)
+            List1->setCurrentRow(0);
+        if (!passo(QStringLiteral("EMAIL.Novo"), QStringLiteral("Iniciando novo email"))
+            || !passo("EMAIL.AdicionaPara(" + entre(para.trimmed().toLower()) + ")",
+                      QStringLiteral("Inserindo Destinatário(s)"))
+            || !passo("EMAIL.Assunto(" + entre(assunto) + ")", QStringLiteral("Definindo assunto..."))
+            || !passo("EMAIL.TextoAlternativo(" + entre(corpo) + ")",
+                      QStringLiteral("Inserindo corpo da mensagem..."))
+            || !passo("EMAIL.SetPrioridade(" + entre(QStringLiteral("alta")) + ")",
+                      QStringLiteral("Definindo prioridade...")))
+            return;
+        for (const QString& arquivo : anexos)
+            if (!passo("EMAIL.AdicionaAnexo(" + entre(arquivo) + "," + entre(QStringLiteral("Arquivo ZIP")) + ")",
+                       QStringLiteral("Anexando....")))
+                return;
+        if (!passo(QStringLiteral("EMAIL.Enviar"), QStringLiteral("Enviando...")))
+            return;
+    }
+}

@@ -1,0 +1,185 @@
+// The import invoice's mirror: the text reader and the import into the open invoice.
+#include "invoice/espelho_xml.h"
+#include "invoice/frmNfeImpEspelho.h"
+#include "invoice/frmsaida.h"
+#include "saida_fixture.h"
+#include "testpaths.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+QString Fixture(const QString& nome)
+{
+    return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/invoice/fixtures/espelho/") + nome;
+}
+
+espelho::LeitorEspelho Le(const QString& arquivo)
+{
+    espelho::LeitorEspelho l;
+    EXPECT_TRUE(l.Abre(Fixture(arquivo)));
+    l.LeGrupo(QStringLiteral("DEST"));
+    l.LeItem();
+    l.LeGrupo(QStringLiteral("TRANSP"));
+    l.LeGrupo(QStringLiteral("INFADIC"));
+    return l;
+}
+
+int Conta(const SaidaInstall& inst, const QString& tabela)
+{
+    return inst.banco()->Scalar("select count(*) from " + tabela).toInt();
+}
+
+}  // namespace
+
+TEST(EspelhoLeitor, LinhasDeUmElementoCadaUma)
+{
+    auto l = Le(QStringLiteral("espelho_linhas.xml"));
+    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("ACME TRADING LTD"));
+    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CMUN"), QStringLiteral("DEST")), QStringLiteral("9999999"));
+    // The vehicle's UF comes after the carrier's: the last one wins.
+    EXPECT_EQ(l.ValorGrupo(QStringLiteral("UF"), QStringLiteral("TRANSP")), QStringLiteral("RJ"));
+    // Only item 1 is read.
+    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CPROD"), QStringLiteral("PROD3")), QStringLiteral("IMP-01"));
+    EXPECT_FALSE(l.Lista[3].join('\n').contains(QStringLiteral("IMP-02")));
+    l.CarregaSubGrupo(3, QStringLiteral("ICMS"));
+    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("200.00"));
+    EXPECT_FALSE(l.ValorSubGrupo(QStringLiteral("VBCST")).has_value());
+    l.CarregaSubGrupo(3, QStringLiteral("II"));
+    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("21.00"));
+}
+
+TEST(EspelhoLeitor, PecasEValores)
+{
+    struct Caso {
+        QString peca, tag;
+        std::optional<QString> valor;
+    };
+    const std::vector<Caso> casos = {
+        {"<vBC>10.00</vBC>", "VBC", QStringLiteral("10.00")},
+        {"<vBCST>5</vBCST>", "VBC", std::nullopt},
+        {"vBC>10.00</vBC", "VBC", QStringLiteral("10.00")},  // cut by the split at "><"
+        {"<xNome>A &amp; B</xNome>", "XNOME", QStringLiteral("A & B")},
+        {"<xNome lang=\"x\">A</xNome>", "XNOME", std::nullopt},
+        {"<infCpl>", "INFCPL", QString()},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(espelho::ValorDaPeca(c.peca, c.tag), c.valor) << c.peca.toStdString();
+
+    // One line holding the whole file gives nothing: the groups open only on a line of their own.
+    espelho::LeitorEspelho l;
+    l.DefineTexto(QStringLiteral("<nfe><dest><xNome>A</xNome></dest></nfe>"));
+    l.LeGrupo(QStringLiteral("DEST"));
+    EXPECT_TRUE(l.Lista[0].isEmpty());
+    // An item opened with single quotes is not item 1.
+    l.DefineTexto(QStringLiteral("<det nItem='1'>\n<cProd>X</cProd>\n</det>"));
+    l.LeItem();
+    EXPECT_TRUE(l.Lista[3].isEmpty());
+}
+
+TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
+{
+    SaidaInstall inst;
+    inst.linha("nf_corpo", {{"serie", "1"}, {"nfnr", "55"}, {"tipoprod", "P"}, {"NrItemNF", 1}});
+    auto l = Le(QStringLiteral("espelho_linhas.xml"));
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "55", l), espelho::ResultadoImportacao::Importado);
+
+    auto h = inst.banco()->OpenRecordset("select * from nf_dados where serie = '1' and nfnr = '55'");
+    ASSERT_EQ(h.RecordCount(), 1);
+    EXPECT_EQ(h["ok"].toString(), QStringLiteral("N"));
+    EXPECT_EQ(h["cpf"].toString(), QStringLiteral("EXTERIOR"));
+    EXPECT_EQ(h["nmcli"].toString(), QStringLiteral("ACME TRADING LTD"));
+    EXPECT_EQ(h["cdUF"].toString(), QStringLiteral("99"));
+    EXPECT_EQ(h["CDCIDADE"].toString(), QStringLiteral("99999"));
+    EXPECT_EQ(h["nmpais"].toString(), QStringLiteral("ESTADOS UNIDOS"));
+    EXPECT_EQ(h["uftra"].toString(), QStringLiteral("RJ"));
+    EXPECT_EQ(h["pb"].toString(), QStringLiteral("13,750"));
+    EXPECT_DOUBLE_EQ(h["VRFRETE"].toDouble(), 0);
+    EXPECT_EQ(h["MSG1"].toString(), QString(200, 'A'));
+    EXPECT_EQ(h["MSG3"].toString(), QString(200, 'C'));
+
+    auto i = inst.banco()->OpenRecordset("select * from nf_corpo where cdbarra = 'IMP-01'");
+    ASSERT_EQ(i.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(i["NrItemNF"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(i["qtde"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(i["vru"].toDouble(), 10.5);
+    EXPECT_DOUBLE_EQ(i["vrt"].toDouble(), 21);
+    EXPECT_DOUBLE_EQ(i["VRFRETE"].toDouble(), 150);
+    EXPECT_EQ(i["st"].toString(), QStringLiteral("00"));  // the CST when there is no CSOSN
+    EXPECT_DOUBLE_EQ(i["bcicms"].toDouble(), 200);
+    EXPECT_DOUBLE_EQ(i["ipi"].toDouble(), 10);
+    EXPECT_DOUBLE_EQ(i["vripi"].toDouble(), 2.1);
+    EXPECT_EQ(i["cstpis"].toString(), QStringLiteral("01"));
+    EXPECT_EQ(i["movest"].toString(), QStringLiteral("0 - Não"));
+
+    auto d = inst.banco()->OpenRecordset("select * from nf_importacao");
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d["CdPro"].toString(), QStringLiteral("IMP-01"));
+    EXPECT_DOUBLE_EQ(d["IdPro"].toDouble(), 2);
+    EXPECT_EQ(d["NrDocImp"].toString(), QStringLiteral("2400012345"));
+    EXPECT_DOUBLE_EQ(d["VrAfrmm"].toDouble(), 12.34);
+    EXPECT_EQ(d["cdexp"].toString(), QStringLiteral("EXP-77"));
+    EXPECT_EQ(d["cdfab"].toString(), QStringLiteral("EXP-77"));
+    EXPECT_DOUBLE_EQ(d["vrimp"].toDouble(), 4.2);
+}
+
+TEST(EspelhoImportacao, Utf8ComTabulacaoECsosn)
+{
+    SaidaInstall inst;
+    auto l = Le(QStringLiteral("espelho_utf8.xml"));
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "7", l), espelho::ResultadoImportacao::Importado);
+    auto h = inst.banco()->OpenRecordset("select nmcli from nf_dados");
+    EXPECT_EQ(h[0].toString(), QStringLiteral("IMPORTAÇÃO SÃO JOSÉ & CIA"));
+    auto i = inst.banco()->OpenRecordset("select st, NrItemNF from nf_corpo");
+    EXPECT_EQ(i[0].toString(), QStringLiteral("101"));
+    EXPECT_DOUBLE_EQ(i[1].toDouble(), 1);
+}
+
+TEST(EspelhoImportacao, SemDestinatarioNadaEGravado)
+{
+    SaidaInstall inst;
+    auto l = Le(QStringLiteral("espelho_sem_dest.xml"));
+    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", l),
+              espelho::ResultadoImportacao::SemDestinatario);
+    espelho::LeitorEspelho vazio;
+    vazio.DefineTexto(QStringLiteral("<dest>\r\n<xNome>A</xNome>\r\n</dest>"));
+    vazio.LeGrupo(QStringLiteral("DEST"));
+    vazio.LeItem();
+    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", vazio), espelho::ResultadoImportacao::SemItem);
+    EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+    EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
+}
+
+TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    nota.Load();
+    {
+        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
+        nota.txtSerie->setText(QStringLiteral("1"));
+        nota.txtnfnr->setText(QStringLiteral("9"));
+    }
+    frmNfeImpEspelho w;
+    w.Load();
+    EXPECT_EQ(w.txtNF->text(), QStringLiteral("9"));
+
+    dialogs.queueFile(QString()).expectMsg(QStringLiteral("--- ERRO --- ARQUIVO NÃO ENCONTRADO!"));
+    w.Command1_Click();
+    dialogs.queueFile(Fixture(QStringLiteral("espelho_sem_dest.xml")))
+        .expectMsg(QStringLiteral("DESTINATÁRIO"));
+    w.Command1_Click();
+    EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+    EXPECT_TRUE(w.Command2->isEnabled());
+
+    dialogs.queueFile(Fixture(QStringLiteral("espelho_linhas.xml")));
+    w.Command1_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(dialogs.paths().back().title, QStringLiteral("XML da NFe de Importação"));
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select nfnr from nf_importacao").toString(), QStringLiteral("9"));
+}

@@ -1,0 +1,142 @@
+// The complementary text of an item and the import declaration windows.
+#include "invoice/frmSaidaImportacao.h"
+#include "invoice/frminfocomplementar.h"
+#include "invoice/frmsaida.h"
+#include "saida_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+TEST(EspelhoJanelas, InformacaoComplementarConfirmaEVolta)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    nota.Load();
+    nota.txtDsPro->setText(QStringLiteral("ADUBO"));
+    {
+        frminfocomplementar w;
+        w.Load();
+        EXPECT_EQ(w.txtnmpro->text(), QStringLiteral("ADUBO"));
+        dialogs.expectMsg(QStringLiteral("Dados incompletos!"));
+        w.Command1_Click();
+        w.Text1->setPlainText(QStringLiteral("  APLICAÇÃO FOLIAR  "));
+        dialogs.expectMsg(QStringLiteral("Confirma os dados?"), dlg::vbNo);
+        w.Command1_Click();
+        EXPECT_FALSE(w.isUnloaded());
+        dialogs.expectMsg(QStringLiteral("Confirma os dados?"), dlg::vbYes);
+        w.Command1_Click();
+        EXPECT_EQ(Var.InfAdicionalItem, QStringLiteral("APLICACAO FOLIAR"));
+        EXPECT_TRUE(w.isUnloaded());
+    }
+    {
+        frminfocomplementar w;
+        w.Load();
+        w.Text1->setPlainText(QString(501, 'X'));
+        EXPECT_EQ(w.Text1->toPlainText().size(), 500);
+        w.Command2_Click();
+        EXPECT_TRUE(Var.InfAdicionalItem.isEmpty());
+    }
+    // Without a product, the service's name; with neither, nothing to confirm.
+    nota.txtDsPro->clear();
+    nota.txtdssrv->setEditText(QStringLiteral("MANUTENCAO"));
+    frminfocomplementar w;
+    w.Load();
+    EXPECT_EQ(w.txtnmpro->text(), QStringLiteral("MANUTENCAO"));
+}
+
+namespace {
+
+void Preenche(frmSaidaImportacao& w)
+{
+    w.txtNVE->setText(QStringLiteral("AA0001"));
+    w.txtnDI->setText(QStringLiteral("2400012345"));
+    w.txtdtDI->setText(QStringLiteral("10/01/2024"));
+    w.txtLocDesemb->setText(QStringLiteral(" SANTOS "));
+    w.txtufDesemb->setText(QStringLiteral("SP"));
+    w.txtdtDesemb->setText(QStringLiteral("12/01/2024"));
+    w.cboTpVia->setCurrentIndex(0);
+    w.cboTpVia_Click();
+    w.txtVrAfrmm->setText(QStringLiteral("12,34"));
+    w.cboFI->setCurrentIndex(0);
+    w.txtCnpjIMP->setText(QStringLiteral("11.222.333/0001-81"));
+    w.txtUFImp->setText(QStringLiteral("SP"));
+    w.txtCdEXP->setText(QStringLiteral("EXP'1"));
+    w.txtCdEstr->setText(QStringLiteral("FAB-9"));
+    w.txtBCImp->setText(QStringLiteral("1.000,50"));
+    w.txtVRAD->setText(QStringLiteral("3"));
+    w.txtVrImp->setText(QStringLiteral("4,2"));
+    w.txtVrIOF->setText(QStringLiteral("0"));
+}
+
+}  // namespace
+
+TEST(EspelhoJanelas, DeclaracaoDeImportacaoGravaUmaLinha)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    nota.Load();
+    {
+        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr), c(nota.txtCdPro);
+        nota.txtSerie->setText(QStringLiteral("1"));
+        nota.txtnfnr->setText(QStringLiteral("9"));
+        nota.txtCdPro->setText(QStringLiteral("P-1"));
+    }
+    Var.RetornoBusca2 = 3;
+    frmSaidaImportacao w;
+    w.Load();
+
+    // Another way of transport zeroes and locks the AFRMM; back to sea opens it again.
+    w.cboTpVia->setCurrentIndex(1);
+    w.cboTpVia_Click();
+    EXPECT_EQ(w.txtVrAfrmm->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w.txtVrAfrmm->isEnabled());
+    w.cboTpVia->setCurrentIndex(0);
+    w.cboTpVia_Click();
+    EXPECT_TRUE(w.txtVrAfrmm->isEnabled());
+
+    struct Falta {
+        const char* nome;
+        std::function<void()> estraga;
+    };
+    const std::vector<Falta> faltas = {
+        {"NVE", [&] { w.txtNVE->clear(); }},
+        {"data", [&] { w.txtdtDI->setText(QStringLiteral("31/02/2024")); }},
+        {"via", [&] { w.cboTpVia->setCurrentIndex(-1); }},
+        {"forma", [&] { w.cboFI->setCurrentIndex(-1); }},
+        {"afrmm", [&] { w.txtVrAfrmm->clear(); }},
+        {"iof", [&] { w.txtVrIOF->setText(QStringLiteral("x")); }},
+    };
+    for (const Falta& f : faltas) {
+        Preenche(w);
+        f.estraga();
+        dialogs.expectMsg(QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!"));
+        w.Command1_Click();
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_importacao").toInt(), 0) << f.nome;
+    }
+    // A CNPJ with a wrong check digit: the window stays open without a word.
+    Preenche(w);
+    w.txtCnpjIMP->setText(QStringLiteral("11.222.333/0001-82"));
+    w.Command1_Click();
+    EXPECT_FALSE(w.isUnloaded());
+
+    Preenche(w);
+    w.Command1_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_FALSE(Var.RetornoBusca2.isValid());
+    auto rs = inst.banco()->OpenRecordset("select * from nf_importacao");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs["CdPro"].toString(), QStringLiteral("P-1"));
+    EXPECT_DOUBLE_EQ(rs["IdPro"].toDouble(), 3);
+    EXPECT_EQ(rs["LocDesemb"].toString(), QStringLiteral(" SANTOS "));
+    EXPECT_EQ(rs["DtDocImp"].toString(), QStringLiteral("2024-01-10"));
+    EXPECT_EQ(rs["TpVia"].toString(), QStringLiteral("01"));
+    EXPECT_EQ(rs["tpimp"].toString(), QStringLiteral("1"));
+    EXPECT_EQ(rs["cnpjimp"].toString(), QStringLiteral("11222333000181"));
+    EXPECT_EQ(rs["cdexp"].toString(), QStringLiteral("EXP'1"));
+    EXPECT_DOUBLE_EQ(rs["bcimp"].toDouble(), 1000.5);
+    EXPECT_DOUBLE_EQ(rs["VrAfrmm"].toDouble(), 12.34);
+}

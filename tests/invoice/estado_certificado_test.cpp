@@ -1,0 +1,127 @@
+#include "invoice/frmsaida.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "saida_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString Titulo = "Saída - Nota Fiscal Mod. 1/1a |F11 = Nova Nota | F12 = Reimprimir | Seu certificado expira em ";
+
+struct Certificado : SaidaInstall {
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 10), QTime(9, 0, 0))};
+    Certificado()
+    {
+        fs::CreateFolder(root() + "envio");
+        fs::CreateFolder(root() + "retorno");
+        Var.PastaEnvio = root() + "envio/";
+        Var.PastaRetorno = root() + "retorno/";
+    }
+    void resposta(const QStringList& linhas) const
+    {
+        ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + "uninfe-ret-cons-inf.txt", linhas));
+    }
+    static QString vence(int dias)
+    {
+        return "dValFin|" + QDate(2026, 5, 10).addDays(dias).toString("dd/MM/yyyy") + " 10:15:00";
+    }
+};
+
+}  // namespace
+
+TEST(VerificaCertificado, PrazosDoVencimento)
+{
+    struct Caso {
+        int dias;
+        QString mensagem;  // "" none
+        int botoes;
+        QString titulo;
+    };
+    const Caso casos[] = {
+        {31, "", 0, ""},
+        {30,
+         "*** ATENÇÃO ***\rFALTAM 30 DIA(S) PARA O VENCIMENTO DO SEU CERTIFICADO.\rDATA E HORA DO VENCIMENTO.:09/06/2026 "
+         "10:15:00",
+         dlg::vbExclamation, "ATENÇÃO"},
+        {0,
+         "*** ATENÇÃO ***\rFALTAM 0 DIA(S) PARA O VENCIMENTO DO SEU CERTIFICADO.\rDATA E HORA DO VENCIMENTO.:10/05/2026 "
+         "10:15:00",
+         dlg::vbExclamation, "ATENÇÃO"},
+        {-1, "ERRO! SEU CERTIFICADO VENCEU DIA:09/05/2026\r\nNÃO SERÁ POSSIVEL EMITIR NOTA.!", dlg::vbCritical,
+         "Atenção"},
+    };
+    for (const auto& c : casos) {
+        Certificado inst;
+        inst.resposta({"xServ|CONS-INF", Certificado::vence(c.dias)});
+        DialogScript dialogs;
+        if (!c.mensagem.isEmpty())
+            dialogs.expectMsg(c.mensagem);
+        frmsaida w;
+        w.Load();
+        w.VerificaCertificado();
+        SCOPED_TRACE(c.dias);
+        if (c.mensagem.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages().empty());
+        } else {
+            ASSERT_EQ(dialogs.messages().size(), 1u);
+            EXPECT_EQ(dialogs.messages()[0].prompt, c.mensagem);
+            EXPECT_EQ(dialogs.messages()[0].buttons, c.botoes);
+            EXPECT_EQ(dialogs.messages()[0].title, c.titulo);
+        }
+        EXPECT_EQ(w.windowTitle(), Titulo + Certificado::vence(c.dias).mid(8, 22));
+        EXPECT_EQ(w.Command21->isEnabled(), c.dias >= 0);
+        EXPECT_EQ(w.txtSerie->isReadOnly(), c.dias < 0);
+        EXPECT_EQ(w.txtnfnr->isReadOnly(), c.dias < 0);
+        EXPECT_FALSE(w.Timer1->isActive());
+        // The request went to the monitor, and the wait took the clock's time, not real time.
+        EXPECT_EQ(text::ReadAllLines(Var.PastaEnvio + "uninfe-cons-inf.txt"), QStringList{"xServ|CONS-INF"});
+        EXPECT_EQ(clk::Now(), QDateTime(QDate(2026, 5, 10), QTime(9, 0, 2)));
+    }
+}
+
+TEST(VerificaCertificado, SemRespostaOuRespostaSemData)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<QStringList> resposta;
+    };
+    const Caso casos[] = {
+        {"sem resposta", std::nullopt},
+        {"data que nao e data", QStringList{"dValFin|99/99/2026 10:00:00", Certificado::vence(-5)}},
+        {"sem linha dValFin", QStringList{"xServ|CONS-INF", "dValIni|01/01/2020"}},
+    };
+    for (const auto& c : casos) {
+        Certificado inst;
+        if (c.resposta)
+            inst.resposta(*c.resposta);
+        DialogScript dialogs;
+        frmsaida w;
+        w.Load();
+        w.VerificaCertificado();
+        EXPECT_TRUE(dialogs.messages().empty()) << c.nome;
+        EXPECT_EQ(w.windowTitle(), Titulo + "sem registro") << c.nome;
+        EXPECT_TRUE(w.Command21->isEnabled()) << c.nome;
+        EXPECT_FALSE(w.txtnfnr->isReadOnly()) << c.nome;
+    }
+}
+
+TEST(VerificaCertificado, SemPastaDeEnvioNaoPedeNada)
+{
+    Certificado inst;
+    Var.PastaEnvio = inst.root() + "naoexiste/";
+    inst.resposta({Certificado::vence(-1)});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.Command21->setEnabled(true);
+    w.VerificaCertificado();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_FALSE(w.Command21->isEnabled());
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + "uninfe-cons-inf.txt"));
+    EXPECT_EQ(w.windowTitle(), Titulo + "sem registro");
+    EXPECT_FALSE(w.Timer1->isActive());
+}

@@ -1,0 +1,626 @@
+#include "invoice/frmsaida.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "saida_fixture.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// A stored invoice 1 of series 1 with the parts the reload reads.
+void NotaGravada(const SaidaInstall& inst)
+{
+    inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"Chave", "CHAVE1"}, {"ok", "N"}, {"st", "100"},
+                            {"processada", "N"}, {"tipofrete", "9 - Sem Fr"}, {"finemis", 4},
+                            {"dte", "2024-05-02"}, {"dts", "2024-05-03"}, {"hr", "14:30:00"},
+                            {"cdcli", 7}, {"nmcli", "CLIENTE DA NOTA"}, {"uf", "SP"},
+                            {"MSG1", " PRIMEIRA "}, {"MSG2", "SEGUNDA "}, {"MSG3", ""},
+                            {"VRFRETE", 12.5}, {"pb", "10.000"}, {"pl", "9.500"},
+                            {"nmtra", "TRANSPORTADORA"}, {"cdtra", 3}});
+}
+
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+
+// The button's own state: a button on a disabled tab reads as disabled through its page.
+bool Ativo(QWidget* b) { return !b->testAttribute(Qt::WA_ForceDisabled); }
+
+// The issuer the access key is built from.
+void Emitente(const SaidaInstall& inst)
+{
+    inst.banco()->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', "
+                          "cpf = '11222333000181', uf = 'SP'");
+}
+
+// A key press as the clerk gives it: to the field with the focus, or to the window.
+void Tecla(frmsaida& w, Qt::Key k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w), &e);
+}
+
+}  // namespace
+
+TEST(FrameRecarga, DigitosDoNumeroMostramNotaGravadaDepoisPadroesDeNumeroNovo)
+{
+    SaidaInstall inst;
+    NotaGravada(inst);
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 7}, {"nmcli", "NOME DO CADASTRO"}, {"email", "c@x.com.br"},
+                            {"complemento", "SALA 2"}, {"uf", "MG"}});
+    inst.linha("nf_dados", {{"nfnr", "2"}, {"serie", "1"}, {"MSG1", "MENSAGEM PROPRIA"}});
+    inst.escreveDados("msgpadrao.txt", {"MENSAGEM PADRAO"});
+    clk::TestClock relogio(QDateTime(QDate(2024, 6, 10), QTime(8, 5, 30)));
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("1");
+
+    EXPECT_TRUE(Ativo(w.Command5));
+    EXPECT_FALSE(Ativo(w.Command6));
+    EXPECT_EQ(w.txtfrete->currentText(), QStringLiteral("9 - Sem Frete"));
+    EXPECT_EQ(w.txtemis->currentText(), QStringLiteral("4 - Devolução"));
+    EXPECT_EQ(w.txtdte->date(), QDate(2024, 5, 2));
+    EXPECT_EQ(w.txtdts->date(), QDate(2024, 5, 3));
+    EXPECT_EQ(w.txthr->text(), QStringLiteral("14:30"));
+    EXPECT_EQ(w.ChaveNota, QStringLiteral("CHAVE1"));
+    EXPECT_EQ(w.StNota, QStringLiteral("100"));
+    // The stored copy of the recipient wins; e-mail and complement come from the register.
+    EXPECT_EQ(w.txtNmCli->text(), QStringLiteral("CLIENTE DA NOTA"));
+    EXPECT_EQ(w.txtufcli->text(), QStringLiteral("SP"));
+    EXPECT_EQ(w.txtemail->text(), QStringLiteral("c@x.com.br"));
+    EXPECT_EQ(w.txtcomplemento->text(), QStringLiteral("SALA 2"));
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("PRIMEIRASEGUNDA"));
+    // txtvrf and the weights are recomputed from the items by the totals.
+    EXPECT_EQ(w.txtvrfrete->text(), Moeda(12.5));
+    EXPECT_EQ(w.txtcdtra->currentText(), QStringLiteral("TRANSPORTADORA").leftJustified(40) + "|3");
+    EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+
+    // Second keystroke: 15 is not stored.
+    w.txtnfnr->setText("15");
+    EXPECT_FALSE(Ativo(w.Command5));
+    EXPECT_FALSE(Ativo(w.Command6));
+    EXPECT_EQ(w.ChaveNota, QString());
+    EXPECT_EQ(w.OkNota, QStringLiteral("N"));
+    EXPECT_EQ(w.txtfrete->currentIndex(), 0);
+    EXPECT_EQ(w.txtemis->currentIndex(), 0);
+    EXPECT_EQ(w.txthr->text(), QStringLiteral("08:05"));
+    EXPECT_EQ(w.txtdte->date(), QDate(2024, 6, 10));
+    EXPECT_EQ(w.txtvrdesc->text(), Moeda(0));
+    EXPECT_EQ(w.txtCdCli->text(), QString());
+    EXPECT_EQ(w.txtemail->text(), QString()) << "a new number keeps no e-mail of the last customer";
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("MENSAGEM PADRAO"));
+
+    // A stored message is kept rather than the standard one; letters change nothing.
+    w.txtnfnr->setText("2");
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("MENSAGEM PROPRIA"));
+    w.txtnfnr->setText("2a");
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("MENSAGEM PROPRIA"));
+}
+
+TEST(FrameRecarga, GradesDaNotaSoComAsLinhasDelaEOTipoExteriorApagado)
+{
+    SaidaInstall inst;
+    inst.linha("nfref", {{"nrnf", "15"}, {"serienf", "1"}, {"Chave", "A"}});
+    inst.linha("nfref", {{"nrnf", "15"}, {"serienf", "2"}, {"Chave", "B"}});
+    inst.linha("nfref", {{"nrnf", "150"}, {"serienf", "1"}, {"Chave", "C"}});
+    inst.linha("Nf_MP", {{"NfNr", "15"}, {"Serie", "1"}, {"cdmp", "01"}, {"vrmp", 5.0}});
+    inst.linha("Nf_MP", {{"NfNr", "16"}, {"Serie", "1"}, {"cdmp", "01"}, {"vrmp", 5.0}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    Var.TipoOperacaoExterior = "I";
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    EXPECT_EQ(w.Data13.Recordset().RecordCount(), 1);
+    EXPECT_EQ(w.Data13.Recordset()["Chave"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(w.Data22.Recordset().RecordCount(), 1);
+    EXPECT_EQ(Var.TipoOperacaoExterior, QString());
+}
+
+TEST(FrameCliente, CodigoAchadoPreencheENaoAchadoEsvaziaInclusiveEmail)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "FULANO"}, {"email", "f@x.com"},
+                            {"cpf", "123.456.789-09"}, {"cidade", "SANTOS"}, {"CDcid", "3548500"}, {"nr", "10"}});
+    inst.linha("clientes", {{"tipo", "T"}, {"cdcli", 6}, {"nmcli", "TRANSPORTADOR"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtCdCli->setText("5");
+    EXPECT_EQ(w.txtNmCli->text(), QStringLiteral("FULANO"));
+    EXPECT_EQ(w.txtemail->text(), QStringLiteral("f@x.com"));
+    EXPECT_EQ(w.txtcidadenfe->text(), QStringLiteral("3548500"));
+    EXPECT_EQ(w.txtnrcli->text(), QStringLiteral("10"));
+    // A carrier is not a customer; an empty code is harmless.
+    for (const char* cod : {"6", "", "99"}) {
+        w.txtCdCli->setText("5");
+        w.txtCdCli->setText(cod);
+        EXPECT_EQ(w.txtNmCli->text(), QString()) << cod;
+        EXPECT_EQ(w.txtemail->text(), QString()) << cod;
+    }
+    // The carrier list holds the carriers only.
+    ASSERT_EQ(w.txtcdtra->count(), 1);
+    EXPECT_EQ(w.txtcdtra->itemText(0), QStringLiteral("TRANSPORTADOR").leftJustified(40) + "|6");
+}
+
+TEST(FrameCabecalho, SalvarGravaCabecalhoEAbreAsAbasDeItens)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", QString(70, 'N')}, {"rua", "RUA SÃO JOÃO"},
+                            {"cpf", "52998224725"}});
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtCdCli->setText("5");
+    w.txthr->setText("09:41");
+    w.txtmsg2->setPlainText(QString(210, 'M'));
+    w.cboIdDest->setCurrentIndex(1);
+    w.Command2->click();
+
+    auto rs = inst.banco()->OpenRecordset("select * from nf_dados where nfnr = '15' and serie = '1'");
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["hr"].toString(), QStringLiteral("09:41:00"));
+    EXPECT_EQ(rs["nmcli"].toString().size(), 60);
+    EXPECT_EQ(rs["rua"].toString(), QStringLiteral("RUA SAO JOAO"));
+    EXPECT_EQ(rs["cpf"].toString(), QStringLiteral("529.982.247-25"));
+    EXPECT_EQ(rs["cdcli"].toInt(), 5);
+    EXPECT_EQ(rs["ok"].toString(), QStringLiteral("N"));
+    EXPECT_EQ(rs["tpop"].toString(), QStringLiteral("2"));
+    EXPECT_EQ(rs["finemis"].toInt(), 1);
+    EXPECT_EQ(rs["MSG1"].toString().size(), 200);
+    EXPECT_EQ(rs["MSG2"].toString(), QString(10, 'M'));
+    EXPECT_EQ(rs["tipofrete"].toString(), QStringLiteral("0 - Remete"));
+    EXPECT_EQ(rs["pb"].toString(), QStringLiteral("0.000"));
+    EXPECT_EQ(rs["Chave"].toString().size(), 44);
+    EXPECT_TRUE(Ativo(w.Command5));
+    for (int aba : {1, 2, 3})
+        EXPECT_TRUE(w.SSTab1->isTabEnabled(aba)) << aba;
+    EXPECT_FALSE(w.SSTab1->isTabEnabled(4));
+
+    // Saving again edits the same row.
+    w.Command2->click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 1);
+}
+
+TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
+{
+    SaidaInstall inst;
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    dialogs.expectMsg("NF NÃO INICIADA");
+    w.Command2->click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0);
+
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("3");
+    w.txtufcli->setText("EX");
+    dialogs.expectMsg("IMPORTAÇÃO", dlg::vbNo);
+    w.Command2->click();
+    EXPECT_EQ(Var.TipoOperacaoExterior, QStringLiteral("E"));
+    EXPECT_EQ(inst.banco()->Scalar("select cpf from nf_dados").toString(), QStringLiteral("EXTERIOR"));
+    dialogs.expectMsg("IMPORTAÇÃO", dlg::vbYes);
+    Tecla(w, Qt::Key_F3);  // F3 presses "F3 SALVAR"
+    EXPECT_EQ(Var.TipoOperacaoExterior, QStringLiteral("I"));
+}
+
+TEST(FrameTransporte, PesosIncorretosRecusadosENaturezaDosCfops)
+{
+    SaidaInstall inst;
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
+    inst.linha("nf_corpo", {{"nfnr", "15"}, {"serie", "1"}, {"tipoprod", "P"}, {"cfop", "5102"}});
+    inst.linha("nf_corpo", {{"nfnr", "15"}, {"serie", "1"}, {"tipoprod", "P"}, {"cfop", "5405"}});
+    inst.linha("nf_corpo", {{"nfnr", "15"}, {"serie", "1"}, {"tipoprod", "P"}, {"cfop", "5102"}});
+    inst.linha("cfops", {{"cfop", "5102"}, {"natop", "VENDA"}, {"tipo", "0 - Saída"}});
+    inst.linha("cfops", {{"cfop", "5405"}, {"natop", "VENDA ST"}, {"tipo", "0 - Saída"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+
+    struct Caso {
+        const char* pb;
+        const char* pl;
+    };
+    for (Caso c : {Caso{"abc", "1"}, Caso{"-1", "0"}, Caso{"5", "6"}, Caso{"12kg", "1"}}) {
+        w.txtpb->setText(c.pb);
+        w.txtpl->setText(c.pl);
+        dialogs.expectMsg("Peso Bruto e/ou liquido incorreto!");
+        w.Command5_Click();
+        EXPECT_FALSE(Ativo(w.Command6)) << c.pb;
+    }
+
+    w.txtpb->setText("12,5");
+    w.txtpl->setText("12");
+    w.txtfrete->setCurrentIndex(1);
+    w.txtPlaca->setText("ABC1D23");
+    w.Command5_Click();
+    EXPECT_EQ(w.txtNatOp->text(), QStringLiteral("VENDA/VENDA ST"));
+    EXPECT_TRUE(Ativo(w.Command6));
+    EXPECT_TRUE(w.SSTab1->isTabEnabled(4));
+    EXPECT_TRUE(w.SSTab1->isTabEnabled(5));
+    EXPECT_EQ(w.SSTab1->currentIndex(), 4);
+    auto rs = inst.banco()->OpenRecordset("select * from nf_dados where nfnr = '15'");
+    EXPECT_EQ(rs["tipofrete"].toString(), QStringLiteral("1 - Destin"));
+    EXPECT_EQ(rs["pb"].toString(), QStringLiteral("12.500"));
+    EXPECT_EQ(rs["pl"].toString(), QStringLiteral("12.000"));
+    EXPECT_EQ(rs["placa"].toString(), QStringLiteral("ABC1D23"));
+    EXPECT_EQ(rs["natop"].toString(), QStringLiteral("VENDA/VENDA ST"));
+    EXPECT_EQ(rs["cfop1"].toString(), QStringLiteral("5102"));
+    EXPECT_EQ(rs["cfop2"].toString(), QStringLiteral("5405"));
+    EXPECT_EQ(rs["tipop"].toString(), QStringLiteral("0"));
+}
+
+TEST(FrameTransporte, SemCabecalhoGravadoDadosIncompletos)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    dialogs.expectMsg("Dados incompletos!");
+    w.Command5_Click();
+    EXPECT_FALSE(Ativo(w.Command6));
+}
+
+TEST(FrameFinal, NotaDePapelFechaCabecalhoEFila)
+{
+    SaidaInstall inst;
+    inst.escreveDados("nf.ini", {"20", "01 - Layout 1"});
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"Chave", "X"}, {"finemis", 4}});
+    inst.linha("nf_controle", {{"nfnr", "15"}, {"serie", "1"}, {"ok", "N"}, {"nmcli", "Iniciada"}});
+    inst.linha("nf_controle", {{"nfnr", "150"}, {"serie", "1"}, {"ok", "N"}});
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", QString(50, 'C')}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtCdCli->setText("5");
+    w.txtmsg2->setPlainText("OBS FINAL");
+    dialogs.expectMsg("Imprimir?", dlg::vbNo);  // the model-1 print that follows
+    w.Command6_Click();
+    auto rs = inst.banco()->OpenRecordset("select * from nf_dados where nfnr = '15'");
+    EXPECT_EQ(rs["ok"].toString(), QStringLiteral("S"));
+    EXPECT_EQ(rs["processada"].toString(), QStringLiteral("S"));
+    EXPECT_EQ(rs["Chave"].toString(), QStringLiteral("NT"));
+    EXPECT_EQ(rs["tpems"].toInt(), 1);
+    EXPECT_EQ(rs["finemis"].toInt(), 1);
+    EXPECT_EQ(rs["MSG1"].toString(), QStringLiteral("OBS FINAL"));
+    auto c = inst.banco()->OpenRecordset("select * from nf_controle order by nfnr");
+    EXPECT_EQ(c["ok"].toString(), QStringLiteral("S"));
+    EXPECT_EQ(c["nmcli"].toString(), QString(40, 'C'));
+    EXPECT_EQ(c["cdcli"].toInt(), 5);
+    c.MoveNext();
+    EXPECT_EQ(c["ok"].toString(), QStringLiteral("N")) << "only the invoice's own row leaves the queue";
+}
+
+TEST(FrameFinal, NfeConfereAsPlacasAntesDaEmissao)
+{
+    SaidaInstall inst;
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    struct Caso {
+        const char *placa, *uf, *reb, *ufreb, *msg;
+    };
+    for (Caso c : {Caso{"ABC1234", "", "", "", "UF da placa do transportador não foi informada!"},
+                   Caso{"", "SP", "", "", "Placa do transportador incorreta!"},
+                   Caso{"ABC1234", "SP", "XYZ9876", "", "UF da placa do reboque não foi informada!"},
+                   Caso{"", "", "", "PR", "Placa do reboque incorreta!"}}) {
+        w.txtPlaca->setText(c.placa);
+        w.txtUFPlaca->setText(c.uf);
+        w.txtplacareb->setText(c.reb);
+        w.txtufreb->setText(c.ufreb);
+        dialogs.expectMsg(QString::fromUtf8(c.msg));
+        w.Command6_Click();
+        EXPECT_EQ(Var.EmitirNfe, QStringLiteral("N")) << c.msg;
+    }
+}
+
+TEST(FrameFinal, NfeComModoPerguntadoApagaRespostasAntigasDaChave)
+{
+    SaidaInstall inst;
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
+    Var.PastaRetorno = inst.root() + "retorno/";
+    ASSERT_TRUE(fs::CreateFolder(Var.PastaRetorno));
+    const QString chave = QString(43, '3') + "1";
+    for (const char* suf : {"-num-lot.xml", "-pro-rec.xml", "-procNFe.xml"})
+        ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + chave + suf, {"x"}));
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtchave->setText(chave);
+    w.txtdte->setDate(QDate(2024, 5, 2));
+    int geracoes = 0;
+    janelas::Registra("frmgeraxml", [&geracoes] { ++geracoes; });
+    dialogs.queueInput("7").queueInput("2");
+    w.ValidaEmissao();
+    EXPECT_EQ(geracoes, 1);
+    EXPECT_EQ(Var.ModoEmissao, QStringLiteral("2"));
+    EXPECT_EQ(Var.EmitirNfe, QStringLiteral("S"));
+    EXPECT_EQ(Var.AnoMesNota, QStringLiteral("052024"));
+    EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-num-lot.xml"));
+    EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-pro-rec.xml"));
+    EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + chave + "-procNFe.xml"));
+    EXPECT_EQ(inst.banco()->Scalar("select tpems from nf_dados").toInt(), 2);
+
+    // Cancel stops before anything is handed over.
+    Var.EmitirNfe = "N";
+    dialogs.queueInputCancel();
+    w.ValidaEmissao();
+    EXPECT_EQ(Var.EmitirNfe, QStringLiteral("N"));
+    EXPECT_EQ(geracoes, 1);
+    janelas::Reinicia();
+}
+
+TEST(FramePagamento, MeioDePagamentoGravaCincoColunasESomaOAberto)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.ValorFaturar = 100;
+    w.SomaMeiosPagto();
+    EXPECT_EQ(w.txtVrMP->text(), Moeda(100));
+    EXPECT_EQ(w.txtVrBol->text(), Moeda(0));
+
+    w.cboMeioPagto->setCurrentIndex(2);  // "03-Cartão Crédito"
+    w.txtVrMP->setText("60,00");
+    w.Command7_Click();
+    auto rs = inst.banco()->OpenRecordset("select * from Nf_MP");
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["Serie"].toString(), QStringLiteral("1"));
+    EXPECT_EQ(rs["NfNr"].toString(), QStringLiteral("15"));
+    EXPECT_EQ(rs["cdmp"].toString(), QStringLiteral("03"));
+    EXPECT_EQ(rs["dsmp"].toString(), QStringLiteral("Cartão Crédito"));
+    EXPECT_DOUBLE_EQ(rs["vrmp"].toDouble(), 60);
+    EXPECT_EQ(w.txtVrMP->text(), Moeda(40));
+
+    w.txtVrMP->setText("R$ 50,00");
+    w.Command7_Click();
+    EXPECT_EQ(w.txtVrMP->text(), Moeda(-10)) << "more than the invoice shows a negative amount";
+
+    for (const char* ruim : {"0", "abc", "-5", ""}) {
+        w.txtVrMP->setText(ruim);
+        dialogs.expectMsg("Valor do meio de pagamento incorreto!");
+        w.Command7_Click();
+    }
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_MP").toInt(), 2);
+}
+
+TEST(FramePagamento, ParcelasDoPrazoEscolhido)
+{
+    SaidaInstall inst;
+    inst.linha("fpagto", {{"qtp", 3}, {"intervalo", "30;60;90"}});
+    inst.linha("faturas", {{"nfnr", "15"}, {"serie", "1"}, {"fatnr", "VELHA"}, {"valor", 1.0}});
+    inst.linha("faturas", {{"nfnr", "15"}, {"serie", "2"}, {"fatnr", "OUTRA"}, {"valor", 1.0}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    ASSERT_EQ(w.txtfp->count(), 2);
+    EXPECT_EQ(w.txtfp->itemText(0), QStringLiteral("000|X;Outros"));
+    EXPECT_EQ(w.txtfp->itemText(1), QStringLiteral("003|30;60;90"));
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtdte->setDate(QDate(2024, 1, 10));
+    w.txtCdCli->setText("");
+    w.ValorFaturar = 100;
+
+    w.txtfp->setCurrentIndex(-1);
+    dialogs.expectMsg("Escolha uma forma de pagamento!");
+    w.txtfp_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas where serie = '1'").toInt(), 1);
+
+    w.txtfp->setCurrentIndex(1);
+    w.txtfp_Click();
+    auto rs = inst.banco()->OpenRecordset("select * from faturas where serie = '1' order by dtv");
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs["fatnr"].toString(), QStringLiteral("15A"));
+    EXPECT_EQ(vb::CDate(rs["dtv"].value()), QDate(2024, 2, 9));
+    rs.MoveLast();
+    EXPECT_DOUBLE_EQ(rs["valor"].toDouble(), 33.34);
+    EXPECT_EQ(w.txtVrBol->text(), Moeda(100));
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas where serie = '2'").toInt(), 1);
+}
+
+TEST(FrameInicio, SerieNaoEscolhidaERecusadaETextoDaLinhaGuardado)
+{
+    SaidaInstall inst;
+    Emitente(inst);
+    inst.escreveDados("series.ini", {"001 NOTA FISCAL ELETRONICA", "XYZ SEM NUMERO"});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.Command21_Click();
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+    ASSERT_EQ(w.Combo1->count(), 2);
+    EXPECT_EQ(w.Text4->text(), QStringLiteral("NOTA FISCAL ELETRONI"));
+    // Pressed twice, the list is not doubled.
+    w.Command21_Click();
+    EXPECT_EQ(w.Combo1->count(), 2);
+
+    w.Combo1->setCurrentIndex(1);
+    dialogs.expectMsg("Selecione a serie a NF!");
+    w.Command11_Click();
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+
+    w.Combo1->setCurrentIndex(0);
+    w.txtnfnr->setText("9");
+    w.Command11_Click();
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+TEST(FrameCampos, SaidaAntesDaEmissaoVoltaELimpezaDeTextos)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtdte->setDate(QDate(2024, 5, 2));
+    w.txtdts->setDate(QDate(2024, 5, 2));
+    w.txtdts_LostFocus();  // equal dates pass
+    w.txtdts->setDate(QDate(2024, 5, 1));
+    dialogs.expectMsg("Data de SAÍDA não pode ser menor que a data de emissão!");
+    w.txtdts_LostFocus();
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+
+    w.txtmsg2->setPlainText("Atenção à entrega ");
+    w.LimpaTexto(w.txtmsg2);
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("Atencao a entrega"));
+    w.txtNatOp->setText(" Remessa p/ demonstração");
+    w.LimpaTexto(w.txtNatOp);
+    EXPECT_EQ(w.txtNatOp->text(), QStringLiteral("Remessa p/ demonstracao"));
+
+    w.txtpb->setText("0.000");
+    w.txtpb->setCursorPosition(0);
+    w.txtpb_GotFocus();
+    EXPECT_EQ(w.txtpb->selectedText(), QStringLiteral("0.000"));
+}
+
+TEST(FrameBotoes, JanelasPorNomeEAvisosDoF8)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    QStringList abertas;
+    for (const char* nome : {"frmnfrefeletro", "frmnfrefmod1", "frmNfRefProd", "frmnfrefecf", "frmfaturapedido3"})
+        janelas::Registra(nome, [&abertas, nome] { abertas << nome; });
+    w.Combo3->setCurrentIndex(1);
+    w.Command13_Click();
+    w.Combo3->setCurrentIndex(3);
+    w.Command13_Click();
+    EXPECT_EQ(abertas, QStringList({"frmnfrefmod1", "frmnfrefecf"}));
+
+    w.SSTab1->setTabEnabled(1, true);
+    w.SSTab1->setCurrentIndex(1);
+    dialogs.expectMsg("F8 não pode ser acionado aqui!");
+    w.Command15_Click();
+    w.SSTab1->setCurrentIndex(0);
+    dialogs.expectMsg("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!");
+    w.Command15_Click();
+    inst.escreveDados("imped.ini", {"0"});
+    dialogs.expectMsg("NÃO EXISTE LAYOUT DEFINIDO PARA ESSE CNPJ!");
+    w.Command15_Click();
+    inst.escreveDados("imped.ini", {"2"});
+    w.Command15_Click();
+    EXPECT_EQ(abertas.back(), QStringLiteral("frmfaturapedido3"));
+    janelas::Reinicia();
+}
+
+TEST(FrameBotoes, CupomSemPathCupomECanceladoNaPergunta)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    dialogs.queueInputCancel();
+    w.Command26->click();
+    dialogs.queueInput("5").queueInput("0");
+    dialogs.expectMsg("ARQUIVO PathCupom.ini NÃO ENCONTRADO!");
+    w.Command26->click();
+    inst.escrevePrograma("pathcupom.ini", {inst.root() + "naoexiste.mdb"});
+    dialogs.queueInput("0");
+    dialogs.expectMsg("FALHA AO CONECTA NA BASE DO CUPOM!");
+    w.Command26->click();
+}
+
+TEST(FrameBotoes, ClientePesquisadoAcrescentaOutrasInformacoesAMensagem)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "FULANO"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    janelas::Registra("frmbuscacli", [] {
+        Var.RetornoBusca = 5;
+        Var.OutInfCliente = "ENTREGAR NO DEPOSITO";
+    });
+    w.txtmsg2->setPlainText("MSG");
+    w.cmdBuscaCli_Click();
+    EXPECT_EQ(w.txtNmCli->text(), QStringLiteral("FULANO"));
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("MSG;ENTREGAR NO DEPOSITO"));
+    janelas::Reinicia();
+}
+
+TEST(FrameAtivacao, TravaComOutroProgramaEArquivoDeBloqueio)
+{
+    SaidaInstall inst;
+    inst.escreveDados("nf.ini", {"20", "01 - Layout 1"});
+    const QString comunic = inst.dados() + "comunic/";
+    ASSERT_TRUE(fs::CreateFolder(comunic));
+    {
+        DialogScript dialogs;
+        frmsaida w;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isActivated());
+        EXPECT_TRUE(fs::FileExists(comunic + "bloq.txt"));
+        EXPECT_EQ(Var.LayoutNota, QStringLiteral("01"));
+        EXPECT_TRUE(w.Command21->isEnabled());
+        w.Unload();
+        EXPECT_FALSE(fs::FileExists(comunic + "bloq.txt"));
+    }
+    ASSERT_TRUE(text::WriteAllLines(comunic + "nfe_p.txt", {"x"}));
+    {
+        DialogScript dialogs;
+        dialogs.expectMsg("Erro! Processo em execução por outro usuário!");
+        frmsaida w;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_FALSE(fs::FileExists(comunic + "bloq.txt"));
+    }
+}
+
+TEST(FrameAtivacao, ModoFilaMostraPainelDeInicioEEscDevolveANotaAFila)
+{
+    SaidaInstall inst;
+    inst.escreveDados("nf.ini", {"20", "01 - Layout 1"});
+    inst.linha("nf_controle", {{"nfnr", "15"}, {"serie", "1"}, {"ok", "N"}, {"nmcli", "Iniciada...Emitindo..."}});
+    inst.linha("nf_controle", {{"nfnr", "150"}, {"serie", "1"}, {"ok", "N"}, {"nmcli", "OUTRA"}});
+    Var.FormaEmissao = "1";
+    DialogScript dialogs;
+    frmsaida w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.beeps(), 1) << "no comunic folder: a beep and no interlock";
+    EXPECT_FALSE(w.Command21->isEnabled());
+    EXPECT_TRUE(w.Frame1->isVisible());
+    EXPECT_EQ(w.Combo1->currentText(), QStringLiteral("001 NOTA FISCAL ELETRONICA"));
+
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    Tecla(w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isUnloaded());
+    auto rs = inst.banco()->OpenRecordset("select nmcli from nf_controle order by nfnr");
+    EXPECT_EQ(rs["nmcli"].toString(), QStringLiteral("Aguardando..."));
+    rs.MoveNext();
+    EXPECT_EQ(rs["nmcli"].toString(), QStringLiteral("OUTRA"));
+}

@@ -1,0 +1,91 @@
+// Item entry tests: an installation with a product, its NCM, a sale CFOP and the invoice
+// window open on an invoice of series "001" number "000123".
+#pragma once
+
+#include "invoice/frmsaida.h"
+#include "saida_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVariantMap>
+#include <memory>
+
+struct ItensInstall : SaidaInstall {
+    ItensInstall()
+    {
+        produto({{"cdbarra", "7891"}, {"dspro", "PARAFUSO ÇÃO"}, {"un", "UN"}, {"cdgtin", "7891000100103"},
+                 {"ncm", "73181500"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0},
+                 {"iva", 0}, {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1},
+                 {"cofins", 7.6}, {"peribt", 10}, {"venda", 2.5}, {"qtde", 100}, {"origem", "0"},
+                 {"pesob", 1.5}, {"pesol", 1.25}, {"genero", "73"}, {"cest", "0100100"}});
+        linha("indibt", {{"ncm", "73181500"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
+                         {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
+        cfop("5102", "0 - Saída", "0 - Não", "1 - Sim", "100", "1 - Sim");
+        cfop("6102", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+        cfop("1202", "1 - Entrada", "0 - Não", "0 - Não", "100", "1 - Sim");
+        cfop("5949", "0 - Saída", "0 - Não", "0 - Não", "000", "0 - Não");
+        escreveDados("monitor.ini", {"S - Sim"});
+    }
+
+    qint64 produto(QVariantMap colunas) const { return linha("produtos", colunas); }
+
+    // calc: the ICMS, ST and IPI switches as "1"/"0".
+    void cfop(const QString& codigo, const QString& tipo, const QString& estado, const QString& venda,
+              const QString& calc, const QString& movimenta, const QString& rement = "0 - Não") const
+    {
+        linha("cfops", {{"cfop", codigo}, {"natop", "  NATUREZA " + codigo + " "}, {"tipo", tipo},
+                        {"estado", estado}, {"venda", venda}, {"retrem", "0 - Não"}, {"rement", rement},
+                        {"Icms", calc.mid(0, 1) + " - x"}, {"st", calc.mid(1, 1) + " - x"},
+                        {"ipi", calc.mid(2, 1) + " - x"}, {"movimenta", movimenta}, {"iss", "1 - Sim"},
+                        {"sn", "0"}});
+    }
+
+    double estoque(const QString& codigo) const
+    {
+        return banco()->Scalar("select qtde from produtos where cdbarra = ?", {codigo}).toDouble();
+    }
+    int itens() const { return banco()->Scalar("select count(*) from nf_corpo").toInt(); }
+};
+
+// The window on invoice 001/000123, issuer and recipient in SP, normal regime.
+inline std::unique_ptr<frmsaida> AbreNota()
+{
+    auto w = std::make_unique<frmsaida>();
+    w->Load();
+    Var.LayoutNota = "00";
+    w->txtSerie->setText("001");
+    w->txtnfnr->setText("000123");
+    w->txtform->setText("3");
+    w->txtufemite->setText("SP");
+    w->txtufcli->setText("SP");
+    w->SSTab1->setTabEnabled(1, true);
+    w->SSTab1->setCurrentIndex(1);
+    return w;
+}
+
+// A complete item of the product 7891: 2 units of 2,50 sold with 5102.
+inline void PreencheItem(frmsaida& w, const QString& codigo = "7891", const QString& cfop = "5102")
+{
+    w.txtCdPro->setText(codigo);
+    w.txtcfop->setText(cfop);
+    w.txtQtde->setText("2");
+    w.txtvru->setText("2,50");
+    w.txtvrt->setText("5,00");
+}
+
+// Typed key by key: the field's text changes once per character.
+inline void Digita(QLineEdit* campo, const QString& texto)
+{
+    for (QChar c : texto)
+        campo->insert(QString(c));
+}
+
+inline void Tecla(QWidget* w, Qt::Key tecla)
+{
+    QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}

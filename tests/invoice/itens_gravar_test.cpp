@@ -1,0 +1,442 @@
+#include "itens_fixture.h"
+#include "shell/frmpergunta.h"
+#include "shell/janelas.h"
+
+#include <QDateEdit>
+
+namespace {
+
+QVariantMap Linha(const ItensInstall& inst, const QString& where = "1 = 1")
+{
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where " + where + " order by rowid");
+    QVariantMap m;
+    if (!rs.Eof())
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            m[rs.FieldName(i).toLower()] = rs[i].value();
+    return m;
+}
+
+void Sim(DialogScript& d)
+{
+    d.onModal<frmPergunta>([](frmPergunta& p) {
+        p.cmdSim->click();
+        return 0;
+    });
+}
+
+}  // namespace
+
+TEST(ItensGravar, GravaLinhaMovimentaEstoqueELimpaOsCampos)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->txtdte->setDate(QDate(2024, 5, 3));
+    w->txtdts->setDate(QDate(2024, 5, 4));
+    PreencheItem(*w);
+    w->txtcomplprod->setText("AÇO");
+    w->txtxNPed->setText(" PED1 ");
+    Var.InfAdicionalItem = "OBSERVAÇÃO  ";
+    w->DescontoCupom = "x";
+    w->ProximoItemNF = 3;
+    w->show();
+    w->Command1->click();
+    EXPECT_TRUE(dialogs.messages().empty());
+
+    const auto r = Linha(inst);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(r["nritemnf"].toDouble(), 3);
+    EXPECT_EQ(r["nfnr"].toString(), "000123");
+    EXPECT_EQ(r["serie"].toString(), "001");
+    EXPECT_EQ(r["tipoprod"].toString(), "P");
+    EXPECT_EQ(r["dspro"].toString(), "PARAFUSO CAO ACO");
+    EXPECT_EQ(r["infocompl"].toString(), "OBSERVACAO");
+    EXPECT_EQ(r["xnped"].toString(), "PED1");
+    EXPECT_EQ(r["cf"].toString(), "1 - SIM");
+    EXPECT_EQ(r["cstpis"].toString(), "1");
+    EXPECT_DOUBLE_EQ(r["ppis"].toDouble(), 1.65);
+    EXPECT_NEAR(r["pis"].toDouble(), 0.0825, 1e-12);
+    EXPECT_DOUBLE_EQ(r["bcicms"].toDouble(), 5);
+    EXPECT_NEAR(r["vricms"].toDouble(), 0.9, 1e-12);
+    EXPECT_EQ(r["calcicms"].toString(), "1");
+    EXPECT_EQ(r["calcipi"].toString(), "0");
+    EXPECT_EQ(r["tipop"].toString(), "0");
+    EXPECT_EQ(r["vda"].toString(), "1");
+    EXPECT_EQ(r["dte"].toString(), "2024-05-03");
+    EXPECT_EQ(r["dts"].toString(), "2024-05-04");
+    EXPECT_DOUBLE_EQ(r["vru"].toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(r["qtde"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(r["vrimp"].toDouble(), 0.67);  // 5 x 13,45 %
+    EXPECT_DOUBLE_EQ(r["pibtfed"].toDouble(), 8.45);
+    EXPECT_DOUBLE_EQ(r["vrdesc"].toDouble(), 0);
+    EXPECT_EQ(r["iss"].toDouble(), 0);
+    EXPECT_FALSE(r["iss"].isNull());
+    EXPECT_EQ(r["origem"].toString(), "0");
+    EXPECT_DOUBLE_EQ(r["pesob"].toDouble(), 1.5);
+    EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos where cdbarra = '7891'").toString(),
+              "7891000100103");
+
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_EQ(w->ItemGravado, "S");
+    EXPECT_EQ(w->txtCdPro->text(), "");
+    EXPECT_EQ(w->txtcfop->text(), "");
+    EXPECT_EQ(w->txtvrt->text(), "");
+    EXPECT_EQ(w->CfopTipo, " ");
+    EXPECT_TRUE(w->Command16->isEnabled());
+    EXPECT_FALSE(w->txtCdPro->isReadOnly());
+    EXPECT_EQ(w->focusWidget(), w->txtCdPro);
+}
+
+TEST(ItensGravar, SemComplementoGuardaUmBrancoEDescontoDoCupom)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    w->DescontoCupom = "1,25";
+    w->Command1_Click();
+    const auto r = Linha(inst);
+    EXPECT_EQ(r["dspro"].toString(), "PARAFUSO CAO ");
+    EXPECT_DOUBLE_EQ(r["vrdesc"].toDouble(), 1.25);
+}
+
+// One factor rule for the save and the deletion: the deletion gives back what the save took.
+TEST(ItensGravar, UnidadeDeVendaNaGravacaoENaExclusao)
+{
+    struct Caso {
+        const char* nome;
+        const char* cfop;
+        const char* un;
+        double qtum;
+        double depoisDaGravacao;
+    };
+    const Caso casos[] = {
+        {"caixa de 12, saida", "5102", "CX", 12, 76},
+        {"caixa de 12, entrada", "1202", "CX", 12, 124},
+        {"unidade sem correspondente", "5102", "PC", 12, 98},
+        {"qtum zero", "5102", "CX", 0, 98},
+        {"CFOP sem movimento", "5949", "CX", 12, 100},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ItensInstall inst;
+        inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtum", c.qtum}, {"vr", 30}});
+        DialogScript dialogs;
+        auto w = AbreNota();
+        if (QString(c.cfop) == "1202")
+            w->txtcstpis->setText("1");
+        PreencheItem(*w, "7891", c.cfop);
+        w->txtunpro->setText(c.un);
+        w->Command1_Click();
+        ASSERT_EQ(inst.itens(), 1);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.depoisDaGravacao);
+
+        // The register changes meanwhile: the deletion still gives back what was taken.
+        inst.banco()->Execute("update unidades set qtum = 5");
+        Sim(dialogs);
+        w->DBGrid1->setCurrentCell(0, 0);
+        w->DBGrid1_DblClick();
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    }
+}
+
+TEST(ItensGravar, EstoqueMudaPorIncrementoENaoPerdeOutraEstacao)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    // Another workstation sells 50 after this one looked the product up.
+    inst.banco()->Execute("update produtos set qtde = qtde - 50 where cdbarra = '7891'");
+    w->Command1_Click();
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 48);
+}
+
+TEST(ItensGravar, LinhaQueNaoGravaNaoMexeNoEstoqueNemNoGtin)
+{
+    ItensInstall inst;
+    inst.banco()->Execute("update produtos set cdgtin = 'velho'");
+    inst.banco()->Execute("CREATE TRIGGER recusa BEFORE INSERT ON nf_corpo BEGIN "
+                          "SELECT RAISE(ABORT, 'disco cheio'); END");
+    DialogScript dialogs;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    w->txtcdgtin->setText("7891000100103");
+    dialogs.expectMsg("Erro ao gravar o item");
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos").toString(), "velho");
+    EXPECT_EQ(w->txtCdPro->text(), "7891");  // the clerk keeps the item
+}
+
+TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(frmsaida&, ItensInstall&)> prepara;
+        const char* mensagem;
+        int botoes;
+    };
+    const Caso casos[] = {
+        {"CFOP vazio", [](frmsaida& w, ItensInstall&) { w.txtcfop->setText(""); }, "Dados incompletos!\rCFOP---->0\rCALC---->0\rTpMo---->Falso", 64},
+        {"CST PIS 01", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("01"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST COFINS 3", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("3"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"ANP 0", [](frmsaida& w, ItensInstall&) { w.txtcdanp->setText("0"); }, "Atenção! COD.ANP e/ou UF incorreto!", 48},
+        {"CEST de 6", [](frmsaida& w, ItensInstall&) { w.txtcest->setText("123456"); }, "Atenção! CEST inválido!", 48},
+        {"UN vazia", [](frmsaida& w, ItensInstall&) { w.txtunpro->setText("  "); }, "Erro! Campo UN incorreto!", 48},
+        {"CFOP interestadual no estado", [](frmsaida& w, ItensInstall&) { w.txtcfop->setText("6102"); }, "ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!", 16},
+        {"NCM de 7", [](frmsaida& w, ItensInstall& i) { i.linha("indibt", {{"ncm", "7318150"}}); w.txtncm->setText("7318150"); w.txtperibt->setText("1"); }, "Nomenclatura incorreta!", 16},
+        {"regime 2 com 00", [](frmsaida& w, ItensInstall&) { w.txtform->setText("2"); }, "CSOSN e/ou ST informado incorreto!", 16},
+        {"quantidade", [](frmsaida& w, ItensInstall&) { w.txtQtde->setText("dois"); }, "Quantidade, redução da base de cálculo e/ou IVA incorretos!", 48},
+        {"limite de itens", [](frmsaida&, ItensInstall& i) { i.escreveDados("nf.ini", {"1", "01 - Mod 1"}); i.linha("nf_corpo", {{"nfnr", "000123"}, {"serie", "001"}, {"tipoprod", "S"}}); }, "Quantidade de itens permitido na nf atingido!", 16},
+        {"nf.ini incompleto", [](frmsaida&, ItensInstall& i) { i.escreveDados("nf.ini", {"10"}); }, "nf.ini", 16},
+        {"estoque", [](frmsaida& w, ItensInstall&) { w.txtQtde->setText("101"); }, "Erro! Estoque insuficiente!", 16},
+        {"estoque sem monitor.ini", [](frmsaida& w, ItensInstall& i) { QFile::remove(i.dados() + "monitor.ini"); w.txtQtde->setText("101"); }, "Erro! Estoque insuficiente!", 16},
+        {"IBPT vazio", [](frmsaida& w, ItensInstall&) { w.txtperibt->setText(""); }, "Erro! Percentual de tributos não informado!", 48},
+        {"UF ANP sem codigo", [](frmsaida& w, ItensInstall&) { w.txtufanp->setText("SP"); }, "--- ERRO --- UF ANP PREENCHIDA INCORRETAMENTE!", 48},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ItensInstall inst;
+        inst.banco()->Execute("update produtos set cdgtin = 'velho'");
+        auto w = AbreNota();
+        PreencheItem(*w);
+        w->txtcdgtin->setText("");
+        c.prepara(*w, inst);
+        const int antes = inst.itens();
+        DialogScript dialogs;
+        dialogs.expectMsg(c.mensagem);
+        w->Command1_Click();
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].buttons, c.botoes);
+        EXPECT_EQ(inst.itens(), antes);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos").toString(), "velho");
+        EXPECT_EQ(w->txtCdPro->text(), "7891");
+    }
+}
+
+TEST(ItensGravar, CasosAceitos)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(frmsaida&, ItensInstall&)> prepara;
+    };
+    const Caso casos[] = {
+        {"destinatario no exterior", [](frmsaida& w, ItensInstall&) { w.txtufcli->setText("EX"); w.txtcfop->setText("6102"); w.txtcfop->setText("5102"); }},
+        {"regime 1 com 00 sem pergunta", [](frmsaida& w, ItensInstall&) { w.txtform->setText("1"); w.txticms->setText("0"); }},
+        {"regime 4 com 61", [](frmsaida& w, ItensInstall&) { w.txtform->setText("4"); w.txtST->setText("61"); }},
+        {"regime 2 com 61", [](frmsaida& w, ItensInstall&) { w.txtform->setText("2"); w.txtST->setText("61"); }},
+        {"NCM de 2", [](frmsaida& w, ItensInstall& i) { i.linha("indibt", {{"ncm", "00"}}); w.txtncm->setText("00"); w.txtperibt->setText("0"); }},
+        {"sem controle de estoque", [](frmsaida& w, ItensInstall& i) { i.escreveDados("monitor.ini", {"N - Não"}); w.txtQtde->setText("101"); }},
+        {"layout 00 sem limite", [](frmsaida&, ItensInstall& i) { i.escreveDados("nf.ini", {"0", "00 - NFe"}); }},
+        {"GTIN SEM GTIN", [](frmsaida& w, ItensInstall&) { w.txtcdgtin->setText("SEM GTIN"); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ItensInstall inst;
+        auto w = AbreNota();
+        PreencheItem(*w);
+        c.prepara(*w, inst);
+        DialogScript dialogs;
+        w->Command1_Click();
+        EXPECT_TRUE(dialogs.messages().empty());
+        EXPECT_EQ(inst.itens(), 1);
+    }
+}
+
+TEST(ItensGravar, PerguntasDoGtinDoNcmEDaAliquotaZero)
+{
+    ItensInstall inst;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    DialogScript dialogs;
+    w->txtcdgtin->setText("7891000100104");
+    dialogs.expectMsg("Cod. CEAN --> 7891000100104", dlg::vbNo);
+    w->Command1_Click();
+    EXPECT_EQ(dialogs.messages()[0].buttons, 292);
+    EXPECT_EQ(inst.itens(), 0);
+
+    dialogs.expectMsg("NÃO E UM EAN8", dlg::vbYes).expectMsg("NCM INFORMADO INVALIDO", dlg::vbNo);
+    w->txtncm->setText("73181599");
+    w->Command1_Click();
+    EXPECT_EQ(Var.RespostaSN, "");
+    EXPECT_EQ(inst.itens(), 0);
+
+    w->txtncm->setText("73181500");
+    w->txtcdgtin->setText("");
+    w->txticms->setText("0");
+    dialogs.expectMsg("CST TRIBUTADA COM ALIQUOTA DE ICMS ZERO!", dlg::vbNo);
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 0);
+    dialogs.expectMsg("CST TRIBUTADA COM ALIQUOTA DE ICMS ZERO!", dlg::vbYes);
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 1);
+}
+
+TEST(ItensGravar, CreditoDoSimplesPerguntaAteUmNumeroECancelarDesiste)
+{
+    ItensInstall inst;
+    auto w = AbreNota();
+    w->txtform->setText("1");
+    PreencheItem(*w);
+    w->txtST->setText("101");
+    w->txtvrt->setText("200");
+    DialogScript dialogs;
+    dialogs.queueInput("").queueInput("abc").queueInputCancel();
+    w->Command1_Click();
+    EXPECT_EQ(dialogs.inputs().size(), 3u);
+    EXPECT_EQ(dialogs.inputs()[0].title, "Simples Nacional");
+    EXPECT_EQ(inst.itens(), 0);
+
+    dialogs.queueInput("2,5");
+    w->Command1_Click();
+    const auto r = Linha(inst);
+    EXPECT_DOUBLE_EQ(r["icmsn"].toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(r["vrcred"].toDouble(), 5);
+
+    // Regime 3: no question.
+    PreencheItem(*w);
+    w->txtST->setText("101");
+    w->txtform->setText("3");
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 2);
+}
+
+TEST(ItensGravar, CfopDeServicoDigitadoDepoisNaoMudaOItem)
+{
+    ItensInstall inst;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    w->txtcfopsrv->setText("1202");  // incoming, no sale
+    DialogScript dialogs;
+    w->Command1_Click();
+    const auto r = Linha(inst);
+    EXPECT_EQ(r["tipop"].toString(), "0");
+    EXPECT_EQ(r["vda"].toString(), "1");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+}
+
+TEST(ItensGravar, NotaDeImportacaoAbreADeclaracaoUmaVezPorItem)
+{
+    ItensInstall inst;
+    std::vector<QVariant> itens;
+    janelas::Registra("frmSaidaImportacao", [&] { itens.push_back(Var.RetornoBusca2); });
+    auto w = AbreNota();
+    Var.TipoOperacaoExterior = "I";
+    w->ProximoItemNF = 4;
+    PreencheItem(*w);
+    DialogScript dialogs;
+    w->Command1_Click();
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0].toDouble(), 4);
+    janelas::Reinicia();
+}
+
+TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)
+{
+    ItensInstall inst;
+    const QString arquivo = inst.dados() + "externa.mdb";
+    db::Database::CreateFromSchema(
+        arquivo,
+        "CREATE TABLE produtos (ref TEXT, produto TEXT, un TEXT, cdgtin TEXT, rbc REAL, csosn TEXT,"
+        " Cst TEXT, origem TEXT, ncm TEXT, Icms REAL, pis REAL, cstpis REAL, cofins REAL, cstcf REAL,"
+        " peribt REAL, ipi REAL, iva REAL, pfcp REAL, cdanp TEXT, ufanp TEXT, cest TEXT, qtfm REAL);"
+        "CREATE INDEX p_ref ON produtos (ref);"
+        "INSERT INTO produtos VALUES ('R1', 'EXT', 'UN', '', 0, '102', '00', '0', '73181500', 18, 0,"
+        " 6, 0, 6, 10, 0, 0, 0, NULL, NULL, NULL, 40);");
+    Var.UsaBaseExterna = "S";
+    Var.CaminhoBaseExterna = arquivo;
+    Var.TipoIntegracao = "00";
+    DialogScript dialogs;
+    auto w = AbreNota();
+    PreencheItem(*w, "R1");
+    w->txtcdgtin->setText("7891000100103");
+    w->Command1_Click();
+    ASSERT_EQ(inst.itens(), 1);
+    auto ext = db::OpenDatabase(arquivo);
+    EXPECT_DOUBLE_EQ(ext->Scalar("select qtfm from produtos").toDouble(), 38);
+    EXPECT_EQ(ext->Scalar("select cdgtin from produtos").toString(), "");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+
+    Sim(dialogs);
+    w->DBGrid1->setCurrentCell(0, 0);
+    w->DBGrid1_DblClick();
+    EXPECT_DOUBLE_EQ(ext->Scalar("select qtfm from produtos").toDouble(), 40);
+}
+
+TEST(ItensGravar, ProdutoSemCadastroGravaOItemEAvisaDoEstoque)
+{
+    ItensInstall inst;
+    auto w = AbreNota();
+    PreencheItem(*w);
+    inst.banco()->Execute("update produtos set cdbarra = 'outro'");
+    DialogScript dialogs;
+    dialogs.expectMsg("Não foi possivel atualizar o estoque!");
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 1);
+}
+
+TEST(ItensGravar, ExclusaoDeProdutoPerguntaEApagaSoADeclaracaoDoItem)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->ProximoItemNF = 1;
+    PreencheItem(*w);
+    w->Command1_Click();
+    w->ProximoItemNF = 2;
+    PreencheItem(*w);
+    w->Command1_Click();
+    ASSERT_EQ(inst.itens(), 2);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96);
+    for (int item : {1, 2})
+        inst.linha("nf_importacao", {{"nfnr", "000123"}, {"serie", "001"}, {"cdpro", "7891"}, {"idpro", item}});
+
+    // "<esc> NÃO": nothing changes.
+    QString pergunta;
+    dialogs.onModal<frmPergunta>([&](frmPergunta& p) {
+        pergunta = p.cmdTit->text();
+        p.cmdNao->click();
+        return 0;
+    });
+    w->DBGrid1->setCurrentCell(1, 0);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(pergunta.remove(u'\r'), "EXCLUI O ITEM ABAIXO:\n7891 PARAFUSO CAO ");
+    EXPECT_EQ(inst.itens(), 2);
+
+    Sim(dialogs);
+    w->DBGrid1->setCurrentCell(1, 0);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_EQ(inst.banco()->Scalar("select NrItemNF from nf_corpo").toDouble(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_importacao").toInt(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select idpro from nf_importacao").toDouble(), 1);
+
+    // An empty grid: nothing is asked.
+    w->DBGrid1->setCurrentCell(0, 0);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(inst.itens(), 0);
+    w->DBGrid1_DblClick();
+}
+
+TEST(ItensGravar, ExclusaoDeServicoPergunta)
+{
+    ItensInstall inst;
+    inst.linha("nf_corpo", {{"nfnr", "000123"}, {"serie", "001"}, {"tipoprod", "S"}, {"cdbarra", "S1"}});
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->Data8.Define("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = 'S'", {"001", "000123"});
+    w->Data8.Refresh();
+    w->DBGrid2->setCurrentCell(0, 0);
+    dialogs.expectMsg("Deseja cancelar o item selecionado?", dlg::vbNo);
+    w->DBGrid2_DblClick();
+    EXPECT_EQ(dialogs.messages().back().buttons, 292);
+    EXPECT_EQ(inst.itens(), 1);
+    dialogs.expectMsg("Deseja cancelar o item selecionado?", dlg::vbYes);
+    w->DBGrid2_DblClick();
+    EXPECT_EQ(inst.itens(), 0);
+}

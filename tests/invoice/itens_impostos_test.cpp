@@ -1,0 +1,125 @@
+#include "invoice/impostos_item.h"
+#include "saida_fixture.h"
+
+using saida::CalculaImpostosItem;
+using saida::EntradaImpostosItem;
+
+namespace {
+EntradaImpostosItem Item(double v, double a, double r, const QString& calc, const QString& st,
+                         const QString& rement = "0")
+{
+    EntradaImpostosItem e;
+    e.valor = v;
+    e.aliqIcms = a;
+    e.reducao = r;
+    e.calculo = calc;
+    e.situacao = st;
+    e.reduzBaseSt = rement;
+    return e;
+}
+}  // namespace
+
+TEST(ItensImpostos, ExemplosDoCalculo)
+{
+    struct Caso {
+        const char* nome;
+        EntradaImpostosItem e;
+        double bcicms, vricms, pfcp, vfcp, vripi, bcicmsst, vricmsst, icmsProprio;
+    };
+    auto comFcp = Item(100, 18, 0, "100", "00");
+    comFcp.aliqFcp = 2;
+    auto st = Item(100, 18, 0, "111", "10");
+    st.aliqIpi = 10;
+    st.iva = 40;
+    auto stReduzida = st;
+    stReduzida.reducao = 40;
+    stReduzida.reduzBaseSt = "1";
+    auto simplesComSt = Item(100, 18, 0, "110", "102");
+    simplesComSt.iva = 40;
+    auto semIcmsComSt = Item(100, 18, 0, "010", "10");
+    semIcmsComSt.iva = 40;
+    auto ivaZero = Item(100, 18, 0, "110", "10");
+    auto reducaoComFcp = Item(100, 18, 40, "100", "20");
+    reducaoComFcp.aliqFcp = 2;
+    auto ipiSemFlag = Item(100, 18, 0, "10x", "00");
+    ipiSemFlag.aliqIpi = 10;
+    auto ipiFlagCurta = Item(100, 18, 0, "10", "00");
+    ipiFlagCurta.aliqIpi = 10;
+    const Caso casos[] = {
+        {"V100 A18 00", Item(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
+        {"com FCP 2", comFcp, 100, 18, 2, 2, 0, 0, 0, 18},
+        {"R40 20", Item(100, 18, 40, "100", "20"), 60, 10.8, 0, 0, 0, 0, 0, 10.8},
+        {"R40 com FCP sobre a base reduzida", reducaoComFcp, 60, 10.8, 2, 1.2, 0, 0, 0, 10.8},
+        {"102 sem ICMS proprio", Item(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"I10 M40 ST", st, 100, 18, 0, 0, 10, 154, 9.72, 18},
+        {"rement 1 com R40", stReduzida, 60, 10.8, 0, 0, 10, 98, 6.84, 10.8},
+        {"102 com ST deduz O", simplesComSt, 0, 0, 0, 0, 0, 140, 7.2, 18},
+        {"flag ICMS 0 com ST", semIcmsComSt, 0, 0, 0, 0, 0, 140, 25.2, 0},
+        {"IVA 0 sem ST", ivaZero, 100, 18, 0, 0, 0, 0, 0, 18},
+        {"flag ICMS 1 aliquota 0", Item(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
+        {"IPI com flag nao numerica", ipiSemFlag, 100, 18, 0, 0, 0, 0, 0, 18},
+        {"IPI sem terceiro flag", ipiFlagCurta, 100, 18, 0, 0, 0, 0, 0, 18},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto t = CalculaImpostosItem(c.e);
+        EXPECT_NEAR(t.bcicms, c.bcicms, 1e-9);
+        EXPECT_NEAR(t.vricms, c.vricms, 1e-9);
+        EXPECT_NEAR(t.pfcp, c.pfcp, 1e-9);
+        EXPECT_NEAR(t.vfcp, c.vfcp, 1e-9);
+        EXPECT_NEAR(t.vripi, c.vripi, 1e-9);
+        EXPECT_NEAR(t.bcicmsst, c.bcicmsst, 1e-9);
+        EXPECT_NEAR(t.vricmsst, c.vricmsst, 1e-9);
+        EXPECT_NEAR(t.icmsProprio, c.icmsProprio, 1e-9);
+    }
+}
+
+TEST(ItensImpostos, PisCofinsEIbpt)
+{
+    EntradaImpostosItem e = Item(100, 0, 0, "000", "00");
+    e.aliqPis = 1.65;
+    e.aliqCofins = 7.6;
+    e.percIbpt = 31.45;
+    auto t = CalculaImpostosItem(e);
+    EXPECT_NEAR(t.pis, 1.65, 1e-12);
+    EXPECT_NEAR(t.cofins, 7.6, 1e-12);
+    EXPECT_DOUBLE_EQ(t.vrimp, 31.45);
+    // Amounts in cents round half away from zero; PIS stays unrounded.
+    e.valor = 0.5;
+    e.percIbpt = 1;
+    e.aliqPis = 1;
+    t = CalculaImpostosItem(e);
+    EXPECT_DOUBLE_EQ(t.vrimp, 0.01);
+    EXPECT_DOUBLE_EQ(t.pis, 0.005);
+}
+
+// The totals' recomputations read the stored row: the same item gives the same taxes.
+TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
+{
+    SaidaInstall inst;
+    inst.linha("nf_corpo", {{"vrt", 100}, {"rbcicms", 40}, {"Icms", 18}, {"pfcp", 2}, {"ipi", 10},
+                            {"iva", 40}, {"PPIS", 1.65}, {"PCOFINS", 7.6}, {"peribt", 10},
+                            {"calcicms", "1"}, {"calcst", "1"}, {"calcipi", "1"}, {"st", "10"},
+                            {"rement", "1"}});
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+    const auto e = saida::EntradaDaLinha(rs);
+    auto direto = Item(100, 18, 40, "111", "10", "1");
+    direto.aliqFcp = 2;
+    direto.aliqIpi = 10;
+    direto.iva = 40;
+    direto.aliqPis = 1.65;
+    direto.aliqCofins = 7.6;
+    direto.percIbpt = 10;
+    const auto a = CalculaImpostosItem(e), b = CalculaImpostosItem(direto);
+    EXPECT_DOUBLE_EQ(a.vricmsst, b.vricmsst);
+    EXPECT_DOUBLE_EQ(a.vfcp, b.vfcp);
+    EXPECT_DOUBLE_EQ(a.cofins, b.cofins);
+
+    rs.Edit();
+    saida::GravaImpostos(rs, a, saida::Imposto::Icms | saida::Imposto::St);
+    rs.Update();
+    rs.Requery();
+    EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), 60);
+    EXPECT_DOUBLE_EQ(rs["bcicmsst"].toDouble(), 98);
+    EXPECT_DOUBLE_EQ(rs["vripi"].toDouble(), 0);  // not asked for
+}

@@ -1,0 +1,114 @@
+#include "invoice/chave_acesso.h"
+
+#include <gtest/gtest.h>
+
+using saida::DadosChave;
+
+namespace {
+
+DadosChave Exemplo()
+{
+    DadosChave d;
+    d.cUF = "35";
+    d.data = QDate(2026, 12, 12);
+    d.cnpj = "12345678000195";
+    d.serie = "1";
+    d.numero = "27";
+    return d;
+}
+
+}  // namespace
+
+TEST(ChaveAcesso, ExemploCompletoDaChave)
+{
+    QString erro;
+    const auto chave = saida::MontaChaveAcesso(Exemplo(), &erro);
+    ASSERT_TRUE(chave) << erro.toStdString();
+    EXPECT_EQ(*chave, "35261212345678000195550010000000271122026124");
+    EXPECT_TRUE(saida::ChaveAcessoValida(*chave));
+    // Built twice from the same data: the same key.
+    EXPECT_EQ(*saida::MontaChaveAcesso(Exemplo()), *chave);
+}
+
+TEST(ChaveAcesso, DigitoPorRestoDaSoma)
+{
+    const QString zeros(43, u'0');
+    struct Caso {
+        QString corpo;
+        int digito;
+    };
+    QString resto2 = zeros, resto1 = zeros, resto0 = zeros;
+    resto2[42] = u'1';  // sum 2 -> 11 - 2 = 9
+    resto1[42] = u'6';  // sum 12 -> remainder 1 -> 10 -> 0
+    resto0[41] = u'1';  // weight 3 at position 42...
+    resto0[40] = u'2';  // ...and 4 at 41: 3 + 8 = 11 -> remainder 0 -> 11 -> 0
+    const Caso casos[] = {{zeros, 0}, {resto2, 9}, {resto1, 0}, {resto0, 0}};
+    for (const auto& c : casos)
+        EXPECT_EQ(saida::DigitoVerificadorChave(c.corpo), c.digito) << c.corpo.toStdString();
+    // A non-digit counts 0, as does a position beyond a short text.
+    QString comLetra = resto2;
+    comLetra[0] = u'X';
+    EXPECT_EQ(saida::DigitoVerificadorChave(comLetra), 9);
+    EXPECT_EQ(saida::DigitoVerificadorChave("1"), 11 - 4);
+}
+
+TEST(ChaveAcesso, CamposPreenchidosComZerosEDataMesAnoDia)
+{
+    DadosChave d = Exemplo();
+    d.data = QDate(2026, 3, 5);
+    const QString chave = *saida::MontaChaveAcesso(d);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(2, 4), "2603");
+    EXPECT_EQ(chave.mid(22, 3), "001");
+    EXPECT_EQ(chave.mid(25, 9), "000000027");
+    EXPECT_EQ(chave.mid(34, 1), "1");
+    EXPECT_EQ(chave.mid(35, 8), "03202605");
+    EXPECT_TRUE(saida::ChaveAcessoValida(chave));
+}
+
+TEST(ChaveAcesso, RecusaPartesDeFormaErrada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(DadosChave&)> muda;
+    };
+    const Caso casos[] = {
+        {"uf de um digito", [](DadosChave& d) { d.cUF = "3"; }},
+        {"uf com letras", [](DadosChave& d) { d.cUF = "SP"; }},
+        {"uf vazia", [](DadosChave& d) { d.cUF = ""; }},
+        {"cnpj pontuado", [](DadosChave& d) { d.cnpj = "12.345.678/0001-95"; }},
+        {"cnpj de 13 digitos", [](DadosChave& d) { d.cnpj = "1234567800019"; }},
+        {"cnpj vazio", [](DadosChave& d) { d.cnpj = ""; }},
+        {"serie acima de 999", [](DadosChave& d) { d.serie = "1000"; }},
+        {"serie com letra", [](DadosChave& d) { d.serie = "A"; }},
+        {"numero de 10 digitos", [](DadosChave& d) { d.numero = "1000000000"; }},
+        {"numero vazio", [](DadosChave& d) { d.numero = ""; }},
+        {"numero negativo", [](DadosChave& d) { d.numero = "-5"; }},
+        {"data invalida", [](DadosChave& d) { d.data = QDate(); }},
+    };
+    for (const auto& c : casos) {
+        DadosChave d = Exemplo();
+        c.muda(d);
+        QString erro;
+        EXPECT_FALSE(saida::MontaChaveAcesso(d, &erro)) << c.nome;
+        EXPECT_FALSE(erro.isEmpty()) << c.nome;
+    }
+}
+
+TEST(ChaveAcesso, ValidaChaveDigitadaETrocaTipoDeEmissao)
+{
+    const QString chave = "35261212345678000195550010000000271122026124";
+    EXPECT_FALSE(saida::ChaveAcessoValida("35261212345678000195550010000000271122026125"));
+    EXPECT_FALSE(saida::ChaveAcessoValida(chave.left(43)));
+    EXPECT_FALSE(saida::ChaveAcessoValida(chave.left(43) + "X"));
+
+    const QString contingencia = saida::ChaveComTipoEmissao(chave, "2");
+    ASSERT_EQ(contingencia.size(), 44);
+    EXPECT_EQ(contingencia.mid(34, 1), "2");
+    EXPECT_EQ(contingencia.left(34), chave.left(34));
+    EXPECT_TRUE(saida::ChaveAcessoValida(contingencia));
+    DadosChave d = Exemplo();
+    d.tpEmis = "2";
+    EXPECT_EQ(contingencia, *saida::MontaChaveAcesso(d));
+    EXPECT_EQ(saida::ChaveComTipoEmissao(chave.left(43), "2"), "");
+}

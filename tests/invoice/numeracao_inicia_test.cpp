@@ -1,0 +1,204 @@
+#include "invoice/chave_acesso.h"
+#include "invoice/frmsaida.h"
+#include "nfe/frmnfe.h"
+#include "platform/clock.h"
+#include "saida_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+namespace {
+
+// A company that can issue, a clock fixed on another day than the invoice date.
+struct Inicio : SaidaInstall {
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 10), QTime(9, 30, 0))};
+    Inicio()
+    {
+        banco()->Execute("update empresa set cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?",
+                         {"35", "12345678000195", "3550308", "1058"});
+        Var.UsuarioLogado = "MARIA";
+        Var.FormaEmissao = "0";
+        Var.ModoIntegracao = "N";
+    }
+    // The window with the series line chosen, as "Iniciar" leaves it.
+    void prepara(frmsaida& w, const QString& linha = "001 NOTA FISCAL ELETRONICA")
+    {
+        w.Load();
+        w.Combo1->clear();
+        w.Combo1->addItem(linha);
+        w.Combo1->setCurrentIndex(0);
+        w.Text4->setText(linha.mid(4, 20).trimmed());
+        w.txtSerie->clear();
+        w.txtnfnr->clear();
+    }
+    int linhasControle() const { return banco()->Scalar("select count(*) from nf_controle").toInt(); }
+};
+
+QString ChaveEsperada(frmsaida& w)
+{
+    saida::DadosChave d;
+    d.cUF = "35";
+    d.cnpj = "12345678000195";
+    d.data = w.txtdte->date();
+    d.serie = w.txtSerie->text();
+    d.numero = w.txtnfnr->text();
+    return *saida::MontaChaveAcesso(d);
+}
+
+}  // namespace
+
+TEST(IniciaNota, SerieSemNotasRecebeNumeroUmELinhaAberta)
+{
+    Inicio inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.prepara(w);
+    w.txtdte->setDate(QDate(2026, 6, 1));
+    w.IniciaNota();
+
+    EXPECT_EQ(w.txtnfnr->text(), "1");
+    EXPECT_EQ(w.txtSerie->text(), "1");
+    auto rs = inst.banco()->OpenRecordset("select * from nf_controle");
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs["nfnr"].toString(), "1");
+    EXPECT_EQ(rs["serie"].toString(), "1");
+    EXPECT_EQ(rs["ok"].toString(), "N");
+    EXPECT_EQ(rs["nmcli"].toString(), "Iniciada...Emitindo...");
+    EXPECT_EQ(rs["operador"].toString(), "MARIA");
+    EXPECT_EQ(rs["tipo"].toString(), "NOTA FISCAL ELETRONI");  // characters 5 to 24 of the line
+    // The day the number was taken, not the invoice date.
+    EXPECT_EQ(rs["dte"].toString(), "2026-05-10");
+    EXPECT_EQ(rs["hora"].toString(), "09:30:00");
+    // The key of the number just taken, with the series as 001 and the company codes shared.
+    EXPECT_EQ(w.txtchave->text(), ChaveEsperada(w));
+    EXPECT_EQ(w.txtchave->text().mid(22, 3), "001");
+    EXPECT_EQ(Var.CodUF, "35");
+    EXPECT_EQ(Var.CodMunicipio, "3550308");
+    EXPECT_EQ(Var.CodPais, "1058");
+    EXPECT_EQ(w.Data10.RecordSource(), "select * from nf_controle order by nfnr,serie");
+}
+
+TEST(IniciaNota, MaiorNumeroMaisUmMesmoForaDaOrdemDeTexto)
+{
+    Inicio inst;
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "9"}, {"ok", "S"}});
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "10"}, {"ok", "S"}});
+    inst.linha("nf_controle", {{"serie", "2"}, {"nfnr", "70"}, {"ok", "S"}});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.prepara(w);
+    w.IniciaNota();
+    EXPECT_EQ(w.txtnfnr->text(), "11");
+    EXPECT_EQ(inst.linhasControle(), 4);
+}
+
+TEST(IniciaNota, NotaEmAbertoNaSerieOfereceContinuar)
+{
+    for (int resposta : {dlg::vbYes, dlg::vbNo}) {
+        Inicio inst;
+        inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "8"}, {"ok", "N"}});
+        inst.linha("nf_controle", {{"serie", "2"}, {"nfnr", "3"}, {"ok", "N"}});
+        DialogScript dialogs;
+        dialogs.expectMsg("A N.F. 8 serie 1 está em aberto!\rDeseja Continuar a Emissão da NF?", resposta);
+        frmsaida w;
+        inst.prepara(w);
+        w.IniciaNota();
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion);
+        EXPECT_EQ(dialogs.messages()[0].title, "ATENÇÃO");
+        if (resposta == dlg::vbYes) {
+            EXPECT_EQ(w.txtnfnr->text(), "8");
+            EXPECT_EQ(w.txtSerie->text(), "1");
+        } else {
+            EXPECT_EQ(w.txtnfnr->text(), "");
+            EXPECT_EQ(w.txtSerie->text(), "");
+        }
+        EXPECT_TRUE(w.txtnfnr->isEnabled());
+        EXPECT_TRUE(w.txtSerie->isEnabled());
+        EXPECT_EQ(inst.linhasControle(), 2) << "no number is taken";
+    }
+}
+
+TEST(IniciaNota, FilaDeEmissaoPermiteVariasAbertas)
+{
+    Inicio inst;
+    Var.FormaEmissao = "1";
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "8"}, {"ok", "N"}});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.prepara(w);
+    w.IniciaNota();
+    EXPECT_EQ(w.txtnfnr->text(), "9");
+    EXPECT_EQ(inst.linhasControle(), 2);
+}
+
+TEST(IniciaNota, ModoIntegracaoLigaPedidoEAchaCliente)
+{
+    Inicio inst;
+    Var.ModoIntegracao = "I";
+    Var.IdRequisicao = "123";
+    Var.CpfCnpjRequisicao = "12345678000195";
+    const qint64 cdcli = inst.linha("clientes", {{"tipo", "C"}, {"nmcli", "CLIENTE SA"}, {"cpf", "12.345.678/0001-95"}});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.prepara(w);
+    w.txtdte->setDate(QDate(2026, 6, 1));
+    w.IniciaNota();
+
+    EXPECT_EQ(Var.SerieRequisicao, "1");
+    EXPECT_EQ(Var.NumeroRequisicao, "1");
+    EXPECT_EQ(Var.StatusRequisicao, "P");
+    EXPECT_EQ(Var.CpfCnpjRequisicao, "12.345.678/0001-95");
+    EXPECT_EQ(w.txtCdCli->text(), QString::number(cdcli));
+    EXPECT_EQ(dialogs.beeps(), 0);
+    auto controle = inst.banco()->OpenRecordset("select * from nf_controle");
+    EXPECT_EQ(controle["nmcli"].toString(), "Emitindo.. Op.Retaguarda");
+    EXPECT_EQ(controle["operador"].toString(), "123");
+    auto ped = inst.banco()->OpenRecordset("select * from nf_pedido");
+    ASSERT_FALSE(ped.Eof());
+    EXPECT_EQ(ped["nrv"].toString(), "123");
+    EXPECT_EQ(ped["nfnr"].toString(), "1");
+    EXPECT_EQ(ped["serie"].toString(), "1");
+    EXPECT_EQ(ped["dtnf"].toString(), db::DateIso(w.txtdte->date()));
+    ped.MoveNext();
+    EXPECT_TRUE(ped.Eof());
+}
+
+TEST(IniciaNota, ClienteDaLinhaDeComandoNaoCadastradoSoApita)
+{
+    Inicio inst;
+    Var.ModoIntegracao = "I";
+    Var.IdRequisicao = "123";
+    Var.CpfCnpjRequisicao = "11222333000181";
+    DialogScript dialogs;
+    frmsaida w;
+    inst.prepara(w);
+    w.IniciaNota();
+    EXPECT_EQ(w.txtnfnr->text(), "1");
+    EXPECT_EQ(w.txtCdCli->text(), "");
+    EXPECT_EQ(dialogs.beeps(), 1);
+}
+
+TEST(GeraChaveAcesso, EscreveNoMonitorAbertoERecusaCnpjPontuado)
+{
+    Inicio inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("27");
+    w.txtdte->setDate(QDate(2026, 12, 12));
+    {
+        frmnfe monitor;
+        w.GeraChaveAcesso();
+        EXPECT_EQ(w.txtchave->text(), "35261212345678000195550010000000271122026124");
+        EXPECT_EQ(monitor.txtchave->text(), w.txtchave->text());
+    }
+
+    inst.banco()->Execute("update empresa set cpf = ?", {"12.345.678/0001-95"});
+    dialogs.expectMsg("NÃO FOI POSSÍVEL GERAR A CHAVE DE ACESSO!");
+    w.GeraChaveAcesso();
+    EXPECT_EQ(w.txtchave->text(), "") << "no malformed key is left in the field";
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+}

@@ -1,0 +1,213 @@
+// The totals of an invoice and the spreading of an amount, without the window.
+#include "invoice/totais_nota.h"
+
+#include <gtest/gtest.h>
+
+using totais::LinhaProduto;
+using totais::LinhaServico;
+
+namespace {
+
+LinhaProduto Produto(double vrt, double nr = 0)
+{
+    LinhaProduto p;
+    p.qtde = 1;
+    p.vrt = vrt;
+    p.cf = QStringLiteral("1 - Sim");
+    p.vda = QStringLiteral("1");
+    if (nr > 0)
+        p.nrItem = nr;
+    return p;
+}
+
+}  // namespace
+
+TEST(TotaisCalculo, ExemploDeDuasLinhasComIpiFreteEValorForaDoTotal)
+{
+    LinhaProduto a = Produto(100, 1);
+    a.vripi = 10;
+    a.vrfrete = 5;
+    LinhaProduto b = Produto(50, 2);
+    b.cf = QStringLiteral("0 - Não");
+    totais::Entradas e;
+    e.form = QStringLiteral("3");
+    const auto r = totais::CalculaTotais({a, b}, {}, e);
+    ASSERT_TRUE(r.completo);
+    EXPECT_EQ(r.vrtlprod, QStringLiteral("R$ 150,00"));
+    EXPECT_EQ(r.vrtlprodf, QStringLiteral("R$ 100,00"));
+    EXPECT_EQ(r.vrnf, QStringLiteral("R$ 115,00"));
+    EXPECT_EQ(r.vrfatura, QStringLiteral("115"));
+    EXPECT_DOUBLE_EQ(r.valorFaturar, 115);
+    EXPECT_EQ(r.litemprod, QStringLiteral("2"));
+    EXPECT_EQ(r.vrf, QStringLiteral("R$ 5,00"));
+    EXPECT_DOUBLE_EQ(r.proxNrItem, 3);
+    // Regime 3: the statements are left alone.
+    EXPECT_TRUE(r.text5.isEmpty());
+    EXPECT_TRUE(r.text6.isEmpty());
+
+    // A row that is no sale is taken off the amount to be billed.
+    b.vda = QStringLiteral("0");
+    EXPECT_EQ(totais::CalculaTotais({a, b}, {}, e).vrfatura, QStringLiteral("65"));
+}
+
+TEST(TotaisCalculo, DestinatarioNoExteriorSomaOIcmsEServicosEntramNoTotal)
+{
+    LinhaProduto a = Produto(200, 1);
+    a.vricms = 36;
+    a.vrdesc = 10;
+    LinhaServico s;
+    s.vrt = 30;
+    s.vriss = 1.5;
+    s.vrdesc = 2;
+    s.vda = QStringLiteral("1");
+    totais::Entradas e;
+    const auto pais = totais::CalculaTotais({a}, {s}, e);
+    e.ufcli = QStringLiteral(" EX ");
+    const auto ex = totais::CalculaTotais({a}, {s}, e);
+    EXPECT_EQ(pais.vrnf, QStringLiteral("R$ 218,00"));  // 200 + 30 - 12
+    EXPECT_EQ(ex.vrnf, QStringLiteral("R$ 254,00"));
+    EXPECT_EQ(pais.vrdesc, QStringLiteral("R$ 12,00"));
+    EXPECT_EQ(pais.vrtlsrv, QStringLiteral("R$ 30,00"));
+    EXPECT_EQ(pais.vrtlsrvf, pais.vrtlsrv);
+    EXPECT_EQ(pais.vriss, QStringLiteral("R$ 1,50"));
+    EXPECT_EQ(pais.litemprod, QStringLiteral("1"));  // services are not counted
+}
+
+TEST(TotaisCalculo, NotaVaziaMostraZerosEProximoItemUm)
+{
+    totais::Entradas e;
+    const auto r = totais::CalculaTotais({}, {}, e);
+    EXPECT_EQ(r.litemprod, QStringLiteral("0"));
+    EXPECT_EQ(r.lqtdeprod, QStringLiteral("0"));
+    EXPECT_EQ(r.vrfatura, QStringLiteral("0"));
+    EXPECT_EQ(r.vrnf, QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(r.vrtlprod, QStringLiteral("R$ 0,00"));
+    EXPECT_DOUBLE_EQ(r.proxNrItem, 1);
+    EXPECT_DOUBLE_EQ(r.valorFaturar, 0);
+}
+
+TEST(TotaisCalculo, ProximoItemSegueONumeroDaUltimaLinha)
+{
+    totais::Entradas e;
+    EXPECT_DOUBLE_EQ(totais::CalculaTotais({Produto(10, 7)}, {}, e).proxNrItem, 8);
+    EXPECT_DOUBLE_EQ(totais::CalculaTotais({Produto(10)}, {}, e).proxNrItem, 1);
+}
+
+TEST(TotaisCalculo, DeclaracoesDoSimplesNacional)
+{
+    LinhaProduto a = Produto(500, 1);
+    a.vrcred = 12.5;
+    a.icmSN = 1.25;
+    totais::Entradas e;
+    e.form = QStringLiteral("1");
+    e.msg2 = QStringLiteral("  PEDIDO 10 ");
+    auto r = totais::CalculaTotais({a}, {}, e);
+    EXPECT_EQ(r.text5, totais::kOptanteSimples);
+    EXPECT_EQ(r.text6, QStringLiteral("PEDIDO 10II - PERMITE O APROVEITAMENTO DO CREDITO DE ICMS NO "
+                                      "VALOR DE R$ 12,50 ,CORRESPONDENTE A ALIQUOTA DE 1,25% NOS "
+                                      "TERMOS DO ART.23 DA LC 123.;"));
+    EXPECT_DOUBLE_EQ(r.valorCreditoSN, 12.5);
+
+    e.form = QStringLiteral("3");
+    e.text5 = QStringLiteral("antes5");
+    e.text6 = QStringLiteral("antes6");
+    r = totais::CalculaTotais({a}, {}, e);
+    EXPECT_EQ(r.text5, QStringLiteral("antes5"));
+    EXPECT_EQ(r.text6, QStringLiteral("antes6"));
+
+    // Regime 4 without credit: with ICMS the second line stays, without it says no credit.
+    LinhaProduto b = Produto(100, 1);
+    b.vricms = 18;
+    e.form = QStringLiteral("4");
+    e.text7 = QStringLiteral("antes7");
+    r = totais::CalculaTotais({b}, {}, e);
+    EXPECT_EQ(r.text5, totais::kOptanteSimples);
+    EXPECT_EQ(r.text6, QStringLiteral("antes6"));
+    EXPECT_TRUE(r.text7.isEmpty());
+    b.vricms = 0;
+    EXPECT_EQ(totais::CalculaTotais({b}, {}, e).text6, totais::kNaoGeraCredito);
+}
+
+TEST(TotaisCalculo, GtinInvalidoParaACorridaSemPerderONumeroDoProximoItem)
+{
+    LinhaProduto a = Produto(10, 1);
+    a.cdgtin = QStringLiteral("SEM GTIN");
+    LinhaProduto b = Produto(20, 2);
+    b.cdgtin = QStringLiteral("7891234567890");  // wrong check digit
+    b.dspro = QStringLiteral("PARAFUSO");
+    LinhaProduto c = Produto(30, 3);
+    c.cdgtin = QStringLiteral("7891000315507");
+    totais::Entradas e;
+    e.valorFaturar = 99;
+    const auto r = totais::CalculaTotais({a, b, c}, {}, e);
+    EXPECT_FALSE(r.completo);
+    EXPECT_EQ(r.dsproGtinInvalido, QStringLiteral("PARAFUSO"));
+    EXPECT_EQ(r.avisosSemGtin, 1);
+    EXPECT_DOUBLE_EQ(r.proxNrItem, 4);
+    EXPECT_DOUBLE_EQ(r.valorFaturar, 99);  // the previous run's
+
+    b.cdgtin = QStringLiteral("7891000315507");
+    EXPECT_TRUE(totais::CalculaTotais({a, b, c}, {}, e).completo);
+}
+
+TEST(TotaisCalculo, PesosSaoEscritosForaDaAbaDeTransporte)
+{
+    LinhaProduto a = Produto(10, 1);
+    a.qtde = 3;
+    a.pesob = 1.5;
+    a.pesol = 0.1;
+    totais::Entradas e;
+    auto r = totais::CalculaTotais({a}, {}, e);
+    EXPECT_TRUE(r.escrevePesos);
+    EXPECT_EQ(r.pb, QStringLiteral("4,5"));
+    EXPECT_EQ(r.pl, QStringLiteral("0,3"));
+    e.abaTransporte = true;
+    EXPECT_FALSE(totais::CalculaTotais({a}, {}, e).escrevePesos);
+}
+
+TEST(TotaisCalculo, RateioSomaOValorInformado)
+{
+    struct Caso {
+        double valor;
+        std::vector<double> pesos;
+        std::vector<double> esperado;
+    };
+    const std::vector<Caso> casos = {
+        {100, {3000}, {100}},                        // not 99.90
+        {10, {1000, 1000, 1000}, {3.33, 3.33, 3.34}},  // not 9.90 in all
+        {100, {0, 600, 400, 0}, {0, 60, 40, 0}},
+        {0, {100, 200}, {0, 0}},
+        {-10, {1, 1, 1}, {-3.33, -3.33, -3.34}},
+        {50, {0, 0}, {0, 0}},                        // nothing to spread over
+    };
+    for (const Caso& c : casos) {
+        const auto r = totais::Rateia(c.valor, c.pesos);
+        ASSERT_EQ(r.size(), c.esperado.size());
+        for (size_t i = 0; i < r.size(); ++i)
+            EXPECT_NEAR(r[i], c.esperado[i], 1e-9) << c.valor << " item " << i;
+    }
+}
+
+TEST(TotaisCalculo, SegundaRotinaAvisaNoLimiteDeItensEEscreveOCredito)
+{
+    std::vector<LinhaProduto> produtos(30, Produto(10, 1));
+    std::vector<LinhaServico> servicos(20);
+    totais::EntradasRecalculo e;
+    e.limite = QStringLiteral("50");
+    EXPECT_TRUE(totais::RecalculaTotais(produtos, servicos, e).limiteAtingido);
+    servicos.pop_back();
+    auto r = totais::RecalculaTotais(produtos, servicos, e);
+    EXPECT_FALSE(r.limiteAtingido);
+    EXPECT_EQ(r.servicos, 19);
+    EXPECT_TRUE(r.text7.isEmpty());
+
+    // Other expenses count once in the total: 300 + 5 + 2 (freight) = 307.
+    e.outrasDesp = 5;
+    e.frete = 2;
+    produtos[0].vrcred = 3;
+    produtos[0].icmSN = 2;
+    r = totais::RecalculaTotais(produtos, {}, e);
+    EXPECT_EQ(r.vrnf, QStringLiteral("R$ 307,00"));
+    EXPECT_TRUE(r.text7.startsWith(QStringLiteral("III - PERMITE")));
+    EXPECT_TRUE(r.text7.contains(QStringLiteral("R$ 3,00 ,CORRESPONDENTE A ALIQUOTA DE 2%")));
+}

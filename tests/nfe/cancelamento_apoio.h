@@ -1,0 +1,98 @@
+// What the cancellation tests share: an installation with the signing monitor's folders and
+// its stand-in answering cancellations, the issuer, an authorised invoice with its items and
+// products, and its authorised archive.
+#pragma once
+
+#include "emissao_apoio.h"
+#include "nfe/cancelamento.h"
+#include "nfe/frmnfcancela.h"
+#include "standin_uninfe_cancelamento.h"
+
+#include <QPushButton>
+
+namespace cancela {
+
+using emissao::kChave;
+inline const QString kProtocolo = QStringLiteral("135240000012345");
+inline const QString kJustificativa = QStringLiteral("ERRO NA DIGITAÇÃO DO CLIENTE");
+
+class Base {
+public:
+    Base()
+    {
+        standin::RegistraCancelamento(*e.monitor);
+        auto b = e.inst.banco();
+        b->Execute("delete from empresa");
+        b->Execute("insert into empresa (nmemp, cpf, cdUF) values ('EMITENTE', '12345678000195', '35')");
+        Var.Ambiente = QStringLiteral("2");
+        Var.HorarioVerao = QStringLiteral("0");
+        e.inst.escreveDados("nf.ini", {"01 - Modelo 1", "00 - NFe"});
+    }
+
+    // Invoice 123 of series 1, authorised on 06/05/2024: two units of product A (moved stock),
+    // 2.5 of product B (moved), one of product C (did not move) and a service; its archive
+    // in the month folder 052024 holds the protocol.
+    void notaAutorizada(const QString& ok = QStringLiteral("S"), bool arquivo = true)
+    {
+        auto b = e.inst.banco();
+        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, RG, rua, NRCLI, bairro, cep, cidade, "
+                   "uf, fone, dte, ok, processada, st) values ('123', '1', ?, 7, 'CLIENTE TESTE LTDA', "
+                   "'12.345.678/0001-95', 'ISENTO', 'RUA DAS FLORES', '100', 'CENTRO', '13000-000', 'CAMPINAS', "
+                   "'SP', '(19) 3333-4444', '2024-05-06', ?, 'S', '100')",
+                   {kChave, ok});
+        const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest) "
+                           "values ('123', '1', ?, ?, ?, ?, ?, ?)";
+        b->Execute(item, {1, "P", "A1", "PRODUTO A", 2.0, "1"});
+        b->Execute(item, {2, "P", "B2", "PRODUTO B", 2.5, "1"});
+        b->Execute(item, {3, "P", "C3", "PRODUTO C", 1.0, "0"});
+        b->Execute(item, {4, "S", "A1", "SERVICO COM CODIGO DE PRODUTO", 9.0, "1"});
+        for (const char* p : {"A1", "B2", "C3"})
+            b->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', 10)", {QString::fromLatin1(p)});
+        if (arquivo) {
+            ASSERT_TRUE(fs::CreateFolder(e.pastas.autorizados + "052024", true));
+            ASSERT_TRUE(text::WriteFileAtomic(e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml",
+                                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe>"
+                                              "<infProt><nProt>" + kProtocolo.toLatin1() + "</nProt><cStat>100</cStat>"
+                                              "</infProt></protNFe></nfeProc>"));
+        }
+    }
+
+    double estoque(const QString& codigo)
+    {
+        return e.inst.banco()->Scalar("select qtde from produtos where cdbarra = ?", {codigo}).toDouble();
+    }
+    int canceladas()
+    {
+        return e.inst.banco()->Scalar("select count(*) from nf_cancelada").toInt();
+    }
+    QString arquivoEvento(const QString& mes = QStringLiteral("052024")) const
+    {
+        return e.pastas.autorizados + mes + "/" + kChave + "_110111_01-ProcEventoNfe.xml";
+    }
+    // The event archive as the monitor files it.
+    void arquivaEvento(const QString& mes = QStringLiteral("052024"))
+    {
+        ASSERT_TRUE(fs::CreateFolder(e.pastas.autorizados + mes, true));
+        ASSERT_TRUE(text::WriteFileAtomic(arquivoEvento(mes),
+                                          standin::ProcEventoCancelamento("<evento><infEvento><chNFe>"
+                                                                              + kChave.toLatin1()
+                                                                              + "</chNFe></infEvento></evento>",
+                                                                          "135", "135240000099999")));
+    }
+
+    emissao::Estrada e;
+};
+
+// Types the series and number, as the clerk does, and leaves the number box.
+inline void abreNota(frmnfcancela& w, const QString& serie = QStringLiteral("1"),
+                     const QString& numero = QStringLiteral("123"))
+{
+    w.txtSerie->setFocus();
+    w.txtSerie->setText(serie);
+    w.txtnfnr->setFocus();
+    w.txtnfnr->setText(numero);
+    w.txtMotivo->setFocus();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace cancela

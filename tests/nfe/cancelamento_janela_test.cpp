@@ -1,0 +1,414 @@
+// The cancellation window driven as a clerk does, against the signing monitor's stand-in:
+// the request and its answers, the confirmation, the recovery, the already-cancelled
+// question, the model-1 layouts, and the event copy and its e-mail.
+#include "cancelamento_apoio.h"
+
+#include "output/frmenviaemail.h"
+#include "output/monitor_acbr.h"
+#include "platform/process.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "standin_comandos.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace cancela;
+using emissao::temLinha;
+
+namespace {
+
+// Opens the window by the name the main menu uses and runs `durante` on it.
+void abreJanela(DialogScript& d, std::function<void(frmnfcancela&)> durante)
+{
+    d.onModal<frmnfcancela>([durante](frmnfcancela& w) {
+        durante(w);
+        return 0;
+    });
+    ASSERT_TRUE(janelas::Abre("frmnfcancela"));
+}
+
+void escreveRetorno(const QString& nome, const QByteArray& conteudo)
+{
+    ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + nome, conteudo));
+}
+
+TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
+{
+    Base b;
+    b.notaAutorizada();
+    b.e.monitor->Inicia();
+    // An answer left by an earlier attempt: only the new request's answer may end the wait.
+    escreveRetorno(kChave + "-ret-env-canc.txt", "2;SVRS;573;Rejeicao: Duplicidade de evento\r\n");
+
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_FALSE(w.Command6->isEnabled());
+        EXPECT_FALSE(w.Command2->isEnabled());
+        EXPECT_TRUE(w.Command1->isEnabled());
+        abreNota(w);
+        EXPECT_EQ(w.txtchave->text(), kChave);
+        EXPECT_EQ(w.txtNmCli->text(), "CLIENTE TESTE LTDA");
+        EXPECT_EQ(w.txtcidadecli->text(), "CAMPINAS");
+        EXPECT_EQ(w.txtdte->date(), QDate(2024, 5, 6));
+        EXPECT_EQ(w.DBGrid1->rowCount(), 4);
+        EXPECT_TRUE(w.Command9->isEnabled());
+        EXPECT_TRUE(w.Command2->isEnabled());
+        EXPECT_FALSE(w.Command6->isEnabled());
+        // From the authorised archive; the hour of the workstation.
+        EXPECT_EQ(w.txtnproc->text(), kProtocolo);
+        EXPECT_EQ(w.txthr->text(), "10");
+        EXPECT_EQ(w.txthrm->text(), "00");
+
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        w.Command9->click();
+        EXPECT_TRUE(w.Frame2->isVisible());
+        EXPECT_TRUE(temLinha(w.List1, "Enviando Solicitação de Cancelamento...."));
+        EXPECT_TRUE(temLinha(w.List1, "Solicitação Enviada Com Sucesso...."));
+        EXPECT_TRUE(temLinha(w.List1, "135"));
+        EXPECT_TRUE(temLinha(w.List1, "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+        EXPECT_FALSE(temLinha(w.List1, "573"));
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_TRUE(w.Command6->isEnabled());
+        EXPECT_EQ(Var.CaminhoArquivo, Var.PastaEnvio + kChave + "-env-canc.xml");
+        EXPECT_TRUE(b.e.monitor->atendidos().contains("envio/" + kChave + "-env-canc.xml"));
+
+        // Accepted and not yet confirmed: Esc is refused.
+        d.expectMsg("Termine o cancelamento ou aguarde a conclusão!");
+        qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
+        EXPECT_FALSE(w.isUnloaded());
+
+        d.expectMsg("Deseja imprimir?", dlg::vbNo);
+        w.Command6->click();
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    EXPECT_EQ(b.e.campo("nf_dados", "motivo"), kJustificativa);
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+    EXPECT_DOUBLE_EQ(b.estoque("B2"), 12.5);
+    EXPECT_DOUBLE_EQ(b.estoque("C3"), 10);
+    EXPECT_EQ(b.e.inst.banco()->Scalar("select dtc from nf_cancelada").toString(), "2024-05-06");
+
+    // Opened again: the already-cancelled question; then F5 cannot record it a second time.
+    d.queueInput("");  // not a number: asked again
+    d.queueInput("2");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_EQ(d.inputs().size(), 2u);
+        EXPECT_EQ(d.inputs().back().title, "CANCELAMENTO");
+        EXPECT_EQ(d.inputs().back().defaultText, "1");
+        EXPECT_TRUE(d.inputs().back().prompt.startsWith("ATENÇÃO! NFe JÁ CANCELADA! ESCOLHA UMA OPÇÃO ABAIXO:\r\n"
+                                                        "0 - ENVIAR XML DE CANCELAMENTO\r\n"));
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+        d.expectMsg("Somente use esta função se já foi efetuada a consulta da NFe", dlg::vbYes);
+        d.expectMsg("Cancelamento desta NFe já registrado!");
+        // After answer 2 the focus is back in the number box (leaving it would ask again).
+        EXPECT_TRUE(w.txtnfnr->hasFocus());
+        qtenv::keyClick(w.txtnfnr, Qt::Key_F5);
+        EXPECT_FALSE(w.isUnloaded());
+        // Nothing waits: Esc closes.
+        qtenv::keyClick(w.txtnfnr, Qt::Key_Escape);
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+}
+
+TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)
+{
+    using Modo = standin::RespostaCancelamento::Modo;
+    struct Caso {
+        Modo modo;
+        QString cStat;
+        QStringList linhas;     // expected in List1
+        bool confirmacao;       // Command6 after the wait
+    };
+    const std::vector<Caso> casos = {
+        {Modo::Resposta, "573", {"573", "CANCELAMENTO NAO AUTORIZADO"}, false},
+        {Modo::Resposta, "155", {"155", "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"}, true},
+        {Modo::ErroPedido, "", {"ERRO!", "POSSIVEIS CAUSAS", "CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO",
+                                "Falha na conexao com a SEFAZ"}, false},
+        {Modo::ErroResposta, "", {"Falha na conexao com a SEFAZ"}, false},
+        // A monitor that never answers: after 60 seconds the clerk may stop waiting.
+        {Modo::Nenhuma, "", {"SEM RESPOSTA DO MONITOR DE NFe!"}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linhas.join('|').toStdString());
+        Base b;
+        b.notaAutorizada();
+        standin::RespostaCancelamento r;
+        r.modo = c.modo;
+        r.cStat = c.cStat;
+        standin::RegistraCancelamento(*b.e.monitor, r);
+        b.e.monitor->Inicia();
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+            if (c.modo == Modo::Nenhuma)
+                d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes)
+                    .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+            w.Command9->click();
+            for (const QString& l : c.linhas)
+                EXPECT_TRUE(temLinha(w.List1, l)) << l.toStdString();
+            EXPECT_EQ(temLinha(w.List1, "ERRO!"), c.modo == Modo::ErroPedido);
+            EXPECT_EQ(w.Command6->isEnabled(), c.confirmacao);
+            EXPECT_FALSE(w.Command9->isEnabled());
+            if (!c.confirmacao) {
+                // Nothing to confirm: Esc closes even with the panel shown.
+                qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
+                EXPECT_TRUE(w.isUnloaded());
+            }
+        });
+        d.verify();
+        EXPECT_EQ(b.canceladas(), 0);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    }
+}
+
+TEST(CancelamentoJanela, ChecksStopTheRequestBeforeAnythingIsTouched)
+{
+    Base b;
+    b.notaAutorizada(QStringLiteral("S"), false);  // no archive: protocol and hour boxes empty
+    escreveRetorno(kChave + "-ret-env-canc.txt", "2;X;573;x\r\n");
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_EQ(w.txtnproc->text(), "");
+        EXPECT_EQ(w.txthr->text(), "");
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("No de protocolo incorreto!");
+        w.Command9->click();
+        EXPECT_EQ(d.messages().back().title, "ATENÇÃO");
+        w.txtnproc->setText(kProtocolo);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Erro! Informe o horario de cancelamento!");
+        w.Command9->click();
+        EXPECT_EQ(d.messages().back().title, "Atenção");
+        EXPECT_TRUE(w.Command9->isEnabled());
+        EXPECT_FALSE(w.Frame2->isVisible());
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbNo);
+        w.Command9->click();
+    });
+    d.verify();
+    EXPECT_TRUE(fs::ListFiles(Var.PastaEnvio).isEmpty());
+    EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + kChave + "-ret-env-canc.txt"));
+}
+
+TEST(CancelamentoJanela, RecoveryQueriesWithTheRequestInProcessingThenConfirmationLooksForTheArchive)
+{
+    Base b;
+    b.notaAutorizada();
+    // A cancellation made in a later month: the archive is filed under the current month.
+    b.e.relogio.Set(QDateTime(QDate(2024, 6, 3), QTime(8, 30)));
+    const QString copia = Var.PastaEnviados + "emprocessamento/" + kChave + "-env-canc.xml";
+    QByteArray visto;
+    int consultas = 0;
+    nfe::Ganchos().consultarNfe = [&](const QString& chave, const QStringList&) {
+        ++consultas;
+        EXPECT_EQ(chave, kChave);
+        QFile f(fs::Resolve(copia));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        visto = f.readAll();
+    };
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        w.txtnproc->clear();  // the recovery writes the request even with empty boxes
+        w.Command2->click();
+        EXPECT_EQ(consultas, 1);
+        EXPECT_TRUE(visto.contains("<dhEvento>2024-06-03T08:30:00-03:00</dhEvento>"));
+        EXPECT_TRUE(visto.contains("<nProt></nProt>"));
+        EXPECT_FALSE(fs::FileExists(copia));
+        EXPECT_EQ(Var.CaminhoArquivo, copia);
+        EXPECT_TRUE(w.Command6->isEnabled());
+        // The monitor filed nothing: the confirmation refuses and closes.
+        d.expectMsg("A SEFAZ NÃO AUTORIZOU O CANCELAMENTO DA NFe!");
+        w.Command6->click();
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.canceladas(), 0);
+
+    b.arquivaEvento("062024");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        w.Command2->click();
+        d.expectMsg("Deseja imprimir?", dlg::vbNo);
+        w.Command6->click();
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(Var.AnoMesNota, "062024");
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+}
+
+TEST(CancelamentoJanela, PrintedModelOneInvoiceIsCancelledOnTheClerksWord)
+{
+    Base b;
+    b.e.inst.escreveDados("nf.ini", {"00 - NFe", "02 - Modelo 1 (2)"});
+    b.notaAutorizada();
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        EXPECT_EQ(w.LayoutNota, "02");
+        abreNota(w);
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_FALSE(w.Command2->isEnabled());
+        EXPECT_TRUE(w.Command6->isEnabled());
+        d.expectMsg("Confirma ?", dlg::vbNo);
+        w.Command6->click();
+        EXPECT_FALSE(w.isUnloaded());
+        d.expectMsg("Confirma ?", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbNo);
+        w.Command6->click();
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+}
+
+TEST(CancelamentoJanela, OnlyAnAuthorisedInvoiceOpensTheButtons)
+{
+    for (const auto& [ok, texto] : std::vector<std::pair<QString, QString>>{
+             {"N", "NFe NÃO AUTORIZADA"}, {"D", "NFe DENEGADA"}, {"I", "NUMERAÇÃO INUTILIZADA"}}) {
+        Base b;
+        b.notaAutorizada(ok);
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            d.expectMsg(texto);
+            abreNota(w);
+            EXPECT_FALSE(w.Command9->isEnabled());
+            EXPECT_FALSE(w.Command6->isEnabled());
+            EXPECT_TRUE(w.txtnfnr->hasFocus());
+            // A number that matches nothing: no question, the buttons stay off.
+            w.txtnfnr->setText("12");
+            EXPECT_EQ(w.txtchave->text(), "");
+            EXPECT_EQ(w.txtNmCli->text(), "");
+            w.txtMotivo->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.Command9->isEnabled());
+        });
+        d.verify();
+    }
+}
+
+TEST(CancelamentoJanela, EventArchiveIsMailedFromTheEmissionMonth)
+{
+    Base b;
+    b.notaAutorizada(QStringLiteral("C"));
+    DialogScript d;
+    d.queueInput("0");
+    d.expectMsg("Erro! xml de cancelamento não encontrado!");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_TRUE(w.txtnfnr->hasFocus());
+    });
+    d.verify();
+    EXPECT_EQ(d.modals().size(), 1u);
+
+    b.arquivaEvento("052024");
+    d.queueInput("0");
+    d.expectMsg("Conta email");
+    QStringList anexos;
+    QString assunto, mensagem;
+    d.onModal<frmenviaemail>([&](frmenviaemail& m) {
+        for (int i = 0; i < m.List1->count(); ++i)
+            anexos << m.List1->item(i)->text();
+        assunto = m.txtassunto->text();
+        mensagem = m.txtmsg->toPlainText();
+        EXPECT_EQ(m.txtpara->text(), "");
+        return 0;
+    });
+    abreJanela(d, [&](frmnfcancela& w) { abreNota(w); });
+    d.verify();
+    EXPECT_EQ(anexos, QStringList({fs::Resolve(b.arquivoEvento())}));
+    EXPECT_EQ(assunto, "XML do protocolo de cancelamento da nf-e");
+    EXPECT_EQ(mensagem, "Segue xml do protocolo de cancelamento da nf-e n 123 Serie n 1 emitida em 06/05/2024");
+}
+
+TEST(CancelamentoJanela, EventCopyIsMadeByTheCommandFileMonitorAndOpened)
+{
+    Base b;
+    b.notaAutorizada();
+    b.arquivaEvento("052024");
+    b.e.relogio.SetFastTimers(false);
+    ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
+    StandInComandos acbrMonitor(acbr::Pasta(), acbr::PastaPdf());
+    acbrMonitor.start(5);
+    proc::Recorder programas;
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        // Forced: the NF-e query already shows it cancelled.
+        d.expectMsg("Somente use esta função", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbYes);
+        qtenv::keyClick(w.txtMotivo, Qt::Key_F5);
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.canceladas(), 1);
+    ASSERT_EQ(acbrMonitor.linhas().size(), 1);
+    EXPECT_EQ(acbrMonitor.linhas().first(),
+              "NFe.ImprimirEventoPDF(" + fs::Resolve(b.arquivoEvento()) + ","
+                  + fs::Resolve(b.e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml") + ",,true)");
+    ASSERT_EQ(programas.calls().size(), 1u);
+    EXPECT_EQ(programas.calls()[0].kind, proc::Recorder::Call::OpenDocument);
+    EXPECT_EQ(programas.calls()[0].program, fs::Resolve(acbr::PastaPdf() + "110111" + kChave + "01-procEventoNfe.pdf"));
+}
+
+TEST(CancelamentoJanela, EventCopyFailuresAreReported)
+{
+    Base b;
+    b.notaAutorizada(QStringLiteral("C"));
+    proc::Recorder programas;
+    DialogScript d;
+    // No command-file monitor on the workstation.
+    d.queueInput("1").expectMsg("Erro! Componente Gerador não instalado! Contate o suporte!");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(d.messages().back().title, "Atençãi");
+
+    // The event archive missing: the window stays.
+    ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
+    d.queueInput("1").expectMsg("ARQUIVO NÃO ENCONTRADO!");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_FALSE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_TRUE(d.messages().back().prompt.startsWith("--- ERRO ---\r\n" + b.arquivoEvento().left(10)));
+
+    // A monitor that never makes the PDF: given up when the clock's minute turns.
+    b.arquivaEvento("052024");
+    StandInComandos acbrMonitor(acbr::Pasta(), acbr::PastaPdf());
+    acbrMonitor.setMudo(true);
+    acbrMonitor.start(5);
+    d.queueInput("1").expectMsg("Erro! Falha ao imprimir protocolo! Tente a reimpressão depois!");
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_TRUE(programas.calls().empty());
+}
+
+TEST(CancelamentoJanela, MenuOpensTheWindowByName)
+{
+    EXPECT_TRUE(janelas::Existe("frmnfcancela"));
+}
+
+}  // namespace

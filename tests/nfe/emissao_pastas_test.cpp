@@ -1,0 +1,186 @@
+// The monitor's folder names and answer readers, the outcome recording and the answer to the
+// calling program, without the window.
+#include "emissao_apoio.h"
+
+#include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
+#include "nfe/retorno_chamador.h"
+
+#include <gtest/gtest.h>
+
+using namespace emissao;
+
+namespace {
+
+TEST(EmissaoPastas, AnswerNamesOfTheThreeStages)
+{
+    Var.PastaRetorno = "/r/";
+    Var.PastaAutorizados = "/a/";
+    Var.PastaEnviados = "/e/";
+    Var.PastaValidar = "/v/";
+    EXPECT_EQ(nfe::ArquivoLote(kChave), "/r/" + kChave + "-num-lot.txt");
+    EXPECT_EQ(nfe::ArquivoErroNfe(kChave), "/r/" + kChave + "-nfe.err");
+    EXPECT_EQ(nfe::ArquivoRecibo("123"), "/r/000000000000123-rec.xml");
+    EXPECT_EQ(nfe::ArquivoReciboTxt("123"), "/r/000000000000123-rec.txt");
+    EXPECT_EQ(nfe::ArquivoResultado("351000000000777"), "/r/351000000000777-pro-rec.xml");
+    EXPECT_EQ(nfe::ArquivoResultadoTxt("77"), "/r/77-pro-rec.txt");
+    EXPECT_EQ(nfe::ArquivoAutorizado("052024", kChave), "/a/052024/" + kChave + "-procNFe.xml");
+    EXPECT_EQ(nfe::ArquivoDenegado("052024", kChave), "/e/Denegados/052024/" + kChave + "-den.xml");
+    EXPECT_EQ(nfe::ArquivoValidado(kChave), "/v/validado/" + kChave + "-NFE.xml");
+    EXPECT_EQ(nfe::ArquivoEmProcessamento(kChave), "/e/emprocessamento/" + kChave + "-NFE.xml");
+    Var = Variaveis{};
+}
+
+TEST(EmissaoPastas, ReadersTakeTheFieldsTheMonitorWrites)
+{
+    EXPECT_EQ(nfe::CampoLote("123;20240506;x"), "123");
+    EXPECT_EQ(nfe::CampoLote("123"), "123");
+    EXPECT_EQ(nfe::CampoLote(""), "");
+    EXPECT_EQ(nfe::CampoRecibo("<x><nRec>351000000000777ABC</nRec>"), "351000000000777");
+    EXPECT_EQ(nfe::CampoRecibo("<x><nRec>12</nRec>"), "12</nRec>");
+    EXPECT_EQ(nfe::CampoRecibo("sem marcador"), "");
+    const QStringList r = nfe::CamposResultado("<a><cStat>104</cStat><b><cStat>100</cStat>");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r.at(1).left(3), "104");
+    EXPECT_EQ(r.at(2).left(3), "100");
+    EXPECT_EQ(nfe::CamposResultado("<a><cStat>104</cStat>").size(), 2);
+    EXPECT_FALSE(nfe::ChaveValida(""));
+    EXPECT_FALSE(nfe::ChaveValida(kChave.left(43)));
+    EXPECT_FALSE(nfe::ChaveValida(kChave.left(43) + "*"));
+    EXPECT_TRUE(nfe::ChaveValida(kChave));
+}
+
+TEST(EmissaoPastas, StaleAnswersOfOnlyThatKeyAreDeleted)
+{
+    Estrada e;
+    const QStringList nomes = {
+        kChave + "-num-lot.txt", kChave + "-num-lot.xml", kChave + "-NFE.ERR",   // this key's
+        kOutraChave + "-num-lot.txt", kChave + "-num-lot.txt.bak", "-num-lot.txt",  // others
+        kChave + "-sit.xml"};
+    for (const QString& n : nomes)
+        ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + n, {"x"}));
+    // A key that is not a key deletes nothing (an empty one would match every answer name).
+    for (const QString& ruim : {QString(), QString("*"), kChave.left(43), kChave + "0"})
+        EXPECT_EQ(nfe::ApagaRespostasEmissao(ruim), 0);
+    EXPECT_EQ(fs::ListFiles(Var.PastaRetorno).size(), nomes.size());
+    EXPECT_EQ(nfe::ApagaRespostasEmissao(kChave), 3);
+    EXPECT_EQ(fs::ListFiles(Var.PastaRetorno),
+              QStringList({"-num-lot.txt", kChave + "-num-lot.txt.bak", kChave + "-sit.xml",
+                           kOutraChave + "-num-lot.txt"}));
+}
+
+TEST(EmissaoRegistro, AuthorisedAndDeniedAsTheTablesSay)
+{
+    struct Caso {
+        QString numero;  // as the monitor holds it
+        QString status;
+        QString ok, st, nmcli;
+    };
+    const Caso casos[] = {
+        {"000000000000123", "100", "S", "100", kNomeLongo.left(40)},
+        {"123", " 100 ", "S", "100", kNomeLongo.left(40)},
+        {"000000000000123", "110", "D", "110", "DENEGADA"},
+        {"123", "205", "D", "205", "DENEGADA"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.numero + " " + c.status).toStdString());
+        Estrada e;
+        e.gravaNota();
+        nfe::DadosRegistro d;
+        d.numero = c.numero;
+        d.serie = "1";
+        d.status = c.status;
+        d.idnf = c.ok == "S" ? kChave + "-procNFe.xml" : QString();
+        d.temCliente = true;
+        d.cdcli = "9";
+        d.nmcli = kNomeLongo;
+        const auto r = nfe::RegistraResultadoEmissao(e.inst.banco(), d);
+        EXPECT_TRUE(r.notaEncontrada);
+        EXPECT_TRUE(r.controleEncontrado);
+        EXPECT_EQ(e.campo("nf_dados", "processada"), "S");
+        EXPECT_EQ(e.campo("nf_dados", "ok"), c.ok);
+        EXPECT_EQ(e.campo("nf_dados", "st"), c.st);
+        EXPECT_EQ(e.campo("nf_dados", "idnf"), d.idnf);
+        EXPECT_EQ(e.campo("nf_controle", "nmcli"), c.nmcli);
+        EXPECT_EQ(e.campo("nf_controle", "cdcli"), "9");
+        EXPECT_EQ(e.campo("nf_controle", "ok"), "S");
+    }
+}
+
+TEST(EmissaoRegistro, NumberZeroTellsTheTwoMasksApart)
+{
+    Estrada e;
+    e.gravaNota("0");
+    nfe::DadosRegistro d;
+    d.numero = "000000000000000";
+    d.serie = "1";
+    d.status = "100";
+    EXPECT_TRUE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
+    d.status = "110";  // "###############" gives "" for zero: no row
+    EXPECT_FALSE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
+}
+
+TEST(EmissaoRegistro, WithoutTheInvoiceWindowTheCustomerComesFromTheInvoice)
+{
+    Estrada e;
+    e.gravaNota();
+    nfe::DadosRegistro d;
+    d.numero = "123";
+    d.serie = "1";
+    d.status = "100";
+    nfe::RegistraResultadoEmissao(e.inst.banco(), d);
+    EXPECT_EQ(e.campo("nf_controle", "cdcli"), "7");
+    EXPECT_EQ(e.campo("nf_controle", "nmcli"), kNomeLongo.left(40));
+}
+
+TEST(EmissaoRegistro, InvoiceAndNumberingRowAreWrittenTogether)
+{
+    Estrada e;
+    e.gravaNota();
+    // Another series' invoice: neither table changes.
+    nfe::DadosRegistro d;
+    d.numero = "123";
+    d.serie = "2";
+    d.status = "100";
+    EXPECT_FALSE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
+    EXPECT_EQ(e.campo("nf_controle", "ok"), "N");
+    // The numbering row cannot be written: the invoice is not marked either.
+    auto b = e.inst.banco();
+    b->Execute("create table nf_controle_velha as select * from nf_controle");
+    b->Execute("drop table nf_controle");
+    d.serie = "1";
+    EXPECT_THROW(nfe::RegistraResultadoEmissao(b, d), db::DbError);
+    EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
+    EXPECT_EQ(e.campo("nf_dados", "processada"), "N");
+}
+
+TEST(EmissaoRetorno, AnswerFileForTheCaller)
+{
+    TempInstall inst;
+    EXPECT_EQ(nfe::PrefixoRetorno("MSC"), "RetCSD_");
+    EXPECT_EQ(nfe::PrefixoRetorno("MS"), "Ret_");
+    EXPECT_EQ(nfe::PrefixoRetorno(""), "Ret_");
+    ASSERT_TRUE(nfe::GravaRetornoChamador("Ret_", "12", "1", "345", "P"));
+    ASSERT_TRUE(nfe::GravaRetornoChamador("Ret_", "12", "1", "345", "A"));  // replaced, not added
+    QFile f(inst.dados() + "Ret_12.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "12|1|345|A\r\n");
+    ASSERT_TRUE(nfe::GravaRetornoChamador(nfe::PrefixoRetorno("MSC"), "12", "1", "345", "A"));
+    EXPECT_EQ(text::ReadAllLines(inst.dados() + "RetCSD_12.txt"), QStringList({"12|1|345|A"}));
+}
+
+TEST(EmissaoRetorno, AnIdThatIsNoFileNameIsRefused)
+{
+    TempInstall inst;
+    for (const QString id : {"", "../x", "a/b", "a\\b", "c:x", "a\nb", ".."}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(nfe::CaminhoRetornoChamador("Ret_", id), "");
+        EXPECT_FALSE(nfe::GravaRetornoChamador("Ret_", id, "1", "2", "A"));
+    }
+    EXPECT_EQ(fs::ListFiles(inst.dados(), "Ret*"), QStringList());
+    EXPECT_EQ(fs::ListFiles(inst.root(), "*.txt"), QStringList());
+    // A clerk's name is a file name like any other.
+    EXPECT_TRUE(nfe::GravaRetornoChamador("Ret_", "MARIA SILVA", "1", "2", "P"));
+}
+
+}  // namespace

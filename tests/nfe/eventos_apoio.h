@@ -1,0 +1,126 @@
+// What the event and query tests share: an installation with the signing monitor's folders,
+// the stand-in answering the event and query requests, the issuing company, an authorised
+// invoice, a test clock with fast timers, and the schema check of a request.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "standin_uninfe.h"
+#include "standin_uninfe_eventos.h"
+#include "support/dialog_script.h"
+#include "support/temp_install.h"
+#include "testpaths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace eventos {
+
+// State 35, May 2024, CNPJ 12345678000195, series 1, number 123.
+inline const QString kChave = QStringLiteral("35240512345678000195550010000001231052024064");
+inline const QString kOutraChave = QStringLiteral("35240512345678000195550010000001241052024061");
+inline const QString kCnpj = QStringLiteral("12345678000195");
+
+inline QStringList itens(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+inline QByteArray le(const QString& caminho)
+{
+    QFile f(fs::Resolve(caminho));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Validates a request with the authority's schema; a placeholder signature goes right before
+// the closing tag named (the monitor signs there). Empty: the schema wants no signature.
+inline void ConfereXsd(const QString& arquivo, const QString& esquema, const QString& fechoAssinado = {})
+{
+    const QString xsd = QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/schemas/nfe-4.00/") + esquema;
+    if (!QFileInfo::exists(xsd) || QStandardPaths::findExecutable("xmllint").isEmpty())
+        GTEST_SKIP() << "schemas or xmllint missing";
+    QByteArray conteudo = le(arquivo);
+    ASSERT_FALSE(conteudo.isEmpty()) << arquivo.toStdString();
+    if (!fechoAssinado.isEmpty()) {
+        const QByteArray sig =
+            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID\"><Transforms><Transform "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</"
+            "DigestValue></Reference></SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
+            "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>";
+        const int i = conteudo.lastIndexOf("</" + fechoAssinado.toLatin1() + ">");
+        ASSERT_GE(i, 0);
+        conteudo.insert(i, sig);
+    }
+    QTemporaryDir dir;
+    const QString copia = dir.path() + "/pedido.xml";
+    QFile f(copia);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd, copia});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << "\n" << conteudo.toStdString();
+}
+
+class Ambiente {
+public:
+    Ambiente()
+    {
+        const auto p = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
+        EXPECT_TRUE(p.has_value());
+        pastas = *p;
+        Var.PastaEnvio = pastas.envio;
+        Var.PastaRetorno = pastas.retorno;
+        Var.PastaAutorizados = pastas.autorizados;
+        Var.PastaValidar = pastas.validar;
+        Var.PastaEnviados = pastas.enviados;
+        Var.Ambiente = QStringLiteral("2");
+        Var.HorarioVerao = QStringLiteral("0");
+        relogio.SetFastTimers(true);
+        monitor = std::make_unique<standin::StandInUniNfe>(pastas);
+        respostas = standin::AtendeEventos(*monitor);
+        monitor->Inicia();
+        inst.banco()->Execute("update empresa set cpf = ?, cdUF = '35', CDcid = '3550308', CDpais = '1058'", {kCnpj});
+    }
+
+    // An invoice of series 1, as the invoice window leaves it.
+    void gravaNota(const QString& numero = QStringLiteral("123"), const QString& chave = kChave,
+                   const QString& ok = QStringLiteral("S"), const QString& processada = QStringLiteral("S"),
+                   const QString& dte = QStringLiteral("2024-05-06"))
+    {
+        inst.banco()->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, ok, processada, st, dte, "
+                              "vrnf, idnf) values (?, '1', ?, 7, 'CLIENTE DE TESTE', '11222333000181', ?, ?, '', ?, "
+                              "150, ?)",
+                              {numero, chave, ok, processada, dte, chave + "-procNFe.xml"});
+    }
+
+    TempInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0))};
+    standin::PastasUniNfe pastas;
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostasEventos> respostas;
+};
+
+}  // namespace eventos

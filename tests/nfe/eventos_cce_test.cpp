@@ -1,0 +1,341 @@
+// The correction letter: its request against the schema, the checks of the clerk's entries,
+// the window's loading, sequence and length rules, the transmission against the stand-in
+// monitor (answer, error report, no answer), and the print and mail of a letter.
+#include "eventos_apoio.h"
+
+#include "nfe/cartacorrecao.h"
+#include "nfe/evento_xml.h"
+#include "nfe/frmcartacorr.h"
+#include "output/frmenviaemail.h"
+#include "output/frmenviaemailacbr.h"
+#include "output/monitor_acbr.h"
+#include "registers/gradeproduto.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QGroupBox>
+
+using namespace eventos;
+
+namespace {
+
+const QString kTexto = QStringLiteral("ONDE SE LE PESO BRUTO 10 KG LEIA-SE 12 KG");
+
+nfe::cce::Pedido pedido(int nSeq, const QString& texto = kTexto)
+{
+    nfe::cce::Pedido p;
+    p.chave = kChave;
+    p.nSeq = nSeq;
+    p.cOrgao = "35";
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.horarioVerao = "0";
+    p.data = QDate(2024, 5, 6);
+    p.hora = "10:00:00";
+    p.texto = texto;
+    return p;
+}
+
+// The window opened on invoice 1/123 with the letter text typed.
+struct Janela {
+    explicit Janela(Ambiente& a) : amb(a)
+    {
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtNF->setText("123");
+        w.txtNF_LostFocus();
+    }
+    void escreve(const QString& texto)
+    {
+        w.txtexto->setPlainText(texto);
+        w.txtexto_LostFocus();
+    }
+    Ambiente& amb;
+    frmcartacorr w;
+};
+
+}  // namespace
+
+TEST(EventosCce, RequestLinesNamesAndSchema)
+{
+    Ambiente a;
+    const auto linhas = nfe::cce::LinhasPedido(pedido(7, "PESO <BRUTO> & LIQUIDO CORRIGIDOS"));
+    ASSERT_EQ(linhas.size(), 21);
+    EXPECT_EQ(linhas[4], "<infEvento Id=\"ID110110" + kChave + "07\">");
+    EXPECT_EQ(linhas[9], "<dhEvento>2024-05-06T10:00:00-03:00</dhEvento>");
+    EXPECT_EQ(linhas[11], "<nSeqEvento>7</nSeqEvento>");
+    EXPECT_EQ(linhas[15], "<xCorrecao>PESO &lt;BRUTO&gt; &amp; LIQUIDO CORRIGIDOS</xCorrecao>");
+    EXPECT_EQ(nfe::cce::ArquivoPedido(kChave, 7), a.pastas.envio + kChave + "-07-env-cce.xml");
+    EXPECT_EQ(nfe::cce::NomeResposta(kChave, 7), kChave + "-07-ret-env-cce.xml");
+    EXPECT_EQ(nfe::cce::TextoCondicoesUso().right(19), "emissao ou de saida");
+
+    // Both ends of the sequence range, with both time-zone suffixes.
+    auto p20 = pedido(20);
+    p20.horarioVerao = "1";
+    const QString c1 = a.inst.root() + "c1.xml", c20 = a.inst.root() + "c20.xml";
+    ASSERT_TRUE(nfe::GravaEvento(c1, linhas));
+    ASSERT_TRUE(nfe::GravaEvento(c20, nfe::cce::LinhasPedido(p20)));
+    EXPECT_TRUE(le(c20).contains("T10:00:00-02:00</dhEvento>"));
+    ConfereXsd(c1, "envCCe_v1.00.xsd", "evento");
+    ConfereXsd(c20, "envCCe_v1.00.xsd", "evento");
+}
+
+TEST(EventosCce, EntriesThatCannotGoIntoARequest)
+{
+    const QString incompletos = "Erro! Dados Incompletos!";
+    const QString faixa = "Erro! O número do evento deve estar entre 1 e 20!";
+    const QString tamanho = "Erro! O texto de correção deve ter entre 15 e 1000 caracteres!";
+    struct Caso {
+        nfe::cce::Entradas e;
+        QString mensagem;  // "" = accepted
+    } casos[] = {
+        {{"1", "06/05/2024", "10:00:00", kTexto}, ""},
+        {{"20", "06/05/2024", "23:59:59", QString(1000, u'A')}, ""},
+        {{"ABC", "06/05/2024", "10:00:00", kTexto}, incompletos},
+        {{"1", "31/02/2024", "10:00:00", kTexto}, incompletos},
+        {{"1", "06/05/2024", "10:00", kTexto}, incompletos},
+        {{"0", "06/05/2024", "10:00:00", kTexto}, faixa},
+        {{"21", "06/05/2024", "10:00:00", kTexto}, faixa},
+        {{"100", "06/05/2024", "10:00:00", kTexto}, faixa},
+        {{"1,5", "06/05/2024", "10:00:00", kTexto}, faixa},
+        {{"1", "06/05/2024", "10:00:00", QString(14, u'A')}, tamanho},
+        {{"1", "06/05/2024", "10:00:00", QString(1001, u'A')}, tamanho},
+    };
+    for (const auto& c : casos) {
+        const auto f = nfe::cce::ConfereEntradas(c.e);
+        EXPECT_EQ(f ? f->mensagem : QString(), c.mensagem) << c.e.nrev.toStdString() << " " << c.e.dtev.toStdString();
+    }
+    // Accents go, blanks at the ends go, a line break becomes what the shared routine makes of it.
+    EXPECT_EQ(nfe::cce::NormalizaTexto("  CORREÇÃO\r\nDO PESO  "), "CORRECAO ;DO PESO");
+}
+
+TEST(EventosCce, LoadingProposesTheNextNumberAndTheLengthRuleGuardsTheButton)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota();
+    {
+        Janela j(a);  // creates CartaCorr on load
+        EXPECT_TRUE(j.w.txtexto->isEnabled());
+        EXPECT_EQ(j.w.txtnrev->text(), "1");
+        EXPECT_EQ(j.w.txtdtev->text(), "06/05/2024");
+        EXPECT_EQ(j.w.txthrev->text(), "10:00:00");
+        j.w.txtexto->setPlainText(QString(15, u'A'));
+        EXPECT_FALSE(j.w.Command1->isEnabled());
+        j.w.txtexto->setPlainText(QString(16, u'A'));
+        EXPECT_TRUE(j.w.Command1->isEnabled());
+        j.w.txtexto->setPlainText("  " + QString(14, u'A'));
+        EXPECT_TRUE(j.w.Command1->isEnabled());  // blanks count until the box is left
+        j.w.txtexto_LostFocus();
+        EXPECT_FALSE(j.w.Command1->isEnabled());
+    }
+    for (int n : {1, 2, 5})
+        a.inst.banco()->Execute("insert into CartaCorr (Serie, Nf, NrEv, DtEv, HrEv, texto) values ('1', '123', ?, "
+                                "'2024-05-06', '09:00:00', 'X')", {n});
+    a.inst.banco()->Execute("insert into CartaCorr (Serie, Nf, NrEv, DtEv, HrEv, texto) values ('1', '777', 3, "
+                            "'2024-05-06', '09:00:00', 'SEM NOTA')");
+    Janela j(a);
+    EXPECT_EQ(j.w.txtnrev->text(), "6");
+    EXPECT_EQ(j.w.DBGrid2->rowCount(), 3);
+
+    // A number with a leading zero is another number; letters without their invoice are listed
+    // but no new letter can be written.
+    j.w.txtnrev->clear();
+    j.w.txtNF->setText("0123");
+    j.w.txtNF_LostFocus();
+    EXPECT_FALSE(j.w.txtexto->isEnabled());
+    EXPECT_EQ(j.w.DBGrid2->rowCount(), 0);
+    j.w.txtNF->setText("777");
+    j.w.txtNF_LostFocus();
+    EXPECT_FALSE(j.w.txtexto->isEnabled());
+    EXPECT_EQ(j.w.DBGrid2->rowCount(), 1);
+    EXPECT_TRUE(j.w.txtnrev->text().isEmpty());
+}
+
+TEST(EventosCce, TypedLettersBecomeCapitalsAndEnterBreaksTheLineAndMovesOn)
+{
+    Ambiente a;
+    a.gravaNota();
+    Janela j(a);
+    j.w.show();
+    QApplication::setActiveWindow(&j.w);
+    j.w.txtexto->setFocus();
+    SendKeysToFocus("peso~");
+    EXPECT_EQ(j.w.txtexto->toPlainText(), "PESO ;");  // CR and LF as the shared routine makes them
+    EXPECT_FALSE(j.w.txtexto->hasFocus());
+    j.w.hide();
+}
+
+TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota();
+    // Earlier answers of this invoice go; another invoice's stay.
+    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + kChave + "-ret-env-canc.txt", {"135;velho"}));
+    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + kOutraChave + "-ret-env-canc.txt", {"135;outra"}));
+    std::vector<QByteArray> pedidos;
+    a.monitor->Registra("-env-cce.xml", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
+        pedidos.push_back(p.conteudo);
+        s.Grava(s.Retorno(p.id + "-ret-env-cce.xml"),
+                "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><xMotivo>Lote</xMotivo><retEvento>"
+                "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo></retEvento></retEnvEvento>\r\n");
+    });
+    Janela j(a);
+    j.escreve(QString::fromUtf8("  onde se lê peso 10 kg leia-se 12 kg  "));
+    d.expectMsg("Confirma a emissão da carta de correção?", dlg::vbYes);
+    j.w.Command1_Click();
+
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_TRUE(pedidos[0].contains("<xCorrecao>onde se le peso 10 kg leia-se 12 kg</xCorrecao>"));
+    EXPECT_EQ(itens(j.w.List1), (QStringList{"Aguarde.......Transmitindo.......", "Retorno Obtido Com Sucesso....",
+                                             "135</cStat><xMotivo>Evento registrado</xMotivo></retEvento></retEnvEvento>",
+                                             "Termino da transmissão"}));
+    EXPECT_TRUE(j.w.Frame1->isVisibleTo(&j.w));
+    EXPECT_TRUE(j.w.Command2->isEnabled());
+    EXPECT_TRUE(j.w.Command5->isEnabled());
+    EXPECT_FALSE(j.w.Command1->isEnabled());
+    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-ret-env-canc.txt"));
+    EXPECT_TRUE(fs::FileExists(a.pastas.retorno + kOutraChave + "-ret-env-canc.txt"));
+    EXPECT_EQ(Var.CaminhoArquivo, a.pastas.envio + kChave + "-01-env-cce.xml");
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select count(*) from CartaCorr where serie = '1' and nf = '123'").toInt(), 1);
+    EXPECT_EQ(b->Scalar("select texto from CartaCorr where nrev = 1").toString(), "onde se le peso 10 kg leia-se 12 kg");
+    EXPECT_EQ(b->Scalar("select dtev from CartaCorr where nrev = 1").toString(), "2024-05-06");
+
+    // The letter chosen from the list is sent again under its number and first date.
+    j.w.Command7_Click();
+    EXPECT_FALSE(j.w.Frame1->isVisibleTo(&j.w));
+    EXPECT_EQ(j.w.txtnrev->text(), "2");
+    a.relogio.Set(QDateTime(QDate(2024, 5, 9), QTime(15, 30, 0)));
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    EXPECT_EQ(j.w.txtnrev->text(), "1");
+    EXPECT_EQ(j.w.txtdtev->text(), "06/05/2024");
+    EXPECT_TRUE(j.w.Command3->isEnabled() && j.w.Command4->isEnabled() && j.w.Command1->isEnabled());
+    j.escreve("ONDE SE LE PESO 10 KG LEIA-SE 13 KG");
+    d.expectMsg("Confirma a emissão", dlg::vbYes);
+    j.w.Command1_Click();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_TRUE(pedidos[1].contains("<dhEvento>2024-05-06T10:00:00-03:00</dhEvento>"));
+    EXPECT_EQ(b->Scalar("select count(*) from CartaCorr").toInt(), 1);
+    EXPECT_EQ(b->Scalar("select texto from CartaCorr").toString(), "ONDE SE LE PESO 10 KG LEIA-SE 13 KG");
+}
+
+TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota();
+    a.respostas->cce.erro = true;
+    Janela j(a);
+    j.escreve(kTexto);
+    d.expectMsg("Confirma", dlg::vbYes);
+    j.w.Command1_Click();
+    EXPECT_EQ(itens(j.w.List1), (QStringList{"Aguarde.......Transmitindo.......", "Erro! Carta de Correção Não Homologada",
+                                             "Rejeicao: Falha no Schema XML;Arquivo nao assinado", "Termino da transmissão"}));
+
+    // No answer: the question comes when the minute turns; No waits on, Yes gives up.
+    a.respostas->cce.responde = false;
+    j.w.Command7_Click();
+    j.escreve(kTexto);
+    d.expectMsg("Confirma", dlg::vbYes)
+        .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo)
+        .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+    j.w.Command1_Click();
+    EXPECT_EQ(itens(j.w.List1).mid(1), (QStringList{"Processo Abortado Pelo Usuário", "Termino", "Termino da transmissão"}));
+    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 2);  // written before the request
+
+    // Refusals write nothing.
+    j.w.Command7_Click();
+    j.escreve(kTexto);
+    j.w.txtnrev->setText("21");
+    d.expectMsg("Erro! O número do evento deve estar entre 1 e 20!");
+    j.w.Command1_Click();
+    d.expectMsg("Confirma", dlg::vbNo);
+    j.w.txtnrev->setText("3");
+    j.w.Command1_Click();
+    a.inst.banco()->Execute("delete from nf_dados");
+    d.expectMsg("Erro! NF inexistente!");
+    j.w.Command1_Click();
+    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 2);
+    EXPECT_EQ(d.messages().back().buttons, dlg::vbCritical);
+}
+
+TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersMonth)
+{
+    Ambiente a;
+    DialogScript d;
+    proc::Recorder r;
+    a.gravaNota(QStringLiteral("123"), kChave, "S", "S", "2024-04-30");  // an April invoice corrected in May
+    nfe::cce::CriaTabelaCartaCorr(*a.inst.banco());
+    a.inst.banco()->Execute("insert into CartaCorr (Serie, Nf, NrEv, DtEv, HrEv, texto) values ('1', '123', 1, "
+                            "'2024-05-06', '10:00:00', ?)", {kTexto});
+    ASSERT_TRUE(fs::CreateFolder(a.pastas.autorizados + "042024/", true));
+    ASSERT_TRUE(text::WriteFileAtomic(a.pastas.autorizados + "042024/" + kChave + "_01-procEventoNfe.xml", "<x/>"));
+    Janela j(a);
+
+    // Without the command-file monitor: the message, nothing opened.
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    d.expectMsg("Erro! Componente gerador do PDF não encontrado!");
+    j.w.Command3_Click();
+    EXPECT_TRUE(r.calls().empty());
+
+    ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
+    ASSERT_TRUE(fs::CreateFolder(acbr::PastaPdf(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + "110110" + kChave + "01-procEventoNfe.PDF", "%PDF"));
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    j.w.Command3_Click();
+    const QString pdf = a.pastas.autorizados + "052024/" + kChave + "_01-procEventoNfe.pdf";
+    EXPECT_TRUE(fs::FileExists(pdf));  // May's folder made for it
+    const auto comando = text::FirstLine(acbr::Entrada());
+    ASSERT_TRUE(comando.has_value());
+    EXPECT_EQ(*comando, "NFe.ImprimirEventoPDF(" + a.pastas.autorizados + "042024/" + kChave +
+                            "_01-procEventoNfe.xml," + a.pastas.autorizados + "042024/" + kChave + "-ProcNfe.xml)");
+    ASSERT_EQ(r.calls().size(), 1u);
+    EXPECT_EQ(r.calls()[0].program, pdf);
+    EXPECT_TRUE(j.w.txtnrev->text() == "2");  // a new letter is started
+
+    // The second print opens the PDF filed by the first, without a command.
+    fs::DeleteFile(acbr::Entrada());
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    j.w.Command3_Click();
+    EXPECT_FALSE(fs::FileExists(acbr::Entrada()));
+    ASSERT_EQ(r.calls().size(), 2u);
+    EXPECT_EQ(r.calls()[1].program, pdf);
+
+    // SMTP mail: the letter's own archive and its PDF.
+    Var.TipoEnvioEmail = "0";
+    a.inst.escreveDados("email.ini", {"loja@empresa.com.br", "", "127.0.0.1", "2525", "loja"});
+    QStringList anexos;
+    d.onModal<frmenviaemail>([&](frmenviaemail& w) {
+        anexos = itens(w.List1);
+        return 0;
+    });
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    j.w.Command4_Click();
+    EXPECT_EQ(anexos, (QStringList{a.pastas.autorizados + "042024/" + kChave + "_01-procEventoNfe.xml", pdf}));
+
+    // Through the command-file monitor: staged copies and the tag.
+    Var.TipoEnvioEmail = "2";
+    QStringList acbrAnexos;
+    d.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& w) {
+        acbrAnexos = itens(w.List1);
+        EXPECT_EQ(w.TipoEmail, "CCE_123");
+        return 0;
+    });
+    ASSERT_TRUE(fs::CopyFile(a.pastas.autorizados + "042024/" + kChave + "_01-procEventoNfe.xml",
+                             a.pastas.autorizados + "052024/" + kChave + "_01-procEventoNfe.xml"));
+    j.w.DBGrid2->setCurrentCell(0, 0);
+    j.w.DBGrid2_RowColChange();
+    j.w.Command4_Click();
+    EXPECT_EQ(acbrAnexos, (QStringList{nfe::cce::CopiaEmailXml("123"), nfe::cce::CopiaEmailPdf("123")}));
+    EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF");
+    EXPECT_EQ(Var.DocValido.toString(), "CCE_123");
+}

@@ -1,0 +1,210 @@
+// The status query by key, the service status query and the number voiding, each against the
+// stand-in monitor: requests against their schemas, answers, error answers and no answer.
+#include "eventos_apoio.h"
+
+#include "nfe/consulta_servico.h"
+#include "nfe/consulta_situacao.h"
+#include "nfe/frmconsitnfe.h"
+#include "nfe/frminutilizanfe.h"
+#include "nfe/frmverificaservico.h"
+#include "nfe/inutilizacao.h"
+#include "registers/gradeproduto.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace eventos;
+
+TEST(EventosConsulta, QueryByKeyListsTheAnswerAndRemovesStaleFiles)
+{
+    Ambiente a;
+    DialogScript d;
+    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + kChave + "-sit.txt", {"velho"}));
+    a.respostas->situacao.responde = false;  // the request is kept to be checked
+    frmconsitnfe w;
+    w.Load();
+    w.txtchave->setText(kChave);
+    w.List1->addItems({"### ATENÇÃO ###", "CLIQUE NO BOTÃO CONSULTAR NFe"});
+    d.expectMsg("Tempo Esgotado!\rConsulta não concluída.", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(itens(w.List1), (QStringList{"Aguarde......", "Abortado pelo usuário", "", "Termino da Consulta."}));
+    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-sit.txt"));
+    EXPECT_FALSE(w.pBar->isVisibleTo(&w));
+
+    // The request the monitor took, against the schema.
+    const QString copia = a.inst.root() + "sit.xml";
+    ASSERT_TRUE(text::WriteAllLines(copia, nfe::consulta::LinhasPedido(kChave, "2")));
+    ConfereXsd(copia, "consSitNFe_v4.00.xsd");
+
+    a.respostas->situacao.responde = true;
+    w.Command1_Click();
+    const QStringList l = itens(w.List1);
+    ASSERT_GE(l.size(), 6);
+    EXPECT_EQ(l[0], "cStat>100</cStat");
+    EXPECT_EQ(l[1], "xMotivo>Autorizado o uso da NF-e</xMotivo");
+    EXPECT_TRUE(l.contains("nProt>" + l.filter("nProt>").value(0).mid(6, 15) + "</nProt"));
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"", "Termino da Consulta."}));
+    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-sit.xml"));
+
+    // The error answer, piece by piece; empty pieces stay.
+    a.respostas->situacao.erro = true;
+    a.respostas->situacao.textoErro = "Erro;;Certificado vencido";
+    w.Command1_Click();
+    EXPECT_EQ(itens(w.List1), (QStringList{"Erro", "", "Certificado vencido", "", "Termino da Consulta."}));
+    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-sit.err"));
+}
+
+TEST(EventosConsulta, AKeyThatIsNotFortyFourDigitsNamesNoFile)
+{
+    Ambiente a;
+    DialogScript d;
+    frmconsitnfe w;
+    w.Load();
+    for (const QString& chave : {QString(), QStringLiteral("../../x"), kChave.left(43)}) {
+        w.txtchave->setText(chave);
+        d.expectMsg("Chave de acesso inválida!");
+        w.Command1_Click();
+    }
+    EXPECT_TRUE(fs::ListFiles(a.pastas.envio).isEmpty());
+    EXPECT_TRUE(w.List1->count() == 0);
+}
+
+TEST(EventosConsulta, ServiceStatusShowsTheCodeAndItsText)
+{
+    Ambiente a;
+    DialogScript d;
+    a.inst.banco()->Execute("insert into tabcodret (cdret, dserro) values ('107', 'Servico em Operacao')");
+    a.inst.escreveDados("ambiente.ini", {"1 - Producao"});
+    std::vector<QByteArray> pedidos;
+    a.monitor->Registra("-ped-sta.txt", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
+        pedidos.push_back(p.conteudo);
+        s.Grava(s.Retorno(p.id + "-sta.txt"), "cabecalho\r\nS|107|Servico em Operacao\r\n");
+    });
+    frmverificaservico w;
+    w.Load();
+    w.Command1_Click();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0], "TpEmis|1\r\nTpAmb|1\r\nCuf|35\r\n");
+    EXPECT_EQ(Var.Ambiente, "1");
+    EXPECT_EQ(Var.CodMunicipio, "3550308");
+    EXPECT_EQ(itens(w.List1), (QStringList{"Consultando o servidor......", "107 - Servico em Operacao", "Termino da consulta"}));
+
+    // A second query in the same second does not read the first one's answer.
+    a.monitor->Registra("-ped-sta.txt", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
+        s.Grava(s.Retorno(p.id + "-ped-sta.err"), "S|999|Rejeitado\r\n");
+    });
+    a.relogio.SetFastTimers(false);  // the clock stands still until the answer
+    a.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(11, 0, 0)));
+    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + "20240506T110000-sta.txt", {"S|107|Servico em Operacao"}));
+    a.monitor->Inicia(0);
+    w.Command1_Click();
+    EXPECT_EQ(itens(w.List1).mid(3), (QStringList{"Consultando o servidor......", "Retorno desconhecido.", "Termino da consulta"}));
+    EXPECT_EQ(nfe::servico::Codigo("ab"), "");
+    EXPECT_EQ(nfe::servico::Carimbo(QDateTime(QDate(2024, 3, 7), QTime(9, 15, 0))), "20240307T091500");
+
+    a.inst.banco();
+    QFile::remove(a.inst.dados() + "ambiente.ini");
+    d.expectMsg("ERRO NA CONSULTA!");
+    w.Command1_Click();
+    EXPECT_EQ(w.List1->count(), 6);
+}
+
+TEST(EventosInutilizacao, RequestIdentifierAndSchema)
+{
+    Ambiente a;
+    nfe::inut::Pedido p;
+    p.cUF = "35";
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.hoje = QDate(2024, 5, 6);
+    p.serie = *nfe::inut::Serie("001");
+    p.numero = *nfe::inut::Numero("00045");
+    EXPECT_EQ(nfe::inut::Identificador(p), "3524" + kCnpj + "55001000000045000000045");
+    const QStringList l = nfe::inut::LinhasPedido(p);
+    EXPECT_EQ(l[9], "<serie>1</serie>");
+    EXPECT_EQ(l[10], "<nNFIni>45</nNFIni>");
+    EXPECT_EQ(l[11], "<nNFFin>45</nNFFin>");
+    const QString copia = a.inst.root() + "inu.xml";
+    ASSERT_TRUE(text::WriteAllLines(copia, l));
+    ConfereXsd(copia, "inutNFe_v4.00.xsd", "inutNFe");
+    EXPECT_EQ(*nfe::inut::Serie("0"), "0");
+    EXPECT_FALSE(nfe::inut::Serie("1/2").has_value());
+    EXPECT_FALSE(nfe::inut::Numero("0").has_value());
+    EXPECT_FALSE(nfe::inut::Numero("").has_value());
+}
+
+TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("45", kChave, "N", "N", "2024-05-02");
+    frminutilizanfe w;
+    w.Load();
+    d.expectMsg("Erro! XML de confirmação de Inutilização não encontrado!");
+    w.Command2_Click();  // before any request
+
+    a.respostas->inutilizacao.erro = true;
+    w.txtSerie->setText("001");
+    w.txtnfi->setText("45");
+    w.Command1_Click();
+    EXPECT_EQ(itens(w.List1), (QStringList{"Gerando XML", "Enviando XML", "Erro! Confira os dados digitados e tente novamente...."}));
+    EXPECT_TRUE(w.Command1->isEnabled());
+
+    a.respostas->inutilizacao.erro = false;
+    w.Command1_Click();
+    const QStringList l = itens(w.List1);
+    ASSERT_EQ(l.size(), 6);
+    EXPECT_EQ(l.mid(2, 2), (QStringList{"102", "Inutilizacao de numero homologado"}));
+    EXPECT_FALSE(w.Command1->isEnabled());
+
+    // The boxes changed after the request: the requested number is what gets recorded.
+    w.txtnfi->setText("46");
+    d.expectMsg("Inutilização Concluída Com Sucesso!");
+    w.Command2_Click();
+    EXPECT_EQ(d.messages().back().title, "Atençãp");
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select ok || processada || motivo from nf_dados where nfnr = '45'").toString(), "IINF Inutilizada");
+    EXPECT_EQ(b->Scalar("select count(*) from nf_dados where nfnr = '46'").toInt(), 0);
+    EXPECT_TRUE(w.isUnloaded());
+}
+
+TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoice)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("50", kChave, "S", "S");
+    frminutilizanfe w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfi->setText("50");
+    w.Command1_Click();
+    d.expectMsg("está autorizada e não pode ser marcada como inutilizada");
+    w.Command2_Click();
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '50'").toString(), "S");
+
+    frminutilizanfe w2;
+    w2.Load();
+    w2.txtSerie->setText("1");
+    w2.txtnfi->setText("0077");
+    w2.Command1_Click();
+    d.expectMsg("Inutilização Concluída Com Sucesso!");
+    w2.Command2_Click();
+    EXPECT_EQ(b->Scalar("select dte || ok || processada from nf_dados where serie = '1' and nfnr = '77'").toString(),
+              "2024-05-06II");
+
+    // No answer: the question at the turn of the minute; No ends it.
+    a.respostas->inutilizacao.responde = false;
+    frminutilizanfe w3;
+    w3.Load();
+    w3.txtSerie->setText("1");
+    w3.txtnfi->setText("78");
+    d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes).expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+    w3.Command1_Click();
+    EXPECT_EQ(itens(w3.List1).last(), "Abortado");
+    EXPECT_TRUE(w3.Command1->isEnabled());
+    w3.txtSerie->setText("A");
+    d.expectMsg("Erro! Informe a série");
+    w3.Command1_Click();
+}

@@ -1,0 +1,215 @@
+// The pending NF-e list (row check, confirmation by hand, denial, re-submission from the
+// monitor's error folder) and the denied NF-e list (PDF view, e-mail of every file).
+#include "eventos_apoio.h"
+
+#include "nfe/danfe.h"
+#include "nfe/frmconsitnfe.h"
+#include "nfe/frmnfe.h"
+#include "nfe/frmnfedenegada.h"
+#include "nfe/frmnfpendente.h"
+#include "output/email_comum.h"
+#include "output/frmenviaemail.h"
+#include "output/monitor_acbr.h"
+#include "registers/gradeproduto.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace eventos;
+
+namespace {
+
+void arquiva(const QString& caminho)
+{
+    ASSERT_TRUE(fs::CreateFolder(caminho.left(caminho.lastIndexOf(u'/') + 1), true));
+    ASSERT_TRUE(text::WriteFileAtomic(caminho, "<nfeProc/>"));
+}
+
+void clica(frmnfpendente& w, int linha)
+{
+    w.DBGrid1->setCurrentCell(linha, 0);
+    w.VerificaSelecao();
+}
+
+}  // namespace
+
+TEST(EventosPendentes, RowCheckSettlesButtonsByTheMonitorsFiles)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("123", kChave, "N", "N", "2024-01-31");
+    a.gravaNota("124", kOutraChave, "N", "N", "2024-05-06");
+    a.gravaNota("125", kChave.left(43) + "9", "N", "S");  // answered: not listed
+    a.inst.banco()->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('123', '1', 0, 'x', 'N')");
+    arquiva(a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml");  // January's folder, checked in May
+    frmnfpendente w;
+    w.Load();
+    ASSERT_EQ(w.DBGrid1->rowCount(), 2);
+    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.Command4->isEnabled());
+
+    clica(w, 0);
+    EXPECT_TRUE(w.Command1->isEnabled() && w.Command2->isEnabled());
+    EXPECT_FALSE(w.Command3->isEnabled());
+    EXPECT_EQ(w.txtchave->text(), a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml");
+    EXPECT_EQ(Var.AnoMesNota, "012024");
+    clica(w, 1);
+    EXPECT_FALSE(w.Command1->isEnabled() || w.Command2->isEnabled());
+    EXPECT_TRUE(w.txtchave->text().isEmpty());
+
+    // Printing through the DANFE printer.
+    proc::Recorder r;
+    clica(w, 0);
+    Var.ImpressorDanfe = "0";
+    w.Command1_Click();
+    ASSERT_EQ(r.calls().size(), 1u);
+    EXPECT_EQ(r.calls()[0].args, danfe::ArgsXml(w.XmlSelecionado));
+
+    // Confirmed by hand: both tables, the list reloaded, the buttons for the row now current.
+    d.expectMsg("Confirma a retirada da pasta de pendencia?", dlg::vbYes);
+    w.Command2_Click();
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select processada || st || ok from nf_dados where nfnr = '123'").toString(), "S100S");
+    EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle where nfnr = '123'").toString(), "SCLIENTE DE TESTE");
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.ChaveSelecionada, kOutraChave);
+    EXPECT_FALSE(w.Command2->isEnabled());
+}
+
+TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("0124", kOutraChave, "N", "N");
+    arquiva(a.pastas.autorizados + "052024/" + kOutraChave + "-procNFe.xml");
+    arquiva(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml");
+    frmnfpendente w;
+    w.Load();
+    d.expectMsg("Atenção! NF esta denegada!");
+    clica(w, 0);
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_FALSE(w.Command2->isEnabled());
+    EXPECT_TRUE(w.Command3->isEnabled());
+
+    d.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro!");
+    w.Command3_Click();
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select ok from nf_dados").toString(), "N");
+
+    // The numbering row is found with the number stripped of its leading zero.
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('124', '1', 0, 'x', 'N')");
+    d.expectMsg("Confirma?", dlg::vbYes);
+    w.Command3_Click();
+    EXPECT_EQ(b->Scalar("select processada || st || ok from nf_dados").toString(), "D0D");
+    EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle").toString(), "SNF Denegada");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+}
+
+TEST(EventosPendentes, ExecuteCommandPutsTheNfeBackFromTheErrorFolderAndQueriesIt)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("123", kChave, "N", "N");
+    a.monitor->Para();  // the copy is looked at before the monitor takes it
+    frmnfpendente w;
+    w.Load();
+    clica(w, 0);
+    d.expectMsg("CONFIRMA O COMANDO?", dlg::vbYes).expectMsg("Arquivo de configuração do UniNFe não encontrado");
+    w.Command4_Click();
+
+    const QString erro = a.inst.root() + "uninfe_erro/";
+    const QString config = Var.PastaPrograma + "unimake/UniNfe/" + kCnpj + "/UniNfeConfig.XML";
+    ASSERT_TRUE(fs::CreateFolder(Var.PastaPrograma + "unimake/UniNfe/" + kCnpj, true));
+    ASSERT_TRUE(text::WriteAllLines(config, {"<nfe_configuracoes>", "   <PastaXmlErro>" + erro + "</PastaXmlErro>  ",
+                                             "</nfe_configuracoes>"}));
+    d.expectMsg("CONFIRMA O COMANDO?", dlg::vbYes).expectMsg("TRANSMITA A NFe NOVAMENTE NO MODO DE EMISSÃO 3.");
+    w.Command4_Click();
+
+    arquiva(erro + kChave + "-NFE.xml");
+    arquiva(a.pastas.enviados + "EmProcessamento/" + kChave + "-NFE.xml.old");
+    QString chaveNaConsulta;
+    d.onModal<frmconsitnfe>([&](frmconsitnfe& c) {
+        chaveNaConsulta = c.txtchave->text();
+        return 0;
+    });
+    d.expectMsg("CONFIRMA O COMANDO?", dlg::vbYes);
+    w.Command4_Click();
+    EXPECT_EQ(chaveNaConsulta, kChave);
+    EXPECT_TRUE(fs::FileExists(a.pastas.enviados + "emprocessamento/" + kChave + "-NFE.xml"));
+    EXPECT_TRUE(fs::FileExists(erro + kChave + "-NFE.xml"));  // the source stays
+}
+
+TEST(EventosDenegadas, ViewAKeptCopyOrAskTheMonitorAndMailEveryFile)
+{
+    Ambiente a;
+    DialogScript d;
+    proc::Recorder r;
+    const QString mes = a.pastas.enviados + "Denegados/052024/";
+    arquiva(mes + kChave + "-den.xml");
+    arquiva(mes + kOutraChave + "-den.xml");
+    frmnfedenegada w;
+    w.Load();
+    EXPECT_TRUE(w.File1->count() == 0);  // only the month folders lie in the denied folder
+    w.Dir1->setPath(mes);
+    ASSERT_EQ(w.File1->count(), 2);
+    w.File1->setCurrentRow(0);
+    w.File1_DblClick();
+    EXPECT_TRUE(w.Command1->isEnabled());
+
+    d.expectMsg("--- ERRO --- PASTA C:\\PDF - NÃO EXISTE!");
+    w.Command1_Click();
+    ASSERT_TRUE(fs::CreateFolder(acbr::PastaPdf(), true));
+    ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
+    // The monitor never makes the PDF: the countdown ends with the message.
+    w.File1->setCurrentRow(0);
+    d.expectMsg("--- ERRO --- FALHA AO GERAR!");
+    w.Command1_Click();
+    EXPECT_EQ(text::FirstLine(acbr::Entrada()).value_or(""), "nfe.imprimirdanfepdf(" + mes + kChave + "-den.xml)");
+    EXPECT_TRUE(w.Command2->isEnabled() && w.Dir1->isEnabled());
+    EXPECT_FALSE(w.Command1->isEnabled());
+
+    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + kChave + "-nfe.pdf", "%PDF"));
+    w.Command1_Click();
+    EXPECT_TRUE(fs::FileExists(mes + kChave + "-nfe.pdf"));
+    ASSERT_EQ(r.calls().size(), 1u);
+    EXPECT_EQ(r.calls()[0].program, mes + kChave + "-nfe.pdf");
+    fs::DeleteFile(acbr::Entrada());
+    w.Command1_Click();  // the kept copy, no command
+    EXPECT_FALSE(fs::FileExists(acbr::Entrada()));
+    EXPECT_EQ(r.calls().size(), 2u);
+
+    a.inst.escreveDados("email.ini", {"loja@empresa.com.br", "", "127.0.0.1", "2525", "loja"});
+    QStringList anexos;
+    QString assunto, texto;
+    d.onModal<frmenviaemail>([&](frmenviaemail& e) {
+        anexos = itens(e.List1);
+        assunto = e.txtassunto->text();
+        texto = e.txtmsg->toPlainText();
+        return 0;
+    });
+    w.Command2_Click();
+    EXPECT_EQ(anexos, (QStringList{mes + kChave + "-den.xml", mes + kOutraChave + "-den.xml"}));
+    EXPECT_EQ(assunto, "NF-e DENEGADA(s)");
+    EXPECT_EQ(texto, "SEGUE XML(s) EM ANEXO");
+}
+
+TEST(EventosJanelas, MenuNamesOpenTheWindowsAndTheMonitorQueriesThroughTheStatusWindow)
+{
+    Ambiente a;
+    DialogScript d;
+    janelas::Reinicia();
+    for (const char* nome : {"frmcartacorr", "frminutilizanfe", "frmverificaservico", "frmnfpendente", "frmnfedenegada",
+                             "frmconsitnfe"})
+        EXPECT_TRUE(janelas::Existe(nome)) << nome;
+    ASSERT_TRUE(bool(nfe::Ganchos().consultarNfe));
+    QStringList vistas;
+    d.onModal<frmconsitnfe>([&](frmconsitnfe& c) {
+        vistas = QStringList{c.txtchave->text()} + itens(c.List1);
+        return 0;
+    });
+    nfe::Ganchos().consultarNfe(kChave, {"### ATENÇÃO ###"});
+    EXPECT_EQ(vistas, (QStringList{kChave, "### ATENÇÃO ###"}));
+    nfe::Ganchos() = {};
+}

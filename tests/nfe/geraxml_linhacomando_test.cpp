@@ -1,0 +1,72 @@
+// The support tool: the request of a saved invoice written from the command line with the
+// same writer, the invoice window's fields taken from what the invoice saved.
+#include "geraxml_fixture.h"
+
+#include "shell/variaveis.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+using namespace geraxml_teste;
+
+namespace {
+
+struct LinhaComando : NotaXml {
+    QString saida;
+    int executa(const QStringList& args, const QString& entrada = {})
+    {
+        QString in = entrada;
+        QTextStream ein(&in, QIODevice::ReadOnly);
+        saida.clear();
+        QTextStream eout(&saida, QIODevice::WriteOnly);
+        return nfe::GeraXmlLinhaComando(args, ein, eout);
+    }
+    QStringList argumentos(const QString& modo) { return {inst.dados(), modo, "1", "27", inst.programa()}; }
+};
+
+TEST_F(LinhaComando, WritesTheRequestAsTheWindowWould)
+{
+    cabecalho({{"MSG1", "PRIMEIRA "}, {"MSG2", "SEGUNDA"}});
+    item({{"vrcred", 2.5}, {"icmSN", 2.5}, {"st", "101"}});
+    sql("update empresa set Crt = '1'");
+    // The settings come from the installation's files, not from the values set by the test.
+    Var.PastaEnvio.clear();
+    ASSERT_EQ(executa(argumentos("1")), 0) << saida.toStdString();
+    const QString caminho = inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml";
+    EXPECT_TRUE(saida.contains("Ambiente.:2"));
+    EXPECT_TRUE(saida.trimmed().endsWith(caminho)) << saida.toStdString();
+    ASSERT_TRUE(doc.LoadFile(caminho));
+    EXPECT_EQ(v("//ide/natOp"), "VENDA DE MERCADORIA");
+    EXPECT_EQ(v("//ide/indFinal"), "0");
+    // The Simples Nacional statements of the totals and the invoice message.
+    const QString infCpl = v("//infAdic/infCpl");
+    EXPECT_TRUE(infCpl.startsWith(Q("I - EMPRESA OPTANTE PELO SIMPLES NACIONAL;"))) << infCpl.toStdString();
+    EXPECT_TRUE(infCpl.endsWith("PRIMEIRASEGUNDA")) << infCpl.toStdString();
+    ConfereXsd({caminho});
+
+    // Preview mode.
+    ASSERT_EQ(executa(argumentos("v")), 0) << saida.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.programa() + "Espelho/" + kChave + "-nfe.xml"));
+}
+
+TEST_F(LinhaComando, AsksOnTheTerminalAndReportsErrors)
+{
+    cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
+               {"CDpais", "1600"}, {"cep", ""}, {"tpop", "3"}});
+    item({{"cfop", "7102"}});
+    // Not an import: an export; the country and the place of departure are typed.
+    ASSERT_EQ(executa(argumentos("1"), "n\nchina\nsp\nsantos\n"), 0) << saida.toStdString();
+    EXPECT_EQ(Var.TipoOperacaoExterior, "E");
+    ASSERT_TRUE(doc.LoadFile(inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml"));
+    EXPECT_EQ(v("//dest/enderDest/xPais"), "CHINA");
+    EXPECT_EQ(v("//exporta/xLocExporta"), "SANTOS");
+
+    EXPECT_EQ(executa({inst.dados(), "1"}), 2);
+    EXPECT_TRUE(saida.contains("uso:"));
+    EXPECT_EQ(executa(argumentos("E")), 2);
+    EXPECT_EQ(executa({inst.dados(), "1", "1", "99", inst.programa()}), 1);
+    EXPECT_TRUE(saida.contains(Q("não encontrada")));
+    EXPECT_EQ(executa({inst.root() + "nada", "1", "1", "27", inst.programa()}), 1);
+}
+
+}  // namespace

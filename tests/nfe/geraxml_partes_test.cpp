@@ -1,0 +1,327 @@
+// Issuer and recipient, referenced documents, transport, instalments and payment means,
+// additional information and export.
+#include "geraxml_fixture.h"
+
+using namespace geraxml_teste;
+
+namespace {
+
+struct Partes : NotaXml {
+    void SetUp() override
+    {
+        NotaXml::SetUp();
+        inst.escreveDados("ambiente.ini", {"1 - Producao"});
+        cabecalho();
+        item();
+    }
+};
+
+TEST_F(Partes, IssuerGroupTakesDigitsAndTheLayoutsPairs)
+{
+    // A full company with masked values.
+    sql("update empresa set cep = '01310-100', fone = '(11) 3333-4444', RG = '123.456.789.012', "
+        "ies = '12.345', inscmun = '998877', cnae = '4751-2/01'");
+    geraOk("completa");
+    EXPECT_EQ(filhos("//emit"), (QStringList{"CNPJ", "xNome", "xFant", "enderEmit", "IE", "IEST", "IM", "CNAE", "CRT"}));
+    EXPECT_EQ(v("//emit/CNPJ"), "12345678000195");
+    EXPECT_EQ(v("//emit/enderEmit/cMun"), "3550308");
+    EXPECT_EQ(v("//emit/enderEmit/CEP"), "01310100");
+    EXPECT_EQ(v("//emit/enderEmit/cPais"), "1058");
+    EXPECT_EQ(v("//emit/enderEmit/xPais"), "Brasil");
+    EXPECT_EQ(v("//emit/enderEmit/fone"), "1133334444");
+    EXPECT_EQ(v("//emit/IE"), "123456789012");
+    EXPECT_EQ(v("//emit/IEST"), "12345");
+    EXPECT_EQ(v("//emit/CNAE"), "4751201");
+    EXPECT_EQ(v("//emit/CRT"), "3");
+    EXPECT_EQ(linha("<CRT>"), QString(19, ' ') + "<CRT>3</CRT>");
+    EXPECT_EQ(linha("<xLgr>AV PAULISTA"), QString(24, ' ') + "<xLgr>AV PAULISTA</xLgr>");
+
+    // A CNAE without a municipal registration is left out (the layout pairs them); no trade
+    // name, no IEST, no phone: no element. A CPF issuer writes CPF.
+    sql("update empresa set cpf = '12345678909', nmfant = '', ies = '', inscmun = '', fone = '', RG = 'ISENTO'");
+    geraOk("minima");
+    EXPECT_EQ(filhos("//emit"), (QStringList{"CPF", "xNome", "enderEmit", "IE", "CRT"}));
+    EXPECT_EQ(v("//emit/CPF"), "12345678909");
+    EXPECT_EQ(v("//emit/IE"), "ISENTO");
+    EXPECT_FALSE(tem("//emit/enderEmit/fone"));
+    confereGuardados();
+}
+
+TEST_F(Partes, RecipientDocumentAddressAndIeIndicator)
+{
+    struct Caso {
+        const char* nome;
+        Colunas cabecalho;
+        QString complemento;
+        QString documento, valor;
+        QString indIEDest, ie;  // "" = no IE element
+    };
+    const std::vector<Caso> casos = {
+        {"cnpj contribuinte", {}, "SALA 2", "CNPJ", "11222333000181", "1", "110042490114"},
+        {"cpf mascarado", {{"cpf", "123.456.789-09"}, {"RG", ""}}, "", "CPF", "12345678909", "9", ""},
+        {"isento", {{"RG", "ISENTO"}}, "   ", "CNPJ", "11222333000181", "2", ""},
+        // The word in small letters is the exempt recipient too: the layout takes no letters as IE.
+        {"isento minusculo", {{"RG", "isento"}}, "", "CNPJ", "11222333000181", "2", ""},
+        {"ie mascarada", {{"RG", "110.042.490.114"}}, "", "CNPJ", "11222333000181", "1", "110042490114"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from nf_dados");
+        cabecalho(c.cabecalho);
+        tela.txtcomplemento = c.complemento;
+        geraOk(c.nome);
+        EXPECT_EQ(v("//dest/" + c.documento), c.valor);
+        EXPECT_EQ(v("//dest/xNome"), "CLIENTE TESTE LTDA");
+        EXPECT_EQ(v("//dest/indIEDest"), c.indIEDest);
+        EXPECT_EQ(tem("//dest/IE"), !c.ie.isEmpty());
+        EXPECT_EQ(v("//dest/IE"), c.ie);
+        EXPECT_EQ(tem("//dest/enderDest/xCpl"), !c.complemento.trimmed().isEmpty());
+        EXPECT_EQ(v("//dest/enderDest/CEP"), "01001000");
+        EXPECT_EQ(v("//dest/enderDest/cMun"), "3550308");
+        EXPECT_EQ(v("//dest/enderDest/xPais"), "Brasil");
+        EXPECT_EQ(v("//dest/enderDest/fone"), "1133334444");
+    }
+    EXPECT_TRUE(dialogos.inputs().empty());  // a Brazilian recipient is never asked for the country
+    confereGuardados();
+}
+
+TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
+{
+    sql("delete from nf_dados");
+    cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
+               {"CDpais", "1600"}, {"cep", ""}, {"fone", ""}, {"tpop", "3"}, {"cidade", "EXTERIOR"}});
+    sql("update nf_corpo set cfop = '7102'");
+    Var.TipoOperacaoExterior = "E";
+    // Blanks ask again; the answer is written in capitals. The export questions follow at the end.
+    dialogos.queueInput("  ").queueInput("china").queueInput("sp").queueInput("santos");
+    geraOk("exportacao");
+    ASSERT_EQ(dialogos.inputs().size(), 4u);
+    EXPECT_EQ(dialogos.inputs()[0].title, Q("NF-e DE EXPORTAÇÃO"));
+    EXPECT_EQ(dialogos.inputs()[0].prompt, Q("DIGITE O NOME DO PAIS DE EXPORTAÇÃO"));
+    EXPECT_EQ(v("//dest/idEstrangeiro"), "EXTERIOR");
+    EXPECT_EQ(v("//dest/enderDest/cPais"), "1600");
+    EXPECT_EQ(v("//dest/enderDest/xPais"), "CHINA");
+    EXPECT_EQ(v("//dest/indIEDest"), "9");
+    EXPECT_FALSE(tem("//dest/enderDest/CEP"));
+    EXPECT_EQ(dialogos.inputs()[2].title, Q("NF DE EXPORTAÇÃO"));
+    EXPECT_EQ(dialogos.inputs()[2].prompt, Q("UF DE EMBARQUE:\r\n*Para devolução deixe em branco"));
+    EXPECT_EQ(dialogos.inputs()[3].prompt, Q("LOCAL DE EMBARQUE:\r\n*Para devolução deixe em branco"));
+    EXPECT_EQ(v("//exporta/UFSaidaPais"), "SP");
+    EXPECT_EQ(v("//exporta/xLocExporta"), "SANTOS");
+
+    // Cancelling the country question writes no country name; a blank place of departure
+    // writes no export group (a return of exported goods).
+    dialogos.queueInputCancel().queueInput("SP").queueInput("");
+    geraOk("exportacao devolucao");
+    EXPECT_FALSE(tem("//dest/enderDest/xPais"));
+    EXPECT_FALSE(tem("//exporta"));
+
+    // An import asks with its own title.
+    Var.TipoOperacaoExterior = "I";
+    dialogos.queueInput("Alemanha");
+    geraOk("importacao");
+    EXPECT_EQ(dialogos.inputs().back().title, Q("NF-e DE IMPORTAÇÃO"));
+    EXPECT_EQ(dialogos.inputs().back().prompt, Q("DIGITE O NOME DO PAIS DE IMPORTAÇÃO"));
+    EXPECT_EQ(v("//dest/enderDest/xPais"), "ALEMANHA");
+    confereGuardados();
+}
+
+TEST_F(Partes, ReferencedDocumentsInTheOrderOfTheirModel)
+{
+    auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
+    ref({{"modelo", "55"}, {"Chave", "35240112345678000195550010000000011000000010"}});
+    ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "12.345.678/0001-95"}, {"serie", "1"}, {"nf", "123"}});
+    ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "123456789"},
+         {"serie", "0"}, {"nf", "55"}});
+    ref({{"modelo", "01"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "12345678000195"}, {"inscest", "ISENTO"},
+         {"serie", "2"}, {"nf", "56"}});
+    ref({{"modelo", "2C"}, {"nrecf", "1"}, {"nrcoo", "4567"}});
+    ref({{"modelo", ""}, {"Chave", "x"}});
+    ref({{"modelo", "99"}, {"Chave", "x"}});
+    // A reference of another invoice is not this one's.
+    insere("nfref", {{"nrnf", "28"}, {"serienf", "1"}, {"modelo", "55"}, {"Chave", "1"}});
+    geraOk("referencias");
+    EXPECT_EQ(conta("//ide/NFref"), 5);
+    const auto refs = doc.SelectNodes("//ide/NFref");
+    ASSERT_EQ(refs.size(), 5u);
+    EXPECT_EQ(refs[0].children()[0].name(), "refNFP");  // "01"
+    EXPECT_EQ(refs[1].children()[0].name(), "refNFP");  // "04"
+    EXPECT_EQ(refs[2].children()[0].name(), "refNF");   // "1"
+    EXPECT_EQ(refs[3].children()[0].name(), "refECF");  // "2C"
+    EXPECT_EQ(refs[4].children()[0].name(), "refNFe");  // "55"
+    EXPECT_EQ(v("//NFref/refNF/AAMM"), "2403");
+    EXPECT_EQ(v("//NFref/refNF/CNPJ"), "12345678000195");
+    EXPECT_EQ(v("//NFref/refNF/mod"), "01");
+    EXPECT_EQ(v("//NFref/refNF/serie"), "1");
+    EXPECT_EQ(refs[1].SelectSingleNode("refNFP/CPF").text(), "12345678909");
+    EXPECT_EQ(refs[1].SelectSingleNode("refNFP/mod").text(), "04");
+    EXPECT_EQ(refs[0].SelectSingleNode("refNFP/CNPJ").text(), "12345678000195");
+    EXPECT_EQ(refs[0].SelectSingleNode("refNFP/IE").text(), "ISENTO");
+    EXPECT_EQ(v("//NFref/refECF/mod"), "2C");
+    EXPECT_EQ(v("//NFref/refECF/nCOO"), "4567");
+    EXPECT_EQ(v("//NFref/refNFe"), "35240112345678000195550010000000011000000010");
+    EXPECT_EQ(linha("<NFref>"), QString(19, ' ') + "<NFref>");
+    EXPECT_EQ(linha("<refNF>"), QString(24, ' ') + "<refNF>");
+    // The references close the identification group.
+    EXPECT_EQ(filhos("//ide").last(), "NFref");
+
+    sql("delete from nfref");
+    geraOk("sem referencias");
+    EXPECT_FALSE(tem("//NFref"));
+    confereGuardados();
+}
+
+TEST_F(Partes, TransportGroup)
+{
+    struct Caso {
+        const char* nome;
+        Colunas cabecalho;
+        QString cfop;
+        QStringList transp;  // children of transp
+        QStringList transporta;
+        QStringList vol;
+    };
+    const std::vector<Caso> casos = {
+        {"sem frete", {}, "5102", {"modFrete", "vol"}, {}, {}},
+        {"transportadora cnpj",
+         {{"tipofrete", "1 - Destina"}, {"nmtra", "TRANSPORTES RAPIDO LTDA"}, {"cpftra", "11222333000181"},
+          {"rgtra", "110042490114"}, {"ruatra", "RUA A, 10"}, {"cidadetra", "CAMPINAS"}, {"uftra", "SP"},
+          {"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ-9876"}, {"ufreb", "MG"}, {"qtdev", "3"},
+          {"especie", "CAIXA"}, {"marca", "ACME"}, {"numero", "1 A 3"}, {"pl", "12.500"}, {"pb", "1000"}},
+         "5102",
+         {"modFrete", "transporta", "veicTransp", "reboque", "vol"},
+         {"CNPJ", "xNome", "IE", "xEnder", "xMun", "UF"},
+         {"qVol", "esp", "marca", "nVol", "pesoL", "pesoB"}},
+        // No IE: no UF either, even when stored; a CPF of 11 digits.
+        {"transportador cpf sem ie",
+         {{"tipofrete", "0 - Remeten"}, {"nmtra", "JOSE TRANSPORTADOR"}, {"cpftra", "12345678909"}, {"uftra", "SP"},
+          {"pl", "0"}, {"pb", "abc"}},
+         "5102",
+         {"modFrete", "transporta", "vol"},
+         {"CPF", "xNome"},
+         {}},
+        // Only a trailer plate: only reboque.
+        {"so reboque", {{"placareb", "XYZ9876"}, {"ufreb", "MG"}}, "5102", {"modFrete", "reboque", "vol"}, {}, {}},
+        // Out of the state: the plate goes to the additional information.
+        {"interestadual", {{"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ9876"}, {"ufreb", "MG"}},
+         "6102", {"modFrete", "vol"}, {}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from nf_dados");
+        cabecalho(c.cabecalho);
+        sql("update nf_corpo set cfop = ?", {c.cfop});
+        geraOk(c.nome);
+        EXPECT_EQ(filhos("//transp"), c.transp);
+        EXPECT_EQ(filhos("//transp/transporta"), c.transporta);
+        EXPECT_EQ(filhos("//transp/vol"), c.vol);
+    }
+    // The last case: the plate in the taxpayer's observation.
+    EXPECT_EQ(doc.SelectSingleNode("//infAdic/obsCont").attribute("xCampo"), "veicTransp");
+    EXPECT_EQ(v("//infAdic/obsCont/xTexto"), "ABC1D23;SP");
+    EXPECT_EQ(linha("<obsCont"), R"(<obsCont xCampo="veicTransp">)");
+
+    sql("delete from nf_dados");
+    cabecalho(casos[1].cabecalho);
+    sql("update nf_corpo set cfop = '5102'");
+    geraOk("transportadora");
+    EXPECT_EQ(v("//transp/modFrete"), "1");
+    EXPECT_EQ(v("//transp/veicTransp/placa"), "ABC1D23");
+    EXPECT_EQ(v("//transp/reboque/placa"), "XYZ9876");
+    EXPECT_EQ(v("//transp/reboque/UF"), "MG");
+    EXPECT_EQ(v("//vol/qVol"), "3");
+    EXPECT_EQ(v("//vol/pesoL"), "12.500");
+    EXPECT_EQ(v("//vol/pesoB"), "1000.000");
+    EXPECT_EQ(linha("<vol>"), QString(19, ' ') + "<vol>");
+    EXPECT_EQ(linha("</vol>"), QString(24, ' ') + "</vol>");
+    EXPECT_FALSE(tem("//infAdic"));
+    confereGuardados();
+}
+
+TEST_F(Partes, InstalmentsAndPaymentMeans)
+{
+    auto mp = [this](const char* cd, double v) {
+        insere("Nf_MP", {{"NfNr", "27"}, {"Serie", "1"}, {"cdmp", cd}, {"vrmp", v}});
+    };
+    auto fat = [this](const char* nr, const char* dtv, double v) {
+        insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", nr}, {"dtv", dtv}, {"valor", v}});
+    };
+    // No instalments, no payment means: no cobr, one detPag 90 of the invoice total.
+    geraOk("sem pagamento");
+    EXPECT_FALSE(tem("//cobr"));
+    EXPECT_EQ(filhos("//pag/detPag"), (QStringList{"tPag", "vPag"}));
+    EXPECT_EQ(v("//pag/detPag/tPag"), "90");
+    EXPECT_EQ(v("//pag/detPag/vPag"), "100.00");
+
+    mp("01", 100);
+    mp("15", 250);
+    mp("03", 10);
+    fat("27B", "2024-04-05", 125);
+    fat("27A", "2024-03-05", 125);
+    geraOk("pagamentos");
+    EXPECT_EQ(v("//cobr/fat/nFat"), "000027");
+    EXPECT_EQ(v("//cobr/fat/vOrig"), "250.00");
+    EXPECT_EQ(v("//cobr/fat/vLiq"), "250.00");
+    const auto dups = doc.SelectNodes("//cobr/dup");
+    ASSERT_EQ(dups.size(), 2u);
+    EXPECT_EQ(dups[0].child("nDup").text(), "27A");
+    EXPECT_EQ(dups[0].child("dVenc").text(), "2024-03-05");
+    EXPECT_EQ(dups[1].child("vDup").text(), "125.00");
+    const auto pags = doc.SelectNodes("//pag/detPag");
+    ASSERT_EQ(pags.size(), 3u);
+    EXPECT_EQ(pags[0].child("indPag").text(), "0");
+    EXPECT_EQ(pags[0].child("tPag").text(), "01");
+    EXPECT_EQ(pags[1].child("indPag").isNull(), true);  // "03": no indPag
+    EXPECT_EQ(pags[1].child("tPag").text(), "03");
+    EXPECT_EQ(pags[2].child("indPag").text(), "1");
+    EXPECT_EQ(pags[2].child("vPag").text(), "250.00");
+    // The instalments without a bank bill: bill amounts 0.00, each instalment its own.
+    sql("delete from Nf_MP where cdmp = '15'");
+    geraOk("sem boleto");
+    EXPECT_EQ(v("//cobr/fat/vOrig"), "0.00");
+    EXPECT_EQ(v("//cobr/dup/vDup"), "125.00");
+    confereGuardados();
+}
+
+TEST_F(Partes, AdditionalInformationAndApproximateTaxes)
+{
+    // One item of 200.00 with IBPT rates: the sentence in the workstation's number forms.
+    sql("update nf_corpo set vrt = 200, vru = 200, vrimp = 62.90, pIbtFed = 13.45, pIbtEstado = 18, "
+        "pIbtMun = 0, peribt = 31.45");
+    tela.txtVrNF = "R$ 200,00";
+    geraOk("ibpt");
+    const QString frase =
+        Q("Valor Aprox. dos Tributos R$ 62,90 Trib.Estaduais: 36,00 (18,00%) Trib.Federais: 26,90 (13,45%) "
+          "; (Conforme Lei Fed. 12.741/12) Fonte IBPT.;");
+    EXPECT_EQ(v("//infAdic/infCpl"), frase);
+    EXPECT_EQ(v("//det/imposto/vTotTrib"), "62.90");
+    EXPECT_EQ(v("//ICMSTot/vTotTrib"), "62.90");
+
+    // The overall rate below federal plus state: the difference half from each.
+    sql("update nf_corpo set peribt = 30.45, pIbtMun = NULL");
+    tela.Text5 = Q("I - EMPRESA OPTANTE PELO SIMPLES NACIONAL;");
+    tela.txtmsg2 = "PEDIDO 55\nENTREGA RAPIDA";
+    geraOk("ibpt e mensagens");
+    EXPECT_EQ(v("//infAdic/infCpl"),
+              Q("Valor Aprox. dos Tributos R$ 62,90 Trib.Estaduais: 35,00 (17,50%) Trib.Federais: 25,90 (12,95%) "
+                "; (Conforme Lei Fed. 12.741/12) Fonte IBPT.;I - EMPRESA OPTANTE PELO SIMPLES NACIONAL;"
+                "PEDIDO 55;ENTREGA RAPIDA"));
+
+    // Only an order message: no ";" before it. Only blanks: no infAdic at all (no empty infCpl).
+    sql("update nf_corpo set vrimp = 0, pIbtFed = 0, pIbtEstado = 0, peribt = 0");
+    tela = {};
+    tela.txtchave = kChave;
+    tela.txtnfnr = "27";
+    tela.txtSerie = "1";
+    tela.txtNatOp = "VENDA";
+    tela.txtMsgPed = "PEDIDO DE COMPRA 778";
+    geraOk("mensagem pedido");
+    EXPECT_EQ(v("//infAdic/infCpl"), "PEDIDO DE COMPRA 778");
+    EXPECT_FALSE(tem("//ICMSTot/vTotTrib"));
+    tela.txtMsgPed = "   ";
+    geraOk("mensagem branca");
+    EXPECT_FALSE(tem("//infAdic"));
+    confereGuardados();
+}
+
+}  // namespace

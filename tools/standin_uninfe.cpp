@@ -1,0 +1,373 @@
+#include "standin_uninfe.h"
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <algorithm>
+
+namespace standin {
+
+namespace {
+
+const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
+const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+QString pastaDe(const QString& linha)
+{
+    const QString v = linha.trimmed();
+    return v.isEmpty() ? QString() : fs::Folder(fs::FromWindowsPath(v));
+}
+
+bool soDigitos(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QByteArray valorTag(const QByteArray& xml, const QByteArray& tag)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const int i = xml.indexOf(abre);
+    if (i < 0)
+        return {};
+    const int j = xml.indexOf("</" + tag + ">", i);
+    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
+}
+
+QByteArray agoraIso()
+{
+    return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
+}
+
+QByteArray esc(const QString& s)
+{
+    return s.toHtmlEscaped().toUtf8();
+}
+
+}  // namespace
+
+QString MotivoPadrao(const QString& cStat)
+{
+    static const QHash<QString, QString> textos = {
+        {"100", "Autorizado o uso da NF-e"},
+        {"103", "Lote recebido com sucesso"},
+        {"104", "Lote processado"},
+        {"105", "Lote em processamento"},
+        {"110", "Uso Denegado"},
+        {"204", "Rejeicao: Duplicidade de NF-e"},
+        {"205", "NF-e esta denegada na base de dados da SEFAZ"},
+        {"225", "Rejeicao: Falha no Schema XML do lote de NFe"},
+        {"539", "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso"},
+    };
+    return textos.value(cStat, QStringLiteral("Rejeicao"));
+}
+
+std::optional<PastasUniNfe> PastasUniNfe::DeCaminhoNfe(const QString& arquivo)
+{
+    const auto linhas = text::ReadAllLines(arquivo);
+    if (!linhas || linhas->size() < 5)
+        return std::nullopt;
+    PastasUniNfe p;
+    p.envio = pastaDe(linhas->at(0));
+    p.retorno = pastaDe(linhas->at(1));
+    p.autorizados = pastaDe(linhas->at(2));
+    p.validar = pastaDe(linhas->at(3));
+    p.enviados = pastaDe(linhas->at(4));
+    if (p.envio.isEmpty() || p.retorno.isEmpty())
+        return std::nullopt;
+    return p;
+}
+
+StandInUniNfe::StandInUniNfe(const PastasUniNfe& pastas, QObject* parent) : QObject(parent), pastas_(pastas)
+{
+    Registra(QStringLiteral("-nfe.xml"), [](StandInUniNfe& s, const Pedido& p) { s.emissao(p); });
+    connect(&timer_, &QTimer::timeout, this, [this] { Processa(); });
+}
+
+StandInUniNfe::~StandInUniNfe() { timer_.stop(); }
+
+RespostaEmissao StandInUniNfe::Resposta(const QString& chave) const
+{
+    return porChave_.value(chave, padrao_);
+}
+
+void StandInUniNfe::Registra(const QString& sufixo, Tratador t)
+{
+    for (auto& [s, tr] : tratadores_)
+        if (s.compare(sufixo, Qt::CaseInsensitive) == 0) {
+            tr = std::move(t);
+            return;
+        }
+    tratadores_.emplace_back(sufixo, std::move(t));
+}
+
+void StandInUniNfe::Inicia(int intervaloMs)
+{
+    const clk::TestClock* c = clk::TestClock::active();
+    timer_.start(c && c->FastTimers() ? 0 : intervaloMs);
+}
+
+void StandInUniNfe::Para() { timer_.stop(); }
+
+void StandInUniNfe::Processa()
+{
+    atendeEnvio();
+    atendeValidar();
+    atendeEmProcessamento();
+    executaAgendados();
+}
+
+void StandInUniNfe::Agenda(int segundos, std::function<void()> acao)
+{
+    agenda_.push_back({clk::Now().toSecsSinceEpoch() + std::max(segundos, 0), std::move(acao)});
+}
+
+void StandInUniNfe::executaAgendados()
+{
+    // Answers scheduled by an answer for "now" run in this same pass.
+    for (;;) {
+        const qint64 agora = clk::Now().toSecsSinceEpoch();
+        auto it = std::find_if(agenda_.begin(), agenda_.end(), [agora](const Agendado& a) { return a.quando <= agora; });
+        if (it == agenda_.end())
+            return;
+        auto acao = std::move(it->acao);
+        agenda_.erase(it);
+        acao();
+    }
+}
+
+bool StandInUniNfe::Grava(const QString& caminho, const QByteArray& bytes)
+{
+    const QString destino = fs::Resolve(caminho);
+    const QString pasta = destino.left(destino.lastIndexOf(u'/') + 1);
+    if (!pasta.isEmpty() && !fs::FolderExists(pasta) && !fs::CreateFolder(pasta, true))
+        return false;
+    return text::WriteFileAtomic(destino, bytes);
+}
+
+QString StandInUniNfe::ProximoNumero()
+{
+    ++numero_;
+    return QString::number(numero_).rightJustified(15, u'0');
+}
+
+QString StandInUniNfe::AnoMes(const QByteArray& nfe, const QString& chave)
+{
+    const QByteArray dh = valorTag(nfe, "dhEmi");
+    if (dh.size() >= 7 && dh.at(4) == '-')
+        return QString::fromLatin1(dh.mid(5, 2) + dh.left(4));
+    if (chave.size() >= 6)
+        return chave.mid(4, 2) + "20" + chave.mid(2, 2);
+    return {};
+}
+
+QString StandInUniNfe::protocolo(const QString& chave, const QString& cStat, const QString& xMotivo) const
+{
+    const QString nProt = QStringLiteral("1") + chave.left(2) + QString::number(numero_).rightJustified(12, u'0');
+    return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic>")
+           + "<chNFe>" + chave + "</chNFe><dhRecbto>" + QString::fromLatin1(agoraIso()) + "</dhRecbto><nProt>"
+           + nProt + "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat + "</cStat><xMotivo>"
+           + QString::fromUtf8(esc(xMotivo)) + "</xMotivo></infProt></protNFe>";
+}
+
+QByteArray StandInUniNfe::NfeProcessada(const QByteArray& nfe, const QString& chave, const QString& cStat,
+                                        const QString& xMotivo) const
+{
+    QByteArray corpo = nfe.trimmed();
+    if (corpo.startsWith("<?xml")) {
+        const int fim = corpo.indexOf("?>");
+        corpo = fim < 0 ? QByteArray() : corpo.mid(fim + 2).trimmed();
+    }
+    if (corpo.isEmpty())
+        corpo = "<NFe xmlns=\"" + kNs + "\"/>";
+    return kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNs + "\">" + corpo
+           + protocolo(chave, cStat, xMotivo).toUtf8() + "</nfeProc>";
+}
+
+QStringList StandInUniNfe::semTratador() const
+{
+    QStringList out;
+    for (const QString& nome : fs::ListFiles(pastas_.envio, QStringLiteral("*"))) {
+        const bool tem = std::any_of(tratadores_.begin(), tratadores_.end(), [&](const auto& t) {
+            return nome.endsWith(t.first, Qt::CaseInsensitive);
+        });
+        if (!tem)
+            out << nome;
+    }
+    return out;
+}
+
+void StandInUniNfe::atendeEnvio()
+{
+    if (pastas_.envio.isEmpty() || !fs::FolderExists(pastas_.envio))
+        return;
+    for (const QString& nome : fs::ListFiles(pastas_.envio, QStringLiteral("*"))) {
+        const std::pair<QString, Tratador>* melhor = nullptr;
+        for (const auto& t : tratadores_)
+            if (nome.endsWith(t.first, Qt::CaseInsensitive) && (!melhor || t.first.size() > melhor->first.size()))
+                melhor = &t;
+        if (!melhor)
+            continue;
+        const QString caminho = fs::Join(fs::Resolve(pastas_.envio), nome);
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        Pedido p;
+        p.pasta = pastas_.envio;
+        p.nome = nome;
+        p.sufixo = melhor->first;
+        p.id = nome.left(nome.size() - melhor->first.size());
+        p.conteudo = f.readAll();
+        f.close();
+        fs::DeleteFile(caminho);  // picked up, as the monitor does
+        atendidos_ << QStringLiteral("envio/") + nome;
+        const Tratador t = melhor->second;
+        t(*this, p);
+    }
+}
+
+void StandInUniNfe::emissao(const Pedido& p)
+{
+    const QString chave = p.id;
+    const RespostaEmissao r = Resposta(chave);
+    emAndamento_.insert(chave);
+    const QString emProc = pastas_.enviados + "EmProcessamento/" + p.nome;
+    if (!pastas_.enviados.isEmpty())
+        Grava(emProc, p.conteudo);
+    if (r.etapas <= 0)
+        return;  // a monitor that never answers
+    const QByteArray nfe = p.conteudo;
+    if (r.erro) {
+        Agenda(r.atraso, [this, chave, r, emProc] {
+            Grava(Retorno(chave + "-nfe.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
+            fs::DeleteFile(emProc);
+        });
+        return;
+    }
+    const QString lote = QString::number(ProximoNumero().toLongLong());
+    Agenda(r.atraso, [this, chave, r, nfe, lote] {
+        const QString linha = r.linhaLote.isEmpty() ? lote + ";" + QString::fromLatin1(agoraIso()) : r.linhaLote;
+        Grava(Retorno(chave + "-num-lot.txt"), text::EncodeCp1252(linha + "\r\n"));
+        if (r.gemeos)
+            Grava(Retorno(chave + "-num-lot.xml"),
+                  kDeclaracao + "<DadosLoteNfe><NumeroLoteGerado>" + lote.toLatin1() + "</NumeroLoteGerado></DadosLoteNfe>");
+        const QString loteLido = linha.section(u';', 0, 0).trimmed();
+        if (r.etapas < 2 || !soDigitos(loteLido))
+            return;  // the system asks about a batch number it cannot read; nothing follows
+        const QString lote15 = loteLido.rightJustified(15, u'0');
+        Agenda(r.atraso, [this, chave, r, nfe, lote15] {
+            const QString recibo = ProximoNumero();
+            const QString depois = r.textoRecibo.isEmpty() ? recibo + "</nRec><tMed>1</tMed></infRec>" : r.textoRecibo;
+            const QByteArray xml = kDeclaracao + "<retEnviNFe versao=\"4.00\" xmlns=\"" + kNs
+                                   + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>103</cStat><xMotivo>"
+                                   + esc(MotivoPadrao("103")) + "</xMotivo><cUF>" + chave.left(2).toLatin1()
+                                   + "</cUF><dhRecbto>" + agoraIso() + "</dhRecbto><infRec><nRec>" + depois.toUtf8()
+                                   + (r.textoRecibo.isEmpty() ? QByteArray() : QByteArray("</nRec></infRec>"))
+                                   + "</retEnviNFe>";
+            Grava(Retorno(lote15 + "-rec.xml"), xml);
+            if (r.gemeos)
+                Grava(Retorno(lote15 + "-rec.txt"), text::EncodeCp1252(recibo + "\r\n"));
+            const QString reciboLido = depois.left(15);
+            if (r.etapas < 3 || !soDigitos(reciboLido))
+                return;
+            Agenda(r.atraso, [this, chave, r, nfe, reciboLido] { escreveResultado(chave, nfe, r, reciboLido); });
+        });
+    });
+}
+
+void StandInUniNfe::escreveResultado(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r,
+                                     const QString& recibo)
+{
+    const bool processado = r.cStatLote == QLatin1String("104");
+    const bool autorizada = processado && r.cStat == QLatin1String("100");
+    const bool denegada = processado && (r.cStat == QLatin1String("110") || r.cStat == QLatin1String("205"));
+    if (autorizada && r.arquiva && r.atrasoArquivo == 0)
+        arquiva(chave, nfe, r);  // archived by the time the result shows it
+    QByteArray xml = kDeclaracao + "<retConsReciNFe versao=\"4.00\" xmlns=\"" + kNs
+                     + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + recibo.toLatin1()
+                     + "</nRec><cStat>" + r.cStatLote.toUtf8() + "</cStat><xMotivo>" + esc(MotivoPadrao(r.cStatLote))
+                     + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" + agoraIso() + "</dhRecbto>";
+    if (processado)
+        xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo).toUtf8();
+    xml += "</retConsReciNFe>";
+    Grava(Retorno(recibo.rightJustified(15, u'0') + "-pro-rec.xml"), xml);
+    if (r.gemeos)
+        Grava(Retorno(recibo + "-pro-rec.txt"), text::EncodeCp1252(r.cStat + "\r\n"));
+    if (r.arquiva && ((autorizada && r.atrasoArquivo > 0) || denegada))
+        Agenda(r.atrasoArquivo, [this, chave, nfe, r] { arquiva(chave, nfe, r); });
+    fs::DeleteFile(pastas_.enviados + "EmProcessamento/" + chave + "-nfe.xml");
+}
+
+void StandInUniNfe::arquiva(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r)
+{
+    const QString mes = AnoMes(nfe, chave);
+    const QString motivo = r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo;
+    if (r.cStat == QLatin1String("100"))
+        Grava(pastas_.autorizados + mes + "/" + chave + "-procNFe.xml", NfeProcessada(nfe, chave, r.cStat, motivo));
+    else if (r.cStat == QLatin1String("110") || r.cStat == QLatin1String("205"))
+        Grava(pastas_.enviados + "Denegados/" + mes + "/" + chave + "-den.xml", NfeProcessada(nfe, chave, r.cStat, motivo));
+}
+
+void StandInUniNfe::atendeValidar()
+{
+    if (pastas_.validar.isEmpty() || !fs::FolderExists(pastas_.validar))
+        return;
+    for (const QString& nome : fs::ListFiles(pastas_.validar, QStringLiteral("*-nfe.xml"))) {
+        const QString caminho = fs::Join(fs::Resolve(pastas_.validar), nome);
+        if (vistos_.contains(caminho))
+            continue;
+        vistos_.insert(caminho);
+        const QString chave = nome.left(nome.size() - 8);
+        const RespostaEmissao r = Resposta(chave);
+        atendidos_ << QStringLiteral("validar/") + nome;
+        if (r.etapas <= 0 || r.erro)
+            continue;  // never validated
+        Agenda(r.atraso, [this, caminho, nome] {
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray bytes = f.readAll();
+            f.close();
+            // Validated and signed (the stand-in only moves it), never transmitted.
+            if (Grava(pastas_.validar + "Validado/" + nome, bytes))
+                fs::DeleteFile(caminho);
+            vistos_.remove(caminho);
+        });
+    }
+}
+
+void StandInUniNfe::atendeEmProcessamento()
+{
+    const QString pasta = pastas_.enviados + "EmProcessamento/";
+    if (pastas_.enviados.isEmpty() || !fs::FolderExists(pasta))
+        return;
+    for (const QString& nome : fs::ListFiles(pasta, QStringLiteral("*-nfe.xml"))) {
+        const QString chave = nome.left(nome.size() - 8);
+        const QString caminho = fs::Join(fs::Resolve(pasta), nome);
+        if (emAndamento_.contains(chave) || vistos_.contains(caminho))
+            continue;
+        vistos_.insert(caminho);
+        atendidos_ << QStringLiteral("emprocessamento/") + nome;
+        const RespostaEmissao r = Resposta(chave);
+        if (r.etapas <= 0 || r.erro || r.cStatLote != QLatin1String("104"))
+            continue;
+        // Fetched again: archived as its result says, and taken out of processing.
+        Agenda(r.atraso, [this, caminho, chave, r] {
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray nfe = f.readAll();
+            f.close();
+            if (r.arquiva)
+                arquiva(chave, nfe, r);
+            fs::DeleteFile(caminho);
+            vistos_.remove(caminho);
+        });
+    }
+}
+
+}  // namespace standin

@@ -1,0 +1,141 @@
+// A stand-in for the signing monitor, for tests and the demo: it watches the monitor's folders
+// and answers the request files with the answer files and archives the system reads, with the
+// status codes a test (or the demo) chooses. It signs and transmits nothing.
+//
+// Requests found in the send folder are dispatched by the end of their name through a table
+// (suffix -> answer writer). The NF-e emission ("-nfe.xml") is built in; the event and query
+// requests ("-env-canc.xml", "-env-cce.xml", "-ped-eve.xml", "-ped-inu.xml", "-ped-sit.xml",
+// "-ped-sta.txt", "uninfe-cons-inf.txt") are registered by whoever needs them with Registra().
+// The validate folder (contingency) and the sent folder's in-processing sub-folder (retrieval
+// of an NF-e in processing) are watched too.
+//
+// Answers can wait: every answer is scheduled on the clock (clk::Now), so a test with a
+// TestClock decides when it appears. Processa() runs one pass; Inicia() runs a pass every
+// second (at once, under a test clock with fast timers).
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QDateTime;
+
+namespace standin {
+
+// The monitor's five folders, each ending in '/'.
+struct PastasUniNfe {
+    QString envio, retorno, autorizados, validar, enviados;
+    // From the five lines of caminhonfe.txt (Windows paths are read with '/' for '\').
+    static std::optional<PastasUniNfe> DeCaminhoNfe(const QString& arquivo);
+};
+
+// How one NF-e is answered.
+struct RespostaEmissao {
+    QString cStat = QStringLiteral("100");      // the NF-e's status ("100", "110", "205", "539"...)
+    QString xMotivo;                            // empty: the usual text of the code
+    QString cStatLote = QStringLiteral("104");  // the batch's status in the result
+    bool erro = false;                          // reject the request with K-nfe.err
+    QString textoErro = QStringLiteral("Rejeicao: Falha no Schema XML da NF-e");
+    // How many of the answers are written: 0 none (a monitor that never answers), 1 the batch,
+    // 2 also the receipt, 3 also the result.
+    int etapas = 3;
+    int atraso = 0;         // seconds before each answer
+    QString linhaLote;      // when set: the batch answer's last line, as it is
+    QString textoRecibo;    // when set: the text after "<nRec>" in the receipt answer
+    bool arquiva = true;    // write the authorised XML or the denied copy
+    // Seconds after the result before the archive is written; 0 writes the authorised XML
+    // just before the result (as the monitor does) and the denied copy with it.
+    int atrasoArquivo = 0;
+    bool gemeos = true;     // also the twin answers (-num-lot.xml, -rec.txt, -pro-rec.txt)
+};
+
+// A request picked up from a folder.
+struct Pedido {
+    QString pasta;        // the folder it was found in
+    QString nome;         // its file name as found
+    QString sufixo;       // the registered end of name it matched
+    QString id;           // the name without that end (key, key-sequence, identifier...)
+    QByteArray conteudo;  // its bytes
+};
+
+class StandInUniNfe : public QObject {
+    Q_OBJECT
+public:
+    using Tratador = std::function<void(StandInUniNfe&, const Pedido&)>;
+
+    explicit StandInUniNfe(const PastasUniNfe& pastas, QObject* parent = nullptr);
+    ~StandInUniNfe() override;
+
+    const PastasUniNfe& pastas() const { return pastas_; }
+
+    // The answer for every NF-e without its own, and for one key.
+    void DefinePadrao(const RespostaEmissao& r) { padrao_ = r; }
+    void Define(const QString& chave, const RespostaEmissao& r) { porChave_.insert(chave, r); }
+    RespostaEmissao Resposta(const QString& chave) const;
+
+    // The answer writer of the send-folder requests whose names end in sufixo (case ignored;
+    // the longest matching end wins). Replaces an earlier one of the same end.
+    void Registra(const QString& sufixo, Tratador t);
+
+    // One pass: requests picked up, due answers written.
+    void Processa();
+    void Inicia(int intervaloMs = 1000);
+    void Para();
+
+    // For answer writers. Runs acao after that many seconds of clk::Now (0: in this pass).
+    void Agenda(int segundos, std::function<void()> acao);
+    // Writes a file under a hidden name and renames it into place; folders are created.
+    bool Grava(const QString& caminho, const QByteArray& bytes);
+    // The return folder + name.
+    QString Retorno(const QString& nome) const { return pastas_.retorno + nome; }
+    // Month folder M (two-digit month, four-digit year) of an NF-e: from its <dhEmi>, else
+    // from the key's year and month.
+    static QString AnoMes(const QByteArray& nfe, const QString& chave);
+    // The result wrapper of an NF-e with its protocol (K-procNFe.xml / K-den.xml).
+    QByteArray NfeProcessada(const QByteArray& nfe, const QString& chave, const QString& cStat,
+                             const QString& xMotivo) const;
+    QString ProximoNumero();  // 15 digits, increasing
+
+    // What was picked up so far ("<folder name>/<file name>"), and files of the send folder
+    // that no writer answers.
+    const QStringList& atendidos() const { return atendidos_; }
+    QStringList semTratador() const;
+
+private:
+    struct Agendado {
+        qint64 quando;  // seconds since epoch on clk::Now
+        std::function<void()> acao;
+    };
+    void atendeEnvio();
+    void atendeValidar();
+    void atendeEmProcessamento();
+    void executaAgendados();
+    void emissao(const Pedido& p);
+    void escreveResultado(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r,
+                          const QString& recibo);
+    void arquiva(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r);
+    QString protocolo(const QString& chave, const QString& cStat, const QString& xMotivo) const;
+
+    PastasUniNfe pastas_;
+    RespostaEmissao padrao_;
+    QHash<QString, RespostaEmissao> porChave_;
+    std::vector<std::pair<QString, Tratador>> tratadores_;
+    std::vector<Agendado> agenda_;
+    QSet<QString> vistos_;        // validate and in-processing files already taken
+    QSet<QString> emAndamento_;   // keys sent through the send folder
+    QStringList atendidos_;
+    QTimer timer_;
+    qint64 numero_ = 0;
+};
+
+// Usual text of an authority status code.
+QString MotivoPadrao(const QString& cStat);
+
+}  // namespace standin

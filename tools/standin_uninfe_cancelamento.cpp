@@ -1,0 +1,87 @@
+#include "standin_uninfe_cancelamento.h"
+
+#include "platform/clock.h"
+#include "platform/text.h"
+
+#include <QDateTime>
+
+namespace standin {
+
+namespace {
+
+QByteArray valorTag(const QByteArray& xml, const QByteArray& tag)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const int i = xml.indexOf(abre);
+    if (i < 0)
+        return {};
+    const int j = xml.indexOf("</" + tag + ">", i);
+    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
+}
+
+QString motivoCancelamento(const QString& cStat)
+{
+    if (cStat == QLatin1String("135"))
+        return QStringLiteral("Evento registrado e vinculado a NF-e");
+    if (cStat == QLatin1String("155"))
+        return QStringLiteral("Cancelamento homologado fora de prazo");
+    return MotivoPadrao(cStat);
+}
+
+}  // namespace
+
+QByteArray ProcEventoCancelamento(const QByteArray& pedido, const QString& cStat, const QString& nProt)
+{
+    QByteArray corpo = pedido;
+    const int ini = corpo.indexOf("<evento");
+    const int fim = corpo.lastIndexOf("</evento>");
+    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 9 - ini) : QByteArray();
+    corpo.replace("\r\n", "");
+    const QByteArray chave = valorTag(pedido, "chNFe");
+    const QByteArray agora = clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+           + corpo + "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + valorTag(pedido, "tpAmb")
+           + "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + valorTag(pedido, "cOrgao") + "</cOrgao><cStat>"
+           + cStat.toLatin1() + "</cStat><xMotivo>" + motivoCancelamento(cStat).toUtf8() + "</xMotivo><chNFe>" + chave
+           + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" + agora
+           + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento></procEventoNFe>";
+}
+
+void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
+{
+    monitor.Registra(QStringLiteral("-env-canc.xml"), [r](StandInUniNfe& s, const Pedido& p) {
+        if (r.modo == RespostaCancelamento::Modo::Nenhuma)
+            return;
+        const QString chave = p.id;
+        const QByteArray pedido = p.conteudo;
+        s.Agenda(r.atraso, [&s, r, chave, pedido] {
+            if (r.modo == RespostaCancelamento::Modo::ErroPedido) {
+                s.Grava(s.Retorno(chave + "-env-canc.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
+                return;
+            }
+            if (r.modo == RespostaCancelamento::Modo::ErroResposta) {
+                s.Grava(s.Retorno(chave + "-ret-env-canc.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
+                return;
+            }
+            const QString nProt = QStringLiteral("1") + chave.left(2) + s.ProximoNumero().right(12);
+            const bool registrado = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("155");
+            // Filed by the time the answer shows the event registered, under the event's month.
+            if (registrado && r.arquiva) {
+                const QByteArray dh = valorTag(pedido, "dhEvento");
+                const QString mes = dh.size() >= 7 ? QString::fromLatin1(dh.mid(5, 2) + dh.left(4))
+                                                   : clk::Now().toString(QStringLiteral("MMyyyy"));
+                s.Grava(s.pastas().autorizados + mes + "/" + chave + "_110111_01-ProcEventoNfe.xml",
+                        ProcEventoCancelamento(pedido, r.cStat, nProt));
+            }
+            const QString motivo = r.xMotivo.isEmpty() ? motivoCancelamento(r.cStat) : r.xMotivo;
+            const QString linha = QString::fromLatin1(valorTag(pedido, "tpAmb")) + ";STANDIN-1.0;" + r.cStat + ";"
+                                  + motivo + ";" + chave + ";110111;1;"
+                                  + (registrado ? nProt : QString()) + ";"
+                                  + clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            s.Grava(s.Retorno(chave + "-ret-env-canc.txt"), text::EncodeCp1252(linha + "\r\n"));
+        });
+    });
+}
+
+}  // namespace standin

@@ -1,0 +1,168 @@
+#include "standin_uninfe_eventos.h"
+
+#include "platform/clock.h"
+#include "platform/text.h"
+
+#include <QDateTime>
+
+namespace standin {
+
+namespace {
+
+const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
+const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+QByteArray valor(const QByteArray& xml, const QByteArray& tag)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const int i = xml.indexOf(abre);
+    if (i < 0)
+        return {};
+    const int j = xml.indexOf("</" + tag + ">", i);
+    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
+}
+
+QByteArray agora() { return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00"; }
+
+QString motivo(const RespostaEvento& r, const QString& padrao)
+{
+    if (!r.xMotivo.isEmpty())
+        return r.xMotivo;
+    const QString c = r.cStat;
+    if (c.isEmpty() || c == QLatin1String("135"))
+        return padrao;
+    return MotivoPadrao(c);
+}
+
+QByteArray protocolo(StandInUniNfe& s) { return "1" + s.ProximoNumero().right(14).toLatin1(); }
+
+void cartaCorrecao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
+{
+    // id: K-NN
+    const QString id = p.id.endsWith(u'-') ? p.id.chopped(1) : p.id;
+    const QString nome = id + "-ret-env-cce";
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, nome, r] { s.Grava(s.Retorno(nome + ".err"), text::EncodeCp1252(r.textoErro + "\r\n")); });
+        return;
+    }
+    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("135") : r.cStat;
+    const QByteArray chave = valor(p.conteudo, "chNFe");
+    const QByteArray dh = valor(p.conteudo, "dhEvento");
+    const QByteArray seq = valor(p.conteudo, "nSeqEvento");
+    const QString mes = !r.anoMes.isEmpty() ? r.anoMes : QString::fromLatin1(dh.mid(5, 2) + dh.left(4));
+    const QString nProt = protocolo(s);
+    const QByteArray ret = "<retEnvEvento versao=\"1.00\" xmlns=\"" + kNs +
+                           "\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" +
+                           chave.left(2) + "</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>"
+                           "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic>"
+                           "<cOrgao>" + chave.left(2) + "</cOrgao><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
+                           motivo(r, QStringLiteral("Evento registrado e vinculado a NF-e")).toUtf8() +
+                           "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>110110</tpEvento>"
+                           "<xEvento>Carta de Correcao</xEvento><nSeqEvento>" + seq + "</nSeqEvento><dhRegEvento>" +
+                           agora() + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento>"
+                           "</retEnvEvento>";
+    const bool registrado = cStat == QLatin1String("135") || cStat == QLatin1String("136");
+    const QByteArray conteudo = p.conteudo;
+    s.Agenda(r.atraso, [&s, nome, ret, registrado, r, mes, id, conteudo] {
+        if (registrado && r.arquiva) {
+            QByteArray evento = conteudo;
+            const int i = evento.indexOf("<evento");
+            const int j = evento.indexOf("</evento>");
+            const QByteArray corpo = i >= 0 && j > i ? evento.mid(i, j + 9 - i) : QByteArray();
+            s.Grava(s.pastas().autorizados + mes + "/" + QString(id).replace(44, 1, u'_') + "-procEventoNfe.xml",
+                    kDeclaracao + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNs + "\">" + corpo + ret +
+                        "</procEventoNFe>");
+        }
+        s.Grava(s.Retorno(nome + ".xml"), kDeclaracao + "\r\n" + ret + "\r\n");
+    });
+}
+
+void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
+{
+    const QString id = p.id;
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, id, r] { s.Grava(s.Retorno(id + "-inu.err"), text::EncodeCp1252(r.textoErro + "\r\n")); });
+        return;
+    }
+    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("102") : r.cStat;
+    const QString texto = !r.xMotivo.isEmpty() ? r.xMotivo
+                          : cStat == QLatin1String("102") ? QStringLiteral("Inutilizacao de numero homologado")
+                                                          : MotivoPadrao(cStat);
+    const QString nProt = protocolo(s);
+    const QByteArray conteudo = p.conteudo;
+    s.Agenda(r.atraso, [&s, id, cStat, texto, nProt, r, conteudo] {
+        const QString mes = r.anoMes.isEmpty() ? clk::Now().toString(QStringLiteral("MMyyyy")) : r.anoMes;
+        if (cStat == QLatin1String("102") && r.arquiva)
+            s.Grava(s.pastas().autorizados + mes + "/" + id + "-ProcInutNfe.xml",
+                    kDeclaracao + "<ProcInutNFe versao=\"4.00\" xmlns=\"" + kNs + "\">" +
+                        conteudo.mid(conteudo.indexOf("?>") + 2).trimmed() + "</ProcInutNFe>");
+        s.Grava(s.Retorno(id + "-inu.txt"),
+                text::EncodeCp1252("Inutilizacao processada\r\n" + cStat + ";" + texto + ";" + nProt + ";" +
+                                   QString::fromLatin1(agora()) + "\r\n"));
+    });
+}
+
+void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
+{
+    const QString chave = p.id;
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, chave, r] { s.Grava(s.Retorno(chave + "-sit.err"), text::EncodeCp1252(r.textoErro + "\r\n")); });
+        return;
+    }
+    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("100") : r.cStat;
+    const QString texto = motivo(r, MotivoPadrao(cStat));
+    const QString nProt = protocolo(s);
+    s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+        const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
+                               "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
+                               "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
+                               "</cUF><dhRecbto>" + agora() + "</dhRecbto><chNFe>" + chave.toLatin1() +
+                               "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave.toLatin1() +
+                               "</chNFe><dhRecbto>" + agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
+                               "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() +
+                               "</xMotivo></infProt></protNFe></retConsSitNFe>";
+        s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
+    });
+}
+
+void servico(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
+{
+    const QString carimbo = p.id;
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, carimbo, r] {
+            s.Grava(s.Retorno(carimbo + "-sta.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
+        });
+        return;
+    }
+    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("107") : r.cStat;
+    const QString texto = !r.xMotivo.isEmpty() ? r.xMotivo
+                          : cStat == QLatin1String("107") ? QStringLiteral("Servico em Operacao")
+                                                          : MotivoPadrao(cStat);
+    s.Agenda(r.atraso, [&s, carimbo, cStat, texto] {
+        // The authority's code stands at the third character of the last line.
+        s.Grava(s.Retorno(carimbo + "-sta.txt"),
+                text::EncodeCp1252("TpAmb|2\r\nVerAplic|STANDIN-1.0\r\nS|" + cStat + "|" + texto + "\r\n"));
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<RespostasEventos> AtendeEventos(StandInUniNfe& s)
+{
+    auto r = std::make_shared<RespostasEventos>();
+    auto registra = [&s, r](const QString& sufixo, RespostaEvento RespostasEventos::*qual,
+                            void (*escreve)(StandInUniNfe&, const Pedido&, const RespostaEvento&)) {
+        s.Registra(sufixo, [r, qual, escreve](StandInUniNfe& st, const Pedido& p) {
+            const RespostaEvento resposta = (*r).*qual;
+            if (resposta.responde)
+                escreve(st, p, resposta);
+        });
+    };
+    registra(QStringLiteral("-env-cce.xml"), &RespostasEventos::cce, &cartaCorrecao);
+    registra(QStringLiteral("-ped-inu.xml"), &RespostasEventos::inutilizacao, &inutilizacao);
+    registra(QStringLiteral("-ped-sit.xml"), &RespostasEventos::situacao, &situacao);
+    registra(QStringLiteral("-ped-sta.txt"), &RespostasEventos::servico, &servico);
+    return r;
+}
+
+}  // namespace standin
