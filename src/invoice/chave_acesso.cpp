@@ -1,4 +1,5 @@
 #include "invoice/chave_acesso.h"
+#include "shell/rotinas.h"
 
 #include "platform/vb.h"
 
@@ -6,21 +7,11 @@ namespace saida {
 
 namespace {
 
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 // A series or number as digits only, within its width once zero-filled.
 std::optional<qint64> Inteiro(const QString& texto, int largura)
 {
     const QString t = texto.trimmed();
-    if (!SoDigitos(t) || t.size() > 18)
+    if (!rotinas::SoDigitos(t) || t.size() > 18)
         return std::nullopt;
     const qint64 v = t.toLongLong();
     if (QString::number(v).size() > largura)
@@ -45,7 +36,7 @@ int DigitoVerificadorChave(const QString& corpo)
 
 bool ChaveAcessoValida(const QString& chave)
 {
-    return chave.size() == 44 && SoDigitos(chave)
+    return chave.size() == 44 && rotinas::SoDigitos(chave)
            && DigitoVerificadorChave(chave.left(43)) == chave[43].unicode() - u'0';
 }
 
@@ -57,10 +48,10 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
         return std::nullopt;
     };
     const QString uf = d.cUF.trimmed();
-    if (uf.size() != 2 || !SoDigitos(uf))
+    if (uf.size() != 2 || !rotinas::SoDigitos(uf))
         return falha(QStringLiteral("Código da UF do emitente inválido: \"%1\" (deve ter 2 dígitos).").arg(uf));
     const QString cnpj = d.cnpj.trimmed();
-    if (cnpj.size() != 14 || !SoDigitos(cnpj))
+    if (cnpj.size() != 14 || !rotinas::SoDigitos(cnpj))
         return falha(QStringLiteral("CNPJ do emitente inválido: \"%1\" (deve ter 14 dígitos, sem pontuação).").arg(cnpj));
     if (!d.data.isValid())
         return falha(QStringLiteral("Data de emissão inválida."));
@@ -70,7 +61,7 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
     const auto numero = Inteiro(d.numero, 9);
     if (!numero)
         return falha(QStringLiteral("Número da nota inválido: \"%1\".").arg(d.numero.trimmed()));
-    if (d.modelo.size() != 2 || !SoDigitos(d.modelo) || d.tpEmis.size() != 1 || !SoDigitos(d.tpEmis))
+    if (d.modelo.size() != 2 || !rotinas::SoDigitos(d.modelo) || d.tpEmis.size() != 1 || !rotinas::SoDigitos(d.tpEmis))
         return falha(QStringLiteral("Modelo ou tipo de emissão inválido."));
 
     const QString ano = QString::number(d.data.year()).rightJustified(4, u'0');
@@ -83,7 +74,7 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
 
 QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis)
 {
-    if (!ChaveAcessoValida(chave) || tpEmis.size() != 1 || !SoDigitos(tpEmis))
+    if (!ChaveAcessoValida(chave) || tpEmis.size() != 1 || !rotinas::SoDigitos(tpEmis))
         return {};
     QString corpo = chave.left(43);
     corpo[34] = tpEmis[0];

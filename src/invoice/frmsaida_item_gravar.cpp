@@ -406,10 +406,11 @@ bool frmsaida::GravaLinhaItem()
         rs["VROUT"] = 0;
         rs.Update();
 
-        if (variacao) {
-            produtoAchado = cadastro.Movimenta(codigo, *variacao);
+        if (variacao.has_value()) {
+            const double delta = variacao.value_or(0.0);
+            produtoAchado = cadastro.Movimenta(codigo, delta);
             if (produtoAchado && cadastro.layout != saida::LayoutProdutos::Proprio)
-                externoMovido = *variacao;
+                externoMovido = delta;
         }
         d->CommitTrans();
     } catch (...) {

@@ -43,46 +43,6 @@ QString Ajusta40(const QString& nome)
 
 QString TextoServico(QComboBox* c) { return c->currentText(); }
 
-totais::LinhaProduto LeProduto(db::Recordset& rs)
-{
-    totais::LinhaProduto p;
-    p.cdgtin = rs["cdgtin"].toString();
-    p.dspro = rs["dspro"].toString();
-    p.qtde = rs["qtde"].toDouble();
-    p.vrt = rs["vrt"].toDouble();
-    p.vrdesc = rs["VRDESC"].toDouble();
-    p.vrout = rs["VROUT"].toDouble();
-    p.vrfrete = rs["VRFRETE"].toDouble();
-    p.vrseg = rs["VRSEG"].toDouble();
-    p.bcicms = rs["bcicms"].toDouble();
-    p.vricms = rs["vricms"].toDouble();
-    p.bcicmsst = rs["bcicmsst"].toDouble();
-    p.vricmsst = rs["vricmsst"].toDouble();
-    p.vripi = rs["vripi"].toDouble();
-    p.pis = rs["pis"].toDouble();
-    p.cofins = rs["cofins"].toDouble();
-    p.vrcred = rs["vrcred"].toDouble();
-    p.icmSN = rs["icmSN"].toDouble();
-    p.cf = rs["cf"].toString();
-    p.vda = rs["vda"].toString();
-    p.tipoprod = rs["tipoprod"].toString();
-    p.nrItem = rs["NrItemNF"].value();
-    p.pesob = rs["pesob"].value();
-    p.pesol = rs["pesol"].value();
-    return p;
-}
-
-totais::LinhaServico LeServico(db::Recordset& rs)
-{
-    totais::LinhaServico s;
-    s.qtde = rs["qtde"].toDouble();
-    s.vrt = rs["vrt"].toDouble();
-    s.vriss = rs["vriss"].toDouble();
-    s.vrdesc = rs["VRDESC"].toDouble();
-    s.vda = rs["vda"].toString();
-    return s;
-}
-
 // Every row of a record source, read afresh.
 template <class Linha, class Leitor>
 std::vector<Linha> LeLinhas(saida::ControleDados& dados, Leitor le)
@@ -595,8 +555,8 @@ void frmsaida::Command18_Click()
 
 bool frmsaida::CalculaTotais()
 {
-    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, LeProduto);
-    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, LeServico);
+    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, totais::LeProduto);
+    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
 
     totais::Entradas e;
     e.ufcli = txtufcli->text();
@@ -658,8 +618,8 @@ bool frmsaida::CalculaTotais()
 
 void frmsaida::RecalculaTotais()
 {
-    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, LeProduto);
-    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, LeServico);
+    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, totais::LeProduto);
+    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
     totais::EntradasRecalculo e;
     e.outrasDesp = Numero(txtoutrasdesp->text());
     e.desconto = Numero(txtvrdesc->text());

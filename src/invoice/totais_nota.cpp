@@ -1,5 +1,7 @@
 #include "invoice/totais_nota.h"
 
+#include "platform/db.h"
+
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 
@@ -261,6 +263,47 @@ std::vector<double> Rateia(double amount, const std::vector<double>& weights)
     }
     out[ultimo] = vb::RoundHalfUp(amount - dados, 2);
     return out;
+}
+
+// The columns of an nf_corpo row that the totals read.
+LinhaProduto LeProduto(db::Recordset& rs)
+{
+    LinhaProduto p;
+    p.cdgtin = rs["cdgtin"].toString();
+    p.dspro = rs["dspro"].toString();
+    p.qtde = rs["qtde"].toDouble();
+    p.vrt = rs["vrt"].toDouble();
+    p.vrdesc = rs["VRDESC"].toDouble();
+    p.vrout = rs["VROUT"].toDouble();
+    p.vrfrete = rs["VRFRETE"].toDouble();
+    p.vrseg = rs["VRSEG"].toDouble();
+    p.bcicms = rs["bcicms"].toDouble();
+    p.vricms = rs["vricms"].toDouble();
+    p.bcicmsst = rs["bcicmsst"].toDouble();
+    p.vricmsst = rs["vricmsst"].toDouble();
+    p.vripi = rs["vripi"].toDouble();
+    p.pis = rs["pis"].toDouble();
+    p.cofins = rs["cofins"].toDouble();
+    p.vrcred = rs["vrcred"].toDouble();
+    p.icmSN = rs["icmSN"].toDouble();
+    p.cf = rs["cf"].toString();
+    p.vda = rs["vda"].toString();
+    p.tipoprod = rs["tipoprod"].toString();
+    p.nrItem = rs["NrItemNF"].value();
+    p.pesob = rs["pesob"].value();
+    p.pesol = rs["pesol"].value();
+    return p;
+}
+
+LinhaServico LeServico(db::Recordset& rs)
+{
+    LinhaServico s;
+    s.qtde = rs["qtde"].toDouble();
+    s.vrt = rs["vrt"].toDouble();
+    s.vriss = rs["vriss"].toDouble();
+    s.vrdesc = rs["VRDESC"].toDouble();
+    s.vda = rs["vda"].toString();
+    return s;
 }
 
 }  // namespace totais

@@ -3,6 +3,8 @@
 // the texts they return.
 #pragma once
 
+#include "platform/db.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -98,5 +100,9 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
 // add up to the amount exactly. Rows of weight 0 get 0. When the weights add up to 0 every
 // share is 0 (nothing to spread over).
 std::vector<double> Rateia(double amount, const std::vector<double>& weights);
+
+// One nf_corpo row (product or service) as the totals read it.
+LinhaProduto LeProduto(db::Recordset& rs);
+LinhaServico LeServico(db::Recordset& rs);
 
 }  // namespace totais

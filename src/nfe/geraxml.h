@@ -67,7 +67,7 @@ bool GeraXmlNota();
 // invoice window. False with the reason in *erro when the invoice is not there.
 bool NotaTelaDoBanco(const QString& serie, const QString& nfnr, NotaTela* tela, QString* erro);
 
-// The support tool: nfe-geraxml DATA_FOLDER MODE SERIES NUMBER [PROGRAM_FOLDER]. Writes the
+// The support tool: nfe_geraxml DATA_FOLDER MODE SERIES NUMBER [PROGRAM_FOLDER]. Writes the
 // request of a saved invoice exactly as the window would, without the invoice window; questions
 // are asked on the terminal (in, out). Returns the process exit code (0 written).
 int GeraXmlLinhaComando(const QStringList& args, QTextStream& in, QTextStream& out);

@@ -2,6 +2,7 @@
 // unit, import declarations, fuel group), their tax group (approximate taxes, IPI, II, PIS,
 // COFINS, returned IPI) and additional text; then the service items with ISSQN.
 #include "nfe/geraxml_interno.h"
+#include "shell/rotinas.h"
 
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -59,8 +60,6 @@ QString ChaveItem(const QString& cdbarra, double nrItem)
 {
     return ChaveProduto(cdbarra) + QLatin1Char('|') + QString::number(nrItem);
 }
-
-bool SoDigitos(const QString& s) { return !s.isEmpty() && Digitos(s) == s; }
 
 }  // namespace
 
@@ -283,7 +282,7 @@ void Gerador::GeraProdutos()
         if (importacao)
             GeraDI(it);
         const QString nItemPed = vb::Trim(it.xnitped);
-        if (SoDigitos(nItemPed) && nItemPed.size() <= 6) {
+        if (rotinas::SoDigitos(nItemPed) && nItemPed.size() <= 6) {
             if (const QString xPed = vb::Trim(it.xNPed); !xPed.isEmpty())
                 Texto(25, u"xPed", vb::Trim(vb::Left(xPed, 15)));
             Numero(25, u"nItemPed", nItemPed);

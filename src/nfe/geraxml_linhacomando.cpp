@@ -86,41 +86,10 @@ bool NotaTelaDoBanco(const QString& serie, const QString& nfnr, NotaTela* tela, 
             QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ? order by nritemnf"),
             {t.txtnfnr, t.txtSerie});
         for (; !rs.Eof(); rs.MoveNext()) {
-            if (vb::Trim(rs["tipoprod"].toString()).toUpper() == QLatin1String("S")) {
-                totais::LinhaServico s;
-                s.qtde = rs["qtde"].toDouble();
-                s.vrt = rs["vrt"].toDouble();
-                s.vriss = rs["vriss"].toDouble();
-                s.vrdesc = rs["VRDESC"].toDouble();
-                s.vda = rs["vda"].toString();
-                servicos.push_back(s);
-                continue;
-            }
-            totais::LinhaProduto p;
-            p.cdgtin = rs["cdgtin"].toString();
-            p.dspro = rs["dspro"].toString();
-            p.qtde = rs["qtde"].toDouble();
-            p.vrt = rs["vrt"].toDouble();
-            p.vrdesc = rs["VRDESC"].toDouble();
-            p.vrout = rs["VROUT"].toDouble();
-            p.vrfrete = rs["VRFRETE"].toDouble();
-            p.vrseg = rs["VRSEG"].toDouble();
-            p.bcicms = rs["bcicms"].toDouble();
-            p.vricms = rs["vricms"].toDouble();
-            p.bcicmsst = rs["bcicmsst"].toDouble();
-            p.vricmsst = rs["vricmsst"].toDouble();
-            p.vripi = rs["vripi"].toDouble();
-            p.pis = rs["pis"].toDouble();
-            p.cofins = rs["cofins"].toDouble();
-            p.vrcred = rs["vrcred"].toDouble();
-            p.icmSN = rs["icmSN"].toDouble();
-            p.cf = rs["cf"].toString();
-            p.vda = rs["vda"].toString();
-            p.tipoprod = rs["tipoprod"].toString();
-            p.nrItem = rs["NrItemNF"].value();
-            p.pesob = rs["pesob"].value();
-            p.pesol = rs["pesol"].value();
-            produtos.push_back(p);
+            if (vb::Trim(rs["tipoprod"].toString()).toUpper() == QLatin1String("S"))
+                servicos.push_back(totais::LeServico(rs));
+            else
+                produtos.push_back(totais::LeProduto(rs));
         }
         totais::Entradas e;
         e.ufcli = cab["uf"].toString();
@@ -146,7 +115,7 @@ bool NotaTelaDoBanco(const QString& serie, const QString& nfnr, NotaTela* tela, 
 int GeraXmlLinhaComando(const QStringList& args, QTextStream& in, QTextStream& out)
 {
     if (args.size() < 4) {
-        out << "uso: nfe-geraxml PASTA_DADOS MODO SERIE NUMERO [PASTA_PROGRAMA]" << Qt::endl
+        out << "uso: nfe_geraxml PASTA_DADOS MODO SERIE NUMERO [PASTA_PROGRAMA]" << Qt::endl
             << "  MODO: 1 normal, 2 contingencia, 3 em processamento, V espelho" << Qt::endl;
         return 2;
     }

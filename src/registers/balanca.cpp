@@ -1,4 +1,5 @@
 #include "registers/balanca.h"
+#include "shell/rotinas.h"
 
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -7,16 +8,6 @@
 namespace balanca {
 
 namespace {
-
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ std::optional<QString> Linha(const Item& item, Modelo m, Validade v, QString* mo
             return recusa(QStringLiteral("código fora do tamanho"));
     } else {
         const QString quatro = vb::Left(item.cdbarra, 4);
-        if (!SoDigitos(quatro))
+        if (!rotinas::SoDigitos(quatro))
             return recusa(QStringLiteral("código não numérico"));
         codigo = vb::Format(quatro, QStringLiteral("000000"));
     }
@@ -50,7 +41,7 @@ std::optional<QString> Linha(const Item& item, Modelo m, Validade v, QString* mo
     if (item.venda.isNull() || !item.venda.isValid() || !vb::IsNumeric(item.venda))
         return recusa(QStringLiteral("sem preço"));
     const QString preco = vb::Format(vb::CDbl(item.venda) * 100, QStringLiteral("000000"));
-    if (!SoDigitos(preco) || preco.size() != 6)
+    if (!rotinas::SoDigitos(preco) || preco.size() != 6)
         return recusa(QStringLiteral("preço fora da faixa da balança"));
 
     QString validade;
@@ -62,7 +53,7 @@ std::optional<QString> Linha(const Item& item, Modelo m, Validade v, QString* mo
             validade = QStringLiteral("090");
         } else {
             validade = vb::Format(item.vpart, QStringLiteral("000"));
-            if (!SoDigitos(validade) || validade.size() != 3)
+            if (!rotinas::SoDigitos(validade) || validade.size() != 3)
                 return recusa(QStringLiteral("validade acima de 999 dias ou inválida"));
         }
         break;

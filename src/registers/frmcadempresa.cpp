@@ -30,16 +30,6 @@ void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* 
     g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
 }
 
-bool SoDigitos(const QString& t, int tamanho)
-{
-    if (t.size() != tamanho)
-        return false;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 }  // namespace
 
 QLineEdit* frmcadempresa::campo(const char* nome, int limite)
@@ -245,7 +235,7 @@ bool frmcadempresa::BuscaReceita()
             continue;  // a missing key leaves its box as it was
         if (caixa == txtCEP) {
             const QString cep = rotinas::TiraMascara(valor).trimmed();
-            if (SoDigitos(cep, 8))
+            if (rotinas::SoDigitos(cep, 8))
                 caixa->setText(cep);
             continue;
         }
@@ -256,7 +246,7 @@ bool frmcadempresa::BuscaReceita()
     const QString cep = consulta::ConsultaCep(txtCEP->text(), &erro);
     QApplication::restoreOverrideCursor();
     const QString ibge = consulta::CampoJson(cep, QStringLiteral("ibge")).trimmed();
-    if (cep.isEmpty() || !SoDigitos(ibge, 7)) {
+    if (cep.isEmpty() || !rotinas::SoDigitos(ibge, 7)) {
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível obter o código IBGE do municipio pelo CEP.\r") +
                         (erro.isEmpty() ? QStringLiteral("CEP não encontrado.") : erro),
                     dlg::vbExclamation, kAtencao);

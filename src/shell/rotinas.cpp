@@ -151,6 +151,16 @@ QString DataSql(const QDate& data)
         .arg(data.year(), 4, 10, QChar(u'0'));
 }
 
+bool SoDigitos(const QString& texto, int tamanho)
+{
+    if (texto.isEmpty() || (tamanho >= 0 && texto.size() != tamanho))
+        return false;
+    for (QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 QString TiraMascara(const QString& texto)
 {
     QString saida;

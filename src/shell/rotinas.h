@@ -35,6 +35,9 @@ QString DataSql(const QDate& data);
 // Removes ".", "/" and "-" (a masked CPF/CNPJ becomes its bare digits).
 QString TiraMascara(const QString& texto);
 
+// A text of ASCII digits only, not empty; with tamanho, of exactly that many.
+bool SoDigitos(const QString& texto, int tamanho = -1);
+
 // Every "." becomes ",".
 QString PontoParaVirgula(const QString& texto);
 
