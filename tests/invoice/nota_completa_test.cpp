@@ -16,12 +16,12 @@ struct NotaCompleta : ItensInstall {
     NotaCompleta()
     {
         banco()->Execute("update empresa set cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?",
-                         {"35", "12345678000195", "3550308", "1058", "SP"});
+                         {"35", "12345678000195", "50308", "1058", "SP"});
         linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
                            {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
                            {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"},
                            {"cidade", "SAO PAULO"}, {"uf", "SP"}, {"fone", "1133334444"},
-                           {"email", "compras@boavista.com.br"}, {"CDcid", "3550308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
+                           {"email", "compras@boavista.com.br"}, {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
         Var.UsuarioLogado = "MARIA";
         Var.FormaEmissao = "0";
         Var.ModoIntegracao = "N";
