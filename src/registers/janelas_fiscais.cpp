@@ -6,6 +6,7 @@
 #include "registers/frmcadfpagto.h"
 #include "registers/frmcadicmsestado.h"
 #include "registers/frmcadmensagemnf.h"
+#include "registers/frmbuscamsg.h"
 #include "registers/frmcadservico.h"
 #include "registers/frmcadtabcf.h"
 #include "registers/frmcriacstpis.h"
@@ -28,6 +29,7 @@ void RegistraJanelasFiscais()
     Registra("frmcadicmsestado", Modal<frmcadicmsestado>());
     Registra("frmtabelacodigoretorno", Modal<frmtabelacodigoretorno>());
     Registra("frmCADESP", Modal<frmCADESP>());
+    Registra("frmbuscamsg", Modal<frmbuscamsg>());
     Registra("frmimpibt", Modal<frmimpibt>());
     Registra("frmCadNCMono", Modal<frmCadNCMono>());
     Registra("frmcriacstpis", Modal<frmcriacstpis>());

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "registers/frmbuscamsg.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -102,4 +104,22 @@ TEST(NotaCompleta, DigitadaDoInicioAoFimEImpressaEmPapel)
     ASSERT_FALSE(impresso.isEmpty());
     EXPECT_TRUE(impresso.join('\n').contains("MERCADO BOA VISTA LTDA"));
     EXPECT_TRUE(impresso.join('\n').contains("PARAFUSO"));
+}
+
+// "PESQUISA MSG" opens the message picker, which appends the chosen message to the invoice's.
+TEST(NotaCompleta, PesquisaMensagemAnexaAMensagemEscolhida)
+{
+    SaidaInstall inst;
+    inst.linha("msgnf", {{"msg", "ICMS RECOLHIDO POR SUBSTITUICAO TRIBUTARIA"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtmsg2->setPlainText("PEDIDO 55");
+    dialogs.onModal<frmbuscamsg>([](frmbuscamsg& b) {
+        b.DBGrid1->setCurrentCell(0, 0);
+        b.DBGrid1_DblClick();
+        return 0;
+    });
+    w.Command10->click();
+    EXPECT_EQ(w.txtmsg2->toPlainText(), "PEDIDO 55;ICMS RECOLHIDO POR SUBSTITUICAO TRIBUTARIA");
 }
