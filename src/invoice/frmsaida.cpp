@@ -1327,6 +1327,7 @@ void frmsaida::ImportaCupom()
         txtvru->setText(vb::CStr(it.vrun));
         DescontoCupom = vb::CStr(it.vrd);
         ItemGravado = QStringLiteral("N");
+        txtvru_LostFocus();  // the item value from quantity and price, as when the clerk leaves the box
         Command1_Click();
         if (ItemGravado == QStringLiteral("N")) {
             Frame3->setVisible(false);
