@@ -6,9 +6,11 @@
 // STATUS is the NF-e status of every answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code.
 #include "standin_uninfe.h"
+#include "standin_uninfe_certificado.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_cancelamento.h"
 
+#include "platform/clock.h"
 #include "platform/fs.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     monitor.DefinePadrao(r);
     standin::AtendeEventos(monitor);  // correction letter, voiding and the two status queries
     standin::RegistraCancelamento(monitor);
+    standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";
     out.flush();

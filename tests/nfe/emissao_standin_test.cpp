@@ -1,6 +1,9 @@
 // The signing monitor's stand-in: its table of request writers and its answers on the clock.
 #include "emissao_apoio.h"
 
+#include "standin_uninfe_certificado.h"
+#include "support/dialog_script.h"
+
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -130,3 +133,20 @@ TEST(EmissaoStandIn, ReadsTheFoldersOfAnInstallation)
 }
 
 }  // namespace
+
+// The certificate query of the invoice window, answered by the stand-in in the form the
+// window reads: the validity end goes into the window's title.
+TEST(EmissaoStandIn, CertificateQueryAnswerIsReadByTheInvoiceWindow)
+{
+    Estrada e;
+    standin::RegistraCertificado(*e.monitor, QDateTime(QDate(2025, 3, 1), QTime(23, 59, 59)));
+    ASSERT_TRUE(text::WriteAllLines(Var.PastaEnvio + "uninfe-cons-inf.txt", {"xServ|CONS-INF"}));
+    e.monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(Var.PastaRetorno + "uninfe-ret-cons-inf.txt"));
+
+    DialogScript d;
+    frmsaida w;
+    w.Load();
+    w.VerificaCertificado();
+    EXPECT_TRUE(w.windowTitle().endsWith("Seu certificado expira em 01/03/2025 23:59:59")) << w.windowTitle().toStdString();
+}
