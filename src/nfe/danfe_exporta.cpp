@@ -29,17 +29,8 @@ void ExportaDanfe(frmnfe& w)
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
         return;
     }
-    const auto comando = ComandoDanfePdf(xml);
-    if (!comando) {
-        dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
-                    kAtencao);
+    if (!PedeDanfePdf(xml, dlg::vbExclamation))
         return;
-    }
-    QString erro;
-    if (!EnviaComando(*comando, &erro)) {
-        dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbExclamation, kAtencao);
-        return;
-    }
 
     const QString serie = w.txtSerie->text();
     const QString numero = w.txtNF->text();

@@ -55,6 +55,22 @@ QString PdfAoLado(frmnfe& w)
 
 QString Minuto() { return clk::Now().toString(QStringLiteral("yyyyMMddHHmm")); }
 
+bool PedeDanfePdf(const QString& xml, int iconeEnvio)
+{
+    const auto comando = ComandoDanfePdf(xml);
+    if (!comando) {
+        dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
+                    kAtencao);
+        return false;
+    }
+    QString erro;
+    if (!EnviaComando(*comando, &erro)) {
+        dlg::MsgBox(QStringLiteral("70 ") + erro, iconeEnvio, kAtencao);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace danfe::interno
 
 namespace danfe {
@@ -214,17 +230,8 @@ void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
     const QString chave = w.txtchave->text();
     const QString pdf = PdfAoLado(w);
     if (!fs::FileExists(pdf)) {
-        const auto comando = ComandoDanfePdf(xml);
-        if (!comando) {
-            dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
-                        kAtencao);
+        if (!PedeDanfePdf(xml, dlg::vbInformation))
             return;
-        }
-        QString erro;
-        if (!EnviaComando(*comando, &erro)) {
-            dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbInformation, kAtencao);
-            return;
-        }
         if (!AguardaAteVirarMinuto([] { return fs::FileExists(acbr::Saida()); })) {
             dlg::MsgBox(QStringLiteral("Erro! Problemas ao montar o DANFE! Tente novamente!"), dlg::vbCritical,
                         kAtencao);

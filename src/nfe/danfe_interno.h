@@ -23,5 +23,8 @@ QString XmlSelecionado(frmnfe& w);
 QString PdfAoLado(frmnfe& w);
 // The minute of the clock, to tell when a wait has lasted into the next one.
 QString Minuto();
+// Asks the command-file monitor for the DANFE PDF of the XML; false (after its message, a
+// failed send shown with iconeEnvio) when the path cannot go into a command or the send failed.
+bool PedeDanfePdf(const QString& xml, int iconeEnvio);
 
 }  // namespace danfe::interno
