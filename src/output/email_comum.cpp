@@ -1,11 +1,29 @@
 #include "output/email_comum.h"
 
+#include <QPushButton>
+
+#include <QListWidget>
+
+#include <QLineEdit>
+
+#include <QLabel>
+
+#include <QHBoxLayout>
+
+#include <QGridLayout>
+
 #include "platform/fs.h"
 #include "shell/segredos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent) {}
 
@@ -61,6 +79,36 @@ QString NomeArquivo(const QString& caminho)
 {
     const QString p = fs::FromWindowsPath(caminho);
     return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela)
+{
+    ControlesEnvioMonitor c;
+    auto* g = new QGridLayout(janela);
+    c.txtwDest = new QLineEdit(janela);
+    c.txtwDest->setObjectName("txtwDest");
+    c.List1 = new QListWidget(janela);
+    c.List1->setObjectName("List1");
+    c.List1->setFont(QFont(QStringLiteral("Courier New")));
+    c.Command2 = new QPushButton(QStringLiteral("Enviar"), janela);
+    c.Command2->setObjectName("Command2");
+    c.Command1 = new QPushButton(QStringLiteral("Voltar"), janela);
+    c.Command1->setObjectName("Command1");
+    c.L_Msg = new QLabel(QStringLiteral("AGUARDE... ENVIANDO..."), janela);
+    c.L_Msg->setObjectName("L_Msg");
+    c.L_Msg->setVisible(false);
+    g->addWidget(new QLabel(QStringLiteral("Destinatário(s)"), janela), 0, 0);
+    g->addWidget(c.txtwDest, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Anexos"), janela), 1, 0, Qt::AlignTop);
+    g->addWidget(c.List1, 1, 1);
+    g->addWidget(c.L_Msg, 2, 0, 1, 2);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(c.Command2);
+    b->addWidget(c.Command1);
+    g->addLayout(b, 3, 0, 1, 2);
+    janela->resize(600, 360);
+    return c;
 }
 
 }  // namespace email

@@ -26,6 +26,12 @@ private:
     QString pattern_ = QStringLiteral("*.*");
 };
 
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
 namespace email {
 
 // The SMTP account of the data folder's email.ini; the password comes from the workstation's
@@ -45,5 +51,16 @@ bool CanalClienteEmail();
 
 // The file name of a path written with '/' or '\'.
 QString NomeArquivo(const QString& caminho);
+
+// The controls the two monitor e-mail windows share, laid out on the window: recipients,
+// attachments list, the waiting label and the buttons "Enviar" (Command2) and "Voltar" (Command1).
+struct ControlesEnvioMonitor {
+    QLineEdit* txtwDest;
+    QListWidget* List1;
+    QPushButton* Command2;
+    QPushButton* Command1;
+    QLabel* L_Msg;
+};
+ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela);
 
 }  // namespace email

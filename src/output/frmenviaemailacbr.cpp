@@ -1,4 +1,5 @@
 #include "output/frmenviaemailacbr.h"
+#include "output/email_comum.h"
 
 #include "output/frmenviaemailporcliente.h"
 #include "output/janelas_saida.h"
@@ -54,33 +55,15 @@ frmEnviaEmailACBR::frmEnviaEmailACBR(QWidget* parent) : Form(parent)
 {
     setObjectName("frmEnviaEmailACBR");
     setWindowTitle(QStringLiteral("Envio de Email"));
-    auto* g = new QGridLayout(this);
-    txtwDest = new QLineEdit(this);
-    txtwDest->setObjectName("txtwDest");
-    List1 = new QListWidget(this);
-    List1->setObjectName("List1");
-    List1->setFont(QFont(QStringLiteral("Courier New")));
-    Command2 = new QPushButton(QStringLiteral("Enviar"), this);
-    Command2->setObjectName("Command2");
-    Command1 = new QPushButton(QStringLiteral("Voltar"), this);
-    Command1->setObjectName("Command1");
-    L_Msg = new QLabel(QStringLiteral("AGUARDE... ENVIANDO..."), this);
-    L_Msg->setObjectName("L_Msg");
-    L_Msg->setVisible(false);
+    const email::ControlesEnvioMonitor c = email::MontaEnvioMonitor(this);
+    txtwDest = c.txtwDest;
+    List1 = c.List1;
+    Command2 = c.Command2;
+    Command1 = c.Command1;
+    L_Msg = c.L_Msg;
     Text1 = new QLineEdit(this);
     Text1->setObjectName("Text1");
     Text1->setVisible(false);
-    g->addWidget(new QLabel(QStringLiteral("Destinatário(s)"), this), 0, 0);
-    g->addWidget(txtwDest, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Anexos"), this), 1, 0, Qt::AlignTop);
-    g->addWidget(List1, 1, 1);
-    g->addWidget(L_Msg, 2, 0, 1, 2);
-    auto* b = new QHBoxLayout;
-    b->addStretch();
-    b->addWidget(Command2);
-    b->addWidget(Command1);
-    g->addLayout(b, 3, 0, 1, 2);
-    resize(600, 360);
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }

@@ -1,4 +1,5 @@
 #include "output/frmnfeenviamailacbr.h"
+#include "output/email_comum.h"
 
 #include "output/janelas_saida.h"
 #include "output/monitor_acbr.h"
@@ -22,30 +23,12 @@ frmNfeEnviaMailAcbr::frmNfeEnviaMailAcbr(QWidget* parent) : Form(parent)
 {
     setObjectName("frmNfeEnviaMailAcbr");
     setWindowTitle(QStringLiteral("Envia Email"));
-    auto* g = new QGridLayout(this);
-    txtwDest = new QLineEdit(this);
-    txtwDest->setObjectName("txtwDest");
-    List1 = new QListWidget(this);
-    List1->setObjectName("List1");
-    List1->setFont(QFont(QStringLiteral("Courier New")));
-    Command2 = new QPushButton(QStringLiteral("Enviar"), this);
-    Command2->setObjectName("Command2");
-    Command1 = new QPushButton(QStringLiteral("Voltar"), this);
-    Command1->setObjectName("Command1");
-    L_Msg = new QLabel(QStringLiteral("AGUARDE... ENVIANDO..."), this);
-    L_Msg->setObjectName("L_Msg");
-    L_Msg->setVisible(false);
-    g->addWidget(new QLabel(QStringLiteral("Destinatário(s)"), this), 0, 0);
-    g->addWidget(txtwDest, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Anexos"), this), 1, 0);
-    g->addWidget(List1, 1, 1);
-    g->addWidget(L_Msg, 2, 0, 1, 2);
-    auto* b = new QHBoxLayout;
-    b->addStretch();
-    b->addWidget(Command2);
-    b->addWidget(Command1);
-    g->addLayout(b, 3, 0, 1, 2);
-    resize(600, 360);
+    const email::ControlesEnvioMonitor c = email::MontaEnvioMonitor(this);
+    txtwDest = c.txtwDest;
+    List1 = c.List1;
+    Command2 = c.Command2;
+    Command1 = c.Command1;
+    L_Msg = c.L_Msg;
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
