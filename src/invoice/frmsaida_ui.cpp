@@ -159,6 +159,7 @@ void frmsaida::montaTela()
         txtdte = Data(cab, "txtdte");
         txtdts = Data(cab, "txtdts");
         txthr = Caixa(cab, "txthr");
+        txthr->setMinimumWidth(60);
         txtform = Caixa(cab, "txtform");
         txtufemite = Caixa(cab, "txtufemite");
         txtchave = Caixa(cab, "txtchave");
@@ -185,6 +186,7 @@ void frmsaida::montaTela()
         Command10 = Botao(cab, "Command10", QStringLiteral("PESQUISA MSG"));
         txtlimite = Caixa(cab, "txtlimite");
         txtlimite->setReadOnly(true);
+        txtlimite->setMinimumWidth(50);
         Text5 = Caixa(cab, "Text5");
         Text6 = Caixa(cab, "Text6");
         Text7 = Caixa(cab, "Text7");
@@ -297,6 +299,7 @@ void frmsaida::montaTela()
         txtcomplprod = Caixa(p, "txtcomplprod");
         txtunpro = Caixa(p, "txtunpro");
         txtcdgtin = Caixa(p, "txtcdgtin");
+        txtcdgtin->setMinimumWidth(120);
         txtcdanp = Caixa(p, "txtcdanp");
         txtufanp = Caixa(p, "txtufanp");
         txtrbcicms = Caixa(p, "txtrbcicms");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QResizeEvent>
 
 namespace produtos {
 
@@ -116,6 +117,16 @@ void GradeLista::AjustaLarguras()
         }
     if (!algum)
         resizeColumnsToContents();
+}
+
+void GradeLista::resizeEvent(QResizeEvent* e)
+{
+    QTableWidget::resizeEvent(e);
+    for (const ColunaLista& c : colunas_)
+        if (c.parte > 0) {
+            AjustaLarguras();
+            return;
+        }
 }
 
 void GradeLista::FechaEdicao()

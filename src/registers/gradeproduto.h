@@ -42,6 +42,10 @@ public:
     // The current row, -1 when the list is empty.
     int linhaAtual() const;
 
+protected:
+    // The columns keep their shares of the width when the window is resized.
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     std::vector<ColunaLista> colunas_;
 };

@@ -338,8 +338,9 @@ TEST(ImpressaoModelo, NaturezaDaOperacao)
         const auto r = saida::CalculaNatureza(distintos, cadastro);
         EXPECT_EQ(r.situacao, c.situacao) << c.nome;
         EXPECT_EQ(r.natureza, c.natureza) << c.nome;
-        if (c.situacao == saida::NaturezaOperacao::Ok)
+        if (c.situacao == saida::NaturezaOperacao::Ok) {
             EXPECT_EQ(r.tipo, c.tipo) << c.nome;
+        }
     }
     EXPECT_EQ((n57 + "A /").size(), 59);
 }
