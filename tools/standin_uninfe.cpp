@@ -28,16 +28,6 @@ bool soDigitos(const QString& s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QByteArray valorTag(const QByteArray& xml, const QByteArray& tag)
-{
-    const QByteArray abre = "<" + tag + ">";
-    const int i = xml.indexOf(abre);
-    if (i < 0)
-        return {};
-    const int j = xml.indexOf("</" + tag + ">", i);
-    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
-}
-
 QByteArray agoraIso()
 {
     return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
@@ -49,6 +39,16 @@ QByteArray esc(const QString& s)
 }
 
 }  // namespace
+
+QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const int i = xml.indexOf(abre);
+    if (i < 0)
+        return {};
+    const int j = xml.indexOf("</" + tag + ">", i);
+    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
+}
 
 QString MotivoPadrao(const QString& cStat)
 {
@@ -157,7 +157,7 @@ QString StandInUniNfe::ProximoNumero()
 
 QString StandInUniNfe::AnoMes(const QByteArray& nfe, const QString& chave)
 {
-    const QByteArray dh = valorTag(nfe, "dhEmi");
+    const QByteArray dh = ValorTag(nfe, "dhEmi");
     if (dh.size() >= 7 && dh.at(4) == '-')
         return QString::fromLatin1(dh.mid(5, 2) + dh.left(4));
     if (chave.size() >= 6)

@@ -138,4 +138,7 @@ private:
 // Usual text of an authority status code.
 QString MotivoPadrao(const QString& cStat);
 
+// The text of the first <tag>...</tag> of a request (empty when it has none).
+QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag);
+
 }  // namespace standin

@@ -9,16 +9,6 @@ namespace standin {
 
 namespace {
 
-QByteArray valorTag(const QByteArray& xml, const QByteArray& tag)
-{
-    const QByteArray abre = "<" + tag + ">";
-    const int i = xml.indexOf(abre);
-    if (i < 0)
-        return {};
-    const int j = xml.indexOf("</" + tag + ">", i);
-    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
-}
-
 QString motivoCancelamento(const QString& cStat)
 {
     if (cStat == QLatin1String("135"))
@@ -37,12 +27,12 @@ QByteArray ProcEventoCancelamento(const QByteArray& pedido, const QString& cStat
     const int fim = corpo.lastIndexOf("</evento>");
     corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 9 - ini) : QByteArray();
     corpo.replace("\r\n", "");
-    const QByteArray chave = valorTag(pedido, "chNFe");
+    const QByteArray chave = ValorTag(pedido, "chNFe");
     const QByteArray agora = clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
            "xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-           + corpo + "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + valorTag(pedido, "tpAmb")
-           + "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + valorTag(pedido, "cOrgao") + "</cOrgao><cStat>"
+           + corpo + "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + ValorTag(pedido, "tpAmb")
+           + "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + ValorTag(pedido, "cOrgao") + "</cOrgao><cStat>"
            + cStat.toLatin1() + "</cStat><xMotivo>" + motivoCancelamento(cStat).toUtf8() + "</xMotivo><chNFe>" + chave
            + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" + agora
            + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento></procEventoNFe>";
@@ -68,14 +58,14 @@ void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
             const bool registrado = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("155");
             // Filed by the time the answer shows the event registered, under the event's month.
             if (registrado && r.arquiva) {
-                const QByteArray dh = valorTag(pedido, "dhEvento");
+                const QByteArray dh = ValorTag(pedido, "dhEvento");
                 const QString mes = dh.size() >= 7 ? QString::fromLatin1(dh.mid(5, 2) + dh.left(4))
                                                    : clk::Now().toString(QStringLiteral("MMyyyy"));
                 s.Grava(s.pastas().autorizados + mes + "/" + chave + "_110111_01-ProcEventoNfe.xml",
                         ProcEventoCancelamento(pedido, r.cStat, nProt));
             }
             const QString motivo = r.xMotivo.isEmpty() ? motivoCancelamento(r.cStat) : r.xMotivo;
-            const QString linha = QString::fromLatin1(valorTag(pedido, "tpAmb")) + ";STANDIN-1.0;" + r.cStat + ";"
+            const QString linha = QString::fromLatin1(ValorTag(pedido, "tpAmb")) + ";STANDIN-1.0;" + r.cStat + ";"
                                   + motivo + ";" + chave + ";110111;1;"
                                   + (registrado ? nProt : QString()) + ";"
                                   + clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));

@@ -12,16 +12,6 @@ namespace {
 const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
 const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-QByteArray valor(const QByteArray& xml, const QByteArray& tag)
-{
-    const QByteArray abre = "<" + tag + ">";
-    const int i = xml.indexOf(abre);
-    if (i < 0)
-        return {};
-    const int j = xml.indexOf("</" + tag + ">", i);
-    return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
-}
-
 QByteArray agora() { return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00"; }
 
 QString motivo(const RespostaEvento& r, const QString& padrao)
@@ -46,9 +36,9 @@ void cartaCorrecao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         return;
     }
     const QString cStat = r.cStat.isEmpty() ? QStringLiteral("135") : r.cStat;
-    const QByteArray chave = valor(p.conteudo, "chNFe");
-    const QByteArray dh = valor(p.conteudo, "dhEvento");
-    const QByteArray seq = valor(p.conteudo, "nSeqEvento");
+    const QByteArray chave = ValorTag(p.conteudo, "chNFe");
+    const QByteArray dh = ValorTag(p.conteudo, "dhEvento");
+    const QByteArray seq = ValorTag(p.conteudo, "nSeqEvento");
     const QString mes = !r.anoMes.isEmpty() ? r.anoMes : QString::fromLatin1(dh.mid(5, 2) + dh.left(4));
     const QString nProt = protocolo(s);
     const QByteArray ret = "<retEnvEvento versao=\"1.00\" xmlns=\"" + kNs +

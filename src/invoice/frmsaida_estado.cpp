@@ -1,6 +1,7 @@
 // What may be done with the invoice shown (the monitor's folders and the stored state), the
 // certificate-expiry check, the kit import and the carrier pick.
 #include "invoice/frmsaida.h"
+#include "shell/rotinas.h"
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -28,15 +29,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 // Only a key of 44 digits names the monitor's documents: anything else (empty, or a stored
 // text with separators) would name no document of this invoice, or one outside its folder.
-bool ChaveNomeiaArquivo(const QString& chave)
-{
-    if (chave.size() != 44)
-        return false;
-    for (QChar c : chave)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+bool ChaveNomeiaArquivo(const QString& chave) { return rotinas::SoDigitos(chave, 44); }
 
 bool Existe(const QString& pasta, const QString& resto)
 {

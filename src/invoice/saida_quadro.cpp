@@ -1,4 +1,5 @@
 #include "invoice/saida_quadro.h"
+#include "shell/rotinas.h"
 
 #include "platform/vb.h"
 
@@ -88,11 +89,8 @@ bool ChaveConfere(const QString& chave, const QString& serie, const QString& num
                   const QDate& emissao)
 {
     const QString c = vb::Trim(chave);
-    if (c.size() != 44)
+    if (!rotinas::SoDigitos(c, 44))
         return false;
-    for (QChar ch : c)
-        if (!ch.isDigit())
-            return false;
     bool okS = false, okN = false;
     const qlonglong s = serie.trimmed().toLongLong(&okS);
     const qlonglong n = numero.trimmed().toLongLong(&okN);

@@ -1,4 +1,5 @@
 #include "nfe/frmgeraxml.h"
+#include "nfe/monitor_pastas.h"
 
 #include "nfe/frmnfe.h"
 #include "platform/db.h"
@@ -70,9 +71,7 @@ void frmgeraxml::Form_Load()
         auto banco = db::OpenDatabase(settings::CaminhoDados());
         auto cab = banco->OpenRecordset(QStringLiteral("select nfnr, serie from nf_dados where Chave = ?"), {chave});
         // Only a key of 44 digits may name the answer files deleted below.
-        const bool chaveValida = chave.size() == 44 && std::all_of(chave.begin(), chave.end(), [](QChar c) {
-                                     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                                 });
+        const bool chaveValida = nfe::ChaveValida(chave);
         if (!chaveValida || cab.Eof()) {
             List1->addItem(QStringLiteral("Erro no processamento...chave de acesso inexistente....."));
             return;

@@ -3,19 +3,12 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
 namespace nfe {
 
-bool ChaveValida(const QString& chave)
-{
-    if (chave.size() != 44)
-        return false;
-    for (QChar c : chave)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+bool ChaveValida(const QString& chave) { return rotinas::SoDigitos(chave, 44); }
 
 QString Numero15(const QString& numero)
 {

@@ -63,4 +63,10 @@ struct ControlesEnvioMonitor {
 };
 ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela);
 
+// Hands files made in the monitor's PDF folder to the e-mail window of the workstation's
+// channel: the mail-client window (with exactly these files) or the SMTP window, addressed to
+// the customer, with its list showing the PDF folder through the pattern.
+void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
+                   const QString& mensagem = {});
+
 }  // namespace email

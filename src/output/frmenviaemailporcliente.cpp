@@ -239,28 +239,8 @@ void frmenviaemailporcliente::Command4_Click()
 {
     frmsg->setVisible(false);
     QApplication::processEvents();
-    if (email::CanalClienteEmail()) {
-        frmenvioemail2 w;
-        w.Load();
-        w.File1->setPath(acbr::PastaPdf());
-        w.File1->setPattern("*.*");
-        w.File1->Refresh();
-        // The collected files, not the PDF folder they were moved out of.
-        w.Anexos = Anexos;
-        dlg::ShowModal(&w);
-        return;
-    }
-    frmenviaemail w;
-    w.Load();
-    w.List1->clear();
-    w.List1->addItems(Anexos);
-    w.txtassunto->setText(QStringLiteral("Nota Fiscal Eletronica"));
-    w.txtmsg->setPlainText("Notificacao de emissao de Nota Fiscal Eletronica - " + email::TituloPrincipal().left(40));
-    w.txtpara->setText(Var.EmailCliente);
-    w.File1->setPath(acbr::PastaPdf());
-    w.File1->setPattern("*.*");
-    w.File1->Refresh();
-    dlg::ShowModal(&w);
+    email::EntregaAnexos(Anexos, QStringLiteral("*.*"), QStringLiteral("Nota Fiscal Eletronica"),
+                         "Notificacao de emissao de Nota Fiscal Eletronica - " + email::TituloPrincipal().left(40));
 }
 
 void frmenviaemailporcliente::EnviaPeloMonitor()

@@ -210,25 +210,5 @@ void frmgerapdf::criaPdfs()
 
 void frmgerapdf::Command3_Click()
 {
-    if (email::CanalClienteEmail()) {
-        frmenvioemail2 w;
-        w.Load();
-        w.File1->setPath(acbr::PastaPdf());
-        w.File1->setPattern(QStringLiteral("*.pdf"));
-        w.File1->Refresh();
-        // The PDFs were moved out of the monitor's folder: the client gets the files made.
-        w.Anexos = Anexos;
-        dlg::ShowModal(&w);
-        return;
-    }
-    frmenviaemail w;
-    w.Load();
-    w.txtpara->setText(Var.EmailCliente);
-    w.File1->setPath(acbr::PastaPdf());
-    w.File1->setPattern(QStringLiteral("*.pdf"));
-    w.File1->Refresh();
-    w.txtassunto->setText(QStringLiteral("Danfe"));
-    w.List1->clear();
-    w.List1->addItems(Anexos);
-    dlg::ShowModal(&w);
+    email::EntregaAnexos(Anexos, QStringLiteral("*.pdf"), QStringLiteral("Danfe"));
 }
