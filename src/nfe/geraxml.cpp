@@ -195,14 +195,8 @@ void Gerador::Texto(int col, QStringView tag, const QString& valor)
 
 void Gerador::Numero(int col, QStringView tag, const QString& valor)
 {
-    Recuo(saida_, col);
-    saida_.append('<');
-    AnexaUtf8(saida_, tag);
-    saida_.append('>');
-    AnexaUtf8(saida_, valor);
-    saida_.append("</", 2);
-    AnexaUtf8(saida_, tag);
-    saida_.append(">\r\n", 3);
+    // Codes come from registers and imported files too: escaped like any text.
+    Texto(col, tag, valor);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -949,7 +943,7 @@ void Gerador::GeraInfAdic()
             vb::Trim(dlg::InputBoxEx(QStringLiteral("LOCAL DE EMBARQUE:") + aviso, titulo).value_or(QString()));
         if (!uf.isEmpty() && !local.isEmpty()) {
             Linha(25, u"<exporta>");
-            Numero(25, u"UFSaidaPais", Xml(uf.toUpper()));
+            Numero(25, u"UFSaidaPais", uf.toUpper());
             Texto(25, u"xLocExporta", vb::Left(local.toUpper(), 60));
             Linha(25, u"</exporta>");
         }

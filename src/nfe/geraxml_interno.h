@@ -82,7 +82,7 @@ public:
     void Linha(int col, QStringView texto);
     // An element holding a text value (escaped here).
     void Texto(int col, QStringView tag, const QString& valor);
-    // An element holding a number or a code (written as it is).
+    // An element holding a number or a code (escaped as a text).
     void Numero(int col, QStringView tag, const QString& valor);
 
 private:
