@@ -2,15 +2,13 @@
 #include "pdftestutil.h"
 #include "platform/clock.h"
 #include "support/dialog_script.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
 #include <QTemporaryDir>
 
 using pdftest::ReadFile;
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
