@@ -75,8 +75,6 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
-
 TEST(TextPdfGeometry, PageSizesAndFontSizes)
 {
     const struct {
@@ -319,3 +317,5 @@ TEST_F(ConvertToPdfTest, AnOlderFileIsReplacedAndAFailedOneRemoved)
                               0, 8.5f, 11));
     EXPECT_FALSE(QFile::exists(bad));
 }
+
+}  // namespace

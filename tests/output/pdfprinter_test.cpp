@@ -114,8 +114,6 @@ protected:
     QByteArray savedProgramDir;
 };
 
-}  // namespace
-
 TEST_F(PdfPrinterTest, DefaultsAndPageSettings)
 {
     PDFPrinter p;
@@ -745,3 +743,5 @@ TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenIsReportedNotConfirmed)
     EXPECT_TRUE(recorder.calls().empty());
     EXPECT_EQ(dialogs.messages().size(), 1u);
 }
+
+}  // namespace

@@ -624,8 +624,6 @@ TEST_F(DbTest, AnOpenListLetsGoOfTheFileWhenTheEventLoopRuns) {
   EXPECT_EQ(rest, QStringList({"Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
 }
 
-}  // namespace
-
 // A text written into a number column is converted as the workstation reads numbers, as the
 // windows write the texts of their boxes straight into the record set.
 TEST_F(DbTest, TextIntoANumberColumnIsConvertedOrRefused) {
@@ -650,3 +648,5 @@ TEST_F(DbTest, TextIntoANumberColumnIsConvertedOrRefused) {
   EXPECT_EQ(KindOf([&] { rs["total"] = "abc"; }), ErrorKind::Other);
   rs.CancelUpdate();
 }
+
+}  // namespace
