@@ -28,6 +28,7 @@ fi
 
 rev=$(git -C "$ROOT" rev-parse "$REV")
 rm -rf "$SRC" "$BUILD"
+mkdir -p "$WORK"
 git clone -q --no-checkout "$ROOT" "$SRC"
 git -C "$SRC" checkout -q "$rev"
 
