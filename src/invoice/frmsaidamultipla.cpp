@@ -17,6 +17,7 @@
 namespace {
 
 using campos::Botao;
+
 }  // namespace
 
 std::function<void()>& frmsaidamultipla::EncerraPrograma()

@@ -38,8 +38,7 @@ namespace canc = nfe::cancelamento;
 namespace {
 
 using dlg::kAtencao;
-
-const QString kATENCAO = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
 
 using campos::Caixa;
 using campos::Botao;
