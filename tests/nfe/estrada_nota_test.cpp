@@ -18,7 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using namespace emissao;
+namespace emissao {
 
 namespace {
 
@@ -134,3 +134,5 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     }
 }
+
+}  // namespace emissao
