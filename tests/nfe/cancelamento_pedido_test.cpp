@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 namespace canc = nfe::cancelamento;
 
 namespace {
@@ -200,3 +200,5 @@ TEST(CancelamentoPedido, ProtocolIsTakenAfterTheLastMarkerOfTheArchive)
 }
 
 }  // namespace
+
+}  // namespace cancela

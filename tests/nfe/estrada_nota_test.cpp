@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-using namespace emissao;
+namespace emissao {
 
 TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
 {
@@ -121,3 +121,5 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
+
+}  // namespace emissao

@@ -4,7 +4,7 @@
 
 #include "platform/dialogs.h"
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -377,3 +377,5 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

@@ -34,8 +34,6 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
-
 TEST(TextCp1252, DecodesAndEncodesTheCodePage)
 {
     struct Case {
@@ -274,3 +272,5 @@ TEST_F(TextFiles, FailuresAreReportedNotSwallowed)
     EXPECT_FALSE(text::WriteAllLines(ro + "/x.txt", {"x"}, true));
     EXPECT_FALSE(QFileInfo::exists(ro + "/x.txt"));
 }
+
+}  // namespace
