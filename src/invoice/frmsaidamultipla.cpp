@@ -20,13 +20,7 @@ namespace {
 
 const QString kEditada = QStringLiteral("Editada... emitindo....");
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
-{
-    auto* b = new QPushButton(titulo, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
+using campos::Botao;
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 using emissao::temLinha;
 
 namespace {
@@ -447,3 +447,5 @@ TEST(CancelamentoJanela, MenuOpensTheWindowByName)
 }
 
 }  // namespace
+
+}  // namespace cancela

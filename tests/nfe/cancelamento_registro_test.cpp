@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 namespace canc = nfe::cancelamento;
 
 namespace {
@@ -185,3 +185,5 @@ TEST(CancelamentoRegistro, BothFilesAreWrittenTogetherOrNotAtAll)
 }
 
 }  // namespace
+
+}  // namespace cancela

@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using namespace eventos;
+namespace eventos {
 
 namespace {
 
@@ -220,3 +220,5 @@ TEST(EventosJanelas, MenuNamesOpenTheWindowsAndTheMonitorQueriesThroughTheStatus
     EXPECT_EQ(vistas, (QStringList{kChave, "### ATENÇÃO ###"}));
     nfe::Ganchos() = {};
 }
+
+}  // namespace eventos

@@ -40,8 +40,6 @@ protected:
     QString root;
 };
 
-}  // namespace
-
 TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
 {
     struct Case {
@@ -266,3 +264,5 @@ TEST_F(Fs, FilesWrittenInPlaceCountOnlyWhenComplete)
     EXPECT_FALSE(steady(err));  // grew
     EXPECT_TRUE(steady(err));
 }
+
+}  // namespace

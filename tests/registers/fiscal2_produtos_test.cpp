@@ -11,6 +11,7 @@
 #include "support/outra_estacao.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct Fiscal2Produtos : testing::Test {
     TempInstall inst;
