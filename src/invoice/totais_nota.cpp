@@ -9,9 +9,10 @@
 
 namespace totais {
 
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+
 namespace {
 
-QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
 QString Numero(double v) { return vb::CStr(QVariant(v)); }
 // A box just written, read back as the display rounded it.
 double Volta(const QString& texto) { return vb::IsNumeric(texto) ? vb::CDbl(texto) : 0.0; }

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 namespace canc = nfe::cancelamento;
 
 namespace {
@@ -246,3 +246,5 @@ TEST(CancelamentoPedido, ProtocolIsTakenAfterTheLastMarkerOfTheArchive)
 }
 
 }  // namespace
+
+}  // namespace cancela

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-using namespace emissao;
+namespace emissao {
 
 TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
 {
@@ -96,3 +96,5 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     // The request the monitor took validates against the authority's schema.
     ConfereEsquema(pedido);
 }
+
+}  // namespace emissao

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QGroupBox>
 
-using namespace eventos;
+namespace eventos {
 
 namespace {
 
@@ -339,3 +339,5 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF");
     EXPECT_EQ(Var.DocValido.toString(), "CCE_123");
 }
+
+}  // namespace eventos

@@ -14,7 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-using namespace eventos;
+namespace eventos {
 
 TEST(EventosConsulta, QueryByKeyListsTheAnswerAndRemovesStaleFiles)
 {
@@ -208,3 +208,5 @@ TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoic
     d.expectMsg("Erro! Informe a série");
     w3.Command1_Click();
 }
+
+}  // namespace eventos

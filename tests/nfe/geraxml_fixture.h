@@ -9,6 +9,7 @@
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -20,15 +21,9 @@
 #include <memory>
 #include <ostream>
 
-// Readable failures.
-static inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
-
 namespace geraxml_teste {
 
 using Colunas = QMap<QString, QVariant>;
-
-inline QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // State 35, 12/12/2026, CNPJ 12345678000195, series 1, number 27, emission type 1.
 inline const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");

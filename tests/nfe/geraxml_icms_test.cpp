@@ -4,7 +4,7 @@
 
 #include "platform/dialogs.h"
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -366,3 +366,5 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

@@ -7,7 +7,7 @@
 #include <QBuffer>
 #include <QTextStream>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -70,3 +70,5 @@ TEST_F(LinhaComando, AsksOnTheTerminalAndReportsErrors)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

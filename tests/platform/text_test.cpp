@@ -33,8 +33,6 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
-
 TEST(TextCp1252, DecodesAndEncodesTheCodePage)
 {
     struct Case {
@@ -272,3 +270,5 @@ TEST_F(TextFiles, FailuresAreReportedNotSwallowed)
     EXPECT_FALSE(text::WriteFileAtomic(ro + "/x.txt", "x"));
     EXPECT_FALSE(text::WriteAllLines(ro + "/x.txt", {"x"}));
 }
+
+}  // namespace
