@@ -544,11 +544,13 @@ static void CabeNaTela(QWidget* janela)
     const QScreen* tela = janela->screen();
     if (!tela)
         return;
-    // The available area leaves out the task bar; the title bar is not part of the size.
+    // The available area leaves out the task bar. The frame is known once the window was
+    // shown; before that a title bar's height is kept free.
     constexpr int kBarraDeTitulo = 32;
+    const QSize moldura = janela->frameGeometry().size() - janela->size();
     const QRect livre = tela->availableGeometry();
-    const int largura = std::min(janela->width(), livre.width());
-    const int altura = std::min(janela->height(), livre.height() - kBarraDeTitulo);
+    const int largura = std::min(janela->width(), livre.width() - moldura.width());
+    const int altura = std::min(janela->height(), livre.height() - std::max(moldura.height(), kBarraDeTitulo));
     if (largura < janela->width() || altura < janela->height())
         janela->resize(largura, altura);
 }
@@ -562,8 +564,9 @@ static void CentraSeMaiorQueOPai(QWidget* janela)
     if (!tela || (pai && janela->width() <= pai->width() && janela->height() <= pai->height()))
         return;
     const QRect livre = tela->availableGeometry();
-    janela->move(livre.x() + std::max(0, (livre.width() - janela->width()) / 2),
-                 livre.y() + std::max(0, (livre.height() - janela->height()) / 2));
+    const QSize tamanho = janela->frameGeometry().size();  // with the title bar once it is known
+    janela->move(livre.x() + std::max(0, (livre.width() - tamanho.width()) / 2),
+                 livre.y() + std::max(0, (livre.height() - tamanho.height()) / 2));
 }
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), FormServices(this) {}

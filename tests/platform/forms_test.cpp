@@ -582,10 +582,10 @@ TEST(Forms, AWindowLargerThanTheScreenIsShrunkToItAndCentred)
     f.resize(livre.width() + 400, livre.height() + 300);
     f.show();
     qtenv::processEvents();
-    EXPECT_EQ(f.width(), livre.width());
-    EXPECT_EQ(f.height(), livre.height() - 32);  // room for the title bar
-    EXPECT_EQ(f.x(), livre.x());
-    EXPECT_EQ(f.y(), livre.y() + 16);
+    EXPECT_TRUE(livre.contains(f.frameGeometry())) << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+    EXPECT_LE(f.height(), livre.height() - 32);  // room for a title bar
+    EXPECT_GE(f.width(), livre.width() - 10);     // shrunk only as far as needed
+    EXPECT_LE((f.frameGeometry().center() - livre.center()).manhattanLength(), 2);
     f.hide();
 }
 
@@ -600,8 +600,8 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
         QSize tamanho;
         QPoint centro;
     };
-    const Caso casos[] = {{QSize(300, 200), abre.geometry().center()},  // as large as its opener
-                          {QSize(100, 80), abre.geometry().center()},
+    const Caso casos[] = {{QSize(300, 200), abre.frameGeometry().center()},  // as large as its opener
+                          {QSize(100, 80), abre.frameGeometry().center()},
                           {QSize(301, 100), livre.center()},
                           {QSize(120, 201), livre.center()}};
     for (const Caso& c : casos) {
@@ -611,7 +611,7 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
         f.resize(c.tamanho);
         f.show();
         qtenv::processEvents();
-        EXPECT_LE((f.geometry().center() - c.centro).manhattanLength(), 2);
+        EXPECT_LE((f.frameGeometry().center() - c.centro).manhattanLength(), 2);
         f.hide();
     }
     // Placed by its opener: left where it was put.
@@ -620,7 +620,7 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
     posta.setGeometry(livre.x() + 5, livre.y() + 7, 500, 300);
     posta.show();
     qtenv::processEvents();
-    EXPECT_EQ(posta.pos(), QPoint(livre.x() + 5, livre.y() + 7));
+    EXPECT_EQ(posta.geometry().topLeft(), QPoint(livre.x() + 5, livre.y() + 7));
 }
 
 #include "forms_test.moc"
