@@ -1,7 +1,7 @@
 #include "platform/dialogs.h"
+#include "registers/demonstracao.h"
 #include "shell/chavesuporte.h"
 #include "shell/frmprincipal.h"
-#include "shell/instalacao.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 int preparaDemo(const QString& pasta)
 {
-    const auto r = instalacao::PreparaDemo(pasta);
+    const auto r = demonstracao::Prepara(pasta);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
         return 1;

@@ -4,6 +4,7 @@
 #include "itens_fixture.h"
 #include "platform/clock.h"
 #include "registers/frmbuscaproduto.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,14 +13,7 @@
 
 namespace {
 
-// A key press as the clerk gives it: to the field with the focus, or to the window.
-void TeclaJanela(frmsaida& w, Qt::Key k)
-{
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w), &e);
-}
-
-void Empresa(const SaidaInstall& inst, const QVariant& uf, const QVariant& crt)
+void EmpresaComUfECrt(const SaidaInstall& inst, const QVariant& uf, const QVariant& crt)
 {
     inst.banco()->Execute("update empresa set cdUF = '35', CDcid = '50308', CDpais = '1058', cpf = '24681357000140', "
                           "uf = ?, Crt = ?",
@@ -27,7 +21,7 @@ void Empresa(const SaidaInstall& inst, const QVariant& uf, const QVariant& crt)
 }
 
 // The invoice begun as the clerk does: F11, the series line, "Iniciar".
-void Inicia(frmsaida& w)
+void IniciaPelaF11(frmsaida& w)
 {
     w.Command21->click();
     w.Combo1->setCurrentIndex(0);
@@ -52,11 +46,11 @@ TEST(FrameEmitente, EstadoERegimeDaEmpresaAoIniciarEAoRecarregar)
         clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30))};
         Var.FormaEmissao = "0";
         Var.ModoIntegracao = "N";
-        Empresa(inst, c.uf, c.crt);
+        EmpresaComUfECrt(inst, c.uf, c.crt);
         DialogScript dialogs;
         frmsaida w;
         w.Load();
-        Inicia(w);
+        IniciaPelaF11(w);
         ASSERT_EQ(w.txtnfnr->text(), "1");
         EXPECT_EQ(w.txtufemite->text(), c.uf);
         EXPECT_EQ(w.txtform->text(), c.regime);
@@ -76,7 +70,7 @@ TEST(FrameEmitente, EstadoERegimeDaEmpresaAoIniciarEAoRecarregar)
 TEST(FrameEmitente, EmpresaSemEstadoOuRegimeDeixaOQueFoiDigitado)
 {
     SaidaInstall inst;
-    Empresa(inst, QVariant(), "  ");
+    EmpresaComUfECrt(inst, QVariant(), "  ");
     frmsaida w;
     w.Load();
     w.txtufemite->setText("PR");
@@ -125,9 +119,9 @@ TEST(FrameItens, F10EscolheOProdutoNoSeletorEOPoeNoCodigo)
         return 0;
     });
     Var.RetornoBusca = "resto de outra busca";
-    TeclaJanela(*w, Qt::Key_F10);
+    Tecla(w->focusWidget() ? w->focusWidget() : w.get(), Qt::Key_F10);  // to the field with the focus
     EXPECT_EQ(dialogs.modals(), std::vector<QString>{"frmbuscaproduto"});
-    EXPECT_EQ(listados, QStringList({"ARRUELA LISA", QString::fromUtf8("PARAFUSO ÇÃO")}));
+    EXPECT_EQ(listados, QStringList({"ARRUELA LISA", Q("PARAFUSO ÇÃO")}));
     EXPECT_EQ(w->txtCdPro->text(), "555");
     EXPECT_EQ(w->txtDsPro->text(), "ARRUELA LISA");  // the code's lookup ran
     EXPECT_EQ(w->txtunpro->text(), "CX");
@@ -143,6 +137,6 @@ TEST(FrameItens, F10EscolheOProdutoNoSeletorEOPoeNoCodigo)
     // Off the products tab the key does nothing.
     w->SSTab1->setCurrentIndex(0);
     w->setFocus();
-    TeclaJanela(*w, Qt::Key_F10);
+    Tecla(w->focusWidget() ? w->focusWidget() : w.get(), Qt::Key_F10);  // to the field with the focus
     EXPECT_EQ(dialogs.modals().size(), 2u);
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // What is left of a 1366x768 screen under a title bar and over a task bar.
-constexpr int kLargura = 1366, kAltura = 700;
+constexpr int kLarguraNotebook = 1366, kAlturaNotebook = 700;
 
 }  // namespace
 
@@ -22,10 +22,10 @@ TEST(FrameTela, CabeNumaTelaDeNotebook)
     frmsaida w;
     w.Load();
     const QSize minimo = w.minimumSizeHint();
-    EXPECT_LE(minimo.width(), kLargura);
-    EXPECT_LE(minimo.height(), kAltura);
-    EXPECT_LE(w.width(), kLargura);
-    EXPECT_LE(w.height(), kAltura);
+    EXPECT_LE(minimo.width(), kLarguraNotebook);
+    EXPECT_LE(minimo.height(), kAlturaNotebook);
+    EXPECT_LE(w.width(), kLarguraNotebook);
+    EXPECT_LE(w.height(), kAlturaNotebook);
 }
 
 TEST(FrameTela, NumaTelaMenorAsAbasRolamAteOsBotoes)

@@ -2,14 +2,15 @@
 // settings loaded as at start-up, and a first NF-e keyed as a new user would key it (nothing
 // registered, nothing typed but the customer, the product, the CFOP and the quantity),
 // emitted against both monitor stand-ins, until the authorised XML and the DANFE PDF are there.
+#include "danfe_apoio.h"
 #include "estrada_apoio.h"
 
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
 #include "platform/process.h"
 #include "platform/vb.h"
+#include "registers/demonstracao.h"
 #include "registers/frmbuscaproduto.h"
-#include "shell/instalacao.h"
 #include "shell/settings.h"
 #include "standin_comandos.h"
 
@@ -18,23 +19,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-using namespace emissao;
+namespace emissao {
 
-namespace {
-
-QByteArray Bytes(const QString& caminho)
-{
-    QFile f(fs::Resolve(caminho));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+using copias::lerArquivo;
 
 TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
 {
     QTemporaryDir pasta;
     Var = Variaveis{};
-    const auto demo = instalacao::PreparaDemo(pasta.path());
+    const auto demo = demonstracao::Prepara(pasta.path());
     ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
     // The start-up: the program folder, the data folder it names, the settings and the company.
     Var.PastaPrograma = demo.pastaPrograma;
@@ -46,8 +39,9 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     ASSERT_EQ(Var.Ambiente, "2");
     ASSERT_EQ(Var.FormaEmissao, "0");  // F1 opens the invoice window
 
+    // The monitors' waits run at their own pace: a print waiting on the command-file monitor
+    // must return before the test's own wait for it can end.
     clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
-    relogio.SetFastTimers(true);
     proc::Recorder programas;  // the PDF is opened with the desktop's viewer: recorded here
     // The two stand-ins run.sh starts beside the program.
     const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(Var.PastaPrograma + "caminhonfe.txt");
@@ -71,7 +65,7 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     ASSERT_EQ(w.txtnfnr->text(), "1");
     const QString chave = w.txtchave->text();
     ASSERT_EQ(chave.size(), 44);
-    EXPECT_EQ(chave.mid(6, 14), instalacao::demo::CnpjEmpresa);
+    EXPECT_EQ(chave.mid(6, 14), demonstracao::CnpjEmpresa);
     EXPECT_EQ(w.txtufemite->text(), "SP");
     EXPECT_EQ(w.txtform->text(), "1");
 
@@ -84,13 +78,13 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     w.SSTab1->setCurrentIndex(1);
     dialogs.onModal<frmbuscaproduto>([](frmbuscaproduto& p) {
         for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
-            if (p.DBGrid1->valor(i, "cdbarra").toString() == instalacao::demo::ProdutoParafuso)
+            if (p.DBGrid1->valor(i, "cdbarra").toString() == demonstracao::ProdutoParafuso)
                 p.DBGrid1->setCurrentCell(i, 0);
         p.DBGrid1_DblClick();
         return 0;
     });
     w.Command16->click();
-    ASSERT_EQ(w.txtCdPro->text(), instalacao::demo::ProdutoParafuso);
+    ASSERT_EQ(w.txtCdPro->text(), demonstracao::ProdutoParafuso);
     w.txtcfop->setText("5102");
     w.txtQtde->setText("10");
     w.txtQtde_LostFocus();
@@ -123,15 +117,15 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     // The authorised archive, the DANFE beside it and its copy in the demo's PDF folder.
     const QString autorizado = nfe::ArquivoAutorizado("062026", chave);
     ASSERT_TRUE(fs::FileExists(autorizado));
-    const QByteArray xml = Bytes(autorizado);
+    const QByteArray xml = lerArquivo(autorizado);
     EXPECT_TRUE(xml.contains("<cStat>100</cStat>"));
     EXPECT_TRUE(xml.contains("<vProd>8.00</vProd>"));
     EXPECT_TRUE(xml.contains("<vNF>8.00</vNF>"));
     const QString pdf = fs::Resolve(Var.PastaAutorizados + "062026/" + chave + "-nfe.pdf");
-    EXPECT_TRUE(Bytes(pdf).startsWith("%PDF"));
-    const QString copia = Var.PastaDados + instalacao::demo::PastaPdfNfe + "NF_1_CLIENTE DEMONSTRACAO LTDA.pdf";
-    EXPECT_TRUE(Bytes(copia).startsWith("%PDF")) << copia.toStdString();
-    ASSERT_EQ(comandos.linhas().size(), 1);
+    EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF"));
+    const QString copia = Var.PastaDados + demonstracao::PastaPdfNfe + "NF_1_CLIENTE DEMONSTRACAO LTDA.pdf";
+    EXPECT_TRUE(lerArquivo(copia).startsWith("%PDF")) << copia.toStdString();
+    ASSERT_EQ(comandos.linhas().size(), 1) << comandos.linhas().join("\n").toStdString();
     EXPECT_TRUE(comandos.linhas().first().startsWith("nfe.imprimirdanfepdf(")) << comandos.linhas().first().toStdString();
     ASSERT_EQ(programas.calls().size(), 1u);
     EXPECT_EQ(programas.calls().front().kind, proc::Recorder::Call::OpenDocument);
@@ -141,3 +135,5 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     ConfereEsquema(pedido);
     Var = Variaveis{};
 }
+
+}  // namespace emissao

@@ -1,17 +1,19 @@
-// The demo's rows in dados.mdb: what a clerk needs to issue a first NF-e without registering
-// anything (the municipality codes, the company, CFOPs, payment terms, one customer, two
-// products and their NCM rates). A table that already holds rows is left as it is, so the
-// demo can be prepared again over a used installation.
-#include "shell/instalacao.h"
+// The demo: the settings of the DANFE route and its folders, and the rows in dados.mdb that a
+// clerk needs to issue a first NF-e without registering anything (the municipality codes, the
+// company, CFOPs, payment terms, one customer, two products and their NCM rates). A settings
+// file that is there and a table that already holds rows are left as they are, so the demo can
+// be prepared again over a used installation.
+#include "registers/demonstracao.h"
 
 #include "platform/db.h"
 #include "registers/ibpt.h"
 #include "registers/tabibge.h"
 #include "shell/rotinas.h"
+#include "shell/settings.h"
 
 #include <stdexcept>
 
-namespace instalacao {
+namespace demonstracao {
 
 namespace {
 
@@ -45,7 +47,7 @@ void Empresa(db::Database& banco)
     banco.Execute(QStringLiteral("update empresa set nmemp = ?, nmfant = ?, cpf = ?, RG = ?, rua = ?, nr = ?, "
                                  "bairro = ?, cep = ?, cidade = ?, uf = ?, fone = ?, CDcid = ?, cdUF = ?, "
                                  "CDpais = ?, Crt = ?"),
-                  {QStringLiteral("NORDELIX DEMONSTRACAO LTDA"), QStringLiteral("NORDELIX DEMO"), demo::CnpjEmpresa,
+                  {QStringLiteral("NORDELIX DEMONSTRACAO LTDA"), QStringLiteral("NORDELIX DEMO"), CnpjEmpresa,
                    QStringLiteral("246813576000"), QStringLiteral("RUA DA DEMONSTRACAO"), QStringLiteral("100"),
                    QStringLiteral("CENTRO"), QStringLiteral("01001000"), QStringLiteral("SAO PAULO"),
                    QStringLiteral("SP"), QStringLiteral("1130000000"), kCdCid, kCdUF, kPais, QStringLiteral("1")});
@@ -106,7 +108,7 @@ void Cliente(db::Database& banco)
     banco.Execute(QStringLiteral("insert into clientes (tipo, nmcli, nmfant, cpf, RG, rua, nr, bairro, cep, cidade, "
                                  "uf, CDcid, cdUF, CDpais, fone) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {QStringLiteral("C"), QStringLiteral("CLIENTE DEMONSTRACAO LTDA"), QStringLiteral("CLIENTE DEMO"),
-                   rotinas::ValidarCpfCnpj(demo::CnpjCliente).formatado, QStringLiteral("135792465007"),
+                   rotinas::ValidarCpfCnpj(CnpjCliente).formatado, QStringLiteral("135792465007"),
                    QStringLiteral("AVENIDA DO CLIENTE"), QStringLiteral("200"), QStringLiteral("CENTRO"),
                    QStringLiteral("01002000"), QStringLiteral("SAO PAULO"), QStringLiteral("SP"), kCdCid, kCdUF, kPais,
                    QStringLiteral("1130001000")});
@@ -141,9 +143,9 @@ void Produtos(const db::DatabasePtr& banco)
         double custo, venda, pesoBruto, pesoLiquido, estoque;
     };
     const Produto produtos[] = {
-        {demo::ProdutoParafuso, QStringLiteral("PARAFUSO SEXTAVADO ZINCADO 1/4 X 2"), LinhasIbpt().at(0), 0.40, 0.80,
+        {ProdutoParafuso, QStringLiteral("PARAFUSO SEXTAVADO ZINCADO 1/4 X 2"), LinhasIbpt().at(0), 0.40, 0.80,
          0.030, 0.025, 500},
-        {demo::ProdutoChave, QStringLiteral("CHAVE DE FENDA 1/4 X 6"), LinhasIbpt().at(1), 6.45, 12.90, 0.150, 0.120, 50},
+        {ProdutoChave, QStringLiteral("CHAVE DE FENDA 1/4 X 6"), LinhasIbpt().at(1), 6.45, 12.90, 0.150, 0.120, 50},
     };
     // Simples Nacional: CSOSN 102 (kept in the cfop column) and PIS/COFINS 49; the CST 00 and the
     // 18 % rate serve a company that changes to the normal regime.
@@ -158,8 +160,7 @@ void Produtos(const db::DatabasePtr& banco)
                        p.estoque, QStringLiteral("0")});
 }
 
-}  // namespace
-
+// The rows, in one transaction: on a failure nothing is written.
 void PreencheBancoDemo(const db::DatabasePtr& banco)
 {
     db::Transaction t(banco);
@@ -172,4 +173,46 @@ void PreencheBancoDemo(const db::DatabasePtr& banco)
     t.Commit();
 }
 
-}  // namespace instalacao
+}  // namespace
+
+instalacao::Resultado Prepara(const QString& raiz)
+{
+    instalacao::Resultado r = instalacao::PreparaInstalacao(raiz);
+    if (!r.ok)
+        return r;
+    r.ok = false;
+    // The command-file monitor's folder (its being there is the monitor installed) and the
+    // folder where it leaves its PDFs, both in the program folder; the DANFE copies go to the
+    // data folder.
+    const QString pastaPdf = r.pastaDados + PastaPdfNfe;
+    QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf};
+    // The signing monitor's in-processing folder under its sent folder (line 5 of
+    // caminhonfe.txt), where the pending-invoice operations copy a request.
+    const auto monitor = settings::Lines(r.pastaPrograma, "caminhonfe.txt");
+    if (monitor && monitor->size() >= 5 && !settings::AsFolder(monitor->at(4)).isEmpty())
+        pastas << settings::AsFolder(monitor->at(4)) + "emprocessamento/";
+    r.erro = instalacao::CriaPastas(pastas);
+    if (!r.erro.isEmpty())
+        return r;
+    // NF-e in series 1, as the configuration screen would set it up; the DANFE through the
+    // command-file monitor ("1 - Acbr"), which the demo's stand-in answers.
+    const bool ok = instalacao::GravaSeFaltar(r.pastaDados + "nf.ini", {"990", "00 - NFe"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "series.ini", {"001 NOTA FISCAL ELETRONICA"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "SisPrintDanfe.txt", {"1 - Acbr"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "pastapdf.txt", {pastaPdf});
+    if (!ok) {
+        r.erro = "Não foi possível gravar os arquivos de configuração em " + r.pastaDados;
+        return r;
+    }
+    try {
+        auto banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
+        PreencheBancoDemo(banco);
+    } catch (const std::exception& e) {
+        r.erro = "Não foi possível gravar os dados de demonstração: " + QString::fromUtf8(e.what());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace demonstracao

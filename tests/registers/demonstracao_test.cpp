@@ -4,25 +4,25 @@
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "registers/demonstracao.h"
 #include "registers/tabibge.h"
 #include "shell/instalacao.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "support/texto.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
 class DemoPreparada : public testing::Test {
 protected:
     void SetUp() override
     {
         Var = Variaveis{};
-        r = instalacao::PreparaDemo(dir.path());
+        r = demonstracao::Prepara(dir.path());
         ASSERT_TRUE(r.ok) << r.erro.toStdString();
         banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
     }
@@ -118,13 +118,13 @@ TEST_F(DemoPreparada, CfopsPrazosClienteEProdutosProntosParaANota)
 
     auto c = banco->OpenRecordset("select * from clientes where tipo = 'C'");
     ASSERT_FALSE(c.Eof());
-    const auto doc = rotinas::ValidarCpfCnpj(instalacao::demo::CnpjCliente);
+    const auto doc = rotinas::ValidarCpfCnpj(demonstracao::CnpjCliente);
     EXPECT_TRUE(doc.valido);
     EXPECT_EQ(c["cpf"].toString(), doc.formatado);
     EXPECT_EQ(conta("select count(*) from tab_ibge where cdUF = ? and CDcid = ?", {c["cdUF"].value(), c["CDcid"].value()}), 1);
 
     // Both products active (the picker lists them) and their NCMs known to the NCM check.
-    for (const QString& codigo : {instalacao::demo::ProdutoParafuso, instalacao::demo::ProdutoChave}) {
+    for (const QString& codigo : {demonstracao::ProdutoParafuso, demonstracao::ProdutoChave}) {
         SCOPED_TRACE(codigo.toStdString());
         auto p = banco->OpenRecordset("select * from produtos where cdbarra = ?", {codigo});
         ASSERT_FALSE(p.Eof());
@@ -144,12 +144,13 @@ TEST_F(DemoPreparada, DanfePelaRotaDeArquivosDeComandoComSuaPastaDePdf)
     EXPECT_TRUE(fs::FolderExists(acbr::PastaPdf()));
     const auto pdf = settings::LastLine(Var.PastaDados, "pastapdf.txt");
     ASSERT_TRUE(pdf.has_value());
-    EXPECT_EQ(*pdf, r.pastaDados + instalacao::demo::PastaPdfNfe);
+    EXPECT_EQ(*pdf, r.pastaDados + demonstracao::PastaPdfNfe);
     EXPECT_TRUE(fs::FolderExists(*pdf));
     // NF-e in series 1, and the monitor's folders ready.
     EXPECT_EQ(settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2), "00");
     EXPECT_EQ(settings::FirstLine(Var.PastaDados, "series.ini").value_or(QString()).left(3), "001");
-    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaAutorizados, Var.PastaValidar, Var.PastaEnviados})
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaAutorizados, Var.PastaValidar, Var.PastaEnviados,
+                             Var.PastaEnviados + "emprocessamento/"})
         EXPECT_TRUE(fs::FolderExists(p)) << p.toStdString();
 }
 
@@ -157,7 +158,7 @@ TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
 {
     banco->Execute("update empresa set nmfant = 'MINHA LOJA', Crt = '3'");
     banco->Execute("delete from cfops where cfop = '5405'");
-    banco->Execute("update produtos set venda = 1.25 where cdbarra = ?", {instalacao::demo::ProdutoParafuso});
+    banco->Execute("update produtos set venda = 1.25 where cdbarra = ?", {demonstracao::ProdutoParafuso});
     banco->Execute("delete from clientes");
     banco->Execute("insert into clientes (tipo, nmcli) values ('C', 'MEU CLIENTE')");
     banco->Execute("delete from fpagto where intervalo = '15'");
@@ -167,11 +168,11 @@ TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
     ASSERT_TRUE(text::WriteAllLines(r.pastaDados + "SisPrintDanfe.txt", {"0 - UniDanfe"}));
     const int municipiosSp = conta("select count(*) from tab_ibge");
 
-    const auto de_novo = instalacao::PreparaDemo(dir.path());
+    const auto de_novo = demonstracao::Prepara(dir.path());
     ASSERT_TRUE(de_novo.ok) << de_novo.erro.toStdString();
     EXPECT_EQ(banco->Scalar("select nmfant || Crt from empresa").toString(), "MINHA LOJA3");
     EXPECT_EQ(conta("select count(*) from cfops"), 12);
-    EXPECT_EQ(banco->Scalar("select venda from produtos where cdbarra = ?", {instalacao::demo::ProdutoParafuso}).toDouble(), 1.25);
+    EXPECT_EQ(banco->Scalar("select venda from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble(), 1.25);
     EXPECT_EQ(conta("select count(*) from produtos"), 2);
     EXPECT_EQ(banco->Scalar("select group_concat(nmcli) from clientes").toString(), "MEU CLIENTE");
     EXPECT_EQ(conta("select count(*) from fpagto"), 4);
@@ -191,7 +192,7 @@ TEST(DemoSobreEmpresaCadastrada, AEmpresaFicaEORestoEPreenchido)
     ASSERT_TRUE(base.ok);
     auto banco = db::OpenDatabase(base.pastaDados + "dados.mdb");
     banco->Execute("update empresa set cpf = '11222333000181', nmemp = 'EMPRESA DO USUARIO', uf = 'MG', Crt = '3'");
-    const auto r = instalacao::PreparaDemo(dir.path());
+    const auto r = demonstracao::Prepara(dir.path());
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     EXPECT_EQ(banco->Scalar("select nmemp || uf || Crt || cpf from empresa").toString(), "EMPRESA DO USUARIOMG311222333000181");
     EXPECT_EQ(banco->Scalar("select count(*) from empresa").toInt(), 1);
