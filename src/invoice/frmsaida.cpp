@@ -1406,14 +1406,11 @@ void frmsaida::Command30_Click() { GeraChaveAcesso(); }
 
 void frmsaida::cmdBuscaCli_Click()
 {
-    Var.RetornoBusca = QString();
     Var.OutInfCliente.clear();
-    if (!janelas::Abre(QStringLiteral("frmbuscacli")))
+    const auto cod = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    if (!cod)
         return;
-    const QString cod = vb::Trim(Var.RetornoBusca.toString());
-    if (cod.isEmpty())
-        return;
-    txtCdCli->setText(cod);
+    txtCdCli->setText(*cod);
     const QString outinf = vb::Trim(Var.OutInfCliente);
     if (!outinf.isEmpty()) {
         const QString atual = txtmsg2->toPlainText();

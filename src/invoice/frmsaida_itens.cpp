@@ -129,14 +129,11 @@ void frmsaida::ligaEventosItens()
 
 void frmsaida::Command16_Click()
 {
-    Var.RetornoBusca = QString();
-    if (!janelas::Abre(QStringLiteral("frmbuscaproduto")))
-        return;
-    const QString codigo = vb::Trim(Var.RetornoBusca.toString());
-    if (codigo.isEmpty())
+    const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscaproduto"));
+    if (!codigo)
         return;
     // The code as if typed: its lookup fills the item, and leaving the box goes on as usual.
-    txtCdPro->setText(codigo);
+    txtCdPro->setText(*codigo);
     txtCdPro->setFocus();
 }
 
