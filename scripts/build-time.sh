@@ -46,16 +46,18 @@ step() {
 # The same two halves as scripts/test.sh: setup.sh configures and builds, then ctest.
 step build "$SRC/scripts/setup.sh" >"$WORK/build.log" 2>&1 || { tail -50 "$WORK/build.log"; exit 1; }
 cores=$("${PIN[@]}" nproc)
+tests_ok=1
 step tests ctest --test-dir "$BUILD" --output-on-failure -j "$cores" --timeout 600 \
-  >"$WORK/tests.log" 2>&1 || { grep -E "tests passed|Failed|\*\*\*" "$WORK/tests.log" | tail -30; exit 1; }
+  >"$WORK/tests.log" 2>&1 || { tests_ok=0; grep -E "\(Failed\)|\(Timeout\)" "$WORK/tests.log" >&2 || true; }
 
 # A one-file change: a window of the invoice subsystem, then everything that links it.
 touch "$SRC/src/invoice/frmsaida.cpp"
 step rebuild cmake --build "$BUILD" >"$WORK/rebuild.log" 2>&1
 
-read -r bw bu bs <"$WORK/build.time"
-read -r tw tu ts <"$WORK/tests.time"
-read -r rw ru rs <"$WORK/rebuild.time"
+# time puts "Command exited with non-zero status N" before the figures of a failed command.
+read -r bw bu bs < <(tail -n1 "$WORK/build.time")
+read -r tw tu ts < <(tail -n1 "$WORK/tests.time")
+read -r rw ru rs < <(tail -n1 "$WORK/rebuild.time")
 awk -v bw="$bw" -v bu="$bu" -v bs="$bs" -v tw="$tw" -v tu="$tu" -v ts="$ts" \
     -v rw="$rw" -v ru="$ru" -v rs="$rs" -v cores="$cores" -v rev="${rev:0:10}" \
     -v limit="$LIMIT_CPU_MIN" -v summary="$(grep -E 'tests passed' "$WORK/tests.log")" '
@@ -71,3 +73,4 @@ awk -v bw="$bw" -v bu="$bu" -v bs="$bs" -v tw="$tw" -v tu="$tu" -v ts="$ts" \
     cpu = (bu + bs + tu + ts) / 60
     if (cpu > limit) { printf "over the limit: %.1f CPU-minutes > %d\n", cpu, limit; exit 1 }
   }'
+[ "$tests_ok" = 1 ] || { echo "some tests failed: $WORK/tests.log" >&2; exit 1; }

@@ -1,5 +1,5 @@
 // What the two road tests share: the final save of the invoice window answered as the clerk
-// answers it, and the schema check of the request the monitor took.
+// answers it, with a copy of the request the monitor took kept for the schema check.
 #pragma once
 
 #include "emissao_apoio.h"
@@ -7,10 +7,7 @@
 #include "nfe/frmgeraxml.h"
 #include "shell/frmpergunta.h"
 #include "support/dialog_script.h"
-#include "testpaths.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 
 namespace emissao {
@@ -43,20 +40,6 @@ inline QString SalvaEEmite(frmsaida& w, DialogScript& dialogs, const QString& ch
     w.Command6->click();
     frmgeraxml::AbreMonitor() = nullptr;
     return pedido;
-}
-
-// The request validates against the authority's schema (where the checker is installed).
-inline void ConfereEsquema(const QString& pedido)
-{
-    const QString checador = QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/tools/nfe-xsd-check");
-    if (!QFileInfo::exists(checador))
-        return;
-    ASSERT_FALSE(pedido.isEmpty());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {checador, pedido});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
 }
 
 }  // namespace emissao

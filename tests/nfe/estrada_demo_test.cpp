@@ -13,6 +13,7 @@
 #include "registers/frmbuscaproduto.h"
 #include "shell/settings.h"
 #include "standin_comandos.h"
+#include "support/xsd_check.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -132,7 +133,8 @@ TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
     EXPECT_EQ(fs::Resolve(programas.calls().front().program), pdf);
 
     // The request the monitor took validates against the authority's schema.
-    ConfereEsquema(pedido);
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
     Var = Variaveis{};
 }
 

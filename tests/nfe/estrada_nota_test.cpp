@@ -6,6 +6,7 @@
 #include "invoice/itens_fixture.h"
 
 #include "nfe/monitor_pastas.h"
+#include "support/xsd_check.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -94,7 +95,8 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     EXPECT_TRUE(fs::FileExists(nfe::ArquivoAutorizado("062026", chave)));
 
     // The request the monitor took validates against the authority's schema.
-    ConfereEsquema(pedido);
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
 
 }  // namespace emissao

@@ -10,6 +10,7 @@
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
+#include "support/xsd_check.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -28,23 +29,8 @@ using Colunas = QMap<QString, QVariant>;
 // State 35, 12/12/2026, CNPJ 12345678000195, series 1, number 27, emission type 1.
 inline const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");
 
-inline QString FerramentaXsd() { return QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/tools/nfe-xsd-check"); }
-
-// Validates the files with the authority's schema (a placeholder signature is added by the
-// tool). Skips when the tool is not there.
-inline void ConfereXsd(const QStringList& arquivos)
-{
-    if (!QFileInfo::exists(FerramentaXsd()))
-        GTEST_SKIP() << "nfe-xsd-check missing";
-    if (arquivos.isEmpty())
-        return;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{FerramentaXsd()} + arquivos);
-    ASSERT_TRUE(p.waitForFinished(300000));
-    const QString saida = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
-}
+// Validates the files with the authority's schema shipped in the checkout.
+inline void ConfereXsd(const QStringList& arquivos) { EXPECT_TRUE(xsdcheck::Valida(arquivos)); }
 
 class NotaXml : public testing::Test {
 protected:
