@@ -354,7 +354,7 @@ void frmCadNCMono::Command4_Click()
             dlg::MsgBox(QStringLiteral("Os produtos de %1 NCM já foram atualizados. Repita a operação para "
                                        "atualizar os demais.")
                             .arg(feitos),
-                        dlg::vbOKOnly + dlg::vbExclamation, kTitulo);
+                        dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
     }
     ocupado(false);
     try {

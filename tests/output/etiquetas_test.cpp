@@ -6,6 +6,7 @@
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QDir>
