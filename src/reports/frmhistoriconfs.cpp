@@ -393,7 +393,7 @@ void frmhistoriconfs::Command4_Click()
 
 void frmhistoriconfs::Command5_Click()
 {
-    if (!Command5->isVisible())
+    if (Command5->isHidden())
         return;
     frmBuscaCliDetal w(this);
     w.destino = Combo2;

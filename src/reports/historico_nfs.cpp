@@ -279,32 +279,34 @@ void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, 
     if (notas.Eof())
         return;
 
-    // Every item of the recipient's invoices in one read, by invoice.
+    // Every item of the recipient's invoices in one read, by invoice. A long period reads many
+    // items, and every value read costs: the text fields come already laid out (blank-filled or
+    // cut, as Texto does), the charges already added, and fields are read by position.
     QHash<QString, QList<ItemLinha>> itens;
     db::Recordset ri = banco.OpenRecordset(
-        QStringLiteral("select nf_dados.serie as serie_nota, nf_dados.nfnr as nfnr_nota, nf_corpo.cdbarra,"
-                       " nf_corpo.dspro, nf_corpo.un, nf_corpo.cfop, nf_corpo.vru, nf_corpo.qtde, nf_corpo.vrt,"
-                       " nf_corpo.movest, nf_corpo.VRDESC, nf_corpo.VRFRETE, nf_corpo.vripi, nf_corpo.VRSEG,"
-                       " nf_corpo.vricmsst, nf_corpo.VROUT") +
+        QStringLiteral("select nf_dados.serie || char(31) || nf_dados.nfnr,"
+                       " substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
+                       " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
+                       " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
+                       " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+                       " nf_corpo.vru, nf_corpo.qtde, nf_corpo.vrt, substr(nf_corpo.movest, 1, 1) = '1',"
+                       " nf_corpo.VRDESC, coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0)"
+                       " + coalesce(nf_corpo.VRSEG, 0) + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
             kJuncaoItens + QStringLiteral("where") + kNoPeriodo +
             QStringLiteral("and nf_dados.cdcli = ? order by nf_corpo.rowid"),
         params);
+    const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
     for (; !ri.Eof(); ri.MoveNext()) {
         ItemLinha it;
-        const double vrt = ri["vrt"].toDouble();
-        const QString qtde = ri["qtde"].IsNull() ? QString() : vb::CStr(ri["qtde"].value());
-        it.linha = Junta({Texto(ri["cdbarra"].toString(), 13), Texto(ri["dspro"].toString(), 30),
-                          Texto(ri["un"].toString(), 3), Texto(ri["cfop"].toString(), 4),
-                          Quantia(vb::Format(ri["vru"].value(), kMascaraItem), 9), Quantia(qtde, 5),
-                          Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                          Texto(ri["movest"].toString().startsWith(u'1') ? QStringLiteral("Sim")
-                                                                          : QStringLiteral("Não"),
-                                4)});
+        const double vrt = ri[4].toDouble();
+        const QString qtde = ri[3].IsNull() ? QString() : vb::CStr(ri[3].value());
+        it.linha = ri[1].toString() + Junta({Quantia(vb::Format(ri[2].value(), kMascaraItem), 9), Quantia(qtde, 5),
+                                             Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
+                                             ri[5].toInt() == 1 ? sim : nao});
         it.totalImpresso = vb::RoundHalfUp(vrt, 2);
-        it.desconto = ri["VRDESC"].toDouble();
-        it.encargos = ri["VRFRETE"].toDouble() + ri["vripi"].toDouble() + ri["VRSEG"].toDouble() +
-                      ri["vricmsst"].toDouble() + ri["VROUT"].toDouble();
-        itens[ri["serie_nota"].toString() + QChar(0x1f) + ri["nfnr_nota"].toString()].append(it);
+        it.desconto = ri[6].toDouble();
+        it.encargos = ri[7].toDouble();
+        itens[ri[0].toString()].append(it);
     }
 
     const QString regua = Regua('-', 88);

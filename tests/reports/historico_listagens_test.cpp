@@ -148,7 +148,7 @@ TEST_F(HistoricoListagens, TotalsAddTheAmountsAsShown)
     EXPECT_EQ(histnfs::ResumoMeioPagamento(b, marco()).last(), QString("TOTAL DO PERIODO").leftJustified(50) +
                                                                    "|        0,99");
     EXPECT_EQ(histnfs::ResumoFaturadoPorMes(b, marco()).last(), "TOTAL: R$ 0,99");
-    EXPECT_EQ(histnfs::ListaNotasEntradaSaida(b, marco(), u'8')[6], "Valor Total Bruto...........:R$ 0,99");
+    EXPECT_EQ(histnfs::ListaNotasEntradaSaida(b, marco(), u'8')[7], "Valor Total Bruto...........:R$ 0,99");
 }
 
 // The content box reaches SQL only as a bound value: an apostrophe, a percent sign or a quote
