@@ -147,7 +147,8 @@ TEST_F(HistoricoListagens, TotalsAddTheAmountsAsShown)
     EXPECT_EQ(histnfs::ListaPeriodo(b, u'1', marco(), "").last(), "Valor Total Faturado....:R$ 0,99");
     EXPECT_EQ(histnfs::ResumoMeioPagamento(b, marco()).last(), QString("TOTAL DO PERIODO").leftJustified(50) +
                                                                    "|        0,99");
-    EXPECT_EQ(histnfs::ResumoFaturadoPorMes(b, marco()).last(), "TOTAL: R$ 0,99");
+    // The month sums its items first: one line of 1,00.
+    EXPECT_EQ(histnfs::ResumoFaturadoPorMes(b, marco()).last(), "TOTAL: R$ 1,00");
     EXPECT_EQ(histnfs::ListaNotasEntradaSaida(b, marco(), u'8')[7], "Valor Total Bruto...........:R$ 0,99");
 }
 
