@@ -1,7 +1,9 @@
 // Times every listing of the issued-invoice history over one month of 10,000 invoices of 10
 // items each (with a month of the same size before and after it, so that the period has to be
 // found), written into the system's own invoice tables. The listings by recipients and by
-// municipality are timed with every customer and every municipality chosen.
+// municipality are timed with every customer and every municipality chosen. Each line gives the
+// elapsed time and the processor time (the part that does not depend on other work running on
+// the machine).
 // Usage: bench_historico_nfs   (runs in a temporary installation)
 #include "platform/db.h"
 #include "reports/historico_nfs.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -120,14 +123,17 @@ int main(int argc, char** argv)
     const char* qual = "";
     for (const auto& l : listagens) {
         const auto t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
         const QStringList linhas = l.lista();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
         histnfs::CabecalhoRelatorio cab;
         cab.periodo = marco;
         const auto t1 = Clock::now();
         histnfs::EscreveRelatorio(linhas, cab, Var.PastaPrograma + "relatorio.txt");
         const double imp = std::chrono::duration<double>(Clock::now() - t1).count();
-        std::printf("%-24s %7lld linhas  %6.3f s  (relatorio.txt %.3f s)\n", l.nome, qlonglong(linhas.size()), s, imp);
+        std::printf("%-24s %7lld linhas  %6.3f s (processador %.3f s)  relatorio.txt %.3f s\n", l.nome,
+                    qlonglong(linhas.size()), s, cpu, imp);
         if (s > pior) {
             pior = s;
             qual = l.nome;

@@ -280,32 +280,36 @@ void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, 
         return;
 
     // Every item of the recipient's invoices in one read, by invoice. A long period reads many
-    // items, and every value read costs: the text fields come already laid out (blank-filled or
-    // cut, as Texto does), the charges already added, and fields are read by position.
+    // items, and every value read costs: the charges come already added, the text fields of a
+    // detailed line already laid out (blank-filled or cut, as Texto does), a summary reads no
+    // text at all, and fields are read by position.
     QHash<QString, QList<ItemLinha>> itens;
+    const QString linhaItem = cabecalho ? QStringLiteral(
+        ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
+        " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
+        " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
+        " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+        " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
     db::Recordset ri = banco.OpenRecordset(
-        QStringLiteral("select nf_dados.serie || char(31) || nf_dados.nfnr,"
-                       " substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
-                       " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
-                       " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
-                       " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
-                       " nf_corpo.vru, nf_corpo.qtde, nf_corpo.vrt, substr(nf_corpo.movest, 1, 1) = '1',"
-                       " nf_corpo.VRDESC, coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0)"
-                       " + coalesce(nf_corpo.VRSEG, 0) + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
-            kJuncaoItens + QStringLiteral("where") + kNoPeriodo +
+        QStringLiteral("select nf_dados.serie || char(31) || nf_dados.nfnr, nf_corpo.vrt, nf_corpo.VRDESC,"
+                       " coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0) + coalesce(nf_corpo.VRSEG, 0)"
+                       " + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
+            linhaItem + kJuncaoItens + QStringLiteral("where") + kNoPeriodo +
             QStringLiteral("and nf_dados.cdcli = ? order by nf_corpo.rowid"),
         params);
     const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
     for (; !ri.Eof(); ri.MoveNext()) {
         ItemLinha it;
-        const double vrt = ri[4].toDouble();
-        const QString qtde = ri[3].IsNull() ? QString() : vb::CStr(ri[3].value());
-        it.linha = ri[1].toString() + Junta({Quantia(vb::Format(ri[2].value(), kMascaraItem), 9), Quantia(qtde, 5),
-                                             Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                             ri[5].toInt() == 1 ? sim : nao});
+        const double vrt = ri[1].toDouble();
         it.totalImpresso = vb::RoundHalfUp(vrt, 2);
-        it.desconto = ri[6].toDouble();
-        it.encargos = ri[7].toDouble();
+        it.desconto = ri[2].toDouble();
+        it.encargos = ri[3].toDouble();
+        if (cabecalho) {
+            const QString qtde = ri[6].IsNull() ? QString() : vb::CStr(ri[6].value());
+            it.linha = ri[4].toString() + Junta({Quantia(vb::Format(ri[5].value(), kMascaraItem), 9),
+                                                 Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
+                                                 ri[7].toInt() == 1 ? sim : nao});
+        }
         itens[ri[0].toString()].append(it);
     }
 
@@ -319,6 +323,7 @@ void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, 
             << Regua('=', 88) << CabecalhoNotas(QStringLiteral("Valor Total N.F.")) << regua;
     }
 
+    const QString cabecalhoNota = CabecalhoNotas(QStringLiteral("Chave")), cabecalhoItens = CabecalhoItens();
     double totalDestinatario = 0;
     for (; !notas.Eof(); notas.MoveNext()) {
         const QString serie = notas["serie"].toString(), nfnr = notas["nfnr"].toString(),
@@ -326,8 +331,8 @@ void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, 
         const QString campos = Junta({Texto(serie, 6), Texto(nfnr, 10), Texto(DataCurta(notas["dte"].value()), 10),
                                       Texto(Situacao(ok), 10)});
         if (cabecalho)
-            out << CabecalhoNotas(QStringLiteral("Chave")) << regua << campos + kBarra + notas["Chave"].toString()
-                << regua << CabecalhoItens() << regua;
+            out << cabecalhoNota << regua << campos + kBarra + notas["Chave"].toString() << regua << cabecalhoItens
+                << regua;
         double produtos = 0, desconto = 0, encargos = 0;
         for (const ItemLinha& it : itens.value(serie + QChar(0x1f) + nfnr)) {
             if (cabecalho)
