@@ -6,13 +6,20 @@
 
 namespace saida {
 
+CadastroProdutos CadastroProdutos::Proprio()
+{
+    CadastroProdutos c;
+    c.layout = LayoutProdutos::Proprio;
+    c.chave = QStringLiteral("cdbarra");
+    c.estoque = QStringLiteral("qtde");
+    return c;
+}
+
 CadastroProdutos CadastroProdutos::Atual()
 {
     CadastroProdutos c;
     if (Var.UsaBaseExterna != QLatin1String("S")) {
-        c.layout = LayoutProdutos::Proprio;
-        c.chave = QStringLiteral("cdbarra");
-        c.estoque = QStringLiteral("qtde");
+        c = Proprio();
     } else if (Var.TipoIntegracao == QLatin1String("00")) {
         c.layout = LayoutProdutos::Externo00;
         c.chave = QStringLiteral("ref");
@@ -50,15 +57,18 @@ std::optional<double> CadastroProdutos::Estoque(const QString& codigo) const
     return rs[estoque].toDouble();
 }
 
-bool CadastroProdutos::Movimenta(const QString& codigo, double delta) const
+bool CadastroProdutos::Movimenta(const QString& codigo, double delta, std::optional<double> custo) const
 {
     if (!valido())
         return false;
-    const QString sql = QStringLiteral(
-                            "update produtos set %2 = coalesce(%2, 0) + ? where rowid = "
-                            "(select rowid from produtos where %1 = ? order by %1, rowid limit 1)")
-                            .arg(chave, estoque);
-    return banco()->Execute(sql, {delta, codigo}) > 0;
+    QString sql = QStringLiteral("update produtos set %2 = coalesce(%2, 0) + ?%3 where rowid = "
+                                 "(select rowid from produtos where %1 = ? order by %1, rowid limit 1)")
+                      .arg(chave, estoque, custo ? QStringLiteral(", custo = ?") : QString());
+    QVariantList params{delta};
+    if (custo)
+        params << *custo;
+    params << codigo;
+    return banco()->Execute(sql, params) > 0;
 }
 
 double FatorUnidade(const QString& codigo, const QString& un)
