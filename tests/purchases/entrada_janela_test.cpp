@@ -94,7 +94,7 @@ TEST_F(Janela, CompraDigitadaEncerradaReabertaEItemCancelado)
     EXPECT_EQ(w->txtmovimenta->text(), "1 - Sim");
 
     // Typed digit by digit: nothing until the whole code matches, then the product's values.
-    for (const QString& parcial : {"7", "78", "789"}) {
+    for (const char* parcial : {"7", "78", "789"}) {
         w->txtCdPro->setText(parcial);
         EXPECT_EQ(w->txtDsPro->text(), "");
     }
@@ -240,6 +240,7 @@ TEST_F(Janela, ItemRecusadoNaoGravaNada)
     EXPECT_EQ(w->txtlitem->text(), "0");
     w->txtnfnr->setText("000500");
     w->txtcfop->setText("1102");
+    w->txtCdPro->clear();
     item("7891", "4", "3");
     w->Command1->click();
     EXPECT_EQ(w->txtlitem->text(), "1");
@@ -293,7 +294,7 @@ TEST_F(Janela, ManutencaoDaBaseExigeOCodigoGuardado)
     EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbInformation);
 
     ASSERT_TRUE(chavesuporte::Define(inst.programa(), "4702", chavesuporte::ArquivoManutencaoBase));
-    for (const QString& errada : {" 4702", "4702 ", "", "4703"}) {
+    for (const char* errada : {" 4702", "4702 ", "", "4703"}) {
         dialogos.queueInput(errada).expectMsg("Erro!");
         w->Command8->click();
     }
