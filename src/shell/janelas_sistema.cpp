@@ -20,6 +20,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasEmissao();
     RegistraJanelasEventos();
     RegistraJanelasRelatorios();
+    RegistraJanelasCompras();
 }
 
 }  // namespace janelas
