@@ -284,7 +284,7 @@ namespace {
 
 // A writer in another process: each transaction adds a row to `a` and raises the counter in
 // `b`, so a database read in one state has as many rows in `a` as `b` counts.
-const char* const kEscritor = R"(
+const char* const kEscritor = R"py(
 import sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
 c.execute("create table if not exists a (x integer, txt text)")
@@ -297,7 +297,7 @@ while True:
     c.execute("insert into a values (1, ?)", ("x" * 3000,))
     c.execute("update b set n = n + 1")
     c.execute("commit")
-)";
+)py";
 
 }  // namespace
 
