@@ -22,11 +22,12 @@ QString OrigemBackup(const QString& pastaDados)
 {
     if (pastaDados.trimmed().isEmpty())
         return {};
-    QDir pasta(QDir::cleanPath(fs::FromWindowsPath(pastaDados)));
+    const QString pasta = QDir::cleanPath(fs::FromWindowsPath(pastaDados.trimmed()));
+    const qsizetype barra = pasta.lastIndexOf(u'/');
     // The root of the whole system is no data drive: packing it would walk every mount.
-    if (!pasta.cdUp() || pasta.path() == QLatin1String("/"))
+    if (barra <= 0)
         return {};
-    return fs::Folder(pasta.path());
+    return fs::Folder(pasta.left(barra));
 }
 
 QString CaminhoBackup(const QString& destino, const QString& nome)

@@ -52,6 +52,7 @@ TEST(BackupPasta, SourceIsTheFolderAboveTheDataFolder)
         {"/srv/Sistema/Dados", "/srv/Sistema/"},
         {"/mnt/x/Dados/", "/mnt/x/"},
         {"X:\\Sistema\\Dados\\", "X:/Sistema/"},
+        {"X:\\Dados\\", "X:/"},  // a drive's root is the whole drive
         {"/Dados/", ""},  // the system's root is no data drive
         {"/", ""},
         {"", ""},
@@ -163,7 +164,6 @@ TEST_F(BackupJanela, FailuresAreReportedAndTheWindowStaysOpen)
     QRandomGenerator gerador(62);
     gerador.fillRange(reinterpret_cast<quint32*>(bloco.data()), bloco.size() / 4);
     ASSERT_TRUE(arquivosteste::Escreve(inst.dados() + "grande.bin", bloco));
-    grande.close();
 
     auto w = abre();
     // Gone after it was chosen.
@@ -248,6 +248,14 @@ TEST_F(BackupJanela, EscClosesAnIdleWindowWritingNothing)
 
 class PacoteXmlJanela : public BackupJanela {
 protected:
+    // The window closes itself once packed: it never waits for the clerk.
+    void SetUp() override
+    {
+        dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) {
+            ADD_FAILURE() << "the package window stayed open";
+            return 0;
+        });
+    }
     void enche(const QString& pasta)
     {
         for (const char* rel : {"a-procNFe.xml", "sub/b-procEventoNFe.xml", "sub/x/c.xml"})
