@@ -21,6 +21,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasEventos();
     RegistraJanelasRelatorios();
     RegistraJanelasCompras();
+    RegistraJanelasManutencao();
 }
 
 }  // namespace janelas
