@@ -19,9 +19,7 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
-struct Janela : ::testing::Test {
+struct EntradaJanela : ::testing::Test {
     EntradaInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0))};
     DialogScript dialogos;
@@ -64,9 +62,7 @@ struct Janela : ::testing::Test {
     QStringList totais() { return {w->txtlitem->text(), w->txtlqtde->text(), w->txtlnf->text()}; }
 };
 
-}  // namespace
-
-TEST_F(Janela, CompraDigitadaEncerradaReabertaEItemCancelado)
+TEST_F(EntradaJanela, CompraDigitadaEncerradaReabertaEItemCancelado)
 {
     EXPECT_EQ(w->windowTitle(), "Entrada - Lançamento de Nota Fiscal de Entrada");
     EXPECT_EQ(w->txtdte->date(), QDate(2026, 3, 10));
@@ -200,7 +196,7 @@ TEST_F(Janela, CompraDigitadaEncerradaReabertaEItemCancelado)
     EXPECT_FALSE(w->Command2->isEnabled());
 }
 
-TEST_F(Janela, ItemRecusadoNaoGravaNada)
+TEST_F(EntradaJanela, ItemRecusadoNaoGravaNada)
 {
     escolhe(w->txtcdfor, "12");
     cabecalho("000500", "2");
@@ -249,7 +245,7 @@ TEST_F(Janela, ItemRecusadoNaoGravaNada)
     EXPECT_EQ(w->txtlitem->text(), "1");
 }
 
-TEST_F(Janela, MensagensDoCabecalhoEDosTotais)
+TEST_F(EntradaJanela, MensagensDoCabecalhoEDosTotais)
 {
     // An entry whose supplier left the register since the list was filled.
     inst.banco()->Execute("delete from clientes where cdcli = 12");
@@ -286,7 +282,7 @@ TEST_F(Janela, MensagensDoCabecalhoEDosTotais)
     EXPECT_EQ(w->txtlitem->text(), "1");
 }
 
-TEST_F(Janela, ManutencaoDaBaseExigeOCodigoGuardado)
+TEST_F(EntradaJanela, ManutencaoDaBaseExigeOCodigoGuardado)
 {
     // No code kept: nothing opens, not even the old built-in one.
     dialogos.queueInput("4702").expectMsg("Erro!");
