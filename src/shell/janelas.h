@@ -38,6 +38,7 @@ void RegistraJanelasNota();      // invoice/janelas_nota.cpp
 void RegistraJanelasXml();       // nfe/janelas_xml.cpp
 void RegistraJanelasEmissao();   // nfe/janelas_emissao.cpp
 void RegistraJanelasEventos();   // nfe/janelas_eventos.cpp
+void RegistraJanelasArquivosFiscais();  // fiscalfiles/janelas_arquivos_fiscais.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

@@ -19,6 +19,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasXml();
     RegistraJanelasEmissao();
     RegistraJanelasEventos();
+    RegistraJanelasArquivosFiscais();
 }
 
 }  // namespace janelas

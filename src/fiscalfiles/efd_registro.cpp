@@ -1,0 +1,131 @@
+#include "fiscalfiles/efd_registro.h"
+
+#include "platform/vb.h"
+
+namespace efd {
+
+QString Campo(const QString& texto)
+{
+    QString s = texto;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : s)
+        if (c == u'|' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return s;
+}
+
+QString Texto(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return {};
+    return vb::Trim(Campo(valor.toString()));
+}
+
+QString Registro(const QString& codigo, const QStringList& campos)
+{
+    QString linha;
+    linha.reserve(16 + campos.size() * 8);
+    linha += u'|';
+    linha += codigo;
+    linha += u'|';
+    for (const QString& c : campos) {
+        linha += Campo(c);
+        linha += u'|';
+    }
+    return linha;
+}
+
+QString Valor(const QVariant& valor, const QString& mascara)
+{
+    bool ok = false;
+    const double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
+    return vb::Format(QVariant(ok ? v : 0.0), mascara);
+}
+
+QString Data(const QDate& data)
+{
+    return data.isValid() ? data.toString(QStringLiteral("ddMMyyyy")) : QString();
+}
+
+QString Data(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return {};
+    if (valor.typeId() == QMetaType::QDate)
+        return Data(valor.toDate());
+    if (valor.typeId() == QMetaType::QDateTime)
+        return Data(valor.toDateTime().date());
+    return Data(QDate::fromString(valor.toString().left(10), Qt::ISODate));
+}
+
+QString Digitos(const QString& texto)
+{
+    QString s;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            s += c;
+    return s;
+}
+
+bool Arquivo::abre(const QString& caminho)
+{
+    w_ = std::make_unique<text::TextWriter>();
+    linhas_ = 0;
+    codigos_.clear();
+    contagem_.clear();
+    if (!w_->open(caminho, text::OpenMode::Output, true)) {
+        erro_ = w_->errorText();
+        w_.reset();
+        return false;
+    }
+    return true;
+}
+
+void Arquivo::escreve(const QString& codigo, const QStringList& campos)
+{
+    if (!w_)
+        return;
+    w_->Print(Registro(codigo, campos));
+    ++linhas_;
+    auto it = contagem_.find(codigo);
+    if (it == contagem_.end()) {
+        contagem_.insert(codigo, 1);
+        codigos_ << codigo;
+    } else {
+        ++*it;
+    }
+}
+
+bool Arquivo::conclui()
+{
+    if (!w_)
+        return false;
+    const bool ok = w_->Close();
+    if (!ok)
+        erro_ = w_->errorText();
+    w_.reset();
+    return ok;
+}
+
+void Arquivo::descarta()
+{
+    w_.reset();  // an atomic writer dropped before Close removes its temporary file
+}
+
+int EscreveBloco9(Arquivo& arquivo)
+{
+    const int antes = arquivo.linhas();
+    arquivo.escreve(QStringLiteral("9001"), {QStringLiteral("0")});
+    const QStringList codigos = arquivo.codigos();
+    for (const QString& c : codigos)
+        arquivo.escreve(QStringLiteral("9900"), {c, QString::number(arquivo.quantos(c))});
+    const int r = int(codigos.size());
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9990"), QStringLiteral("1")});
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9999"), QStringLiteral("1")});
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9900"), QString::number(r + 3)});
+    arquivo.escreve(QStringLiteral("9990"), {QString::number(r + 6)});
+    arquivo.escreve(QStringLiteral("9999"), {QString::number(antes + r + 6)});
+    return r + 6;
+}
+
+}  // namespace efd
