@@ -119,8 +119,9 @@ void Gerador::GeraBloco0()
     // Participants: the recipients of the period's authorised invoices, each code once.
     progresso(QStringLiteral("Informando os participantes....Registro 0150"));
     {
-        auto rs = db_.OpenRecordset(QStringLiteral("select * from nf_dados where dte >= ? and dte < ? and ok = ? "
-                                                   "and processada = ? order by nmcli, serie, nfnr"),
+        auto rs = db_.OpenRecordset(QStringLiteral("select cdcli, nmcli, CDpais, cpf, RG, cdUF, CDCIDADE, rua, "
+                                                   "NRCLI, bairro from nf_dados where dte >= ? and dte < ? "
+                                                   "and ok = ? and processada = ? order by nmcli, serie, nfnr"),
                                     {ini_, fimExcl_, QStringLiteral("S"), QStringLiteral("S")});
         QSet<QString> escritos;
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -225,8 +226,11 @@ void Gerador::GeraBlocoC()
     arq_.escreve(QStringLiteral("C001"), {QStringLiteral("0")});
     arq_.escreve(QStringLiteral("C010"), {Digitos(E("cpf")), Primeiro(p_.formaApuracao)});
 
-    auto notas = db_.OpenRecordset(QStringLiteral("select * from nf_dados where dte >= ? and dte < ? "
-                                                  "order by nmcli, serie, nfnr"),
+    auto notas = db_.OpenRecordset(QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, Chave, dte, dts, "
+                                                  "fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, VRSEG, "
+                                                  "outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, vpis, "
+                                                  "vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                  "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
                                    {ini_, fimExcl_});
     const int total = notas.RecordCount();
     int feitas = 0;
@@ -253,8 +257,10 @@ void Gerador::GeraBlocoC()
         const QVariant nfnr = notas["nfnr"].value();
         // Every item of the invoice in the order they were written: the first tells the
         // direction, the products make the C170 lines.
-        auto itens = db_.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? "
-                                                      "order by rowid"),
+        auto itens = db_.OpenRecordset(QStringLiteral("select tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, "
+                                                      "VRDESC, movest, origem, st, cfop, bcicms, Icms, vricms, "
+                                                      "bcicmsst, vricmsst, ipi, vripi, PPIS, pis, PCOFINS, cofins "
+                                                      "from nf_corpo where serie = ? and nfnr = ? order by NrItemNF, rowid"),
                                        {serie, nfnr});
         QString tipop;
         if (!itens.Eof())

@@ -2,10 +2,20 @@
 
 #include "platform/vb.h"
 
+#include <cmath>
+
 namespace efd {
 
 QString Campo(const QString& texto)
 {
+    bool limpo = true;
+    for (const QChar c : texto)
+        if (c == u'|' || c == u'\r' || c == u'\n') {
+            limpo = false;
+            break;
+        }
+    if (limpo)
+        return texto;
     QString s = texto;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : s)
@@ -35,11 +45,47 @@ QString Registro(const QString& codigo, const QStringList& campos)
     return linha;
 }
 
+namespace {
+
+// The decimals of a plain mask ("#0", "###0.00": blanks-free, no grouping, no literals),
+// or -1 for any other mask.
+int DecimaisSimples(const QString& mascara)
+{
+    int i = 0;
+    const int n = int(mascara.size());
+    while (i < n && mascara[i] == u'#')
+        ++i;
+    if (i >= n || mascara[i] != u'0')
+        return -1;
+    ++i;
+    if (i == n)
+        return 0;
+    if (mascara[i] != u'.')
+        return -1;
+    for (int j = i + 1; j < n; ++j)
+        if (mascara[j] != u'0')
+            return -1;
+    return n - i - 1;
+}
+
+}  // namespace
+
 QString Valor(const QVariant& valor, const QString& mascara)
 {
     bool ok = false;
-    const double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
-    return vb::Format(QVariant(ok ? v : 0.0), mascara);
+    double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
+    if (!ok)
+        v = 0.0;
+    // The file carries a hundred thousand amounts a month: the plain masks are rounded as
+    // Format rounds them (half away from zero on the value's 15 digits) without parsing the mask.
+    const int decimais = DecimaisSimples(mascara);
+    if (decimais < 0 || !std::isfinite(v) || std::fabs(v) >= 1e11)
+        return vb::Format(QVariant(v), mascara);
+    QString s = QString::number(vb::RoundHalfUp(v, decimais), 'f', decimais);
+    s.replace(u'.', u',');
+    if (s.startsWith(u'-') && s.count(u'0') == s.size() - 1 - (decimais > 0 ? 1 : 0))
+        s.remove(0, 1);
+    return s;
 }
 
 QString Data(const QDate& data)

@@ -5,6 +5,7 @@
 #include "fiscalfiles/efd_registro.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/vb.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -359,6 +360,12 @@ TEST(EfdCampos, TextosEValores)
     };
     for (const auto& c : casos)
         EXPECT_EQ(efd::Valor(c.v, c.mascara), c.esperado) << c.mascara;
+    // The plain masks give what Format gives, on both sides of each rounding step.
+    for (double v : {0.0, 0.004999, 0.005, -0.005, -0.0049, 1.005, 2.675, 2.665, -2.675, 0.125, 1234567.894999,
+                     1234567.895, 999999999999.995, 99999999999999.9, -99999999999999.9, 123456789012345.0, 17.5,
+                     18.4999, -0.4, 0.1 + 0.2})
+        for (const char* m : {"#0", "####0.00", "################0.00", "#####0.000"})
+            EXPECT_EQ(efd::Valor(v, m), vb::Format(QVariant(v), m)) << v << " " << m;
     EXPECT_EQ(efd::Data(QVariant("2024-02-29")), "29022024");
     EXPECT_EQ(efd::Data(QVariant("2024-12-31 10:00:00")), "31122024");
     EXPECT_EQ(efd::Data(QVariant()), "");
