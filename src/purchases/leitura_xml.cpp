@@ -3,6 +3,7 @@
 #include "shell/xml_texto.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace compras {
@@ -311,6 +312,26 @@ void PropoeSituacao(QString valores[])
         situacao = QStringLiteral("40");
 }
 
+// Where each value of the item goes in its row.
+constexpr std::pair<Campo, QString ItemXml::*> kTextos[] = {
+    {CodProduto, &ItemXml::cdpro},       {Descricao, &ItemXml::dspro},
+    {Ncm, &ItemXml::ncm},                {Cfop, &ItemXml::cfop},
+    {Unidade, &ItemXml::un},             {Origem, &ItemXml::orig},
+    {SituacaoIcms, &ItemXml::cst},       {SituacaoIpi, &ItemXml::cstipi},
+    {SituacaoPis, &ItemXml::cstpis},     {SituacaoCofins, &ItemXml::cstcf},
+};
+constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
+    {PrecoUnitario, &ItemXml::vrun},     {TotalItem, &ItemXml::vrtl},
+    {Frete, &ItemXml::frete},            {Desconto, &ItemXml::desconto},
+    {Outros, &ItemXml::outros},          {Seguro, &ItemXml::seguro},
+    {BaseIcms, &ItemXml::bcicms},        {AliquotaIcms, &ItemXml::icm},
+    {ValorIcms, &ItemXml::vricms},       {BaseSt, &ItemXml::bcicmst},
+    {Mva, &ItemXml::iva},                {ValorSt, &ItemXml::vrst},
+    {AliquotaIpi, &ItemXml::ipi},        {ValorIpi, &ItemXml::vripi},
+    {AliquotaPis, &ItemXml::pis},        {ValorPis, &ItemXml::vrpis},
+    {AliquotaCofins, &ItemXml::pcf},     {ValorCofins, &ItemXml::vrcf},
+};
+
 }  // namespace
 
 QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
@@ -322,6 +343,9 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
     std::array<bool, NumGrupos> aberto{};
 
     auto fechaItem = [&] {
+        const auto quantidade = NumeroXml(valores[Quantidade]);
+        if (m.exigeQuantidade && !quantidade)
+            return;
         if (m.propoeProduto)
             PropoeSituacao(valores);
         const bool temGtin = GtinXml(valores[Gtin]);
@@ -330,43 +354,18 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
             produto = temGtin ? busca(true, valores[Gtin]) : busca(false, valores[CodProduto]);
         else if (busca && m.busca == Busca::Gtin && temGtin)
             produto = busca(true, valores[Gtin]);
-        const auto quantidade = NumeroXml(valores[Quantidade]);
-        if (m.exigeQuantidade && !quantidade)
-            return;
         ItemXml i;
         i.cditem = int(itens.size()) + 1;
         i.cdproi = m.ligaProduto && produto ? produto->cdbarra : QString();
         i.dsproiNulo = m.dsproiNulo;
-        i.cdpro = valores[CodProduto];
+        for (const auto& [campo, membro] : kTextos)
+            i.*membro = valores[campo];
+        for (const auto& [campo, membro] : kNumeros)
+            i.*membro = Numero(valores[campo]);
         i.cean = temGtin ? valores[Gtin] : QString();
-        i.dspro = valores[Descricao];
-        i.ncm = valores[Ncm];
-        i.cfop = valores[Cfop];
-        i.un = valores[Unidade];
         i.qtde = quantidade.value_or(0.0);
-        i.vrun = m.precoDeVenda ? (produto ? produto->venda : 0.0) : Numero(valores[PrecoUnitario]);
-        i.vrtl = Numero(valores[TotalItem]);
-        i.frete = Numero(valores[Frete]);
-        i.desconto = Numero(valores[Desconto]);
-        i.outros = Numero(valores[Outros]);
-        i.seguro = Numero(valores[Seguro]);
-        i.orig = valores[Origem];
-        i.cst = valores[SituacaoIcms];
-        i.bcicms = Numero(valores[BaseIcms]);
-        i.icm = Numero(valores[AliquotaIcms]);
-        i.vricms = Numero(valores[ValorIcms]);
-        i.bcicmst = Numero(valores[BaseSt]);
-        i.iva = Numero(valores[Mva]);
-        i.vrst = Numero(valores[ValorSt]);
-        i.cstipi = valores[SituacaoIpi];
-        i.ipi = Numero(valores[AliquotaIpi]);
-        i.vripi = Numero(valores[ValorIpi]);
-        i.cstpis = valores[SituacaoPis];
-        i.pis = Numero(valores[AliquotaPis]);
-        i.vrpis = Numero(valores[ValorPis]);
-        i.cstcf = valores[SituacaoCofins];
-        i.pcf = Numero(valores[AliquotaCofins]);
-        i.vrcf = Numero(valores[ValorCofins]);
+        if (m.precoDeVenda)
+            i.vrun = produto ? produto->venda : 0.0;
         itens.append(i);
     };
 
