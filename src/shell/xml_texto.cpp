@@ -151,14 +151,15 @@ QString DecodificaEntidades(QStringView texto)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = texto[i];
-        const qsizetype fim = c == u'&' ? texto.indexOf(u';', i + 1) : -1;
-        // The longest reference is a hexadecimal one of six digits: "&#x10FFFF;".
-        if (fim < 0 || fim - i > 9) {
+        // The longest reference is a hexadecimal one of six digits: "&#x10FFFF;". Looking no
+        // further keeps a text full of "&" without ";" from being searched to its end each time.
+        const qsizetype fim = c == u'&' ? texto.mid(i + 1, 9).indexOf(u';') : -1;
+        if (fim < 0) {
             saida.append(c);
             ++i;
             continue;
         }
-        const QStringView nome = texto.mid(i + 1, fim - i - 1);
+        const QStringView nome = texto.mid(i + 1, fim);
         QString troca;
         if (nome == u"amp")
             troca = QStringLiteral("&");
@@ -188,7 +189,7 @@ QString DecodificaEntidades(QStringView texto)
             continue;
         }
         saida.append(troca);
-        i = fim + 1;
+        i += fim + 2;
     }
     return saida;
 }

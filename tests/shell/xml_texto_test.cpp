@@ -83,3 +83,28 @@ TEST(XmlTextoPecas, DecodificaUtf8OuWindows1252)
     EXPECT_FALSE(LeArquivo(QStringLiteral("/nao/existe.xml")).has_value());
     EXPECT_FALSE(PecasDoArquivo(QStringLiteral("/nao/existe.xml")).has_value());
 }
+
+TEST(XmlTextoPecas, ReferenciasDeCaracteres)
+{
+    const struct {
+        const char* texto;
+        const char* decodificado;
+    } casos[] = {
+        {"A &amp; B", "A & B"},
+        {"&&amp;;", "&&;"},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},  // the largest code point
+        {"&#x110000;", "&#x110000;"},
+        {"&#xD800;", "&#xD800;"},
+        {"&#0;", "&#0;"},
+        {"&#65;&#x41;&#X41;", "AAA"},
+        {"&#x;&#;&#-1;&#1a;", "&#x;&#;&#-1;&#1a;"},
+        {"&#0000000065;", "&#0000000065;"},  // longer than any reference
+        {"&amp", "&amp"},
+        {"sem referência", "sem referência"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(DecodificaEntidades(QString::fromUtf8(c.texto)), QString::fromUtf8(c.decodificado))
+            << c.texto;
+    const QString muitos(200000, u'&');
+    EXPECT_EQ(DecodificaEntidades(muitos), muitos);
+}
