@@ -20,7 +20,11 @@
 #include "platform/zipio.h"
 #include "registers/gradeproduto.h"
 #include "reports/frmnfereimprime.h"
+#include "shell/frmlogin.h"
+#include "shell/frmprincipal.h"
 #include "shell/janelas.h"
+#include "shell/usuarios.h"
+#include "platform/text.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 
@@ -519,4 +523,98 @@ TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
     s.queueInput("6/2024").expectMsg(QString::fromUtf8("Mês/ano inválido"));
     w.Command8_Click();
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+// From the main window: the menu item opens the manager, the logged-in user's rights decide the
+// cancellation and the correction letter, and the start-up's reminder hands over the package.
+class GerenciadorNfePrincipal : public GerenciadorNfeJanela {
+protected:
+    void SetUp() override
+    {
+        GerenciadorNfeJanela::SetUp();
+        auto d = inst.banco();
+        ASSERT_TRUE(usuarios::CriaUsuario(*d, "ana", "segredo1", false));
+        const qint64 id = d->Scalar("select IdUsu from usuario where NmUsu = 'ana'").toLongLong();
+        d->Execute("insert into UsuPermi (IdUsu, NmUsu, Campo, Valor) values (?, 'ana', 'movcce', 1)", {id});
+        inst.escreveDados("AcessControl.Ini", {"1 - Ativado"});
+        inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+        inst.escreveDados("nf.ini", {"00 - NF-e"});
+        // The start-up reads the monitor's folders from the program folder.
+        const QString base = inst.root() + "uni nfe/";
+        inst.escrevePrograma("caminhonfe.txt", {base + "envio", base + "retorno", base + "autorizados", base + "validar",
+                                               base + "enviados"});
+    }
+
+    static void entra(DialogScript& s)
+    {
+        s.onModal<frmlogin>([](frmlogin& f) {
+            f.txtUsuario->setText("ana");
+            f.txtSenha->setText("segredo1");
+            f.cmdEntrar_Click();
+            return f.result();
+        });
+    }
+
+    static void inicia(frmprincipal& w)
+    {
+        w.show();
+        for (int i = 0; i < 400 && !w.inicializado() && w.isVisible(); ++i)
+            qtenv::processEvents(5);
+    }
+};
+
+TEST_F(GerenciadorNfePrincipal, MenuEDireitosDoUsuario)
+{
+    DialogScript s;
+    entra(s);
+    s.expectMsg("DESEJA EFETUAR O ENVIO DOS XMLs DO MÊS ANTERIOR", dlg::vbNo);
+    frmprincipal w;
+    inicia(w);
+    ASSERT_TRUE(w.inicializado());
+    EXPECT_TRUE(w.item("reimprime")->isEnabled());
+    int cancelamentos = 0;
+    s.onModal<frmnfcancela>([&](frmnfcancela& c) {
+        ++cancelamentos;
+        EXPECT_EQ(c.txtSerie->text(), "1");
+        EXPECT_EQ(c.txtnfnr->text(), "45");
+        EXPECT_TRUE(c.txtSerie->isReadOnly());
+        EXPECT_TRUE(c.txtnfnr->isReadOnly());
+        EXPECT_EQ(c.txtchave->text(), chave(1, 45));
+        return 0;
+    });
+    s.onModal<frmnfereimprime>([&](frmnfereimprime& g) {
+        vaiPara(g, "1", "45");
+        g.Command15->click();
+        s.expectMsg(QString::fromUtf8("--- ERRO --- SEU PERFIL DE USUÁRIO NÃO TEM PERMISSÃO!"));
+        g.Command16->click();
+        return 0;
+    });
+    w.clicaItem("reimprime");
+    EXPECT_EQ(cancelamentos, 1);
+    // F2 opens it too.
+    w.teclaF(2);
+    EXPECT_EQ(cancelamentos, 2);
+    s.expectMsg("Deseja encerrar?", dlg::vbYes);
+    w.close();
+}
+
+TEST_F(GerenciadorNfePrincipal, LembreteMensalAbreOPacote)
+{
+    DialogScript s;
+    entra(s);
+    s.expectMsg("DESEJA EFETUAR O ENVIO DOS XMLs DO MÊS ANTERIOR", dlg::vbYes);
+    // The month offered is December 2024; Cancel ends the package.
+    s.queueInputCancel();
+    s.onModal<frmnfereimprime>([&](frmnfereimprime&) {
+        EXPECT_EQ(Var.MesAnoEnvioXml, "");
+        return 0;
+    });
+    frmprincipal w;
+    inicia(w);
+    ASSERT_TRUE(w.inicializado());
+    ASSERT_EQ(s.inputs().size(), 1u);
+    EXPECT_EQ(s.inputs().at(0).defaultText, "122024");
+    EXPECT_EQ(text::LastLine(inst.dados() + "envxmldtb.txt").value_or(""), "S|012025");
+    s.expectMsg("Deseja encerrar?", dlg::vbYes);
+    w.close();
 }
