@@ -292,7 +292,10 @@ void frmsaida::Form_KeyDown(QKeyEvent* e)
     case Qt::Key_F6: aperta(Command19); break;
     case Qt::Key_F10: aperta(Command16); break;
     case Qt::Key_F11: aperta(Command21); break;
-    case Qt::Key_F12: e->accept(); break;
+    case Qt::Key_F12:
+        e->accept();
+        janelas::Abre(QStringLiteral("frmnfereimprime"));
+        break;
     case Qt::Key_F7:
         e->accept();
         Command18_Click();

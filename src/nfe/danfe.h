@@ -85,6 +85,24 @@ bool AguardaAteVirarMinuto(const std::function<bool()>& pronto,
 // Opens a PDF with the desktop's program for it.
 bool AbrePdf(const QString& caminho);
 
+// Asks the command-file monitor for the DANFE PDF of the authorised XML xml (key chave) and
+// waits for PdfDanfeMonitor(chave) whole, until the clock's minute turns. Falhou: the monitor's
+// folder is missing, the path cannot go into a command or the send failed, each told to the
+// user (a failed send with iconeEnvio); Atrasado: the PDF did not come in time, the caller's
+// to tell.
+enum class PedidoPdf { Pronto, Falhou, Atrasado };
+// The command-file monitor's folder is there; else the install message is shown.
+bool ConfereMonitorPdf();
+// Moves the monitor's PDF of the key (PdfDanfeMonitor) to destino, tried again while another
+// program holds it; false after the error message when it cannot be moved.
+bool GuardaDanfePdf(const QString& chave, const QString& destino);
+PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int iconeEnvio);
+
+// The export of one invoice: the DANFE PDF of the authorised XML, made by the command-file
+// monitor while the user chooses where to save it, and a copy of the XML beside it under the
+// series-and-number name.
+void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie, const QString& numero);
+
 // ---- The emission monitor's actions -------------------------------------------------------
 
 // "IMPRIMIR": records the authorised state again, writes the companion file and prints

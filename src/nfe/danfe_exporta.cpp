@@ -16,14 +16,18 @@ using namespace interno;
 
 void ExportaDanfe(frmnfe& w)
 {
-    const QString kErro = QStringLiteral("--- ERRO --- Problemas ao exportar NF-e em PDF! Tenta novamente!");
-    if (!acbr::Instalado()) {
-        dlg::MsgBox(kNaoInstalado, dlg::vbExclamation, kAtencao);
+    if (!ConfereMonitorPdf())
         return;
-    }
     for (int i = 0; i < w.File1->count(); ++i)
         w.File1->setCurrentRow(i);
-    const QString xml = XmlSelecionado(w);
+    ExportaDanfe(XmlSelecionado(w), w.txtchave->text(), w.txtSerie->text(), w.txtNF->text());
+}
+
+void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie, const QString& numero)
+{
+    const QString kErro = QStringLiteral("--- ERRO --- Problemas ao exportar NF-e em PDF! Tenta novamente!");
+    if (!ConfereMonitorPdf())
+        return;
     if (xml.isEmpty()) {
         // No authorised XML: there is nothing the monitor could turn into a DANFE.
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
@@ -32,8 +36,6 @@ void ExportaDanfe(frmnfe& w)
     if (!PedeDanfePdf(xml, dlg::vbExclamation))
         return;
 
-    const QString serie = w.txtSerie->text();
-    const QString numero = w.txtNF->text();
     QString escolhido = dlg::GetSaveFileName(QStringLiteral("ONDE SALVAR O ARQUIVO"), NomeExportacaoPdf(serie, numero),
                                              QStringLiteral("Arquivos PDF|*.pdf"), QStringLiteral("pdf"));
     if (escolhido.isEmpty())
@@ -45,8 +47,8 @@ void ExportaDanfe(frmnfe& w)
                != dlg::vbYes)
         return;
 
-    const QString gerado = PdfDanfeMonitor(w.txtchave->text());
-    if (!fs::FileExists(gerado)) {
+    const QString gerado = PdfDanfeMonitor(chave);
+    if (!acbr::PdfCompleto(gerado)) {
         // The user's file of that name, if any, is left as it was.
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
         return;

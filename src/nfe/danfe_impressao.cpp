@@ -75,6 +75,34 @@ bool PedeDanfePdf(const QString& xml, int iconeEnvio)
 
 namespace danfe {
 
+bool ConfereMonitorPdf()
+{
+    if (acbr::Instalado())
+        return true;
+    dlg::MsgBox(interno::kNaoInstalado, dlg::vbExclamation, kAtencao);
+    return false;
+}
+
+bool GuardaDanfePdf(const QString& chave, const QString& destino)
+{
+    const QString gerado = PdfDanfeMonitor(chave);
+    return interno::Passo([&] { return fs::MoveFile(gerado, destino); }, gerado, dlg::vbExclamation);
+}
+
+PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int iconeEnvio)
+{
+    if (!ConfereMonitorPdf())
+        return PedidoPdf::Falhou;
+    if (!interno::PedeDanfePdf(xml, iconeEnvio))
+        return PedidoPdf::Falhou;
+    return AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(PdfDanfeMonitor(chave)); }) ? PedidoPdf::Pronto
+                                                                                              : PedidoPdf::Atrasado;
+}
+
+}  // namespace danfe
+
+namespace danfe {
+
 using namespace interno;
 
 namespace {
@@ -218,10 +246,8 @@ void ImprimeDanfe(frmnfe& w)
 
 void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
 {
-    if (!acbr::Instalado()) {
-        dlg::MsgBox(kNaoInstalado, dlg::vbExclamation, kAtencao);
+    if (!ConfereMonitorPdf())
         return;
-    }
     const QString xml = XmlSelecionado(w);
     if (xml.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! XML autorizado da NF-e não encontrado!"), dlg::vbExclamation, kAtencao);

@@ -45,11 +45,12 @@ struct ControlesEnvioMonitor {
 };
 ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela);
 
-// Hands files made in the monitor's PDF folder to the e-mail window of the workstation's
-// channel: the mail-client window (with exactly these files) or the SMTP window, addressed to
-// the customer, with its list showing the PDF folder through the pattern.
+// Hands files to the e-mail window of the workstation's channel: the mail-client window (with
+// exactly these files) or the SMTP window, addressed to the customer (Var.EmailCliente) unless
+// aoCliente is false, with its list showing pasta (the monitor's PDF folder when empty) through
+// the pattern.
 void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
-                   const QString& mensagem = {});
+                   const QString& mensagem = {}, const QString& pasta = {}, bool aoCliente = true);
 
 // v cut or filled with blanks to n characters: a column of the fixed-width lists.
 QString campo(const QString& v, int n);

@@ -13,12 +13,13 @@
 namespace email {
 
 void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
-                   const QString& mensagem)
+                   const QString& mensagem, const QString& pasta, bool aoCliente)
 {
+    const QString lista = pasta.isEmpty() ? acbr::PastaPdf() : pasta;
     if (CanalClienteEmail()) {
         frmenvioemail2 w;
         w.Load();
-        w.File1->setPath(acbr::PastaPdf());
+        w.File1->setPath(lista);
         w.File1->setPattern(padrao);
         w.File1->Refresh();
         // The files were moved out of the monitor's folder: the client gets the files made.
@@ -33,8 +34,9 @@ void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QStri
     w.txtassunto->setText(assunto);
     if (!mensagem.isEmpty())
         w.txtmsg->setPlainText(mensagem);
-    w.txtpara->setText(Var.EmailCliente);
-    w.File1->setPath(acbr::PastaPdf());
+    if (aoCliente)
+        w.txtpara->setText(Var.EmailCliente);
+    w.File1->setPath(lista);
     w.File1->setPattern(padrao);
     w.File1->Refresh();
     dlg::ShowModal(&w);

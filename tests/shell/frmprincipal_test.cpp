@@ -33,6 +33,8 @@ public:
 void tabelaIbptEmDia(const TempInstall& inst)
 {
     inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+    // This month's XML files already went to the accountant: the reminder stays quiet.
+    inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
 }
 
 int entra(frmlogin& f, const QString& usuario, const QString& senha)
@@ -176,6 +178,7 @@ TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
         DialogScript s;
         s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
         // The monthly reminder comes up once the manager window exists.
+        QFile::remove(inst.dados() + "envxmldtb.txt");
         s.expectMsg("DESEJA EFETUAR O ENVIO DOS XMLs", dlg::vbNo);
         frmprincipal w;
         inicia(w);

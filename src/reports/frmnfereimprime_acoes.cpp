@@ -1,0 +1,304 @@
+// The manager's own actions on the current invoice and on a month: reprint and print of the
+// whole list, export of the DANFE PDF and XML, the accountant's package and the copy of the
+// month's XML files to a drive or folder.
+#include "reports/frmnfereimprime.h"
+
+#include "maintenance/frmcompactapasta.h"
+#include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
+#include "output/email_comum.h"
+#include "output/frmenviaemailacbr.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/vb.h"
+#include "registers/gradeproduto.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+bool chaveNumerica(const QString& chave) { return !chave.trimmed().isEmpty() && vb::IsNumeric(chave); }
+
+void semMovimento()
+{
+    dlg::MsgBox(QStringLiteral("Erro! Data base sem movimento!"), dlg::vbInformation, dlg::kAtencao);
+}
+
+// The files that could not be copied, for the message that reports them.
+QString listaFalhas(const QStringList& falhas)
+{
+    QStringList nomes;
+    for (const QString& f : falhas.mid(0, 10))
+        nomes << fs::FromWindowsPath(f).section(u'/', -1);
+    if (falhas.size() > 10)
+        nomes << QStringLiteral("...");
+    return nomes.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+// ---- Reprint ---------------------------------------------------------------------------------
+
+void frmnfereimprime::Command2_Click()
+{
+    if (DBGrid1->linhaAtual() < 0)
+        return;
+    const QString chave = Campo(QStringLiteral("Chave")).trimmed();
+    if (!chaveNumerica(chave)) {
+        dlg::MsgBox(QStringLiteral("DANFE não foi emitida por esse modulo! Não pode ser reimpressa aqui.!"),
+                    dlg::vbInformation, dlg::kATENCAO);
+        return;
+    }
+    Var.AnoMesNota = histnfe::AnoMesDe(Campo(QStringLiteral("dte")));
+    const histnfe::ArquivosNota a = histnfe::ArquivosDaNota(Var.AnoMesNota, chave, Campo(QStringLiteral("idnf")));
+    if (a.xml.isEmpty() || !fs::FileExists(a.xml)) {
+        dlg::MsgBox(QStringLiteral("Erro! XML autorizado da NF-e não encontrado!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    if (Var.ImpressorDanfe == QLatin1String("0")) {
+        if (!danfe::IniciaUniDanfe(histnfe::ArgsReimpressao(a)))
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe()
+                            + QStringLiteral(")!"),
+                        dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    reimprimePeloMonitor(a, chave);
+}
+
+void frmnfereimprime::reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave)
+{
+    if (!danfe::ConfereMonitorPdf())
+        return;
+    if (!fs::FileExists(a.pdf)) {
+        switch (danfe::PedeEAguardaDanfePdf(a.xml, chave, dlg::vbExclamation)) {
+        case danfe::PedidoPdf::Pronto: break;
+        case danfe::PedidoPdf::Atrasado:
+            dlg::MsgBox(QStringLiteral("Erro! Tente novamente!"), dlg::vbExclamation, dlg::kAtencao);
+            return;
+        case danfe::PedidoPdf::Falhou: return;
+        }
+        if (!danfe::GuardaDanfePdf(chave, a.pdf))
+            return;
+    }
+    if (!danfe::AbrePdf(fs::Resolve(a.pdf)))
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível abrir o PDF ") + a.pdf + QStringLiteral("!"),
+                    dlg::vbExclamation, dlg::kAtencao);
+}
+
+void frmnfereimprime::Command12_Click()
+{
+    if (dlg::MsgBox(QStringLiteral("Confirma a impressão de todas a NFs?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+        != dlg::vbYes)
+        return;
+    Refresh();
+    for (int l = 0; l < DBGrid1->rowCount(); ++l) {
+        const QString chave = CampoDaLinha(l, QStringLiteral("Chave")).trimmed();
+        if (!chaveNumerica(chave))
+            continue;
+        Var.AnoMesNota = histnfe::AnoMesDe(CampoDaLinha(l, QStringLiteral("dte")));
+        const histnfe::ArquivosNota a =
+            histnfe::ArquivosDaNota(Var.AnoMesNota, chave, CampoDaLinha(l, QStringLiteral("idnf")));
+        if (a.xml.isEmpty())
+            continue;
+        if (!danfe::IniciaUniDanfe(histnfe::ArgsImpressaoLote(a))) {
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe()
+                            + QStringLiteral(")!"),
+                        dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    }
+}
+
+// ---- Export ----------------------------------------------------------------------------------
+
+void frmnfereimprime::Command5_Click()
+{
+    if (DBGrid1->linhaAtual() < 0)
+        return;
+    QString xml;
+    if (File1->count() > 0) {
+        if (File1->currentRow() < 0)
+            File1->setCurrentRow(0);
+        xml = fs::Join(fs::Resolve(File1->Path()), File1->currentItem()->text());
+    }
+    danfe::ExportaDanfe(xml, Campo(QStringLiteral("Chave")).trimmed(), Campo(QStringLiteral("serie")),
+                        Campo(QStringLiteral("nfnr")));
+}
+
+// ---- The month -------------------------------------------------------------------------------
+
+std::optional<QString> frmnfereimprime::perguntaMes(const QString& padrao)
+{
+    const auto r = dlg::InputBoxEx(QStringLiteral("Informe o mês/ano:\rExemplo Janeiro de 2010 digite assim 012010"),
+                                   QStringLiteral("Envio de XML ao contador"), padrao);
+    if (!r)
+        return std::nullopt;
+    const QString mes = r->trimmed();
+    if (!histnfe::MesAnoValido(mes)) {
+        dlg::MsgBox(QStringLiteral("Erro! Mês/ano inválido! Exemplo Janeiro de 2010 digite assim 012010"),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return std::nullopt;
+    }
+    return mes;
+}
+
+// ---- The accountant's package ----------------------------------------------------------------
+
+void frmnfereimprime::Command9_Click()
+{
+    QString padrao;
+    if (Var.MesAnoEnvioXml == QLatin1String("S")) {
+        Var.MesAnoEnvioXml.clear();
+        padrao = histnfe::MesAnterior(clk::Date());
+    }
+    const auto mes = perguntaMes(padrao);
+    if (!mes)
+        return;
+    MesAnoPacote = *mes;
+    const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
+    if (!fs::FolderExists(pastaMes)) {
+        semMovimento();
+        return;
+    }
+    const auto tipo = dlg::InputBoxEx(QStringLiteral("Filtro por tipo de nota.\r1 Somente para notas de saída\r0 Somente "
+                                                     "para notas de enttrada\r2 todas"),
+                                      QStringLiteral("Envio de xml"), QStringLiteral("2"));
+    if (!tipo)
+        return;
+    const QString t = tipo->trimmed();
+    if (t != QLatin1String("0") && t != QLatin1String("1") && t != QLatin1String("2")) {
+        dlg::MsgBox(QStringLiteral("Tipo inválido!"), dlg::vbInformation, dlg::kATENCAO);
+        return;
+    }
+    lblmsg->setText(QStringLiteral("Aguarde...reunindo informações..."));
+    lblmsg->setVisible(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    auto fim = [this] { lblmsg->setVisible(false); };
+
+    if (!histnfe::PreparaPastaPacote()) {
+        fim();
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível preparar a pasta ") + histnfe::PastaPacote(),
+                    dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    const histnfe::Resultado r = histnfe::ReuneXmlDoMes(pastaMes, t, histnfe::PastaPacote());
+    if (!r.falhas.isEmpty()) {
+        fim();
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar %1 arquivo(s) XML do mês:\r\n").arg(r.falhas.size())
+                        + listaFalhas(r.falhas),
+                    dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    if (r.copiados.isEmpty()) {
+        fim();
+        dlg::MsgBox(QStringLiteral("Nenhum arquivo XML do mês ") + MesAnoPacote
+                        + QStringLiteral(" para o filtro informado! Nada foi enviado."),
+                    dlg::vbInformation, dlg::kAtencao);
+        return;
+    }
+    frmcompactapasta zip(histnfe::PastaPacote(), QStringLiteral("NFe"));
+    dlg::ShowModal(&zip);
+    fim();
+    if (!zip.Concluido())
+        return;  // the zip window has said why
+    enviaPacote(zip.Arquivo());
+}
+
+void frmnfereimprime::enviaPacote(const QString& zip)
+{
+    if (Var.TipoEnvioEmail == QLatin1String("2")) {
+        const QString anexos = acbr::Pasta() + QStringLiteral("anexos/");
+        const QString anexo = anexos + QStringLiteral("nfe.zip");
+        if (!fs::CreateFolder(anexos, true) || !fs::CopyFile(zip, anexo, true)) {
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar o arquivo compactado para ") + anexos,
+                        dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+        // The e-mail window takes the kind of mail when it loads.
+        Var.DocValido = MesAnoPacote;
+        frmEnviaEmailACBR w;
+        w.Load();
+        w.List1->addItem(fs::Resolve(anexo));
+        dlg::ShowModal(&w);
+        return;
+    }
+    // The accountant's address is typed there: the last customer's is not offered.
+    email::EntregaAnexos({zip}, QStringLiteral("NFe.zip"), QStringLiteral("NFe do Mês ") + MesAnoPacote,
+                         QStringLiteral("Segue NFe do mês ") + MesAnoPacote, histnfe::PastaPacote(), false);
+}
+
+// ---- Copy of the month to a drive ------------------------------------------------------------
+
+void frmnfereimprime::Command8_Click()
+{
+    Var.ModoListaServico = 2;
+    const auto mes = perguntaMes({});
+    if (!mes)
+        return;
+    MesAnoPacote = *mes;
+    const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
+    if (!fs::FolderExists(pastaMes)) {
+        semMovimento();
+        return;
+    }
+    pastaCopia_ = pastaMes;
+    File1->setPath(pastaMes);
+    File1->setPattern(QStringLiteral("*.xml"));
+    File1->Refresh();
+    if (Dir1->Path().isEmpty()) {
+        Drive1->setDrive(QDir::homePath());
+        Dir1->setPath(QDir::homePath());
+    }
+    Frame1->raise();
+    Frame1->setVisible(true);
+}
+
+void frmnfereimprime::Command6_Click()
+{
+    if (Var.ModoListaServico.toInt() != 2 || pastaCopia_.isEmpty())
+        return;
+    const QString destino = Dir1->Path();
+    if (destino.isEmpty() || !fs::FolderExists(destino)) {
+        dlg::MsgBox(QStringLiteral("Erro! Informe a pasta de destino!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    const histnfe::Resultado r = histnfe::CopiaXmlDoMes(pastaCopia_, destino);
+    File2->Refresh();
+    if (!r.falhas.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! %1 arquivo(s) copiado(s), %2 não copiado(s) para %3:\r\n")
+                            .arg(r.copiados.size())
+                            .arg(r.falhas.size())
+                            .arg(destino)
+                        + listaFalhas(r.falhas),
+                    dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    if (r.copiados.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Nenhum XML autorizado ou de cancelamento no mês ") + MesAnoPacote
+                        + QStringLiteral("! Nada foi copiado."),
+                    dlg::vbInformation, dlg::kAtencao);
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Processo completado com sucesso!\r\n%1 arquivo(s) copiado(s).").arg(r.copiados.size()),
+                dlg::vbInformation, QStringLiteral("Tarvonel Diduzezuvuv"));
+}
+
+void frmnfereimprime::Command7_Click() { Frame1->setVisible(false); }
+
+void frmnfereimprime::Drive1_Change() { Dir1->setPath(Drive1->Drive()); }
+
+void frmnfereimprime::Dir1_Change()
+{
+    File2->setPath(Dir1->Path());
+    File2->Refresh();
+}

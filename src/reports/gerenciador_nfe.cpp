@@ -1,0 +1,243 @@
+#include "reports/gerenciador_nfe.h"
+
+#include "nfe/cancelamento.h"
+#include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
+#include "output/monitor_acbr.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace histnfe {
+
+namespace {
+
+const QString kColunas = QStringLiteral(
+    "select rowid as rid, serie, nfnr, dte, nmcli, vrnf, Chave from nf_dados");
+
+// A file name that stays inside the folder it is joined to.
+bool nomeSimples(const QString& nome)
+{
+    return !nome.isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\') && nome != QLatin1String(".")
+           && nome != QLatin1String("..");
+}
+
+// Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
+                 const std::function<bool(const QString&)>& aceita, Resultado& r)
+{
+    for (const QString& nome : fs::ListFiles(pasta, padrao)) {
+        const QString origem = fs::Join(pasta, nome);
+        if (aceita && !aceita(nome))
+            continue;
+        const QString alvo = fs::Join(destino, nome);
+        if (fs::CopyFile(origem, alvo, true))
+            r.copiados << alvo;
+        else
+            r.falhas << origem;
+    }
+}
+
+}  // namespace
+
+// ---- The list ------------------------------------------------------------------------------
+
+QString OrdemDaEntrada(const QString& entrada)
+{
+    switch (entrada.isEmpty() ? u'\0' : entrada.at(0).unicode()) {
+    case u'0': return QStringLiteral("dte");
+    case u'1': return QStringLiteral("serie,nfnr");
+    case u'2': return QStringLiteral("nmcli,dte,serie,nfnr");
+    default: return {};
+    }
+}
+
+Filtro FiltroData(const QDate& dia)
+{
+    // A date stored with its time still belongs to its day.
+    return {QStringLiteral("dte >= ? and dte < ?"), {db::DateIso(dia), db::DateIso(dia.addDays(1))}};
+}
+
+Filtro FiltroCpf(const QString& cpfFormatado) { return {QStringLiteral("cpf = ?"), {cpfFormatado.trimmed()}}; }
+
+Filtro FiltroPeriodo(const QDate& inicio, const QDate& fim)
+{
+    return {QStringLiteral("dte >= ? and dte < ?"), {db::DateIso(inicio), db::DateIso(fim.addDays(1))}};
+}
+
+Filtro FiltroNome(const QString& texto)
+{
+    // The typed text is taken as it stands: its own % and _ match themselves.
+    QString t = texto;
+    t.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return {QStringLiteral("nmcli like ? escape '\\'"), {u'%' + t + u'%'}};
+}
+
+QString SqlLista(const Filtro& f, const QString& ordem)
+{
+    QString sql = kColunas;
+    if (!f.condicao.isEmpty())
+        sql += QStringLiteral(" where ") + f.condicao;
+    return sql + QStringLiteral(" order by ") + ordem + QStringLiteral(", rowid");
+}
+
+QString NumeroBusca(const QString& digitado) { return vb::Format(digitado, QStringLiteral("######")); }
+
+// ---- Files of one invoice ----------------------------------------------------------------
+
+QString AnoMesDe(const QVariant& dte)
+{
+    if (dte.isNull() || !vb::IsDate(dte.toString()))
+        return {};
+    return nfe::cancelamento::AnoMes(vb::CDate(dte));
+}
+
+ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const QString& idnf)
+{
+    ArquivosNota a;
+    if (anoMes.isEmpty() || Var.PastaAutorizados.isEmpty())
+        return a;
+    a.pasta = nfe::PastaMesAutorizados(anoMes);
+    const QString nome = idnf.trimmed();
+    if (nomeSimples(nome))
+        a.xml = fs::Resolve(a.pasta + nome);
+    const QString k = chave.trimmed();
+    if (nomeSimples(k)) {
+        a.companheiro = fs::Resolve(a.pasta + k + QStringLiteral("-procNFedanfe.xml"));
+        a.cancelamento = fs::Resolve(a.pasta + k + QStringLiteral("-ProcCancNfe.xml"));
+        a.eventoCancelamento = fs::Resolve(nfe::cancelamento::ArquivoEvento(anoMes, k));
+        a.pdf = fs::Resolve(a.pasta + k + QStringLiteral("-nfe.pdf"));
+    }
+    return a;
+}
+
+QStringList ArgsReimpressao(const ArquivosNota& a)
+{
+    if ((!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
+        || (!a.eventoCancelamento.isEmpty() && fs::FileExists(a.eventoCancelamento)))
+        return danfe::ArgsCancelada(a.xml);
+    if (!a.companheiro.isEmpty() && fs::FileExists(a.companheiro))
+        return danfe::ArgsDanfe(a.xml, a.companheiro);
+    return danfe::ArgsXml(a.xml);
+}
+
+QStringList ArgsImpressaoLote(const ArquivosNota& a)
+{
+    if (!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
+        return danfe::ArgsLoteCancelada(a.xml);
+    return danfe::ArgsLote(a.xml);
+}
+
+// ---- DANFE PDF of a key -----------------------------------------------------------------
+
+QString AnoMesDaChave(const QString& chave)
+{
+    if (!nfe::ChaveValida(chave))
+        return {};
+    return chave.mid(4, 2) + QStringLiteral("20") + chave.mid(2, 2);
+}
+
+QString Gera_PDF(const QString& chave)
+{
+    if (!danfe::ConfereMonitorPdf())
+        return QStringLiteral("N");
+    const QString anoMes = AnoMesDaChave(chave);
+    if (anoMes.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! Chave de acesso inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return QStringLiteral("N");
+    }
+    const QString pasta = nfe::PastaMesAutorizados(anoMes);
+    const QString guardado = fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
+    const QString saida = danfe::PdfDanfeMonitor(chave);
+    if (fs::FileExists(guardado)) {
+        if (!fs::CopyFile(guardado, saida, true)) {
+            dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar ") + guardado, dlg::vbExclamation,
+                        dlg::kAtencao);
+            return QStringLiteral("N");
+        }
+        return QStringLiteral("S");
+    }
+    const QString xml = fs::Resolve(nfe::ArquivoAutorizado(anoMes, chave));
+    switch (danfe::PedeEAguardaDanfePdf(xml, chave, dlg::vbExclamation)) {
+    case danfe::PedidoPdf::Pronto: return QStringLiteral("S");
+    case danfe::PedidoPdf::Atrasado:
+        dlg::MsgBox(QStringLiteral("Erro! Tente novamente!"), dlg::vbExclamation, dlg::kAtencao);
+        break;
+    case danfe::PedidoPdf::Falhou: break;
+    }
+    return QStringLiteral("N");
+}
+
+// ---- The month's XML files -------------------------------------------------------------
+
+bool MesAnoValido(const QString& mesAno)
+{
+    if (!rotinas::SoDigitos(mesAno, 6))
+        return false;
+    const int mes = mesAno.left(2).toInt();
+    return mes >= 1 && mes <= 12;
+}
+
+QString MesAnterior(const QDate& hoje)
+{
+    const QDate antes = QDate(hoje.year(), hoje.month(), 1).addMonths(-1);
+    return antes.toString(QStringLiteral("MMyyyy"));
+}
+
+bool TipoNotaConfere(const QString& caminho, const QString& tipo)
+{
+    if (tipo == QLatin1String("2"))
+        return true;
+    QFile f(fs::Resolve(caminho));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray texto = f.readAll();
+    const qsizetype fim = texto.indexOf("</tpNF>");
+    if (fim < 1)
+        return false;
+    return QString(QChar(texto.at(fim - 1))) == tipo;
+}
+
+Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino)
+{
+    Resultado r;
+    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino,
+                [&](const QString& nome) { return TipoNotaConfere(fs::Join(pastaMes, nome), tipo); }, r);
+    copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
+    copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
+    return r;
+}
+
+bool NomeCopiavel(const QString& nome)
+{
+    const QString resto = nome.mid(44, 20).trimmed();
+    return resto == QLatin1String("-procNFe.xml") || resto == QLatin1String("-procCancNFe.xml");
+}
+
+Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino)
+{
+    Resultado r;
+    copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino, NomeCopiavel, r);
+    return r;
+}
+
+QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }
+
+bool PreparaPastaPacote()
+{
+    const QString pasta = PastaPacote();
+    if (Var.PastaPrograma.isEmpty())
+        return false;
+    if (fs::FolderExists(pasta) && !QDir(fs::Resolve(pasta)).removeRecursively())
+        return false;
+    return fs::CreateFolder(pasta, true) && fs::ListFiles(pasta, QStringLiteral("*")).isEmpty();
+}
+
+}  // namespace histnfe

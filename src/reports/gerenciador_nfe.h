@@ -1,0 +1,105 @@
+// The routines of the issued NF-e manager (frmnfereimprime), free of widgets: the list's
+// queries, the files of one invoice in the monitor's authorised folder and the DANFE printer's
+// command lines for them, the DANFE PDF of a key, the month's XML files gathered for the
+// accountant's package and copied to a drive.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+
+namespace histnfe {
+
+// ---- The list ------------------------------------------------------------------------------
+
+// The sort key of a sort entry by its first character: "0" "dte", "1" "serie,nfnr",
+// "2" "nmcli,dte,serie,nfnr"; "" for anything else.
+QString OrdemDaEntrada(const QString& entrada);
+
+// A condition on nf_dados with its bound values; an empty condition lists every invoice.
+struct Filtro {
+    QString condicao;
+    QVariantList valores;
+};
+Filtro FiltroData(const QDate& dia);                           // emitted that day
+Filtro FiltroCpf(const QString& cpfFormatado);                 // cpf as stored, with its mask
+Filtro FiltroPeriodo(const QDate& inicio, const QDate& fim);   // both days included
+Filtro FiltroNome(const QString& texto);                       // nmcli holding the text anywhere
+// The list's statement: the grid's columns and the row id "rid", the filter, the sort key.
+QString SqlLista(const Filtro& f, const QString& ordem);
+
+// The number as the search compares it: the typed text without leading zeros ("######").
+QString NumeroBusca(const QString& digitado);
+
+// ---- Files of one invoice ----------------------------------------------------------------
+
+// The month folder name of an emission date: "MMyyyy"; "" when dte is no date.
+QString AnoMesDe(const QVariant& dte);
+
+// What lies, or may lie, in the invoice's month folder (full paths; "" when the invoice has no
+// month or, for xml, no usable file name).
+struct ArquivosNota {
+    QString pasta;                // PastaAutorizados + anoMes + "/"
+    QString xml;                  // idnf
+    QString companheiro;          // <key>-procNFedanfe.xml
+    QString cancelamento;         // <key>-ProcCancNfe.xml
+    QString eventoCancelamento;   // <key>_110111_01-ProcEventoNfe.xml
+    QString pdf;                  // <key>-nfe.pdf
+};
+// idnf names a file inside the month folder; a name holding a path (or "..") counts as none.
+ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const QString& idnf);
+
+// The DANFE printer's arguments for the reprint: cancelled copy when the cancellation or its
+// event is there, else the DANFE with its companion when that exists, else the DANFE alone.
+QStringList ArgsReimpressao(const ArquivosNota& a);
+// The same for the print of the whole list: the cancelled batch form when the cancellation is
+// there, else the batch form.
+QStringList ArgsImpressaoLote(const ArquivosNota& a);
+
+// ---- DANFE PDF of a key -----------------------------------------------------------------
+
+// The month folder named by the key's characters 3 to 6 (year and month): "MM" + "20YY".
+// "" when the key is not 44 digits.
+QString AnoMesDaChave(const QString& chave);
+// Leaves the DANFE PDF of the key in the command-file monitor's PDF folder: copied from the
+// month folder when kept there, else asked of the monitor and awaited until the minute turns.
+// "S" when it is there at the end, "N" otherwise (the user has been told why).
+QString Gera_PDF(const QString& chave);
+
+// ---- The month's XML files -------------------------------------------------------------
+
+// MMYYYY with a month from 01 to 12.
+bool MesAnoValido(const QString& mesAno);
+// The month before the date's, "MMyyyy" (December of the year before in January).
+QString MesAnterior(const QDate& hoje);
+
+// Whether an authorised XML is of the note type: "2" every file; "0" or "1" compared with the
+// character before the first "</tpNF>" of the file (a file without it is of no type).
+bool TipoNotaConfere(const QString& caminho, const QString& tipo);
+
+// What a gathering or a copy did.
+struct Resultado {
+    QStringList copiados;  // destination paths
+    QStringList falhas;    // source paths that could not be copied
+};
+
+// Copies into destino the month folder's authorised XML of the note type, then every
+// cancellation and cancellation event, in that order, replacing files of the same names.
+Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino);
+
+// A file the copy to a drive takes: after its 44-character key, exactly "-procNFe.xml" or
+// "-procCancNFe.xml" (case as written).
+bool NomeCopiavel(const QString& nome);
+// Copies the month folder's qualifying files into destino, replacing files of the same names.
+Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino);
+
+// Where the accountant's package is staged: a folder of the program folder that nothing else
+// writes, emptied at every run.
+QString PastaPacote();
+// Empties (or creates) the staging folder; false when it cannot be made empty.
+bool PreparaPastaPacote();
+
+}  // namespace histnfe
