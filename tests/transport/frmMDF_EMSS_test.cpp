@@ -385,6 +385,15 @@ TEST_F(MdfeJanela, ListasDoEmitenteEDoSeguro)
     // Typed letters become capitals.
     qtenv::keyClicks(w->txtPlaca, "abc1d23");
     EXPECT_EQ(w->txtPlaca->text(), "ABC1D23");
+    // Leaving the additional information cleans it: no accents, a line break becomes ";".
+    w->txtObs->setFocus();
+    w->txtObs->setPlainText(Q("  Carga Ação\nfrágil "));
+    w->txtPlaca->setFocus();
+    qtenv::processEvents();
+    EXPECT_EQ(w->txtObs->toPlainText(), "Carga Acao;fragil");
+    // Esc closes the window.
+    qtenv::keyClick(w->txtPlaca, Qt::Key_Escape);
+    EXPECT_TRUE(w->isUnloaded());
 }
 
 TEST_F(MdfeJanela, PercursoEDocumentosRemovidosPelaGrade)
