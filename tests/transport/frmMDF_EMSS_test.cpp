@@ -639,3 +639,14 @@ TEST(MdfeJanelas, AbertasPeloNome)
     EXPECT_TRUE(janelas::Existe("frmMDF_EMSS"));
     EXPECT_TRUE(janelas::Existe("frmCte_EMSS_Prop"));
 }
+
+TEST_F(MdfeJanela, BancoSemAsTabelasDoManifesto)
+{
+    inst.banco()->Execute("drop table mdf");
+    Var.NovoManifesto = "S";
+    dialogs.expectMsg(Q("MODULO DE MDF-e NÃO HABILITADO!"));
+    frmMDF_EMSS w;
+    EXPECT_FALSE(w.Load());
+    EXPECT_EQ(dialogs.messages().back().title, Q("ATENÇÃO"));
+    EXPECT_TRUE(dialogs.inputs().empty());
+}
