@@ -60,15 +60,17 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
         return falha(QStringLiteral("Série inválida: \"%1\".").arg(d.serie.trimmed()));
     const auto numero = Inteiro(d.numero, 9);
     if (!numero)
-        return falha(QStringLiteral("Número da nota inválido: \"%1\".").arg(d.numero.trimmed()));
+        return falha(QStringLiteral("Número do documento inválido: \"%1\".").arg(d.numero.trimmed()));
     if (d.modelo.size() != 2 || !rotinas::SoDigitos(d.modelo) || d.tpEmis.size() != 1 || !rotinas::SoDigitos(d.tpEmis))
         return falha(QStringLiteral("Modelo ou tipo de emissão inválido."));
+    const QString codigo = d.cNF.isEmpty() ? vb::Format(QVariant(d.data), "mmyyyydd") : d.cNF;
+    if (!rotinas::SoDigitos(codigo, 8))
+        return falha(QStringLiteral("Código numérico da chave inválido: \"%1\" (deve ter 8 dígitos).").arg(codigo));
 
     const QString ano = QString::number(d.data.year()).rightJustified(4, u'0');
     const QString corpo = uf + ano.mid(2, 2) + vb::Format(d.data.month(), "00") + cnpj + d.modelo
                           + QString::number(*serie).rightJustified(3, u'0')
-                          + QString::number(*numero).rightJustified(9, u'0') + d.tpEmis
-                          + vb::Format(QVariant(d.data), "mmyyyydd");
+                          + QString::number(*numero).rightJustified(9, u'0') + d.tpEmis + codigo;
     return corpo + QString::number(DigitoVerificadorChave(corpo));
 }
 

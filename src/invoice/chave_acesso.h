@@ -26,11 +26,12 @@ struct DadosChave {
     QString serie;    // 0..999
     QString numero;   // 1..999999999
     QString tpEmis = QStringLiteral("1");  // emission type, 1 digit
+    QString cNF;      // numeric code, 8 digits; empty: the date as "mmyyyydd"
 };
 
 // The key, or nullopt with the reason in *erro (Portuguese, fit to show) when a part has the
-// wrong form: the key is never built from a state code, CNPJ, series or number that would not
-// give 44 digits. The numeric code is the date as "mmyyyydd".
+// wrong form: the key is never built from a state code, CNPJ, series, number or numeric code
+// that would not give 44 digits.
 std::optional<QString> MontaChaveAcesso(const DadosChave& dados, QString* erro = nullptr);
 
 // The same key with another emission type (position 35) and its check digit recomputed, for

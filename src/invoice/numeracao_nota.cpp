@@ -18,11 +18,18 @@ std::optional<QString> SerieDaLinha(const QString& linha)
 
 qint64 ProximoNumero(db::Database& banco, const QString& serie)
 {
+    return ProximoNumero(banco, kCaixaNotas, serie);
+}
+
+qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QString& serie)
+{
     qint64 n = 1;
-    auto rs = banco.OpenRecordset(QStringLiteral("select nfnr from nf_controle where serie = ?"), {serie});
+    const QString coluna = QString::fromLatin1(caixa.numero);
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select %1 from %2 where serie = ?").arg(coluna, QString::fromLatin1(caixa.tabela)), {serie});
     for (; !rs.Eof(); rs.MoveNext()) {
         bool ok = false;
-        const qint64 v = rs["nfnr"].toString().trimmed().toLongLong(&ok);
+        const qint64 v = rs[coluna].toString().trimmed().toLongLong(&ok);
         if (ok && n <= v)
             n = v + 1;
     }
@@ -40,30 +47,22 @@ void GaranteColunaEstacao(db::Database& banco)
 
 }  // namespace
 
-qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
+qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa, const QString& serie,
+                       const std::function<void(db::Recordset&)>& preenche)
 {
-    GaranteColunaEstacao(*banco);
     // Another workstation may hold the write lock longer than the busy timeout, or (one that
     // takes no lock) add the same number first: try again a few times.
     constexpr int tentativas = 8;
     for (int i = 1;; ++i) {
         try {
             db::Transaction t(banco);
-            const qint64 n = ProximoNumero(*banco, d.serie);
-            auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_controle where 0 = 1"));
+            const qint64 n = ProximoNumero(*banco, caixa, serie);
+            auto rs = banco->OpenRecordset(
+                QStringLiteral("select * from %1 where 0 = 1").arg(QString::fromLatin1(caixa.tabela)));
             rs.AddNew();
-            rs["nfnr"] = QString::number(n);
-            rs["serie"] = d.serie;
-            rs["dte"] = db::DateIso(d.dte);
-            rs["cdcli"] = 0;
-            if (!d.nmcli.isNull())
-                rs["nmcli"] = d.nmcli;
-            if (!d.operador.isNull())
-                rs["operador"] = d.operador;
-            rs["hora"] = d.hora.toString(QStringLiteral("HH:mm:ss"));
-            rs["ok"] = "N";
-            rs["tipo"] = d.tipo;
-            rs["estacao"] = estacao::Processo();
+            rs[QString::fromLatin1(caixa.numero)] = QString::number(n);
+            rs["serie"] = serie;
+            preenche(rs);
             rs.Update();
             t.Commit();
             return n;
@@ -74,6 +73,23 @@ qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
             QThread::msleep(20 * i);
         }
     }
+}
+
+qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
+{
+    GaranteColunaEstacao(*banco);
+    return TomaNumeroCaixa(banco, kCaixaNotas, d.serie, [&d](db::Recordset& rs) {
+        rs["dte"] = db::DateIso(d.dte);
+        rs["cdcli"] = 0;
+        if (!d.nmcli.isNull())
+            rs["nmcli"] = d.nmcli;
+        if (!d.operador.isNull())
+            rs["operador"] = d.operador;
+        rs["hora"] = d.hora.toString(QStringLiteral("HH:mm:ss"));
+        rs["ok"] = "N";
+        rs["tipo"] = d.tipo;
+        rs["estacao"] = estacao::Processo();
+    });
 }
 
 Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,

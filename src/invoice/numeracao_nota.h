@@ -1,8 +1,9 @@
-// Taking the next invoice number of a series in the numbering box nf_controle.
+// Taking the next number of a series in a numbering box: nf_controle for the invoices, and the
+// boxes of the other documents (MdfCtrl for the manifests).
 //
-// Workstations share the box through dados.mdb. A number is taken inside one write
+// Workstations share the boxes through dados.mdb. A number is taken inside one write
 // transaction (the highest number of the series read and the new row added under the write
-// lock), and the unique index on (serie, nfnr) refuses a duplicate that a workstation without
+// lock), and the unique index on (serie, number) refuses a duplicate that a workstation without
 // the lock might write; a conflict is retried with the next number.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 namespace saida {
@@ -19,9 +21,24 @@ namespace saida {
 // leading zeros ("001 ..." gives "1"); nullopt when they are not numeric.
 std::optional<QString> SerieDaLinha(const QString& linha);
 
+// A numbering box: its table and the column of the number (the series is in "serie"); names
+// of the program's own tables, never typed text.
+struct CaixaNumeracao {
+    const char* tabela;
+    const char* numero;
+};
+inline constexpr CaixaNumeracao kCaixaNotas{"nf_controle", "nfnr"};
+
 // The highest number of the series plus one (1 for a series without rows). Numbers are
-// compared as numbers (10 is above 9); a row whose nfnr is not a whole number is passed over.
+// compared as numbers (10 is above 9); a row whose number is not a whole number is passed over.
 qint64 ProximoNumero(db::Database& banco, const QString& serie);
+qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QString& serie);
+
+// Takes the next number of the series in the box: adds its row with serie and the number set
+// and the other columns written by preenche, under the write lock. Returns the number. Throws
+// db::DbError when the box cannot be written (after the retries).
+qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa, const QString& serie,
+                       const std::function<void(db::Recordset&)>& preenche);
 
 struct NovoNumero {
     QString serie;

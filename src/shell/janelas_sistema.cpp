@@ -23,6 +23,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasCompras();
     RegistraJanelasManutencao();
     RegistraJanelasArquivosFiscais();
+    RegistraJanelasTransporte();
 }
 
 }  // namespace janelas

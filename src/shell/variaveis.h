@@ -69,6 +69,7 @@ struct Variaveis {
     QString SerieDocumento, NumeroDocumento, ModoGeracaoXml, ProcessoConcluido;
     QVariant EmissaoSolicitada;
     QString DonoCpf, DonoRg, DonoRntrc, DonoNome, DonoUf, DonoTipo;
+    QString NovoManifesto;        // "S" the manifest window opens a new manifest, "N" an open one
 
     // The invoice in hand and its emission.
     QString EmitirNfe = "N";      // "S" while an NF-e is handed to the writer and the monitor

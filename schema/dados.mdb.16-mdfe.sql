@@ -1,0 +1,130 @@
+-- Cargo manifests (MDF-e, model 58). A manifest is the pair serie + mdfnr (MdfCtrl: serie +
+-- ctenr), both digit texts without leading zeros; nothing but the pair ties the child rows to
+-- the header, and child rows may exist before the header is first saved.
+
+-- Header, one row per manifest. ok: "N" saved, "S" authorised, "C" cancelled; openc "S" once
+-- closed. Dates are ISO texts, hrv and HRenc times as HH:MM:SS.
+CREATE TABLE mdf (
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    ok TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    dte TEXT,
+    dtv TEXT,
+    hrv TEXT,
+    ufini TEXT COLLATE NOCASE,
+    cidini TEXT COLLATE NOCASE,
+    ufdesc TEXT COLLATE NOCASE,
+    ciddesc TEXT COLLATE NOCASE,
+    vrcarga REAL,
+    peso REAL,
+    un TEXT COLLATE NOCASE,
+    obs TEXT COLLATE NOCASE,
+    placa TEXT COLLATE NOCASE,
+    ufplaca TEXT COLLATE NOCASE,
+    tara TEXT COLLATE NOCASE,
+    tprod INTEGER,
+    tpcarr INTEGER,
+    placar TEXT COLLATE NOCASE,
+    ufplacar TEXT COLLATE NOCASE,
+    tarar TEXT COLLATE NOCASE,
+    capkgr TEXT COLLATE NOCASE,
+    tpcarrR INTEGER,
+    dtc TEXT,
+    motc TEXT COLLATE NOCASE,
+    openc TEXT COLLATE NOCASE,
+    dtenc TEXT,
+    HRenc TEXT,
+    -- Carrier, insurance, toll voucher and predominant product (the later columns).
+    RNTRC TEXT COLLATE NOCASE,
+    CnpjCont TEXT COLLATE NOCASE,
+    RespSeg TEXT COLLATE NOCASE,
+    CnpjSeg TEXT COLLATE NOCASE,
+    CnpjSegur TEXT COLLATE NOCASE,
+    NmSegur TEXT COLLATE NOCASE,
+    NoAP TEXT COLLATE NOCASE,
+    NoAV TEXT COLLATE NOCASE,
+    CnpjFVP TEXT COLLATE NOCASE,
+    CnpjPVP TEXT COLLATE NOCASE,
+    nCompraVP TEXT COLLATE NOCASE,
+    ValorVP REAL,
+    TpEmit TEXT COLLATE NOCASE,
+    TpTransp TEXT COLLATE NOCASE,
+    TpVP TEXT COLLATE NOCASE,
+    CbVeic TEXT COLLATE NOCASE,
+    TpCarga TEXT COLLATE NOCASE,
+    DsPro TEXT COLLATE NOCASE,
+    cBar TEXT COLLATE NOCASE,
+    NCM TEXT COLLATE NOCASE,
+    CepCar TEXT COLLATE NOCASE,
+    CepDes TEXT COLLATE NOCASE
+);
+-- One header per manifest, whichever workstation saves it first.
+CREATE UNIQUE INDEX mdf_manifesto ON mdf (serie, mdfnr);
+CREATE INDEX mdf_dte ON mdf (dte);
+
+-- Numbering box: one row per manifest number taken; ok "N" until the manifest is authorised.
+CREATE TABLE MdfCtrl (
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    dte TEXT,
+    hre TEXT,
+    nmusu TEXT COLLATE NOCASE,
+    ok TEXT COLLATE NOCASE
+);
+-- A number is taken once per series, also by two workstations at the same moment.
+CREATE UNIQUE INDEX MdfCtrl_numero ON MdfCtrl (serie, ctenr);
+CREATE INDEX MdfCtrl_ok ON MdfCtrl (ok, dte);
+
+-- The child rows of a manifest. seq keeps the order in which the rows were added: route states
+-- and drivers are written to the manifest in that order, so their readers order by seq.
+
+-- Documents carried (NF-e and CT-e keys), with the unloading place of each.
+CREATE TABLE MDFNF (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    serienfe TEXT COLLATE NOCASE,
+    nrnfe TEXT COLLATE NOCASE,
+    valor REAL,
+    qtde REAL,
+    uf TEXT COLLATE NOCASE,
+    nmcid TEXT COLLATE NOCASE
+);
+CREATE INDEX MDFNF_manifesto ON MDFNF (serie, mdfnr);
+
+-- Drivers.
+CREATE TABLE MDFmot (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    cpf TEXT COLLATE NOCASE,
+    nmmot TEXT COLLATE NOCASE
+);
+CREATE INDEX MDFmot_manifesto ON MDFmot (serie, mdfnr);
+
+-- Owners of the traction vehicle (tpveic "Tração") and of the trailer ("Reboque") when they
+-- are not the issuer; the transport documents keep theirs here under their own pair.
+CREATE TABLE MDFPropV (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    cpf TEXT COLLATE NOCASE,
+    RG TEXT COLLATE NOCASE,
+    rntrc TEXT COLLATE NOCASE,
+    nome TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE,
+    tpdono TEXT COLLATE NOCASE,
+    tpveic TEXT COLLATE NOCASE
+);
+CREATE INDEX MDFPropV_manifesto ON MDFPropV (serie, mdfnr);
+
+-- States crossed on the route, in route order.
+CREATE TABLE mdfufper (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    ufper TEXT COLLATE NOCASE
+);
+CREATE INDEX mdfufper_manifesto ON mdfufper (serie, mdfnr);

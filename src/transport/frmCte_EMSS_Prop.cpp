@@ -1,0 +1,130 @@
+#include "transport/frmCte_EMSS_Prop.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/dialogs.h"
+#include "registers/fiscal_comum.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using campos::Botao;
+using campos::Caixa;
+
+frmCte_EMSS_Prop::frmCte_EMSS_Prop(QWidget* parent) : Form(parent)
+{
+    setWindowTitle(QStringLiteral("Dados Proprietário do Veículo"));
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(new QLabel(QStringLiteral("Cnpj/Cpf                   IE/RG                        RNTRC              "
+                                              "Nome                                                      UF    Tipo"),
+                               this));
+    auto* linha = new QHBoxLayout;
+    txtcpf = Caixa(this, "txtcpf", 18);
+    txtrg = Caixa(this, "txtrg", 20);
+    txtrntrc = Caixa(this, "txtrntrc", 10);
+    txtNome = Caixa(this, "txtNome", 60);
+    txtUF = Caixa(this, "txtUF", 2);
+    Combo4 = fiscal::ListaOpcoes(this, {QStringLiteral("0 - TAC Agreg."), QStringLiteral("1 - TAC Indep."),
+                                        QStringLiteral("2 - Outros")});
+    Combo4->setObjectName(QStringLiteral("Combo4"));
+    Combo1 = fiscal::ListaOpcoes(this, {QStringLiteral("Reboque"), QStringLiteral("Tração")});
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    for (QWidget* w : std::initializer_list<QWidget*>{txtcpf, txtrg, txtrntrc})
+        linha->addWidget(w, 2);
+    linha->addWidget(txtNome, 5);
+    linha->addWidget(txtUF, 1);
+    linha->addWidget(Combo4, 2);
+    linha->addWidget(new QLabel(QStringLiteral("Tipo?"), this));
+    linha->addWidget(Combo1, 2);
+    raiz->addLayout(linha);
+    auto* botoes = new QHBoxLayout;
+    Command1 = Botao(this, "Command1", QStringLiteral("Salvar"));
+    Command2 = Botao(this, "Command2", QStringLiteral("Voltar"));
+    botoes->addStretch(1);
+    botoes->addWidget(Command1);
+    botoes->addWidget(Command2);
+    raiz->addLayout(botoes);
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    raiz->addWidget(DBGrid1, 1);
+    grade_ = std::make_unique<mdfe::GradeFilhos>(
+        mdfe::Filho::Proprietarios, DBGrid1,
+        std::vector<produtos::ColunaLista>{{"cpf", QStringLiteral("Cpf/Cnpj"), {}, 16},
+                                           {"rg", QStringLiteral("Rg/Ie"), {}, 14},
+                                           {"rntrc", QStringLiteral("Rntrc"), {}, 10},
+                                           {"nome", QStringLiteral("Nome"), {}, 30},
+                                           {"uf", QStringLiteral("UF"), {}, 5},
+                                           {"tpdono", QStringLiteral("TAC"), {}, 12},
+                                           {"tpveic", QStringLiteral("TpVeic."), {}, 10}});
+    resize(900, 380);
+    setUpperCaseAll();
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });
+}
+
+frmCte_EMSS_Prop::~frmCte_EMSS_Prop() = default;
+
+void frmCte_EMSS_Prop::Form_Load()
+{
+    serie_ = Var.SerieDocumento;
+    numero_ = Var.NumeroDocumento;
+    grade_->Vincula(serie_, numero_);
+}
+
+bool frmCte_EMSS_Prop::podeAlterar()
+{
+    // Owners under an empty pair would belong to no document, or be listed under the wrong one.
+    if (serie_.trimmed().isEmpty() || numero_.trimmed().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Documento sem série e número! Salve o documento e abra esta tela por ele."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    if (somenteLeitura) {
+        dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    return true;
+}
+
+void frmCte_EMSS_Prop::Command1_Click()
+{
+    if (!podeAlterar())
+        return;
+    mdfe::Proprietario p;
+    p.cpf = txtcpf->text();
+    p.rg = txtrg->text();
+    p.rntrc = txtrntrc->text();
+    p.nome = txtNome->text();
+    p.uf = txtUF->text();
+    p.tpdono = Combo4->currentText();
+    p.tpveic = Combo1->currentText();
+    try {
+        mdfe::IncluiProprietario(*saida::BancoDados(), serie_, numero_, p);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade_->Mostra();
+    for (QLineEdit* c : {txtcpf, txtrg, txtrntrc, txtNome, txtUF})
+        c->clear();
+    txtcpf->setFocus();
+}
+
+void frmCte_EMSS_Prop::DBGrid1_DblClick()
+{
+    if (DBGrid1->linhaAtual() < 0 || !podeAlterar())
+        return;
+    grade_->RemoveAtual();
+    grade_->Mostra();
+    txtcpf->setFocus();
+}
+
+void frmCte_EMSS_Prop::Command2_Click()
+{
+    Unload();
+}

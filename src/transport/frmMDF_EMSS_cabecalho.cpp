@@ -1,0 +1,331 @@
+// The manifest's identity and header: the number reserved on opening, the access key, the
+// load of what is stored under the pair and the save of the header.
+#include "transport/frmMDF_EMSS.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QString Texto(const QVariantMap& c, const char* coluna)
+{
+    const QVariant v = c.value(QString::fromLatin1(coluna));
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool Vazia(const QVariantMap& c, const char* coluna)
+{
+    return Texto(c, coluna).isEmpty();
+}
+
+// A stored code that does not fit the list leaves it without a choice.
+void Seleciona(QComboBox* lista, qint64 posicao)
+{
+    lista->setCurrentIndex(posicao >= 0 && posicao < lista->count() ? int(posicao) : -1);
+}
+
+// The first characters of a stored code read as a number, or -2 (no item) when they are none.
+qint64 Codigo(const QString& texto, int tamanho)
+{
+    const QString t = texto.left(tamanho).trimmed();
+    return rotinas::SoDigitos(t) ? t.toLongLong() : -2;
+}
+
+QDate DataGravada(const QVariantMap& c, const char* coluna, const QDate& senao)
+{
+    const QDate d = QDate::fromString(Texto(c, coluna).left(10), Qt::ISODate);
+    return d.isValid() ? d : senao;
+}
+
+QVariant Numero(const QString& texto)
+{
+    return texto.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CCur(texto).toDouble());
+}
+
+}  // namespace
+
+void frmMDF_EMSS::Form_Load()
+{
+    txtUfPerc->addItems(mdfe::ItensUfPercurso());
+    txtUfPerc->setCurrentIndex(-1);
+    txtdte->setDate(clk::Date());
+    txtDTv->setDate(clk::Date());
+    txthrv->setText(clk::Time().toString(QStringLiteral("HH:mm:ss")));
+    try {
+        saida::BancoDados()->Scalar(QStringLiteral("select count(*) from mdf where 0 = 1"));
+    } catch (const db::DbError& e) {
+        if (e.kind() == db::ErrorKind::NoSuchTable)
+            dlg::MsgBox(QStringLiteral("MODULO DE MDF-e NÃO HABILITADO!"), dlg::vbInformation, dlg::kATENCAO);
+        else
+            fiscal::MostraErro(e);
+        Unload();
+        return;
+    }
+    if (Var.NovoManifesto == QStringLiteral("S")) {
+        if (!ProximoNumeroMdf())
+            Unload();
+    } else if (txtSerie->text().isEmpty() && txtCtenr->text().isEmpty()) {
+        // Opened by name for an open manifest: the opener left it in the hand-over values.
+        txtSerie->setText(Var.SerieDocumento);
+        txtCtenr->setText(Var.NumeroDocumento);
+    }
+}
+
+bool frmMDF_EMSS::ProximoNumeroMdf()
+{
+    std::optional<QString> s;
+    while (!s)
+        s = mdfe::SerieDigitada(
+            dlg::InputBoxEx(QStringLiteral("INFORME A SERIE:"), QStringLiteral("NOVO CTe"), QStringLiteral("1"))
+                .value_or(QString()));
+    try {
+        const qint64 n = mdfe::TomaNumeroMdf(saida::BancoDados(), *s, Var.UsuarioLogado, clk::Now());
+        txtSerie->setText(*s);
+        txtCtenr->setText(QString::number(n));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    return true;
+}
+
+bool frmMDF_EMSS::GeraChaveMdf()
+{
+    QString erro;
+    std::optional<QString> chave;
+    try {
+        auto rs = saida::BancoDados()->OpenRecordset(QStringLiteral("select cdUF, cpf from empresa"));
+        if (rs.Eof()) {
+            erro = QStringLiteral("Dados do emitente não cadastrados.");
+        } else {
+            Var.CodUF = rs["cdUF"].toString().trimmed();
+            chave = mdfe::ChaveMdf(Var.CodUF, rs["cpf"].toString().trimmed(), txtdte->date(), serie(), numero(), &erro);
+        }
+    } catch (const db::DbError& e) {
+        erro = e.message();
+    }
+    if (!chave) {
+        dlg::MsgBox(QStringLiteral("Não foi possível gerar a chave de acesso do MDF-e!\r") + erro, dlg::vbExclamation,
+                    dlg::kAtencao);
+        return false;
+    }
+    txtchave->setText(*chave);
+    return true;
+}
+
+void frmMDF_EMSS::txtCtenr_LostFocus()
+{
+    const QString s = serie();
+    const QString n = numero();
+    std::optional<QVariantMap> cab;
+    try {
+        cab = mdfe::LeCabecalho(*saida::BancoDados(), s, n);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (cab)
+        mostraCabecalho(*cab);
+    else
+        cabecalhoNovo();
+    Data4->Vincula(s, n);
+    Data7->Vincula(s, n);
+    Data8->Vincula(s, n);
+    Data9->Vincula(s, n);
+    Command6->setEnabled(true);
+    TotalizaDocumentos();
+}
+
+void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)
+{
+    txtdte->setDate(DataGravada(c, "dte", txtdte->date()));
+    txtDTv->setDate(DataGravada(c, "dtv", txtDTv->date()));
+    txthrv->setText(Texto(c, "hrv"));
+    txtvrcarga->setText(vb::Format(c.value("vrcarga"), "Currency"));
+    txtpeso->setText(vb::CStr(c.value("peso")));
+    Seleciona(txtUn, Codigo(Texto(c, "un"), 1) - 1);
+    txtObs->setPlainText(Texto(c, "obs"));
+    Seleciona(txtpcarr, Codigo(Texto(c, "tpcarr"), 2));
+    Seleciona(txtprod, Codigo(Texto(c, "tprod"), 2));
+    Seleciona(txtpcarrr, Codigo(Texto(c, "tpcarrr"), 2));
+    txtara->setText(Texto(c, "tara"));
+    txtarar->setText(Texto(c, "tarar"));
+    txtPlaca->setText(Texto(c, "placa"));
+    txtUFPlaca->setText(Texto(c, "ufplaca"));
+    txtplacar->setText(Texto(c, "placar"));
+    txtufplacar->setText(Texto(c, "ufplacar"));
+    txtcapkgr->setText(Texto(c, "capkgr"));
+    txtnmcidcarr->setText(Texto(c, "cidini"));
+    txtufcarr->setText(Texto(c, "ufini"));
+    txtnmciddesc->setText(Texto(c, "ciddesc"));
+    txtufdesc->setText(Texto(c, "ufdesc"));
+    txtrntrc->setText(Texto(c, "rntrc"));
+    txtCnpjCont->setText(Texto(c, "cnpjcont"));
+    Seleciona(cboRespSeg, Codigo(Texto(c, "respseg"), 1) - 1);
+    cboRespSeg_Click();
+    txtCnpjResp->setText(Texto(c, "cnpjseg"));
+    txtCnpjSeg->setText(Texto(c, "cnpjsegur"));
+    txtnmseg->setText(Texto(c, "nmsegur"));
+    txtNoAp->setText(Texto(c, "noap"));
+    txtnoav->setText(Texto(c, "noav"));
+    txtCnpjFVP->setText(Texto(c, "cnpjfvp"));
+    txtCnpjPVP->setText(Texto(c, "cnpjpvp"));
+    txtnCompraVP->setText(Texto(c, "ncompravp"));
+    // A header saved before the toll voucher existed shows no voucher, not an empty value.
+    txtValorVP->setText(vb::Format(Vazia(c, "valorvp") ? QVariant(0) : c.value("valorvp"), "#########0.00"));
+    Seleciona(cboTpEmit, Vazia(c, "tpemit") ? 1 : Codigo(Texto(c, "tpemit"), 1) - 1);
+    cboTpEmit_Click();
+    Seleciona(CboTpTransp, Vazia(c, "tptransp") ? 1 : Codigo(Texto(c, "tptransp"), 1) - 1);
+    Seleciona(cboTpVP, Vazia(c, "tpvp") ? 0 : Codigo(Texto(c, "tpvp"), 2) - 1);
+    int veiculo = Vazia(c, "cbveic") ? 0 : -1;
+    for (int i = 0; veiculo < 0 && i < cboCBVeic->count(); ++i)
+        if (cboCBVeic->itemText(i).left(2) == Texto(c, "cbveic").left(2))
+            veiculo = i;
+    Seleciona(cboCBVeic, veiculo);
+    Seleciona(cboTpCarga, Vazia(c, "tpcarga") ? 0 : Codigo(Texto(c, "tpcarga"), 2) - 1);
+    txtCbar->setText(Texto(c, "cbar"));
+    txtDsPro->setText(Texto(c, "dspro"));
+    txtncm->setText(Texto(c, "ncm"));
+    txtCEPCarreg->setText(Texto(c, "cepcar"));
+    txtCEPDesc->setText(Texto(c, "cepdes"));
+}
+
+void frmMDF_EMSS::cabecalhoNovo()
+{
+    cboTpEmit->setCurrentIndex(1);
+    cboTpEmit_Click();
+    CboTpTransp->setCurrentIndex(1);
+    cboTpCarga->setCurrentIndex(0);
+    for (QLineEdit* c : {txtCbar, txtDsPro, txtncm, txtCEPCarreg, txtCEPDesc})
+        c->clear();
+    cboCBVeic->setCurrentIndex(0);
+    cboTpVP->setCurrentIndex(0);
+    cboRespSeg->setCurrentIndex(0);
+    cboRespSeg_Click();
+    for (QLineEdit* c : {txtCnpjResp, txtCnpjSeg, txtnmseg, txtNoAp, txtnoav, txtrntrc, txtCnpjCont, txtcapkgr, txtPlaca,
+                         txtUFPlaca, txtplacar, txtufplacar, txtara, txtarar})
+        c->clear();
+    txtpcarr->setCurrentIndex(0);
+    txtpcarrr->setCurrentIndex(0);
+    txtprod->setCurrentIndex(0);
+    txtvrcarga->clear();
+    txtpeso->clear();
+    txtUn->setCurrentIndex(0);
+    txtObs->clear();
+    txtdte->setDate(clk::Date());
+    txtDTv->setDate(clk::Date());
+    txthrv->setText(clk::Time().toString(QStringLiteral("HH:mm:ss")));
+    txtCnpjFVP->clear();
+    txtCnpjPVP->clear();
+    txtnCompraVP->clear();
+    txtValorVP->setText(vb::Format(0, "#########0.00"));
+}
+
+QVariantMap frmMDF_EMSS::colunasCabecalho() const
+{
+    auto inicio = [](const QComboBox* lista, int n) { return lista->currentText().left(n); };
+    return {
+        {"tpcarga", inicio(cboTpCarga, 2)},
+        {"cbar", txtCbar->text()},
+        {"dspro", txtDsPro->text()},
+        {"ncm", txtncm->text()},
+        {"cepcar", txtCEPCarreg->text()},
+        {"cepdes", txtCEPDesc->text()},
+        {"tpemit", inicio(cboTpEmit, 1)},
+        {"tptransp", inicio(CboTpTransp, 1)},
+        {"ufini", txtufcarr->text()},
+        {"cidini", txtnmcidcarr->text()},
+        {"ufdesc", txtufdesc->text()},
+        {"ciddesc", txtnmciddesc->text()},
+        {"Chave", txtchave->text()},
+        {"dtc", db::DateIso(clk::Date())},
+        {"motc", QString()},
+        {"dte", db::DateIso(txtdte->date())},
+        {"dtv", db::DateIso(txtDTv->date())},
+        {"hrv", txthrv->text()},
+        {"vrcarga", Numero(txtvrcarga->text())},
+        {"peso", Numero(txtpeso->text())},
+        {"un", txtUn->currentText()},
+        {"obs", txtObs->toPlainText()},
+        {"rntrc", txtrntrc->text()},
+        {"cnpjcont", txtCnpjCont->text()},
+        {"placa", txtPlaca->text()},
+        {"ufplaca", txtUFPlaca->text()},
+        {"placar", txtplacar->text()},
+        {"ufplacar", txtufplacar->text()},
+        {"tpcarr", txtpcarr->currentIndex()},
+        {"tprod", txtprod->currentIndex()},
+        {"tpcarrR", txtpcarrr->currentIndex()},
+        {"tara", txtara->text()},
+        {"tarar", txtarar->text()},
+        {"capkgr", txtcapkgr->text()},
+        {"respseg", inicio(cboRespSeg, 1)},
+        {"cnpjseg", txtCnpjResp->text()},
+        {"cnpjsegur", txtCnpjSeg->text()},
+        {"nmsegur", txtnmseg->text()},
+        {"noap", txtNoAp->text()},
+        {"noav", txtnoav->text()},
+        {"cnpjfvp", txtCnpjFVP->text()},
+        {"cnpjpvp", txtCnpjPVP->text()},
+        {"ncompravp", txtnCompraVP->text()},
+        {"valorVP", Numero(txtValorVP->text())},
+        {"TPVP", inicio(cboTpVP, 2)},
+        {"cbveic", inicio(cboCBVeic, 2)},
+    };
+}
+
+void frmMDF_EMSS::Command1_Click()
+{
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+    mdfe::ValePedagio vp{txtCnpjFVP->text(), txtCnpjPVP->text(), txtnCompraVP->text(), txtValorVP->text()};
+    if (const auto recusa = mdfe::ConfereValePedagio(vp)) {
+        dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+        return;
+    }
+    txtValorVP->setText(vp.valor);
+    // The database takes numbers only: a typed text that is none is refused here.
+    for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
+                                          std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {
+        if (!caixa->text().trimmed().isEmpty() && !vb::IsNumeric(caixa->text())) {
+            dlg::MsgBox(mensagem, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    }
+    try {
+        if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
+            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!GeraChaveMdf())
+        return;
+    txtnmseg->setText(rotinas::TiraAcentos(txtnmseg->text()).trimmed());
+    try {
+        if (mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho())
+            == mdfe::Gravacao::SomenteLeitura) {
+            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    } catch (const std::exception& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+}

@@ -1,0 +1,231 @@
+// The manifest's child rows: route states, drivers and documents, each written the moment it is
+// added and removed from its grid, and the invoice lookup of the documents area.
+#include "transport/frmMDF_EMSS.h"
+
+#include "invoice/chave_acesso.h"
+#include "invoice/controle_dados.h"
+#include "invoice/saida_quadro.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "shell/variaveis.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// A Null column leaves its box as it was.
+void PoeSeHouver(QLineEdit* caixa, const db::Field& campo)
+{
+    if (!campo.IsNull())
+        caixa->setText(campo.toString());
+}
+
+}  // namespace
+
+bool frmMDF_EMSS::alteravel(const QString& serie, const QString& numero)
+{
+    if (!Data4->Vinculada() || serie.trimmed().isEmpty() || numero.trimmed().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Informe a série e o número do MDF-e!"), dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    try {
+        if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie, numero))) {
+            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            return false;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    return true;
+}
+
+void frmMDF_EMSS::Command2_Click()
+{
+    const QString uf = txtUfPerc->currentText().left(2);
+    if (uf.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Selecione a UF do percurso!"), dlg::vbExclamation, dlg::kAtencao);
+        txtUfPerc->setFocus();
+        return;
+    }
+    if (!alteravel(serie(), numero()))
+        return;
+    try {
+        mdfe::IncluiUfPercurso(*saida::BancoDados(), serie(), numero(), uf);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    Data4->Mostra();
+    txtUfPerc->setFocus();
+}
+
+void frmMDF_EMSS::Command5_Click()
+{
+    txtNmMot->setText(mdfe::NomeLimpo(txtNmMot->text()));
+    if (!txtNmMot->text().isEmpty()) {
+        if (!alteravel(serie(), numero()))
+            return;
+        try {
+            mdfe::IncluiCondutor(*saida::BancoDados(), serie(), numero(), txtcpfMot->text(), txtNmMot->text());
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+            return;
+        }
+    }
+    Data8->Mostra();
+    txtcpfMot->clear();
+    txtNmMot->clear();
+    txtcpfMot->setFocus();
+}
+
+void frmMDF_EMSS::DBGrid1_DblClick()
+{
+    const int r = dlg::MsgBox(QStringLiteral("Confirma o cancelamento do item selecionado?"),
+                              dlg::vbYesNo + dlg::vbDefaultButton2 + dlg::vbQuestion, dlg::kAtencao);
+    if (r == dlg::vbYes && DBGrid1->linhaAtual() >= 0 && alteravel(serie(), numero()))
+        Data4->RemoveAtual();
+    Data4->Mostra();
+    txtUfPerc->setFocus();
+}
+
+void frmMDF_EMSS::DBGrid2_DblClick()
+{
+    if (DBGrid2->linhaAtual() < 0 || !alteravel(serie(), numero()))
+        return;
+    Data7->RemoveAtual();
+    TotalizaDocumentos();
+}
+
+void frmMDF_EMSS::DBGrid3_DblClick()
+{
+    if (DBGrid3->linhaAtual() < 0 || !alteravel(serie(), numero()))
+        return;
+    Data8->RemoveAtual();
+    Data8->Mostra();
+}
+
+void frmMDF_EMSS::TotalizaDocumentos()
+{
+    Data7->Mostra();
+    mdfe::Totais t;
+    try {
+        t = mdfe::TotalDocumentos(*saida::BancoDados(), Data7->serie(), Data7->numero());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    txtvrcarga->setText(vb::Format(t.valor, "Currency"));
+    txtpeso->setText(vb::CStr(t.peso));
+}
+
+void frmMDF_EMSS::txtNRcte_Change()
+{
+    try {
+        auto banco = saida::BancoDados();
+        auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"),
+                                       {txtSerCte->text(), txtNRcte->text()});
+        if (!rs.Eof()) {
+            nota_ = NotaAchada{rs["serie"].toString(), rs["nfnr"].toString(), rs["Chave"].toString()};
+            PoeSeHouver(txtchavecte, rs["Chave"]);
+            txtnmciddesc->setText(rs["CDCIDADE"].toString() + rs["cidade"].toString());
+            txtufdesc->setText(rs["cdUF"].toString() + rs["uf"].toString());
+            PoeSeHouver(txtcpfMot, rs["cpftra"]);
+            PoeSeHouver(txtNmMot, rs["nmtra"]);
+            PoeSeHouver(txtPlaca, rs["placa"]);
+            PoeSeHouver(txtUFPlaca, rs["ufplaca"]);
+            PoeSeHouver(txtplacar, rs["placareb"]);
+            PoeSeHouver(txtufplacar, rs["ufreb"]);
+        } else {
+            nota_.reset();
+            for (QLineEdit* c : {txtplacar, txtufplacar, txtPlaca, txtUFPlaca, txtchavecte, txtcpfMot, txtNmMot})
+                c->clear();
+        }
+        auto emp = banco->OpenRecordset(QStringLiteral("select cdUF, uf, CDcid, cidade from empresa"));
+        if (!emp.Eof()) {
+            txtufcarr->setText(emp["cdUF"].toString() + emp["uf"].toString());
+            txtnmcidcarr->setText(emp["CDcid"].toString() + emp["cidade"].toString());
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message());
+    }
+}
+
+double frmMDF_EMSS::perguntaNumero(const QString& prompt, const QString& titulo, const QString& padrao)
+{
+    for (;;) {
+        const QString r = dlg::InputBoxEx(prompt, titulo, padrao).value_or(QString());
+        if (vb::IsNumeric(r))
+            return vb::CDbl(r);
+    }
+}
+
+void frmMDF_EMSS::Command6_Click()
+{
+    const QString chave = txtchavecte->text().trimmed();
+    const mdfe::PartesChave partes = mdfe::PartesDaChave(chave);
+    // A key the authority would refuse makes the whole manifest refused.
+    if (!saida::ChaveAcessoValida(chave) || (partes.modelo != QStringLiteral("55") && !partes.cte)) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso inválida!\rInforme os 44 dígitos da chave de uma NF-e ou de um CT-e."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        txtchavecte->setFocus();
+        return;
+    }
+    if (!alteravel(serie(), numero()))
+        return;
+    mdfe::Documento d;
+    d.chave = chave;
+    if (partes.cte) {
+        d.peso = perguntaNumero(QStringLiteral("Informe o Peso da Carga:"), QStringLiteral("CTe"));
+        d.valor = perguntaNumero(QStringLiteral("Informe o Valor da Carga:"), QStringLiteral("CTe"));
+        Command9_Click();
+    } else {
+        // The invoice of the last lookup gives the value and proposes the weight; a key typed
+        // without it has its value asked as a transport document's is.
+        std::optional<double> valor;
+        QString pesoNota;
+        if (nota_ && nota_->chave == chave) {
+            try {
+                auto rs = saida::BancoDados()->OpenRecordset(
+                    QStringLiteral("select pl, vrnf from nf_dados where serie = ? and nfnr = ?"), {nota_->serie, nota_->nfnr});
+                if (!rs.Eof()) {
+                    valor = rs["vrnf"].toDouble();
+                    // Stored with a decimal point; proposed as the clerk types it.
+                    const QString pl = rs["pl"].toString().trimmed();
+                    pesoNota = vb::CStr(pl.contains(u',') ? saida::ValorTexto(pl) : vb::Val(pl));
+                }
+            } catch (const db::DbError& e) {
+                fiscal::MostraErro(e);
+                return;
+            }
+        }
+        d.peso = perguntaNumero(QStringLiteral("Informe o Peso da carga do NFe:"), QStringLiteral("NFe"), pesoNota);
+        d.valor = valor ? *valor : perguntaNumero(QStringLiteral("Informe o Valor da Carga:"), QStringLiteral("NFe"));
+        if (txtnmciddesc->text().trimmed().isEmpty())
+            Command9_Click();
+    }
+    if (txtnmciddesc->text().trimmed().isEmpty() || txtufdesc->text().trimmed().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Informe o município de descarga do documento!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    d.uf = txtufdesc->text();
+    d.municipio = txtnmciddesc->text();
+    try {
+        auto banco = saida::BancoDados();
+        db::Transaction t(banco);
+        mdfe::IncluiDocumento(*banco, serie(), numero(), d);
+        // The carrier of a looked-up invoice drives the cargo.
+        mdfe::IncluiCondutor(*banco, serie(), numero(), txtcpfMot->text(), txtNmMot->text());
+        t.Commit();
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    Data8->Mostra();
+    TotalizaDocumentos();
+    txtcpfMot->clear();
+    txtNmMot->clear();
+    txtara->setFocus();
+}

@@ -1,0 +1,48 @@
+#include "transport/grade_filhos.h"
+
+#include "invoice/controle_dados.h"
+#include "registers/fiscal_comum.h"
+
+namespace mdfe {
+
+GradeFilhos::GradeFilhos(Filho filho, produtos::GradeLista* grade, const std::vector<produtos::ColunaLista>& colunas)
+    : filho_(filho), grade_(grade)
+{
+    grade_->defineColunas(colunas);
+}
+
+void GradeFilhos::Vincula(const QString& serie, const QString& numero)
+{
+    serie_ = serie;
+    numero_ = numero;
+    vinculada_ = true;
+    Mostra();
+}
+
+void GradeFilhos::Mostra()
+{
+    if (!vinculada_)
+        return;
+    try {
+        auto rs = saida::BancoDados()->OpenRecordset(SelecaoFilhos(filho_), {serie_, numero_});
+        grade_->Preenche(rs);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+}
+
+bool GradeFilhos::RemoveAtual()
+{
+    const int r = grade_->linhaAtual();
+    if (!vinculada_ || r < 0)
+        return false;
+    try {
+        RemoveFilho(*saida::BancoDados(), filho_, grade_->chave(r).toLongLong());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mdfe

@@ -1,0 +1,15 @@
+// The transport windows opened by name: the manifest entry (from the manifest list) and the
+// vehicle-owner window (from the manifest and the transport-document entries).
+#include "shell/janelas.h"
+#include "transport/frmCte_EMSS_Prop.h"
+#include "transport/frmMDF_EMSS.h"
+
+namespace janelas {
+
+void RegistraJanelasTransporte()
+{
+    Registra("frmMDF_EMSS", Modal<frmMDF_EMSS>());
+    Registra("frmCte_EMSS_Prop", Modal<frmCte_EMSS_Prop>());
+}
+
+}  // namespace janelas

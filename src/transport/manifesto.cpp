@@ -1,0 +1,273 @@
+#include "transport/manifesto.h"
+
+#include "invoice/chave_acesso.h"
+#include "invoice/numeracao_nota.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+namespace mdfe {
+
+namespace {
+
+constexpr saida::CaixaNumeracao kCaixaMdf{"MdfCtrl", "ctenr"};
+
+const char* Tabela(Filho filho)
+{
+    switch (filho) {
+    case Filho::Percurso:
+        return "mdfufper";
+    case Filho::Documentos:
+        return "MDFNF";
+    case Filho::Condutores:
+        return "MDFmot";
+    case Filho::Proprietarios:
+        return "MDFPropV";
+    }
+    return "mdfufper";
+}
+
+// A new child row with the manifest's pair; the caller sets the rest and updates.
+db::Recordset NovoFilho(db::Database& banco, Filho filho, const QString& serie, const QString& numero)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from %1 where 0 = 1").arg(QString::fromLatin1(Tabela(filho))));
+    rs.AddNew();
+    rs["serie"] = serie;
+    rs["mdfnr"] = numero;
+    return rs;
+}
+
+bool Vazio(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+
+}  // namespace
+
+const QStringList& ItensUfPercurso()
+{
+    static const QStringList itens{
+        QStringLiteral("AC - Acre"),           QStringLiteral("AL - Alagoas"),
+        QStringLiteral("AP - Amapá"),          QStringLiteral("AM - Amazonas"),
+        QStringLiteral("BA - Bahia"),          QStringLiteral("CE - Ceará"),
+        QStringLiteral("DF - Distrito Federal"), QStringLiteral("ES - Espírito Santo"),
+        QStringLiteral("GO - Goiás"),          QStringLiteral("MA - Maranhão"),
+        QStringLiteral("MT - Mato Grosso"),    QStringLiteral("MS - Mato Grosso do Sul"),
+        QStringLiteral("MG - Minas Gerais"),   QStringLiteral("PA - Pará"),
+        QStringLiteral("PB - Paraíba"),        QStringLiteral("PR - Paraná"),
+        QStringLiteral("PE - Pernambuco"),     QStringLiteral("PI - Piauí"),
+        QStringLiteral("RJ - Rio de Janeiro"), QStringLiteral("RN - Rio Grande do Norte"),
+        QStringLiteral("RS - Rio Grande do Sul"), QStringLiteral("RO - Rondônia"),
+        QStringLiteral("RR - Roraima"),        QStringLiteral("SC - Santa Catarina"),
+        QStringLiteral("SP - São Paulo"),      QStringLiteral("SE - Sergipe"),
+        QStringLiteral("TO - Tocantins"),
+    };
+    return itens;
+}
+
+std::optional<QString> SerieDigitada(const QString& resposta)
+{
+    const QString t = resposta.trimmed();
+    if (!rotinas::SoDigitos(t))
+        return std::nullopt;
+    const QString serie = vb::Format(t, "##0");
+    if (serie.size() > 3)
+        return std::nullopt;
+    return serie;
+}
+
+qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const QString& usuario,
+                     const QDateTime& quando)
+{
+    return saida::TomaNumeroCaixa(banco, kCaixaMdf, serie, [&](db::Recordset& rs) {
+        rs["dte"] = db::DateIso(quando.date());
+        rs["nmusu"] = usuario;
+        rs["hre"] = quando.time().toString(QStringLiteral("HH:mm:ss"));
+        rs["ok"] = "N";
+    });
+}
+
+std::optional<QString> ChaveMdf(const QString& cUF, const QString& cnpj, const QDate& emissao,
+                                const QString& serie, const QString& numero, QString* erro)
+{
+    const QString n = numero.trimmed();
+    if (rotinas::SoDigitos(n) && n.toLongLong() > 999999) {
+        if (erro)
+            *erro = QStringLiteral("Número do MDF-e acima de 999999: não cabe no código numérico da chave.");
+        return std::nullopt;
+    }
+    saida::DadosChave d;
+    d.cUF = cUF;
+    d.cnpj = cnpj;
+    d.data = emissao;
+    d.modelo = QStringLiteral("58");
+    d.serie = serie;
+    d.numero = numero;
+    d.cNF = cnpj.trimmed().left(2) + vb::Format(n, "000000");
+    return saida::MontaChaveAcesso(d, erro);
+}
+
+PartesChave PartesDaChave(const QString& chave)
+{
+    PartesChave p;
+    p.modelo = vb::Mid(chave, 21, 2);
+    p.cte = p.modelo == QStringLiteral("57");
+    p.serie = vb::Format(vb::Mid(chave, 23, 3), "##0");
+    p.numero = vb::Format(vb::Mid(chave, 26, 9), "#######0");
+    return p;
+}
+
+QString Situacao(db::Database& banco, const QString& serie, const QString& numero)
+{
+    const QVariant ok = banco.Scalar(QStringLiteral("select coalesce(ok, 'N') from mdf where serie = ? and mdfnr = ?"),
+                                     {serie, numero});
+    return ok.isValid() ? ok.toString().trimmed().toUpper() : QString();
+}
+
+bool SomenteLeitura(const QString& situacao)
+{
+    return situacao == QStringLiteral("S") || situacao == QStringLiteral("C");
+}
+
+std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie, const QString& numero)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {serie, numero});
+    if (rs.Eof())
+        return std::nullopt;
+    QVariantMap m;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        m.insert(rs.FieldName(i).toLower(), rs[i].value());
+    return m;
+}
+
+Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const QVariantMap& colunas)
+{
+    db::Transaction t(banco);
+    auto rs = banco->OpenRecordset(QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {serie, numero});
+    if (rs.Eof()) {
+        rs.AddNew();
+        rs["serie"] = serie;
+        rs["mdfnr"] = numero;
+        rs["ok"] = "N";
+    } else {
+        if (SomenteLeitura(rs["ok"].toString().trimmed().toUpper()))
+            return Gravacao::SomenteLeitura;
+        rs.Edit();
+    }
+    for (auto it = colunas.begin(); it != colunas.end(); ++it)
+        rs[it.key()] = it.value();
+    rs.Update();
+    t.Commit();
+    return Gravacao::Gravado;
+}
+
+std::optional<Recusa> ConfereValePedagio(ValePedagio& vp)
+{
+    const QString titulo = dlg::kATENCAO;
+    if (!Vazio(vp.fornecedor) && !rotinas::ValidarCpfCnpj(vp.fornecedor).valido)
+        return Recusa{QStringLiteral("--- ERRO --- CNPJ DO FORNECEDOR DO VALE PEDÁGIO INVÁLIDO!"), dlg::vbInformation,
+                      titulo};
+    if (!Vazio(vp.pagador) && !rotinas::ValidarCpfCnpj(vp.pagador).valido)
+        return Recusa{QStringLiteral("--- ERRO --- CNPJ DO PAGADOR DO VALE PEDÁGIO INVÁLIDO!"), dlg::vbInformation,
+                      titulo};
+    if (!vb::IsNumeric(vp.valor))
+        return Recusa{QStringLiteral("Valor do vale pedágio incorreto!"), dlg::vbExclamation, dlg::kAtencao};
+    const int preenchidos = int(!Vazio(vp.fornecedor)) + int(!Vazio(vp.pagador)) + int(!Vazio(vp.compra));
+    if (preenchidos == 3) {
+        if (vb::CDbl(vp.valor) <= 0)
+            return Recusa{QStringLiteral("--- ERRO --- VALOR DO VALE PEDÁGIO INCORRETO!"), dlg::vbExclamation, titulo};
+    } else if (preenchidos == 0) {
+        vp.valor = QStringLiteral("0");
+    } else {
+        return Recusa{QStringLiteral("--- ERRO --- DADOS DO VALE PEDÁGIO INCORRETO!"), dlg::vbExclamation, titulo};
+    }
+    return std::nullopt;
+}
+
+QString SelecaoFilhos(Filho filho)
+{
+    // The documents' grid shows the model of each key.
+    const QString modelo = filho == Filho::Documentos ? QStringLiteral(", substr(Chave, 21, 2) as tpdoc") : QString();
+    return QStringLiteral("select *, seq as rid%1 from %2 where serie = ? and mdfnr = ? order by seq")
+        .arg(modelo, QString::fromLatin1(Tabela(filho)));
+}
+
+void RemoveFilho(db::Database& banco, Filho filho, qint64 seq)
+{
+    banco.Execute(QStringLiteral("delete from %1 where seq = ?").arg(QString::fromLatin1(Tabela(filho))), {seq});
+}
+
+void IncluiUfPercurso(db::Database& banco, const QString& serie, const QString& numero, const QString& uf)
+{
+    auto rs = NovoFilho(banco, Filho::Percurso, serie, numero);
+    rs["ufper"] = uf;
+    rs.Update();
+}
+
+QString NomeLimpo(const QString& nome)
+{
+    return rotinas::TiraAcentos(nome).trimmed();
+}
+
+bool IncluiCondutor(db::Database& banco, const QString& serie, const QString& numero, const QString& cpf,
+                    const QString& nome)
+{
+    const QString limpo = NomeLimpo(nome);
+    if (limpo.isEmpty())
+        return false;
+    auto rs = NovoFilho(banco, Filho::Condutores, serie, numero);
+    rs["cpf"] = cpf;
+    rs["nmmot"] = limpo;
+    rs.Update();
+    return true;
+}
+
+void IncluiDocumento(db::Database& banco, const QString& serie, const QString& numero, const Documento& d)
+{
+    const PartesChave p = PartesDaChave(d.chave);
+    auto rs = NovoFilho(banco, Filho::Documentos, serie, numero);
+    rs["serienfe"] = p.serie;
+    rs["nrnfe"] = p.numero;
+    rs["Chave"] = d.chave;
+    rs["valor"] = d.valor;
+    rs["qtde"] = d.peso;
+    rs["uf"] = d.uf;
+    rs["nmcid"] = d.municipio;
+    rs.Update();
+}
+
+void IncluiProprietario(db::Database& banco, const QString& serie, const QString& numero, const Proprietario& p)
+{
+    auto rs = NovoFilho(banco, Filho::Proprietarios, serie, numero);
+    rs["cpf"] = p.cpf;
+    rs["RG"] = p.rg;
+    rs["rntrc"] = p.rntrc;
+    rs["nome"] = p.nome;
+    rs["uf"] = p.uf;
+    rs["tpdono"] = p.tpdono;
+    rs["tpveic"] = p.tpveic;
+    rs.Update();
+}
+
+Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString& numero)
+{
+    Totais t;
+    auto rs = banco.OpenRecordset(QStringLiteral("select valor, qtde from MDFNF where serie = ? and mdfnr = ?"),
+                                  {serie, numero});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        t.valor += rs["valor"].toDouble();
+        t.peso += rs["qtde"].toDouble();
+    }
+    return t;
+}
+
+void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    // A cancelled manifest stays cancelled.
+    banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
+                  {serie, numero});
+    banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero});
+}
+
+}  // namespace mdfe

@@ -1,0 +1,114 @@
+// The cargo manifest's tables without a window: the number box MdfCtrl, the access key of model
+// 58, the header mdf and the child rows (route states, drivers, documents, vehicle owners).
+//
+// A manifest is the pair series + number, both digit texts; every value reaches SQL as a bound
+// parameter. Child rows are read back in the order they were added (their seq column).
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace mdfe {
+
+// "AC - Acre" ... "TO - Tocantins", the route list's items in their order.
+const QStringList& ItensUfPercurso();
+
+// The answer to the series question as the series is stored ("001" gives "1"): a whole number
+// of at most three digits; nullopt otherwise (letters, an empty answer, "1,5", "1000").
+std::optional<QString> SerieDigitada(const QString& resposta);
+
+// Reserves the next manifest number of the series in MdfCtrl (ok "N"), safe against another
+// workstation taking one at the same moment. Throws db::DbError.
+qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const QString& usuario,
+                     const QDateTime& quando);
+
+// The 44-digit key of a manifest: the issuer's state code and CNPJ as stored in empresa, the
+// emission date's year and month, model 58, series, number, emission type 1 and the numeric
+// code made of the CNPJ's first two digits and the number in six digits. nullopt with the
+// reason in *erro when a part would not give 44 digits (a number above 999999 among them).
+std::optional<QString> ChaveMdf(const QString& cUF, const QString& cnpj, const QDate& emissao,
+                                const QString& serie, const QString& numero, QString* erro = nullptr);
+
+// The parts of a document's access key: model (characters 21-22), series (23-25, "##0") and
+// number (26-34, "#######0"). A CT-e is model 57; any other key counts as an NF-e.
+struct PartesChave {
+    QString modelo, serie, numero;
+    bool cte = false;
+};
+PartesChave PartesDaChave(const QString& chave);
+
+// ok of the manifest's header: "N", "S", "C"; "" when no header is stored.
+QString Situacao(db::Database& banco, const QString& serie, const QString& numero);
+// An authorised or cancelled manifest is what the authority holds: it is not changed any more.
+bool SomenteLeitura(const QString& situacao);
+inline const QString kMsgSomenteLeitura =
+    QStringLiteral("MDF-e autorizado ou cancelado! Os dados não podem ser alterados.");
+
+// The header row of the manifest, every column by its name, or nullopt when none is stored.
+std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie, const QString& numero);
+
+enum class Gravacao { Gravado, SomenteLeitura };
+// Writes the header in one write transaction: a new row gets serie, mdfnr and ok "N"; an
+// existing one keeps them. Refused, writing nothing, when the stored manifest is authorised or
+// cancelled. colunas: the header's columns by name. Throws db::DbError.
+Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const QVariantMap& colunas);
+
+// The toll-voucher check of a save, on the texts of its four boxes. When supplier, payer and
+// purchase number are all blank the value becomes "0". Returns the refusal, or nullopt.
+struct Recusa {
+    QString mensagem;
+    int icone = 0;
+    QString titulo;
+};
+struct ValePedagio {
+    QString fornecedor, pagador, compra, valor;
+};
+std::optional<Recusa> ConfereValePedagio(ValePedagio& vp);
+
+// The child tables of a manifest.
+enum class Filho { Percurso, Documentos, Condutores, Proprietarios };
+// The select of one manifest's rows of a child table, in the order they were added, with the
+// row's seq as "rid" (two parameters: series and number).
+QString SelecaoFilhos(Filho filho);
+void RemoveFilho(db::Database& banco, Filho filho, qint64 seq);
+
+void IncluiUfPercurso(db::Database& banco, const QString& serie, const QString& numero, const QString& uf);
+// A driver's name without accents and trimmed, as it is stored.
+QString NomeLimpo(const QString& nome);
+// Adds the driver with the name cleaned; nothing when the cleaned name is empty. True when added.
+bool IncluiCondutor(db::Database& banco, const QString& serie, const QString& numero, const QString& cpf,
+                    const QString& nome);
+
+struct Documento {
+    QString chave;
+    double valor = 0;
+    double peso = 0;
+    QString uf;         // unloading state: code and letters (35SP)
+    QString municipio;  // unloading municipality: five-digit code and name
+};
+void IncluiDocumento(db::Database& banco, const QString& serie, const QString& numero, const Documento& d);
+
+struct Proprietario {
+    QString cpf, rg, rntrc, nome, uf;
+    QString tpdono;  // "0 - TAC Agreg.", "1 - TAC Indep.", "2 - Outros"
+    QString tpveic;  // "Tração" or "Reboque"
+};
+void IncluiProprietario(db::Database& banco, const QString& serie, const QString& numero, const Proprietario& p);
+
+struct Totais {
+    double valor = 0;
+    double peso = 0;
+};
+Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString& numero);
+
+// Sets ok "S" in the header and in the number box of an authorised manifest.
+void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
+
+}  // namespace mdfe

@@ -1,0 +1,652 @@
+// The manifest entry window driven as a clerk would: keyed, saved, reloaded, its child rows
+// added and removed, its hand-overs to the owner, picker and transmission windows.
+#include "mdfe_fixture.h"
+
+#include "platform/clock.h"
+#include "registers/frmtabibge.h"
+#include "shell/janelas.h"
+#include "support/qt_env.h"
+#include "transport/frmCte_EMSS_Prop.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/manifesto.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+class MdfeJanela : public ::testing::Test {
+protected:
+    MdfeJanela()
+    {
+        chave10 = MdfeInstall::Chave("1", "10");
+        chave11 = MdfeInstall::Chave("1", "11");
+        inst.nota("10", chave10, "50308", "SAO PAULO", "35", "SP", "1000.500", 1500.25);
+        inst.nota("11", chave11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
+    }
+    ~MdfeJanela() override { janelas::Retira("frmMDF_XML"); }
+
+    // A window on the manifest, loaded as the clerk leaves the number box.
+    std::unique_ptr<frmMDF_EMSS> abre(const QString& serie, const QString& numero)
+    {
+        Var.NovoManifesto = "N";
+        auto w = std::make_unique<frmMDF_EMSS>();
+        w->Load();
+        w->txtSerie->setText(serie);
+        w->txtCtenr->setText(numero);
+        EXPECT_TRUE(qtenv::showActive(w.get()));
+        saiDoNumero(*w);
+        return w;
+    }
+    static void saiDoNumero(frmMDF_EMSS& w)
+    {
+        w.txtCtenr->setFocus();
+        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    }
+    static void escolhe(QComboBox* lista, const QString& inicio)
+    {
+        const int i = lista->findText(inicio, Qt::MatchStartsWith);
+        ASSERT_GE(i, 0) << inicio.toStdString();
+        // As picked by the clerk: the choice counts also when the item was already shown.
+        lista->setCurrentIndex(i);
+        emit lista->activated(i);
+    }
+    // The picker answers with the municipality of its grid row (by name order: 0 Curitiba,
+    // 1 São Paulo), or closes without a choice for -1; it leaves its caption in *titulo.
+    void picker(int linha, QString* titulo = nullptr)
+    {
+        dialogs.onModal<frmtabibge>([linha, titulo](frmtabibge& p) {
+            if (titulo)
+                *titulo = p.windowTitle();
+            if (linha >= 0) {
+                p.DBGrid1->setCurrentCell(linha, 0);
+                p.DBGrid1_DblClick();
+            }
+            return 0;
+        });
+    }
+    // Every header control as the clerk sees it.
+    static QMap<QString, QString> Campos(const frmMDF_EMSS& w)
+    {
+        static const QStringList fora{"txtSerCte", "txtNRcte", "txtchavecte", "txtcpfMot", "txtNmMot", "txtUfPerc", "txtchave"};
+        QMap<QString, QString> m;
+        for (const auto* c : w.findChildren<QLineEdit*>())
+            if (!c->objectName().startsWith("qt_") && !c->objectName().isEmpty() && !fora.contains(c->objectName()))
+                m[c->objectName()] = c->text();
+        for (const auto* c : w.findChildren<QComboBox*>())
+            if (!fora.contains(c->objectName()))
+                m[c->objectName()] = c->currentText();
+        for (const auto* c : w.findChildren<QDateEdit*>())
+            m[c->objectName()] = c->date().toString(Qt::ISODate);
+        m["txtObs"] = w.txtObs->toPlainText();
+        return m;
+    }
+    static QStringList Coluna(const produtos::GradeLista* g, const QString& campo)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->texto(r, campo);
+        return out;
+    }
+
+    MdfeInstall inst;
+    DialogScript dialogs;
+    QString chave10, chave11;
+};
+
+TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
+{
+    clk::TestClock relogio(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
+    Var.NovoManifesto = "S";
+    dialogs.queueInput("001");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    ASSERT_EQ(dialogs.inputs().size(), 1u);
+    EXPECT_EQ(dialogs.inputs()[0].prompt, "INFORME A SERIE:");
+    EXPECT_EQ(dialogs.inputs()[0].defaultText, "1");
+    EXPECT_EQ(w->txtSerie->text(), "1");
+    EXPECT_EQ(w->txtCtenr->text(), "1");
+    EXPECT_EQ(inst.banco()->Scalar("select nmusu from MdfCtrl where serie = '1' and ctenr = '1' and ok = 'N'").toString(), "MARIA");
+    EXPECT_FALSE(w->Command6->isEnabled());
+    saiDoNumero(*w);
+    EXPECT_TRUE(w->Command6->isEnabled());
+    EXPECT_EQ(w->cboTpEmit->currentText(), QString::fromUtf8("2 T.Carga Própria"));
+    EXPECT_FALSE(w->Frame2->isEnabled());
+
+    // Route of two states.
+    escolhe(w->txtUfPerc, "SP");
+    w->Command2->click();
+    escolhe(w->txtUfPerc, "PR");
+    w->Command2->click();
+
+    // Two NF-e found by series and number, unloaded in two municipalities.
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    EXPECT_EQ(w->txtchavecte->text(), chave10);
+    EXPECT_EQ(w->txtnmciddesc->text(), "50308SAO PAULO");
+    EXPECT_EQ(w->txtufdesc->text(), "35SP");
+    EXPECT_EQ(w->txtufcarr->text(), "35SP");  // the issuer's place
+    EXPECT_EQ(w->txtnmcidcarr->text(), "50308SAO PAULO");
+    dialogs.queueInput("1000");
+    w->Command6->click();
+    EXPECT_EQ(dialogs.inputs().back().prompt, "Informe o Peso da carga do NFe:");
+    EXPECT_EQ(dialogs.inputs().back().defaultText, "1000,5");
+    w->txtNRcte->clear();
+    qtenv::keyClicks(w->txtNRcte, "11");
+    EXPECT_EQ(w->txtnmciddesc->text(), "06902CURITIBA");
+    dialogs.queueInput("250,5");
+    w->Command6->click();
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 2.300,25");
+    EXPECT_EQ(w->txtpeso->text(), "1250,5");
+
+    // One driver.
+    qtenv::keyClicks(w->txtcpfMot, "123.456.789-09");
+    w->txtNmMot->setText(QString::fromUtf8("  José Conceição "));
+    w->Command5->click();
+    EXPECT_TRUE(w->txtNmMot->text().isEmpty());
+
+    // Vehicle and trailer (their plates came with the invoices), and the trailer's owner.
+    EXPECT_EQ(w->txtPlaca->text(), "ABC1D23");
+    EXPECT_EQ(w->txtplacar->text(), "XYZ9E87");
+    qtenv::keyClicks(w->txtara, "8500");
+    escolhe(w->txtpcarr, "02");
+    escolhe(w->txtprod, "03");
+    qtenv::keyClicks(w->txtarar, "7000");
+    qtenv::keyClicks(w->txtcapkgr, "30000");
+    escolhe(w->txtpcarrr, "01");
+    dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
+        qtenv::keyClicks(p.txtcpf, "52998224725");
+        qtenv::keyClicks(p.txtNome, "joao transportes");
+        qtenv::keyClicks(p.txtUF, "pr");
+        qtenv::keyClicks(p.txtrntrc, "87654321");
+        p.Combo4->setCurrentIndex(1);
+        p.Combo1->setCurrentIndex(0);
+        p.Command1->click();
+        p.Command2->click();
+        return 0;
+    });
+    w->Command7->click();
+
+    // Carrier, insurance, toll voucher, product.
+    qtenv::keyClicks(w->txtrntrc, "12345678");
+    qtenv::keyClicks(w->txtCnpjCont, "24681357000140");
+    escolhe(w->cboTpEmit, "1");
+    EXPECT_TRUE(w->Frame2->isEnabled());
+    escolhe(w->CboTpTransp, "3");
+    escolhe(w->cboRespSeg, "1");
+    EXPECT_EQ(w->txtCnpjResp->text(), MdfeInstall::kCnpjEmitente);
+    qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
+    w->txtnmseg->setText(QString::fromUtf8("Seguradora Ação"));
+    qtenv::keyClicks(w->txtNoAp, "ap-1");
+    qtenv::keyClicks(w->txtnoav, "av-2");
+    qtenv::keyClicks(w->txtCnpjFVP, "24681357000140");
+    qtenv::keyClicks(w->txtCnpjPVP, "11222333000181");
+    qtenv::keyClicks(w->txtnCompraVP, "555");
+    w->txtValorVP->setText("12,50");
+    escolhe(w->cboTpVP, "02");
+    escolhe(w->cboCBVeic, "07");
+    escolhe(w->cboTpCarga, "05");
+    qtenv::keyClicks(w->txtCbar, "7891234567895");
+    qtenv::keyClicks(w->txtDsPro, "soja em graos");
+    qtenv::keyClicks(w->txtncm, "12019000");
+    qtenv::keyClicks(w->txtCEPCarreg, "01001000");
+    qtenv::keyClicks(w->txtCEPDesc, "80010000");
+    w->txtObs->setPlainText("CARGA COM LONA");
+    w->Command1->click();
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_TRUE(w->Command4->isEnabled());
+    EXPECT_EQ(w->txtnmseg->text(), "Seguradora Acao");
+    const QString chave = w->txtchave->text();
+    EXPECT_TRUE(saida::ChaveAcessoValida(chave));
+    EXPECT_TRUE(chave.startsWith("3526051122233300018158001000000001111000001")) << chave.toStdString();
+
+    // What is stored.
+    auto banco = inst.banco();
+    const auto c = mdfe::LeCabecalho(*banco, "1", "1");
+    ASSERT_TRUE(c);
+    const QMap<QString, QVariant> esperado{
+        {"ok", "N"}, {"chave", chave}, {"dte", "2026-05-12"}, {"dtv", "2026-05-12"}, {"hrv", "10:20:30"},
+        {"tpemit", "1"}, {"tptransp", "3"}, {"ufini", "35SP"}, {"cidini", "50308SAO PAULO"}, {"ufdesc", "41PR"},
+        {"ciddesc", "06902CURITIBA"}, {"vrcarga", 2300.25}, {"peso", 1250.5}, {"un", "1 - KG"},
+        {"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"tara", "8500"}, {"tprod", 3}, {"tpcarr", 2},
+        {"placar", "XYZ9E87"}, {"ufplacar", "PR"}, {"tarar", "7000"}, {"capkgr", "30000"}, {"tpcarrr", 1},
+        {"rntrc", "12345678"}, {"cnpjcont", "24681357000140"}, {"respseg", "1"}, {"cnpjseg", MdfeInstall::kCnpjEmitente},
+        {"cnpjsegur", "24681357000140"}, {"nmsegur", "Seguradora Acao"}, {"noap", "AP-1"}, {"noav", "AV-2"},
+        {"cnpjfvp", "24681357000140"}, {"cnpjpvp", "11222333000181"}, {"ncompravp", "555"}, {"valorvp", 12.5},
+        {"tpvp", "02"}, {"cbveic", "07"}, {"tpcarga", "05"}, {"dspro", "SOJA EM GRAOS"}, {"cbar", "7891234567895"},
+        {"ncm", "12019000"}, {"cepcar", "01001000"}, {"cepdes", "80010000"}, {"dtc", "2026-05-12"}, {"motc", ""},
+        {"obs", "CARGA COM LONA"}};
+    for (auto it = esperado.begin(); it != esperado.end(); ++it)
+        EXPECT_EQ(c->value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    EXPECT_TRUE(c->value("openc").isNull());
+    EXPECT_EQ(inst.filhos("mdfufper", "ufper"), (QStringList{"SP", "PR"}));
+    EXPECT_EQ(inst.filhos("MDFNF", "Chave"), (QStringList{chave10, chave11}));
+    EXPECT_EQ(inst.filhos("MDFNF", "nmcid"), (QStringList{"50308SAO PAULO", "06902CURITIBA"}));
+    EXPECT_EQ(inst.filhos("MDFNF", "uf"), (QStringList{"35SP", "41PR"}));
+    EXPECT_EQ(inst.filhos("MDFNF", "valor"), (QStringList{"1500.25", "800"}));
+    EXPECT_EQ(inst.filhos("MDFmot", "nmmot"), QStringList{"Jose Conceicao"});
+    EXPECT_EQ(inst.filhos("MDFmot", "cpf"), QStringList{"123.456.789-09"});
+    EXPECT_EQ(inst.filhos("MDFPropV", "nome"), QStringList{"JOAO TRANSPORTES"});
+    EXPECT_EQ(inst.filhos("MDFPropV", "tpveic"), QStringList{"Reboque"});
+    EXPECT_EQ(inst.filhos("MDFPropV", "tpdono"), QStringList{"1 - TAC Indep."});
+
+    // Reloaded in a new window on another day: every field as it was keyed.
+    const auto antes = Campos(*w);
+    w.reset();
+    relogio.Set(QDateTime(QDate(2026, 6, 1), QTime(7, 0, 0)));
+    auto w2 = abre("1", "1");
+    const auto depois = Campos(*w2);
+    EXPECT_EQ(depois.keys(), antes.keys());
+    for (auto it = antes.begin(); it != antes.end(); ++it)
+        EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(Coluna(w2->DBGrid1, "ufper"), (QStringList{"SP", "PR"}));
+    EXPECT_EQ(Coluna(w2->DBGrid2, "Chave"), (QStringList{chave10, chave11}));
+    EXPECT_EQ(Coluna(w2->DBGrid2, "tpdoc"), (QStringList{"55", "55"}));
+    EXPECT_EQ(Coluna(w2->DBGrid2, "valor"), (QStringList{"R$ 1.500,25", "R$ 800,00"}));
+    EXPECT_EQ(Coluna(w2->DBGrid3, "nmmot"), QStringList{"Jose Conceicao"});
+    EXPECT_EQ(Coluna(w2->DBGrid4, "tpveic"), QStringList{"Reboque"});
+    // Saved again without touching the lists: the same codes.
+    w2->Command1->click();
+    const auto c2 = mdfe::LeCabecalho(*banco, "1", "1");
+    for (const char* k : {"tpemit", "tptransp", "tpvp", "cbveic", "tpcarga", "tpcarr", "tprod", "tpcarrr", "un", "respseg"})
+        EXPECT_EQ(c2->value(k).toString(), c->value(k).toString()) << k;
+    EXPECT_EQ(banco->Scalar("select count(*) from mdf").toInt(), 1);
+    EXPECT_EQ(c2->value("dtc").toString(), "2026-06-01");
+}
+
+TEST_F(MdfeJanela, SeriePerguntadaAteSerNumero)
+{
+    inst.linha("MdfCtrl", {{"serie", "2"}, {"ctenr", "41"}, {"ok", "S"}});
+    Var.NovoManifesto = "S";
+    dialogs.queueInputCancel().queueInput("ab").queueInput("2");
+    frmMDF_EMSS w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(dialogs.inputs().size(), 3u);
+    for (const auto& i : dialogs.inputs()) {
+        EXPECT_EQ(i.title, "NOVO CTe");
+        EXPECT_EQ(i.defaultText, "1");
+    }
+    EXPECT_EQ(w.txtSerie->text(), "2");
+    EXPECT_EQ(w.txtCtenr->text(), "42");
+
+    // An open manifest asks nothing; opened by name it takes the hand-over pair.
+    Var.NovoManifesto = "N";
+    Var.SerieDocumento = "2";
+    Var.NumeroDocumento = "42";
+    frmMDF_EMSS w2;
+    ASSERT_TRUE(w2.Load());
+    EXPECT_EQ(dialogs.inputs().size(), 3u);
+    EXPECT_EQ(w2.txtSerie->text(), "2");
+    EXPECT_EQ(w2.txtCtenr->text(), "42");
+}
+
+TEST_F(MdfeJanela, ValePedagioRecusadoDeixaBotoesDesligados)
+{
+    auto w = abre("1", "7");
+    EXPECT_EQ(w->txtValorVP->text(), "0,00");
+    // No voucher: any numeric value becomes 0.
+    w->txtValorVP->setText("33");
+    w->Command1->click();
+    EXPECT_EQ(w->txtValorVP->text(), "0");
+    EXPECT_EQ(inst.banco()->Scalar("select valorVP from mdf where mdfnr = '7'").toDouble(), 0);
+    struct Caso {
+        QString fvp, pvp, compra, valor, mensagem;
+    };
+    const Caso casos[] = {
+        {"", "", "", "", "Valor do vale pedágio incorreto!"},
+        {"24681357000140", "", "", "10", "--- ERRO --- DADOS DO VALE PEDÁGIO INCORRETO!"},
+        {"24681357000140", "11222333000181", "9", "0", "--- ERRO --- VALOR DO VALE PEDÁGIO INCORRETO!"},
+        {"11222333000180", "x", "", "", "--- ERRO --- CNPJ DO FORNECEDOR DO VALE PEDÁGIO INVÁLIDO!"},
+    };
+    for (const auto& c : casos) {
+        w->txtCnpjFVP->setText(c.fvp);
+        w->txtCnpjPVP->setText(c.pvp);
+        w->txtnCompraVP->setText(c.compra);
+        w->txtValorVP->setText(c.valor);
+        dialogs.expectMsg(c.mensagem);
+        w->Command1->click();
+        EXPECT_FALSE(w->Command3->isEnabled());
+        EXPECT_FALSE(w->Command4->isEnabled());
+    }
+    w->txtCnpjFVP->setText("24681357000140");
+    w->txtCnpjPVP->setText("52998224725");
+    w->txtnCompraVP->setText("9");
+    w->txtValorVP->setText("1,5");
+    w->Command1->click();
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_TRUE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select valorVP from mdf where mdfnr = '7'").toDouble(), 1.5);
+    // A cargo value that is no number is refused before anything is written.
+    w->txtvrcarga->setText("muito");
+    dialogs.expectMsg("Valor total da carga incorreto!");
+    w->Command1->click();
+    EXPECT_FALSE(w->Command4->isEnabled());
+}
+
+TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
+{
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}, {"tpemit", "1"}, {"tptransp", "3"}, {"TPVP", "02"},
+                       {"cbveic", "07"}, {"un", "2 - TON"}, {"tpcarr", 3}, {"tprod", 6}, {"tpcarrR", -1},
+                       {"respseg", "2"}, {"cnpjseg", "99"}, {"tpcarga", "11"}, {"valorVP", 12.5}, {"vrcarga", 900},
+                       {"peso", 70}, {"dte", "2026-02-03"}, {"hrv", "08:00:00"}});
+    // A header stored before the later columns: every one of them Null.
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "4"}, {"ok", "N"}, {"un", "X"}, {"respseg", "9"}});
+    auto w = abre("1", "3");
+    EXPECT_EQ(w->cboTpEmit->currentText(), "1 Prest.Srv.");
+    EXPECT_EQ(w->CboTpTransp->currentText(), "3 - CTC");
+    EXPECT_EQ(w->cboTpVP->currentText(), "02 - Cupom");
+    EXPECT_EQ(w->cboCBVeic->currentText(), "07 -Veic.5 Eixos");
+    EXPECT_EQ(w->txtUn->currentText(), "2 - TON");
+    EXPECT_EQ(w->txtpcarr->currentText(), "03 - Graneleiro");
+    EXPECT_EQ(w->txtprod->currentText(), "06 - Outros");
+    EXPECT_EQ(w->txtpcarrr->currentIndex(), -1);
+    EXPECT_EQ(w->cboRespSeg->currentText(), "2 - Contratante");
+    EXPECT_EQ(w->txtCnpjResp->text(), "99");
+    EXPECT_EQ(w->cboTpCarga->currentText(), "11 - Perigosa (carga geral)");
+    EXPECT_EQ(w->txtValorVP->text(), "12,50");
+    EXPECT_TRUE(w->txtCbar->text().isEmpty());
+    EXPECT_EQ(w->txtdte->date(), QDate(2026, 2, 3));
+    // No documents: the totals show zero.
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 0,00");
+    EXPECT_EQ(w->txtpeso->text(), "0");
+    // Edited and left again without saving: the stored header comes back.
+    w->txtPlaca->setText("ZZZ0000");
+    escolhe(w->CboTpTransp, "1");
+    saiDoNumero(*w);
+    EXPECT_EQ(w->txtPlaca->text(), "");
+    EXPECT_EQ(w->CboTpTransp->currentText(), "3 - CTC");
+
+    auto w2 = abre("1", "4");
+    EXPECT_EQ(w2->cboTpEmit->currentText(), QString::fromUtf8("2 T.Carga Própria"));
+    EXPECT_EQ(w2->CboTpTransp->currentText(), "2 - TAC");
+    EXPECT_EQ(w2->cboTpVP->currentText(), "01 - TAG");
+    EXPECT_EQ(w2->cboCBVeic->currentText(), "02 -Veic.2 Eixos");
+    EXPECT_EQ(w2->cboTpCarga->currentText(), QString::fromUtf8("01 - Granel Sólido"));
+    EXPECT_EQ(w2->txtUn->currentIndex(), -1);
+    EXPECT_EQ(w2->cboRespSeg->currentIndex(), -1);
+    EXPECT_EQ(w2->txtValorVP->text(), "0,00");
+}
+
+TEST_F(MdfeJanela, ListasDoEmitenteEDoSeguro)
+{
+    auto w = abre("1", "2");
+    escolhe(w->cboTpEmit, "1");
+    EXPECT_TRUE(w->Frame2->isEnabled());
+    escolhe(w->cboTpEmit, "2");
+    EXPECT_FALSE(w->Frame2->isEnabled());
+    w->txtCnpjResp->setText("55");
+    escolhe(w->cboRespSeg, "2");
+    EXPECT_EQ(w->txtCnpjResp->text(), "55");
+    escolhe(w->cboRespSeg, "1");
+    EXPECT_EQ(w->txtCnpjResp->text(), MdfeInstall::kCnpjEmitente);
+    // Typed letters become capitals.
+    qtenv::keyClicks(w->txtPlaca, "abc1d23");
+    EXPECT_EQ(w->txtPlaca->text(), "ABC1D23");
+    // Leaving the additional information cleans it: no accents, a line break becomes ";".
+    w->txtObs->setFocus();
+    w->txtObs->setPlainText(Q("  Carga Ação\nfrágil "));
+    w->txtPlaca->setFocus();
+    qtenv::processEvents();
+    EXPECT_EQ(w->txtObs->toPlainText(), "Carga Acao;fragil");
+    // Esc closes the window.
+    qtenv::keyClick(w->txtPlaca, Qt::Key_Escape);
+    EXPECT_TRUE(w->isUnloaded());
+}
+
+TEST_F(MdfeJanela, PercursoEDocumentosRemovidosPelaGrade)
+{
+    inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", "5"}, {"ufper", "SP"}});
+    auto w = abre("1", "5");
+    // A new manifest with route rows already: defaults, and the rows listed.
+    EXPECT_EQ(Coluna(w->DBGrid1, "ufper"), QStringList{"SP"});
+    EXPECT_EQ(w->txtdte->date(), clk::Date());
+    escolhe(w->txtUfPerc, "SP");
+    w->Command2->click();
+    EXPECT_EQ(Coluna(w->DBGrid1, "ufper"), (QStringList{"SP", "SP"}));
+    w->txtUfPerc->setCurrentIndex(-1);
+    dialogs.expectMsg("Selecione a UF do percurso!");
+    w->Command2->click();
+    EXPECT_EQ(inst.filhos("mdfufper", "ufper", "1", "5").size(), 2);
+
+    w->DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("Confirma o cancelamento do item selecionado?", dlg::vbNo);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbYesNo + dlg::vbDefaultButton2 + dlg::vbQuestion);
+    EXPECT_EQ(w->DBGrid1->rowCount(), 2);
+    EXPECT_EQ(w->focusWidget(), w->txtUfPerc);
+    dialogs.expectMsg("Confirma o cancelamento", dlg::vbYes);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(w->DBGrid1->rowCount(), 1);
+
+    // Documents: the totals drop at once by the removed one.
+    auto banco = inst.banco();
+    mdfe::IncluiDocumento(*banco, "1", "5", {chave10, 100.50, 1000, "35SP", "50308SAO PAULO"});
+    mdfe::IncluiDocumento(*banco, "1", "5", {chave11, 200, 250.5, "41PR", "06902CURITIBA"});
+    w->TotalizaDocumentos();
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 300,50");
+    EXPECT_EQ(w->txtpeso->text(), "1250,5");
+    w->DBGrid2->setCurrentCell(1, 0);
+    w->DBGrid2_DblClick();
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 100,50");
+    EXPECT_EQ(w->txtpeso->text(), "1000");
+    w->DBGrid2_DblClick();
+    w->DBGrid2_DblClick();  // an empty grid: nothing
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 0,00");
+
+    mdfe::IncluiCondutor(*banco, "1", "5", "1", "A");
+    w->Command5->click();  // an empty name: nothing added, the grid re-read
+    EXPECT_EQ(w->DBGrid3->rowCount(), 1);
+    w->DBGrid3->setCurrentCell(0, 0);
+    w->DBGrid3_DblClick();
+    EXPECT_EQ(w->DBGrid3->rowCount(), 0);
+}
+
+TEST_F(MdfeJanela, DocumentosPorChaveEPicker)
+{
+    auto w = abre("1", "6");
+    // A CT-e asks weight and value and always opens the picker; closed without a choice the
+    // unloading place stays as it was.
+    w->txtnmciddesc->setText("50308SAO PAULO");
+    w->txtufdesc->setText("35SP");
+    w->txtchavecte->setText(MdfeInstall::Chave("3", "77", "57"));
+    QString titulo;
+    picker(-1, &titulo);
+    dialogs.queueInputCancel().queueInput("1.500,5").queueInput("").queueInput("2000");
+    w->Command6->click();
+    EXPECT_EQ(dialogs.inputs()[0].title, "CTe");
+    EXPECT_EQ(dialogs.inputs()[1].prompt, "Informe o Peso da Carga:");
+    EXPECT_EQ(dialogs.inputs()[3].prompt, "Informe o Valor da Carga:");
+    EXPECT_EQ(titulo, "Localiza Código Cidade - Tabela Ibge");
+    EXPECT_EQ(inst.filhos("MDFNF", "qtde", "1", "6"), QStringList{"1500.5"});
+    EXPECT_EQ(inst.filhos("MDFNF", "valor", "1", "6"), QStringList{"2000"});
+    EXPECT_EQ(inst.filhos("MDFNF", "nmcid", "1", "6"), QStringList{"50308SAO PAULO"});
+    EXPECT_EQ(inst.filhos("MDFNF", "nrnfe", "1", "6"), QStringList{"77"});
+    EXPECT_EQ(inst.filhos("MDFNF", "serienfe", "1", "6"), QStringList{"3"});
+    EXPECT_EQ(Coluna(w->DBGrid2, "tpdoc"), QStringList{"57"});
+
+    // An NF-e key typed by hand, with no unloading place: its value is asked, and the picker,
+    // captioned for the unloading, gives the place.
+    w->txtnmciddesc->clear();
+    w->txtufdesc->clear();
+    w->txtchavecte->setText(chave11);
+    picker(0, &titulo);
+    dialogs.queueInput("10").queueInput("99,9");
+    w->Command6->click();
+    EXPECT_EQ(titulo, "SELECIONE O MUNICIPIO DE DESCARGA");
+    EXPECT_EQ(dialogs.inputs()[4].title, "NFe");
+    EXPECT_TRUE(dialogs.inputs()[4].defaultText.isEmpty());
+    EXPECT_EQ(w->txtnmciddesc->text(), "06902CURITIBA");
+    EXPECT_EQ(w->txtufdesc->text(), "41PR");
+    EXPECT_EQ(inst.filhos("MDFNF", "valor", "1", "6"), (QStringList{"2000", "99.9"}));
+
+    // Keys the authority would refuse add nothing.
+    for (const QString& ruim : {QString(), chave11.left(43) + QString::number((chave11.right(1).toInt() + 1) % 10),
+                                MdfeInstall::Chave("1", "5", "58"), QString("1234")}) {
+        w->txtchavecte->setText(ruim);
+        dialogs.expectMsg(QString::fromUtf8("Chave de acesso inválida!"));
+        w->Command6->click();
+    }
+    EXPECT_EQ(inst.filhos("MDFNF", "Chave", "1", "6").size(), 2);
+
+    // Loading place from the picker.
+    picker(1);
+    w->Command8_Click();
+    EXPECT_EQ(w->txtnmcidcarr->text(), "50308SAO PAULO");
+    EXPECT_EQ(w->txtufcarr->text(), "35SP");
+}
+
+TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
+{
+    auto w = abre("1", "8");
+    w->txtSerCte->setText("1");
+    w->txtNRcte->setText("10");
+    EXPECT_EQ(w->txtchavecte->text(), chave10);
+    // A number without invoice empties key, driver and plates, keeps the unloading place.
+    w->txtNRcte->setText("1'0");
+    EXPECT_TRUE(w->txtchavecte->text().isEmpty());
+    EXPECT_TRUE(w->txtPlaca->text().isEmpty());
+    EXPECT_TRUE(w->txtplacar->text().isEmpty());
+    EXPECT_EQ(w->txtnmciddesc->text(), "50308SAO PAULO");
+    EXPECT_EQ(w->txtufcarr->text(), "35SP");
+    // An invoice with a Null trailer leaves the trailer box as it was; its carrier drives.
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "12"}, {"Chave", chave11}, {"placa", "QQQ1111"},
+                            {"cpftra", "111"}, {"nmtra", "TRANSP X"}, {"pl", "5,5"}, {"vrnf", 10}});
+    w->txtplacar->setText("KEEP123");
+    w->txtNRcte->setText("12");
+    EXPECT_EQ(w->txtplacar->text(), "KEEP123");
+    EXPECT_EQ(w->txtPlaca->text(), "QQQ1111");
+    EXPECT_EQ(w->txtNmMot->text(), "TRANSP X");
+    w->txtnmciddesc->setText("06902CURITIBA");
+    w->txtufdesc->setText("41PR");
+    dialogs.queueInput("5,5");
+    w->Command6->click();
+    EXPECT_EQ(dialogs.inputs().back().defaultText, "5,5");
+    EXPECT_EQ(inst.filhos("MDFmot", "nmmot", "1", "8"), QStringList{"TRANSP X"});
+    EXPECT_EQ(w->focusWidget(), w->txtara);
+}
+
+TEST_F(MdfeJanela, AutorizadoNaoMuda)
+{
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", "S"}, {"Chave", "AUTORIZADA"}, {"placa", "AAA0001"}});
+    inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", "9"}, {"ufper", "SP"}});
+    auto w = abre("1", "9");
+    w->txtPlaca->setText("BBB0002");
+    dialogs.expectMsg("MDF-e autorizado ou cancelado");
+    w->Command1->click();
+    EXPECT_EQ(inst.banco()->Scalar("select Chave || placa from mdf where mdfnr = '9'").toString(), "AUTORIZADAAAA0001");
+    escolhe(w->txtUfPerc, "PR");
+    dialogs.expectMsg("MDF-e autorizado ou cancelado");
+    w->Command2->click();
+    w->DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("Confirma o cancelamento", dlg::vbYes).expectMsg("MDF-e autorizado ou cancelado");
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(inst.filhos("mdfufper", "ufper", "1", "9"), QStringList{"SP"});
+    // The owners are shown and not changed.
+    dialogs.onModal<frmCte_EMSS_Prop>([this](frmCte_EMSS_Prop& p) {
+        dialogs.expectMsg("MDF-e autorizado ou cancelado");
+        p.Command1->click();
+        return 0;
+    });
+    w->Command7->click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from MDFPropV").toInt(), 0);
+}
+
+TEST_F(MdfeJanela, TransmissaoAutorizadaFechaAJanela)
+{
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "3"}, {"ok", "N"}});
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}});
+    // Not authorised: told, and the window stays.
+    QString modo;
+    janelas::Registra("frmMDF_XML", [&modo] { modo = Var.ModoGeracaoXml + Var.SerieDocumento + Var.NumeroDocumento; });
+    auto w = abre("1", "3");
+    dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+    w->Command4->click();
+    EXPECT_EQ(modo, "N13");
+    EXPECT_EQ(Var.EmissaoSolicitada.toString(), "S");
+    EXPECT_TRUE(w->isVisible());
+    w->Command3->click();  // preview
+    EXPECT_EQ(modo, "S13");
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+
+    janelas::Registra("frmMDF_XML", [] { Var.ProcessoConcluido = "S"; });
+    w->Command4->click();
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '3'").toString(), "S");
+    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '3'").toString(), "S");
+}
+
+TEST_F(MdfeJanela, AlteracaoSemManifestoCarregadoRecusada)
+{
+    Var.NovoManifesto = "N";
+    frmMDF_EMSS w;
+    ASSERT_TRUE(w.Load());
+    w.txtSerie->setText("1");
+    w.txtCtenr->setText("20");
+    w.txtUfPerc->setCurrentIndex(0);
+    dialogs.expectMsg(QString::fromUtf8("Informe a série e o número do MDF-e!"));
+    w.Command2_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdfufper").toInt(), 0);
+}
+
+TEST(MdfeProprietarios, SalvaListaERemove)
+{
+    MdfeInstall inst;
+    DialogScript dialogs;
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "30";
+    inst.linha("MDFPropV", {{"serie", "1"}, {"mdfnr", "31"}, {"nome", "OUTRO"}});
+    frmCte_EMSS_Prop w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Dados Proprietário do Veículo"));
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    qtenv::keyClicks(w.txtcpf, "11222333000181");
+    qtenv::keyClicks(w.txtNome, "transp ltda");
+    w.Combo4->setCurrentIndex(2);
+    w.Combo1->setCurrentIndex(1);
+    w.Command1->click();
+    EXPECT_TRUE(w.txtcpf->text().isEmpty());
+    EXPECT_EQ(w.focusWidget(), w.txtcpf);
+    EXPECT_EQ(w.Combo1->currentText(), QString::fromUtf8("Tração"));
+    qtenv::keyClicks(w.txtNome, "segundo");
+    w.Command1->click();
+    EXPECT_EQ(inst.filhos("MDFPropV", "nome", "1", "30"), (QStringList{"TRANSP LTDA", "SEGUNDO"}));
+    EXPECT_EQ(inst.filhos("MDFPropV", "tpveic", "1", "30"), (QStringList{QString::fromUtf8("Tração"), QString::fromUtf8("Tração")}));
+    EXPECT_EQ(inst.filhos("MDFPropV", "tpdono", "1", "30"), (QStringList{"2 - Outros", "2 - Outros"}));
+    w.DBGrid1->setCurrentCell(0, 0);
+    w.DBGrid1_DblClick();
+    EXPECT_EQ(inst.filhos("MDFPropV", "nome", "1", "30"), QStringList{"SEGUNDO"});
+    EXPECT_EQ(inst.filhos("MDFPropV", "nome", "1", "31"), QStringList{"OUTRO"});
+    w.Command2->click();
+    EXPECT_TRUE(w.isUnloaded());
+
+    // Without a document the owners would land under another one's pair: refused.
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    frmCte_EMSS_Prop w2;
+    ASSERT_TRUE(w2.Load());
+    w2.txtNome->setText("X");
+    dialogs.expectMsg("Documento sem série e número");
+    w2.Command1_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from MDFPropV").toInt(), 2);
+}
+
+TEST(MdfeJanelas, AbertasPeloNome)
+{
+    janelas::Reinicia();
+    EXPECT_TRUE(janelas::Existe("frmMDF_EMSS"));
+    EXPECT_TRUE(janelas::Existe("frmCte_EMSS_Prop"));
+}
+
+TEST_F(MdfeJanela, BancoSemAsTabelasDoManifesto)
+{
+    inst.banco()->Execute("drop table mdf");
+    Var.NovoManifesto = "S";
+    dialogs.expectMsg(Q("MODULO DE MDF-e NÃO HABILITADO!"));
+    frmMDF_EMSS w;
+    EXPECT_FALSE(w.Load());
+    EXPECT_EQ(dialogs.messages().back().title, Q("ATENÇÃO"));
+    EXPECT_TRUE(dialogs.inputs().empty());
+}

@@ -1,0 +1,74 @@
+// Shared by the manifest tests: an installation with the issuing company, a few municipalities
+// and two issued invoices, and helpers to add rows and make access keys.
+#pragma once
+
+#include "invoice/chave_acesso.h"
+#include "support/dialog_script.h"
+#include "support/texto.h"
+#include "support/temp_install.h"
+
+#include <QVariantMap>
+
+struct MdfeInstall : TempInstall {
+    static constexpr const char* kCnpjEmitente = "11222333000181";
+
+    MdfeInstall()
+    {
+        Var.CnpjEmitente = kCnpjEmitente;
+        Var.UsuarioLogado = "MARIA";
+        auto d = banco();
+        d->Execute("update empresa set cdUF = '35', uf = 'SP', CDcid = '50308', cidade = 'SAO PAULO', cpf = ?",
+                   {QString(kCnpjEmitente)});
+        linha("tab_ibge", {{"cdUF", "35"}, {"nmuf", "SP"}, {"CDcid", "50308"}, {"cidade", "São Paulo"},
+                           {"distrito", "São Paulo"}, {"pais", "1058"}});
+        linha("tab_ibge", {{"cdUF", "41"}, {"nmuf", "PR"}, {"CDcid", "06902"}, {"cidade", "Curitiba"},
+                           {"distrito", "Curitiba"}, {"pais", "1058"}});
+    }
+
+    qint64 linha(const QString& tabela, const QVariantMap& colunas) const
+    {
+        auto d = banco();
+        auto rs = d->OpenRecordset("select * from " + tabela + " where 0 = 1");
+        rs.AddNew();
+        for (auto it = colunas.begin(); it != colunas.end(); ++it)
+            rs[it.key()] = it.value();
+        rs.Update();
+        return d->Scalar("select last_insert_rowid()").toLongLong();
+    }
+
+    // A valid key of model 55 (or another) of issuer 24.681.357/0001-40.
+    static QString Chave(const QString& serie, const QString& numero, const QString& modelo = "55")
+    {
+        saida::DadosChave d;
+        d.cUF = "35";
+        d.data = QDate(2026, 4, 20);
+        d.cnpj = "24681357000140";
+        d.modelo = modelo;
+        d.serie = serie;
+        d.numero = numero;
+        return *saida::MontaChaveAcesso(d);
+    }
+
+    // An issued invoice the documents area finds by series and number.
+    void nota(const QString& nfnr, const QString& chave, const QString& cdcidade, const QString& cidade,
+              const QString& cduf, const QString& uf, const QString& pl, double vrnf) const
+    {
+        linha("nf_dados", {{"serie", "1"}, {"nfnr", nfnr}, {"Chave", chave}, {"CDCIDADE", cdcidade},
+                           {"cidade", cidade}, {"cdUF", cduf}, {"uf", uf}, {"placa", "ABC1D23"},
+                           {"ufplaca", "SP"}, {"placareb", "XYZ9E87"}, {"ufreb", "PR"}, {"pl", pl},
+                           {"vrnf", vrnf}});
+    }
+
+    // The rows of one column of a manifest's child table, in the order they are read back.
+    QStringList filhos(const QString& tabela, const QString& coluna, const QString& serie = "1",
+                       const QString& numero = "1") const
+    {
+        QStringList out;
+        auto rs = banco()->OpenRecordset("select " + coluna + " from " + tabela +
+                                             " where serie = ? and mdfnr = ? order by seq",
+                                         {serie, numero});
+        for (; !rs.Eof(); rs.MoveNext())
+            out << rs[0].toString();
+        return out;
+    }
+};
