@@ -24,7 +24,10 @@ Resultado PreparaInstalacao(const QString& raiz)
     const QString monitor = r.pastaDados + "uninfe/";
     const QStringList pastasMonitor = {monitor + "envio/", monitor + "retorno/", monitor + "autorizados/",
                                        monitor + "validar/", monitor + "enviados/"};
-    for (const QString& p : QStringList{r.pastaPrograma, r.pastaDados} + pastasMonitor) {
+    // The monitor keeps a request it is still processing in its sent folder's EmProcessamento:
+    // the forced retrieval of such a request (emission mode 3) writes there.
+    const QString emProcessamento = monitor + "enviados/EmProcessamento/";
+    for (const QString& p : QStringList{r.pastaPrograma, r.pastaDados} + pastasMonitor + QStringList{emProcessamento}) {
         if (!fs::FolderExists(p) && !fs::CreateFolder(p, true)) {
             r.erro = "Não foi possível criar a pasta " + p;
             return r;
