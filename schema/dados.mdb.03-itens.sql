@@ -75,6 +75,9 @@ CREATE TABLE nf_corpo (
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);
+-- Two workstations adding items to one invoice can never give two products the same number
+-- (service rows carry none).
+CREATE UNIQUE INDEX nf_corpo_item ON nf_corpo (serie, nfnr, tipoprod, NrItemNF);
 
 -- Import declaration of an invoice item (one row per item, no key: several declarations of one
 -- item are several rows), found by series, number, product code and item number.

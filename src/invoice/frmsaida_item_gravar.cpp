@@ -7,6 +7,7 @@
 #include "invoice/frmsaida.h"
 
 #include "invoice/estoque_item.h"
+#include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -293,8 +294,6 @@ bool frmsaida::ChecaItemDepoisDoGtin()
 bool frmsaida::GravaLinhaItem()
 {
     const QString codigo = txtCdPro->text();
-    const auto cadastro = saida::CadastroProdutos::Atual();
-    auto d = saida::BancoDados();
 
     if (Data7.RecordSource().isEmpty())
         Data7.Define(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = ? "
@@ -327,21 +326,14 @@ bool frmsaida::GravaLinhaItem()
     const QString descricao = vb::Trim(vb::Left(rotinas::TiraAcentos(txtDsPro->text()), 40)) + u' ' +
                               vb::Trim(txtcomplprod->text());
 
-    bool produtoAchado = true;
-    double externoMovido = 0;  // what the external register moved, to take back on failure
-    d->BeginTrans();
-    try {
-        if (Var.UsaBaseExterna != QLatin1String("S"))
-            d->Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
-                                      "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
-                       {txtcdgtin->text(), codigo});
-
-        if (!Data7.Refresh())
-            throw db::DbError(db::ErrorKind::Other,
-                              QStringLiteral("os itens da nota não puderam ser lidos."));
-        auto& rs = Data7.Recordset();
-        rs.AddNew();
-        rs["NrItemNF"] = ProximoItemNF;
+    saida::ItemNovo item;
+    item.serie = txtSerie->text();
+    item.nfnr = txtnfnr->text();
+    item.codigo = codigo;
+    if (Var.UsaBaseExterna != QLatin1String("S"))
+        item.gtin = txtcdgtin->text();
+    item.variacao = variacao;
+    item.preenche = [&](db::Recordset& rs) {
         rs["xNPed"] = vb::Trim(txtxNPed->text());
         rs["xnitped"] = vb::Trim(txtxnItPed->text());
         rs["cest"] = vb::Trim(txtcest->text());
@@ -349,8 +341,6 @@ bool frmsaida::GravaLinhaItem()
         rs["ufanp"] = vb::Trim(txtufanp->text());
         rs["cf"] = QStringLiteral("1 - SIM");
         rs["cdgtin"] = vb::Trim(txtcdgtin->text());
-        rs["nfnr"] = txtnfnr->text();
-        rs["serie"] = txtSerie->text();
         rs["PPIS"] = txtpis->text();
         rs["PCOFINS"] = txtcofins->text();
         rs["cstpis"] = txtcstpis->text();
@@ -367,7 +357,6 @@ bool frmsaida::GravaLinhaItem()
         rs["st"] = txtST->text();
         rs["origem"] = Combo2->currentText().left(1);
         rs["dts"] = db::DateIso(txtdts->date());
-        rs["tipoprod"] = QStringLiteral("P");
         rs["cdpro"] = CdProItem;
         rs["cdbarra"] = CdBarraItem;
         rs["dspro"] = descricao;
@@ -404,30 +393,18 @@ bool frmsaida::GravaLinhaItem()
         rs["VRSEG"] = 0;
         rs["VRDESC"] = Numero(DescontoCupom) ? vb::CDbl(DescontoCupom) : 0.0;
         rs["VROUT"] = 0;
-        rs.Update();
-
-        if (variacao.has_value()) {
-            const double delta = variacao.value_or(0.0);
-            produtoAchado = cadastro.Movimenta(codigo, delta);
-            if (produtoAchado && cadastro.layout != saida::LayoutProdutos::Proprio)
-                externoMovido = delta;
-        }
-        d->CommitTrans();
+    };
+    saida::ItemGravado gravado;
+    try {
+        gravado = saida::GravaItemProduto(item);
     } catch (...) {
-        d->Rollback();
-        // The external register is another file: its movement is taken back by hand.
-        if (externoMovido != 0) {
-            try {
-                cadastro.Movimenta(codigo, -externoMovido);
-            } catch (const db::DbError&) {
-            }
-        }
         Data7.Refresh();
         throw;
     }
+    ProximoItemNF = gravado.nrItem + 1;
     Data7.Refresh();
 
-    if (variacao && !produtoAchado)
+    if (variacao && !gravado.produtoAchado)
         dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
     return true;
 }
@@ -474,12 +451,7 @@ void frmsaida::DBGrid1_DblClick()
     try {
         auto& rs = Data7.Recordset();
         const QString cdbarra = rs["cdbarra"].toString();
-        const QString movest = rs["movest"].toString();
-        const QString un = rs["un"].toString();
-        const QString tipop = rs["tipop"].toString();
-        const double qtde = rs["qtde"].toDouble();
         const double nrItem = rs["NrItemNF"].toDouble();
-        const double fatorGravado = rs["qtum"].toDouble();
         if (!Pergunta(QStringLiteral("EXCLUI O ITEM ABAIXO:\r\n") + cdbarra + u' ' + rs["dspro"].toString()))
             return;
         // The question may have let other work run: find the row again.
@@ -488,41 +460,14 @@ void frmsaida::DBGrid1_DblClick()
             Data7.Recordset()["NrItemNF"].toDouble() != nrItem)
             return;
 
-        const auto cadastro = saida::CadastroProdutos::Atual();
-        std::optional<double> devolve;
-        if (movest.startsWith(u'1')) {
-            const double fator = fatorGravado != 0 ? fatorGravado : saida::FatorUnidade(cdbarra, un);
-            if (const auto v = saida::VariacaoEstoque(tipop, qtde * fator))
-                devolve = -*v;
-        }
-
-        auto d = saida::BancoDados();
-        bool produtoAchado = true;
-        double externoMovido = 0;
-        d->BeginTrans();
+        saida::ItemExcluido r;
         try {
-            if (devolve) {
-                produtoAchado = cadastro.Movimenta(cdbarra, *devolve);
-                if (produtoAchado && cadastro.layout != saida::LayoutProdutos::Proprio)
-                    externoMovido = *devolve;
-            }
-            d->Execute(QStringLiteral("delete from nf_importacao where serie = ? and nfnr = ? and "
-                                      "cdpro = ? and idpro = ?"),
-                       {txtSerie->text(), txtnfnr->text(), cdbarra, nrItem});
-            Data7.Recordset().Delete();
-            d->CommitTrans();
+            r = saida::ExcluiItemProduto(txtSerie->text(), txtnfnr->text(), nrItem);
         } catch (...) {
-            d->Rollback();
-            if (externoMovido != 0) {
-                try {
-                    cadastro.Movimenta(cdbarra, -externoMovido);
-                } catch (const db::DbError&) {
-                }
-            }
             Data7.Refresh();
             throw;
         }
-        if (devolve && !produtoAchado)
+        if (r.excluido && !r.produtoAchado)
             dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);

@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
+#include <QtCore/QDir>
+#include <atomic>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
@@ -291,13 +293,24 @@ const int kDefaultBusyMs = 5000;
 
 }  // namespace
 
+// True when this process holds a connection to the file in any thread. While one is held, the
+// file must not be opened through another descriptor: on POSIX systems closing any descriptor of
+// a file drops every lock the process has on it, SQLite's write lock included, and another
+// workstation could then write into the same pages.
+bool ConnectionOpen(const QString& canonical) {
+  const QString prefix = canonical + u'|';
+  const auto& conns = Connections();
+  for (auto it = conns.lower_bound(prefix); it != conns.end() && it->first.startsWith(prefix); ++it)
+    if (!it->second.expired()) return true;
+  return false;
+}
+
 DatabasePtr OpenDatabase(const QString& path) {
   const QFileInfo fi(path);
   if (path.isEmpty() || !fi.exists())
     Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(path));
   if (fi.isDir())
     Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível abrir o banco de dados %1: é uma pasta.").arg(path));
-  CheckNotJet(path);
 
   const QString canonical = fi.canonicalFilePath();
   const QString key = canonical + u'|' + QString::number(quintptr(QThread::currentThreadId()));
@@ -309,21 +322,49 @@ DatabasePtr OpenDatabase(const QString& path) {
   auto impl = std::make_unique<DatabaseImpl>();
   impl->path = canonical;
   impl->cacheKey = key;
-  // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
-  // mutexes are not needed.
-  int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
-  sqlite3_extended_result_codes(impl->h, 1);
-  sqlite3_busy_timeout(impl->h, kDefaultBusyMs);
-  detail::RegisterFunctions(impl->h);
-  // Reading the journal mode also reads the file header: a file of another kind fails here.
-  impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+  try {
+    // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
+    // mutexes are not needed.
+    int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
+    sqlite3_extended_result_codes(impl->h, 1);
+    sqlite3_busy_timeout(impl->h, kDefaultBusyMs);
+    detail::RegisterFunctions(impl->h);
+    // Reading the journal mode also reads the file header: a file of another kind fails here.
+    impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+  } catch (const DbError&) {
+    sqlite3_close_v2(impl->h);
+    impl->h = nullptr;
+    // Only now is the file's own signature read, to say why it could not be opened; never while
+    // another connection of this process holds it.
+    if (!ConnectionOpen(canonical)) CheckNotJet(canonical);
+    throw;
+  }
 
   DatabasePtr db(new Database(std::move(impl)));
   db->impl().self = db;
   conns[key] = db;
   return db;
+}
+
+void CopiaBanco(const QString& origem, const QString& destino) {
+  if (QFileInfo::exists(destino))
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(destino));
+  OpenDatabase(origem)->Execute(QStringLiteral("VACUUM INTO ?"), {destino});
+}
+
+QString CopiaSeEmUso(const QString& path, const QString& folder) {
+  const QFileInfo fi(path);
+  if (!fi.isFile()) return {};
+  {
+    std::lock_guard lock(CacheMutex());
+    if (!ConnectionOpen(fi.canonicalFilePath())) return {};
+  }
+  static std::atomic<int> seq{0};
+  const QString destino = QDir(folder).filePath(QString::number(++seq) + u'-' + fi.fileName());
+  CopiaBanco(path, destino);
+  return destino;
 }
 
 Database::Database(std::unique_ptr<DatabaseImpl> impl) : d_(std::move(impl)) {}

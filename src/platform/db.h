@@ -59,6 +59,14 @@ using DatabasePtr = std::shared_ptr<Database>;
 // Opens an existing file; never creates one (see Database::CreateFromSchema).
 DatabasePtr OpenDatabase(const QString& path);
 
+// A consistent copy of a database file made through SQLite (VACUUM INTO), also while other
+// workstations write it; never through another descriptor of the file. destino must not exist.
+void CopiaBanco(const QString& origem, const QString& destino);
+// When this process holds a connection to path, copies it as CopiaBanco does into folder and
+// returns the copy's path: reading the file itself would drop this process's locks on it.
+// Otherwise returns an empty text and the file may be read directly.
+QString CopiaSeEmUso(const QString& path, const QString& folder);
+
 // Dates are stored as ISO text. An invalid date gives an empty string.
 QString DateIso(const QDate& date);              // YYYY-MM-DD
 QString DateTimeIso(const QDateTime& dateTime);  // YYYY-MM-DD HH:MM:SS

@@ -1,9 +1,12 @@
 #include "platform/zipio.h"
 
+#include "platform/db.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryDir>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -85,6 +88,7 @@ struct ZipWriter::Impl {
     QString error;
     qint64 totalBytes = 0, doneBytes = 0;
     int totalFiles = 0, doneFiles = 0;
+    std::unique_ptr<QTemporaryDir> copies;  // consistent copies of databases in use
 
     int Percent() const
     {
@@ -112,7 +116,8 @@ namespace {
 // A file read by libzip only while the archive is written, so that the progress records
 // follow the real work.
 struct FileSource {
-    FileSource(ZipWriter::Impl* w, const QString& p, qint64 n) : writer(w), path(p), size(n), file(p)
+    FileSource(ZipWriter::Impl* w, const QString& shown, const QString& source, qint64 n)
+        : writer(w), path(shown), size(n), file(source)
     {
         zip_error_init(&error);
     }
@@ -161,7 +166,7 @@ struct FileSource {
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            const QFileInfo info(s->path);
+            const QFileInfo info(s->file.fileName());
             if (!info.isFile())
                 return s->Error(ZIP_ER_NOENT);
             st->size = zip_uint64_t(info.size());
@@ -253,7 +258,22 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
         d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(filePath), filePath);
         return false;
     }
-    auto* fs = new FileSource(d.get(), filePath, info.size());
+    // A database this process holds is read through a copy SQLite makes: reading the file
+    // itself would drop the process's locks on it and let another workstation corrupt it.
+    QString source = filePath;
+    qint64 size = info.size();
+    try {
+        if (!d->copies) d->copies = std::make_unique<QTemporaryDir>();
+        const QString copy = d->copies->isValid() ? db::CopiaSeEmUso(filePath, d->copies->path()) : QString();
+        if (!copy.isEmpty()) {
+            source = copy;
+            size = QFileInfo(copy).size();
+        }
+    } catch (const db::DbError& e) {
+        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, e.message()), filePath);
+        return false;
+    }
+    auto* fs = new FileSource(d.get(), filePath, source, size);
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_function_create(&FileSource::Callback, fs, &err);
@@ -278,7 +298,7 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     else
         zip_set_file_compression(d->za, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(d->level));
     zip_file_set_external_attributes(d->za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, UnixAttributes(info, false));
-    d->totalBytes += info.size();
+    d->totalBytes += size;
     d->totalFiles++;
     return true;
 }

@@ -38,6 +38,8 @@ TEST(ItensGravar, GravaLinhaMovimentaEstoqueELimpaOsCampos)
     w->txtxNPed->setText(" PED1 ");
     Var.InfAdicionalItem = "OBSERVAÇÃO  ";
     w->DescontoCupom = "x";
+    // A stale number on the screen is not used: the item takes the invoice's next one in the
+    // database, whatever another workstation added meanwhile.
     w->ProximoItemNF = 3;
     w->show();
     w->Command1->click();
@@ -45,7 +47,7 @@ TEST(ItensGravar, GravaLinhaMovimentaEstoqueELimpaOsCampos)
 
     const auto r = Linha(inst);
     ASSERT_FALSE(r.isEmpty());
-    EXPECT_EQ(r["nritemnf"].toDouble(), 3);
+    EXPECT_EQ(r["nritemnf"].toDouble(), 1);
     EXPECT_EQ(r["nfnr"].toString(), "000123");
     EXPECT_EQ(r["serie"].toString(), "001");
     EXPECT_EQ(r["tipoprod"].toString(), "P");

@@ -73,13 +73,12 @@ TEST(NumeracaoNota, NumeroRepetidoERecusadoPeloBanco)
     EXPECT_THROW(inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "7"}, {"ok", "N"}}), db::DbError);
 }
 
-// Run only as a child of the test below: takes numbers of series 1 in the database named by
-// the environment and prints them.
-TEST(NumeracaoConcorrente, ProcessoFilhoTomaNumeros)
+// Run only as a child of the test below (disabled, so that it never runs on its own): takes
+// numbers of series 1 in the database named by the environment and prints them.
+TEST(NumeracaoConcorrente, DISABLED_ProcessoFilhoTomaNumeros)
 {
     const QString caminho = qEnvironmentVariable(kFilho);
-    if (caminho.isEmpty())
-        GTEST_SKIP() << "only as a child process of DoisProcessosNaoRepetemNumero";
+    ASSERT_FALSE(caminho.isEmpty());
     auto banco = db::OpenDatabase(caminho);
     for (int i = 0; i < kPorProcesso; ++i) {
         const qint64 n = saida::TomaNumero(banco, Novo("1", QString::number(QCoreApplication::applicationPid())));
@@ -101,7 +100,8 @@ TEST(NumeracaoConcorrente, DoisProcessosNaoRepetemNumero)
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=NumeracaoConcorrente.ProcessoFilhoTomaNumeros"});
+                 {"--gtest_also_run_disabled_tests",
+                  "--gtest_filter=NumeracaoConcorrente.DISABLED_ProcessoFilhoTomaNumeros"});
         filhos.push_back(std::move(p));
     }
     QSet<qint64> vistos;

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <set>
 
@@ -649,4 +652,63 @@ TEST_F(DbTest, TextIntoANumberColumnIsConvertedOrRefused) {
   rs.Edit();
   EXPECT_EQ(KindOf([&] { rs["total"] = "abc"; }), ErrorKind::Other);
   rs.CancelUpdate();
+}
+
+// --- several workstations on one file -----------------------------------------------------------
+
+namespace {
+
+// Whether another process can take the write lock of the file right now (as a second
+// workstation would), asked from a forked child that uses SQLite alone.
+bool OutroProcessoConsegueEscrever(const QString& path) {
+  const QByteArray p = path.toUtf8();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(p.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    _exit(rc == SQLITE_OK ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST_F(DbTest, OpeningTheFileAgainKeepsTheWriteLock) {
+  // Closing any descriptor of a file drops every lock the process holds on it: opening the
+  // database again (from this thread or another one) while a transaction is open must not.
+  ASSERT_TRUE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+  db::Transaction t(d);
+  d->Execute("insert into nf_dados values (13, '1', 2, 1)");
+  ASSERT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+
+  EXPECT_EQ(db::OpenDatabase(file("dados.mdb")).get(), d.get());
+  EXPECT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+
+  std::thread outra([&] { db::OpenDatabase(file("dados.mdb"))->Scalar("select 1"); });
+  outra.join();
+  EXPECT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+  // A failed open of another file must not touch this one either.
+  QFile jet(file("velho.mdb"));
+  ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
+  jet.write(QByteArray(4, '\0') + "Standard Jet DB" + QByteArray(100, '\0'));
+  jet.close();
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(file("velho.mdb")); }), ErrorKind::JetFile);
+  EXPECT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+  t.Commit();
+  EXPECT_TRUE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+}
+
+TEST_F(DbTest, ADatabaseInUseIsCopiedThroughSqlite) {
+  QTemporaryDir copias;
+  // Not held by this process: read directly.
+  EXPECT_TRUE(db::CopiaSeEmUso(file("outro.mdb"), copias.path()).isEmpty());
+  const QString copia = db::CopiaSeEmUso(file("dados.mdb"), copias.path());
+  ASSERT_FALSE(copia.isEmpty());
+  auto c = db::OpenDatabase(copia);
+  EXPECT_EQ(c->Scalar("select count(*) from clientes").toInt(), 6);
+  EXPECT_EQ(c->Scalar("pragma integrity_check").toString(), "ok");
+  EXPECT_EQ(KindOf([&] { db::CopiaBanco(file("dados.mdb"), copia); }), ErrorKind::InvalidOperation);
 }

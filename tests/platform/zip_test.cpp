@@ -1,4 +1,5 @@
 #include "platform/zipio.h"
+#include "platform/db.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -254,3 +255,26 @@ TEST_F(ZipTest, ExtractRefusesEntriesThatLeaveTheFolder)
 }
 
 }  // namespace
+
+TEST(ZipDatabases, ADatabaseThisProcessHoldsIsPackedFromAConsistentCopy) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/dados.mdb", "CREATE TABLE t (x INTEGER);");
+  auto d = db::OpenDatabase(pasta + "/dados.mdb");
+  d->Execute("insert into t values (1), (2), (3)");
+
+  zipio::ZipWriter zip;
+  QStringList lidos;
+  zip.progress = [&](const zipio::ZipProgress& p) { lidos << p.filePath; };
+  ASSERT_TRUE(zip.Open(dir.path() + "/copia.zip", false));
+  ASSERT_TRUE(zip.AddFolder(pasta, "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  // The records name the database itself, not the copy that was read.
+  EXPECT_TRUE(lidos.contains(QFileInfo(pasta + "/dados.mdb").absoluteFilePath())) << lidos.join(", ").toStdString();
+
+  const QString fora = dir.path() + "/fora";
+  ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/copia.zip", fora));
+  auto copia = db::OpenDatabase(fora + "/dados.mdb");
+  EXPECT_EQ(copia->Scalar("select sum(x) from t").toInt(), 6);
+}

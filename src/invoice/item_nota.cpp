@@ -1,0 +1,108 @@
+#include "invoice/item_nota.h"
+
+#include "invoice/controle_dados.h"
+
+namespace saida {
+
+TransacaoItem::TransacaoItem(const CadastroProdutos& cadastro) : dados_(BancoDados())
+{
+    tDados_.emplace(dados_);
+    if (cadastro.valido() && cadastro.layout != LayoutProdutos::Proprio) {
+        db::DatabasePtr externo = cadastro.banco();
+        if (externo.get() != dados_.get())
+            tExterno_.emplace(externo);
+    }
+}
+
+void TransacaoItem::Commit()
+{
+    tDados_->Commit();
+    if (!tExterno_)
+        return;
+    try {
+        tExterno_->Commit();
+    } catch (const db::DbError& e) {
+        throw db::DbError(e.kind(), QStringLiteral("o item foi gravado, mas o estoque da base externa de "
+                                                   "produtos não foi atualizado (%1)")
+                                        .arg(e.message()));
+    }
+}
+
+ItemGravado GravaItemProduto(const ItemNovo& item)
+{
+    const auto cadastro = CadastroProdutos::Atual();
+    TransacaoItem t(cadastro);
+    db::Database& d = t.dados();
+    ItemGravado r;
+
+    // Read and written under the write lock: no other workstation can take the same number.
+    r.nrItem = d.Scalar(QStringLiteral("select coalesce(max(NrItemNF), 0) + 1 from nf_corpo "
+                                       "where serie = ? and nfnr = ? and tipoprod = 'P'"),
+                        {item.serie, item.nfnr})
+                   .toDouble();
+
+    db::Recordset rs = d.OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
+    rs.AddNew();
+    if (item.preenche)
+        item.preenche(rs);
+    rs["NrItemNF"] = r.nrItem;
+    rs["serie"] = item.serie;
+    rs["nfnr"] = item.nfnr;
+    rs["tipoprod"] = QStringLiteral("P");
+    rs.Update();
+
+    if (item.junto)
+        item.junto(d, r.nrItem);
+    if (item.gtin && cadastro.layout == LayoutProdutos::Proprio)
+        d.Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
+                                 "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
+                  {*item.gtin, item.codigo});
+    if (item.variacao)
+        r.produtoAchado = cadastro.Movimenta(item.codigo, *item.variacao);
+    t.Commit();
+    return r;
+}
+
+std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString& tipop, double qtde,
+                                           double qtumGravado, const QString& codigo, const QString& un)
+{
+    if (!movest.startsWith(u'1'))
+        return std::nullopt;
+    const double fator = qtumGravado != 0 ? qtumGravado : FatorUnidade(codigo, un);
+    if (const auto v = VariacaoEstoque(tipop, qtde * fator))
+        return -*v;
+    return std::nullopt;
+}
+
+ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double nrItem)
+{
+    const auto cadastro = CadastroProdutos::Atual();
+    TransacaoItem t(cadastro);
+    db::Database& d = t.dados();
+    ItemExcluido r;
+
+    db::Recordset rs = d.OpenRecordset(
+        QStringLiteral("select rowid as linha, cdbarra, movest, tipop, qtde, qtum, un from nf_corpo "
+                       "where serie = ? and nfnr = ? and tipoprod = 'P' and NrItemNF = ? limit 1"),
+        {serie, nfnr, nrItem});
+    if (rs.Eof())
+        return r;
+    const QString codigo = rs["cdbarra"].toString();
+    const qint64 linha = rs["linha"].toLongLong();
+    const auto devolve = DevolucaoEstoqueItem(rs["movest"].toString(), rs["tipop"].toString(),
+                                              rs["qtde"].toDouble(), rs["qtum"].toDouble(), codigo,
+                                              rs["un"].toString());
+    rs.Close();
+
+    if (devolve)
+        r.produtoAchado = cadastro.Movimenta(codigo, *devolve);
+    d.Execute(QStringLiteral("delete from nf_importacao where serie = ? and nfnr = ? and cdpro = ? and "
+                             "idpro = ?"),
+              {serie, nfnr, codigo, nrItem});
+    d.Execute(QStringLiteral("delete from nf_corpo where rowid = ?"), {linha});
+    t.Commit();
+    r.excluido = true;
+    return r;
+}
+
+}  // namespace saida

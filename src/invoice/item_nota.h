@@ -1,0 +1,68 @@
+// Saving and deleting a product item of an invoice with its stock movement, free of widgets.
+// Several workstations add items to the shared dados.mdb at once, also to the same invoice:
+// the item number is taken inside the write transaction (a unique index backs it), and the
+// row, the GTIN write-back and the stock movement are one unit of work. With the external
+// product base (another file) both files are in transactions and committed together.
+#pragma once
+
+#include "invoice/estoque_item.h"
+#include "platform/db.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace saida {
+
+struct ItemNovo {
+    QString serie, nfnr;
+    // Fills the new nf_corpo row (every column but NrItemNF, serie, nfnr and tipoprod).
+    std::function<void(db::Recordset&)> preenche;
+    QString codigo;                 // product key in the register
+    std::optional<QString> gtin;    // written back to the own register once the row is in
+    std::optional<double> variacao; // stock movement in stock units (nullopt: none)
+    // Runs inside the same transaction once the item number is known (the item's import
+    // declaration), so that a failed save leaves nothing behind.
+    std::function<void(db::Database&, double nrItem)> junto;
+};
+
+struct ItemGravado {
+    double nrItem = 0;
+    bool produtoAchado = true;  // false: the stock could not be moved (no such product)
+};
+
+// Throws db::DbError when nothing was saved, with the database's reason.
+ItemGravado GravaItemProduto(const ItemNovo& item);
+
+// The stock movement that gives back exactly what saving the item took: the stored unit
+// factor (qtum, or the product's current one for rows saved before it was kept) and the
+// operation's direction. nullopt when the save moved no stock.
+std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString& tipop, double qtde,
+                                           double qtumGravado, const QString& codigo, const QString& un);
+
+struct ItemExcluido {
+    bool excluido = false;      // false: the row was no longer there (another workstation)
+    bool produtoAchado = true;
+};
+
+// Deletes the product item nrItem of the invoice (and its import declaration) and gives its
+// stock back, reading the row again inside the transaction.
+ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double nrItem);
+
+// The transactions of an item's work: dados.mdb, and the external product base when the
+// register lives there. Commit() commits dados.mdb first, then the external base; a failure
+// of the latter is reported as a db::DbError that says the stock was not moved.
+class TransacaoItem {
+public:
+    explicit TransacaoItem(const CadastroProdutos& cadastro);
+    db::Database& dados() { return *dados_; }
+    const db::DatabasePtr& banco() const { return dados_; }
+    void Commit();
+
+private:
+    db::DatabasePtr dados_;
+    std::optional<db::Transaction> tDados_;
+    std::optional<db::Transaction> tExterno_;
+};
+
+}  // namespace saida
