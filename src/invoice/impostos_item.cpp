@@ -16,6 +16,12 @@ bool SemIcmsProprio(const QString& situacao)
     return codigos.contains(situacao.trimmed());
 }
 
+bool ComIcmsSt(const QString& situacao)
+{
+    static const QStringList codigos = {"10", "30", "70", "90", "201", "202", "203", "900"};
+    return codigos.contains(situacao.trimmed());
+}
+
 bool PisCofinsComValor(const QString& cst)
 {
     const int codigo = static_cast<int>(vb::Val(vb::Trim(cst)));
@@ -51,7 +57,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     if (flagIpi.isDigit() && flagIpi != u'0')
         t.vripi = Centavos(V * (e.aliqIpi / 100));
 
-    if (flagSt == u'1' && e.iva > 0) {
+    if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0")
                              ? ValorMoeda(V + t.vripi)
                              : ValorMoeda((V - V * e.reducao / 100) + t.vripi);

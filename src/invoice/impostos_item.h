@@ -29,7 +29,8 @@
 //       rate F, FCP value = F x B / 100 in cents.
 //     Otherwise everything 0, and O = 0.
 //   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
-//   - ST, when the second flag is "1" and M > 0: S = V + IPI (reduction flag "0") or
+//   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
+//     (ComIcmsSt): S = V + IPI (reduction flag "0") or
 //     V - V x R / 100 + IPI (any other reduction flag), as a currency value;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A / 100 - O in cents. Otherwise both 0.
@@ -77,6 +78,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
 // ICMS codes whose group in the NF-e carries no ICMS of the item's own operation: the CSTs
 // 30, 40, 41, 50, 60 and 61 and the Simples Nacional codes but 900.
 bool SemIcmsProprio(const QString& situacao);
+
+// ICMS codes whose group in the NF-e carries ICMS-ST: the CSTs 10, 30, 70 and 90 and the
+// CSOSNs 201, 202, 203 and 900.
+bool ComIcmsSt(const QString& situacao);
 
 // PIS or COFINS situation codes whose group in the NF-e carries an amount (taxed by rate or
 // quantity, 1 to 3, and the other operations, 49 to 99); the rest (4 to 9: not taxed) carry
