@@ -12,9 +12,6 @@ namespace standin {
 
 namespace {
 
-const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
-const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 QString pastaDe(const QString& linha)
 {
     const QString v = linha.trimmed();

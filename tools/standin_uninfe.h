@@ -29,6 +29,10 @@ class QDateTime;
 
 namespace standin {
 
+// Namespace and XML declaration of the answers the stand-in writes.
+inline const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
+inline const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
 // The monitor's five folders, each ending in '/'.
 struct PastasUniNfe {
     QString envio, retorno, autorizados, validar, enviados;

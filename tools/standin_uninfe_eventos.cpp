@@ -9,9 +9,6 @@ namespace standin {
 
 namespace {
 
-const QByteArray kNs = "http://www.portalfiscal.inf.br/nfe";
-const QByteArray kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 QByteArray agora() { return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00"; }
 
 QString motivo(const RespostaEvento& r, const QString& padrao)

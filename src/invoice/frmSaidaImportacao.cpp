@@ -15,17 +15,9 @@
 
 namespace {
 
-QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo = 0)
-{
-    auto* c = new QLineEdit(pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    if (maximo > 0)
-        c->setMaxLength(maximo);
-    return c;
-}
+using campos::Caixa;
 
 bool Vazio(QLineEdit* c) { return vb::Trim(c->text()).isEmpty(); }
-bool Numero(const QString& t) { return vb::IsNumeric(t); }
 
 }  // namespace
 
@@ -128,9 +120,9 @@ void frmSaidaImportacao::Command1_Click()
     const bool incompleto =
         Vazio(txtNVE) || Vazio(txtnDI) || Vazio(txtLocDesemb) || Vazio(txtufDesemb) ||
         Vazio(txtCnpjIMP) || Vazio(txtUFImp) || Vazio(txtCdEXP) || Vazio(txtCdEstr) ||
-        !vb::IsDate(txtdtDI->text()) || !vb::IsDate(txtdtDesemb->text()) || !Numero(via) ||
-        !Numero(txtVrAfrmm->text()) || !Numero(forma) || !Numero(txtBCImp->text()) ||
-        !Numero(txtVRAD->text()) || !Numero(txtVrImp->text()) || !Numero(txtVrIOF->text());
+        !vb::IsDate(txtdtDI->text()) || !vb::IsDate(txtdtDesemb->text()) || !vb::IsNumeric(via) ||
+        !vb::IsNumeric(txtVrAfrmm->text()) || !vb::IsNumeric(forma) || !vb::IsNumeric(txtBCImp->text()) ||
+        !vb::IsNumeric(txtVRAD->text()) || !vb::IsNumeric(txtVrImp->text()) || !vb::IsNumeric(txtVrIOF->text());
     if (incompleto) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!"), dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));

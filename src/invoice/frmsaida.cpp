@@ -6,6 +6,7 @@
 
 #include "invoice/numeracao_nota.h"
 #include "invoice/saida_quadro.h"
+#include "invoice/totais_nota.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -33,10 +34,11 @@
 
 namespace {
 
-const QString kAtencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
+
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+using totais::Moeda;
 
 bool Numerico(const QString& s) { return !vb::Trim(s).isEmpty() && vb::IsNumeric(vb::Trim(s)); }
 
@@ -219,7 +221,7 @@ void frmsaida::Form_Activate()
         const QString comunic = PastaComunic();
         if (fs::FolderExists(comunic)) {
             if (fs::FileExists(comunic + QStringLiteral("nfe_p.txt"))) {
-                dlg::MsgBox(QStringLiteral("Erro! Processo em execução por outro usuário!"), dlg::vbCritical, kAtencao);
+                dlg::MsgBox(QStringLiteral("Erro! Processo em execução por outro usuário!"), dlg::vbCritical, kATENCAO);
                 Unload();
                 return;
             }
@@ -293,7 +295,7 @@ void frmsaida::Form_KeyDown(QKeyEvent* e)
     case Qt::Key_F4:
         e->accept();
         if (!NotaIniciada()) {
-            dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kAtencao);
+            dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
             break;
         }
         if (janelas::Abre(QStringLiteral("frmNfeImpEspelho"))) {
@@ -551,7 +553,7 @@ void frmsaida::txtnfnr_Change()
 void frmsaida::txtdts_LostFocus()
 {
     if (txtdts->date() < txtdte->date()) {
-        dlg::MsgBox(QStringLiteral("Data de SAÍDA não pode ser menor que a data de emissão!"), dlg::vbCritical, kAtencao);
+        dlg::MsgBox(QStringLiteral("Data de SAÍDA não pode ser menor que a data de emissão!"), dlg::vbCritical, kATENCAO);
         txtdts->setFocus();
     }
 }
@@ -684,7 +686,7 @@ void frmsaida::GravaTransporte(db::Recordset& rs)
 void frmsaida::Command2_Click()
 {
     if (!NotaIniciada()) {
-        dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     // A key that does not carry this header's date, series and number would be refused by
@@ -709,7 +711,7 @@ void frmsaida::Command2_Click()
         const int r = dlg::MsgBox(QStringLiteral("Destinatário no exterior!") + kCrLf +
                                       QStringLiteral("Trata-se de uma Nota Fiscal de IMPORTAÇÃO?") + kCrLf +
                                       QStringLiteral("(Não = Exportação)"),
-                                  dlg::vbYesNo + dlg::vbQuestion, kAtencao);
+                                  dlg::vbYesNo + dlg::vbQuestion, kATENCAO);
         Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
     }
 
@@ -726,7 +728,7 @@ void frmsaida::Command2_Click()
         rs.Update();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
-                    dlg::vbCritical, kAtencao);
+                    dlg::vbCritical, kATENCAO);
         return;
     }
     Data6.Refresh();
@@ -780,11 +782,11 @@ void frmsaida::Command5_Click()
     };
     double pb = 0, pl = 0;
     if (!pesoOk(txtpb, pb) || !pesoOk(txtpl, pl) || pb < pl) {
-        dlg::MsgBox(QStringLiteral("Peso Bruto e/ou liquido incorreto!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Peso Bruto e/ou liquido incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     if (!NotaIniciada() || txtfrete->currentIndex() < 0) {
-        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
@@ -820,7 +822,7 @@ void frmsaida::Command5_Click()
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
         if (rs.Eof()) {
-            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
             return;
         }
         rs.Edit();
@@ -832,7 +834,7 @@ void frmsaida::Command5_Click()
         rs.Update();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
-                    dlg::vbCritical, kAtencao);
+                    dlg::vbCritical, kATENCAO);
         return;
     }
     Data6.Refresh();
@@ -854,7 +856,7 @@ void frmsaida::Command6_Click()
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
         if (rs.Eof()) {
-            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+            dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
             return;
         }
         rs.Edit();
@@ -882,7 +884,7 @@ void frmsaida::Command6_Click()
         }
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
-                    dlg::vbCritical, kAtencao);
+                    dlg::vbCritical, kATENCAO);
         return;
     }
     Data6.Refresh();
@@ -903,11 +905,11 @@ void frmsaida::Command7_Click()
     const QString t = vb::Trim(txtVrMP->text());
     const double valor = saida::ValorTexto(t);
     if (!vb::IsNumeric(t) || valor <= 0) {
-        dlg::MsgBox(QStringLiteral("Valor do meio de pagamento incorreto!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Valor do meio de pagamento incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     if (!NotaIniciada() || cboMeioPagto->currentIndex() < 0) {
-        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     const QString entrada = cboMeioPagto->currentText();
@@ -923,7 +925,7 @@ void frmsaida::Command7_Click()
         rs.Update();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR O MEIO DE PAGAMENTO!") + kCrLf + QString::fromUtf8(e.what()),
-                    dlg::vbCritical, kAtencao);
+                    dlg::vbCritical, kATENCAO);
         return;
     }
     SomaMeiosPagto();
@@ -972,7 +974,7 @@ void frmsaida::PreencheFp()
 void frmsaida::GeraParcelas()
 {
     if (txtfp->currentIndex() < 0 || txtfp->currentText().isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Escolha uma forma de pagamento!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Escolha uma forma de pagamento!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     if (!NotaIniciada())
@@ -981,7 +983,7 @@ void frmsaida::GeraParcelas()
     const QString serie = vb::Trim(txtSerie->text());
     const saida::Parcelamento p = saida::MontaParcelas(txtfp->currentText(), numero, txtdte->date(), ValorFaturar);
     if (!p.ok) {
-        dlg::MsgBox(QStringLiteral("Forma de pagamento incorreta! Verifique os prazos cadastrados."), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Forma de pagamento incorreta! Verifique os prazos cadastrados."), dlg::vbExclamation, kATENCAO);
         return;
     }
     try {
@@ -1004,7 +1006,7 @@ void frmsaida::GeraParcelas()
         t.Commit();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR AS PARCELAS!") + kCrLf + QString::fromUtf8(e.what()),
-                    dlg::vbCritical, kAtencao);
+                    dlg::vbCritical, kATENCAO);
         return;
     }
     Data9.Define(QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv"), {numero, serie});
@@ -1028,12 +1030,12 @@ void frmsaida::ValidaEmissao()
     else if (vazio(txtplacareb) && !vazio(txtufreb))
         erro = "Placa do reboque incorreta!";
     if (erro) {
-        dlg::MsgBox(QString::fromUtf8(erro), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QString::fromUtf8(erro), dlg::vbExclamation, kATENCAO);
         return;
     }
     const QString chave = vb::Trim(txtchave->text());
     if (chave.size() != 44 || !vb::IsNumeric(chave)) {
-        dlg::MsgBox(QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."), dlg::vbExclamation, kATENCAO);
         return;
     }
 
@@ -1107,7 +1109,7 @@ void frmsaida::Command11_Click()
 {
     // The series routine decides what a series is ("1   NORMAL" is series 1).
     if (!saida::SerieDaLinha(Combo1->currentText())) {
-        dlg::MsgBox(QStringLiteral("Selecione a serie a NF!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Selecione a serie a NF!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     for (QLineEdit* c : {txtSerie, txtnfnr, txtchave, txtNatOp, txtMsgPed})
@@ -1141,7 +1143,7 @@ void frmsaida::Command13_Click()
         Data13.Refresh();
         return;
     }
-    dlg::MsgBox(QStringLiteral("Opção Inválida!"), dlg::vbExclamation + dlg::vbOKOnly, kAtencao);
+    dlg::MsgBox(QStringLiteral("Opção Inválida!"), dlg::vbExclamation + dlg::vbOKOnly, kATENCAO);
 }
 
 void frmsaida::DBGrid4_DblClick()
@@ -1150,7 +1152,7 @@ void frmsaida::DBGrid4_DblClick()
     if (linha < 0 || !Data13.Aberto())
         return;
     if (dlg::MsgBox(QStringLiteral("Cancela o item selecionado?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
-                    kAtencao) != dlg::vbYes)
+                    kATENCAO) != dlg::vbYes)
         return;
     try {
         db::Recordset& rs = Data13.Recordset();
@@ -1167,12 +1169,12 @@ void frmsaida::DBGrid4_DblClick()
 void frmsaida::Command15_Click()
 {
     if (!Command15->isVisibleTo(this) || SSTab1->currentIndex() != 0) {
-        dlg::MsgBox(QStringLiteral("F8 não pode ser acionado aqui!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("F8 não pode ser acionado aqui!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     const auto l = settings::FirstLine(Var.PastaDados, QStringLiteral("imped.ini"));
     if (!l) {
-        dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     static const char* const layouts[] = {nullptr, "frmimportapedido", "frmfaturapedido3", "frmfaturapedido",
@@ -1180,7 +1182,7 @@ void frmsaida::Command15_Click()
     const QString c = l->left(1);
     const int n = c.size() == 1 && c[0] >= QLatin1Char('1') && c[0] <= QLatin1Char('6') ? c[0].unicode() - '0' : 0;
     if (n == 0) {
-        dlg::MsgBox(QStringLiteral("NÃO EXISTE LAYOUT DEFINIDO PARA ESSE CNPJ!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("NÃO EXISTE LAYOUT DEFINIDO PARA ESSE CNPJ!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     if (!janelas::Abre(QString::fromLatin1(layouts[n])))
@@ -1264,7 +1266,7 @@ void frmsaida::ImportaCupom()
 {
     const QString ini = settings::PathIn(Var.PastaPrograma, QStringLiteral("pathcupom.ini"));
     if (!fs::FileExists(ini)) {
-        dlg::MsgBox(QStringLiteral("-- ERRO -- ARQUIVO PathCupom.ini NÃO ENCONTRADO!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("-- ERRO -- ARQUIVO PathCupom.ini NÃO ENCONTRADO!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     const QString caminho = fs::FromWindowsPath(vb::Trim(text::LastLine(ini).value_or(QString())));
@@ -1274,7 +1276,7 @@ void frmsaida::ImportaCupom()
     } catch (const db::DbError&) {
     }
     if (!cupom) {
-        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kATENCAO);
         return;
     }
     Var.RetornoBusca = QString();
@@ -1301,7 +1303,7 @@ void frmsaida::ImportaCupom()
             itens << Item{rs["cdpro"].toString(), rs["cfop"].toString(), rs["qtde"].value(), rs["vrun"].value(), rs["vrd"].value()};
     } catch (const db::DbError&) {
         Frame3->setVisible(false);
-        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("-- ERRO -- FALHA AO CONECTA NA BASE DO CUPOM!") + kCrLf + caminho, dlg::vbExclamation, kATENCAO);
         return;
     }
     const bool mesmaUf = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
@@ -1332,7 +1334,7 @@ void frmsaida::ImportaCupom()
         Command1_Click();
         if (ItemGravado == QStringLiteral("N")) {
             Frame3->setVisible(false);
-            dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!"), dlg::vbExclamation, kAtencao);
+            dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!"), dlg::vbExclamation, kATENCAO);
             ItemGravado.clear();
             DescontoCupom.clear();
             return;

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString Atencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
 
 // A column as the text boxes show it: texts as they are, numbers with the decimal comma; a
 // column without a value gives an empty text, so that nothing of the previous product stays
@@ -153,11 +153,11 @@ void frmsaida::txtCdPro_Change()
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +
                         QString::number(NumeroErro(e)) + u' ' + e.message(),
-                    dlg::vbCritical, Atencao);
+                    dlg::vbCritical, kATENCAO);
     } catch (const vb::Error& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +
                         QString::number(e.number()) + u' ' + e.description(),
-                    dlg::vbCritical, Atencao);
+                    dlg::vbCritical, kATENCAO);
     }
 }
 
@@ -321,7 +321,7 @@ void frmsaida::txtncm_Change()
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao consultar o NCM: ") + e.message(), dlg::vbCritical,
-                    Atencao);
+                    kATENCAO);
     }
 }
 
@@ -361,7 +361,7 @@ void frmsaida::txtcfop_Change()
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao consultar o CFOP: ") + e.message(), dlg::vbCritical,
-                    Atencao);
+                    kATENCAO);
     }
 }
 
@@ -377,7 +377,7 @@ void frmsaida::txtcfopsrv_Change()
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao consultar o CFOP: ") + e.message(), dlg::vbCritical,
-                    Atencao);
+                    kATENCAO);
     }
 }
 
@@ -394,7 +394,7 @@ void AvisaCfopNaoCadastrado(const QString& cfop)
     } catch (const db::DbError&) {
     }
     if (!cadastrado)
-        dlg::MsgBox(QStringLiteral("CFOP não cadastrado!"), dlg::vbExclamation, Atencao);
+        dlg::MsgBox(QStringLiteral("CFOP não cadastrado!"), dlg::vbExclamation, kATENCAO);
 }
 
 }  // namespace
@@ -457,7 +457,7 @@ void frmsaida::txtCdPro_LostFocus()
             }
         } catch (const db::DbError& e) {
             dlg::MsgBox(QStringLiteral("Erro ao consultar o produto: ") + e.message(), dlg::vbCritical,
-                        Atencao);
+                        kATENCAO);
         }
     }
 

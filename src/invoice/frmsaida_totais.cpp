@@ -23,16 +23,15 @@ namespace {
 
 using dlg::MsgBox;
 
-const QString kAtencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
 
-bool Numerico(const QString& t) { return vb::IsNumeric(t); }
-double Numero(const QString& t) { return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0; }
-QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+double ValorOuZero(const QString& t) { return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0; }
+using totais::Moeda;
 
 // The box rewritten in the workstation's currency format; a text that is no number stays.
 void FormataMoeda(QLineEdit* caixa)
 {
-    if (Numerico(caixa->text()))
+    if (vb::IsNumeric(caixa->text()))
         caixa->setText(Moeda(vb::CDbl(caixa->text())));
 }
 
@@ -148,11 +147,11 @@ void frmsaida::txtdssrv_Click()
 void frmsaida::Command4_Click()
 {
     const QString codigo = vb::Mid(TextoServico(txtdssrv), 42, 50);
-    if (txtcfopsrv->text().isEmpty() || !Numerico(txtvrusrv->text()) ||
-        !Numerico(txtqtdesrv->text()) || !Numerico(txtiss->text()) || !Numerico(txtibt->text()) ||
-        !Numerico(txtvdesc->text()) || !Numerico(codigo) || !Numerico(CfopEstado) ||
-        !Numerico(CfopVenda)) {
-        MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+    if (txtcfopsrv->text().isEmpty() || !vb::IsNumeric(txtvrusrv->text()) ||
+        !vb::IsNumeric(txtqtdesrv->text()) || !vb::IsNumeric(txtiss->text()) || !vb::IsNumeric(txtibt->text()) ||
+        !vb::IsNumeric(txtvdesc->text()) || !vb::IsNumeric(codigo) || !vb::IsNumeric(CfopEstado) ||
+        !vb::IsNumeric(CfopVenda)) {
+        MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     Data7.Refresh();
@@ -162,7 +161,7 @@ void frmsaida::Command4_Click()
     const bool cfopOk = (CfopEstado == QStringLiteral("0") && ufCli == ufEmite) ||
                         (CfopEstado == QStringLiteral("1") && ufCli != ufEmite);
     if (!cfopOk) {
-        MsgBox(QStringLiteral("ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!"), dlg::vbCritical, kAtencao);
+        MsgBox(QStringLiteral("ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!"), dlg::vbCritical, kATENCAO);
         return;
     }
 
@@ -174,10 +173,10 @@ void frmsaida::Command4_Click()
         int servicos = 0;
         if (Data8.Refresh())
             servicos = Data8.Recordset().RecordCount();
-        if (Numerico(limite) &&
-            Numero(txtlitemprod->text()) + servicos + 1 > vb::CDbl(limite)) {
+        if (vb::IsNumeric(limite) &&
+            ValorOuZero(txtlitemprod->text()) + servicos + 1 > vb::CDbl(limite)) {
             MsgBox(QStringLiteral("Quantidade de itens permitido na nf atingido!"),
-                   dlg::vbCritical, kAtencao);
+                   dlg::vbCritical, kATENCAO);
             return;
         }
     }
@@ -226,15 +225,15 @@ void frmsaida::Command4_Click()
         rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
         rs["iss"] = vb::CDbl(txtiss->text());
         rs["vriss"] = calcIss ? saida::Centavos(vb::CDbl(txtiss->text()) / 100 * vrt) : 0.0;
-        rs["pis"] = saida::Centavos(Numero(Text2->text()) / 100 * vrt);
-        rs["cofins"] = saida::Centavos(Numero(Text3->text()) / 100 * vrt);
+        rs["pis"] = saida::Centavos(ValorOuZero(Text2->text()) / 100 * vrt);
+        rs["cofins"] = saida::Centavos(ValorOuZero(Text3->text()) / 100 * vrt);
         rs["movest"] = 0;
         rs["tipop"] = CfopTipo;
         rs["vda"] = CfopVenda;
         rs["retrem"] = CfopRetrem;
         rs["rement"] = CfopRement;
-        rs["PPIS"] = Numero(Text2->text());
-        rs["PCOFINS"] = Numero(Text3->text());
+        rs["PPIS"] = ValorOuZero(Text2->text());
+        rs["PCOFINS"] = ValorOuZero(Text3->text());
         rs["qtde"] = qtde;
         rs["vru"] = vru;
         rs["vrt"] = vrt;
@@ -245,7 +244,7 @@ void frmsaida::Command4_Click()
         rs.Update();
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao gravar o serviço: ") + e.message(), dlg::vbCritical,
-               kAtencao);
+               kATENCAO);
         return;
     }
 
@@ -285,7 +284,7 @@ QString ValorDoItem(const QString& unitario, const QString& quantidade)
 void frmsaida::txtQtde_LostFocus()
 {
     SetWindowColour(txtQtde);
-    if (Numerico(txtvru->text()) && Numerico(txtQtde->text()))
+    if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text()))
         txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
 }
 
@@ -297,15 +296,15 @@ void frmsaida::txtvru_GotFocus()
 
 void frmsaida::txtvru_LostFocus()
 {
-    if (Numerico(txtvru->text()))
+    if (vb::IsNumeric(txtvru->text()))
         txtvru->setText(vb::Format(QVariant(vb::CDbl(txtvru->text())),
                                    QStringLiteral("#######0.00####")));
-    if (Numerico(txtvru->text()) && Numerico(txtQtde->text())) {
+    if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text())) {
         txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
     } else {
         txtvrt->clear();
         MsgBox(QStringLiteral("Qtde ou Valor Unitário do Produto incorreto!"), dlg::vbExclamation,
-               kAtencao);
+               kATENCAO);
     }
     SetWindowColour(txtvru);
 }
@@ -313,16 +312,16 @@ void frmsaida::txtvru_LostFocus()
 void frmsaida::txtvrusrv_LostFocus()
 {
     FormataMoeda(txtvrusrv);
-    if (!Numerico(txtvrusrv->text()))
-        MsgBox(QStringLiteral("Valor unitário do serviço incorreto!"), dlg::vbExclamation, kAtencao);
+    if (!vb::IsNumeric(txtvrusrv->text()))
+        MsgBox(QStringLiteral("Valor unitário do serviço incorreto!"), dlg::vbExclamation, kATENCAO);
     SetWindowColour(txtvrusrv);
 }
 
 void frmsaida::txtvrseg_LostFocus()
 {
     FormataMoeda(txtvrseg);
-    if (!Numerico(txtvrseg->text())) {
-        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kAtencao);
+    if (!vb::IsNumeric(txtvrseg->text())) {
+        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     CalculaTotais();
@@ -331,8 +330,8 @@ void frmsaida::txtvrseg_LostFocus()
 void frmsaida::txtvrdesc_LostFocus()
 {
     FormataMoeda(txtvrdesc);
-    if (!Numerico(txtvrdesc->text())) {
-        MsgBox(QStringLiteral("Valor do desconto incorreto!"), dlg::vbExclamation, kAtencao);
+    if (!vb::IsNumeric(txtvrdesc->text())) {
+        MsgBox(QStringLiteral("Valor do desconto incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     CalculaTotais();
@@ -341,7 +340,7 @@ void frmsaida::txtvrdesc_LostFocus()
 void frmsaida::txtvdesc_LostFocus()
 {
     FormataMoeda(txtvdesc);
-    if (!Numerico(txtvdesc->text()))
+    if (!vb::IsNumeric(txtvdesc->text()))
         MsgBox(QStringLiteral("Valor do desconto no serviço incorreto!"), dlg::vbExclamation,
                QStringLiteral("Atenção"));
 }
@@ -400,8 +399,8 @@ const QString kSemBase =
 void frmsaida::txtvrfrete_LostFocus()
 {
     FormataMoeda(txtvrfrete);
-    if (!Numerico(txtvrfrete->text())) {
-        MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kAtencao);
+    if (!vb::IsNumeric(txtvrfrete->text())) {
+        MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kATENCAO);
         SetWindowColour(txtvrfrete);
         return;
     }
@@ -427,14 +426,14 @@ void frmsaida::txtvrfrete_LostFocus()
         return;
     }
     try {
-        if (Numero(txtvrtlprodf->text()) == 0 ||
+        if (ValorOuZero(txtvrtlprodf->text()) == 0 ||
             !Espalha(Data7.Recordset(), "VRFRETE", vb::CDbl(txtvrfrete->text()), destacar)) {
-            MsgBox(kSemBase, dlg::vbExclamation, kAtencao);
+            MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
             return;
         }
     } catch (const db::DbError& e) {
-        MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kAtencao);
+        MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kATENCAO);
     }
     CalculaTotais();
     SetWindowColour(txtvrfrete);
@@ -443,8 +442,8 @@ void frmsaida::txtvrfrete_LostFocus()
 void frmsaida::txtoutrasdesp_LostFocus()
 {
     FormataMoeda(txtoutrasdesp);
-    if (!Numerico(txtoutrasdesp->text())) {
-        MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kAtencao);
+    if (!vb::IsNumeric(txtoutrasdesp->text())) {
+        MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     const bool destacar =
@@ -452,14 +451,14 @@ void frmsaida::txtoutrasdesp_LostFocus()
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
-        if (Numero(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
+        if (ValorOuZero(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
             !Espalha(Data7.Recordset(), "VROUT", vb::CDbl(txtoutrasdesp->text()), destacar)) {
-            MsgBox(kSemBase, dlg::vbExclamation, kAtencao);
+            MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear as despesas: ") + e.message(), dlg::vbCritical,
-               kAtencao);
+               kATENCAO);
     }
     CalculaTotais();
 }
@@ -473,9 +472,9 @@ void frmsaida::Command18_Click()
                QStringLiteral("Atenção"));
         return;
     }
-    if (Numero(txtvrtlprod->text()) <= 0) {
+    if (ValorOuZero(txtvrtlprod->text()) <= 0) {
         MsgBox(QStringLiteral("NF não possui produtos! Portanto não e possivel efetuar o desconto!"),
-               dlg::vbExclamation, kAtencao);
+               dlg::vbExclamation, kATENCAO);
         SSTab1->setCurrentIndex(3);
         return;
     }
@@ -490,23 +489,23 @@ void frmsaida::Command18_Click()
             QStringLiteral("*** ATENÇÃO ***\rDesconto em percentual sobre o valor total dos "
                            "produtos.\rInforme o percentual de desconto:"),
             QStringLiteral("Desconto em percentual sobre o valor total dos produto"));
-        if (!Numerico(r)) {
-            MsgBox(QStringLiteral("Percentual informado incorreto!"), dlg::vbCritical, kAtencao);
+        if (!vb::IsNumeric(r)) {
+            MsgBox(QStringLiteral("Percentual informado incorreto!"), dlg::vbCritical, kATENCAO);
             return;
         }
         figura = vb::CDbl(r);
         if (figura > 10 &&
             MsgBox(QStringLiteral("ATENÇÃO --- PERCENTUAL DE DESCONTO ACIMA DE 10 (DEZ) PORCENTO!"
                                   "\r\nDeseja continuar mesmo assim?"),
-                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
+                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
             return;
     } else {
         const QString r = dlg::InputBox(
             QStringLiteral("*** ATENÇÃO ***\rDesconto em dinheiro sobre o valor total dos "
                            "produtos.\rInforme o valor do desconto:"),
             QStringLiteral("Desconto em dinheiro sobre o valor total dos produto"));
-        if (!Numerico(r)) {
-            MsgBox(QStringLiteral("Valor informado incorreto!"), dlg::vbCritical, kAtencao);
+        if (!vb::IsNumeric(r)) {
+            MsgBox(QStringLiteral("Valor informado incorreto!"), dlg::vbCritical, kATENCAO);
             return;
         }
         figura = vb::CDbl(r);
@@ -531,7 +530,7 @@ void frmsaida::Command18_Click()
     if (base == 0) {
         MsgBox(QStringLiteral("NF não possui itens de venda! Portanto não e possivel efetuar o "
                               "desconto!"),
-               dlg::vbExclamation, kAtencao);
+               dlg::vbExclamation, kATENCAO);
         return;
     }
     // The discount in cents, shared so that the items' discounts add up to it.
@@ -556,7 +555,7 @@ void frmsaida::Command18_Click()
         tr.Commit();
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao gravar o desconto: ") + e.message(), dlg::vbCritical,
-               kAtencao);
+               kATENCAO);
     }
     CalculaTotais();
     SSTab1->setCurrentIndex(3);
@@ -596,7 +595,7 @@ bool frmsaida::CalculaTotais()
     if (!r.completo) {
         frmmsg m(this);
         m.Load();
-        m.Label1->setText(kAtencao);
+        m.Label1->setText(kATENCAO);
         m.Label2->setText(QStringLiteral("ERRO NO Cód. CEAN DO PRODUTO ABAIXO:\r\n") +
                           r.dsproGtinInvalido);
         dlg::ShowModal(&m);
@@ -641,10 +640,10 @@ void frmsaida::RecalculaTotais()
     const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, totais::LeProduto);
     const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
     totais::EntradasRecalculo e;
-    e.outrasDesp = Numero(txtoutrasdesp->text());
-    e.desconto = Numero(txtvrdesc->text());
-    e.frete = Numero(txtvrf->text());
-    e.seguro = Numero(txtvrseg->text());
+    e.outrasDesp = ValorOuZero(txtoutrasdesp->text());
+    e.desconto = ValorOuZero(txtvrdesc->text());
+    e.frete = ValorOuZero(txtvrf->text());
+    e.seguro = ValorOuZero(txtvrseg->text());
     e.limite = txtlimite->text();
     e.msg2 = txtmsg2->toPlainText();
     e.aliqCreditoSN = AliqCreditoSN;

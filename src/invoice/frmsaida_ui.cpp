@@ -18,12 +18,7 @@
 
 namespace {
 
-QLineEdit* Caixa(QWidget* pai, const char* nome)
-{
-    auto* c = new QLineEdit(pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    return c;
-}
+using campos::Caixa;
 
 QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens = {}, bool editavel = false)
 {
@@ -34,13 +29,7 @@ QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens = {}, 
     return c;
 }
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
-{
-    auto* b = new QPushButton(titulo, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
+using campos::Botao;
 
 QDateEdit* Data(QWidget* pai, const char* nome)
 {

@@ -16,13 +16,7 @@
 
 namespace {
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
-{
-    auto* b = new QPushButton(titulo, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
+using campos::Botao;
 
 }  // namespace
 

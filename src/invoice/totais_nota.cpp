@@ -9,9 +9,10 @@
 
 namespace totais {
 
+QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
+
 namespace {
 
-QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
 // An item's amount as the NF-e writes it: each item's value in cents enters the sums, so a
 // total is the sum of the item values the request carries.
 double C(double v) { return vb::RoundHalfUp(v, 2); }

@@ -11,6 +11,9 @@
 
 namespace totais {
 
+// A value in the workstation's currency format.
+QString Moeda(double v);
+
 // A product row of nf_corpo as the totals read it (Null amounts read as 0).
 struct LinhaProduto {
     QString cdgtin;

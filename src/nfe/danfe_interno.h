@@ -1,6 +1,8 @@
 // What the DANFE actions share inside this folder.
 #pragma once
 
+#include "platform/dialogs.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,7 +10,7 @@ class frmnfe;
 
 namespace danfe::interno {
 
-inline const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 inline const QString kNaoInstalado = QStringLiteral("Erro! Componente Gerador do PDF não instalado! Contate o suporte!");
 
 // A file step (delete, move, copy, write) that another program may still hold: run again a

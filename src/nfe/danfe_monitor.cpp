@@ -20,14 +20,9 @@
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
-QPushButton* botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
+using campos::BotaoPadrao;
 
 // Twips of the window's design, at 15 to a pixel.
 int px(int twips) { return twips / 15; }
@@ -45,9 +40,9 @@ FerramentasMonitor::FerramentasMonitor(frmnfe& monitor) : QObject(&monitor), mon
     File2 = new ListaArquivos(frmlog);
     File2->setObjectName(QStringLiteral("File2"));
     File2->setPattern(QStringLiteral("*.*"));
-    cmdAbrirLog = botao(frmlog, "cmdAbrirLog", QStringLiteral("Abrir Arquivo Selecionado"));
-    cmdExcluirLog = botao(frmlog, "cmdExcluirLog", QStringLiteral("Excluir Arquivo Selecionado"));
-    cmdFecharLog = botao(frmlog, "cmdFecharLog", QStringLiteral("Fechar"));
+    cmdAbrirLog = BotaoPadrao(frmlog, "cmdAbrirLog", QStringLiteral("Abrir Arquivo Selecionado"));
+    cmdExcluirLog = BotaoPadrao(frmlog, "cmdExcluirLog", QStringLiteral("Excluir Arquivo Selecionado"));
+    cmdFecharLog = BotaoPadrao(frmlog, "cmdFecharLog", QStringLiteral("Fechar"));
     auto* vl = new QVBoxLayout(frmlog);
     vl->addWidget(File2, 1);
     auto* hl = new QHBoxLayout;
@@ -73,9 +68,9 @@ FerramentasMonitor::FerramentasMonitor(frmnfe& monitor) : QObject(&monitor), mon
     frmMail->adjustSize();
     frmMail->hide();
 
-    cmdLimpaCache = botao(&monitor, "cmdLimpaCache", QStringLiteral("LIMPAR CACHE"));
-    Command11 = botao(&monitor, "Command11", QStringLiteral("Exportar"));
-    Command10 = botao(&monitor, "Command10", QStringLiteral("SUPORTE REMOTO"));
+    cmdLimpaCache = BotaoPadrao(&monitor, "cmdLimpaCache", QStringLiteral("LIMPAR CACHE"));
+    Command11 = BotaoPadrao(&monitor, "Command11", QStringLiteral("Exportar"));
+    Command10 = BotaoPadrao(&monitor, "Command10", QStringLiteral("SUPORTE REMOTO"));
     if (auto* v = qobject_cast<QBoxLayout*>(monitor.layout())) {
         auto* linha = new QHBoxLayout;
         linha->addWidget(Command11);

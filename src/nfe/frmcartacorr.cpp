@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
 QString mesDe(const QVariant& data)
 {

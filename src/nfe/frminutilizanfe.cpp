@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 }
 
 frminutilizanfe::frminutilizanfe(QWidget* parent) : Form(parent)

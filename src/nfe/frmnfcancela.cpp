@@ -37,25 +37,11 @@ namespace canc = nfe::cancelamento;
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
-const QString kATENCAO = QStringLiteral("ATENÇÃO");
+using dlg::kAtencao;
+using dlg::kATENCAO;
 
-QLineEdit* campo(QWidget* pai, const char* nome, int limite = 0)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (limite > 0)
-        e->setMaxLength(limite);
-    return e;
-}
-
-QPushButton* botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
+using campos::Caixa;
+using campos::Botao;
 
 QString doisDigitos(int n)
 {
@@ -84,34 +70,34 @@ frmnfcancela::frmnfcancela(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("Nota Fiscal - Cancelamento | F5 Confirmar Evento de Cancelamento"));
     resize(900, 640);
 
-    txtSerie = campo(this, "txtSerie", 6);
-    txtnfnr = campo(this, "txtnfnr", 6);
-    txtMotivo = campo(this, "txtMotivo", 50);
-    txtnproc = campo(this, "txtnproc");
-    txthr = campo(this, "txthr", 2);
-    txthrm = campo(this, "txthrm", 2);
-    Command9 = botao(this, "Command9", QStringLiteral("SOLICITAR CANCELAMENTO"));
-    Command6 = botao(this, "Command6", QStringLiteral("CONFIRMAR CANCELAMENTO"));
-    Command2 = botao(this, "Command2", QStringLiteral("RECUPERAR PROTOCOLO DE CANCELAMENTO"));
-    Command1 = botao(this, "Command1", QStringLiteral("Enviar XML de Cancelamento Por Email"));
-    txtchave = campo(this, "txtchave");
+    txtSerie = Caixa(this, "txtSerie", 6);
+    txtnfnr = Caixa(this, "txtnfnr", 6);
+    txtMotivo = Caixa(this, "txtMotivo", 50);
+    txtnproc = Caixa(this, "txtnproc");
+    txthr = Caixa(this, "txthr", 2);
+    txthrm = Caixa(this, "txthrm", 2);
+    Command9 = Botao(this, "Command9", QStringLiteral("SOLICITAR CANCELAMENTO"));
+    Command6 = Botao(this, "Command6", QStringLiteral("CONFIRMAR CANCELAMENTO"));
+    Command2 = Botao(this, "Command2", QStringLiteral("RECUPERAR PROTOCOLO DE CANCELAMENTO"));
+    Command1 = Botao(this, "Command1", QStringLiteral("Enviar XML de Cancelamento Por Email"));
+    txtchave = Caixa(this, "txtchave");
     // The key is the invoice's: requests and answers are named after it.
     txtchave->setReadOnly(true);
     txtdte = new QDateEdit(this);
     txtdte->setObjectName(QStringLiteral("txtdte"));
     txtdte->setCalendarPopup(true);
     txtdte->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    txtCdCli = campo(this, "txtCdCli");
-    txtNmCli = campo(this, "txtNmCli");
-    txtcpfcli = campo(this, "txtcpfcli", 18);
-    txtrgcli = campo(this, "txtrgcli", 18);
-    txtfonecli = campo(this, "txtfonecli", 30);
-    txtruacli = campo(this, "txtruacli", 40);
-    txtnrcli = campo(this, "txtnrcli", 15);
-    txtbairrocli = campo(this, "txtbairrocli", 20);
-    txtcepcli = campo(this, "txtcepcli", 9);
-    txtcidadecli = campo(this, "txtcidadecli", 30);
-    txtufcli = campo(this, "txtufcli", 2);
+    txtCdCli = Caixa(this, "txtCdCli");
+    txtNmCli = Caixa(this, "txtNmCli");
+    txtcpfcli = Caixa(this, "txtcpfcli", 18);
+    txtrgcli = Caixa(this, "txtrgcli", 18);
+    txtfonecli = Caixa(this, "txtfonecli", 30);
+    txtruacli = Caixa(this, "txtruacli", 40);
+    txtnrcli = Caixa(this, "txtnrcli", 15);
+    txtbairrocli = Caixa(this, "txtbairrocli", 20);
+    txtcepcli = Caixa(this, "txtcepcli", 9);
+    txtcidadecli = Caixa(this, "txtcidadecli", 30);
+    txtufcli = Caixa(this, "txtufcli", 2);
 
     DBGrid1 = new produtos::GradeLista(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

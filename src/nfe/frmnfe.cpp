@@ -64,7 +64,7 @@ void AbreMonitorEmissao(const EntregaMonitor& e)
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
 bool timersRapidos()
 {
@@ -80,19 +80,8 @@ int intervaloPasso(bool umSegundo)
     return umSegundo ? 1000 : 200;
 }
 
-QLineEdit* campo(QWidget* pai, const char* nome)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
-QPushButton* botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
+using campos::Caixa;
+using campos::BotaoPadrao;
 
 QString numeroSimples(float n)
 {
@@ -106,13 +95,13 @@ frmnfe::frmnfe(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmnfe"));
     setWindowTitle(QStringLiteral("Modulo de NF-e | F10 Mostra Logs"));
 
-    txtchave = campo(this, "txtchave");
-    txtNF = campo(this, "txtNF");
-    txtSerie = campo(this, "txtSerie");
-    txtarqxml = campo(this, "txtarqxml");
-    txtarqtxt = campo(this, "txtarqtxt");
-    txtarqerr = campo(this, "txtarqerr");
-    txtpems = campo(this, "txtpems");
+    txtchave = Caixa(this, "txtchave");
+    txtNF = Caixa(this, "txtNF");
+    txtSerie = Caixa(this, "txtSerie");
+    txtarqxml = Caixa(this, "txtarqxml");
+    txtarqtxt = Caixa(this, "txtarqtxt");
+    txtarqerr = Caixa(this, "txtarqerr");
+    txtpems = Caixa(this, "txtpems");
     txtpems->setVisible(false);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
@@ -131,11 +120,11 @@ frmnfe::frmnfe(QWidget* parent) : Form(parent)
     passos_ = new QTimer(this);
     passos_->setSingleShot(true);
 
-    Command1 = botao(this, "Command1", QStringLiteral("TENTAR NOVAMENTE"));
-    Command6 = botao(this, "Command6", QStringLiteral("CONSULTAR NFe"));
-    Command3 = botao(this, "Command3", QStringLiteral("IMPRIMIR"));
-    Command2 = botao(this, "Command2", QStringLiteral("ENVIAR EMAIL"));
-    Command4 = botao(this, "Command4", QStringLiteral("SAIR"));
+    Command1 = BotaoPadrao(this, "Command1", QStringLiteral("TENTAR NOVAMENTE"));
+    Command6 = BotaoPadrao(this, "Command6", QStringLiteral("CONSULTAR NFe"));
+    Command3 = BotaoPadrao(this, "Command3", QStringLiteral("IMPRIMIR"));
+    Command2 = BotaoPadrao(this, "Command2", QStringLiteral("ENVIAR EMAIL"));
+    Command4 = BotaoPadrao(this, "Command4", QStringLiteral("SAIR"));
 
     auto* g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("Chave de Acesso"), this), 0, 0);

@@ -47,7 +47,7 @@ std::optional<QString> PastaXmlErro(const QString& arquivoConfig)
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
 }  // namespace
 

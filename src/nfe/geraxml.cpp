@@ -24,7 +24,7 @@ namespace detail {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");  // line break of the dialogs' texts
-const QString kAtencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
 
 QString Primeiro(const QString& texto) { return vb::Left(vb::Trim(texto), 1); }
 
@@ -349,10 +349,10 @@ ResultadoXml Gerador::Executa()
         r.erro = e.mensagem;
     } catch (const db::DbError& e) {
         r.erro = QStringLiteral("Erro ao ler a nota fiscal no banco de dados: ") + e.message();
-        dlg::MsgBox(r.erro, dlg::vbCritical, kAtencao);
+        dlg::MsgBox(r.erro, dlg::vbCritical, kATENCAO);
     } catch (const vb::Error& e) {
         r.erro = QStringLiteral("Erro ao gerar o XML da NF-e: ") + e.description();
-        dlg::MsgBox(r.erro, dlg::vbCritical, kAtencao);
+        dlg::MsgBox(r.erro, dlg::vbCritical, kATENCAO);
     }
     r.situacao = ResultadoXml::Recusado;
     return r;
@@ -364,7 +364,7 @@ void Gerador::LeAmbiente()
     ambiente_ = linha ? vb::Left(*linha, 1) : QString();
     if (ambiente_.isEmpty())
         throw Recusa{QStringLiteral("Erro! Ambiente da NF-e não configurado (ambiente.ini na pasta de dados)!"),
-                     dlg::vbCritical, kAtencao};
+                     dlg::vbCritical, kATENCAO};
 }
 
 void Gerador::LeCabecalho()
@@ -374,12 +374,12 @@ void Gerador::LeCabecalho()
     // The key names the request and the answer files: nothing but its 44 digits may reach a path.
     if (chaveOriginal_.size() != 44 || Digitos(chaveOriginal_) != chaveOriginal_)
         throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
-                     dlg::vbCritical, kAtencao};
+                     dlg::vbCritical, kATENCAO};
     {
         auto rs = db_->OpenRecordset(QStringLiteral("select * from nf_dados where Chave = ?"), {chaveOriginal_});
         if (rs.Eof())
             throw Recusa{QStringLiteral("Erro no processamento...chave de acesso inexistente....."),
-                         dlg::vbCritical, kAtencao};
+                         dlg::vbCritical, kATENCAO};
         for (int i = 0; i < rs.FieldCount(); ++i)
             cab_.insert(rs.FieldName(i).toLower(), rs[i].value());
     }
@@ -391,7 +391,7 @@ void Gerador::LeCabecalho()
     {
         auto rs = db_->OpenRecordset(QStringLiteral("select * from empresa"));
         if (rs.Eof())
-            throw Recusa{QStringLiteral("Erro! Dados da empresa emitente não cadastrados!"), dlg::vbCritical, kAtencao};
+            throw Recusa{QStringLiteral("Erro! Dados da empresa emitente não cadastrados!"), dlg::vbCritical, kATENCAO};
         for (int i = 0; i < rs.FieldCount(); ++i)
             empresa_.insert(rs.FieldName(i).toLower(), rs[i].value());
     }
@@ -406,20 +406,20 @@ void Gerador::EscolheDestino()
         if (vb::Trim(p).isEmpty() || !fs::FolderExists(p))
             throw Recusa{QStringLiteral("Erro! A pasta ") + nome + QStringLiteral(" do monitor da NF-e não existe: ") +
                              p + QStringLiteral(" (caminhonfe.txt)"),
-                         dlg::vbCritical, kAtencao};
+                         dlg::vbCritical, kATENCAO};
         return fs::Folder(p);
     };
     if (modo_ == QLatin1String("2")) {
         if (vb::Trim(Var.PastaValidar).isEmpty() || !fs::FolderExists(Var.PastaValidar))
             throw Recusa{QStringLiteral("--- ERRO --- PASTA RECIPIENTE VALIDADO NÃO CONFIGURADO!"), dlg::vbCritical,
-                         kAtencao};
+                         kATENCAO};
         // The key carries the emission type: a contingency request under a key of type 1
         // would be refused by the authority.
         if (chave_.mid(34, 1) != QLatin1String("2")) {
             const QString k = saida::ChaveComTipoEmissao(chave_, QStringLiteral("2"));
             if (k.isEmpty())
                 throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
-                             dlg::vbCritical, kAtencao};
+                             dlg::vbCritical, kATENCAO};
             chave_ = k;
         }
         const QString validar = fs::Folder(Var.PastaValidar);
@@ -441,7 +441,7 @@ void Gerador::EscolheDestino()
         if (!fs::FolderExists(emProcessamento))
             throw Recusa{QStringLiteral("Erro! A pasta EmProcessamento do monitor da NF-e não existe: ") +
                              emProcessamento,
-                         dlg::vbCritical, kAtencao};
+                         dlg::vbCritical, kATENCAO};
         destino_ = fs::Folder(emProcessamento) + chave_ + QStringLiteral("-NFE.xml");
     } else if (modo_ == QLatin1String("1")) {
         destino_ = pasta(Var.PastaEnvio, QStringLiteral("de envio")) + chave_ + QStringLiteral("-NFE.xml");
@@ -454,7 +454,7 @@ void Gerador::EscolheDestino()
     } else {
         throw Recusa{QStringLiteral("Erro! O modo de emissão \"") + modo_ +
                          QStringLiteral("\" não gera o XML da NF-e."),
-                     dlg::vbCritical, kAtencao};
+                     dlg::vbCritical, kATENCAO};
     }
     destino_ = fs::Resolve(destino_);
 }
@@ -463,7 +463,7 @@ void Gerador::Grava()
 {
     if (!text::WriteFileAtomic(destino_, saida_))
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
-                     dlg::vbCritical, kAtencao};
+                     dlg::vbCritical, kATENCAO};
     if (chave_ != chaveOriginal_) {
         // The invoice follows the key its request carries: the monitor's answers are named by it.
         db_->Execute(QStringLiteral("update nf_dados set Chave = ? where Chave = ? and serie = ? and nfnr = ?"),
@@ -495,7 +495,7 @@ void Gerador::GeraIde()
             cfops << vb::Trim(rs[0].toString());
     }
     if (cfops.isEmpty())
-        throw Recusa{QStringLiteral("Erro ao identificar a natureza da operação!"), dlg::vbCritical, kAtencao};
+        throw Recusa{QStringLiteral("Erro ao identificar a natureza da operação!"), dlg::vbCritical, kATENCAO};
     struct Cfop {
         QString estado, tipo;
     };
@@ -513,7 +513,7 @@ void Gerador::GeraIde()
     for (const QString& c : cfops) {
         const auto it = registro.constFind(c);
         if (it == registro.constEnd())
-            throw Recusa{QStringLiteral("CFOP inexistente! Operação Cancelada!"), dlg::vbCritical, kAtencao};
+            throw Recusa{QStringLiteral("CFOP inexistente! Operação Cancelada!"), dlg::vbCritical, kATENCAO};
         foraEstado_ = vb::Left(it->estado, 1) == QLatin1String("0") ? QStringLiteral("N") : QStringLiteral("S");
         direcao = vb::Left(it->tipo, 1);
     }
@@ -526,7 +526,7 @@ void Gerador::GeraIde()
     const QDate dte = DataDe(Cab("dte"));
     const QDate dts = DataDe(Cab("dts"));
     if (!dte.isValid())
-        throw Recusa{QStringLiteral("Erro! Data de emissão da nota fiscal inválida!"), dlg::vbCritical, kAtencao};
+        throw Recusa{QStringLiteral("Erro! Data de emissão da nota fiscal inválida!"), dlg::vbCritical, kATENCAO};
     const QString fuso = Var.FusoHorario;
     const QString relogio = clk::Now().time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
     const QString hr = CabTexto("hr");

@@ -16,7 +16,7 @@ namespace nfe::detail {
 
 namespace {
 
-const QString kAtencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
 
 // Reads a record set's columns by name once, then rows by position: an invoice may hold
 // hundreds of items.
@@ -397,7 +397,7 @@ void Gerador::GeraComb(const ItemNota& it)
                          vb::Trim(it.cdbarra) +
                          QStringLiteral(") tem código ANP, mas o produto não tem código e descrição ANP no cadastro "
                                         "de produtos! Emissão cancelada."),
-                     dlg::vbCritical, kAtencao};
+                     dlg::vbCritical, kATENCAO};
     Linha(25, u"<comb>");
     Texto(30, u"cProdANP", vb::Trim(it.cdanp));
     if (const QString desc = vb::Trim(f->descanp); !desc.isEmpty()) {

@@ -9,12 +9,13 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using pdf::kCrLf;
+
 const QByteArray kProducer("Raru-VAR v1.0");
 // Characters a long line may be broken after, searched in this order from the right.
 const QByteArray kBreakChars("*&^%$#,. ;<=>[])}!\"");
 
-QByteArray n2b(qint64 v) { return QByteArray::number(v); }
+using pdf::n2b;
 
 // A decimal kept in ten-thousandths, written without trailing zeros: 144000 -> "14.4".
 QByteArray decimal4(qint64 v)

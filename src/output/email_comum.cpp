@@ -1,5 +1,7 @@
 #include "output/email_comum.h"
 
+#include "platform/dialogs.h"
+
 #include <QPushButton>
 
 #include <QListWidget>
@@ -109,6 +111,13 @@ ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela)
     g->addLayout(b, 3, 0, 1, 2);
     janela->resize(600, 360);
     return c;
+}
+
+QString campo(const QString& v, int n) { return v.left(n).leftJustified(n, u' '); }
+
+void atencao(const QString& texto, const QString& titulo)
+{
+    dlg::MsgBox(texto, dlg::vbExclamation, titulo);
 }
 
 }  // namespace email

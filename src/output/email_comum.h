@@ -69,4 +69,9 @@ ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela);
 void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
                    const QString& mensagem = {});
 
+// v cut or filled with blanks to n characters: a column of the fixed-width lists.
+QString campo(const QString& v, int n);
+// A warning box with an OK button.
+void atencao(const QString& texto, const QString& titulo = QStringLiteral("Atenção"));
+
 }  // namespace email

@@ -29,8 +29,6 @@
 
 namespace email {
 
-static QString campo(const QString& v, int n) { return v.left(n).leftJustified(n, u' '); }
-
 QString LinhaNota(const QString& data, const QString& nfnr, const QString& serie, const QString& chave)
 {
     return campo(data, 11) + campo(nfnr, 7) + campo(serie, 6) + campo(chave, 60);
@@ -167,10 +165,7 @@ QString mesDaLinha(const QString& linha)
     return d.isValid() ? d.toString("MMyyyy") : QString();
 }
 
-void atencao(const QString& texto, const QString& titulo = QStringLiteral("Atenção"))
-{
-    dlg::MsgBox(texto, dlg::vbExclamation, titulo);
-}
+using email::atencao;
 
 }  // namespace
 

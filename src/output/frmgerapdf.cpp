@@ -46,9 +46,8 @@ bool LinhaPdfDaNota(const QString& linha, const QString& chave, const QString& c
 
 namespace {
 
-QString campo(const QString& v, int n) { return v.left(n).leftJustified(n, u' '); }
-
-void atencao(const QString& texto) { dlg::MsgBox(texto, dlg::vbExclamation, QStringLiteral("Atenção")); }
+using email::atencao;
+using email::campo;
 
 }  // namespace
 

@@ -7,6 +7,12 @@
 
 namespace pdf {
 
+// Line end of the writers' files and of their multi-line messages.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+// A whole number as the text the files hold.
+inline QByteArray n2b(long long v) { return QByteArray::number(v); }
+
 // Windows-1252 text, the code page the writers' files and fonts use.
 QByteArray ToAnsi(const QString& text);
 QString FromAnsi(const QByteArray& bytes);

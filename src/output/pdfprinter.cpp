@@ -12,10 +12,11 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using pdf::kCrLf;
+
 const QByteArray kEol("\r\n");
 
-QByteArray n2b(long long v) { return QByteArray::number(v); }
+using pdf::n2b;
 
 struct PageFormat {
     double width, height;

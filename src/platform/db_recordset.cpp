@@ -26,9 +26,12 @@ QString Quote(const QString& name) {
   return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+}  // namespace
+
 // The keys of a record set. Chunks, not one vector: a growing vector of a million keys would
 // be copied again and again. Freed chunks are kept for the next list (a Requery, the next
-// window), since touching fresh memory costs as much as reading the rows.
+// window), since touching fresh memory costs as much as reading the rows. Not file-local:
+// RecordsetImpl, which other files see, holds one.
 class KeyList {
 public:
   static constexpr size_t kChunk = 8192;
@@ -69,6 +72,8 @@ private:
   std::vector<Chunk> chunks_;
   size_t size_ = 0;
 };
+
+namespace {
 
 // A column declared with one of these types holds numbers (SQLite's own affinity rules).
 char NumericType(const char* declared) {

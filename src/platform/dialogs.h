@@ -26,6 +26,10 @@ inline constexpr int vbDefaultButton1 = 0;
 inline constexpr int vbDefaultButton2 = 256;
 inline constexpr int vbDefaultButton3 = 512;
 
+// Titles of the warning boxes, in the two spellings the windows have always shown.
+inline const QString kAtencao = QStringLiteral("Atenção");
+inline const QString kATENCAO = QStringLiteral("ATENÇÃO");
+
 // MsgBox answers.
 inline constexpr int vbOK = 1;
 inline constexpr int vbCancel = 2;

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -277,6 +279,44 @@ protected:
 };
 
 // ---- free helpers
+
+namespace campos {
+
+QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo)
+{
+    auto* c = new QLineEdit(pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    if (maximo > 0)
+        c->setMaxLength(maximo);
+    return c;
+}
+
+QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
+{
+    auto* b = BotaoPadrao(pai, nome, titulo);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo)
+{
+    auto* b = new QPushButton(titulo, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    return b;
+}
+
+void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura)
+{
+    g->addWidget(rotulo, linha * 2, coluna, 1, largura);
+    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
+}
+
+void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura)
+{
+    Poe(g, linha, coluna, new QLabel(rotulo), campo, largura);
+}
+
+}  // namespace campos
 
 void SetFocusColour(QWidget* field)
 {

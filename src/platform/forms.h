@@ -43,8 +43,11 @@
 #include <functional>
 #include <vector>
 
+class QGridLayout;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QPlainTextEdit;
 class QTextEdit;
 
@@ -73,6 +76,19 @@ void onLostFocus(QWidget* field, std::function<void()> handler);
 // the prefixes "+" Shift, "^" Ctrl, "%" Alt; "{+}" and the like are the characters themselves.
 // "{TAB}" moves the focus to the next field. Delivery is immediate, so wait changes nothing.
 void SendKeysToFocus(const QString& keys, bool wait = false);
+
+// Controls as the windows build them, named so that their code and the tests find them.
+namespace campos {
+// A text box; maximo 0 leaves its length free.
+QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo = 0);
+// A button that Enter does not press: Enter stays with the field that has the focus.
+QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
+// A button with Qt's default: in a dialog, Enter presses it while it has the focus.
+QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
+// A field under its caption: the caption in grid row 2 * linha, the field in the row below.
+void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura = 1);
+void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1);
+}  // namespace campos
 
 // The services; Form and MainForm are the classes windows derive from.
 class FormServices {

@@ -18,12 +18,7 @@
 
 namespace {
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    return b;
-}
+using campos::BotaoPadrao;
 
 QComboBox* CaixaDoHistorico()
 {
@@ -51,9 +46,9 @@ frmBuscaCliDetal::frmBuscaCliDetal(QWidget* parent) : Form(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setVisible(false);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Command1 = Botao(this, "Command1", QStringLiteral("F2 Filtra Nome"));
-    Command2 = Botao(this, "Command2", QStringLiteral("F3 Filtra Apelido"));
-    Command3 = Botao(this, "Command3", QStringLiteral("F4 Filtra Cnpj/Cpf"));
+    Command1 = BotaoPadrao(this, "Command1", QStringLiteral("F2 Filtra Nome"));
+    Command2 = BotaoPadrao(this, "Command2", QStringLiteral("F3 Filtra Apelido"));
+    Command3 = BotaoPadrao(this, "Command3", QStringLiteral("F4 Filtra Cnpj/Cpf"));
 
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : {Command1, Command2, Command3})

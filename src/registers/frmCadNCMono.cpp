@@ -20,11 +20,11 @@
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
 int Pergunta(const QString& texto)
 {
-    return dlg::MsgBox(texto, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kTitulo);
+    return dlg::MsgBox(texto, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao);
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ void frmCadNCMono::Command1_Click()
     const QString codigo = txtncm->text().trimmed();
     if (codigo.isEmpty()) {
         // An empty code would select every product in the push.
-        dlg::MsgBox(QStringLiteral("Informe o NCM!"), dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Informe o NCM!"), dlg::vbOKOnly + dlg::vbInformation, kAtencao);
         txtncm->setFocus();
         return;
     }
@@ -303,7 +303,7 @@ void frmCadNCMono::Command3_Click()
         fiscal::MostraErro(e);
     }
     if (ok)
-        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbOKOnly + dlg::vbInformation, kAtencao);
 }
 
 void frmCadNCMono::Command4_Click()
@@ -322,7 +322,7 @@ void frmCadNCMono::Command4_Click()
     const auto cofins = ncmprod::Numero(txtAliqCF->text());
     // The four columns are numbers: a box without one would leave the products half written.
     if (!cstPis || !pis || !cstCf || !cofins) {
-        dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
         return;
     }
     // "#0": the CST as a whole number ("04" -> 4).
@@ -355,7 +355,7 @@ void frmCadNCMono::Command4_Click()
         fiscal::MostraErro(e);
     }
     if (ok)
-        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbOKOnly + dlg::vbInformation, kAtencao);
 }
 
 void frmCadNCMono::Command5_Click()

@@ -26,13 +26,7 @@ QVariant Coluna(db::Recordset& rs, const char* nome)
     }
 }
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    return b;
-}
-
+using campos::BotaoPadrao;
 }  // namespace
 
 frmbuscacli::frmbuscacli(QWidget* parent) : Form(parent)
@@ -49,10 +43,10 @@ frmbuscacli::frmbuscacli(QWidget* parent) : Form(parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setVisible(false);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Command1 = Botao(this, "Command1", QStringLiteral("F2 = Filtra Razão Social"));
-    Command4 = Botao(this, "Command4", QStringLiteral("F3 = Filtra Nome Fantasia"));
-    Command2 = Botao(this, "Command2", QStringLiteral("F4 = Novo Cliente"));
-    Command3 = Botao(this, "Command3", QStringLiteral("F5 = Importar Cliente"));
+    Command1 = BotaoPadrao(this, "Command1", QStringLiteral("F2 = Filtra Razão Social"));
+    Command4 = BotaoPadrao(this, "Command4", QStringLiteral("F3 = Filtra Nome Fantasia"));
+    Command2 = BotaoPadrao(this, "Command2", QStringLiteral("F4 = Novo Cliente"));
+    Command3 = BotaoPadrao(this, "Command3", QStringLiteral("F5 = Importar Cliente"));
 
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : {Command1, Command4, Command2, Command3})

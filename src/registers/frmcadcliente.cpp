@@ -24,23 +24,8 @@
 
 namespace {
 
-void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura = 1)
-{
-    g->addWidget(rotulo, linha * 2, coluna, 1, largura);
-    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
-}
-
-void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1)
-{
-    Poe(g, linha, coluna, new QLabel(rotulo), campo, largura);
-}
-
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    return b;
-}
+using campos::Poe;
+using campos::BotaoPadrao;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -59,15 +44,15 @@ frmcadcliente::frmcadcliente(QWidget* parent) : frmcadparte(QStringLiteral("C"),
     txtOI = novoCampo("txtOI", 50);
     txtativProd = novoCampo("txtativProd", 25);
 
-    Command2 = Botao(this, "Command2", QStringLiteral("F1 = Busca Municipios"));
-    Command3 = Botao(this, "Command3", QStringLiteral("Buscar Pelo CEP"));
-    Command6 = Botao(this, "Command6", QStringLiteral("Imprimir Cadastro Selecionado"));
-    Command7 = Botao(this, "Command7", QStringLiteral("Imprimir Todo Cadastro"));
-    Command8 = Botao(this, "Command8", QStringLiteral("Localizar Pelo CNPJ/CPF"));
-    Command9 = Botao(this, "Command9", QStringLiteral("Localizar Pela Razão Social"));
-    Command10 = Botao(this, "Command10", QStringLiteral("Filtro por Palavra Chave"));
-    Command11 = Botao(this, "Command11", QStringLiteral("Novo Cadastro"));
-    Command12 = Botao(this, "Command12", QStringLiteral("Ordem da Listagem de Clientes"));
+    Command2 = BotaoPadrao(this, "Command2", QStringLiteral("F1 = Busca Municipios"));
+    Command3 = BotaoPadrao(this, "Command3", QStringLiteral("Buscar Pelo CEP"));
+    Command6 = BotaoPadrao(this, "Command6", QStringLiteral("Imprimir Cadastro Selecionado"));
+    Command7 = BotaoPadrao(this, "Command7", QStringLiteral("Imprimir Todo Cadastro"));
+    Command8 = BotaoPadrao(this, "Command8", QStringLiteral("Localizar Pelo CNPJ/CPF"));
+    Command9 = BotaoPadrao(this, "Command9", QStringLiteral("Localizar Pela Razão Social"));
+    Command10 = BotaoPadrao(this, "Command10", QStringLiteral("Filtro por Palavra Chave"));
+    Command11 = BotaoPadrao(this, "Command11", QStringLiteral("Novo Cadastro"));
+    Command12 = BotaoPadrao(this, "Command12", QStringLiteral("Ordem da Listagem de Clientes"));
 
     lblCnpj = new QLabel(QStringLiteral("Cnpj * - Ajuda Estrangeiro"), this);
     lblCnpj->setObjectName("lblCnpj");

@@ -22,14 +22,9 @@
 
 namespace {
 
-const QString kAtencao = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
-void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1)
-{
-    g->addWidget(new QLabel(rotulo), linha * 2, coluna, 1, largura);
-    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
-}
-
+using campos::Poe;
 }  // namespace
 
 QLineEdit* frmcadempresa::campo(const char* nome, int limite)

@@ -12,12 +12,7 @@
 namespace {
 
 // Label above field, in a grid of rows.
-void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1)
-{
-    g->addWidget(new QLabel(rotulo), linha * 2, coluna, 1, largura);
-    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
-}
-
+using campos::Poe;
 }  // namespace
 
 frmcadfornecedor::frmcadfornecedor(QWidget* parent) : frmcadparte(QStringLiteral("F"), parent)

@@ -11,12 +11,7 @@
 
 namespace {
 
-void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1)
-{
-    g->addWidget(new QLabel(rotulo), linha * 2, coluna, 1, largura);
-    g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
-}
-
+using campos::Poe;
 }  // namespace
 
 frmcadtransportadora::frmcadtransportadora(QWidget* parent) : frmcadparte(QStringLiteral("T"), parent)

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitulo = QStringLiteral("Atenção");
+using dlg::kAtencao;
 }
 
 frmimpibt::frmimpibt(QWidget* parent) : Form(parent)
@@ -124,7 +124,7 @@ void frmimpibt::fimComErro()
 
 void frmimpibt::importa()
 {
-    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kTitulo)
+    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
         != dlg::vbYes)
         return;
     const QString arquivo = settings::PathIn(Var.PastaPrograma, QStringLiteral("TabelaIbpt.csv"));
@@ -148,7 +148,7 @@ void frmimpibt::importa()
         ibpt::LeArquivo(arquivo, [this](const QString& codigo, int, int) { progresso(codigo); });
     if (leitura.arquivoAusente) {
         Frame1->setTitle(QStringLiteral("Erro!... tabela com os indices do IBPT não encontrada!"));
-        dlg::MsgBox(QStringLiteral("Sua tabela já está atualizada!"), dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Sua tabela já está atualizada!"), dlg::vbOKOnly + dlg::vbInformation, kAtencao);
         fimComErro();
         return;
     }
@@ -197,5 +197,5 @@ void frmimpibt::importa()
     if (!listaOk || !marcaOk)
         fiscal::MostraErro(QStringLiteral("A tabela foi importada, mas não foi possível gravar %1 na pasta de dados.")
                                .arg(!listaOk ? QStringLiteral("NcmValidos.txt") : QStringLiteral("UPIBPT.TXT")));
-    dlg::MsgBox(QStringLiteral("Concuído!"), dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+    dlg::MsgBox(QStringLiteral("Concuído!"), dlg::vbOKOnly + dlg::vbInformation, kAtencao);
 }

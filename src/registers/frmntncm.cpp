@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Atenção");
+using dlg::kAtencao;
 
 QLineEdit* Caixa(QWidget* pai, int maximo = 0)
 {
@@ -29,12 +29,12 @@ QLineEdit* Caixa(QWidget* pai, int maximo = 0)
 
 void Informa(const QString& texto)
 {
-    dlg::MsgBox(texto, dlg::vbOKOnly + dlg::vbInformation, kTitulo);
+    dlg::MsgBox(texto, dlg::vbOKOnly + dlg::vbInformation, kAtencao);
 }
 
 bool Confirma()
 {
-    return dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kTitulo)
+    return dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
            == dlg::vbYes;
 }
 
@@ -150,7 +150,7 @@ void frmntncmpis::Command1_Click()
     const auto cf = ncmprod::Numero(txtcf->text());
     // The CSTs are number columns: a box that holds no number is as incomplete as a rate.
     if (!pis || !cf || !cstpis || !cstcf) {
-        dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kTitulo);
+        dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
         return;
     }
     if (!ncmInformado())

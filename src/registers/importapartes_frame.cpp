@@ -22,10 +22,11 @@
 
 namespace {
 
-const QString kAtencao = QStringLiteral("ATENÇÃO");
+using dlg::kATENCAO;
+
 constexpr int kPergunta = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;
 
-bool Sim(const QString& pergunta, const QString& titulo = kAtencao)
+bool Sim(const QString& pergunta, const QString& titulo = kATENCAO)
 {
     return dlg::MsgBox(pergunta, kPergunta, titulo) == dlg::vbYes;
 }
@@ -176,11 +177,11 @@ void FrameImportacao::Fecha()
 void FrameImportacao::Command5_Click()
 {
     if (!vb::IsNumeric(Numero(txtl)) || !vb::IsNumeric(Numero(txtp))) {
-        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
     if (!fs::FileExists(CaminhoEscolhido())) {
-        dlg::MsgBox(QStringLiteral("Arquivo não encontrado!"), dlg::vbCritical, kAtencao);
+        dlg::MsgBox(QStringLiteral("Arquivo não encontrado!"), dlg::vbCritical, kATENCAO);
         return;
     }
     const QString layout = Numero(txtl);
@@ -194,7 +195,7 @@ void FrameImportacao::Command5_Click()
     else if (layout == QStringLiteral("04") && tipo == QStringLiteral("F"))
         ImportaFornecedorAntigo();
     else
-        dlg::MsgBox(QStringLiteral("Em desenvolvimento!"), dlg::vbInformation, kAtencao);
+        dlg::MsgBox(QStringLiteral("Em desenvolvimento!"), dlg::vbInformation, kATENCAO);
     setEnabled(true);
     lblprogresso->clear();
 }
@@ -222,7 +223,7 @@ void FrameImportacao::MostraErroOrigem(const QString& tabela, const db::DbError&
     if (e.kind() == db::ErrorKind::NoSuchTable || e.kind() == db::ErrorKind::NoSuchColumn)
         texto += QStringLiteral("O banco escolhido não tem a tabela %1 no formato esperado.\r").arg(tabela);
     texto += e.message() + QStringLiteral("\rNada foi importado.");
-    dlg::MsgBox(texto, dlg::vbCritical, kAtencao);
+    dlg::MsgBox(texto, dlg::vbCritical, kATENCAO);
 }
 
 namespace {
@@ -230,7 +231,7 @@ namespace {
 void MostraErroGravacao(const db::DbError& e)
 {
     dlg::MsgBox(QStringLiteral("Erro! A importação falhou e foi desfeita: o cadastro ficou como estava.\r") + e.message(),
-                dlg::vbCritical, kAtencao);
+                dlg::vbCritical, kATENCAO);
 }
 
 }  // namespace
@@ -250,7 +251,7 @@ void FrameImportacao::ImportaCadastroMdb()
             return;
         const rotinas::ResultadoCpfCnpj doc = rotinas::ValidarCpfCnpj(digitado->trimmed());
         if (!doc.valido) {
-            dlg::MsgBox(QStringLiteral("CNPJ/CPF inválido!"), dlg::vbExclamation, kAtencao);
+            dlg::MsgBox(QStringLiteral("CNPJ/CPF inválido!"), dlg::vbExclamation, kATENCAO);
             return;
         }
         chave = doc.formatado;
@@ -298,7 +299,7 @@ void FrameImportacao::ImportaCadastroMdb()
     Relista();
     if (r.parado)
         return;
-    dlg::MsgBox(QStringLiteral("Importação concluída!"), dlg::vbInformation, kAtencao);
+    dlg::MsgBox(QStringLiteral("Importação concluída!"), dlg::vbInformation, kATENCAO);
     Fecha();
 }
 

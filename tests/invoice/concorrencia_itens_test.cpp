@@ -67,6 +67,9 @@ Relato Le(QProcess& p)
     return r;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
 class ItensConcorrentes : public ::testing::Test {
 protected:
     SaidaInstall inst;
@@ -115,8 +118,6 @@ protected:
                          kEstoqueInicial - tirado);
     }
 };
-
-}  // namespace
 
 // The work of one workstation: run by the tests below as a child process (disabled, so that
 // it never runs on its own).

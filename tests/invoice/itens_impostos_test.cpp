@@ -34,7 +34,7 @@ TEST(ItensImpostos, ExemplosDoCalculo)
     auto stReduzida = st;
     stReduzida.reducao = 40;
     stReduzida.reduzBaseSt = "1";
-    auto simplesComSt = Item(100, 18, 0, "110", "202");
+    auto simplesComSt = Item(100, 18, 0, "110", "102");
     simplesComSt.iva = 40;
     auto semIcmsComSt = Item(100, 18, 0, "010", "10");
     semIcmsComSt.iva = 40;
@@ -45,6 +45,13 @@ TEST(ItensImpostos, ExemplosDoCalculo)
     ipiSemFlag.aliqIpi = 10;
     auto ipiFlagCurta = Item(100, 18, 0, "10", "00");
     ipiFlagCurta.aliqIpi = 10;
+    // Every Simples Nacional code without ICMS of its own drops the FCP too; 900 keeps both.
+    auto simples = [](const QString& csosn, const QString& calc = "100") {
+        auto e = Item(100, 18, 0, calc, csosn);
+        e.aliqFcp = 2;
+        e.iva = 40;
+        return e;
+    };
     const Caso casos[] = {
         {"V100 A18 00", Item(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
         {"com FCP 2", comFcp, 100, 18, 2, 2, 0, 0, 0, 18},
@@ -53,12 +60,19 @@ TEST(ItensImpostos, ExemplosDoCalculo)
         {"102 sem ICMS proprio", Item(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
         {"I10 M40 ST", st, 100, 18, 0, 0, 10, 154, 9.72, 18},
         {"rement 1 com R40", stReduzida, 60, 10.8, 0, 0, 10, 98, 6.84, 10.8},
-        {"202 com ST deduz O", simplesComSt, 0, 0, 0, 0, 0, 140, 7.2, 18},
+        // The CFOP asks for ST, but the group of 102 carries none: no ST stored.
+        {"102 com ST no CFOP", simplesComSt, 0, 0, 0, 0, 0, 0, 0, 18},
         {"flag ICMS 0 com ST", semIcmsComSt, 0, 0, 0, 0, 0, 140, 25.2, 0},
         {"IVA 0 sem ST", ivaZero, 100, 18, 0, 0, 0, 0, 0, 18},
         {"flag ICMS 1 aliquota 0", Item(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
         {"IPI com flag nao numerica", ipiSemFlag, 100, 18, 0, 0, 0, 0, 0, 18},
         {"IPI sem terceiro flag", ipiFlagCurta, 100, 18, 0, 0, 0, 0, 0, 18},
+        {"101 sem ICMS proprio", simples("101"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"201 com ST deduz O", simples("201", "110"), 0, 0, 0, 0, 0, 140, 7.2, 18},
+        {"202 com ST deduz O", simples("202", "110"), 0, 0, 0, 0, 0, 140, 7.2, 18},
+        {"400 sem ICMS proprio", simples("400"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"500 sem ICMS proprio", simples("500"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"900 com ICMS proprio e FCP", simples("900"), 100, 18, 2, 2, 0, 0, 0, 18},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -21,13 +21,30 @@ DadosChave Exemplo()
 
 TEST(ChaveAcesso, ExemploCompletoDaChave)
 {
-    QString erro;
-    const auto chave = saida::MontaChaveAcesso(Exemplo(), &erro);
-    ASSERT_TRUE(chave) << erro.toStdString();
-    EXPECT_EQ(*chave, "35261212345678000195550010000000271122026124");
-    EXPECT_TRUE(saida::ChaveAcessoValida(*chave));
-    // Built twice from the same data: the same key.
-    EXPECT_EQ(*saida::MontaChaveAcesso(Exemplo()), *chave);
+    // The example, and the widest and the narrowest series and number a key holds.
+    struct Caso {
+        const char* serie;
+        const char* numero;
+        const char* chave;
+    };
+    const Caso casos[] = {
+        {"1", "27", "35261212345678000195550010000000271122026124"},
+        {"999", "999999999", "35261212345678000195559999999999991122026127"},
+        {"0", "1", "35261212345678000195550000000000011122026121"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.serie) + "/" + c.numero);
+        DadosChave d = Exemplo();
+        d.serie = c.serie;
+        d.numero = c.numero;
+        QString erro;
+        const auto chave = saida::MontaChaveAcesso(d, &erro);
+        ASSERT_TRUE(chave) << erro.toStdString();
+        EXPECT_EQ(*chave, c.chave);
+        EXPECT_TRUE(saida::ChaveAcessoValida(*chave));
+        // Built twice from the same data: the same key.
+        EXPECT_EQ(*saida::MontaChaveAcesso(d), *chave);
+    }
 }
 
 TEST(ChaveAcesso, DigitoPorRestoDaSoma)

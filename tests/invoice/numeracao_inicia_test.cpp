@@ -114,13 +114,14 @@ TEST(IniciaNota, MaiorNumeroMaisUmMesmoForaDaOrdemDeTexto)
     Inicio inst;
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "9"}, {"ok", "S"}});
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "10"}, {"ok", "S"}});
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "8"}, {"ok", "S"}});  // the last row, not the highest
     inst.linha("nf_controle", {{"serie", "2"}, {"nfnr", "70"}, {"ok", "S"}});
     DialogScript dialogs;
     frmsaida w;
     inst.prepara(w);
     w.IniciaNota();
     EXPECT_EQ(w.txtnfnr->text(), "11");
-    EXPECT_EQ(inst.linhasControle(), 4);
+    EXPECT_EQ(inst.linhasControle(), 5);
 }
 
 TEST(IniciaNota, NotaEmAbertoNaSerieOfereceContinuar)

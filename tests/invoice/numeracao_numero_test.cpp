@@ -42,6 +42,7 @@ TEST(NumeracaoNota, ProximoNumeroComparaComoNumero)
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "10"}, {"ok", "N"}});
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "X7"}, {"ok", "N"}});  // passed over
     inst.linha("nf_controle", {{"serie", "2"}, {"nfnr", "500"}, {"ok", "N"}});
+    inst.linha("nf_controle", {{"serie", "2"}, {"nfnr", "70"}, {"ok", "S"}});  // the last row, not the highest
     EXPECT_EQ(saida::ProximoNumero(*banco, "1"), 11);
     EXPECT_EQ(saida::ProximoNumero(*banco, "2"), 501);
     EXPECT_EQ(saida::ProximoNumero(*banco, "3"), 1);

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 using emissao::temLinha;
 
 namespace {
@@ -412,3 +412,5 @@ TEST(CancelamentoJanela, MenuOpensTheWindowByName)
 }
 
 }  // namespace
+
+}  // namespace cancela

@@ -3,59 +3,15 @@
 #include "cancelamento_apoio.h"
 
 #include "nfe/evento_xml.h"
+#include "support/xsd_check.h"
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 namespace canc = nfe::cancelamento;
 
 namespace {
-
-const char* kAssinatura =
-    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
-    "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-    "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID\"><Transforms><Transform "
-    "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-    "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-    "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue>"
-    "</Reference></SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA"
-    "</X509Certificate></X509Data></KeyInfo></Signature>";
-
-QString esquema()
-{
-    return QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/schemas/nfe-4.00/envEventoCancNFe_v1.00.xsd");
-}
-
-// Validates request files with the authority's schema once the placeholder signature the
-// monitor would add stands before </evento>. Empty when valid, else xmllint's complaint.
-QString confereEsquema(const QString& arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return "não lido: " + arquivo;
-    QByteArray xml = f.readAll();
-    const int i = xml.lastIndexOf("</evento>");
-    if (i < 0)
-        return QStringLiteral("sem </evento>");
-    xml.insert(i, kAssinatura);
-    QTemporaryDir d;
-    const QString assinado = d.path() + "/assinado.xml";
-    QFile o(assinado);
-    if (!o.open(QIODevice::WriteOnly))
-        return QStringLiteral("sem pasta temporária");
-    o.write(xml);
-    o.close();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmllint"), {"--noout", "--schema", esquema(), assinado});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("xmllint não terminou");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
-}
 
 canc::Pedido pedido()
 {
@@ -153,8 +109,6 @@ TEST(CancelamentoPedido, DaylightSavingSwitchChoosesTheSuffix)
 
 TEST(CancelamentoPedido, WrittenRequestsValidateAgainstTheAuthoritySchema)
 {
-    if (!QFileInfo::exists(esquema()) || QStandardPaths::findExecutable("xmllint").isEmpty())
-        GTEST_SKIP() << "schema or xmllint missing";
     QTemporaryDir d;
     struct Caso {
         QString justificativa;
@@ -174,7 +128,7 @@ TEST(CancelamentoPedido, WrittenRequestsValidateAgainstTheAuthoritySchema)
         p.horarioVerao = c.horarioVerao;
         const QString arquivo = d.path() + QStringLiteral("/%1-env-canc.xml").arg(++n);
         ASSERT_TRUE(nfe::GravaEvento(arquivo, canc::LinhasPedido(p)));
-        EXPECT_EQ(confereEsquema(arquivo), QString()) << c.justificativa.toStdString();
+        EXPECT_TRUE(xsdcheck::Valida({arquivo})) << c.justificativa.toStdString();
     }
     // CR LF line ends, UTF-8.
     QFile f(d.path() + "/2-env-canc.xml");
@@ -246,3 +200,5 @@ TEST(CancelamentoPedido, ProtocolIsTakenAfterTheLastMarkerOfTheArchive)
 }
 
 }  // namespace
+
+}  // namespace cancela

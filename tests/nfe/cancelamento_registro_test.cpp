@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace cancela;
+namespace cancela {
 namespace canc = nfe::cancelamento;
 
 namespace {
@@ -131,3 +131,5 @@ TEST(CancelamentoRegistro, ExternalBaseMatchesByRefIntoQtfm)
 }
 
 }  // namespace
+
+}  // namespace cancela

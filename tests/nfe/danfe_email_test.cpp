@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using namespace copias;
+namespace copias {
 
 namespace {
 
@@ -169,3 +169,5 @@ TEST_F(DanfeEmail, MissingMonitorOrSettingsFileEndWithAMessage)
 }
 
 }  // namespace
+
+}  // namespace copias

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using namespace copias;
+namespace copias {
 
 namespace {
 
@@ -124,3 +124,5 @@ TEST(DanfeExporta, CancelMissingMonitorAndNothingListed)
 }
 
 }  // namespace
+
+}  // namespace copias

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using namespace copias;
+namespace copias {
 using Call = proc::Recorder::Call;
 
 namespace {
@@ -268,3 +268,5 @@ TEST(DanfeImpressao, TimerPrintsOnceTheAuthorisedXmlIsListed)
 }
 
 }  // namespace
+
+}  // namespace copias

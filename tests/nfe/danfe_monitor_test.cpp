@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using namespace copias;
+namespace copias {
 using Call = proc::Recorder::Call;
 
 namespace {
@@ -160,3 +160,5 @@ TEST(DanfeMonitor, ButtonsReachTheActionsOnceRegisteredAndDoubleClickClearsTheWa
 }
 
 }  // namespace
+
+}  // namespace copias

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace copias;
+namespace copias {
 
 namespace {
 
@@ -144,3 +144,5 @@ TEST(DanfeRotinas, WaitEndsWhenTheMinuteTurnsUnlessTheUserWaitsOn)
 }
 
 }  // namespace
+
+}  // namespace copias

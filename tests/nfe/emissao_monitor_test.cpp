@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using namespace emissao;
+namespace emissao {
 
 namespace {
 
@@ -605,3 +605,5 @@ TEST(EmissaoEstrada, RegisteredByNameForTheWriter)
 }
 
 }  // namespace
+
+}  // namespace emissao

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace emissao;
+namespace emissao {
 
 namespace {
 
@@ -184,3 +184,5 @@ TEST(EmissaoRetorno, AnIdThatIsNoFileNameIsRefused)
 }
 
 }  // namespace
+
+}  // namespace emissao

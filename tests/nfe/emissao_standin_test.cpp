@@ -7,7 +7,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-using namespace emissao;
+namespace emissao {
 
 namespace {
 
@@ -150,3 +150,5 @@ TEST(EmissaoStandIn, CertificateQueryAnswerIsReadByTheInvoiceWindow)
     w.VerificaCertificado();
     EXPECT_TRUE(w.windowTitle().endsWith("Seu certificado expira em 01/03/2025 23:59:59")) << w.windowTitle().toStdString();
 }
+
+}  // namespace emissao

@@ -9,22 +9,15 @@
 #include "nfe/monitor_pastas.h"
 #include "shell/frmpergunta.h"
 #include "support/dialog_script.h"
-#include "testpaths.h"
+#include "support/xsd_check.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 
-using namespace emissao;
-
-namespace {
-
-bool XsdDisponivel() { return QFileInfo::exists(QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/tools/nfe-xsd-check")); }
-
-}  // namespace
+namespace emissao {
 
 TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
 {
@@ -125,12 +118,8 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     EXPECT_TRUE(fs::FileExists(nfe::ArquivoAutorizado("062026", chave)));
 
     // The request the monitor took validates against the authority's schema.
-    if (XsdDisponivel()) {
-        ASSERT_FALSE(pedido.isEmpty());
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/tools/nfe-xsd-check"), pedido});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    }
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
+
+}  // namespace emissao

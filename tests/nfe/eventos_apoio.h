@@ -1,6 +1,6 @@
 // What the event and query tests share: an installation with the signing monitor's folders,
 // the stand-in answering the event and query requests, the issuing company, an authorised
-// invoice, a test clock with fast timers, and the schema check of a request.
+// invoice, a test clock with fast timers.
 #pragma once
 
 #include "platform/clock.h"
@@ -14,6 +14,7 @@
 #include "standin_uninfe_eventos.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/xsd_check.h"
 #include "testpaths.h"
 
 #include <QCoreApplication>
@@ -46,42 +47,6 @@ inline QByteArray le(const QString& caminho)
 {
     QFile f(fs::Resolve(caminho));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Validates a request with the authority's schema; a placeholder signature goes right before
-// the closing tag named (the monitor signs there). Empty: the schema wants no signature.
-inline void ConfereXsd(const QString& arquivo, const QString& esquema, const QString& fechoAssinado = {})
-{
-    const QString xsd = QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/schemas/nfe-4.00/") + esquema;
-    if (!QFileInfo::exists(xsd) || QStandardPaths::findExecutable("xmllint").isEmpty())
-        GTEST_SKIP() << "schemas or xmllint missing";
-    QByteArray conteudo = le(arquivo);
-    ASSERT_FALSE(conteudo.isEmpty()) << arquivo.toStdString();
-    if (!fechoAssinado.isEmpty()) {
-        const QByteArray sig =
-            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
-            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID\"><Transforms><Transform "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</"
-            "DigestValue></Reference></SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
-            "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>";
-        const int i = conteudo.lastIndexOf("</" + fechoAssinado.toLatin1() + ">");
-        ASSERT_GE(i, 0);
-        conteudo.insert(i, sig);
-    }
-    QTemporaryDir dir;
-    const QString copia = dir.path() + "/pedido.xml";
-    QFile f(copia);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-    f.close();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd, copia});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString() << "\n" << conteudo.toStdString();
 }
 
 class Ambiente {

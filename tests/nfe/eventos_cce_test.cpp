@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QGroupBox>
 
-using namespace eventos;
+namespace eventos {
 
 namespace {
 
@@ -78,8 +78,7 @@ TEST(EventosCce, RequestLinesNamesAndSchema)
     ASSERT_TRUE(nfe::GravaEvento(c1, linhas));
     ASSERT_TRUE(nfe::GravaEvento(c20, nfe::cce::LinhasPedido(p20)));
     EXPECT_TRUE(le(c20).contains("T10:00:00-02:00</dhEvento>"));
-    ConfereXsd(c1, "envCCe_v1.00.xsd", "evento");
-    ConfereXsd(c20, "envCCe_v1.00.xsd", "evento");
+    EXPECT_TRUE(xsdcheck::Valida({c1, c20}));
 }
 
 TEST(EventosCce, EntriesThatCannotGoIntoARequest)
@@ -339,3 +338,5 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF");
     EXPECT_EQ(Var.DocValido.toString(), "CCE_123");
 }
+
+}  // namespace eventos

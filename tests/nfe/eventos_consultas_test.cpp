@@ -14,7 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-using namespace eventos;
+namespace eventos {
 
 TEST(EventosConsulta, QueryByKeyListsTheAnswerAndRemovesStaleFiles)
 {
@@ -35,7 +35,7 @@ TEST(EventosConsulta, QueryByKeyListsTheAnswerAndRemovesStaleFiles)
     // The request the monitor took, against the schema.
     const QString copia = a.inst.root() + "sit.xml";
     ASSERT_TRUE(text::WriteAllLines(copia, nfe::consulta::LinhasPedido(kChave, "2")));
-    ConfereXsd(copia, "consSitNFe_v4.00.xsd");
+    EXPECT_TRUE(xsdcheck::Valida({copia}));
 
     a.respostas->situacao.responde = true;
     w.Command1_Click();
@@ -127,7 +127,7 @@ TEST(EventosInutilizacao, RequestIdentifierAndSchema)
     EXPECT_EQ(l[11], "<nNFFin>45</nNFFin>");
     const QString copia = a.inst.root() + "inu.xml";
     ASSERT_TRUE(text::WriteAllLines(copia, l));
-    ConfereXsd(copia, "inutNFe_v4.00.xsd", "inutNFe");
+    EXPECT_TRUE(xsdcheck::Valida({copia}));
     EXPECT_EQ(*nfe::inut::Serie("0"), "0");
     EXPECT_FALSE(nfe::inut::Serie("1/2").has_value());
     EXPECT_FALSE(nfe::inut::Numero("0").has_value());
@@ -208,3 +208,5 @@ TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoic
     d.expectMsg("Erro! Informe a série");
     w3.Command1_Click();
 }
+
+}  // namespace eventos

@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using namespace eventos;
+namespace eventos {
 
 namespace {
 
@@ -213,3 +213,5 @@ TEST(EventosJanelas, MenuNamesOpenTheWindowsAndTheMonitorQueriesThroughTheStatus
     EXPECT_EQ(vistas, (QStringList{kChave, "### ATENÇÃO ###"}));
     nfe::Ganchos() = {};
 }
+
+}  // namespace eventos

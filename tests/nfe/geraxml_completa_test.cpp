@@ -2,7 +2,7 @@
 // file gives it. The fixture was checked against the schema and the columns of each group.
 #include "geraxml_fixture.h"
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -38,3 +38,5 @@ TEST_F(NotaXml, CompleteRequestLineByLine)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

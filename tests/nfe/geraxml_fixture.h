@@ -9,6 +9,8 @@
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
+#include "support/xsd_check.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -20,36 +22,15 @@
 #include <memory>
 #include <ostream>
 
-// Readable failures.
-static inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
-
 namespace geraxml_teste {
 
 using Colunas = QMap<QString, QVariant>;
 
-inline QString Q(const char* s) { return QString::fromUtf8(s); }
-
 // State 35, 12/12/2026, CNPJ 12345678000195, series 1, number 27, emission type 1.
 inline const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");
 
-inline QString FerramentaXsd() { return QStringLiteral(NORDELIX_SOURCE_DIR "/../shared/tools/nfe-xsd-check"); }
-
-// Validates the files with the authority's schema (a placeholder signature is added by the
-// tool). Skips when the tool is not there.
-inline void ConfereXsd(const QStringList& arquivos)
-{
-    if (!QFileInfo::exists(FerramentaXsd()))
-        GTEST_SKIP() << "nfe-xsd-check missing";
-    if (arquivos.isEmpty())
-        return;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{FerramentaXsd()} + arquivos);
-    ASSERT_TRUE(p.waitForFinished(300000));
-    const QString saida = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
-}
+// Validates the files with the authority's schema shipped in the checkout.
+inline void ConfereXsd(const QStringList& arquivos) { EXPECT_TRUE(xsdcheck::Valida(arquivos)); }
 
 class NotaXml : public testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QLocale>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -412,3 +412,5 @@ TEST_F(Itens, SameRequestWhateverTheLocale)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -200,3 +200,5 @@ TEST_F(JanelaXml, ReadsTheOpenInvoiceWindowAndGivesItTheContingencyKey)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

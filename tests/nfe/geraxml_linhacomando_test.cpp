@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QTextStream>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -87,3 +87,5 @@ TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

@@ -2,7 +2,7 @@
 // additional information and export.
 #include "geraxml_fixture.h"
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -330,3 +330,5 @@ TEST_F(Partes, AdditionalInformationAndApproximateTaxes)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

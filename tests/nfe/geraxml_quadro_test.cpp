@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -271,3 +271,5 @@ TEST_F(Quadro, MarkupAndAccentsAreWrittenAsUtf8)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <cmath>
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -435,3 +435,5 @@ TEST_F(Somas, ManyItemsWithFractionsOfACent)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

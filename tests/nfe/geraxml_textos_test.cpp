@@ -4,7 +4,7 @@
 
 #include "nfe/geraxml_interno.h"
 
-using namespace geraxml_teste;
+namespace geraxml_teste {
 
 namespace {
 
@@ -142,3 +142,5 @@ TEST(TextosDoPedido, CutAtTheElementsLength)
 }
 
 }  // namespace
+
+}  // namespace geraxml_teste

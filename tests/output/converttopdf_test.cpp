@@ -2,15 +2,13 @@
 #include "pdftestutil.h"
 #include "platform/clock.h"
 #include "support/dialog_script.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
 #include <QTemporaryDir>
 
 using pdftest::ReadFile;
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -76,8 +74,6 @@ protected:
 
     QTemporaryDir dir;
 };
-
-}  // namespace
 
 TEST(TextPdfGeometry, PageSizesAndFontSizes)
 {
@@ -321,3 +317,5 @@ TEST_F(ConvertToPdfTest, AnOlderFileIsReplacedAndAFailedOneRemoved)
                               0, 8.5f, 11));
     EXPECT_FALSE(QFile::exists(bad));
 }
+
+}  // namespace

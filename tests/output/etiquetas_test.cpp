@@ -19,12 +19,6 @@
 
 namespace {
 
-QByteArray lerArquivo(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The page sizes of a PDF, in page order, as "w x h".
 QStringList Paginas(const QByteArray& pdf)
 {
@@ -94,7 +88,7 @@ TEST_F(EtiquetasPdf, OneLabelPerPageAsManyAsEachRowAsks)
     };
     const QString caminho = gera(itens, u'0');
     EXPECT_EQ(Problemas(caminho), "");
-    const QByteArray pdf = lerArquivo(caminho);
+    const QByteArray pdf = pdftest::ReadFile(caminho);
     // Layout 0 keeps the set-up's size: 100 x 30 points (the unit does not scale page sizes).
     EXPECT_EQ(Paginas(pdf), QStringList({"100 x 30", "100 x 30", "100 x 30"}));
     EXPECT_EQ(Ocorrencias(pdf, Texto(QString::fromUtf8("CÓD: 789"))), 2);
@@ -109,7 +103,7 @@ TEST_F(EtiquetasPdf, OneLabelPerPageAsManyAsEachRowAsks)
 TEST_F(EtiquetasPdf, LayoutZeroSplitsTheDescription)
 {
     const QString ds = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
-    const QByteArray pdf = lerArquivo(gera({{"1", ds, "UN", "1", "1,5"}}, u'0'));
+    const QByteArray pdf = pdftest::ReadFile(gera({{"1", ds, "UN", "1", "1,5"}}, u'0'));
     EXPECT_EQ(Ocorrencias(pdf, Texto(ds.mid(0, 27))), 1);
     EXPECT_EQ(Ocorrencias(pdf, Texto(ds.mid(27, 23) + "-UN")), 1);
 }
@@ -127,7 +121,7 @@ TEST_F(EtiquetasPdf, LayoutOneBandFollowsTheDescriptionLength)
     for (const auto& c : casos) {
         const QString caminho = gera({{"1", c.dspro, "CX", "2", "4,9"}}, u'1');
         EXPECT_EQ(Problemas(caminho), "");
-        const QByteArray pdf = lerArquivo(caminho);
+        const QByteArray pdf = pdftest::ReadFile(caminho);
         EXPECT_EQ(Paginas(pdf), QStringList({"300 x 85", "300 x 85"})) << c.dspro.toStdString();
         EXPECT_EQ(Ocorrencias(pdf, c.faixa), 2) << c.dspro.toStdString() << "\n" << pdf.toStdString();
         EXPECT_EQ(Ocorrencias(pdf, Texto(etiquetas::AlinhaDireita("R$ 4,90 - CX", 27))), 2);
@@ -303,7 +297,7 @@ TEST_F(EtiquetasJanela, PrintMakesTheDatedPdfAndLeaveDeletesIt)
         w.Command1_Click();
         EXPECT_EQ(w.ultimoPdf(), esperado);
         ASSERT_TRUE(QFile::exists(esperado));
-        EXPECT_EQ(Paginas(lerArquivo(esperado)).size(), 2);
+        EXPECT_EQ(Paginas(pdftest::ReadFile(esperado)).size(), 2);
         ASSERT_EQ(rec.calls().size(), 1u);
         EXPECT_EQ(rec.calls()[0].kind, proc::Recorder::Call::OpenDocument);
 

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "support/dialog_script.h"
 #include "testpaths.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -13,9 +14,6 @@
 #include <functional>
 
 using pdftest::ReadFile;
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -115,8 +113,6 @@ protected:
     QTemporaryDir dir;
     QByteArray savedProgramDir;
 };
-
-}  // namespace
 
 TEST_F(PdfPrinterTest, DefaultsAndPageSettings)
 {
@@ -747,3 +743,5 @@ TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenIsReportedNotConfirmed)
     EXPECT_TRUE(recorder.calls().empty());
     EXPECT_EQ(dialogs.messages().size(), 1u);
 }
+
+}  // namespace

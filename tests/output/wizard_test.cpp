@@ -1,5 +1,6 @@
 #include "output/frmgerapdfp.h"
 #include "output/janelas_saida.h"
+#include "pdftestutil.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -18,12 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray lerArquivo(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A cell of the first sheet of a workbook read back: its text and its number format.
 struct Celula {
@@ -139,7 +134,7 @@ TEST_F(WizardTest, PrintConvertsThenOffersToOpenAndCloses)
         w.cmbPageSize->setCurrentIndex(2);
         w.btnConvert_Click();
         EXPECT_TRUE(w.isUnloaded());
-        const QByteArray bytes = lerArquivo(pdf);
+        const QByteArray bytes = pdftest::ReadFile(pdf);
         EXPECT_TRUE(bytes.contains("/MediaBox [ 0 0 1008 792 ]"));
         EXPECT_TRUE(bytes.contains("(Raru-VAR v1.0)"));
         ASSERT_EQ(dialogs.messages().size(), 1u);
@@ -167,7 +162,7 @@ TEST_F(WizardTest, LegalPageAndChosenOutputName)
     EXPECT_EQ(w.txtOutputFile->text(), outro);
     EXPECT_EQ(dialogs.paths().back().title, "Save PDF As");
     w.btnConvert_Click();
-    EXPECT_TRUE(lerArquivo(outro).contains("/MediaBox [ 0 0 612 1008 ]"));
+    EXPECT_TRUE(pdftest::ReadFile(outro).contains("/MediaBox [ 0 0 612 1008 ]"));
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
@@ -334,11 +329,11 @@ TEST_F(WizardTest, ExportFailureKeepsAnEarlierWorkbook)
 {
     const QString planilha = inst.programa() + "lista.xlsx";
     ASSERT_TRUE(gerapdf::ExportaPlanilha(relatorio, planilha));
-    const QByteArray antes = lerArquivo(planilha);
+    const QByteArray antes = pdftest::ReadFile(planilha);
     QString erro;
     EXPECT_FALSE(gerapdf::ExportaPlanilha(inst.programa() + "sumiu.txt", planilha, &erro));
     EXPECT_FALSE(erro.isEmpty());
-    EXPECT_EQ(lerArquivo(planilha), antes);
+    EXPECT_EQ(pdftest::ReadFile(planilha), antes);
     EXPECT_TRUE(QDir(inst.programa()).entryList({".lista*"}, QDir::Hidden | QDir::Files).isEmpty());
 }
 

@@ -627,8 +627,6 @@ TEST_F(DbTest, AnOpenListLetsGoOfTheFileWhenTheEventLoopRuns) {
   EXPECT_EQ(rest, QStringList({"Bruno Dias", "Davi Melo", "Elza Nunes", "Zeca Borges"}));
 }
 
-}  // namespace
-
 // A text written into a number column is converted as the workstation reads numbers, as the
 // windows write the texts of their boxes straight into the record set.
 TEST_F(DbTest, TextIntoANumberColumnIsConvertedOrRefused) {
@@ -712,3 +710,4 @@ TEST_F(DbTest, ADatabaseInUseIsCopiedThroughSqlite) {
   EXPECT_EQ(c->Scalar("pragma integrity_check").toString(), "ok");
   EXPECT_EQ(KindOf([&] { db::CopiaBanco(file("dados.mdb"), copia); }), ErrorKind::InvalidOperation);
 }
+}  // namespace

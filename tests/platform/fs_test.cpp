@@ -40,8 +40,6 @@ protected:
     QString root;
 };
 
-}  // namespace
-
 TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
 {
     struct Case {
@@ -230,3 +228,5 @@ TEST_F(Fs, ListFilesMatchesNamesOnly)
     EXPECT_EQ(fs::ListFiles(root + "dados/nfe/", "*.*"), (QStringList{"a-nfe.xml", "b-nfe.XML", "Ent.TXT"}));
     EXPECT_EQ(fs::ListFiles(root + "Dados/Nada", "*"), QStringList{});
 }
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using text::LineEnds;
@@ -32,8 +33,6 @@ protected:
     }
     QTemporaryDir dir;
 };
-
-}  // namespace
 
 TEST(TextCp1252, DecodesAndEncodesTheCodePage)
 {
@@ -153,13 +152,14 @@ TEST_F(TextFiles, MissingOrUnreadableFileGivesNoLines)
     EXPECT_TRUE(r.AtEnd());
     EXPECT_FALSE(r.open(dir.path())) << "a folder is not a text file";
 
-    const QString locked = path("trancado.txt");
-    writeBytes(locked, "segredo\r\n");
-    QFile::setPermissions(locked, QFileDevice::Permissions());
-    QFile probe(locked);
-    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as root: permissions do not stop reading";
-    EXPECT_FALSE(text::ReadAllLines(locked));
-    EXPECT_FALSE(text::LastLine(locked));
+    // A name that cannot be opened whoever asks, root too: a path through a regular file.
+    const QString arquivo = path("arquivo.txt");
+    writeBytes(arquivo, "segredo\r\n");
+    const QString inalcancavel = arquivo + "/dentro.txt";
+    EXPECT_FALSE(text::ReadAllLines(inalcancavel));
+    EXPECT_FALSE(text::FirstLine(inalcancavel));
+    EXPECT_FALSE(text::LastLine(inalcancavel));
+    EXPECT_FALSE(r.open(inalcancavel));
 }
 
 TEST_F(TextFiles, NamesAreFoundWithoutRegardToCase)
@@ -264,11 +264,13 @@ TEST_F(TextFiles, FailuresAreReportedNotSwallowed)
         EXPECT_FALSE(full.errorText().isEmpty());
     }
 
-    const QString ro = path("ro");
-    ASSERT_TRUE(QDir().mkdir(ro));
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(ro + "/probe");
-    if (probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "running as root: permissions do not stop writing";
+    // A folder where no file can be made, also by root.
+    const QString ro = QStringLiteral("/proc");
+    ASSERT_TRUE(QFileInfo(ro).isDir());
     EXPECT_FALSE(text::WriteFileAtomic(ro + "/x.txt", "x"));
     EXPECT_FALSE(text::WriteAllLines(ro + "/x.txt", {"x"}));
+    EXPECT_FALSE(text::WriteAllLines(ro + "/x.txt", {"x"}, true));
+    EXPECT_FALSE(QFileInfo::exists(ro + "/x.txt"));
 }
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "platform/vb.h"
+#include "support/texto.h"
 
 #include <QLocale>
 #include <clocale>
@@ -8,11 +9,6 @@
 using namespace vb;
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {

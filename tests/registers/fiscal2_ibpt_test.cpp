@@ -9,6 +9,7 @@
 #include "testpaths.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +19,6 @@
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 const QString kFixture = NORDELIX_SOURCE_DIR "/tests/registers/fixtures/fiscal2_tabelaibpt.csv";
 
 TEST(Fiscal2IbptLeitura, CodesAndRates)

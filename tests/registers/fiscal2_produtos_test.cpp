@@ -10,6 +10,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct Fiscal2Produtos : testing::Test {
     TempInstall inst;

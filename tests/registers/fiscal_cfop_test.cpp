@@ -3,6 +3,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct CfopTest : testing::Test {
     TempInstall inst;

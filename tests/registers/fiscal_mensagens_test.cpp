@@ -7,6 +7,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 struct MensagemTest : testing::Test {
     TempInstall inst;

@@ -8,6 +8,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char* kClientesOrigem =
     "CREATE TABLE clientes (cdcli INTEGER PRIMARY KEY AUTOINCREMENT, tipo TEXT, nmcli TEXT, nmfant TEXT, "

@@ -5,17 +5,13 @@
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
+#include "support/texto.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class Partes2Cep : public testing::Test {
 protected:

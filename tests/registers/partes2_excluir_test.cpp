@@ -4,17 +4,13 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QListWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class Partes2Excluir : public testing::Test {
 protected:

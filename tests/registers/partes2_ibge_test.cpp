@@ -5,6 +5,7 @@
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
+#include "support/texto.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class Partes2Ibge : public testing::Test {
 protected:

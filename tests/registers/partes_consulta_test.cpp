@@ -2,16 +2,12 @@
 #include "registers/consultacnpj.h"
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class PartesConsulta : public testing::Test {
 protected:

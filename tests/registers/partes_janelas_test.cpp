@@ -8,17 +8,13 @@
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
+#include "support/texto.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class PartesJanelas : public testing::Test {
 protected:

@@ -1,13 +1,9 @@
 #include "registers/jsonbag.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString RoundTrip(const QString& json)
 {

@@ -61,8 +61,6 @@ protected:
     int produtos() const { return inst.banco()->Scalar("select count(*) from produtos").toInt(); }
 };
 
-}  // namespace
-
 TEST_F(ProdutosJanela, AberturaERegistroNoMenu)
 {
     EXPECT_TRUE(janelas::Existe("frmcadproduto"));
@@ -546,3 +544,5 @@ TEST_F(ProdutosJanela, TeclasMaiusculasEEsc)
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(produtos(), 0);
 }
+
+}  // namespace

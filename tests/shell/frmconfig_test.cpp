@@ -4,6 +4,7 @@
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,11 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class ConfigTest : public testing::Test {
 protected:

@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -179,18 +178,16 @@ TEST_F(ModAddZip, UnreadableFileFailsAndKeepsThePreviousArchive)
     modaddzip::IniciaZip(nullptr, nullptr);
 }
 
+// /proc takes no new file, whoever asks (root too).
 TEST_F(ModAddZip, ReadOnlyDestinationFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     arvore();
-    QDir().mkpath(caminho("ro"));
-    QFile::setPermissions(caminho("ro"), QFile::ReadOwner | QFile::ExeOwner);
-    const auto r = CompactaPasta(caminho("ro/bkp.zip"), caminho("src"));
-    QFile::setPermissions(caminho("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/proc")).isDir());
+    const QString zip = QStringLiteral("/proc/bkp.zip");
+    const auto r = CompactaPasta(zip, caminho("src"));
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.erro.isEmpty());
-    EXPECT_TRUE(arquivosEm("ro").isEmpty());
+    EXPECT_TRUE(r.erro.contains("/proc")) << r.erro.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(zip));
 }
 
 TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)

@@ -1,27 +1,13 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "shell/zipwrapper_records.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 using namespace rotinas;
-
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace {
-
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-}  // namespace
 
 TEST(RotinasTiraAcentos, Casos)
 {

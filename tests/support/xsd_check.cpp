@@ -1,0 +1,179 @@
+#include "support/xsd_check.h"
+
+#include "testpaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+namespace xsdcheck {
+
+namespace {
+
+// The layout folder of each namespace, and the schema of each root element the system writes.
+const QMap<QString, QString> kPastas = {
+    {QStringLiteral("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("nfe-4.00")},
+};
+const QMap<QString, QString> kRaizes = {
+    {QStringLiteral("nfe-4.00/NFe"), QStringLiteral("nfe_v4.00.xsd")},
+    {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
+    {QStringLiteral("nfe-4.00/consSitNFe"), QStringLiteral("consSitNFe_v4.00.xsd")},
+};
+// NF-e events travel in envEvento; the schema depends on the event type.
+const QMap<QString, QString> kEventosNfe = {
+    {QStringLiteral("110111"), QStringLiteral("envEventoCancNFe_v1.00.xsd")},
+    {QStringLiteral("110110"), QStringLiteral("envCCe_v1.00.xsd")},
+};
+
+// The elements the signing monitor signs, whatever the layout.
+const QRegularExpression kFechoAssinado(
+    QStringLiteral("</(?:\\w+:)?(?:NFe|MDFe|CTe|evento|eventoMDFe|eventoCTe|inutNFe|inutCTe)>"));
+
+const QString kAssinatura = QStringLiteral(
+    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+    "<Reference URI=\"#ID\"><Transforms>"
+    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
+    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
+    "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>");
+
+QString Assina(QString texto)
+{
+    if (texto.contains(QLatin1String("<Signature")))
+        return texto;
+    QList<qsizetype> posicoes;
+    for (auto it = kFechoAssinado.globalMatch(texto); it.hasNext();)
+        posicoes.prepend(it.next().capturedStart());
+    for (qsizetype p : posicoes)
+        texto.insert(p, kAssinatura);
+    return texto;
+}
+
+// The schema of the document (a path), or "" with the reason in *erro.
+QString EsquemaDe(const QString& texto, QString* erro)
+{
+    QXmlStreamReader r(texto);
+    QString pasta, raiz, tpEvento;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (raiz.isEmpty()) {
+            raiz = r.name().toString();
+            pasta = kPastas.value(r.namespaceUri().toString());
+            if (pasta.isEmpty()) {
+                *erro = QStringLiteral("unknown namespace \"%1\" on root <%2>").arg(r.namespaceUri(), raiz);
+                return {};
+            }
+            if (raiz != QLatin1String("envEvento"))
+                break;
+        } else if (r.name() == QLatin1String("tpEvento")) {
+            tpEvento = r.readElementText().trimmed();
+            break;
+        }
+    }
+    if (r.hasError()) {
+        *erro = QStringLiteral("not well-formed XML: ") + r.errorString();
+        return {};
+    }
+    if (raiz.isEmpty()) {
+        *erro = QStringLiteral("no root element");
+        return {};
+    }
+    const QString esquema = raiz == QLatin1String("envEvento") && pasta == QLatin1String("nfe-4.00")
+                                ? kEventosNfe.value(tpEvento)
+                                : kRaizes.value(pasta + u'/' + raiz);
+    if (esquema.isEmpty()) {
+        *erro = QStringLiteral("no schema known for root <%1> (event type \"%2\") in %3").arg(raiz, tpEvento, pasta);
+        return {};
+    }
+    const QString caminho = PastaEsquemas() + pasta + u'/' + esquema;
+    if (!QFileInfo::exists(caminho)) {
+        *erro = QStringLiteral("schema missing: ") + caminho;
+        return {};
+    }
+    return caminho;
+}
+
+}  // namespace
+
+QString PastaEsquemas() { return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/xsd/"); }
+
+QString Problemas(const QStringList& arquivos)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        return QStringLiteral("xmllint missing (Debian package libxml2-utils; scripts/setup.sh installs it)");
+    QTemporaryDir pasta;
+    if (!pasta.isValid())
+        return QStringLiteral("no temporary folder");
+    QStringList problemas;
+    QMap<QString, QStringList> porEsquema;  // schema -> signed copies
+    QMap<QString, QString> original;        // copy -> file named by the caller
+    for (const QString& arquivo : arquivos) {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problemas << arquivo + QStringLiteral(": cannot be read");
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8(f.readAll());
+        if (utf8.hasError()) {
+            problemas << arquivo + QStringLiteral(": not UTF-8");
+            continue;
+        }
+        QString erro;
+        const QString esquema = EsquemaDe(texto, &erro);
+        if (esquema.isEmpty()) {
+            problemas << arquivo + QStringLiteral(": ") + erro;
+            continue;
+        }
+        const QString copia = pasta.path() + QStringLiteral("/%1-%2").arg(original.size() + 1).arg(QFileInfo(arquivo).fileName());
+        QFile c(copia);
+        if (!c.open(QIODevice::WriteOnly) || c.write(Assina(texto).toUtf8()) < 0 || !c.flush()) {
+            problemas << arquivo + QStringLiteral(": copy not written");
+            continue;
+        }
+        porEsquema[esquema] << copia;
+        original[copia] = arquivo;
+    }
+    for (auto it = porEsquema.cbegin(); it != porEsquema.cend(); ++it) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"), it.key()} + it.value());
+        if (!p.waitForFinished(300000)) {
+            problemas << QStringLiteral("xmllint did not finish: ") + p.errorString();
+            continue;
+        }
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            continue;
+        QString saida = QString::fromUtf8(p.readAll());
+        for (auto c = original.cbegin(); c != original.cend(); ++c)
+            saida.replace(c.key(), c.value());
+        QStringList linhas;
+        for (const QString& l : saida.split(u'\n', Qt::SkipEmptyParts))
+            if (!l.endsWith(QLatin1String(" validates")))
+                linhas << l;
+        problemas << QStringLiteral("against %1 (exit %2):\n").arg(QFileInfo(it.key()).fileName()).arg(p.exitCode())
+                         + linhas.join(u'\n');
+    }
+    return problemas.join(u'\n');
+}
+
+testing::AssertionResult Valida(const QStringList& arquivos)
+{
+    const QString problemas = Problemas(arquivos);
+    if (problemas.isEmpty())
+        return testing::AssertionSuccess() << arquivos.size() << " file(s) valid";
+    return testing::AssertionFailure() << problemas.toStdString();
+}
+
+}  // namespace xsdcheck
