@@ -16,8 +16,8 @@ fi
 cp -f "$BUILD_DIR/TarvonelBkp" "$DEMO/programa/TarvonelBkp" 2>/dev/null || true
 export NORDELIX_PROGRAM_DIR="$DEMO/programa"
 # The demo has no signing monitor and no command-file monitor: their stand-ins answer in their
-# place (every NF-e authorised; PDFs made) while Nordelix runs.
-mkdir -p "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf"
+# place (every NF-e authorised; PDFs made) while Nordelix runs. --preparar-demo made their folders
+# and set the DANFE to the command-file route.
 "$BUILD_DIR/standin_uninfe" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &

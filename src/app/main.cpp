@@ -1,9 +1,7 @@
 #include "platform/dialogs.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "registers/demonstracao.h"
 #include "shell/chavesuporte.h"
 #include "shell/frmprincipal.h"
-#include "shell/instalacao.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -18,18 +16,10 @@ namespace {
 
 int preparaDemo(const QString& pasta)
 {
-    const auto r = instalacao::PreparaInstalacao(pasta);
+    const auto r = demonstracao::Prepara(pasta);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.erro));
         return 1;
-    }
-    // The demo emits NF-e in series 1 (as the configuration screen would set it up).
-    for (const auto& [nome, linhas] : {std::pair{QStringLiteral("nf.ini"), QStringList{"990", "00 - NFe"}},
-                                       std::pair{QStringLiteral("series.ini"), QStringList{"001 NOTA FISCAL ELETRONICA"}}}) {
-        if (!fs::FileExists(r.pastaDados + nome) && !text::WriteAllLines(r.pastaDados + nome, linhas)) {
-            std::fprintf(stderr, "Não foi possível gravar %s\n", qPrintable(r.pastaDados + nome));
-            return 1;
-        }
     }
     std::printf("Instalação pronta: programa em %s, dados em %s\n", qPrintable(r.pastaPrograma),
                 qPrintable(r.pastaDados));

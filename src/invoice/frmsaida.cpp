@@ -486,6 +486,8 @@ void frmsaida::txtnfnr_Change()
             passo([&] { Poe(txtuftra, rs["uftra"]); });
             passo([&] { Poe(txtcpftra, rs["cpftra"]); });
             passo([&] { Poe(txtrgtra, rs["rgtra"]); });
+            // The nature the transport save stored (from the items' CFOPs, or as typed).
+            passo([&] { Poe(txtNatOp, rs["natop"]); });
             Command5->setEnabled(true);
             Command6->setEnabled(false);
         }
@@ -519,10 +521,11 @@ void frmsaida::txtnfnr_Change()
         txthr->setText(QStringLiteral("%1:%2").arg(agora.hour(), 2, 10, QLatin1Char('0')).arg(agora.minute(), 2, 10, QLatin1Char('0')));
         for (QLineEdit* c : {txtCdCli, txtNmCli, txtcpfcli, txtrgcli, txtruacli, txtnrcli, txtbairrocli,
                              txtcepcli, txtcidadecli, txtufcli, txtfonecli, txtufnfe, txtcidadenfe,
-                             txtpaisnfe})
+                             txtpaisnfe, txtNatOp})
             c->clear();
         txtmsg2->clear();
     }
+    PreencheEmitente();
 
     Data7.Define(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = ? order by nritemnf"),
                  {serie, numero, QStringLiteral("P")});
@@ -545,6 +548,23 @@ void frmsaida::txtnfnr_Change()
             txtmsg2->setPlainText(*l);
     }
     CalculaTotais();
+}
+
+void frmsaida::PreencheEmitente()
+{
+    // The item checks compare the recipient's state with the issuer's and the ICMS code with
+    // the regime: both come from the company register, so the clerk never types them.
+    try {
+        db::Recordset rs = saida::BancoDados()->OpenRecordset(QStringLiteral("select uf, Crt from empresa"));
+        if (rs.Eof())
+            return;
+        const QString uf = vb::Trim(rs["uf"].toString()), crt = vb::Trim(rs["Crt"].toString()).left(1);
+        if (!uf.isEmpty())
+            txtufemite->setText(uf);
+        if (!crt.isEmpty())
+            txtform->setText(crt);
+    } catch (const db::DbError&) {
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1387,14 +1407,11 @@ void frmsaida::Command30_Click() { GeraChaveAcesso(); }
 
 void frmsaida::cmdBuscaCli_Click()
 {
-    Var.RetornoBusca = QString();
     Var.OutInfCliente.clear();
-    if (!janelas::Abre(QStringLiteral("frmbuscacli")))
+    const auto cod = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    if (!cod)
         return;
-    const QString cod = vb::Trim(Var.RetornoBusca.toString());
-    if (cod.isEmpty())
-        return;
-    txtCdCli->setText(cod);
+    txtCdCli->setText(*cod);
     const QString outinf = vb::Trim(Var.OutInfCliente);
     if (!outinf.isEmpty()) {
         const QString atual = txtmsg2->toPlainText();

@@ -330,6 +330,7 @@ public:
     void ImportaCupom();      // coupon import of Command26
     void ImportaPedidoChamador();  // order of the calling program (integration mode)
     void ReiniciaTela();      // after an NF-e was settled: ready for the next invoice
+    void PreencheEmitente();  // txtufemite and txtform from the company register
     bool NotaIniciada() const;  // series and number both numeric
     void AtivaAbas(std::initializer_list<int> abas, bool ativa = true);
     QString ArquivoPreview;   // last preview written, deleted before the next and at unload
@@ -346,6 +347,7 @@ public:
     void ImprimeModelo02();
     // ---- more: items ----
     QString CfopEstado;  // the fifth CFOP flag: the recipient is in another state
+    void Command16_Click();  // F10: the product picker puts its choice into txtCdPro
     void txtCdPro_GotFocus();
     void txtCdPro_LostFocus();
     void txtcdgtin_LostFocus();

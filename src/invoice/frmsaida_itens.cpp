@@ -8,6 +8,7 @@
 #include "invoice/estoque_item.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
+#include "shell/janelas.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
@@ -123,6 +124,17 @@ void frmsaida::ligaEventosItens()
                             {"qtum", "QTDE", "#,##0.###", 25}});
     connect(DBGrid5, &QAbstractItemView::doubleClicked, this, [this] { DBGrid5_Escolhe(); });
     new EnterNaGrade(DBGrid5, [this] { DBGrid5_Escolhe(); });
+    connect(Command16, &QPushButton::clicked, this, [this] { Command16_Click(); });
+}
+
+void frmsaida::Command16_Click()
+{
+    const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscaproduto"));
+    if (!codigo)
+        return;
+    // The code as if typed: its lookup fills the item, and leaving the box goes on as usual.
+    txtCdPro->setText(*codigo);
+    txtCdPro->setFocus();
 }
 
 bool frmsaida::EmissorSimples() const

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +46,16 @@ produtos::GradeLista* Grade(QWidget* pai, const char* nome)
     auto* g = new produtos::GradeLista(pai);
     g->setObjectName(QString::fromLatin1(nome));
     return g;
+}
+
+// A tab page that scrolls when the window is smaller than the page (a laptop's screen).
+QScrollArea* Rolavel(QWidget* pagina)
+{
+    auto* r = new QScrollArea;
+    r->setWidgetResizable(true);
+    r->setFrameShape(QFrame::NoFrame);
+    r->setWidget(pagina);
+    return r;
 }
 
 // Fields laid out in rows of label + field pairs.
@@ -274,7 +285,7 @@ void frmsaida::montaTela()
         f.add(QStringLiteral("Cód. Município"), txtcidadenfe);
         f.add(QStringLiteral("Cód. País"), txtpaisnfe);
         g->setRowStretch(f.linha() + 1, 1);
-        SSTab1->addTab(p, QStringLiteral("Destinatário"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("Destinatário"));
     }
 
     // Tab 1: products.
@@ -384,7 +395,7 @@ void frmsaida::montaTela()
         frmun->setVisible(false);
         h->addWidget(frmun, 1);
         v->addLayout(h, 1);
-        SSTab1->addTab(p, QStringLiteral("Produtos"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("Produtos"));
     }
 
     // Tab 2: services.
@@ -433,7 +444,7 @@ void frmsaida::montaTela()
         v->addLayout(g);
         DBGrid2 = Grade(p, "DBGrid2");
         v->addWidget(DBGrid2, 1);
-        SSTab1->addTab(p, QStringLiteral("Serviços"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("Serviços"));
     }
 
     // Tab 3: carrier, volumes and totals.
@@ -540,7 +551,7 @@ void frmsaida::montaTela()
         h->addWidget(Command5);
         v->addLayout(h);
         v->addStretch(1);
-        SSTab1->addTab(p, QStringLiteral("Transportador/Imp"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("Transportador/Imp"));
     }
 
     // Tab 4: referenced documents.
@@ -558,7 +569,7 @@ void frmsaida::montaTela()
         v->addLayout(h);
         DBGrid4 = Grade(p, "DBGrid4");
         v->addWidget(DBGrid4, 1);
-        SSTab1->addTab(p, QStringLiteral("NF Referênciada"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("NF Referênciada"));
     }
 
     // Tab 5: closing (instalments, payment means, final save).
@@ -598,7 +609,7 @@ void frmsaida::montaTela()
         g->addWidget(Command6, 6, 3);
         g->setRowStretch(1, 1);
         g->setRowStretch(3, 1);
-        SSTab1->addTab(p, QStringLiteral("Encerrramento"));
+        SSTab1->addTab(Rolavel(p), QStringLiteral("Encerrramento"));
     }
 
     // The grids show their record sets.
@@ -629,5 +640,5 @@ void frmsaida::montaTela()
     Data19.grade = [this](db::Recordset& rs) { DBGrid6->Preenche(rs); };
     Data22.grade = [this](db::Recordset& rs) { DBGrid7->Preenche(rs); };
 
-    resize(1100, 760);
+    resize(1280, 690);  // a laptop's 1366x768 less the title and task bars
 }

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -307,8 +308,19 @@ void frmnfe::Command6_Click()
 
 void frmnfe::Command3_Click()
 {
-    if (auto& imprimir = nfe::Ganchos().imprimir)
-        imprimir(*this);
+    // A print waits on the command-file monitor and lets events run meanwhile; the watch of
+    // the authorised XML, restarted when the result is recorded, must not start a second one
+    // that would take the first one's answer.
+    if (imprimindo_)
+        return;
+    auto& imprimir = nfe::Ganchos().imprimir;
+    if (!imprimir)
+        return;
+    QPointer<frmnfe> janela(this);
+    imprimindo_ = true;
+    imprimir(*this);
+    if (janela)
+        imprimindo_ = false;
 }
 
 void frmnfe::Command2_Click()

@@ -129,6 +129,7 @@ private:
     Etapa etapa_ = Etapa::Parado;
     bool ocupado_ = false;
     bool saindo_ = false;
+    bool imprimindo_ = false;  // a print is waiting on the monitor (events run meanwhile)
     int contagem_ = 0;          // passes left of a bounded wait
     bool aguardaDenegada_ = false;
 };

@@ -1,1 +1,2 @@
-// Anchor: the schema library carries only the compiled-in SQL resources.
+// Anchor: the schema library carries only compiled-in resources (the SQL of the shipped
+// databases and the reference data).

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -533,6 +536,39 @@ bool FormServices::previewKey(QWidget* receiver, QKeyEvent* e)
 
 // ---- Form
 
+// A window larger than its screen's free area (a laptop's 1366x768 with a title bar and a
+// task bar) is shrunk to fit it when shown. The layout's minimum size still holds: a window
+// with more than fits lets its tab pages scroll.
+static void CabeNaTela(QWidget* janela)
+{
+    const QScreen* tela = janela->screen();
+    if (!tela)
+        return;
+    // The available area leaves out the task bar. The frame is known once the window was
+    // shown; before that a title bar's height is kept free.
+    constexpr int kBarraDeTitulo = 32;
+    const QSize moldura = janela->frameGeometry().size() - janela->size();
+    const QRect livre = tela->availableGeometry();
+    const int largura = std::min(janela->width(), livre.width() - moldura.width());
+    const int altura = std::min(janela->height(), livre.height() - std::max(moldura.height(), kBarraDeTitulo));
+    if (largura < janela->width() || altura < janela->height())
+        janela->resize(largura, altura);
+}
+
+// QDialog centres a window on the one that opened it; one larger than its opener would then
+// be pushed against the screen's edge, so it is centred on the screen instead.
+static void CentraSeMaiorQueOPai(QWidget* janela)
+{
+    const QWidget* pai = janela->parentWidget() ? janela->parentWidget()->window() : nullptr;
+    const QScreen* tela = janela->screen();
+    if (!tela || (pai && janela->width() <= pai->width() && janela->height() <= pai->height()))
+        return;
+    const QRect livre = tela->availableGeometry();
+    const QSize tamanho = janela->frameGeometry().size();  // with the title bar once it is known
+    janela->move(livre.x() + std::max(0, (livre.width() - tamanho.width()) / 2),
+                 livre.y() + std::max(0, (livre.height() - tamanho.height()) / 2));
+}
+
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), FormServices(this) {}
 
 Form::~Form() = default;
@@ -575,7 +611,13 @@ void Form::showEvent(QShowEvent* e)
     for (QPushButton* pb : findChildren<QPushButton*>())
         if (pb->window() == this)
             pb->setAutoDefault(false);
-    QDialog::showEvent(e);
+    // Placed as the opener left it when it moved the window itself.
+    const bool posta = e->spontaneous() || testAttribute(Qt::WA_Moved);
+    if (!e->spontaneous())
+        CabeNaTela(this);
+    QDialog::showEvent(e);  // centres the window on its parent or its screen
+    if (!posta)
+        CentraSeMaiorQueOPai(this);
     if (!e->spontaneous())
         shown();
 }

@@ -251,7 +251,7 @@ frmcadproduto::frmcadproduto(QWidget* parent) : Form(parent)
     v->addLayout(botoes);
     v->addWidget(lblDBGrid1);
     v->addWidget(DBGrid1, 1);
-    resize(1200, 720);
+    resize(1200, 680);  // a laptop's 1366x768 less the title and task bars
 
     ordem.push_back(Command1);
     for (size_t i = 1; i < ordem.size(); ++i)

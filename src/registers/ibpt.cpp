@@ -7,7 +7,15 @@ namespace ibpt {
 
 namespace {
 constexpr int kPasso = 250;  // progress every so many lines: repainting per line costs more than the work
+
+void insere(db::Database& banco, const LinhaIbpt& l)
+{
+    banco.Execute(QStringLiteral("insert into indibt (ncm, orig, Pfederal, Pimportado, Pestado, Pmun, tribnac, tribimp) "
+                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {l.ncm, QStringLiteral("0"), l.pfederal, l.pimportado, l.pestado, l.pmun, l.tribnac(), l.tribimp()});
 }
+
+}  // namespace
 
 QStringList SeparaCampos(const QString& linha)
 {
@@ -134,17 +142,22 @@ void SubstituiTabela(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>&
 {
     db::Transaction t(banco);
     banco->Execute(QStringLiteral("delete from indibt"));
-    const QString sql = QStringLiteral(
-        "insert into indibt (ncm, orig, Pfederal, Pimportado, Pestado, Pmun, tribnac, tribimp) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?)");
     const int total = int(linhas.size());
     for (int i = 0; i < total; ++i) {
         const LinhaIbpt& l = linhas[size_t(i)];
-        banco->Execute(sql, {l.ncm, QStringLiteral("0"), l.pfederal, l.pimportado, l.pestado, l.pmun,
-                             l.tribnac(), l.tribimp()});
+        insere(*banco, l);
         if (progresso && (i % kPasso == 0 || i + 1 == total))
             progresso(l.ncm, i + 1, total);
     }
+    t.Commit();
+}
+
+void AcrescentaFaltantes(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>& linhas)
+{
+    db::Transaction t(banco);
+    for (const LinhaIbpt& l : linhas)
+        if (!banco->Scalar(QStringLiteral("select 1 from indibt where ncm = ? limit 1"), {l.ncm}).isValid())
+            insere(*banco, l);
     t.Commit();
 }
 

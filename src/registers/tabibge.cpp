@@ -3,6 +3,7 @@
 #include "platform/db.h"
 #include "registers/leitorxls.h"
 
+#include <QFile>
 #include <QHash>
 
 namespace tabibge {
@@ -45,6 +46,45 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
         linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
     }
     return linhas;
+}
+
+std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString* erro)
+{
+    auto falha = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return std::nullopt;
+    };
+    const QStringList linhasTexto = QString::fromUtf8(conteudo).split(QLatin1Char('\n'));
+    const QStringList cabecalho = linhasTexto.value(0).trimmed().split(QLatin1Char('\t'));
+    static const char* const nomes[] = {"cUF", "estado", "cMun", "municipio"};
+    int coluna[4];
+    for (int i = 0; i < 4; ++i) {
+        coluna[i] = int(cabecalho.indexOf(QString::fromLatin1(nomes[i])));
+        if (coluna[i] < 0)
+            return falha(QStringLiteral("A coluna %1 não foi encontrada na lista de municípios.").arg(QLatin1String(nomes[i])));
+    }
+    QList<Linha> linhas;
+    for (qsizetype n = 1; n < linhasTexto.size(); ++n) {
+        const QString texto = linhasTexto.at(n).trimmed();
+        if (texto.isEmpty())
+            continue;
+        const QStringList c = linhasTexto.at(n).split(QLatin1Char('\t'));
+        const QString uf = c.value(coluna[0]).trimmed(), codigo = c.value(coluna[2]).trimmed();
+        const QString nome = c.value(coluna[3]).trimmed();
+        bool numero = false;
+        codigo.toInt(&numero);
+        if (!numero || codigo.size() != 7 || !codigo.startsWith(uf) || nome.isEmpty())
+            return falha(QStringLiteral("Linha %1 da lista de municípios incorreta: %2").arg(n + 1).arg(texto));
+        linhas << Linha{uf, c.value(coluna[1]).trimmed(), codigo.mid(2), nome, QString(), nome};
+    }
+    return linhas;
+}
+
+QByteArray MunicipiosEmbutidos()
+{
+    QFile f(QStringLiteral(":/data/municipios-ibge.tsv"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,

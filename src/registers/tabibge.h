@@ -1,7 +1,8 @@
-// The IBGE municipality table (`tab_ibge`): its import from tabela.xls and the state letters
-// of a state code.
+// The IBGE municipality table (`tab_ibge`): its import from tabela.xls, the municipality list
+// shipped with the program, and the state letters of a state code.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,6 +21,16 @@ struct Linha {
 // rows skipped). A municipality code written as a number gets back its leading zeros (five
 // digits). std::nullopt with *erro when the workbook, the sheet or a header is missing.
 std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro);
+
+// The rows of a tab-separated municipality list (UTF-8, one header line naming the columns
+// "cUF", "estado", "cMun" and "municipio"; others ignored): one row per municipality, its
+// 7-digit code split into the state code and the 5-digit municipality code, the
+// municipality's name also as its district (the seat district bears it). std::nullopt with
+// *erro when a column is missing or a line holds no 7-digit code of its state.
+std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString* erro);
+
+// The municipality list shipped with the program (data/municipios-ibge.tsv, compiled in).
+QByteArray MunicipiosEmbutidos();
 
 // Replaces every row of tab_ibge by the rows given (pais "1058"), in one transaction: on a
 // failure the old rows stay. progresso(i, linha) runs before each row is written.

@@ -8,11 +8,19 @@
 
 namespace instalacao {
 
-static bool writeIfMissing(const QString& path, const QStringList& lines)
+bool GravaSeFaltar(const QString& caminho, const QStringList& linhas)
 {
-    if (fs::FileExists(path))
+    if (fs::FileExists(caminho))
         return true;
-    return text::WriteAllLines(path, lines);
+    return text::WriteAllLines(caminho, linhas);
+}
+
+QString CriaPastas(const QStringList& pastas)
+{
+    for (const QString& p : pastas)
+        if (!fs::FolderExists(p) && !fs::CreateFolder(p, true))
+            return "Não foi possível criar a pasta " + p;
+    return {};
 }
 
 Resultado PreparaInstalacao(const QString& raiz)
@@ -24,18 +32,12 @@ Resultado PreparaInstalacao(const QString& raiz)
     const QString monitor = r.pastaDados + "uninfe/";
     const QStringList pastasMonitor = {monitor + "envio/", monitor + "retorno/", monitor + "autorizados/",
                                        monitor + "validar/", monitor + "enviados/"};
-    // The monitor keeps a request it is still processing in its sent folder's EmProcessamento:
-    // the forced retrieval of such a request (emission mode 3) writes there.
-    const QString emProcessamento = monitor + "enviados/EmProcessamento/";
-    for (const QString& p : QStringList{r.pastaPrograma, r.pastaDados} + pastasMonitor + QStringList{emProcessamento}) {
-        if (!fs::FolderExists(p) && !fs::CreateFolder(p, true)) {
-            r.erro = "Não foi possível criar a pasta " + p;
-            return r;
-        }
-    }
-    bool ok = writeIfMissing(r.pastaPrograma + "rede.tvn", {r.pastaDados})
-              && writeIfMissing(r.pastaPrograma + "caminhonfe.txt", pastasMonitor)
-              && writeIfMissing(r.pastaDados + "ambiente.ini", {"2 - Homologacao"});
+    r.erro = CriaPastas(QStringList{r.pastaPrograma, r.pastaDados} + pastasMonitor);
+    if (!r.erro.isEmpty())
+        return r;
+    bool ok = GravaSeFaltar(r.pastaPrograma + "rede.tvn", {r.pastaDados})
+              && GravaSeFaltar(r.pastaPrograma + "caminhonfe.txt", pastasMonitor)
+              && GravaSeFaltar(r.pastaDados + "ambiente.ini", {"2 - Homologacao"});
     if (!ok) {
         r.erro = "Não foi possível gravar os arquivos de configuração em " + root;
         return r;

@@ -1,5 +1,8 @@
 #include "shell/janelas.h"
 
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
 #include <QHash>
 
 namespace janelas {
@@ -45,6 +48,17 @@ bool Abre(const QString& nomeJanela)
     Abridor a = it.value();  // a copy: the window may register or reset while open
     a();
     return true;
+}
+
+std::optional<QString> Escolhe(const QString& nomeJanela)
+{
+    Var.RetornoBusca = QString();
+    if (!Abre(nomeJanela))
+        return std::nullopt;
+    const QString escolha = vb::Trim(Var.RetornoBusca.toString());
+    if (escolha.isEmpty())
+        return std::nullopt;
+    return escolha;
 }
 
 void Retira(const QString& nomeJanela)

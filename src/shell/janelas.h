@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace janelas {
 
@@ -16,6 +17,10 @@ void Registra(const QString& nomeJanela, Abridor abrir);
 bool Existe(const QString& nomeJanela);
 // Opens the window (modally, unless its opener says otherwise). False when not registered.
 bool Abre(const QString& nomeJanela);
+// A picker opened by name: the shared pick value (Var.RetornoBusca) is emptied, the window
+// shown, and its choice given back trimmed; nothing when the window is not registered or
+// closed without a choice.
+std::optional<QString> Escolhe(const QString& nomeJanela);
 // Forgets every opener (tests) and registers the system's windows again.
 void Reinicia();
 // Forgets one opener (tests of a window whose neighbour is missing).

@@ -2,13 +2,10 @@
 // window, the final save handing it to the XML writer, the request validated against the
 // authority's schema, the signing monitor's stand-in answering 100, the emission monitor
 // recording the invoice as authorised and printing it.
-#include "emissao_apoio.h"
+#include "estrada_apoio.h"
 #include "invoice/itens_fixture.h"
 
-#include "nfe/frmgeraxml.h"
 #include "nfe/monitor_pastas.h"
-#include "shell/frmpergunta.h"
-#include "support/dialog_script.h"
 #include "support/xsd_check.h"
 
 #include <QComboBox>
@@ -89,27 +86,7 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     // emission monitor, which follows the stand-in's answers to the authorisation.
     // The request as the writer left it for the monitor, kept for the schema check.
     QTemporaryDir guarda;
-    QString pedido;
-    frmgeraxml::AbreMonitor() = [&](const nfe::EntregaMonitor& e) {
-        pedido = guarda.path() + "/" + chave + "-nfe.xml";
-        const QString escrito = fs::Resolve(Var.PastaEnvio + chave + "-nfe.xml");
-        EXPECT_TRUE(QFile::copy(escrito, pedido)) << escrito.toStdString();
-        nfe::AbreMonitorEmissao(e);
-    };
-    dialogs.queueInput("1");
-    dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
-    dialogs.onModal<frmnfe>([&](frmnfe& m) {
-        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando() && impressoes > 0; }));
-        EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
-        m.Command4->click();
-        return 0;
-    });
-    dialogs.onModal<frmPergunta>([](frmPergunta& p) {
-        p.cmdNao->click();
-        return 0;
-    });
-    w.Command6->click();
-    frmgeraxml::AbreMonitor() = nullptr;
+    const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return impressoes > 0; });
 
     auto d = inst.banco();
     EXPECT_EQ(d->Scalar("select ok || processada || st from nf_dados where nfnr = '1'").toString(), "SS100");

@@ -2,7 +2,7 @@
 // same writer, the invoice window's fields taken from what the invoice saved.
 #include "geraxml_fixture.h"
 
-#include "shell/instalacao.h"
+#include "registers/demonstracao.h"
 #include "shell/variaveis.h"
 
 #include <QBuffer>
@@ -79,11 +79,12 @@ TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
     item();
     const QString enviados = inst.dados() + "uninfe/enviados/";
     ASSERT_TRUE(QDir(enviados + "EmProcessamento").removeRecursively());
-    const auto demo = instalacao::PreparaInstalacao(inst.root());
+    ASSERT_FALSE(QFileInfo(enviados + "emprocessamento").exists());
+    const auto demo = demonstracao::Prepara(inst.root());
     ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
-    EXPECT_TRUE(QFileInfo(enviados + "EmProcessamento").isDir());
+    EXPECT_TRUE(QFileInfo(enviados + "emprocessamento").isDir());
     ASSERT_EQ(executa(argumentos("3")), 0) << saida.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(enviados + "EmProcessamento/" + kChave + "-NFE.xml"));
+    EXPECT_TRUE(QFileInfo::exists(enviados + "emprocessamento/" + kChave + "-NFE.xml"));
 }
 
 }  // namespace

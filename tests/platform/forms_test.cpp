@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -572,6 +573,54 @@ TEST(FormsModal, AWindowThatUnloadsWhileLoadingNeverBlocks)
         EXPECT_EQ(dlg::ShowModal(&q), 3);
         EXPECT_FALSE(driven);
     }
+}
+
+TEST(Forms, AWindowLargerThanTheScreenIsShrunkToItAndCentred)
+{
+    TestForm f;
+    const QRect livre = f.screen()->availableGeometry();
+    f.resize(livre.width() + 400, livre.height() + 300);
+    f.show();
+    qtenv::processEvents();
+    EXPECT_TRUE(livre.contains(f.frameGeometry())) << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+    EXPECT_LE(f.height(), livre.height() - 32);  // room for a title bar
+    EXPECT_GE(f.width(), livre.width() - 10);     // shrunk only as far as needed
+    EXPECT_LE((f.frameGeometry().center() - livre.center()).manhattanLength(), 2);
+    f.hide();
+}
+
+TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
+{
+    OtherForm abre;
+    const QRect livre = abre.screen()->availableGeometry();
+    abre.setGeometry(livre.x() + 10, livre.y() + 10, 300, 200);
+    abre.show();
+    qtenv::processEvents();
+    struct Caso {
+        QSize tamanho;
+        QPoint centro;
+    };
+    const Caso casos[] = {{QSize(300, 200), abre.frameGeometry().center()},  // as large as its opener
+                          {QSize(100, 80), abre.frameGeometry().center()},
+                          {QSize(301, 100), livre.center()},
+                          {QSize(120, 201), livre.center()}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tamanho.width());
+        OtherForm f;
+        f.setParent(&abre, Qt::Dialog);
+        f.resize(c.tamanho);
+        f.show();
+        qtenv::processEvents();
+        EXPECT_LE((f.frameGeometry().center() - c.centro).manhattanLength(), 2);
+        f.hide();
+    }
+    // Placed by its opener: left where it was put.
+    OtherForm posta;
+    posta.setParent(&abre, Qt::Dialog);
+    posta.setGeometry(livre.x() + 5, livre.y() + 7, 500, 300);
+    posta.show();
+    qtenv::processEvents();
+    EXPECT_EQ(posta.geometry().topLeft(), QPoint(livre.x() + 5, livre.y() + 7));
 }
 
 #include "forms_test.moc"

@@ -1,0 +1,218 @@
+// The demo: the settings of the DANFE route and its folders, and the rows in dados.mdb that a
+// clerk needs to issue a first NF-e without registering anything (the municipality codes, the
+// company, CFOPs, payment terms, one customer, two products and their NCM rates). A settings
+// file that is there and a table that already holds rows are left as they are, so the demo can
+// be prepared again over a used installation.
+#include "registers/demonstracao.h"
+
+#include "platform/db.h"
+#include "registers/ibpt.h"
+#include "registers/tabibge.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+
+#include <stdexcept>
+
+namespace demonstracao {
+
+namespace {
+
+bool TemLinhas(db::Database& banco, const QString& sqlConta, const QVariantList& params = {})
+{
+    return banco.Scalar(sqlConta, params).toInt() > 0;
+}
+
+void Municipios(db::Database& banco)
+{
+    if (TemLinhas(banco, QStringLiteral("select count(*) from tab_ibge")))
+        return;
+    QString erro;
+    const auto linhas = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
+    if (!linhas)
+        throw std::runtime_error(erro.toStdString());
+    tabibge::SubstituiTabela(banco, *linhas);
+}
+
+// São Paulo (SP): IBGE state 35, municipality 50308.
+const QString kCdUF = QStringLiteral("35"), kCdCid = QStringLiteral("50308"), kPais = QStringLiteral("1058");
+
+void Empresa(db::Database& banco)
+{
+    // The database ships with the company's one row, empty; a company already registered stays.
+    if (TemLinhas(banco, QStringLiteral("select count(*) from empresa where trim(coalesce(cpf, '')) <> ''")))
+        return;
+    if (!TemLinhas(banco, QStringLiteral("select count(*) from empresa")))
+        banco.Execute(QStringLiteral("insert into empresa default values"));
+    // Simples Nacional (Crt 1), as most small shops; the state registration has SP's check digits.
+    banco.Execute(QStringLiteral("update empresa set nmemp = ?, nmfant = ?, cpf = ?, RG = ?, rua = ?, nr = ?, "
+                                 "bairro = ?, cep = ?, cidade = ?, uf = ?, fone = ?, CDcid = ?, cdUF = ?, "
+                                 "CDpais = ?, Crt = ?"),
+                  {QStringLiteral("NORDELIX DEMONSTRACAO LTDA"), QStringLiteral("NORDELIX DEMO"), CnpjEmpresa,
+                   QStringLiteral("246813576000"), QStringLiteral("RUA DA DEMONSTRACAO"), QStringLiteral("100"),
+                   QStringLiteral("CENTRO"), QStringLiteral("01001000"), QStringLiteral("SAO PAULO"),
+                   QStringLiteral("SP"), QStringLiteral("1130000000"), kCdCid, kCdUF, kPais, QStringLiteral("1")});
+}
+
+// The switches as the CFOP register stores them: the option texts, the direction cut to ten
+// characters and the ICMS switch's yes spelled as its option is.
+struct Cfop {
+    const char* codigo;
+    const char* natureza;
+    bool entrada, movimenta, st, foraDoEstado, venda, icms;
+};
+
+void Cfops(db::Database& banco)
+{
+    if (TemLinhas(banco, QStringLiteral("select count(*) from cfops")))
+        return;
+    static const Cfop cfops[] = {
+        {"5102", "VENDA DE MERCADORIA", false, true, false, false, true, true},
+        {"6102", "VENDA DE MERCADORIA", false, true, false, true, true, true},
+        {"5403", "VENDA DE MERCADORIA COM ST", false, true, true, false, true, true},
+        {"6403", "VENDA DE MERCADORIA COM ST", false, true, true, true, true, true},
+        {"5405", "VENDA MERCADORIA ST RETIDO", false, true, false, false, true, false},
+        {"5202", "DEVOLUCAO DE COMPRA", false, true, false, false, false, true},
+        {"6202", "DEVOLUCAO DE COMPRA", false, true, false, true, false, true},
+        {"5411", "DEVOLUCAO DE COMPRA COM ST", false, true, true, false, false, true},
+        {"6411", "DEVOLUCAO DE COMPRA COM ST", false, true, true, true, false, true},
+        {"1202", "DEVOLUCAO DE VENDA", true, true, false, false, false, true},
+        {"2202", "DEVOLUCAO DE VENDA", true, true, false, true, false, true},
+        {"1411", "DEVOLUCAO DE VENDA COM ST", true, true, true, false, false, true},
+        {"2411", "DEVOLUCAO DE VENDA COM ST", true, true, true, true, false, true},
+    };
+    auto sn = [](bool v) { return v ? QStringLiteral("1 - Sim") : QStringLiteral("0 - Não"); };
+    for (const Cfop& c : cfops)
+        banco.Execute(QStringLiteral("insert into cfops (cfop, natop, tipo, movimenta, st, estado, venda, ipi, iss, "
+                                     "Icms, retrem, rement, sn) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {QString::fromLatin1(c.codigo), QString::fromLatin1(c.natureza),
+                       c.entrada ? QStringLiteral("1 - Entrad") : QStringLiteral("0 - Saída"), sn(c.movimenta),
+                       sn(c.st), sn(c.foraDoEstado), sn(c.venda), sn(false), sn(false),
+                       c.icms ? QStringLiteral("1 - Siim") : sn(false), sn(false), sn(false), sn(false)});
+}
+
+void PrazosDePagamento(db::Database& banco)
+{
+    if (TemLinhas(banco, QStringLiteral("select count(*) from fpagto")))
+        return;
+    static const std::pair<int, const char*> prazos[] = {
+        {1, "0"}, {1, "15"}, {1, "30"}, {2, "30;60"}, {3, "30;60;90"}};
+    for (const auto& [parcelas, dias] : prazos)
+        banco.Execute(QStringLiteral("insert into fpagto (qtp, intervalo) values (?, ?)"),
+                      {parcelas, QString::fromLatin1(dias)});
+}
+
+void Cliente(db::Database& banco)
+{
+    if (TemLinhas(banco, QStringLiteral("select count(*) from clientes where tipo = ?"), {QStringLiteral("C")}))
+        return;
+    banco.Execute(QStringLiteral("insert into clientes (tipo, nmcli, nmfant, cpf, RG, rua, nr, bairro, cep, cidade, "
+                                 "uf, CDcid, cdUF, CDpais, fone) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("C"), QStringLiteral("CLIENTE DEMONSTRACAO LTDA"), QStringLiteral("CLIENTE DEMO"),
+                   rotinas::ValidarCpfCnpj(CnpjCliente).formatado, QStringLiteral("135792465007"),
+                   QStringLiteral("AVENIDA DO CLIENTE"), QStringLiteral("200"), QStringLiteral("CENTRO"),
+                   QStringLiteral("01002000"), QStringLiteral("SAO PAULO"), QStringLiteral("SP"), kCdCid, kCdUF, kPais,
+                   QStringLiteral("1130001000")});
+}
+
+// Approximate-tax rates of the demo products' NCMs, in percent (illustrative figures of the
+// kind the IBPT table holds; the IBPT import replaces them).
+const std::vector<ibpt::LinhaIbpt>& LinhasIbpt()
+{
+    static const std::vector<ibpt::LinhaIbpt> linhas = [] {
+        auto linha = [](const char* ncm, double federal, double importado, double estadual) {
+            ibpt::LinhaIbpt l;
+            l.ncm = QString::fromLatin1(ncm);
+            l.pfederal = federal;
+            l.pimportado = importado;
+            l.pestado = estadual;
+            return l;
+        };
+        return std::vector<ibpt::LinhaIbpt>{linha("73181500", 15.15, 25.03, 18), linha("82054000", 13.45, 19.72, 18)};
+    }();
+    return linhas;
+}
+
+void Produtos(const db::DatabasePtr& banco)
+{
+    ibpt::AcrescentaFaltantes(banco, LinhasIbpt());
+    if (TemLinhas(*banco, QStringLiteral("select count(*) from produtos")))
+        return;
+    struct Produto {
+        QString codigo, descricao;
+        const ibpt::LinhaIbpt& ncm;
+        double custo, venda, pesoBruto, pesoLiquido, estoque;
+    };
+    const Produto produtos[] = {
+        {ProdutoParafuso, QStringLiteral("PARAFUSO SEXTAVADO ZINCADO 1/4 X 2"), LinhasIbpt().at(0), 0.40, 0.80,
+         0.030, 0.025, 500},
+        {ProdutoChave, QStringLiteral("CHAVE DE FENDA 1/4 X 6"), LinhasIbpt().at(1), 6.45, 12.90, 0.150, 0.120, 50},
+    };
+    // Simples Nacional: CSOSN 102 (kept in the cfop column) and PIS/COFINS 49; the CST 00 and the
+    // 18 % rate serve a company that changes to the normal regime.
+    for (const Produto& p : produtos)
+        banco->Execute(QStringLiteral("insert into produtos (cdbarra, cdgtin, dspro, un, ncm, cest, origem, st, cfop, "
+                                     "Icms, rbcicms, iva, ipi, cstpis, pis, cstcf, cofins, peribt, pfcp, custo, "
+                                     "margem, venda, genero, pesob, pesol, qtde, cf) "
+                                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {p.codigo, QStringLiteral("SEM GTIN"), p.descricao, QStringLiteral("UN"), p.ncm.ncm, QString(),
+                       QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("102"), 18, 0, 0, 0, 49, 0, 49, 0,
+                       p.ncm.tribnac(), 0, p.custo, 100, p.venda, QStringLiteral("0"), p.pesoBruto, p.pesoLiquido,
+                       p.estoque, QStringLiteral("0")});
+}
+
+// The rows, in one transaction: on a failure nothing is written.
+void PreencheBancoDemo(const db::DatabasePtr& banco)
+{
+    db::Transaction t(banco);
+    Municipios(*banco);
+    Empresa(*banco);
+    Cfops(*banco);
+    PrazosDePagamento(*banco);
+    Cliente(*banco);
+    Produtos(banco);
+    t.Commit();
+}
+
+}  // namespace
+
+instalacao::Resultado Prepara(const QString& raiz)
+{
+    instalacao::Resultado r = instalacao::PreparaInstalacao(raiz);
+    if (!r.ok)
+        return r;
+    r.ok = false;
+    // The command-file monitor's folder (its being there is the monitor installed) and the
+    // folder where it leaves its PDFs, both in the program folder; the DANFE copies go to the
+    // data folder.
+    const QString pastaPdf = r.pastaDados + PastaPdfNfe;
+    QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf};
+    // The signing monitor's in-processing folder under its sent folder (line 5 of
+    // caminhonfe.txt), where the pending-invoice operations copy a request.
+    const auto monitor = settings::Lines(r.pastaPrograma, "caminhonfe.txt");
+    if (monitor && monitor->size() >= 5 && !settings::AsFolder(monitor->at(4)).isEmpty())
+        pastas << settings::AsFolder(monitor->at(4)) + "emprocessamento/";
+    r.erro = instalacao::CriaPastas(pastas);
+    if (!r.erro.isEmpty())
+        return r;
+    // NF-e in series 1, as the configuration screen would set it up; the DANFE through the
+    // command-file monitor ("1 - Acbr"), which the demo's stand-in answers.
+    const bool ok = instalacao::GravaSeFaltar(r.pastaDados + "nf.ini", {"990", "00 - NFe"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "series.ini", {"001 NOTA FISCAL ELETRONICA"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "SisPrintDanfe.txt", {"1 - Acbr"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "pastapdf.txt", {pastaPdf});
+    if (!ok) {
+        r.erro = "Não foi possível gravar os arquivos de configuração em " + r.pastaDados;
+        return r;
+    }
+    try {
+        auto banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
+        PreencheBancoDemo(banco);
+    } catch (const std::exception& e) {
+        r.erro = "Não foi possível gravar os dados de demonstração: " + QString::fromUtf8(e.what());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace demonstracao

@@ -1,0 +1,244 @@
+// The demo installation: what --preparar-demo leaves for a clerk who registers nothing, and
+// that preparing it again over a used demo keeps what the user changed.
+#include "output/monitor_acbr.h"
+#include "platform/db.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "registers/demonstracao.h"
+#include "registers/tabibge.h"
+#include "shell/instalacao.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+#include "support/texto.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DemoPreparada : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Var = Variaveis{};
+        r = demonstracao::Prepara(dir.path());
+        ASSERT_TRUE(r.ok) << r.erro.toStdString();
+        banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
+    }
+    void TearDown() override { Var = Variaveis{}; }
+    // The settings as the program loads them at start-up.
+    void carrega()
+    {
+        Var.PastaPrograma = r.pastaPrograma;
+        ASSERT_TRUE(settings::CarregaPastaDados());
+        settings::CarregaConfiguracoes();
+    }
+    int conta(const QString& sql, const QVariantList& p = {}) { return banco->Scalar(sql, p).toInt(); }
+
+    QTemporaryDir dir;
+    instalacao::Resultado r;
+    db::DatabasePtr banco;
+};
+
+TEST_F(DemoPreparada, EmpresaEmHomologacaoComCnpjValidoEstadoERegime)
+{
+    carrega();
+    EXPECT_EQ(Var.Ambiente, "2");
+    auto e = banco->OpenRecordset("select * from empresa");
+    ASSERT_FALSE(e.Eof());
+    const auto cnpj = rotinas::ValidarCpfCnpj(e["cpf"].toString());
+    EXPECT_TRUE(cnpj.valido) << e["cpf"].toString().toStdString();
+    EXPECT_EQ(e["cpf"].toString().size(), 14);
+    EXPECT_EQ(e["uf"].toString(), "SP");
+    EXPECT_EQ(e["Crt"].toString(), "1");
+    // The company's municipality is one of the table's, under its state.
+    EXPECT_EQ(conta("select count(*) from tab_ibge where cdUF = ? and CDcid = ?", {e["cdUF"].value(), e["CDcid"].value()}), 1);
+    e.MoveNext();
+    EXPECT_TRUE(e.Eof());
+    EXPECT_EQ(settings::CarregaEmpresa(), "NORDELIX DEMO 1130000000 Crt.:1");
+}
+
+TEST_F(DemoPreparada, TabelaDoIbgeComOsMunicipiosECodigosDeCincoDigitos)
+{
+    EXPECT_EQ(conta("select count(*) from tab_ibge"), 5570);
+    EXPECT_EQ(conta("select count(*) from tab_ibge where length(CDcid) <> 5 or length(cdUF) <> 2 or pais <> '1058'"), 0);
+    struct Caso {
+        const char* uf;
+        const char* codigo;
+        const char* cidade;
+    };
+    // The first of the list, a hyphen and an accent, the demo's city, the last of the list
+    // (the only municipality of its state).
+    const Caso casos[] = {{"11", "00015", "Alta Floresta D'Oeste"}, {"35", "15103", "Embu-Guaçu"},
+                          {"35", "50308", "São Paulo"}, {"53", "00108", "Brasília"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cidade);
+        auto rs = banco->OpenRecordset("select * from tab_ibge where cdUF = ? and CDcid = ?", {c.uf, c.codigo});
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["cidade"].toString(), Q(c.cidade));
+        EXPECT_EQ(rs["distrito"].toString(), Q(c.cidade));
+    }
+}
+
+TEST_F(DemoPreparada, CfopsPrazosClienteEProdutosProntosParaANota)
+{
+    // The CFOPs as the register stores them: sales and returns, in and out of the state, with ST.
+    struct Caso {
+        const char* cfop;
+        const char* tipo;
+        const char* estado;
+        const char* st;
+        const char* icms;
+    };
+    const Caso casos[] = {{"5102", "0 - Saída", "0", "0", "1 - Siim"}, {"6102", "0 - Saída", "1", "0", "1 - Siim"},
+                          {"5403", "0 - Saída", "0", "1", "1 - Siim"}, {"6403", "0 - Saída", "1", "1", "1 - Siim"},
+                          {"5405", "0 - Saída", "0", "0", "0 - Não"},  {"5202", "0 - Saída", "0", "0", "1 - Siim"},
+                          {"6411", "0 - Saída", "1", "1", "1 - Siim"}, {"1202", "1 - Entrad", "0", "0", "1 - Siim"},
+                          {"2411", "1 - Entrad", "1", "1", "1 - Siim"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cfop);
+        auto rs = banco->OpenRecordset("select * from cfops where cfop = ?", {c.cfop});
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["tipo"].toString(), Q(c.tipo));
+        EXPECT_EQ(rs["estado"].toString().left(1), c.estado);
+        EXPECT_EQ(rs["st"].toString().left(1), c.st);
+        EXPECT_EQ(rs["Icms"].toString(), Q(c.icms));
+        EXPECT_LE(rs["natop"].toString().size(), 30);
+    }
+    EXPECT_EQ(conta("select count(*) from cfops"), 13);
+    EXPECT_EQ(conta("select count(distinct cfop) from cfops"), 13);
+
+    // Each payment term has as many days as instalments.
+    auto fp = banco->OpenRecordset("select * from fpagto order by qtp, intervalo");
+    int prazos = 0;
+    for (; !fp.Eof(); fp.MoveNext(), ++prazos)
+        EXPECT_EQ(fp["intervalo"].toString().count(';') + 1, fp["qtp"].toInt()) << fp["intervalo"].toString().toStdString();
+    EXPECT_EQ(prazos, 5);
+
+    auto c = banco->OpenRecordset("select * from clientes where tipo = 'C'");
+    ASSERT_FALSE(c.Eof());
+    const auto doc = rotinas::ValidarCpfCnpj(demonstracao::CnpjCliente);
+    EXPECT_TRUE(doc.valido);
+    EXPECT_EQ(c["cpf"].toString(), doc.formatado);
+    EXPECT_EQ(conta("select count(*) from tab_ibge where cdUF = ? and CDcid = ?", {c["cdUF"].value(), c["CDcid"].value()}), 1);
+
+    // Both products active (the picker lists them) and their NCMs known to the NCM check.
+    for (const QString& codigo : {demonstracao::ProdutoParafuso, demonstracao::ProdutoChave}) {
+        SCOPED_TRACE(codigo.toStdString());
+        auto p = banco->OpenRecordset("select * from produtos where cdbarra = ?", {codigo});
+        ASSERT_FALSE(p.Eof());
+        EXPECT_EQ(p["cf"].toString(), "0");
+        EXPECT_GT(p["venda"].toDouble(), 0);
+        EXPECT_EQ(conta("select count(*) from indibt where ncm = ?", {p["ncm"].value()}), 1);
+        EXPECT_DOUBLE_EQ(p["peribt"].toDouble(),
+                         banco->Scalar("select tribnac from indibt where ncm = ?", {p["ncm"].value()}).toDouble());
+    }
+}
+
+TEST_F(DemoPreparada, DanfePelaRotaDeArquivosDeComandoComSuaPastaDePdf)
+{
+    carrega();
+    EXPECT_EQ(Var.ImpressorDanfe, "1");
+    EXPECT_TRUE(acbr::Instalado());
+    EXPECT_TRUE(fs::FolderExists(acbr::PastaPdf()));
+    const auto pdf = settings::LastLine(Var.PastaDados, "pastapdf.txt");
+    ASSERT_TRUE(pdf.has_value());
+    EXPECT_EQ(*pdf, r.pastaDados + demonstracao::PastaPdfNfe);
+    EXPECT_TRUE(fs::FolderExists(*pdf));
+    // NF-e in series 1, and the monitor's folders ready.
+    EXPECT_EQ(settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2), "00");
+    EXPECT_EQ(settings::FirstLine(Var.PastaDados, "series.ini").value_or(QString()).left(3), "001");
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaAutorizados, Var.PastaValidar, Var.PastaEnviados,
+                             Var.PastaEnviados + "emprocessamento/"})
+        EXPECT_TRUE(fs::FolderExists(p)) << p.toStdString();
+}
+
+TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
+{
+    banco->Execute("update empresa set nmfant = 'MINHA LOJA', Crt = '3'");
+    banco->Execute("delete from cfops where cfop = '5405'");
+    banco->Execute("update produtos set venda = 1.25 where cdbarra = ?", {demonstracao::ProdutoParafuso});
+    banco->Execute("delete from clientes");
+    banco->Execute("insert into clientes (tipo, nmcli) values ('C', 'MEU CLIENTE')");
+    banco->Execute("delete from fpagto where intervalo = '15'");
+    banco->Execute("delete from tab_ibge where cdUF <> '35'");
+    banco->Execute("update indibt set tribnac = 99 where ncm = '73181500'");
+    ASSERT_TRUE(fs::DeleteFile(r.pastaDados + "pastapdf.txt"));
+    ASSERT_TRUE(text::WriteAllLines(r.pastaDados + "SisPrintDanfe.txt", {"0 - UniDanfe"}));
+    const int municipiosSp = conta("select count(*) from tab_ibge");
+
+    const auto de_novo = demonstracao::Prepara(dir.path());
+    ASSERT_TRUE(de_novo.ok) << de_novo.erro.toStdString();
+    EXPECT_EQ(banco->Scalar("select nmfant || Crt from empresa").toString(), "MINHA LOJA3");
+    EXPECT_EQ(conta("select count(*) from cfops"), 12);
+    EXPECT_EQ(banco->Scalar("select venda from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble(), 1.25);
+    EXPECT_EQ(conta("select count(*) from produtos"), 2);
+    EXPECT_EQ(banco->Scalar("select group_concat(nmcli) from clientes").toString(), "MEU CLIENTE");
+    EXPECT_EQ(conta("select count(*) from fpagto"), 4);
+    EXPECT_EQ(conta("select count(*) from tab_ibge"), municipiosSp);
+    EXPECT_EQ(banco->Scalar("select tribnac from indibt where ncm = '73181500'").toDouble(), 99);
+    EXPECT_EQ(conta("select count(*) from indibt"), 2);
+    // A settings file the user changed stays; one that went missing comes back.
+    EXPECT_EQ(settings::FirstLine(r.pastaDados, "SisPrintDanfe.txt").value_or(QString()), "0 - UniDanfe");
+    EXPECT_TRUE(fs::FileExists(r.pastaDados + "pastapdf.txt"));
+}
+
+TEST(DemoSobreEmpresaCadastrada, AEmpresaFicaEORestoEPreenchido)
+{
+    QTemporaryDir dir;
+    Var = Variaveis{};
+    const auto base = instalacao::PreparaInstalacao(dir.path());
+    ASSERT_TRUE(base.ok);
+    auto banco = db::OpenDatabase(base.pastaDados + "dados.mdb");
+    banco->Execute("update empresa set cpf = '11222333000181', nmemp = 'EMPRESA DO USUARIO', uf = 'MG', Crt = '3'");
+    const auto r = demonstracao::Prepara(dir.path());
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    EXPECT_EQ(banco->Scalar("select nmemp || uf || Crt || cpf from empresa").toString(), "EMPRESA DO USUARIOMG311222333000181");
+    EXPECT_EQ(banco->Scalar("select count(*) from empresa").toInt(), 1);
+    EXPECT_EQ(banco->Scalar("select count(*) from produtos").toInt(), 2);
+    Var = Variaveis{};
+}
+
+TEST(ListaDeMunicipios, LinhasEColunas)
+{
+    const QByteArray cabecalho = "cUF\tUF\testado\tcMun\tmunicipio\n";
+    // Columns found by name, in any order, CR LF line ends and blank lines accepted.
+    {
+        QString erro;
+        const auto l = tabibge::LeMunicipiosTsv(
+            "municipio\tcMun\testado\tcUF\r\nSanta Rita\t2513703\tPara\xc3\xad" "ba\t25\r\n\r\nBrasil\xc3\xa2ndia\t5002001\tMS\t50\r\n", &erro);
+        ASSERT_TRUE(l.has_value()) << erro.toStdString();
+        ASSERT_EQ(l->size(), 2);
+        EXPECT_EQ(l->at(0).cdUF, "25");
+        EXPECT_EQ(l->at(0).CDcid, "13703");
+        EXPECT_EQ(l->at(0).nmuf, Q("Paraíba"));
+        EXPECT_EQ(l->at(1).cidade, Q("Brasilândia"));
+        EXPECT_EQ(l->at(1).cddist, "");
+    }
+    struct Caso {
+        const char* nome;
+        QByteArray texto;
+    };
+    const Caso recusados[] = {
+        {"sem a coluna cMun", "cUF\tUF\testado\tmunicipio\n35\tSP\tSao Paulo\tSao Paulo\n"},
+        {"codigo de seis digitos", cabecalho + "35\tSP\tSao Paulo\t355030\tSao Paulo\n"},
+        {"codigo de oito digitos", cabecalho + "35\tSP\tSao Paulo\t35503080\tSao Paulo\n"},
+        {"codigo de outro estado", cabecalho + "33\tRJ\tRio\t3550308\tSao Paulo\n"},
+        {"codigo com letra", cabecalho + "35\tSP\tSao Paulo\t35503O8\tSao Paulo\n"},
+        {"sem nome", cabecalho + "35\tSP\tSao Paulo\t3550308\t\n"},
+        {"arquivo vazio", QByteArray()},
+    };
+    for (const Caso& c : recusados) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        EXPECT_FALSE(tabibge::LeMunicipiosTsv(c.texto, &erro).has_value());
+        EXPECT_FALSE(erro.isEmpty());
+    }
+    QString erro;
+    const auto so = tabibge::LeMunicipiosTsv(cabecalho, &erro);
+    ASSERT_TRUE(so.has_value());
+    EXPECT_TRUE(so->isEmpty());
+}
+
+}  // namespace
