@@ -85,7 +85,8 @@ CREATE INDEX nf_dados_cdcli ON nf_dados (cdcli);
 CREATE INDEX nf_dados_chave ON nf_dados (Chave);
 
 -- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
--- nmcli doubles as a status text while an emission runs.
+-- nmcli doubles as a status text while an emission runs; estacao names the program (workstation
+-- and process) whose invoice window holds the open invoice, empty when none does.
 CREATE TABLE nf_controle (
     nfnr TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
@@ -93,7 +94,8 @@ CREATE TABLE nf_controle (
     nmcli TEXT COLLATE NOCASE,
     ok TEXT COLLATE NOCASE,
     dt TEXT,
-    dte TEXT, operador TEXT COLLATE NOCASE, hora TEXT, tipo TEXT COLLATE NOCASE
+    dte TEXT, operador TEXT COLLATE NOCASE, hora TEXT, tipo TEXT COLLATE NOCASE,
+    estacao TEXT
 );
 CREATE UNIQUE INDEX nf_controle_nota ON nf_controle (serie, nfnr);
 CREATE INDEX nf_controle_ok ON nf_controle (ok, serie, nfnr);

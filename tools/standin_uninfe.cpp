@@ -146,6 +146,18 @@ bool StandInUniNfe::Grava(const QString& caminho, const QByteArray& bytes)
     return text::WriteFileAtomic(destino, bytes);
 }
 
+void StandInUniNfe::GravaAosPoucos(const QString& caminho, const QByteArray& bytes, int primeiros)
+{
+    const QString destino = fs::Resolve(caminho);
+    auto escreve = [destino](const QByteArray& parte) {
+        QFile f(destino);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(parte);
+    };
+    escreve(bytes.left(primeiros));
+    Agenda(1, [escreve, bytes] { escreve(bytes); });
+}
+
 QString StandInUniNfe::ProximoNumero()
 {
     ++numero_;

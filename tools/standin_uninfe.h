@@ -97,6 +97,9 @@ public:
     void Agenda(int segundos, std::function<void()> acao);
     // Writes a file under a hidden name and renames it into place; folders are created.
     bool Grava(const QString& caminho, const QByteArray& bytes);
+    // Writes a file in place, as a monitor that writes slowly does: its first `primeiros` bytes
+    // now, the whole a second later (for readers that must wait for a file to be complete).
+    void GravaAosPoucos(const QString& caminho, const QByteArray& bytes, int primeiros);
     // The return folder + name.
     QString Retorno(const QString& nome) const { return pastas_.retorno + nome; }
     // Month folder M (two-digit month, four-digit year) of an NF-e: from its <dhEmi>, else

@@ -54,11 +54,15 @@ bool CadastroProdutos::Movimenta(const QString& codigo, double delta) const
 {
     if (!valido())
         return false;
-    const QString sql = QStringLiteral(
-                            "update produtos set %2 = coalesce(%2, 0) + ? where rowid = "
-                            "(select rowid from produtos where %1 = ? order by %1, rowid limit 1)")
-                            .arg(chave, estoque);
-    return banco()->Execute(sql, {delta, codigo}) > 0;
+    return banco()->Execute(SqlMovimenta(), {delta, codigo}) > 0;
+}
+
+QString CadastroProdutos::SqlMovimenta(const QString& esquema) const
+{
+    // Column and schema names are fixed by the code; only the amount and the key are values.
+    return QStringLiteral("update %3.produtos set %2 = coalesce(%2, 0) + ? where rowid = "
+                          "(select rowid from %3.produtos where %1 = ? order by %1, rowid limit 1)")
+        .arg(chave, estoque, esquema);
 }
 
 double FatorUnidade(const QString& codigo, const QString& un)

@@ -35,6 +35,9 @@ struct CadastroProdutos {
     // workstations moving the same product never lose each other's movement). Returns false
     // when the product is not there.
     bool Movimenta(const QString& codigo, double delta) const;
+    // Movimenta's statement (parameters: delta, key) over the register's produtos in the schema
+    // named: "main" on its own file, or the name under which another connection attached it.
+    QString SqlMovimenta(const QString& esquema = QStringLiteral("main")) const;
 };
 
 // How many stock units one unit of sale of the product holds: the qtum of the last unit of

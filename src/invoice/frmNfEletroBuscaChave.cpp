@@ -79,7 +79,7 @@ void frmNfEletroBuscaChave::Form_Load()
         return;
     }
     try {
-        db::DatabasePtr papel = db::OpenDatabase(fs::Resolve(pasta_ + QStringLiteral("papel.mdb")));
+        db::DatabasePtr papel = db::OpenSource(fs::Resolve(pasta_ + QStringLiteral("papel.mdb")));
         db::Recordset rs = papel->OpenRecordset(QStringLiteral("select * from fornecedor"));
         QStringList itens;
         while (!rs.Eof()) {
@@ -107,7 +107,7 @@ void frmNfEletroBuscaChave::cboFor_Click()
     const QString cnpj = saida::CnpjDoItem(cboFor->currentText());
     try {
         if (!sped_)
-            sped_ = db::OpenDatabase(fs::Resolve(pasta_ + QStringLiteral("sped.mdb")));
+            sped_ = db::OpenSource(fs::Resolve(pasta_ + QStringLiteral("sped.mdb")));
         Data1 = sped_->OpenRecordset(
             QStringLiteral("select * from nfdados where mid(chave, 7, 14) = ? order by dte desc"), {cnpj});
         DBGrid1->Preenche(Data1);

@@ -4,6 +4,7 @@
 // NF-e emission.
 #include "invoice/frmsaida.h"
 
+#include "invoice/bloqueio_comunic.h"
 #include "invoice/numeracao_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
@@ -218,17 +219,17 @@ void frmsaida::Form_Activate()
     if (primeira) {
         // The interlock with the other program of the data folder, once per opening: a check
         // on every activation could close the window in the middle of an invoice.
-        const QString comunic = PastaComunic();
-        if (fs::FolderExists(comunic)) {
-            if (fs::FileExists(comunic + QStringLiteral("nfe_p.txt"))) {
-                dlg::MsgBox(QStringLiteral("Erro! Processo em execução por outro usuário!"), dlg::vbCritical, kATENCAO);
-                Unload();
-                return;
-            }
-            bloqueioCriado_ = text::WriteAllLines(comunic + QStringLiteral("bloq.txt"),
-                                                  {QStringLiteral("Processo em execução no modo normal")});
-        } else {
+        switch (saida::EntraComunic(PastaComunic())) {
+        case saida::Comunic::SemPasta:
             dlg::Beep();
+            break;
+        case saida::Comunic::Ocupada:
+            dlg::MsgBox(QStringLiteral("Erro! Processo em execução por outro usuário!"), dlg::vbCritical, kATENCAO);
+            Unload();
+            return;
+        case saida::Comunic::Registrada:
+            bloqueioCriado_ = true;
+            break;
         }
     }
 
@@ -246,19 +247,27 @@ void frmsaida::Form_Activate()
         }
     }
 
-    if (primeira && Var.LayoutNota == QStringLiteral("00") &&
-        !fs::FileExists(Var.PastaRetorno + QStringLiteral("uninfe-ret-cons-inf.txt")))
+    if (primeira && Var.LayoutNota == QStringLiteral("00") && !fs::FileExists(ArquivoRespostaCertificado()))
         VerificaCertificado();
 }
 
 void frmsaida::Form_Unload(bool&)
 {
     Timer1->stop();
-    if (!Var.PastaRetorno.isEmpty())
-        fs::DeleteFile(Var.PastaRetorno + QStringLiteral("uninfe-ret-cons-inf.txt"));
-    // Only the lock this window wrote: another workstation's stays.
+    // This window's query only: another window's answer stays for it.
+    for (const QString& arquivo : {ArquivoRespostaCertificado(), ArquivoPedidoCertificado()})
+        if (!arquivo.isEmpty())
+            fs::DeleteFile(arquivo);
+    // The invoices this window took are free for other workstations again.
+    try {
+        saida::LiberaNotas(saida::BancoDados());
+    } catch (const db::DbError&) {
+        // Nothing to tell a closing window: a claim left behind is offered to the next clerk
+        // with the name of this workstation, who decides.
+    }
+    // bloq.txt stays while another program of any workstation holds it.
     if (bloqueioCriado_) {
-        fs::DeleteFile(PastaComunic() + QStringLiteral("bloq.txt"));
+        saida::SaiComunic(PastaComunic());
         bloqueioCriado_ = false;
     }
     if (!ArquivoPreview.isEmpty()) {
@@ -1078,11 +1087,20 @@ void frmsaida::ValidaEmissao()
         for (const char* suf : {"-num-lot.xml", "-rec.xml", "-pro-rec.xml", "-nfe.err"})
             fs::DeleteFile(Var.PastaRetorno + chave + QString::fromLatin1(suf));
 
+    // The emission form goes with the invoice (the pending list and the DANFE read it): an
+    // invoice whose form cannot be recorded is not sent.
     try {
-        saida::BancoDados()->Execute(QStringLiteral("update nf_dados set tpems = ? where nfnr = ? and serie = ?"),
-                                     {modo == QStringLiteral("2") ? 2 : 1,
-                                      QString::number(vb::CLng(vb::Trim(txtnfnr->text()))), vb::Trim(txtSerie->text())});
-    } catch (const db::DbError&) {
+        const int gravadas = saida::BancoDados()->Execute(
+            QStringLiteral("update nf_dados set tpems = ? where nfnr = ? and serie = ?"),
+            {modo == QStringLiteral("2") ? 2 : 1, QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
+             vb::Trim(txtSerie->text())});
+        if (gravadas == 0)
+            throw db::DbError(db::ErrorKind::Other, QStringLiteral("a nota fiscal não foi encontrada."));
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o modo de emissão da NF-e: ") + e.message() +
+                        QStringLiteral("\r\nA NF-e não foi enviada."),
+                    dlg::vbCritical, kATENCAO);
+        return;
     }
     Var.AnoMesNota = txtdte->date().toString(QStringLiteral("MMyyyy"));
     Var.EmitirNfe = QStringLiteral("S");
@@ -1181,7 +1199,8 @@ void frmsaida::DBGrid4_DblClick()
             rs.MoveNext();
         if (!rs.Eof())
             rs.Delete();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao excluir a referência: ") + e.message(), dlg::vbCritical, kATENCAO);
     }
     Data13.Refresh();
 }
@@ -1292,7 +1311,7 @@ void frmsaida::ImportaCupom()
     const QString caminho = fs::FromWindowsPath(vb::Trim(text::LastLine(ini).value_or(QString())));
     db::DatabasePtr cupom;
     try {
-        cupom = db::OpenDatabase(caminho);
+        cupom = db::OpenSource(caminho);
     } catch (const db::DbError&) {
     }
     if (!cupom) {
@@ -1369,7 +1388,11 @@ void frmsaida::ImportaCupom()
         r["modelo"] = QStringLiteral("55");
         r["dt"] = QVariant(clk::Date());
         r.Update();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("Erro! Os itens do cupom foram importados, mas a referência ao cupom não pôde ser "
+                                   "gravada: ") +
+                        QString::fromUtf8(e.what()) + QStringLiteral("\r\nInforme a chave do cupom nas referências da nota."),
+                    dlg::vbCritical, kATENCAO);
     }
     Data13.Refresh();
     Frame3->setVisible(false);

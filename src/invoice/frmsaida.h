@@ -293,6 +293,10 @@ public:
     // ---- State, certificate, kits, carrier (frmsaida_estado.cpp) ------------------------
     void txtnfnr_LostFocus();
     void VerificaCertificado();
+    // The certificate query of this window: names of its own in the monitor's folders, so that
+    // no other window or workstation takes its answer or writes over its request.
+    QString ArquivoPedidoCertificado() const;
+    QString ArquivoRespostaCertificado() const;
     void ImportaKit();
     void txtcdtra_Click();
 
@@ -405,4 +409,5 @@ private:
     void ligaEventosEspelho();
     bool primeiraAtivacao_ = true;
     bool bloqueioCriado_ = false;
+    QString idCertificado_;  // the certificate query's request name
 };

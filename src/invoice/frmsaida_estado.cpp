@@ -205,6 +205,16 @@ void frmsaida::txtnfnr_LostFocus()
     SetWindowColour(txtnfnr);
 }
 
+QString frmsaida::ArquivoPedidoCertificado() const
+{
+    return Var.PastaEnvio.isEmpty() ? QString() : Var.PastaEnvio + idCertificado_ + "-cons-inf.txt";
+}
+
+QString frmsaida::ArquivoRespostaCertificado() const
+{
+    return Var.PastaRetorno.isEmpty() ? QString() : Var.PastaRetorno + idCertificado_ + "-ret-cons-inf.txt";
+}
+
 void frmsaida::VerificaCertificado()
 {
     Command21->setEnabled(false);
@@ -221,12 +231,12 @@ void frmsaida::VerificaCertificado()
         return;
     }
     // The monitor picks the request up as soon as it appears: write it whole.
-    text::WriteAllLines(Var.PastaEnvio + "uninfe-cons-inf.txt", {QStringLiteral("xServ|CONS-INF")}, true);
+    text::WriteAllLines(ArquivoPedidoCertificado(), {QStringLiteral("xServ|CONS-INF")}, true);
     Label10->setText("timer:" + vb::CStr(QVariant(Timer1->isActive())) + " T,p:" + QString::number(ContadorTimer));
 
     EsperaResposta(2);
 
-    const QString resposta = Var.PastaRetorno.isEmpty() ? QString() : Var.PastaRetorno + "uninfe-ret-cons-inf.txt";
+    const QString resposta = ArquivoRespostaCertificado();
     const bool existe = !resposta.isEmpty() && fs::FileExists(resposta);
     Timer1->stop();
     Label10->setVisible(false);

@@ -36,7 +36,8 @@ void frmsaida::IniciaNota()
                                       dlg::vbYesNo + dlg::vbQuestion, "ATENÇÃO");
             txtSerie->setEnabled(true);
             txtnfnr->setEnabled(true);
-            if (r == dlg::vbYes) {
+            // Another workstation may be continuing it: it is taken before it is shown.
+            if (r == dlg::vbYes && saida::TomaNotaComAviso(saida::BancoDados(), serieAberta, nfnr, QString())) {
                 txtSerie->setText(serieAberta);
                 txtnfnr->setText(nfnr);
                 txtnfnr->setFocus();

@@ -1,6 +1,8 @@
 // The controls of the invoice window and their layout.
 #include "invoice/frmsaida.h"
 
+#include "shell/estacao.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -90,7 +92,7 @@ private:
 
 }  // namespace
 
-frmsaida::frmsaida(QWidget* parent) : Form(parent)
+frmsaida::frmsaida(QWidget* parent) : Form(parent), idCertificado_(estacao::IdPedido())
 {
     setObjectName(QStringLiteral("frmsaida"));
     setWindowTitle(QStringLiteral("Nota Fiscal de Saída"));

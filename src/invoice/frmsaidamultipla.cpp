@@ -1,6 +1,8 @@
 #include "invoice/frmsaidamultipla.h"
 
+#include "invoice/controle_dados.h"
 #include "invoice/frmsaida.h"
+#include "invoice/numeracao_nota.h"
 #include "nfe/retorno_chamador.h"
 #include "platform/dialogs.h"
 #include "shell/frmprincipal.h"
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kEditada = QStringLiteral("Editada... emitindo....");
 
 using campos::Botao;
 
@@ -195,6 +199,7 @@ void frmsaidamultipla::Command1_Click()
 void frmsaidamultipla::Retoma()
 {
     bool achou = false;
+    bool tomada = false;
     if (Data1.Aberto()) {
         try {
             auto& rs = Data1.Recordset();
@@ -203,9 +208,8 @@ void frmsaidamultipla::Retoma()
                 rs.FindFirst(QStringLiteral("serie = ? and nfnr = ?"), {Var.SerieRequisicao, Var.NumeroRequisicao});
                 if (!rs.NoMatch()) {
                     achou = true;
-                    rs.Edit();
-                    rs["nmcli"] = "Editada... emitindo....";
-                    rs.Update();
+                    tomada = saida::TomaNotaComAviso(saida::BancoDados(), rs["serie"].toString(),
+                                                     rs["nfnr"].toString(), kEditada);
                 }
             }
         } catch (const db::DbError& e) {
@@ -213,7 +217,11 @@ void frmsaidamultipla::Retoma()
             achou = false;
         }
     }
-    if (achou) {
+    if (achou && !tomada) {
+        // Another workstation continues it: the caller hears it is still pending.
+        GravaRetorno(nfe::PrefixoRetorno(Var.SistemaChamador), Var.IdRequisicao, Var.SerieRequisicao,
+                     Var.NumeroRequisicao);
+    } else if (achou) {
         AbreNota(Var.SerieRequisicao, Var.NumeroRequisicao);
         if (Var.StatusRequisicao != "A") {
             dlg::MsgBox("NF-e não autorizada! Tente mais tarde!", dlg::vbExclamation, "Atenção");
@@ -242,15 +250,15 @@ void frmsaidamultipla::DBGrid1_DblClick()
         auto& rs = Data1.Recordset();
         serie = rs["serie"].toString();
         nfnr = rs["nfnr"].toString();
-        rs.Edit();
-        rs["nmcli"] = "Editada... emitindo....";
-        rs.Update();
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "Atenção");
         return;
     }
+    // Two workstations may pick the same row: only the one whose claim passes opens it.
+    const bool tomada = saida::TomaNotaComAviso(saida::BancoDados(), serie, nfnr, kEditada);
     CarregaLista();
-    AbreNota(serie, nfnr);
+    if (tomada)
+        AbreNota(serie, nfnr);
 }
 
 void frmsaidamultipla::Command2_Click()

@@ -1,6 +1,8 @@
 #include "invoice/numeracao_nota.h"
 
+#include "platform/dialogs.h"
 #include "platform/vb.h"
+#include "shell/estacao.h"
 
 #include <QThread>
 
@@ -27,8 +29,20 @@ qint64 ProximoNumero(db::Database& banco, const QString& serie)
     return n;
 }
 
+namespace {
+
+// Databases made before the claim column get it on first use.
+void GaranteColunaEstacao(db::Database& banco)
+{
+    banco.EnsureSchema(QStringLiteral("select estacao from nf_controle where 0"),
+                       {QStringLiteral("alter table nf_controle add column estacao TEXT")});
+}
+
+}  // namespace
+
 qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
 {
+    GaranteColunaEstacao(*banco);
     // Another workstation may hold the write lock longer than the busy timeout, or (one that
     // takes no lock) add the same number first: try again a few times.
     constexpr int tentativas = 8;
@@ -49,6 +63,7 @@ qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
             rs["hora"] = d.hora.toString(QStringLiteral("HH:mm:ss"));
             rs["ok"] = "N";
             rs["tipo"] = d.tipo;
+            rs["estacao"] = estacao::Processo();
             rs.Update();
             t.Commit();
             return n;
@@ -59,6 +74,75 @@ qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
             QThread::msleep(20 * i);
         }
     }
+}
+
+Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
+               const QString& assumir)
+{
+    GaranteColunaEstacao(*banco);
+    const QString eu = estacao::Processo();
+    auto tenta = [&](const QString& de) {
+        QString sql = QStringLiteral("update nf_controle set estacao = ?");
+        QVariantList params{eu};
+        if (!status.isEmpty()) {
+            sql += QStringLiteral(", nmcli = ?");
+            params << status;
+        }
+        sql += QStringLiteral(" where serie = ? and nfnr = ? and ok = 'N' and "
+                              "(coalesce(estacao, '') = '' or estacao = ? or estacao = ?)");
+        params << serie << nfnr << eu << de;
+        return banco->Execute(sql, params) > 0;
+    };
+    Posse p;
+    if (tenta(assumir.isEmpty() ? eu : assumir)) {
+        p.tomada = true;
+        return p;
+    }
+    const QVariant dono = banco->Scalar(
+        QStringLiteral("select coalesce(estacao, '') from nf_controle where serie = ? and nfnr = ? and ok = 'N'"), {serie, nfnr});
+    if (!dono.isValid()) {
+        p.aberta = false;
+        return p;
+    }
+    p.dono = dono.toString();
+    // A program of this workstation that ended holds nothing any more.
+    if (estacao::ProcessoEncerrado(p.dono) && tenta(p.dono)) {
+        p.tomada = true;
+        p.dono.clear();
+    }
+    return p;
+}
+
+void LiberaNotas(const db::DatabasePtr& banco)
+{
+    GaranteColunaEstacao(*banco);
+    banco->Execute(QStringLiteral("update nf_controle set estacao = null where estacao = ?"), {estacao::Processo()});
+}
+
+bool TomaNotaComAviso(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status)
+{
+    const QString titulo = QStringLiteral("ATENÇÃO");
+    try {
+        Posse p = TomaNota(banco, serie, nfnr, status);
+        if (!p.tomada && p.aberta) {
+            const int r = dlg::MsgBox(QStringLiteral("A N.F. %1 serie %2 está sendo emitida em outra estação (%3)!\r"
+                                                     "Deseja assumir a emissão mesmo assim?")
+                                          .arg(nfnr, serie, p.dono),
+                                      dlg::vbYesNo + dlg::vbExclamation + dlg::vbDefaultButton2, titulo);
+            if (r != dlg::vbYes)
+                return false;
+            // Only from the holder the clerk was told of: another that came meanwhile keeps it.
+            p = TomaNota(banco, serie, nfnr, status, p.dono);
+        }
+        if (p.tomada)
+            return true;
+        dlg::MsgBox(p.aberta ? QStringLiteral("A N.F. %1 serie %2 foi assumida por outra estação (%3)!").arg(nfnr, serie, p.dono)
+                             : QStringLiteral("A N.F. %1 serie %2 não está mais em aberto!").arg(nfnr, serie),
+                    dlg::vbExclamation, titulo);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ") + e.message(), dlg::vbCritical, titulo);
+    }
+    return false;
 }
 
 }  // namespace saida

@@ -32,8 +32,29 @@ struct NovoNumero {
     QString tipo;     // series label
 };
 
-// Takes the next number of the series and adds its open row (ok "N", cdcli 0). Returns the
-// number. Throws db::DbError when the box cannot be written (after the retries).
+// Takes the next number of the series and adds its open row (ok "N", cdcli 0), held by this
+// program. Returns the number. Throws db::DbError when the box cannot be written (after the
+// retries).
 qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& dados);
+
+// Who works on an open invoice: nf_controle.estacao holds estacao::Processo() of the program
+// whose invoice window has it, and is emptied when that window closes.
+struct Posse {
+    bool tomada = false;
+    bool aberta = true;  // false: the number is not open (any more)
+    QString dono;        // who holds it when it was not taken
+};
+// Takes the open invoice for this program in one conditional update, which only a row still
+// open and held by nobody, by this program, by a program of this workstation that has ended,
+// or by exactly `assumir` (the holder the clerk agreed to take it from) passes; the rows it
+// changed tell whether it was taken. status, when not empty, becomes the row's nmcli.
+Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
+               const QString& assumir = {});
+// Lets go of every invoice this program holds.
+void LiberaNotas(const db::DatabasePtr& banco);
+// TomaNota for a clerk: an invoice another program holds is taken only when the clerk agrees
+// (that program may have ended on a workstation this one cannot look into); an invoice no
+// longer open, or a database failure, is told. True when this program holds it.
+bool TomaNotaComAviso(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status);
 
 }  // namespace saida

@@ -1,5 +1,6 @@
 #include "nfe/cancelamento.h"
 
+#include "invoice/item_nota.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
@@ -132,6 +133,8 @@ std::optional<Resposta> LeResposta(const QString& caminho)
     return r;
 }
 
+bool RespostaCompleta(const QString& caminho) { return fs::EndsWith(caminho, "\n", false); }
+
 QString ProtocoloDoArquivo(const QString& caminho)
 {
     QFile f(fs::Resolve(caminho));
@@ -142,33 +145,6 @@ QString ProtocoloDoArquivo(const QString& caminho)
     if (i < 0)
         return {};
     return conteudo.mid(i + 7, 15);
-}
-
-Devolucao PlanejaDevolucao(db::Database& dados, const BaseProdutos& produtos, const QString& serie,
-                           const QString& nfnr)
-{
-    Devolucao d;
-    db::Recordset itens = dados.OpenRecordset(
-        QStringLiteral("select tipoprod, cdbarra, qtde, movest from nf_corpo where nfnr = ? and serie = ? "
-                       "order by tipoprod"),
-        {nfnr, serie});
-    const QString busca = produtos.porRef
-                              ? QStringLiteral("select rowid from produtos where ref = ? order by ref, rowid limit 1")
-                              : QStringLiteral("select rowid from produtos where cdbarra = ? order by cdbarra, rowid limit 1");
-    for (; !itens.Eof(); itens.MoveNext()) {
-        if (itens["tipoprod"].toString() != QLatin1String("P"))
-            continue;
-        const QString codigo = itens["cdbarra"].toString();
-        const QVariant produto = produtos.banco->Scalar(busca, {codigo});
-        if (!produto.isValid() || produto.isNull()) {
-            d.semProduto << codigo;
-            continue;
-        }
-        if (!itens["movest"].toString().startsWith(u'1'))
-            continue;
-        d.somas.push_back({produto.toLongLong(), itens["qtde"].toDouble()});
-    }
-    return d;
 }
 
 SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr)
@@ -182,31 +158,87 @@ SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& 
                : SituacaoNota::Encontrada;
 }
 
-Registro Grava(db::Database& dados, const BaseProdutos& produtos, const Devolucao& devolucao,
-               const CopiaNota& c, const QDate& hoje)
+namespace {
+
+// Another database file attached to a connection for one transaction; detached on leaving.
+class Anexo {
+public:
+    Anexo(db::Database& banco, const QString& caminho, const QString& nome) : banco_(banco), nome_(nome)
+    {
+        banco_.Execute(QStringLiteral("ATTACH DATABASE ? AS ") + nome_, {caminho});
+    }
+    ~Anexo()
+    {
+        try {
+            banco_.Execute(QStringLiteral("DETACH DATABASE ") + nome_);
+        } catch (const db::DbError&) {
+            // The connection keeps it attached; the next attachment under this name fails and
+            // says so.
+        }
+    }
+    Anexo(const Anexo&) = delete;
+    Anexo& operator=(const Anexo&) = delete;
+
+private:
+    db::Database& banco_;
+    QString nome_;
+};
+
+}  // namespace
+
+Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c, const QDate& hoje)
 {
-    const bool outraBase = produtos.banco.get() != &dados;
-    db::Transaction tDados(dados.shared_from_this());
-    std::optional<db::Transaction> tProdutos;
-    if (outraBase)
-        tProdutos.emplace(produtos.banco);
+    Gravacao g;
+    QString esquema = QStringLiteral("main");
+    std::optional<Anexo> anexo;
+    if (cadastro.valido()) {
+        const db::DatabasePtr produtos = cadastro.banco();
+        if (produtos.get() != &dados) {
+            esquema = QStringLiteral("produtos_externos");
+            anexo.emplace(dados, produtos->path(), esquema);
+        }
+    }
+    db::Transaction t(dados.shared_from_this());
 
     const QVariant linha = dados.Scalar(
         QStringLiteral("select rowid from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
         {c.nfnr, c.serie});
     if (!linha.isValid() || linha.isNull())
-        return Registro::NaoEncontrada;
+        return g;
     const int marcadas = dados.Execute(
         QStringLiteral("update nf_dados set motivo = ?, ok = 'C' where rowid = ? and upper(trim(coalesce(ok, ''))) <> 'C'"),
         {c.motivo.left(50), linha});
-    if (marcadas != 1)
-        return Registro::JaCancelada;  // another confirmation came first
+    if (marcadas != 1) {
+        g.registro = Registro::JaCancelada;  // another confirmation came first
+        return g;
+    }
 
-    const QString coluna = produtos.porRef ? QStringLiteral("qtfm") : QStringLiteral("qtde");
-    for (const auto& s : devolucao.somas)
-        produtos.banco->Execute(
-            "update produtos set " + coluna + " = coalesce(" + coluna + ", 0) + ? where rowid = ?",
-            {s.qtde, s.produto});
+    struct Item {
+        QString codigo, movest, tipop, un;
+        double qtde, qtum;
+    };
+    std::vector<Item> itens;
+    {
+        db::Recordset rs = dados.OpenRecordset(
+            QStringLiteral("select tipoprod, cdbarra, qtde, movest, tipop, qtum, un from nf_corpo where nfnr = ? and "
+                           "serie = ? order by tipoprod"),
+            {c.nfnr, c.serie});
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs["tipoprod"].toString() == QLatin1String("P"))
+                itens.push_back({rs["cdbarra"].toString(), rs["movest"].toString(), rs["tipop"].toString(),
+                                 rs["un"].toString(), rs["qtde"].toDouble(), rs["qtum"].toDouble()});
+    }
+    const QString existe =
+        QStringLiteral("select count(*) from %1.produtos where %2 = ?").arg(esquema, cadastro.chave);
+    const QString movimenta = cadastro.SqlMovimenta(esquema);
+    for (const Item& i : itens) {
+        if (!cadastro.valido() || dados.Scalar(existe, {i.codigo}).toInt() == 0) {
+            g.semProduto << i.codigo;
+            continue;
+        }
+        if (const auto delta = saida::DevolucaoEstoqueItem(i.movest, i.tipop, i.qtde, i.qtum, i.codigo, i.un))
+            dados.Execute(movimenta, {*delta, i.codigo});
+    }
 
     const QString dte = db::DateIso(c.dte);
     dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
@@ -216,13 +248,9 @@ Registro Grava(db::Database& dados, const BaseProdutos& produtos, const Devoluca
                    dte.isEmpty() ? QVariant() : dte,
                    c.cdcli.trimmed().isEmpty() ? QVariant() : QVariant(c.cdcli.trimmed()), c.nmcli, c.cpf, c.rg, c.rua, c.nr, c.bairro,
                    c.cidade, c.uf, c.cep, c.fone});
-
-    // The invoice first: once it shows "C" no second confirmation can return the stock again,
-    // whatever happens to the external base's commit after it.
-    tDados.Commit();
-    if (tProdutos)
-        tProdutos->Commit();
-    return Registro::Gravado;
+    t.Commit();
+    g.registro = Registro::Gravado;
+    return g;
 }
 
 }  // namespace nfe::cancelamento

@@ -4,6 +4,7 @@
 // cancellation (stock back, invoice marked "C", a row in nf_cancelada) in one transaction.
 #pragma once
 
+#include "invoice/estoque_item.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -72,6 +73,8 @@ struct Resposta {
     bool registrado = false;  // "135" or "155"
 };
 std::optional<Resposta> LeResposta(const QString& caminho);
+// The monitor writes the answer in place: it counts once its last line is ended.
+bool RespostaCompleta(const QString& caminho);
 
 // The authorization protocol of an authorised NF-e archive: the 15 characters after the
 // last "<nProt>" of the file ("" when it holds none or cannot be read).
@@ -86,36 +89,23 @@ struct CopiaNota {
     QString cdcli, nmcli, cpf, rg, rua, nr, bairro, cidade, uf, cep, fone;
 };
 
-// Where the stock goes back: dados.mdb's produtos by cdbarra into qtde, or the external
-// base's produtos by ref into qtfm.
-struct BaseProdutos {
-    db::DatabasePtr banco;
-    bool porRef = false;  // match the item's code with ref and add to qtfm
-};
-
-// The stock return worked out before anything is written.
-struct Devolucao {
-    struct Soma {
-        qlonglong produto;  // rowid of the product
-        double qtde;
-    };
-    std::vector<Soma> somas;
-    QStringList semProduto;  // codes of product items whose product is missing, one per item
-};
-// Product items ("P") of the invoice whose movest begins with "1" give their quantity back
-// to the first product of their code; services are passed over.
-Devolucao PlanejaDevolucao(db::Database& dados, const BaseProdutos& produtos, const QString& serie,
-                           const QString& nfnr);
-
 enum class SituacaoNota { Encontrada, NaoEncontrada, JaCancelada };
 // The invoice's header (first row of the series and number) and whether it is cancelled.
 SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr);
 
 enum class Registro { Gravado, NaoEncontrada, JaCancelada };
-// In one transaction (one per database file): the stock increments, nf_dados motivo and
-// ok = "C", a new nf_cancelada row dated hoje. A header missing or already "C" changes
+struct Gravacao {
+    Registro registro = Registro::NaoEncontrada;
+    QStringList semProduto;  // codes of product items whose product is missing, one per item
+};
+// In one transaction: nf_dados motivo and ok = "C"; for each product item ("P") that moved
+// stock, the movement that gives back exactly what its save took (its stored unit factor and
+// its operation's direction) into the register its save used; a new nf_cancelada row dated
+// hoje. With the external product base its file is attached to the dados.mdb connection for
+// the while, so that one commit writes both files or neither: the invoice is never "C"
+// without its stock back, nor the stock back twice. A header missing or already "C" changes
 // nothing. Database errors are thrown (db::DbError) after everything is rolled back.
-Registro Grava(db::Database& dados, const BaseProdutos& produtos, const Devolucao& devolucao,
-               const CopiaNota& copia, const QDate& hoje);
+Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& copia,
+               const QDate& hoje);
 
 }  // namespace nfe::cancelamento

@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "platform/xml.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
@@ -31,6 +32,12 @@ void CriaTabelaCartaCorr(db::Database& dados)
     dados.EnsureSchema(QStringLiteral("select * from cartacorr"),
                        {QStringLiteral("CREATE TABLE CartaCorr (Serie TEXT COLLATE NOCASE, Nf TEXT COLLATE NOCASE, "
                                        "NrEv REAL, DtEv TEXT, HrEv TEXT, texto TEXT)")});
+    try {
+        dados.Execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS CartaCorr_evento ON CartaCorr (Serie, Nf, NrEv)"));
+    } catch (const db::DbError& e) {
+        if (e.kind() != db::ErrorKind::Constraint)
+            throw;
+    }
 }
 
 int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf)
@@ -68,17 +75,30 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave)
 QString CopiaEmailXml(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".xml"; }
 QString CopiaEmailPdf(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".pdf"; }
 
-int ApagaRespostasDaChave(const QString& chave)
+int ApagaRespostas(const QString& chave, int nSeq)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
         return 0;
     int apagados = 0;
-    const QString pasta = fs::Resolve(Var.PastaRetorno);
-    for (const QString& nome : fs::ListFiles(pasta, chave + "*"))
-        if (fs::DeleteFile(fs::Join(pasta, nome)))
+    for (const QString& nome : {NomeResposta(chave, nSeq), NomeErro(chave, nSeq)}) {
+        const QString caminho = Var.PastaRetorno + nome;
+        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
             ++apagados;
+    }
     return apagados;
 }
+
+bool RespostaCompleta(const QString& caminho) { return fs::EndsWith(caminho, "</retEnvEvento>"); }
+
+QString StatusResposta(const QString& caminho)
+{
+    xml::Document d;
+    if (!d.LoadFile(fs::Resolve(caminho)))
+        return {};
+    return d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
+}
+
+bool Registrada(const QString& status) { return status == QLatin1String("135") || status == QLatin1String("136"); }
 
 QString LinhaCondicoesUso() { return QStringLiteral("<xCondUso>") + kCondUso + QStringLiteral("</xCondUso>"); }
 
@@ -115,24 +135,23 @@ QStringList LinhasPedido(const Pedido& p)
     return LinhasEvento(e);
 }
 
-void GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
+bool CartaGravada(db::Database& dados, const QString& serie, const QString& nf, int nSeq)
+{
+    return dados.Scalar(QStringLiteral("select count(*) from cartacorr where serie = ? and nf = ? and nrev = ?"),
+                        {serie, nf, nSeq})
+               .toInt() > 0;
+}
+
+bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
                 const QString& hora, const QString& texto)
 {
-    auto rs = dados.OpenRecordset(QStringLiteral("select * from cartacorr where serie = ? and nf = ? order by nrev"),
-                                  {serie, nf});
-    rs.FindFirst(QStringLiteral("nrev = ?"), {nSeq});
-    if (rs.NoMatch()) {
-        rs.AddNew();
-        rs["serie"] = serie;
-        rs["nf"] = nf;
-    } else {
-        rs.Edit();
-    }
-    rs["texto"] = texto;
-    rs["nrev"] = nSeq;
-    rs["dtev"] = db::DateIso(data);
-    rs["hrev"] = hora;
-    rs.Update();
+    db::Transaction t(dados.shared_from_this());
+    const int n = dados.Execute(
+        QStringLiteral("insert into cartacorr (serie, nf, nrev, dtev, hrev, texto) select ?, ?, ?, ?, ?, ? "
+                       "where not exists (select 1 from cartacorr where serie = ? and nf = ? and nrev = ?)"),
+        {serie, nf, nSeq, db::DateIso(data), hora, texto, serie, nf, nSeq});
+    t.Commit();
+    return n == 1;
 }
 
 QStringList LinhasResposta(const QString& caminho)

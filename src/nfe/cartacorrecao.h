@@ -12,8 +12,10 @@
 
 namespace nfe::cce {
 
-// Creates CartaCorr when the probe finds it missing; a table that exists is left alone.
-// Database errors are thrown.
+// Creates CartaCorr when the probe finds it missing; a table that exists keeps its columns.
+// Either way it gets the unique index on series, number and sequence, unless older rows
+// already repeat one (the recording below still refuses a second row). Database errors are
+// thrown.
 void CriaTabelaCartaCorr(db::Database& dados);
 
 // The number proposed for a new letter: the highest NrEv of the invoice plus one, 1 without
@@ -40,10 +42,19 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave);               /
 QString CopiaEmailXml(const QString& numero);
 QString CopiaEmailPdf(const QString& numero);
 
-// Deletes the return-folder files of this key (names that begin with the 44-digit key: the
-// answers of earlier operations on the same invoice). A key that is not 44 digits deletes
-// nothing. Returns how many went.
-int ApagaRespostasDaChave(const QString& chave);
+// Deletes the answer and the error report an earlier sending of this letter left in the
+// return folder; another letter's, a cancellation's or an emission's answers stay. A key that
+// is not 44 digits deletes nothing. Returns how many went.
+int ApagaRespostas(const QString& chave, int nSeq);
+
+// The monitor writes its answer in place: the answer counts once it ends with its closing
+// root tag.
+bool RespostaCompleta(const QString& caminho);
+// The authority's status of the letter in the answer (the event's cStat, not the batch's);
+// "" when the answer cannot be read.
+QString StatusResposta(const QString& caminho);
+// 135 and 136: the letter is registered.
+bool Registrada(const QString& status);
 
 // The conditions of use, as the request's line carries it and as the window shows it (without
 // the tags and the final full stop).
@@ -80,8 +91,12 @@ struct Pedido {
 };
 QStringList LinhasPedido(const Pedido& p);
 
-// Records the letter: the invoice's row of that sequence is updated, or a new one is added.
-void GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
+// Whether the invoice has a letter of that sequence recorded (the authority takes a sequence
+// once).
+bool CartaGravada(db::Database& dados, const QString& serie, const QString& nf, int nSeq);
+// Records a letter the authority registered, in one write transaction: a new row, never over
+// a letter of the same sequence. False when that sequence was already recorded.
+bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
                 const QString& hora, const QString& texto);
 
 // What the list shows of the answer: for each line, the pieces after its second "<cStat>"

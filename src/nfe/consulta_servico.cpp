@@ -1,11 +1,15 @@
 #include "nfe/consulta_servico.h"
 
 #include "platform/vb.h"
+#include "shell/estacao.h"
 #include "shell/variaveis.h"
 
 namespace nfe::servico {
 
-QString Carimbo(const QDateTime& agora) { return agora.toString(QStringLiteral("yyyyMMddTHHmmss")); }
+QString Carimbo(const QDateTime& agora)
+{
+    return agora.toString(QStringLiteral("yyyyMMddTHHmmss")) + u'_' + estacao::IdPedido();
+}
 
 QString ArquivoPedido(const QString& carimbo) { return Var.PastaEnvio + carimbo + "-ped-sta.txt"; }
 

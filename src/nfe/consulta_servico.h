@@ -8,7 +8,8 @@
 
 namespace nfe::servico {
 
-// yyyymmddThhmmss of the clock time.
+// The name of one query: yyyymmddThhmmss of the clock time, then this program's own request
+// number (workstations that query in the same second share the monitor's folders).
 QString Carimbo(const QDateTime& agora);
 QString ArquivoPedido(const QString& carimbo);  // PastaEnvio S-ped-sta.txt
 // The answers, in the order they are looked for: S-sta.txt, S-sta.err, S-ped-sta.err.

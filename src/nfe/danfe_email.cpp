@@ -82,7 +82,7 @@ void EnviaEmailNfe(frmnfe& w)
             dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbExclamation, kAtencao);
             return;
         }
-        const bool chegou = AguardaAteVirarMinuto([&] { return fs::FileExists(PdfDanfeMonitor(chave)); }, [] {
+        const bool chegou = AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(PdfDanfeMonitor(chave)); }, [] {
             return dlg::MsgBox(QStringLiteral("Falha ao anexar NF-e! Tentar novamente?"),
                                dlg::vbYesNo + dlg::vbQuestion, kAtencao)
                    == dlg::vbYes;

@@ -280,25 +280,38 @@ void frmcartacorr::Command1_Click()
         dlg::MsgBox(falha->mensagem, falha->icone, kAtencao);
         return;
     }
+    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
+    // The authority takes a sequence once: a letter already registered is not sent again.
+    try {
+        if (nfe::cce::CartaGravada(*db_, txtSerie->text(), txtNF->text(), nSeq)) {
+            dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 desta NF já foi registrada! "
+                                       "Emita uma nova carta.")
+                            .arg(nSeq),
+                        dlg::vbExclamation, kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+
     if (dlg::MsgBox(QStringLiteral("Confirma a emissão da carta de correção?"),
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
         return;
     if (texto != txtexto->toPlainText())
         txtexto->setPlainText(texto);
 
-    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
-    const QDate data = vb::CDate(txtdtev->text());
-    try {
-        nfe::cce::GravaCarta(*db_, txtSerie->text(), txtNF->text(), nSeq, data, txthrev->text(), texto);
-    } catch (const db::DbError& e) {
-        dlg::MsgBox(QStringLiteral("Erro ao gravar a carta de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
-        return;
-    }
-    LeCartas();
-
+    Carta c;
+    c.chave = chave;
+    c.serie = txtSerie->text();
+    c.nf = txtNF->text();
+    c.nSeq = nSeq;
+    c.data = vb::CDate(txtdtev->text());
+    c.hora = txthrev->text();
+    c.texto = texto;
     nfe::cce::Pedido p;
     p.chave = chave;
-    p.nSeq = nSeq;
+    p.nSeq = c.nSeq;
     if (!(Data3.Bof() && Data3.Eof())) {
         Data3.MoveFirst();
         p.cOrgao = Data3["cdUF"].toString().trimmed();
@@ -306,12 +319,12 @@ void frmcartacorr::Command1_Click()
     }
     p.tpAmb = Var.Ambiente;
     p.horarioVerao = Var.HorarioVerao;
-    p.data = data;
-    p.hora = txthrev->text();
+    p.data = c.data;
+    p.hora = c.hora;
     p.texto = texto;
-    const QString caminho = nfe::cce::ArquivoPedido(chave, nSeq);
+    const QString caminho = nfe::cce::ArquivoPedido(chave, c.nSeq);
     Var.CaminhoArquivo = caminho;
-    nfe::cce::ApagaRespostasDaChave(chave);
+    nfe::cce::ApagaRespostas(chave, c.nSeq);
     QString erro;
     if (!nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro)) {
         dlg::MsgBox(erro, dlg::vbCritical, kAtencao);
@@ -323,16 +336,19 @@ void frmcartacorr::Command1_Click()
     Frame1->show();
     List1->setFocus();
     List1->addItem(QStringLiteral("Aguarde.......Transmitindo......."));
-    AguardaRetornoCce(chave, nSeq);
+    AguardaRetornoCce(c);
 }
 
-void frmcartacorr::AguardaRetornoCce(const QString& chave, int nSeq)
+void frmcartacorr::AguardaRetornoCce(const Carta& c)
 {
     for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
         b->setEnabled(false);
     QCoreApplication::processEvents();
-    const QString resposta = nfe::cce::NomeResposta(chave, nSeq);
-    const QString erro = nfe::cce::NomeErro(chave, nSeq);
+    const QString resposta = nfe::cce::NomeResposta(c.chave, c.nSeq);
+    const QString erro = nfe::cce::NomeErro(c.chave, c.nSeq);
+    const QString pasta = fs::Resolve(Var.PastaRetorno);
+    // The monitor writes in place: an answer is read once complete.
+    fs::SteadyFile erroCompleto;
     QString achado;
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
@@ -340,7 +356,9 @@ void frmcartacorr::AguardaRetornoCce(const QString& chave, int nSeq)
             File1->Refresh();
             for (int i = 0; i < File1->ListCount(); ++i) {
                 const QString nome = File1->List(i);
-                if (nome.compare(resposta, Qt::CaseInsensitive) == 0 || nome.compare(erro, Qt::CaseInsensitive) == 0) {
+                const QString caminho = fs::Join(pasta, nome);
+                if ((nome.compare(resposta, Qt::CaseInsensitive) == 0 && nfe::cce::RespostaCompleta(caminho)) ||
+                    (nome.compare(erro, Qt::CaseInsensitive) == 0 && erroCompleto(caminho))) {
                     achado = nome;
                     return true;
                 }
@@ -352,15 +370,33 @@ void frmcartacorr::AguardaRetornoCce(const QString& chave, int nSeq)
                                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes;
         });
     esperando_ = false;
+    const QString caminho = fs::Join(pasta, achado);
     if (!chegou) {
         List1->addItem(QStringLiteral("Processo Abortado Pelo Usuário"));
         List1->addItem(QStringLiteral("Termino"));
     } else if (achado.compare(resposta, Qt::CaseInsensitive) == 0) {
-        List1->addItem(QStringLiteral("Retorno Obtido Com Sucesso...."));
-        List1->addItems(nfe::cce::LinhasResposta(fs::Join(fs::Resolve(Var.PastaRetorno), achado)));
+        const QString status = nfe::cce::StatusResposta(caminho);
+        if (nfe::cce::Registrada(status)) {
+            List1->addItem(QStringLiteral("Retorno Obtido Com Sucesso...."));
+            List1->addItems(nfe::cce::LinhasResposta(caminho));
+            try {
+                nfe::cce::GravaCarta(*db_, c.serie, c.nf, c.nSeq, c.data, c.hora, c.texto);
+            } catch (const db::DbError& e) {
+                List1->addItem(QStringLiteral("ERRO AO GRAVAR A CARTA DE CORREÇÃO!"));
+                dlg::MsgBox(QStringLiteral("A carta de correção foi registrada pela SEFAZ, mas não pôde ser gravada!\r\n") +
+                                e.message(),
+                            dlg::vbCritical, kAtencao);
+            }
+            LeCartas();
+        } else {
+            List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+            List1->addItems(nfe::cce::LinhasResposta(caminho));
+            if (status.isEmpty())
+                List1->addItem(QStringLiteral("Resposta ilegível: ") + achado);
+        }
     } else {
         List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
-        List1->addItems(nfe::cce::LinhasErro(fs::Join(fs::Resolve(Var.PastaRetorno), achado)));
+        List1->addItems(nfe::cce::LinhasErro(caminho));
     }
     List1->addItem(QStringLiteral("Termino da transmissão"));
     Command2->setEnabled(true);
@@ -410,7 +446,7 @@ void frmcartacorr::ImprimeCce()
         return falha(erro);
     const QString sequencia = nfe::cce::Sequencia(nSeq);
     const bool pronto = danfe::AguardaAteVirarMinuto(
-        [&] { return fs::FileExists(danfe::PdfEventoMonitor(QStringLiteral("110110"), chave, sequencia)); });
+        [&] { return acbr::PdfCompleto(danfe::PdfEventoMonitor(QStringLiteral("110110"), chave, sequencia)); });
     if (!pronto)
         return falha(QStringLiteral("Erro! Tente Novamente!"));
     // The new copy is filed under the letter's month, whose folder the monitor may not have

@@ -6,6 +6,7 @@
 #include "platform/db.h"
 #include "platform/forms.h"
 
+#include <QDate>
 #include <QString>
 
 class ListaArquivos;
@@ -72,7 +73,13 @@ protected:
 private:
     void CarregaNota();
     void LeCartas();
-    void AguardaRetornoCce(const QString& chave, int nSeq);
+    // The letter in transmission: recorded only when the authority registers it.
+    struct Carta {
+        QString chave, serie, nf, hora, texto;
+        int nSeq = 0;
+        QDate data;
+    };
+    void AguardaRetornoCce(const Carta& carta);
     bool notaCarregada();
     QString chaveNota();
     QString anoMesNota();  // month folder of the invoice's date

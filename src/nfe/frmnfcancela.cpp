@@ -32,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace canc = nfe::cancelamento;
 
@@ -516,8 +517,14 @@ void frmnfcancela::aguardaResposta(const QString& chave)
 {
     const QString resposta = canc::ArquivoResposta(chave);
     const QString erroResposta = canc::ArquivoErroResposta(chave);
-    auto erroPedido = [&] { return !fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave)).isEmpty(); };
-    auto chegou = [&] { return fs::FileExists(resposta) || erroPedido() || fs::FileExists(erroResposta); };
+    // The monitor writes in place: an answer is read once complete, an error report once its
+    // size settles.
+    fs::SteadyFile completo;
+    auto erroPedido = [&] {
+        const QStringList nomes = fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave));
+        return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return completo(Var.PastaRetorno + n); });
+    };
+    auto chegou = [&] { return canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta); };
 
     const bool botao2 = Command2->isEnabled();
     const bool botao1 = Command1->isEnabled();
@@ -544,7 +551,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         List1->addItem(QStringLiteral("USE RECUPERAR PROTOCOLO DE CANCELAMENTO OU SOLICITE NOVAMENTE."));
         return;
     }
-    if (fs::FileExists(resposta)) {
+    if (canc::RespostaCompleta(resposta)) {
         List1->addItem(QStringLiteral("Solicitação Enviada Com Sucesso...."));
         List1->addItem(QString());
         const auto r = canc::LeResposta(resposta);
@@ -552,15 +559,22 @@ void frmnfcancela::aguardaResposta(const QString& chave)
             List1->addItems(r->campos);
         List1->addItem(QString());
         if (r && r->registrado) {
-            List1->addItem(QStringLiteral("CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+            // Registered by the authority: recorded at once. Should the recording fail, the
+            // confirmation button tries again.
             Command6->setEnabled(true);
+            List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+            if (registraCancelamento()) {
+                encerraCancelamento();
+                return;
+            }
+            List1->addItem(QStringLiteral("CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
         } else {
             List1->addItem(QStringLiteral("CANCELAMENTO NAO AUTORIZADO"));
             Command6->setEnabled(false);
         }
         return;
     }
-    if (erroPedido()) {
+    if (!fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave)).isEmpty()) {
         List1->addItems({QStringLiteral("ERRO!"), QStringLiteral("POSSIVEIS CAUSAS"), QStringLiteral("FALHA NA INTERNET"),
                          QStringLiteral("FALHA COM O CERTIFICADO DIGITAL"), QStringLiteral("SEFAZ FORA DO AR"),
                          QStringLiteral("CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO")});
@@ -596,31 +610,20 @@ void frmnfcancela::Command6_Click()
                != dlg::vbYes)
         return;
 
+    if (registraCancelamento())
+        encerraCancelamento();
+}
+
+bool frmnfcancela::registraCancelamento()
+{
     const QString serie = txtSerie->text();
     const QString numero = txtnfnr->text();
     const QString falhaGravar = QStringLiteral("Não foi possivel salvar os dados!");
     const QString jaCancelada = QStringLiteral("Cancelamento desta NFe já registrado! Nada foi alterado.");
+    canc::Gravacao g;
     try {
         if (!dados_)
             dados_ = db::OpenDatabase(settings::CaminhoDados());
-        // The header first: nothing moves for an invoice that is missing or already cancelled.
-        const auto situacao = canc::Situacao(*dados_, serie, numero);
-        if (situacao == canc::SituacaoNota::NaoEncontrada) {
-            dlg::MsgBox(falhaGravar, dlg::vbCritical, kATENCAO);
-            return;
-        }
-        if (situacao == canc::SituacaoNota::JaCancelada) {
-            dlg::MsgBox(jaCancelada, dlg::vbExclamation, kATENCAO);
-            return;
-        }
-        canc::BaseProdutos base;
-        const bool externa = Var.UsaBaseExterna == QLatin1String("S");
-        base.banco = externa ? db::OpenDatabase(Var.CaminhoBaseExterna) : dados_;
-        base.porRef = externa && nfeLayout;
-        const canc::Devolucao devolucao = canc::PlanejaDevolucao(*dados_, base, serie, numero);
-        for (int i = 0; i < devolucao.semProduto.size(); ++i)
-            dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, kATENCAO);
-
         canc::CopiaNota c;
         c.serie = serie;
         c.nfnr = numero;
@@ -637,21 +640,31 @@ void frmnfcancela::Command6_Click()
         c.uf = txtufcli->text();
         c.cep = txtcepcli->text();
         c.fone = txtfonecli->text();
-        const auto r = canc::Grava(*dados_, base, devolucao, c, clk::Date());
-        if (r == canc::Registro::NaoEncontrada) {
-            dlg::MsgBox(falhaGravar, dlg::vbCritical, kATENCAO);
-            return;
-        }
-        if (r == canc::Registro::JaCancelada) {
-            dlg::MsgBox(jaCancelada, dlg::vbExclamation, kATENCAO);
-            return;
-        }
+        // The stock goes back to the register the items' save took it from.
+        g = canc::Grava(*dados_, saida::CadastroProdutos::Atual(), c, clk::Date());
     } catch (const db::DbError& e) {
-        dlg::MsgBox(falhaGravar + "\r\n" + e.message(), dlg::vbCritical, kATENCAO);
-        return;
+        dlg::MsgBox(falhaGravar + "\r\n" + e.message() + "\r\nNada foi gravado: confirme novamente.", dlg::vbCritical,
+                    kATENCAO);
+        return false;
+    }
+    // Told once the files are written: no message waits inside the transaction.
+    for (int i = 0; i < g.semProduto.size(); ++i)
+        dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, kATENCAO);
+    if (g.registro == canc::Registro::NaoEncontrada) {
+        dlg::MsgBox(falhaGravar, dlg::vbCritical, kATENCAO);
+        return false;
+    }
+    if (g.registro == canc::Registro::JaCancelada) {
+        dlg::MsgBox(jaCancelada, dlg::vbExclamation, kATENCAO);
+        return false;
     }
     SituacaoNota = QStringLiteral("C");
     Data12.Refresh();
+    return true;
+}
+
+void frmnfcancela::encerraCancelamento()
+{
     if (dlg::MsgBox(QStringLiteral("Deseja imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
         == dlg::vbYes)
         ImprimeCancelamento();
@@ -740,7 +753,7 @@ void frmnfcancela::ImprimeCancelamento()
     }
     const QString pdf = danfe::PdfEventoMonitor(QStringLiteral("110111"), chave, QStringLiteral("01"));
     ++aguardando_;
-    const bool pronto = danfe::AguardaAteVirarMinuto([&] { return fs::FileExists(pdf); });
+    const bool pronto = danfe::AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(pdf); });
     --aguardando_;
     if (pronto)
         danfe::AbrePdf(fs::Resolve(pdf));

@@ -91,6 +91,11 @@ private:
     void confirmacaoForcada();
     void mostraEspera(const QStringList& linhas);
     void aguardaResposta(const QString& chave);
+    // Records the cancellation (stock back, invoice "C", its copy in nf_cancelada) and tells
+    // every result; true when it was recorded now.
+    bool registraCancelamento();
+    // After a recording: the print question, then the window closes.
+    void encerraCancelamento();
     void adicionaArquivo(const QString& caminho);
     QString arquivoEventoMesEmissao() const;
 

@@ -686,7 +686,6 @@ void frmnfe::concluiRegistro()
         File1->Refresh();
         File1->setCurrentRow(0);
         d.idnf = File1->List(0);
-        Var.NfeProcessada = QStringLiteral("S");
     } else {
         dlg::MsgBox(QStringLiteral("ATENÇÃO!!!! NOTA FISCAL FOI DENEGADA!"), dlg::vbCritical + dlg::vbOKOnly,
                     QStringLiteral("ATENÇÃO"));
@@ -696,9 +695,10 @@ void frmnfe::concluiRegistro()
     d.temCliente = j.aberta;
     d.cdcli = j.txtCdCli;
     d.nmcli = j.txtNmCli;
+    nfe::ResultadoRegistro gravado;
     for (;;) {
         try {
-            nfe::RegistraResultadoEmissao(db::OpenDatabase(settings::CaminhoDados()), d);
+            gravado = nfe::RegistraResultadoEmissao(db::OpenDatabase(settings::CaminhoDados()), d);
             break;
         } catch (const db::DbError& e) {
             if (e.kind() == db::ErrorKind::Locked) {
@@ -712,6 +712,26 @@ void frmnfe::concluiRegistro()
             return;
         }
     }
+    // The answer files are gone by now: an outcome that found nowhere to go is told, with
+    // what the clerk needs to set it right.
+    const QString desfecho = autorizada ? QStringLiteral("AUTORIZADA") : QStringLiteral("DENEGADA");
+    const QString nota = QStringLiteral("NF-e %1 serie %2").arg(vb::Trim(txtNF->text()), vb::Trim(txtSerie->text()));
+    if (!gravado.notaEncontrada) {
+        List1->addItem(QStringLiteral("ERRO AO GRAVAR O RESULTADO!"));
+        dlg::MsgBox(QStringLiteral("Erro! A %1 foi %2 pela SEFAZ (status %3), mas a nota não foi encontrada no banco "
+                                   "de dados: o resultado não foi gravado!\r\nChave: %4")
+                        .arg(nota, desfecho, status, txtchave->text()),
+                    dlg::vbCritical, kAtencao);
+        terminaAcompanhamento();
+        return;
+    }
+    if (autorizada)
+        Var.NfeProcessada = QStringLiteral("S");
+    if (!gravado.controleEncontrado)
+        dlg::MsgBox(QStringLiteral("Atenção! A %1 foi gravada como %2, mas o seu número não foi encontrado no controle "
+                                   "de numeração.")
+                        .arg(nota, desfecho),
+                    dlg::vbExclamation, kAtencao);
     File1->Refresh();
     if (!Timer2->isActive())
         ligaTimer2(true);

@@ -162,7 +162,7 @@ void frmnfedenegada::Command1_Click()
 
     const QString feito = acbr::PastaPdf() + pdf;
     const bool pronto = acbr::Espera(
-        [&] { return fs::FileExists(feito); }, {}, Label1,
+        [&] { return acbr::PdfCompleto(feito); }, {}, Label1,
         [this](int n) {
             // The message blinks while the countdown runs.
             Label1->setVisible(!Label1->isVisible());

@@ -215,17 +215,19 @@ void Gerador::Linha(int col, QStringView texto)
     saida_.append("\r\n", 2);
 }
 
-void Gerador::Texto(int col, QStringView tag, const QString& valor)
+void Gerador::Elemento(int col, QStringView tag, QStringView escapado)
 {
     Recuo(saida_, col);
     saida_.append('<');
     AnexaUtf8(saida_, tag);
     saida_.append('>');
-    AnexaUtf8(saida_, Xml(CortaTexto(tag, valor)));
+    AnexaUtf8(saida_, escapado);
     saida_.append("</", 2);
     AnexaUtf8(saida_, tag);
     saida_.append(">\r\n", 3);
 }
+
+void Gerador::Texto(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(CortaTexto(tag, valor))); }
 
 void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
 {
@@ -234,17 +236,8 @@ void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
     Numero(col, tag, Valor(double(c) / 100, 2));
 }
 
-void Gerador::Numero(int col, QStringView tag, const QString& valor)
-{
-    Recuo(saida_, col);
-    saida_.append('<');
-    AnexaUtf8(saida_, tag);
-    saida_.append('>');
-    AnexaUtf8(saida_, valor);
-    saida_.append("</", 2);
-    AnexaUtf8(saida_, tag);
-    saida_.append(">\r\n", 3);
-}
+// Codes come from registers and imported files too: escaped like any text.
+void Gerador::Numero(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(valor)); }
 
 // ---------------------------------------------------------------------------------------------
 // The run
@@ -1003,7 +996,7 @@ void Gerador::GeraInfAdic()
             vb::Trim(dlg::InputBoxEx(QStringLiteral("LOCAL DE EMBARQUE:") + aviso, titulo).value_or(QString()));
         if (!uf.isEmpty() && !local.isEmpty()) {
             Linha(25, u"<exporta>");
-            Numero(25, u"UFSaidaPais", Xml(uf.toUpper()));
+            Numero(25, u"UFSaidaPais", uf.toUpper());
             Texto(25, u"xLocExporta", local.toUpper());
             Linha(25, u"</exporta>");
         }

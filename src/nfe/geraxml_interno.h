@@ -101,14 +101,17 @@ public:
     // ---- The request text (geraxml.cpp) --------------------------------------------------
     // One line: the text starting at column col (col - 1 blanks), ended by CR LF.
     void Linha(int col, QStringView texto);
-    // An element holding a text value (escaped here).
+    // An element holding a text value, cut to its element's length and escaped here.
     void Texto(int col, QStringView tag, const QString& valor);
-    // An element holding a number or a code (written as it is).
+    // An element holding a number or a code: escaped as a text, never cut.
     void Numero(int col, QStringView tag, const QString& valor);
     // An amount element with two decimals whose value is added, as written, to a total.
     void Soma(int col, QStringView tag, double valor, qint64& total);
 
 private:
+    // An element whose value is already escaped.
+    void Elemento(int col, QStringView tag, QStringView escapado);
+
     // ---- Frame, identification, parties, totals, transport, closing (geraxml.cpp) ---------
     void PerguntaConversao();
     void LeAmbiente();

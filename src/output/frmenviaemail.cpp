@@ -124,13 +124,20 @@ void frmenviaemail::Command1_Click()
     const QString para = txtpara->text();
     if (para.isEmpty())
         return;
-    for (const QString& d : para.split(u';')) {
+    const QStringList destinatarios = para.split(u';');
+    QStringList falhas;
+    for (const QString& d : destinatarios) {
         DestinatarioAtual = d;
-        EnviaParaDestinatario();
+        if (!EnviaParaDestinatario())
+            falhas << (d.trimmed().isEmpty() ? QStringLiteral("(vazio)") : d.trimmed()) + QStringLiteral(" (") +
+                          Label2->text() + u')';
     }
+    // The last recipient's result must not hide an earlier one's failure.
+    if (destinatarios.size() > 1 && !falhas.isEmpty())
+        Label2->setText(QStringLiteral("Não enviado para: ") + falhas.join(QStringLiteral("; ")));
 }
 
-void frmenviaemail::EnviaParaDestinatario()
+bool frmenviaemail::EnviaParaDestinatario()
 {
     Label2->setText(QStringLiteral("Aguarde...Preparando...."));
     smtp::Conta conta;
@@ -154,15 +161,16 @@ void frmenviaemail::EnviaParaDestinatario()
     const smtp::Resultado r = smtp::Envia(conta, m, [] { QApplication::processEvents(); });
     if (!r.ok) {
         Label2->setText(QString::number(r.numero) + " " + r.descricao);
-        return;
+        return false;
     }
     try {
         GravaLogEnvio();
     } catch (const db::DbError& e) {
         Label2->setText(QString::number(int(e.kind())) + " " + e.message());
-        return;
+        return false;
     }
     Label2->setText(QStringLiteral("email enviado com sucesso ..."));
+    return true;
 }
 
 void frmenviaemail::GravaLogEnvio()

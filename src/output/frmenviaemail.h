@@ -39,7 +39,8 @@ public:
     void Command2_Click();
     void txtpara_Change();
 
-    void EnviaParaDestinatario();
+    // Sends to DestinatarioAtual; false when it failed (Label2 then says why).
+    bool EnviaParaDestinatario();
     void GravaLogEnvio();
 
 protected:

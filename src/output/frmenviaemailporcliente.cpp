@@ -211,7 +211,7 @@ void frmenviaemailporcliente::Command3_Click()
                 return;
             }
             const QString gerado = acbr::PastaPdf() + linha.mid(24, 44) + "-nfe.pdf";
-            const bool veio = acbr::EsperaAteVirarMinuto([&] { return fs::FileExists(gerado); }, [] {
+            const bool veio = acbr::EsperaAteVirarMinuto([&] { return acbr::PdfCompleto(gerado); }, [] {
                 return dlg::MsgBox(QStringLiteral("Falha ao anexar NF-e! Deseja tentar novamente?"),
                                    dlg::vbYesNo + dlg::vbQuestion, QStringLiteral("Atenção")) == dlg::vbYes;
             });

@@ -116,6 +116,8 @@ bool Espera(const clk::PollCountdown::Check& check, const clk::PollCountdown::As
     return resultado;
 }
 
+bool PdfCompleto(const QString& caminho) { return fs::EndsWith(caminho, "%%EOF"); }
+
 bool EsperaAteVirarMinuto(const clk::PollCountdown::Check& check, const clk::PollCountdown::Ask& ask)
 {
     auto minuto = [] { return clk::Now().toString("yyyyMMddHHmm"); };

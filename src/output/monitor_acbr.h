@@ -41,6 +41,9 @@ bool GravaComando(const QString& arquivo, const QString& linha, QString* erro = 
 // The answer file's lines, trimmed or not; nullopt when it cannot be read.
 std::optional<QStringList> LeResposta(const QString& arquivo);
 
+// A PDF the monitor writes in place counts once it ends with "%%EOF".
+bool PdfCompleto(const QString& caminho);
+
 // Waits for check(): it is looked at often while a one-second countdown runs in the label;
 // at 0 ask() decides whether to wait `again` seconds more.
 bool Espera(const clk::PollCountdown::Check& check, const clk::PollCountdown::Ask& ask,

@@ -63,9 +63,17 @@ const char* const kImageStop = "Impossible d'inclure l'image dans le fichier PDF
 
 PDFPrinter::PDFPrinter() { PDFInit(); }
 
+void PDFPrinter::dropTemp()
+{
+    if (!m_file) return;
+    m_file->close();
+    m_file->remove();
+    m_file.reset();
+}
+
 PDFPrinter::~PDFPrinter()
 {
-    if (m_file.isOpen()) m_file.close();
+    dropTemp();
 }
 
 // ------------------------------------------------------------------------------------
@@ -73,12 +81,11 @@ PDFPrinter::~PDFPrinter()
 
 void PDFPrinter::PDFInit()
 {
-    if (m_file.isOpen()) m_file.close();
+    dropTemp();
     m_fontsFolder = settings::ProgramFolder();
     m_fontList = afm::NamesIn(m_fontsFolder);
     m_path.clear();
     m_openError.clear();
-    m_created = false;
     m_k = 72.0 / 2.54;
     m_formats.assign(1, Format{kFormats[0].width, kFormats[0].height, QStringLiteral("p"), true});
     m_formatIndex = 1;
@@ -151,11 +158,10 @@ void PDFPrinter::PDFLoadAfm(const QString& folder)
 void PDFPrinter::PDFFileName(const QString& path)
 {
     m_path = path;
-    if (m_file.isOpen()) m_file.close();
-    m_file.setFileName(fs::FromWindowsPath(path));
+    dropTemp();
+    m_target = fs::FromWindowsPath(path);
     m_openError.clear();
-    m_created = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!m_created) m_openError = m_file.errorString();
+    m_file = fs::OpenTempBeside(m_target, &m_openError);
 }
 
 QString PDFPrinter::PDFGetFileName() const { return m_path; }
@@ -1162,13 +1168,13 @@ void PDFPrinter::fail(const QString& error)
 void PDFPrinter::write(const QByteArray& objectText)
 {
     if (m_failed) return;
-    if (!m_file.isOpen()) {
+    if (!m_file || !m_file->isOpen()) {
         fail(m_openError.isEmpty() ? QStringLiteral("O arquivo não foi criado.") : m_openError);
         return;
     }
     const QByteArray bytes = objectText + kEol;
-    if (m_file.write(bytes) != bytes.size()) {
-        fail(m_file.errorString());
+    if (m_file->write(bytes) != bytes.size()) {
+        fail(m_file->errorString());
         return;
     }
     m_position += bytes.size();
@@ -1520,18 +1526,21 @@ bool PDFPrinter::PDFEndDoc()
     putOutlines();
     putCatalog();
     putXref();
-    if (m_file.isOpen()) {
-        if (!m_failed && !m_file.flush()) fail(m_file.errorString());
-        m_file.close();
+    if (!m_failed && m_file) {
+        QString erro;
+        if (fs::CommitTemp(*m_file, m_target, &erro, false))
+            m_file.reset();
+        else
+            fail(erro);
     }
     if (m_failed) {
         // A half-written file must not be taken for the document.
-        if (m_created && QFileInfo(m_file.fileName()).isFile()) QFile::remove(m_file.fileName());
+        dropTemp();
         return false;
     }
     if (m_confirm)
         pdf::ShowMessage(QStringLiteral("Fichier PDF généré."),
                          QStringLiteral("Génération du Fichier PDF - "), pdf::NoIcon);
-    if (m_view) proc::OpenDocument(m_file.fileName());
+    if (m_view) proc::OpenDocument(m_target);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -207,14 +208,18 @@ private:
     void putCatalog();
     void putXref();
     void fail(const QString& error);
+    void dropTemp();  // the unfinished temporary file goes
 
     // settings
     QString m_fontsFolder;
     QStringList m_fontList;
     QString m_path;
-    QFile m_file;
+    // The document is written under a hidden temporary name beside the target and renamed
+    // over it when complete: a viewer never opens half a file, and a name someone else put
+    // in a shared folder (a link to another file) is replaced, not written through.
+    std::unique_ptr<QFile> m_file;
+    QString m_target;
     QString m_openError;
-    bool m_created = false;
     double m_k = 72.0 / 2.54;
     std::vector<Format> m_formats;  // entry i at index i - 1
     int m_formatIndex = 1;

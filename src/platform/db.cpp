@@ -305,7 +305,9 @@ bool ConnectionOpen(const QString& canonical) {
   return false;
 }
 
-DatabasePtr OpenDatabase(const QString& path) {
+namespace detail {
+
+DatabasePtr OpenFile(const QString& path, bool origem) {
   const QFileInfo fi(path);
   if (path.isEmpty() || !fi.exists())
     Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(path));
@@ -313,7 +315,8 @@ DatabasePtr OpenDatabase(const QString& path) {
     Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível abrir o banco de dados %1: é uma pasta.").arg(path));
 
   const QString canonical = fi.canonicalFilePath();
-  const QString key = canonical + u'|' + QString::number(quintptr(QThread::currentThreadId()));
+  const QString key = canonical + (origem ? QStringLiteral("|origem|") : QStringLiteral("|")) +
+                      QString::number(quintptr(QThread::currentThreadId()));
   std::lock_guard lock(CacheMutex());
   auto& conns = Connections();
   if (auto it = conns.find(key); it != conns.end())
@@ -325,14 +328,18 @@ DatabasePtr OpenDatabase(const QString& path) {
   try {
     // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
     // mutexes are not needed.
-    int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int modo = origem ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
     sqlite3_busy_timeout(impl->h, kDefaultBusyMs);
     detail::RegisterFunctions(impl->h);
-    // Reading the journal mode also reads the file header: a file of another kind fails here.
-    impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+    // Both read the file header: a file of another kind fails here. Another program's file
+    // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
+    // runs with this program's functions.
+    impl->exec(origem ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
+                                       "SELECT count(*) FROM sqlite_master;")
+                      : QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
   } catch (const DbError&) {
     sqlite3_close_v2(impl->h);
     impl->h = nullptr;
@@ -347,6 +354,12 @@ DatabasePtr OpenDatabase(const QString& path) {
   conns[key] = db;
   return db;
 }
+
+}  // namespace detail
+
+DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, false); }
+
+DatabasePtr OpenSource(const QString& path) { return detail::OpenFile(path, true); }
 
 void CopiaBanco(const QString& origem, const QString& destino) {
   if (QFileInfo::exists(destino))

@@ -58,6 +58,11 @@ using DatabasePtr = std::shared_ptr<Database>;
 
 // Opens an existing file; never creates one (see Database::CreateFromSchema).
 DatabasePtr OpenDatabase(const QString& path);
+// Opens another program's or installation's file only to read from it (an import source, a
+// sibling system's database): read-only, its journal mode left as it is, and its schema not
+// trusted to run this program's functions. Any write is refused (ErrorKind::ReadOnly). Its
+// connection is not the one OpenDatabase shares for the same file.
+DatabasePtr OpenSource(const QString& path);
 
 // A consistent copy of a database file made through SQLite (VACUUM INTO), also while other
 // workstations write it; never through another descriptor of the file. destino must not exist.
@@ -78,6 +83,7 @@ bool JetLikeMatch(const QString& value, const QString& pattern);
 namespace detail {
 struct DatabaseImpl;
 struct RecordsetImpl;
+DatabasePtr OpenFile(const QString& path, bool source);
 }  // namespace detail
 
 // One field of the current row (or of the row being edited after Edit/AddNew).
@@ -185,7 +191,7 @@ public:
   detail::DatabaseImpl& impl() const { return *d_; }
 
 private:
-  friend DatabasePtr OpenDatabase(const QString& path);
+  friend DatabasePtr detail::OpenFile(const QString& path, bool source);
   explicit Database(std::unique_ptr<detail::DatabaseImpl> impl);
   std::unique_ptr<detail::DatabaseImpl> d_;
 };

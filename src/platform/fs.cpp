@@ -277,4 +277,33 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
     return ok;
 }
 
+bool EndsWith(const QString& path, const QByteArray& fim, bool ignoreBlanks)
+{
+    QFile f(Resolve(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // A PDF may carry a few line ends and blanks after its marker.
+    const qint64 n = qMin<qint64>(f.size(), fim.size() + 64);
+    if (n <= 0 || !f.seek(f.size() - n))
+        return false;
+    QByteArray tail = f.read(n);
+    if (ignoreBlanks)
+        tail = tail.trimmed();
+    return tail.endsWith(fim);
+}
+
+bool SteadyFile::operator()(const QString& path)
+{
+    const QFileInfo fi(Resolve(path));
+    if (!fi.isFile() || fi.size() <= 0) {
+        seen_.remove(path);
+        return false;
+    }
+    const QPair<qint64, qint64> now{fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+    const auto it = seen_.constFind(path);
+    const bool steady = it != seen_.constEnd() && *it == now;
+    seen_.insert(path, now);
+    return steady;
+}
+
 }  // namespace fs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -50,5 +51,21 @@ bool WildcardMatch(const QString& pattern, const QString& name);
 std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error = nullptr);
 bool CommitTemp(QFile& temp, const QString& target, QString* error = nullptr,
                 bool keepPermissions = true);
+
+// Files an outside program writes in place (answers, PDFs) can be seen half written: they are
+// read only once complete.
+// Whether the file exists and ends with `fim`; with ignoreBlanks, trailing blanks and line
+// ends are left aside first (an XML answer by its closing root tag, a PDF by "%%EOF"; a text
+// answer by "\n" without ignoreBlanks).
+bool EndsWith(const QString& path, const QByteArray& fim, bool ignoreBlanks = true);
+// For a file whose last bytes say nothing: complete once it is not empty and its size and
+// modification time are those the previous call saw for that path.
+class SteadyFile {
+public:
+    bool operator()(const QString& path);
+
+private:
+    QHash<QString, QPair<qint64, qint64>> seen_;
+};
 
 }  // namespace fs

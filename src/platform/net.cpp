@@ -11,6 +11,8 @@
 namespace net {
 namespace {
 
+QString g_caTeste;  // TrustForTests
+
 void GlobalInit()
 {
     static std::once_flag once;
@@ -25,6 +27,18 @@ struct Transfer {
     qint64 progressOffset = 0;  // bytes already on disk when resuming
     bool aborted = false;
     QByteArray body;
+    bool tooLarge = false;  // the body went over the request's cap
+
+    // Keeps a body in memory up to the cap; false (and the transfer ends) beyond it.
+    bool Keep(const char* data, size_t bytes)
+    {
+        if (body.size() + qint64(bytes) > request->maxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, qsizetype(bytes));
+        return true;
+    }
 
     // Download only.
     QFile* file = nullptr;
@@ -78,8 +92,7 @@ size_t HeaderLine(char* data, size_t size, size_t n, void* p)
 
 size_t WriteToBody(char* data, size_t size, size_t n, void* p)
 {
-    static_cast<Transfer*>(p)->body.append(data, qsizetype(size * n));
-    return size * n;
+    return static_cast<Transfer*>(p)->Keep(data, size * n) ? size * n : 0;
 }
 
 // "bytes 100-199/200" -> first byte 100; "bytes */200" -> -1 with total 200.
@@ -135,10 +148,8 @@ size_t WriteToFile(char* data, size_t size, size_t n, void* p)
     auto* t = static_cast<Transfer*>(p);
     if (!t->sinkDecided && !DecideSink(t))
         return 0;
-    if (!t->toFile) {
-        t->body.append(data, qsizetype(size * n));
-        return size * n;
-    }
+    if (!t->toFile)
+        return t->Keep(data, size * n) ? size * n : 0;
     if (t->file->write(data, qint64(size * n)) != qint64(size * n)) {
         t->writeFailed = true;
         return 0;
@@ -237,11 +248,16 @@ Response Perform(const Request& request, QFile* file, qint64 resumeFrom)
 
     curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A secure request is never followed onto a plain connection.
+    const bool seguro = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, seguro ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caTeste = g_caTeste.toLocal8Bit();
+    if (!caTeste.isEmpty() && host == QLatin1String("127.0.0.1"))
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caTeste.constData());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Nordelix");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -331,6 +347,16 @@ Response Perform(const Request& request, QFile* file, qint64 resumeFrom)
             return response;
         }
     }
+    if (t.tooLarge) {
+        response.error = QStringLiteral("A resposta do servidor %1 é grande demais (mais de %2 MB).")
+                             .arg(host)
+                             .arg(request.maxBodyBytes / (1024 * 1024));
+        return response;
+    }
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && seguro) {  // https itself is supported: a redirect left it
+        response.error = QStringLiteral("O servidor %1 redirecionou a requisição para um endereço sem segurança.").arg(host);
+        return response;
+    }
     if (rc != CURLE_OK) {
         response.error = CurlMessage(rc, host);
         return response;
@@ -353,6 +379,9 @@ Response Perform(const Request& request, QFile* file, qint64 resumeFrom)
 }
 
 }  // namespace
+
+TrustForTests::TrustForTests(const QString& pemFile) { g_caTeste = pemFile; }
+TrustForTests::~TrustForTests() { g_caTeste.clear(); }
 
 Response Send(const Request& request)
 {

@@ -21,6 +21,9 @@ struct Request {
     // 0 means no limit.
     int timeoutSec = 30;
     int connectTimeoutSec = 10;
+    // The largest answer kept in memory (Send's body, or an error answer of a download);
+    // a larger one ends the transfer with an error. A download's file is not capped.
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
     // Called while the transfer runs (bytes received so far and expected, 0 when unknown).
     // Return false to abort. Without it the event loop is pumped every ~100 ms.
     std::function<bool(qint64 done, qint64 total)> progress;
@@ -42,5 +45,15 @@ Response Post(const QString& url, const QByteArray& body, const QString& content
 // ("Range: bytes=N-"); a server that answers with the whole file (200) restarts the file.
 // An error answer (404...) leaves the file as it was; its body goes to Response::body.
 Response Download(const Request& request, const QString& filePath, bool resume);
+
+// Tests only: while alive, a server on 127.0.0.1 is checked against the certificates of the
+// PEM file instead of the system's authorities. Any other host is checked as always.
+class TrustForTests {
+public:
+    explicit TrustForTests(const QString& pemFile);
+    ~TrustForTests();
+    TrustForTests(const TrustForTests&) = delete;
+    TrustForTests& operator=(const TrustForTests&) = delete;
+};
 
 }  // namespace net

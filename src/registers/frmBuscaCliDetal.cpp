@@ -96,7 +96,7 @@ void frmBuscaCliDetal::Form_Load()
             UsaPropria();
         } else {
             try {
-                banco_ = db::OpenDatabase(irma);
+                banco_ = db::OpenSource(irma);
                 OrigemBase = QStringLiteral("1");
                 banco_->OpenRecordset(QStringLiteral("select * from clientes order by nomecli")).Close();
             } catch (const db::DbError& e) {

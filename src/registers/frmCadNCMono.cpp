@@ -282,11 +282,13 @@ void frmCadNCMono::Command3_Click()
         db_->Execute(QStringLiteral("delete from NcmMono"));
         barra->setRange(0, int(codigos->size()));
         int n = 0;
+        // Inside the write transaction the bar is painted but no event runs: no other window
+        // writes through the connection meanwhile, and the file is held only while writing.
         for (const QString& c : *codigos) {
             db_->Execute(QStringLiteral("insert into NcmMono (ncm) values (?)"), {c});
             if (++n % 200 == 0) {
                 barra->setValue(n);
-                QCoreApplication::processEvents();
+                barra->repaint();
             }
         }
         t.Commit();
@@ -330,23 +332,29 @@ void frmCadNCMono::Command4_Click()
                                       {"cstcf", double(qRound64(*cstCf))}, {"cofins", *cofins}};
     ocupado(true);
     bool ok = true;
+    int feitos = 0;
     try {
         QStringList codigos;
         for (auto rs = db_->OpenRecordset(QStringLiteral("select ncm from NcmMono order by ncm")); !rs.Eof(); rs.MoveNext())
             codigos << rs["ncm"].toString();
         barra->setRange(0, int(codigos.size()));
-        db::Transaction t(db_);
-        int n = 0;
+        // Each code's products in a transaction of their own, the window kept alive between
+        // them: the same values written again do no harm, so a run that stops halfway is
+        // finished by running it again.
         for (const QString& c : codigos) {
             if (!c.trimmed().isEmpty())  // an empty code would select every product
                 ncmprod::Atualiza(db_, ncmprod::NcmComeca(c), valores);
-            barra->setValue(++n);
+            barra->setValue(++feitos);
             QCoreApplication::processEvents();
         }
-        t.Commit();
     } catch (const std::exception& e) {
         ok = false;
         fiscal::MostraErro(e);
+        if (feitos > 0)
+            dlg::MsgBox(QStringLiteral("Os produtos de %1 NCM já foram atualizados. Repita a operação para "
+                                       "atualizar os demais.")
+                            .arg(feitos),
+                        dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
     }
     ocupado(false);
     try {

@@ -164,8 +164,12 @@ void frmimpibt::importa()
     try {
         Data1.Close();
         DBGrid1->setRowCount(0);
+        // The table is replaced inside one write transaction: the progress is painted, but no
+        // event runs meanwhile, so no other window writes through the connection inside it
+        // and no other workstation waits on the file longer than the writing takes.
         ibpt::SubstituiTabela(db_, leitura.linhas, [this](const QString& ncm, int n, int total) {
-            progresso(QStringLiteral("%1  (%2 de %3)").arg(ncm).arg(n).arg(total));
+            Label1->setText(QStringLiteral("%1  (%2 de %3)").arg(ncm).arg(n).arg(total));
+            Label1->repaint();
         });
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);

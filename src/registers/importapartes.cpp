@@ -1,6 +1,12 @@
 #include "registers/importapartes.h"
 
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+#include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <variant>
 
 namespace importapartes {
 
@@ -43,7 +49,7 @@ const QStringList& ColunasCopiadas()
 
 std::vector<Linha> LeClientesOrigem(const QString& caminho, const QString& tipo, const std::optional<QString>& chave)
 {
-    const db::DatabasePtr origem = db::OpenDatabase(caminho);
+    const db::DatabasePtr origem = db::OpenSource(caminho);
     QString sql = QStringLiteral("select ") + ColunasCopiadas().join(QStringLiteral(", ")) +
                   QStringLiteral(" from clientes where tipo = ? collate nocase");
     QVariantList params{tipo};
@@ -58,7 +64,7 @@ std::vector<Linha> LeClientesOrigem(const QString& caminho, const QString& tipo,
 
 std::vector<Linha> LeFornecedoresAntigos(const QString& caminho)
 {
-    const db::DatabasePtr origem = db::OpenDatabase(caminho);
+    const db::DatabasePtr origem = db::OpenSource(caminho);
     db::Recordset rs = origem->OpenRecordset(
         QStringLiteral("select razao, fantasia, cpf, RG, rua, nr, bairro, cep, cidade, uf, fone, contato "
                        "from fornecedor order by razao"));
@@ -110,14 +116,33 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                              colunas.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? where cdcli = ?");
 
     db::Transaction t(destino);
-    if (modo == Modo::Substituir)
-        r.excluidos = destino->Execute(QStringLiteral("delete from clientes where tipo = ?"), {tipo});
+    // Parties an invoice names stay, so that no code of an invoice is left without its party
+    // or reused by another; the file's row of the same document refreshes them.
+    QHash<QString, QVariant> mantidos;
+    if (modo == Modo::Substituir) {
+        const QString comNotas = QStringLiteral(" from clientes where tipo = ? and exists "
+                                                "(select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)");
+        db::Recordset rs = destino->OpenRecordset(QStringLiteral("select cdcli, cpf") + comNotas +
+                                                      QStringLiteral(" order by nmcli, cdcli"),
+                                                  {tipo});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString cpf = ChaveCpf(rs["cpf"].value());
+            if (!mantidos.contains(cpf))
+                mantidos.insert(cpf, rs["cdcli"].value());
+            ++r.mantidos;
+        }
+        r.excluidos = destino->Execute(QStringLiteral("delete from clientes where tipo = ? and not exists "
+                                                      "(select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)"),
+                                       {tipo});
+    }
     for (size_t i = 0; i < total; ++i) {
         const Linha& l = linhas[i];
         QVariantList valores(l.begin(), l.end());
         QVariant cdcli;
         if (casa)
             cdcli = destino->Scalar(procura, {tipo, ChaveCpf(l[kCpf])});
+        else if (modo == Modo::Substituir)
+            cdcli = mantidos.take(ChaveCpf(l[kCpf]));
         if (cdcli.isValid()) {
             valores << cdcli;
             destino->Execute(atualiza, valores);
@@ -137,6 +162,84 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
 bool LinhaDeCliente(const QString& linha)
 {
     return linha.startsWith(u'E');
+}
+
+namespace {
+
+bool SoDigitos(const QString& s, int tamanho)
+{
+    return s.size() == tamanho && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool SiglaUf(const QString& s)
+{
+    return s.size() == 2 && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+}
+
+// One customer line as the window's save would store it, or why the save would refuse it.
+std::variant<Linha, QString> ClienteDaLinha(const QString& texto)
+{
+    const QStringList f = texto.split(u'|');
+    auto campo = [&f](int i) { return i < f.size() ? f.at(i) : QString(); };
+    // Accents go and blanks around go, as the save does with the typed boxes.
+    auto limpo = [](const QString& v) { return vb::Trim(rotinas::TiraAcentos(v)); };
+
+    const QString cpfLido = campo(2);
+    const QString cpf = rotinas::ValidarCpfCnpj(cpfLido).formatado;
+    const QString nome = limpo(campo(3).toUpper());
+    QString rg = campo(4);
+    if (!vb::IsNumeric(rg))
+        rg.clear();
+    const QString complemento = limpo(campo(5).toUpper());
+    const QString rua = limpo(campo(6).toUpper());
+    const QString nr = limpo(campo(7));
+    const QString bairro = limpo(campo(9).toUpper());
+    const QString ibge = campo(10).trimmed();
+    const QString cidade = limpo(campo(11).toUpper());
+    const QString uf = limpo(campo(12).toUpper());
+    const QString cep = campo(13);
+
+    if (cpf.isEmpty())
+        return cpfLido.trimmed().isEmpty() ? QStringLiteral("CPF/CNPJ não informado.")
+                                           : QStringLiteral("CPF/CNPJ inválido (%1).").arg(cpfLido);
+    QStringList faltam;
+    const std::pair<const char*, QString> obrigatorios[] = {
+        {"razão social", nome}, {"rua", rua}, {"número", nr}, {"bairro", bairro}, {"cidade", cidade}, {"UF", uf}};
+    for (const auto& [rotulo, valor] : obrigatorios)
+        if (valor.isEmpty())
+            faltam << QString::fromUtf8(rotulo);
+    if (!vb::IsNumeric(cep))
+        faltam << QStringLiteral("CEP");
+    if (!faltam.isEmpty())
+        return QStringLiteral("Dados incompletos! Falta: %1.").arg(faltam.join(QStringLiteral(", ")));
+    if (!SoDigitos(ibge, 7))
+        return QStringLiteral("Código IBGE do município inválido ou não informado (%1).").arg(ibge);
+    if (!SiglaUf(uf))
+        return QStringLiteral("UF inválida (%1).").arg(uf);
+
+    const QVariant vazio{QString()};
+    // In the order of ColunasCopiadas().
+    return Linha{nome,   nome, ibge.mid(2, 5), ibge.left(2), complemento, QStringLiteral("1058"), cpf, rg, rua, nr,
+                 bairro, cep,  cidade,         uf,           vazio,       vazio};
+}
+
+}  // namespace
+
+ClientesTexto LeClientesTexto(const QStringList& linhasArquivo)
+{
+    ClientesTexto r;
+    for (int i = 0; i < linhasArquivo.size(); ++i) {
+        if (!LinhaDeCliente(linhasArquivo.at(i)))
+            continue;
+        auto cliente = ClienteDaLinha(linhasArquivo.at(i));
+        if (auto* motivo = std::get_if<QString>(&cliente)) {
+            r.linhas.clear();
+            r.falha = FalhaLinha{i + 1, *motivo};
+            return r;
+        }
+        r.linhas.push_back(std::get<Linha>(std::move(cliente)));
+    }
+    return r;
 }
 
 }  // namespace importapartes

@@ -43,6 +43,7 @@ enum class Modo {
 struct Resultado {
     bool parado = false;  // a No to the overwrite question stopped the import
     int excluidos = 0;
+    int mantidos = 0;     // Substituir: parties kept because invoices name them
     int incluidos = 0;
     int atualizados = 0;
 };
@@ -53,11 +54,28 @@ struct Resultado {
 // the same run take part. In Especifico mode confirmaSubstituir is asked, before anything is
 // written, once for each row that will meet a registered cpf; a No stops the import there
 // and only the rows before it are written. progresso(feitas, total) runs between rows.
+// Substituir keeps the parties an invoice header names (their code stays with the invoice):
+// the first source row of the same cpf overwrites such a party, the others are added.
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
                 const std::function<bool()>& confirmaSubstituir = {},
                 const std::function<void(int, int)>& progresso = {});
 
 // The text-file import: a customer line starts with a capital "E"; its fields are split at "|".
 bool LinhaDeCliente(const QString& linha);
+
+// The customers of a text file, each checked and written as the customer window's save
+// checks and writes an entry (names in capitals without accents, CPF/CNPJ masked, the IBGE
+// codes of field 10, country 1058), and the state as two letters. The whole file is read
+// before anything is written: the first line that cannot be saved stops it, named by its
+// number in the file (from 1), and then no row comes back.
+struct FalhaLinha {
+    int numero = 0;
+    QString motivo;
+};
+struct ClientesTexto {
+    std::vector<Linha> linhas;
+    std::optional<FalhaLinha> falha;
+};
+ClientesTexto LeClientesTexto(const QStringList& linhasArquivo);
 
 }  // namespace importapartes

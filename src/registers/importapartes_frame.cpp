@@ -37,21 +37,6 @@ QString Numero(const QComboBox* lista)
     return lista->currentText().left(2);
 }
 
-// The list text of the clients' and suppliers' windows is read while the frame works; the
-// grid shows nothing meanwhile and is refilled once at the end.
-class ListaSuspensa {
-public:
-    ListaSuspensa(partes::Consulta& consulta) : consulta_(consulta), guardada_(consulta)
-    {
-        consulta_ = {QStringLiteral("select * from clientes where cdcli is null"), {}};
-    }
-    ~ListaSuspensa() { consulta_ = guardada_; }
-
-private:
-    partes::Consulta& consulta_;
-    partes::Consulta guardada_;
-};
-
 }  // namespace
 
 FrameImportacao::FrameImportacao(frmcadparte* janela) : QGroupBox(janela), janela_(janela)
@@ -336,73 +321,41 @@ void FrameImportacao::ImportaCadastroTxt()
     if (!cli)
         return;
     const QString caminho = CaminhoEscolhido();
-    if (!Sim(QStringLiteral("Confirma a importação do arquivo:") + caminho, QStringLiteral("Atenção")))
+    const QString atencao = QStringLiteral("Atenção");
+    if (!Sim(QStringLiteral("Confirma a importação do arquivo:") + caminho, atencao))
         return;
-    if (!Sim(QStringLiteral("Todo o cadastro será substituido pelo o que será importa! Continua?"),
-             QStringLiteral("Atenção")))
+    if (!Sim(QStringLiteral("Todo o cadastro será substituido pelo o que será importa! Continua?"), atencao))
         return;
-    // The whole file is read before the list is emptied.
+    // The whole file is read and checked before anything is written, and no question or
+    // message waits while the register is being written.
     const auto linhas = text::ReadAllLines(caminho);
     if (!linhas) {
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível ler o arquivo ") + caminho +
                         QStringLiteral(".\rNada foi importado."),
-                    dlg::vbCritical, QStringLiteral("Atenção"));
+                    dlg::vbCritical, atencao);
         return;
     }
-    int total = 0;
-    for (const QString& l : *linhas)
-        total += importapartes::LinhaDeCliente(l) ? 1 : 0;
-
+    const importapartes::ClientesTexto clientes = importapartes::LeClientesTexto(*linhas);
+    if (clientes.falha) {
+        dlg::MsgBox(QStringLiteral("Erro na linha %1 do arquivo: %2\rNada foi importado.")
+                        .arg(clientes.falha->numero)
+                        .arg(clientes.falha->motivo),
+                    dlg::vbCritical, atencao);
+        return;
+    }
+    importapartes::Resultado r;
     try {
-        const db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());
-        ListaSuspensa suspensa(janela_->consulta_);
-        db::Transaction t(banco);
-        banco->Execute(QStringLiteral("delete from clientes where tipo = ?"), {janela_->tipo()});
-        int feitas = 0;
-        for (const QString& linha : *linhas) {
-            if (!importapartes::LinhaDeCliente(linha))
-                continue;
-            // Each customer starts from an empty entry: nothing of the screen or of a refused
-            // line before it is saved with it.
-            cli->LimpaCampos();
-            const QStringList f = linha.split(u'|');
-            for (int i = 0; i < f.size() && i <= 13; ++i) {
-                const QString& v = f[i];
-                switch (i) {
-                case 2: cli->txtcpf->setText(v); break;
-                case 3:
-                    cli->txtNmCli->setText(v.toUpper());
-                    cli->txtnmfant->setText(cli->txtNmCli->text());
-                    break;
-                case 4: cli->txtrg->setText(v); break;
-                case 5: cli->txtcomplemento->setText(v.toUpper()); break;
-                case 6: cli->txtRua->setText(v.toUpper()); break;
-                case 7: cli->txtNr->setText(v); break;
-                case 9: cli->txtBairro->setText(v.toUpper()); break;
-                case 10:
-                    cli->txtcdcid->setText(v.mid(2, 5));
-                    cli->txtcduf->setText(v.left(2));
-                    cli->txtcdpais->setText(QStringLiteral("1058"));
-                    break;
-                case 11: cli->txtCidade->setText(v.toUpper()); break;
-                case 12: cli->txtUF->setText(v.toUpper()); break;
-                case 13: cli->txtCEP->setText(v); break;
-                default: break;
-                }
-            }
-            if (!vb::IsNumeric(cli->txtrg->text()))
-                cli->txtrg->clear();
-            cli->txtcpf->setText(rotinas::ValidarCpfCnpj(cli->txtcpf->text()).formatado);
-            cli->Command1_Click();
-            Progresso(++feitas, total);
-        }
-        t.Commit();
+        r = importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),
+                                 importapartes::Modo::Substituir, clientes.linhas, {},
+                                 [this](int feitas, int total) { Progresso(feitas, total); });
     } catch (const db::DbError& e) {
         MostraErroGravacao(e);
-        cli->LimpaCampos();
         return;
     }
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("Atenção"));
     cli->LimpaCampos();
+    QString fim = QStringLiteral("Concluído!");
+    if (r.mantidos > 0)
+        fim += QStringLiteral("\r%1 cliente(s) com notas fiscais foram mantidos.").arg(r.mantidos);
+    dlg::MsgBox(fim, dlg::vbInformation, atencao);
     Fecha();
 }

@@ -505,6 +505,10 @@ void JsonBag::Remove(const QVariant& key)
 
 // --- parsing -------------------------------------------------------------------------------
 
+namespace {
+constexpr int kMaxDepth = 200;
+}
+
 void JsonBag::setJSON(const QString& text)
 {
     Clear();
@@ -514,16 +518,16 @@ void JsonBag::setJSON(const QString& text)
     const QChar c = pos <= len ? At(text, pos) : QChar();
     if (c == u'{') {
         ++pos;
-        readObjectMembers(text, pos, len);
+        readObjectMembers(text, pos, len, 1);
     } else if (c == u'[') {
         ++pos;
-        readArrayItems(text, pos, len);
+        readArrayItems(text, pos, len, 1);
     } else {
         Expected(QStringLiteral("either { or ["), pos);
     }
 }
 
-void JsonBag::readObjectMembers(const QString& text, qsizetype& pos, qsizetype len)
+void JsonBag::readObjectMembers(const QString& text, qsizetype& pos, qsizetype len, int depth)
 {
     for (;;) {
         SkipBlanks(text, pos, len);
@@ -537,7 +541,7 @@ void JsonBag::readObjectMembers(const QString& text, qsizetype& pos, qsizetype l
             if (pos > len || At(text, pos) != u':')
                 Expected(QStringLiteral(":"), pos);
             ++pos;
-            setItem(name, readValue(text, pos, len));
+            setItem(name, readValue(text, pos, len, depth));
         } else if (c == u',') {
             if (values_.empty())
                 Fail(13, QStringLiteral("Found \",\" before first item at character %1").arg(pos - 1));
@@ -549,7 +553,7 @@ void JsonBag::readObjectMembers(const QString& text, qsizetype& pos, qsizetype l
     }
 }
 
-void JsonBag::readArrayItems(const QString& text, qsizetype& pos, qsizetype len)
+void JsonBag::readArrayItems(const QString& text, qsizetype& pos, qsizetype len, int depth)
 {
     isArray_ = true;
     names_.clear();
@@ -564,11 +568,11 @@ void JsonBag::readArrayItems(const QString& text, qsizetype& pos, qsizetype len)
             ++pos;
             return;
         }
-        values_.push_back(readValue(text, pos, len));
+        values_.push_back(readValue(text, pos, len, depth));
     }
 }
 
-QVariant JsonBag::readValue(const QString& text, qsizetype& pos, qsizetype len)
+QVariant JsonBag::readValue(const QString& text, qsizetype& pos, qsizetype len, int depth)
 {
     SkipBlanks(text, pos, len);
     if (pos > len)
@@ -579,13 +583,16 @@ QVariant JsonBag::readValue(const QString& text, qsizetype& pos, qsizetype len)
         return ReadText(text, pos, len);
     }
     if (c == u'{' || c == u'[') {
+        // Each level is a call: a text from outside must not run the stack out.
+        if (depth >= kMaxDepth)
+            Fail(13, QStringLiteral("Nesting deeper than %1 levels at character %2").arg(kMaxDepth).arg(pos));
         ++pos;
         auto child = New();
         child->decimalMode_ = decimalMode_;
         if (c == u'{')
-            child->readObjectMembers(text, pos, len);
+            child->readObjectMembers(text, pos, len, depth + 1);
         else
-            child->readArrayItems(text, pos, len);
+            child->readArrayItems(text, pos, len, depth + 1);
         return QVariant::fromValue(child);
     }
     if (c == u'-' || (c.isDigit() && c.unicode() < 128))

@@ -86,9 +86,10 @@ public:
     static bool IsNull(const QVariant& v);
 
 private:
-    void readObjectMembers(const QString& text, qsizetype& pos, qsizetype len);
-    void readArrayItems(const QString& text, qsizetype& pos, qsizetype len);
-    QVariant readValue(const QString& text, qsizetype& pos, qsizetype len);
+    // depth: how many bags enclose the one being read (the outermost is 1).
+    void readObjectMembers(const QString& text, qsizetype& pos, qsizetype len, int depth);
+    void readArrayItems(const QString& text, qsizetype& pos, qsizetype len, int depth);
+    QVariant readValue(const QString& text, qsizetype& pos, qsizetype len, int depth);
     void write(QString& out, const QString* name, const QVariant& value) const;
     void writeBag(QString& out) const;
     int positionOf(const QVariant& key) const;  // 0-based, -1 when none

@@ -68,6 +68,16 @@ std::optional<QList<QStringList>> LePlanilha(const QString& caminho, const QStri
     if (freexl_select_active_worksheet(a.h, static_cast<unsigned short>(indice)) != FREEXL_OK ||
         freexl_worksheet_dimensions(a.h, &linhas, &colunas) != FREEXL_OK)
         return falha(QStringLiteral("Não foi possível ler a planilha %1.").arg(planilha));
+    // The dimensions are what the file says: a sheet beyond the format's own limits, or too
+    // large to hold, is refused before a cell is read.
+    constexpr unsigned int kLinhasMaximas = 65536;
+    constexpr unsigned short kColunasMaximas = 256;
+    constexpr quint64 kCelulasMaximas = 4'000'000;
+    if (linhas > kLinhasMaximas || colunas > kColunasMaximas || quint64(linhas) * colunas > kCelulasMaximas)
+        return falha(QStringLiteral("A planilha %1 é grande demais (%2 linhas e %3 colunas).")
+                         .arg(planilha)
+                         .arg(linhas)
+                         .arg(colunas));
     QList<QStringList> saida;
     saida.reserve(qsizetype(linhas));
     for (unsigned int r = 0; r < linhas; ++r) {

@@ -10,6 +10,9 @@ namespace usuarios {
 
 namespace {
 constexpr int kIteracoes = 60000;
+// A stored hash is a file anyone with the data folder may edit: a round count far above ours
+// would hold the program for hours at every check.
+constexpr int kIteracoesMaximas = 1000000;
 
 QByteArray derive(const QString& senha, const QByteArray& sal, int iteracoes)
 {
@@ -45,7 +48,7 @@ bool ConfereSenha(const QString& senha, const QString& hash)
         return false;
     bool ok = false;
     const int it = p[1].toInt(&ok);
-    if (!ok || it <= 0)
+    if (!ok || it <= 0 || it > kIteracoesMaximas)
         return false;
     const QByteArray sal = QByteArray::fromBase64(p[2].toLatin1());
     const QByteArray esperado = QByteArray::fromBase64(p[3].toLatin1());

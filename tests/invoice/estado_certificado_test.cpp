@@ -21,9 +21,11 @@ struct Certificado : SaidaInstall {
         Var.PastaEnvio = root() + "envio/";
         Var.PastaRetorno = root() + "retorno/";
     }
-    void resposta(const QStringList& linhas) const
+    // The monitor's answer to the window's own request.
+    static void resposta(const frmsaida& w, const QStringList& linhas)
     {
-        ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + "uninfe-ret-cons-inf.txt", linhas));
+        ASSERT_TRUE(w.ArquivoRespostaCertificado().startsWith(Var.PastaRetorno));
+        ASSERT_TRUE(text::WriteAllLines(w.ArquivoRespostaCertificado(), linhas));
     }
     static QString vence(int dias)
     {
@@ -56,12 +58,12 @@ TEST(VerificaCertificado, PrazosDoVencimento)
     };
     for (const auto& c : casos) {
         Certificado inst;
-        inst.resposta({"xServ|CONS-INF", Certificado::vence(c.dias)});
         DialogScript dialogs;
         if (!c.mensagem.isEmpty())
             dialogs.expectMsg(c.mensagem);
         frmsaida w;
         w.Load();
+        Certificado::resposta(w, {"xServ|CONS-INF", Certificado::vence(c.dias)});
         w.VerificaCertificado();
         SCOPED_TRACE(c.dias);
         if (c.mensagem.isEmpty()) {
@@ -78,7 +80,7 @@ TEST(VerificaCertificado, PrazosDoVencimento)
         EXPECT_EQ(w.txtnfnr->isReadOnly(), c.dias < 0);
         EXPECT_FALSE(w.Timer1->isActive());
         // The request went to the monitor, and the wait took the clock's time, not real time.
-        EXPECT_EQ(text::ReadAllLines(Var.PastaEnvio + "uninfe-cons-inf.txt"), QStringList{"xServ|CONS-INF"});
+        EXPECT_EQ(text::ReadAllLines(w.ArquivoPedidoCertificado()), QStringList{"xServ|CONS-INF"});
         EXPECT_EQ(clk::Now(), QDateTime(QDate(2026, 5, 10), QTime(9, 0, 2)));
     }
 }
@@ -96,11 +98,11 @@ TEST(VerificaCertificado, SemRespostaOuRespostaSemData)
     };
     for (const auto& c : casos) {
         Certificado inst;
-        if (c.resposta)
-            inst.resposta(*c.resposta);
         DialogScript dialogs;
         frmsaida w;
         w.Load();
+        if (c.resposta)
+            Certificado::resposta(w, *c.resposta);
         w.VerificaCertificado();
         EXPECT_TRUE(dialogs.messages().empty()) << c.nome;
         EXPECT_EQ(w.windowTitle(), Titulo + "sem registro") << c.nome;
@@ -113,15 +115,39 @@ TEST(VerificaCertificado, SemPastaDeEnvioNaoPedeNada)
 {
     Certificado inst;
     Var.PastaEnvio = inst.root() + "naoexiste/";
-    inst.resposta({Certificado::vence(-1)});
     DialogScript dialogs;
     frmsaida w;
     w.Load();
+    Certificado::resposta(w, {Certificado::vence(-1)});
     w.Command21->setEnabled(true);
     w.VerificaCertificado();
     EXPECT_TRUE(dialogs.messages().empty());
     EXPECT_FALSE(w.Command21->isEnabled());
-    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + "uninfe-cons-inf.txt"));
+    EXPECT_TRUE(fs::ListFiles(inst.root() + "envio/").isEmpty());
     EXPECT_EQ(w.windowTitle(), Titulo + "sem registro");
     EXPECT_FALSE(w.Timer1->isActive());
+}
+
+TEST(VerificaCertificado, CadaJanelaPedeEmNomeProprio)
+{
+    // Two invoice windows (here, or on two workstations sharing the monitor's folders): each
+    // reads the answer to its own request, and closing one leaves the other's answer.
+    Certificado inst;
+    DialogScript dialogs;
+    frmsaida a;
+    frmsaida b;
+    a.Load();
+    b.Load();
+    EXPECT_NE(a.ArquivoPedidoCertificado(), b.ArquivoPedidoCertificado());
+    EXPECT_TRUE(a.ArquivoPedidoCertificado().endsWith("-cons-inf.txt"));
+    EXPECT_TRUE(a.ArquivoRespostaCertificado().endsWith("-ret-cons-inf.txt"));
+    Certificado::resposta(b, {Certificado::vence(-1)});
+    a.VerificaCertificado();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(a.windowTitle(), Titulo + "sem registro");
+    a.Unload();
+    EXPECT_TRUE(fs::FileExists(b.ArquivoRespostaCertificado()));
+    EXPECT_FALSE(fs::FileExists(a.ArquivoPedidoCertificado()));
+    b.Unload();
+    EXPECT_FALSE(fs::FileExists(b.ArquivoRespostaCertificado()));
 }

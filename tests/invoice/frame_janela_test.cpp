@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "saida_fixture.h"
+#include "shell/estacao.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 
@@ -368,6 +369,18 @@ TEST(FrameFinal, NfeComModoPerguntadoApagaRespostasAntigasDaChave)
     EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + chave + "-procNFe.xml"));
     EXPECT_EQ(inst.banco()->Scalar("select tpems from nf_dados").toInt(), 2);
 
+    // A form that cannot be recorded stops the emission: the invoice would go out in one form
+    // and be listed in the other.
+    inst.banco()->Execute("CREATE TRIGGER trava BEFORE UPDATE OF tpems ON nf_dados "
+                          "BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    Var.EmitirNfe = "N";
+    dialogs.queueInput("1").expectMsg("Erro! Não foi possível gravar o modo de emissão da NF-e");
+    w.ValidaEmissao();
+    EXPECT_EQ(Var.EmitirNfe, QStringLiteral("N"));
+    EXPECT_EQ(geracoes, 1);
+    EXPECT_EQ(inst.banco()->Scalar("select tpems from nf_dados").toInt(), 2);
+    inst.banco()->Execute("DROP TRIGGER trava");
+
     // Cancel stops before anything is handed over.
     Var.EmitirNfe = "N";
     dialogs.queueInputCancel();
@@ -551,6 +564,36 @@ TEST(FrameBotoes, CupomSemPathCupomECanceladoNaPergunta)
     w.Command26->click();
 }
 
+TEST(FrameBotoes, ReferenciasQueNaoSeGravamOuApagamSaoAvisadas)
+{
+    SaidaInstall inst;
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
+    inst.linha("nfref", {{"nrnf", "15"}, {"serienf", "1"}, {"Chave", "A"}});
+    // The coupon base: a coupon without items, chosen in the coupon window.
+    const QString cupom = inst.root() + "cupom.db";
+    db::Database::CreateFromSchema(cupom, "CREATE TABLE cfeitem (nointerno TEXT, item INTEGER, cdpro TEXT, "
+                                          "cfop TEXT, qtde REAL, vrun REAL, vrd REAL);");
+    inst.escrevePrograma("pathcupom.ini", {cupom});
+    janelas::Registra("frmFaturaCupom", [] { Var.RetornoBusca = QStringLiteral("1|x|x|77|CHAVEDOCUPOM"); });
+    inst.banco()->Execute("CREATE TRIGGER trava_i BEFORE INSERT ON nfref BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    inst.banco()->Execute("CREATE TRIGGER trava_d BEFORE DELETE ON nfref BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    dialogs.queueInput("0").expectMsg("a referência ao cupom não pôde ser gravada");
+    w.Command26->click();
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+
+    ASSERT_EQ(w.Data13.Recordset().RecordCount(), 1);
+    w.DBGrid4->setCurrentCell(0, 0);
+    dialogs.expectMsg("Cancela o item selecionado?", dlg::vbYes).expectMsg("Erro ao excluir a referência");
+    w.DBGrid4_DblClick();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nfref").toInt(), 1);
+    janelas::Reinicia();
+}
+
 TEST(FrameBotoes, ClientePesquisadoAcrescentaOutrasInformacoesAMensagem)
 {
     SaidaInstall inst;
@@ -587,6 +630,35 @@ TEST(FrameAtivacao, TravaComOutroProgramaEArquivoDeBloqueio)
         w.Unload();
         EXPECT_FALSE(fs::FileExists(comunic + "bloq.txt"));
     }
+    // Another workstation works too: the first to close leaves bloq.txt to the other, and the
+    // file another one wrote is not written over.
+    const QString outra = comunic + "bloq_CAIXA-2_4242.txt";
+    {
+        DialogScript dialogs;
+        ASSERT_TRUE(text::WriteAllLines(outra, {"x"}));
+        ASSERT_TRUE(text::WriteAllLines(comunic + "bloq.txt", {"DA OUTRA"}));
+        frmsaida w;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isActivated());
+        EXPECT_EQ(text::ReadAllLines(comunic + "bloq.txt").value_or(QStringList{}), QStringList{"DA OUTRA"});
+        EXPECT_EQ(fs::ListFiles(comunic, "bloq_*").size(), 2);
+        w.Unload();
+        EXPECT_TRUE(fs::FileExists(comunic + "bloq.txt"));
+        EXPECT_EQ(fs::ListFiles(comunic, "bloq_*"), QStringList{"bloq_CAIXA-2_4242.txt"});
+    }
+    // A registration a program of this workstation left when it ended holds nothing.
+    fs::DeleteFile(outra);
+    ASSERT_TRUE(text::WriteAllLines(comunic + "bloq_" + estacao::Nome() + "_999999999.txt", {"x"}));
+    {
+        DialogScript dialogs;
+        frmsaida w;
+        w.show();
+        QApplication::processEvents();
+        w.Unload();
+        EXPECT_FALSE(fs::FileExists(comunic + "bloq.txt"));
+        EXPECT_TRUE(fs::ListFiles(comunic, "bloq_*").isEmpty());
+    }
     ASSERT_TRUE(text::WriteAllLines(comunic + "nfe_p.txt", {"x"}));
     {
         DialogScript dialogs;
@@ -596,6 +668,7 @@ TEST(FrameAtivacao, TravaComOutroProgramaEArquivoDeBloqueio)
         QApplication::processEvents();
         EXPECT_TRUE(w.isUnloaded());
         EXPECT_FALSE(fs::FileExists(comunic + "bloq.txt"));
+        EXPECT_TRUE(fs::ListFiles(comunic, "bloq_*").isEmpty());
     }
 }
 

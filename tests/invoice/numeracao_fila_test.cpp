@@ -214,6 +214,37 @@ TEST(FilaEmissao, ReabreDaListaETentaMaisTarde)
     EXPECT_TRUE(q.isUnloaded());
 }
 
+TEST(FilaEmissao, NotaQueOutraEstacaoEditaNaoAbreSemConcordancia)
+{
+    SaidaInstall inst;
+    Var.ModoIntegracao = "N";
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "10"}, {"ok", "N"}, {"nmcli", "Editada... emitindo...."},
+                               {"estacao", "CAIXA-2_77"}});
+    DialogScript dialogs;
+    std::vector<Vista> vistas;
+    dialogs.onModal<frmsaida>([&](frmsaida& w) {
+        vistas.push_back({w.txtSerie->text(), w.txtnfnr->text()});
+        return 0;
+    });
+    frmsaidamultipla q;
+    q.Load();
+    q.DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("CONFIRMA A EDIÇÃO DA NFe SELECIONADA?", dlg::vbYes)
+        .expectMsg("está sendo emitida em outra estação (CAIXA-2_77)", dlg::vbNo);
+    q.DBGrid1_DblClick();
+    EXPECT_TRUE(vistas.empty());
+    EXPECT_EQ(inst.banco()->Scalar("select estacao from nf_controle").toString(), "CAIXA-2_77");
+
+    // Taken over: opened, and let go when the invoice window closes.
+    q.DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("CONFIRMA A EDIÇÃO DA NFe SELECIONADA?", dlg::vbYes)
+        .expectMsg("está sendo emitida em outra estação (CAIXA-2_77)", dlg::vbYes);
+    q.DBGrid1_DblClick();
+    ASSERT_EQ(vistas.size(), 1u);
+    EXPECT_EQ(vistas[0].nfnr, "10");
+    EXPECT_EQ(inst.banco()->Scalar("select coalesce(estacao, '') from nf_controle").toString(), "");
+}
+
 TEST(FilaEmissao, TentarMaisTardeRecusaOperadorQueNaoNomeiaArquivo)
 {
     SaidaInstall inst;

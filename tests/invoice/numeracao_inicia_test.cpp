@@ -1,8 +1,10 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/frmsaida.h"
+#include "invoice/numeracao_nota.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "saida_fixture.h"
+#include "shell/estacao.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -148,6 +150,71 @@ TEST(IniciaNota, NotaEmAbertoNaSerieOfereceContinuar)
         EXPECT_TRUE(w.txtnfnr->isEnabled());
         EXPECT_TRUE(w.txtSerie->isEnabled());
         EXPECT_EQ(inst.linhasControle(), 2) << "no number is taken";
+    }
+}
+
+TEST(IniciaNota, NotaQueOutraEstacaoContinuaSoComConcordancia)
+{
+    // The open invoice is held by another workstation's window: continuing it is asked, and
+    // taken only from that holder.
+    for (int resposta : {dlg::vbNo, dlg::vbYes}) {
+        Inicio inst;
+        inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "8"}, {"ok", "N"}, {"estacao", "CAIXA-2_77"}});
+        DialogScript dialogs;
+        dialogs.expectMsg("está em aberto!", dlg::vbYes)
+            .expectMsg("A N.F. 8 serie 1 está sendo emitida em outra estação (CAIXA-2_77)!\rDeseja assumir a emissão "
+                       "mesmo assim?",
+                       resposta);
+        frmsaida w;
+        inst.prepara(w);
+        w.IniciaNota();
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbYesNo + dlg::vbExclamation + dlg::vbDefaultButton2);
+        const bool assumiu = resposta == dlg::vbYes;
+        EXPECT_EQ(w.txtnfnr->text(), assumiu ? "8" : "");
+        EXPECT_EQ(inst.banco()->Scalar("select estacao from nf_controle").toString(),
+                  assumiu ? estacao::Processo() : QString("CAIXA-2_77"));
+        // Closing the window lets go of what it took.
+        w.Unload();
+        EXPECT_EQ(inst.banco()->Scalar("select coalesce(estacao, '') from nf_controle").toString(),
+                  assumiu ? QString() : QString("CAIXA-2_77"));
+    }
+}
+
+TEST(PosseDaNota, UmaAtualizacaoCondicionalDecide)
+{
+    const QString eu = estacao::Processo();
+    const QString encerrado = estacao::Nome() + "_999999999";
+    struct Caso {
+        const char* nome;
+        QVariant dono;    // estacao of the row
+        QString ok;
+        QString assumir;
+        bool tomada;
+        bool aberta;
+        QString donoVisto;
+    } casos[] = {
+        {"livre", QVariant(), "N", "", true, true, ""},
+        {"vazia", QString(""), "N", "", true, true, ""},
+        {"minha", eu, "N", "", true, true, ""},
+        {"outra estacao", QString("CAIXA-2_77"), "N", "", false, true, "CAIXA-2_77"},
+        {"assumida do dono visto", QString("CAIXA-2_77"), "N", "CAIXA-2_77", true, true, ""},
+        {"dono mudou depois da pergunta", QString("CAIXA-3_5"), "N", "CAIXA-2_77", false, true, "CAIXA-3_5"},
+        {"programa encerrado desta estacao", encerrado, "N", "", true, true, ""},
+        {"ja concluida", QVariant(), "S", "", false, false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Inicio inst;
+        inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "8"}, {"ok", c.ok}, {"nmcli", "Aguardando..."}, {"estacao", c.dono}});
+        const saida::Posse p = saida::TomaNota(inst.banco(), "1", "8", "Editada... emitindo....", c.assumir);
+        EXPECT_EQ(p.tomada, c.tomada);
+        EXPECT_EQ(p.aberta, c.aberta);
+        EXPECT_EQ(p.dono, c.donoVisto);
+        EXPECT_EQ(inst.banco()->Scalar("select nmcli from nf_controle").toString(),
+                  c.tomada ? "Editada... emitindo...." : "Aguardando...");
+        if (c.tomada) {
+            EXPECT_EQ(inst.banco()->Scalar("select estacao from nf_controle").toString(), eu);
+        }
     }
 }
 

@@ -29,9 +29,10 @@ public:
         e.inst.escreveDados("nf.ini", {"01 - Modelo 1", "00 - NFe"});
     }
 
-    // Invoice 123 of series 1, authorised on 06/05/2024: two units of product A (moved stock),
-    // 2.5 of product B (moved), one of product C (did not move) and a service; its archive
-    // in the month folder 052024 holds the protocol.
+    // Invoice 123 of series 1, authorised on 06/05/2024, a sale: two boxes of 12 of product A
+    // (24 units out of the stock), 2.5 of product B (a row saved before the unit factor was
+    // kept: its product's factor, 1, counts), one of product C (did not move) and a service;
+    // its archive in the month folder 052024 holds the protocol.
     void notaAutorizada(const QString& ok = QStringLiteral("S"), bool arquivo = true)
     {
         auto b = e.inst.banco();
@@ -40,12 +41,12 @@ public:
                    "'12.345.678/0001-95', 'ISENTO', 'RUA DAS FLORES', '100', 'CENTRO', '13000-000', 'CAMPINAS', "
                    "'SP', '(19) 3333-4444', '2024-05-06', ?, 'S', '100')",
                    {kChave, ok});
-        const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest) "
-                           "values ('123', '1', ?, ?, ?, ?, ?, ?)";
-        b->Execute(item, {1, "P", "A1", "PRODUTO A", 2.0, "1"});
-        b->Execute(item, {2, "P", "B2", "PRODUTO B", 2.5, "1"});
-        b->Execute(item, {3, "P", "C3", "PRODUTO C", 1.0, "0"});
-        b->Execute(item, {4, "S", "A1", "SERVICO COM CODIGO DE PRODUTO", 9.0, "1"});
+        const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest, "
+                           "tipop, qtum, un) values ('123', '1', ?, ?, ?, ?, ?, ?, '0', ?, ?)";
+        b->Execute(item, {1, "P", "A1", "PRODUTO A", 2.0, "1", 12.0, "CX"});
+        b->Execute(item, {2, "P", "B2", "PRODUTO B", 2.5, "1", 0.0, "UN"});
+        b->Execute(item, {3, "P", "C3", "PRODUTO C", 1.0, "0", 1.0, "UN"});
+        b->Execute(item, {4, "S", "A1", "SERVICO COM CODIGO DE PRODUTO", 9.0, "1", 1.0, "UN"});
         for (const char* p : {"A1", "B2", "C3"})
             b->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', 10)", {QString::fromLatin1(p)});
         if (arquivo) {

@@ -67,33 +67,23 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
         EXPECT_EQ(w.txthrm->text(), "00");
 
         w.txtMotivo->setText(kJustificativa);
-        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        // Registered by the authority: recorded at once, without waiting for a click.
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbNo);
         w.Command9->click();
-        EXPECT_TRUE(w.Frame2->isVisible());
         EXPECT_TRUE(temLinha(w.List1, "Enviando Solicitação de Cancelamento...."));
         EXPECT_TRUE(temLinha(w.List1, "Solicitação Enviada Com Sucesso...."));
         EXPECT_TRUE(temLinha(w.List1, "135"));
-        EXPECT_TRUE(temLinha(w.List1, "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+        EXPECT_TRUE(temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         EXPECT_FALSE(temLinha(w.List1, "573"));
-        EXPECT_FALSE(w.Command9->isEnabled());
-        EXPECT_TRUE(w.Command6->isEnabled());
         EXPECT_EQ(Var.CaminhoArquivo, Var.PastaEnvio + kChave + "-env-canc.xml");
         EXPECT_TRUE(b.e.monitor->atendidos().contains("envio/" + kChave + "-env-canc.xml"));
-
-        // Accepted and not yet confirmed: Esc is refused.
-        d.expectMsg("Termine o cancelamento ou aguarde a conclusão!");
-        qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
-        EXPECT_FALSE(w.isUnloaded());
-
-        d.expectMsg("Deseja imprimir?", dlg::vbNo);
-        w.Command6->click();
         EXPECT_TRUE(w.isUnloaded());
     });
     d.verify();
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
     EXPECT_EQ(b.e.campo("nf_dados", "motivo"), kJustificativa);
     EXPECT_EQ(b.canceladas(), 1);
-    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 10 + 24);
     EXPECT_DOUBLE_EQ(b.estoque("B2"), 12.5);
     EXPECT_DOUBLE_EQ(b.estoque("C3"), 10);
     EXPECT_EQ(b.e.inst.banco()->Scalar("select dtc from nf_cancelada").toString(), "2024-05-06");
@@ -122,7 +112,7 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
     });
     d.verify();
     EXPECT_EQ(b.canceladas(), 1);
-    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
 }
 
 TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)
@@ -136,7 +126,6 @@ TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)
     };
     const std::vector<Caso> casos = {
         {Modo::Resposta, "573", {"573", "CANCELAMENTO NAO AUTORIZADO"}, false},
-        {Modo::Resposta, "155", {"155", "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"}, true},
         {Modo::ErroPedido, "", {"ERRO!", "POSSIVEIS CAUSAS", "CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO",
                                 "Falha na conexao com a SEFAZ"}, false},
         {Modo::ErroResposta, "", {"Falha na conexao com a SEFAZ"}, false},
@@ -175,6 +164,52 @@ TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)
         d.verify();
         EXPECT_EQ(b.canceladas(), 0);
         EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    }
+}
+
+TEST(CancelamentoJanela, RegisteredAnswersAreRecordedAtOnceAndAFailedRecordingWaitsForTheButton)
+{
+    for (const char* cStat : {"135", "155"}) {
+        SCOPED_TRACE(cStat);
+        Base b;
+        b.notaAutorizada();
+        // The monitor writes its answer in place: half of it first, the rest a moment later.
+        b.e.monitor->Registra("-env-canc.xml", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
+            b.arquivaEvento();
+            const QByteArray linha = "2;SVRS;" + QByteArray(cStat) + ";Evento registrado;" + p.id.toLatin1() +
+                                     ";110111;1;135240000099999;2024-05-06T10:00:00\r\n";
+            s.GravaAosPoucos(s.Retorno(p.id + "-ret-env-canc.txt"), linha, 10);
+        });
+        b.e.monitor->Inicia();
+        // The recording fails the first time (the copy cannot be written): nothing is written,
+        // the clerk is told, and the confirmation button records it.
+        b.e.inst.banco()->Execute("CREATE TRIGGER trava BEFORE INSERT ON nf_cancelada "
+                                  "BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Não foi possivel salvar os dados!");
+            w.Command9->click();
+            EXPECT_TRUE(temLinha(w.List1, "Evento registrado"));
+            EXPECT_TRUE(temLinha(w.List1, "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+            EXPECT_TRUE(w.Command6->isEnabled());
+            EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+            EXPECT_DOUBLE_EQ(b.estoque("A1"), 10);
+            // Registered and not yet recorded: Esc is refused.
+            d.expectMsg("Termine o cancelamento ou aguarde a conclusão!");
+            qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
+            EXPECT_FALSE(w.isUnloaded());
+
+            b.e.inst.banco()->Execute("DROP TRIGGER trava");
+            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command6->click();
+            EXPECT_TRUE(w.isUnloaded());
+        });
+        d.verify();
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
     }
 }
 
@@ -276,7 +311,7 @@ TEST(CancelamentoJanela, PrintedModelOneInvoiceIsCancelledOnTheClerksWord)
     });
     d.verify();
     EXPECT_EQ(b.canceladas(), 1);
-    EXPECT_DOUBLE_EQ(b.estoque("A1"), 12);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
 }
 
 TEST(CancelamentoJanela, OnlyAnAuthorisedInvoiceOpensTheButtons)

@@ -4,6 +4,8 @@
 
 #include "platform/schema.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 namespace cancela {
@@ -32,6 +34,25 @@ canc::CopiaNota copia()
     return c;
 }
 
+// The sales system's product base beside the installation, with the rows the SQL inserts.
+QString BaseExterna(Base& b, const char* linhas)
+{
+    const QString arquivo = b.e.inst.root() + "externa.mdb";
+    db::Database::CreateFromSchema(arquivo, QStringLiteral("CREATE TABLE produtos (ref TEXT, cdbarra TEXT, qtfm REAL, "
+                                                           "qtde REAL);") +
+                                                QString::fromLatin1(linhas));
+    return arquivo;
+}
+
+// The register the items' save used, as the settings name it.
+saida::CadastroProdutos cadastro(const QString& externa = {}, const QString& layout = {})
+{
+    Var.UsaBaseExterna = externa.isEmpty() ? QString() : QStringLiteral("S");
+    Var.CaminhoBaseExterna = externa;
+    Var.TipoIntegracao = layout;
+    return saida::CadastroProdutos::Atual();
+}
+
 TEST(CancelamentoRegistro, StockComesBackOnceAndTheInvoiceIsMarked)
 {
     Base b;
@@ -39,23 +60,33 @@ TEST(CancelamentoRegistro, StockComesBackOnceAndTheInvoiceIsMarked)
     auto dados = b.e.inst.banco();
     // A second product row of code A1 further on: the first one found gets the stock.
     dados->Execute("insert into produtos (cdbarra, dspro, qtde) values ('A1', 'DUPLICADO', 100)");
-    // A product item of a code no product has.
-    dados->Execute("insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, qtde, movest) "
-                   "values ('123', '1', 5, 'P', 'ZZ', 1, '1')");
-    // The same product twice in the invoice.
-    dados->Execute("insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, qtde, movest) "
-                   "values ('123', '1', 6, 'P', 'B2', 1, '1')");
-    const canc::BaseProdutos base{dados, false};
+    const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, qtde, movest, tipop, qtum) "
+                       "values ('123', '1', ?, 'P', ?, ?, '1', ?, ?)";
+    // A product item of a code no product has; the same product twice in the invoice; an
+    // incoming item, whose save put 3 units in.
+    dados->Execute(item, {5, "ZZ", 1.0, "0", 1.0});
+    dados->Execute(item, {6, "B2", 1.0, "0", 1.0});
+    dados->Execute(item, {7, "D4", 3.0, "1", 1.0});
+    dados->Execute("insert into produtos (cdbarra, dspro, qtde) values ('D4', 'ENTRADA', 10)");
 
     EXPECT_EQ(canc::Situacao(*dados, "1", "123"), canc::SituacaoNota::Encontrada);
-    const canc::Devolucao d = canc::PlanejaDevolucao(*dados, base, "1", "123");
-    EXPECT_EQ(d.semProduto, QStringList({"ZZ"}));
-    ASSERT_EQ(canc::Grava(*dados, base, d, copia(), QDate(2024, 6, 2)), canc::Registro::Gravado);
+    const canc::Gravacao g = canc::Grava(*dados, cadastro(), copia(), QDate(2024, 6, 2));
+    ASSERT_EQ(g.registro, canc::Registro::Gravado);
+    EXPECT_EQ(g.semProduto, QStringList({"ZZ"}));
 
-    EXPECT_DOUBLE_EQ(b.estoque("C3"), 10);  // movest "0"
-    EXPECT_DOUBLE_EQ(dados->Scalar("select qtde from produtos where cdbarra = 'A1' order by rowid").toDouble(), 12);
+    // Exactly what each save took, in stock units and in the operation's direction.
+    struct Estoque {
+        const char* codigo;
+        double qtde;
+    } esperado[] = {
+        {"A1", 10 + 2 * 12},  // 2 boxes of 12 sold
+        {"B2", 10 + 2.5 + 1}, // factor 1 for the row without one; the service of code A1 moved nothing
+        {"C3", 10},           // movest "0"
+        {"D4", 10 - 3},       // an incoming item's units go out again
+    };
+    for (const auto& e : esperado)
+        EXPECT_DOUBLE_EQ(b.estoque(e.codigo), e.qtde) << e.codigo;
     EXPECT_DOUBLE_EQ(dados->Scalar("select qtde from produtos where dspro = 'DUPLICADO'").toDouble(), 100);
-    EXPECT_DOUBLE_EQ(b.estoque("B2"), 13.5);  // 2.5 + 1; the service of code A1 moved nothing
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
     EXPECT_EQ(b.e.campo("nf_dados", "motivo"), QString(50, u'M'));
     // The numbering box and the authority's columns keep their values.
@@ -64,20 +95,19 @@ TEST(CancelamentoRegistro, StockComesBackOnceAndTheInvoiceIsMarked)
 
     auto rs = dados->OpenRecordset("select * from nf_cancelada");
     ASSERT_EQ(rs.RecordCount(), 1);
-    const std::vector<std::pair<const char*, QString>> esperado = {
+    const std::vector<std::pair<const char*, QString>> linha = {
         {"serie", "1"}, {"nfnr", "123"}, {"motivo", QString(50, u'M')}, {"dtc", "2024-06-02"},
         {"dte", "2024-05-06"}, {"dts", "2024-05-06"}, {"hrs", ""}, {"natop", ""}, {"cfop", ""}, {"tipop", ""},
         {"cdcli", "7"}, {"nmcli", "CLIENTE TESTE LTDA"}, {"cpf", "12.345.678/0001-95"}, {"RG", "ISENTO"},
         {"rua", "RUA DAS FLORES"}, {"nr", "100"}, {"complemento", ""}, {"bairro", "CENTRO"},
         {"cidade", "CAMPINAS"}, {"uf", "SP"}, {"cep", "13000-000"}, {"fone", "(19) 3333-4444"}};
-    for (const auto& [coluna, valor] : esperado)
+    for (const auto& [coluna, valor] : linha)
         EXPECT_EQ(rs[coluna].toString(), valor) << coluna;
 
     // A second confirmation changes nothing.
     EXPECT_EQ(canc::Situacao(*dados, "1", "123"), canc::SituacaoNota::JaCancelada);
-    EXPECT_EQ(canc::Grava(*dados, base, canc::PlanejaDevolucao(*dados, base, "1", "123"), copia(), QDate(2024, 6, 3)),
-              canc::Registro::JaCancelada);
-    EXPECT_DOUBLE_EQ(b.estoque("B2"), 13.5);
+    EXPECT_EQ(canc::Grava(*dados, cadastro(), copia(), QDate(2024, 6, 3)).registro, canc::Registro::JaCancelada);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
     EXPECT_EQ(b.canceladas(), 1);
 }
 
@@ -86,48 +116,72 @@ TEST(CancelamentoRegistro, MissingInvoiceWritesNothing)
     Base b;
     b.notaAutorizada();
     auto dados = b.e.inst.banco();
-    const canc::BaseProdutos base{dados, false};
     canc::CopiaNota c = copia();
     c.nfnr = "124";
     EXPECT_EQ(canc::Situacao(*dados, "1", "124"), canc::SituacaoNota::NaoEncontrada);
-    // Planned from invoice 123's items but recorded for a number that has no header.
-    EXPECT_EQ(canc::Grava(*dados, base, canc::PlanejaDevolucao(*dados, base, "1", "123"), c, QDate(2024, 6, 2)),
-              canc::Registro::NaoEncontrada);
+    EXPECT_EQ(canc::Grava(*dados, cadastro(), c, QDate(2024, 6, 2)).registro, canc::Registro::NaoEncontrada);
     EXPECT_DOUBLE_EQ(b.estoque("A1"), 10);
     EXPECT_EQ(b.canceladas(), 0);
 }
 
-TEST(CancelamentoRegistro, ExternalBaseMatchesByRefIntoQtfm)
+TEST(CancelamentoRegistro, ExternalBaseTakesTheStockBackWhereTheSaveTookIt)
 {
     Base b;
     b.notaAutorizada();
     auto dados = b.e.inst.banco();
-    const QString arquivo = b.e.inst.root() + "externa.mdb";
-    db::Database::CreateFromSchema(arquivo, "CREATE TABLE produtos (ref TEXT, cdbarra TEXT, qtfm REAL, qtde REAL);"
-                                            "INSERT INTO produtos VALUES ('A1', '999', 5, 50);"
-                                            "INSERT INTO produtos VALUES ('X', 'A1', 7, 70);"
-                                            "INSERT INTO produtos VALUES ('B2', 'B2', NULL, 1);");
+    const QString arquivo = BaseExterna(b, "INSERT INTO produtos VALUES ('A1', '999', 5, 50);"
+                                           "INSERT INTO produtos VALUES ('X', 'A1', 7, 70);"
+                                           "INSERT INTO produtos VALUES ('B2', 'B2', NULL, 1);");
     auto externa = db::OpenDatabase(arquivo);
 
-    // NF-e layout: by ref, into qtfm (an empty stock counts as 0).
-    const canc::BaseProdutos porRef{externa, true};
-    const canc::Devolucao d = canc::PlanejaDevolucao(*dados, porRef, "1", "123");
-    EXPECT_EQ(d.semProduto, QStringList({"C3"}));
-    ASSERT_EQ(canc::Grava(*dados, porRef, d, copia(), QDate(2024, 6, 2)), canc::Registro::Gravado);
-    EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'A1'").toDouble(), 7);
+    // Layout "00": by ref, into qtfm (an empty stock counts as 0).
+    const canc::Gravacao g = canc::Grava(*dados, cadastro(arquivo, "00"), copia(), QDate(2024, 6, 2));
+    ASSERT_EQ(g.registro, canc::Registro::Gravado);
+    EXPECT_EQ(g.semProduto, QStringList({"C3"}));
+    EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'A1'").toDouble(), 5 + 24);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtde from produtos where ref = 'A1'").toDouble(), 50);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'B2'").toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'X'").toDouble(), 7);
     EXPECT_DOUBLE_EQ(b.estoque("A1"), 10);  // dados.mdb's products untouched
+    EXPECT_EQ(dados->Scalar("select count(*) from pragma_database_list where name <> 'main' and name <> 'temp'").toInt(),
+              0)
+        << "the base is let go";
 
-    // A model-1 layout with the external base: by cdbarra, into qtde.
+    // Layout "01": by cdbarra, into qtde.
     dados->Execute("update nf_dados set ok = 'S'");
-    const canc::BaseProdutos porCodigo{externa, false};
-    ASSERT_EQ(canc::Grava(*dados, porCodigo, canc::PlanejaDevolucao(*dados, porCodigo, "1", "123"), copia(),
-                          QDate(2024, 6, 2)),
+    ASSERT_EQ(canc::Grava(*dados, cadastro(arquivo, "01"), copia(), QDate(2024, 6, 2)).registro,
               canc::Registro::Gravado);
-    EXPECT_DOUBLE_EQ(externa->Scalar("select qtde from produtos where cdbarra = 'A1'").toDouble(), 72);
+    EXPECT_DOUBLE_EQ(externa->Scalar("select qtde from produtos where cdbarra = 'A1'").toDouble(), 70 + 24);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where cdbarra = 'A1'").toDouble(), 7);
+}
+
+TEST(CancelamentoRegistro, BothFilesAreWrittenTogetherOrNotAtAll)
+{
+    // The external base cannot be written when the cancellation commits (another workstation
+    // reads it): neither file changes, and the next confirmation records it all once.
+    Base b;
+    b.notaAutorizada();
+    auto dados = b.e.inst.banco();
+    const QString arquivo = BaseExterna(b, "INSERT INTO produtos VALUES ('A1', 'A1', 5, 50);");
+    auto externa = db::OpenDatabase(arquivo);
+    const auto cad = cadastro(arquivo, "00");
+    dados->setBusyTimeout(200);
+    externa->setBusyTimeout(200);
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open(arquivo.toUtf8().constData(), &outra), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outra, "BEGIN; SELECT count(*) FROM produtos;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(canc::Grava(*dados, cad, copia(), QDate(2024, 6, 2)), db::DbError);
+    sqlite3_exec(outra, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(outra);
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    EXPECT_EQ(b.canceladas(), 0);
+    EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'A1'").toDouble(), 5);
+
+    const canc::Gravacao g = canc::Grava(*dados, cad, copia(), QDate(2024, 6, 2));
+    EXPECT_EQ(g.registro, canc::Registro::Gravado);
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    EXPECT_DOUBLE_EQ(externa->Scalar("select qtfm from produtos where ref = 'A1'").toDouble(), 5 + 24);
+    dados->setBusyTimeout(5000);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // the outside programs recorded.
 #pragma once
 
+#include "support/texto.h"
+
 #include "invoice/frmsaida.h"
 #include "nfe/danfe.h"
 #include "nfe/danfe_monitor.h"
@@ -46,12 +48,6 @@ inline bool esperaAte(const std::function<bool()>& cond, int ms = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-inline QByteArray lerArquivo(const QString& caminho)
-{
-    QFile f(fs::Resolve(caminho));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class Copias {

@@ -427,6 +427,39 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
     }
 }
 
+TEST(EmissaoEstrada, AnOutcomeThatFindsNoRowIsTold)
+{
+    struct Caso {
+        const char* apaga;     // the row gone before the answer
+        const char* mensagem;
+        bool processada;
+    } casos[] = {
+        {"nf_dados", "mas a nota não foi encontrada no banco de dados: o resultado não foi gravado!", false},
+        {"nf_controle", "mas o seu número não foi encontrado no controle de numeração", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.apaga);
+        Estrada e;
+        e.gravaNota();
+        e.inst.banco()->Execute(QStringLiteral("delete from %1").arg(c.apaga));
+        e.abreJanelaNota();
+        e.enviaPedido();
+        e.monitor->Inicia();
+        Var.NfeProcessada = "N";
+        DialogScript d;
+        d.onModal<frmPergunta>([](frmPergunta& p) {
+            p.cmdNao->click();
+            return 0;
+        });
+        d.expectMsg(QString::fromUtf8(c.mensagem));
+        abreMonitor(d, [&](frmnfe& w) {
+            ASSERT_TRUE(esperaAte([&] { return terminou(w) && !d.messages().empty(); }));
+            w.Command4->click();
+        });
+        EXPECT_EQ(Var.NfeProcessada == "S", c.processada);
+    }
+}
+
 TEST(EmissaoEstrada, ContingencyWaitsForTheValidatedFileAndPrintsIt)
 {
     Estrada e;

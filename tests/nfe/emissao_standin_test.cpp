@@ -140,13 +140,13 @@ TEST(EmissaoStandIn, CertificateQueryAnswerIsReadByTheInvoiceWindow)
 {
     Estrada e;
     standin::RegistraCertificado(*e.monitor, QDateTime(QDate(2025, 3, 1), QTime(23, 59, 59)));
-    ASSERT_TRUE(text::WriteAllLines(Var.PastaEnvio + "uninfe-cons-inf.txt", {"xServ|CONS-INF"}));
-    e.monitor->Processa();
-    ASSERT_TRUE(fs::FileExists(Var.PastaRetorno + "uninfe-ret-cons-inf.txt"));
-
     DialogScript d;
     frmsaida w;
     w.Load();
+    // The window's wait lets no event run: the request is put and answered before it.
+    ASSERT_TRUE(text::WriteAllLines(w.ArquivoPedidoCertificado(), {"xServ|CONS-INF"}));
+    e.monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(w.ArquivoRespostaCertificado()));
     w.VerificaCertificado();
     EXPECT_TRUE(w.windowTitle().endsWith("Seu certificado expira em 01/03/2025 23:59:59")) << w.windowTitle().toStdString();
 }

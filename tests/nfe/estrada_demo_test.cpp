@@ -22,7 +22,6 @@
 
 namespace emissao {
 
-using copias::lerArquivo;
 
 TEST(EstradaDemo, DaDemoPreparadaAoXmlAutorizadoEAoPdfDoDanfe)
 {

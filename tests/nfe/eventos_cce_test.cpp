@@ -172,15 +172,20 @@ TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
     Ambiente a;
     DialogScript d;
     a.gravaNota();
-    // Earlier answers of this invoice go; another invoice's stay.
-    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + kChave + "-ret-env-canc.txt", {"135;velho"}));
-    ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + kOutraChave + "-ret-env-canc.txt", {"135;outra"}));
+    // This letter's stale answers go; a cancellation answer of the same invoice, which another
+    // window may be waiting for, and another invoice's stay.
+    for (const QString& nome : {kChave + "-01-ret-env-cce.xml", kChave + "-01-ret-env-cce.err",
+                                kChave + "-ret-env-canc.txt", kChave + "-02-ret-env-cce.err",
+                                kOutraChave + "-ret-env-canc.txt"})
+        ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + nome, {"velho"}));
     std::vector<QByteArray> pedidos;
     a.monitor->Registra("-env-cce.xml", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
         pedidos.push_back(p.conteudo);
-        s.Grava(s.Retorno(p.id + "-ret-env-cce.xml"),
-                "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><xMotivo>Lote</xMotivo><retEvento>"
-                "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo></retEvento></retEnvEvento>\r\n");
+        // Written in place: half of it first, the rest a moment later.
+        const QByteArray inteiro = "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><xMotivo>Lote</xMotivo>"
+                                   "<retEvento><infEvento><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+                                   "</infEvento></retEvento></retEnvEvento>\r\n";
+        s.GravaAosPoucos(s.Retorno(p.id + "-ret-env-cce.xml"), inteiro, 60);
     });
     Janela j(a);
     j.escreve(QString::fromUtf8("  onde se lê peso 10 kg leia-se 12 kg  "));
@@ -189,38 +194,71 @@ TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
 
     ASSERT_EQ(pedidos.size(), 1u);
     EXPECT_TRUE(pedidos[0].contains("<xCorrecao>onde se le peso 10 kg leia-se 12 kg</xCorrecao>"));
-    EXPECT_EQ(itens(j.w.List1), (QStringList{"Aguarde.......Transmitindo.......", "Retorno Obtido Com Sucesso....",
-                                             "135</cStat><xMotivo>Evento registrado</xMotivo></retEvento></retEnvEvento>",
-                                             "Termino da transmissão"}));
+    EXPECT_EQ(itens(j.w.List1),
+              (QStringList{"Aguarde.......Transmitindo.......", "Retorno Obtido Com Sucesso....",
+                           "135</cStat><xMotivo>Evento registrado</xMotivo></infEvento></retEvento></retEnvEvento>",
+                           "Termino da transmissão"}));
     EXPECT_TRUE(j.w.Frame1->isVisibleTo(&j.w));
     EXPECT_TRUE(j.w.Command2->isEnabled());
     EXPECT_TRUE(j.w.Command5->isEnabled());
     EXPECT_FALSE(j.w.Command1->isEnabled());
-    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-ret-env-canc.txt"));
-    EXPECT_TRUE(fs::FileExists(a.pastas.retorno + kOutraChave + "-ret-env-canc.txt"));
+    EXPECT_FALSE(fs::FileExists(a.pastas.retorno + kChave + "-01-ret-env-cce.err"));
+    for (const QString& nome : {kChave + "-ret-env-canc.txt", kChave + "-02-ret-env-cce.err",
+                                kOutraChave + "-ret-env-canc.txt"})
+        EXPECT_TRUE(fs::FileExists(a.pastas.retorno + nome)) << nome.toStdString();
     EXPECT_EQ(Var.CaminhoArquivo, a.pastas.envio + kChave + "-01-env-cce.xml");
     auto b = a.inst.banco();
     EXPECT_EQ(b->Scalar("select count(*) from CartaCorr where serie = '1' and nf = '123'").toInt(), 1);
     EXPECT_EQ(b->Scalar("select texto from CartaCorr where nrev = 1").toString(), "onde se le peso 10 kg leia-se 12 kg");
     EXPECT_EQ(b->Scalar("select dtev from CartaCorr where nrev = 1").toString(), "2024-05-06");
+    EXPECT_EQ(j.w.DBGrid2->rowCount(), 1);
 
-    // The letter chosen from the list is sent again under its number and first date.
+    // A registered letter chosen from the list is not sent again under its number: the
+    // authority takes a sequence once, and its row stays as registered.
     j.w.Command7_Click();
     EXPECT_FALSE(j.w.Frame1->isVisibleTo(&j.w));
     EXPECT_EQ(j.w.txtnrev->text(), "2");
-    a.relogio.Set(QDateTime(QDate(2024, 5, 9), QTime(15, 30, 0)));
     j.w.DBGrid2->setCurrentCell(0, 0);
     j.w.DBGrid2_RowColChange();
     EXPECT_EQ(j.w.txtnrev->text(), "1");
     EXPECT_EQ(j.w.txtdtev->text(), "06/05/2024");
     EXPECT_TRUE(j.w.Command3->isEnabled() && j.w.Command4->isEnabled() && j.w.Command1->isEnabled());
     j.escreve("ONDE SE LE PESO 10 KG LEIA-SE 13 KG");
-    d.expectMsg("Confirma a emissão", dlg::vbYes);
+    d.expectMsg(QString::fromUtf8("Erro! A carta de correção nº 1 desta NF já foi registrada! Emita uma nova carta."));
     j.w.Command1_Click();
-    ASSERT_EQ(pedidos.size(), 2u);
-    EXPECT_TRUE(pedidos[1].contains("<dhEvento>2024-05-06T10:00:00-03:00</dhEvento>"));
+    EXPECT_EQ(pedidos.size(), 1u);
     EXPECT_EQ(b->Scalar("select count(*) from CartaCorr").toInt(), 1);
-    EXPECT_EQ(b->Scalar("select texto from CartaCorr").toString(), "ONDE SE LE PESO 10 KG LEIA-SE 13 KG");
+    EXPECT_EQ(b->Scalar("select texto from CartaCorr").toString(), "onde se le peso 10 kg leia-se 12 kg");
+    // The unique index backs the rule, whoever writes.
+    EXPECT_FALSE(nfe::cce::GravaCarta(*b, "1", "123", 1, QDate(2024, 5, 9), "15:30:00", "OUTRA"));
+    EXPECT_THROW(b->Execute("insert into CartaCorr (Serie, Nf, NrEv, texto) values ('1', '123', 1, 'x')"), db::DbError);
+}
+
+TEST(EventosCce, OnlyLettersTheAuthorityRegistersAreRecorded)
+{
+    struct Caso {
+        const char* cStat;
+        bool gravada;
+    } casos[] = {{"135", true}, {"136", true}, {"573", false}, {"594", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        Ambiente a;
+        DialogScript d;
+        a.gravaNota();
+        a.respostas->cce.cStat = QString::fromLatin1(c.cStat);
+        a.respostas->cce.xMotivo = QStringLiteral("Motivo ") + c.cStat;
+        Janela j(a);
+        j.escreve(kTexto);
+        d.expectMsg("Confirma", dlg::vbYes);
+        j.w.Command1_Click();
+        const QStringList l = itens(j.w.List1);
+        ASSERT_GE(l.size(), 3);
+        EXPECT_EQ(l.at(1), c.gravada ? QString::fromUtf8("Retorno Obtido Com Sucesso....")
+                                     : QString::fromUtf8("Erro! Carta de Correção Não Homologada"));
+        EXPECT_TRUE(l.join("|").contains(QStringLiteral("Motivo ") + c.cStat));
+        EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), c.gravada ? 1 : 0);
+        EXPECT_EQ(j.w.DBGrid2->rowCount(), c.gravada ? 1 : 0);
+    }
 }
 
 TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
@@ -245,7 +283,7 @@ TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
         .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
     j.w.Command1_Click();
     EXPECT_EQ(itens(j.w.List1).mid(1), (QStringList{"Processo Abortado Pelo Usuário", "Termino", "Termino da transmissão"}));
-    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 2);  // written before the request
+    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 0);  // nothing registered
 
     // Refusals write nothing.
     j.w.Command7_Click();
@@ -259,7 +297,7 @@ TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
     a.inst.banco()->Execute("delete from nf_dados");
     d.expectMsg("Erro! NF inexistente!");
     j.w.Command1_Click();
-    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 2);
+    EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 0);
     EXPECT_EQ(d.messages().back().buttons, dlg::vbCritical);
 }
 
@@ -285,7 +323,8 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
 
     ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
     ASSERT_TRUE(fs::CreateFolder(acbr::PastaPdf(), true));
-    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + "110110" + kChave + "01-procEventoNfe.PDF", "%PDF"));
+    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + "110110" + kChave + "01-procEventoNfe.PDF",
+                                      "%PDF-1.4\n%%EOF\n"));
     j.w.DBGrid2->setCurrentCell(0, 0);
     j.w.DBGrid2_RowColChange();
     j.w.Command3_Click();
@@ -335,7 +374,7 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     j.w.DBGrid2_RowColChange();
     j.w.Command4_Click();
     EXPECT_EQ(acbrAnexos, (QStringList{nfe::cce::CopiaEmailXml("123"), nfe::cce::CopiaEmailPdf("123")}));
-    EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF");
+    EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF-1.4\n%%EOF\n");
     EXPECT_EQ(Var.DocValido.toString(), "CCE_123");
 }
 

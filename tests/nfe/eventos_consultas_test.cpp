@@ -9,6 +9,7 @@
 #include "nfe/frmverificaservico.h"
 #include "nfe/inutilizacao.h"
 #include "registers/gradeproduto.h"
+#include "shell/estacao.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -101,7 +102,11 @@ TEST(EventosConsulta, ServiceStatusShowsTheCodeAndItsText)
     w.Command1_Click();
     EXPECT_EQ(itens(w.List1).mid(3), (QStringList{"Consultando o servidor......", "Retorno desconhecido.", "Termino da consulta"}));
     EXPECT_EQ(nfe::servico::Codigo("ab"), "");
-    EXPECT_EQ(nfe::servico::Carimbo(QDateTime(QDate(2024, 3, 7), QTime(9, 15, 0))), "20240307T091500");
+    // Queries of one second, here or on another workstation, have names of their own.
+    const QDateTime instante(QDate(2024, 3, 7), QTime(9, 15, 0));
+    const QString c1 = nfe::servico::Carimbo(instante);
+    EXPECT_TRUE(c1.startsWith("20240307T091500_" + estacao::Processo() + "_")) << c1.toStdString();
+    EXPECT_NE(nfe::servico::Carimbo(instante), c1);
 
     a.inst.banco();
     QFile::remove(a.inst.dados() + "ambiente.ini");

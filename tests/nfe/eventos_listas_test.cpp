@@ -170,7 +170,14 @@ TEST(EventosDenegadas, ViewAKeptCopyOrAskTheMonitorAndMailEveryFile)
     EXPECT_TRUE(w.Command2->isEnabled() && w.Dir1->isEnabled());
     EXPECT_FALSE(w.Command1->isEnabled());
 
-    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + kChave + "-nfe.pdf", "%PDF"));
+    // A PDF the monitor is still writing is neither copied nor opened.
+    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + kChave + "-nfe.pdf", "%PDF-1.4\n1 0 obj"));
+    d.expectMsg("--- ERRO --- FALHA AO GERAR!");
+    w.Command1_Click();
+    EXPECT_FALSE(fs::FileExists(mes + kChave + "-nfe.pdf"));
+    EXPECT_TRUE(r.calls().empty());
+
+    ASSERT_TRUE(text::WriteFileAtomic(acbr::PastaPdf() + kChave + "-nfe.pdf", "%PDF-1.4\n1 0 obj\n%%EOF\n"));
     w.Command1_Click();
     EXPECT_TRUE(fs::FileExists(mes + kChave + "-nfe.pdf"));
     ASSERT_EQ(r.calls().size(), 1u);

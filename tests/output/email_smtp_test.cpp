@@ -125,6 +125,21 @@ TEST_F(EmailSmtp, TrailingSeparatorTriesAnEmptyRecipientAndShowsItsFailure)
     EXPECT_EQ(linhasLog(), 1);
 }
 
+TEST_F(EmailSmtp, AFailureForOneRecipientIsNotHiddenByTheNextOnesSuccess)
+{
+    smtp::PermiteSemTlsLocal semTls;
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.txtpara->setText(";a@exemplo.com");
+    w.List1->addItem(xml);
+    w.Command1_Click();
+    EXPECT_EQ(recebidas(caixa.path()).size(), 1u);
+    EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8("Não enviado para: (vazio) ("))) << w.Label2->text().toStdString();
+    EXPECT_FALSE(w.Label2->text().contains("a@exemplo.com"));
+    EXPECT_EQ(linhasLog(), 1);
+}
+
 TEST_F(EmailSmtp, TlsIsRequiredOutsideTests)
 {
     // The test server offers no STARTTLS: the production path must refuse to send in clear.

@@ -6,10 +6,12 @@
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -314,6 +316,35 @@ TEST_F(EtiquetasJanela, PrintMakesTheDatedPdfAndLeaveDeletesIt)
     dialogs.expectMsg("DESEJA EXCLUI OS ITENS ADICIONADOS?", dlg::vbYes);
     w.Command2_Click();
     EXPECT_TRUE(lista().isEmpty());
+}
+
+TEST_F(EtiquetasJanela, ANameAlreadyInTheFolderIsReplacedNeverWrittenThrough)
+{
+    // The folder may be the system's shared temporary folder and the name is predictable: a
+    // link someone left there under it must not lead the PDF into another file.
+    clk::TestClock relogio(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    proc::Recorder rec;
+    DialogScript dialogs;
+    const QString pasta = inst.root() + "etiquetas/";
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString alheio = inst.root() + "alheio.txt";
+    {
+        QFile f(alheio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intocado");
+    }
+    ASSERT_TRUE(QFile::link(alheio, pasta + "20240305140709.PDF"));
+    frmetiquetas w;
+    w.Load();
+    dialogs.queueInput("1");
+    entra(w, "789");
+    w.Combo1->setCurrentIndex(1);
+    w.Command1_Click();
+    EXPECT_EQ(lerArquivo(alheio), "intocado");
+    const QFileInfo pdf(pasta + "20240305140709.PDF");
+    EXPECT_FALSE(pdf.isSymLink());
+    EXPECT_EQ(Paginas(lerArquivo(pdf.filePath())).size(), 1);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"20240305140709.PDF"});
 }
 
 TEST_F(EtiquetasJanela, PickerFillsTheCode)

@@ -605,6 +605,32 @@ TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
   EXPECT_EQ(n->Scalar("select count(*) from a where x = 'ACAO'").toInt(), 1);
 }
 
+TEST_F(DbTest, SourcesAreOnlyReadAndKeepTheirJournalMode) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(file("outro.db").toUtf8().constData(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode=WAL; CREATE TABLE clientes (nmcli TEXT); "
+                            "INSERT INTO clientes VALUES ('Ana')", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(h);
+  {
+    auto o = db::OpenSource(file("outro.db"));
+    EXPECT_NE(db::OpenSource(file("dados.mdb")).get(), d.get());
+    EXPECT_EQ(o->Scalar("select nmcli from clientes").toString(), "Ana");
+    EXPECT_EQ(o->Scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(KindOf([&] { o->Execute("insert into clientes values ('Bia')"); }), ErrorKind::ReadOnly);
+    auto rs = o->OpenRecordset("select * from clientes");
+    EXPECT_EQ(KindOf([&] { rs.AddNew(); rs["nmcli"] = "Bia"; rs.Update(); }), ErrorKind::ReadOnly);
+    EXPECT_EQ(o->Scalar("select count(*) from clientes").toInt(), 1);
+  }
+  // The program's own file is still opened for writing in its journal mode.
+  EXPECT_EQ(d->Scalar("PRAGMA journal_mode").toString(), "delete");
+  QFile f(file("antigo.mdb"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("\x00\x01\x00\x00", 4) + "Standard Jet DB" + QByteArray(2000, '\0'));
+  f.close();
+  EXPECT_EQ(KindOf([&] { db::OpenSource(file("antigo.mdb")); }), ErrorKind::JetFile);
+  EXPECT_EQ(KindOf([&] { db::OpenSource(file("nao_existe.db")); }), ErrorKind::FileNotFound);
+}
+
 // A list left open on screen must not keep other workstations from writing.
 TEST_F(DbTest, AnOpenListLetsGoOfTheFileWhenTheEventLoopRuns) {
   ASSERT_NE(QCoreApplication::instance(), nullptr);
@@ -687,6 +713,8 @@ TEST_F(DbTest, OpeningTheFileAgainKeepsTheWriteLock) {
 
   std::thread outra([&] { db::OpenDatabase(file("dados.mdb"))->Scalar("select 1"); });
   outra.join();
+  EXPECT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
+  db::OpenSource(file("dados.mdb"))->Scalar("select 1");
   EXPECT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
   // A failed open of another file must not touch this one either.
   QFile jet(file("velho.mdb"));

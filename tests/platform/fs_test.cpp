@@ -229,4 +229,40 @@ TEST_F(Fs, ListFilesMatchesNamesOnly)
     EXPECT_EQ(fs::ListFiles(root + "Dados/Nada", "*"), QStringList{});
 }
 
+TEST_F(Fs, FilesWrittenInPlaceCountOnlyWhenComplete)
+{
+    struct Case {
+        const char* bytes;
+        const char* fim;
+        bool ignoreBlanks;
+        bool complete;
+    } cases[] = {
+        {"<retEnvEvento><cStat>135</cStat></retEnvEvento>\r\n", "</retEnvEvento>", true, true},
+        {"<retEnvEvento><cStat>135</cStat></retEnv", "</retEnvEvento>", true, false},
+        {"%PDF-1.4\n...\n%%EOF\n\n  ", "%%EOF", true, true},
+        {"%PDF-1.4\n... 1 0 obj", "%%EOF", true, false},
+        {"2;V;135;Evento registrado\r\n", "\n", false, true},
+        {"2;V;135;Evento reg", "\n", false, false},
+        {"", "\n", false, false},
+    };
+    for (const Case& c : cases) {
+        put("Dados/NFe/resposta.xml", c.bytes);
+        EXPECT_EQ(fs::EndsWith(root + "dados/nfe/RESPOSTA.xml", c.fim, c.ignoreBlanks), c.complete) << c.bytes;
+    }
+    EXPECT_FALSE(fs::EndsWith(root + "Dados/NFe/nada.xml", "\n", false));
+
+    // A file without a known end: complete once two polls see the same size and time.
+    fs::SteadyFile steady;
+    const QString err = root + "Dados/NFe/x.err";
+    EXPECT_FALSE(steady(err));  // missing
+    put("Dados/NFe/x.err", "");
+    EXPECT_FALSE(steady(err));  // empty
+    EXPECT_FALSE(steady(err));
+    put("Dados/NFe/x.err", "Rejeicao");
+    EXPECT_FALSE(steady(err));  // first sight
+    put("Dados/NFe/x.err", "Rejeicao: falha\r\n");
+    EXPECT_FALSE(steady(err));  // grew
+    EXPECT_TRUE(steady(err));
+}
+
 }  // namespace

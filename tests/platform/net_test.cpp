@@ -168,6 +168,29 @@ TEST_F(NetTest, FailuresSayWhatWentWrong)
     }
 }
 
+TEST_F(NetTest, AnswersLargerThanTheCapAreRefused)
+{
+    net::Request req;
+    req.url = Url("/arquivo");  // 10240 bytes
+    struct Caso {
+        qint64 cap;
+        bool ok;
+    } casos[] = {{10240, true}, {10239, false}, {1, false}};
+    for (const Caso& c : casos) {
+        req.maxBodyBytes = c.cap;
+        const net::Response r = net::Send(req);
+        EXPECT_EQ(r.ok, c.ok) << c.cap << ": " << r.error.toStdString();
+        EXPECT_LE(r.body.size(), c.cap);
+        if (c.ok) {
+            EXPECT_EQ(r.body.size(), 10240);
+        } else {
+            EXPECT_TRUE(r.error.contains("grande demais")) << r.error.toStdString();
+        }
+    }
+    // The default keeps an ordinary answer.
+    EXPECT_TRUE(net::Get(Url("/arquivo")).ok);
+}
+
 TEST_F(NetTest, SendsHeadersBasicAuthAndUserAgent)
 {
     net::Request req;
@@ -310,7 +333,7 @@ TEST_F(NetTest, ResumeAsksForTheBytesAfterThePartialFile)
     EXPECT_EQ(Json(ReadAll(file))["headers"].toObject()["range"].toString(), "bytes=10-");
 }
 
-TEST(NetTls, CertificateNotTrustedIsRefused)
+TEST(NetTls, UntrustedCertificatesAndRedirectsToPlainHttpAreRefused)
 {
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty())
@@ -325,19 +348,55 @@ TEST(NetTls, CertificateNotTrustedIsRefused)
 import ssl, sys
 from http.server import HTTPServer, BaseHTTPRequestHandler
 class H(BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
     def do_GET(self):
-        self.send_response(200); self.send_header("Content-Length", "2"); self.end_headers(); self.wfile.write(b"ok")
+        if self.path == "/ok":
+            self.send_response(200); self.send_header("Content-Length", "2"); self.end_headers(); self.wfile.write(b"ok")
+            return
+        alvo = "https://127.0.0.1:%d/ok" % srv.server_port if self.path == "/seguro" else sys.argv[4]
+        self.send_response(302); self.send_header("Location", alvo); self.send_header("Content-Length", "0")
+        self.end_headers()
 srv = HTTPServer(("127.0.0.1", int(sys.argv[1])), H)
 ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 ctx.load_cert_chain(sys.argv[2], sys.argv[3])
 srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
 srv.serve_forever()
 )PY");
-    LocalHttpServer server(dir.filePath("tls.py"), {dir.filePath("cert.pem"), dir.filePath("key.pem")});
+    WriteAll(dir.filePath("plain.py"), R"PY(
+import sys
+from http.server import HTTPServer, BaseHTTPRequestHandler
+class H(BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        self.send_response(200); self.send_header("Content-Length", "5"); self.end_headers(); self.wfile.write(b"claro")
+HTTPServer(("127.0.0.1", int(sys.argv[1])), H).serve_forever()
+)PY");
+    LocalHttpServer claro(dir.filePath("plain.py"));
+    ASSERT_TRUE(claro.isRunning()) << claro.errorText().toStdString();
+    LocalHttpServer server(dir.filePath("tls.py"),
+                           {dir.filePath("cert.pem"), dir.filePath("key.pem"), claro.baseUrl() + "/texto"});
     ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
-    const net::Response r = net::Get(QStringLiteral("https://127.0.0.1:%1/").arg(server.port()), 5);
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+    const net::Response r = net::Get(base + "/ok", 5);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("certificado")) << r.error.toStdString();
+
+    net::TrustForTests confia(dir.filePath("cert.pem"));
+    struct Caso {
+        const char* caminho;
+        bool ok;
+        const char* corpo;
+    } casos[] = {{"/ok", true, "ok"}, {"/seguro", true, "ok"}, {"/para-http", false, ""}};
+    for (const Caso& c : casos) {
+        const net::Response t = net::Get(base + c.caminho, 5);
+        EXPECT_EQ(t.ok, c.ok) << c.caminho << ": " << t.error.toStdString();
+        EXPECT_EQ(t.body, QByteArray(c.corpo)) << c.caminho;
+        if (!c.ok) {
+            EXPECT_TRUE(t.error.contains("sem segurança")) << t.error.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "registers/ibpt.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "support/outra_estacao.h"
 #include "testpaths.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
@@ -200,7 +201,12 @@ TEST_F(Fiscal2Ibpt, FullSizeTableImportsQuickly)
     w.Load();
     QElapsedTimer t;
     t.start();
+    // While the table is written no event runs: another workstation is never kept waiting
+    // on a window, and no other window writes inside the transaction.
+    OutraEstacao outra(inst.dados() + "dados.mdb");
     importa(w);
+    EXPECT_GT(outra.tentativas(), 0);
+    EXPECT_FALSE(outra.barrada());
     EXPECT_EQ(valor("select count(*) from indibt").toInt(), 15000);
     EXPECT_LT(t.elapsed(), 30000);
     std::printf("15000 IBPT rows imported in %lld ms\n", static_cast<long long>(t.elapsed()));

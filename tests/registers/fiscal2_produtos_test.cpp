@@ -8,6 +8,7 @@
 #include "registers/ncm_produtos.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "support/outra_estacao.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
@@ -291,20 +292,28 @@ TEST_F(Fiscal2Produtos, MonophasicImportReplacesListAndCancelKeepsIt)
     w.Command3_Click();  // no file chosen: the list stays
     EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1);
 
-    inst.escreveDados("codigos.txt", {"  2201  ", "", "2202", "2201", "22030000"});
+    QStringList codigos{"  2201  ", "", "2202", "2201", "22030000"};
+    for (int i = 0; i < 1000; ++i)
+        codigos << QString::number(30000000 + i);
+    inst.escreveDados("codigos.txt", codigos);
     const QString arq = inst.dados() + "codigos.txt";
     dialogos.queueFile(arq).expectMsg(Q("Confirma a importação do arquivo abaixo:\r\n") + arq, dlg::vbYes)
         .expectMsg(Q("Concluído!"));
-    w.Command3_Click();
+    {
+        // No event runs inside the write transaction, so no workstation waits on the window.
+        OutraEstacao outra(inst.dados() + "dados.mdb");
+        w.Command3_Click();
+        EXPECT_FALSE(outra.barrada());
+    }
     EXPECT_EQ(dialogos.beeps(), 1);
-    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1003);
     EXPECT_EQ(w.DBGrid1->texto(0, "ncm"), "2201");
     EXPECT_EQ(valor("select count(*) from ncmmono where ncm = '9999'").toInt(), 0);
 
     dialogos.queueFile(inst.dados() + "falta.txt").expectMsg(Q("Confirma a importação"), dlg::vbYes)
         .expectMsg(Q("Não foi possível ler"));
     w.Command3_Click();
-    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 3);
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1003);
 }
 
 TEST_F(Fiscal2Produtos, MonophasicPushByPrefix)
@@ -323,7 +332,13 @@ TEST_F(Fiscal2Produtos, MonophasicPushByPrefix)
         .expectMsg(Q("DESEJA PROSSEGUIR?"), dlg::vbYes)
         .expectMsg(Q("Concluído!"));
     inst.banco()->Execute("update produtos set cstpis = 1, pis = 0, cstcf = 1, cofins = 0");
-    w.Command4_Click();
+    {
+        // The window stays alive between the codes, never inside a write transaction.
+        OutraEstacao outra(inst.dados() + "dados.mdb");
+        w.Command4_Click();
+        EXPECT_GT(outra.tentativas(), 0);
+        EXPECT_FALSE(outra.barrada());
+    }
     for (const char* cd : {"1", "2"}) {
         EXPECT_EQ(valor("select cstpis from produtos where cdbarra = ?", {cd}).toDouble(), 4.0) << cd;
         EXPECT_EQ(valor("select pis from produtos where cdbarra = ?", {cd}).toDouble(), 1.65) << cd;

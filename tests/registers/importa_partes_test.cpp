@@ -399,19 +399,23 @@ TEST_F(ImportaPartes, SupplierWindowTakesTheLegacyTable)
     EXPECT_EQ(w.DBGrid1->rowCount(), 1);
 }
 
-TEST_F(ImportaPartes, TextFileReplacesTheClientsThroughTheSave)
+TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
 {
     const QStringList linhas = {
         Q("H|cabeçalho ignorado"),
         Q("E|1|11222333000181|José d'Ávila ltda|ISENTO|sala 2|rua das acácias|10|x|centro|3550308|São Paulo|sp|01310100"),
-        Q("E|2|11222333000182|CNPJ ERRADO|123|c|RUA|1|x|B|3550308|CIDADE|SP|99999999"),
-        Q("E|3|52998224725|maria|456789|c|rua b|2|x|vila|3509502|campinas|sp"),
+        Q("E|3|52998224725|maria|456789|c|rua b|2|x|vila|3509502|campinas|sp|13000000"),
         Q("e|4|11444777000161|minúscula|1|c|r|1|x|b|3550308|c|sp|1"),
         "",
     };
     ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt", linhas));
     poeAqui("C", "ANTIGO", "1");
     poeAqui("F", "FORNECEDOR", "2");
+    // Two customers an invoice names: one the file brings again, one it does not.
+    const qlonglong maria = poeAqui("C", "MARIA VELHA", "529.982.247-25");
+    const qlonglong outro = poeAqui("C", "COM NOTA", "9");
+    for (qlonglong cd : {maria, outro})
+        banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values (?, '1', ?)", {cd, cd});
     frmcadcliente w;
     w.Load();
     w.txtFone->setText("LIXO DA TELA");
@@ -420,31 +424,78 @@ TEST_F(ImportaPartes, TextFileReplacesTheClientsThroughTheSave)
 
     dialogs.expectMsg(Q("Confirma a importação do arquivo:") + origens + "clientes.txt", dlg::vbYes)
         .expectMsg(Q("Todo o cadastro será substituido pelo o que será importa! Continua?"), dlg::vbYes)
-        .expectMsg("Dados incompletos!")   // the invalid CNPJ
-        .expectMsg("Dados incompletos!")   // maria has no CEP: nothing is taken from the line before
-        .expectMsg(Q("Concluído!"));
+        .expectMsg(Q("Concluído!\r2 cliente(s) com notas fiscais foram mantidos."));
     w.Frame1->Command5_Click();
 
     EXPECT_EQ(conta("F"), 1);
-    ASSERT_EQ(conta("C"), 1);
-    EXPECT_EQ(col("nmcli", "tipo = 'C'").toString(), "JOSE D'AVILA LTDA");
-    EXPECT_EQ(col("nmfant", "tipo = 'C'").toString(), "JOSE D'AVILA LTDA");
-    EXPECT_EQ(col("cpf", "tipo = 'C'").toString(), "11.222.333/0001-81");
-    EXPECT_EQ(col("RG", "tipo = 'C'").toString(), "");  // not a number
-    EXPECT_EQ(col("rua", "tipo = 'C'").toString(), "RUA DAS ACACIAS");
-    EXPECT_EQ(col("complemento", "tipo = 'C'").toString(), "SALA 2");
-    EXPECT_EQ(col("CDcid", "tipo = 'C'").toString(), "50308");
-    EXPECT_EQ(col("cdUF", "tipo = 'C'").toString(), "35");
-    EXPECT_EQ(col("CDpais", "tipo = 'C'").toString(), "1058");
-    EXPECT_EQ(col("cidade", "tipo = 'C'").toString(), "SAO PAULO");
-    EXPECT_EQ(col("uf", "tipo = 'C'").toString(), "SP");
-    EXPECT_EQ(col("cep", "tipo = 'C'").toString(), "01310100");
+    ASSERT_EQ(conta("C"), 3);
+    const char* jose = "nmcli like 'JOSE%'";
+    EXPECT_EQ(col("nmcli", jose).toString(), "JOSE D'AVILA LTDA");
+    EXPECT_EQ(col("nmfant", jose).toString(), "JOSE D'AVILA LTDA");
+    EXPECT_EQ(col("cpf", jose).toString(), "11.222.333/0001-81");
+    EXPECT_EQ(col("RG", jose).toString(), "");  // not a number
+    EXPECT_EQ(col("rua", jose).toString(), "RUA DAS ACACIAS");
+    EXPECT_EQ(col("complemento", jose).toString(), "SALA 2");
+    EXPECT_EQ(col("CDcid", jose).toString(), "50308");
+    EXPECT_EQ(col("cdUF", jose).toString(), "35");
+    EXPECT_EQ(col("CDpais", jose).toString(), "1058");
+    EXPECT_EQ(col("cidade", jose).toString(), "SAO PAULO");
+    EXPECT_EQ(col("uf", jose).toString(), "SP");
+    EXPECT_EQ(col("cep", jose).toString(), "01310100");
     // Nothing left on screen before the import is saved with the first customer.
-    EXPECT_EQ(col("fone", "tipo = 'C'").toString(), "");
-    EXPECT_EQ(col("outinf", "tipo = 'C'").toString(), "");
+    EXPECT_EQ(col("fone", jose).toString(), "");
+    EXPECT_EQ(col("outinf", jose).toString(), "");
+    // The invoiced customers keep their codes; the one the file brings takes its data.
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {maria}).toString(), "MARIA");
+    EXPECT_EQ(col("cidade", "cdcli = ?", {maria}).toString(), "CAMPINAS");
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {outro}).toString(), "COM NOTA");
+    EXPECT_EQ(col("count(*)", "nmcli = 'ANTIGO'").toInt(), 0);
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
-    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 3);
     EXPECT_EQ(w.txtNmCli->text(), "");
+}
+
+TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
+{
+    const QString bom = Q("E|1|11222333000181|UM|1|c|R|1|x|B|3550308|C|SP|1");
+    struct Caso {
+        QString linha;
+        QString motivo;
+    } casos[] = {
+        {Q("E|2|11222333000182|CNPJ ERRADO|1|c|R|1|x|B|3550308|C|SP|1"), Q("CPF/CNPJ inválido (11222333000182).")},
+        {Q("E|2||SEM DOCUMENTO|1|c|R|1|x|B|3550308|C|SP|1"), Q("CPF/CNPJ não informado.")},
+        {Q("E|3|52998224725|maria|1|c|rua b|2|x|vila|3509502|campinas|sp"), Q("Dados incompletos! Falta: CEP.")},
+        {Q("E|3|52998224725| |1|c| |2|x|vila|3509502|campinas|sp|1"), Q("Dados incompletos! Falta: razão social, rua.")},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|355030|C|SP|1"), Q("Código IBGE do município inválido ou não informado (355030).")},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|35A0308|C|SP|1"), Q("Código IBGE do município inválido ou não informado (35A0308).")},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|S<|1"), Q("UF inválida (S<).")},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|SPX|1"), Q("UF inválida (SPX).")},
+    };
+    for (const Caso& c : casos) {
+        const auto r = importapartes::LeClientesTexto({Q("H|x"), bom, c.linha, bom});
+        ASSERT_TRUE(r.falha.has_value()) << c.linha.toStdString();
+        EXPECT_EQ(r.falha->numero, 3) << c.linha.toStdString();
+        EXPECT_EQ(r.falha->motivo, c.motivo);
+        EXPECT_TRUE(r.linhas.empty());
+    }
+    const auto ok = importapartes::LeClientesTexto({bom, Q("e|minúscula"), "", bom});
+    EXPECT_FALSE(ok.falha.has_value());
+    EXPECT_EQ(ok.linhas.size(), 2u);
+
+    // From the window: the message names the line and the register stays as it was.
+    ASSERT_TRUE(text::WriteAllLines(origens + "ruim.txt", {bom, casos[0].linha}));
+    poeAqui("C", "ANTIGO", "1");
+    frmcadcliente w;
+    w.Load();
+    escolhe(w, "ruim.txt", 3, 0);
+    dialogs.expectMsg("Confirma", dlg::vbYes)
+        .expectMsg("Todo o cadastro", dlg::vbYes)
+        .expectMsg(Q("Erro na linha 2 do arquivo: CPF/CNPJ inválido (11222333000182).\rNada foi importado."));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 1);
+    EXPECT_EQ(col("nmcli", "tipo = 'C'").toString(), "ANTIGO");
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
 }
 
 TEST_F(ImportaPartes, TextFileWithDuplicatesAndAFailingSaveKeepsNothingHalfDone)
@@ -463,7 +514,7 @@ TEST_F(ImportaPartes, TextFileWithDuplicatesAndAFailingSaveKeepsNothingHalfDone)
     // A database failure undoes the import: the clients stay as they were.
     ASSERT_TRUE(text::WriteAllLines(origens + "um.txt", {"E|1|11444777000161|TRES|1|c|R|1|x|B|3550308|C|SP|1"}));
     escolhe(w, "um.txt", 3, 0);
-    banco->Execute("CREATE TRIGGER falha BEFORE DELETE ON clientes BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    banco->Execute("CREATE TRIGGER falha BEFORE INSERT ON clientes BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
     dialogs.expectMsg("Confirma", dlg::vbYes)
         .expectMsg("Todo o cadastro", dlg::vbYes)
         .expectMsg(Q("A importação falhou e foi desfeita"));

@@ -68,6 +68,20 @@ TEST(PartesJsonBag, ReportsMalformedTextWithCodeAndPosition)
     JsonBag b;
     b.setJSON(Q("[,1]"));
     EXPECT_EQ(b.Count(), 1);
+
+    // Nesting: 200 levels are read; one more, or a text of a hundred thousand, is refused
+    // without running the stack out.
+    b.setJSON(QString(200, u'[') + QString(200, u']'));
+    EXPECT_EQ(b.Count(), 1);
+    for (int n : {201, 100000}) {
+        try {
+            b.setJSON(QString(n, u'[') + QString(n, u']'));
+            ADD_FAILURE() << "no failure for depth " << n;
+        } catch (const JsonBagError& e) {
+            EXPECT_EQ(e.number(), 13);
+            EXPECT_EQ(e.message(), Q("Nesting deeper than 200 levels at character 201"));
+        }
+    }
 }
 
 TEST(PartesJsonBag, DecodesAndEscapesStrings)

@@ -6,6 +6,7 @@
 #include "support/temp_install.h"
 #include "testpaths.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +98,11 @@ TEST(Usuarios, SenhaSoComoHashComSal)
     EXPECT_FALSE(usuarios::ConfereSenha("", a));
     EXPECT_FALSE(usuarios::ConfereSenha("senha", "senha"));
     EXPECT_FALSE(usuarios::ConfereSenha("senha", "pbkdf2-sha256$x$y$z"));
+    // A round count far above the program's own is refused at once, not worked through.
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(usuarios::ConfereSenha("senha", "pbkdf2-sha256$20000000$c2Fs$" + a.section('$', 3)));
+    EXPECT_LT(relogio.elapsed(), 1000);
 
     TempInstall inst;
     auto d = inst.banco();

@@ -3,7 +3,10 @@
 // compiled together in one batch do not each bring their own.
 #pragma once
 
+#include "platform/fs.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -24,4 +27,11 @@ inline void PrintTo(const QByteArray& s, std::ostream* os)
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << l.join(" | ").toStdString();
+}
+
+// The whole of a file, or nothing when it cannot be read.
+inline QByteArray lerArquivo(const QString& caminho)
+{
+    QFile f(fs::Resolve(caminho));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
