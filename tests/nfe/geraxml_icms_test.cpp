@@ -384,6 +384,28 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
     confereGuardados();
 }
 
+// pRedBCST states the reduction of the ST base only where the item's CFOP reduced it.
+TEST_F(Icms, StBaseReductionOnlyWhereTheBaseWasReduced)
+{
+    const char* grupos[] = {"10", "30", "70", "90", "201", "202", "900"};
+    int n = 1;
+    for (const char* rement : {"0", "1"})
+        for (const char* st : grupos)
+            itemCompleto(n++, st, {{"rement", rement}});
+    geraOk("reducao st");
+    n = 1;
+    for (const bool reduzida : {false, true})
+        for (const char* st : grupos) {
+            SCOPED_TRACE(std::string(st) + (reduzida ? " reduzida" : " sem reducao"));
+            EXPECT_EQ(elementos(n).contains("pRedBCST"), reduzida);
+            if (reduzida) {
+                EXPECT_EQ(icms(n, "pRedBCST"), "10.00");
+            }
+            ++n;
+        }
+    confereGuardados();
+}
+
 }  // namespace
 
 }  // namespace geraxml_teste
