@@ -117,7 +117,8 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
         bool valor;
     } casos[] = {{"1", true},   {"01", true},  {"2", true},   {"3", true},  {"4", false}, {"5", false},
                  {"6", false},  {"7", false},  {"8", false},  {"9", false}, {"49", true}, {"50", true},
-                 {"70", true},  {"98", true},  {"99", true},  {"", false},  {"0", false}, {"48", false}};
+                 {"70", true},  {"98", true},  {"99", true},  {"", false},  {"0", false}, {"48", false},
+                 {"100", false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cst);
         EntradaImpostosItem e = Item(33.33, 0, 0, "000", "00");
@@ -133,20 +134,24 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
 }
 
 // The ICMS of the item's own operation and its ICMS-ST only under the codes whose NF-e group
-// carries them; the own ICMS is still deducted from the ST of a code without it.
+// carries them; the own ICMS is still deducted from the ST of a code without it. Every CST and
+// CSOSN, and the numbers just beside the codes without own ICMS, which are no such code.
 TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
 {
-    const QStringList comIcms = {"00", "10", "20", "51", "70", "90", "900"};
+    const QStringList semIcms = {"30",  "40",  "41",  "50",  "60",  "61",  "101", "102",
+                                 "103", "201", "202", "203", "300", "400", "500"};
     const QStringList comSt = {"10", "30", "70", "90", "201", "202", "203", "900"};
-    const QStringList todos = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "61", "70", "90",
-                               "101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+    const QStringList todos = {"00",  "10",  "20",  "30",  "40",  "41",  "50",  "51",  "60",  "61",
+                               "70",  "90",  "101", "102", "103", "201", "202", "203", "300", "400",
+                               "500", "900", "29",  "31",  "39",  "42",  "49",  "59",  "62",  "100",
+                               "104", "200", "204", "299", "301", "399", "401", "499", "501", "899", "901"};
     for (const QString& st : todos) {
         SCOPED_TRACE(st.toStdString());
         auto e = Item(100, 18, 0, "110", st);
         e.aliqFcp = 2;
         e.iva = 40;
         const auto t = CalculaImpostosItem(e);
-        const bool leva = comIcms.contains(st);
+        const bool leva = !semIcms.contains(st);
         EXPECT_DOUBLE_EQ(t.bcicms, leva ? 100 : 0);
         EXPECT_DOUBLE_EQ(t.vricms, leva ? 18 : 0);
         EXPECT_DOUBLE_EQ(t.vfcp, leva ? 2 : 0);
