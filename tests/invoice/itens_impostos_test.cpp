@@ -5,7 +5,7 @@ using saida::CalculaImpostosItem;
 using saida::EntradaImpostosItem;
 
 namespace {
-EntradaImpostosItem Item(double v, double a, double r, const QString& calc, const QString& st,
+EntradaImpostosItem EntradaDoItem(double v, double a, double r, const QString& calc, const QString& st,
                          const QString& rement = "0")
 {
     EntradaImpostosItem e;
@@ -26,45 +26,45 @@ TEST(ItensImpostos, ExemplosDoCalculo)
         EntradaImpostosItem e;
         double bcicms, vricms, pfcp, vfcp, vripi, bcicmsst, vricmsst, icmsProprio;
     };
-    auto comFcp = Item(100, 18, 0, "100", "00");
+    auto comFcp = EntradaDoItem(100, 18, 0, "100", "00");
     comFcp.aliqFcp = 2;
-    auto st = Item(100, 18, 0, "111", "10");
+    auto st = EntradaDoItem(100, 18, 0, "111", "10");
     st.aliqIpi = 10;
     st.iva = 40;
     auto stReduzida = st;
     stReduzida.reducao = 40;
     stReduzida.reduzBaseSt = "1";
-    auto simplesComSt = Item(100, 18, 0, "110", "102");
+    auto simplesComSt = EntradaDoItem(100, 18, 0, "110", "102");
     simplesComSt.iva = 40;
-    auto semIcmsComSt = Item(100, 18, 0, "010", "10");
+    auto semIcmsComSt = EntradaDoItem(100, 18, 0, "010", "10");
     semIcmsComSt.iva = 40;
-    auto ivaZero = Item(100, 18, 0, "110", "10");
-    auto reducaoComFcp = Item(100, 18, 40, "100", "20");
+    auto ivaZero = EntradaDoItem(100, 18, 0, "110", "10");
+    auto reducaoComFcp = EntradaDoItem(100, 18, 40, "100", "20");
     reducaoComFcp.aliqFcp = 2;
-    auto ipiSemFlag = Item(100, 18, 0, "10x", "00");
+    auto ipiSemFlag = EntradaDoItem(100, 18, 0, "10x", "00");
     ipiSemFlag.aliqIpi = 10;
-    auto ipiFlagCurta = Item(100, 18, 0, "10", "00");
+    auto ipiFlagCurta = EntradaDoItem(100, 18, 0, "10", "00");
     ipiFlagCurta.aliqIpi = 10;
     // Every Simples Nacional code without ICMS of its own drops the FCP too; 900 keeps both.
     auto simples = [](const QString& csosn, const QString& calc = "100") {
-        auto e = Item(100, 18, 0, calc, csosn);
+        auto e = EntradaDoItem(100, 18, 0, calc, csosn);
         e.aliqFcp = 2;
         e.iva = 40;
         return e;
     };
     const Caso casos[] = {
-        {"V100 A18 00", Item(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
+        {"V100 A18 00", EntradaDoItem(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
         {"com FCP 2", comFcp, 100, 18, 2, 2, 0, 0, 0, 18},
-        {"R40 20", Item(100, 18, 40, "100", "20"), 60, 10.8, 0, 0, 0, 0, 0, 10.8},
+        {"R40 20", EntradaDoItem(100, 18, 40, "100", "20"), 60, 10.8, 0, 0, 0, 0, 0, 10.8},
         {"R40 com FCP sobre a base reduzida", reducaoComFcp, 60, 10.8, 2, 1.2, 0, 0, 0, 10.8},
-        {"102 sem ICMS proprio", Item(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"102 sem ICMS proprio", EntradaDoItem(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
         {"I10 M40 ST", st, 100, 18, 0, 0, 10, 154, 9.72, 18},
         {"rement 1 com R40", stReduzida, 60, 10.8, 0, 0, 10, 98, 6.84, 10.8},
         // The CFOP asks for ST, but the group of 102 carries none: no ST stored.
         {"102 com ST no CFOP", simplesComSt, 0, 0, 0, 0, 0, 0, 0, 18},
         {"flag ICMS 0 com ST", semIcmsComSt, 0, 0, 0, 0, 0, 140, 25.2, 0},
         {"IVA 0 sem ST", ivaZero, 100, 18, 0, 0, 0, 0, 0, 18},
-        {"flag ICMS 1 aliquota 0", Item(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
+        {"flag ICMS 1 aliquota 0", EntradaDoItem(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
         {"IPI com flag nao numerica", ipiSemFlag, 100, 18, 0, 0, 0, 0, 0, 18},
         {"IPI sem terceiro flag", ipiFlagCurta, 100, 18, 0, 0, 0, 0, 0, 18},
         {"101 sem ICMS proprio", simples("101"), 0, 0, 0, 0, 0, 0, 0, 18},
@@ -90,7 +90,7 @@ TEST(ItensImpostos, ExemplosDoCalculo)
 
 TEST(ItensImpostos, PisCofinsEIbpt)
 {
-    EntradaImpostosItem e = Item(100, 0, 0, "000", "00");
+    EntradaImpostosItem e = EntradaDoItem(100, 0, 0, "000", "00");
     e.aliqPis = 1.65;
     e.aliqCofins = 7.6;
     e.percIbpt = 31.45;
@@ -121,7 +121,7 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
                  {"100", false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cst);
-        EntradaImpostosItem e = Item(33.33, 0, 0, "000", "00");
+        EntradaImpostosItem e = EntradaDoItem(33.33, 0, 0, "000", "00");
         e.aliqPis = 1.65;
         e.aliqCofins = 7.6;
         e.cstPis = c.cst;
@@ -147,7 +147,7 @@ TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
                                "104", "200", "204", "299", "301", "399", "401", "499", "501", "899", "901"};
     for (const QString& st : todos) {
         SCOPED_TRACE(st.toStdString());
-        auto e = Item(100, 18, 0, "110", st);
+        auto e = EntradaDoItem(100, 18, 0, "110", st);
         e.aliqFcp = 2;
         e.iva = 40;
         const auto t = CalculaImpostosItem(e);
@@ -165,7 +165,7 @@ TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
 // Every amount is stored in cents, and the steps after it read the amount in cents.
 TEST(ItensImpostos, ValoresEmCentavos)
 {
-    auto e = Item(33.33, 17, 0, "111", "10");
+    auto e = EntradaDoItem(33.33, 17, 0, "111", "10");
     e.aliqIpi = 4;
     e.iva = 40;
     const auto t = CalculaImpostosItem(e);
@@ -174,7 +174,7 @@ TEST(ItensImpostos, ValoresEmCentavos)
     EXPECT_DOUBLE_EQ(t.vripi, 1.33);       // 1,3332
     EXPECT_DOUBLE_EQ(t.bcicmsst, 48.52);   // (33,33 + 1,33) x 1,4 = 48,524
     EXPECT_DOUBLE_EQ(t.vricmsst, 2.58);    // 8,2484 - 5,6661
-    auto r = Item(99.99, 12, 33.33, "100", "20");
+    auto r = EntradaDoItem(99.99, 12, 33.33, "100", "20");
     const auto u = CalculaImpostosItem(r);
     EXPECT_DOUBLE_EQ(u.bcicms, 66.66);   // 66,663333
     EXPECT_DOUBLE_EQ(u.vricms, 8.0);     // 7,9992
@@ -193,7 +193,7 @@ TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
                             {"rement", "1"}});
     auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
     const auto e = saida::EntradaDaLinha(rs);
-    auto direto = Item(100, 18, 40, "111", "10", "1");
+    auto direto = EntradaDoItem(100, 18, 40, "111", "10", "1");
     direto.aliqFcp = 2;
     direto.aliqIpi = 10;
     direto.iva = 40;
