@@ -1,5 +1,7 @@
--- Purchase entries, one row per item. Only the columns in use so far (the opening stock of a
--- new product); the purchase windows complete the table.
+-- Purchase entries, one row per item of a supplier's invoice; every row repeats the header.
+-- An invoice is the rows of one cdfor, nrnf and serie. ok: "N" open, "S" posted. movimenta:
+-- the incoming CFOP's text ("1 - Sim" / "0 - Não"); a first "1" means the row moved stock.
+-- nrnf is text of any length (numbers keep their leading zeros).
 CREATE TABLE entrada (
     cfop TEXT COLLATE NOCASE,
     cfopro TEXT COLLATE NOCASE,
@@ -25,3 +27,5 @@ CREATE TABLE entrada (
     ok TEXT COLLATE NOCASE
 );
 CREATE INDEX entrada_cdbarra ON entrada (cdbarra);
+-- The purchase window finds an invoice on every keystroke of its series.
+CREATE INDEX entrada_nota ON entrada (cdfor, nrnf, serie);

@@ -45,15 +45,15 @@ QString leSemEco(const char* pergunta)
     return s;
 }
 
-int defineChaveSuporte()
+int defineChave(const QString& arquivo)
 {
-    const QString a = leSemEco("Nova chave de suporte: ");
+    const QString a = leSemEco("Nova chave: ");
     const QString b = leSemEco("Repita a chave: ");
     if (a.isEmpty() || a != b) {
         std::fprintf(stderr, "As chaves não conferem ou estão vazias; nada foi gravado.\n");
         return 1;
     }
-    if (!chavesuporte::Define(settings::ProgramFolder(), a)) {
+    if (!chavesuporte::Define(settings::ProgramFolder(), a, arquivo)) {
         std::fprintf(stderr, "Não foi possível gravar a chave em %s\n", qPrintable(settings::ProgramFolder()));
         return 1;
     }
@@ -75,7 +75,9 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[0] == "--preparar-demo")
         return preparaDemo(args[1]);
     if (args.size() == 1 && args[0] == "--definir-chave-suporte")
-        return defineChaveSuporte();
+        return defineChave(chavesuporte::ArquivoSuporte);
+    if (args.size() == 1 && args[0] == "--definir-chave-base")
+        return defineChave(chavesuporte::ArquivoManutencaoBase);
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();

@@ -1,7 +1,7 @@
+#include "backup/frmprincipal.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -9,9 +9,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("TarvonelBkp");
     dlg::SetAppTitle("TarvonelBkp");
 
-    // The backup windows open from this one; until they exist it stands alone.
-    QMainWindow w;
-    w.setWindowTitle("Sistema de Backup - Tarvonel Diduzezuvuv");
-    w.show();
+    bkp::frmprincipal w;
+    w.showMaximized();
     return app.exec();
 }

@@ -6,13 +6,20 @@
 
 namespace saida {
 
+CadastroProdutos CadastroProdutos::Proprio()
+{
+    CadastroProdutos c;
+    c.layout = LayoutProdutos::Proprio;
+    c.chave = QStringLiteral("cdbarra");
+    c.estoque = QStringLiteral("qtde");
+    return c;
+}
+
 CadastroProdutos CadastroProdutos::Atual()
 {
     CadastroProdutos c;
     if (Var.UsaBaseExterna != QLatin1String("S")) {
-        c.layout = LayoutProdutos::Proprio;
-        c.chave = QStringLiteral("cdbarra");
-        c.estoque = QStringLiteral("qtde");
+        c = Proprio();
     } else if (Var.TipoIntegracao == QLatin1String("00")) {
         c.layout = LayoutProdutos::Externo00;
         c.chave = QStringLiteral("ref");
@@ -50,19 +57,23 @@ std::optional<double> CadastroProdutos::Estoque(const QString& codigo) const
     return rs[estoque].toDouble();
 }
 
-bool CadastroProdutos::Movimenta(const QString& codigo, double delta) const
+bool CadastroProdutos::Movimenta(const QString& codigo, double delta, std::optional<double> custo) const
 {
     if (!valido())
         return false;
-    return banco()->Execute(SqlMovimenta(), {delta, codigo}) > 0;
+    QVariantList params{delta};
+    if (custo)
+        params << *custo;
+    params << codigo;
+    return banco()->Execute(SqlMovimenta(QStringLiteral("main"), custo.has_value()), params) > 0;
 }
 
-QString CadastroProdutos::SqlMovimenta(const QString& esquema) const
+QString CadastroProdutos::SqlMovimenta(const QString& esquema, bool comCusto) const
 {
-    // Column and schema names are fixed by the code; only the amount and the key are values.
-    return QStringLiteral("update %3.produtos set %2 = coalesce(%2, 0) + ? where rowid = "
+    // Column and schema names are fixed by the code; only the amounts and the key are values.
+    return QStringLiteral("update %3.produtos set %2 = coalesce(%2, 0) + ?%4 where rowid = "
                           "(select rowid from %3.produtos where %1 = ? order by %1, rowid limit 1)")
-        .arg(chave, estoque, esquema);
+        .arg(chave, estoque, esquema, comCusto ? QStringLiteral(", custo = ?") : QString());
 }
 
 double FatorUnidade(const QString& codigo, const QString& un)

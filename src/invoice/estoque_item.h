@@ -22,6 +22,9 @@ struct CadastroProdutos {
     // The register the settings name. Nenhum: the external database with a layout code other
     // than "00" and "01", where no product can be found.
     static CadastroProdutos Atual();
+    // The own register of dados.mdb, whatever the settings say (the purchase entry keeps its
+    // stock and cost there).
+    static CadastroProdutos Proprio();
 
     bool valido() const { return layout != LayoutProdutos::Nenhum; }
     // The database file of the register. Throws db::DbError when it cannot be opened.
@@ -32,12 +35,14 @@ struct CadastroProdutos {
     // The stock of the first product with that key; nullopt when there is none.
     std::optional<double> Estoque(const QString& codigo) const;
     // Adds delta to the stock of the first product with that key, as one statement (two
-    // workstations moving the same product never lose each other's movement). Returns false
-    // when the product is not there.
-    bool Movimenta(const QString& codigo, double delta) const;
-    // Movimenta's statement (parameters: delta, key) over the register's produtos in the schema
-    // named: "main" on its own file, or the name under which another connection attached it.
-    QString SqlMovimenta(const QString& esquema = QStringLiteral("main")) const;
+    // workstations moving the same product never lose each other's movement); with custo,
+    // the same statement replaces the product's cost (column custo). Returns false when the
+    // product is not there.
+    bool Movimenta(const QString& codigo, double delta, std::optional<double> custo = std::nullopt) const;
+    // Movimenta's statement (parameters: delta, [custo,] key) over the register's produtos in
+    // the schema named: "main" on its own file, or the name under which another connection
+    // attached it.
+    QString SqlMovimenta(const QString& esquema = QStringLiteral("main"), bool comCusto = false) const;
 };
 
 // How many stock units one unit of sale of the product holds: the qtum of the last unit of

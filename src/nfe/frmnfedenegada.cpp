@@ -20,40 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ListaPastas::ListaPastas(QWidget* parent) : QListWidget(parent)
-{
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (!item)
-            return;
-        const QString nome = item->text();
-        if (nome == QLatin1String("..")) {
-            QDir d(path_);
-            if (!d.cdUp())
-                return;
-            setPath(d.absolutePath());
-        } else {
-            setPath(path_ + nome);
-        }
-    });
-}
-
-void ListaPastas::setPath(const QString& pasta)
-{
-    path_ = fs::Folder(fs::Resolve(pasta));
-    Refresh();
-    emit Change();
-}
-
-void ListaPastas::Refresh()
-{
-    clear();
-    if (path_.isEmpty() || !fs::FolderExists(path_))
-        return;
-    addItem(QStringLiteral(".."));
-    QDir d(path_);
-    addItems(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
-}
-
 frmnfedenegada::frmnfedenegada(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmnfedenegada"));

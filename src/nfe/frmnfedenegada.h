@@ -4,30 +4,13 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "platform/listas.h"
 
 #include <QListWidget>
 #include <QString>
 
-class ListaArquivos;
 class QLabel;
 class QPushButton;
-
-// A folder list: the way up ("..") and the sub-folders of Path(); a double-click (or Enter)
-// on an entry opens it.
-class ListaPastas : public QListWidget {
-    Q_OBJECT
-public:
-    explicit ListaPastas(QWidget* parent = nullptr);
-    QString Path() const { return path_; }
-    void setPath(const QString& pasta);
-    void Refresh();
-
-signals:
-    void Change();
-
-private:
-    QString path_;
-};
 
 class frmnfedenegada : public Form {
     Q_OBJECT

@@ -27,31 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent) {}
-
-void ListaArquivos::Refresh()
-{
-    clear();
-    if (path_.isEmpty() || !fs::FolderExists(path_))
-        return;
-    addItems(fs::ListFiles(fs::Resolve(path_), pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_));
-}
-
-QString ListaArquivos::List(int i) const
-{
-    const QListWidgetItem* it = item(i);
-    return it ? it->text() : QString();
-}
-
-QStringList ListaArquivos::Caminhos() const
-{
-    QStringList out;
-    const QString pasta = fs::Folder(fs::Resolve(path_));
-    for (int i = 0; i < count(); ++i)
-        out << pasta + item(i)->text();
-    return out;
-}
-
 namespace email {
 
 ContaEmail LeConta()

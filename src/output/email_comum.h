@@ -2,29 +2,11 @@
 // email.ini and the channel test on the program folder's email.ini.
 #pragma once
 
+#include "platform/listas.h"
+
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
-
-// A file list box: the files of Path() matching Pattern(), by name, refreshed on demand.
-class ListaArquivos : public QListWidget {
-    Q_OBJECT
-public:
-    explicit ListaArquivos(QWidget* parent = nullptr);
-    QString Path() const { return path_; }
-    void setPath(const QString& pasta) { path_ = pasta; }
-    QString Pattern() const { return pattern_; }
-    void setPattern(const QString& padrao) { pattern_ = padrao; }
-    void Refresh();
-    int ListCount() const { return count(); }
-    QString List(int i) const;
-    // Full paths of the listed files.
-    QStringList Caminhos() const;
-
-private:
-    QString path_;
-    QString pattern_ = QStringLiteral("*.*");
-};
 
 class QLabel;
 class QLineEdit;

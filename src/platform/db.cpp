@@ -367,17 +367,40 @@ void CopiaBanco(const QString& origem, const QString& destino) {
   OpenDatabase(origem)->Execute(QStringLiteral("VACUUM INTO ?"), {destino});
 }
 
-QString CopiaSeEmUso(const QString& path, const QString& folder) {
-  const QFileInfo fi(path);
-  if (!fi.isFile()) return {};
-  {
-    std::lock_guard lock(CacheMutex());
-    if (!ConnectionOpen(fi.canonicalFilePath())) return {};
-  }
+namespace {
+
+bool EmUso(const QFileInfo& fi) {
+  std::lock_guard lock(CacheMutex());
+  return ConnectionOpen(fi.canonicalFilePath());
+}
+
+QString CopiaPara(const QFileInfo& fi, const QString& folder) {
   static std::atomic<int> seq{0};
   const QString destino = QDir(folder).filePath(QString::number(++seq) + u'-' + fi.fileName());
-  CopiaBanco(path, destino);
+  CopiaBanco(fi.filePath(), destino);
   return destino;
+}
+
+}  // namespace
+
+QString CopiaSeEmUso(const QString& path, const QString& folder) {
+  const QFileInfo fi(path);
+  if (!fi.isFile() || !EmUso(fi)) return {};
+  return CopiaPara(fi, folder);
+}
+
+bool EhBancoSqlite(const QString& path) {
+  const QFileInfo fi(path);
+  if (!fi.isFile()) return false;
+  if (EmUso(fi)) return true;
+  // No connection of this process holds it, so reading its header cannot drop a lock.
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+QString CopiaSeBanco(const QString& path, const QString& folder) {
+  if (!EhBancoSqlite(path)) return {};
+  return CopiaPara(QFileInfo(path), folder);
 }
 
 Database::Database(std::unique_ptr<DatabaseImpl> impl) : d_(std::move(impl)) {}

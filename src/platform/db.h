@@ -71,6 +71,12 @@ void CopiaBanco(const QString& origem, const QString& destino);
 // returns the copy's path: reading the file itself would drop this process's locks on it.
 // Otherwise returns an empty text and the file may be read directly.
 QString CopiaSeEmUso(const QString& path, const QString& folder);
+// True for a database file: one this process holds, or one whose header is SQLite's.
+bool EhBancoSqlite(const QString& path);
+// For any database file, held here or written by other workstations: copies it as CopiaBanco
+// does into folder and returns the copy's path, so that the copy is one consistent state and
+// not pages of several. Otherwise returns an empty text and the file may be read directly.
+QString CopiaSeBanco(const QString& path, const QString& folder);
 
 // Dates are stored as ISO text. An invalid date gives an empty string.
 QString DateIso(const QDate& date);              // YYYY-MM-DD

@@ -1,6 +1,7 @@
 #include "platform/zipio.h"
 
 #include "platform/db.h"
+#include "platform/fs.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -60,6 +61,17 @@ QString SafeEntryName(QString name)
         if (part == "..")
             return {};
     return name;
+}
+
+// The journal or write-ahead log beside a database: the database is packed from a consistent
+// copy, and a stale journal restored beside that copy would be rolled back into it.
+bool DatabaseSidecar(const QFileInfo& file)
+{
+    const QString path = file.absoluteFilePath();
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (path.endsWith(QLatin1String(suffix)))
+            return db::EhBancoSqlite(path.chopped(int(qstrlen(suffix))));
+    return false;
 }
 
 zip_uint32_t UnixAttributes(const QFileInfo& info, bool dir)
@@ -258,13 +270,16 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
         d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(filePath), filePath);
         return false;
     }
-    // A database this process holds is read through a copy SQLite makes: reading the file
-    // itself would drop the process's locks on it and let another workstation corrupt it.
+    // A database is packed from a copy SQLite makes: other workstations may be writing it, so
+    // its bytes read in turn could mix pages of several states; and reading a file this process
+    // holds would drop the process's locks on it and let another workstation corrupt it.
     QString source = filePath;
     qint64 size = info.size();
     try {
         if (!d->copies) d->copies = std::make_unique<QTemporaryDir>();
-        const QString copy = d->copies->isValid() ? db::CopiaSeEmUso(filePath, d->copies->path()) : QString();
+        if (!d->copies->isValid())
+            throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
+        const QString copy = db::CopiaSeBanco(filePath, d->copies->path());
         if (!copy.isEmpty()) {
             source = copy;
             size = QFileInfo(copy).size();
@@ -303,7 +318,7 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     return true;
 }
 
-bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, bool recursive)
+bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, bool recursive, const QString& pattern)
 {
     if (!d->za) {
         d->Fail(QStringLiteral("Nenhum arquivo zip aberto."));
@@ -341,7 +356,8 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                 }
                 if (!walk(item.absoluteFilePath(), rel + item.fileName() + '/'))
                     return false;
-            } else if (item.absoluteFilePath() != self) {
+            } else if (item.absoluteFilePath() != self && fs::WildcardMatch(pattern, item.fileName())
+                       && !DatabaseSidecar(item)) {
                 if (!AddFile(item.absoluteFilePath(), name))
                     return false;
             }

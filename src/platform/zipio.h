@@ -39,10 +39,15 @@ public:
     // append: add to the archive already there (an entry with the same name is replaced).
     // level: 1 (fast) to 9 (small); 0 stores without compression.
     bool Open(const QString& archive, bool append, int level = 3);
+    // A database file (SQLite) is packed from a consistent copy made through SQLite, also
+    // while other workstations write it.
     bool AddFile(const QString& filePath, const QString& entryName);
     // Entries are entryPrefix + the path below folder, with '/' separators. Empty folders
-    // are kept as folder entries. The archive itself is skipped when it lies inside folder.
-    bool AddFolder(const QString& folder, const QString& entryPrefix, bool recursive);
+    // are kept as folder entries. The archive itself is skipped when it lies inside folder,
+    // and so are the journal and log files of the databases it packs. pattern chooses the
+    // files by name ('*' any run, '?' one character, case ignored, "*.*" all).
+    bool AddFolder(const QString& folder, const QString& entryPrefix, bool recursive,
+                   const QString& pattern = QStringLiteral("*"));
     bool Close();
     QString errorText() const;
 

@@ -78,20 +78,25 @@ void frmBuscaCliDetal::UsaPropria()
     Consulta(QStringLiteral("select * from clientes where tipo = ? order by nmcli"), {QStringLiteral("C")});
 }
 
+QString frmBuscaCliDetal::BaseIrma()
+{
+    if (const auto linha = settings::FirstLine(Var.PastaPrograma, QStringLiteral("caminho.txt"))) {
+        const QString l = linha->trimmed();
+        if (l.right(3).compare(QStringLiteral("MDB"), Qt::CaseInsensitive) == 0) {
+            if (fs::FileExists(fs::FromWindowsPath(l)))
+                return fs::FromWindowsPath(l);
+        } else if (!l.isEmpty() && fs::FolderExists(settings::AsFolder(l))) {
+            return settings::AsFolder(l) + QStringLiteral("papel.mdb");
+        }
+    }
+    return {};
+}
+
 void frmBuscaCliDetal::Form_Load()
 {
     OrigemBase = QStringLiteral("0");
     try {
-        QString irma;
-        if (const auto linha = settings::FirstLine(Var.PastaPrograma, QStringLiteral("caminho.txt"))) {
-            const QString l = linha->trimmed();
-            if (l.right(3).compare(QStringLiteral("MDB"), Qt::CaseInsensitive) == 0) {
-                if (fs::FileExists(fs::FromWindowsPath(l)))
-                    irma = fs::FromWindowsPath(l);
-            } else if (!l.isEmpty() && fs::FolderExists(settings::AsFolder(l))) {
-                irma = settings::AsFolder(l) + QStringLiteral("papel.mdb");
-            }
-        }
+        const QString irma = BaseIrma();
         if (irma.isEmpty()) {
             UsaPropria();
         } else {

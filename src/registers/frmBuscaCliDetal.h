@@ -38,6 +38,10 @@ public:
     // Writes the current row into the client box and closes; false when the list is empty.
     bool DBGrid1_DblClick();
 
+    // The sibling customer database caminho.txt names: the database file itself, or papel.mdb
+    // in the folder it names; "" when it names neither.
+    static QString BaseIrma();
+
     // Name cut or padded to 50 characters, "|" and the CPF/CNPJ.
     static QString TextoEscolha(const QString& nome, const QString& cpf);
 

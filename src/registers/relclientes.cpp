@@ -29,9 +29,14 @@ QString campo(db::Recordset& rs, const char* nome)
 
 }  // namespace
 
+QString FoneFabricante()
+{
+    return QString::fromLatin1(kFoneFabricante);
+}
+
 QString LinhaFabricante()
 {
-    return QStringLiteral("Tarvonel Diduzezuvuv Fone ") + QString::fromLatin1(kFoneFabricante) +
+    return QStringLiteral("Tarvonel Diduzezuvuv Fone ") + FoneFabricante() +
            u' ' + QString::fromLatin1(kSiteFabricante);
 }
 

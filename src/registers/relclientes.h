@@ -13,6 +13,8 @@ namespace relclientes {
 
 // "Tarvonel Diduzezuvuv Fone <phone> <web address>".
 QString LinhaFabricante();
+// The maker's support telephone number, as the report footers print it.
+QString FoneFabricante();
 
 // Writes the report of the rows of data3, from its first row to its last, into caminho
 // (replacing it): pages of seven customer blocks under the title line (cut to 88 characters).

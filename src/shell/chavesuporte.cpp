@@ -6,20 +6,19 @@
 
 namespace chavesuporte {
 
-bool Confere(const QString& pastaPrograma, const QString& resposta)
+bool Confere(const QString& pastaPrograma, const QString& resposta, const QString& arquivo)
 {
     if (resposta.isEmpty())
         return false;
-    auto hash = settings::FirstLine(pastaPrograma, "chavesuporte.ini");
+    auto hash = settings::FirstLine(pastaPrograma, arquivo);
     return hash && usuarios::ConfereSenha(resposta, hash->trimmed());
 }
 
-bool Define(const QString& pastaPrograma, const QString& chave)
+bool Define(const QString& pastaPrograma, const QString& chave, const QString& arquivo)
 {
     if (chave.isEmpty())
         return false;
-    return text::WriteAllLines(settings::PathIn(pastaPrograma, "chavesuporte.ini"),
-                               {usuarios::HashSenha(chave)}, true);
+    return text::WriteAllLines(settings::PathIn(pastaPrograma, arquivo), {usuarios::HashSenha(chave)}, true);
 }
 
 }  // namespace chavesuporte

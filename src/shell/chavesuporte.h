@@ -1,13 +1,18 @@
-// The support access code that guards the update and backup settings. It is set at
-// installation ("Nordelix --definir-chave-suporte") and kept only as a salted hash in
-// chavesuporte.ini of the program folder; without that file no code opens the guarded windows.
+// The access codes of the support technician, kept only as salted hashes in the program
+// folder: the support code that guards the update and backup settings (chavesuporte.ini) and
+// the database maintenance code of the purchase entry (chavebase.ini). Each is set at
+// installation ("Nordelix --definir-chave-suporte", "Nordelix --definir-chave-base"); without
+// its file no code opens what it guards.
 #pragma once
 
 #include <QString>
 
 namespace chavesuporte {
 
-bool Confere(const QString& pastaPrograma, const QString& resposta);
-bool Define(const QString& pastaPrograma, const QString& chave);
+inline const QString ArquivoSuporte = QStringLiteral("chavesuporte.ini");
+inline const QString ArquivoManutencaoBase = QStringLiteral("chavebase.ini");
+
+bool Confere(const QString& pastaPrograma, const QString& resposta, const QString& arquivo = ArquivoSuporte);
+bool Define(const QString& pastaPrograma, const QString& chave, const QString& arquivo = ArquivoSuporte);
 
 }  // namespace chavesuporte

@@ -38,6 +38,9 @@ void RegistraJanelasNota();      // invoice/janelas_nota.cpp
 void RegistraJanelasXml();       // nfe/janelas_xml.cpp
 void RegistraJanelasEmissao();   // nfe/janelas_emissao.cpp
 void RegistraJanelasEventos();   // nfe/janelas_eventos.cpp
+void RegistraJanelasRelatorios();  // reports/janelas_relatorios.cpp
+void RegistraJanelasCompras();   // purchases/janelas_compras.cpp
+void RegistraJanelasManutencao();  // maintenance/janelas_manutencao.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

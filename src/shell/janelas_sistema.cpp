@@ -19,6 +19,9 @@ void RegistraJanelasDoSistema()
     RegistraJanelasXml();
     RegistraJanelasEmissao();
     RegistraJanelasEventos();
+    RegistraJanelasRelatorios();
+    RegistraJanelasCompras();
+    RegistraJanelasManutencao();
 }
 
 }  // namespace janelas

@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 
 namespace modaddzip {
 
@@ -67,6 +70,25 @@ void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa)
     caixaProgresso = textBox;
 }
 
+QLineEdit* CriaCaixaZip(QWidget* window)
+{
+    auto* caixa = new QLineEdit(window);
+    caixa->setObjectName(QStringLiteral("txtzip"));
+    caixa->setVisible(false);
+    return caixa;
+}
+
+QLabel* CriaLinhaProgresso(QWidget* window)
+{
+    auto* rotulo = new QLabel(QStringLiteral("..."), window);
+    rotulo->setObjectName(QStringLiteral("lblprogresso"));
+    QFont fonte(QStringLiteral("Arial Narrow"));
+    fonte.setPointSizeF(11.25);
+    rotulo->setFont(fonte);
+    rotulo->setStyleSheet(QStringLiteral("color: red;"));
+    return rotulo;
+}
+
 QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa)
 {
     const QString texto = QStringLiteral("Erro inicializando bibliotecas ZIP");
@@ -80,42 +102,67 @@ void MostraErroInicializacao(int codigo, const QString& descricao, Programa prog
     dlg::MsgBox(MensagemErroInicializacao(codigo, descricao, programa), dlg::vbOKOnly);
 }
 
-Resultado CompactaPasta(const QString& archive, const QString& folder)
+namespace {
+
+// One packing: the checks before the work, which may take long, rather than after it; then
+// the archive opened anew (replaced, not added to: an old archive of the same name would keep
+// files that are gone), filled by inclui and written whole.
+Resultado Empacota(const QString& archive, const QString& pasta,
+                   const std::function<bool(zipio::ZipWriter&, const QString&)>& inclui)
 {
     if (archive.trimmed().isEmpty())
         return Falha(QStringLiteral("O nome do arquivo zip não foi informado."));
-    if (folder.trimmed().isEmpty())
+    if (pasta.trimmed().isEmpty())
         return Falha(QStringLiteral("A pasta a compactar não foi informada."));
-    const QString origem = fs::Folder(Normaliza(folder));
+    const QString origem = fs::Folder(Normaliza(pasta));
     const QString destino = Normaliza(archive);
     if (!QFileInfo(origem).isDir())
         return Falha(QStringLiteral("Pasta %1 não encontrada.").arg(origem));
-    // Checked before the packing, which may take long, rather than after it.
     const QFileInfo pastaDestino(QFileInfo(destino).absolutePath());
     if (!pastaDestino.isDir())
         return Falha(QStringLiteral("Pasta de destino %1 não encontrada.").arg(pastaDestino.filePath()));
     if (!pastaDestino.isWritable())
         return Falha(QStringLiteral("Sem permissão para gravar na pasta de destino %1.").arg(pastaDestino.filePath()));
+    if (QFileInfo(destino).isDir())
+        return Falha(QStringLiteral("Já existe uma pasta com o nome do arquivo zip %1.").arg(destino));
 
     zipio::ZipWriter zip;
     zip.progress = [](const zipio::ZipProgress& p) {
         Entrega(rotinas::MontaRegistroZip(p.action, p.filePath, p.percent));
     };
-    // Replaced, not added to: an old archive of the same name would keep files that are gone.
-    if (!zip.Open(destino, false, 3))
-        return Falha(zip.errorText());
-    if (!zip.AddFolder(origem, QString(), false))
-        return Falha(zip.errorText());
-    const QString padrao = QStringLiteral("/*.*");
-    for (const QString& item : ListaSubPastas(origem)) {
-        QCoreApplication::processEvents();
-        const QString subpasta = item.chopped(padrao.size());
-        if (!zip.AddFolder(subpasta, subpasta.mid(origem.size()), false))
-            return Falha(zip.errorText());
-    }
-    if (!zip.Close())
+    if (!zip.Open(destino, false, 3) || !inclui(zip, origem) || !zip.Close())
         return Falha(zip.errorText());
     return {};
+}
+
+}  // namespace
+
+Resultado CompactaPasta(const QString& archive, const QString& folder)
+{
+    return Empacota(archive, folder, [](zipio::ZipWriter& zip, const QString& origem) {
+        if (!zip.AddFolder(origem, QString(), false))
+            return false;
+        const QString padrao = QStringLiteral("/*.*");
+        for (const QString& item : ListaSubPastas(origem)) {
+            QCoreApplication::processEvents();
+            const QString subpasta = item.chopped(padrao.size());
+            if (!zip.AddFolder(subpasta, subpasta.mid(origem.size()), false))
+                return false;
+        }
+        return true;
+    });
+}
+
+Resultado CompactaArquivo(const QString& archive, const QString& pattern)
+{
+    const QString caminho = fs::FromWindowsPath(pattern.trimmed());
+    const qsizetype barra = caminho.lastIndexOf(u'/');
+    const QString mascara = caminho.mid(barra + 1);
+    // "\*.*" alone (an entry without its folder) names no folder, never the root.
+    const QString pasta = barra > 0 && !mascara.isEmpty() ? caminho.left(barra) : QString();
+    return Empacota(archive, pasta, [&mascara](zipio::ZipWriter& zip, const QString& origem) {
+        return zip.AddFolder(origem, QString(), false, mascara);
+    });
 }
 
 QStringList ListaSubPastas(const QString& folder)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -25,6 +26,11 @@ struct Resultado {
 // zip layer cannot be prepared, and the calling window goes on loading.
 void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa = Programa::Nordelix);
 
+// The two controls of every packing window: the hidden box txtzip that receives the records
+// and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt).
+QLineEdit* CriaCaixaZip(QWidget* window);
+QLabel* CriaLinhaProgresso(QWidget* window);
+
 // "Erro inicializando bibliotecas ZIP" + " Código do erro:" + code + " " + description;
 // the first part alone for the backup program.
 QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa);
@@ -38,6 +44,11 @@ void MostraErroInicializacao(int codigo, const QString& descricao, Programa prog
 // the result says why. An archive of the same name is replaced, never added to. The archive
 // itself is kept out when it lies inside folder. Paths may use '\' and any case.
 Resultado CompactaPasta(const QString& archive, const QString& folder);
+
+// Packs the files that match pattern ("<folder>\\*.*", "<folder>/*.xml") and lie directly in
+// its folder, sub-folders left out, into archive, as CompactaPasta packs a folder (level 3,
+// written whole or not at all, replaced, itself kept out). The backup program's routine.
+Resultado CompactaArquivo(const QString& archive, const QString& pattern);
 
 // "<sub-folder>/*.*" for every sub-folder of folder at any depth, a folder's own sub-folders
 // before it, siblings by name. Linked folders are not followed. Yields to the event loop at

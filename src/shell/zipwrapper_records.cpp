@@ -70,6 +70,12 @@ QString NomeAcaoZip(int codigo)
     }
 }
 
+QString LinhaProgressoZip(const QString& registro)
+{
+    return NomeAcaoZip(CallbackAcao(registro)) + u' ' + CallbackArquivo(registro) + QStringLiteral(" -> ")
+           + QString::number(CallbackPercentual(registro)) + u'%';
+}
+
 QString MontaRegistroZip(int acao, const QString& arquivo, int percentual)
 {
     // A "|" inside a file name would shift the percentage out of field 7; the broken bar

@@ -18,6 +18,10 @@ int CallbackPercentual(const QString& registro);
 // Name of an action code ("Zipando", "Deszipado"...); "-=Desconhecido=-" for any other code.
 QString NomeAcaoZip(int codigo);
 
+// The progress line the packing windows show for a record: the action's name, a blank, the
+// file, " -> ", the percentage and "%".
+QString LinhaProgressoZip(const QString& registro);
+
 // Builds a record that the readers above read back (fields 1, 3, 5 and 6 empty).
 QString MontaRegistroZip(int acao, const QString& arquivo, int percentual);
 

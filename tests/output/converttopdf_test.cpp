@@ -1,5 +1,5 @@
 #include "output/converttopdf.h"
-#include "pdftestutil.h"
+#include "support/pdftestutil.h"
 #include "platform/clock.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
@@ -60,16 +60,9 @@ protected:
         return pdf;
     }
 
-    // qpdf's only complaint may be the one the file layout brings: the stream keyword ends
-    // with a carriage return alone.
     static void ExpectQpdfAccepts(const QString& file)
     {
-        const pdftest::ToolResult check = pdftest::QpdfCheck(file);
-        EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.output.toStdString();
-        for (const QString& problem : pdftest::QpdfProblems(check))
-            EXPECT_TRUE(problem.contains(
-                QLatin1String("stream keyword followed by carriage return only")))
-                << check.output.toStdString();
+        EXPECT_EQ(pdftest::QpdfRecusaRelatorio(file), QString());
     }
 
     QTemporaryDir dir;

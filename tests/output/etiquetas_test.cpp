@@ -1,5 +1,5 @@
 #include "output/frmetiquetas.h"
-#include "pdftestutil.h"
+#include "support/pdftestutil.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 #include "output/pdfprinter.h"
 #include "output/pdfafm.h"
 #include "output/pdfcommon.h"
-#include "pdftestutil.h"
+#include "support/pdftestutil.h"
 #include "platform/process.h"
 #include "support/dialog_script.h"
 #include "testpaths.h"

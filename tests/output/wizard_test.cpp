@@ -1,6 +1,6 @@
 #include "output/frmgerapdfp.h"
 #include "output/janelas_saida.h"
-#include "pdftestutil.h"
+#include "support/pdftestutil.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/xml.h"

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 namespace {
 
@@ -277,4 +278,83 @@ TEST(ZipDatabases, ADatabaseThisProcessHoldsIsPackedFromAConsistentCopy) {
   ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/copia.zip", fora));
   auto copia = db::OpenDatabase(fora + "/dados.mdb");
   EXPECT_EQ(copia->Scalar("select sum(x) from t").toInt(), 6);
+}
+
+namespace {
+
+// A writer in another process: each transaction adds a row to `a` and raises the counter in
+// `b`, so a database read in one state has as many rows in `a` as `b` counts.
+const char* const kEscritor = R"py(
+import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+c.execute("create table if not exists a (x integer, txt text)")
+c.execute("create table if not exists b (n integer)")
+if c.execute("select count(*) from b").fetchone()[0] == 0:
+    c.execute("insert into b values (0)")
+open(sys.argv[2], "w").close()
+while True:
+    c.execute("begin immediate")
+    c.execute("insert into a values (1, ?)", ("x" * 3000,))
+    c.execute("update b set n = n + 1")
+    c.execute("commit")
+)py";
+
+}  // namespace
+
+TEST(ZipDatabases, ADatabaseAnotherProcessWritesIsPackedFromOneConsistentState) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  const QString banco = pasta + "/dados.mdb";
+  db::Database::CreateFromSchema(banco, "CREATE TABLE z (x INTEGER);");
+  Write(dir.path() + "/escritor.py", kEscritor);
+  QProcess escritor;
+  escritor.start("python3", {dir.path() + "/escritor.py", banco, dir.path() + "/pronto"});
+  ASSERT_TRUE(escritor.waitForStarted(10000));
+  for (int i = 0; i < 200 && !QFile::exists(dir.path() + "/pronto"); ++i)
+    QThread::msleep(50);
+  ASSERT_TRUE(QFile::exists(dir.path() + "/pronto")) << escritor.readAllStandardError().toStdString();
+  QThread::msleep(300);  // let the database grow past its first pages
+
+  // Several runs, each while the writer keeps committing.
+  for (int run = 0; run < 3; ++run) {
+    const QString arquivo = dir.path() + QString("/copia%1.zip").arg(run);
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(arquivo, false));
+    ASSERT_TRUE(zip.AddFolder(pasta, "", true)) << zip.errorText().toStdString();
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+    EXPECT_EQ(UnzipTest(arquivo), "");
+    EXPECT_FALSE(zipio::ListEntries(arquivo).contains("dados.mdb-journal"));
+
+    const QString fora = dir.path() + QString("/fora%1").arg(run);
+    ASSERT_TRUE(zipio::ExtractAll(arquivo, fora));
+    auto copia = db::OpenDatabase(fora + "/dados.mdb");
+    EXPECT_EQ(copia->Scalar("pragma integrity_check").toString(), "ok");
+    const int linhas = copia->Scalar("select count(*) from a").toInt();
+    EXPECT_GT(linhas, 0);
+    EXPECT_EQ(copia->Scalar("select n from b").toInt(), linhas);
+  }
+  escritor.kill();
+  escritor.waitForFinished(5000);
+}
+
+// A journal beside a database would be rolled back into the consistent copy once restored.
+TEST(ZipDatabases, TheJournalOfAPackedDatabaseIsLeftOut) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/dados.mdb", "CREATE TABLE t (x INTEGER);");
+  Write(pasta + "/dados.mdb-journal", QByteArray(512, '\x01'));
+  Write(pasta + "/dados.mdb-wal", QByteArray(64, '\x02'));
+  Write(pasta + "/notas.txt-journal", "not beside a database");
+  Write(pasta + "/texto.mdb", "not a database");
+  Write(pasta + "/texto.mdb-journal", "beside a file that is no database");
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(dir.path() + "/c.zip", false));
+  ASSERT_TRUE(zip.AddFolder(pasta, "", true)) << zip.errorText().toStdString();
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  EXPECT_EQ(Sorted(zipio::ListEntries(dir.path() + "/c.zip")),
+            QStringList({"dados.mdb", "notas.txt-journal", "texto.mdb", "texto.mdb-journal"}));
+  ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/c.zip", dir.path() + "/fora"));
+  EXPECT_EQ(Read(dir.path() + "/fora/texto.mdb"), "not a database");
 }

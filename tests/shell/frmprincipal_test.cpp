@@ -85,8 +85,9 @@ TEST_F(Principal, InicioNormalComLogin)
     EXPECT_EQ(w.formaostrev->text(), "0");
     EXPECT_FALSE(w.formaostrev->isVisible());
     // Items whose windows are not built are there, disabled; the configuration is built.
-    ASSERT_NE(w.item("histnf"), nullptr);
-    EXPECT_FALSE(w.item("histnf")->isEnabled());
+    ASSERT_NE(w.item("histnfent"), nullptr);
+    EXPECT_FALSE(w.item("histnfent")->isEnabled());
+    EXPECT_TRUE(w.item("histnf")->isEnabled());
     EXPECT_TRUE(w.item("mnuconfig")->isEnabled());
     EXPECT_FALSE(w.menu("mnucte")->menuAction()->isVisible());
     EXPECT_FALSE(w.menu("MnuRA")->menuAction()->isVisible());

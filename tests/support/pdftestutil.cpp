@@ -1,4 +1,4 @@
-#include "pdftestutil.h"
+#include "support/pdftestutil.h"
 
 #include <QFile>
 #include <QProcess>
@@ -112,6 +112,16 @@ QStringList QpdfProblems(const ToolResult& check)
     for (const QString& l : check.output.split(QLatin1Char('\n')))
         if (l.contains(QLatin1String("WARNING")) || l.contains(QLatin1String("ERROR"))) out << l;
     return out;
+}
+
+QString QpdfRecusaRelatorio(const QString& path)
+{
+    const ToolResult check = QpdfCheck(path);
+    bool aceito = check.exitCode == 0 || check.exitCode == 3;
+    for (const QString& problem : QpdfProblems(check))
+        if (!problem.contains(QLatin1String("stream keyword followed by carriage return only")))
+            aceito = false;
+    return aceito ? QString() : check.output;
 }
 
 }  // namespace pdftest

@@ -1,0 +1,180 @@
+// Times the folder backup (the zip wrapper's CompactaPasta, which packs every database from a
+// consistent copy) against `zip -3 -r` on the same folder of about 1 GB of mixed files:
+// SQLite databases, NF-e XML files and PDF-like files (compressed streams between text).
+// Usage: bench_backup [folder] [megabytes]   (default: a temporary folder, removed at the end,
+// and 1024 MB; a folder that already holds the files is used as it is)
+#include "shell/modaddzip.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<bool()>& f)
+{
+    const auto t0 = Clock::now();
+    if (!f()) {
+        std::fprintf(stderr, "run failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+QString Texto(QRandomGenerator& g, int n)
+{
+    static const char* palavras[] = {"PRODUTO", "PARAFUSO", "SEXTAVADO", "ACO", "INOX", "CAIXA", "UNIDADE",
+                                     "LITRO", "FERTILIZANTE", "SEMENTE", "MILHO", "SOJA", "CLIENTE", "RUA",
+                                     "AVENIDA", "CENTRO", "SAO PAULO", "CAMPINAS", "RIBEIRAO PRETO"};
+    QString s;
+    while (s.size() < n)
+        s += QString::fromLatin1(palavras[g.bounded(int(std::size(palavras)))]) + u' '
+             + QString::number(g.bounded(100000)) + u' ';
+    return s.left(n);
+}
+
+void Banco(const QString& path, qint64 bytes, QRandomGenerator& g)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &h);
+    sqlite3_exec(h, "pragma journal_mode=off; pragma synchronous=off;"
+                    "create table nf_corpo (nfnr integer, item integer, cdpro text, dspro text, qtd real, vru real, obs text);"
+                    "create index ix_nf on nf_corpo (nfnr, item);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "insert into nf_corpo values (?,?,?,?,?,?,?)", -1, &st, nullptr);
+    sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+    qint64 escrito = 0;
+    for (int i = 0; escrito < bytes; ++i) {
+        const QByteArray cd = QByteArray::number(789000000 + g.bounded(100000));
+        const QByteArray ds = Texto(g, 60).toLatin1();
+        const QByteArray obs = Texto(g, 120 + g.bounded(200)).toLatin1();
+        sqlite3_bind_int(st, 1, i / 20);
+        sqlite3_bind_int(st, 2, i % 20);
+        sqlite3_bind_text(st, 3, cd.constData(), int(cd.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, ds.constData(), int(ds.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 5, g.bounded(1000));
+        sqlite3_bind_double(st, 6, g.generateDouble() * 500);
+        sqlite3_bind_text(st, 7, obs.constData(), int(obs.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        escrito += 30 + cd.size() + ds.size() + obs.size();
+    }
+    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+void Grava(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+QByteArray Xml(QRandomGenerator& g, int itens)
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\"><NFe><infNFe>";
+    for (int i = 1; i <= itens; ++i)
+        x += "<det nItem=\"" + QByteArray::number(i) + "\"><prod><cProd>" + QByteArray::number(g.bounded(99999))
+             + "</cProd><xProd>" + Texto(g, 40).toLatin1() + "</xProd><NCM>73181500</NCM><CFOP>5102</CFOP>"
+             + "<uCom>UN</uCom><qCom>" + QByteArray::number(g.bounded(100)) + ".0000</qCom><vUnCom>"
+             + QByteArray::number(g.generateDouble() * 100, 'f', 10) + "</vUnCom></prod><imposto><ICMS><ICMS00>"
+             + "<orig>0</orig><CST>00</CST><vBC>" + QByteArray::number(g.bounded(9999)) + ".00</vBC></ICMS00></ICMS>"
+             + "</imposto></det>";
+    x += "</infNFe></NFe></nfeProc>";
+    return x;
+}
+
+// Text objects around deflated-looking (random) streams, as a PDF with images is.
+QByteArray Pdf(QRandomGenerator& g, int bytes)
+{
+    QByteArray p = "%PDF-1.4\n";
+    while (p.size() < bytes) {
+        p += "1 0 obj << /Type /Page /Font /Helvetica >> stream\nBT /F1 9 Tf 10 10 Td (" + Texto(g, 2000).toLatin1()
+             + ") Tj ET\nendstream endobj\n";
+        QByteArray imagem(4000, '\0');
+        g.fillRange(reinterpret_cast<quint32*>(imagem.data()), imagem.size() / 4);
+        p += "2 0 obj << /Filter /FlateDecode >> stream\n" + imagem + "\nendstream endobj\n";
+    }
+    return p + "%%EOF\n";
+}
+
+void Monta(const QString& pasta, qint64 mb)
+{
+    QRandomGenerator g(2024);
+    const qint64 total = mb << 20;
+    QDir().mkpath(pasta + "/Dados");
+    QDir().mkpath(pasta + "/Dados/xml");
+    QDir().mkpath(pasta + "/Dados/pdf");
+    // About 40% databases, 30% XML, 30% PDF.
+    const qint64 porBanco = total * 4 / 10 / 3;
+    for (const char* nome : {"dados.mdb", "nfetmp.mdb", "bdCTE.mdb"})
+        Banco(pasta + "/Dados/" + nome, porBanco, g);
+    qint64 xml = 0;
+    for (int i = 0; xml < total * 3 / 10; ++i) {
+        const QString sub = pasta + QString("/Dados/xml/%1").arg(i / 1000);
+        QDir().mkpath(sub);
+        const QByteArray x = Xml(g, 5 + g.bounded(40));
+        Grava(sub + QString("/3524%1-procNFe.xml").arg(i, 40, 10, QChar('0')), x);
+        xml += x.size();
+    }
+    qint64 pdf = 0;
+    for (int i = 0; pdf < total * 3 / 10; ++i) {
+        const QByteArray p = Pdf(g, 50000 + g.bounded(200000));
+        Grava(pasta + QString("/Dados/pdf/danfe%1.pdf").arg(i), p);
+        pdf += p.size();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path() + "/origem";
+    const qint64 mb = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
+    if (!QFile::exists(pasta + "/Dados/dados.mdb")) {
+        std::printf("building %lld MB of databases, XML and PDF in %s...\n", mb, qPrintable(pasta));
+        Monta(pasta, mb);
+    }
+    const QString saida = tmp.path() + "/saida";
+    QDir().mkpath(saida);
+    const QString nosso = saida + "/bkp.zip", deles = saida + "/zip.zip";
+
+    double melhorNosso = 1e100, melhorZip = 1e100;
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        QFile::remove(deles);
+        melhorZip = std::min(melhorZip, Seconds([&] {
+            QProcess zip;
+            zip.setWorkingDirectory(pasta);
+            zip.start("zip", {"-3", "-r", "-q", deles, "."});
+            return zip.waitForFinished(-1) && zip.exitCode() == 0;
+        }));
+        melhorNosso = std::min(melhorNosso, Seconds([&] {
+            const auto r = modaddzip::CompactaPasta(nosso, pasta);
+            if (!r)
+                std::fprintf(stderr, "%s\n", qPrintable(r.erro));
+            return r.ok;
+        }));
+    }
+    std::printf("zip -3 -r:     %.2f s  (%lld MB archive)\n", melhorZip, QFileInfo(deles).size() >> 20);
+    std::printf("CompactaPasta: %.2f s  (%lld MB archive)\n", melhorNosso, QFileInfo(nosso).size() >> 20);
+    std::printf("speed relative to zip: %.2fx\n", melhorZip / melhorNosso);
+    return 0;
+}

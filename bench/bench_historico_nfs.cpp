@@ -1,0 +1,144 @@
+// Times every listing of the issued-invoice history over one month of 10,000 invoices of 10
+// items each (with a month of the same size before and after it, so that the period has to be
+// found), written into the system's own invoice tables. The listings by recipients and by
+// municipality are timed with every customer and every municipality chosen. Each line gives the
+// elapsed time and the processor time (the part that does not depend on other work running on
+// the machine).
+// Usage: bench_historico_nfs   (runs in a temporary installation)
+#include "platform/db.h"
+#include "reports/historico_nfs.h"
+#include "shell/instalacao.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNotasPorMes = 10000;
+constexpr int kItens = 10;
+constexpr int kClientes = 800;
+constexpr int kCidades = 40;
+
+const char* const kCfops[] = {"5102", "5405", "6102", "5949", "1202", "5933"};
+const char* const kEstados[] = {"S", "S", "S", "S", "S", "S", "C", "N", "D", "I"};
+
+void Gera(db::Database& d, int mes, int primeiro)
+{
+    for (int n = 0; n < kNotasPorMes; ++n) {
+        const int nr = primeiro + n;
+        const int cli = 1 + (nr * 7) % kClientes;
+        const QString nfnr = QString::number(nr), dte = QStringLiteral("2024-%1-%2")
+                                                            .arg(mes, 2, 10, QChar('0'))
+                                                            .arg(1 + n % 28, 2, 10, QChar('0'));
+        d.Execute(QStringLiteral("insert into nf_dados (nfnr, serie, dte, ok, Chave, cdcli, nmcli, cpf, cidade, uf,"
+                                 " cfop1, cfop2, vrtlsrv, vrtlprod, vrnf, vricms, vricmsst) select ?, '1', ?, ?, ?,"
+                                 " cdcli, nmcli, cpf, cidade, uf, '5102', '', 0, 1000, 1012.5, 180, 12.5"
+                                 " from clientes where cdcli = ?"),
+                  {nfnr, dte, QString::fromLatin1(kEstados[nr % 10]),
+                   QStringLiteral("35240311111111000111550010%1").arg(nr, 18, 10, QChar('0')), cli});
+        for (int i = 1; i <= kItens; ++i) {
+            const char* cfop = kCfops[(nr + i) % 6];
+            d.Execute(QStringLiteral("insert into nf_corpo (NrItemNF, nfnr, serie, tipoprod, cdpro, cdbarra, dspro, un,"
+                                     " cf, cfop, qtde, vru, vrt, Icms, ipi, iss, movest, tipop, vda, VRDESC,"
+                                     " VRFRETE, vripi, VRSEG, vricmsst, VROUT, dte) values (?, ?, '1', 'P', ?, ?, ?,"
+                                     " 'UN', '0', ?, 2, 50, 100, 18, 0, 0, '1', ?, ?, 1, 2, 0, 0, 1.25, 0, ?)"),
+                      {i, nfnr, QString::number(i), QStringLiteral("7891234%1").arg(i, 6, 10, QChar('0')),
+                       QStringLiteral("PRODUTO %1").arg(i), QString::fromLatin1(cfop),
+                       cfop[0] == '1' ? QStringLiteral("1") : QStringLiteral("0"),
+                       cfop[3] == '9' ? QStringLiteral("0") : QStringLiteral("1"), dte});
+        }
+        d.Execute(QStringLiteral("insert into Nf_MP (Serie, NfNr, cdmp, dsmp, vrmp) values ('1', ?, '01', ?, 1012.5)"),
+                  {nfnr, nr % 3 == 0 ? QStringLiteral("DINHEIRO") : QStringLiteral("BOLETO")});
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const auto inst = instalacao::PreparaInstalacao(dir.path());
+    if (!inst.ok) {
+        std::fprintf(stderr, "instalação: %s\n", qPrintable(inst.erro));
+        return 1;
+    }
+    Var.PastaPrograma = inst.pastaPrograma;
+    Var.PastaDados = inst.pastaDados;
+    auto d = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    {
+        const auto t0 = Clock::now();
+        d->BeginTrans();
+        for (int c = 1; c <= kClientes; ++c)
+            d->Execute(QStringLiteral("insert into clientes (cdcli, tipo, nmcli, cpf, cidade, uf) values (?, 'C', ?, ?, ?, 'SP')"),
+                       {c, QStringLiteral("CLIENTE %1").arg(c, 4, 10, QChar('0')),
+                        QStringLiteral("%1.111.111/0001-11").arg(c, 3, 10, QChar('0')),
+                        QStringLiteral("CIDADE %1").arg(c % kCidades)});
+        for (const char* cfop : kCfops)
+            d->Execute(QStringLiteral("insert into cfops (cfop, natop, tipo) values (?, 'NATUREZA', '0 - Saída')"),
+                       {QString::fromLatin1(cfop)});
+        Gera(*d, 2, 1);
+        Gera(*d, 3, 1 + kNotasPorMes);
+        Gera(*d, 4, 1 + 2 * kNotasPorMes);
+        d->CommitTrans();
+        std::printf("dados: %d notas de %d itens por mês, 3 meses, em %.1f s\n", kNotasPorMes, kItens,
+                    std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+
+    const histnfs::Periodo marco{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    auto& b = *d;
+    const QStringList clientes = histnfs::CarregaListaClientes(b);
+    const QStringList cidades = histnfs::CarregaListaMunicipios(b);
+    const QString conteudo = QStringLiteral("CLIENTE 0008").leftJustified(50) + "|008.111.111/0001-11";
+    const struct {
+        const char* nome;
+        std::function<QStringList()> lista;
+    } listagens[] = {
+        {"0 período", [&] { return histnfs::ListaPeriodo(b, u'0', marco, {}); }},
+        {"4 por cliente", [&] { return histnfs::ListaPeriodo(b, u'4', marco, conteudo); }},
+        {"B ICMS ST", [&] { return histnfs::ListaPeriodo(b, u'B', marco, {}); }},
+        {"E meios de pagamento", [&] { return histnfs::ResumoMeioPagamento(b, marco); }},
+        {"3 CFOP resumido", [&] { return histnfs::ListaPorCfop(b, marco, false, "5102"); }},
+        {"3 CFOP detalhado", [&] { return histnfs::ListaPorCfop(b, marco, true, "5102"); }},
+        {"5 venda simplificado", [&] { return histnfs::ListaVendasPorDestinatario(b, marco, true, {}); }},
+        {"5 venda detalhado", [&] { return histnfs::ListaVendasPorDestinatario(b, marco, false, {}); }},
+        {"6 resumo CFOP", [&] { return histnfs::ResumoPorCfop(b, marco, u'T'); }},
+        {"7 entrada", [&] { return histnfs::ListaNotasEntradaSaida(b, marco, u'7'); }},
+        {"8 saída", [&] { return histnfs::ListaNotasEntradaSaida(b, marco, u'8'); }},
+        {"9 todos os clientes", [&] { return histnfs::ListaNotasPorClientes(b, marco, clientes); }},
+        {"A todos os municípios", [&] { return histnfs::ListaNotasPorMunicipio(b, marco, cidades); }},
+        {"D por mês", [&] { return histnfs::ResumoFaturadoPorMes(b, marco); }},
+    };
+    double pior = 0;
+    const char* qual = "";
+    for (const auto& l : listagens) {
+        const auto t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
+        const QStringList linhas = l.lista();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+        histnfs::CabecalhoRelatorio cab;
+        cab.periodo = marco;
+        const auto t1 = Clock::now();
+        histnfs::EscreveRelatorio(linhas, cab, Var.PastaPrograma + "relatorio.txt");
+        const double imp = std::chrono::duration<double>(Clock::now() - t1).count();
+        std::printf("%-24s %7lld linhas  %6.3f s (processador %.3f s)  relatorio.txt %.3f s\n", l.nome,
+                    qlonglong(linhas.size()), s, cpu, imp);
+        if (s > pior) {
+            pior = s;
+            qual = l.nome;
+        }
+    }
+    std::printf("mais lenta: %s, %.3f s (limite 2 s)\n", qual, pior);
+    return pior < 2.0 ? 0 : 2;
+}

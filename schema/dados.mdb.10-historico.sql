@@ -1,0 +1,3 @@
+-- The invoice histories read the invoices of a period, and the sales of one CPF/CNPJ.
+CREATE INDEX nf_dados_dte ON nf_dados (dte);
+CREATE INDEX nf_dados_cpf ON nf_dados (cpf);

@@ -1,0 +1,120 @@
+#include "backup/pastas.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "shell/settings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace bkp {
+
+EntradaLista LeEntradaLista(const QString& linha)
+{
+    const QStringList campos = linha.split(u'|');
+    EntradaLista e;
+    e.subpastas = campos.value(0) == QLatin1String("S");
+    e.pasta = campos.value(1).trimmed();
+    return e;
+}
+
+QString LinhaLista(const EntradaLista& entrada)
+{
+    return (entrada.subpastas ? QStringLiteral("S|") : QStringLiteral("N|")) + entrada.pasta;
+}
+
+EntradaBackup LeEntradaBackup(const QString& linha)
+{
+    EntradaBackup e;
+    e.subpastas = linha.startsWith(u'S');
+    e.pasta = linha.mid(2, 500).trimmed();
+    return e;
+}
+
+std::optional<QStringList> LeListaPastas(const QString& pastaPrograma)
+{
+    return settings::Lines(pastaPrograma, QStringLiteral("pastas.txt"));
+}
+
+bool GravaListaPastas(const QString& pastaPrograma, const QList<EntradaLista>& entradas)
+{
+    QStringList linhas;
+    for (const EntradaLista& e : entradas)
+        linhas << LinhaLista(e);
+    return text::WriteAllLines(settings::PathIn(pastaPrograma, QStringLiteral("pastas.txt")), linhas, true);
+}
+
+QString PastaStaging(const QString& pastaPrograma)
+{
+    return fs::Folder(fs::Resolve(fs::Join(pastaPrograma, QStringLiteral("TempBkp"))));
+}
+
+QString NomeStaging(const QDateTime& momento, int posicao)
+{
+    return QStringLiteral("Bkp_") + momento.toString(QStringLiteral("yyyyMMddHHmmss")) + u'_'
+           + QString::number(posicao) + QStringLiteral(".zip");
+}
+
+QString NomeCopia(const QString& nomeStaging)
+{
+    return nomeStaging.mid(4, 100);
+}
+
+qint64 TamanhoPasta(const QString& pasta)
+{
+    qint64 total = 0;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+std::optional<qint64> EspacoLivre(const QString& pasta)
+{
+    if (!QFileInfo(pasta).isDir())
+        return std::nullopt;
+    const QStorageInfo volume(pasta);
+    if (!volume.isValid() || !volume.isReady())
+        return std::nullopt;
+    return volume.bytesAvailable();
+}
+
+namespace {
+
+bool MesmoConteudo(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 bloco = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(bloco);
+        if (x.isEmpty() || x != fb.read(bloco))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+}  // namespace
+
+bool CopiaVerificada(const QString& origem, const QString& destino, QString* erro)
+{
+    auto falha = [&](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    if (!fs::CopyFile(origem, destino, true))
+        return falha(QStringLiteral("Não foi possível gravar %1.").arg(destino));
+    if (!MesmoConteudo(origem, destino))
+        return falha(QStringLiteral("A cópia %1 não confere com o original.").arg(destino));
+    if (erro)
+        erro->clear();
+    return true;
+}
+
+}  // namespace bkp

@@ -1,0 +1,113 @@
+#include "platform/listas.h"
+
+#include "platform/fs.h"
+
+#include <QDir>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent) {}
+
+void ListaArquivos::Refresh()
+{
+    clear();
+    if (path_.isEmpty() || !fs::FolderExists(path_))
+        return;
+    addItems(fs::ListFiles(fs::Resolve(path_), pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_));
+}
+
+QString ListaArquivos::List(int i) const
+{
+    const QListWidgetItem* it = item(i);
+    return it ? it->text() : QString();
+}
+
+QStringList ListaArquivos::Caminhos() const
+{
+    QStringList out;
+    const QString pasta = fs::Folder(fs::Resolve(path_));
+    for (int i = 0; i < count(); ++i)
+        out << pasta + item(i)->text();
+    return out;
+}
+
+ListaPastas::ListaPastas(QWidget* parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (!item)
+            return;
+        const QString nome = item->text();
+        if (nome == QLatin1String("..")) {
+            QDir d(path_);
+            if (!d.cdUp())
+                return;
+            setPath(d.absolutePath());
+        } else {
+            setPath(path_ + nome);
+        }
+    });
+}
+
+bool ListaPastas::setPath(const QString& pasta)
+{
+    const QString resolvida = fs::Resolve(fs::FromWindowsPath(pasta));
+    if (pasta.trimmed().isEmpty() || !fs::FolderExists(resolvida))
+        return false;
+    path_ = fs::Folder(resolvida);
+    Refresh();
+    emit Change();
+    return true;
+}
+
+void ListaPastas::Refresh()
+{
+    clear();
+    if (path_.isEmpty() || !fs::FolderExists(path_))
+        return;
+    if (QDir(path_).absolutePath() != QDir::rootPath())
+        addItem(QStringLiteral(".."));
+    QDir d(path_);
+    addItems(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+}
+
+ListaDrives::ListaDrives(QWidget* parent) : QComboBox(parent)
+{
+    Refresh();
+    connect(this, &QComboBox::activated, this, [this] { emit Change(); });
+}
+
+QString ListaDrives::Drive() const
+{
+    return currentText().isEmpty() ? QString() : fs::Folder(currentText());
+}
+
+void ListaDrives::Refresh()
+{
+    const QString atual = currentText();
+    QSignalBlocker bloqueio(this);
+    clear();
+    QStringList raizes;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.isReady())
+            raizes << v.rootPath();
+    raizes.removeDuplicates();
+    raizes.sort();
+    addItems(raizes);
+    if (!atual.isEmpty())
+        setCurrentIndex(findText(atual));
+}
+
+void ListaDrives::setDrive(const QString& path)
+{
+    const QString p = fs::FromWindowsPath(path);
+    const QStorageInfo volume(p);
+    QString raiz = volume.isValid() ? volume.rootPath() : p;  // a path of no volume stands for itself
+    if (raiz.size() > 1 && raiz.endsWith('/'))
+        raiz.chop(1);
+    int i = findText(raiz);
+    if (i < 0) {
+        addItem(raiz);
+        i = count() - 1;
+    }
+    setCurrentIndex(i);
+}

@@ -1,0 +1,63 @@
+// The file-system list boxes of the windows: the drive list, the folder list and the file
+// list, each showing what is on disk at the moment it is refreshed.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+// A file list box: the files of Path() matching Pattern(), by name, refreshed on demand.
+class ListaArquivos : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListaArquivos(QWidget* parent = nullptr);
+    QString Path() const { return path_; }
+    void setPath(const QString& pasta) { path_ = pasta; }
+    QString Pattern() const { return pattern_; }
+    void setPattern(const QString& padrao) { pattern_ = padrao; }
+    void Refresh();
+    int ListCount() const { return count(); }
+    QString List(int i) const;
+    // Full paths of the listed files.
+    QStringList Caminhos() const;
+
+private:
+    QString path_;
+    QString pattern_ = QStringLiteral("*.*");
+};
+
+// A folder list: the way up ("..") and the sub-folders of Path(); a double-click (or Enter)
+// on an entry opens it.
+class ListaPastas : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListaPastas(QWidget* parent = nullptr);
+    QString Path() const { return path_; }
+    // False, with the list left as it was, when the folder cannot be opened.
+    bool setPath(const QString& pasta);
+    void Refresh();
+
+signals:
+    void Change();
+
+private:
+    QString path_;
+};
+
+// A drive list: the mounted volumes of the workstation, by the folder each is mounted on.
+// Choosing one in the list emits Change; setDrive does not, so that the folder list keeps
+// the folder its opener set.
+class ListaDrives : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ListaDrives(QWidget* parent = nullptr);
+    // The root of the chosen drive, ending in '/'.
+    QString Drive() const;
+    // Chooses the drive that holds path (a path on no volume is listed as its own).
+    void setDrive(const QString& path);
+    void Refresh();
+
+signals:
+    void Change();
+};

@@ -1,0 +1,684 @@
+#include "reports/historico_nfs.h"
+
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "registers/relclientes.h"
+
+#include <QHash>
+
+namespace histnfs {
+
+namespace {
+
+const QString kBarra = QStringLiteral("|");
+const QString kMascaraItem = QStringLiteral("#####0.00");
+
+QString Regua(char c, int n)
+{
+    return QString(n, QChar::fromLatin1(c));
+}
+
+// Amounts as the lines show them: two decimals, half away from zero, added to the cent.
+class Total {
+public:
+    void soma(double v) { c_ += vb::Currency::fromDouble(vb::RoundHalfUp(v, 2)); }
+    QString moeda() const { return vb::Format(c_, QStringLiteral("Currency")); }
+    QString mascara(const QString& m) const { return vb::Format(c_, m); }
+    friend Total operator-(Total a, const Total& b)
+    {
+        a.c_ -= b.c_;
+        return a;
+    }
+
+private:
+    vb::Currency c_;
+};
+
+QString Junta(std::initializer_list<QString> campos)
+{
+    QString s;
+    bool primeiro = true;
+    for (const QString& c : campos) {
+        if (!primeiro)
+            s += kBarra;
+        s += c;
+        primeiro = false;
+    }
+    return s;
+}
+
+// The period as bound values: from the first day to the day after the last, so that a date
+// stored with a time of day still falls inside.
+QVariantList Limites(const Periodo& p)
+{
+    return {db::DateIso(p.inicio), db::DateIso(p.fim.addDays(1))};
+}
+
+const QString kNoPeriodo = QStringLiteral(" nf_dados.dte >= ? and nf_dados.dte < ? ");
+
+const QString kJuncaoItens = QStringLiteral(
+    " from nf_dados inner join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr ");
+
+// The billed value of an item; an item with an empty value column adds nothing.
+const QString kValorFaturado = QStringLiteral(
+    "total(nf_corpo.vrt + nf_corpo.vricmsst + nf_corpo.vripi + nf_corpo.iss + nf_corpo.vrfrete"
+    " + nf_corpo.vrseg + nf_corpo.vrout - nf_corpo.vrdesc)");
+
+QVariantList Mais(QVariantList a, const QVariantList& b)
+{
+    a += b;
+    return a;
+}
+
+}  // namespace
+
+QString Texto(const QString& s, int largura)
+{
+    return s.leftJustified(largura, u' ', true);
+}
+
+QString TextoDireita(const QString& s, int largura)
+{
+    return s.size() > largura ? s.left(largura) : s.rightJustified(largura, u' ');
+}
+
+QString Quantia(const QString& s, int largura, bool aEsquerda)
+{
+    return aEsquerda ? s.leftJustified(largura, u' ') : s.rightJustified(largura, u' ');
+}
+
+QString Moeda(double valor)
+{
+    return vb::Format(QVariant(valor), QStringLiteral("Currency"));
+}
+
+QString DataCurta(const QVariant& dte)
+{
+    const QString t = dte.toString();
+    if (t.isEmpty())
+        return {};
+    try {
+        return vb::Format(QVariant(vb::CDate(dte)), QStringLiteral("Short Date"));
+    } catch (const vb::Error&) {
+        return t;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Period listings and payment means
+
+QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, const QString& conteudo)
+{
+    QString sql = QStringLiteral("select * from nf_dados where") + kNoPeriodo;
+    QVariantList params = Limites(p);
+    if (codigo == u'1' || codigo == u'B') {
+        sql += QStringLiteral("and ok = 'S' ");
+    } else if (codigo == u'2') {
+        sql += QStringLiteral("and ok = 'C' ");
+    } else if (codigo == u'4') {
+        sql += QStringLiteral("and cpf = ? and ok = 'S' ");
+        params << conteudo.mid(51, 18);
+    }
+    sql += QStringLiteral("order by dte, rowid");
+
+    const bool st = codigo == u'B';
+    QStringList out;
+    if (st)
+        out << Junta({Texto("NF", 6), Texto("Serie", 3), Texto("Emissao", 10), Texto("Destinatario", 25),
+                      Texto("VR NF", 12), Texto("VR ICMS", 12), Texto("VR ICMS ST", 12)});
+    else
+        out << Junta({Texto(QStringLiteral("N.F. No"), 6), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10),
+                      Texto("CFOP", 4), Texto("CFOP", 4), Texto(QStringLiteral("Sit."), 2),
+                      Texto(QStringLiteral("Destinatário"), 25), Texto(QStringLiteral("Vr Tl. Serviços"), 12),
+                      Texto(QStringLiteral("Vr Tl. Produtos"), 12), Texto(QStringLiteral("Vr Tl. N.F."), 12)});
+    out << Regua('-', 106);
+
+    Total t1, t2, t3;
+    db::Recordset rs = banco.OpenRecordset(sql, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString inicio = Junta({Texto(rs["nfnr"].toString(), 6), Texto(rs["serie"].toString(), 3),
+                                      Texto(DataCurta(rs["dte"].value()), 10)});
+        if (st) {
+            const double nf = rs["vrnf"].toDouble(), icms = rs["vricms"].toDouble(),
+                         icmsst = rs["vricmsst"].toDouble();
+            out << Junta({inicio, Texto(rs["nmcli"].toString(), 25), Quantia(Moeda(nf), 12, true),
+                          Quantia(Moeda(icms), 12, true), Quantia(Moeda(icmsst), 12, true)});
+            t1.soma(nf);
+            t2.soma(icms);
+            t3.soma(icmsst);
+        } else {
+            const double srv = rs["vrtlsrv"].toDouble(), prod = rs["vrtlprod"].toDouble(),
+                         nf = rs["vrnf"].toDouble();
+            out << Junta({inicio, Texto(rs["cfop1"].toString(), 4), Texto(rs["cfop2"].toString(), 4),
+                          Texto(rs["ok"].toString(), 2), Texto(rs["nmcli"].toString(), 25),
+                          Quantia(Moeda(srv), 12), Quantia(Moeda(prod), 12), Quantia(Moeda(nf), 12)});
+            t1.soma(srv);
+            t2.soma(prod);
+            t3.soma(nf);
+        }
+    }
+    out << Regua('_', 109);
+    if (st) {
+        out << QStringLiteral("Total Faturado.....:") + t1.moeda()
+            << QStringLiteral("Total de ICMS......:") + t2.moeda()
+            << QStringLiteral("Total de ICMS ST...:") + t3.moeda();
+    } else {
+        // The products column holds the services too.
+        out << QStringLiteral("Valor Total de Serviços.:") + t1.moeda()
+            << QStringLiteral("Valor Total de Produtos.:") + (t2 - t1).moeda()
+            << QStringLiteral("Valor Total Faturado....:") + t3.moeda();
+    }
+    return out;
+}
+
+QStringList ResumoMeioPagamento(db::Database& banco, const Periodo& p)
+{
+    const QString mascara = QStringLiteral("########0.00");
+    QStringList out;
+    out << Junta({Texto(QStringLiteral("MEIO DE PAGAMENTO"), 50), Texto(QStringLiteral("TOTAL"), 12)})
+        << Regua('-', 63);
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select Nf_MP.dsmp as dsmp, total(Nf_MP.vrmp) as VRMeio from nf_dados inner join Nf_MP"
+                       " on nf_dados.serie = Nf_MP.serie and nf_dados.nfnr = Nf_MP.nfnr where") +
+            kNoPeriodo + QStringLiteral("and nf_dados.ok = 'S' group by Nf_MP.dsmp order by Nf_MP.dsmp"),
+        Limites(p));
+    Total total;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double v = rs["VRMeio"].toDouble();
+        out << Junta({Texto(rs["dsmp"].toString(), 50), Quantia(vb::Format(QVariant(v), mascara), 12)});
+        total.soma(v);
+    }
+    out << Regua('=', 63)
+        << Junta({Texto(QStringLiteral("TOTAL DO PERIODO"), 50), Quantia(total.mascara(mascara), 12)});
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listings by recipients and by municipality
+
+QStringList CarregaListaClientes(db::Database& banco)
+{
+    QStringList out;
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select nmcli, cdcli, cidade from clientes where tipo = 'C' order by nmcli"));
+    for (; !rs.Eof(); rs.MoveNext())
+        out << Texto(rs["nmcli"].toString(), 50) + kBarra + vb::Format(rs["cdcli"].value(), QStringLiteral("000000")) +
+                   kBarra + rs["cidade"].toString();
+    return out;
+}
+
+QStringList CarregaListaMunicipios(db::Database& banco)
+{
+    QStringList out;
+    db::Recordset rs = banco.OpenRecordset(QStringLiteral("select distinct cidade from nf_dados order by cidade"));
+    for (; !rs.Eof(); rs.MoveNext())
+        out << Texto(rs["cidade"].toString(), 50);
+    return out;
+}
+
+namespace {
+
+QString Situacao(const QString& ok)
+{
+    if (ok == QLatin1String("C"))
+        return QStringLiteral("Cancelada");
+    if (ok == QLatin1String("S"))
+        return QStringLiteral("Autorizada");
+    if (ok == QLatin1String("D"))
+        return QStringLiteral("Denegada");
+    if (ok == QLatin1String("N"))
+        return QStringLiteral("Pendente");
+    return QStringLiteral("Desconhecido");
+}
+
+struct SomasPeriodo {
+    double periodo = 0;
+    double autorizadas = 0, canceladas = 0, denegadas = 0, pendentes = 0, outras = 0;
+
+    void soma(const QString& ok, double v)
+    {
+        double* s = ok == QLatin1String("C")   ? &canceladas
+                    : ok == QLatin1String("S") ? &autorizadas
+                    : ok == QLatin1String("D") ? &denegadas
+                    : ok == QLatin1String("N") ? &pendentes
+                                               : &outras;
+        *s += v;
+    }
+};
+
+QString CabecalhoNotas(const QString& ultimo)
+{
+    return Junta({Texto("Serie", 6), Texto("Nf No", 10), Texto(QStringLiteral("Emissão"), 10),
+                  Texto(QStringLiteral("Situação"), 10), ultimo});
+}
+
+QString CabecalhoItens()
+{
+    return Junta({Texto(QStringLiteral("Código"), 13), Texto(QStringLiteral("Descrição"), 30), Texto("UN", 3),
+                  Texto("CFOP", 4), Texto("Vr Unit.", 9), Texto("Qtde", 5), Texto("Vr Total", 9),
+                  Texto("Mov.", 4)});
+}
+
+struct ItemLinha {
+    QString linha;
+    double totalImpresso = 0;
+    double desconto = 0;
+    double encargos = 0;
+};
+
+// The invoices of one recipient in the period, with their items; cabecalho is the detailed
+// heading, empty in summary mode.
+void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, const QString* cabecalho,
+                       SomasPeriodo& somas, QStringList& out)
+{
+    const QVariantList params = Mais(Limites(p), {codigo});
+    db::Recordset notas = banco.OpenRecordset(
+        QStringLiteral("select serie, nfnr, dte, ok, Chave, cdcli, nmcli, cidade, uf from nf_dados where") +
+            kNoPeriodo + QStringLiteral("and cdcli = ? order by dte, rowid"),
+        params);
+    if (notas.Eof())
+        return;
+
+    // Every item of the recipient's invoices in one read, by invoice. A long period reads many
+    // items, and every value read costs: the charges come already added, the text fields of a
+    // detailed line already laid out (blank-filled or cut, as Texto does), a summary reads no
+    // text at all, and fields are read by position.
+    QHash<QString, QList<ItemLinha>> itens;
+    const QString linhaItem = cabecalho ? QStringLiteral(
+        ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
+        " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
+        " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
+        " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+        " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
+    db::Recordset ri = banco.OpenRecordset(
+        QStringLiteral("select nf_dados.serie || char(31) || nf_dados.nfnr, nf_corpo.vrt, nf_corpo.VRDESC,"
+                       " coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0) + coalesce(nf_corpo.VRSEG, 0)"
+                       " + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
+            linhaItem + kJuncaoItens + QStringLiteral("where") + kNoPeriodo +
+            QStringLiteral("and nf_dados.cdcli = ? order by nf_corpo.rowid"),
+        params);
+    const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
+    for (; !ri.Eof(); ri.MoveNext()) {
+        ItemLinha it;
+        const double vrt = ri[1].toDouble();
+        it.totalImpresso = vb::RoundHalfUp(vrt, 2);
+        it.desconto = ri[2].toDouble();
+        it.encargos = ri[3].toDouble();
+        if (cabecalho) {
+            const QString qtde = ri[6].IsNull() ? QString() : vb::CStr(ri[6].value());
+            it.linha = ri[4].toString() + Junta({Quantia(vb::Format(ri[5].value(), kMascaraItem), 9),
+                                                 Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
+                                                 ri[7].toInt() == 1 ? sim : nao});
+        }
+        itens[ri[0].toString()].append(it);
+    }
+
+    const QString regua = Regua('-', 88);
+    out << Regua('=', 88);
+    if (cabecalho) {
+        out << *cabecalho << Regua('=', 88);
+    } else {
+        out << QStringLiteral("Cliente:") + vb::CStr(notas["cdcli"].value()) + kBarra + notas["nmcli"].toString() +
+                   QStringLiteral("|Cidade:") + notas["cidade"].toString() + u'/' + notas["uf"].toString()
+            << Regua('=', 88) << CabecalhoNotas(QStringLiteral("Valor Total N.F.")) << regua;
+    }
+
+    const QString cabecalhoNota = CabecalhoNotas(QStringLiteral("Chave")), cabecalhoItens = CabecalhoItens();
+    double totalDestinatario = 0;
+    for (; !notas.Eof(); notas.MoveNext()) {
+        const QString serie = notas["serie"].toString(), nfnr = notas["nfnr"].toString(),
+                      ok = notas["ok"].toString();
+        const QString campos = Junta({Texto(serie, 6), Texto(nfnr, 10), Texto(DataCurta(notas["dte"].value()), 10),
+                                      Texto(Situacao(ok), 10)});
+        if (cabecalho)
+            out << cabecalhoNota << regua << campos + kBarra + notas["Chave"].toString() << regua << cabecalhoItens
+                << regua;
+        double produtos = 0, desconto = 0, encargos = 0;
+        for (const ItemLinha& it : itens.value(serie + QChar(0x1f) + nfnr)) {
+            if (cabecalho)
+                out << it.linha;
+            desconto += it.desconto;
+            encargos += it.encargos;
+            produtos += it.totalImpresso;
+        }
+        const double total = produtos + encargos - desconto;
+        if (cabecalho)
+            out << QString() << QStringLiteral("Vr Total dos Produtos/Serviços....:") + Moeda(produtos)
+                << QStringLiteral("Valor do Desconto.................:") + Moeda(desconto)
+                << QStringLiteral("Valor Impostos e Outros Encargos..:") + Moeda(encargos)
+                << QStringLiteral("Valor Total da Nota Fiscal........:") + Moeda(total) << regua;
+        else
+            out << campos + kBarra + Moeda(total);
+        totalDestinatario += total;
+        somas.soma(ok, total);
+    }
+    somas.periodo += totalDestinatario;
+    if (totalDestinatario > 0)
+        out << QString() << QStringLiteral("Total do Cliente:") + Moeda(totalDestinatario) << QString();
+}
+
+void ResumoFinal(const SomasPeriodo& s, QStringList& out)
+{
+    out << QString() << QStringLiteral("Total do Período:") + Moeda(s.periodo) << QString()
+        << QStringLiteral("Total de NF Autorizadas...:") + Moeda(s.autorizadas)
+        << QStringLiteral("Total de NF Canceladas....:") + Moeda(s.canceladas)
+        << QStringLiteral("Total de NF Denegadas.....:") + Moeda(s.denegadas)
+        << QStringLiteral("Total de NF Pendentes.....:") + Moeda(s.pendentes)
+        << QStringLiteral("Total de NF Desconhecidas.:") + Moeda(s.outras);
+}
+
+}  // namespace
+
+QStringList ListaNotasPorClientes(db::Database& banco, const Periodo& p, const QStringList& escolhidos)
+{
+    QStringList out;
+    SomasPeriodo somas;
+    for (const QString& linha : escolhidos) {
+        // The code stands between the two bars after the 50-character name.
+        const QString codigo = linha.mid(51).section(kBarra, 0, 0);
+        const QString cabecalho = QStringLiteral("Cliente:") + linha.left(50);
+        BlocoDestinatario(banco, p, qlonglong(vb::Val(codigo)), &cabecalho, somas, out);
+    }
+    ResumoFinal(somas, out);
+    return out;
+}
+
+QStringList ListaNotasPorMunicipio(db::Database& banco, const Periodo& p, const QStringList& escolhidos)
+{
+    QStringList out;
+    SomasPeriodo somas;
+    for (const QString& linha : escolhidos) {
+        db::Recordset rs = banco.OpenRecordset(
+            QStringLiteral("select cdcli from clientes where tipo = 'C' and cidade = ? order by nmcli"),
+            {vb::Trim(linha)});
+        for (; !rs.Eof(); rs.MoveNext())
+            BlocoDestinatario(banco, p, rs["cdcli"].toLongLong(), nullptr, somas, out);
+    }
+    ResumoFinal(somas, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Totals by recipient
+
+QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bool simplificado,
+                                       const QString& conteudo)
+{
+    const QString venda = QStringLiteral("where substr(nf_corpo.vda, 1, 1) = '1' and") + kNoPeriodo +
+                          QStringLiteral("and nf_dados.ok = 'S' ");
+    QStringList out;
+    Total total;
+    if (simplificado) {
+        QString padrao = conteudo.mid(conteudo.lastIndexOf(kBarra) + 1);
+        if (vb::Trim(padrao).isEmpty())
+            padrao = QStringLiteral("*");
+        out << Junta({Texto("CLIENTE", 42), Texto("CNPJ/CPF", 18), Texto("VR TOTAL", 20)}) << Regua('-', 88);
+        // The name is the first one the invoices carry for that CPF/CNPJ, in any period.
+        db::Recordset rs = banco.OpenRecordset(
+            QStringLiteral("select g.cpf as cpf, g.VRNF as VRNF,"
+                           " (select min(d.nmcli) from nf_dados d where d.cpf = g.cpf) as nmcli"
+                           " from (select nf_dados.cpf as cpf, ") +
+                kValorFaturado + QStringLiteral(" as VRNF") + kJuncaoItens + venda +
+                QStringLiteral("and jetlike(nf_dados.cpf, ?) group by nf_dados.cpf) g order by g.cpf"),
+            Mais(Limites(p), {padrao}));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const double v = rs["VRNF"].toDouble();
+            out << Junta({Texto(rs["nmcli"].toString(), 42), Texto(rs["cpf"].toString(), 18), Quantia(Moeda(v), 20)});
+            total.soma(v);
+        }
+        out << Regua('-', 88) << QStringLiteral("Valor Total..:") + total.moeda();
+        return out;
+    }
+
+    out << Junta({Texto("Serie", 3), Texto("N.F. No", 6), Texto(QStringLiteral("Emissão"), 10),
+                  Texto("Cpf/Cnpj", 18), Texto(QStringLiteral("Destinatário"), 42), Texto("Vr Tl. N.F.", 12)})
+        << Regua('-', 106);
+    QString filtro;
+    QVariantList params = Limites(p);
+    if (!vb::Trim(conteudo).isEmpty()) {
+        filtro = QStringLiteral("and nf_dados.cpf = ? ");
+        params << conteudo.mid(51, 18);
+    }
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
+                       " nf_dados.cpf as cpf, nf_dados.nmcli as nmcli, ") +
+            kValorFaturado + QStringLiteral(" as VRNF") + kJuncaoItens + venda + filtro +
+            QStringLiteral("group by nf_dados.serie, nf_dados.nfnr order by nf_dados.serie, nf_dados.nfnr"),
+        params);
+    int notas = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double v = rs["VRNF"].toDouble();
+        out << Junta({Texto(rs["serie"].toString(), 3), Texto(rs["nfnr"].toString(), 6),
+                      Texto(DataCurta(rs["dte"].value()), 10), Texto(rs["cpf"].toString(), 18),
+                      Texto(rs["nmcli"].toString(), 42), Quantia(Moeda(v), 12)});
+        ++notas;
+        total.soma(v);
+    }
+    out << Regua('-', 88) << QStringLiteral("Total de NFs.:") + QString::number(notas)
+        << QStringLiteral("Valor Total..:") + total.moeda();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFOP summaries
+
+QStringList ResumoPorCfop(db::Database& banco, const Periodo& p, QChar sentido)
+{
+    QStringList out;
+    out << Junta({Texto("Cfop", 4), Texto(QStringLiteral("Natureza Operação"), 20), Texto("Ent/Sai", 12),
+                  Texto("Valor", 15)})
+        << Regua('-', 54);
+    QString direcao;
+    QVariantList params = Limites(p);
+    if (sentido == u'E' || sentido == u'S') {
+        direcao = QStringLiteral("and substr(nf_corpo.tipop, 1, 1) = ? ");
+        params << (sentido == u'E' ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select nf_corpo.cfop as cfop, ") + kValorFaturado + QStringLiteral(" as expr1000") +
+            kJuncaoItens + QStringLiteral("where") + kNoPeriodo + QStringLiteral("and nf_dados.ok = 'S' ") +
+            direcao + QStringLiteral("group by nf_corpo.cfop order by nf_corpo.cfop"),
+        params);
+    Total total;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString cfop = rs["cfop"].toString().left(4);
+        QString natop, tipo;
+        db::Recordset reg = banco.OpenRecordset(
+            QStringLiteral("select natop, tipo from cfops where cfop = ? order by rowid"), {cfop});
+        if (!reg.Eof()) {
+            natop = reg["natop"].toString();
+            tipo = reg["tipo"].toString();
+        }
+        const double v = rs["expr1000"].toDouble();
+        out << Junta({Texto(cfop, 4), Texto(natop, 20), Texto(tipo, 12), Quantia(Moeda(v), 15)});
+        total.soma(v);
+    }
+    out << Regua('-', 54) << QStringLiteral("Valor Total..:") + total.moeda();
+    return out;
+}
+
+QStringList ListaPorCfop(db::Database& banco, const Periodo& p, bool detalhado, const QString& conteudo)
+{
+    const QString linhaTotal = QStringLiteral("Valor Total ............:");
+    const QString filtro = QStringLiteral("where") + kNoPeriodo +
+                           QStringLiteral("and nf_dados.ok = 'S' and nf_corpo.cfop = ? ");
+    QStringList out;
+    Total total;
+    if (!detalhado) {
+        db::Recordset rs = banco.OpenRecordset(
+            QStringLiteral("select ") + kValorFaturado + QStringLiteral(" as Total") + kJuncaoItens + filtro,
+            Mais(Limites(p), {conteudo.left(4)}));
+        if (!rs.Eof())
+            total.soma(rs["Total"].toDouble());
+        out << linhaTotal + total.moeda();
+        return out;
+    }
+    out << Junta({Texto("EMS", 10), Texto("Serie", 5), Texto("NF No", 10), Texto("TL NF", 15), Texto("Cliente", 40)})
+        << Regua('-', 88);
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
+                       " nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli, ") +
+            kValorFaturado + QStringLiteral(" as Total") + kJuncaoItens + filtro +
+            QStringLiteral("group by nf_dados.serie, nf_dados.nfnr order by nf_dados.serie, nf_dados.nfnr"),
+        Mais(Limites(p), {vb::Trim(conteudo.left(4))}));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double v = rs["Total"].toDouble();
+        out << Junta({Texto(DataCurta(rs["dte"].value()), 10), Texto(rs["serie"].toString(), 5),
+                      Texto(rs["nfnr"].toString(), 10), Quantia(Moeda(v), 15),
+                      Texto(vb::CStr(rs["cdcli"].value()) + u' ' + rs["nmcli"].toString(), 40)});
+        total.soma(v);
+    }
+    out << Regua('-', 88) << linhaTotal + total.moeda();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Incoming and outgoing invoices
+
+QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar filtro)
+{
+    const bool entrada = filtro == u'7';
+    if (!entrada && filtro != u'8')
+        return {};
+    const QString ordem = entrada ? QStringLiteral("nf_dados.nmcli, nf_dados.serie, nf_dados.nfnr")
+                                  : QStringLiteral("nf_dados.serie, nf_dados.nfnr");
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
+                       " nf_dados.ok as ok, nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli,"
+                       " total(nf_corpo.vrt) as sTLNF") +
+            kJuncaoItens + QStringLiteral("where substr(nf_corpo.tipop, 1, 1) = ? and") + kNoPeriodo +
+            QStringLiteral("and nf_dados.ok <> 'N' group by ") + ordem + QStringLiteral(" order by ") + ordem,
+        Mais({entrada ? QStringLiteral("1") : QStringLiteral("0")}, Limites(p)));
+
+    const QString regua = Regua('-', 88);
+    const QString linhaSubtotal = QStringLiteral("--- SubTotal...:");
+    QStringList out;
+    out << Junta({Texto("NF No", 6), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10), Texto("ST", 2),
+                  Texto("Destinatario/Remetente", 50), Texto("Vr Total NF", 12)})
+        << regua;
+    Total subtotal, bruto, cancelado;
+    int notas = 0, canceladas = 0;
+    QString anterior;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString destinatario = Texto(
+            vb::Format(rs["cdcli"].value(), QStringLiteral("000000")) + QStringLiteral(" - ") + rs["nmcli"].toString(),
+            50);
+        if (vb::Trim(anterior).isEmpty())
+            anterior = destinatario;
+        const double v = rs["sTLNF"].toDouble();
+        if (entrada && vb::Trim(anterior) != vb::Trim(destinatario)) {
+            out << linhaSubtotal + subtotal.moeda();
+            anterior = destinatario;
+            subtotal = Total();
+        }
+        const QString ok = rs["ok"].toString();
+        out << Junta({Texto(rs["nfnr"].toString(), 6), Texto(rs["serie"].toString(), 3),
+                      Texto(DataCurta(rs["dte"].value()), 10), Texto(ok, 2), destinatario,
+                      Quantia(vb::Format(QVariant(v), kMascaraItem), 12)});
+        subtotal.soma(v);
+        bruto.soma(v);
+        ++notas;
+        if (vb::Trim(ok) == QLatin1String("C")) {
+            ++canceladas;
+            cancelado.soma(v);
+        }
+    }
+    if (entrada)
+        out << linhaSubtotal + subtotal.moeda();
+    out << regua << QStringLiteral("Quantidade Total de Notas...:") + QString::number(notas)
+        << QStringLiteral("Valor Total Bruto...........:") + bruto.moeda()
+        << QStringLiteral("Quantidade de Notas Cancel..:") + QString::number(canceladas)
+        << QStringLiteral("Valor Total Cancelado.......:") + cancelado.moeda()
+        << QStringLiteral("Quantidade Total Liquida....:") + QString::number(notas - canceladas)
+        << QStringLiteral("Valor Total Liquido.........:") + (bruto - cancelado).moeda() << regua;
+    out << ResumoPorCfop(banco, p, entrada ? u'E' : u'S');
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Monthly billing summary
+
+QStringList ResumoFaturadoPorMes(db::Database& banco, const Periodo& p)
+{
+    QStringList out;
+    out << Texto(QStringLiteral("ANO  / MÊS"), 10) + u':' + Texto(QStringLiteral("SUBTOTAL FATURADO"), 25)
+        << Regua('=', 36);
+    db::Recordset rs = banco.OpenRecordset(
+        QStringLiteral("select substr(nf_dados.dte, 1, 4) as Ano, substr(nf_dados.dte, 6, 2) as Mes, ") +
+            kValorFaturado + QStringLiteral(" as VRNF") + kJuncaoItens +
+            QStringLiteral("where substr(nf_corpo.vda, 1, 1) = '1' and") + kNoPeriodo +
+            QStringLiteral("and nf_dados.ok = 'S' group by substr(nf_dados.dte, 1, 7)"
+                           " order by substr(nf_dados.dte, 1, 7)"),
+        Limites(p));
+    Total total;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double v = rs["VRNF"].toDouble();
+        out << Texto(rs["Ano"].toString() + QStringLiteral(" / ") + rs["Mes"].toString(), 10) + u':' +
+                   Quantia(Moeda(v), 25, true);
+        total.soma(v);
+    }
+    out << Regua('-', 36) << QStringLiteral("TOTAL: ") + total.moeda();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item view and report file
+
+NotaDaLinha NotaDaLinhaDoCodigo(QChar codigo, const QString& linha)
+{
+    // Blanks that fill a field are no part of the series or the number.
+    const QStringList campos = linha.split(kBarra);
+    auto campo = [&](int i) { return i < campos.size() ? campos[i].trimmed() : QString(); };
+    if (codigo == u'5')
+        return {campo(0), campo(1)};
+    if (codigo == u'3')
+        return {campo(1), campo(2)};
+    if (codigo == u'9' || codigo == u'A')
+        return {campo(0), campo(1)};
+    return {linha.mid(7, 3).trimmed(), linha.left(6).trimmed()};
+}
+
+bool EscreveRelatorio(const QStringList& linhas, const CabecalhoRelatorio& cab, const QString& caminho,
+                      QString* erro)
+{
+    text::TextWriter f;
+    if (!f.open(caminho)) {
+        if (erro)
+            *erro = f.errorText();
+        return false;
+    }
+    const QString curta = QStringLiteral("Short Date");
+    auto cabecalho = [&] {
+        f.Print(cab.titulo.left(80));
+        f.Print(Regua('=', 106));
+        f.Print(QStringLiteral("Data e Hora da Impressão.:") + vb::Format(cab.impresso, curta) + u' ' +
+                vb::Format(cab.impresso, QStringLiteral("Long Time")));
+        f.Print(QStringLiteral("HISTÓRIDO DE EMISSÃO DE NOTA FISCAL"));
+        f.Print(QStringLiteral("FILTRO.:") + cab.filtro + QStringLiteral(" - ") + QStringLiteral("CONTEUDO.:") +
+                cab.conteudo);
+        f.Print(QStringLiteral("PERÍODO.:") + vb::Format(QVariant(cab.periodo.inicio), curta) + u' ' +
+                vb::Format(QVariant(cab.periodo.fim), curta));
+        f.Print(Regua('=', 106));
+    };
+    cabecalho();
+    int contador = 8;
+    for (const QString& linha : linhas) {
+        if (contador > 54) {
+            f.Print(Regua('_', 106));
+            f.Print(QStringLiteral("Tarvonel Diduzezuvuv ") + relclientes::FoneFabricante());
+            f.Print(QString(QChar(12)));
+            cabecalho();
+            contador = 8;
+        }
+        f.Print(linha);
+        ++contador;
+    }
+    if (!f.Close()) {
+        if (erro)
+            *erro = f.errorText();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace histnfs

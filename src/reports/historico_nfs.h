@@ -1,0 +1,85 @@
+// The listings of the issued-invoice history (frmhistoriconfs): each one reads the invoice
+// tables of one period and gives the lines the window shows in its list and prints.
+//
+// Lines are fixed-width fields joined by "|": texts are blank-filled or cut to their field,
+// amounts are justified in theirs but never cut (a wider amount pushes the rest of the line to
+// the right), so what a line shows is the whole value. Totals add the amounts as the lines show
+// them, to the cent.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace histnfs {
+
+// Both days included.
+struct Periodo {
+    QDate inicio;
+    QDate fim;
+};
+
+// Field helpers shared by the listings.
+QString Texto(const QString& s, int largura);         // left, blank-filled or cut
+QString TextoDireita(const QString& s, int largura);  // right, cut to its first characters
+// An amount in its field, right-justified (or left), never cut.
+QString Quantia(const QString& s, int largura, bool aEsquerda = false);
+QString Moeda(double valor);
+// The emission date as the workstation shows a short date; "" when empty.
+QString DataCurta(const QVariant& dte);
+
+// Codes 0, 1, 2, 4 and B: the invoices of the period, one line each, and three total lines.
+// conteudo is the text of the content box (code 4: the CPF/CNPJ is its characters 52 to 69).
+QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, const QString& conteudo);
+// Code E: amounts by payment means of the period's authorised invoices.
+QStringList ResumoMeioPagamento(db::Database& banco, const Periodo& p);
+
+// Codes 9 and A: the rows of the selection list.
+QStringList CarregaListaClientes(db::Database& banco);
+QStringList CarregaListaMunicipios(db::Database& banco);
+// The invoices of the chosen recipients (rows of CarregaListaClientes), in detail, or of every
+// customer of the chosen municipalities (rows of CarregaListaMunicipios), one line each.
+QStringList ListaNotasPorClientes(db::Database& banco, const Periodo& p, const QStringList& escolhidos);
+QStringList ListaNotasPorMunicipio(db::Database& banco, const Periodo& p, const QStringList& escolhidos);
+
+// Code 5: sales billed per recipient (simplificado) or per invoice.
+QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bool simplificado,
+                                       const QString& conteudo);
+
+// The CFOP summary; sentido 'T' every item, 'E' incoming items, 'S' outgoing items.
+QStringList ResumoPorCfop(db::Database& banco, const Periodo& p, QChar sentido);
+// Code 3: the billed total of the CFOP at the start of conteudo, or its invoices (detalhado).
+QStringList ListaPorCfop(db::Database& banco, const Periodo& p, bool detalhado, const QString& conteudo);
+
+// Codes 7 (incoming, with subtotals per sender) and 8 (outgoing), followed by the CFOP summary
+// of the same direction.
+QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar filtro);
+
+// Code D: billed sales month by month.
+QStringList ResumoFaturadoPorMes(db::Database& banco, const Periodo& p);
+
+// The invoice a list line names, for the item view; empty texts when it names none.
+struct NotaDaLinha {
+    QString serie;
+    QString nfnr;
+};
+NotaDaLinha NotaDaLinhaDoCodigo(QChar codigo, const QString& linha);
+
+// What the report file carries besides the lines.
+struct CabecalhoRelatorio {
+    QString titulo;    // the main window's title
+    QString filtro;    // text of the filter box
+    QString conteudo;  // text of the content box
+    Periodo periodo;
+    QDateTime impresso;
+};
+// Writes the lines into caminho as pages of 47 entries under the seven-line header, each page
+// but the last closed by a rule, the maker's line and a form feed. False, with the reason in
+// erro, when the file cannot be written.
+bool EscreveRelatorio(const QStringList& linhas, const CabecalhoRelatorio& cab, const QString& caminho,
+                      QString* erro = nullptr);
+
+}  // namespace histnfs

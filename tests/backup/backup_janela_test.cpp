@@ -1,0 +1,303 @@
+#include "backup_fixture.h"
+
+#include "backup/frmbackupendrive.h"
+#include "backup/frmconfig.h"
+#include "backup/frmprincipal.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/listas.h"
+#include "shell/chavesuporte.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+class JanelaBackup : public BackupFixture {
+protected:
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9))};
+
+    // Two folders: one with sub-folders and a database, one of which only its own files go.
+    void origens()
+    {
+        escreve("dados/notas/2024/n1.xml", "<nfe>1</nfe>");
+        escreve("dados/leia.txt", QByteArray(30000, 'l'));
+        db::Database::CreateFromSchema(caminho("dados/dados.mdb"), "CREATE TABLE t (x INTEGER);");
+        db::OpenDatabase(caminho("dados/dados.mdb"))->Execute("insert into t values (7), (8)");
+        escreve("xml/a.xml", "<a/>");
+        escreve("xml/sub/b.xml", "<b/>");
+        QDir().mkpath(caminho("pendrive"));
+        pastas({"S|" + caminho("dados"), "N|  " + caminho("xml") + "  "});
+    }
+
+    // "Iniciar Backup" into the folder chosen, confirmed; the run ends with a box saying final.
+    void roda(bkp::frmbackupendrive& w, const QString& destino, const QString& final)
+    {
+        dialogs.queueFolder(destino);
+        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
+        dialogs.expectMsg(final);
+        w.Command3->click();
+        dialogs.verify();
+    }
+
+    std::unique_ptr<bkp::frmbackupendrive> abre()
+    {
+        auto w = std::make_unique<bkp::frmbackupendrive>();
+        w->Load();
+        return w;
+    }
+};
+
+TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
+{
+    origens();
+    auto w = abre();
+    EXPECT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->List1->item(1)->text(), "N|  " + caminho("xml") + "  ");
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_TRUE(QFileInfo(staging()).isDir());
+
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(dialogs.messages()[0].title, "Atenção");
+    EXPECT_EQ(dialogs.messages()[1].buttons, dlg::vbInformation);
+
+    EXPECT_TRUE(w->ProgramaEncerrado());
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_0.zip", "20240303140509_1.zip"}));
+    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
+
+    const QString z0 = caminho("pendrive/20240303140509_0.zip");
+    const QString z1 = caminho("pendrive/20240303140509_1.zip");
+    EXPECT_EQ(UnzipTest(z0), "");
+    EXPECT_EQ(UnzipTest(z1), "");
+    QStringList e0 = zipio::ListEntries(z0);
+    e0.sort();
+    EXPECT_EQ(e0, QStringList({"dados.mdb", "leia.txt", "notas/2024/n1.xml"}));
+    EXPECT_EQ(zipio::ListEntries(z1), QStringList({"a.xml"}));
+    // The database comes back as a sound database with its rows; the other files byte for byte.
+    ASSERT_TRUE(zipio::ExtractAll(z0, caminho("volta0")));
+    auto copia = db::OpenDatabase(caminho("volta0/dados.mdb"));
+    EXPECT_EQ(copia->Scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(copia->Scalar("select sum(x) from t").toInt(), 15);
+    EXPECT_EQ(le(caminho("volta0/leia.txt")), le(caminho("dados/leia.txt")));
+    EXPECT_EQ(le(caminho("volta0/notas/2024/n1.xml")), le(caminho("dados/notas/2024/n1.xml")));
+    confereConteudo(z1, caminho("xml"), caminho("volta1"));
+}
+
+TEST_F(JanelaBackup, WithoutTheFolderListTheBackupCannotStart)
+{
+    dialogs.expectMsg("Erro! Sistema não configurado!");
+    auto w = abre();
+    EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbExclamation);
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_EQ(w->List1->count(), 0);
+}
+
+TEST_F(JanelaBackup, NoAtTheQuestionOrNoFolderChangesNothing)
+{
+    origens();
+    escreve("prog/TempBkp/Bkp_20200101000000_0.zip", "antigo");
+    auto w = abre();
+    dialogs.queueFolder(caminho("pendrive"));
+    dialogs.expectMsg("Confirma o Bkp", dlg::vbNo);
+    w->Command3->click();
+    dialogs.queueFolder("");  // the picker cancelled: no question at all
+    w->Command3->click();
+    dialogs.verify();
+    EXPECT_EQ(arquivosEm("prog/TempBkp"), QStringList({"Bkp_20200101000000_0.zip"}));
+    EXPECT_TRUE(arquivosEm("pendrive").isEmpty());
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->ProgramaEncerrado());
+}
+
+// A copy that cannot be written (here a folder holds its name, which stops root as well) is
+// reported; its staged archive stays for the next run, the others are copied and deleted.
+TEST_F(JanelaBackup, AFailedCopyIsReportedAndItsArchiveKept)
+{
+    origens();
+    QDir().mkpath(caminho("pendrive/20240303140509_1.zip"));
+    auto w = abre();
+    roda(*w, caminho("pendrive"), "Erro! O backup não foi concluído");
+    const ShownMessage& m = dialogs.messages().back();
+    EXPECT_TRUE(m.prompt.contains("20240303140509_1.zip")) << m.prompt.toStdString();
+    EXPECT_EQ(m.buttons, dlg::vbCritical);
+    EXPECT_FALSE(w->ProgramaEncerrado());
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_EQ(arquivosEm("prog/TempBkp"), QStringList({"Bkp_20240303140509_1.zip"}));
+    EXPECT_EQ(UnzipTest(caminho("pendrive/20240303140509_0.zip")), "");
+    // Stopped: a new run may start, the folder list waits until the window opens anew.
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_FALSE(w->executando());
+
+    // The next run, with the way clear, copies the archive left over together with its own.
+    QDir(caminho("pendrive/20240303140509_1.zip")).removeRecursively();
+    relogio.Advance(60);
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_0.zip", "20240303140509_1.zip",
+                                                   "20240303140609_0.zip", "20240303140609_1.zip"}));
+    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
+}
+
+TEST_F(JanelaBackup, ADestinationThatIsNotAFolderStopsBeforeCopying)
+{
+    origens();
+    escreve("umarquivo", "x");
+    auto w = abre();
+    roda(*w, caminho("umarquivo/sub"), "não está disponível");
+    EXPECT_EQ(arquivosEm("prog/TempBkp"), QStringList({"Bkp_20240303140509_0.zip", "Bkp_20240303140509_1.zip"}));
+    EXPECT_FALSE(w->ProgramaEncerrado());
+}
+
+// A folder that cannot be packed is reported, and the folders that could are still copied.
+TEST_F(JanelaBackup, AFolderThatCannotBePackedIsReported)
+{
+    origens();
+    pastas({"S|" + caminho("naoexiste"), "S|" + caminho("xml"), "N|"});
+    auto w = abre();
+    roda(*w, caminho("pendrive"), "Erro! O backup não foi concluído");
+    const QString texto = dialogs.messages().back().prompt;
+    EXPECT_TRUE(texto.contains(caminho("naoexiste"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("(sem pasta)")) << texto.toStdString();
+    EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_1.zip"}));
+    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
+}
+
+// Eleven entries number their archives 0 to 10; copying follows the names' order.
+TEST_F(JanelaBackup, ElevenEntriesAreCopiedInNameOrder)
+{
+    QStringList linhas;
+    for (int i = 0; i < 11; ++i) {
+        escreve(QString("p%1/f.txt").arg(i), QByteArray::number(i));
+        linhas << "N|" + caminho(QString("p%1").arg(i));
+    }
+    pastas(linhas);
+    QDir().mkpath(caminho("pendrive"));
+    auto w = abre();
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    ASSERT_EQ(w->List2->count(), 11);
+    EXPECT_EQ(w->List2->item(1)->text(), "Bkp_20240303140509_1.zip");
+    EXPECT_EQ(w->List2->item(2)->text(), "Bkp_20240303140509_10.zip");
+    EXPECT_EQ(w->List2->item(3)->text(), "Bkp_20240303140509_2.zip");
+    EXPECT_EQ(arquivosEm("pendrive").size(), 11);
+    ASSERT_TRUE(zipio::ExtractAll(caminho("pendrive/20240303140509_10.zip"), caminho("volta")));
+    EXPECT_EQ(le(caminho("volta/f.txt")), "10");
+}
+
+TEST_F(JanelaBackup, TheFolderListOpensOnlyWithTheSupportCode)
+{
+    origens();
+    ASSERT_TRUE(chavesuporte::Define(caminho("prog"), "4821"));
+    auto w = abre();
+    dialogs.queueInput("1234").expectMsg("--- ERRO ---");
+    w->Command1->click();
+    dialogs.queueInputCancel().expectMsg("--- ERRO ---");
+    w->Command1->click();
+    EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbExclamation);
+    EXPECT_EQ(dialogs.messages()[0].title, "Atenção");
+    EXPECT_EQ(dialogs.inputs()[0].prompt, "ACESSO RESTRITO - DIGITE O CHAVE");
+    EXPECT_EQ(dialogs.inputs()[0].title, "ACESSO RESTRITO");
+    EXPECT_TRUE(dialogs.modals().empty());
+
+    // The right code opens the list; what it saves is listed again when it closes.
+    dialogs.queueInput("4821");
+    dialogs.onModal<bkp::frmconfig>([&](bkp::frmconfig& c) {
+        EXPECT_EQ(c.List1->count(), 2);
+        c.List1->setCurrentRow(0);
+        c.List1_DblClick();
+        c.Command2->click();
+        return 0;
+    });
+    w->Command1->click();
+    dialogs.verify();
+    ASSERT_EQ(w->List1->count(), 1);
+    EXPECT_EQ(w->List1->item(0)->text(), "N|" + caminho("xml"));
+}
+
+TEST_F(JanelaBackup, FolderListLoadsAndSavesAsTheFileSays)
+{
+    pastas({"S| " + caminho("a") + " |extra", "s|/x", "S", "", "N|/y"});
+    escreve("novo/f", "x");
+    bkp::frmconfig w;
+    w.Load();
+    ASSERT_EQ(w.List1->count(), 5);
+    EXPECT_EQ(w.List1->item(0)->text(), caminho("a"));
+    EXPECT_EQ(w.List1->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.List1->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.List1->item(2)->text(), "");
+    EXPECT_EQ(w.List1->item(2)->checkState(), Qt::Checked);
+    // "Adicionar" the folder open in the list, twice: no test is made.
+    ASSERT_TRUE(w.Dir1->setPath(caminho("novo")));
+    w.Command1->click();
+    w.Command1->click();
+    w.List1->item(6)->setCheckState(Qt::Checked);
+    w.List1->setCurrentRow(4);
+    w.List1_DblClick();
+    w.Command2->click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(*bkp::LeListaPastas(caminho("prog")),
+              QStringList({"S|" + caminho("a"), "N|/x", "S|", "N|", "N|" + caminho("novo"), "S|" + caminho("novo")}));
+}
+
+TEST_F(JanelaBackup, FolderListCloseWritesNothingAndAMissingFileBeeps)
+{
+    {
+        bkp::frmconfig w;
+        w.Load();
+        EXPECT_EQ(dialogs.beeps(), 1);
+        EXPECT_EQ(w.List1->count(), 0);
+        w.Command3->click();
+    }
+    EXPECT_FALSE(QFile::exists(caminho("prog/pastas.txt")));
+    pastas({"S|/a"});
+    bkp::frmconfig w;
+    w.Load();
+    w.List1->setCurrentRow(0);
+    w.List1_DblClick();
+    w.Command3->click();
+    EXPECT_EQ(*bkp::LeListaPastas(caminho("prog")), QStringList({"S|/a"}));
+}
+
+// The program: its main window opens the backup window at once, again after Esc, and ends
+// with "SAIR".
+TEST_F(JanelaBackup, MainWindowKeepsTheBackupWindowOpenUntilTheProgramEnds)
+{
+    origens();
+    int aberturas = 0;
+    dialogs.onModal<bkp::frmbackupendrive>([&](bkp::frmbackupendrive& b) {
+        ++aberturas;
+        EXPECT_EQ(b.List1->count(), 2);
+        if (aberturas == 1)
+            qtenv::keyClick(&b, Qt::Key_Escape);
+        else
+            b.Command2->click();
+        return 0;
+    });
+    bkp::frmprincipal w;
+    w.show();
+    for (int i = 0; i < 300 && w.isVisible(); ++i)
+        qtenv::processEvents(10);
+    EXPECT_EQ(aberturas, 2);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Sistema de Backup - Tarvonel Diduzezuvuv");
+}
+
+TEST_F(JanelaBackup, MainWindowMenuSairEndsTheProgram)
+{
+    bkp::frmprincipal w;
+    ASSERT_TRUE(w.Load());
+    dialogs.queueInput("errado").expectMsg("--- ERRO ---");
+    w.config->trigger();
+    w.fim->trigger();
+    EXPECT_TRUE(w.isUnloaded());
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "maintenance/backup_pasta.h"
+#include "maintenance/frmbackupendrive.h"
+#include "maintenance/frmcompactapasta.h"
+#include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/listas.h"
+#include "platform/zipio.h"
+#include "shell/janelas.h"
+#include "support/arquivos_teste.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/temp_install.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(BackupPasta, ArchiveNamesFromTheClock)
+{
+    struct Caso {
+        QDateTime momento;
+        const char* nome;
+    };
+    const Caso casos[] = {
+        {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)), "bkp_05_03_2024_14_07.zip"},
+        {QDateTime(QDate(2025, 2, 1), QTime(9, 5)), "bkp_01_02_2025_09_05.zip"},
+        {QDateTime(QDate(2025, 12, 31), QTime(23, 59)), "bkp_31_12_2025_23_59.zip"},
+        {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), "bkp_01_01_2026_00_00.zip"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(manutencao::NomeBackup(c.momento), c.nome);
+}
+
+TEST(BackupPasta, SourceIsTheFolderAboveTheDataFolder)
+{
+    struct Caso {
+        const char* dados;
+        const char* origem;
+    };
+    const Caso casos[] = {
+        {"/srv/Sistema/Dados/", "/srv/Sistema/"},
+        {"/srv/Sistema/Dados", "/srv/Sistema/"},
+        {"/mnt/x/Dados/", "/mnt/x/"},
+        {"X:\\Sistema\\Dados\\", "X:/Sistema/"},
+        {"X:\\Dados\\", "X:/"},  // a drive's root is the whole drive
+        {"/Dados/", ""},  // the system's root is no data drive
+        {"/", ""},
+        {"", ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(manutencao::OrigemBackup(c.dados), QString(c.origem)) << c.dados;
+    EXPECT_EQ(manutencao::CaminhoBackup("/media/E/", "bkp.zip"), "/media/E/bkp.zip");
+    EXPECT_EQ(manutencao::CaminhoBackup("/media/E", "bkp.zip"), "/media/E/bkp.zip");
+    EXPECT_EQ(manutencao::CaminhoBackup("/", "bkp.zip"), "/bkp.zip");
+}
+
+TEST(BackupPasta, PeriodPackageByThePickResult)
+{
+    TempInstall inst;
+    struct Caso {
+        QVariant retorno;
+        bool cte;
+    };
+    const Caso casos[] = {{"CTE", true}, {"cte", false}, {"Cte", false}, {"", false}, {QVariant(), false}, {42, false},
+                          {"CTE ", false}};
+    for (const Caso& c : casos) {
+        const manutencao::PacoteXml p = manutencao::PacoteXmlPorRetorno(c.retorno);
+        if (c.cte) {
+            EXPECT_EQ(p.pasta, inst.programa() + "TempMovCte/");
+            EXPECT_EQ(p.arquivo, inst.programa() + "TempMovCte/CTe.zip");
+        } else {
+            EXPECT_EQ(p.pasta, acbr::PastaPdf()) << c.retorno.toString().toStdString();
+            EXPECT_EQ(p.arquivo, acbr::PastaPdf() + "NFe.zip");
+        }
+    }
+    EXPECT_EQ(manutencao::PacoteXmlDe("/tmp/x", "").arquivo, "/tmp/x/NFe.zip");
+}
+
+TEST(BackupPasta, TheWindowsAreRegistered)
+{
+    janelas::Reinicia();
+    EXPECT_TRUE(janelas::Existe("frmbackupendrive"));
+    EXPECT_TRUE(janelas::Existe("frmcompactapasta"));
+}
+
+class BackupJanela : public ::testing::Test {
+protected:
+    TempInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30))};
+    QTemporaryDir destinos;
+
+    QString destino(const QString& rel = {}) const { return destinos.path() + "/" + rel; }
+    QStringList arquivosEm(const QString& pasta) const
+    {
+        return QDir(pasta).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+    static QByteArray le(const QString& p) { return arquivosteste::Le(p); }
+    static QString UnzipTest(const QString& zip) { return arquivosteste::UnzipTest(zip); }
+    std::unique_ptr<frmbackupendrive> abre()
+    {
+        auto w = std::make_unique<frmbackupendrive>();
+        w->Load();
+        return w;
+    }
+};
+
+// The whole installation (program and data folders beside each other) goes into one archive
+// while the database is in use; every file comes back byte for byte, the database sound.
+TEST_F(BackupJanela, PacksTheFolderAboveTheDataFolder)
+{
+    auto banco = inst.banco();
+    banco->Execute("create table if not exists bkpteste (x integer)");
+    banco->Execute("insert into bkpteste values (1), (2), (3)");
+    ASSERT_TRUE(arquivosteste::Escreve(inst.dados() + "xml/2024/03/nota.xml", QByteArray(70000, 'n')));
+
+    auto w = abre();
+    EXPECT_EQ(w->windowTitle(), "Backup no pen-drive");
+    EXPECT_EQ(w->Dir2->Path(), inst.dados());
+    EXPECT_FALSE(w->Dir2->isEnabled());
+    ASSERT_TRUE(w->Dir1->setPath(destino()));
+    dialogs.expectMsg("Backup Concluido! Salvo em -->" + destino("bkp_05_03_2024_14_07"));
+    w->Command3->click();
+    dialogs.verify();
+    EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbOKOnly);
+    EXPECT_EQ(dialogs.messages()[0].title, dlg::AppTitle());
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(w->txtorigem->text(), inst.root());
+
+    const QString zip = destino("bkp_05_03_2024_14_07.zip");
+    EXPECT_EQ(arquivosEm(destino()), QStringList({"bkp_05_03_2024_14_07.zip"}));
+    EXPECT_EQ(UnzipTest(zip), "");
+    ASSERT_TRUE(zipio::ExtractAll(zip, destino("volta")));
+    const QString dados = QDir(inst.root()).relativeFilePath(inst.dados());
+    int comparados = 0;
+    for (const QString& nome : zipio::ListEntries(zip)) {
+        if (nome.endsWith('/') || nome.endsWith(".mdb"))
+            continue;
+        EXPECT_EQ(le(destino("volta/") + nome), le(inst.root() + nome)) << nome.toStdString();
+        ++comparados;
+    }
+    EXPECT_GT(comparados, 2);
+    auto copia = db::OpenDatabase(destino("volta/") + dados + "/dados.mdb");
+    EXPECT_EQ(copia->Scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(copia->Scalar("select sum(x) from bkpteste").toInt(), 6);
+}
+
+// Failures a root user meets as well: the destination gone after it was chosen, a folder that
+// holds the archive's name, and a disk that fills up while the archive is written.
+TEST_F(BackupJanela, FailuresAreReportedAndTheWindowStaysOpen)
+{
+    // Random bytes do not compress: the archive must grow past the limit below.
+    QByteArray bloco(3 << 20, '\0');
+    QRandomGenerator gerador(62);
+    gerador.fillRange(reinterpret_cast<quint32*>(bloco.data()), bloco.size() / 4);
+    ASSERT_TRUE(arquivosteste::Escreve(inst.dados() + "grande.bin", bloco));
+
+    auto w = abre();
+    // Gone after it was chosen.
+    ASSERT_TRUE(QDir().mkpath(destino("sumiu")));
+    ASSERT_TRUE(w->Dir1->setPath(destino("sumiu")));
+    ASSERT_TRUE(QDir(destino("sumiu")).removeRecursively());
+    dialogs.expectMsg("Erro! O backup não foi feito.");
+    w->Command3->click();
+    dialogs.verify();
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+    EXPECT_FALSE(w->isUnloaded());
+
+    // A folder holding the archive's name.
+    ASSERT_TRUE(QDir().mkpath(destino("ocupado/bkp_05_03_2024_14_07.zip")));
+    ASSERT_TRUE(w->Dir1->setPath(destino("ocupado")));
+    dialogs.expectMsg("Erro! O backup não foi feito.");
+    w->Command3->click();
+    dialogs.verify();
+
+    // A full disk: no file may grow past 1 MB while the archive is written.
+    ASSERT_TRUE(w->Dir1->setPath(destino()));
+    struct rlimit antes;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cheio = antes;
+    cheio.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    dialogs.expectMsg("Erro! O backup não foi feito.");
+    w->Command3->click();
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(destino("bkp_05_03_2024_14_07.zip")));
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_TRUE(w->Command3->isEnabled());
+    EXPECT_FALSE(w->executando());
+}
+
+TEST_F(BackupJanela, RemoteDesktopDriveComesFromTheConfiguredFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(destino("cliente/E")));
+    inst.escrevePrograma("pastatsclient.txt", {destino("cliente")});
+    auto w = abre();
+    ASSERT_TRUE(w->Dir1->setPath(destino()));
+
+    dialogs.queueInput("E").expectMsg("Confirma?", dlg::vbNo);
+    w->Command1->click();
+    EXPECT_EQ(w->Dir1->Path(), destino());
+    EXPECT_EQ(dialogs.inputs()[0].prompt, "Informe o DRIVE do Cliente TS:");
+    EXPECT_EQ(dialogs.inputs()[0].title, "Conexão do cliente TS");
+    EXPECT_EQ(dialogs.inputs()[0].defaultText, "D");
+    EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+
+    // Cancelled input: the question still comes, and nothing opens.
+    dialogs.queueInputCancel().expectMsg("Confirma?", dlg::vbYes);
+    w->Command1->click();
+    EXPECT_EQ(w->Dir1->Path(), destino());
+
+    // A drive the client does not share.
+    dialogs.queueInput("Z").expectMsg("Confirma?", dlg::vbYes).expectMsg("não foi encontrada");
+    w->Command1->click();
+    EXPECT_EQ(w->Dir1->Path(), destino());
+
+    dialogs.queueInput("E").expectMsg("Confirma?", dlg::vbYes);
+    w->Command1->click();
+    dialogs.verify();
+    EXPECT_EQ(w->Dir1->Path(), destino("cliente/E/"));
+}
+
+TEST_F(BackupJanela, EscClosesAnIdleWindowWritingNothing)
+{
+    dialogs.onModal<frmbackupendrive>([this](frmbackupendrive& j) {
+        EXPECT_TRUE(j.Dir1->setPath(destino()));
+        qtenv::keyClick(j.Command3, Qt::Key_Escape);
+        EXPECT_TRUE(j.isUnloaded());
+        return 0;
+    });
+    ASSERT_TRUE(janelas::Abre("frmbackupendrive"));
+    EXPECT_EQ(dialogs.modals().size(), 1u);
+    EXPECT_TRUE(arquivosEm(destino()).isEmpty());
+}
+
+class PacoteXmlJanela : public BackupJanela {
+protected:
+    // The window closes itself once packed: it never waits for the clerk.
+    void SetUp() override
+    {
+        dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) {
+            ADD_FAILURE() << "the package window stayed open";
+            return 0;
+        });
+    }
+    void enche(const QString& pasta)
+    {
+        for (const char* rel : {"a-procNFe.xml", "sub/b-procEventoNFe.xml", "sub/x/c.xml"})
+            ASSERT_TRUE(arquivosteste::Escreve(pasta + rel, QByteArray("<xml>") + rel + "</xml>"));
+    }
+};
+
+TEST_F(PacoteXmlJanela, PacksTheFolderGivenAndClosesItself)
+{
+    const QString pasta = destino("mes/");
+    enche(pasta);
+    frmcompactapasta w(pasta, "NFe");
+    dlg::ShowModal(&w);
+    EXPECT_TRUE(w.Concluido()) << w.Resultado().erro.toStdString();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(w.windowTitle(), "Compactando.....");
+    EXPECT_EQ(w.Command3->text(), "Aguarde...");
+    EXPECT_EQ(w.Arquivo(), pasta + "NFe.zip");
+    EXPECT_EQ(UnzipTest(w.Arquivo()), "");
+    QStringList nomes = zipio::ListEntries(w.Arquivo());
+    nomes.sort();
+    EXPECT_EQ(nomes, QStringList({"a-procNFe.xml", "sub/b-procEventoNFe.xml", "sub/x/c.xml"}));
+    ASSERT_TRUE(zipio::ExtractAll(w.Arquivo(), destino("volta")));
+    EXPECT_EQ(le(destino("volta/sub/x/c.xml")), le(pasta + "sub/x/c.xml"));
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
+{
+    const QString cte = inst.programa() + "TempMovCte/";
+    enche(cte);
+    enche(acbr::PastaPdf());
+    Var.RetornoBusca = "CTE";
+    ASSERT_TRUE(janelas::Abre("frmcompactapasta"));
+    EXPECT_TRUE(QFile::exists(cte + "CTe.zip"));
+    EXPECT_FALSE(QFile::exists(acbr::PastaPdf() + "NFe.zip"));
+    Var.RetornoBusca = "cte";  // left by a picker: not exactly "CTE"
+    ASSERT_TRUE(janelas::Abre("frmcompactapasta"));
+    EXPECT_TRUE(QFile::exists(acbr::PastaPdf() + "NFe.zip"));
+    EXPECT_EQ(zipio::ListEntries(acbr::PastaPdf() + "NFe.zip").size(), 3);
+}
+
+// A package that cannot be made is told, and no archive is left for the caller to send.
+TEST_F(PacoteXmlJanela, AFailedPackageLeavesNoArchive)
+{
+    const QString pasta = destino("mes/");
+    enche(pasta);
+    ASSERT_TRUE(arquivosteste::Escreve(pasta + "NFe.zip", "pacote de outro mes"));
+    // A link whose target is gone cannot be read, by root either.
+    ASSERT_TRUE(QFile::link(pasta + "sumiu.xml", pasta + "sub/quebrado.xml"));
+    frmcompactapasta w(pasta, "NFe");
+    dialogs.expectMsg("Erro! Não foi possível compactar os arquivos XML.");
+    dlg::ShowModal(&w);
+    dialogs.verify();
+    EXPECT_FALSE(w.Concluido());
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_FALSE(QFile::exists(pasta + "NFe.zip"));
+
+    frmcompactapasta semPasta(destino("naoexiste/"), "CTe");
+    dialogs.expectMsg("Erro! Não foi possível compactar os arquivos XML.");
+    dlg::ShowModal(&semPasta);
+    dialogs.verify();
+    EXPECT_FALSE(semPasta.Concluido());
+}
+
+}  // namespace
