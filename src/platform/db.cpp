@@ -361,18 +361,92 @@ DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, fa
 
 DatabasePtr OpenSource(const QString& path) { return detail::OpenFile(path, true); }
 
-void CopiaBanco(const QString& origem, const QString& destino) {
-  if (QFileInfo::exists(destino))
-    Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(destino));
-  OpenDatabase(origem)->Execute(QStringLiteral("VACUUM INTO ?"), {destino});
-}
-
 namespace {
 
 bool EmUso(const QFileInfo& fi) {
   std::lock_guard lock(CacheMutex());
   return ConnectionOpen(fi.canonicalFilePath());
 }
+
+bool Aberto(const QFileInfo& fi, bool origem) {
+  std::lock_guard lock(CacheMutex());
+  const QString prefixo = fi.canonicalFilePath() + (origem ? QStringLiteral("|origem|") : QStringLiteral("|"));
+  const auto& conns = Connections();
+  for (auto it = conns.lower_bound(prefixo); it != conns.end() && it->first.startsWith(prefixo); ++it)
+    if (!it->second.expired() && (origem || !it->first.mid(prefixo.size()).startsWith(u"origem|")))
+      return true;
+  return false;
+}
+bool OrigemAberta(const QFileInfo& fi) { return Aberto(fi, true); }
+bool ProprioAberto(const QFileInfo& fi) { return Aberto(fi, false); }
+
+// A file no connection of this process holds may be another program's: it is read through a
+// read-only connection of its own, so its journal mode and contents stay as they are.
+void CopiaPorConexao(const QString& origem, const QString& destino, int modo) {
+  const QByteArray caminho = QFileInfo(origem).absoluteFilePath().toUtf8();
+  sqlite3* h = nullptr;
+  const int rc = sqlite3_open_v2(caminho.constData(), &h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(h, sqlite3_close_v2);
+  if (rc != SQLITE_OK) ThrowSqlite(h, rc, origem, {});
+  sqlite3_extended_result_codes(h, 1);
+  sqlite3_busy_timeout(h, kDefaultBusyMs);
+  const QString sql = QStringLiteral("VACUUM INTO ?");
+  sqlite3_stmt* st = nullptr;
+  int r = sqlite3_exec(h, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
+  if (r == SQLITE_OK) r = sqlite3_prepare_v2(h, "VACUUM INTO ?", -1, &st, nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> termina(st, sqlite3_finalize);
+  if (r != SQLITE_OK) ThrowSqlite(h, r, origem, sql);
+  const QByteArray alvo = destino.toUtf8();
+  sqlite3_bind_text(st, 1, alvo.constData(), int(alvo.size()), SQLITE_TRANSIENT);
+  r = sqlite3_step(st);
+  if (r != SQLITE_DONE) ThrowSqlite(h, r, origem, sql);
+}
+
+void CopiaDeFora(const QString& origem, const QString& destino) {
+  try {
+    CopiaPorConexao(origem, destino, SQLITE_OPEN_READONLY);
+  } catch (const DbError& e) {
+    // A journal left by a writer that stopped halfway must be rolled back before the file can
+    // be read, and a writer's journal in the middle of its commit looks the same to a
+    // connection that may not write: both take one that may, the journal mode left as it is.
+    if (e.kind() != ErrorKind::ReadOnly && e.kind() != ErrorKind::Locked) throw;
+    QFile::remove(destino);
+    CopiaPorConexao(origem, destino, SQLITE_OPEN_READWRITE);
+  }
+}
+
+}  // namespace
+
+void CopiaBanco(const QString& origem, const QString& destino) {
+  if (QFileInfo::exists(destino))
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(destino));
+  if (!QFileInfo::exists(origem))
+    Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(origem));
+  // A file this process holds is copied through the connection that holds it: a second
+  // descriptor closed here would drop the locks the first one holds.
+  const QFileInfo fi(origem);
+  if (ProprioAberto(fi)) {
+    OpenDatabase(origem)->Execute(QStringLiteral("VACUUM INTO ?"), {destino});
+    return;
+  }
+  if (!OrigemAberta(fi)) {
+    CopiaDeFora(origem, destino);
+    return;
+  }
+  // Held here as another program's source only: that read-only connection writes the copy,
+  // its guard against writes lifted for the copy alone.
+  DatabasePtr fonte = OpenSource(origem);
+  fonte->Execute(QStringLiteral("PRAGMA query_only=0"));
+  try {
+    fonte->Execute(QStringLiteral("VACUUM INTO ?"), {destino});
+  } catch (...) {
+    fonte->Execute(QStringLiteral("PRAGMA query_only=1"));
+    throw;
+  }
+  fonte->Execute(QStringLiteral("PRAGMA query_only=1"));
+}
+
+namespace {
 
 QString CopiaPara(const QFileInfo& fi, const QString& folder) {
   static std::atomic<int> seq{0};

@@ -1,8 +1,9 @@
 // The access codes of the support technician, kept only as salted hashes in the program
 // folder: the support code that guards the update and backup settings (chavesuporte.ini) and
 // the database maintenance code of the purchase entry (chavebase.ini). Each is set at
-// installation ("Nordelix --definir-chave-suporte", "Nordelix --definir-chave-base"); without
-// its file no code opens what it guards.
+// installation ("Nordelix --definir-chave-suporte", "Nordelix --definir-chave-base"). Without
+// its file the support code opens nothing; the maintenance code's file is written with its
+// former built-in value at its first use.
 #pragma once
 
 #include <QString>

@@ -41,6 +41,7 @@ void RegistraJanelasEventos();   // nfe/janelas_eventos.cpp
 void RegistraJanelasRelatorios();  // reports/janelas_relatorios.cpp
 void RegistraJanelasCompras();   // purchases/janelas_compras.cpp
 void RegistraJanelasManutencao();  // maintenance/janelas_manutencao.cpp
+void RegistraJanelasArquivosFiscais();  // fiscalfiles/janelas_arquivos_fiscais.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

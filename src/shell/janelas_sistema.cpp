@@ -22,6 +22,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasRelatorios();
     RegistraJanelasCompras();
     RegistraJanelasManutencao();
+    RegistraJanelasArquivosFiscais();
 }
 
 }  // namespace janelas

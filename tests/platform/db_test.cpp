@@ -738,4 +738,35 @@ TEST_F(DbTest, ADatabaseInUseIsCopiedThroughSqlite) {
   EXPECT_EQ(c->Scalar("pragma integrity_check").toString(), "ok");
   EXPECT_EQ(KindOf([&] { db::CopiaBanco(file("dados.mdb"), copia); }), ErrorKind::InvalidOperation);
 }
+
+TEST_F(DbTest, AnotherProgramsDatabaseIsCopiedWithoutChangingIt) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(file("alheio.db").toUtf8().constData(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode=WAL; CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('a')",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(h);
+  const auto modo = [&] {
+    sqlite3* m = nullptr;
+    sqlite3_open_v2(file("alheio.db").toUtf8().constData(), &m, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m, "PRAGMA journal_mode", -1, &st, nullptr);
+    sqlite3_step(st);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(m);
+    return r;
+  };
+  QTemporaryDir copias;
+  // Not held by this process, then held only as a read-only source.
+  const QString solta = db::CopiaSeBanco(file("alheio.db"), copias.path());
+  ASSERT_FALSE(solta.isEmpty());
+  EXPECT_EQ(modo(), "wal");
+  auto fonte = db::OpenSource(file("alheio.db"));
+  const QString segura = db::CopiaSeBanco(file("alheio.db"), copias.path());
+  ASSERT_FALSE(segura.isEmpty());
+  EXPECT_EQ(modo(), "wal");
+  EXPECT_EQ(KindOf([&] { fonte->Execute("insert into t values ('b')"); }), ErrorKind::ReadOnly);
+  for (const QString& c : {solta, segura})
+    EXPECT_EQ(db::OpenDatabase(c)->Scalar("select x from t").toString(), "a");
+}
 }  // namespace

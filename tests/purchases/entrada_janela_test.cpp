@@ -9,6 +9,7 @@
 #include "shell/chavesuporte.h"
 #include "shell/janelas.h"
 #include "shell/menu_principal.h"
+#include "support/texto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -284,13 +285,19 @@ TEST_F(EntradaJanela, MensagensDoCabecalhoEDosTotais)
 
 TEST_F(EntradaJanela, ManutencaoDaBaseExigeOCodigoGuardado)
 {
-    // No code kept: nothing opens, not even the old built-in one.
-    dialogos.queueInput("4702").expectMsg("Erro!");
+    // No code kept yet: the former built-in code is the setting's value, kept only hashed.
+    dialogos.queueInput("4703").expectMsg("Erro!");
     w->Command8->click();
     EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbInformation);
+    const QString arquivo = inst.programa() + chavesuporte::ArquivoManutencaoBase;
+    ASSERT_TRUE(QFile::exists(arquivo));
+    EXPECT_FALSE(lerArquivo(arquivo).contains("4702"));
+    dialogos.queueInput("4702").expectMsg("Concluído!");
+    w->Command8->click();
 
-    ASSERT_TRUE(chavesuporte::Define(inst.programa(), "4702", chavesuporte::ArquivoManutencaoBase));
-    for (const char* errada : {" 4702", "4702 ", "", "4703"}) {
+    // A code the installation set replaces it.
+    ASSERT_TRUE(chavesuporte::Define(inst.programa(), "9182", chavesuporte::ArquivoManutencaoBase));
+    for (const char* errada : {" 9182", "9182 ", "", "4702"}) {
         dialogos.queueInput(errada).expectMsg("Erro!");
         w->Command8->click();
     }
@@ -299,7 +306,7 @@ TEST_F(EntradaJanela, ManutencaoDaBaseExigeOCodigoGuardado)
     EXPECT_EQ(dialogos.inputs().back().title, "Manutenção Base de Dados");
     EXPECT_EQ(dialogos.inputs().back().prompt, "Acesso restrito! Digite o código autorizador:");
 
-    dialogos.queueInput("4702").expectMsg("Concluído!");
+    dialogos.queueInput("9182").expectMsg("Concluído!");
     w->Command8->click();
     EXPECT_TRUE(w->isLoaded());  // the program goes on
 

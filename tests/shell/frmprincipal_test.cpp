@@ -168,7 +168,7 @@ TEST_F(Principal, DireitosDoUsuarioComControleDeAcesso)
 
 TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
 {
-    JanelasFalsas falsas({"frmsaida", "frmsaidamultipla", "frmnfereimprime"});
+    JanelasFalsas falsas({"frmsaida", "frmsaidamultipla", "frmnfereimprime", "frmbackupendrive"});
     inst.escreveDados("nf.ini", {"20", "00 - NF-e"});
     for (const char* forma : {"0", "1"}) {
         SCOPED_TRACE(forma);
@@ -183,8 +183,10 @@ TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(&w, &f1);
         w.teclaF(2);
+        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(&w, &f4);
         EXPECT_EQ(falsas.abertas, QStringList({QString(forma) == "0" ? "frmsaida" : "frmsaidamultipla",
-                                               "frmnfereimprime"}));
+                                               "frmnfereimprime", "frmbackupendrive"}));
         s.expectMsg("Deseja encerrar?", dlg::vbYes);
         w.close();
     }

@@ -1,0 +1,73 @@
+// Times the contributions file of a month of 10,000 authorised invoices of 10 product items
+// each (about 100,000 C170 lines), written through the same routine the window runs.
+// Usage: bench_efd_contribuicoes [invoices] [items]
+#include "fiscalfiles/efd_contribuicoes.h"
+#include "platform/db.h"
+#include "platform/fs.h"
+#include "shell/instalacao.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int notas = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int itens = argc > 2 ? std::atoi(argv[2]) : 10;
+    QTemporaryDir dir;
+    const auto inst = instalacao::PreparaInstalacao(dir.path());
+    if (!inst.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(inst.erro));
+        return 1;
+    }
+    auto d = db::OpenDatabase(inst.pastaDados + "dados.mdb");
+    d->BeginTrans();
+    d->Execute("update empresa set cpf = '12.345.678/0001-95', nmemp = 'EMPRESA', uf = 'SP', cdUF = '35', "
+               "CDcid = '50308'");
+    d->Execute("insert into cadunidade (un, dsun) values ('UN', 'UNIDADE')");
+    d->Execute("insert into cfops (cfop, natop) values ('5102', 'VENDA')");
+    for (int p = 0; p < 500; ++p)
+        d->Execute("insert into produtos (cdbarra, dspro, cdgtin, un, ncm, Icms) values (?, ?, 'SEM GTIN', 'UN', "
+                   "'73181500', 18)",
+                   {QString("P%1").arg(p), QString("PRODUTO %1").arg(p)});
+    for (int n = 1; n <= notas; ++n) {
+        const QString nr = QString::number(n);
+        const QString dia = QString("2024-03-%1").arg(1 + n % 31, 2, 10, QChar('0'));
+        d->Execute("insert into nf_dados (serie, nfnr, ok, processada, finemis, dte, dts, cdcli, nmcli, cpf, "
+                   "Chave, vrnf, vrtlprod, MSG1, fp, tipofrete) values ('1', ?, 'S', 'S', 1, ?, ?, ?, ?, "
+                   "'98.765.432/0001-98', ?, 100, 100, 'Mensagem da nota', '0001 - A VISTA', '9')",
+                   {nr, dia, dia, n % 700, QString("CLIENTE %1").arg(n % 700),
+                    QString("3524031234567800019555001%1").arg(n, 9, 10, QChar('0')) + "1000000010"});
+        for (int i = 0; i < itens; ++i)
+            d->Execute("insert into nf_corpo (serie, nfnr, tipoprod, tipop, dte, cdbarra, un, cfop, origem, st, "
+                       "movest, qtde, vru, vrt, bcicms, Icms, vricms, PPIS, pis, PCOFINS, cofins, NrItemNF) values "
+                       "('1', ?, 'P', '0', ?, ?, 'UN', '5102', '0', '00', '0', 1, 10, 10, 10, 18, 1.8, 1.65, "
+                       "0.17, 7.6, 0.76, ?)",
+                       {nr, dia, QString("P%1").arg((n + i) % 500), i + 1});
+    }
+    d->CommitTrans();
+
+    fs::CreateFolder(inst.pastaDados + "sped");
+    efd::Parametros p;
+    p.inicio = QDate(2024, 3, 1);
+    p.fim = QDate(2024, 3, 31);
+    p.versao = "003";
+    p.formaApuracao = "2 - Por Registro Individualizado";
+    int chamadas = 0;
+    efd::Observador obs;
+    obs.progresso = [&](const QString&) { QCoreApplication::processEvents(); };
+    obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r = efd::Gera(*d, p, inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio), obs);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!r.completo) {
+        std::fprintf(stderr, "falhou: %s\n", qPrintable(r.erro));
+        return 1;
+    }
+    std::printf("%d notas x %d itens: %d linhas em %.2f s (%d avisos de progresso)\n", notas, itens, r.linhas, s,
+                chamadas);
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The EFD-Contribuições file of a period, written from the invoices the company issued:
+// block 0 (company, accountant, participants, units, products, CFOPs, texts), the empty
+// blocks A, D, F, M and 1, block C (one C100 per invoice, its C110 and C170 lines) and block 9.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace efd {
+
+// The window's choices, as the lists' texts stand ("" when left unchosen).
+struct Parametros {
+    QDate inicio, fim;
+    QString versao;            // "002", "003"
+    QString finalidade;        // "0 - Original"...
+    QString situacao;          // "0- Abertura"...
+    QString atividade;         // "0 - Industrial ou equiparado"...
+    QString natureza;          // "00 - P.Juridica Geral"...
+    QString tipoTributacao;    // "1 - Não Cumulativa"...
+    QString tipoCredito;       // "   - Outros", "1 - Aprop.Direta"...
+    QString tipoContribuicao;  // "   - Outros", "1 - Aliquota Basica"...
+    QString formaApuracao;     // "1 - Por Consolidação das Operações por NF "...
+    // Products looked up by `ref` in the external order program's database at this path.
+    bool baseExterna = false;
+    QString caminhoBaseExterna;
+};
+
+// Where a run stopped on a code missing from its register.
+struct Parada {
+    enum class Grade { Nenhuma, Unidades, Produtos };
+    QString mensagem;
+    int icone = 0;                  // dlg::vbExclamation / vbCritical
+    Grade grade = Grade::Nenhuma;   // which selection the window shows
+    QStringList selecao;            // the distinct units or product codes of the period
+    QString codigo;                 // the one not found
+};
+
+struct Resultado {
+    bool completo = false;          // the file is in place under its name
+    QString caminho;
+    int linhas = 0;                 // lines of the complete file
+    std::optional<Parada> parada;   // stopped on bad data: no file written
+    QString erro;                   // database or file failure: no file written
+    // Register code -> lines, in the order the codes first occur (what `blocossped` keeps).
+    QList<QPair<QString, int>> contagem;
+};
+
+// The run reports each step and is called back often enough to keep the window alive.
+struct Observador {
+    std::function<void(const QString&)> progresso;   // one line of the progress list
+    std::function<void(int feitas, int total)> notas; // invoices of block C done so far
+};
+
+// "sped/" + the company's CNPJ digits + "_" + MMyyyy of the start date + ".txt".
+QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);
+
+// Writes the file at caminho (created anew; a stop or a failure leaves any earlier file
+// under that name as it was). dados is dados.mdb; the company row is read from it.
+Resultado Gera(db::Database& dados, const Parametros& p, const QString& caminho,
+               const Observador& obs = {});
+
+// Empties `blocossped` of the scratch database and fills it with the counts, creating the
+// table when the scratch database predates it.
+void GravaBlocosSped(db::Database& temp, const QList<QPair<QString, int>>& contagem);
+
+}  // namespace efd

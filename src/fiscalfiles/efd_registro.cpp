@@ -1,0 +1,177 @@
+#include "fiscalfiles/efd_registro.h"
+
+#include "platform/vb.h"
+
+#include <cmath>
+
+namespace efd {
+
+QString Campo(const QString& texto)
+{
+    bool limpo = true;
+    for (const QChar c : texto)
+        if (c == u'|' || c == u'\r' || c == u'\n') {
+            limpo = false;
+            break;
+        }
+    if (limpo)
+        return texto;
+    QString s = texto;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : s)
+        if (c == u'|' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return s;
+}
+
+QString Texto(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return {};
+    return vb::Trim(Campo(valor.toString()));
+}
+
+QString Registro(const QString& codigo, const QStringList& campos)
+{
+    QString linha;
+    linha.reserve(16 + campos.size() * 8);
+    linha += u'|';
+    linha += codigo;
+    linha += u'|';
+    for (const QString& c : campos) {
+        linha += Campo(c);
+        linha += u'|';
+    }
+    return linha;
+}
+
+namespace {
+
+// The decimals of a plain mask ("#0", "###0.00": blanks-free, no grouping, no literals),
+// or -1 for any other mask.
+int DecimaisSimples(const QString& mascara)
+{
+    int i = 0;
+    const int n = int(mascara.size());
+    while (i < n && mascara[i] == u'#')
+        ++i;
+    if (i >= n || mascara[i] != u'0')
+        return -1;
+    ++i;
+    if (i == n)
+        return 0;
+    if (mascara[i] != u'.')
+        return -1;
+    for (int j = i + 1; j < n; ++j)
+        if (mascara[j] != u'0')
+            return -1;
+    return n - i - 1;
+}
+
+}  // namespace
+
+QString Valor(const QVariant& valor, const QString& mascara)
+{
+    bool ok = false;
+    double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
+    if (!ok)
+        v = 0.0;
+    // The file carries a hundred thousand amounts a month: the plain masks are rounded as
+    // Format rounds them (half away from zero on the value's 15 digits) without parsing the mask.
+    const int decimais = DecimaisSimples(mascara);
+    if (decimais < 0 || !std::isfinite(v) || std::fabs(v) >= 1e11)
+        return vb::Format(QVariant(v), mascara);
+    QString s = QString::number(vb::RoundHalfUp(v, decimais), 'f', decimais);
+    s.replace(u'.', u',');
+    if (s.startsWith(u'-') && s.count(u'0') == s.size() - 1 - (decimais > 0 ? 1 : 0))
+        s.remove(0, 1);
+    return s;
+}
+
+QString Data(const QDate& data)
+{
+    return data.isValid() ? data.toString(QStringLiteral("ddMMyyyy")) : QString();
+}
+
+QString Data(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return {};
+    if (valor.typeId() == QMetaType::QDate)
+        return Data(valor.toDate());
+    if (valor.typeId() == QMetaType::QDateTime)
+        return Data(valor.toDateTime().date());
+    return Data(QDate::fromString(valor.toString().left(10), Qt::ISODate));
+}
+
+QString Digitos(const QString& texto)
+{
+    QString s;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            s += c;
+    return s;
+}
+
+bool Arquivo::abre(const QString& caminho)
+{
+    w_ = std::make_unique<text::TextWriter>();
+    linhas_ = 0;
+    codigos_.clear();
+    contagem_.clear();
+    if (!w_->open(caminho, text::OpenMode::Output, true)) {
+        erro_ = w_->errorText();
+        w_.reset();
+        return false;
+    }
+    return true;
+}
+
+void Arquivo::escreve(const QString& codigo, const QStringList& campos)
+{
+    if (!w_)
+        return;
+    w_->Print(Registro(codigo, campos));
+    ++linhas_;
+    auto it = contagem_.find(codigo);
+    if (it == contagem_.end()) {
+        contagem_.insert(codigo, 1);
+        codigos_ << codigo;
+    } else {
+        ++*it;
+    }
+}
+
+bool Arquivo::conclui()
+{
+    if (!w_)
+        return false;
+    const bool ok = w_->Close();
+    if (!ok)
+        erro_ = w_->errorText();
+    w_.reset();
+    return ok;
+}
+
+void Arquivo::descarta()
+{
+    w_.reset();  // an atomic writer dropped before Close removes its temporary file
+}
+
+int EscreveBloco9(Arquivo& arquivo)
+{
+    const int antes = arquivo.linhas();
+    arquivo.escreve(QStringLiteral("9001"), {QStringLiteral("0")});
+    const QStringList codigos = arquivo.codigos();
+    for (const QString& c : codigos)
+        arquivo.escreve(QStringLiteral("9900"), {c, QString::number(arquivo.quantos(c))});
+    const int r = int(codigos.size());
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9990"), QStringLiteral("1")});
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9999"), QStringLiteral("1")});
+    arquivo.escreve(QStringLiteral("9900"), {QStringLiteral("9900"), QString::number(r + 3)});
+    arquivo.escreve(QStringLiteral("9990"), {QString::number(r + 6)});
+    arquivo.escreve(QStringLiteral("9999"), {QString::number(antes + r + 6)});
+    return r + 6;
+}
+
+}  // namespace efd

@@ -1,0 +1,63 @@
+// The line form shared by the EFD files (contributions, ICMS/IPI pieces): one register per
+// line, "|" + code + "|" + every field followed by "|", Windows-1252, CR LF; and the file
+// writer that keeps the count of lines per register that block 9 closes the file with.
+#pragma once
+
+#include "platform/text.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace efd {
+
+// A field as the line carries it: "|" and line breaks inside a text would split the register,
+// so each becomes a blank.
+QString Campo(const QString& texto);
+// A text column, made a field and trimmed of blanks (Null gives "").
+QString Texto(const QVariant& valor);
+// The line of one register (without its line end).
+QString Registro(const QString& codigo, const QStringList& campos);
+
+// An amount with a mask ("####0.00", "#0"): decimal comma, minus sign, no grouping. A column
+// without a value counts as zero: the layout wants the amount fields filled.
+QString Valor(const QVariant& valor, const QString& mascara);
+// A stored date (ISO text) as ddmmyyyy; "" when there is none.
+QString Data(const QVariant& valor);
+QString Data(const QDate& data);
+// The digits of a text (a masked CPF, CNPJ or CEP as the layout's numeric fields want it).
+QString Digitos(const QString& texto);
+
+// Writes the file under a hidden temporary name beside it and renames it into place only when
+// complete, so a stopped run never leaves a partial file under the file's own name.
+class Arquivo {
+public:
+    bool abre(const QString& caminho);
+    void escreve(const QString& codigo, const QStringList& campos);
+    // Lines written so far.
+    int linhas() const { return linhas_; }
+    // Register codes in the order of their first line, and how many lines carry each.
+    const QStringList& codigos() const { return codigos_; }
+    int quantos(const QString& codigo) const { return contagem_.value(codigo); }
+    // Renames the complete file into place; false (with erro()) when a write failed.
+    bool conclui();
+    // Drops the temporary file; a file already under the name stays as it was.
+    void descarta();
+    QString erro() const { return erro_; }
+
+private:
+    std::unique_ptr<text::TextWriter> w_;
+    int linhas_ = 0;
+    QStringList codigos_;
+    QHash<QString, int> contagem_;
+    QString erro_;
+};
+
+// Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001
+// included), the 9900 lines for 9990, 9999 and 9900 themselves, "|9990|" and "|9999|".
+// Returns the number of lines it wrote.
+int EscreveBloco9(Arquivo& arquivo);
+
+}  // namespace efd

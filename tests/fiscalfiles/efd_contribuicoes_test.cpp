@@ -1,0 +1,375 @@
+// The contributions file written from the invoice tables: golden files for a table of periods,
+// block 9 recounted from each file, the stops on a missing code and the external product base.
+#include "efd_fixture.h"
+#include "fiscalfiles/efd_contribuicoes.h"
+#include "fiscalfiles/efd_registro.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+efd::Parametros Escolhas(QDate inicio = {2024, 3, 1}, QDate fim = {2024, 3, 31})
+{
+    efd::Parametros p;
+    p.inicio = inicio;
+    p.fim = fim;
+    p.versao = "003";
+    p.finalidade = "0 - Original";
+    p.situacao = "";
+    p.atividade = "2 - Atividade de Comércio";
+    p.natureza = "00 - P.Juridica Geral";
+    p.tipoTributacao = "2 - Cumulativa";
+    p.tipoCredito = "   - Outros";
+    p.tipoContribuicao = "1 - Aliquota Basica";
+    p.formaApuracao = "2 - Por Registro Individualizado";
+    return p;
+}
+
+QByteArray Le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Linhas(const QString& caminho)
+{
+    return text::ReadAllLines(caminho).value_or(QStringList());
+}
+
+QString Codigo(const QString& linha)
+{
+    return linha.mid(1, 4);
+}
+
+// Block 9 checked against the file itself, counted here without the writer's counts.
+void ConfereBloco9(const QStringList& linhas)
+{
+    ASSERT_GE(linhas.size(), 7);
+    const int i9001 = int(linhas.indexOf("|9001|0|"));
+    ASSERT_GE(i9001, 0);
+    QHash<QString, int> contagem;
+    QStringList ordem;
+    for (int i = 0; i <= i9001; ++i) {
+        const QString c = Codigo(linhas[i]);
+        if (!contagem.contains(c))
+            ordem << c;
+        ++contagem[c];
+    }
+    int n9900 = 0;
+    for (const QString& l : linhas)
+        n9900 += Codigo(l) == "9900";
+    QStringList esperadas = {"|9001|0|"};
+    for (const QString& c : ordem)
+        esperadas << QString("|9900|%1|%2|").arg(c).arg(contagem[c]);
+    esperadas << "|9900|9990|1|" << "|9900|9999|1|" << QString("|9900|9900|%1|").arg(n9900)
+              << QString("|9990|%1|").arg(linhas.size() - i9001) << QString("|9999|%1|").arg(linhas.size());
+    EXPECT_EQ(linhas.mid(i9001), esperadas);
+    // Every line is a register: opens and closes with "|".
+    for (const QString& l : linhas)
+        EXPECT_TRUE(l.startsWith('|') && l.endsWith('|')) << l.toStdString();
+}
+
+class EfdContribuicoes : public ::testing::Test {
+protected:
+    EfdInstall inst;
+    QString caminho() const { return inst.dados() + "sped/12345678000195_032024.txt"; }
+    efd::Resultado gera(const efd::Parametros& p = Escolhas())
+    {
+        fs::CreateFolder(inst.dados() + "sped");
+        return efd::Gera(*inst.banco(), p, caminho());
+    }
+    QStringList registros(const QString& codigo) const
+    {
+        QStringList out;
+        for (const QString& l : Linhas(caminho()))
+            if (Codigo(l) == codigo)
+                out << l;
+        return out;
+    }
+};
+
+// A month with one authorised invoice: messages (one holding a "|" and a line break), two
+// product items and a service item, dated on the period's last day.
+void UmaNota(const EfdInstall& i)
+{
+    i.nota({{"nfnr", "1001"}, {"dte", "2024-03-31"}, {"dts", "2024-03-31"}, {"cdcli", 7},
+            {"nmcli", Q("Ótica Central Ltda")}, {"MSG1", "Pedido 55 | entrega"}, {"MSG2", "  "},
+            {"MSG3", "Linha um\r\nlinha dois "}, {"vrnf", 1234567.891}, {"vrtlprod", 1234500}, {"VRDESC", 0.5},
+            {"VRFRETE", 10}, {"bcicms", 1000}, {"vricms", 180}, {"vripi", 12.5}, {"vpis", 1.65},
+            {"vcofins", 7.6}, {"fp", "0002 - 30/60"}, {"tipofrete", "0 - Emitente"}});
+    i.item("1001", {{"dte", "2024-03-31"}, {"qtde", 1.5}, {"vrt", 15}, {"VRDESC", 0.5},
+                    {"infocompl", "Caixa com 100"}});
+    i.item("1001", {{"dte", "2024-03-31"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}, {"qtde", 1000},
+                    {"vrt", 1234485}, {"ipi", 10}, {"vripi", 12.5}, {"PPIS", 1.65}, {"pis", 1.65},
+                    {"PCOFINS", 7.6}, {"cofins", 7.6}, {"st", "10"}, {"Icms", 12}});
+    i.item("1001", {{"dte", "2024-03-31"}, {"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}});
+}
+
+// Several recipients: one with two invoices, one with a CPF, one with an unmasked CNPJ; the
+// period's first day in, the days around it out.
+void Participantes(const EfdInstall& i)
+{
+    i.nota({{"nfnr", "10"}, {"dte", "2024-03-01"}, {"cdcli", 3}, {"nmcli", "Zeta Comercio"},
+            {"cpf", "11.444.777/0001-61"}, {"vrnf", 100}, {"fp", ""}});
+    i.item("10", {{"dte", "2024-03-01"}});
+    i.nota({{"nfnr", "11"}, {"cdcli", 1}, {"nmcli", "Alfa Bebidas"}, {"cpf", "123.456.789-09"}, {"vrnf", 50},
+            {"fp", QVariant()}});
+    i.item("11", {});
+    i.nota({{"nfnr", "12"}, {"cdcli", 3}, {"nmcli", "Zeta Comercio"}, {"cpf", "11.444.777/0001-61"},
+            {"vrnf", 70}});
+    i.item("12", {{"cdbarra", "P002"}, {"un", "KG"}});
+    i.nota({{"nfnr", "13"}, {"cdcli", 2}, {"nmcli", "Beta Insumos"}, {"cpf", "11444777000161"}, {"vrnf", 30},
+            {"fp", "00010 - A VISTA"}});
+    i.item("13", {});
+    i.nota({{"nfnr", "9"}, {"dte", "2024-02-29"}, {"cdcli", 4}, {"nmcli", "Antes"}, {"MSG1", "fora"}});
+    i.item("9", {{"dte", "2024-02-29"}, {"un", "CX"}});
+    i.nota({{"nfnr", "14"}, {"dte", "2024-04-01"}, {"cdcli", 5}, {"nmcli", "Depois"}, {"MSG1", "fora"}});
+    i.item("14", {{"dte", "2024-04-01"}, {"cdbarra", "P999"}});
+}
+
+// Every state of an invoice: cancelled, denied, voided (with and without items), typed and not
+// sent, authorised but not a normal invoice, and authorised with services only.
+void Situacoes(const EfdInstall& i)
+{
+    i.nota({{"nfnr", "20"}, {"ok", "C"}, {"processada", "S"}, {"nmcli", "Cancelada"}, {"MSG1", "cancelada"}});
+    i.item("20", {});
+    i.nota({{"nfnr", "21"}, {"ok", "D"}, {"processada", "N"}, {"nmcli", "Denegada"}});
+    i.item("21", {});
+    i.nota({{"nfnr", "22"}, {"ok", "I"}, {"processada", "I"}, {"nmcli", "Inutilizada com item"}, {"Chave", ""}});
+    i.item("22", {{"tipop", "1"}});
+    i.nota({{"nfnr", "23"}, {"ok", "I"}, {"processada", "I"}, {"nmcli", "Inutilizada sem item"}, {"Chave", ""}});
+    i.nota({{"nfnr", "24"}, {"ok", "N"}, {"processada", "N"}, {"nmcli", "Digitada"}});
+    i.nota({{"nfnr", "25"}, {"finemis", 4}, {"nmcli", "Devolucao"}, {"cdcli", 8}});
+    i.item("25", {});
+    i.nota({{"nfnr", "26"}, {"nmcli", "Servicos"}, {"cdcli", 9}, {"MSG4", "so servico"}, {"vrnf", 80}});
+    i.item("26", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"cfop", "5933"}});
+}
+
+struct CasoGolden {
+    const char* nome;
+    std::function<void(const EfdInstall&)> prepara;
+    int linhasBlocoC;
+};
+
+TEST_F(EfdContribuicoes, PeriodosConferemComOsArquivosDeReferencia)
+{
+    const CasoGolden casos[] = {
+        {"vazio", [](const EfdInstall&) {}, 3},
+        {"uma_nota", UmaNota, 7},
+        {"participantes", Participantes, 11},
+        {"situacoes", Situacoes, 10},
+    };
+    const bool grava = qEnvironmentVariableIsSet("NORDELIX_GRAVA_GOLDEN");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EfdInstall i;
+        caso.prepara(i);
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/12345678000195_032024.txt";
+        const auto r = efd::Gera(*i.banco(), Escolhas(), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        const QString golden = QString(NORDELIX_SOURCE_DIR) + "/tests/fiscalfiles/golden/efd_" + caso.nome + ".txt";
+        if (grava) {
+            QFile::remove(golden);
+            QFile::copy(arquivo, golden);
+        }
+        EXPECT_EQ(Le(arquivo), Le(golden));
+        const QStringList linhas = Linhas(arquivo);
+        EXPECT_EQ(r.linhas, linhas.size());
+        ConfereBloco9(linhas);
+        EXPECT_TRUE(linhas.contains(QString("|C990|%1|").arg(caso.linhasBlocoC))) << linhas.join("\n").toStdString();
+        EXPECT_FALSE(Le(arquivo).contains("\n\n"));
+        EXPECT_EQ(Le(arquivo).count("\r\n"), linhas.size());
+    }
+}
+
+TEST_F(EfdContribuicoes, PeriodoSemNotasTemOsRegistrosFixos)
+{
+    ASSERT_TRUE(gera().completo);
+    const QStringList l = Linhas(caminho());
+    EXPECT_EQ(l.mid(0, 6).join("\n").count("\n"), 5);
+    EXPECT_TRUE(l[0].startsWith("|0000|003|0|||01032024|31032024|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|"))
+        << l[0].toStdString();
+    EXPECT_EQ(l[3], "|0110|2||1|");
+    EXPECT_EQ(l[5], "|0990|6|");
+    EXPECT_EQ(l.mid(6, 5), (QStringList{"|A001|1|", "|A990|2|", "|C001|0|", "|C010|12345678000195|2|", "|C990|3|"}));
+    // 6 + 2 + 3 + 4 empty blocks x 2 before block 9.
+    EXPECT_EQ(l.indexOf("|9001|0|"), 19);
+    // Written in the workstation's code page.
+    EXPECT_TRUE(Le(caminho()).contains("COM\xC9RCIO"));
+}
+
+TEST_F(EfdContribuicoes, ParticipanteComVariasNotasApareceUmaVezComSeuDocumento)
+{
+    Participantes(inst);
+    ASSERT_TRUE(gera().completo);
+    EXPECT_EQ(registros("0150"),
+              (QStringList{"|0150|1|Alfa Bebidas|1058||12345678909|ISENTO|3509007||Rua Um|10||Centro|",
+                           "|0150|2|Beta Insumos|1058|11444777000161||ISENTO|3509007||Rua Um|10||Centro|",
+                           "|0150|3|Zeta Comercio|1058|11444777000161||ISENTO|3509007||Rua Um|10||Centro|"}));
+    // Invoices in the order of the recipients' names, whatever their numbers; payment "9"
+    // without a payment term, "0" in cash, "1" in instalments.
+    QStringList c100;
+    for (const QString& l : registros("C100"))
+        c100 << l.section('|', 8, 8) + ":" + l.section('|', 13, 13);
+    EXPECT_EQ(c100, (QStringList{"11:9", "13:0", "10:9", "12:1"}));
+    // The days around the period stay out, with their units, products and texts.
+    EXPECT_TRUE(registros("0450").isEmpty());
+    EXPECT_EQ(registros("0200").size(), 2);
+}
+
+TEST_F(EfdContribuicoes, SituacoesDasNotas)
+{
+    Situacoes(inst);
+    ASSERT_TRUE(gera().completo);
+    QStringList c100;
+    for (const QString& l : registros("C100"))
+        c100 << l.section('|', 8, 8) + ":" + l.section('|', 2, 2) + ":" + l.section('|', 6, 6);
+    // 23 voided before any item takes the direction of its header; 24, typed and never sent, is no document.
+    EXPECT_EQ(c100, (QStringList{"20:1:02", "21:1:04", "25:1:06", "22:0:05", "23:1:05", "26:1:00"}));
+    const QString curta = registros("C100")[0];
+    EXPECT_TRUE(curta.endsWith("|10032024|11032024" + QString(19, '|'))) << curta.toStdString();
+    EXPECT_EQ(curta.section('|', 4, 4), "");
+    EXPECT_EQ(registros("C100")[4].section('|', 1, 8), "C100|1|0||55|05|1|23");
+    // Services only: the full record and its text, no item.
+    EXPECT_EQ(registros("C110"), QStringList{"|C110|26|so servico|"});
+    EXPECT_TRUE(registros("C170").isEmpty());
+    // Only the authorised invoices bring their recipients.
+    EXPECT_EQ(registros("0150").size(), 2);
+}
+
+TEST_F(EfdContribuicoes, NotaComMensagensEItens)
+{
+    UmaNota(inst);
+    ASSERT_TRUE(gera().completo);
+    EXPECT_EQ(registros("0450"), QStringList{"|0450|1001|Pedido 55   entrega  Linha um linha dois|"});
+    EXPECT_EQ(registros("C110"), QStringList{"|C110|1001|Pedido 55   entrega  Linha um linha dois|"});
+    const QStringList c170 = registros("C170");
+    ASSERT_EQ(c170.size(), 2);
+    EXPECT_EQ(c170[0], "|C170|1|P001|Caixa com 100|1,5|UN|15,00|0,50|0|000|5102|5102|20,00|18|3,60|0,00|18|0,00|0|53|"
+                       "999|15,00|0|0,00|06|15,00|0,00|||0,00|06|15,00|0,00|||0,00||");
+    EXPECT_EQ(c170[1].section('|', 2, 8), "2|P002||1000|KG|1234485,00|0,00");
+    EXPECT_EQ(c170[1].section('|', 20, 36), "50|999|1234485,00|10|12,50|01|1234485,00|1,65|||1,65|01|1234485,00|7,60|||7,60");
+    const QString c100 = registros("C100")[0];
+    EXPECT_EQ(c100.section('|', 11, 29),
+              "31032024|1234567,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
+}
+
+TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap item;
+        efd::Parada::Grade grade;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"unidade", {{"un", "CX"}}, efd::Parada::Grade::Unidades,
+         Q("Erro! Unidade de medida ( CX ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
+        {"unidade vazia", {{"un", ""}}, efd::Parada::Grade::Unidades,
+         Q("Erro! Unidade de medida (  ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
+        {"produto", {{"cdbarra", "P404"}}, efd::Parada::Grade::Produtos,
+         Q("Erro! Código de produto não encontrado!\r\nCódigo ->P404")},
+        {"cfop", {{"cfop", "5405"}}, efd::Parada::Grade::Nenhuma, Q("Erro! CFOP não encontrado!\r\nCódigo ->5405")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EfdInstall i;
+        i.nota({{"nfnr", "1"}});
+        i.item("1", {});
+        i.item("1", caso.item);
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/12345678000195_032024.txt";
+        ASSERT_TRUE(text::WriteAllLines(arquivo, {"arquivo anterior"}));
+        const auto r = efd::Gera(*i.banco(), Escolhas(), arquivo);
+        EXPECT_FALSE(r.completo);
+        ASSERT_TRUE(r.parada.has_value());
+        EXPECT_EQ(r.parada->mensagem, caso.mensagem);
+        EXPECT_EQ(r.parada->grade, caso.grade);
+        if (caso.grade != efd::Parada::Grade::Nenhuma) {
+            EXPECT_TRUE(r.parada->selecao.contains(r.parada->codigo));
+        }
+        // No partial file under the name, and nothing left beside it.
+        EXPECT_EQ(Linhas(arquivo), QStringList{"arquivo anterior"});
+        EXPECT_EQ(fs::ListFiles(i.dados() + "sped", "*"), QStringList{"12345678000195_032024.txt"});
+        EXPECT_EQ(QDir(i.dados() + "sped").entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(EfdContribuicoes, NotaSemItensParaOProcesso)
+{
+    inst.nota({{"nfnr", "77"}, {"serie", "2"}});
+    const auto r = gera();
+    ASSERT_TRUE(r.parada.has_value());
+    EXPECT_EQ(r.parada->mensagem, Q("Erro! não foi possivel determinar o tipo da NF se e entrada ou saída;\r\nSerie:2 NF:77"));
+    EXPECT_FALSE(fs::FileExists(caminho()));
+}
+
+TEST_F(EfdContribuicoes, BaseExternaProcuraPelaReferencia)
+{
+    const QString externa = inst.root() + "pedidos.mdb";
+    db::Database::CreateFromSchema(externa, "CREATE TABLE produtos (ref TEXT COLLATE NOCASE, produto TEXT, "
+                                            "cdgtin TEXT, un TEXT, ncm TEXT, Icms REAL);"
+                                            "INSERT INTO produtos VALUES ('R9', 'Produto Externo', 'SEM GTIN', "
+                                            "'UN', '84719012', 7.5);");
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {{"cdbarra", "R9"}});
+    auto p = Escolhas();
+    p.baseExterna = true;
+    p.caminhoBaseExterna = externa;
+    ASSERT_TRUE(gera(p).completo);
+    EXPECT_EQ(registros("0200"), QStringList{"|0200|R9|Produto Externo|SEM GTIN||UN|00|84719012||84||8|"});
+    // A code of the local table is no code of the external one.
+    inst.item("1", {{"cdbarra", "P001"}});
+    const auto r = gera(p);
+    ASSERT_TRUE(r.parada.has_value());
+    EXPECT_EQ(r.parada->codigo, "P001");
+}
+
+TEST(EfdNome, CnpjSoDigitosEMesDoInicio)
+{
+    EXPECT_EQ(efd::NomeArquivo("12.345.678/0001-95", {2024, 3, 31}), "sped/12345678000195_032024.txt");
+    EXPECT_EQ(efd::NomeArquivo("12345678000195", {2023, 12, 1}), "sped/12345678000195_122023.txt");
+}
+
+TEST(EfdCampos, TextosEValores)
+{
+    EXPECT_EQ(efd::Registro("C110", {"1", "a|b\r\nc\nd\re"}), "|C110|1|a b c d e|");
+    EXPECT_EQ(efd::Registro("0001", {"0"}), "|0001|0|");
+    EXPECT_EQ(efd::Registro("X", {"", ""}), "|X|||");
+    EXPECT_EQ(efd::Texto(QVariant()), "");
+    EXPECT_EQ(efd::Texto(QString(" a|b ")), "a b");
+    struct V { QVariant v; const char* mascara; const char* esperado; };
+    const V casos[] = {
+        {0, "################0.00", "0,00"},
+        {99999999999999999.0, "################0.00", "100000000000000000,00"},
+        {0.005, "####0.00", "0,01"},
+        {-12.345, "###0.00", "-12,35"},
+        {-0.001, "###0.00", "0,00"},
+        {1234567.5, "#0", "1234568"},
+        {QVariant(QMetaType(QMetaType::Double)), "#0", "0"},
+        {QString("abc"), "#0.00", "0,00"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(efd::Valor(c.v, c.mascara), c.esperado) << c.mascara;
+    // The plain masks give what Format gives, on both sides of each rounding step.
+    for (double v : {0.0, 0.004999, 0.005, -0.005, -0.0049, 1.005, 2.675, 2.665, -2.675, 0.125, 1234567.894999,
+                     1234567.895, 999999999999.995, 99999999999999.9, -99999999999999.9, 123456789012345.0, 17.5,
+                     18.4999, -0.4, 0.1 + 0.2})
+        for (const char* m : {"#0", "####0.00", "################0.00", "#####0.000"})
+            EXPECT_EQ(efd::Valor(v, m), vb::Format(QVariant(v), m)) << v << " " << m;
+    EXPECT_EQ(efd::Data(QVariant("2024-02-29")), "29022024");
+    EXPECT_EQ(efd::Data(QVariant("2024-12-31 10:00:00")), "31122024");
+    EXPECT_EQ(efd::Data(QVariant()), "");
+    EXPECT_EQ(efd::Digitos("12.345.678/0001-95"), "12345678000195");
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The contributions window driven as a clerk would: from the menu, the lists and the period,
+// the run with its progress, the stop on a missing unit, and a second click during a run.
+#include "efd_fixture.h"
+#include "fiscalfiles/frmspedpis.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "shell/frmprincipal.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Frmspedpis : public ::testing::Test {
+protected:
+    EfdInstall inst;
+    DialogScript s;
+    clk::TestClock relogio{QDateTime(QDate(2024, 4, 2), QTime(9, 0))};
+
+    QString arquivo() const { return inst.dados() + "sped/12345678000195_032024.txt"; }
+    static void escolhe(QComboBox* c, const QString& texto)
+    {
+        c->setCurrentIndex(c->findText(texto));
+        emit c->activated(c->currentIndex());
+    }
+    void preenche(frmspedpis& w)
+    {
+        escolhe(w.txtVersao, "003");
+        escolhe(w.txtfinalidade, "0 - Original");
+        escolhe(w.txtatividade, "2 - Atividade de Comércio");
+        escolhe(w.txtnat, "00 - P.Juridica Geral");
+        escolhe(w.txtptrib, "2 - Cumulativa");
+        escolhe(w.txtpcontr, "1 - Aliquota Basica");
+        escolhe(w.txtfapurar, "2 - Por Registro Individualizado");
+        w.txtdti->setDate({2024, 3, 1});
+        w.txtdtf->setDate({2024, 3, 31});
+    }
+    QStringList lista(const frmspedpis& w) const
+    {
+        QStringList l;
+        for (int i = 0; i < w.List1->count(); ++i)
+            l << w.List1->item(i)->text();
+        return l;
+    }
+};
+
+TEST_F(Frmspedpis, MenuAbreAJanela)
+{
+    EXPECT_TRUE(janelas::Existe("frmspedpis"));
+    frmprincipal p;
+    ASSERT_NE(p.item("efdsped"), nullptr);
+    EXPECT_EQ(p.item("efdsped")->text(), Q("SPED (pis/cofins) * Somente sáidas (NFe)"));
+    EXPECT_TRUE(p.item("efdsped")->isEnabled());
+    s.onModal<frmspedpis>([](frmspedpis& w) {
+        EXPECT_EQ(w.windowTitle(), "EFD - SPED Pis/Cofins * Somente Notas Emitidas Pelo Emitente");
+        EXPECT_EQ(w.txtdti->date(), QDate(2024, 4, 2));
+        EXPECT_EQ(w.txtdtf->date(), QDate(2024, 4, 2));
+        EXPECT_EQ(w.txtVersao->currentIndex(), -1);
+        return 0;
+    });
+    p.clicaItem("efdsped");
+    EXPECT_EQ(s.modals(), std::vector<QString>{"frmspedpis"});
+}
+
+TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
+{
+    inst.nota({{"nfnr", "1"}, {"MSG1", "Obrigado"}});
+    inst.item("1", {});
+    inst.escreveDados("dadosext.ini", {"0"});
+    ASSERT_FALSE(fs::FolderExists(inst.dados() + "sped"));
+    frmspedpis w;
+    w.Load();
+    EXPECT_EQ(w.baseExterna(), "0");
+    preenche(w);
+    // Cumulative taxation leaves no credit type to choose.
+    EXPECT_FALSE(w.txtpcred->isEnabled());
+    EXPECT_EQ(w.txtpcred->currentText(), "   - Outros");
+    escolhe(w.txtptrib, "1 - Não Cumulativa");
+    EXPECT_TRUE(w.txtpcred->isEnabled());
+    escolhe(w.txtptrib, "2 - Cumulativa");
+
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbInformation);
+    EXPECT_EQ(s.messages().back().title, Q("Atenção"));
+    const QStringList l = lista(w);
+    EXPECT_EQ(l.first(), Q("Processando Informações do Bloco 0/0....."));
+    EXPECT_TRUE(l.contains(Q("Informando os itens das NFs....Registro C100")));
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Encerrando.....", "Salvo em:" + arquivo()}));
+    EXPECT_EQ(Var.CaminhoArquivo, arquivo());
+    const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
+    EXPECT_TRUE(linhas.contains("|0110|2||1|"));
+    EXPECT_TRUE(linhas.contains("|C110|1|Obrigado|"));
+    EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
+    auto temp = db::OpenDatabase(inst.programa() + "nfetmp.mdb");
+    EXPECT_EQ(temp->Scalar("select qtde from blocossped where bloco = 'C170'").toInt(), 1);
+    EXPECT_EQ(temp->Scalar("select count(*) from blocossped").toInt(),
+              linhas.filter(QRegularExpression("^\\|9900\\|")).size() - 3);
+    EXPECT_FALSE(w.DBGrid1->isVisible());
+
+    // A second run of the month replaces the file.
+    inst.nota({{"nfnr", "2"}});
+    inst.item("2", {});
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).filter(QRegularExpression("^\\|C100\\|")).size(), 2);
+}
+
+TEST_F(Frmspedpis, UnidadeSemCadastroMostraAGradeENaoGravaArquivo)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {{"un", "CX"}});
+    inst.item("1", {});
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Erro! Unidade de medida ( CX ) não possui cadastro."), dlg::vbOK);
+    s.expectMsg(Q("Processo interrompido! O arquivo"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages()[0].buttons, dlg::vbExclamation);
+    EXPECT_FALSE(fs::FileExists(arquivo()));
+    EXPECT_EQ(QDir(inst.dados() + "sped").entryList(QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_TRUE(w.DBGrid1->isVisible());
+    ASSERT_GE(w.DBGrid1->currentRow(), 0);
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 0)->text(), "CX");
+    EXPECT_EQ(lista(w).last(), Q("Processo interrompido: o arquivo não foi gerado."));
+    EXPECT_FALSE(lista(w).join("\n").contains("Salvo em:"));
+    w.Unload();
+}
+
+TEST_F(Frmspedpis, SegundoCliqueEFechamentoDuranteOProcessoSaoRecusados)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    bool viu = false;
+    // Runs while the window repaints during the run.
+    QTimer::singleShot(0, &w, [&] {
+        viu = true;
+        EXPECT_TRUE(w.processando());
+        EXPECT_FALSE(w.Command1->isEnabled());
+        w.Command1_Click();
+        w.Unload();
+        EXPECT_TRUE(w.isVisible());
+    });
+    s.expectMsg(Q("Concluído!"));
+    w.Command1_Click();
+    s.verify();
+    EXPECT_TRUE(viu);
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_TRUE(w.Command1->isEnabled());
+    w.Command2->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Frmspedpis, CnpjAusenteNaoProcessa)
+{
+    inst.banco()->Execute("update empresa set cpf = null");
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    s.expectMsg(Q("Erro! CNPJ da empresa emitente não cadastrado."));
+    w.Command1->click();
+    EXPECT_FALSE(fs::FolderExists(inst.dados() + "sped"));
+}
+
+}  // namespace
