@@ -4,9 +4,8 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "shell/xml_texto.h"
 
-#include <QFile>
-#include <QStringDecoder>
 
 namespace espelho {
 
@@ -22,16 +21,6 @@ QString Apara(const QString& s)
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
         --b;
     return s.mid(a, b - a);
-}
-
-QString Entidades(QString v)
-{
-    v.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    v.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    v.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    v.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    v.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return v;
 }
 
 int IndiceGrupo(const QString& grupo)
@@ -73,29 +62,16 @@ QStringList Coleta(const QStringList& pecas, const QStringList& abre, const QStr
 
 bool LeitorEspelho::Abre(const QString& caminho)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto texto = xmltexto::LeArquivo(caminho);
+    if (!texto)
         return false;
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString texto = utf8.decode(bytes);
-    if (utf8.hasError())
-        texto = text::DecodeCp1252(bytes);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    DefineTexto(texto);
+    DefineTexto(*texto);
     return true;
 }
 
 void LeitorEspelho::DefineTexto(const QString& texto)
 {
-    pecas_.clear();
-    QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QChar('\r'), QChar('\n'));
-    for (const QString& linha : t.split(QChar('\n')))
-        for (const QString& peca : linha.split(QStringLiteral("><")))
-            pecas_ << Apara(peca);
+    pecas_ = xmltexto::Pecas(texto);
 }
 
 void LeitorEspelho::LeGrupo(const QString& grupo)
@@ -104,13 +80,12 @@ void LeitorEspelho::LeGrupo(const QString& grupo)
     if (i < 0 || i > 2)
         return;
     const QString g = grupo.toUpper();
-    Lista[i] = Coleta(pecas_, {"<" + g + ">", g + ">"}, {"</" + g + ">", "</" + g});
+    Lista[i] = Coleta(pecas_, {g}, {"/" + g});
 }
 
 void LeitorEspelho::LeItem()
 {
-    const QString abre = QStringLiteral("DET NITEM=\"1\">");
-    Lista[3] = Coleta(pecas_, {"<" + abre, abre}, {QStringLiteral("</DET>"), QStringLiteral("</DET")});
+    Lista[3] = Coleta(pecas_, {QStringLiteral("DET NITEM=\"1\"")}, {QStringLiteral("/DET")});
 }
 
 void LeitorEspelho::CarregaSubGrupo(int indice, const QString& nome)
@@ -119,7 +94,7 @@ void LeitorEspelho::CarregaSubGrupo(int indice, const QString& nome)
     if (indice < 0 || indice > 3)
         return;
     const QString s = nome.toUpper();
-    Lista2 = Coleta(Lista[indice], {"<" + s + ">", s + ">"}, {"</" + s + ">", "</" + s});
+    Lista2 = Coleta(Lista[indice], {s}, {"/" + s});
 }
 
 std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag)
@@ -131,7 +106,7 @@ std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag)
         return std::nullopt;
     const QStringList partes = peca.split(QChar('>'));
     const QString depois = partes.size() > 1 ? partes[1] : QString();
-    return Entidades(depois.split(QStringLiteral("</")).value(0));
+    return xmltexto::DecodificaEntidades(depois.split(QStringLiteral("</")).value(0));
 }
 
 QString LeitorEspelho::ValorGrupo(const QString& tag, const QString& grupo) const

@@ -1,8 +1,8 @@
 // The mirror of an import invoice (its NF-e XML drawn up outside the system) read as text,
 // and its import into the open invoice: header, first item and the item's import declaration.
 //
-// The reader splits every line at "><" and keeps the trimmed pieces that lie between a
-// group's opening and closing tags; a value is looked up by the tag a piece begins with (the
+// The reader cuts the file into pieces with the shared text scan (shell/xml_texto.h) and keeps
+// the pieces that lie between a group's opening and closing tags; a value is looked up by the tag a piece begins with (the
 // last match wins). It knows the recipient (dest), the transport (transp), the additional
 // information (infAdic) and the first item (det nItem="1"), and inside the item one sub-group
 // at a time (ICMS, IPI, PIS, COFINS, DI, II).
@@ -18,8 +18,8 @@ namespace espelho {
 
 class LeitorEspelho {
 public:
-    // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252; lines end at CR LF, CR
-    // or LF). False when it cannot be read.
+    // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252). False when it cannot
+    // be read.
     bool Abre(const QString& caminho);
     // From text already read (tests, and Abre).
     void DefineTexto(const QString& texto);

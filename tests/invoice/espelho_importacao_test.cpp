@@ -68,11 +68,11 @@ TEST(EspelhoLeitor, PecasEValores)
     for (const Caso& c : casos)
         EXPECT_EQ(espelho::ValorDaPeca(c.peca, c.tag), c.valor) << c.peca.toStdString();
 
-    // One line holding the whole file gives nothing: the groups open only on a line of their own.
+    // One line holding the whole file reads as the same file written one element per line.
     espelho::LeitorEspelho l;
     l.DefineTexto(QStringLiteral("<nfe><dest><xNome>A</xNome></dest></nfe>"));
     l.LeGrupo(QStringLiteral("DEST"));
-    EXPECT_TRUE(l.Lista[0].isEmpty());
+    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("A"));
     // An item opened with single quotes is not item 1.
     l.DefineTexto(QStringLiteral("<det nItem='1'>\n<cProd>X</cProd>\n</det>"));
     l.LeItem();

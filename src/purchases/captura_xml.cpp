@@ -1,0 +1,102 @@
+#include "purchases/captura_xml.h"
+
+#include "platform/schema.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "shell/xml_texto.h"
+
+namespace compras {
+
+namespace {
+
+const QString kBancoXml = QStringLiteral("bdtmpxml.mdb");
+
+QVariant TextoOuNulo(bool nulo, const QString& texto)
+{
+    return nulo ? QVariant() : QVariant(texto);
+}
+
+}  // namespace
+
+db::DatabasePtr AbreBancoXml()
+{
+    const QString caminho = Var.PastaPrograma + kBancoXml;
+    schema::CreateIfMissing(kBancoXml, caminho);
+    return db::OpenDatabase(caminho);
+}
+
+void LimpaCaptura(db::Database& tmp)
+{
+    db::Transaction tr(tmp.shared_from_this());
+    tmp.Execute(QStringLiteral("delete from nfdados"));
+    tmp.Execute(QStringLiteral("delete from nfitem"));
+    tr.Commit();
+}
+
+bool CapturaEmAndamento(db::Database& tmp)
+{
+    return tmp.Scalar(QStringLiteral("select exists (select 1 from nfdados) and "
+                                     "exists (select 1 from nfitem)"))
+               .toInt() != 0;
+}
+
+void GravaCabecalho(db::Database& tmp, const CabecalhoXml& c, const QString& arquivo)
+{
+    const QVariant data = c.data.isValid() ? QVariant(db::DateIso(c.data)) : QVariant();
+    tmp.Execute(QStringLiteral("insert into nfdados (nf, serie, dte, Chave, NMArq) "
+                               "values (?, ?, ?, ?, ?)"),
+                {c.numero, c.serie, data, c.chave, arquivo});
+}
+
+int GravaItens(db::Database& tmp, const QList<ItemXml>& itens)
+{
+    static const QString sql = QStringLiteral(
+        "insert into nfitem (cditem, cdproi, dsproi, cdpro, cean, dspro, ncm, cfop, un, qtde, "
+        "vrun, vrtl, VRFRETE, VRDESC, vroutro, VRSEG, orig, Cst, bcicms, icm, bcicmst, vricms, "
+        "iva, vrst, cstipi, ipi, vripi, cstpis, pis, vrpis, cstcf, pcf, vrcf) values "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?)");
+    db::Transaction tr(tmp.shared_from_this());
+    for (const ItemXml& i : itens)
+        tmp.Execute(sql, {i.cditem, i.cdproi, TextoOuNulo(i.dsproiNulo, QString()), i.cdpro,
+                          i.cean, i.dspro, i.ncm, i.cfop, i.un, i.qtde, i.vrun, i.vrtl,
+                          i.frete, i.desconto, i.outros, i.seguro, i.orig, i.cst, i.bcicms,
+                          i.icm, i.bcicmst, i.vricms, i.iva, i.vrst, i.cstipi, i.ipi, i.vripi,
+                          i.cstpis, i.pis, i.vrpis, i.cstcf, i.pcf, i.vrcf});
+    tr.Commit();
+    return int(itens.size());
+}
+
+BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor)
+{
+    const bool captura = leitor == LeitorItens::LeItensV2 || leitor == LeitorItens::LeItensV3;
+    const QString ordem = captura ? QStringLiteral(" order by cdgtin, rowid limit 1")
+                                  : QStringLiteral(" order by cdbarra, rowid limit 1");
+    return [dados, ordem](bool porGtin, const QString& valor) -> std::optional<ProdutoDoCadastro> {
+        const QString coluna = porGtin ? QStringLiteral("cdgtin") : QStringLiteral("cdbarra");
+        db::Recordset rs = dados->OpenRecordset(
+            "select cdbarra, venda from produtos where " + coluna + " = ?" + ordem, {valor});
+        if (rs.Eof())
+            return std::nullopt;
+        return ProdutoDoCadastro{rs["cdbarra"].toString(), rs["venda"].toDouble()};
+    };
+}
+
+int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+                 const db::DatabasePtr& dados, db::Database& tmp)
+{
+    return GravaItens(tmp, LeItens(leitor, pecas, crt, BuscaNoCadastro(dados, leitor)));
+}
+
+QString ValorTag(const QString& texto)
+{
+    return rotinas::ValorAntesTag(texto);
+}
+
+QString ValorTagSemAcento(const QString& texto)
+{
+    const qsizetype fim = texto.indexOf(u'<');
+    return rotinas::TiraAcentos(xmltexto::DecodificaEntidades(fim < 0 ? texto : texto.left(fim)));
+}
+
+}  // namespace compras

@@ -1,0 +1,49 @@
+// The captured-XML scratch database bdtmpxml.mdb of this workstation (program folder) and
+// what the XML windows of the purchases write into it: the header row of a captured file in
+// nfdados and its items in nfitem (Clientes holds the captured recipients).
+//
+// A row in nfdados with at least one row in nfitem is a capture in progress, which the next
+// opening of a capture window offers to continue.
+#pragma once
+
+#include "platform/db.h"
+#include "purchases/leitura_xml.h"
+
+#include <QString>
+
+namespace compras {
+
+// Opens bdtmpxml.mdb in the program folder, creating it from the shipped schema when the
+// installation lacks it. Throws db::DbError when it cannot be opened.
+db::DatabasePtr AbreBancoXml();
+
+// Deletes every row of nfdados, then of nfitem.
+void LimpaCaptura(db::Database& tmp);
+// nfdados holds a row and nfitem at least one.
+bool CapturaEmAndamento(db::Database& tmp);
+
+// Adds the nfdados row of one file: number, series, date (empty when the file's is no
+// date), key and the file's full path.
+void GravaCabecalho(db::Database& tmp, const CabecalhoXml& cabecalho, const QString& arquivo);
+
+// Adds one nfitem row per item, in one transaction; the number of rows added.
+int GravaItens(db::Database& tmp, const QList<ItemXml>& itens);
+
+// The product register of dados.mdb searched by the item readers: the first product whose
+// cdgtin (or cdbarra) is the value, in the order of the reader's record set (cdbarra for the
+// product import, cdgtin for the capture).
+BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor);
+
+// Reads the items of the pieces with one member of the family and adds them to nfitem; the
+// number of rows added (0 tells the window that the file holds no item it could read).
+int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+                 const db::DatabasePtr& dados, db::Database& tmp);
+
+// The value of a tag piece as the windows read it: the text before the first "<", with a
+// decimal comma when it is numeric (the shared ValorAntesTag).
+QString ValorTag(const QString& texto);
+// The text before the first "<", its character references decoded and its accents removed
+// as TiraAcentos does ("A &amp; B" gives "A E B").
+QString ValorTagSemAcento(const QString& texto);
+
+}  // namespace compras

@@ -1,0 +1,108 @@
+// The readers of a supplier's NF-e file, free of windows and of the database: the layout
+// version, the header, and one item-parser engine with the four readers that use it.
+//
+// The readers walk the pieces of the text scan (shell/xml_texto.h) once, from the first to
+// the last, and try every row of their tag table on each piece. A row names one element (its
+// whole name, so that vDescDI is not vDesc) or, to open and close a tax group, the beginning
+// of a group's name (ICMS00, ICMSSN102, IPITrib, PISAliq...). An item's values are collected
+// until its closing "/det" piece, which turns them into one ItemXml.
+//
+// Values are the element's text with its character references decoded and its blanks
+// trimmed. Codes and texts keep at most the width of their column; numbers are read whole
+// from the file's decimal-point text and never cut, so a quantity of 12345.6 stays 12345.6.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+namespace compras {
+
+// A number as the NF-e writes it (optional minus, digits, optional point and decimals, no
+// thousands separator), read without the workstation's regional settings; nullopt otherwise.
+std::optional<double> NumeroXml(QStringView texto);
+
+// The layout of the file: the first piece with a versao attribute of 4.00, 3.10 or 2.00
+// decides; "4.00" and "3.10" give the code "3", "2.00" the code "2". Both empty when no piece
+// names one of them.
+struct VersaoLayout {
+    QString versao;  // "4.00", "3.10", "2.00" or ""
+    QString codigo;  // "3", "2" or ""
+};
+VersaoLayout VersaoXml(const QStringList& pecas);
+
+// The header of one file. The number and the series are the first numeric ones met (those
+// of a referenced invoice come later in the file); the key is the Id of infNFe without its
+// "NFe" prefix.
+struct CabecalhoXml {
+    QString modelo = QStringLiteral("55");
+    QString numero;
+    QString serie;
+    QString dataTexto;  // the first 10 characters of dEmi / dhEmi as written
+    QDate data;         // invalid when dataTexto is no date
+    QString chave;
+};
+// Layout 2.00: the date of dEmi.
+CabecalhoXml LeCabecalhoV2(const QStringList& pecas);
+// Layouts 3.10 and 4.00: the date part of dhEmi.
+CabecalhoXml LeCabecalhoV3(const QStringList& pecas);
+
+// The members of the item-parser family.
+enum class LeitorItens {
+    // Product import, layout 2.00: proposes products of the company's own register; the
+    // supplier's situation becomes the outgoing CFOP and situation, the price is the sale
+    // price of the product already registered, else 0.
+    LeItensXml,
+    // Product import, layouts 3.10 and later and coupons: as LeItensXml without the IPI
+    // group, the CSOSN read only inside the ICMS group, and only items with a quantity.
+    LeItensXmlV3,
+    // Purchase capture, layout 2.00: keeps what the supplier invoiced; the ICMS group is read
+    // according to the supplier's tax regime.
+    LeItensV2,
+    // Purchase capture, layouts 3.10 and 4.00: as LeItensV2, linked to the product that
+    // carries the item's GTIN, and only items with a quantity.
+    LeItensV3,
+};
+
+// One item as it goes into nfitem.
+struct ItemXml {
+    int cditem = 0;
+    QString cdproi;        // the product of the register it stands for ("" when none)
+    bool dsproiNulo = false;
+    QString cdpro;         // supplier's product code, at most 13 characters
+    QString cean;          // GTIN, "" when the item has none
+    QString dspro;         // description, at most 40 characters
+    QString ncm, cfop, un;
+    double qtde = 0, vrun = 0, vrtl = 0;
+    double frete = 0, desconto = 0, outros = 0, seguro = 0;
+    QString orig, cst;
+    double bcicms = 0, icm = 0, vricms = 0, bcicmst = 0, iva = 0, vrst = 0;
+    QString cstipi;
+    double ipi = 0, vripi = 0;
+    QString cstpis;
+    double pis = 0, vrpis = 0;
+    QString cstcf;
+    double pcf = 0, vrcf = 0;
+};
+
+// A product of the register found for an item.
+struct ProdutoDoCadastro {
+    QString cdbarra;
+    double venda = 0;
+};
+// Looks a product up by GTIN (porGtin) or by product code; nullopt when none carries it.
+using BuscaProduto = std::function<std::optional<ProdutoDoCadastro>(bool porGtin, const QString& valor)>;
+
+// A GTIN as the readers take it: 8, 12, 13 or 14 digits.
+bool GtinXml(const QString& texto);
+
+// The items of one file, numbered from 1. crt is the supplier's tax regime code (only the
+// capture readers use it: "1" is the Simples Nacional). busca may be empty: nothing is found.
+QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+                       const BuscaProduto& busca);
+
+}  // namespace compras

@@ -1,0 +1,51 @@
+// XML files read as text, without an XML parser: the file is cut into pieces at every tag
+// boundary and the readers recognise an element by the name a piece begins with. Used by the
+// import invoice's mirror and by the readers of suppliers' NF-e files.
+//
+// A piece runs from just after a "<" to just before the ">" that ends the element's closing
+// tag, so an element with a text is one piece ("nNF>123</nNF"), an opening group tag keeps its
+// attributes ("infNFe Id=\"NFe...\" versao=\"4.00\""), and a closing group tag is "/" and its
+// name ("/emit"). Blanks, tabs and line breaks between two tags belong to no piece: a file
+// written on one line, one written one element per line and one indented with tabs give the
+// same pieces.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace xmltexto {
+
+// The text of a file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252; a leading
+// byte-order mark is dropped.
+QString Decodifica(const QByteArray& bytes);
+// The file's text (Decodifica); nullopt when it cannot be read.
+std::optional<QString> LeArquivo(const QString& caminho);
+
+// The pieces of a text, in file order.
+QStringList Pecas(QStringView texto);
+// The pieces of a file; nullopt when it cannot be read.
+std::optional<QStringList> PecasDoArquivo(const QString& caminho);
+
+// The name a piece begins with, up to its ">", blank or "/" ("/det" for a closing tag,
+// "cEAN" for the empty element "cEAN/").
+QStringView Nome(QStringView peca);
+// The piece names this element (case ignored): "nNF>1</nNF" names nNF, not nNFx.
+bool NomeIgual(QStringView peca, QStringView nome);
+// The piece's name begins with the text (case ignored): "ICMS00" and "ICMSSN102" begin with ICMS.
+bool NomeComeca(QStringView peca, QStringView inicio);
+
+// The element's text: what follows the first ">" up to the next "<", with the character
+// references decoded; "" for a piece without a text.
+QString Texto(QStringView peca);
+// The value of an attribute of the opening tag (quotes of either kind), decoded; nullopt when
+// the tag has no such attribute. Names compare exactly.
+std::optional<QString> Atributo(QStringView peca, QStringView nome);
+
+// &amp; &lt; &gt; &quot; &apos; and numeric references (&#233; &#xE9;) decoded; an unknown or
+// broken reference is kept as it stands.
+QString DecodificaEntidades(QStringView texto);
+
+}  // namespace xmltexto

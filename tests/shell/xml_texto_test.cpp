@@ -1,0 +1,110 @@
+// The text scan of XML files shared by the mirror reader and the NF-e readers of purchases.
+#include "shell/xml_texto.h"
+
+#include <gtest/gtest.h>
+
+using namespace xmltexto;
+
+TEST(XmlTextoPecas, OMesmoArquivoEmQualquerFormaDaAsMesmasPecas)
+{
+    const QStringList esperadas = {
+        "?xml version=\"1.0\"?",  "NFe",
+        "infNFe versao=\"4.00\"", "nNF>12</nNF",
+        "xProd>A  B</xProd",      "cEAN/",
+        "/infNFe",                "/NFe",
+    };
+    const QString formas[] = {
+        // one line
+        "<?xml version=\"1.0\"?><NFe><infNFe versao=\"4.00\"><nNF>12</nNF><xProd>A  B</xProd>"
+        "<cEAN/></infNFe></NFe>",
+        // one element per line, CR LF, indented with blanks
+        "<?xml version=\"1.0\"?>\r\n<NFe>\r\n  <infNFe versao=\"4.00\">\r\n    <nNF>12</nNF>\r\n"
+        "    <xProd>A  B</xProd>\r\n    <cEAN/>\r\n  </infNFe>\r\n</NFe>\r\n",
+        // tabs, LF alone, CR alone, blank lines and blanks before the first tag
+        "  \n<?xml version=\"1.0\"?>\n\n<NFe>\r\t<infNFe versao=\"4.00\">\n\t\t<nNF>12</nNF>\n"
+        "\t\t<xProd>A  B</xProd>\t<cEAN/>\n\t</infNFe>\n</NFe>\n\n",
+    };
+    for (const QString& f : formas)
+        EXPECT_EQ(Pecas(f), esperadas) << f.toStdString();
+
+    EXPECT_TRUE(Pecas(u"").isEmpty());
+    EXPECT_TRUE(Pecas(u" \r\n\t ").isEmpty());
+    // Blanks inside a text stay; a line break inside a text does not cut it.
+    EXPECT_EQ(Pecas(u"<a>\n<infCpl>linha 1\r\nlinha 2 </infCpl>\n</a>"),
+              (QStringList{"a", "infCpl>linha 1\r\nlinha 2 </infCpl", "/a"}));
+    // Text that is no XML is one piece.
+    EXPECT_EQ(Pecas(u"texto qualquer"), QStringList{"texto qualquer"});
+}
+
+TEST(XmlTextoPecas, NomeTextoEAtributos)
+{
+    struct Caso {
+        QString peca, nome, texto;
+    };
+    const Caso casos[] = {
+        {"nNF>123</nNF", "nNF", "123"},
+        {"/det", "/det", ""},
+        {"cEAN/", "cEAN", ""},
+        {"det nItem=\"1\"", "det", ""},
+        {"xNome lang=\"pt\">A &amp; B</xNome", "xNome", "A & B"},
+        {"xProd>&lt;DOCA&gt; &#201;&#xe9; &bogus; &amp</xProd", "xProd", "<DOCA> Éé &bogus; &amp"},
+        {"vProd>1.50", "vProd", "1.50"},
+        {"", "", ""},
+        {">x<", "", "x"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Nome(c.peca).toString(), c.nome) << c.peca.toStdString();
+        EXPECT_EQ(Texto(c.peca), c.texto) << c.peca.toStdString();
+    }
+    EXPECT_TRUE(NomeIgual(u"Emit", u"emit"));
+    EXPECT_FALSE(NomeIgual(u"emitente>x</emitente", u"emit"));
+    EXPECT_FALSE(NomeIgual(u"vDescDI>1</vDescDI", u"vDesc"));
+    EXPECT_TRUE(NomeComeca(u"ICMSSN102", u"icms"));
+    EXPECT_TRUE(NomeComeca(u"/ICMS00", u"/icms"));
+    EXPECT_FALSE(NomeComeca(u"/ICMS00", u"icms"));
+
+    const QString infNFe = "infNFe versao=\"4.00\" Id='NFe3524&amp;' x = \"a>b\"";
+    EXPECT_EQ(Atributo(infNFe, u"versao").value_or("?"), QStringLiteral("4.00"));
+    EXPECT_EQ(Atributo(infNFe, u"Id").value_or("?"), QStringLiteral("NFe3524&"));
+    EXPECT_EQ(Atributo(infNFe, u"x").value_or("?"), QStringLiteral("a>b"));
+    EXPECT_FALSE(Atributo(infNFe, u"id").has_value());  // names compare exactly
+    EXPECT_FALSE(Atributo(u"nNF>versao=\"4.00\"</nNF", u"versao").has_value());  // text, not attribute
+    EXPECT_FALSE(Atributo(u"infNFe versao=\"4.00", u"versao").has_value());       // unclosed quote
+    EXPECT_FALSE(Atributo(u"infNFe versao= Id=\"1\"", u"versao").has_value());
+    EXPECT_EQ(Atributo(u"infNFe versao= Id=\"1\"", u"Id").value_or("?"), QStringLiteral("1"));
+}
+
+TEST(XmlTextoPecas, DecodificaUtf8OuWindows1252)
+{
+    EXPECT_EQ(Decodifica(QByteArray("\xEF\xBB\xBF<a>S\xC3\xA3o</a>")), QStringLiteral("<a>São</a>"));
+    // Not valid UTF-8: read as Windows-1252.
+    EXPECT_EQ(Decodifica(QByteArray("<a>S\xE3o \x80</a>")), QStringLiteral("<a>São €</a>"));
+    EXPECT_EQ(Decodifica(QByteArray()), QString());
+    EXPECT_FALSE(LeArquivo(QStringLiteral("/nao/existe.xml")).has_value());
+    EXPECT_FALSE(PecasDoArquivo(QStringLiteral("/nao/existe.xml")).has_value());
+}
+
+TEST(XmlTextoPecas, ReferenciasDeCaracteres)
+{
+    const struct {
+        const char* texto;
+        const char* decodificado;
+    } casos[] = {
+        {"A &amp; B", "A & B"},
+        {"&&amp;;", "&&;"},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},  // the largest code point
+        {"&#x110000;", "&#x110000;"},
+        {"&#xD800;", "&#xD800;"},
+        {"&#0;", "&#0;"},
+        {"&#65;&#x41;&#X41;", "AAA"},
+        {"&#x;&#;&#-1;&#1a;", "&#x;&#;&#-1;&#1a;"},
+        {"&#0000000065;", "&#0000000065;"},  // longer than any reference
+        {"&amp", "&amp"},
+        {"sem referência", "sem referência"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(DecodificaEntidades(QString::fromUtf8(c.texto)), QString::fromUtf8(c.decodificado))
+            << c.texto;
+    const QString muitos(200000, u'&');
+    EXPECT_EQ(DecodificaEntidades(muitos), muitos);
+}
