@@ -1,6 +1,6 @@
 #include "invoice/frmSaidaImportacao.h"
 
-#include "invoice/controle_dados.h"
+#include "invoice/declaracao_importacao.h"
 #include "invoice/frmsaida.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -132,31 +132,28 @@ void frmSaidaImportacao::Command1_Click()
     if (!doc.valido)
         return;
 
-    QString serie, numero, produto;
-    if (auto* nota = Forms::find<frmsaida>()) {
-        serie = nota->txtSerie->text();
-        numero = nota->txtnfnr->text();
-        produto = nota->txtCdPro->text();
-    }
-    try {
-        saida::BancoDados()->Execute(
-            QStringLiteral("insert into nf_importacao (Serie, NfNr, CdPro, IdPro, nve, NrDocImp, "
-                           "DtDocImp, LocDesemb, ufDesemb, DtDesemb, TpVia, VrAfrmm, tpimp, "
-                           "cnpjimp, ufimp, cdexp, bcimp, vrad, vrimp, vriof, "
-                           "cdfab) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ?)"),
-            {serie, numero, produto, vb::CDbl(Var.RetornoBusca2), txtNVE->text(), txtnDI->text(),
-             db::DateIso(vb::CDate(txtdtDI->text())), txtLocDesemb->text(), txtufDesemb->text(),
-             db::DateIso(vb::CDate(txtdtDesemb->text())), via, vb::CDbl(txtVrAfrmm->text()),
-             forma, rotinas::TiraMascara(vb::Trim(txtCnpjIMP->text())), txtUFImp->text(),
-             txtCdEXP->text(), vb::CDbl(txtBCImp->text()), vb::CDbl(txtVRAD->text()),
-             vb::CDbl(txtVrImp->text()), vb::CDbl(txtVrIOF->text()), txtCdEstr->text()});
-    } catch (const std::exception& e) {
-        dlg::MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR OS DADOS DA IMPORTAÇÃO!\r\n") +
-                        QString::fromUtf8(e.what()),
-                    dlg::vbCritical, QStringLiteral("ATENÇÃO"));
-        return;
-    }
+    // The declaration goes with the item: the item save writes it in the item's own
+    // transaction, under the number the item takes there.
+    saida::DeclaracaoImportacao d;
+    d.nve = txtNVE->text();
+    d.nDI = txtnDI->text();
+    d.dtDI = vb::CDate(txtdtDI->text());
+    d.locDesemb = txtLocDesemb->text();
+    d.ufDesemb = txtufDesemb->text();
+    d.dtDesemb = vb::CDate(txtdtDesemb->text());
+    d.tpVia = via;
+    d.vrAfrmm = vb::CDbl(txtVrAfrmm->text());
+    d.tpimp = forma;
+    d.cnpjimp = rotinas::TiraMascara(vb::Trim(txtCnpjIMP->text()));
+    d.ufimp = txtUFImp->text();
+    d.cdexp = txtCdEXP->text();
+    d.bcimp = vb::CDbl(txtBCImp->text());
+    d.vrad = vb::CDbl(txtVRAD->text());
+    d.vrimp = vb::CDbl(txtVrImp->text());
+    d.vriof = vb::CDbl(txtVrIOF->text());
+    d.cdfab = txtCdEstr->text();
+    if (auto* nota = Forms::find<frmsaida>())
+        nota->DeclaracaoItem = d;
     Var.RetornoBusca2 = QVariant();
     Unload();
 }

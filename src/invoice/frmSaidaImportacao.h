@@ -1,5 +1,6 @@
 // "NFe de Importação - Dados da Importação": the import declaration of the product item being
-// saved on an import invoice, one row of nf_importacao.
+// saved on an import invoice. "Salvar" hands it to the invoice window (DeclaracaoItem); the
+// item save writes its nf_importacao row together with the item.
 #pragma once
 
 #include "platform/forms.h"

@@ -1148,8 +1148,8 @@ void frmsaida::Combo1_Click() { Text4->setText(vb::Trim(Combo1->currentText().mi
 
 void frmsaida::Command11_Click()
 {
-    const QString s = Combo1->currentText().left(3);
-    if (s.size() < 3 || !Numerico(s) || !std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); })) {
+    // The series routine decides what a series is ("1   NORMAL" is series 1).
+    if (!saida::SerieDaLinha(Combo1->currentText())) {
         dlg::MsgBox(QStringLiteral("Selecione a serie a NF!"), dlg::vbExclamation, kATENCAO);
         return;
     }

@@ -20,10 +20,12 @@
 #pragma once
 
 #include "invoice/controle_dados.h"
+#include "invoice/declaracao_importacao.h"
 #include "platform/forms.h"
 #include "registers/gradeproduto.h"
 
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -243,6 +245,8 @@ public:
     QString CfopTipo, CfopVenda, CfopRetrem, CfopRement;
     double ProximoItemNF = 1;
     QString DescontoCupom;   // discount of an item brought by the coupon import
+    // The import declaration typed for the item being saved (import invoices), written with it.
+    std::optional<saida::DeclaracaoImportacao> DeclaracaoItem;
     QString ItemGravado;     // "S" once the item save went through
     double ValorFaturar = 0; // invoice amount to be paid (totals)
     int ContadorTimer = 0;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QComboBox>
+#include <utility>
 
 namespace {
 
@@ -59,6 +60,9 @@ void frmsaida::Command1_Click()
         if (!ChecaItemAntesDaGravacao() || !ChecaItemDepoisDoGtin())
             return;
 
+        // The declaration typed for an import's item is written with the item, in its
+        // transaction and under the number the item takes there.
+        DeclaracaoItem.reset();
         if (Var.TipoOperacaoExterior == QLatin1String("I")) {
             Var.RetornoBusca2 = ProximoItemNF;
             janelas::Abre(QStringLiteral("frmSaidaImportacao"));
@@ -300,8 +304,16 @@ bool frmsaida::GravaLinhaItem()
                                     "order by nritemnf"),
                      {txtSerie->text(), txtnfnr->text(), QStringLiteral("P")});
 
+    // The quantity as the NF-e carries it, four decimals; a quantity keyed with more gets its
+    // value computed again from the quantity kept, as the value box computes it.
+    const double digitada = vb::CDbl(txtQtde->text());
+    const double quantidade = saida::QuantidadeItem(digitada);
+    const QString unitario = vb::Format(txtvru->text(), QStringLiteral("######0.00####"));
+    const double valor = quantidade == digitada ? vb::CDbl(txtvrt->text())
+                                                : saida::Centavos(vb::CDbl(unitario) * quantidade);
+
     saida::EntradaImpostosItem e;
-    e.valor = vb::CDbl(txtvrt->text());
+    e.valor = valor;
     e.reducao = NumeroOuZero(txtrbcicms->text());
     e.aliqIcms = vb::CDbl(txticms->text());
     e.aliqFcp = vb::CDbl(txtpFCP->text());
@@ -313,12 +325,13 @@ bool frmsaida::GravaLinhaItem()
     e.calculo = txtcalc->text();
     e.situacao = txtST->text();
     e.reduzBaseSt = CfopRement;
+    e.cstPis = txtcstpis->text();
+    e.cstCofins = txtcstcf->text();
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
     // Stock: the quantity in stock units, moved by the CFOP's type.
     const bool movimenta = txtmovimenta->text().startsWith(u'1');
     const double fator = saida::FatorUnidade(codigo, txtunpro->text());
-    const double quantidade = vb::CDbl(txtQtde->text());
     const auto variacao = movimenta ? saida::VariacaoEstoque(CfopTipo, quantidade * fator) : std::nullopt;
 
     Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
@@ -333,6 +346,12 @@ bool frmsaida::GravaLinhaItem()
     if (Var.UsaBaseExterna != QLatin1String("S"))
         item.gtin = txtcdgtin->text();
     item.variacao = variacao;
+    if (const auto declaracao = std::exchange(DeclaracaoItem, std::nullopt)) {
+        const QString serie = item.serie, nfnr = item.nfnr, cdpro = CdBarraItem;
+        item.junto = [=, d = *declaracao](db::Database& banco, double nrItem) {
+            saida::GravaDeclaracaoImportacao(banco, d, serie, nfnr, cdpro, nrItem);
+        };
+    }
     item.preenche = [&](db::Recordset& rs) {
         rs["xNPed"] = vb::Trim(txtxNPed->text());
         rs["xnitped"] = vb::Trim(txtxnItPed->text());
@@ -380,10 +399,10 @@ bool frmsaida::GravaLinhaItem()
         rs["vda"] = CfopVenda;
         rs["retrem"] = CfopRetrem;
         rs["rement"] = CfopRement;
-        rs["qtde"] = txtQtde->text();
+        rs["qtde"] = quantidade;
         rs["qtum"] = fator;  // the deletion gives back exactly this factor
-        rs["vru"] = vb::Format(txtvru->text(), QStringLiteral("######0.00####"));
-        rs["vrt"] = txtvrt->text();
+        rs["vru"] = unitario;
+        rs["vrt"] = valor;
         rs["peribt"] = txtperibt->text();
         saida::GravaImpostos(rs, t, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
         rs["pIbtEstado"] = PercIbptEstado;

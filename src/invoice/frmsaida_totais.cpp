@@ -181,10 +181,12 @@ void frmsaida::Command4_Click()
         }
     }
 
+    // The quantity as the NF-e carries it (four decimals), and the value in cents from it, so
+    // that the request's quantity times its unit price gives its value.
     const double vru = vb::CDbl(txtvrusrv->text());
-    const double qtde = vb::CDbl(txtqtdesrv->text());
+    const double qtde = saida::QuantidadeItem(vb::CDbl(txtqtdesrv->text()));
     const double ibt = vb::CDbl(txtibt->text());
-    const double vrt = vru * qtde;
+    const double vrt = saida::Centavos(vru * qtde);
     const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
 
     Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
@@ -206,7 +208,7 @@ void frmsaida::Command4_Click()
         rs["pIbtEstado"] = 0;
         rs["pIbtFed"] = 0;
         rs["pIbtMun"] = ibt;
-        rs["vrimp"] = vb::RoundHalfUp(vru * ibt / 100 * qtde, 2);
+        rs["vrimp"] = saida::Centavos(vru * ibt / 100 * qtde);
         rs["st"] = "040";
         rs["dts"] = db::DateIso(txtdts->date());
         rs["lc"] = Text1->text();
@@ -222,9 +224,9 @@ void frmsaida::Command4_Click()
             rs[c] = 0;
         rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
         rs["iss"] = vb::CDbl(txtiss->text());
-        rs["vriss"] = calcIss ? vb::CDbl(txtiss->text()) / 100 * vrt : 0.0;
-        rs["pis"] = ValorOuZero(Text2->text()) / 100 * vrt;
-        rs["cofins"] = ValorOuZero(Text3->text()) / 100 * vrt;
+        rs["vriss"] = calcIss ? saida::Centavos(vb::CDbl(txtiss->text()) / 100 * vrt) : 0.0;
+        rs["pis"] = saida::Centavos(ValorOuZero(Text2->text()) / 100 * vrt);
+        rs["cofins"] = saida::Centavos(ValorOuZero(Text3->text()) / 100 * vrt);
         rs["movest"] = 0;
         rs["tipop"] = CfopTipo;
         rs["vda"] = CfopVenda;
@@ -269,11 +271,21 @@ void frmsaida::Command4_Click()
 
 // ---- Value boxes of the item being keyed -------------------------------------------------
 
+namespace {
+
+// The item value of the boxes: the unit price times the quantity as the NF-e carries it.
+QString ValorDoItem(const QString& unitario, const QString& quantidade)
+{
+    return Moeda(vb::CDbl(unitario) * saida::QuantidadeItem(vb::CDbl(quantidade)));
+}
+
+}  // namespace
+
 void frmsaida::txtQtde_LostFocus()
 {
     SetWindowColour(txtQtde);
     if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text()))
-        txtvrt->setText(Moeda(vb::CDbl(txtvru->text()) * vb::CDbl(txtQtde->text())));
+        txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
 }
 
 void frmsaida::txtvru_GotFocus()
@@ -288,7 +300,7 @@ void frmsaida::txtvru_LostFocus()
         txtvru->setText(vb::Format(QVariant(vb::CDbl(txtvru->text())),
                                    QStringLiteral("#######0.00####")));
     if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text())) {
-        txtvrt->setText(Moeda(vb::CDbl(txtvru->text()) * vb::CDbl(txtQtde->text())));
+        txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
     } else {
         txtvrt->clear();
         MsgBox(QStringLiteral("Qtde ou Valor Unitário do Produto incorreto!"), dlg::vbExclamation,
@@ -559,6 +571,14 @@ bool frmsaida::CalculaTotais()
 
     totais::Entradas e;
     e.ufcli = txtufcli->text();
+    if (vb::UCase(vb::Trim(e.ufcli)) == QStringLiteral("EX")) {
+        try {
+            e.impostoImportacao =
+                totais::ImpostoImportacao(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());
+        } catch (const db::DbError&) {
+            e.impostoImportacao = 0;
+        }
+    }
     e.form = txtform->text();
     e.msg2 = txtmsg2->toPlainText();
     e.abaTransporte = SSTab1->currentIndex() == 3;

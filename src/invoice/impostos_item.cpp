@@ -11,9 +11,24 @@ double ValorMoeda(double v) { return vb::Currency::fromDouble(v).toDouble(); }
 
 bool SemIcmsProprio(const QString& situacao)
 {
-    static const QStringList codigos = {"101", "102", "201", "202", "400", "500"};
-    return codigos.contains(situacao);
+    static const QStringList codigos = {"30",  "40",  "41",  "50",  "60",  "61",  "101", "102",
+                                        "103", "201", "202", "203", "300", "400", "500"};
+    return codigos.contains(situacao.trimmed());
 }
+
+bool ComIcmsSt(const QString& situacao)
+{
+    static const QStringList codigos = {"10", "30", "70", "90", "201", "202", "203", "900"};
+    return codigos.contains(situacao.trimmed());
+}
+
+bool PisCofinsComValor(const QString& cst)
+{
+    const int codigo = static_cast<int>(vb::Val(vb::Trim(cst)));
+    return (codigo >= 1 && codigo <= 3) || (codigo >= 49 && codigo <= 99);
+}
+
+double QuantidadeItem(double quantidade) { return vb::RoundHalfUp(quantidade, 4); }
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 {
@@ -23,29 +38,31 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     const QChar flagSt = e.calculo.size() > 1 ? e.calculo[1] : QChar();
     const QChar flagIpi = e.calculo.size() > 2 ? e.calculo[2] : QChar();
 
-    t.pis = V * (e.aliqPis / 100);
-    t.cofins = V * (e.aliqCofins / 100);
+    if (PisCofinsComValor(e.cstPis))
+        t.pis = Centavos(V * (e.aliqPis / 100));
+    if (PisCofinsComValor(e.cstCofins))
+        t.cofins = Centavos(V * (e.aliqCofins / 100));
 
     if (flagIcms == u'1' && e.aliqIcms > 0) {
         t.baseReduzida = ValorMoeda(V - V * e.reducao / 100);
         t.icmsProprio = e.aliqIcms * t.baseReduzida / 100;
         if (!SemIcmsProprio(e.situacao)) {
-            t.bcicms = e.reducao == 0 ? V : V - V * e.reducao / 100;
-            t.vricms = t.bcicms * (e.aliqIcms / 100);
+            t.bcicms = Centavos(e.reducao == 0 ? V : V - V * e.reducao / 100);
+            t.vricms = Centavos(t.bcicms * (e.aliqIcms / 100));
             t.pfcp = e.aliqFcp;
             t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
         }
     }
 
     if (flagIpi.isDigit() && flagIpi != u'0')
-        t.vripi = V * (e.aliqIpi / 100);
+        t.vripi = Centavos(V * (e.aliqIpi / 100));
 
-    if (flagSt == u'1' && e.iva > 0) {
+    if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0")
                              ? ValorMoeda(V + t.vripi)
                              : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
         t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
-        t.vricmsst = t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio;
+        t.vricmsst = Centavos(t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio);
     }
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
@@ -71,6 +88,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.calculo = flag("calcicms") + flag("calcst") + flag("calcipi");
     e.situacao = rs["st"].toString();
     e.reduzBaseSt = rs["rement"].toString();
+    e.cstPis = rs["cstpis"].toString();
+    e.cstCofins = rs["cstcf"].toString();
     return e;
 }
 

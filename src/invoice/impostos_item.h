@@ -16,21 +16,24 @@
 //
 // The computation (V the value, R the base reduction, A the ICMS rate, which is also the
 // ST rate, F the FCP rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the
-// approximate-tax percentage):
-//   - PIS = V x P / 100, COFINS = V x C / 100, not rounded.
+// approximate-tax percentage). Every amount stored is in cents, and a later step reads the
+// amount in cents, so the invoice's totals are the sums of the values its request writes:
+//   - PIS = V x P / 100, COFINS = V x C / 100, in cents, where the item's PIS (COFINS) code
+//     carries a value (PisCofinsComValor); 0 under the other codes.
 //   - ICMS, when the ICMS flag (first character of the flags) is "1" and A > 0:
 //       B (reduced base) = V - V x R / 100, as a currency value (four decimals);
 //       O (own ICMS, deducted from ST) = A x B / 100;
-//       codes without own ICMS ("101", "102", "201", "202", "400", "500"): base, value, FCP
-//       rate and FCP value 0, but O stays (a Simples Nacional item with ST still deducts it);
-//       otherwise base = V (R = 0) or V - V x R / 100, value = base x A / 100, FCP rate F,
-//       FCP value = F x B / 100 in cents.
+//       codes that carry no own ICMS (SemIcmsProprio): base, value, FCP rate and FCP value
+//       0, but O stays (a Simples Nacional item with ST still deducts it);
+//       otherwise base = V - V x R / 100 in cents, value = base x A / 100 in cents, FCP
+//       rate F, FCP value = F x B / 100 in cents.
 //     Otherwise everything 0, and O = 0.
-//   - IPI, when the third flag is a digit other than "0": V x I / 100; else 0.
-//   - ST, when the second flag is "1" and M > 0: S = V + IPI (reduction flag "0") or
+//   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
+//   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
+//     (ComIcmsSt): S = V + IPI (reduction flag "0") or
 //     V - V x R / 100 + IPI (any other reduction flag), as a currency value;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
-//     ST value = ST base x A / 100 - O. Otherwise both 0.
+//     ST value = ST base x A / 100 - O in cents. Otherwise both 0.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -56,6 +59,7 @@ struct EntradaImpostosItem {
     QString calculo;       // three flags: ICMS, ST, IPI ("110")
     QString situacao;      // ICMS code: CST of two digits or CSOSN of three
     QString reduzBaseSt;   // the CFOP's "reduce the ST base" flag ("0" no)
+    QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
 };
 
 struct ImpostosItem {
@@ -71,11 +75,25 @@ struct ImpostosItem {
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
 
-// Codes of a Simples Nacional issuer that carry no ICMS of their own.
+// ICMS codes whose group in the NF-e carries no ICMS of the item's own operation: the CSTs
+// 30, 40, 41, 50, 60 and 61 and the Simples Nacional codes but 900.
 bool SemIcmsProprio(const QString& situacao);
 
+// ICMS codes whose group in the NF-e carries ICMS-ST: the CSTs 10, 30, 70 and 90 and the
+// CSOSNs 201, 202, 203 and 900.
+bool ComIcmsSt(const QString& situacao);
+
+// PIS or COFINS situation codes whose group in the NF-e carries an amount (taxed by rate or
+// quantity, 1 to 3, and the other operations, 49 to 99); the rest (4 to 9: not taxed) carry
+// none. Codes are read as numbers ("01" is 1).
+bool PisCofinsComValor(const QString& cst);
+
+// The quantity of an item as the NF-e carries it: four decimals at most.
+double QuantidadeItem(double quantidade);
+
 // The item's inputs as an nf_corpo row stores them (vrt, rbcicms, Icms, pfcp, ipi, iva,
-// PPIS, PCOFINS, peribt, calcicms + calcst + calcipi, st, rement). Null columns read as 0.
+// PPIS, PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf). Null
+// columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
 // Which columns GravaImpostos writes.

@@ -13,6 +13,9 @@ QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currenc
 
 namespace {
 
+// An item's amount as the NF-e writes it: each item's value in cents enters the sums, so a
+// total is the sum of the item values the request carries.
+double C(double v) { return vb::RoundHalfUp(v, 2); }
 QString Numero(double v) { return vb::CStr(QVariant(v)); }
 // A box just written, read back as the display rounded it.
 double Volta(const QString& texto) { return vb::IsNumeric(texto) ? vb::CDbl(texto) : 0.0; }
@@ -60,6 +63,7 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     double desc = 0, out = 0, qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0;
     double pis = 0, cofins = 0, cred = 0, frete = 0, seg = 0, foraTotal = 0, naoVenda = 0;
     double pesoB = 0;
+    bool importacao = false;
     float pesoL = 0;
     double aliq = e.aliqCreditoSN;
     int itens = 0;
@@ -78,25 +82,27 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
                 }
             }
         }
-        desc += p.vrdesc;
+        desc += C(p.vrdesc);
         ++itens;
-        out += p.vrout;
+        out += C(p.vrout);
         qtde += p.qtde;
-        vrt += p.vrt;
-        bc += p.bcicms;
-        icms += p.vricms;
-        bcst += p.bcicmsst;
-        st += p.vricmsst;
-        ipi += p.vripi;
-        pis += p.pis;
-        cofins += p.cofins;
+        vrt += C(p.vrt);
+        bc += C(p.bcicms);
+        icms += C(p.vricms);
+        bcst += C(p.bcicmsst);
+        st += C(p.vricmsst);
+        ipi += C(p.vripi);
+        pis += C(p.pis);
+        cofins += C(p.cofins);
         cred += p.vrcred;
-        frete += p.vrfrete;
-        seg += p.vrseg;
+        frete += C(p.vrfrete);
+        seg += C(p.vrseg);
         if (p.icmSN > 0)
             aliq = p.icmSN;
         if (vb::Left(p.cf, 1) == QStringLiteral("0"))
-            foraTotal += p.vrt;
+            foraTotal += C(p.vrt);
+        if (vb::Trim(p.cfop).startsWith(QLatin1Char('3')))
+            importacao = true;
         if (vb::Left(p.vda, 1) == QStringLiteral("0"))
             naoVenda += p.vrt;
         if (Presente(p.pesob))
@@ -116,9 +122,9 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
 
     double srv = 0, iss = 0;
     for (const LinhaServico& s : servicos) {
-        srv += s.vrt;
-        iss += s.vriss;
-        desc += s.vrdesc;
+        srv += C(s.vrt);
+        iss += C(s.vriss);
+        desc += C(s.vrdesc);
         if (vb::Left(s.vda, 1) == QStringLiteral("0"))
             naoVenda += s.vrt;
     }
@@ -133,14 +139,15 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     r.vrseg = Moeda(seg);
     r.vrf = Moeda(frete);
 
-    // The displayed, rounded values enter the invoice total; freight, insurance and the value
-    // outside the total enter unrounded.
+    // The invoice total is the authority's rule over the item values the request carries.
+    // An import (goods entering from abroad, CFOP 3), which that rule leaves alone, also
+    // carries its ICMS, as the system has always added it, and its import tax.
     const double G = Volta(r.vrtlprod), S = Volta(r.vrtlsrv), I = Volta(r.vricms);
     const double P = Volta(r.vripi), T = Volta(r.vricmsst), O = Volta(r.outrasdesp);
     const double D = Volta(r.vrdesc);
     r.vrtlprodf = Moeda(G + S - foraTotal);
-    if (vb::Trim(e.ufcli) == QStringLiteral("EX"))
-        r.vrnf = Moeda(S + seg + G + P + T + O + frete + I - (D + foraTotal));
+    if (vb::Trim(e.ufcli) == QStringLiteral("EX") && importacao)
+        r.vrnf = Moeda(S + seg + G + P + T + O + frete + I + C(e.impostoImportacao) - (D + foraTotal));
     else
         r.vrnf = Moeda(S + P + seg + G + T + O + frete - (D + foraTotal));
 
@@ -266,6 +273,19 @@ std::vector<double> Rateia(double amount, const std::vector<double>& weights)
     return out;
 }
 
+double ImpostoImportacao(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select sum(i.vrimp) from nf_corpo c join nf_importacao i on i.Serie = c.serie and "
+                       "i.NfNr = c.nfnr and lower(trim(i.CdPro)) = lower(trim(c.cdbarra)) and i.IdPro = c.NrItemNF "
+                       "where c.serie = ? and c.nfnr = ? and c.tipoprod = 'P' group by c.rowid"),
+        {serie, nfnr});
+    double total = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        total += C(rs[0].toDouble());
+    return total;
+}
+
 // The columns of an nf_corpo row that the totals read.
 LinhaProduto LeProduto(db::Recordset& rs)
 {
@@ -289,6 +309,7 @@ LinhaProduto LeProduto(db::Recordset& rs)
     p.icmSN = rs["icmSN"].toDouble();
     p.cf = rs["cf"].toString();
     p.vda = rs["vda"].toString();
+    p.cfop = rs["cfop"].toString();
     p.tipoprod = rs["tipoprod"].toString();
     p.nrItem = rs["NrItemNF"].value();
     p.pesob = rs["pesob"].value();

@@ -21,7 +21,7 @@ struct LinhaProduto {
     double qtde = 0, vrt = 0, vrdesc = 0, vrout = 0, vrfrete = 0, vrseg = 0;
     double bcicms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, vripi = 0;
     double pis = 0, cofins = 0, vrcred = 0, icmSN = 0;
-    QString cf, vda, tipoprod = QStringLiteral("P");
+    QString cf, vda, cfop, tipoprod = QStringLiteral("P");
     QVariant nrItem;          // NrItemNF; invalid or null when empty
     QVariant pesob, pesol;    // per unit; invalid or null when absent
 };
@@ -35,6 +35,7 @@ struct LinhaServico {
 // What the routine reads of the window besides the rows.
 struct Entradas {
     QString ufcli;            // "EX" for a recipient abroad
+    double impostoImportacao = 0;  // import tax of the items' import declarations
     QString form;             // tax regime code ("1" and "4" Simples Nacional)
     QString msg2;             // the invoice's second message
     bool abaTransporte = false;  // the carrier/volumes/totals tab is the one shown
@@ -103,6 +104,10 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
 // add up to the amount exactly. Rows of weight 0 get 0. When the weights add up to 0 every
 // share is 0 (nothing to spread over).
 std::vector<double> Rateia(double amount, const std::vector<double>& weights);
+
+// The import tax of the invoice's product items: the sum of their import declarations'
+// vrimp (nf_importacao rows of the item's code and number), each item's in cents.
+double ImpostoImportacao(db::Database& banco, const QString& serie, const QString& nfnr);
 
 // One nf_corpo row (product or service) as the totals read it.
 LinhaProduto LeProduto(db::Recordset& rs);

@@ -59,6 +59,40 @@ double Arredonda(double v, int decimais)
     return vb::RoundHalfUp(v, decimais);
 }
 
+qint64 Centavos(double v) { return std::llround(Arredonda(v, 2) * 100); }
+
+int TamanhoMaximo(QStringView tag)
+{
+    // The texts the writer emits whose layout type is bounded by a length; the others hold
+    // codes, dates or values of a closed list, which a cut would not make valid.
+    static const QHash<QString, int> tamanhos = {
+        {QStringLiteral("natOp"), 60},       {QStringLiteral("xNome"), 60},
+        {QStringLiteral("xFant"), 60},       {QStringLiteral("xLgr"), 60},
+        {QStringLiteral("nro"), 60},         {QStringLiteral("xCpl"), 60},
+        {QStringLiteral("xBairro"), 60},     {QStringLiteral("xMun"), 60},
+        {QStringLiteral("xPais"), 60},       {QStringLiteral("IM"), 15},
+        {QStringLiteral("cProd"), 60},       {QStringLiteral("xProd"), 120},
+        {QStringLiteral("uCom"), 6},         {QStringLiteral("uTrib"), 6},
+        {QStringLiteral("xPed"), 15},        {QStringLiteral("nDI"), 15},
+        {QStringLiteral("xLocDesemb"), 60},  {QStringLiteral("cExportador"), 60},
+        {QStringLiteral("cFabricante"), 60}, {QStringLiteral("descANP"), 95},
+        {QStringLiteral("xEnder"), 60},      {QStringLiteral("esp"), 60},
+        {QStringLiteral("marca"), 60},       {QStringLiteral("nVol"), 60},
+        {QStringLiteral("nFat"), 60},        {QStringLiteral("nDup"), 60},
+        {QStringLiteral("infCpl"), 5000},    {QStringLiteral("xTexto"), 60},
+        {QStringLiteral("infAdProd"), 500},  {QStringLiteral("xLocExporta"), 60},
+    };
+    return tamanhos.value(tag.toString(), 0);
+}
+
+QString CortaTexto(QStringView tag, const QString& texto)
+{
+    const int maximo = TamanhoMaximo(tag);
+    if (maximo <= 0 || texto.size() <= maximo)
+        return texto;
+    return vb::RTrim(texto.left(maximo));
+}
+
 QString Valor(double v, int decimais)
 {
     double r = Arredonda(v, decimais);
@@ -181,23 +215,29 @@ void Gerador::Linha(int col, QStringView texto)
     saida_.append("\r\n", 2);
 }
 
-void Gerador::Texto(int col, QStringView tag, const QString& valor)
+void Gerador::Elemento(int col, QStringView tag, QStringView escapado)
 {
     Recuo(saida_, col);
     saida_.append('<');
     AnexaUtf8(saida_, tag);
     saida_.append('>');
-    AnexaUtf8(saida_, Xml(valor));
+    AnexaUtf8(saida_, escapado);
     saida_.append("</", 2);
     AnexaUtf8(saida_, tag);
     saida_.append(">\r\n", 3);
 }
 
-void Gerador::Numero(int col, QStringView tag, const QString& valor)
+void Gerador::Texto(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(CortaTexto(tag, valor))); }
+
+void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
 {
-    // Codes come from registers and imported files too: escaped like any text.
-    Texto(col, tag, valor);
+    const qint64 c = Centavos(valor);
+    total += c;
+    Numero(col, tag, Valor(double(c) / 100, 2));
 }
+
+// Codes come from registers and imported files too: escaped like any text.
+void Gerador::Numero(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(valor)); }
 
 // ---------------------------------------------------------------------------------------------
 // The run
@@ -471,7 +511,7 @@ void Gerador::GeraIde()
         direcao = vb::Left(it->tipo, 1);
     }
 
-    Texto(20, u"natOp", rotinas::TiraAcentos(vb::Trim(vb::Left(tela_.txtNatOp, 60))));
+    Texto(20, u"natOp", vb::Trim(rotinas::TiraAcentos(tela_.txtNatOp)));
     Numero(20, u"mod", QStringLiteral("55"));
     Numero(20, u"serie", SemZerosEsquerda(serie_));
     Numero(20, u"nNF", SemZerosEsquerda(nfnr_));
@@ -669,7 +709,7 @@ void Gerador::GeraPaisDestinatario(const QString& cdPais)
         const QString nome = vb::Trim(*a);
         if (nome.isEmpty())
             continue;
-        Texto(25, u"xPais", vb::Left(nome.toUpper(), 60));
+        Texto(25, u"xPais", nome.toUpper());
         return;
     }
 }
@@ -679,55 +719,65 @@ void Gerador::GeraPaisDestinatario(const QString& cdPais)
 
 void Gerador::GeraTotal()
 {
+    // Every total is the sum of what the items wrote (the header's totals, computed by the
+    // invoice window, may hold unrounded or stale sums), and vNF follows the authority's rule.
+    const SomaItens& s = soma_;
+    auto v = [](qint64 centavos) { return Valor(double(centavos) / 100, 2); };
     Linha(15, u"<total>");
     Linha(15, u"<ICMSTot>");
-    Numero(20, u"vBC", Valor(CabNumero("bcicms"), 2));
-    Numero(20, u"vICMS", Valor(CabNumero("vricms"), 2));
+    Numero(20, u"vBC", v(s.vBC));
+    Numero(20, u"vICMS", v(s.vICMS));
     Numero(20, u"vICMSDeson", QStringLiteral("0.00"));
     GeraTotaisDifal();
-    Numero(20, u"vBCST", Valor(CabNumero("bcicmsst"), 2));
-    Numero(20, u"vST", Valor(CabNumero("vricmsst"), 2));
+    Numero(20, u"vBCST", v(s.vBCST));
+    Numero(20, u"vST", v(s.vST));
     Numero(20, u"vFCPST", QStringLiteral("0.00"));
     Numero(20, u"vFCPSTRet", QStringLiteral("0.00"));
     if (Arredonda(totalQBCMonoRet_, 2) > 0)
         Numero(20, u"qBCMonoRet", Valor(totalQBCMonoRet_, 2));
     if (Arredonda(totalVICMSMonoRet_, 2) > 0)
         Numero(20, u"vICMSMonoRet", Valor(totalVICMSMonoRet_, 2));
-    const double vrtlsrv = CabNumero("vrtlsrv");
-    Numero(20, u"vProd", Valor(CabNumero("vrtlprod") - vrtlsrv, 2));
-    Numero(20, u"vFrete", Valor(CabNumero("VRFRETE"), 2));
-    Numero(20, u"vSeg", Valor(CabNumero("VRSEG"), 2));
-    Numero(20, u"vDesc", Valor(CabNumero("VRDESC"), 2));
-    Numero(20, u"vII", Valor(totalII_, 2));
-    const double vripi = CabNumero("vripi");
-    Numero(20, u"vIPI", devolucao_ ? QStringLiteral("0.00") : Valor(vripi, 2));
-    Numero(20, u"vIPIDevol", devolucao_ ? Valor(vripi, 2) : QStringLiteral("0.00"));
-    Numero(20, u"vPIS", Valor(CabNumero("vpis"), 2));
-    Numero(20, u"vCOFINS", Valor(CabNumero("vcofins"), 2));
-    Numero(20, u"vOutro", Valor(CabNumero("outrasdesp"), 2));
-    Numero(20, u"vNF", Valor(CabNumero("vrnf"), 2));
-    if (Arredonda(totalVTotTrib_, 2) > 0)
-        Numero(20, u"vTotTrib", Valor(totalVTotTrib_, 2));
+    Numero(20, u"vProd", v(s.vProd));
+    Numero(20, u"vFrete", v(s.vFrete));
+    Numero(20, u"vSeg", v(s.vSeg));
+    Numero(20, u"vDesc", v(s.vDesc));
+    Numero(20, u"vII", v(s.vII));
+    Numero(20, u"vIPI", v(s.vIPI));
+    Numero(20, u"vIPIDevol", v(s.vIPIDevol));
+    Numero(20, u"vPIS", v(s.vPIS));
+    Numero(20, u"vCOFINS", v(s.vCOFINS));
+    Numero(20, u"vOutro", v(s.vOutro));
+    Numero(20, u"vNF", v(TotalNota(s)));
+    if (s.vTotTrib > 0)
+        Numero(20, u"vTotTrib", v(s.vTotTrib));
     Linha(15, u"</ICMSTot>");
-    if (vrtlsrv != 0) {
-        const double vriss = CabNumero("vriss");
+    if (s.servicos) {
         // The service totals take no zero amount: an element is left out rather than 0.00.
-        auto positivo = [](double v) { return Arredonda(v, 2) > 0; };
         Linha(15, u"<ISSQNtot>");
-        if (positivo(vrtlsrv))
-            Numero(20, u"vServ", Valor(vrtlsrv, 2));
-        if (vriss != 0 && positivo(vrtlsrv))
-            Numero(20, u"vBC", Valor(vrtlsrv, 2));
-        if (positivo(vriss))
-            Numero(20, u"vISS", Valor(vriss, 2));
-        if (positivo(pisServicos_))
-            Numero(20, u"vPIS", Valor(pisServicos_, 2));
-        if (positivo(cofinsServicos_))
-            Numero(20, u"vCOFINS", Valor(cofinsServicos_, 2));
+        if (s.vServ > 0)
+            Numero(20, u"vServ", v(s.vServ));
+        if (s.vBCISS > 0)
+            Numero(20, u"vBC", v(s.vBCISS));
+        if (s.vISS > 0)
+            Numero(20, u"vISS", v(s.vISS));
+        if (s.vPISServ > 0)
+            Numero(20, u"vPIS", v(s.vPISServ));
+        if (s.vCOFINSServ > 0)
+            Numero(20, u"vCOFINS", v(s.vCOFINSServ));
         Numero(20, u"dCompet", DataIso(DataDe(Cab("dte"))));
         Linha(15, u"</ISSQNtot>");
     }
     Linha(15, u"</total>");
+}
+
+qint64 TotalNota(const SomaItens& s)
+{
+    // The authority's rule for vNF. It does not hold for an import, whose total also carries
+    // the ICMS, as the invoice window adds it up.
+    qint64 t = s.vProd - s.vDesc + s.vST + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + s.vIPIDevol + s.vServ;
+    if (s.importacao)
+        t += s.vICMS;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -753,7 +803,7 @@ void Gerador::GeraTransp()
             Numero(25, u"CPF", doc);
         else if (doc.size() == 14)
             Numero(25, u"CNPJ", doc);
-        Texto(25, u"xNome", vb::Left(nmtra, 60));
+        Texto(25, u"xNome", nmtra);
         const QString rgtra = CabTexto("rgtra");
         if (!rgtra.isEmpty()) {
             const QString ie = rgtra.toUpper() == QLatin1String("ISENTO") ? rgtra.toUpper() : Digitos(rgtra);
@@ -761,9 +811,9 @@ void Gerador::GeraTransp()
                 Numero(25, u"IE", ie);
         }
         if (const QString v = CabTexto("ruatra"); !v.isEmpty())
-            Texto(25, u"xEnder", vb::Left(v, 60));
+            Texto(25, u"xEnder", v);
         if (const QString v = CabTexto("cidadetra"); !v.isEmpty())
-            Texto(25, u"xMun", vb::Left(v, 60));
+            Texto(25, u"xMun", v);
         if (const QString uf = CabTexto("uftra"); !rgtra.isEmpty() && !uf.isEmpty())
             Numero(25, u"UF", uf.toUpper());
         Linha(20, u"</transporta>");
@@ -797,11 +847,11 @@ void Gerador::GeraTransp()
             Numero(25, u"qVol", QString::number(static_cast<qint64>(*n)));
     }
     if (const QString v = CabTexto("especie"); !v.isEmpty())
-        Texto(25, u"esp", vb::Left(v, 60));
+        Texto(25, u"esp", v);
     if (const QString v = CabTexto("marca"); !v.isEmpty())
-        Texto(25, u"marca", vb::Left(v, 60));
+        Texto(25, u"marca", v);
     if (const QString v = CabTexto("numero"); !v.isEmpty())
-        Texto(25, u"nVol", vb::Left(v, 60));
+        Texto(25, u"nVol", v);
     if (const auto v = NumeroTexto(CabTexto("pl")); v && *v > 0)
         Numero(25, u"pesoL", Valor(*v, 3));
     if (const auto v = NumeroTexto(CabTexto("pb")); v && *v > 0)
@@ -819,28 +869,32 @@ void Gerador::GeraCobr()
                                  {nfnr_, serie_});
     if (rs.Eof())
         return;
-    double boleto = 0;
-    {
-        auto mp = db_->OpenRecordset(
-            QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"),
-            {nfnr_, serie_});
-        for (; !mp.Eof(); mp.MoveNext())
-            if (vb::Trim(mp[0].toString()) == QLatin1String("15"))
-                boleto = mp[1].toDouble();
+    struct Parcela {
+        QString numero;
+        QDate vencimento;
+        qint64 valor;
+    };
+    std::vector<Parcela> parcelas;
+    qint64 fatura = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        parcelas.push_back({vb::Trim(rs["fatnr"].toString()), DataDe(rs["dtv"].value()), Centavos(rs["valor"].toDouble())});
+        fatura += parcelas.back().valor;
     }
+    // The authority takes the bill's net value as the sum of its instalments (and the original
+    // value, with no discount, as the same), whatever the payment means.
+    const QString valorFatura = Valor(double(fatura) / 100, 2);
     Linha(20, u"<cobr>");
     Linha(20, u"<fat>");
     Texto(20, u"nFat", vb::Format(vb::Trim(tela_.txtnfnr), QStringLiteral("000000")));
-    Numero(25, u"vOrig", Valor(boleto, 2));
-    Numero(25, u"vLiq", Valor(boleto, 2));
+    Numero(25, u"vOrig", valorFatura);
+    Numero(25, u"vLiq", valorFatura);
     Linha(20, u"</fat>");
-    for (; !rs.Eof(); rs.MoveNext()) {
+    for (const Parcela& p : parcelas) {
         Linha(20, u"<dup>");
-        Texto(25, u"nDup", vb::Trim(rs["fatnr"].toString()));
-        const QDate dtv = DataDe(rs["dtv"].value());
-        if (dtv.isValid())
-            Numero(25, u"dVenc", DataIso(dtv));
-        Numero(25, u"vDup", Valor(rs["valor"].toDouble(), 2));
+        Texto(25, u"nDup", p.numero);
+        if (p.vencimento.isValid())
+            Numero(25, u"dVenc", DataIso(p.vencimento));
+        Numero(25, u"vDup", Valor(double(p.valor) / 100, 2));
         Linha(20, u"</dup>");
     }
     Linha(20, u"</cobr>");
@@ -852,11 +906,10 @@ void Gerador::GeraPag()
     auto mp = db_->OpenRecordset(
         QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"), {nfnr_, serie_});
     if (mp.Eof()) {
-        const QString total = vb::Trim(tela_.txtVrNF);
-        const double vrnf = vb::IsNumeric(total) ? vb::CDbl(total) : CabNumero("vrnf");
+        // "No payment" carries no amount: the authority refuses one other than zero.
         Linha(15, u"<detPag>");
         Numero(15, u"tPag", QStringLiteral("90"));
-        Numero(25, u"vPag", Valor(vrnf, 2));
+        Numero(25, u"vPag", QStringLiteral("0.00"));
         Linha(15, u"</detPag>");
     }
     for (; !mp.Eof(); mp.MoveNext()) {
@@ -920,7 +973,7 @@ void Gerador::GeraInfAdic()
         for (QChar& c : infCpl)
             if (c.unicode() < 0x20)
                 c = c == QLatin1Char('\n') ? QLatin1Char(';') : QLatin1Char(' ');
-        infCpl = vb::Trim(vb::Left(vb::Trim(infCpl), 5000));
+        infCpl = vb::Trim(infCpl);
     }
     // The layout takes no empty infCpl and no empty infAdic.
     if (!infCpl.isEmpty() || nota) {
@@ -930,7 +983,7 @@ void Gerador::GeraInfAdic()
         if (nota) {
             Linha(1, u"<obsCont xCampo=\"veicTransp\">");
             Texto(1, u"xTexto",
-                  vb::Left(vb::Trim(placaVeiculo_) + QLatin1Char(';') + vb::Trim(ufPlacaVeiculo_), 60));
+                  vb::Trim(placaVeiculo_) + QLatin1Char(';') + vb::Trim(ufPlacaVeiculo_));
             Linha(1, u"</obsCont>");
         }
         Linha(20, u"</infAdic>");
@@ -944,7 +997,7 @@ void Gerador::GeraInfAdic()
         if (!uf.isEmpty() && !local.isEmpty()) {
             Linha(25, u"<exporta>");
             Numero(25, u"UFSaidaPais", uf.toUpper());
-            Texto(25, u"xLocExporta", vb::Left(local.toUpper(), 60));
+            Texto(25, u"xLocExporta", local.toUpper());
             Linha(25, u"</exporta>");
         }
     }

@@ -40,20 +40,22 @@ void Gerador::GeraIcms(const ItemNota& it)
         Numero(25, u"modBC", QStringLiteral("3"));
         if (reducao)
             Numero(25, u"pRedBC", v2(it.rbcicms));
-        Numero(25, u"vBC", v2(it.bcicms));
+        Soma(25, u"vBC", it.bcicms, soma_.vBC);
         Numero(25, u"pICMS", v2(it.icms));
-        Numero(25, u"vICMS", v2(it.vricms));
+        Soma(25, u"vICMS", it.vricms, soma_.vICMS);
     };
     // The reduction of the ST base is the item's base reduction, which the item save applies
-    // to the ST base as well; no reduction, no element.
+    // to the ST base unless the item's CFOP says not to ("rement" "0"); no reduction, no
+    // element.
+    const bool stReduzida = vb::Trim(it.rement) != QLatin1String("0");
     auto st_ = [&] {
         Numero(25, u"modBCST", QStringLiteral("4"));
         Numero(25, u"pMVAST", v2(it.iva));
-        if (it.rbcicms != 0)
+        if (stReduzida && it.rbcicms != 0)
             Numero(25, u"pRedBCST", v2(it.rbcicms));
-        Numero(25, u"vBCST", v2(it.bcicmsst));
+        Soma(25, u"vBCST", it.bcicmsst, soma_.vBCST);
         Numero(25, u"pICMSST", v2(it.icms));
-        Numero(25, u"vICMSST", v2(it.vricmsst));
+        Soma(25, u"vICMSST", it.vricmsst, soma_.vST);
     };
     auto retido = [&] {
         if (!consumidorFinal_)
@@ -147,11 +149,11 @@ void Gerador::GeraIcms(const ItemNota& it)
         Numero(25, u"orig", origem);
         Numero(25, u"CSOSN", QStringLiteral("900"));
         Numero(25, u"modBC", QStringLiteral("3"));
-        Numero(25, u"vBC", v2(it.bcicms));
+        Soma(25, u"vBC", it.bcicms, soma_.vBC);
         if (it.rbcicms != 0)
             Numero(25, u"pRedBC", v2(it.rbcicms));
         Numero(25, u"pICMS", v2(it.icms));
-        Numero(25, u"vICMS", v2(it.vricms));
+        Soma(25, u"vICMS", it.vricms, soma_.vICMS);
         if (it.iva != 0)
             st_();
         credito();
@@ -175,16 +177,20 @@ void Gerador::GeraIcmsMonofasico(const ItemNota& it)
         }
         f = monofasicos_.insert(k, m);
     }
+    // Without the product's monophasic quantity and rate the group would carry zeros the
+    // authority refuses for a fuel of this code.
+    if (!f->achado)
+        throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                         vb::Trim(it.cdbarra) +
+                         QStringLiteral(") tem CST 61, mas o produto não está no cadastro de produtos com a "
+                                        "quantidade e a alíquota do ICMS monofásico! Emissão cancelada."),
+                     dlg::vbCritical, QStringLiteral("ATENÇÃO")};
     // The group holds its values once: the first product row gives them. The layout types
     // them with two decimals (quantity and value) and two to four (rate per unit).
-    double q = 0, adRem = 0;
-    if (f->achado) {
-        q = Arredonda(it.qtde * f->qtribicm, 2);
-        adRem = Arredonda(f->icmadrem, 4);
-    }
+    const double q = Arredonda(it.qtde * f->qtribicm, 2);
+    const double adRem = Arredonda(f->icmadrem, 4);
     const double v = Arredonda(q * adRem, 2);
-    if (f->achado)
-        Numero(25, u"qBCMonoRet", Valor(q, 2));
+    Numero(25, u"qBCMonoRet", Valor(q, 2));
     Numero(25, u"adRemICMSRet", ValorMinMax(adRem, 2, 4));
     Numero(25, u"vICMSMonoRet", Valor(v, 2));
     totalQBCMonoRet_ += q;
@@ -198,7 +204,7 @@ void Gerador::GeraFcp(const ItemNota& it)
     if (Em(vb::Trim(it.st), {"10", "20", "30", "51", "70", "90"}))
         Numero(25, u"vBCFCP", Valor(it.bcicms, 2));
     Numero(25, u"pFCP", Valor(it.pfcp, 2));
-    Numero(25, u"vFCP", Valor(it.vfcp, 2));
+    Soma(25, u"vFCP", it.vfcp, soma_.vFCP);
 }
 
 void Gerador::CarregaPartilha()
@@ -238,7 +244,12 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
     // What the internal rate exceeds 17 is the destination's FCP; a rate below 17 has none
     // (the layout takes no negative FCP rate, and the destination then keeps its own rate).
     const double fcp = r > 17 ? r - 17 : 0;
-    const double difal = r - p - fcp;
+    // Imported goods (origins 1, 2, 3, 6, 7, 8) travel between states at 4 %: the difference
+    // is taken from the rate the group states.
+    const int origem = static_cast<int>(vb::Val(vb::Trim(it.origem)));
+    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 6 || origem == 7 || origem == 8;
+    const double interestadual = importado ? 4.0 : p;
+    const double difal = r - interestadual - fcp;
     const QDate data = it.dte.isValid() ? it.dte : DataDe(Cab("dte"));
     const int ano = data.isValid() ? data.year() : 0;
     int partilha = 0;
@@ -260,13 +271,11 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
     const double valorDifal = Arredonda(b * difal / 100, 2);
     const double vIcmsUFDest = Arredonda(valorDifal * partilha / 100, 2);
     const double vIcmsUFRemet = Arredonda(valorDifal * (100 - partilha) / 100, 2);
-    const int origem = static_cast<int>(vb::Val(vb::Trim(it.origem)));
-    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 6 || origem == 7 || origem == 8;
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
     Numero(30, u"pFCPUFDest", Valor(fcp, 2));
     Numero(30, u"pICMSUFDest", Valor(r - fcp, 2));
-    Numero(30, u"pICMSInter", importado ? QStringLiteral("4.00") : Valor(p, 2));
+    Numero(30, u"pICMSInter", Valor(interestadual, 2));
     Numero(30, u"pICMSInterPart", Valor(partilha, 2));
     Numero(30, u"vFCPUFDest", Valor(vFcpUFDest, 2));
     Numero(30, u"vICMSUFDest", Valor(vIcmsUFDest, 2));
@@ -282,7 +291,7 @@ void Gerador::GeraTotaisDifal()
     Numero(20, u"vFCPUFDest", Valor(totalFcpUFDest_, 2));
     Numero(20, u"vICMSUFDest", Valor(totalIcmsUFDest_, 2));
     Numero(20, u"vICMSUFRemet", Valor(totalIcmsUFRemet_, 2));
-    Numero(20, u"vFCP", Valor(totalFcp_, 2));
+    Numero(20, u"vFCP", Valor(double(soma_.vFCP) / 100, 2));
 }
 
 }  // namespace nfe::detail

@@ -33,6 +33,13 @@ QString Valor(double v, int decimais);
 QString ValorMinMax(double v, int minimo, int maximo);
 // Rounded to d decimals as the masks round.
 double Arredonda(double v, int decimais);
+// An amount in whole cents, as its two-decimal text says.
+qint64 Centavos(double v);
+// The longest text the layout takes in the element (0: the element is not cut: a code or a
+// value of a closed list).
+int TamanhoMaximo(QStringView tag);
+// The text cut to the element's length, without the blanks a cut may leave at its end.
+QString CortaTexto(QStringView tag, const QString& texto);
 // The text as XML content: "&", "<", ">" escaped; line ends and other control characters,
 // which no element may hold, become ";" (line feed) or a blank.
 QString Xml(const QString& texto);
@@ -49,7 +56,7 @@ struct ItemNota {
     double nrItem = 0;
     QString cdbarra, cdgtin, dspro, ncm, cest, cfop, un, cf, xNPed, xnitped, cdanp, ufanp;
     bool gtinNulo = true;
-    QString st, origem, infocompl, cstpis, cstcf, calciss, lc, exigiss, incfisciss;
+    QString st, origem, rement, infocompl, cstpis, cstcf, calciss, lc, exigiss, incfisciss;
     QDate dte;
     double qtde = 0, vru = 0, vrt = 0;
     double frete = 0, seg = 0, desc = 0, outro = 0;
@@ -59,6 +66,20 @@ struct ItemNota {
     double iss = 0, vriss = 0, vrimp = 0;
     std::optional<double> peribt, pIbtFed, pIbtEstado, pIbtMun;
 };
+
+// The totals of the request, in cents, summed from the values the items wrote as they wrote
+// them: every total equals the sum of its items as the authority adds them up.
+struct SomaItens {
+    qint64 vBC = 0, vICMS = 0, vBCST = 0, vST = 0, vFCP = 0;
+    qint64 vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vOutro = 0;
+    qint64 vII = 0, vIPI = 0, vIPIDevol = 0, vPIS = 0, vCOFINS = 0, vTotTrib = 0;
+    qint64 vServ = 0, vBCISS = 0, vISS = 0, vPISServ = 0, vCOFINSServ = 0;
+    bool servicos = false;      // the invoice has service items (ISSQNtot is written)
+    bool importacao = false;    // an import: its total carries the ICMS as well
+};
+
+// vNF by the authority's rule from the totals the items wrote.
+qint64 TotalNota(const SomaItens& soma);
 
 // One row of nf_importacao (the import declaration of an item).
 struct DeclaracaoImportacao {
@@ -80,12 +101,17 @@ public:
     // ---- The request text (geraxml.cpp) --------------------------------------------------
     // One line: the text starting at column col (col - 1 blanks), ended by CR LF.
     void Linha(int col, QStringView texto);
-    // An element holding a text value (escaped here).
+    // An element holding a text value, cut to its element's length and escaped here.
     void Texto(int col, QStringView tag, const QString& valor);
-    // An element holding a number or a code (escaped as a text).
+    // An element holding a number or a code: escaped as a text, never cut.
     void Numero(int col, QStringView tag, const QString& valor);
+    // An amount element with two decimals whose value is added, as written, to a total.
+    void Soma(int col, QStringView tag, double valor, qint64& total);
 
 private:
+    // An element whose value is already escaped.
+    void Elemento(int col, QStringView tag, QStringView escapado);
+
     // ---- Frame, identification, parties, totals, transport, closing (geraxml.cpp) ---------
     void PerguntaConversao();
     void LeAmbiente();
@@ -109,6 +135,7 @@ private:
     void GeraServicos();
     void CalculaIbpt(const ItemNota& it);
     void GeraVTotTrib(const ItemNota& it);
+    void GeraParcelas(const ItemNota& it);
     void GeraNve(const ItemNota& it);
     void GeraCEANTrib(const ItemNota& it);
     void GeraDI(const ItemNota& it);
@@ -162,13 +189,10 @@ private:
     int nItem_ = 1;
 
     // Sums of one request.
-    double totalVTotTrib_ = 0;
+    SomaItens soma_;
     double totalTributos_ = 0, totalTribFederal_ = 0, totalTribEstadual_ = 0, totalTribMunicipal_ = 0;
-    double totalII_ = 0;
     double totalQBCMonoRet_ = 0, totalVICMSMonoRet_ = 0;
-    double totalFcp_ = 0;
     double totalFcpUFDest_ = 0, totalIcmsUFDest_ = 0, totalIcmsUFRemet_ = 0;
-    double pisServicos_ = 0, cofinsServicos_ = 0;
 
     // Tables read once per request.
     QHash<QString, ProdutoCombustivel> combustiveis_;

@@ -2,6 +2,8 @@
 // unit, import declarations, fuel group), their tax group (approximate taxes, IPI, II, PIS,
 // COFINS, returned IPI) and additional text; then the service items with ISSQN.
 #include "nfe/geraxml_interno.h"
+
+#include "invoice/impostos_item.h"
 #include "shell/rotinas.h"
 
 #include "platform/dialogs.h"
@@ -78,7 +80,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iDspro = c.indice("dspro"), iNcm = c.indice("ncm"), iCest = c.indice("cest"),
               iCfop = c.indice("cfop"), iUn = c.indice("un"), iCf = c.indice("cf"), iXNPed = c.indice("xNPed"),
               iXnitped = c.indice("xnitped"), iCdanp = c.indice("cdanp"), iUfanp = c.indice("ufanp"),
-              iSt = c.indice("st"), iOrigem = c.indice("origem"), iInfo = c.indice("infocompl"),
+              iSt = c.indice("st"), iOrigem = c.indice("origem"), iRement = c.indice("rement"), iInfo = c.indice("infocompl"),
               iCstpis = c.indice("cstpis"), iCstcf = c.indice("cstcf"), iCalciss = c.indice("calciss"),
               iLc = c.indice("lc"), iExigiss = c.indice("exigiss"), iIncfisc = c.indice("incfisciss"),
               iDte = c.indice("dte"), iQtde = c.indice("qtde"), iVru = c.indice("vru"), iVrt = c.indice("vrt"),
@@ -110,6 +112,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.ufanp = c.texto(iUfanp);
         it.st = c.texto(iSt);
         it.origem = c.texto(iOrigem);
+        it.rement = c.texto(iRement);
         it.infocompl = c.texto(iInfo);
         it.cstpis = c.texto(iCstpis);
         it.cstcf = c.texto(iCstcf);
@@ -236,17 +239,15 @@ void Gerador::GeraProdutos()
     const std::vector<ItemNota> itens = LeItens(QStringLiteral("P"));
     totalQBCMonoRet_ = 0;
     totalVICMSMonoRet_ = 0;
-    totalFcp_ = 0;
     nItem_ = 1;
+    // The authority's criterion for an import: goods entering from abroad (CFOP 3).
+    soma_.importacao = cpfCnpj_ == QLatin1String("EXTERIOR") &&
+                       std::any_of(itens.begin(), itens.end(),
+                                   [](const ItemNota& it) { return vb::Trim(it.cfop).startsWith(QLatin1Char('3')); });
     const bool importacao = ItemImportacao();
     const bool usaCest = Var.UsaCest == QLatin1String("1");
     const bool partilha = Var.UsaPartilhaIcms == QLatin1String("1");
     const bool conversao = Var.InformaNrConversao == QLatin1String("S");
-    auto parcela = [this](QStringView tag, double v) {
-        // The layout takes no zero share: a share that rounds to 0.00 is left out.
-        if (Arredonda(v, 2) > 0)
-            Numero(25, tag, Valor(v, 2));
-    };
     for (const ItemNota& it : itens) {
         CalculaIbpt(it);
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
@@ -269,22 +270,22 @@ void Gerador::GeraProdutos()
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", ValorMinMax(it.qtde, 2, 4));
         Numero(25, u"vUnCom", ValorMinMax(it.vru, 2, 6));
-        Numero(25, u"vProd", Valor(it.vrt, 2));
+        // Only the items that count in the invoice's total add to vProd.
+        const QString indTot = vb::Left(vb::Trim(it.cf), 1);
+        qint64 foraDoTotal = 0;
+        Soma(25, u"vProd", it.vrt, indTot == QLatin1String("1") ? soma_.vProd : foraDoTotal);
         GeraCEANTrib(it);
         Texto(25, u"uTrib", vb::Trim(it.un));
         Numero(25, u"qTrib", Valor(it.qtde, 4));
         Numero(25, u"vUnTrib", Valor(it.vru, 6));
-        parcela(u"vFrete", it.frete);
-        parcela(u"vSeg", it.seg);
-        parcela(u"vDesc", it.desc);
-        parcela(u"vOutro", it.outro);
-        Numero(25, u"indTot", vb::Left(vb::Trim(it.cf), 1));
+        GeraParcelas(it);
+        Numero(25, u"indTot", indTot);
         if (importacao)
             GeraDI(it);
         const QString nItemPed = vb::Trim(it.xnitped);
         if (rotinas::SoDigitos(nItemPed) && nItemPed.size() <= 6) {
             if (const QString xPed = vb::Trim(it.xNPed); !xPed.isEmpty())
-                Texto(25, u"xPed", vb::Trim(vb::Left(xPed, 15)));
+                Texto(25, u"xPed", xPed);
             Numero(25, u"nItemPed", nItemPed);
         }
         if (!vb::Trim(it.cdanp).isEmpty())
@@ -292,10 +293,8 @@ void Gerador::GeraProdutos()
         Linha(20, u"</prod>");
 
         Linha(20, u"<imposto>");
-        if (it.vrimp != 0) {
-            Numero(25, u"vTotTrib", Valor(it.vrimp, 2));
-            totalVTotTrib_ += it.vrimp;
-        }
+        if (it.vrimp != 0)
+            GeraVTotTrib(it);
         GeraIcms(it);
         GeraIpiII(it);
         GeraPis(it);
@@ -308,9 +307,8 @@ void Gerador::GeraProdutos()
         const QString nrConv = conversao ? vb::Trim(NumeroConversao(it.cdbarra)) : QString();
         const QString complemento = vb::Trim(it.infocompl);
         if (!complemento.isEmpty() || !nrConv.isEmpty())
-            Texto(15, u"infAdProd", vb::Trim(vb::Left(nrConv + QLatin1Char(';') + complemento, 500)));
+            Texto(15, u"infAdProd", nrConv + QLatin1Char(';') + complemento);
         Linha(20, u"</det>");
-        totalFcp_ += it.vfcp;
         ++nItem_;
     }
 }
@@ -329,10 +327,19 @@ void Gerador::CalculaIbpt(const ItemNota& it)
         totalTribMunicipal_ += it.vrt * *it.pIbtMun / 100;
 }
 
-void Gerador::GeraVTotTrib(const ItemNota& it)
+void Gerador::GeraVTotTrib(const ItemNota& it) { Soma(25, u"vTotTrib", it.vrimp, soma_.vTotTrib); }
+
+void Gerador::GeraParcelas(const ItemNota& it)
 {
-    Numero(25, u"vTotTrib", Valor(it.vrimp, 2));
-    totalVTotTrib_ += it.vrimp;
+    // The layout takes no zero share: a share that rounds to 0.00 is left out.
+    auto parcela = [this](QStringView tag, double v, qint64& total) {
+        if (Centavos(v) > 0)
+            Soma(25, tag, v, total);
+    };
+    parcela(u"vFrete", it.frete, soma_.vFrete);
+    parcela(u"vSeg", it.seg, soma_.vSeg);
+    parcela(u"vDesc", it.desc, soma_.vDesc);
+    parcela(u"vOutro", it.outro, soma_.vOutro);
 }
 
 void Gerador::GeraNve(const ItemNota& it)
@@ -419,7 +426,7 @@ void Gerador::GeraIpiII(const ItemNota& it)
         Numero(30, u"CST", QStringLiteral("50"));
         Numero(30, u"vBC", Valor(it.vrt, 2));
         Numero(30, u"pIPI", Valor(it.ipi, 2));
-        Numero(30, u"vIPI", Valor(it.vripi, 2));
+        Soma(30, u"vIPI", it.vripi, soma_.vIPI);
         Linha(25, u"</IPITrib>");
         Linha(20, u"</IPI>");
     }
@@ -439,10 +446,9 @@ void Gerador::GeraIpiII(const ItemNota& it)
     Linha(30, u"<II>");
     Numero(35, u"vBC", Valor(bc, 2));
     Numero(35, u"vDespAdu", Valor(desp, 2));
-    Numero(35, u"vII", Valor(ii, 2));
+    Soma(35, u"vII", ii, soma_.vII);
     Numero(35, u"vIOF", Valor(iof, 2));
     Linha(30, u"</II>");
-    totalII_ += ii;
 }
 
 void Gerador::GeraPis(const ItemNota& it) { GeraPisCofins(it, false); }
@@ -452,7 +458,8 @@ void Gerador::GeraCofins(const ItemNota& it) { GeraPisCofins(it, true); }
 void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
 {
     const QString grupo = cofins ? QStringLiteral("COFINS") : QStringLiteral("PIS");
-    const int codigo = static_cast<int>(vb::Val(vb::Trim(cofins ? it.cstcf : it.cstpis)));
+    const QString situacao = cofins ? it.cstcf : it.cstpis;
+    const int codigo = static_cast<int>(vb::Val(vb::Trim(situacao)));
     const QString cst = QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
     const double aliquota = cofins ? it.pcofins : it.ppis;
     const double valor = cofins ? it.cofins : it.pis;
@@ -461,26 +468,27 @@ void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
     Linha(20, QString(QLatin1Char('<') + grupo + QLatin1Char('>')));
     // The sub-group by the code, as the layout types the codes.
     QString sub;
-    if (codigo == 1 || codigo == 2)
-        sub = grupo + QStringLiteral("Aliq");
+    if (!saida::PisCofinsComValor(situacao))
+        sub = grupo + QStringLiteral("NT");
     else if (codigo == 3)
         sub = grupo + QStringLiteral("Qtde");
-    else if (codigo >= 49 && codigo <= 99)
-        sub = grupo + QStringLiteral("Outr");
+    else if (codigo <= 2)
+        sub = grupo + QStringLiteral("Aliq");
     else
-        sub = grupo + QStringLiteral("NT");
+        sub = grupo + QStringLiteral("Outr");
     const bool naoTributado = sub.endsWith(QLatin1String("NT"));
+    qint64& total = cofins ? soma_.vCOFINS : soma_.vPIS;
     const int colSub = naoTributado && cofins ? 25 : 20;
     Linha(colSub, QString(QLatin1Char('<') + sub + QLatin1Char('>')));
     Numero(25, u"CST", cst);
     if (codigo == 3) {
         Numero(25, u"qBCProd", ValorMinMax(it.qtde, 2, 4));
         Numero(25, u"vAliqProd", ValorMinMax(aliquota, 2, 4));
-        Numero(25, vTag, Valor(valor, 2));
+        Soma(25, vTag, valor, total);
     } else if (!naoTributado) {
         Numero(25, u"vBC", Valor(it.vrt, 2));
         Numero(25, pTag, Valor(aliquota, 2));
-        Numero(25, vTag, Valor(valor, 2));
+        Soma(25, vTag, valor, total);
     }
     Linha(colSub, QString(QStringLiteral("</") + sub + QLatin1Char('>')));
     Linha(20, QString(QStringLiteral("</") + grupo + QLatin1Char('>')));
@@ -493,7 +501,7 @@ void Gerador::GeraImpostoDevol(const ItemNota& it)
     Linha(20, u"<impostoDevol>");
     Numero(25, u"pDevol", QStringLiteral("100.00"));
     Linha(25, u"<IPI>");
-    Numero(30, u"vIPIDevol", Valor(it.vripi, 2));
+    Soma(30, u"vIPIDevol", it.vripi, soma_.vIPIDevol);
     Linha(20, u"</IPI>");
     Linha(20, u"</impostoDevol>");
 }
@@ -504,13 +512,8 @@ void Gerador::GeraImpostoDevol(const ItemNota& it)
 void Gerador::GeraServicos()
 {
     const std::vector<ItemNota> itens = LeItens(QStringLiteral("S"));
-    pisServicos_ = 0;
-    cofinsServicos_ = 0;
     const QString municipio = Emp("cdUF") + Emp("CDcid");
-    auto parcela = [this](QStringView tag, double v) {
-        if (Arredonda(v, 2) > 0)
-            Numero(25, tag, Valor(v, 2));
-    };
+    soma_.servicos = !itens.empty();
     for (const ItemNota& it : itens) {
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
@@ -522,25 +525,22 @@ void Gerador::GeraServicos()
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", Valor(it.qtde, 4));
         Numero(25, u"vUnCom", Valor(it.vru, 4));
-        Numero(25, u"vProd", Valor(it.vrt, 2));
+        Soma(25, u"vProd", it.vrt, soma_.vServ);
         Linha(25, u"<cEANTrib></cEANTrib>");
         Texto(25, u"uTrib", vb::Trim(it.un));
         Numero(25, u"qTrib", Valor(it.qtde, 4));
         Numero(25, u"vUnTrib", Valor(it.vru, 4));
-        parcela(u"vFrete", it.frete);
-        parcela(u"vSeg", it.seg);
-        parcela(u"vDesc", it.desc);
-        parcela(u"vOutro", it.outro);
+        GeraParcelas(it);
         Numero(25, u"indTot", QStringLiteral("0"));
         Linha(20, u"</prod>");
         Linha(20, u"<imposto>");
         if (it.vrimp != 0)
             GeraVTotTrib(it);
         Linha(20, u"<ISSQN>");
-        Numero(25, u"vBC", vb::Left(vb::Trim(it.calciss), 1) == QLatin1String("0") ? QStringLiteral("0.00")
-                                                                                     : Valor(it.vrt, 2));
+        const bool semIss = vb::Left(vb::Trim(it.calciss), 1) == QLatin1String("0");
+        Soma(25, u"vBC", semIss ? 0.0 : it.vrt, soma_.vBCISS);
         Numero(25, u"vAliq", Valor(it.iss, 2));
-        Numero(25, u"vISSQN", Valor(it.vriss, 2));
+        Soma(25, u"vISSQN", it.vriss, soma_.vISS);
         Numero(25, u"cMunFG", municipio);
         Texto(25, u"cListServ", vb::Trim(it.lc));
         Texto(25, u"indISS", vb::Trim(it.exigiss));
@@ -556,7 +556,7 @@ void Gerador::GeraServicos()
             Numero(25, u"CST", QStringLiteral("01"));
             Numero(25, u"vBC", Valor(it.vrt, 2));
             Numero(25, u"pPIS", Valor(it.ppis, 2));
-            Numero(25, u"vPIS", Valor(it.pis, 2));
+            Soma(25, u"vPIS", it.pis, soma_.vPISServ);
             Linha(20, u"</PISAliq>");
         }
         Linha(20, u"</PIS>");
@@ -570,16 +570,14 @@ void Gerador::GeraServicos()
             Numero(25, u"CST", QStringLiteral("01"));
             Numero(25, u"vBC", Valor(it.vrt, 2));
             Numero(25, u"pCOFINS", Valor(it.pcofins, 2));
-            Numero(25, u"vCOFINS", Valor(it.cofins, 2));
+            Soma(25, u"vCOFINS", it.cofins, soma_.vCOFINSServ);
             Linha(20, u"</COFINSAliq>");
         }
         Linha(20, u"</COFINS>");
         Linha(20, u"</imposto>");
         if (const QString complemento = vb::Trim(it.infocompl); !complemento.isEmpty())
-            Texto(15, u"infAdProd", vb::Trim(vb::Left(complemento, 500)));
+            Texto(15, u"infAdProd", complemento);
         Linha(20, u"</det>");
-        pisServicos_ += it.pis;
-        cofinsServicos_ += it.cofins;
         ++nItem_;
     }
 }

@@ -2,6 +2,7 @@
 #include "invoice/frmSaidaImportacao.h"
 #include "invoice/frminfocomplementar.h"
 #include "invoice/frmsaida.h"
+#include "importacao_fixture.h"
 #include "saida_fixture.h"
 
 #include <QComboBox>
@@ -47,44 +48,14 @@ TEST(EspelhoJanelas, InformacaoComplementarConfirmaEVolta)
     EXPECT_EQ(w.txtnmpro->text(), QStringLiteral("MANUTENCAO"));
 }
 
-namespace {
 
-void Preenche(frmSaidaImportacao& w)
-{
-    w.txtNVE->setText(QStringLiteral("AA0001"));
-    w.txtnDI->setText(QStringLiteral("2400012345"));
-    w.txtdtDI->setText(QStringLiteral("10/01/2024"));
-    w.txtLocDesemb->setText(QStringLiteral(" SANTOS "));
-    w.txtufDesemb->setText(QStringLiteral("SP"));
-    w.txtdtDesemb->setText(QStringLiteral("12/01/2024"));
-    w.cboTpVia->setCurrentIndex(0);
-    w.cboTpVia_Click();
-    w.txtVrAfrmm->setText(QStringLiteral("12,34"));
-    w.cboFI->setCurrentIndex(0);
-    w.txtCnpjIMP->setText(QStringLiteral("11.222.333/0001-81"));
-    w.txtUFImp->setText(QStringLiteral("SP"));
-    w.txtCdEXP->setText(QStringLiteral("EXP'1"));
-    w.txtCdEstr->setText(QStringLiteral("FAB-9"));
-    w.txtBCImp->setText(QStringLiteral("1.000,50"));
-    w.txtVRAD->setText(QStringLiteral("3"));
-    w.txtVrImp->setText(QStringLiteral("4,2"));
-    w.txtVrIOF->setText(QStringLiteral("0"));
-}
-
-}  // namespace
-
-TEST(EspelhoJanelas, DeclaracaoDeImportacaoGravaUmaLinha)
+// The declaration typed for an item goes to the invoice window, which writes it with the item.
+TEST(EspelhoJanelas, DeclaracaoDeImportacaoVaiParaONotaComOItem)
 {
     SaidaInstall inst;
     DialogScript dialogs;
     frmsaida nota;
     nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr), c(nota.txtCdPro);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-        nota.txtCdPro->setText(QStringLiteral("P-1"));
-    }
     Var.RetornoBusca2 = 3;
     frmSaidaImportacao w;
     w.Load();
@@ -111,22 +82,40 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoGravaUmaLinha)
         {"iof", [&] { w.txtVrIOF->setText(QStringLiteral("x")); }},
     };
     for (const Falta& f : faltas) {
-        Preenche(w);
+        PreencheDeclaracao(w);
         f.estraga();
         dialogs.expectMsg(QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!"));
         w.Command1_Click();
-        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_importacao").toInt(), 0) << f.nome;
+        EXPECT_FALSE(nota.DeclaracaoItem.has_value()) << f.nome;
     }
     // A CNPJ with a wrong check digit: the window stays open without a word.
-    Preenche(w);
+    PreencheDeclaracao(w);
     w.txtCnpjIMP->setText(QStringLiteral("11.222.333/0001-82"));
     w.Command1_Click();
     EXPECT_FALSE(w.isUnloaded());
+    EXPECT_FALSE(nota.DeclaracaoItem.has_value());
 
-    Preenche(w);
+    PreencheDeclaracao(w);
     w.Command1_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_FALSE(Var.RetornoBusca2.isValid());
+    // Nothing is written before the item is.
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_importacao").toInt(), 0);
+    ASSERT_TRUE(nota.DeclaracaoItem.has_value());
+    const saida::DeclaracaoImportacao& d = *nota.DeclaracaoItem;
+    EXPECT_EQ(d.locDesemb, QStringLiteral(" SANTOS "));
+    EXPECT_EQ(d.dtDI, QDate(2024, 1, 10));
+    EXPECT_EQ(d.tpVia, QStringLiteral("01"));
+    EXPECT_EQ(d.tpimp, QStringLiteral("1"));
+    EXPECT_EQ(d.cnpjimp, QStringLiteral("11222333000181"));
+    EXPECT_EQ(d.cdexp, QStringLiteral("EXP'1"));
+    EXPECT_DOUBLE_EQ(d.bcimp, 1000.5);
+    EXPECT_DOUBLE_EQ(d.vrimp, 4.2);
+    EXPECT_DOUBLE_EQ(d.vrAfrmm, 12.34);
+
+    // Written by the item save as typed: the texts as they are, the dates and amounts as values.
+    saida::GravaDeclaracaoImportacao(*inst.banco(), d, QStringLiteral("1"), QStringLiteral("9"),
+                                     QStringLiteral("P-1"), 3);
     auto rs = inst.banco()->OpenRecordset("select * from nf_importacao");
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs["CdPro"].toString(), QStringLiteral("P-1"));
@@ -134,9 +123,7 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoGravaUmaLinha)
     EXPECT_EQ(rs["LocDesemb"].toString(), QStringLiteral(" SANTOS "));
     EXPECT_EQ(rs["DtDocImp"].toString(), QStringLiteral("2024-01-10"));
     EXPECT_EQ(rs["TpVia"].toString(), QStringLiteral("01"));
-    EXPECT_EQ(rs["tpimp"].toString(), QStringLiteral("1"));
     EXPECT_EQ(rs["cnpjimp"].toString(), QStringLiteral("11222333000181"));
-    EXPECT_EQ(rs["cdexp"].toString(), QStringLiteral("EXP'1"));
     EXPECT_DOUBLE_EQ(rs["bcimp"].toDouble(), 1000.5);
     EXPECT_DOUBLE_EQ(rs["VrAfrmm"].toDouble(), 12.34);
 }

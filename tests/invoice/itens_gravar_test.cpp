@@ -1,3 +1,5 @@
+#include "importacao_fixture.h"
+#include "invoice/impostos_item.h"
 #include "itens_fixture.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
@@ -57,7 +59,7 @@ TEST(ItensGravar, GravaLinhaMovimentaEstoqueELimpaOsCampos)
     EXPECT_EQ(r["cf"].toString(), "1 - SIM");
     EXPECT_EQ(r["cstpis"].toString(), "1");
     EXPECT_DOUBLE_EQ(r["ppis"].toDouble(), 1.65);
-    EXPECT_NEAR(r["pis"].toDouble(), 0.0825, 1e-12);
+    EXPECT_DOUBLE_EQ(r["pis"].toDouble(), 0.08);  // 5 x 1,65 % = 0,0825, in cents
     EXPECT_DOUBLE_EQ(r["bcicms"].toDouble(), 5);
     EXPECT_NEAR(r["vricms"].toDouble(), 0.9, 1e-12);
     EXPECT_EQ(r["calcicms"].toString(), "1");
@@ -321,20 +323,84 @@ TEST(ItensGravar, CfopDeServicoDigitadoDepoisNaoMudaOItem)
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
 }
 
-TEST(ItensGravar, NotaDeImportacaoAbreADeclaracaoUmaVezPorItem)
+// An import invoice asks the declaration of each item before the item is written; the
+// declaration is written with the item, under the number the item took, or not at all.
+TEST(ItensGravar, NotaDeImportacaoGravaADeclaracaoComOItem)
 {
     ItensInstall inst;
     std::vector<QVariant> itens;
-    janelas::Registra("frmSaidaImportacao", [&] { itens.push_back(Var.RetornoBusca2); });
+    bool preenche = true;
+    janelas::Registra("frmSaidaImportacao", [&] {
+        itens.push_back(Var.RetornoBusca2);
+        frmSaidaImportacao d;
+        d.Load();
+        if (preenche) {
+            PreencheDeclaracao(d);
+            d.Command1_Click();
+        }
+    });
     auto w = AbreNota();
     Var.TipoOperacaoExterior = "I";
     w->ProximoItemNF = 4;
-    PreencheItem(*w);
     DialogScript dialogs;
+    PreencheItem(*w);
     w->Command1_Click();
     ASSERT_EQ(itens.size(), 1u);
     EXPECT_EQ(itens[0].toDouble(), 4);
+    PreencheItem(*w);
+    w->Command1_Click();
+    auto declaracoes = [&] {
+        QStringList r;
+        auto rs = inst.banco()->OpenRecordset("select CdPro, IdPro from nf_importacao order by IdPro");
+        for (; !rs.Eof(); rs.MoveNext())
+            r << rs[0].toString() + "/" + QString::number(rs[1].toDouble());
+        return r;
+    };
+    EXPECT_EQ(declaracoes(), (QStringList{"7891/1", "7891/2"}));
+
+    // The item fails after its declaration was written: neither stays.
+    inst.banco()->Execute("CREATE TRIGGER recusa BEFORE UPDATE OF qtde ON produtos BEGIN "
+                          "SELECT RAISE(ABORT, 'disco cheio'); END");
+    PreencheItem(*w);
+    dialogs.expectMsg("Erro ao gravar o item");
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 2);
+    EXPECT_EQ(declaracoes(), (QStringList{"7891/1", "7891/2"}));
+    inst.banco()->Execute("DROP TRIGGER recusa");
+
+    // Leaving the declaration window without saving: the item is saved without one, and no
+    // declaration typed for an earlier item is taken for it.
+    preenche = false;
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_EQ(declaracoes(), (QStringList{"7891/1", "7891/2"}));
     janelas::Reinicia();
+}
+
+// A quantity keyed with more decimals than the NF-e's four is kept with four, and the item's
+// value is computed from the quantity kept.
+TEST(ItensGravar, QuantidadeComQuatroDecimais)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    const struct {
+        const char* qtde;
+        const char* vru;
+        double guardada, valor;
+    } casos[] = {{"1,234567", "3,33", 1.2346, 4.11}, {"2,5", "2,50", 2.5, 6.25}, {"0,00005", "1234,5678", 0.0001, 0.12}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.qtde);
+        PreencheItem(*w);
+        w->txtQtde->setText(c.qtde);
+        w->txtvru->setText(c.vru);
+        w->txtvru_LostFocus();
+        w->Command1_Click();
+        const auto r = Linha(inst, QString("NrItemNF = %1").arg(inst.itens()));
+        EXPECT_DOUBLE_EQ(r["qtde"].toDouble(), c.guardada);
+        EXPECT_DOUBLE_EQ(r["vrt"].toDouble(), c.valor);
+        EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), saida::Centavos(c.valor * 0.18));
+    }
 }
 
 TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)

@@ -5,7 +5,7 @@ using saida::CalculaImpostosItem;
 using saida::EntradaImpostosItem;
 
 namespace {
-EntradaImpostosItem Item(double v, double a, double r, const QString& calc, const QString& st,
+EntradaImpostosItem EntradaDoItem(double v, double a, double r, const QString& calc, const QString& st,
                          const QString& rement = "0")
 {
     EntradaImpostosItem e;
@@ -26,44 +26,45 @@ TEST(ItensImpostos, ExemplosDoCalculo)
         EntradaImpostosItem e;
         double bcicms, vricms, pfcp, vfcp, vripi, bcicmsst, vricmsst, icmsProprio;
     };
-    auto comFcp = Item(100, 18, 0, "100", "00");
+    auto comFcp = EntradaDoItem(100, 18, 0, "100", "00");
     comFcp.aliqFcp = 2;
-    auto st = Item(100, 18, 0, "111", "10");
+    auto st = EntradaDoItem(100, 18, 0, "111", "10");
     st.aliqIpi = 10;
     st.iva = 40;
     auto stReduzida = st;
     stReduzida.reducao = 40;
     stReduzida.reduzBaseSt = "1";
-    auto simplesComSt = Item(100, 18, 0, "110", "102");
+    auto simplesComSt = EntradaDoItem(100, 18, 0, "110", "102");
     simplesComSt.iva = 40;
-    auto semIcmsComSt = Item(100, 18, 0, "010", "10");
+    auto semIcmsComSt = EntradaDoItem(100, 18, 0, "010", "10");
     semIcmsComSt.iva = 40;
-    auto ivaZero = Item(100, 18, 0, "110", "10");
-    auto reducaoComFcp = Item(100, 18, 40, "100", "20");
+    auto ivaZero = EntradaDoItem(100, 18, 0, "110", "10");
+    auto reducaoComFcp = EntradaDoItem(100, 18, 40, "100", "20");
     reducaoComFcp.aliqFcp = 2;
-    auto ipiSemFlag = Item(100, 18, 0, "10x", "00");
+    auto ipiSemFlag = EntradaDoItem(100, 18, 0, "10x", "00");
     ipiSemFlag.aliqIpi = 10;
-    auto ipiFlagCurta = Item(100, 18, 0, "10", "00");
+    auto ipiFlagCurta = EntradaDoItem(100, 18, 0, "10", "00");
     ipiFlagCurta.aliqIpi = 10;
     // Every Simples Nacional code without ICMS of its own drops the FCP too; 900 keeps both.
     auto simples = [](const QString& csosn, const QString& calc = "100") {
-        auto e = Item(100, 18, 0, calc, csosn);
+        auto e = EntradaDoItem(100, 18, 0, calc, csosn);
         e.aliqFcp = 2;
         e.iva = 40;
         return e;
     };
     const Caso casos[] = {
-        {"V100 A18 00", Item(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
+        {"V100 A18 00", EntradaDoItem(100, 18, 0, "100", "00"), 100, 18, 0, 0, 0, 0, 0, 18},
         {"com FCP 2", comFcp, 100, 18, 2, 2, 0, 0, 0, 18},
-        {"R40 20", Item(100, 18, 40, "100", "20"), 60, 10.8, 0, 0, 0, 0, 0, 10.8},
+        {"R40 20", EntradaDoItem(100, 18, 40, "100", "20"), 60, 10.8, 0, 0, 0, 0, 0, 10.8},
         {"R40 com FCP sobre a base reduzida", reducaoComFcp, 60, 10.8, 2, 1.2, 0, 0, 0, 10.8},
-        {"102 sem ICMS proprio", Item(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
+        {"102 sem ICMS proprio", EntradaDoItem(100, 18, 0, "100", "102"), 0, 0, 0, 0, 0, 0, 0, 18},
         {"I10 M40 ST", st, 100, 18, 0, 0, 10, 154, 9.72, 18},
         {"rement 1 com R40", stReduzida, 60, 10.8, 0, 0, 10, 98, 6.84, 10.8},
-        {"102 com ST deduz O", simplesComSt, 0, 0, 0, 0, 0, 140, 7.2, 18},
+        // The CFOP asks for ST, but the group of 102 carries none: no ST stored.
+        {"102 com ST no CFOP", simplesComSt, 0, 0, 0, 0, 0, 0, 0, 18},
         {"flag ICMS 0 com ST", semIcmsComSt, 0, 0, 0, 0, 0, 140, 25.2, 0},
         {"IVA 0 sem ST", ivaZero, 100, 18, 0, 0, 0, 0, 0, 18},
-        {"flag ICMS 1 aliquota 0", Item(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
+        {"flag ICMS 1 aliquota 0", EntradaDoItem(100, 0, 0, "100", "00"), 0, 0, 0, 0, 0, 0, 0, 0},
         {"IPI com flag nao numerica", ipiSemFlag, 100, 18, 0, 0, 0, 0, 0, 18},
         {"IPI sem terceiro flag", ipiFlagCurta, 100, 18, 0, 0, 0, 0, 0, 18},
         {"101 sem ICMS proprio", simples("101"), 0, 0, 0, 0, 0, 0, 0, 18},
@@ -89,21 +90,97 @@ TEST(ItensImpostos, ExemplosDoCalculo)
 
 TEST(ItensImpostos, PisCofinsEIbpt)
 {
-    EntradaImpostosItem e = Item(100, 0, 0, "000", "00");
+    EntradaImpostosItem e = EntradaDoItem(100, 0, 0, "000", "00");
     e.aliqPis = 1.65;
     e.aliqCofins = 7.6;
     e.percIbpt = 31.45;
+    e.cstPis = e.cstCofins = "1";
     auto t = CalculaImpostosItem(e);
     EXPECT_NEAR(t.pis, 1.65, 1e-12);
     EXPECT_NEAR(t.cofins, 7.6, 1e-12);
     EXPECT_DOUBLE_EQ(t.vrimp, 31.45);
-    // Amounts in cents round half away from zero; PIS stays unrounded.
+    // Amounts in cents round half away from zero, PIS and COFINS too.
     e.valor = 0.5;
     e.percIbpt = 1;
     e.aliqPis = 1;
     t = CalculaImpostosItem(e);
     EXPECT_DOUBLE_EQ(t.vrimp, 0.01);
-    EXPECT_DOUBLE_EQ(t.pis, 0.005);
+    EXPECT_DOUBLE_EQ(t.pis, 0.01);
+}
+
+// A PIS or COFINS code whose NF-e group carries no amount gives none, whatever rate the
+// product brought; codes are read as numbers.
+TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
+{
+    const struct {
+        const char* cst;
+        bool valor;
+    } casos[] = {{"1", true},   {"01", true},  {"2", true},   {"3", true},  {"4", false}, {"5", false},
+                 {"6", false},  {"7", false},  {"8", false},  {"9", false}, {"49", true}, {"50", true},
+                 {"70", true},  {"98", true},  {"99", true},  {"", false},  {"0", false}, {"48", false},
+                 {"100", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        EntradaImpostosItem e = EntradaDoItem(33.33, 0, 0, "000", "00");
+        e.aliqPis = 1.65;
+        e.aliqCofins = 7.6;
+        e.cstPis = c.cst;
+        e.cstCofins = c.cst;
+        const auto t = CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.pis, c.valor ? 0.55 : 0.0);     // 0,549945
+        EXPECT_DOUBLE_EQ(t.cofins, c.valor ? 2.53 : 0.0);  // 2,53308
+        EXPECT_EQ(saida::PisCofinsComValor(c.cst), c.valor);
+    }
+}
+
+// The ICMS of the item's own operation and its ICMS-ST only under the codes whose NF-e group
+// carries them; the own ICMS is still deducted from the ST of a code without it. Every CST and
+// CSOSN, and the numbers just beside the codes without own ICMS, which are no such code.
+TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
+{
+    const QStringList semIcms = {"30",  "40",  "41",  "50",  "60",  "61",  "101", "102",
+                                 "103", "201", "202", "203", "300", "400", "500"};
+    const QStringList comSt = {"10", "30", "70", "90", "201", "202", "203", "900"};
+    const QStringList todos = {"00",  "10",  "20",  "30",  "40",  "41",  "50",  "51",  "60",  "61",
+                               "70",  "90",  "101", "102", "103", "201", "202", "203", "300", "400",
+                               "500", "900", "29",  "31",  "39",  "42",  "49",  "59",  "62",  "100",
+                               "104", "200", "204", "299", "301", "399", "401", "499", "501", "899", "901"};
+    for (const QString& st : todos) {
+        SCOPED_TRACE(st.toStdString());
+        auto e = EntradaDoItem(100, 18, 0, "110", st);
+        e.aliqFcp = 2;
+        e.iva = 40;
+        const auto t = CalculaImpostosItem(e);
+        const bool leva = !semIcms.contains(st);
+        EXPECT_DOUBLE_EQ(t.bcicms, leva ? 100 : 0);
+        EXPECT_DOUBLE_EQ(t.vricms, leva ? 18 : 0);
+        EXPECT_DOUBLE_EQ(t.vfcp, leva ? 2 : 0);
+        EXPECT_DOUBLE_EQ(t.bcicmsst, comSt.contains(st) ? 140 : 0);
+        EXPECT_DOUBLE_EQ(t.vricmsst, comSt.contains(st) ? 7.2 : 0);  // 140 x 18 % - 18
+        EXPECT_EQ(saida::SemIcmsProprio(st), !leva);
+        EXPECT_EQ(saida::ComIcmsSt(st), comSt.contains(st));
+    }
+}
+
+// Every amount is stored in cents, and the steps after it read the amount in cents.
+TEST(ItensImpostos, ValoresEmCentavos)
+{
+    auto e = EntradaDoItem(33.33, 17, 0, "111", "10");
+    e.aliqIpi = 4;
+    e.iva = 40;
+    const auto t = CalculaImpostosItem(e);
+    EXPECT_DOUBLE_EQ(t.bcicms, 33.33);
+    EXPECT_DOUBLE_EQ(t.vricms, 5.67);      // 5,6661
+    EXPECT_DOUBLE_EQ(t.vripi, 1.33);       // 1,3332
+    EXPECT_DOUBLE_EQ(t.bcicmsst, 48.52);   // (33,33 + 1,33) x 1,4 = 48,524
+    EXPECT_DOUBLE_EQ(t.vricmsst, 2.58);    // 8,2484 - 5,6661
+    auto r = EntradaDoItem(99.99, 12, 33.33, "100", "20");
+    const auto u = CalculaImpostosItem(r);
+    EXPECT_DOUBLE_EQ(u.bcicms, 66.66);   // 66,663333
+    EXPECT_DOUBLE_EQ(u.vricms, 8.0);     // 7,9992
+    EXPECT_DOUBLE_EQ(saida::QuantidadeItem(1.234567), 1.2346);
+    EXPECT_DOUBLE_EQ(saida::QuantidadeItem(0.00005), 0.0001);
+    EXPECT_DOUBLE_EQ(saida::QuantidadeItem(12.5), 12.5);
 }
 
 // The totals' recomputations read the stored row: the same item gives the same taxes.
@@ -116,7 +193,7 @@ TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
                             {"rement", "1"}});
     auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
     const auto e = saida::EntradaDaLinha(rs);
-    auto direto = Item(100, 18, 40, "111", "10", "1");
+    auto direto = EntradaDoItem(100, 18, 40, "111", "10", "1");
     direto.aliqFcp = 2;
     direto.aliqIpi = 10;
     direto.iva = 40;

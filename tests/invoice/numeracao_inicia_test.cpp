@@ -81,6 +81,36 @@ TEST(IniciaNota, SerieSemNotasRecebeNumeroUmELinhaAberta)
     EXPECT_EQ(w.Data10.RecordSource(), "select * from nf_controle order by nfnr,serie");
 }
 
+// "Iniciar" takes every line whose first three characters are a number, blanks allowed, and
+// refuses the others before a number is taken.
+TEST(IniciaNota, IniciarAceitaASerieComEspacos)
+{
+    Inicio inst;
+    const struct {
+        const char* linha;
+        const char* serie;  // nullptr: refused
+    } casos[] = {
+        {"1   NORMAL", "1"}, {"002 NOTA FISCAL", "2"}, {" 12 SERIE DOZE", "12"}, {"13  SERIE TREZE", "13"},
+        {"999 ULTIMA", "999"}, {"XYZ SEM NUMERO", nullptr}, {"    SEM NUMERO", nullptr}, {"1A  LETRA", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linha);
+        DialogScript dialogs;
+        frmsaida w;
+        inst.prepara(w, c.linha);
+        const int antes = inst.linhasControle();
+        if (!c.serie)
+            dialogs.expectMsg("Selecione a serie a NF!");
+        w.Command11_Click();
+        if (c.serie) {
+            EXPECT_EQ(w.txtSerie->text(), c.serie);
+            EXPECT_EQ(inst.linhasControle(), antes + 1);
+        } else {
+            EXPECT_EQ(inst.linhasControle(), antes);
+        }
+    }
+}
+
 TEST(IniciaNota, MaiorNumeroMaisUmMesmoForaDaOrdemDeTexto)
 {
     Inicio inst;

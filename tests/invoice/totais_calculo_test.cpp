@@ -50,7 +50,7 @@ TEST(TotaisCalculo, ExemploDeDuasLinhasComIpiFreteEValorForaDoTotal)
     EXPECT_EQ(totais::CalculaTotais({a, b}, {}, e).vrfatura, QStringLiteral("65"));
 }
 
-TEST(TotaisCalculo, DestinatarioNoExteriorSomaOIcmsEServicosEntramNoTotal)
+TEST(TotaisCalculo, ImportacaoSomaOIcmsEOImpostoDeImportacaoEServicosEntramNoTotal)
 {
     LinhaProduto a = Produto(200, 1);
     a.vricms = 36;
@@ -62,15 +62,44 @@ TEST(TotaisCalculo, DestinatarioNoExteriorSomaOIcmsEServicosEntramNoTotal)
     s.vda = QStringLiteral("1");
     totais::Entradas e;
     const auto pais = totais::CalculaTotais({a}, {s}, e);
-    e.ufcli = QStringLiteral(" EX ");
-    const auto ex = totais::CalculaTotais({a}, {s}, e);
     EXPECT_EQ(pais.vrnf, QStringLiteral("R$ 218,00"));  // 200 + 30 - 12
-    EXPECT_EQ(ex.vrnf, QStringLiteral("R$ 254,00"));
+    // Abroad: an export keeps the authority's rule; an import (CFOP 3) adds its ICMS and its
+    // import tax, in cents.
+    e.ufcli = QStringLiteral(" EX ");
+    e.impostoImportacao = 20.005;
+    a.cfop = QStringLiteral("7102");
+    EXPECT_EQ(totais::CalculaTotais({a}, {s}, e).vrnf, QStringLiteral("R$ 218,00"));
+    a.cfop = QStringLiteral("3102");
+    EXPECT_EQ(totais::CalculaTotais({a}, {s}, e).vrnf, QStringLiteral("R$ 274,01"));
     EXPECT_EQ(pais.vrdesc, QStringLiteral("R$ 12,00"));
     EXPECT_EQ(pais.vrtlsrv, QStringLiteral("R$ 30,00"));
     EXPECT_EQ(pais.vrtlsrvf, pais.vrtlsrv);
     EXPECT_EQ(pais.vriss, QStringLiteral("R$ 1,50"));
     EXPECT_EQ(pais.litemprod, QStringLiteral("1"));  // services are not counted
+}
+
+// Each item's value enters the totals in cents, as the NF-e writes it: the totals are the sums
+// of the item values of the request, not the rounded sums of unrounded values.
+TEST(TotaisCalculo, SomamOsValoresDosItensEmCentavos)
+{
+    LinhaProduto a = Produto(8.31, 1);
+    a.bcicms = 8.31;
+    a.vricms = 1.4127;
+    a.vripi = 0.29085;
+    a.vricmsst = 0.0049;
+    a.pis = 0.137115;
+    a.cofins = 0.63156;
+    a.vrdesc = 0.333333;
+    const std::vector<LinhaProduto> tres = {a, a, a};
+    totais::Entradas e;
+    const auto r = totais::CalculaTotais(tres, {}, e);
+    EXPECT_EQ(r.vricms, QStringLiteral("R$ 4,23"));   // 3 x 1,41, not 4,2381
+    EXPECT_EQ(r.vripi, QStringLiteral("R$ 0,87"));    // 3 x 0,29
+    EXPECT_EQ(r.vricmsst, QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(r.vpis, QStringLiteral("R$ 0,42"));     // 3 x 0,14
+    EXPECT_EQ(r.vcofins, QStringLiteral("R$ 1,89"));  // 3 x 0,63
+    EXPECT_EQ(r.vrdesc, QStringLiteral("R$ 0,99"));
+    EXPECT_EQ(r.vrnf, QStringLiteral("R$ 24,81"));    // 24,93 + 0,87 - 0,99
 }
 
 TEST(TotaisCalculo, NotaVaziaMostraZerosEProximoItemUm)

@@ -107,7 +107,7 @@ TEST(TotaisJanela, ServicoProcuradoPeloCodigoESalvoComSeusImpostos)
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(rs["vrt"].toDouble(), 30);
     EXPECT_DOUBLE_EQ(rs["vriss"].toDouble(), 1.5);
-    EXPECT_NEAR(rs["pis"].toDouble(), 0.195, 1e-12);
+    EXPECT_DOUBLE_EQ(rs["pis"].toDouble(), 0.2);  // 0,195 in cents
     EXPECT_NEAR(rs["cofins"].toDouble(), 0.9, 1e-12);
     EXPECT_DOUBLE_EQ(rs["vrimp"].toDouble(), 4.05);
     EXPECT_DOUBLE_EQ(rs["pIbtMun"].toDouble(), 13.5);
@@ -241,10 +241,10 @@ TEST(TotaisJanela, SeguroEDescontoDaNotaVoltamComASomaDasLinhas)
 TEST(TotaisJanela, FreteRateadoSomaOValorERecalculaOsImpostos)
 {
     SaidaInstall inst;
-    // 1000 with a 10 % base reduction, ICMS 18, ST margin 40 and a CFOP that reduces the ST
-    // base; and 2000 without ICMS.
+    // 1000 of CST 70 with a 10 % base reduction, ICMS 18, ST margin 40 and a CFOP that reduces
+    // the ST base; and 2000 without ICMS.
     inst.linha("nf_corpo", Item(1, 10, 100, {{"rbcicms", 10}, {"Icms", 18}, {"iva", 40},
-                                             {"rement", "1"}, {"calcipi", "0"}}));
+                                             {"rement", "1"}, {"calcipi", "0"}, {"st", "70"}}));
     inst.linha("nf_corpo", Item(2, 1, 2000, {{"Icms", 0}, {"bcicms", 7}, {"vricms", 8}}));
     DialogScript dialogs;
     frmsaida w;
@@ -304,7 +304,7 @@ TEST(TotaisJanela, OutrasDespesasRateadasSemPerderCentavos)
 {
     SaidaInstall inst;
     for (int i = 1; i <= 3; ++i)
-        inst.linha("nf_corpo", Item(i, 10, 100, {{"Icms", 18}, {"ipi", 10}, {"iva", 40}}));
+        inst.linha("nf_corpo", Item(i, 10, 100, {{"Icms", 18}, {"ipi", 10}, {"iva", 40}, {"st", "10"}}));
     DialogScript dialogs;
     frmsaida w;
     w.Load();
@@ -315,9 +315,17 @@ TEST(TotaisJanela, OutrasDespesasRateadasSemPerderCentavos)
     w.txtoutrasdesp_LostFocus();
     EXPECT_EQ(Coluna(inst, "VROUT"), (std::vector<double>{3.33, 3.33, 3.34}));
     EXPECT_EQ(w.txtoutrasdesp->text(), QStringLiteral("R$ 10,00"));
-    // Taxed through the item's own rules: IPI on the value, not on the ICMS base.
-    EXPECT_NEAR(Coluna(inst, "bcicms")[0], 1003.33, 1e-9);
-    EXPECT_NEAR(Coluna(inst, "vripi")[0], 100.333, 1e-9);
+    // Taxed through the item's own rules (IPI on the value, not on the ICMS base), every
+    // amount stored in cents, and the totals the sums of those.
+    EXPECT_EQ(Coluna(inst, "bcicms"), (std::vector<double>{1003.33, 1003.33, 1003.34}));
+    EXPECT_EQ(Coluna(inst, "vricms"), (std::vector<double>{180.6, 180.6, 180.6}));
+    EXPECT_EQ(Coluna(inst, "vripi"), (std::vector<double>{100.33, 100.33, 100.33}));
+    EXPECT_EQ(Coluna(inst, "bcicmsst"), (std::vector<double>{1545.12, 1545.12, 1545.14}));
+    EXPECT_EQ(Coluna(inst, "vricmsst"), (std::vector<double>{97.52, 97.52, 97.52}));
+    EXPECT_EQ(w.txtvricms->text(), QStringLiteral("R$ 541,80"));
+    EXPECT_EQ(w.txtvripi->text(), QStringLiteral("R$ 300,99"));
+    EXPECT_EQ(w.txtbcicmsst->text(), QStringLiteral("R$ 4.635,38"));
+    EXPECT_EQ(w.txtvricmsst->text(), QStringLiteral("R$ 292,56"));
 
     dialogs.expectMsg(QStringLiteral("Valor de outras despesas incorreto!"));
     w.txtoutrasdesp->setText(QStringLiteral("dez"));

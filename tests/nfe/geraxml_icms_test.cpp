@@ -191,7 +191,6 @@ TEST_F(Icms, MonophasicFuelGroupAndItsTotals)
     insere("produtos", {{"cdbarra", "D2"}, {"qtribicm", 13}, {"icmadrem", 0.125}});
     item({{"NrItemNF", 1}, {"st", "61"}, {"cdbarra", "D1"}, {"qtde", 3}});
     item({{"NrItemNF", 2}, {"st", "61"}, {"cdbarra", "D2"}, {"qtde", 1}});
-    item({{"NrItemNF", 3}, {"st", "61"}, {"cdbarra", "SEMCADASTRO"}, {"qtde", 1}});
     geraOk("monofasico");
     EXPECT_EQ(icms(1, "qBCMonoRet"), "39.00");
     EXPECT_EQ(icms(1, "adRemICMSRet"), "1.25");
@@ -199,13 +198,19 @@ TEST_F(Icms, MonophasicFuelGroupAndItsTotals)
     EXPECT_EQ(icms(2, "qBCMonoRet"), "13.00");
     EXPECT_EQ(icms(2, "adRemICMSRet"), "0.125");
     EXPECT_EQ(icms(2, "vICMSMonoRet"), "1.63");  // the layout's two decimals (1.625 rounded)
-    // No product row: no quantity, zero rate and value (the layout requires the two).
-    EXPECT_EQ(elementos(3), (QStringList{"orig", "CST", "adRemICMSRet", "vICMSMonoRet"}));
-    EXPECT_EQ(icms(3, "vICMSMonoRet"), "0.00");
     EXPECT_EQ(v("//ICMSTot/qBCMonoRet"), "52.00");
     EXPECT_EQ(v("//ICMSTot/vICMSMonoRet"), "50.38");
     EXPECT_EQ(filhos("//ICMSTot").mid(10, 3), (QStringList{"vFCPSTRet", "qBCMonoRet", "vICMSMonoRet"}));
     EXPECT_EQ(v("//infAdic/infCpl"), Q("BC Icms monofasico em kg: 52 V.Icms monofasico: R$ 50,38;;"));
+
+    // A CST 61 item whose product is not in the register has no monophasic rate: refused,
+    // naming the item, and nothing written.
+    item({{"NrItemNF", 3}, {"st", "61"}, {"cdbarra", "SEMCADASTRO"}, {"qtde", 1}});
+    const QString pedido = resultado.caminho;
+    QFile::remove(pedido);
+    dialogos.expectMsg("O item 3 (produto SEMCADASTRO) tem CST 61");
+    EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
+    EXPECT_FALSE(QFileInfo::exists(pedido));
 
     // Quantities 10.25 and 15.25 give 25.50.
     sql("delete from nf_corpo");
@@ -247,17 +252,20 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
     };
     const std::vector<Caso> casos = {
         {"2018", 18, 12, 1000, "2018-06-01", "0", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 importado", 18, 12, 1000, "2018-06-01", "1", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00",
-         "10.00"},
-        // Every other imported origin takes 4 %; origins 4 and 5 are national.
-        {"2018 origem 2", 18, 12, 1000, "2018-06-01", "2", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 3", 18, 12, 1000, "2018-06-01", "3", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00", "10.00"},
+        // Imported goods: the amounts from the 4 % the group states (18 - 4 - 1 = 13 %); every
+        // imported origin takes 4 %; origins 4 and 5 are national.
+        {"2018 importado", 18, 12, 1000, "2018-06-01", "1", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00",
+         "26.00"},
+        {"2018 origem 2", 18, 12, 1000, "2018-06-01", "2", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
+        {"2018 origem 3", 18, 12, 1000, "2018-06-01", "3", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
         {"2018 origem 4", 18, 12, 1000, "2018-06-01", "4", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
         {"2018 origem 5", 18, 12, 1000, "2018-06-01", "5", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 6", 18, 12, 1000, "2018-06-01", "6", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 7", 18, 12, 1000, "2018-06-01", "7", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 8, ultimo dia", 18, 12, 1000, "2018-12-31", "8", "1.00", "17.00", "4.00", "80.00", "10.00", "40.00",
-         "10.00"},
+        {"2018 origem 6", 18, 12, 1000, "2018-06-01", "6", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
+        {"2018 origem 7", 18, 12, 1000, "2018-06-01", "7", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
+        {"2018 origem 8, ultimo dia", 18, 12, 1000, "2018-12-31", "8", "1.00", "17.00", "4.00", "80.00", "10.00",
+         "104.00", "26.00"},
+        {"2024 importado", 17, 12, 100, "2024-03-05", "2", "0.00", "17.00", "4.00", "100.00", "0.00", "13.00",
+         "0.00"},
         // The first year at 100 %, from its first day.
         {"2019", 18, 7, 200, "2019-01-01", "0", "1.00", "17.00", "7.00", "100.00", "2.00", "20.00", "0.00"},
         {"2024", 17, 7, 250, "2024-03-05", "0", "0.00", "17.00", "7.00", "100.00", "0.00", "25.00", "0.00"},
@@ -372,7 +380,29 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
     EXPECT_EQ(elementos(2), (QStringList{"orig", "CST"} + kProprio + QStringList{"pFCP", "vFCP"}));
     EXPECT_EQ(icms(2, "pFCP"), "2.00");
     EXPECT_EQ(icms(3, "vBCFCP"), "150.00");
-    EXPECT_EQ(v("//ICMSTot/vFCP"), "11.00");
+    EXPECT_EQ(v("//ICMSTot/vFCP"), "6.00");  // the FCP the items wrote; the first wrote none
+    confereGuardados();
+}
+
+// pRedBCST states the reduction of the ST base only where the item's CFOP reduced it.
+TEST_F(Icms, StBaseReductionOnlyWhereTheBaseWasReduced)
+{
+    const char* grupos[] = {"10", "30", "70", "90", "201", "202", "900"};
+    int n = 1;
+    for (const char* rement : {"0", "1"})
+        for (const char* st : grupos)
+            itemCompleto(n++, st, {{"rement", rement}});
+    geraOk("reducao st");
+    n = 1;
+    for (const bool reduzida : {false, true})
+        for (const char* st : grupos) {
+            SCOPED_TRACE(std::string(st) + (reduzida ? " reduzida" : " sem reducao"));
+            EXPECT_EQ(elementos(n).contains("pRedBCST"), reduzida);
+            if (reduzida) {
+                EXPECT_EQ(icms(n, "pRedBCST"), "10.00");
+            }
+            ++n;
+        }
     confereGuardados();
 }
 

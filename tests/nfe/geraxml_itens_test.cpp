@@ -147,7 +147,8 @@ TEST_F(Itens, TaxGroupOrderIpiAndReturnedIpi)
     EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/vBC"), "100.00");
     EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/pIPI"), "5.00");
     EXPECT_EQ(filhos("//det[@nItem='2']/imposto"), (QStringList{"ICMS", "PIS", "COFINS"}));
-    EXPECT_EQ(v("//ICMSTot/vIPI"), "80.00");
+    // The IPI the items wrote, not the header's (the second item has no IPI rate: no group).
+    EXPECT_EQ(v("//ICMSTot/vIPI"), "5.00");
     EXPECT_EQ(v("//ICMSTot/vIPIDevol"), "0.00");
     EXPECT_EQ(v("//ICMSTot/vTotTrib"), "12.50");
     EXPECT_FALSE(tem("//impostoDevol"));
@@ -162,7 +163,7 @@ TEST_F(Itens, TaxGroupOrderIpiAndReturnedIpi)
     EXPECT_EQ(dv(1, "impostoDevol/IPI/vIPIDevol"), "15.00");
     EXPECT_TRUE(det(2).SelectSingleNode("impostoDevol").isNull());
     EXPECT_EQ(v("//ICMSTot/vIPI"), "0.00");
-    EXPECT_EQ(v("//ICMSTot/vIPIDevol"), "80.00");
+    EXPECT_EQ(v("//ICMSTot/vIPIDevol"), "15.00");
     confereGuardados();
 }
 
@@ -247,15 +248,15 @@ TEST_F(Itens, ServiceItemsFollowTheProducts)
     EXPECT_EQ(v("//ICMSTot/vTotTrib"), "3.00");
     EXPECT_EQ(filhos("//total/ISSQNtot"), (QStringList{"vServ", "vBC", "vISS", "vPIS", "vCOFINS", "dCompet"}));
     EXPECT_EQ(v("//ISSQNtot/vServ"), "300.00");
-    EXPECT_EQ(v("//ISSQNtot/vISS"), "7.50");
+    EXPECT_EQ(v("//ISSQNtot/vBC"), "150.00");  // the bases the items state: 0.00 and 150.00
+    EXPECT_EQ(v("//ISSQNtot/vISS"), "15.00");
     EXPECT_EQ(v("//ISSQNtot/vPIS"), "0.98");
     EXPECT_EQ(v("//ISSQNtot/vCOFINS"), "14.25");
     EXPECT_EQ(v("//ISSQNtot/dCompet"), "2026-12-12");
 
     // Services only start at 1; no ISS: neither the service base nor vISS; no PIS: no vPIS.
     sql("delete from nf_corpo where tipoprod = 'P'");
-    sql("update nf_corpo set pis = 0");
-    sql("update nf_dados set vriss = 0");
+    sql("update nf_corpo set pis = 0, vriss = 0, calciss = '0'");
     geraOk("so servicos");
     EXPECT_EQ(dv(1, "prod/cProd"), "SRV1");
     EXPECT_EQ(filhos("//total/ISSQNtot"), (QStringList{"vServ", "vCOFINS", "dCompet"}));
@@ -358,11 +359,15 @@ TEST_F(Itens, FuelGroup)
     EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(Itens, TotalsFromTheHeaderAndTheSums)
+// The totals are the sums of what the items wrote, whatever the header holds (its totals were
+// summed by the invoice window, perhaps from unrounded or stale values); vNF follows the rule.
+TEST_F(Itens, TotalsAreTheSumsOfTheItems)
 {
-    item({{"NrItemNF", 1}, {"pfcp", 2}, {"vfcp", 2}});
-    item({{"NrItemNF", 2}, {"pfcp", 0}, {"vfcp", 1.5}});
-    sql("update nf_dados set bcicms = 1234.5, vricms = 0, bcicmsst = 10, vricmsst = 1.8, vrtlprod = 200, "
+    const Colunas parcelas = {{"VRFRETE", 1.505}, {"VRSEG", 2}, {"VRDESC", 2.5}, {"VROUT", 3}, {"vricms", 18.004}};
+    item(junta({{"NrItemNF", 1}, {"pfcp", 2}, {"vfcp", 2}}, parcelas));
+    item(junta({{"NrItemNF", 2}, {"pfcp", 0}, {"vfcp", 1.5}}, parcelas));
+    item(junta({{"NrItemNF", 3}, {"cf", "0 - NAO"}, {"vrt", 50}, {"vru", 50}}, parcelas));
+    sql("update nf_dados set bcicms = 1234.5, vricms = 0, bcicmsst = 10, vricmsst = 1.8, vrtlprod = 999, "
         "VRFRETE = 3, VRSEG = 4, VRDESC = 5, outrasdesp = 6, vrnf = 208, vpis = 0, vcofins = 0");
     geraOk("totais");
     EXPECT_EQ(filhos("//total"), QStringList{"ICMSTot"});
@@ -370,13 +375,18 @@ TEST_F(Itens, TotalsFromTheHeaderAndTheSums)
               (QStringList{"vBC", "vICMS", "vICMSDeson", "vFCPUFDest", "vICMSUFDest", "vICMSUFRemet", "vFCP", "vBCST",
                            "vST", "vFCPST", "vFCPSTRet", "vProd", "vFrete", "vSeg", "vDesc", "vII", "vIPI",
                            "vIPIDevol", "vPIS", "vCOFINS", "vOutro", "vNF"}));
-    EXPECT_EQ(linha("<vBC>1234.50"), QString(19, ' ') + "<vBC>1234.50</vBC>");
-    EXPECT_EQ(v("//ICMSTot/vICMS"), "0.00");
-    EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");
-    EXPECT_EQ(v("//ICMSTot/vFCP"), "3.50");  // every product item's FCP, whatever its rate
-    EXPECT_EQ(v("//ICMSTot/vProd"), "200.00");
-    EXPECT_EQ(v("//ICMSTot/vOutro"), "6.00");
-    EXPECT_EQ(v("//ICMSTot/vNF"), "208.00");
+    EXPECT_EQ(linha("<vBC>300.00"), QString(19, ' ') + "<vBC>300.00</vBC>");
+    EXPECT_EQ(v("//ICMSTot/vICMS"), "54.00");      // 3 x 18.00 as the items wrote them
+    EXPECT_EQ(v("//ICMSTot/vBCST"), "0.00");
+    EXPECT_EQ(v("//ICMSTot/vFCP"), "2.00");        // the item without a rate writes no FCP
+    EXPECT_EQ(v("//ICMSTot/vProd"), "200.00");     // the item outside the total is left out
+    EXPECT_EQ(v("//ICMSTot/vFrete"), "4.53");      // 3 x 1.51
+    EXPECT_EQ(v("//ICMSTot/vSeg"), "6.00");
+    EXPECT_EQ(v("//ICMSTot/vDesc"), "7.50");
+    EXPECT_EQ(v("//ICMSTot/vOutro"), "9.00");
+    EXPECT_EQ(v("//ICMSTot/vPIS"), "4.95");
+    EXPECT_EQ(v("//ICMSTot/vCOFINS"), "22.80");
+    EXPECT_EQ(v("//ICMSTot/vNF"), "212.03");       // 200 - 7.50 + 4.53 + 6 + 9
     const QStringList l = linhas();
     const int fim = l.indexOf(QString(14, ' ') + "</ICMSTot>");
     ASSERT_GT(fim, 0);

@@ -2,9 +2,11 @@
 // same writer, the invoice window's fields taken from what the invoice saved.
 #include "geraxml_fixture.h"
 
+#include "registers/demonstracao.h"
 #include "shell/variaveis.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTextStream>
 
 namespace geraxml_teste {
@@ -67,6 +69,22 @@ TEST_F(LinhaComando, AsksOnTheTerminalAndReportsErrors)
     EXPECT_EQ(executa({inst.dados(), "1", "1", "99", inst.programa()}), 1);
     EXPECT_TRUE(saida.contains(Q("não encontrada")));
     EXPECT_EQ(executa({inst.root() + "nada", "1", "1", "27", inst.programa()}), 1);
+}
+
+// A fresh demo installation has the monitor's in-processing folder: the forced retrieval of an
+// invoice in processing (mode 3) writes its request there.
+TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
+{
+    cabecalho();
+    item();
+    const QString enviados = inst.dados() + "uninfe/enviados/";
+    ASSERT_TRUE(QDir(enviados + "EmProcessamento").removeRecursively());
+    ASSERT_FALSE(QFileInfo(enviados + "emprocessamento").exists());
+    const auto demo = demonstracao::Prepara(inst.root());
+    ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
+    EXPECT_TRUE(QFileInfo(enviados + "emprocessamento").isDir());
+    ASSERT_EQ(executa(argumentos("3")), 0) << saida.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(enviados + "emprocessamento/" + kChave + "-NFE.xml"));
 }
 
 }  // namespace

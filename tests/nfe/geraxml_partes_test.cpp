@@ -263,12 +263,13 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     auto fat = [this](const char* nr, const char* dtv, double v) {
         insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", nr}, {"dtv", dtv}, {"valor", v}});
     };
-    // No instalments, no payment means: no cobr, one detPag 90 of the invoice total.
+    // No instalments, no payment means: no cobr, one detPag 90 ("no payment") without an
+    // amount, as the authority takes it.
     geraOk("sem pagamento");
     EXPECT_FALSE(tem("//cobr"));
     EXPECT_EQ(filhos("//pag/detPag"), (QStringList{"tPag", "vPag"}));
     EXPECT_EQ(v("//pag/detPag/tPag"), "90");
-    EXPECT_EQ(v("//pag/detPag/vPag"), "100.00");
+    EXPECT_EQ(v("//pag/detPag/vPag"), "0.00");
 
     mp("01", 100);
     mp("15", 250);
@@ -292,11 +293,15 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(pags[1].child("tPag").text(), "03");
     EXPECT_EQ(pags[2].child("indPag").text(), "1");
     EXPECT_EQ(pags[2].child("vPag").text(), "250.00");
-    // The instalments without a bank bill: bill amounts 0.00, each instalment its own.
+    // The bill's values are the sum of its instalments, whatever the payment means (the
+    // authority refuses a net value other than that sum), to the cent.
     sql("delete from Nf_MP where cdmp = '15'");
+    fat("27C", "2024-05-05", 0.333);
     geraOk("sem boleto");
-    EXPECT_EQ(v("//cobr/fat/vOrig"), "0.00");
+    EXPECT_EQ(v("//cobr/fat/vOrig"), "250.33");
+    EXPECT_EQ(v("//cobr/fat/vLiq"), "250.33");
     EXPECT_EQ(v("//cobr/dup/vDup"), "125.00");
+    EXPECT_EQ(doc.SelectNodes("//cobr/dup")[2].child("vDup").text(), "0.33");
     confereGuardados();
 }
 
