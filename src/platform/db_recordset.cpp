@@ -137,7 +137,7 @@ struct RecordsetImpl {
   std::map<QString, Stmt> findFast, findAll;
 
   // snapshot
-  std::vector<QVariant> cells;
+  QList<QVariant> cells;  // QList: grows by realloc, where a vector would move every QVariant one by one
   qint64 nrows = 0;
 
   enum class Mode { None, Edit, Add } mode = Mode::None;

@@ -3,6 +3,8 @@
 
 #include "platform/vb_internal.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace vb {
@@ -355,9 +357,31 @@ QString renderNumber(const NumSection& sec, const std::string& ip, const std::st
     return out;
 }
 
+// A listing formats every line with the same few masks: their sections are parsed once.
+struct ParsedMask {
+    QStringList sections;
+    std::vector<NumSection> parsed;
+};
+
+const ParsedMask& parsedMask(const QString& mask)
+{
+    thread_local QHash<QString, ParsedMask> cache;
+    auto it = cache.constFind(mask);
+    if (it != cache.cend())
+        return *it;
+    if (cache.size() >= 64)
+        cache.clear();
+    ParsedMask m;
+    m.sections = splitSections(mask);
+    for (const QString& sec : m.sections)
+        m.parsed.push_back(parseNumSection(sec));
+    return *cache.insert(mask, std::move(m));
+}
+
 QString formatNumberMask(const Dec& value, const QString& mask)
 {
-    const QStringList sections = splitSections(mask);
+    const ParsedMask& parsed = parsedMask(mask);
+    const QStringList& sections = parsed.sections;
     const bool zero = value.isZero();
     const bool neg = value.neg && !zero;
     qsizetype idx = 0;
@@ -368,7 +392,7 @@ QString formatNumberMask(const Dec& value, const QString& mask)
         idx = 1;
         sign = false;
     }
-    const NumSection sec = parseNumSection(sections[idx]);
+    const NumSection& sec = parsed.parsed[size_t(idx)];
 
     Dec v = value;
     v.neg = false;

@@ -6,6 +6,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace histnfs {
 
 namespace {
@@ -36,7 +39,11 @@ private:
 
 QString Junta(std::initializer_list<QString> campos)
 {
+    qsizetype tamanho = qsizetype(campos.size());
+    for (const QString& c : campos)
+        tamanho += c.size();
     QString s;
+    s.reserve(tamanho);
     bool primeiro = true;
     for (const QString& c : campos) {
         if (!primeiro)
@@ -260,81 +267,133 @@ QString CabecalhoItens()
 }
 
 struct ItemLinha {
+    qint64 ordem = 0;  // rowid: the order the items were written in
     QString linha;
     double totalImpresso = 0;
     double desconto = 0;
     double encargos = 0;
 };
 
-// The invoices of one recipient in the period, with their items; cabecalho is the detailed
-// heading, empty in summary mode.
-void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, const QString* cabecalho,
-                       SomasPeriodo& somas, QStringList& out)
-{
-    const QVariantList params = Mais(Limites(p), {codigo});
-    db::Recordset notas = banco.OpenRecordset(
-        QStringLiteral("select serie, nfnr, dte, ok, Chave, cdcli, nmcli, cidade, uf from nf_dados where") +
-            kNoPeriodo + QStringLiteral("and cdcli = ? order by dte, rowid"),
-        params);
-    if (notas.Eof())
-        return;
+struct NotaDestinatario {
+    QVariant cdcli, dte;
+    QString serie, nfnr, ok, chave, nmcli, cidade, uf;
+    QList<ItemLinha> itens;
+};
 
-    // Every item of the recipient's invoices in one read, by invoice. A long period reads many
-    // items, and every value read costs: the charges come already added, the text fields of a
-    // detailed line already laid out (blank-filled or cut, as Texto does), a summary reads no
-    // text at all, and fields are read by position.
-    QHash<QString, QList<ItemLinha>> itens;
-    const QString linhaItem = cabecalho ? QStringLiteral(
-        ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
-        " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
-        " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
-        " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
-        " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
-    db::Recordset ri = banco.OpenRecordset(
-        QStringLiteral("select nf_dados.serie || char(31) || nf_dados.nfnr, nf_corpo.vrt, nf_corpo.VRDESC,"
-                       " coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0) + coalesce(nf_corpo.VRSEG, 0)"
-                       " + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
-            linhaItem + kJuncaoItens + QStringLiteral("where") + kNoPeriodo +
-            QStringLiteral("and nf_dados.cdcli = ? order by nf_corpo.rowid"),
-        params);
-    const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
-    for (; !ri.Eof(); ri.MoveNext()) {
-        ItemLinha it;
-        const double vrt = ri[1].toDouble();
-        it.totalImpresso = vb::RoundHalfUp(vrt, 2);
-        it.desconto = ri[2].toDouble();
-        it.encargos = ri[3].toDouble();
-        if (cabecalho) {
-            const QString qtde = ri[6].IsNull() ? QString() : vb::CStr(ri[6].value());
-            it.linha = ri[4].toString() + Junta({Quantia(vb::Format(ri[5].value(), kMascaraItem), 9),
-                                                 Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                                 ri[7].toInt() == 1 ? sim : nao});
+// The invoices of the chosen recipients in the period with their items, by recipient in date
+// order. Two reads for all the recipients together: a pair of queries per recipient is
+// prepared and run again for every customer of a long list, and takes the time of the listing.
+// A long period reads many items, and every value read costs: the charges come already added,
+// the text fields of a detailed line already laid out (blank-filled or cut, as Texto does), a
+// summary reads no text at all, and fields are read by position.
+class NotasDestinatarios {
+public:
+    NotasDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
+    {
+        QStringList lista;
+        lista.reserve(codigos.size());
+        for (qlonglong c : codigos)
+            lista << QString::number(c);
+        const QVariantList params =
+            Mais(Limites(p), {QStringLiteral("[") + lista.join(u',') + QStringLiteral("]")});
+        const QString escolhidos = QStringLiteral("and nf_dados.cdcli in (select value from json_each(?)) ");
+
+        db::Recordset notas = banco.OpenRecordset(
+            QStringLiteral("select cdcli, serie, nfnr, dte, ok, Chave, nmcli, cidade, uf, rowid from nf_dados where") +
+                kNoPeriodo + escolhidos + QStringLiteral("order by dte, rowid"),
+            params);
+        QHash<qint64, qsizetype> porNota;
+        for (; !notas.Eof(); notas.MoveNext()) {
+            NotaDestinatario n{notas[0].value(),    notas[3].value(),    notas[1].toString(), notas[2].toString(),
+                               notas[4].toString(), notas[5].toString(), notas[6].toString(), notas[7].toString(),
+                               notas[8].toString(), {}};
+            porNota.insert(notas[9].toLongLong(), notas_.size());
+            porCliente_[notas[0].toLongLong()].append(notas_.size());
+            notas_.push_back(std::move(n));
         }
-        itens[ri[0].toString()].append(it);
+        if (notas_.empty())
+            return;
+
+        const QString linhaItem = detalhado ? QStringLiteral(
+            ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
+            " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
+            " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
+            " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+            " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
+        db::Recordset ri = banco.OpenRecordset(
+            QStringLiteral("select nf_dados.rowid, nf_corpo.rowid, nf_corpo.vrt, nf_corpo.VRDESC,"
+                           " coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0) + coalesce(nf_corpo.VRSEG, 0)"
+                           " + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
+                linhaItem + kJuncaoItens + QStringLiteral("where") + kNoPeriodo + escolhidos,
+            params);
+        const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
+        for (; !ri.Eof(); ri.MoveNext()) {
+            const auto nota = porNota.constFind(ri[0].toLongLong());
+            if (nota == porNota.cend())
+                continue;
+            ItemLinha it;
+            it.ordem = ri[1].toLongLong();
+            const double vrt = ri[2].toDouble();
+            it.totalImpresso = vb::RoundHalfUp(vrt, 2);
+            it.desconto = ri[3].toDouble();
+            it.encargos = ri[4].toDouble();
+            if (detalhado) {
+                const QString qtde = ri[7].IsNull() ? QString() : vb::CStr(ri[7].value());
+                it.linha = ri[5].toString() + Junta({Quantia(vb::Format(ri[6].value(), kMascaraItem), 9),
+                                                     Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
+                                                     ri[8].toInt() == 1 ? sim : nao});
+            }
+            notas_[size_t(*nota)].itens.append(std::move(it));
+        }
+        // Each invoice's items in the order they were written, which they nearly always come in
+        // already: sorting them here spares SQLite sorting all the items read.
+        const auto antes = [](const ItemLinha& a, const ItemLinha& b) { return a.ordem < b.ordem; };
+        for (NotaDestinatario& n : notas_)
+            if (!std::is_sorted(n.itens.cbegin(), n.itens.cend(), antes))
+                std::sort(n.itens.begin(), n.itens.end(), antes);
     }
 
+    // The invoices of one recipient, in date order.
+    QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
+    {
+        QList<const NotaDestinatario*> r;
+        for (qsizetype i : porCliente_.value(codigo))
+            r << &notas_[size_t(i)];
+        return r;
+    }
+
+private:
+    std::vector<NotaDestinatario> notas_;
+    QHash<qlonglong, QList<qsizetype>> porCliente_;
+};
+
+// The invoices of one recipient with their items; cabecalho is the detailed heading, empty in
+// summary mode.
+void BlocoDestinatario(const QList<const NotaDestinatario*>& notas, const QString* cabecalho, SomasPeriodo& somas,
+                       QStringList& out)
+{
+    if (notas.isEmpty())
+        return;
+    const NotaDestinatario& primeira = *notas.front();
     const QString regua = Regua('-', 88);
     out << Regua('=', 88);
     if (cabecalho) {
         out << *cabecalho << Regua('=', 88);
     } else {
-        out << QStringLiteral("Cliente:") + vb::CStr(notas["cdcli"].value()) + kBarra + notas["nmcli"].toString() +
-                   QStringLiteral("|Cidade:") + notas["cidade"].toString() + u'/' + notas["uf"].toString()
+        out << QStringLiteral("Cliente:") + vb::CStr(primeira.cdcli) + kBarra + primeira.nmcli +
+                   QStringLiteral("|Cidade:") + primeira.cidade + u'/' + primeira.uf
             << Regua('=', 88) << CabecalhoNotas(QStringLiteral("Valor Total N.F.")) << regua;
     }
 
     const QString cabecalhoNota = CabecalhoNotas(QStringLiteral("Chave")), cabecalhoItens = CabecalhoItens();
     double totalDestinatario = 0;
-    for (; !notas.Eof(); notas.MoveNext()) {
-        const QString serie = notas["serie"].toString(), nfnr = notas["nfnr"].toString(),
-                      ok = notas["ok"].toString();
-        const QString campos = Junta({Texto(serie, 6), Texto(nfnr, 10), Texto(DataCurta(notas["dte"].value()), 10),
-                                      Texto(Situacao(ok), 10)});
+    for (const NotaDestinatario* n : notas) {
+        const QString campos = Junta({Texto(n->serie, 6), Texto(n->nfnr, 10), Texto(DataCurta(n->dte), 10),
+                                      Texto(Situacao(n->ok), 10)});
         if (cabecalho)
-            out << cabecalhoNota << regua << campos + kBarra + notas["Chave"].toString() << regua << cabecalhoItens
-                << regua;
+            out << cabecalhoNota << regua << campos + kBarra + n->chave << regua << cabecalhoItens << regua;
         double produtos = 0, desconto = 0, encargos = 0;
-        for (const ItemLinha& it : itens.value(serie + QChar(0x1f) + nfnr)) {
+        for (const ItemLinha& it : n->itens) {
             if (cabecalho)
                 out << it.linha;
             desconto += it.desconto;
@@ -350,7 +409,7 @@ void BlocoDestinatario(db::Database& banco, const Periodo& p, qlonglong codigo, 
         else
             out << campos + kBarra + Moeda(total);
         totalDestinatario += total;
-        somas.soma(ok, total);
+        somas.soma(n->ok, total);
     }
     somas.periodo += totalDestinatario;
     if (totalDestinatario > 0)
@@ -369,33 +428,54 @@ void ResumoFinal(const SomasPeriodo& s, QStringList& out)
 
 }  // namespace
 
-QStringList ListaNotasPorClientes(db::Database& banco, const Periodo& p, const QStringList& escolhidos)
+namespace {
+
+// The blocks of the chosen recipients in their order, then the period's summary. Recipients
+// are read some at a time: one query pair per recipient is prepared and run again for every
+// customer of a long list, while all of them at once would hold every item of the period in
+// memory before the first line is laid out.
+QStringList BlocosDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos,
+                                const QStringList* cabecalhos)
 {
+    constexpr qsizetype kPorLeitura = 50;
     QStringList out;
     SomasPeriodo somas;
-    for (const QString& linha : escolhidos) {
-        // The code stands between the two bars after the 50-character name.
-        const QString codigo = linha.mid(51).section(kBarra, 0, 0);
-        const QString cabecalho = QStringLiteral("Cliente:") + linha.left(50);
-        BlocoDestinatario(banco, p, qlonglong(vb::Val(codigo)), &cabecalho, somas, out);
+    for (qsizetype inicio = 0; inicio < codigos.size(); inicio += kPorLeitura) {
+        const QList<qlonglong> lote = codigos.mid(inicio, kPorLeitura);
+        const NotasDestinatarios notas(banco, p, lote, cabecalhos != nullptr);
+        for (qsizetype i = 0; i < lote.size(); ++i)
+            BlocoDestinatario(notas.doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[inicio + i] : nullptr, somas,
+                              out);
     }
     ResumoFinal(somas, out);
     return out;
 }
 
+}  // namespace
+
+QStringList ListaNotasPorClientes(db::Database& banco, const Periodo& p, const QStringList& escolhidos)
+{
+    QList<qlonglong> codigos;
+    QStringList cabecalhos;
+    for (const QString& linha : escolhidos) {
+        // The code stands between the two bars after the 50-character name.
+        codigos << qlonglong(vb::Val(linha.mid(51).section(kBarra, 0, 0)));
+        cabecalhos << QStringLiteral("Cliente:") + linha.left(50);
+    }
+    return BlocosDestinatarios(banco, p, codigos, &cabecalhos);
+}
+
 QStringList ListaNotasPorMunicipio(db::Database& banco, const Periodo& p, const QStringList& escolhidos)
 {
-    QStringList out;
-    SomasPeriodo somas;
+    QList<qlonglong> codigos;
     for (const QString& linha : escolhidos) {
         db::Recordset rs = banco.OpenRecordset(
             QStringLiteral("select cdcli from clientes where tipo = 'C' and cidade = ? order by nmcli"),
             {vb::Trim(linha)});
         for (; !rs.Eof(); rs.MoveNext())
-            BlocoDestinatario(banco, p, rs["cdcli"].toLongLong(), nullptr, somas, out);
+            codigos << rs[0].toLongLong();
     }
-    ResumoFinal(somas, out);
-    return out;
+    return BlocosDestinatarios(banco, p, codigos, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,6 +81,32 @@ TEST_F(HistoricoListagens, RecipientsAndMunicipalities)
     confere("codigoA", "A = N.F. Todas Por Municipio", "", histnfs::ListaNotasPorMunicipio(*banco, marco(), cidades));
 }
 
+// A long choice is read some recipients at a time: each entry still gets the block it gets on
+// its own, in the order chosen, at the first and last place of a read and when chosen twice.
+TEST_F(HistoricoListagens, LongChoiceOfRecipientsKeepsEachBlockInOrder)
+{
+    const QStringList clientes = histnfs::CarregaListaClientes(*banco);
+    ASSERT_EQ(clientes.size(), 3);
+    QStringList escolhidos;
+    for (int i = 0; i < 103; ++i)
+        escolhidos << QString("SEM NOTAS %1").arg(i).leftJustified(50) + "|" + QString::number(1000 + i) + "|CAMPINAS";
+    escolhidos[0] = clientes[0];
+    escolhidos[49] = clientes[2];
+    escolhidos[50] = clientes[1];
+    escolhidos[102] = clientes[0];
+
+    constexpr int kResumo = 8;  // the period's summary closes every listing
+    QStringList blocos;
+    for (const QString& e : escolhidos) {
+        const QStringList so = histnfs::ListaNotasPorClientes(*banco, marco(), {e});
+        blocos << so.first(so.size() - kResumo);
+    }
+    const QStringList todas = histnfs::ListaNotasPorClientes(*banco, marco(), escolhidos);
+    ASSERT_GT(todas.size(), kResumo);
+    EXPECT_EQ(todas.first(todas.size() - kResumo), blocos);
+    EXPECT_TRUE(blocos.contains("Cliente:" + clientes[1].left(50)));
+}
+
 TEST_F(HistoricoListagens, SalesByRecipientCfopAndMonth)
 {
     auto& b = *banco;
