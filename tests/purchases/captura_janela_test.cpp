@@ -274,6 +274,25 @@ TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
         c.DBGrid2->setCurrentCell(0, 0);
         c.DBGrid2_KeyDown(114);
         EXPECT_EQ(ligacao(1), "7891");
+        // Only the product code, the unit value and the quantity are kept from the grid.
+        const int qtde = c.DBGrid2->coluna("qtde");
+        EXPECT_TRUE(c.DBGrid2->item(0, qtde)->flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(c.DBGrid2->item(0, c.DBGrid2->coluna("dspro"))->flags() & Qt::ItemIsEditable);
+        c.DBGrid2->item(0, qtde)->setText("3,5");
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+        c.DBGrid2->item(0, qtde)->setText("x");
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+
+        // "Cadastra Todos" opens the product window for each unlinked item in turn.
+        int janelas = 0;
+        dialogos.onModal<frmcadproduto>([&](frmcadproduto& p) {
+            EXPECT_EQ(p.txtcdbarra->text(), janelas++ == 0 ? "ARR-10" : "1789123456789");
+            return 0;
+        });
+        dialogos.expectMsg(Q("Confirma a operação de cadastrar todos os itens"), dlg::vbYes);
+        c.Command6_Click();
+        EXPECT_EQ(janelas, 2);
+        EXPECT_EQ(dialogos.beeps(), 3);
         c.Command5_Click();
     });
     EXPECT_EQ(itensCapturados(), 3);
