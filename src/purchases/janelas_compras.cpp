@@ -1,3 +1,4 @@
+#include "purchases/frmEntradaCapXML.h"
 #include "purchases/frmentrada.h"
 #include "shell/janelas.h"
 
@@ -6,6 +7,7 @@ namespace janelas {
 void RegistraJanelasCompras()
 {
     Registra("frmentrada", Modal<frmentrada>());
+    Registra("frmEntradaCapXML", Modal<frmEntradaCapXML>());
 }
 
 }  // namespace janelas

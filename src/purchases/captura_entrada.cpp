@@ -1,0 +1,242 @@
+#include "purchases/captura_entrada.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "purchases/captura_xml.h"
+#include "purchases/entrada_nota.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "shell/xml_texto.h"
+
+namespace compras {
+
+EmitenteXml LeEmitenteXml(const QStringList& pecas)
+{
+    EmitenteXml e;
+    QString documento;
+    bool noEmitente = false;
+    for (const QString& peca : pecas) {
+        if (xmltexto::NomeIgual(peca, u"CRT"))
+            e.crt = xmltexto::Texto(peca).trimmed();
+        if (xmltexto::NomeIgual(peca, u"emit"))
+            noEmitente = true;
+        if (xmltexto::NomeIgual(peca, u"/emit"))
+            break;
+        if (!noEmitente)
+            continue;
+        // A person who issues NF-e (a rural producer) is identified by the CPF.
+        if (xmltexto::NomeIgual(peca, u"CNPJ") || xmltexto::NomeIgual(peca, u"CPF"))
+            documento = xmltexto::Texto(peca).trimmed();
+        if (xmltexto::NomeIgual(peca, u"xNome"))
+            e.nome = xmltexto::Texto(peca).trimmed().left(40);
+    }
+    // Only the bare digits are checked: an 18-character text ending in "CPF" is no document
+    // of a file.
+    if (rotinas::SoDigitos(documento, 14) || rotinas::SoDigitos(documento, 11))
+        e.documento = rotinas::ValidarCpfCnpj(documento).formatado;
+    return e;
+}
+
+QString DocumentoDaLinha(const QString& linhaFornecedor)
+{
+    const qsizetype fim = linhaFornecedor.indexOf(QStringLiteral(" Cidade.:"));
+    return vb::Trim(fim < 0 ? linhaFornecedor : linhaFornecedor.left(fim));
+}
+
+QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEntrada,
+                         const QString& nfEntrada, const QString& documentoXml,
+                         const QString& serieXml, const QString& nfXml)
+{
+    if (vb::Trim(documentoEntrada) != vb::Trim(documentoXml) || vb::Trim(documentoXml).isEmpty())
+        return QStringLiteral("--- ERRO --- Emitente da NF-e diverge do informado no cabeçalho!");
+    if (vb::Trim(serieEntrada) != vb::Trim(serieXml) || vb::Trim(nfEntrada) != vb::Trim(nfXml))
+        return QStringLiteral("--- ERRO --- Serie, Numero da NF-e diverge do informado no cabeçalho!");
+    return {};
+}
+
+QString CnpjDaChave(const QString& chave)
+{
+    const QString cnpj = chave.trimmed().mid(6, 14);
+    if (!rotinas::SoDigitos(cnpj, 14))
+        return {};
+    return rotinas::ValidarCpfCnpj(cnpj).formatado;
+}
+
+std::optional<QString> FornecedorDoDocumento(db::Database& dados, const QString& documento)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select cdcli from clientes where tipo = 'F' and cpf = ? "
+                                                 "order by cpf, rowid limit 1"),
+                                  {documento});
+    if (rs.Eof())
+        return std::nullopt;
+    return rs["cdcli"].toString();
+}
+
+void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados)
+{
+    const BuscaProduto busca = BuscaNoCadastro(dados, LeitorItens::LeItensV3);
+    db::Transaction tr(tmp.shared_from_this());
+    auto rs = tmp.OpenRecordset(QStringLiteral("select rowid as rid, cean from nfitem order by rowid"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString gtin = vb::Trim(rs["cean"].toString());
+        if (gtin.isEmpty())
+            continue;
+        if (const auto produto = busca(true, gtin))
+            tmp.Execute(QStringLiteral("update nfitem set cdproi = ? where rowid = ?"),
+                        {produto->cdbarra, rs["rid"].value()});
+    }
+    tr.Commit();
+}
+
+TotaisXml CalculaTotaisXml(db::Database& tmp)
+{
+    TotaisXml t;
+    auto rs = tmp.OpenRecordset(QStringLiteral(
+        "select total(bcicms) as bcicms, total(vricms) as vricms, total(bcicmst) as bcicmst, "
+        "total(vrst) as vrst, total(vripi) as vripi, total(vrtl) as vrtl, total(VRFRETE) as frete, "
+        "total(VRSEG) as seguro, total(vroutro) as outros, total(VRDESC) as desconto from nfitem"));
+    t.bcicms = rs["bcicms"].toDouble();
+    t.vricms = rs["vricms"].toDouble();
+    t.bcicmst = rs["bcicmst"].toDouble();
+    t.vrst = rs["vrst"].toDouble();
+    t.vripi = rs["vripi"].toDouble();
+    t.vrprod = rs["vrtl"].toDouble();
+    t.frete = rs["frete"].toDouble();
+    t.seguro = rs["seguro"].toDouble();
+    t.outros = rs["outros"].toDouble();
+    t.desconto = rs["desconto"].toDouble();
+    t.vrnf = t.vripi + t.vrprod + t.frete + t.seguro + t.outros + t.vrst - t.desconto;
+    tmp.Execute(QStringLiteral("update nfdados set BcIcm = ?, VrIcm = ?, bcicmst = ?, vricmst = ?, vripi = ?, "
+                               "VRFRETE = ?, VRSEG = ?, vroutro = ?, VRDESC = ?, vrprod = ?, vrnf = ? "
+                               "where rowid = (select min(rowid) from nfdados)"),
+                {t.bcicms, t.vricms, t.bcicmst, t.vrst, t.vripi, t.frete, t.seguro, t.outros, t.desconto,
+                 t.vrprod, t.vrnf});
+    return t;
+}
+
+SituacaoProduto SituacaoDoItem(const QString& cst)
+{
+    static const QStringList isentas = {"40", "41"};
+    static const QStringList substituicao = {"30", "60", "70", "201", "202", "203", "500"};
+    if (isentas.contains(cst))
+        return {QStringLiteral("40"), QStringLiteral("400")};
+    if (substituicao.contains(cst))
+        return {QStringLiteral("60"), QStringLiteral("500")};
+    // Taxed situations, and every other one, as a taxed product.
+    return {QStringLiteral("00"), QStringLiteral("102")};
+}
+
+ProdutoProposto ProdutoDoItem(const ItemCapturado& item, const QString& crtEmpresa)
+{
+    ProdutoProposto p;
+    // An item without a GTIN is registered under the supplier's own code.
+    const QString gtin = vb::Trim(item.cean);
+    const bool semGtin = gtin.isEmpty() || gtin == u"rib/";
+    p.cdbarra = semGtin ? item.cdpro : item.cean;
+    p.cdgtin = semGtin ? QString() : item.cean;
+    p.dspro = item.dspro.toUpper();
+    p.un = item.un.toUpper();
+    bool ok = false;
+    const int origem = vb::Trim(item.orig).toInt(&ok);
+    p.origem = ok ? origem : -1;
+    const SituacaoProduto s = SituacaoDoItem(item.cst);
+    p.st = s.st;
+    p.csosn = s.csosn;
+    p.iva = p.ipi = p.rbc = p.pfcp = QStringLiteral("0");
+    p.ncm = item.ncm;
+    p.custo = vb::Format(item.vrun, QStringLiteral("######0.00##"));
+    p.margem = QStringLiteral("100");
+    const bool regimeNormal = vb::Trim(crtEmpresa) == u"3";
+    p.icms = regimeNormal ? vb::CStr(item.icm) : QStringLiteral("0");
+    p.cstpis = p.cstcofins = regimeNormal ? QStringLiteral("1") : QStringLiteral("99");
+    p.pis = regimeNormal ? vb::CStr(0.65) : QStringLiteral("0");
+    p.cofins = regimeNormal ? QStringLiteral("3") : QStringLiteral("0");
+    return p;
+}
+
+LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, bool aceitaNotaComItens)
+{
+    LancamentoXml r;
+    const db::DatabasePtr dados = saida::BancoDados();
+    // The items, their products and the invoice's rows are read inside the transaction that
+    // writes, so another workstation's posting of the same invoice cannot slip between them.
+    db::Transaction tr(dados);
+
+    struct Linha {
+        QString cdproi, dspro, un;
+        QVariant icm, ipi;
+        double qtde = 0, vrun = 0;
+    };
+    QList<Linha> linhas;
+    auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun from nfitem order by rowid"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Linha l;
+        l.cdproi = rs["cdproi"].toString();
+        auto p = dados->OpenRecordset(QStringLiteral("select dspro, un from produtos where cdbarra = ? "
+                                                     "order by cdbarra, rowid limit 1"),
+                                      {l.cdproi});
+        if (vb::Trim(l.cdproi).isEmpty() || p.Eof()) {
+            r.resultado = LancamentoXml::ItemSemProduto;
+            return r;
+        }
+        l.dspro = p["dspro"].toString();
+        l.un = p["un"].toString();
+        r.ultimoProduto = l.dspro + u'|' + l.un;
+        l.icm = rs["icm"].value();
+        l.ipi = rs["ipi"].value();
+        l.qtde = rs["qtde"].toDouble();
+        l.vrun = rs["vrun"].toDouble();
+        linhas.append(l);
+    }
+    rs.Close();
+
+    if (!aceitaNotaComItens && !linhas.isEmpty()) {
+        const auto c = CondicaoNota(nota.codigoFornecedor, nota.nrnf.left(10), nota.serie);
+        if (dados->Scalar(QStringLiteral("select exists (select 1 from entrada where ") + c.sql + u')', c.params)
+                .toInt() != 0) {
+            r.resultado = LancamentoXml::NotaComItens;
+            return r;
+        }
+    }
+
+    const QString cfop = QStringLiteral("1102");
+    for (const Linha& l : linhas) {
+        ItemEntrada item;
+        item.cfop = item.cfopro = item.cfopnf = cfop;
+        item.cdfor = vb::IsNumeric(nota.codigoFornecedor) ? qlonglong(vb::CDbl(nota.codigoFornecedor)) : 0;
+        item.nmfor = nota.nomeFornecedor;
+        item.nrnf = nota.nrnf.left(10);
+        item.serie = nota.serie;
+        item.dte = item.dts = nota.dte;
+        item.dtl = nota.dtl;
+        item.cdpro = 0;
+        item.cdbarra = l.cdproi;
+        item.dspro = l.dspro.left(40);
+        item.un = l.un.left(2);
+        item.icms = l.icm;
+        item.ipi = l.ipi;
+        item.qtde = l.qtde;
+        item.vru = l.vrun;
+        item.vrt = l.qtde * l.vrun;
+        item.movimenta = QStringLiteral("1 - Sim");
+        item.cdcli = 0;
+        GravaItemEntrada(item);
+        ++r.itens;
+    }
+    tr.Commit();
+    return r;
+}
+
+bool GravaXmlImport(const QStringList& linhas)
+{
+    return text::WriteAllLines(Var.PastaPrograma + QStringLiteral("xmlimport.txt"), linhas, true);
+}
+
+bool GravaXmlImportCancelado()
+{
+    const QString canc = QStringLiteral("Canc");
+    return GravaXmlImport({canc, canc, canc, canc});
+}
+
+}  // namespace compras

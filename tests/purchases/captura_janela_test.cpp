@@ -1,0 +1,344 @@
+// The XML capture window driven as a clerk drives it from the purchase entry: a supplier's
+// NF-e 4.00 file captured, its items linked by GTIN, by the picker and by registering the
+// product, then posted into the invoice with stock and cost; refusals, the capture left for
+// later and taken up again, and the same invoice captured a second time.
+#include "entrada_fixture.h"
+
+#include "platform/clock.h"
+#include "platform/vb.h"
+#include "purchases/captura_xml.h"
+#include "purchases/entrada_nota.h"
+#include "purchases/frmBuscaFornecedorXml.h"
+#include "purchases/frmEntradaCapXML.h"
+#include "purchases/frmentrada.h"
+#include "registers/frmbuscaproduto.h"
+#include "registers/frmcadproduto.h"
+#include "shell/janelas.h"
+#include "support/texto.h"
+#include "testpaths.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+struct CapturaXmlJanela : ::testing::Test {
+    EntradaInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0))};
+    DialogScript dialogos;
+    std::unique_ptr<frmentrada> w;
+    const QString arquivo = QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml");
+    const QString chave = QStringLiteral("35240511222333000181550010000045671123456780");
+
+    void SetUp() override
+    {
+        janelas::Reinicia();
+        // The register knows the first item's GTIN.
+        inst.banco()->Execute("update produtos set cdgtin = '7891234567895' where cdbarra = '7891'");
+        w = std::make_unique<frmentrada>();
+        ASSERT_TRUE(w->Load());
+        cabecalhoCaptura("7", "4567", "1");
+    }
+    void cabecalhoCaptura(const QString& fornecedor, const QString& numero, const QString& serie)
+    {
+        for (int i = 0; i < w->txtcdfor->count(); ++i)
+            if (compras::CodigoDaEntrada(w->txtcdfor->itemText(i)) == fornecedor) {
+                w->txtcdfor->setCurrentIndex(i);
+                emit w->txtcdfor->activated(i);
+            }
+        w->txtnfnr->setText(numero);
+        w->txtSerie->setText(serie);
+        w->txtSerie_LostFocus();
+    }
+    // Runs the capture window from the purchase entry's button; the handler sees it captured.
+    void captura(const QString& arquivoEscolhido, std::function<void(frmEntradaCapXML&)> clerk)
+    {
+        dialogos.queueFile(arquivoEscolhido);
+        abre(std::move(clerk));
+    }
+    void abre(std::function<void(frmEntradaCapXML&)> clerk)
+    {
+        dialogos.onModal<frmEntradaCapXML>([clerk](frmEntradaCapXML& c) {
+            clerk(c);
+            return 0;
+        });
+        w->Command9->click();
+    }
+    db::DatabasePtr tmp() const { return compras::AbreBancoXml(); }
+    int itensCapturados() const { return tmp()->Scalar("select count(*) from nfitem").toInt(); }
+    QString ligacao(int item) const
+    {
+        return tmp()->Scalar("select cdproi from nfitem where cditem = ?", {item}).toString();
+    }
+    // The picker on F3 in the grid's row, answered with that product.
+    void escolheProduto(frmEntradaCapXML& c, int linha, const QString& codigo)
+    {
+        dialogos.onModal<frmbuscaproduto>([codigo](frmbuscaproduto&) {
+            Var.RetornoBusca = codigo;
+            return 0;
+        });
+        c.DBGrid2->setCurrentCell(linha, 0);
+        c.DBGrid2->setFocus();
+        c.DBGrid2_KeyDown(114);
+    }
+    QString marca() const { return QString::fromLatin1(lerArquivo(inst.programa() + "xmlimport.txt")); }
+};
+
+TEST_F(CapturaXmlJanela, NotaDoFornecedorCapturadaELancadaComEstoqueECusto)
+{
+    inst.escrevePrograma("xmlimport.txt", {"7", "1", "1", "55"});
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        EXPECT_EQ(c.windowTitle(), "Captura do XML Nfe");
+        EXPECT_EQ(c.Text2->text(), chave);
+        EXPECT_EQ(c.txtNF->text() + "/" + c.txtSerie->text() + "/" + c.txtmodelo->text(), "4567/1/55");
+        EXPECT_EQ(c.txtdte->text(), "14/05/2024");
+        EXPECT_EQ(c.txtverxml->text(), "4.00");
+        EXPECT_EQ(c.txtCnpj->text(), "11.222.333/0001-81");
+        EXPECT_EQ(c.txtcdfor->text(), "7");
+        EXPECT_EQ(c.txtnmfor->text(), Q("METALÚRGICA SÃO JOÃO & FILHOS LTDA"));
+        EXPECT_EQ(c.CrtFornecedor, "3");
+        EXPECT_GT(c.List1->count(), 100);
+        EXPECT_FALSE(c.Command1->isEnabled());
+        EXPECT_TRUE(c.Command2->isEnabled());
+        EXPECT_FALSE(c.Command4->isEnabled());
+        EXPECT_FALSE(c.Command5->isVisibleTo(&c));
+        EXPECT_FALSE(c.Command6->isVisibleTo(&c));
+        // The totals of the items are those of the file.
+        EXPECT_EQ(c.txtVrNF->text(), vb::Format(32655.6, "Currency"));
+        EXPECT_EQ(c.txtvrprod->text(), vb::Format(31089.0, "Currency"));
+        EXPECT_EQ(c.txtvricmst->text(), vb::Format(14.4, "Currency"));
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select vrnf from nfdados").toDouble(), 32655.6);
+        ASSERT_EQ(c.DBGrid2->rowCount(), 3);
+        EXPECT_EQ(c.DBGrid2->texto(0, "cdproi"), "7891");
+        EXPECT_EQ(c.DBGrid2->texto(2, "cean"), "17891234567892");
+
+        // Linked and unlinked items as their rows become current.
+        c.DBGrid2->setCurrentCell(0, 1);
+        EXPECT_EQ(c.lblproduto->text(), "PARAFUSO | UN");
+        c.DBGrid2->setCurrentCell(1, 1);
+        EXPECT_EQ(c.lblproduto->text(), Q("Não encontrado.... Tecle F3 para localizar um produto já cadastrado..."));
+
+        // An unlinked item stops the posting before anything is written.
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("--- ERRO --- O item selecionado não possui cadastrado!"));
+        c.Command2->click();
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+
+        // The valve stands for a product of the register: picked with F3.
+        escolheProduto(c, 2, "7893");
+        EXPECT_EQ(ligacao(3), "7893");
+        EXPECT_EQ(c.lblproduto->text(), "ARRUELA | UN");
+
+        // The washer is registered from its item, under the supplier's code.
+        Var.OrigemCapXml.clear();
+        c.DBGrid2->setCurrentCell(1, 0);
+        c.DBGrid2_DblClick();
+        ASSERT_TRUE(c.Command4->isEnabled());
+        dialogos.onModal<frmcadproduto>([&](frmcadproduto& p) {
+            EXPECT_EQ(Var.OrigemCapXml, "S");
+            EXPECT_EQ(p.txtcdbarra->text(), "ARR-10");
+            EXPECT_EQ(p.txtcdgtin->text(), "");
+            EXPECT_EQ(p.txtDsPro->text(), "ARRUELA LISA ZINCADA");
+            EXPECT_EQ(p.txtUn->text(), "UN");
+            EXPECT_EQ(p.Combo2->currentIndex(), 0);
+            EXPECT_EQ(p.txtST->text() + "/" + p.txtcsosn->text(), "60/500");
+            EXPECT_EQ(p.txtncm->text(), "73182200");
+            EXPECT_EQ(p.txtcusto->text(), "0,35");
+            EXPECT_EQ(p.txticms->text(), "0");  // the company is not under the normal regime
+            EXPECT_EQ(p.txtcstpis->text() + "/" + p.txtpis->text(), "99/0");
+            EXPECT_EQ(p.txtmargem->text(), "100");
+            // The clerk completes the product and saves it.
+            p.txtvenda->setText("0,70");
+            p.txtpb->setText("1");
+            p.txtpl->setText("1");
+            p.txtperibt->setText("0");
+            dialogos.expectMsg("NCM INFORMADO INVALIDO", dlg::vbYes);
+            p.Command1->click();
+            return 0;
+        });
+        c.Command4->click();
+        EXPECT_EQ(ligacao(2), "ARR-10");
+        EXPECT_EQ(c.DBGrid2->texto(1, "cdproi"), "ARR-10");
+        EXPECT_FALSE(c.Command4->isEnabled());
+        EXPECT_EQ(Var.OrigemCapXml, "");
+
+        dialogos.expectMsg("Confirma?", dlg::vbYes);
+        c.Command2->click();
+        EXPECT_TRUE(c.isUnloaded());
+    });
+
+    // Three rows of the open invoice, stock raised and cost set.
+    auto rs = inst.banco()->OpenRecordset("select * from entrada order by rowid");
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs["cdfor"].toInt(), 7);
+    EXPECT_EQ(rs["nmfor"].toString(), "DISTRIBUIDORA PAULISTA DE FERRAGENS E PA");
+    EXPECT_EQ(rs["nrnf"].toString() + "/" + rs["serie"].toString(), "4567/1");
+    EXPECT_EQ(rs["dtl"].toString(), "2026-03-10");
+    EXPECT_EQ(rs["cdbarra"].toString(), "7891");
+    EXPECT_DOUBLE_EQ(rs["qtde"].toDouble(), 12345.6);
+    EXPECT_DOUBLE_EQ(rs["vrt"].toDouble(), 12345.6 * 2.5);
+    EXPECT_DOUBLE_EQ(rs["Icms"].toDouble(), 17.5);
+    EXPECT_EQ(rs["cfopnf"].toString(), "1102");
+    EXPECT_EQ(rs["ok"].toString(), "N");
+    rs.MoveNext();
+    EXPECT_EQ(rs["cdbarra"].toString(), "ARR-10");
+    EXPECT_EQ(rs["dspro"].toString(), "ARRUELA LISA ZINCADA");
+    rs.MoveNext();
+    EXPECT_EQ(rs["cdbarra"].toString(), "7893");
+    EXPECT_DOUBLE_EQ(rs["vrt"].toDouble(), 190);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 5 + 12345.6);
+    EXPECT_DOUBLE_EQ(inst.custo("7891"), 2.5);
+    EXPECT_DOUBLE_EQ(inst.estoque("ARR-10"), 100);
+    EXPECT_DOUBLE_EQ(inst.custo("ARR-10"), 0.35);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
+    EXPECT_DOUBLE_EQ(inst.custo("7893"), 95);
+    EXPECT_EQ(inst.banco()->Scalar("select st || '/' || cfop from produtos where cdbarra = 'ARR-10'").toString(),
+              "60/500");
+
+    // The purchase entry shows the invoice's items; nothing of the capture is left.
+    EXPECT_EQ(w->txtlitem->text(), "3");
+    EXPECT_EQ(itensCapturados(), 0);
+    EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+    EXPECT_EQ(marca(), "Canc\r\nCanc\r\nCanc\r\nCanc\r\n");
+
+    // The same invoice captured again: posting it twice is asked first.
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        escolheProduto(c, 1, "ARR-10");
+        escolheProduto(c, 2, "7893");
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Esta NF já possui itens lançados!"), dlg::vbNo);
+        c.Command2->click();
+        EXPECT_FALSE(c.isUnloaded());
+        EXPECT_EQ(inst.linhasEntrada(), 3);
+        EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
+        c.Command3->click();
+    });
+    EXPECT_EQ(itensCapturados(), 0);
+    EXPECT_EQ(inst.linhasEntrada(), 3);
+}
+
+TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
+{
+    const struct {
+        const char* fornecedor;
+        const char* numero;
+        const char* serie;
+        const char* mensagem;
+    } casos[] = {
+        {"12", "4567", "1", "--- ERRO --- Emitente da NF-e diverge do informado no cabeçalho!"},
+        {"7", "4567", "01", "--- ERRO --- Serie, Numero da NF-e diverge do informado no cabeçalho!"},
+        {"7", "4568", "1", "--- ERRO --- Serie, Numero da NF-e diverge do informado no cabeçalho!"},
+    };
+    for (const auto& c : casos) {
+        cabecalhoCaptura(c.fornecedor, c.numero, c.serie);
+        dialogos.expectMsg(Q(c.mensagem));
+        captura(arquivo, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+        EXPECT_EQ(dialogos.messages().back().title, Q("Atenção"));
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(itensCapturados(), 0) << c.mensagem;
+        EXPECT_EQ(marca(), "Canc\r\nCanc\r\nCanc\r\nCanc\r\n");
+        // The purchase entry keeps what the clerk typed.
+        EXPECT_EQ(w->txtnfnr->text(), c.numero);
+    }
+    EXPECT_EQ(inst.linhasEntrada(), 0);
+
+    // A cancelled file choice names no file and closes the window.
+    dialogos.expectMsg(Q("--- ERRO --- Arquivo -->  não encontrado!"));
+    captura("", [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+    dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + inst.root() + Q("nada.xml não encontrado!"));
+    captura(inst.root() + "nada.xml", [](frmEntradaCapXML&) {});
+}
+
+TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
+{
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        // Pressing "CADASTRAR PRODUTO" on a linked item opens nothing.
+        c.DBGrid2->setCurrentCell(0, 0);
+        c.DBGrid2_DblClick();
+        c.Command4->click();
+        EXPECT_FALSE(c.Command4->isEnabled());
+        EXPECT_EQ(Var.OrigemCapXml, "");
+        // Closing the product window without a save: a beep, no link.
+        c.DBGrid2->setCurrentCell(1, 0);
+        dialogos.onModal<frmcadproduto>([](frmcadproduto&) { return 0; });
+        c.Command4_Click();
+        EXPECT_EQ(dialogos.beeps(), 1);
+        EXPECT_EQ(ligacao(2), "");
+        EXPECT_EQ(Var.OrigemCapXml, "");
+        // F3 with the picker closed without a choice keeps the link.
+        dialogos.onModal<frmbuscaproduto>([](frmbuscaproduto&) { return 0; });
+        c.DBGrid2->setCurrentCell(0, 0);
+        c.DBGrid2_KeyDown(114);
+        EXPECT_EQ(ligacao(1), "7891");
+        // Only the product code, the unit value and the quantity are kept from the grid.
+        const int qtde = c.DBGrid2->coluna("qtde");
+        EXPECT_TRUE(c.DBGrid2->item(0, qtde)->flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(c.DBGrid2->item(0, c.DBGrid2->coluna("dspro"))->flags() & Qt::ItemIsEditable);
+        c.DBGrid2->item(0, qtde)->setText("3,5");
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+        c.DBGrid2->item(0, qtde)->setText("x");
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+
+        // "Cadastra Todos" opens the product window for each unlinked item in turn.
+        int janelas = 0;
+        dialogos.onModal<frmcadproduto>([&](frmcadproduto& p) {
+            EXPECT_EQ(p.txtcdbarra->text(), janelas++ == 0 ? "ARR-10" : "1789123456789");
+            return 0;
+        });
+        dialogos.expectMsg(Q("Confirma a operação de cadastrar todos os itens"), dlg::vbYes);
+        c.Command6_Click();
+        EXPECT_EQ(janelas, 2);
+        EXPECT_EQ(dialogos.beeps(), 3);
+        c.Command5_Click();
+    });
+    EXPECT_EQ(itensCapturados(), 3);
+    EXPECT_EQ(marca(), "Canc\r\nCanc\r\nCanc\r\nCanc\r\n");
+
+    // Taken up again: only "0" or "1" end the question; no file is asked.
+    const std::size_t arquivosPedidos = dialogos.paths().size();
+    dialogos.queueInput("2").queueInput("").queueInputCancel().queueInput("0 ").queueInput("0");
+    abre([&](frmEntradaCapXML& c) {
+        EXPECT_EQ(dialogos.inputs().back().title, "CAPTURA DO XML");
+        EXPECT_TRUE(dialogos.inputs().back().prompt.startsWith(Q("ATENÇÃO!!!\r\nEXISTE UMA NOTA FISCAL EM PROCESSAMENTO!")));
+        EXPECT_EQ(dialogos.paths().size(), arquivosPedidos);
+        EXPECT_EQ(c.Text2->text(), chave);
+        EXPECT_TRUE(c.Command2->isEnabled());
+        EXPECT_EQ(c.txtVrNF->text(), vb::Format(32655.6, "Currency"));
+        EXPECT_EQ(c.DBGrid2->rowCount(), 3);
+        // Posted into another invoice than the one captured: refused, the capture stays.
+        cabecalhoCaptura("7", "4568", "1");
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Serie, Numero da NF-e diverge"));
+        c.Command2->click();
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+        EXPECT_FALSE(c.isUnloaded());
+    });
+    EXPECT_EQ(dialogos.inputs().size(), 5u);
+    EXPECT_EQ(itensCapturados(), 3);
+
+    // "1" drops it before the file is asked for.
+    dialogos.queueInput("1").expectMsg(Q("não encontrado!"));
+    captura("", [](frmEntradaCapXML&) {});
+    EXPECT_EQ(itensCapturados(), 0);
+    EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+}
+
+TEST_F(CapturaXmlJanela, FornecedorEscolhidoPeloDocumento)
+{
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        dialogos.onModal<frmBuscaFornecedorXml>([](frmBuscaFornecedorXml& p) {
+            EXPECT_EQ(p.Text2->text(), "11.222.333/0001-81");
+            EXPECT_EQ(p.DBGrid1->rowCount(), 1);
+            p.DBGrid1->setCurrentCell(0, 0);
+            p.DBGrid1_DblClick();
+            return 0;
+        });
+        c.txtsCodFor_DblClick();
+        EXPECT_EQ(c.CodFornecedor, "7");
+        EXPECT_EQ(c.txtsCodFor->text(), "7");
+        c.Command3->click();
+    });
+}
