@@ -1,3 +1,5 @@
+#include "purchases/frmImporta.h"
+#include "purchases/frmImportaCliXmlNFe.h"
 #include "purchases/frmentrada.h"
 #include "shell/janelas.h"
 
@@ -6,6 +8,8 @@ namespace janelas {
 void RegistraJanelasCompras()
 {
     Registra("frmentrada", Modal<frmentrada>());
+    Registra("frmImporta", Modal<frmImporta>());
+    Registra("frmImportaCliXmlNFe", Modal<frmImportaCliXmlNFe>());
 }
 
 }  // namespace janelas
