@@ -7,6 +7,8 @@
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
+#include <memory>
+
 namespace compras {
 
 std::optional<QStringList> PecasParaImportar(const QString& caminho, QString* erro)
@@ -94,6 +96,8 @@ QString CodigoDoItem(const QString& cean, const QString& cdpro)
 
 namespace {
 
+constexpr int kItensPorLote = 200;
+
 QString TextoNumero(const QVariant& v)
 {
     return v.isValid() && !v.isNull() ? vb::Format(v) : QStringLiteral("0");
@@ -121,7 +125,15 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
     db::Recordset itens = tmp.OpenRecordset(QStringLiteral("select * from nfitem order by rowid"));
     const int total = itens.RecordCount();
     int feitos = 0;
+    // The items leave the list in batches: one write of the scratch file per item would cost
+    // more than the products themselves. A batch cut short by a failure stays in the list,
+    // and registering it again finds its products.
+    auto lote = std::make_unique<db::Transaction>(tmp.shared_from_this());
     for (; !itens.Eof(); itens.MoveNext()) {
+        if (feitos > 0 && feitos % kItensPorLote == 0) {
+            lote->Commit();
+            lote = std::make_unique<db::Transaction>(tmp.shared_from_this());
+        }
         const QString codigo = CodigoDoItem(itens["cean"].toString(), itens["cdpro"].toString());
         DestinoItem destino = DestinoItem::SemCodigo;
         if (codigo.isEmpty()) {
@@ -167,7 +179,10 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
         }
         if (aCada)
             aCada(++feitos, total, destino);
+        else
+            ++feitos;
     }
+    lote->Commit();
     return r;
 }
 

@@ -66,7 +66,8 @@ struct CadastroProdutos {
 // leaves the list and changes nothing; any other becomes a product (produtos::GravaProduto)
 // and leaves the list. The look-up and the new product are one write transaction, so two
 // workstations do not both add the same code. aCada runs after each item (done, total, what
-// became of it). Throws db::DbError; the items handled before stay handled.
+// became of it). Throws db::DbError or vb::Error: the products added before stay, and the
+// items of the last batch stay in the list, where registering again finds their products.
 CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tmp,
                                   const QString& opcaoPis, const QDate& hoje,
                                   const std::function<void(int, int, DestinoItem)>& aCada = {});
