@@ -13,7 +13,9 @@
 #include "shell/menu_principal.h"
 #include "shell/variaveis.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,7 +213,8 @@ TEST_F(ImportaJanela, F3LigaOItemAoProdutoEscolhido)
     w.Command1->click();
     w.DBGrid2->setFocus();
     w.DBGrid2->setCurrentCell(1, 0);
-    w.DBGrid2_F3();
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(w.DBGrid2, &f3);
     janelas::Reinicia();
     EXPECT_EQ(inst.tmp->Scalar("select group_concat(coalesce(cdproi, ''), '|') from "
                                "(select cdproi from nfitem order by cditem)")
