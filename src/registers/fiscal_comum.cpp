@@ -95,7 +95,9 @@ void GradeFiscal::Preenche(db::Recordset& rs)
         insertRow(r);
         QStringList textos;
         for (size_t c = 0; c < colunas_.size(); ++c) {
-            const QString t = indices[c] >= 0 ? TextoCampo(rs[indices[c]].value()) : QString();
+            const QString t = indices[c] < 0              ? QString()
+                              : colunas_[c].formato.isEmpty() ? TextoCampo(rs[indices[c]].value())
+                                                              : vb::Format(rs[indices[c]].value(), colunas_[c].formato);
             auto* item = new QTableWidgetItem(t);
             defineFlags(item, int(c));
             setItem(r, int(c), item);

@@ -24,6 +24,7 @@ struct ColunaGrade {
     QString campo;   // field of the record set
     QString titulo;  // heading
     bool editavel = true;  // when the grid is open for editing
+    QString formato = {};  // vb::Format mask of the shown text ("" shows the value as it is)
 };
 
 class GradeFiscal : public QTableWidget {

@@ -12,9 +12,6 @@ namespace importapartes {
 
 namespace {
 
-// Position of cpf among the copied columns.
-constexpr int kCpf = 6;
-
 QString ChaveCpf(const QVariant& v)
 {
     // A party without CPF/CNPJ meets the parties whose cpf is empty text, as "cpf = ''" did.
@@ -83,9 +80,12 @@ std::vector<Linha> LeFornecedoresAntigos(const QString& caminho)
 }
 
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
-                const std::function<bool()>& confirmaSubstituir, const std::function<void(int, int)>& progresso)
+                const std::function<bool()>& confirmaSubstituir, const std::function<void(int, int)>& progresso,
+                const QStringList& colunas)
 {
     Resultado r;
+    const qsizetype kCpf = colunas.indexOf(QStringLiteral("cpf"));
+    Q_ASSERT(kCpf >= 0);
     const bool casa = modo == Modo::Atualizar || modo == Modo::Especifico;
     const QString procura =
         QStringLiteral("select cdcli from clientes where tipo = ? and cpf = ? order by nmcli, cdcli limit 1");
@@ -108,7 +108,6 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
     if (total == 0 && modo != Modo::Substituir)
         return r;
 
-    const QStringList& colunas = ColunasCopiadas();
     const QString insere = QStringLiteral("insert into clientes (tipo, ") + colunas.join(QStringLiteral(", ")) +
                            QStringLiteral(") values (?") + QStringLiteral(", ?").repeated(colunas.size()) +
                            QStringLiteral(")");
@@ -135,9 +134,21 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                                                       "(select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)"),
                                        {tipo});
     }
-    for (size_t i = 0; i < total; ++i) {
-        const Linha& l = linhas[i];
+    // Any party of the document counts, whatever its kind; a row without one matches nothing.
+    const QString registrado = QStringLiteral("select 1 from clientes where cpf = ? limit 1");
+    auto grava = [&](const Linha& l) {
         QVariantList valores(l.begin(), l.end());
+        if (modo == Modo::Novos) {
+            const QString cpf = ChaveCpf(l[kCpf]).trimmed();
+            if (cpf.isEmpty()) {
+                ++r.semDocumento;
+                return;
+            }
+            if (destino->Scalar(registrado, {cpf}).isValid()) {
+                ++r.existentes;
+                return;
+            }
+        }
         QVariant cdcli;
         if (casa)
             cdcli = destino->Scalar(procura, {tipo, ChaveCpf(l[kCpf])});
@@ -152,6 +163,9 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
             destino->Execute(insere, valores);
             ++r.incluidos;
         }
+    };
+    for (size_t i = 0; i < total; ++i) {
+        grava(linhas[i]);
         if (progresso)
             progresso(int(i + 1), int(total));
     }

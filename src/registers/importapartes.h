@@ -38,6 +38,8 @@ enum class Modo {
     Atualizar,   // a row whose cpf is registered overwrites the first such party, others are added
     Especifico,  // as Atualizar, each overwrite confirmed first
     Incluir,     // every source row added, nothing matched
+    Novos,       // a row whose cpf is on a party of any kind is left out, the others are added;
+                 // a row without cpf is neither matched nor added
 };
 
 struct Resultado {
@@ -46,6 +48,8 @@ struct Resultado {
     int mantidos = 0;     // Substituir: parties kept because invoices name them
     int incluidos = 0;
     int atualizados = 0;
+    int existentes = 0;    // Novos: rows left out, their cpf already registered
+    int semDocumento = 0;  // Novos: rows left out for want of a cpf
 };
 
 // Writes the rows into clientes of the database as parties of kind tipo, in one
@@ -56,9 +60,11 @@ struct Resultado {
 // and only the rows before it are written. progresso(feitas, total) runs between rows.
 // Substituir keeps the parties an invoice header names (their code stays with the invoice):
 // the first source row of the same cpf overwrites such a party, the others are added.
+// colunas: the columns of the rows when they are not ColunasCopiadas() (they hold cpf).
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
                 const std::function<bool()>& confirmaSubstituir = {},
-                const std::function<void(int, int)>& progresso = {});
+                const std::function<void(int, int)>& progresso = {},
+                const QStringList& colunas = ColunasCopiadas());
 
 // The text-file import: a customer line starts with a capital "E"; its fields are split at "|".
 bool LinhaDeCliente(const QString& linha);

@@ -97,9 +97,11 @@ Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QD
     Gravacao g;
     const Criterio crit = CriterioCdPro(c.cdpro);
     db::Transaction t(d);
-    const QVariant achado = d->Scalar(
-        "select cdpro from produtos where " + crit.sql + " order by dspro, cdpro limit 1",
-        crit.params);
+    // No counter value is empty: an empty code is a new product, found without a scan.
+    const QVariant achado = c.cdpro.isEmpty()
+        ? QVariant()
+        : d->Scalar("select cdpro from produtos where " + crit.sql + " order by dspro, cdpro limit 1",
+                    crit.params);
     if (achado.isValid() && !achado.isNull()) {
         g.cdpro = achado.toLongLong();
         auto rs = d->OpenRecordset("select * from produtos where cdpro = ?", {g.cdpro});

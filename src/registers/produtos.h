@@ -52,7 +52,8 @@ struct Gravacao {
     bool estoqueInicial = false;  // an opening-stock row went into entrada
 };
 
-// Changes the row that c.cdpro finds (first in description order) or creates a product with
+// Changes the row that c.cdpro finds (first in description order; an empty code finds none)
+// or creates a product with
 // cf "0", its stock and, when the stock is not zero, its opening-stock purchase row dated
 // hoje. Product and opening stock are stored together or not at all. Throws db::DbError or
 // vb::Error (nothing is stored then).

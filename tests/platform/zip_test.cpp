@@ -297,6 +297,9 @@ while True:
     c.execute("insert into a values (1, ?)", ("x" * 3000,))
     c.execute("update b set n = n + 1")
     c.execute("commit")
+    # A workstation saves some hundreds of times a second at most; a loop with no pause at all
+    # would starve any reader on a loaded machine.
+    time.sleep(0.002)
 )py";
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The customer import from NF-e files, free of windows: the recipient of a file, the
+// scratch list Clientes of bdtmpxml.mdb, and the registration of the listed recipients as
+// customers of clientes.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace compras {
+
+// The recipient (dest group) of one file, each value trimmed and stripped of accents, names
+// and places in capitals. cpf is the masked CNPJ or CPF, "" when the file gives neither or
+// its check digits fail. Every value is "" when the file has no dest group.
+struct DestinatarioXml {
+    QString cpf, razao, fantasia, rua, nr, bairro, cmun, cidade, uf, cep, fone, rg, email;
+};
+DestinatarioXml LeDestinatarioXml(const QStringList& pecas);
+
+// Adds one row to Clientes.
+void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d);
+// Deletes every row of Clientes.
+void LimpaDestinatarios(db::Database& tmp);
+
+struct CadastroClientes {
+    int cadastrados = 0;
+    int existentes = 0;    // a party of any kind had the document: left unchanged
+    int semDocumento = 0;  // left in the list: no valid CPF/CNPJ to register or match them by
+};
+
+// Adds every listed recipient whose document is on no party as a customer ("C"), in razao
+// order and in one transaction (registers/importapartes.h, mode Novos), then takes every
+// recipient with a document off the list. progresso(feitos, total) runs between rows.
+// Throws db::DbError; nothing is registered and the list is whole then.
+CadastroClientes CadastraClientes(const db::DatabasePtr& dados, db::Database& tmp,
+                                  const std::function<void(int, int)>& progresso = {});
+
+}  // namespace compras

@@ -1,0 +1,329 @@
+#include "purchases/importa_janela.h"
+
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "purchases/captura_xml.h"
+#include "purchases/importa_xml.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using dlg::kAtencao;
+
+constexpr int kPergunta = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;
+
+bool Sim(const QString& pergunta)
+{
+    return dlg::MsgBox(pergunta, kPergunta, kAtencao) == dlg::vbYes;
+}
+
+// The broken files of a folder capture, at most this many by name.
+constexpr int kFalhasListadas = 20;
+
+}  // namespace
+
+QString PerguntaCapturaPendente()
+{
+    const QString pergunta = QStringLiteral(
+        "ATENÇÃO!!!\r\nEXISTE UMA NOTA FISCAL EM PROCESSAMENTO!\r\nESCOLHA UMA OPÇÃO ABAIXO:\r\n"
+        "0 - CONTINUAR A ATUAL NOTA FISCAL\r\n1 - CANCELAR A ATUAL NOTA FISCAL E CAPTURAR OUTRA");
+    for (;;) {
+        const QString r = dlg::InputBox(pergunta, QStringLiteral("CAPTURA DO XML"), QString());
+        if (r == u"0" || r == u"1")
+            return r;
+    }
+}
+
+JanelaImportaXml::JanelaImportaXml(QWidget* parent, const QString& legendaCadastro) : Form(parent)
+{
+    Label3 = new QLabel(QStringLiteral("Caminho do XML"), this);
+    Label3->setObjectName("Label3");
+    Dir1 = new QLineEdit(this);
+    Dir1->setObjectName("Dir1");
+    Dir1->setReadOnly(true);
+    cmdPasta = campos::Botao(this, "cmdPasta", QStringLiteral("..."));
+    File1 = new ListaArquivos(this);
+    File1->setObjectName("File1");
+    File1->setPattern(QStringLiteral("*.xml"));
+    Command1 = campos::Botao(this, "Command1", QStringLiteral("CAPTURA XML SELECIONADO"));
+    Command6 = campos::Botao(this, "Command6", QStringLiteral("CAPTURA TODOS XML "));
+    Command5 = campos::Botao(this, "Command5", QStringLiteral("EXCLUI ITEM SELECIONADO"));
+    Command5->setEnabled(false);
+    Command4 = campos::Botao(this, "Command4", legendaCadastro);
+    Command2 = campos::Botao(this, "Command2", QStringLiteral("SAIR"));
+    Command3 = campos::Botao(this, "Command3", QStringLiteral("SAIR E NÃO LIMPAR OS XML CAPTURADOS"));
+    lblprogresso = new QLabel(this);
+    lblprogresso->setObjectName("lblprogresso");
+
+    connect(cmdPasta, &QPushButton::clicked, this, [this] { cmdPasta_Click(); });
+    onChange(Dir1, [this] { Dir1_Change(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+}
+
+void JanelaImportaXml::Monta(QWidget* cabecalho, QTableWidget* grade, QWidget* opcoes)
+{
+    grade_ = grade;
+    grade_->setObjectName("DBGrid2");
+    grade_->installEventFilter(this);
+    connect(grade_, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid2_DblClick(); });
+
+    auto* pasta = new QVBoxLayout;
+    pasta->addWidget(Label3);
+    auto* linhaPasta = new QHBoxLayout;
+    linhaPasta->addWidget(Dir1, 1);
+    linhaPasta->addWidget(cmdPasta);
+    pasta->addLayout(linhaPasta);
+    pasta->addWidget(File1, 1);
+    pasta->addWidget(Command1);
+    pasta->addWidget(Command6);
+
+    auto* centro = new QVBoxLayout;
+    if (cabecalho)
+        centro->addWidget(cabecalho);
+    centro->addWidget(grade_, 1);
+
+    auto* botoes = new QHBoxLayout;
+    if (opcoes)
+        botoes->addWidget(opcoes);
+    botoes->addStretch(1);
+    for (QPushButton* b : {Command5, Command4, Command2, Command3})
+        botoes->addWidget(b);
+
+    auto* g = new QGridLayout(this);
+    g->addLayout(pasta, 0, 0);
+    g->addLayout(centro, 0, 1);
+    g->addWidget(lblprogresso, 1, 0, 1, 2);
+    g->addLayout(botoes, 2, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+    resize(1100, 640);
+}
+
+bool JanelaImportaXml::AbreBancoTemporario()
+{
+    try {
+        tmp_ = compras::AbreBancoXml();
+        return true;
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O banco temporário dos XML (bdtmpxml.mdb) não pôde ser aberto: ") +
+                        e.message(),
+                    dlg::vbCritical, kAtencao);
+        requestUnloadAfterLoad();
+        return false;
+    }
+}
+
+bool JanelaImportaXml::AbreBancoDados()
+{
+    settings::CarregaPastaDados();
+    try {
+        dados_ = db::OpenDatabase(settings::CaminhoDados());
+        return true;
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O banco de dados (dados.mdb) não pôde ser aberto: ") + e.message(),
+                    dlg::vbCritical, kAtencao);
+        requestUnloadAfterLoad();
+        return false;
+    }
+}
+
+void JanelaImportaXml::AbrePastaInicial()
+{
+    QString pasta = Var.PastaPrograma;
+    if (const auto linha = settings::FirstLine(Var.PastaDados, QStringLiteral("PathXml.txt"))) {
+        const QString lida = fs::FromWindowsPath(linha->trimmed());
+        if (!lida.isEmpty() && fs::FolderExists(lida))
+            pasta = fs::Folder(fs::Resolve(lida));
+        else
+            dlg::MsgBox(QStringLiteral("A pasta dos XML informada em PathXml.txt não foi encontrada: ") + linha->trimmed() +
+                            QStringLiteral("\r\nOs arquivos serão listados da pasta do programa."),
+                        dlg::vbExclamation, kAtencao);
+    }
+    Dir1->setText(pasta);
+    Dir1_Change();
+}
+
+void JanelaImportaXml::cmdPasta_Click()
+{
+    const QString pasta = dlg::BrowseForFolder(Label3->text(), Dir1->text());
+    if (!pasta.isEmpty())
+        Dir1->setText(fs::Folder(pasta));
+}
+
+void JanelaImportaXml::Dir1_Change()
+{
+    File1->setPath(Dir1->text());
+    File1->setPattern(QStringLiteral("*.xml"));
+    File1->Refresh();
+}
+
+QString JanelaImportaXml::CaminhoDe(const QString& nome) const
+{
+    return fs::Join(File1->Path(), nome);
+}
+
+void JanelaImportaXml::MostraErro(const std::exception& e) const
+{
+    dlg::MsgBox(QStringLiteral("--- ERRO --- ") + QString::fromUtf8(e.what()), dlg::vbCritical, kAtencao);
+}
+
+void JanelaImportaXml::Progresso(const QString& texto)
+{
+    lblprogresso->setText(texto);
+    QCoreApplication::processEvents();
+}
+
+void JanelaImportaXml::Command1_Click()
+{
+    const QListWidgetItem* item = File1->currentItem();
+    const QString nome = item && item->isSelected() ? item->text().trimmed() : QString();
+    if (nome.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! Selecione um arquivo!"), dlg::vbExclamation, kAtencao);
+        return;
+    }
+    const QString caminho = CaminhoDe(nome);
+    if (!Sim(QStringLiteral("Confirma a importação do arquivo abaixo?\r\n") + caminho))
+        return;
+    // Read first: a file that cannot be read leaves the list as it was.
+    QString erro;
+    const auto pecas = compras::PecasParaImportar(caminho, &erro);
+    if (!pecas) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
+                        erro,
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
+    try {
+        db::Transaction tr(tmp_);
+        LimpaLista();
+        CapturaArquivo(caminho, *pecas);
+        tr.Commit();
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+    Relista();
+    File1->Refresh();
+    grade_->setFocus();
+}
+
+void JanelaImportaXml::Command6_Click()
+{
+    if (!Sim(QStringLiteral("Confirma a captura de todos os xml(s) da pasta?")))
+        return;
+    const QStringList caminhos = File1->Caminhos();
+    QStringList falhas;
+    // The window stays alive while a large folder is read, but takes no second order.
+    setEnabled(false);
+    try {
+        // One write for the whole folder; each file is its own step inside it, so a file
+        // that fails leaves nothing of itself and the others go on.
+        db::Transaction tr(tmp_);
+        LimpaLista();
+        for (int i = 0; i < caminhos.size(); ++i) {
+            const QString& caminho = caminhos.at(i);
+            const QString nome = QFileInfo(caminho).fileName();
+            Progresso(QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome));
+            QString erro;
+            const auto pecas = compras::PecasParaImportar(caminho, &erro);
+            if (!pecas) {
+                falhas << nome + QStringLiteral(": ") + erro;
+                continue;
+            }
+            try {
+                db::Transaction arquivo(tmp_);
+                CapturaArquivo(caminho, *pecas);
+                arquivo.Commit();
+            } catch (const db::DbError& e) {
+                falhas << nome + QStringLiteral(": ") + e.message();
+            }
+        }
+        tr.Commit();
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+    setEnabled(true);
+    Progresso(QString());
+    Relista();
+    File1->Refresh();
+    grade_->setFocus();
+    if (!falhas.isEmpty()) {
+        QString lista = falhas.mid(0, kFalhasListadas).join(QStringLiteral("\r\n"));
+        if (falhas.size() > kFalhasListadas)
+            lista += QStringLiteral("\r\n... e mais %1.").arg(falhas.size() - kFalhasListadas);
+        dlg::MsgBox(QStringLiteral("Os arquivos abaixo não puderam ser capturados e foram ignorados:\r\n") + lista,
+                    dlg::vbExclamation, kAtencao);
+    }
+}
+
+void JanelaImportaXml::DBGrid2_DblClick()
+{
+    Command5->setEnabled(true);
+}
+
+void JanelaImportaXml::Command5_Click()
+{
+    if (Sim(QStringLiteral("Confirma a exclusão do item selecionado?")) && grade_->currentRow() >= 0) {
+        try {
+            ExcluiAtual();
+        } catch (const db::DbError& e) {
+            MostraErro(e);
+        }
+    }
+    Command5->setEnabled(false);
+    Relista();
+    grade_->setFocus();
+}
+
+void JanelaImportaXml::Command2_Click()
+{
+    if (!Sim(QStringLiteral("Confirma a saída da tela?")))
+        return;
+    try {
+        LimpaAoSair();
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+    }
+    Unload();
+}
+
+void JanelaImportaXml::Command3_Click()
+{
+    if (Sim(QStringLiteral("Confirma a saída da tela sem apagar os dados dos xml(s) capturado(s)?")))
+        Unload();
+}
+
+void JanelaImportaXml::DefineLarguras(std::vector<double> partes)
+{
+    partes_ = std::move(partes);
+}
+
+void JanelaImportaXml::AjustaLarguras()
+{
+    const int largura = grade_->viewport()->width();
+    for (size_t c = 0; c < partes_.size(); ++c)
+        grade_->setColumnWidth(int(c), int(largura * partes_[c] / 100));
+}
+
+bool JanelaImportaXml::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == grade_ && evento->type() == QEvent::Resize)
+        AjustaLarguras();
+    return Form::eventFilter(objeto, evento);
+}

@@ -1,0 +1,189 @@
+#include "purchases/importa_xml.h"
+
+#include "platform/vb.h"
+#include "platform/xml.h"
+#include "purchases/captura_xml.h"
+#include "registers/produtos.h"
+#include "shell/rotinas.h"
+#include "shell/xml_texto.h"
+
+#include <memory>
+
+namespace compras {
+
+std::optional<QStringList> PecasParaImportar(const QString& caminho, QString* erro)
+{
+    const auto texto = xmltexto::LeArquivo(caminho);
+    if (!texto) {
+        if (erro)
+            *erro = QStringLiteral("o arquivo não pôde ser lido");
+        return std::nullopt;
+    }
+    xml::Document doc;
+    if (!doc.LoadString(*texto)) {
+        if (erro)
+            *erro = doc.errorText();
+        return std::nullopt;
+    }
+    return xmltexto::Pecas(*texto);
+}
+
+VersaoLayout DetectaVersaoXml(const QStringList& pecas)
+{
+    for (const QString& peca : pecas) {
+        if (xmltexto::NomeIgual(peca, u"infCFe"))
+            break;
+        if (xmltexto::NomeIgual(peca, u"dEmi"))
+            return {QStringLiteral("2.00"), QStringLiteral("2")};
+        if (xmltexto::NomeIgual(peca, u"dhEmi"))
+            return {QStringLiteral("3.10"), QStringLiteral("3")};
+    }
+    return {QStringLiteral("CFe"), QStringLiteral("0")};
+}
+
+CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arquivo,
+                                   const db::DatabasePtr& dados, db::Database& tmp,
+                                   const QDate& hoje)
+{
+    CapturaProdutos r;
+    r.layout = DetectaVersaoXml(pecas);
+    const bool v2 = r.layout.codigo == u"2";
+    r.cabecalho = v2 ? LeCabecalhoV2(pecas) : LeCabecalhoV3(pecas);
+    if (r.layout.codigo == u"0" && r.cabecalho.numero.isEmpty()) {
+        for (const QString& peca : pecas)
+            if (xmltexto::NomeIgual(peca, u"nCFe")) {
+                r.cabecalho.numero = xmltexto::Texto(peca).trimmed().left(10);
+                break;
+            }
+    }
+
+    CabecalhoXml gravado = r.cabecalho;
+    gravado.chave = QStringLiteral("0");
+    if (v2) {
+        if (!NumeroXml(gravado.serie))
+            gravado.serie = QStringLiteral("0");
+        if (!gravado.data.isValid())
+            gravado.data = hoje;
+    } else {
+        gravado.serie = QStringLiteral("0");
+        gravado.data = hoje;
+    }
+    r.dataGravada = gravado.data;
+
+    db::Transaction tr(tmp.shared_from_this());
+    GravaCabecalho(tmp, gravado, arquivo);
+    r.itens = CapturaItens(v2 ? LeitorItens::LeItensXml : LeitorItens::LeItensXmlV3, pecas, QString(),
+                           dados, tmp);
+    tr.Commit();
+    return r;
+}
+
+std::optional<QString> OpcaoPisCofins(const QString& texto)
+{
+    const QString codigo = texto.left(2);
+    if (!rotinas::SoDigitos(codigo, 2))
+        return std::nullopt;
+    return codigo;
+}
+
+QString CodigoDoItem(const QString& cean, const QString& cdpro)
+{
+    const QString gtin = cean.trimmed();
+    if (rotinas::SoDigitos(gtin))
+        return gtin;
+    return cdpro.trimmed().left(13).trimmed();
+}
+
+namespace {
+
+constexpr int kItensPorLote = 200;
+
+QString TextoNumero(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? vb::Format(v) : QStringLiteral("0");
+}
+
+// The situation the item reader proposed, as the product's CSOSN: taxed, substitution or
+// any other (exempt, not taxed...).
+QString CsosnDaSituacao(const QString& cst)
+{
+    if (cst == u"00")
+        return QStringLiteral("102");
+    if (cst == u"60")
+        return QStringLiteral("500");
+    return QStringLiteral("400");
+}
+
+}  // namespace
+
+CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tmp,
+                                  const QString& opcaoPis, const QDate& hoje,
+                                  const std::function<void(int, int, DestinoItem)>& aCada)
+{
+    CadastroProdutos r;
+    const bool copiaPis = opcaoPis == u"01";
+    db::Recordset itens = tmp.OpenRecordset(QStringLiteral("select * from nfitem order by rowid"));
+    const int total = itens.RecordCount();
+    int feitos = 0;
+    // The items leave the list in batches: one write of the scratch file per item would cost
+    // more than the products themselves. A batch cut short by a failure stays in the list,
+    // and registering it again finds its products.
+    auto lote = std::make_unique<db::Transaction>(tmp.shared_from_this());
+    for (; !itens.Eof(); itens.MoveNext()) {
+        if (feitos > 0 && feitos % kItensPorLote == 0) {
+            lote->Commit();
+            lote = std::make_unique<db::Transaction>(tmp.shared_from_this());
+        }
+        const QString codigo = CodigoDoItem(itens["cean"].toString(), itens["cdpro"].toString());
+        DestinoItem destino = DestinoItem::SemCodigo;
+        if (codigo.isEmpty()) {
+            ++r.semCodigo;
+        } else {
+            db::Transaction tr(dados);
+            if (dados->Scalar(QStringLiteral("select 1 from produtos where cdbarra = ? limit 1"), {codigo})
+                    .isValid()) {
+                destino = DestinoItem::JaExistia;
+                ++r.existentes;
+            } else {
+                const QString cst = itens["Cst"].toString();
+                const QString ncm = itens["ncm"].toString();
+                const bool nacional = itens["orig"].toString() == u"0";
+                db::Recordset ibpt = dados->OpenRecordset(
+                    QStringLiteral("select ncm, tribnac, tribimp from indibt where ncm = ?"), {ncm.trimmed()});
+                const QString peribt = produtos::PercentualIbpt(ibpt, ncm.trimmed(), nacional);
+
+                produtos::CamposProduto c;
+                c.cdbarra = codigo;
+                c.cdgtin = itens["cean"].toString();
+                c.dspro = itens["dspro"].toString().trimmed().left(40).trimmed().toUpper();
+                c.un = itens["un"].toString().trimmed().left(3).trimmed().toUpper();
+                c.ncm = ncm;
+                c.origem = itens["orig"].toString();
+                c.st = cst;
+                c.csosn = CsosnDaSituacao(cst);
+                c.icms = cst == u"00" ? TextoNumero(itens["icm"].value()) : QStringLiteral("0");
+                c.peribt = peribt.isEmpty() ? QStringLiteral("22") : peribt;
+                c.venda = TextoNumero(itens["vrun"].value());
+                c.cstpis = copiaPis ? itens["cstpis"].toString() : opcaoPis;
+                c.cstcofins = copiaPis ? itens["cstcf"].toString() : opcaoPis;
+                c.pis = copiaPis ? TextoNumero(itens["pis"].value()) : QStringLiteral("0");
+                c.cofins = copiaPis ? TextoNumero(itens["pcf"].value()) : QStringLiteral("0");
+                c.qtde = c.custo = c.rbc = c.iva = c.ipi = c.genero = QStringLiteral("0");
+                c.margem = QStringLiteral("30");
+                produtos::GravaProduto(dados, c, hoje);
+                destino = DestinoItem::Cadastrado;
+                ++r.cadastrados;
+            }
+            tr.Commit();
+            itens.Delete();
+        }
+        if (aCada)
+            aCada(++feitos, total, destino);
+        else
+            ++feitos;
+    }
+    lote->Commit();
+    return r;
+}
+
+}  // namespace compras

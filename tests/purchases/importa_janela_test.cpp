@@ -1,0 +1,320 @@
+// The product and client import windows driven as a clerk drives them: the folder of
+// PathXml.txt, a file or the whole folder captured, the grid corrected, the items registered
+// as products and the recipients as customers, the capture left pending and resumed.
+#include "importa_xml_support.h"
+
+#include "platform/clock.h"
+#include "platform/listas.h"
+#include "purchases/frmImporta.h"
+#include "purchases/frmImportaCliXmlNFe.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/menu_principal.h"
+#include "shell/variaveis.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+struct ImportaJanela : ::testing::Test {
+    ImportaXmlInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0))};
+    DialogScript dialogos;
+
+    void SetUp() override { inst.escreveDados("PathXml.txt", {inst.pastaXml, "outra linha"}); }
+
+    static void seleciona(JanelaImportaXml& w, const QString& nome)
+    {
+        const auto achados = w.File1->findItems(nome, Qt::MatchExactly);
+        ASSERT_EQ(achados.size(), 1) << nome.toStdString();
+        w.File1->setCurrentItem(achados.front());
+    }
+    static QStringList arquivos(const JanelaImportaXml& w)
+    {
+        QStringList nomes;
+        for (int i = 0; i < w.File1->ListCount(); ++i)
+            nomes << w.File1->List(i);
+        return nomes;
+    }
+    int tmp(const QString& sql) { return inst.conta(inst.tmp, sql); }
+};
+
+TEST_F(ImportaJanela, ProdutosDeUmaNotaCorrigidosNaGradeECadastrados)
+{
+    inst.copia("nfe400_proc_tabulado.xml", "a_nfe400.xml");
+    inst.copia("cfe007_sat.xml", "b_cupom.xml");
+    inst.escreve("leia.txt", "nada");
+    inst.escrevePrograma("xmlimport.txt", {"Canc", "Canc", "Canc", "Canc"});
+    inst.insere(inst.banco(), "produtos", {{"cdbarra", "7891234567895"}, {"dspro", "PARAFUSO JA CADASTRADO"}});
+
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_FALSE(QFile::exists(inst.programa() + "xmlimport.txt"));
+    EXPECT_EQ(dialogos.beeps(), 0);
+    EXPECT_EQ(w.windowTitle(), "Importa XML (NFe 2.0, 3.0 e CFe 0.06, 0.07)");
+    EXPECT_EQ(w.Dir1->text(), inst.pastaXml);
+    EXPECT_EQ(arquivos(w), QStringList({"a_nfe400.xml", "b_cupom.xml"}));
+    EXPECT_FALSE(w.Command5->isEnabled());
+
+    dialogos.expectMsg("Erro! Selecione um arquivo!");
+    w.Command1->click();
+
+    seleciona(w, "a_nfe400.xml");
+    dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbNo);
+    w.Command1->click();
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    dialogos.expectMsg(inst.pastaXml + "a_nfe400.xml", dlg::vbYes);
+    w.Command1->click();
+    ASSERT_EQ(w.DBGrid2->rowCount(), 3);
+    EXPECT_EQ(w.txtverxml->text(), "3.10");
+    EXPECT_EQ(w.CodLayoutXml, "3");
+    EXPECT_EQ(w.txtmodelo->text(), "55");
+    EXPECT_EQ(w.txtSerie->text(), "1");
+    EXPECT_EQ(w.txtNF->text(), "4567");
+    EXPECT_EQ(w.txtdte->text(), "10/03/2026");
+    EXPECT_EQ(w.DBGrid2->texto(1, "cdpro"), "ARR-10");
+    EXPECT_EQ(w.DBGrid2->texto(0, "vrun"), "0,0000");
+
+    // The clerk corrects the second item's description and price and leaves the row.
+    w.DBGrid2->setCurrentCell(1, w.DBGrid2->coluna("dspro"));
+    w.DBGrid2->item(1, w.DBGrid2->coluna("dspro"))->setText("Arruela lisa M10");
+    w.DBGrid2->item(1, w.DBGrid2->coluna("vrun"))->setText("0,35");
+    EXPECT_FALSE(w.DBGrid2->item(1, w.DBGrid2->coluna("ncm"))->flags() & Qt::ItemIsEditable);
+    w.DBGrid2->setCurrentCell(2, 0);
+    EXPECT_EQ(inst.tmp->Scalar("select dspro || '|' || vrun from nfitem where cdpro = 'ARR-10'").toString(),
+              "Arruela lisa M10|0.35");
+
+    // The third item is dropped: the button wakes up on a double click only.
+    emit w.DBGrid2->cellDoubleClicked(2, 0);
+    ASSERT_TRUE(w.Command5->isEnabled());
+    dialogos.expectMsg("Confirma a exclusão do item selecionado?", dlg::vbYes);
+    w.Command5->click();
+    EXPECT_FALSE(w.Command5->isEnabled());
+    EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Informe como preencher o Pis e o Cofins!");
+    w.Command4->click();
+    EXPECT_EQ(tmp("select count(*) from nfitem"), 2);
+
+    w.cboPis->setCurrentIndex(1);
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Concluído!");
+    w.Command4->click();
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbInformation);
+    EXPECT_EQ(dialogos.beeps(), 1);  // the screw was registered already
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    auto p = inst.banco()->OpenRecordset("select * from produtos where cdbarra = 'ARR-10'");
+    ASSERT_EQ(p.RecordCount(), 1);
+    EXPECT_EQ(p["dspro"].toString(), "ARRUELA LISA M10");
+    EXPECT_DOUBLE_EQ(p["venda"].toDouble(), 0.35);
+    EXPECT_DOUBLE_EQ(p["cstpis"].toDouble(), 8);
+    EXPECT_EQ(inst.banco()->Scalar("select dspro from produtos where cdbarra = '7891234567895'").toString(),
+              "PARAFUSO JA CADASTRADO");
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from produtos"), 2);
+
+    dialogos.expectMsg("Confirma a saída da tela sem apagar os dados dos xml(s) capturado(s)?", dlg::vbYes);
+    w.Command3->click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(tmp("select count(*) from nfdados"), 1);
+}
+
+TEST_F(ImportaJanela, PastaInteiraComArquivoQuebradoListadoEPulado)
+{
+    inst.copia("nfe200_uma_linha.xml", "a_nfe200.xml");
+    const QString inteira = QString::fromUtf8(QByteArray("<NFe><infNFe><ide><nNF>1</nNF><dhEmi>2024"));
+    inst.escreve("b_cortada.xml", inteira);
+    inst.copia("nfe310_linhas.xml", "c_nfe310.xml");
+    inst.copia("nfe400_proc_tabulado.xml", "d_nfe400.xml");
+    inst.insere(inst.tmp, "nfdados", {{"nf", "ANTIGA"}});
+
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(dialogos.beeps(), 1);  // no marker of the capture window
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes)
+        .expectMsg("b_cortada.xml");
+    w.Command6->click();
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_EQ(inst.tmp->Scalar("select group_concat(nf, '|') from (select nf from nfdados order by rowid)").toString(),
+              "89|123|4567");
+    EXPECT_EQ(tmp("select count(*) from nfitem"), 9);
+    EXPECT_EQ(tmp("select count(*) from nfitem where cditem = 1"), 3);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 9);
+    EXPECT_EQ(w.txtverxml->text(), "3.10");
+    EXPECT_EQ(w.txtNF->text(), "4567");
+    EXPECT_EQ(w.lblprogresso->text(), "");
+    EXPECT_TRUE(w.isEnabled());
+
+    // "SAIR" empties the items only; the headers left alone ask nothing on the next opening.
+    dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+    w.Command2->click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(tmp("select count(*) from nfitem"), 0);
+    EXPECT_EQ(tmp("select count(*) from nfdados"), 3);
+    frmImporta outra;
+    ASSERT_TRUE(outra.Load());
+    EXPECT_TRUE(dialogos.inputs().empty());
+
+    // A folder without XML files: both tables emptied, an empty grid, no message.
+    QDir().mkpath(inst.root() + "vazia");
+    outra.Dir1->setText(inst.root() + "vazia/");
+    EXPECT_EQ(outra.File1->ListCount(), 0);
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes);
+    outra.Command6->click();
+    EXPECT_EQ(tmp("select count(*) from nfdados"), 0);
+    EXPECT_EQ(outra.DBGrid2->rowCount(), 0);
+}
+
+TEST_F(ImportaJanela, CapturaPendenteContinuadaOuDescartada)
+{
+    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2024-05-01"}});
+    inst.insere(inst.tmp, "nfdados", {{"nf", "22"}, {"serie", "3"}, {"dte", "2024-05-02"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", "A"}, {"dspro", "ITEM A"}});
+
+    // Only "0" or "1", exactly, answers the question.
+    dialogos.queueInput("2").queueInput(" 0").queueInputCancel().queueInput("").queueInput("0");
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(dialogos.inputs().size(), 5u);
+    EXPECT_EQ(dialogos.inputs().front().title, "CAPTURA DO XML");
+    EXPECT_TRUE(dialogos.inputs().front().prompt.contains("0 - CONTINUAR A ATUAL NOTA FISCAL\r\n1 - CANCELAR"));
+    EXPECT_EQ(w.txtmodelo->text(), "55");
+    EXPECT_EQ(w.txtNF->text(), "22");
+    EXPECT_EQ(w.txtSerie->text(), "3");
+    EXPECT_EQ(w.txtdte->text(), "02/05/2024");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+
+    dialogos.queueInput("1");
+    frmImporta descarta;
+    ASSERT_TRUE(descarta.Load());
+    EXPECT_EQ(tmp("select count(*) from nfdados") + tmp("select count(*) from nfitem"), 0);
+    EXPECT_EQ(descarta.DBGrid2->rowCount(), 0);
+
+    // Items without a header are no pending capture: no question, the items stay.
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", "B"}});
+    frmImporta soItens;
+    ASSERT_TRUE(soItens.Load());
+    EXPECT_EQ(dialogos.inputs().size(), 6u);
+    EXPECT_EQ(soItens.DBGrid2->rowCount(), 1);
+}
+
+TEST_F(ImportaJanela, F3LigaOItemAoProdutoEscolhido)
+{
+    inst.copia("nfe310_linhas.xml", "nota.xml");
+    janelas::Registra("frmbuscaproduto", [] { Var.RetornoBusca = QStringLiteral(" P-77 "); });
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    seleciona(w, "nota.xml");
+    dialogos.expectMsg("Confirma a importação", dlg::vbYes);
+    w.Command1->click();
+    w.DBGrid2->setFocus();
+    w.DBGrid2->setCurrentCell(1, 0);
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(w.DBGrid2, &f3);
+    janelas::Reinicia();
+    EXPECT_EQ(inst.tmp->Scalar("select group_concat(coalesce(cdproi, ''), '|') from "
+                               "(select cdproi from nfitem order by cditem)")
+                  .toString(),
+              "|P-77|");
+}
+
+TEST_F(ImportaJanela, DestinatariosDaPastaViramClientes)
+{
+    inst.copia("nfe400_proc_tabulado.xml", "a_nfe400.xml");
+    inst.escreve("b_cpf.xml", NotaComDestinatario("<dest><CPF>52998224725</CPF><xNome>Maria da Silva</xNome>"
+                                                  "<enderDest><xMun>Itu</xMun><UF>SP</UF><fone>1140041234</fone>"
+                                                  "</enderDest></dest>"));
+    inst.escreve("c_sem_dest.xml", NotaComDestinatario(""));
+    inst.escreve("d_mesmo_cnpj.xml", NotaComDestinatario("<dest><CNPJ>12345678000195</CNPJ><xNome>OUTRO NOME"
+                                                         "</xNome></dest>"));
+    inst.escreve("e_cortada.xml", "<NFe><dest><CNPJ>1");
+    inst.insere(inst.banco(), "clientes", {{"tipo", "T"}, {"nmcli", "TRANSPORTADORA"}, {"cpf", ""}});
+
+    frmImportaCliXmlNFe w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), "Captura Destinatário do XML da Nfe");
+    EXPECT_EQ(dialogos.beeps(), 0);
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes).expectMsg("e_cortada.xml");
+    w.Command6->click();
+    ASSERT_EQ(w.DBGrid2->rowCount(), 4);
+    EXPECT_EQ(w.DBGrid2->texto(0, "razao"), "");
+    EXPECT_EQ(w.DBGrid2->texto(1, "razao"), "COMERCIAL DE FERRAGENS MODELO LTDA");
+    EXPECT_EQ(w.DBGrid2->texto(1, "cpf"), "12.345.678/0001-95");
+    EXPECT_EQ(w.DBGrid2->texto(1, "cidade"), "CAMPINAS");
+    EXPECT_EQ(w.DBGrid2->texto(2, "razao"), "MARIA DA SILVA");
+    EXPECT_EQ(w.DBGrid2->texto(2, "cpf"), "529.982.247-25");
+    EXPECT_EQ(w.DBGrid2->texto(2, "fone"), "1140041234");
+    EXPECT_EQ(w.DBGrid2->texto(3, "razao"), "OUTRO NOME");
+
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+        .expectMsg("Concluído!")
+        .expectMsg("1 destinatário(s) sem CPF/CNPJ válido");
+    w.Command4->click();
+    EXPECT_EQ(dialogos.beeps(), 1);  // the second invoice to the same CNPJ
+    auto c = inst.banco()->OpenRecordset("select * from clientes where tipo = 'C' order by nmcli");
+    ASSERT_EQ(c.RecordCount(), 2);
+    EXPECT_EQ(c["nmcli"].toString(), "COMERCIAL DE FERRAGENS MODELO LTDA");
+    EXPECT_EQ(c["cdUF"].toString() + c["CDcid"].toString(), "3509502");
+    c.MoveNext();
+    EXPECT_EQ(c["nmcli"].toString(), "MARIA DA SILVA");
+    EXPECT_EQ(c["cpf"].toString(), "529.982.247-25");
+    EXPECT_EQ(c["cidade"].toString(), "ITU");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+
+    // The row left over is offered on the next opening; "1" drops it.
+    dialogos.expectMsg("Confirma a saída da tela sem apagar", dlg::vbYes);
+    w.Command3->click();
+    dialogos.queueInput("1");
+    frmImportaCliXmlNFe outra;
+    ASSERT_TRUE(outra.Load());
+    EXPECT_EQ(tmp("select count(*) from Clientes"), 0);
+
+    // The same file captured twice leaves one row; "SAIR" empties the list.
+    for (int i = 0; i < 2; ++i) {
+        seleciona(outra, "b_cpf.xml");
+        dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes);
+        outra.Command1->click();
+    }
+    EXPECT_EQ(outra.DBGrid2->rowCount(), 1);
+    emit outra.DBGrid2->cellDoubleClicked(0, 0);
+    dialogos.expectMsg("Confirma a exclusão do item selecionado?", dlg::vbNo);
+    outra.Command5->click();
+    EXPECT_FALSE(outra.Command5->isEnabled());
+    EXPECT_EQ(outra.DBGrid2->rowCount(), 1);
+    dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+    outra.Command2->click();
+    EXPECT_EQ(tmp("select count(*) from Clientes"), 0);
+}
+
+TEST_F(ImportaJanela, PastaDoPathXmlInexistenteAbreAPastaDoPrograma)
+{
+    inst.escreveDados("PathXml.txt", {"X:\\NAO\\EXISTE"});
+    dialogos.expectMsg("X:\\NAO\\EXISTE");
+    frmImportaCliXmlNFe w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.Dir1->text(), inst.programa());
+}
+
+TEST(ImportaXmlMenu, ImportacoesAbremAsDuasJanelas)
+{
+    ImportaXmlInstall inst;
+    janelas::Reinicia();
+    ASSERT_NE(menuprincipal::Procura("Uti_Import"), nullptr);
+    DialogScript dialogos;
+    QStringList titulos;
+    dialogos.onModal<frmImporta>([&](frmImporta& f) {
+        titulos << f.windowTitle();
+        return 0;
+    });
+    dialogos.onModal<frmImportaCliXmlNFe>([&](frmImportaCliXmlNFe& f) {
+        titulos << f.windowTitle();
+        return 0;
+    });
+    EXPECT_TRUE(janelas::Abre("frmImporta"));
+    EXPECT_TRUE(janelas::Abre("frmImportaCliXmlNFe"));
+    EXPECT_EQ(titulos, QStringList({"Importa XML (NFe 2.0, 3.0 e CFe 0.06, 0.07)", "Captura Destinatário do XML da Nfe"}));
+}
