@@ -1,0 +1,332 @@
+#include "fiscalfiles/cat52.h"
+
+#include "fiscalfiles/efd_registro.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+
+#include <QHash>
+#include <QTime>
+#include <memory>
+
+namespace cat52 {
+
+namespace {
+
+// Characters Windows refuses in a file name; "/" and "\" would also lead to another folder.
+bool NomeValido(const QString& texto)
+{
+    for (const QChar c : texto)
+        if (c < u' ' || QStringView(u"/\\:*?\"<>|").contains(c))
+            return false;
+    return true;
+}
+
+QString Linha(const QStringList& campos)
+{
+    // A "|" or a line break inside a text would split the record: each becomes a blank.
+    QStringList l;
+    l.reserve(campos.size());
+    for (const QString& c : campos)
+        l << efd::Campo(c);
+    return l.join(u'|');
+}
+
+QString Texto(db::Recordset& rs, const char* coluna)
+{
+    return rs[coluna].toString();
+}
+
+QString Aparado(db::Recordset& rs, const char* coluna)
+{
+    return vb::Trim(rs[coluna].toString());
+}
+
+// A column holding a number written through a mask; a text that holds no number is written
+// as it stands, and a column without a value gives an empty field.
+QString Mascara(const QVariant& valor, const QString& mascara)
+{
+    return valor.isValid() && !valor.isNull() ? vb::Format(valor, mascara) : QString();
+}
+
+// The nature of operation of the document's own CFOP, or "" when the register has none: a
+// document never carries another one's nature.
+class Naturezas {
+public:
+    explicit Naturezas(db::Database& dados) : dados_(dados) {}
+    QString de(const QString& cfop)
+    {
+        auto it = cache_.constFind(cfop);
+        if (it != cache_.constEnd())
+            return *it;
+        QString natop;
+        if (!cfop.isEmpty()) {
+            auto rs = dados_.OpenRecordset(QStringLiteral("select natop from cfops where cfop = ? order by cfop"),
+                                           {cfop});
+            if (!rs.Eof())
+                natop = rs["natop"].toString();
+        }
+        cache_.insert(cfop, natop);
+        return natop;
+    }
+
+private:
+    db::Database& dados_;
+    QHash<QString, QString> cache_;
+};
+
+Documento DaNota(db::Recordset& nota, Naturezas& naturezas)
+{
+    Documento d;
+    d.situacao = QStringLiteral("I");
+    d.cfop = Texto(nota, "cfop1");
+    d.natureza = naturezas.de(d.cfop);
+    d.serie = Texto(nota, "serie");
+    d.nfnr = nota["nfnr"].value();
+    const QString hr = Texto(nota, "hr");
+    d.emissao = DataTexto(nota["dte"].value()) + hr;
+    d.saida = DataTexto(nota["dts"].value()) + hr;
+    d.tipop = Texto(nota, "tipop");
+    d.cpf = Texto(nota, "cpf");
+    d.nmcli = Texto(nota, "nmcli");
+    d.rua = Texto(nota, "rua");
+    d.nr = Texto(nota, "NRCLI");
+    d.bairro = Texto(nota, "bairro");
+    d.cidade = Texto(nota, "cidade");
+    d.uf = Texto(nota, "uf");
+    d.cep = Texto(nota, "cep");
+    return d;
+}
+
+Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
+{
+    Documento d;
+    d.situacao = QStringLiteral("C");
+    d.motivo = Texto(c, "motivo");
+    d.cfop = Texto(c, "cfop");
+    d.natureza = naturezas.de(d.cfop);
+    d.serie = Texto(c, "serie");
+    d.nfnr = c["nfnr"].value();
+    d.emissao = DataTexto(c["dtc"].value()) + Texto(c, "hrs");
+    d.saida = d.emissao;
+    d.tipop = Texto(c, "tipop");
+    d.cpf = Texto(c, "cpf");
+    d.nmcli = Texto(c, "nmcli");
+    d.rua = Texto(c, "rua");
+    d.nr = Texto(c, "nr");
+    d.bairro = Texto(c, "bairro");
+    d.cidade = Texto(c, "cidade");
+    d.uf = Texto(c, "uf");
+    d.cep = Texto(c, "cep");
+    return d;
+}
+
+db::Recordset NotasDoPeriodo(db::Database& dados, const QDate& inicio, const QDate& fim)
+{
+    // Both days included; a date stored with its time still falls on its day.
+    return dados.OpenRecordset(QStringLiteral("select * from nf_dados where dte >= ? and dte < ? order by dte"),
+                               {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
+}
+
+// The file under its temporary name until conclui() renames it into place.
+class Arquivo {
+public:
+    bool abre(const QString& caminho)
+    {
+        w_ = std::make_unique<text::TextWriter>();
+        if (w_->open(caminho, text::OpenMode::Output, true))
+            return true;
+        erro_ = w_->errorText();
+        w_.reset();
+        return false;
+    }
+    void escreve(const QString& linha) { w_->Print(linha); }
+    bool conclui()
+    {
+        const bool ok = w_->Close();
+        if (!ok)
+            erro_ = w_->errorText();
+        w_.reset();
+        return ok;
+    }
+    QString erro() const { return erro_; }
+
+private:
+    std::unique_ptr<text::TextWriter> w_;
+    QString erro_;
+};
+
+// Opens the file, writes record 10, lets corpo write the documents, closes with record 90.
+// A database failure drops the temporary file and leaves any earlier file as it was.
+Resultado Escreve(const QString& caminho, const QString& cnpj, const QDate& inicio, const QDate& fim,
+                  const std::function<void(Arquivo&, Contagem&)>& corpo)
+{
+    Resultado r;
+    Arquivo a;
+    if (!a.abre(caminho)) {
+        r.erro = a.erro();
+        return r;
+    }
+    try {
+        a.escreve(Registro10(cnpj, inicio, fim));
+        corpo(a, r.contagem);
+        a.escreve(Registro90(r.contagem));
+    } catch (const std::exception& e) {
+        r.erro = QString::fromUtf8(e.what());
+        return r;
+    }
+    r.completo = a.conclui();
+    if (!r.completo)
+        r.erro = a.erro();
+    return r;
+}
+
+}  // namespace
+
+QString NomeArquivo(const QString& cnpj, const QDate& inicio)
+{
+    const QString emissor = NomeValido(cnpj) ? cnpj : efd::Digitos(cnpj);
+    return emissor + QStringLiteral("M1") + QString::number(inicio.month()) + QString::number(inicio.year()) +
+           QStringLiteral(".txt");
+}
+
+QString DigitosDocumento(const QString& cpf)
+{
+    if (vb::Mid(cpf, 4, 1) == u".")
+        return vb::Mid(cpf, 1, 3) + vb::Mid(cpf, 5, 3) + vb::Mid(cpf, 9, 3) + vb::Mid(cpf, 13, 2);
+    return vb::Mid(cpf, 1, 2) + vb::Mid(cpf, 4, 3) + vb::Mid(cpf, 8, 3) + vb::Mid(cpf, 12, 4) + vb::Mid(cpf, 17, 2);
+}
+
+QString DataTexto(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return {};
+    if (valor.typeId() == QMetaType::QDate)
+        return valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString s = valor.toString();
+    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid())
+        return s;
+    QString texto = d.toString(QStringLiteral("dd/MM/yyyy"));
+    const QTime t = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (t.isValid() && t != QTime(0, 0))
+        texto += u' ' + t.toString(QStringLiteral("HH:mm:ss"));
+    return texto;
+}
+
+QString Registro10(const QString& cnpj, const QDate& inicio, const QDate& fim)
+{
+    return Linha({QStringLiteral("10"), QStringLiteral("1,00"), vb::Trim(cnpj),
+                  inicio.toString(QStringLiteral("dd/MM/yyyy")), fim.toString(QStringLiteral("dd/MM/yyyy"))});
+}
+
+QString Registro20(const Documento& d)
+{
+    return Linha({QStringLiteral("20"), d.situacao, vb::Trim(d.motivo), vb::Trim(d.natureza), vb::Trim(d.serie),
+                  Mascara(d.nfnr, QStringLiteral("#########")), d.emissao, d.saida,
+                  d.tipop.startsWith(u'0') ? QStringLiteral("1") : QStringLiteral("0"), d.cfop, {}, {},
+                  vb::Trim(DigitosDocumento(d.cpf)), vb::Trim(d.nmcli), vb::Trim(d.rua), vb::Trim(d.nr), {},
+                  vb::Trim(d.bairro), vb::Trim(d.cidade), vb::Trim(d.uf), vb::Trim(d.cep), {}, {}, {}, {}});
+}
+
+QString Registro30(db::Recordset& item)
+{
+    return Linha({QStringLiteral("30"), Aparado(item, "cdbarra"),
+                  Aparado(item, "dspro") + QStringLiteral(" CFOP ") + Texto(item, "cfop"), {}, Aparado(item, "un"),
+                  efd::Valor(item["qtde"].value(), QStringLiteral("######0.0000")),
+                  efd::Valor(item["vru"].value(), QStringLiteral("##########0.0000")),
+                  efd::Valor(item["vrt"].value(), QStringLiteral("########0.00")),
+                  Mascara(item["st"].value(), QStringLiteral("000")),
+                  efd::Valor(item["Icms"].value(), QStringLiteral("##0.00")), {}, {}});
+}
+
+QString Registro40(db::Recordset& nota)
+{
+    const QString zero = QStringLiteral("0,00");
+    const QString total = efd::Valor(nota["vrnf"].value(), QStringLiteral("########0.00"));
+    return Linha({QStringLiteral("40"), total, efd::Valor(nota["vricms"].value(), QStringLiteral("#########0.00")),
+                  zero, zero,
+                  efd::Valor(nota["vrnf"].toDouble() + nota["VRDESC"].toDouble(), QStringLiteral("########0.00")),
+                  zero, zero, efd::Valor(nota["VRDESC"].value(), QStringLiteral("#########0.00")),
+                  efd::Valor(nota["vripi"].value(), QStringLiteral("#####0.00")), zero, total, {}, {}, {}});
+}
+
+QString Registro50()
+{
+    QStringList l = {QStringLiteral("50"), QStringLiteral("0")};
+    for (int i = 3; i <= 14; ++i)
+        l << QString();
+    l << QStringLiteral("0,000") << QStringLiteral("0,000");
+    return Linha(l);
+}
+
+QString Registro60()
+{
+    return Linha({QStringLiteral("60"), {}, {}, {}});
+}
+
+QString Registro90(const Contagem& c)
+{
+    const auto n = [](int v) { return QStringLiteral("%1").arg(v, 5, 10, QChar(u'0')); };
+    return Linha({QStringLiteral("90"), n(c.r20), n(c.r30), n(c.r40), n(c.r50), n(c.r60)});
+}
+
+Resultado Gera(db::Database& dados, const QString& cnpj, const QDate& inicio, const QDate& fim,
+               const QString& caminho, const Progresso& progresso)
+{
+    return Escreve(caminho, cnpj, inicio, fim, [&](Arquivo& a, Contagem& c) {
+        Naturezas naturezas(dados);
+        auto notas = NotasDoPeriodo(dados, inicio, fim);
+        auto canceladas = dados.OpenRecordset(
+            QStringLiteral("select * from nf_cancelada where dtc >= ? and dtc < ? order by dtc"),
+            {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
+        const int total = notas.RecordCount() + canceladas.RecordCount();
+        int feitos = 0;
+        for (; !notas.Eof(); notas.MoveNext()) {
+            ++c.r20;
+            a.escreve(Registro20(DaNota(notas, naturezas)));
+            auto itens = dados.OpenRecordset(QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ?"),
+                                             {notas["nfnr"].value(), notas["serie"].value()});
+            for (; !itens.Eof(); itens.MoveNext()) {
+                ++c.r30;
+                a.escreve(Registro30(itens));
+            }
+            ++c.r40;
+            a.escreve(Registro40(notas));
+            ++c.r50;
+            a.escreve(Registro50());
+            ++c.r60;
+            a.escreve(Registro60());
+            if (progresso)
+                progresso(++feitos, total);
+        }
+        for (; !canceladas.Eof(); canceladas.MoveNext()) {
+            ++c.r20;
+            a.escreve(Registro20(DaCancelada(canceladas, naturezas)));
+            if (progresso)
+                progresso(++feitos, total);
+        }
+    });
+}
+
+Resultado GeraCancelamento(db::Database& dados, const QString& cnpj, const QDate& inicio, const QDate& fim,
+                           const QString& justificativa, const QString& serie, const QString& caminho,
+                           const Progresso& progresso)
+{
+    return Escreve(caminho, cnpj, inicio, fim, [&](Arquivo& a, Contagem& c) {
+        Naturezas naturezas(dados);
+        auto notas = NotasDoPeriodo(dados, inicio, fim);
+        const int total = notas.RecordCount();
+        for (; !notas.Eof(); notas.MoveNext()) {
+            Documento d = DaNota(notas, naturezas);
+            d.situacao = QStringLiteral("C");
+            d.motivo = justificativa;
+            d.serie = serie;
+            ++c.r20;
+            a.escreve(Registro20(d));
+            if (progresso)
+                progresso(c.r20, total);
+        }
+    });
+}
+
+}  // namespace cat52

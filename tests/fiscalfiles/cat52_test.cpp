@@ -1,0 +1,197 @@
+// The CAT-52 file and its batch cancellation written from the tables: golden files of a month,
+// an empty period and a batch, each record type checked field by field against its golden
+// line, the file name, the document digits, and a failed run that leaves the old file.
+#include "cat52_fixture.h"
+#include "fiscalfiles/cat52.h"
+#include "golden_fiscal.h"
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+class Cat52Arquivo : public ::testing::Test {
+protected:
+    Cat52Install inst;
+
+    void SetUp() override { ASSERT_TRUE(fs::CreateFolder(inst.nfp())); }
+    cat52::Resultado gera(const QDate& inicio = {2024, 3, 1}, const QDate& fim = {2024, 3, 31})
+    {
+        return cat52::Gera(*inst.banco(), "12.345.678/0001-95 ", inicio, fim, inst.arquivoMarco());
+    }
+};
+
+struct CampoCat52 {
+    int linha;
+    int campo;  // 1-based
+    const char* valor;
+};
+
+void ConfereCampos(const QStringList& linhas, std::initializer_list<CampoCat52> casos)
+{
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << "linha " << c.linha << " campo " << c.campo);
+        ASSERT_LT(c.linha, linhas.size());
+        const QStringList campos = linhas[c.linha].split(u'|');
+        ASSERT_LE(c.campo, campos.size());
+        EXPECT_EQ(campos[c.campo - 1], Q(c.valor));
+    }
+}
+
+TEST_F(Cat52Arquivo, MesConfereComOArquivoDeReferenciaCampoACampo)
+{
+    inst.mes();
+    const auto r = gera();
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    ConfereComGolden(inst.arquivoMarco(), "cat52_mes.txt");
+    EXPECT_EQ(inst.arquivosNfp(), QStringList{"12345678000195M132024.txt"});
+
+    const QStringList l = LinhasGolden("cat52_mes.txt");
+    // Three invoices (two items, none, one) and two cancellations.
+    const QStringList tipos = {"10", "20", "30", "30", "40", "50", "60", "20", "40", "50", "60",
+                               "20", "30", "40", "50", "60", "20", "20", "90"};
+    ASSERT_EQ(l.size(), tipos.size());
+    const QHash<QString, int> campos = {{"10", 5}, {"20", 25}, {"30", 12}, {"40", 15},
+                                        {"50", 16}, {"60", 4},  {"90", 6}};
+    for (int i = 0; i < l.size(); ++i) {
+        SCOPED_TRACE(l[i].toStdString());
+        EXPECT_EQ(l[i].section(u'|', 0, 0), tipos[i]);
+        EXPECT_EQ(l[i].split(u'|').size(), campos.value(tipos[i]));
+    }
+    EXPECT_EQ(l[5], "50|0|||||||||||||0,000|0,000");
+    EXPECT_EQ(l[6], "60|||");
+    EXPECT_TRUE(l[1].endsWith("|01310100||||")) << l[1].toStdString();
+    ConfereCampos(l, {
+        {0, 2, "1,00"}, {0, 3, "12.345.678/0001-95"}, {0, 4, "01/03/2024"}, {0, 5, "31/03/2024"},
+        // The invoice with a CPF recipient.
+        {1, 2, "I"}, {1, 3, ""}, {1, 4, "VENDA DE MERCADORIA"}, {1, 5, "1"}, {1, 6, "123"},
+        {1, 7, "05/03/202414:30:00"}, {1, 8, "06/03/202414:30:00"}, {1, 9, "1"}, {1, 10, "5102"},
+        {1, 11, ""}, {1, 12, ""}, {1, 13, "12345678909"}, {1, 14, "João da Silva"}, {1, 19, "São Paulo"},
+        {1, 15, "Rua Um"}, {1, 16, "10"}, {1, 17, ""}, {1, 18, "Centro"}, {1, 20, "SP"}, {1, 21, "01310100"},
+        {1, 25, ""},
+        {2, 2, "P001"}, {2, 3, "Parafuso Sextavado CFOP 5102"}, {2, 4, ""}, {2, 5, "UN"}, {2, 6, "2,0000"},
+        {2, 7, "10,0000"}, {2, 8, "20,00"}, {2, 9, "000"}, {2, 10, "18,00"}, {2, 12, ""},
+        {3, 3, "Arruela   lisa CFOP 5405"}, {3, 6, "1,5000"}, {3, 7, "50,1235"}, {3, 8, "75,19"}, {3, 9, "060"},
+        {3, 10, "12,00"},
+        {4, 2, "95,00"}, {4, 3, "17,10"}, {4, 4, "0,00"}, {4, 5, "0,00"}, {4, 6, "100,00"}, {4, 7, "0,00"},
+        {4, 9, "5,00"}, {4, 10, "1,25"}, {4, 11, "0,00"}, {4, 12, "95,00"}, {4, 15, ""},
+        // A CFOP missing from the register, a CNPJ recipient, an incoming operation, no items,
+        // no postal code and no ICMS value: the run goes on.
+        {7, 4, ""}, {7, 5, "2"}, {7, 6, "124"}, {7, 9, "0"}, {7, 10, "9999"}, {7, 13, "98765432000198"},
+        {7, 21, ""}, {8, 2, "1234567,80"}, {8, 3, "0,00"},
+        // No exit date, no time, no operation type, no CPF; an item without CST or quantity.
+        {11, 4, "VENDA FORA DO ESTADO"}, {11, 7, "31/03/2024"}, {11, 8, ""}, {11, 9, "0"}, {11, 13, ""},
+        {12, 3, " CFOP "}, {12, 6, "0,0000"}, {12, 9, ""},
+        // The cancellation the NF-e cancellation recorded: its date, no time, no CFOP.
+        {16, 2, "C"}, {16, 3, "Erro de digitacao do cliente"}, {16, 4, ""}, {16, 5, "2"}, {16, 6, "124"},
+        {16, 7, "21/03/2024"}, {16, 8, "21/03/2024"}, {16, 9, "0"}, {16, 10, ""}, {16, 13, "98765432000198"},
+        {16, 16, "10"}, {16, 21, "13010000"},
+        // A keyed one: its own CFOP and time; a CNPJ stored bare is cut at the mask's positions.
+        {17, 3, "Cancelada a pedido"}, {17, 4, "VENDA FORA DO ESTADO"}, {17, 7, "25/03/202410:15:00"},
+        {17, 9, "1"}, {17, 10, "6102"}, {17, 13, "12456800195"}, {17, 21, "01001-000"},
+        {18, 2, "00005"}, {18, 3, "00003"}, {18, 4, "00003"}, {18, 5, "00003"}, {18, 6, "00003"},
+    });
+}
+
+TEST_F(Cat52Arquivo, PeriodoSemDocumentosTemCabecalhoETrailer)
+{
+    const auto r = gera();
+    ASSERT_TRUE(r.completo);
+    ConfereComGolden(inst.arquivoMarco(), "cat52_vazio.txt");
+    EXPECT_EQ(LinhasGolden("cat52_vazio.txt"),
+              (QStringList{"10|1,00|12.345.678/0001-95|01/03/2024|31/03/2024", "90|00000|00000|00000|00000|00000"}));
+    // A reversed period selects nothing.
+    inst.mes();
+    ASSERT_TRUE(gera({2024, 3, 31}, {2024, 3, 1}).completo);
+    EXPECT_EQ(text::ReadAllLines(inst.arquivoMarco())->last(), "90|00000|00000|00000|00000|00000");
+}
+
+TEST_F(Cat52Arquivo, LoteCanceladoDeclaraTodasAsNotasComSerieEJustificativaDigitadas)
+{
+    inst.mes();
+    const auto antes = inst.banco()->Scalar("select group_concat(nfnr || ok, ',') from nf_dados").toString();
+    const auto r = cat52::GeraCancelamento(*inst.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31},
+                                           "   ", "", inst.arquivoMarco());
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_EQ(r.contagem.r20, 3);
+    EXPECT_EQ(r.contagem.r30, 0);
+    ConfereComGolden(inst.arquivoMarco(), "cat52_lote.txt");
+    const QStringList l = LinhasGolden("cat52_lote.txt");
+    ASSERT_EQ(l.size(), 5);
+    ConfereCampos(l, {
+        // Every invoice of the period, whatever its series or state, the cancelled one included;
+        // the typed series (here none) in place of its own; a justification of blanks is empty.
+        {1, 2, "C"}, {1, 3, ""}, {1, 4, "VENDA DE MERCADORIA"}, {1, 5, ""}, {1, 6, "123"},
+        {1, 7, "05/03/202414:30:00"}, {1, 8, "06/03/202414:30:00"}, {1, 10, "5102"}, {1, 16, "10"},
+        {2, 5, ""}, {2, 6, "124"}, {2, 4, ""}, {3, 6, "126"},
+        {4, 2, "00003"}, {4, 3, "00000"}, {4, 6, "00000"},
+    });
+    for (const QString& linha : l.mid(1, 3))
+        EXPECT_EQ(linha.split(u'|').size(), 25);
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(nfnr || ok, ',') from nf_dados").toString(), antes);
+
+    const auto r2 = cat52::GeraCancelamento(*inst.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31},
+                                            " Lote extraviado ", "U", inst.arquivoMarco());
+    ASSERT_TRUE(r2.completo);
+    const QStringList l2 = *text::ReadAllLines(inst.arquivoMarco());
+    for (const QString& linha : l2.mid(1, 3)) {
+        EXPECT_EQ(linha.section(u'|', 2, 2), "Lote extraviado");
+        EXPECT_EQ(linha.section(u'|', 4, 4), "U");
+    }
+}
+
+TEST_F(Cat52Arquivo, FalhaNoMeioDoArquivoNaoTocaOArquivoAnterior)
+{
+    inst.mes();
+    ASSERT_TRUE(gera().completo);
+    const QByteArray anterior = lerArquivo(inst.arquivoMarco());
+    inst.banco()->Execute("drop table nf_cancelada");
+    const auto r = gera();
+    EXPECT_FALSE(r.completo);
+    EXPECT_FALSE(r.erro.isEmpty());
+    EXPECT_EQ(lerArquivo(inst.arquivoMarco()), anterior);
+    EXPECT_EQ(inst.arquivosNfp(), QStringList{"12345678000195M132024.txt"});
+}
+
+TEST(Cat52Rotinas, NomeDoArquivoPeloMesDoPrimeiroDia)
+{
+    const struct {
+        const char* cnpj;
+        QDate inicio;
+        const char* nome;
+    } casos[] = {
+        {"12345678000195", {2024, 1, 20}, "12345678000195M112024.txt"},
+        {"12345678000195", {2024, 9, 1}, "12345678000195M192024.txt"},
+        {"12345678000195", {2023, 10, 31}, "12345678000195M1102023.txt"},
+        {"12345678000195", {2024, 12, 1}, "12345678000195M1122024.txt"},
+        {"12345678000195 ", {2024, 3, 1}, "12345678000195 M132024.txt"},
+        // The mask's "/" would name another folder: the digits alone.
+        {"12.345.678/0001-95", {2024, 3, 1}, "12345678000195M132024.txt"},
+        {"..\\x", {2024, 3, 1}, "M132024.txt"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cat52::NomeArquivo(c.cnpj, c.inicio), c.nome) << c.cnpj;
+}
+
+TEST(Cat52Rotinas, DigitosDoDocumentoPelasPosicoesDaMascara)
+{
+    const struct {
+        const char* cpf;
+        const char* digitos;
+    } casos[] = {
+        {"123.456.789-09", "12345678909"},
+        {"98.765.432/0001-98", "98765432000198"},
+        {"", ""},
+        {"12345678909", "12456890"},
+        {"123.4", "1234"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cat52::DigitosDocumento(c.cpf), c.digitos) << c.cpf;
+}
+
+TEST(Cat52Rotinas, DataComHoraSoQuandoAColunaTemHora)
+{
+    EXPECT_EQ(cat52::DataTexto(QVariant("2024-03-05")), "05/03/2024");
+    EXPECT_EQ(cat52::DataTexto(QVariant("2024-03-05 00:00:00")), "05/03/2024");
+    EXPECT_EQ(cat52::DataTexto(QVariant("2024-03-05 09:07:00")), "05/03/2024 09:07:00");
+    EXPECT_EQ(cat52::DataTexto(QVariant(QDate(2024, 12, 31))), "31/12/2024");
+    EXPECT_EQ(cat52::DataTexto(QVariant()), "");
+}
