@@ -38,6 +38,9 @@ public:
     // Nf_Pedido of dados.mdb, created when missing. False when it cannot be made.
     bool CriaTabelaNfPedido();
 
+    // The work table's database (tests change lines as the grid would).
+    const db::DatabasePtr& trabalhoTeste() const { return trabalho_; }
+
     virtual void Command2_Click() = 0;
     virtual void Command5_Click() { TotalizaItens(); }
     virtual void Command4_Click() = 0;

@@ -163,3 +163,93 @@ TEST(PedidoJanela, ProdutoAusenteNaoFaturaNada)
     EXPECT_EQ(w.txtCdCli->text(), "7");
     EXPECT_EQ(inst.linhasTrabalho(), 0);
 }
+
+// The BOX button: one line per product of the control with its quantities summed, the typed
+// CFOP and the sale price, written into the invoice at once; a product not registered is told
+// and left out.
+TEST(PedidoJanela, ControleDoBoxFaturadoComCfopDigitado)
+{
+    JanelaPedidoInstall inst;
+    const QString box = inst.root() + "box.mdb";
+    db::Database::CreateFromSchema(box, "CREATE TABLE boxenvio (nrc TEXT, cdpro TEXT, qtde REAL);"
+                                        "INSERT INTO boxenvio VALUES ('C1', '7891', 1), ('C1', '7891', 2), "
+                                        "('C1', '7891', 0.5), ('C1', '4444', 1), ('C2', '7893', 9);");
+    inst.escrevePrograma("PathBOX.ini", {"antigo.mdb", " " + box + " "});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        dialogs.queueInput("C1").queueInput("5102");
+        dialogs.expectMsg("PRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r4444", dlg::vbOK);
+        p.Command7->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.item("qtde", "7891"), 3.5);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 8.75);  // 3,5 x 2,50
+    EXPECT_EQ(inst.itemTexto("cfop", "7891"), "5102");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96.5);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+
+    // Cancelling the control number changes nothing.
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        dialogs.queueInputCancel();
+        p.Command7->click();
+        EXPECT_FALSE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 1);
+}
+
+// F10 refusals: a customer not in the local register, then an interstate CFOP for a customer
+// of the state; an order billed before asks first.
+TEST(PedidoJanela, RecusasDoFaturamento)
+{
+    JanelaPedidoInstall inst;
+    inst.banco()->Execute("update clientes set cpf = 'OUTRO' where cdcli = 7");
+    inst.linha("Nf_Pedido", {{"nrv", "000123"}, {"nfnr", "77"}, {"serie", "1"}});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        p.txtnrped->setText("123");
+        dialogs.expectMsg("PEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:77 SERIE:1", dlg::vbYes);
+        dialogs.expectMsg("Importar a carteira?", dlg::vbNo);
+        p.Command2->click();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(p.txtcpf->text(), "11.222.333/0001-81");
+        EXPECT_TRUE(p.txtNmCli->text().isEmpty());
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("PEDIDO NÃO PODE SER FATURADO!", dlg::vbOK);
+        p.Command3->click();
+
+        inst.banco()->Execute("update clientes set cpf = '11.222.333/0001-81' where cdcli = 7");
+        dialogs.expectMsg("Importação de clientes não disponível", dlg::vbOK);
+        p.Command4->click();  // the import window is not part of this installation
+        // The customer registered meanwhile: the order loaded again finds it.
+        dialogs.expectMsg("PEDIDO JÁ FATURADO", dlg::vbYes);
+        dialogs.expectMsg("Importar a carteira?", dlg::vbNo);
+        p.Command2->click();
+        EXPECT_EQ(p.txtNmCli->text(), "MERCADO BOA VISTA LTDA");
+        p.trabalhoTeste()->Execute("update corponf set cfop = '6102'");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("CFOP INFORMADO E PARA OPERAÇÃO FORA DO ESTADO! E O DESTINATARIO E DO ESTADO!", dlg::vbOK);
+        p.Command3->click();
+        EXPECT_TRUE(p.Command3->isEnabled());
+        EXPECT_EQ(p.PodeFaturar, "N");
+        // Billed once the CFOPs are right; without receivables the invoice keeps none.
+        p.trabalhoTeste()->Execute("update corponf set cfop = '5102'");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        p.Command3->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 0);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido where nrv = '000123'").toInt(), 2);
+}
