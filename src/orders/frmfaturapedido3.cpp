@@ -1,0 +1,575 @@
+#include "orders/frmfaturapedido3.h"
+
+#include "invoice/frmsaida.h"
+#include "orders/gravador_itens.h"
+#include "orders/importa_box.h"
+#include "orders/pedido_trabalho.h"
+#include "orders/regras_cfop.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PerguntaNao = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;
+
+QLineEdit* CaixaTravada(QWidget* pai, const char* nome)
+{
+    QLineEdit* c = campos::Caixa(pai, nome);
+    c->setReadOnly(true);
+    return c;
+}
+
+QDate DataDoTexto(const QString& t) { return QDate::fromString(vb::Trim(t), QStringLiteral("dd/MM/yyyy")); }
+
+QDate DataIso(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// "Não foi possivel atualizar o estoque!" and "ERRO NO CFOP!" with the line that stopped the
+// writer; nothing of the order reached the invoice.
+void AvisaGravacao(const pedidos::ResultadoGravacao& r)
+{
+    const QString texto = r.situacao == pedidos::SituacaoGravacao::CfopAusente
+                              ? QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop
+                              : QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + r.codigo;
+    dlg::MsgBox(texto + QStringLiteral("\rNenhum item foi incluído na nota."), dlg::vbCritical, pedidos::kAtencao);
+}
+
+}  // namespace
+
+frmfaturapedido3::frmfaturapedido3(QWidget* parent) : QuadroFaturaPedido(parent)
+{
+    setWindowTitle(QStringLiteral("Pedido de Venda"));
+    txtnrped = campos::Caixa(this, "txtnrped");
+    txtserienf = CaixaTravada(this, "txtserienf");
+    txtnfnr = CaixaTravada(this, "txtnfnr");
+    txtdte = CaixaTravada(this, "txtdte");
+    txtufemite = CaixaTravada(this, "txtufemite");
+    txtufemite->hide();
+    txticmsn = campos::Caixa(this, "txticmsn");
+    txticmsn->setText(QStringLiteral("0"));
+    txtcpf = CaixaTravada(this, "txtcpf");
+    txtNmCli = CaixaTravada(this, "txtNmCli");
+    txtrg = CaixaTravada(this, "txtrg");
+    txtRua = CaixaTravada(this, "txtRua");
+    txtNr = CaixaTravada(this, "txtNr");
+    txtcomplemento = CaixaTravada(this, "txtcomplemento");
+    txtBairro = CaixaTravada(this, "txtBairro");
+    txtCEP = CaixaTravada(this, "txtCEP");
+    txtCidade = CaixaTravada(this, "txtCidade");
+    txtUF = CaixaTravada(this, "txtUF");
+    txtcdcid = CaixaTravada(this, "txtcdcid");
+    txtcduf = CaixaTravada(this, "txtcduf");
+    txtcdpais = CaixaTravada(this, "txtcdpais");
+    txtcfop = campos::Caixa(this, "txtcfop");
+    txtcfop->hide();
+
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(courier);
+    List2 = new QListWidget(this);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setFont(courier);
+    List2->hide();
+    DBGrid2 = new produtos::GradeLista(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->defineColunas({{"dtvct", "Vencto", "dd/mm/yyyy"}, {"deve", "Valor", "Currency"}, {"nrdoc", "No Doc"}});
+    Command6 = campos::Botao(this, "Command6", QStringLiteral("Importa Arquivo do Inventário"));
+    Command6->setEnabled(false);  // the inventory-file import is not part of this window yet
+    Command7 = campos::Botao(this, "Command7", QStringLiteral("Importa Controle Envio BOX"));
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    onLostFocus(txtnrped, [this] { txtnrped_LostFocus(); });
+
+    auto* topo = new QGridLayout;
+    campos::Poe(topo, 0, 0, QStringLiteral("Pedido No"), txtnrped);
+    campos::Poe(topo, 0, 1, QStringLiteral("Serie Nf"), txtserienf);
+    campos::Poe(topo, 0, 2, QStringLiteral("NF No"), txtnfnr);
+    campos::Poe(topo, 0, 3, QStringLiteral("Dt Emissão"), txtdte);
+    campos::Poe(topo, 0, 4, QStringLiteral("% Cred.SN"), txticmsn);
+    campos::Poe(topo, 1, 0, QStringLiteral("Cpf/Cnpj"), txtcpf);
+    campos::Poe(topo, 1, 1, QStringLiteral("Nome"), txtNmCli, 3);
+    campos::Poe(topo, 1, 4, QStringLiteral("IE"), txtrg);
+    campos::Poe(topo, 2, 0, QStringLiteral("Rua"), txtRua, 2);
+    campos::Poe(topo, 2, 2, QStringLiteral("No"), txtNr);
+    campos::Poe(topo, 2, 3, QStringLiteral("Complemento"), txtcomplemento, 2);
+    campos::Poe(topo, 3, 0, QStringLiteral("Bairro"), txtBairro);
+    campos::Poe(topo, 3, 1, QStringLiteral("CEP"), txtCEP);
+    campos::Poe(topo, 3, 2, QStringLiteral("Cidade"), txtCidade);
+    campos::Poe(topo, 3, 3, QStringLiteral("UF"), txtUF);
+    campos::Poe(topo, 3, 4, QStringLiteral("Codigo IBGE"), txtcdcid);
+    topo->addWidget(txtcduf, 8, 0);
+    topo->addWidget(txtcdpais, 8, 1);
+    txtcduf->hide();
+    txtcdpais->hide();
+
+    auto* aviso = new QLabel(QStringLiteral("* IMPORTANTE - SO E PERMITIDO FATURAR PEDIDO QUE NÃO POSSUA PRESTAÇÃO DE "
+                                            "SERVIÇOS E LANÇAMENTOS AVULSOS!"),
+                             this);
+    auto* meio = new QHBoxLayout;
+    meio->addWidget(List1, 2);
+    meio->addWidget(DBGrid2, 1);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {Command2, Command5, Command4, Command1, Command3, Command6, Command7})
+        botoes->addWidget(b);
+    auto* principal = new QVBoxLayout(this);
+    principal->addLayout(topo);
+    principal->addWidget(aviso);
+    principal->addWidget(DBGrid1, 3);
+    principal->addWidget(lblst);
+    principal->addLayout(meio, 1);
+    principal->addWidget(List2, 1);
+    principal->addLayout(botoes);
+    principal->addWidget(cmdST);
+    resize(1100, 700);
+}
+
+frmfaturapedido3::~frmfaturapedido3() = default;
+
+frmsaida* frmfaturapedido3::nota() const { return Forms::find<frmsaida>(); }
+
+db::DatabasePtr frmfaturapedido3::papel() const
+{
+    return db::OpenSource(fs::Join(PastaVendas, QStringLiteral("papel.mdb")));
+}
+
+void frmfaturapedido3::Form_Load()
+{
+    frmsaida* w = nota();
+    if (!w) {
+        dlg::MsgBox(QStringLiteral("Abra a nota fiscal antes de faturar um pedido."), dlg::vbExclamation, pedidos::kAtencao);
+        Unload();
+        return;
+    }
+    try {
+        trabalho_ = pedidos::BancoTrabalho();
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("abrir a tabela de trabalho"));
+        Unload();
+        return;
+    }
+    MostraItens();  // lines left from an earlier opening show at once
+    txtserienf->setText(w->txtSerie->text());
+    txtnfnr->setText(w->txtnfnr->text());
+    txtdte->setText(w->txtdte->date().toString(QStringLiteral("dd/MM/yyyy")));
+    txtufemite->setText(w->txtufemite->text());
+    PastaVendas = settings::FirstLine(Var.PastaPrograma, QStringLiteral("caminho.txt")).value_or(QString());
+    PastaVendas = fs::FromWindowsPath(vb::Trim(PastaVendas));
+    Chk_Nped();
+    CriaTabelaNfPedido();
+}
+
+void frmfaturapedido3::Chk_Nped()
+{
+    try {
+        TemPedidoCliente = pedidos::TemPedidoCliente(*papel()) ? QStringLiteral("S") : QStringLiteral("N");
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao acessar o banco de dados: ") + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, QStringLiteral("Erro"));
+    }
+}
+
+void frmfaturapedido3::txtnrped_LostFocus()
+{
+    txtnrped->setText(pedidos::NumeroPedido(txtnrped->text()));
+}
+
+void frmfaturapedido3::MostraCarteira()
+{
+    try {
+        // No receivables when they were not imported: the grid and the invoice get none.
+        auto rs = papel()->OpenRecordset(QStringLiteral("select * from contas where refdoc = ? order by dtvct"),
+                                         {carteira_ ? pedidoCarregado_ : QStringLiteral("X")});
+        DBGrid2->Preenche(rs);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("ler as contas do pedido"));
+    }
+}
+
+void frmfaturapedido3::Command2_Click()
+{
+    if (!Command2->isEnabled())
+        return;
+    LimpaItens();
+    if (!vb::IsNumeric(txticmsn->text())) {
+        dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"),
+                    dlg::vbExclamation, pedidos::kAtencao);
+        txticmsn->setFocus();
+        return;
+    }
+    const QString pedido = pedidos::NumeroPedido(txtnrped->text());
+    txtnrped->setText(pedido);
+    frmsaida* w = nota();
+    if (!w)
+        return;
+    try {
+        auto dados = pedidos::BancoDados();
+        // Earlier billings of this order, one question each.
+        auto fat = dados->OpenRecordset(QStringLiteral("select  * from nf_pedido where nrv = ?"), {pedido});
+        for (; !fat.Eof(); fat.MoveNext()) {
+            const QString pergunta = QStringLiteral("ATENÇÃO!!!\rPEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:") +
+                                     fat["nfnr"].toString() + QStringLiteral(" SERIE:") + fat["serie"].toString() +
+                                     QStringLiteral("\rDESEJA PROSSEGUIR ASSIM MESMO?");
+            if (dlg::MsgBox(pergunta, PerguntaNao, pedidos::kAtencao) == dlg::vbNo) {
+                txtnrped->clear();
+                txtnrped->setFocus();
+                return;
+            }
+        }
+        fat.Close();
+
+        MostraStatus(QStringLiteral("Aguarde... buscando pedido"));
+        auto vendas = papel();
+        auto linhas = vendas->OpenRecordset(
+            QStringLiteral("select * from vendas where nrv = ? and fecha = 'S' and tipo = 'P'"), {pedido});
+        carteira_ = dlg::MsgBox(QStringLiteral("Importar a carteira?"), dlg::vbYesNo + dlg::vbQuestion, pedidos::kAtencao) ==
+                    dlg::vbYes;
+        pedidoCarregado_ = pedido;
+        MostraCarteira();
+
+        QString vendedor, obs;
+        List1->clear();
+        CodCliVenda.clear();
+        MostraStatus(QStringLiteral("Capturando pedido... aguarde..."));
+        const bool simples = w->txtform->text() == QLatin1String("1");
+        for (; !linhas.Eof(); linhas.MoveNext()) {
+            CodCliVenda = linhas["codcli"].toString();
+            CodigoCliente = CodCliVenda.toLongLong();
+            const QString codigo = linhas["codpro"].toString();
+            const bool comPedido = TemPedidoCliente == QLatin1String("S");
+            auto produto = pedidos::ProdutoPorCodigo(*dados, codigo);
+            if (produto.Eof()) {
+                dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") +
+                                codigo + u' ' + linhas["descr"].toString(),
+                            dlg::vbCritical, pedidos::kAtencao);
+            } else {
+                pedidos::OrigemLinha o;
+                o.codigo = codigo;
+                o.descricao = linhas["descr"].toString();
+                o.cfop = QStringLiteral("5102");
+                o.qtde = linhas["qtde"].toDouble();
+                o.vrun = linhas["vru"].toDouble() - linhas["vrt"].toDouble();
+                o.vrtl = o.qtde * linhas["vru"].toDouble();
+                o.xNPed = comPedido ? linhas["nped"].toString() : QString();
+                o.xnitped = comPedido ? linhas["xped"].toString() : QString();
+                pedidos::AcrescentaLinha(*trabalho_, *dados, produto, simples, o);
+            }
+            vendedor = rotinas::TiraAcentos(linhas["nomeven"].toString());
+            obs = rotinas::TiraAcentos(linhas["obs"].toString());
+        }
+        linhas.Close();
+        MostraItens();
+        EscondeStatus();
+
+        BuscaCliente();
+        DefineCfopPorCst();
+        List1->addItems(pedidos::LinhasObservacao(pedidos::RotuloVendedor(PastaVendas), vendedor, obs));
+        TotalizaItens();
+        if (pedidos::ListaCarteiraLigada())
+            ListaCarteiraAberta();
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("carregar o pedido"));
+        MostraItens();
+    }
+}
+
+void frmfaturapedido3::BuscaCliente()
+{
+    MostraStatus(QStringLiteral("Aguarde... buscando cliente"));
+    try {
+        // The order's own code in the sales system: after F4 the local code would not be it.
+        auto vendas = papel()->OpenRecordset(QStringLiteral("select * from clientes where codcli = ? limit 1"),
+                                             {vb::Format(QVariant(CodCliVenda), QStringLiteral("#####0"))});
+        if (vendas.Eof()) {
+            EscondeStatus();
+            dlg::MsgBox(QStringLiteral("CLIENTE NÃO ENCONTRADO!"), dlg::vbCritical, pedidos::kAtencao);
+            LimpaItens();
+            return;
+        }
+        CpfCliente = pedidos::DocumentoVendas(vendas["cpf"].toString());
+        auto local = pedidos::BancoDados()->OpenRecordset(
+            QStringLiteral("select * from clientes where tipo = 'C' and cpf = ? order by cpf limit 1"), {CpfCliente});
+        const std::vector<std::pair<QLineEdit*, const char*>> caixas{
+            {txtcpf, "cpf"},       {txtNmCli, "nmcli"}, {txtrg, "RG"},         {txtRua, "rua"},
+            {txtNr, "nr"},         {txtcomplemento, "complemento"},            {txtBairro, "bairro"},
+            {txtCEP, "cep"},       {txtCidade, "cidade"}, {txtUF, "uf"},       {txtcdcid, "CDcid"},
+            {txtcduf, "cdUF"},     {txtcdpais, "CDpais"}};
+        if (!local.Eof()) {
+            CodigoCliente = local["cdcli"].toLongLong();
+            for (const auto& [caixa, campo] : caixas)
+                caixa->setText(local[campo].toString());
+        } else {
+            CodigoCliente = 0;
+            for (const auto& [caixa, campo] : caixas)
+                caixa->clear();
+            txtcpf->setText(CpfCliente);
+        }
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("buscar o cliente"));
+    }
+    EscondeStatus();
+}
+
+void frmfaturapedido3::DefineCfopPorCst()
+{
+    MostraStatus(QStringLiteral("Aplicando CFOP... aguarde..."));
+    try {
+        auto dados = pedidos::BancoDados();
+        const QString uf = dados->Scalar(QStringLiteral("select uf from empresa limit 1")).toString();
+        pedidos::AplicaCfopPorCst(*trabalho_, uf, txtUF->text());
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("aplicar o CFOP"));
+    }
+    MostraItens();
+    EscondeStatus();
+}
+
+void frmfaturapedido3::ValidaCfop()
+{
+    MostraStatus(QStringLiteral("Aguarde... checando CFOP"));
+    try {
+        auto dados = pedidos::BancoDados();
+        const auto v = pedidos::ValidaCfop(*trabalho_, *dados, txtufemite->text(), txtUF->text());
+        if (!v.chaves.isEmpty())
+            txtcfop->setText(v.chaves);
+        if (!v.ok) {
+            PodeFaturar = QStringLiteral("N");
+            dlg::MsgBox(v.mensagem, dlg::vbCritical, pedidos::kAtencao);
+        }
+    } catch (const std::exception& e) {
+        PodeFaturar = QStringLiteral("N");
+        MostraErro(e, QStringLiteral("checar o CFOP"));
+    }
+    EscondeStatus();
+}
+
+void frmfaturapedido3::ListaCarteiraAberta()
+{
+    if (CodCliVenda.isEmpty() || !vb::IsNumeric(CodCliVenda))
+        return;
+    List2->show();
+    List2->clear();
+    List2->addItems({QStringLiteral("PEDIDOS EM CARTEIRA ABERTOS QUE AINDA NÃO FOI FATURADO"), QString(88, u'-'),
+                     QStringLiteral("PEDIDO | VALOR"), QString(24, u'-')});
+    try {
+        auto dados = pedidos::BancoDados();
+        auto contas = papel()->OpenRecordset(
+            QStringLiteral("select * from contas where destino = ? and pago = 'N' and refdoc <> ?"),
+            {vb::Format(QVariant(CodCliVenda), QStringLiteral("000000")), txtnrped->text()});
+        for (; !contas.Eof(); contas.MoveNext()) {
+            const QString refdoc = contas["refdoc"].toString();
+            const bool faturado =
+                !dados->OpenRecordset(QStringLiteral("select nrv from Nf_Pedido where nrv = ? limit 1"), {refdoc}).Eof();
+            if (faturado)
+                dlg::Beep();
+            else
+                List2->addItem(refdoc + QStringLiteral(" | ") +
+                               vb::Format(contas["vrdoc"].value(), QStringLiteral("Currency")));
+        }
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("ler a carteira do cliente"));
+    }
+}
+
+void frmfaturapedido3::Command4_Click()
+{
+    if (!Command4->isEnabled())
+        return;
+    if (!janelas::Abre(QStringLiteral("frmimpclivelmorafilial"))) {
+        dlg::MsgBox(QStringLiteral("Importação de clientes não disponível nesta instalação."), dlg::vbInformation,
+                    pedidos::kAtencao);
+        return;
+    }
+    if (!CodCliVenda.isEmpty())
+        BuscaCliente();
+}
+
+void frmfaturapedido3::Command1_Click()
+{
+    if (!Command1->isEnabled())
+        return;
+    LimpaItens();
+    // The order links of earlier billings stay: each stands for an invoice that was written.
+    MostraStatus(QStringLiteral("Aguarde.. encerrando..."));
+    EscondeStatus();
+    Unload();
+}
+
+void frmfaturapedido3::Command3_Click()
+{
+    if (!Command3->isEnabled())
+        return;
+    if (dlg::MsgBox(QStringLiteral("Confirma o faturamento?"), PerguntaNao, pedidos::kAtencao) == dlg::vbNo)
+        return;
+    PodeFaturar = QStringLiteral("S");
+    frmsaida* w = nota();
+    int linhas = 0;
+    try {
+        DBGrid1->GravaPendente();
+        linhas = trabalho_->Scalar(QStringLiteral("select count(*) from corponf")).toInt();
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("ler os itens"));
+        return;
+    }
+    const QDate dte = DataDoTexto(txtdte->text());
+    if (!w || !dte.isValid() || !vb::IsNumeric(txtnfnr->text()) || !vb::IsNumeric(txtserienf->text()) ||
+        txtnrped->text().isEmpty() || !vb::IsNumeric(txtcdcid->text()) || linhas == 0 || pedidoCarregado_.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("PEDIDO NÃO PODE SER FATURADO!"), dlg::vbExclamation, pedidos::kAtencao);
+        return;
+    }
+    HabilitaAcoes(false);
+    TotalizaItens();
+    ValidaCfop();
+    if (PodeFaturar == QLatin1String("N")) {
+        HabilitaAcoes(true);
+        return;
+    }
+
+    pedidos::Faturamento f;
+    f.nota.serie = txtserienf->text();
+    f.nota.nfnr = txtnfnr->text();
+    f.nota.dte = dte;
+    f.nota.dts = w->txtdts->date();
+    f.nota.creditoSN = vb::IsNumeric(txticmsn->text()) ? vb::CDbl(txticmsn->text()) : 0.0;
+    f.config = pedidos::ConfigGravador::Layout2();
+    f.pedido = pedidoCarregado_;
+    QList<pedidos::Parcela> parcelas;
+    pedidos::ResultadoGravacao r;
+    MostraStatus(QStringLiteral("Aguarde... incluindo itens na NF-e"));
+    try {
+        if (carteira_) {
+            auto contas = papel()->OpenRecordset(
+                QStringLiteral("select * from contas where refdoc = ? order by dtvct"), {pedidoCarregado_});
+            for (; !contas.Eof(); contas.MoveNext())
+                parcelas << pedidos::Parcela{DataIso(contas["dtvct"].value()), contas["vrdoc"].toDouble(),
+                                             contas["nrdoc"].toString()};
+        }
+        f.parcelas = parcelas;
+        r = pedidos::FaturaTrabalho(*trabalho_, f);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("faturar o pedido (nada foi gravado na nota)"));
+        HabilitaAcoes(true);
+        return;
+    }
+    EscondeStatus();
+    if (!r.ok()) {
+        AvisaGravacao(r);
+        HabilitaAcoes(true);
+        return;
+    }
+
+    w->txtCdCli->setText(vb::Trim(vb::Format(QVariant(CodigoCliente), QStringLiteral("#####0"))));
+    QStringList notas;
+    for (int i = 0; i < List1->count(); ++i)
+        notas << List1->item(i)->text();
+    w->txtmsg2->setPlainText(vb::Trim(notas.join(u' ')));
+    w->Data7.Refresh();
+    w->Data9.Refresh();
+    LimpaItens();
+    Unload();
+}
+
+void frmfaturapedido3::Command7_Click()
+{
+    frmsaida* w = nota();
+    if (!w)
+        return;
+    auto caminho = pedidos::CaminhoBox();
+    if (!caminho) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- CAMINHO DA BASE DE DADOS DO BOX NÃO ENCONTRADA!"), dlg::vbExclamation,
+                    pedidos::kAtencao);
+        const QString escolhido = vb::Trim(dlg::GetOpenFileName(QString()));
+        if (escolhido.isEmpty() || !fs::FileExists(escolhido))
+            return;
+        if (!pedidos::GravaCaminhoBox(escolhido)) {
+            dlg::MsgBox(QStringLiteral("Não foi possível gravar PathBOX.ini!"), dlg::vbCritical, pedidos::kAtencao);
+            return;
+        }
+        caminho = escolhido;
+    }
+    const auto controle = dlg::InputBoxEx(QStringLiteral("DIGITE O NÚMERO DO CONTROLE"),
+                                          QStringLiteral("IMPORTAÇÃO DE PRODUTOS ENVIADO AO BOX"));
+    if (!controle)
+        return;
+    const auto cfop = dlg::InputBoxEx(QStringLiteral("INFORME O CFOP"), QStringLiteral("CFOP"));
+    if (!cfop)
+        return;
+
+    MostraStatus(QStringLiteral("Aguarde... Importando controle -> ") + *controle);
+    try {
+        const QList<pedidos::ProdutoBox> enviados = pedidos::LeControleBox(*caminho, *controle);
+        auto dados = pedidos::BancoDados();
+        const bool simples = w->txtform->text() == QLatin1String("1");
+        for (const pedidos::ProdutoBox& b : enviados) {
+            MostraStatus(QStringLiteral("Aguarde... importando ref. -> ") + b.cdpro);
+            auto produto = pedidos::ProdutoPorCodigo(*dados, b.cdpro);
+            if (produto.Eof()) {
+                EscondeStatus();
+                dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") +
+                                b.cdpro,
+                            dlg::vbCritical, pedidos::kAtencao);
+                continue;
+            }
+            pedidos::OrigemLinha o;
+            o.codigo = b.cdpro;
+            o.cfop = *cfop;
+            o.qtde = b.qtde;
+            o.vrun = produto["venda"].toDouble();
+            o.vrtl = o.qtde * o.vrun;
+            pedidos::AcrescentaLinha(*trabalho_, *dados, produto, simples, o);
+        }
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("importar o controle do BOX"));
+        MostraItens();
+        return;
+    }
+    MostraStatus(QStringLiteral("Totalizando importação..."));
+    TotalizaItens();
+
+    MostraStatus(QStringLiteral("Lançando itens na NF-e"));
+    pedidos::Faturamento f;
+    f.nota.serie = txtserienf->text();
+    f.nota.nfnr = txtnfnr->text();
+    f.nota.dte = DataDoTexto(txtdte->text());
+    f.nota.dts = w->txtdts->date();
+    f.nota.creditoSN = vb::IsNumeric(txticmsn->text()) ? vb::CDbl(txticmsn->text()) : 0.0;
+    f.config = pedidos::ConfigGravador::Layout2();
+    pedidos::ResultadoGravacao r;
+    try {
+        r = pedidos::FaturaTrabalho(*trabalho_, f);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("lançar os itens (nada foi gravado na nota)"));
+        return;
+    }
+    EscondeStatus();
+    if (!r.ok()) {
+        // The lines stay in the work table, so that nothing imported is lost.
+        AvisaGravacao(r);
+        return;
+    }
+    MostraStatus(QStringLiteral("Finalizando"));
+    w->Data7.Refresh();
+    LimpaItens();
+    Unload();
+}

@@ -1,0 +1,67 @@
+// "Pedido de Venda": bills one closed order of the sales system (papel.mdb of the sales folder
+// named by caminho.txt) into the invoice open in the invoice window. F1 loads the order into
+// the work table, F10 writes it into the invoice with its customer, message and instalments;
+// the BOX button bills the goods of one shipment-control number instead.
+#pragma once
+
+#include "orders/quadro_faturamento.h"
+
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QListWidget;
+class frmsaida;
+
+namespace produtos {
+class GradeLista;
+}
+
+class frmfaturapedido3 : public QuadroFaturaPedido {
+    Q_OBJECT
+public:
+    explicit frmfaturapedido3(QWidget* parent = nullptr);
+    ~frmfaturapedido3() override;
+
+    QLineEdit* txtnrped;     // "Pedido No"
+    QLineEdit* txtserienf;   // "Serie Nf"
+    QLineEdit* txtnfnr;      // "NF No"
+    QLineEdit* txtdte;       // "Dt Emissão"
+    QLineEdit* txtufemite;   // issuer's state (hidden)
+    QLineEdit* txticmsn;     // "% Cred.SN"
+    QLineEdit *txtcpf, *txtNmCli, *txtrg, *txtRua, *txtNr, *txtcomplemento, *txtBairro, *txtCEP, *txtCidade,
+        *txtUF, *txtcdcid, *txtcduf, *txtcdpais;
+    QLineEdit* txtcfop;      // the CFOP switches of the last line looked at (hidden)
+    QListWidget* List1;      // notes lines for the invoice message
+    QListWidget* List2;      // the customer's open orders not yet billed
+    produtos::GradeLista* DBGrid2;  // the order's receivables
+    QPushButton* Command6;   // "Importa Arquivo do Inventário"
+    QPushButton* Command7;   // "Importa Controle Envio BOX"
+
+    // Window values.
+    QString PastaVendas, TemPedidoCliente, CodCliVenda, CpfCliente, PodeFaturar;
+    qlonglong CodigoCliente = 0;
+
+    void Command2_Click() override;  // F1 load
+    void Command4_Click() override;  // F4 customer import
+    void Command1_Click() override;  // F9 cancel
+    void Command3_Click() override;  // F10 bill
+    void Command7_Click();           // BOX import
+    void Chk_Nped();
+    void BuscaCliente();
+    void ValidaCfop();
+    void DefineCfopPorCst();
+    void ListaCarteiraAberta();
+    void txtnrped_LostFocus();
+
+protected:
+    void Form_Load() override;
+
+private:
+    db::DatabasePtr papel() const;
+    void MostraCarteira();
+    frmsaida* nota() const;
+
+    QString pedidoCarregado_;  // the order whose receivables the grid shows
+    bool carteira_ = false;    // the receivables were imported at F1
+};

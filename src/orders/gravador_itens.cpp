@@ -1,0 +1,243 @@
+#include "orders/gravador_itens.h"
+
+#include "invoice/controle_dados.h"
+#include "invoice/estoque_item.h"
+#include "invoice/impostos_item.h"
+#include "invoice/item_nota.h"
+#include "orders/pedido_trabalho.h"
+#include "orders/regras_cfop.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+
+namespace pedidos {
+
+namespace {
+
+// One work line as the writer reads it.
+struct LinhaTrabalho {
+    QString cdpro, dspro, un, ncm, cest, origem, cst, cfop, cstpis, cstcf, cdanp, ufanp, cdgtin, xNPed, xnitped;
+    double icms = 0, rbc = 0, iva = 0, ipi = 0, pfcp = 0, pis = 0, cofins = 0, pesob = 0, pesol = 0;
+    double qtde = 0, vrun = 0, vrtl = 0, peribt = 0, pibtest = 0, pIbtFed = 0;
+};
+
+QList<LinhaTrabalho> LeTrabalho(db::Database& trabalho)
+{
+    QList<LinhaTrabalho> linhas;
+    auto rs = trabalho.OpenRecordset(QString::fromLatin1(kSqlTrabalho));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        LinhaTrabalho l;
+        l.cdpro = rs["cdpro"].toString();
+        l.dspro = rs["dspro"].toString();
+        l.un = rs["un"].toString();
+        l.ncm = rs["ncm"].toString();
+        l.cest = rs["cest"].toString();
+        l.origem = rs["origem"].toString();
+        l.cst = rs["Cst"].toString();
+        l.cfop = rs["cfop"].toString();
+        l.cstpis = rs["cstpis"].toString();
+        l.cstcf = rs["cstcf"].toString();
+        l.cdanp = rs["cdanp"].toString();
+        l.ufanp = rs["ufanp"].toString();
+        l.cdgtin = rs["cdgtin"].toString();
+        l.xNPed = rs["xNPed"].toString();
+        l.xnitped = rs["xnitped"].toString();
+        l.icms = Numero(rs["Icms"].value());
+        l.rbc = Numero(rs["rbc"].value());
+        l.iva = Numero(rs["iva"].value());
+        l.ipi = Numero(rs["ipi"].value());
+        l.pfcp = Numero(rs["pfcp"].value());
+        l.pis = Numero(rs["pis"].value());
+        l.cofins = Numero(rs["cofins"].value());
+        l.pesob = Numero(rs["pesob"].value());
+        l.pesol = Numero(rs["pesol"].value());
+        l.qtde = Numero(rs["qtde"].value());
+        l.vrun = Numero(rs["vrun"].value());
+        l.vrtl = Numero(rs["vrtl"].value());
+        l.peribt = Numero(rs["peribt"].value());
+        l.pibtest = Numero(rs["pibtest"].value());
+        l.pIbtFed = Numero(rs["pIbtFed"].value());
+        linhas << l;
+    }
+    return linhas;
+}
+
+// Writes the lines through the invoice's item save, in order, until one cannot be written.
+ResultadoGravacao GravaLinhas(db::Database& trabalho, db::Database& dados, const ConfigGravador& cfg,
+                              const NotaAberta& nota)
+{
+    ResultadoGravacao r;
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    for (const LinhaTrabalho& l : LeTrabalho(trabalho)) {
+        const QString chaves = ChavesCfop(dados, l.cfop);
+        if (chaves == QLatin1String("N")) {
+            r.situacao = SituacaoGravacao::CfopAusente;
+            r.codigo = l.cdpro;
+            r.cfop = l.cfop;
+            return r;
+        }
+        // An item whose product is not in the register would leave its stock unmoved while the
+        // order counts as billed: the billing stops and nothing is kept.
+        if (!cadastro.Estoque(l.cdpro)) {
+            r.situacao = SituacaoGravacao::ProdutoAusente;
+            r.codigo = l.cdpro;
+            r.cfop = l.cfop;
+            return r;
+        }
+
+        QString cstPis = l.cstpis, cstCofins = l.cstcf;
+        double pPis = l.pis, pCofins = l.cofins;
+        if (cfg.monofasico && Var.LeiMonofasica == QLatin1String("1") && NcmMonofasico(dados, l.ncm)) {
+            cstPis = Var.CstPisMono;
+            cstCofins = Var.CstCofinsMono;
+            pPis = vb::Val(Var.PPisMono);
+            pCofins = vb::Val(Var.PCofinsMono);
+        }
+
+        saida::EntradaImpostosItem e;
+        e.valor = saida::Centavos(l.vrtl);
+        e.reducao = l.rbc;
+        e.aliqIcms = l.icms;
+        e.aliqFcp = l.pfcp;
+        e.aliqIpi = l.ipi;
+        e.iva = l.iva;
+        e.aliqPis = pPis;
+        e.aliqCofins = pCofins;
+        e.percIbpt = l.peribt;
+        // ICMS and ST by the CFOP; no IPI value is billed from an order.
+        e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
+        e.situacao = l.cst;
+        e.reduzBaseSt = QStringLiteral("0");
+        e.cstPis = cstPis;
+        e.cstCofins = cstCofins;
+        const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+
+        const bool credito = l.cst == QLatin1String("101") || l.cst == QLatin1String("201");
+        const QString gtin = cfg.semGtin && Var.SemGtin == QLatin1String("1") && !vb::IsNumeric(l.cdgtin)
+                                 ? QStringLiteral("SEM GTIN")
+                                 : l.cdgtin;
+        const double fator = saida::FatorUnidade(l.cdpro, l.un);
+        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
+
+        saida::ItemNovo item;
+        item.serie = nota.serie;
+        item.nfnr = nota.nfnr;
+        item.codigo = l.cdpro;
+        item.variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
+        item.preenche = [&](db::Recordset& rs) {
+            rs["cdanp"] = l.cdanp;
+            rs["ufanp"] = l.ufanp;
+            rs["cf"] = QStringLiteral("1 - Sim");
+            rs["cstpis"] = cstPis;
+            rs["cstcf"] = cstCofins;
+            rs["PPIS"] = pPis;
+            rs["PCOFINS"] = pCofins;
+            rs["ok"] = QStringLiteral("N");
+            rs["icmSN"] = credito ? nota.creditoSN : 0.0;
+            rs["vrcred"] = credito ? saida::ValorMoeda(e.valor * nota.creditoSN / 100) : 0.0;
+            rs["dte"] = db::DateIso(nota.dte);
+            rs["infocompl"] = QString();
+            rs["ncm"] = l.ncm;
+            rs["cest"] = l.cest;
+            rs["lc"] = QString();
+            if (cfg.pedidoCliente) {
+                rs["xNPed"] = l.xNPed;
+                rs["xnitped"] = l.xnitped;
+            }
+            rs["peribt"] = l.peribt;
+            rs["pIbtEstado"] = l.pibtest;
+            rs["pIbtFed"] = l.pIbtFed;
+            rs["pIbtMun"] = 0.0;
+            rs["pesob"] = l.pesob;
+            rs["pesol"] = l.pesol;
+            rs["st"] = l.cst;
+            rs["origem"] = l.origem;
+            rs["dts"] = db::DateIso(nota.dts);
+            rs["cdpro"] = 0;
+            rs["cdbarra"] = l.cdpro;
+            rs["cdgtin"] = gtin;
+            rs["dspro"] = l.dspro;
+            rs["un"] = l.un;
+            rs["cfop"] = l.cfop;
+            rs["Icms"] = l.icms;
+            rs["calcicms"] = Chave(chaves, kIcms);
+            rs["rbcicms"] = l.rbc;
+            rs["calcst"] = Chave(chaves, kSt);
+            rs["iva"] = l.iva;
+            rs["ipi"] = l.ipi;
+            rs["calcipi"] = QStringLiteral("0");
+            rs["calciss"] = QStringLiteral("0");
+            rs["iss"] = 0;
+            rs["vriss"] = 0;
+            saida::GravaImpostos(rs, t);
+            rs["movest"] = Chave(chaves, kMovimenta);
+            rs["tipop"] = Chave(chaves, kTipo);
+            rs["vda"] = Chave(chaves, kVenda);
+            rs["retrem"] = QStringLiteral("0");
+            rs["rement"] = QStringLiteral("0");
+            rs["qtde"] = l.qtde;
+            rs["qtum"] = fator;  // the item's deletion gives back exactly this factor
+            rs["vru"] = vb::RoundHalfUp(l.vrun, 4);
+            rs["vrt"] = e.valor;
+            rs["VRFRETE"] = 0;
+            rs["VRSEG"] = 0;
+            rs["VRDESC"] = 0;
+            rs["VROUT"] = 0;
+        };
+        const saida::ItemGravado g = saida::GravaItemProduto(item);
+        if (item.variacao && !g.produtoAchado) {
+            r.situacao = SituacaoGravacao::ProdutoAusente;
+            r.codigo = l.cdpro;
+            r.cfop = l.cfop;
+            return r;
+        }
+        ++r.itens;
+    }
+    return r;
+}
+
+}  // namespace
+
+bool NcmMonofasico(db::Database& dados, const QString& ncm)
+{
+    for (int n = ncm.size(); n >= 1; --n)
+        if (!dados.OpenRecordset(QStringLiteral("select ncm from ncmmono where ncm = ? limit 1"), {ncm.left(n)})
+                 .Eof())
+            return true;
+    return false;
+}
+
+ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
+{
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    // The item save's own transactions nest in these: one line that fails takes the earlier
+    // ones back with it.
+    saida::TransacaoItem t(cadastro);
+    db::Database& dados = t.dados();
+
+    ResultadoGravacao r = GravaLinhas(trabalho, dados, f.config, f.nota);
+    if (!r.ok())
+        return r;  // rolled back
+
+    if (f.parcelas) {
+        dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {f.nota.nfnr, f.nota.serie});
+        auto rs = dados.OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
+        for (const Parcela& p : *f.parcelas) {
+            rs.AddNew();
+            rs["nfnr"] = f.nota.nfnr;
+            rs["serie"] = f.nota.serie;
+            rs["dte"] = db::DateIso(f.nota.dte);
+            rs["dtv"] = db::DateIso(p.dtv);
+            rs["valor"] = p.valor;
+            rs["fatnr"] = p.fatnr;
+            rs.Update();
+        }
+    }
+    if (f.pedido) {
+        dados.Execute(QStringLiteral("insert into Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
+                      {NumeroPedido(*f.pedido), f.nota.nfnr, f.nota.serie, db::DateIso(f.nota.dte)});
+    }
+    t.Commit();
+    return r;
+}
+
+}  // namespace pedidos

@@ -1,0 +1,76 @@
+// The item writer of the order-billing windows: every work line (corponf) becomes a product
+// item of the open invoice through the invoice's own item save, with its taxes from the one
+// item tax routine and its stock moved by the one stock movement. One writer for every layout
+// of the family, set per layout.
+//
+// A billing is one unit of work: the items, their stock, the invoice's instalments and the
+// order link are written in one transaction on dados.mdb (and on the external product base
+// when the register lives there), or nothing is. The writer says how it ended; the window
+// goes on only when everything was written.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace pedidos {
+
+// What differs between the layouts' writers.
+struct ConfigGravador {
+    bool monofasico = true;        // the monophasic PIS/COFINS rule (Var.LeiMonofasica)
+    bool pedidoCliente = true;     // the customer's order number and item (xNPed, xnitped)
+    bool semGtin = true;           // "SEM GTIN" for a product without a numeric GTIN (Var.SemGtin)
+    bool movimentaEstoque = true;  // the stock of CFOPs that move it
+
+    static ConfigGravador Layout2() { return {}; }
+};
+
+// The open invoice the lines go into.
+struct NotaAberta {
+    QString serie, nfnr;
+    QDate dte, dts;
+    double creditoSN = 0;  // Simples Nacional credit rate of CSOSN 101 and 201 lines, percent
+};
+
+enum class SituacaoGravacao {
+    Gravado,         // every line is an item
+    CfopAusente,     // a line's CFOP is not in the register
+    ProdutoAusente,  // a line's product is not in the register: its stock cannot be moved
+};
+
+struct ResultadoGravacao {
+    SituacaoGravacao situacao = SituacaoGravacao::Gravado;
+    int itens = 0;      // lines written (all of them when Gravado)
+    QString codigo;     // the product of the line that stopped the writer
+    QString cfop;       // its CFOP
+    bool ok() const { return situacao == SituacaoGravacao::Gravado; }
+};
+
+// The monophasic PIS/COFINS rule: a row of ncmmono holds the NCM or one of its prefixes.
+bool NcmMonofasico(db::Database& dados, const QString& ncm);
+
+// An instalment of the invoice.
+struct Parcela {
+    QDate dtv;
+    double valor = 0;
+    QString fatnr;
+};
+
+struct Faturamento {
+    NotaAberta nota;
+    ConfigGravador config;
+    // The invoice's instalments are replaced by these (none: the invoice keeps its own).
+    std::optional<QList<Parcela>> parcelas;
+    // The order billed, recorded in Nf_Pedido with the invoice's date (none: no link).
+    std::optional<QString> pedido;
+};
+
+// Writes the work lines, the instalments and the order link in one transaction. Nothing is
+// written unless the result is Gravado. Throws db::DbError (nothing written) when the database
+// fails. The work table is left as it was: the caller empties it once this succeeded.
+ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f);
+
+}  // namespace pedidos

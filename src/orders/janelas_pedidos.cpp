@@ -1,0 +1,13 @@
+#include "shell/janelas.h"
+
+#include "orders/frmfaturapedido3.h"
+
+namespace janelas {
+
+void RegistraJanelasPedidos()
+{
+    // Layout 2 of the order billing, opened by the invoice window's F8 by imped.ini.
+    Registra("frmfaturapedido3", Modal<frmfaturapedido3>());
+}
+
+}  // namespace janelas

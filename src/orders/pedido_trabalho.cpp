@@ -1,0 +1,191 @@
+#include "orders/pedido_trabalho.h"
+
+#include "invoice/impostos_item.h"
+#include "platform/fs.h"
+#include "platform/schema.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QRegularExpression>
+
+namespace pedidos {
+
+namespace {
+
+// The CREATE TABLE of the work table as the scratch database ships it.
+QString SqlCriaTrabalho()
+{
+    const QString sql = schema::Sql(QStringLiteral("nfetmp.mdb"));
+    const int inicio = sql.indexOf(QStringLiteral("CREATE TABLE corponf"));
+    const int fim = inicio < 0 ? -1 : sql.indexOf(QStringLiteral(");"), inicio);
+    return fim < 0 ? QString() : sql.mid(inicio, fim - inicio + 2);
+}
+
+}  // namespace
+
+double Numero(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toDouble();
+    const QString t = v.toString();
+    return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0;
+}
+
+db::DatabasePtr BancoTrabalho()
+{
+    const QString caminho = fs::Join(Var.PastaPrograma, QStringLiteral("nfetmp.mdb"));
+    schema::CreateIfMissing(QStringLiteral("nfetmp.mdb"), caminho);
+    auto d = db::OpenDatabase(caminho);
+    d->EnsureSchema(QStringLiteral("select cdpro from corponf where 0 = 1"), {SqlCriaTrabalho()});
+    return d;
+}
+
+db::DatabasePtr BancoDados() { return db::OpenDatabase(settings::CaminhoDados()); }
+
+void LimpaTrabalho(db::Database& trabalho) { trabalho.Execute(QStringLiteral("delete from corponf")); }
+
+TotaisTrabalho TotalizaTrabalho(db::Database& trabalho)
+{
+    TotaisTrabalho t;
+    db::Transaction tr(trabalho.shared_from_this());
+    auto rs = trabalho.OpenRecordset(QString::fromLatin1(kSqlTrabalho));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double qtde = Numero(rs["qtde"].value()), vrun = Numero(rs["vrun"].value());
+        const double vrtl = saida::Centavos(qtde * vrun);
+        ++t.itens;
+        t.pecas += qtde;
+        rs.Edit();
+        rs["vrtl"] = vrtl;
+        rs["vrimp"] = saida::Centavos(Numero(rs["peribt"].value()) * vrtl / 100);
+        rs.Update();
+        t.total += vrtl;
+    }
+    rs.Close();
+    tr.Commit();
+    return t;
+}
+
+QString TextoTotais(const TotaisTrabalho& t)
+{
+    return QStringLiteral("Itens.:") + QString::number(t.itens) + QStringLiteral(" Tl.Pçs.:") +
+           vb::CStr(QVariant(t.pecas)) + QStringLiteral(" Valor Total.:") +
+           vb::Format(QVariant(saida::Centavos(t.total)), QStringLiteral("Currency"));
+}
+
+QString NumeroPedido(const QString& texto)
+{
+    if (!vb::IsNumeric(texto))
+        return texto;
+    return vb::Format(QVariant(texto), QStringLiteral("000000"));
+}
+
+QString DocumentoVendas(const QString& cpf)
+{
+    return vb::Mid(cpf, 16, 3) == QLatin1String("CPF") ? cpf.left(14) : cpf;
+}
+
+bool TemPedidoCliente(db::Database& papel)
+{
+    auto rs = papel.OpenRecordset(QStringLiteral("select * from vendas where 0 = 1"));
+    bool nped = false, xped = false;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+        const QString nome = rs.FieldName(i);
+        nped = nped || nome == QLatin1String("Nped");
+        xped = xped || nome == QLatin1String("Xped");
+    }
+    return nped && xped;
+}
+
+bool ListaCarteiraLigada()
+{
+    const auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("FatPedChkCart.txt"));
+    return linhas && !linhas->isEmpty() && linhas->last().startsWith(u'1');
+}
+
+QString RotuloVendedor(const QString& pastaVendas)
+{
+    const auto l = text::ReadAllLines(fs::Join(pastaVendas, QStringLiteral("idvda.ini")));
+    return l && !l->isEmpty() ? vb::Trim(l->first()) : QString();
+}
+
+QStringList LinhasObservacao(const QString& rotulo, const QString& vendedor, const QString& obs)
+{
+    QStringList linhas{vb::Trim(rotulo) + QStringLiteral(".:") + vb::Trim(vendedor)};
+    if (!obs.isEmpty())
+        linhas << QStringLiteral("Obs.:") + vb::Trim(obs);
+    return linhas;
+}
+
+TaxasIbpt IbptDoNcm(db::Database& dados, const QString& ncm, const QString& origem)
+{
+    TaxasIbpt t;
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from indibt where ncm = ? order by ncm limit 1"), {ncm});
+    if (rs.Eof())
+        return t;
+    static const QStringList nacionais{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("4"),
+                                       QStringLiteral("5")};
+    const bool nacional = nacionais.contains(origem);
+    t.total = Numero(rs[nacional ? "tribnac" : "tribimp"].value());
+    t.estado = Numero(rs["pestado"].value());
+    t.federal = Numero(rs[nacional ? "pfederal" : "pimportado"].value());
+    return t;
+}
+
+db::Recordset ProdutoPorCodigo(db::Database& dados, const QString& codigo)
+{
+    return dados.OpenRecordset(QStringLiteral("select * from produtos where cdbarra = ? order by cdbarra limit 1"),
+                               {codigo});
+}
+
+void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset& p, bool simplesNacional,
+                     const OrigemLinha& o)
+{
+    const double pfcp = Numero(p["pfcp"].value());
+    const QString origem = p["origem"].toString();
+    const QString ncm = p["ncm"].toString();
+    const TaxasIbpt ibpt = IbptDoNcm(dados, ncm, origem);
+
+    auto rs = trabalho.OpenRecordset(QStringLiteral("select * from corponf where 0 = 1"));
+    rs.AddNew();
+    rs["pfcp"] = pfcp;
+    rs["pesob"] = Numero(p["pesob"].value());
+    rs["pesol"] = Numero(p["pesol"].value());
+    rs["cdpro"] = o.codigo;
+    rs["xNPed"] = o.xNPed;
+    rs["xnitped"] = o.xnitped;
+    rs["cdanp"] = p["cdanp"].value();
+    rs["ufanp"] = p["ufanp"].value();
+    rs["cdgtin"] = p["cdgtin"].value();
+    rs["dspro"] = rotinas::TiraAcentos(o.descricao.value_or(p["dspro"].toString())).left(50);
+    rs["un"] = rotinas::TiraAcentos(p["un"].toString());
+    rs["origem"] = origem;
+    rs["Cst"] = simplesNacional ? p["cfop"].value() : p["st"].value();
+    rs["Icms"] = simplesNacional ? 0.0 : Numero(p["Icms"].value());
+    rs["rbc"] = Numero(p["rbcicms"].value());
+    rs["iva"] = Numero(p["iva"].value());
+    rs["cstpis"] = p["cstpis"].value();
+    rs["pis"] = Numero(p["pis"].value());
+    rs["cstcf"] = p["cstcf"].value();
+    rs["cofins"] = Numero(p["cofins"].value());
+    rs["ipi"] = Numero(p["ipi"].value());
+    rs["cfop"] = o.cfop;
+    rs["qtde"] = o.qtde;
+    rs["vrun"] = saida::ValorMoeda(o.vrun);
+    const double vrtl = saida::Centavos(o.vrtl);
+    rs["vrtl"] = vrtl;
+    rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
+    rs["ncm"] = ncm;
+    rs["cest"] = p["cest"].value();
+    rs["peribt"] = ibpt.total;
+    rs["pibtest"] = ibpt.estado;
+    rs["pIbtFed"] = ibpt.federal;
+    rs["pIbtMun"] = 0.0;
+    rs.Update();
+}
+
+}  // namespace pedidos

@@ -1,0 +1,223 @@
+#include "orders/quadro_faturamento.h"
+
+#include "orders/pedido_trabalho.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+
+// Columns of corponf that hold numbers: a text typed into them is refused.
+bool ColunaNumerica(const QString& campo)
+{
+    static const QStringList numericas{"Icms", "peribt", "qtde", "vrun", "vrtl", "ipi", "rbc", "iva", "pis", "cofins"};
+    return numericas.contains(campo, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QuadroFaturaPedido::QuadroFaturaPedido(QWidget* parent) : Form(parent)
+{
+    DBGrid1 = new fiscal::GradeFiscal(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Code, description, unit and CFOP are locked; the CFOP is given by the situation and
+    // checked at billing.
+    DBGrid1->defineColunas({{"cdpro", "Código", false},   {"dspro", "Produto", false}, {"un", "UN", false},
+                            {"xNPed", "N.Pedido"},        {"xnitped", "Item do Pedido"}, {"ncm", "NCM"},
+                            {"cest", "CEST"},             {"origem", "Origem"},        {"Cst", "ST/CSOSN"},
+                            {"cfop", "CFOP", false},      {"Icms", "ICMS"},            {"peribt", "% Tritb."},
+                            {"qtde", "Qtde"},             {"vrun", "Vr Un"},           {"vrtl", "Vr Tl"},
+                            {"ipi", "IPI"},               {"rbc", "RBC"},              {"iva", "IVA"},
+                            {"cstpis", "Cst"},            {"pis", "PIS"},              {"cstcf", "Cst"},
+                            {"cofins", "COFINS"}});
+    QFont estreita(QStringLiteral("Arial Narrow"));
+    DBGrid1->setFont(estreita);
+    DBGrid1->gravaLinha = [this](int linha, qint64*) { return gravaLinhaGrade(linha); };
+    connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });
+
+    cmdST = campos::Botao(this, "cmdST", QString());
+    cmdST->hide();
+    lblst = new QLabel(QStringLiteral("Itens:0 Tl Pçs:0 Vr Total:R$ 0,00"), this);
+    lblst->setObjectName(QStringLiteral("lblst"));
+    QFont fixa(QStringLiteral("Courier New"));
+    fixa.setStyleHint(QFont::TypeWriter);
+    lblst->setFont(fixa);
+
+    Command2 = campos::Botao(this, "Command2", QStringLiteral("F1-Carregar"));
+    Command5 = campos::Botao(this, "Command5", QStringLiteral("F2-Totalizar"));
+    Command4 = campos::Botao(this, "Command4", QStringLiteral("F4-Migra Cliente"));
+    Command1 = campos::Botao(this, "Command1", QStringLiteral("F9-Cancelar"));
+    Command3 = campos::Botao(this, "Command3", QStringLiteral("F10-Faturar"));
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    setEnterAsTab(true);
+}
+
+QuadroFaturaPedido::~QuadroFaturaPedido() = default;
+
+void QuadroFaturaPedido::Form_KeyDown(QKeyEvent* e)
+{
+    // The key is not consumed; each action looks at its own button first.
+    auto aciona = [](QPushButton* b) {
+        if (b->isEnabled())
+            b->click();
+    };
+    switch (e->key()) {
+    case Qt::Key_F1: aciona(Command2); break;
+    case Qt::Key_F2: aciona(Command5); break;
+    case Qt::Key_F4: aciona(Command4); break;
+    case Qt::Key_F9: aciona(Command1); break;
+    case Qt::Key_F10: aciona(Command3); break;
+    default: break;
+    }
+}
+
+void QuadroFaturaPedido::Form_Unload(bool& cancel)
+{
+    (void)cancel;
+    // A cell typed and not yet left reaches the work table before the window closes.
+    DBGrid1->GravaPendente();
+    Data1.Close();
+}
+
+void QuadroFaturaPedido::MostraStatus(const QString& texto)
+{
+    cmdST->raise();
+    cmdST->setText(texto);
+    cmdST->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QuadroFaturaPedido::EscondeStatus() { cmdST->hide(); }
+
+void QuadroFaturaPedido::MostraItens()
+{
+    if (!trabalho_)
+        return;
+    try {
+        Data1 = trabalho_->OpenRecordset(QString::fromLatin1(pedidos::kSqlTrabalho));
+        DBGrid1->Preenche(Data1);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("ler os itens"));
+    }
+}
+
+void QuadroFaturaPedido::HabilitaAcoes(bool sim)
+{
+    DBGrid1->setEnabled(sim);
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5})
+        b->setEnabled(sim);
+}
+
+void QuadroFaturaPedido::MostraErro(const std::exception& e, const QString& acao)
+{
+    EscondeStatus();
+    dlg::MsgBox(QStringLiteral("Erro ao ") + acao + QStringLiteral(": ") + QString::fromUtf8(e.what()),
+                dlg::vbCritical, pedidos::kAtencao);
+}
+
+void QuadroFaturaPedido::LimpaItens()
+{
+    if (!trabalho_)
+        return;
+    MostraStatus(QStringLiteral("Aguarde..."));
+    try {
+        DBGrid1->GravaPendente();
+        pedidos::LimpaTrabalho(*trabalho_);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("limpar os itens"));
+    }
+    EscondeStatus();
+    TotalizaItens();
+}
+
+void QuadroFaturaPedido::TotalizaItens()
+{
+    if (!trabalho_)
+        return;
+    MostraStatus(QStringLiteral("Aguarde... totalizando..."));
+    try {
+        DBGrid1->GravaPendente();
+        lblst->setText(pedidos::TextoTotais(pedidos::TotalizaTrabalho(*trabalho_)));
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("totalizar os itens"));
+    }
+    MostraItens();
+    EscondeStatus();
+}
+
+void QuadroFaturaPedido::DBGrid1_DblClick()
+{
+    const int linha = DBGrid1->currentRow();
+    if (!trabalho_ || linha < 0 || linha >= DBGrid1->rowCount())
+        return;
+    if (dlg::MsgBox(QStringLiteral("Cancela o item selecionado?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, pedidos::kAtencao) == dlg::vbNo)
+        return;
+    try {
+        trabalho_->Execute(QStringLiteral("delete from corponf where rowid = ?"), {DBGrid1->chave(linha)});
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("excluir o item"));
+    }
+    TotalizaItens();
+}
+
+bool QuadroFaturaPedido::CriaTabelaNfPedido()
+{
+    try {
+        const bool criada = pedidos::BancoDados()->EnsureSchema(
+            QStringLiteral("select nrv from Nf_Pedido where 0 = 1"),
+            {QStringLiteral("CREATE TABLE Nf_Pedido (nrv TEXT COLLATE NOCASE, nfnr TEXT COLLATE NOCASE, "
+                            "serie TEXT COLLATE NOCASE, dtnf TEXT)"),
+             QStringLiteral("CREATE INDEX nf_pedido_nrv ON Nf_Pedido (nrv)")});
+        if (criada)
+            dlg::MsgBox(QStringLiteral("Procedimento executado com sucesso!"), dlg::vbInformation,
+                        QStringLiteral("Tarvonel Diduzezuvuv"));
+        return true;
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("criar a tabela de pedidos faturados"));
+        return false;
+    }
+}
+
+bool QuadroFaturaPedido::gravaLinhaGrade(int linha)
+{
+    if (!trabalho_)
+        return false;
+    QStringList sets;
+    QVariantList valores;
+    for (const auto& c : DBGrid1->colunas()) {
+        if (!c.editavel)
+            continue;
+        const QString t = DBGrid1->texto(linha, c.campo);
+        if (ColunaNumerica(c.campo)) {
+            if (!t.trimmed().isEmpty() && !vb::IsNumeric(t)) {
+                dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbExclamation, pedidos::kAtencao);
+                return false;
+            }
+            valores << (t.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CDbl(t)));
+        } else {
+            valores << t;
+        }
+        sets << c.campo + QStringLiteral(" = ?");  // column names are the grid's own, never typed
+    }
+    valores << DBGrid1->chave(linha);
+    try {
+        trabalho_->Execute(QStringLiteral("update corponf set ") + sets.join(QStringLiteral(", ")) +
+                               QStringLiteral(" where rowid = ?"),
+                           valores);
+        return true;
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("gravar o item"));
+        return false;
+    }
+}

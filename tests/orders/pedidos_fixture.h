@@ -1,0 +1,62 @@
+// Order-billing tests: an installation with three products, the sale CFOPs of both states, the
+// customer in the local register and the sales system's papel.mdb (tests/orders/fixtures) in
+// the sales folder that caminho.txt names.
+#pragma once
+
+#include "invoice/itens_fixture.h"
+#include "platform/fs.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QFile>
+
+struct PedidosInstall : ItensInstall {
+    PedidosInstall()
+    {
+        banco()->Execute("update empresa set uf = ?", {"SP"});
+        // 7891 comes with the item fixture: CST 00, ICMS 18, stock 100, national.
+        produto({{"cdbarra", "7892"}, {"cdpro", 2}, {"dspro", "PORCA"}, {"un", "UN"}, {"cdgtin", ""},
+                 {"ncm", "73181600"}, {"st", "60"}, {"cfop", "500"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
+                 {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                 {"venda", 5}, {"qtde", 50}, {"origem", "0"}, {"pesob", 0.1}, {"pesol", 0.1}});
+        produto({{"cdbarra", "7893"}, {"cdpro", 3}, {"dspro", "ARRUELA"}, {"un", "PC"}, {"cdgtin", "7891000100110"},
+                 {"ncm", "73182200"}, {"st", "20"}, {"cfop", "102"}, {"Icms", 12}, {"rbcicms", 50}, {"iva", 0},
+                 {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                 {"venda", 100}, {"qtde", 10}, {"origem", "1"}});
+        linha("indibt", {{"ncm", "73182200"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
+                         {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
+        cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "000", "1 - Sim");
+        cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "000", "1 - Sim");
+        linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
+                           {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
+                           {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
+                           {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
+                           {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
+        QDir().mkpath(vendas());
+        const QString sql = LeFixture("papel.sql");
+        db::Database::CreateFromSchema(vendas() + "papel.mdb", sql);
+        escrevePrograma("caminho.txt", {vendas()});
+        EXPECT_TRUE(text::WriteAllLines(vendas() + "idvda.ini", {" Vendedor "}));
+        escreveDados("imped.ini", {"2"});
+    }
+
+    QString vendas() const { return root() + "vendas/"; }
+
+    static QString LeFixture(const QString& nome)
+    {
+        QFile f(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/orders/fixtures/") + nome);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+        return QString::fromUtf8(f.readAll());
+    }
+
+    db::DatabasePtr trabalho() const { return db::OpenDatabase(programa() + "nfetmp.mdb"); }
+    int linhasTrabalho() const { return trabalho()->Scalar("select count(*) from corponf").toInt(); }
+    double item(const QString& coluna, const QString& codigo) const
+    {
+        return banco()->Scalar("select " + coluna + " from nf_corpo where cdbarra = ?", {codigo}).toDouble();
+    }
+    QString itemTexto(const QString& coluna, const QString& codigo) const
+    {
+        return banco()->Scalar("select " + coluna + " from nf_corpo where cdbarra = ?", {codigo}).toString();
+    }
+};

@@ -1,0 +1,178 @@
+// The item writer of the order billing: every work line through the invoice's item save, its
+// taxes, its stock, and the billing as one unit of work.
+#include "orders/gravador_itens.h"
+#include "orders/pedido_trabalho.h"
+#include "pedidos_fixture.h"
+
+struct GravadorInstall : PedidosInstall {
+    db::DatabasePtr t = pedidos::BancoTrabalho();
+    GravadorInstall()
+    {
+        cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
+        linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1A"}, {"valor", 9}});
+    }
+    // A work line of product 7891 (CST 00), 1 unit of 100, CFOP 5102, with the columns given.
+    void linhaTrabalho(const QVariantMap& colunas) const
+    {
+        QVariantMap c{{"cdpro", "7891"}, {"dspro", "PARAFUSO"}, {"un", "UN"}, {"ncm", "73181500"}, {"origem", "0"},
+                      {"Cst", "00"},     {"cfop", "5102"},      {"Icms", 18},  {"cstpis", "1"},     {"pis", 1.65},
+                      {"cstcf", "1"},    {"cofins", 7.6},       {"qtde", 1},   {"vrun", 100},       {"vrtl", 100},
+                      {"cdgtin", "7891000100103"}};
+        for (auto it = colunas.begin(); it != colunas.end(); ++it)
+            c[it.key()] = it.value();
+        auto rs = t->OpenRecordset("select * from corponf where 0 = 1");
+        rs.AddNew();
+        for (auto it = c.begin(); it != c.end(); ++it)
+            rs[it.key()] = it.value();
+        rs.Update();
+    }
+    pedidos::Faturamento faturamento(std::optional<QString> pedido = QString("123")) const
+    {
+        pedidos::Faturamento f;
+        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 2), 1.25};
+        f.pedido = pedido;
+        f.parcelas = QList<pedidos::Parcela>{{QDate(2026, 7, 1), 100, "123-1"}};
+        return f;
+    }
+    pedidos::ResultadoGravacao fatura() const { return pedidos::FaturaTrabalho(*t, faturamento()); }
+    double col(const QString& c, int nr = 1) const
+    {
+        return banco()->Scalar("select " + c + " from nf_corpo where NrItemNF = ?", {nr}).toDouble();
+    }
+    QString txt(const QString& c, int nr = 1) const
+    {
+        return banco()->Scalar("select " + c + " from nf_corpo where NrItemNF = ?", {nr}).toString();
+    }
+};
+
+TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
+{
+    struct Caso {
+        const char* cfop;
+        const char* cst;
+        double icms, rbc, iva;
+        double bc, vicms, bcst, vst;
+    };
+    // rbc is the share taken off the base, as the invoice's item entry and the NF-e writer read it.
+    for (const Caso& c : std::vector<Caso>{{"5403", "10", 18, 0, 40, 100, 18, 140, 7.2},
+                                           {"5403", "70", 18, 50, 40, 50, 9, 140, 16.2},
+                                           {"5102", "00", 18, 0, 0, 100, 18, 0, 0},
+                                           {"5102", "00", 0, 0, 0, 0, 0, 0, 0},
+                                           {"5405", "60", 18, 0, 40, 0, 0, 0, 0},
+                                           {"5102", "20", 12, 50, 0, 50, 6, 0, 0}}) {
+        GravadorInstall inst;
+        inst.linhaTrabalho({{"cfop", c.cfop}, {"Cst", c.cst}, {"Icms", c.icms}, {"rbc", c.rbc}, {"iva", c.iva}});
+        ASSERT_TRUE(inst.fatura().ok());
+        const std::string caso = std::string(c.cfop) + "/" + c.cst + "/" + std::to_string(c.rbc);
+        EXPECT_DOUBLE_EQ(inst.col("bcicms"), c.bc) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("vricms"), c.vicms) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), c.bcst) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("vricmsst"), c.vst) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("pis"), 1.65) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("cofins"), 7.6) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("vripi"), 0) << caso;
+        EXPECT_DOUBLE_EQ(inst.col("rbcicms"), c.rbc) << caso;
+    }
+}
+
+TEST(PedidosGravador, ColunasDaLinhaECreditoDoSimples)
+{
+    GravadorInstall inst;
+    inst.linhaTrabalho({{"Cst", "101"}, {"vrtl", 200}, {"qtde", 2}, {"vrun", 1.234567}, {"xNPed", "PC-7"},
+                        {"xnitped", "3"}, {"peribt", 10}, {"pibtest", 4}, {"pIbtFed", 6}, {"pesob", 1.5}});
+    inst.linhaTrabalho({{"Cst", "102"}, {"vrtl", 10.456}});
+    ASSERT_TRUE(inst.fatura().ok());
+    EXPECT_DOUBLE_EQ(inst.col("icmSN"), 1.25);
+    EXPECT_DOUBLE_EQ(inst.col("vrcred"), 2.5);
+    EXPECT_DOUBLE_EQ(inst.col("icmSN", 2), 0);
+    EXPECT_DOUBLE_EQ(inst.col("vrcred", 2), 0);
+    EXPECT_DOUBLE_EQ(inst.col("vru"), 1.2346);
+    EXPECT_DOUBLE_EQ(inst.col("vrt", 2), 10.46);
+    EXPECT_DOUBLE_EQ(inst.col("vrimp"), 20);
+    EXPECT_EQ(inst.txt("xNPed") + "/" + inst.txt("xnitped"), "PC-7/3");
+    EXPECT_EQ(inst.txt("cf") + inst.txt("ok") + inst.txt("tipoprod") + inst.txt("tipop") + inst.txt("movest"),
+              "1 - SimNP01");
+    EXPECT_EQ(inst.txt("dte") + " " + inst.txt("dts"), "2026-06-01 2026-06-02");
+    EXPECT_DOUBLE_EQ(inst.col("pIbtEstado") + inst.col("pIbtFed") * 10 + inst.col("pesob") * 100, 4 + 60 + 150);
+    // Numbered after the invoice's own items, as the invoice window numbers them.
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(cast(NrItemNF as integer), ',') from nf_corpo").toString(), "1,2");
+}
+
+TEST(PedidosGravador, MonofasicoPorPrefixoDoNcmESemGtin)
+{
+    for (const bool ligado : {true, false}) {
+        GravadorInstall inst;
+        inst.linha("ncmmono", {{"ncm", "7318"}});
+        Var.LeiMonofasica = ligado ? "1" : "0";
+        Var.CstPisMono = "4";
+        Var.CstCofinsMono = "4";
+        Var.PPisMono = "0";
+        Var.PCofinsMono = "0";
+        Var.SemGtin = "1";
+        inst.linhaTrabalho({{"cdgtin", ""}});
+        inst.linhaTrabalho({{"ncm", "84713012"}, {"cdgtin", "7891000100103"}});
+        ASSERT_TRUE(inst.fatura().ok());
+        EXPECT_EQ(inst.txt("cstpis"), ligado ? "4" : "1");
+        EXPECT_DOUBLE_EQ(inst.col("pis"), ligado ? 0 : 1.65);
+        EXPECT_DOUBLE_EQ(inst.col("PCOFINS"), ligado ? 0 : 7.6);
+        EXPECT_EQ(inst.txt("cstpis", 2), "1");
+        EXPECT_EQ(inst.txt("cdgtin"), "SEM GTIN");
+        EXPECT_EQ(inst.txt("cdgtin", 2), "7891000100103");
+    }
+    GravadorInstall inst;
+    Var.SemGtin = "0";
+    inst.linhaTrabalho({{"cdgtin", ""}});
+    ASSERT_TRUE(inst.fatura().ok());
+    EXPECT_EQ(inst.txt("cdgtin"), "");
+}
+
+TEST(PedidosGravador, EstoquePeloCfop)
+{
+    GravadorInstall inst;
+    inst.linhaTrabalho({{"qtde", 3}});                     // outgoing, moves: 100 - 3
+    inst.linhaTrabalho({{"qtde", 5}, {"cfop", "5949"}});  // does not move
+    ASSERT_TRUE(inst.fatura().ok());
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 97);
+    EXPECT_EQ(inst.txt("movest", 2), "0");
+}
+
+TEST(PedidosGravador, FaturamentoGravaParcelasEVinculo)
+{
+    GravadorInstall inst;
+    inst.linhaTrabalho({});
+    const auto r = inst.fatura();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.itens, 1);
+    auto d = inst.banco();
+    EXPECT_EQ(d->Scalar("select group_concat(fatnr || '=' || valor || '@' || dtv || '/' || dte) from faturas").toString(),
+              "123-1=100.0@2026-07-01/2026-06-01");
+    EXPECT_EQ(d->Scalar("select nrv || nfnr || serie || dtnf from Nf_Pedido").toString(), "000123112026-06-01");
+    // The work table is the caller's to empty.
+    EXPECT_EQ(inst.linhasTrabalho(), 1);
+}
+
+// A line that cannot be written leaves invoice, stock, instalments and order links as they were.
+TEST(PedidosGravador, FalhaNoMeioNaoDeixaNada)
+{
+    struct Caso {
+        QVariantMap segunda;
+        pedidos::SituacaoGravacao situacao;
+    };
+    for (const Caso& c : std::vector<Caso>{{{{"cdpro", "0000"}}, pedidos::SituacaoGravacao::ProdutoAusente},
+                                           {{{"cfop", "5999"}}, pedidos::SituacaoGravacao::CfopAusente},
+                                           {{{"cdpro", "0000"}, {"cfop", "5949"}},
+                                            pedidos::SituacaoGravacao::ProdutoAusente}}) {
+        GravadorInstall inst;
+        inst.linhaTrabalho({{"qtde", 2}});
+        inst.linhaTrabalho(c.segunda);
+        inst.linhaTrabalho({{"cdpro", "7892"}});
+        const auto r = inst.fatura();
+        EXPECT_EQ(r.situacao, c.situacao);
+        EXPECT_EQ(r.itens, 1);
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "1A");
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+        EXPECT_EQ(inst.linhasTrabalho(), 3);
+    }
+}

@@ -1,0 +1,255 @@
+// The order-billing window of layout 2 as a clerk uses it: F8 in the invoice window, the order
+// number, F1, F10; then the invoice written by the NF-e writer and checked against the schema.
+#include "orders/frmfaturapedido3.h"
+#include "pedidos_fixture.h"
+
+#include "nfe/geraxml.h"
+#include "platform/clock.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+struct JanelaPedidoInstall : PedidosInstall {
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
+    JanelaPedidoInstall()
+    {
+        banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
+                         "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
+                         {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
+                          "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+        Var.UsuarioLogado = "MARIA";
+        Var.FormaEmissao = "0";
+        Var.ModoIntegracao = "N";
+        Var.Ambiente = "2";
+    }
+
+    // The invoice begun in the invoice window, its header saved with another recipient.
+    void iniciaNota(frmsaida& w) const
+    {
+        w.Load();
+        Var.LayoutNota = "00";
+        w.Combo1->clear();
+        w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
+        w.Combo1->setCurrentIndex(0);
+        w.Combo1_Click();
+        w.Command11->click();
+        ASSERT_EQ(w.txtnfnr->text(), "1");
+        w.txtufemite->setText("SP");
+        w.txtform->setText("3");
+        w.txtCdCli->setText("7");
+        w.txtNatOp->setText("VENDA");
+        w.Command2->click();
+        w.SSTab1->setCurrentIndex(0);
+    }
+};
+
+// F8 with the clerk's hands on the billing window: the order number, F1 with the receivables
+// imported, F10 confirmed.
+inline void FaturaPeloTeclado(DialogScript& dialogs, frmsaida& w, const std::function<void(frmfaturapedido3&)>& confere)
+{
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        p.txtnrped->setFocus();
+        Digita(p.txtnrped, "123");
+        p.txticmsn->setFocus();  // leaving the box writes the number with six digits
+        EXPECT_EQ(p.txtnrped->text(), "000123");
+        dialogs.expectMsg("Importar a carteira?", dlg::vbYes);
+        qtenv::keyClick(p.txticmsn, Qt::Key_F1);
+        confere(p);
+        return 0;
+    });
+    w.Command15->click();
+}
+
+TEST(PedidoJanela, BalconistaFaturaPedidoDeTresLinhasENotaValida)
+{
+    JanelaPedidoInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    w.txtmsg2->setPlainText("TEXTO DIGITADO ANTES");
+
+    FaturaPeloTeclado(dialogs, w, [&](frmfaturapedido3& p) {
+        EXPECT_EQ(p.txtserienf->text() + "/" + p.txtnfnr->text(), "1/1");
+        EXPECT_EQ(p.txtdte->text(), "01/06/2026");
+        // Three product lines (the service line is not an order line to bill).
+        ASSERT_EQ(p.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(p.DBGrid1->texto(0, "dspro"), "PARAFUSO CAO");
+        EXPECT_EQ(p.DBGrid1->texto(0, "xNPed"), "PC-77");
+        EXPECT_EQ(p.DBGrid1->texto(1, "cfop"), "5405");  // CST 60 in the state
+        EXPECT_EQ(p.DBGrid1->texto(2, "cfop"), "5102");
+        EXPECT_EQ(p.txtNmCli->text(), "MERCADO BOA VISTA LTDA");
+        EXPECT_EQ(p.txtcdcid->text(), "50308");
+        EXPECT_EQ(p.lblst->text(), "Itens.:3 Tl.Pçs.:6 Valor Total.:" + vb::Format(132.0, "Currency"));
+        EXPECT_EQ(p.List1->count(), 2);
+        EXPECT_EQ(p.DBGrid2->rowCount(), 2);
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(p.txticmsn, Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+    });
+
+    auto d = inst.banco();
+    ASSERT_EQ(inst.itens(), 3);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 17);
+    EXPECT_DOUBLE_EQ(inst.item("vru", "7891"), 8.5);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 3.06);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7892"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7893"), 50);  // 50 % off the base
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7893"), 6);
+    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 1);
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 0.28);
+    EXPECT_EQ(inst.itemTexto("xNPed", "7893") + "-" + inst.itemTexto("xnitped", "7893"), "PC-77-3");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 47);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 9);
+    EXPECT_EQ(d->Scalar("select nrv || '|' || nfnr || '|' || serie || '|' || dtnf from Nf_Pedido").toString(),
+              "000123|1|1|2026-06-01");
+    EXPECT_EQ(d->Scalar("select group_concat(fatnr || '=' || dtv, ',') from (select * from faturas where nfnr = '1' "
+                        "order by dtv)")
+                  .toString(),
+              "123-1=2026-06-15,123-2=2026-07-01");
+    EXPECT_EQ(w.txtCdCli->text(), "7");
+    EXPECT_EQ(w.txtmsg2->toPlainText(), "Vendedor.:Joao Obs.:Entregar cedo");
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+    EXPECT_EQ(w.DBGrid6->rowCount(), 1);  // the invoice window lists the order it billed
+    EXPECT_EQ(w.txtVrNF->text(), vb::Format(132.0, "Currency"));
+
+    // Carrier and payment as the clerk finishes an invoice, then the NF-e writer.
+    w.SSTab1->setCurrentIndex(3);
+    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+    w.Command5->click();
+    w.SSTab1->setCurrentIndex(5);
+    w.cboMeioPagto->setCurrentIndex(0);
+    w.Command7->click();
+    Var.PastaEnvio = inst.root() + "envio/";
+    QDir().mkpath(Var.PastaEnvio);
+    Var.ModoEmissao = "1";
+    nfe::NotaTela tela;
+    QString erro;
+    ASSERT_TRUE(nfe::NotaTelaDoBanco("1", "1", &tela, &erro)) << erro.toStdString();
+    const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+    ASSERT_TRUE(r.ok()) << r.erro.toStdString();
+    EXPECT_TRUE(xsdcheck::Valida({r.caminho}));
+}
+
+// The second line's product left the register between F1 and F10: nothing reaches the invoice,
+// the stock or the order links, and the lines wait in the work table.
+TEST(PedidoJanela, ProdutoAusenteNaoFaturaNada)
+{
+    JanelaPedidoInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    FaturaPeloTeclado(dialogs, w, [&](frmfaturapedido3& p) {
+        ASSERT_EQ(p.DBGrid1->rowCount(), 3);
+        inst.banco()->Execute("delete from produtos where cdbarra = '7892'");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("Não foi possivel atualizar o estoque!", dlg::vbOK);
+        p.Command3->click();
+        EXPECT_FALSE(p.isUnloaded());
+        EXPECT_TRUE(p.Command3->isEnabled());
+        EXPECT_EQ(inst.linhasTrabalho(), 3);
+        // F9 leaves: the work table is emptied, no order link is touched.
+        p.Command1->click();
+    });
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 0);
+    EXPECT_EQ(w.txtCdCli->text(), "7");
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+}
+
+// The BOX button: one line per product of the control with its quantities summed, the typed
+// CFOP and the sale price, written into the invoice at once; a product not registered is told
+// and left out.
+TEST(PedidoJanela, ControleDoBoxFaturadoComCfopDigitado)
+{
+    JanelaPedidoInstall inst;
+    const QString box = inst.root() + "box.mdb";
+    db::Database::CreateFromSchema(box, "CREATE TABLE boxenvio (nrc TEXT, cdpro TEXT, qtde REAL);"
+                                        "INSERT INTO boxenvio VALUES ('C1', '7891', 1), ('C1', '7891', 2), "
+                                        "('C1', '7891', 0.5), ('C1', '4444', 1), ('C2', '7893', 9);");
+    inst.escrevePrograma("PathBOX.ini", {"antigo.mdb", " " + box + " "});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        dialogs.queueInput("C1").queueInput("5102");
+        dialogs.expectMsg("PRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r4444", dlg::vbOK);
+        p.Command7->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.item("qtde", "7891"), 3.5);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 8.75);  // 3,5 x 2,50
+    EXPECT_EQ(inst.itemTexto("cfop", "7891"), "5102");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96.5);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+
+    // Cancelling the control number changes nothing.
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        dialogs.queueInputCancel();
+        p.Command7->click();
+        EXPECT_FALSE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 1);
+}
+
+// F10 refusals: a customer not in the local register, then an interstate CFOP for a customer
+// of the state; an order billed before asks first.
+TEST(PedidoJanela, RecusasDoFaturamento)
+{
+    JanelaPedidoInstall inst;
+    inst.banco()->Execute("update clientes set cpf = 'OUTRO' where cdcli = 7");
+    inst.linha("Nf_Pedido", {{"nrv", "000123"}, {"nfnr", "77"}, {"serie", "1"}});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        p.txtnrped->setText("123");
+        dialogs.expectMsg("PEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:77 SERIE:1", dlg::vbYes);
+        dialogs.expectMsg("Importar a carteira?", dlg::vbNo);
+        p.Command2->click();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(p.txtcpf->text(), "11.222.333/0001-81");
+        EXPECT_TRUE(p.txtNmCli->text().isEmpty());
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("PEDIDO NÃO PODE SER FATURADO!", dlg::vbOK);
+        p.Command3->click();
+
+        inst.banco()->Execute("update clientes set cpf = '11.222.333/0001-81' where cdcli = 7");
+        dialogs.expectMsg("Importação de clientes não disponível", dlg::vbOK);
+        p.Command4->click();  // the import window is not part of this installation
+        // The customer registered meanwhile: the order loaded again finds it.
+        dialogs.expectMsg("PEDIDO JÁ FATURADO", dlg::vbYes);
+        dialogs.expectMsg("Importar a carteira?", dlg::vbNo);
+        p.Command2->click();
+        EXPECT_EQ(p.txtNmCli->text(), "MERCADO BOA VISTA LTDA");
+        p.trabalhoTeste()->Execute("update corponf set cfop = '6102'");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("CFOP INFORMADO E PARA OPERAÇÃO FORA DO ESTADO! E O DESTINATARIO E DO ESTADO!", dlg::vbOK);
+        p.Command3->click();
+        EXPECT_TRUE(p.Command3->isEnabled());
+        EXPECT_EQ(p.PodeFaturar, "N");
+        // Billed once the CFOPs are right; without receivables the invoice keeps none.
+        p.trabalhoTeste()->Execute("update corponf set cfop = '5102'");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        p.Command3->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 0);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido where nrv = '000123'").toInt(), 2);
+}
