@@ -15,13 +15,23 @@ bool RodadoValido(const QString& tpRod)
     return tpRod.size() == 2 && tpRod >= QLatin1String("01") && tpRod <= QLatin1String("06");
 }
 
+// A CPF or CNPJ as the schema takes it: the digits of what was typed, punctuation and all.
+QString Documento(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            r += c;
+    return r;
+}
+
 }  // namespace
 
 void EscritorMdfe::GeraProprietario(const Linha& prop)
 {
     auto v = [&prop](const char* coluna) { return Aparado(prop.value(QString::fromLatin1(coluna))); };
     x_.Linha(1, u"<prop>");
-    const QString doc = v("cpf");
+    const QString doc = Documento(v("cpf"));
     x_.Texto(1, doc.size() == 14 ? u"CNPJ" : u"CPF", doc);
     x_.Texto(1, u"RNTRC", v("rntrc"));
     x_.Texto(1, u"xNome", v("nome"));
@@ -81,7 +91,7 @@ void EscritorMdfe::GeraRodo()
                                  {p_.serie, p_.numero})) {
         x_.Linha(30, u"<condutor>");
         x_.Texto(35, u"xNome", Aparado(m.value(QStringLiteral("nmmot"))));
-        x_.Texto(35, u"CPF", Aparado(m.value(QStringLiteral("cpf"))));
+        x_.Texto(35, u"CPF", Documento(Aparado(m.value(QStringLiteral("cpf")))));
         x_.Linha(30, u"</condutor>");
     }
     x_.Texto(25, u"tpRod", tpRod);
