@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 namespace {
-QString ChaveDoc(const QString& numero, const QString& modelo) { return MdfeInstall::Chave("1", numero, modelo); }
+QString ChaveDocMdfeXml(const QString& numero, const QString& modelo) { return MdfeInstall::Chave("1", numero, modelo); }
 }  // namespace
 
 struct CasoMdfeXml {
@@ -31,8 +31,8 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
         {"so NF-e",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 2300.25}, {"peso", 1250.5}});
-             i.documento(n, ChaveDoc("20", "55"), "35SP", "50308SAO PAULO", 1500.25, 1000.5);
-             i.documento(n, ChaveDoc("21", "55"), "41PR", "06902CURITIBA", 800, 250);
+             i.documento(n, ChaveDocMdfeXml("20", "55"), "35SP", "50308SAO PAULO", 1500.25, 1000.5);
+             i.documento(n, ChaveDocMdfeXml("21", "55"), "41PR", "06902CURITIBA", 800, 250);
          },
          2, 0, {"<prodPred>", "<cMunDescarga>4106902</cMunDescarga>", "<vCarga>2300.25</vCarga>", "<qCarga>1250.5000</qCarga>"},
          {"<qCTe>", "<seg>"}},
@@ -40,19 +40,19 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 400.0}, {"peso", 40.0}});
              for (const char* nf : {"30", "31", "32"})
-                 i.documento(n, ChaveDoc(nf, "55"), "41PR", "06902CURITIBA", 100, 10);
+                 i.documento(n, ChaveDocMdfeXml(nf, "55"), "41PR", "06902CURITIBA", 100, 10);
              // Keyed NF-e first: written after the CT-e of the same municipality.
-             i.documento(n, ChaveDoc("33", "55"), "35SP", "50308SAO PAULO", 50, 5);
-             i.documento(n, ChaveDoc("34", "57"), "35SP", "50308SAO PAULO", 50, 5);
+             i.documento(n, ChaveDocMdfeXml("33", "55"), "35SP", "50308SAO PAULO", 50, 5);
+             i.documento(n, ChaveDocMdfeXml("34", "57"), "35SP", "50308SAO PAULO", 50, 5);
              // A manifest's key among the documents is not one of them.
-             i.documento(n, ChaveDoc("35", "58"), "35SP", "50308SAO PAULO", 0, 0);
+             i.documento(n, ChaveDocMdfeXml("35", "58"), "35SP", "50308SAO PAULO", 0, 0);
          },
          4, 1, {"<qCTe>1</qCTe>\r\n                   <qNFe>4</qNFe>"}, {}},
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456");
-             i.documento(n, ChaveDoc("40", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
          1, 0, {"<tpEmit>2</tpEmit>", "<CNPJ>24681357000140</CNPJ>"}, {"<tpTransp>", "<prodPred>"}},
         {"reboque com proprietario",
@@ -62,7 +62,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456");
              i.proprietario(n, "Reboque", "529.982.247-25");
              i.proprietario(n, "Reboque", "98765432100");  // the schema takes one owner a vehicle
-             i.documento(n, ChaveDoc("50", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.documento(n, ChaveDocMdfeXml("50", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
          1, 0,
          {"<tpTransp>2</tpTransp>", "<veicReboque>", "<CPF>52998224725</CPF>", "<IE/>", "<capKG>30000</capKG>"},
@@ -75,7 +75,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
                              {"CnpjSeg", "11222333000181"}, {"CnpjSegur", "24681357000140"},
                              {"NmSegur", "SEGURADORA <ACAO>"}, {"NoAP", "AP-1"}, {"NoAV", "AV-2"},
                              {"vrcarga", 10.0}, {"peso", 1.0}});
-             i.documento(n, ChaveDoc("60", "57"), "41PR", "06902CURITIBA", 10, 1);
+             i.documento(n, ChaveDocMdfeXml("60", "57"), "41PR", "06902CURITIBA", 10, 1);
          },
          0, 1,
          {"<vValePed>1234.50</vValePed>", "<tpValePed>04</tpValePed>", "<categCombVeic>07</categCombVeic>",
@@ -85,7 +85,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
              i.linha("MDFmot", {{"serie", "1"}, {"mdfnr", n}, {"cpf", "52998224725"}, {"nmmot", "MARIA SOUZA"}});
-             i.documento(n, ChaveDoc("70", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.documento(n, ChaveDocMdfeXml("70", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
          1, 0, {"<CPF>12345678909</CPF>", "<CPF>52998224725</CPF>"}, {}},
     };
@@ -139,7 +139,7 @@ TEST(MdfeXmlLinhas, FormasDosValores)
     auto banco = inst.banco();
     const QString chave = inst.manifesto("1", {{"tpemit", "1"}, {"un", "2 - TON"}, {"vrcarga", 1234.5}, {"peso", 12.3456},
                                               {"obs", "FRAGIL & LEVE"}, {"CnpjSegur", "24.681.357/0001-40"}});
-    inst.documento("1", ChaveDoc("20", "55"), "41PR", "06902CURITIBA", 1234.5, 12.3456);
+    inst.documento("1", ChaveDocMdfeXml("20", "55"), "41PR", "06902CURITIBA", 1234.5, 12.3456);
     mdfe::PedidoMdfe p{"1", "1", "N", "2", "0", QTime(9, 30, 5)};
     QString erro;
     const auto xml = mdfe::MontaXmlMdfe(*banco, p, &erro);
