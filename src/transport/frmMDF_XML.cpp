@@ -167,10 +167,9 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
     const QString pasta = fs::Folder(Var.PastaRetorno);
     // The error report is taken before the answer; the monitor writes it in place, so it is
     // read once its size settles.
-    static fs::SteadyFile completo;
     const QString erro = pasta + mdfe::ArquivoErroResposta(chave_);
     if (fs::FileExists(erro))
-        return completo(erro) ? Resposta::Erro : Resposta::Nenhuma;
+        return erroCompleto_(erro) ? Resposta::Erro : Resposta::Nenhuma;
     const QString retorno = pasta + mdfe::ArquivoResposta(chave_);
     if (fs::FileExists(retorno)) {
         // An answer still being written does not parse yet.

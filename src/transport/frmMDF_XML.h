@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "platform/fs.h"
 
 #include <QString>
 
@@ -57,6 +58,7 @@ private:
     void registraAutorizacao();
     bool copiaArquivada();
 
+    fs::SteadyFile erroCompleto_;  // the error report, read once its size settles
     QString chave_;
     QString resultado_;       // "", "100" or the answer's cStat
     bool xmlGerado_ = false;  // the request was written
