@@ -25,17 +25,17 @@ bool soDigitos(const QString& s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QByteArray agoraIso()
-{
-    return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
-}
-
 QByteArray esc(const QString& s)
 {
     return s.toHtmlEscaped().toUtf8();
 }
 
 }  // namespace
+
+QByteArray AgoraIso()
+{
+    return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
+}
 
 QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag)
 {
@@ -178,7 +178,7 @@ QString StandInUniNfe::protocolo(const QString& chave, const QString& cStat, con
 {
     const QString nProt = QStringLiteral("1") + chave.left(2) + QString::number(numero_).rightJustified(12, u'0');
     return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic>")
-           + "<chNFe>" + chave + "</chNFe><dhRecbto>" + QString::fromLatin1(agoraIso()) + "</dhRecbto><nProt>"
+           + "<chNFe>" + chave + "</chNFe><dhRecbto>" + QString::fromLatin1(AgoraIso()) + "</dhRecbto><nProt>"
            + nProt + "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat + "</cStat><xMotivo>"
            + QString::fromUtf8(esc(xMotivo)) + "</xMotivo></infProt></protNFe>";
 }
@@ -259,7 +259,7 @@ void StandInUniNfe::emissao(const Pedido& p)
     }
     const QString lote = QString::number(ProximoNumero().toLongLong());
     Agenda(r.atraso, [this, chave, r, nfe, lote] {
-        const QString linha = r.linhaLote.isEmpty() ? lote + ";" + QString::fromLatin1(agoraIso()) : r.linhaLote;
+        const QString linha = r.linhaLote.isEmpty() ? lote + ";" + QString::fromLatin1(AgoraIso()) : r.linhaLote;
         Grava(Retorno(chave + "-num-lot.txt"), text::EncodeCp1252(linha + "\r\n"));
         if (r.gemeos)
             Grava(Retorno(chave + "-num-lot.xml"),
@@ -274,7 +274,7 @@ void StandInUniNfe::emissao(const Pedido& p)
             const QByteArray xml = kDeclaracao + "<retEnviNFe versao=\"4.00\" xmlns=\"" + kNs
                                    + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>103</cStat><xMotivo>"
                                    + esc(MotivoPadrao("103")) + "</xMotivo><cUF>" + chave.left(2).toLatin1()
-                                   + "</cUF><dhRecbto>" + agoraIso() + "</dhRecbto><infRec><nRec>" + depois.toUtf8()
+                                   + "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto><infRec><nRec>" + depois.toUtf8()
                                    + (r.textoRecibo.isEmpty() ? QByteArray() : QByteArray("</nRec></infRec>"))
                                    + "</retEnviNFe>";
             Grava(Retorno(lote15 + "-rec.xml"), xml);
@@ -299,7 +299,7 @@ void StandInUniNfe::escreveResultado(const QString& chave, const QByteArray& nfe
     QByteArray xml = kDeclaracao + "<retConsReciNFe versao=\"4.00\" xmlns=\"" + kNs
                      + "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + recibo.toLatin1()
                      + "</nRec><cStat>" + r.cStatLote.toUtf8() + "</cStat><xMotivo>" + esc(MotivoPadrao(r.cStatLote))
-                     + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" + agoraIso() + "</dhRecbto>";
+                     + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto>";
     if (processado)
         xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo).toUtf8();
     xml += "</retConsReciNFe>";

@@ -5,7 +5,7 @@
 // Requests found in the send folder are dispatched by the end of their name through a table
 // (suffix -> answer writer). The NF-e emission ("-nfe.xml") is built in; the event and query
 // requests ("-env-canc.xml", "-env-cce.xml", "-ped-eve.xml", "-ped-inu.xml", "-ped-sit.xml",
-// "-ped-sta.txt", "uninfe-cons-inf.txt") are registered by whoever needs them with Registra().
+// "-ped-sta.txt", "uninfe-cons-inf.txt", the cargo manifest "-mdfe.xml") are registered by whoever needs them with Registra().
 // The validate folder (contingency) and the sent folder's in-processing sub-folder (retrieval
 // of an NF-e in processing) are watched too.
 //
@@ -141,6 +141,9 @@ private:
     QTimer timer_;
     qint64 numero_ = 0;
 };
+
+// The clock's date-time as the answers carry it ("2024-05-06T10:00:00-03:00").
+QByteArray AgoraIso();
 
 // Usual text of an authority status code.
 QString MotivoPadrao(const QString& cStat);

@@ -9,8 +9,6 @@ namespace standin {
 
 namespace {
 
-QByteArray agora() { return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00"; }
-
 QString motivo(const RespostaEvento& r, const QString& padrao)
 {
     if (!r.xMotivo.isEmpty())
@@ -46,7 +44,7 @@ void cartaCorrecao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                            motivo(r, QStringLiteral("Evento registrado e vinculado a NF-e")).toUtf8() +
                            "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>110110</tpEvento>"
                            "<xEvento>Carta de Correcao</xEvento><nSeqEvento>" + seq + "</nSeqEvento><dhRegEvento>" +
-                           agora() + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento>"
+                           AgoraIso() + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento>"
                            "</retEnvEvento>";
     const bool registrado = cStat == QLatin1String("135") || cStat == QLatin1String("136");
     const QByteArray conteudo = p.conteudo;
@@ -85,7 +83,7 @@ void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                         conteudo.mid(conteudo.indexOf("?>") + 2).trimmed() + "</ProcInutNFe>");
         s.Grava(s.Retorno(id + "-inu.txt"),
                 text::EncodeCp1252("Inutilizacao processada\r\n" + cStat + ";" + texto + ";" + nProt + ";" +
-                                   QString::fromLatin1(agora()) + "\r\n"));
+                                   QString::fromLatin1(AgoraIso()) + "\r\n"));
     });
 }
 
@@ -103,9 +101,9 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
                                "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
-                               "</cUF><dhRecbto>" + agora() + "</dhRecbto><chNFe>" + chave.toLatin1() +
+                               "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto><chNFe>" + chave.toLatin1() +
                                "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave.toLatin1() +
-                               "</chNFe><dhRecbto>" + agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
+                               "</chNFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
                                "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() +
                                "</xMotivo></infProt></protNFe></retConsSitNFe>";
         s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");

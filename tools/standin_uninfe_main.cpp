@@ -1,14 +1,15 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
-// a program folder and answers every NF-e request, once a second.
+// a program folder and answers every NF-e and MDF-e request, once a second.
 //
 //     standin_uninfe PROGRAM_FOLDER [STATUS]
 //
-// STATUS is the NF-e status of every answer: 100 (authorised, the default), 110 or 205
+// STATUS is the status of every NF-e and MDF-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code.
 #include "standin_uninfe.h"
 #include "standin_uninfe_certificado.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_cancelamento.h"
+#include "standin_uninfe_mdfe.h"
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     monitor.DefinePadrao(r);
     standin::AtendeEventos(monitor);  // correction letter, voiding and the two status queries
     standin::RegistraCancelamento(monitor);
+    standin::RegistraMdfe(monitor)->cStat = r.cStat;  // cargo manifests, with the same status
     standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";

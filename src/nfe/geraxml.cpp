@@ -93,13 +93,7 @@ QString CortaTexto(QStringView tag, const QString& texto)
     return vb::RTrim(texto.left(maximo));
 }
 
-QString Valor(double v, int decimais)
-{
-    double r = Arredonda(v, decimais);
-    if (r == 0)
-        r = 0;  // never "-0.00"
-    return QString::number(r, 'f', decimais);
-}
+QString Valor(double v, int decimais) { return ValorPonto(v, decimais); }
 
 QString ValorMinMax(double v, int minimo, int maximo)
 {
@@ -114,32 +108,7 @@ QString ValorMinMax(double v, int minimo, int maximo)
     return s;
 }
 
-QString Xml(const QString& texto)
-{
-    bool limpo = true;
-    for (const QChar c : texto) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == '&' || u == '<' || u == '>') {
-            limpo = false;
-            break;
-        }
-    }
-    if (limpo)
-        return texto;
-    QString r;
-    r.reserve(texto.size() + 16);
-    for (const QChar c : texto) {
-        switch (c.unicode()) {
-        case '&': r += QLatin1String("&amp;"); break;
-        case '<': r += QLatin1String("&lt;"); break;
-        case '>': r += QLatin1String("&gt;"); break;
-        case '\n': r += QLatin1Char(';'); break;
-        default:
-            r += c.unicode() < 0x20 ? QChar(QLatin1Char(' ')) : c;
-        }
-    }
-    return r;
-}
+QString Xml(const QString& texto) { return EscapaXml(texto); }
 
 QString Digitos(const QString& texto)
 {
@@ -186,46 +155,9 @@ QString DataIso(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")
 // ---------------------------------------------------------------------------------------------
 // Lines
 
-// The request is built as UTF-8 bytes; most of it is ASCII (tags, numbers, indentation).
-static void AnexaUtf8(QByteArray& saida, QStringView texto)
-{
-    for (const QChar c : texto) {
-        if (c.unicode() >= 0x80) {
-            saida.append(texto.toUtf8());
-            return;
-        }
-    }
-    const qsizetype n = saida.size();
-    saida.resize(n + texto.size());
-    char* p = saida.data() + n;
-    for (const QChar c : texto)
-        *p++ = static_cast<char>(c.unicode());
-}
+void Gerador::Linha(int col, QStringView texto) { saida_.Linha(col, texto); }
 
-static void Recuo(QByteArray& saida, int col)
-{
-    if (col > 1)
-        saida.append(col - 1, ' ');
-}
-
-void Gerador::Linha(int col, QStringView texto)
-{
-    Recuo(saida_, col);
-    AnexaUtf8(saida_, texto);
-    saida_.append("\r\n", 2);
-}
-
-void Gerador::Elemento(int col, QStringView tag, QStringView escapado)
-{
-    Recuo(saida_, col);
-    saida_.append('<');
-    AnexaUtf8(saida_, tag);
-    saida_.append('>');
-    AnexaUtf8(saida_, escapado);
-    saida_.append("</", 2);
-    AnexaUtf8(saida_, tag);
-    saida_.append(">\r\n", 3);
-}
+void Gerador::Elemento(int col, QStringView tag, QStringView escapado) { saida_.Elemento(col, tag, escapado); }
 
 void Gerador::Texto(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(CortaTexto(tag, valor))); }
 
@@ -312,7 +244,7 @@ ResultadoXml Gerador::Executa()
             // About 2 KB a product item: one allocation for the whole request.
             const QVariant itens = db_->Scalar(
                 QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ?"), {nfnr_, serie_});
-            saida_.reserve(16 * 1024 + itens.toLongLong() * 2200);
+            saida_.bytes().reserve(16 * 1024 + itens.toLongLong() * 2200);
         }
         Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         Linha(1, u"<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
@@ -454,7 +386,7 @@ void Gerador::EscolheDestino()
 
 void Gerador::Grava()
 {
-    if (!text::WriteFileAtomic(destino_, saida_))
+    if (!text::WriteFileAtomic(destino_, saida_.bytes()))
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
     if (chave_ != chaveOriginal_) {

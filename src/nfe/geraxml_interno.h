@@ -5,6 +5,7 @@
 #pragma once
 
 #include "nfe/geraxml.h"
+#include "nfe/linhas_xml.h"
 #include "platform/db.h"
 
 #include <QByteArray>
@@ -169,7 +170,7 @@ private:
     QString Emp(const char* coluna) const;       // trimmed
 
     // ---- Writer state ----------------------------------------------------------------------
-    QByteArray saida_;  // the request, UTF-8
+    LinhasXml saida_;  // the request, UTF-8
     QString chave_;             // the key the request carries
     QString chaveOriginal_;     // the key of the invoice window
     QString serie_, nfnr_;      // of the header row

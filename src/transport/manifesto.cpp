@@ -262,12 +262,12 @@ Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString&
     return t;
 }
 
-void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
+bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
 {
     // A cancelled manifest stays cancelled.
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
-    banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero});
+    return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
 }
 
 }  // namespace mdfe

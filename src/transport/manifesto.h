@@ -108,7 +108,8 @@ struct Totais {
 };
 Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString& numero);
 
-// Sets ok "S" in the header and in the number box of an authorised manifest.
-void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
+// Sets ok "S" in the header and in the number box of an authorised manifest. False when the
+// number box has no row of the manifest.
+bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
 
 }  // namespace mdfe

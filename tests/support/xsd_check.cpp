@@ -3,6 +3,7 @@
 #include "testpaths.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -11,6 +12,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <memory>
+#include <vector>
 
 namespace xsdcheck {
 
@@ -19,12 +23,77 @@ namespace {
 // The layout folder of each namespace, and the schema of each root element the system writes.
 const QMap<QString, QString> kPastas = {
     {QStringLiteral("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("nfe-4.00")},
+    {QStringLiteral("http://www.portalfiscal.inf.br/mdfe"), QStringLiteral("mdfe-3.00")},
 };
 const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/NFe"), QStringLiteral("nfe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/consSitNFe"), QStringLiteral("consSitNFe_v4.00.xsd")},
+    {QStringLiteral("mdfe-3.00/MDFe"), QStringLiteral("mdfe_v3.00.xsd")},
 };
+// The main schemas leave the modal group open (xs:any): its content is checked against the
+// modal's own schema.
+const QMap<QString, QString> kModais = {
+    {QStringLiteral("mdfe-3.00/rodo"), QStringLiteral("mdfeModalRodoviario_v3.00.xsd")},
+};
+
+struct Parte {
+    QString nome;    // the element
+    QString texto;   // a document of its own, in its namespace
+};
+
+// Each child of every infModal as a document of its own.
+std::vector<Parte> PartesModais(const QString& texto)
+{
+    std::vector<Parte> partes;
+    QXmlStreamReader r(texto);
+    int nivelModal = -1;  // depth of the open infModal
+    int nivel = 0;
+    QString buffer;
+    std::unique_ptr<QXmlStreamWriter> w;
+    QString nome;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++nivel;
+            if (w) {
+                w->writeStartElement(r.namespaceUri().toString(), r.name().toString());
+                w->writeAttributes(r.attributes());
+            } else if (nivelModal >= 0 && nivel == nivelModal + 1) {
+                buffer.clear();
+                nome = r.name().toString();
+                w = std::make_unique<QXmlStreamWriter>(&buffer);
+                w->writeStartDocument();
+                w->writeDefaultNamespace(r.namespaceUri().toString());
+                w->writeStartElement(r.namespaceUri().toString(), nome);
+                w->writeAttributes(r.attributes());
+            } else if (r.name() == QLatin1String("infModal")) {
+                nivelModal = nivel;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (w) {
+                w->writeEndElement();
+                if (nivel == nivelModal + 1) {
+                    w->writeEndDocument();
+                    w.reset();
+                    partes.push_back({nome, buffer});
+                }
+            } else if (nivel == nivelModal) {
+                nivelModal = -1;
+            }
+            --nivel;
+            break;
+        case QXmlStreamReader::Characters:
+            if (w && !r.isWhitespace())
+                w->writeCharacters(r.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    return partes;
+}
 // NF-e events travel in envEvento; the schema depends on the event type.
 const QMap<QString, QString> kEventosNfe = {
     {QStringLiteral("110111"), QStringLiteral("envEventoCancNFe_v1.00.xsd")},
@@ -144,6 +213,24 @@ QString Problemas(const QStringList& arquivos)
         }
         porEsquema[esquema] << copia;
         original[copia] = arquivo;
+        const QString camada = QFileInfo(esquema).dir().dirName();
+        for (const Parte& parte : PartesModais(texto)) {
+            const QString modal = kModais.value(camada + u'/' + parte.nome);
+            if (modal.isEmpty()) {
+                problemas << arquivo + QStringLiteral(": no modal schema for <%1>").arg(parte.nome);
+                continue;
+            }
+            const QString copiaParte = pasta.path() + QStringLiteral("/%1-%2-%3.xml")
+                                                          .arg(original.size() + 1)
+                                                          .arg(QFileInfo(arquivo).completeBaseName(), parte.nome);
+            QFile cp(copiaParte);
+            if (!cp.open(QIODevice::WriteOnly) || cp.write(parte.texto.toUtf8()) < 0 || !cp.flush()) {
+                problemas << arquivo + QStringLiteral(": modal copy not written");
+                continue;
+            }
+            porEsquema[PastaEsquemas() + camada + u'/' + modal] << copiaParte;
+            original[copiaParte] = arquivo + QStringLiteral(" <") + parte.nome + u'>';
+        }
     }
     for (auto it = porEsquema.cbegin(); it != porEsquema.cend(); ++it) {
         QProcess p;

@@ -7,6 +7,7 @@
 // tpEvento). A request as handed to the signing monitor carries no signature yet and the
 // schemas require one: a placeholder Signature (structurally valid, cryptographically
 // meaningless) goes before the closing tag of every signed element that lacks one, in a copy.
+// The modal group, which the main MDF-e schema leaves open, is checked against its modal schema.
 // A missing xmllint or schema, an unknown root and a file not in UTF-8 are failures: the check
 // never passes by not running.
 #pragma once

@@ -1,0 +1,306 @@
+#include "transport/frmMDF_XML.h"
+
+#include "invoice/controle_dados.h"
+#include "nfe/danfe.h"
+#include "platform/clock.h"
+#include "platform/countdown.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "registers/fiscal_comum.h"
+#include "shell/variaveis.h"
+#include "transport/manifesto.h"
+#include "transport/mdfe_xml.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+QString TextoContagem(int segundos)
+{
+    return QStringLiteral("Aguarde... ") + QString::number(segundos) + QStringLiteral(" Segundos....");
+}
+
+}  // namespace
+
+frmMDF_XML::frmMDF_XML(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmMDF_XML"));
+    setWindowTitle(QStringLiteral("MDF-e"));
+    auto* v = new QVBoxLayout(this);
+    auto rotulo = [this, v](const char* nome) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(nome));
+        v->addWidget(l);
+        return l;
+    };
+    Label1 = rotulo("Label1");
+    Label2 = rotulo("Label2");
+    Label3 = rotulo("Label3");
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setMinimumSize(520, 200);
+    v->addWidget(List1);
+    txtMotivo = new QLineEdit(this);
+    txtMotivo->setObjectName(QStringLiteral("txtMotivo"));
+    txtMotivo->setReadOnly(true);
+    v->addWidget(txtMotivo);
+    Label4 = rotulo("Label4");
+    Label4->setVisible(false);
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setVisible(false);
+    File2 = new ListaArquivos(this);
+    File2->setObjectName(QStringLiteral("File2"));
+    File2->setVisible(false);
+    auto* botoes = new QHBoxLayout;
+    Command2 = new QPushButton(QStringLiteral("Imprimir"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setEnabled(false);
+    Command1 = new QPushButton(QStringLiteral("Sair"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    botoes->addStretch();
+    botoes->addWidget(Command2);
+    botoes->addWidget(Command1);
+    v->addLayout(botoes);
+    Timer2 = new QTimer(this);
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        if (clk::TestClock* c = clk::TestClock::active(); c && c->FastTimers())
+            c->Advance(1);
+        Timer2_Timer();
+    });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+frmMDF_XML::~frmMDF_XML() = default;
+
+void frmMDF_XML::Form_Load()
+{
+    Label4->setText(TextoContagem(60));
+    File1->setPath(Var.PastaRetorno);
+    File1->setPattern(QStringLiteral("*.*"));
+    Label1->setText(QStringLiteral("Serie.:") + Var.SerieDocumento + QStringLiteral(" MDF-e Numero.:") + Var.NumeroDocumento);
+    List1->clear();
+    mdfe::PedidoMdfe p;
+    p.serie = Var.SerieDocumento;
+    p.numero = Var.NumeroDocumento;
+    p.modo = Var.ModoGeracaoXml;
+    p.ambiente = Var.Ambiente;
+    p.horarioVerao = Var.HorarioVerao;
+    p.agora = clk::Time();
+    mdfe::ResultadoMdfe r;
+    try {
+        auto banco = saida::BancoDados();
+        if (!mdfe::LeCabecalho(*banco, p.serie, p.numero)) {
+            dlg::MsgBox(QStringLiteral("Erro! CTe inexistente!"), dlg::vbCritical, kAtencao);
+            Var.ProcessoConcluido = QStringLiteral("N");
+            return;
+        }
+        r = mdfe::GeraXmlMdfe(*banco, p, [this](const QString& linha) {
+            List1->addItem(linha);
+            QCoreApplication::processEvents();
+        });
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!r.chave.isEmpty()) {
+        chave_ = r.chave;
+        File2->setPath(r.pastaMes);
+        File2->setPattern(mdfe::ArquivoAutorizado(chave_));
+        File2->Refresh();
+        Label2->setText(QStringLiteral("Chave:") + chave_);
+    }
+    if (!r.ok) {
+        List1->addItem(r.erro);
+        dlg::MsgBox(r.erro, dlg::vbCritical, kAtencao);
+        return;
+    }
+    Var.CaminhoArquivo = r.caminho;
+    Label3->setText(QStringLiteral("Arq.:") + r.caminho);
+    xmlGerado_ = true;
+}
+
+void frmMDF_XML::Form_Activate()
+{
+    const QString modo = Var.ModoGeracaoXml;
+    if (modo == QLatin1String("N")) {
+        if (!xmlGerado_)
+            return;
+        const clk::TestClock* c = clk::TestClock::active();
+        Timer2->start(c && c->FastTimers() ? 0 : 1000);
+        AguardaRetornoMdfe();
+        return;
+    }
+    if (modo != QLatin1String("R") && xmlGerado_) {
+        Timer2->stop();
+        if (!danfe::IniciaUniDanfe(danfe::ArgsXml(Var.CaminhoArquivo)))
+            dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() +
+                            QStringLiteral(")."),
+                        dlg::vbExclamation, kAtencao);
+    }
+    Unload();
+}
+
+bool frmMDF_XML::copiaArquivada()
+{
+    File2->Refresh();
+    return File2->ListCount() > 0;
+}
+
+frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
+{
+    if (saindo_)
+        return Resposta::Saida;
+    const QString pasta = fs::Folder(Var.PastaRetorno);
+    // The error report is taken before the answer; the monitor writes it in place, so it is
+    // read once its size settles.
+    const QString erro = pasta + mdfe::ArquivoErroResposta(chave_);
+    if (fs::FileExists(erro))
+        return erroCompleto_(erro) ? Resposta::Erro : Resposta::Nenhuma;
+    const QString retorno = pasta + mdfe::ArquivoResposta(chave_);
+    if (fs::FileExists(retorno)) {
+        // An answer still being written does not parse yet.
+        xml::Document d;
+        if (d.LoadFile(retorno))
+            return Resposta::Retorno;
+    }
+    // The authorised copy says all the answer would.
+    if (Var.ProcessoConcluido == QLatin1String("S"))
+        return Resposta::Copia;
+    return Resposta::Nenhuma;
+}
+
+void frmMDF_XML::AguardaRetornoMdfe()
+{
+    txtMotivo->clear();
+    Var.ProcessoConcluido = QStringLiteral("N");
+    List1->addItem(QStringLiteral("Validando e Assinando XML...."));
+    QCoreApplication::processEvents();
+    Label4->setText(TextoContagem(60));
+    Label4->setVisible(true);
+    Resposta chegou = Resposta::Nenhuma;
+    aguardando_ = true;
+    const bool respondeu = clk::WaitWithCountdown(
+        [&] {
+            File1->Refresh();
+            chegou = respostaChegou();
+            return chegou != Resposta::Nenhuma;
+        },
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) == dlg::vbYes;
+        },
+        Label4, TextoContagem);
+    aguardando_ = false;
+    Label4->setVisible(false);
+    if (!respondeu) {
+        List1->addItem(QStringLiteral("Interrompido pelo usuário..."));
+        return;
+    }
+    const QString pasta = fs::Folder(Var.PastaRetorno);
+    if (chegou == Resposta::Erro)
+        leErro(pasta + mdfe::ArquivoErroResposta(chave_));
+    else if (chegou == Resposta::Retorno)
+        leRetorno(pasta + mdfe::ArquivoResposta(chave_));
+    else if (chegou == Resposta::Copia)
+        resultado_ = QStringLiteral("100");
+    QCoreApplication::processEvents();
+    if (resultado_ == QLatin1String("100"))
+        registraAutorizacao();
+    if (saindo_)
+        Unload();
+}
+
+void frmMDF_XML::leRetorno(const QString& caminho)
+{
+    xml::Document d;
+    if (!d.LoadFile(caminho)) {
+        List1->addItem(QStringLiteral("Falha ao ler xml de retorno"));
+        return;
+    }
+    // The manifest's own status is in its protocol; a batch answer carries the batch's first.
+    xml::Node status = d.SelectSingleNode(QStringLiteral("//infProt/cStat"));
+    xml::Node motivo = d.SelectSingleNode(QStringLiteral("//infProt/xMotivo"));
+    if (status.isNull()) {
+        status = d.SelectSingleNode(QStringLiteral("//cStat"));
+        motivo = d.SelectSingleNode(QStringLiteral("//xMotivo"));
+    }
+    if (status.isNull()) {
+        List1->addItem(QStringLiteral("Falha ao ler xml de retorno - falha no arquivo"));
+        dlg::MsgBox(QStringLiteral("Retorno sem o código de status (cStat): ") + caminho, dlg::vbOKOnly);
+        return;
+    }
+    const QString cStat = status.text().trimmed();
+    const QString xMotivo = motivo.isNull() ? QString() : motivo.text();
+    fs::DeleteFile(caminho);
+    resultado_ = cStat;
+    List1->addItem(cStat);
+    if (cStat == QLatin1String("100"))
+        List1->addItem(xMotivo);
+    txtMotivo->setText(xMotivo);
+}
+
+void frmMDF_XML::leErro(const QString& caminho)
+{
+    if (const auto linhas = text::ReadAllLines(caminho))
+        List1->addItems(*linhas);
+    fs::DeleteFile(caminho);
+}
+
+void frmMDF_XML::registraAutorizacao()
+{
+    try {
+        if (!mdfe::MarcaAutorizado(*saida::BancoDados(), Var.SerieDocumento, Var.NumeroDocumento))
+            dlg::MsgBox(QStringLiteral("Erro! Ao mudar o status do CTe!"), dlg::vbExclamation, kAtencao);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+}
+
+void frmMDF_XML::Timer2_Timer()
+{
+    // A month folder the monitor has not made yet simply lists nothing.
+    if (!copiaArquivada())
+        return;
+    Var.ProcessoConcluido = QStringLiteral("S");
+    Command2->setEnabled(true);
+    Command2_Click();
+}
+
+void frmMDF_XML::Command2_Click()
+{
+    Timer2->stop();
+    File2->Refresh();
+    if (File2->ListCount() == 0)
+        return;
+    const QString arquivo = fs::Join(File2->Path(), File2->List(0));
+    if (!danfe::IniciaUniDanfe(danfe::ArgsXml(arquivo)))
+        dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() + QStringLiteral(")."),
+                    dlg::vbExclamation, kAtencao);
+}
+
+void frmMDF_XML::Command1_Click() { Unload(); }
+
+void frmMDF_XML::Form_Unload(bool& cancel)
+{
+    // The wait must not outlive the window: it is ended first, and the window closes after it.
+    if (aguardando_) {
+        saindo_ = true;
+        cancel = true;
+        return;
+    }
+    Timer2->stop();
+}

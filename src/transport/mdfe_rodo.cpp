@@ -1,0 +1,119 @@
+// The road modal group of the MDF-e request: carrier registration, toll voucher and
+// contracting party, the tractor with its owner and drivers, the trailer with its owner.
+#include "transport/mdfe_xml_interno.h"
+
+#include "platform/vb.h"
+
+namespace mdfe::detail {
+
+namespace {
+
+// The vehicle's wheel type: the schema takes "01" to "06" only, and "00" is the entry
+// window's "not applicable" it starts with.
+bool RodadoValido(const QString& tpRod)
+{
+    return tpRod.size() == 2 && tpRod >= QLatin1String("01") && tpRod <= QLatin1String("06");
+}
+
+// A CPF or CNPJ as the schema takes it: the digits of what was typed, punctuation and all.
+QString Documento(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            r += c;
+    return r;
+}
+
+}  // namespace
+
+void EscritorMdfe::GeraProprietario(const Linha& prop)
+{
+    auto v = [&prop](const char* coluna) { return Aparado(prop.value(QString::fromLatin1(coluna))); };
+    x_.Linha(1, u"<prop>");
+    const QString doc = Documento(v("cpf"));
+    x_.Texto(1, doc.size() == 14 ? u"CNPJ" : u"CPF", doc);
+    x_.Texto(1, u"RNTRC", v("rntrc"));
+    x_.Texto(1, u"xNome", v("nome"));
+    if (v("rg").isEmpty())
+        x_.Linha(1, u"<IE/>");
+    else
+        x_.Texto(1, u"IE", v("rg"));
+    x_.Texto(1, u"UF", v("uf"));
+    x_.Texto(1, u"tpProp", v("tpdono").left(1));
+    x_.Linha(1, u"</prop>");
+}
+
+void EscritorMdfe::GeraRodo()
+{
+    const QString tpRod = Inteiro(Cab("tprod").toString().left(2), 2);
+    if (!RodadoValido(tpRod))
+        throw Recusa{QStringLiteral("Erro! Informe o tipo do rodado do veículo (01 a 06) e salve o MDF-e novamente.")};
+
+    x_.Linha(10, u"<infModal versaoModal=\"3.00\">");
+    x_.Linha(10, u"<rodo>");
+    const bool valePedagio = !Vazio(Cab("cnpjfvp"));
+    if (Numerico(Cab("rntrc")) || valePedagio) {
+        x_.Linha(15, u"<infANTT>");
+        if (!Vazio(Cab("rntrc")))
+            x_.Texto(20, u"RNTRC", CabTexto("rntrc"));
+        if (valePedagio) {
+            x_.Linha(20, u"<valePed>");
+            x_.Linha(20, u"<disp>");
+            x_.Texto(25, u"CNPJForn", CabTexto("cnpjfvp"));
+            x_.Texto(25, u"CNPJPg", CabTexto("cnpjpvp"));
+            if (!CabTexto("ncompravp").isEmpty())
+                x_.Texto(25, u"nCompra", CabTexto("ncompravp"));
+            // A voucher without a value is worth nothing.
+            x_.Texto(25, u"vValePed", nfe::ValorPonto(Numerico(Cab("valorvp")) ? vb::CDbl(Cab("valorvp")) : 0, 2));
+            if (Numerico(Cab("tpvp")))
+                x_.Texto(25, u"tpValePed", Inteiro(Cab("tpvp"), 2));
+            x_.Linha(20, u"</disp>");
+            if (Numerico(Cab("cbveic")))
+                x_.Texto(20, u"categCombVeic", Inteiro(Cab("cbveic"), 2));
+            x_.Linha(20, u"</valePed>");
+        }
+        if (Numerico(Cab("cnpjcont"))) {
+            x_.Linha(20, u"<infContratante>");
+            x_.Texto(25, u"CNPJ", CabTexto("cnpjcont"));
+            x_.Linha(20, u"</infContratante>");
+        }
+        x_.Linha(15, u"</infANTT>");
+    }
+
+    x_.Linha(20, u"<veicTracao>");
+    x_.Texto(25, u"placa", CabTexto("placa"));
+    x_.Texto(25, u"tara", CabTexto("tara"));
+    // The schema takes one owner per vehicle: the first one keyed.
+    if (const auto donos = Proprietarios(QStringLiteral("T")); !donos.empty())
+        GeraProprietario(donos.front());
+    for (const Linha& m : Linhas(banco_, QStringLiteral("select nmmot, cpf from MDFmot where serie = ? and mdfnr = ? order by seq"),
+                                 {p_.serie, p_.numero})) {
+        x_.Linha(30, u"<condutor>");
+        x_.Texto(35, u"xNome", Aparado(m.value(QStringLiteral("nmmot"))));
+        x_.Texto(35, u"CPF", Documento(Aparado(m.value(QStringLiteral("cpf")))));
+        x_.Linha(30, u"</condutor>");
+    }
+    x_.Texto(25, u"tpRod", tpRod);
+    x_.Texto(25, u"tpCar", Inteiro(Cab("tpcarr").toString().left(2), 2));
+    if (!CabTexto("ufplaca").isEmpty())
+        x_.Texto(25, u"UF", CabTexto("ufplaca"));
+    x_.Linha(20, u"</veicTracao>");
+
+    if (!Vazio(Cab("placar"))) {
+        x_.Linha(20, u"<veicReboque>");
+        x_.Texto(25, u"placa", CabTexto("placar"));
+        x_.Texto(25, u"tara", CabTexto("tarar"));
+        x_.Texto(25, u"capKG", CabTexto("capkgr"));
+        if (const auto donos = Proprietarios(QStringLiteral("R")); !donos.empty())
+            GeraProprietario(donos.front());
+        x_.Texto(25, u"tpCar", Inteiro(Cab("tpcarrr").toString().left(2), 2));
+        if (!CabTexto("ufplacar").isEmpty())
+            x_.Texto(25, u"UF", CabTexto("ufplacar"));
+        x_.Linha(20, u"</veicReboque>");
+    }
+    x_.Linha(15, u"</rodo>");
+    x_.Linha(10, u"</infModal>");
+}
+
+}  // namespace mdfe::detail

@@ -1,0 +1,336 @@
+// The MDF-e request: frame, identification, issuer, documents by unloading municipality,
+// insurance, predominant product, totals and additional information. The road modal group is
+// in mdfe_rodo.cpp.
+#include "transport/mdfe_xml.h"
+#include "transport/mdfe_xml_interno.h"
+
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "transport/manifesto.h"
+#include "shell/variaveis.h"
+
+#include <cmath>
+
+namespace mdfe {
+
+namespace {
+const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
+}
+
+QString ArquivoPedido(const QString& chave) { return chave + QStringLiteral("-mdfe.xml"); }
+QString ArquivoResposta(const QString& chave) { return chave + QStringLiteral("-pro-rec.xml"); }
+QString ArquivoErroResposta(const QString& chave) { return chave + QStringLiteral("-pro-rec.err"); }
+QString ArquivoAutorizado(const QString& chave) { return chave + QStringLiteral("-procMDFe.xml"); }
+
+QString PastaMesAutorizados(const QDate& emissao)
+{
+    return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
+}
+
+QString DestinoPedido(const QString& modo, const QString& chave)
+{
+    if (modo == QLatin1String("N"))
+        return fs::Folder(Var.PastaEnvio) + ArquivoPedido(chave);
+    if (modo == QLatin1String("S"))
+        return fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp/") + ArquivoPedido(chave);
+    if (modo == QLatin1String("R"))
+        return fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/") + ArquivoPedido(chave);
+    return {};
+}
+
+namespace detail {
+
+QDate Data(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+bool Vazio(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty(); }
+
+QString Aparado(const QVariant& v) { return Vazio(v) ? QString() : vb::Trim(v.toString()); }
+
+bool Numerico(const QVariant& v) { return !Vazio(v) && vb::IsNumeric(v.toString().trimmed()); }
+
+QString Inteiro(const QVariant& v, int digitos)
+{
+    if (!Numerico(v))
+        return Vazio(v) ? QString() : v.toString();
+    const double n = vb::RoundHalfUp(vb::CDbl(v.toString().trimmed()), 0);
+    const QString s = QString::number(std::fabs(n), 'f', 0).rightJustified(digitos, u'0');
+    return n < 0 ? QStringLiteral("-") + s : s;
+}
+
+std::vector<Linha> Linhas(db::Database& banco, const QString& sql, const QVariantList& params)
+{
+    std::vector<Linha> out;
+    for (auto rs = banco.OpenRecordset(sql, params); !rs.Eof(); rs.MoveNext()) {
+        Linha l;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            l.insert(rs.FieldName(i).toLower(), rs[i].value());
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+EscritorMdfe::EscritorMdfe(db::Database& banco, const PedidoMdfe& p) : banco_(banco), p_(p) {}
+
+QString EscritorMdfe::Fuso() const
+{
+    return p_.horarioVerao.trimmed() == QLatin1String("0") ? QStringLiteral("-03:00") : QStringLiteral("-02:00");
+}
+
+std::vector<Linha> EscritorMdfe::Proprietarios(const QString& tipo)
+{
+    return Linhas(banco_,
+                  QStringLiteral("select * from MDFPropV where serie = ? and mdfnr = ? and substr(tpveic, 1, 1) = ? "
+                                 "order by seq"),
+                  {p_.serie, p_.numero, tipo});
+}
+
+QByteArray EscritorMdfe::Monta()
+{
+    const auto cab = Linhas(banco_, QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {p_.serie, p_.numero});
+    if (cab.empty())
+        throw Recusa{QStringLiteral("Erro! MDF-e inexistente!")};
+    cab_ = cab.front();
+    const auto emp = Linhas(banco_, QStringLiteral("select * from empresa limit 1"), {});
+    if (!emp.empty())
+        emp_ = emp.front();
+    chave_ = CabTexto("Chave");
+    if (!nfe::ChaveValida(chave_))
+        throw Recusa{QStringLiteral("Erro! Chave de acesso do MDF-e inválida! Salve o MDF-e novamente.")};
+
+    x_.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
+    x_.Linha(1, QStringLiteral("<MDFe xmlns=\"") + kNamespace + QStringLiteral("\">"));
+    x_.Linha(5, QStringLiteral("<infMDFe Id=\"MDFe") + chave_ + QStringLiteral("\"  versao=\"3.00\">"));
+    GeraIde();
+    GeraGrupoEmit();
+    GeraRodo();
+    GeraInfDoc();
+    GeraSeg();
+    GeraProdPred();
+    GeraTot();
+    if (!CabTexto("obs").isEmpty()) {
+        x_.Linha(10, u"<infAdic>");
+        x_.Texto(15, u"infCpl", CabTexto("obs"));
+        x_.Linha(10, u"</infAdic>");
+    }
+    x_.Linha(5, u"</infMDFe>");
+    x_.Linha(5, u"</MDFe>");
+    return x_.bytes();
+}
+
+void EscritorMdfe::GeraIde()
+{
+    const QString tpemit = Inteiro(Cab("tpemit"), 1);
+    x_.Linha(10, u"<ide>");
+    x_.Texto(15, u"cUF", emp_.value(QStringLiteral("cduf")).toString());
+    x_.Texto(15, u"tpAmb", p_.ambiente);
+    x_.Texto(15, u"tpEmit", tpemit);
+    // A carrier providing the service names its kind only when the tractor is not its own.
+    if (tpemit == QLatin1String("1") && !Proprietarios(QStringLiteral("T")).empty())
+        x_.Texto(15, u"tpTransp", Inteiro(Cab("tptransp"), 1));
+    x_.Texto(15, u"mod", QStringLiteral("58"));
+    x_.Texto(15, u"serie", p_.serie);
+    x_.Texto(15, u"nMDF", p_.numero);
+    x_.Texto(15, u"cMDF", chave_.mid(35, 8));
+    x_.Texto(15, u"cDV", chave_.mid(43, 1));
+    x_.Texto(15, u"modal", QStringLiteral("1"));
+    const QDate dte = Data(Cab("dte"));
+    x_.Texto(15, u"dhEmi", dte.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + p_.agora.toString(QStringLiteral("HH:mm:ss")) + Fuso());
+    x_.Texto(15, u"tpEmis", QStringLiteral("1"));
+    x_.Texto(15, u"procEmi", QStringLiteral("0"));
+    x_.Texto(15, u"verProc", QStringLiteral("1.0"));
+    const QString ufini = Aparado(Cab("ufini"));
+    const QString cidini = Cab("cidini").toString();
+    x_.Texto(15, u"UFIni", ufini.mid(2, 2));
+    x_.Texto(15, u"UFFim", Aparado(Cab("ufdesc")).mid(2, 2));
+    x_.Linha(20, u"<infMunCarrega>");
+    x_.Texto(25, u"cMunCarrega", ufini.left(2) + cidini.left(5));
+    x_.Texto(25, u"xMunCarrega", vb::Trim(cidini.mid(5, 50)));
+    x_.Linha(20, u"</infMunCarrega>");
+    for (const Linha& uf : Linhas(banco_, QStringLiteral("select ufper from mdfufper where serie = ? and mdfnr = ? order by seq"),
+                                  {p_.serie, p_.numero})) {
+        x_.Linha(20, u"<infPercurso>");
+        x_.Texto(25, u"UFPer", Aparado(uf.value(QStringLiteral("ufper"))));
+        x_.Linha(20, u"</infPercurso>");
+    }
+    x_.Texto(20, u"dhIniViagem",
+             Data(Cab("dtv")).toString(QStringLiteral("yyyy-MM-dd")) + u'T' + CabTexto("hrv") + Fuso());
+    x_.Linha(10, u"</ide>");
+}
+
+void EscritorMdfe::GeraGrupoEmit()
+{
+    x_.Linha(5, u"<emit>");
+    x_.Texto(10, u"CNPJ", Emp("cpf"));
+    // Optional elements the schema refuses empty are left out when blank.
+    if (!Emp("RG").isEmpty())
+        x_.Texto(10, u"IE", Emp("RG"));
+    x_.Texto(10, u"xNome", p_.ambiente == QLatin1String("2")
+                               ? QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+                               : Emp("nmemp"));
+    if (!Emp("nmfant").isEmpty())
+        x_.Texto(10, u"xFant", Emp("nmfant"));
+    x_.Linha(10, u"<enderEmit>");
+    x_.Texto(10, u"xLgr", Emp("rua"));
+    x_.Texto(10, u"nro", Emp("nr"));
+    x_.Texto(10, u"xBairro", Emp("bairro"));
+    x_.Texto(10, u"cMun", Emp("cdUF") + Emp("CDcid"));
+    x_.Texto(10, u"xMun", Emp("cidade"));
+    if (!Emp("cep").isEmpty())
+        x_.Texto(10, u"CEP", Emp("cep"));
+    x_.Texto(10, u"UF", Emp("uf"));
+    if (!Emp("fone").isEmpty())
+        x_.Texto(10, u"fone", Emp("fone"));
+    if (!Emp("email").isEmpty())
+        x_.Texto(1, u"email", Emp("email"));
+    x_.Linha(10, u"</enderEmit></emit>");
+}
+
+void EscritorMdfe::GeraInfDoc()
+{
+    x_.Linha(15, u"<infDoc>");
+    const auto docs = Linhas(banco_,
+                             QStringLiteral("select Chave, uf, nmcid from MDFNF where serie = ? and mdfnr = ? "
+                                            "order by nmcid, uf, seq"),
+                             {p_.serie, p_.numero});
+    // Within a municipality the schema takes every CT-e before every NF-e.
+    for (size_t i = 0; i < docs.size();) {
+        const QString municipio = Aparado(docs[i].value(QStringLiteral("nmcid")));
+        size_t fim = i;
+        while (fim < docs.size() && Aparado(docs[fim].value(QStringLiteral("nmcid"))) == municipio)
+            ++fim;
+        const QString nmcid = docs[i].value(QStringLiteral("nmcid")).toString();
+        x_.Linha(20, u"<infMunDescarga>");
+        x_.Texto(25, u"cMunDescarga", Aparado(docs[i].value(QStringLiteral("uf"))).left(2) + nmcid.left(5));
+        x_.Texto(25, u"xMunDescarga", vb::Trim(nmcid.mid(5, 50)));
+        for (const char* modelo : {"57", "55"}) {
+            const bool cte = qstrcmp(modelo, "57") == 0;
+            for (size_t k = i; k < fim; ++k) {
+                const QString chave = Aparado(docs[k].value(QStringLiteral("chave")));
+                if (chave.mid(20, 2) != QLatin1String(modelo))
+                    continue;  // another model (or a short key): not a document of this list
+                x_.Linha(20, cte ? u"<infCTe>" : u"<infNFe>");
+                x_.Texto(25, cte ? u"chCTe" : u"chNFe", chave);
+                x_.Linha(20, cte ? u"</infCTe>" : u"</infNFe>");
+                ++(cte ? nCTe_ : nNFe_);
+            }
+        }
+        x_.Linha(20, u"</infMunDescarga>");
+        i = fim;
+    }
+    x_.Linha(15, u"</infDoc>");
+}
+
+void EscritorMdfe::GeraSeg()
+{
+    if (!Numerico(Cab("cnpjsegur")))
+        return;
+    x_.Linha(20, u"<seg>");
+    x_.Linha(20, u"<infResp>");
+    x_.Texto(20, u"respSeg", CabTexto("respseg"));
+    if (!CabTexto("cnpjseg").isEmpty())
+        x_.Texto(20, u"CNPJ", CabTexto("cnpjseg"));
+    x_.Linha(20, u"</infResp>");
+    x_.Linha(20, u"<infSeg>");
+    x_.Texto(20, u"xSeg", CabTexto("nmsegur"));
+    x_.Texto(20, u"CNPJ", CabTexto("cnpjsegur"));
+    x_.Linha(20, u"</infSeg>");
+    if (!CabTexto("noap").isEmpty())
+        x_.Texto(20, u"nApol", CabTexto("noap"));
+    if (!CabTexto("noav").isEmpty())
+        x_.Texto(20, u"nAver", CabTexto("noav"));
+    x_.Linha(20, u"</seg>");
+}
+
+void EscritorMdfe::GeraProdPred()
+{
+    if (Inteiro(Cab("tpemit"), 1) != QLatin1String("1"))
+        return;
+    auto comoGravado = [this](const char* coluna) { return Vazio(Cab(coluna)) ? QString() : Cab(coluna).toString(); };
+    x_.Linha(20, u"<prodPred>");
+    x_.Texto(20, u"tpCarga", comoGravado("tpcarga"));
+    x_.Texto(20, u"xProd", comoGravado("dspro"));
+    if (!Vazio(Cab("cbar")))
+        x_.Texto(20, u"cEAN", comoGravado("cbar"));
+    if (!Vazio(Cab("ncm")))
+        x_.Texto(20, u"NCM", comoGravado("ncm"));
+    x_.Linha(20, u"<infLotacao>");
+    x_.Linha(20, u"<infLocalCarrega>");
+    x_.Texto(20, u"CEP", comoGravado("cepcar"));
+    x_.Linha(20, u"</infLocalCarrega>");
+    x_.Linha(20, u"<infLocalDescarrega>");
+    x_.Texto(20, u"CEP", comoGravado("cepdes"));
+    x_.Linha(20, u"</infLocalDescarrega>");
+    x_.Linha(20, u"</infLotacao>");
+    x_.Linha(20, u"</prodPred>");
+}
+
+void EscritorMdfe::GeraTot()
+{
+    x_.Linha(15, u"<tot>");
+    // The schema's order: CT-e count before NF-e count.
+    if (nCTe_ > 0)
+        x_.Texto(20, u"qCTe", QString::number(nCTe_));
+    if (nNFe_ > 0)
+        x_.Texto(20, u"qNFe", QString::number(nNFe_));
+    x_.Texto(15, u"vCarga", nfe::ValorPonto(Vazio(Cab("vrcarga")) ? 0 : vb::CDbl(Cab("vrcarga")), 2));
+    x_.Texto(20, u"cUnid", Inteiro(CabTexto("un").left(1), 2));
+    x_.Texto(20, u"qCarga", nfe::ValorPonto(Vazio(Cab("peso")) ? 0 : vb::CDbl(Cab("peso")), 4));
+    x_.Linha(15, u"</tot>");
+}
+
+}  // namespace detail
+
+std::optional<QByteArray> MontaXmlMdfe(db::Database& banco, const PedidoMdfe& p, QString* erro)
+{
+    try {
+        detail::EscritorMdfe e(banco, p);
+        return e.Monta();
+    } catch (const detail::Recusa& r) {
+        if (erro)
+            *erro = r.mensagem;
+        return std::nullopt;
+    }
+}
+
+ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::function<void(const QString&)>& progresso)
+{
+    ResultadoMdfe r;
+    const QString temp = fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp");
+    if (!Var.PastaPrograma.isEmpty() && !fs::FolderExists(temp))
+        fs::CreateFolder(temp, true);
+    if (progresso)
+        progresso(QStringLiteral("Gerando XML...."));
+    const auto cab = LeCabecalho(banco, p.serie, p.numero);
+    if (!cab) {
+        r.erro = QStringLiteral("Erro! MDF-e inexistente!");
+        return r;
+    }
+    r.chave = vb::Trim(cab->value(QStringLiteral("chave")).toString());
+    r.pastaMes = PastaMesAutorizados(detail::Data(cab->value(QStringLiteral("dte"))));
+    r.caminho = DestinoPedido(p.modo, r.chave);
+    if (r.caminho.isEmpty()) {
+        r.erro = QStringLiteral("Erro! Modo de geração do XML desconhecido: ") + p.modo;
+        return r;
+    }
+    const auto xml = MontaXmlMdfe(banco, p, &r.erro);
+    if (!xml)
+        return r;
+    const QString pasta = r.caminho.left(r.caminho.lastIndexOf(u'/') + 1);
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    if (!text::WriteFileAtomic(r.caminho, *xml)) {
+        r.erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + r.caminho + QStringLiteral(" !");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace mdfe

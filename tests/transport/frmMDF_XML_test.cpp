@@ -1,0 +1,175 @@
+// The transmission window against the monitor stand-in: authorised, refused, error report,
+// no answer; the preview and the missing manifest.
+#include "mdfe_transmissao_apoio.h"
+
+#include "support/xsd_check.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class MdfeTransmissao : public ::testing::Test {
+protected:
+    // Opens the window as its openers do and hands it, once its wait is over, to janela.
+    void transmite(const QString& modo, const std::function<void(frmMDF_XML&)>& janela = {})
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = modo;
+        Var.ProcessoConcluido = "N";
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& w) {
+            ++mostradas;
+            if (janela)
+                janela(w);
+            return 0;
+        });
+        janelas::Abre("frmMDF_XML");
+    }
+
+    MdfeTransmissaoEstrada e;
+    int mostradas = 0;
+};
+
+TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
+{
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_EQ(w.windowTitle(), "MDF-e");
+        EXPECT_EQ(w.Label1->text(), "Serie.:1 MDF-e Numero.:1");
+        EXPECT_EQ(w.Label2->text(), "Chave:" + chave);
+        EXPECT_EQ(w.Label3->text(), "Arq.:" + e.inst.pastas.envio + chave + "-mdfe.xml");
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1),
+                  (QStringList{"Gerando XML....", "Validando e Assinando XML....", "100", "Autorizado o uso do MDF-e"}));
+        EXPECT_EQ(w.txtMotivo->text(), "Autorizado o uso do MDF-e");
+        EXPECT_FALSE(w.Label4->isVisible());
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+        EXPECT_EQ(Var.ProcessoConcluido, "S");
+        // Printed once on its own, again by "Imprimir".
+        w.Command2->click();
+    });
+    EXPECT_EQ(mostradas, 1);
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    const QString impressao = "C:\\unimake\\uninfe\\unidanfe.exe|a=" + copia;
+    EXPECT_EQ(e.iniciados(), (QStringList{impressao, impressao}));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.xml"));  // read and deleted
+}
+
+TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.resposta->cStat = "611";
+    e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"611"});
+        EXPECT_EQ(w.txtMotivo->text(), "Rejeicao: Existe MDF-e nao encerrado");
+        EXPECT_FALSE(w.Command2->isEnabled());
+    });
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "N");
+    EXPECT_TRUE(e.iniciados().isEmpty());
+}
+
+TEST_F(MdfeTransmissao, ErroDoMonitorLinhaALinha)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.resposta->erro = true;
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2),
+                  (QStringList{"Rejeicao: Falha no Schema XML do MDF-e", "Elemento nao esperado"}));
+    });
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.err"));
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
+TEST_F(MdfeTransmissao, ErroTemPrecedenciaSobreORetorno)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.resposta->responde = false;
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.err", "Falha de conexao\r\n"));
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.xml",
+                                      "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>100</cStat></retConsReciMDFe>"));
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"Falha de conexao"});
+    });
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
+TEST_F(MdfeTransmissao, SemRespostaPerguntaEInterrompe)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.resposta->responde = false;
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbYes);
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    const QDateTime inicio = clk::Now();
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).last(), QString::fromUtf8("Interrompido pelo usuário..."));
+        EXPECT_FALSE(w.Label4->isVisible());
+        EXPECT_EQ(w.Label4->text(), "Aguarde... 0 Segundos....");
+        // The authorised copy arriving afterwards still counts while the window is open.
+        const QByteArray pedido = "<MDFe><dhEmi>2026-05-12T10:00:00-03:00</dhEmi></MDFe>";
+        // The monitor makes the month folder with the month's first authorisation.
+        ASSERT_TRUE(fs::CreateFolder(e.inst.pastas.autorizados + "052026", true));
+        ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml",
+                                          standin::MdfeProcessado(pedido, chave, "100", "Autorizado", "1")));
+    });
+    EXPECT_GE(inicio.secsTo(clk::Now()), 120);
+    const auto& m = e.dialogs.messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(m[0].title, QString::fromUtf8("Atenção"));
+}
+
+TEST_F(MdfeTransmissao, CopiaQueChegaDepoisAindaConta)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.resposta->responde = false;
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_FALSE(w.Command2->isEnabled());
+        const QByteArray pedido = "<MDFe><dhEmi>2026-05-12T10:00:00-03:00</dhEmi></MDFe>";
+        // The monitor makes the month folder with the month's first authorisation.
+        ASSERT_TRUE(fs::CreateFolder(e.inst.pastas.autorizados + "052026", true));
+        ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml",
+                                          standin::MdfeProcessado(pedido, chave, "100", "Autorizado", "1")));
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+    });
+    EXPECT_EQ(Var.ProcessoConcluido, "S");
+    EXPECT_EQ(e.iniciados().size(), 1);
+}
+
+TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
+{
+    const QString chave = e.inst.manifesto("1");
+    transmite("S");
+    EXPECT_EQ(mostradas, 0);  // closes itself
+    const QString arquivo = e.inst.programa() + "Temp/" + chave + "-mdfe.xml";
+    EXPECT_TRUE(fs::FileExists(arquivo));
+    EXPECT_EQ(e.iniciados(), QStringList{"C:\\unimake\\uninfe\\unidanfe.exe|a=" + arquivo});
+    EXPECT_TRUE(xsdcheck::Problemas({fs::Resolve(arquivo)}).contains("infDoc"));  // no documents yet
+
+    // Recover: into the in-processing folder, nothing printed, nothing awaited.
+    e.gravador.clear();
+    transmite("R");
+    EXPECT_TRUE(fs::FileExists(e.inst.pastas.enviados + "emprocessamento/" + chave + "-mdfe.xml"));
+    EXPECT_TRUE(e.iniciados().isEmpty());
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+}
+
+TEST_F(MdfeTransmissao, ManifestoInexistente)
+{
+    for (const char* modo : {"N", "S"}) {
+        SCOPED_TRACE(modo);
+        e.dialogs.expectMsg("Erro! CTe inexistente!");
+        transmite(modo);
+        EXPECT_EQ(e.dialogs.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(Var.ProcessoConcluido, "N");
+    }
+    EXPECT_EQ(mostradas, 1);  // the issue window stays for the clerk to read
+    EXPECT_TRUE(e.iniciados().isEmpty());
+    EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+}

@@ -1,0 +1,173 @@
+// The road of a manifest as a clerk walks it: keyed in the entry window, saved, transmitted
+// against the monitor stand-in; then what is stored, and the request the monitor got, checked
+// against the schemas and against the documents it carries.
+#include "mdfe_transmissao_apoio.h"
+
+#include "platform/xml.h"
+#include "registers/frmtabibge.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+#include "transport/frmCte_EMSS_Prop.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/manifesto.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+void EscolheNaEstrada(QComboBox* lista, const QString& inicio)
+{
+    const int i = lista->findText(inicio, Qt::MatchStartsWith);
+    ASSERT_GE(i, 0) << inicio.toStdString();
+    lista->setCurrentIndex(i);
+    emit lista->activated(i);
+}
+
+}  // namespace
+
+TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
+{
+    MdfeTransmissaoEstrada e;
+    const QString nf10 = MdfeInstall::Chave("1", "10");
+    const QString nf11 = MdfeInstall::Chave("1", "11");
+    e.inst.nota("10", nf10, "50308", "SAO PAULO", "35", "SP", "1000.500", 1500.25);
+    e.inst.nota("11", nf11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
+    e.relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
+
+    Var.NovoManifesto = "S";
+    e.dialogs.queueInput("1");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    w->txtCtenr->setFocus();
+    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
+
+    EscolheNaEstrada(w->txtUfPerc, "PR");
+    w->Command2->click();
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    e.dialogs.queueInput("1000,5");
+    w->Command6->click();
+    w->txtNRcte->clear();
+    qtenv::keyClicks(w->txtNRcte, "11");
+    e.dialogs.queueInput("250");
+    w->Command6->click();
+    // A CT-e keyed by its access key, unloaded in Curitiba as well.
+    const QString cte = MdfeInstall::Chave("1", "77", "57");
+    w->txtSerCte->clear();
+    w->txtNRcte->clear();
+    w->txtchavecte->setText(cte);
+    e.dialogs.queueInput("10");    // weight
+    e.dialogs.queueInput("99,9");  // value
+    e.dialogs.onModal<frmtabibge>([](frmtabibge& p) {
+        p.DBGrid1->setCurrentCell(0, 0);  // Curitiba
+        p.DBGrid1_DblClick();
+        return 0;
+    });
+    w->Command6->click();
+
+    qtenv::keyClicks(w->txtcpfMot, "123.456.789-09");
+    w->txtNmMot->setText(QString::fromUtf8("José Conceição"));
+    w->Command5->click();
+    qtenv::keyClicks(w->txtcpfMot, "52998224725");
+    w->txtNmMot->setText("Maria Souza");
+    w->Command5->click();
+
+    w->txtPlaca->setText("ABC1D23");
+    w->txtUFPlaca->setText("SP");
+    w->txtplacar->setText("XYZ9E87");
+    w->txtufplacar->setText("PR");
+    qtenv::keyClicks(w->txtara, "8500");
+    EscolheNaEstrada(w->txtpcarr, "02");
+    EscolheNaEstrada(w->txtprod, "03");
+    qtenv::keyClicks(w->txtarar, "7000");
+    qtenv::keyClicks(w->txtcapkgr, "30000");
+    EscolheNaEstrada(w->txtpcarrr, "01");
+    e.dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
+        qtenv::keyClicks(p.txtcpf, "52998224725");
+        qtenv::keyClicks(p.txtNome, "joao transportes");
+        qtenv::keyClicks(p.txtUF, "pr");
+        qtenv::keyClicks(p.txtrntrc, "87654321");
+        p.Combo4->setCurrentIndex(1);
+        p.Combo1->setCurrentIndex(0);
+        p.Command1->click();
+        p.Command2->click();
+        return 0;
+    });
+    w->Command7->click();
+
+    qtenv::keyClicks(w->txtrntrc, "12345678");
+    qtenv::keyClicks(w->txtCnpjCont, "24681357000140");
+    EscolheNaEstrada(w->cboTpEmit, "1");
+    EscolheNaEstrada(w->CboTpTransp, "3");
+    EscolheNaEstrada(w->cboRespSeg, "1");
+    qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
+    w->txtnmseg->setText(QString::fromUtf8("Seguradora Ação"));
+    qtenv::keyClicks(w->txtNoAp, "ap-1");
+    qtenv::keyClicks(w->txtnoav, "av-2");
+    qtenv::keyClicks(w->txtCnpjFVP, "24681357000140");
+    qtenv::keyClicks(w->txtCnpjPVP, "11222333000181");
+    qtenv::keyClicks(w->txtnCompraVP, "555");
+    w->txtValorVP->setText("12,50");
+    EscolheNaEstrada(w->cboTpVP, "01");
+    EscolheNaEstrada(w->cboCBVeic, "07");
+    EscolheNaEstrada(w->cboTpCarga, "05");
+    qtenv::keyClicks(w->txtCbar, "7891234567895");
+    qtenv::keyClicks(w->txtDsPro, "soja em graos");
+    qtenv::keyClicks(w->txtncm, "12019000");
+    qtenv::keyClicks(w->txtCEPCarreg, "01001000");
+    qtenv::keyClicks(w->txtCEPDesc, "80010000");
+    w->txtObs->setPlainText("CARGA COM LONA & AMARRAS");
+    w->Command1->click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    const QString chave = w->txtchave->text();
+
+    // "Transmitir": the transmission window follows the request until the copy is filed.
+    bool autorizada = false;
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+        autorizada = MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); });
+        EXPECT_TRUE(MdfeTransmissaoEstrada::Linhas(x.List1).contains("100"));
+        x.Command1->click();
+        return 0;
+    });
+    w->Command4->click();
+    EXPECT_TRUE(autorizada);
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    EXPECT_EQ(e.iniciados().size(), 1);
+
+    // The request the monitor got, as filed inside the authorised copy.
+    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
+    const qsizetype i = copia.indexOf("<MDFe ");
+    const qsizetype j = copia.indexOf("</MDFe>");
+    ASSERT_TRUE(i > 0 && j > i) << copia.toStdString();
+    QTemporaryDir pasta;
+    const QString pedido = pasta.path() + "/" + chave + "-mdfe.xml";
+    {
+        QFile f(pedido);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + copia.mid(i, j + 7 - i).toUtf8());
+    }
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+
+    xml::Document d;
+    ASSERT_TRUE(d.LoadFile(pedido));
+    auto banco = e.inst.banco();
+    const auto soma = mdfe::TotalDocumentos(*banco, "1", "1");
+    EXPECT_DOUBLE_EQ(soma.valor, 2400.15);
+    EXPECT_EQ(d.SelectSingleNode("//tot/vCarga").text(), "2400.15");
+    EXPECT_EQ(d.SelectSingleNode("//tot/qCarga").text(), QString::number(soma.peso, 'f', 4));
+    EXPECT_EQ(d.SelectSingleNode("//tot/qNFe").text(), "2");
+    EXPECT_EQ(d.SelectSingleNode("//tot/qCTe").text(), "1");
+    EXPECT_EQ(d.SelectNodes("//infMunDescarga").size(), 2u);
+    EXPECT_EQ(d.SelectSingleNode("//infMunDescarga[cMunDescarga='4106902']/infCTe/chCTe").text(), cte);
+    EXPECT_EQ(d.SelectNodes("//condutor").size(), 2u);
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CPF").text(), "52998224725");
+    EXPECT_EQ(d.SelectSingleNode("//infCpl").text(), "CARGA COM LONA & AMARRAS");
+    EXPECT_EQ(d.SelectSingleNode("//ide/nMDF").text(), "1");
+    EXPECT_EQ(d.SelectSingleNode("//ide/dhEmi").text().left(11), "2026-05-12T");
+}

@@ -1,0 +1,68 @@
+// Shared by the transmission tests: the request folders, the monitor stand-in answering
+// manifests, a test clock with fast timers, the DANFE printer recorded, and the transmission
+// window opened by name as the entry and history windows open it.
+#pragma once
+
+#include "mdfe_xml_apoio.h"
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "shell/janelas.h"
+#include "standin_uninfe_mdfe.h"
+#include "transport/frmMDF_XML.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
+
+struct MdfeTransmissaoEstrada {
+    MdfeTransmissaoEstrada()
+    {
+        relogio.SetFastTimers(true);
+        janelas::Registra("frmMDF_XML", janelas::Modal<frmMDF_XML>());
+        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
+        resposta = standin::RegistraMdfe(*monitor);
+        monitor->Inicia();
+    }
+
+    // Runs events until cond holds (or 20 s of real time go by).
+    static bool EsperaAte(const std::function<bool()>& cond)
+    {
+        QDeadlineTimer limite(20000);
+        while (!cond()) {
+            if (limite.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
+    static QStringList Linhas(const QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+
+    QString ok(const QString& tabela, const QString& coluna, const QString& numero = "1") const
+    {
+        return inst.banco()->Scalar("select ok from " + tabela + " where serie = '1' and " + coluna + " = ?", {numero}).toString();
+    }
+
+    // The programs started with their arguments ("program|arg|arg").
+    QStringList iniciados() const
+    {
+        QStringList out;
+        for (const auto& c : gravador.calls())
+            out << (QStringList{c.program} + c.args).join('|');
+        return out;
+    }
+
+    MdfeXmlInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    proc::Recorder gravador;
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostaMdfe> resposta;
+};

@@ -1,0 +1,79 @@
+// Shared by the manifest request tests: an installation whose issuer has everything the
+// request carries, the monitor's folders, and a saved manifest to build on.
+#pragma once
+
+#include "mdfe_fixture.h"
+
+#include "platform/fs.h"
+#include "shell/variaveis.h"
+#include "standin_uninfe.h"
+
+#include <QFile>
+
+struct MdfeXmlInstall : MdfeInstall {
+    MdfeXmlInstall()
+    {
+        banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
+                         "rua = 'RUA A', nr = '10', bairro = 'CENTRO', cep = '01001000', fone = '1133334444', "
+                         "email = 'mdfe@transcia.com.br'");
+        const auto p = standin::PastasUniNfe::DeCaminhoNfe(programa() + "caminhonfe.txt");
+        EXPECT_TRUE(p.has_value());
+        pastas = *p;
+        for (const QString& f : {pastas.envio, pastas.retorno, pastas.autorizados, pastas.validar, pastas.enviados})
+            fs::CreateFolder(f, true);
+        Var.PastaEnvio = pastas.envio;
+        Var.PastaRetorno = pastas.retorno;
+        Var.PastaAutorizados = pastas.autorizados;
+        Var.PastaValidar = pastas.validar;
+        Var.PastaEnviados = pastas.enviados;
+        Var.Ambiente = "2";
+        Var.HorarioVerao = "0";
+    }
+
+    // A saved manifest of series 1 with a route state and one driver; colunas replace or add
+    // header columns (an invalid QVariant removes one). Returns its key.
+    QString manifesto(const QString& numero, const QVariantMap& colunas = {}, bool condutor = true) const
+    {
+        const QString chave = *mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+        QVariantMap c{{"serie", "1"}, {"mdfnr", numero}, {"ok", "N"}, {"Chave", chave}, {"dte", "2026-05-12"},
+                      {"dtv", "2026-05-13"}, {"hrv", "08:00:00"}, {"tpemit", "2"}, {"tptransp", "1"},
+                      {"ufini", "35SP"}, {"cidini", "50308SAO PAULO"}, {"ufdesc", "41PR"},
+                      {"ciddesc", "06902CURITIBA"}, {"vrcarga", 0.0}, {"peso", 0.0}, {"un", "1 - KG"},
+                      {"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"tara", "8500"}, {"tprod", 3}, {"tpcarr", 2},
+                      {"tpcarrR", 0}, {"respseg", "1"}, {"ValorVP", 0.0}, {"TpVP", "01"}, {"CbVeic", "02"},
+                      {"TpCarga", "05"}, {"DsPro", "SOJA EM GRAOS"}, {"CepCar", "01001000"}, {"CepDes", "80010000"}};
+        for (auto it = colunas.begin(); it != colunas.end(); ++it) {
+            if (it.value().isValid())
+                c[it.key()] = it.value();
+            else
+                c.remove(it.key());
+        }
+        linha("mdf", c);
+        linha("MdfCtrl", {{"serie", "1"}, {"ctenr", numero}, {"ok", "N"}});
+        linha("mdfufper", {{"serie", "1"}, {"mdfnr", numero}, {"ufper", "PR"}});
+        if (condutor)
+            linha("MDFmot", {{"serie", "1"}, {"mdfnr", numero}, {"cpf", "123.456.789-09"}, {"nmmot", "JOSE DA SILVA"}});
+        return chave;
+    }
+
+    void documento(const QString& numero, const QString& chave, const QString& uf, const QString& nmcid, double valor,
+                   double peso) const
+    {
+        linha("MDFNF", {{"serie", "1"}, {"mdfnr", numero}, {"Chave", chave}, {"uf", uf}, {"nmcid", nmcid},
+                        {"valor", valor}, {"qtde", peso}});
+    }
+
+    void proprietario(const QString& numero, const QString& tpveic, const QString& cpf, const QString& rg = {}) const
+    {
+        linha("MDFPropV", {{"serie", "1"}, {"mdfnr", numero}, {"cpf", cpf}, {"RG", rg}, {"rntrc", "87654321"},
+                           {"nome", "JOAO TRANSPORTES"}, {"uf", "PR"}, {"tpdono", "1 - TAC Indep."}, {"tpveic", tpveic}});
+    }
+
+    static QString Le(const QString& caminho)
+    {
+        QFile f(fs::Resolve(caminho));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    standin::PastasUniNfe pastas;
+};
