@@ -1,3 +1,6 @@
+#include "fiscalfiles/frmGNRE.h"
+#include "fiscalfiles/frmGNRE_Param.h"
+#include "fiscalfiles/frmGnre_CadAliq.h"
 #include "fiscalfiles/frmspedpis.h"
 #include "shell/janelas.h"
 
@@ -6,6 +9,9 @@ namespace janelas {
 void RegistraJanelasArquivosFiscais()
 {
     Registra("frmspedpis", Modal<frmspedpis>());
+    Registra("frmGNRE", Modal<frmGNRE>());
+    Registra("frmGnre_CadAliq", Modal<frmGnre_CadAliq>());
+    Registra("frmGNRE_Param", Modal<frmGNRE_Param>());
 }
 
 }  // namespace janelas

@@ -19,11 +19,13 @@ namespace {
 // The layout folder of each namespace, and the schema of each root element the system writes.
 const QMap<QString, QString> kPastas = {
     {QStringLiteral("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("nfe-4.00")},
+    {QStringLiteral("http://www.gnre.pe.gov.br"), QStringLiteral("gnre-2.00")},
 };
 const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/NFe"), QStringLiteral("nfe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/consSitNFe"), QStringLiteral("consSitNFe_v4.00.xsd")},
+    {QStringLiteral("gnre-2.00/TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")},
 };
 // NF-e events travel in envEvento; the schema depends on the event type.
 const QMap<QString, QString> kEventosNfe = {
