@@ -1,6 +1,9 @@
 #include "fiscalfiles/frmarqdigitalmod1.h"
 #include "fiscalfiles/frmcancelaredf.h"
 #include "fiscalfiles/frmefdlumo.h"
+#include "fiscalfiles/frmGNRE.h"
+#include "fiscalfiles/frmGNRE_Param.h"
+#include "fiscalfiles/frmGnre_CadAliq.h"
 #include "fiscalfiles/frmspedpis.h"
 #include "shell/janelas.h"
 
@@ -12,6 +15,9 @@ void RegistraJanelasArquivosFiscais()
     Registra("frmarqdigitalmod1", Modal<frmarqdigitalmod1>());
     Registra("frmcancelaredf", Modal<frmcancelaredf>());
     Registra("frmefdlumo", Modal<frmefdlumo>());
+    Registra("frmGNRE", Modal<frmGNRE>());
+    Registra("frmGnre_CadAliq", Modal<frmGnre_CadAliq>());
+    Registra("frmGNRE_Param", Modal<frmGNRE_Param>());
 }
 
 }  // namespace janelas

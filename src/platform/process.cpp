@@ -110,6 +110,16 @@ bool OpenDocument(const QString& pathOrUrl)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
 }
 
+bool OpenWebPage(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    if (!url.isValid() || (esquema != QLatin1String("http") && esquema != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return false;
+    return OpenDocument(url.toString());
+}
+
 Recorder::Recorder() : previous_(g_active) { g_active = this; }
 
 Recorder::~Recorder() { g_active = previous_; }

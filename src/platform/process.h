@@ -24,6 +24,9 @@ bool Start(const QString& program, const QStringList& args, const StartOptions& 
 bool IsRunning(const QString& exeName);
 // A local file (must exist) or a URL with a scheme ("https://...", "mailto:...").
 bool OpenDocument(const QString& pathOrUrl);
+// A web page in the desktop's browser: only an http or https address with a host is handed
+// over (an address read from a file or typed must not open a program or a local file).
+bool OpenWebPage(const QString& address);
 
 // While alive, Start and OpenDocument are recorded instead of run, and IsRunning answers
 // from the names the test sets. Recorders nest; the innermost one records.

@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 frmCADESP::frmCADESP(QWidget* parent) : Form(parent)
@@ -27,12 +26,7 @@ frmCADESP::frmCADESP(QWidget* parent) : Form(parent)
 bool frmCADESP::Navega(const QString& endereco)
 {
     // A browser window goes to web pages only: nothing else is handed to the desktop.
-    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-    const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || (esquema != QLatin1String("http") && esquema != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return false;
-    return proc::OpenDocument(url.toString());
+    return proc::OpenWebPage(endereco);
 }
 
 void frmCADESP::Form_Load()

@@ -1,0 +1,201 @@
+#include "fiscalfiles/gnre.h"
+
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QRegularExpression>
+
+namespace gnre {
+
+namespace {
+
+QString SoDigitos(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c.isDigit())
+            r += c;
+    return r;
+}
+
+QString Linha(int espacos, const QString& texto) { return QString(espacos, u' ') + texto; }
+
+QString X(const QString& valor) { return xml::Escape(valor); }
+
+// The schema's free text: no blank at either end, at most `maximo` characters.
+QString TextoLivre(const QString& valor, int maximo) { return valor.trimmed().left(maximo).trimmed(); }
+
+// The recipient as the schema takes it: its state registration when it has one; a recipient
+// without one (the final consumer these guides are for, "ISENTO" or blank) by its CPF or CNPJ.
+QString IdentificacaoDestinatario(const Guia& g)
+{
+    const QString ie = SoDigitos(g.ie);
+    const bool temIe = ie.size() >= 2 && ie.size() <= 16 && !g.ie.contains(QRegularExpression("[A-Za-z]"));
+    if (temIe)
+        return "<IE>" + ie + "</IE>";
+    const QString doc = SoDigitos(g.documento);
+    if (doc.size() == 14)
+        return "<CNPJ>" + doc + "</CNPJ>";
+    if (doc.size() == 11)
+        return "<CPF>" + doc + "</CPF>";
+    return {};
+}
+
+}  // namespace
+
+QString ReceitaPadrao()
+{
+    return QStringLiteral("100102 - ICMS Consumidor Final Não Contribuinte Outra UF por Operação");
+}
+
+const QStringList& Estados()
+{
+    static const QStringList e = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI", "CE", "RN", "PB", "PE", "AL",
+                                  "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
+    return e;
+}
+
+std::optional<Parametros> LeParametros()
+{
+    const auto linha = settings::LastLine(Var.PastaDados, QStringLiteral("GNREpath.txt"));
+    if (!linha)
+        return std::nullopt;
+    const QStringList campos = linha->split(u'|');
+    return Parametros{campos.value(0), campos.value(1), *linha};
+}
+
+bool GravaParametros(const QString& pasta, const QString& url)
+{
+    const QString caminho = settings::PathIn(Var.PastaDados, QStringLiteral("GNREpath.txt"));
+    return text::WriteAllLines(caminho, {pasta.trimmed() + u'|' + url.trimmed()}, true);
+}
+
+QString DigitosDocumento(const QString& cpf)
+{
+    if (cpf.size() == 14)
+        return vb::Mid(cpf, 1, 3) + vb::Mid(cpf, 5, 3) + vb::Mid(cpf, 9, 3) + vb::Mid(cpf, 13, 2);
+    return vb::Mid(cpf, 1, 2) + vb::Mid(cpf, 4, 3) + vb::Mid(cpf, 8, 3) + vb::Mid(cpf, 12, 4) + vb::Mid(cpf, 17, 2);
+}
+
+double ValorGuia(double totalNota, double aliquota)
+{
+    return vb::RoundHalfUp(totalNota * aliquota / 100.0, 2);
+}
+
+bool ReferenciaValida(const QString& referencia)
+{
+    const QString r = referencia.trimmed();
+    if (r.size() != 6)
+        return false;
+    static const QRegularExpression formato(QStringLiteral("^(0[1-9]|1[0-2])[0-9]{4}$"));
+    return formato.match(r).hasMatch();
+}
+
+QString IdLote(const QDateTime& agora, const QString& usuario)
+{
+    return agora.toString(QStringLiteral("yyyyMMddHHmmss")) + u'-' + usuario;
+}
+
+QString Carimbo(const QString& usuario, const QDateTime& agora)
+{
+    return usuario + QStringLiteral(" | ") + vb::CStr(agora);
+}
+
+QString TextoValor(double valor)
+{
+    // The file takes a point whatever the workstation's separator.
+    const QString campo = vb::Format(valor, "###########0.00").rightJustified(15);
+    return vb::Mid(campo, 1, 12).remove(u' ') + u'.' + vb::Mid(campo, 14, 2).remove(u' ');
+}
+
+Emitente LeEmitente(db::Database& dados)
+{
+    Emitente e;
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from empresa"));
+    for (; !rs.Eof(); rs.MoveNext())
+        e = {rs["cpf"].toString(), rs["nmemp"].toString(), rs["rua"].toString(), rs["nr"].toString(),
+             rs["CDcid"].toString(), rs["uf"].toString(), rs["cep"].toString()};
+    return e;
+}
+
+Guia GuiaDe(db::Recordset& rs)
+{
+    Guia g;
+    g.uf = rs["UF"].toString();
+    g.nf = rs["NF"].toString();
+    g.mes = rs["mes"].toString();
+    g.ano = rs["ano"].toString();
+    g.codReceita = rs["CodReceita"].toString();
+    g.ie = rs["Rg"].toString();
+    g.documento = rs["Cpf"].toString();
+    g.chave = rs["Chave"].toString();
+    g.valor = rs["Valor"].toDouble();
+    g.vencimento = vb::CDate(rs["DtVct"].value());
+    return g;
+}
+
+QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias)
+{
+    // The schema's patterns decide the issuer's fields: bare digits for the CNPJ and the
+    // postal code, state codes in capitals, no blank at the ends of a text.
+    const QString cnpj = SoDigitos(emitente.cnpj);
+    const QString endereco = TextoLivre(emitente.rua + u' ' + emitente.nr, 60);
+    QStringList l;
+    l << QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+      << QStringLiteral("<TLote_GNRE versao=\"2.00\" xmlns=\"http://www.gnre.pe.gov.br\">") << QStringLiteral("<guias>");
+    for (const Guia& g : guias) {
+        const QString valor = TextoValor(g.valor);
+        const QString data = g.vencimento.toString(QStringLiteral("yyyy-MM-dd"));
+        l << Linha(4, QStringLiteral("<TDadosGNRE versao=\"2.00\">"))
+          << Linha(9, "<ufFavorecida>" + X(g.uf.trimmed().toUpper()) + "</ufFavorecida>")
+          << Linha(9, QStringLiteral("<tipoGnre>0</tipoGnre>")) << Linha(9, QStringLiteral("<contribuinteEmitente>"))
+          << Linha(14, "<identificacao><CNPJ>" + cnpj + "</CNPJ></identificacao>")
+          << Linha(14, "<razaoSocial>" + X(TextoLivre(emitente.nome, 60)) + "</razaoSocial>")
+          << Linha(14, "<endereco>" + X(endereco) + "</endereco>")
+          << Linha(14, "<municipio>" + X(SoDigitos(emitente.municipio)) + "</municipio>")
+          << Linha(14, "<uf>" + X(emitente.uf.trimmed().toUpper()) + "</uf>")
+          << Linha(14, "<cep>" + SoDigitos(emitente.cep) + "</cep>") << Linha(9, QStringLiteral("</contribuinteEmitente>"))
+          << Linha(9, QStringLiteral("<itensGNRE>")) << Linha(14, QStringLiteral("<item>"))
+          << Linha(19, "<receita>" + X(g.codReceita) + "</receita>")
+          << Linha(19, "<documentoOrigem tipo=\"10\">" + X(g.nf) + "</documentoOrigem>")
+          << Linha(19, "<referencia><mes>" + X(g.mes) + "</mes><ano>" + X(g.ano) + "</ano></referencia>")
+          << Linha(19, "<dataVencimento>" + data + "</dataVencimento>")
+          << Linha(19, "<valor tipo=\"11\">" + valor + "</valor>");
+        const QString destinatario = IdentificacaoDestinatario(g);
+        if (!destinatario.isEmpty())
+            l << Linha(19, QStringLiteral("<contribuinteDestinatario>"))
+              << Linha(24, "<identificacao>" + destinatario + "</identificacao>")
+              << Linha(19, QStringLiteral("</contribuinteDestinatario>"));
+        l << Linha(19, QStringLiteral("<camposExtras><campoExtra>")) << Linha(24, QStringLiteral("<codigo>102</codigo>"))
+          << Linha(24, "<valor>" + X(g.chave) + "</valor>") << Linha(19, QStringLiteral("</campoExtra></camposExtras>"))
+          << Linha(14, QStringLiteral("</item>")) << Linha(9, QStringLiteral("</itensGNRE>"))
+          << Linha(9, "<valorGNRE>" + valor + "</valorGNRE>")
+          << Linha(9, "<dataPagamento>" + data + "</dataPagamento>") << Linha(4, QStringLiteral("</TDadosGNRE>"));
+    }
+    l << QStringLiteral("</guias>") << QStringLiteral("</TLote_GNRE>");
+    return (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+QString ArquivoLote(const QString& pasta, const QString& idLote)
+{
+    // The id carries the user's name: it must stay a file name inside the batch folder.
+    const QString id = idLote.trimmed();
+    if (pasta.trimmed().isEmpty() || id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id.contains(u':') ||
+        id.contains(QStringLiteral("..")))
+        return {};
+    return settings::AsFolder(pasta) + QStringLiteral("Lote_") + idLote + QStringLiteral(".xml");
+}
+
+std::vector<Guia> GuiasDoLote(db::Database& dados, const QString& idLote)
+{
+    std::vector<Guia> guias;
+    auto rs = dados.OpenRecordset(
+        QStringLiteral("select * from gnre where sitlote in ('A', 'G') and idlote = ? order by chave"), {idLote});
+    for (; !rs.Eof(); rs.MoveNext())
+        guias.push_back(GuiaDe(rs));
+    return guias;
+}
+
+}  // namespace gnre

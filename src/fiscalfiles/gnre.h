@@ -1,0 +1,71 @@
+// GNRE guides of interstate sales to final consumers: the guide value, the settings file
+// GNREpath.txt, the batch id and the batch file of layout 2.00 that the user uploads on the
+// GNRE portal. Free of widgets; the windows frmGNRE, frmGnre_CadAliq and frmGNRE_Param use it.
+#pragma once
+
+#include "platform/db.h"
+#include "platform/vb.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace gnre {
+
+// The only revenue the window offers; its first six characters are the code.
+QString ReceitaPadrao();
+
+// The 27 state codes of the rate window, in its order.
+const QStringList& Estados();
+
+// GNREpath.txt in the data folder: "<batch folder>|<portal address>", the last line counting.
+struct Parametros {
+    QString pasta;  // as written in the file (first field)
+    QString url;    // second field
+    QString linha;  // the line as read
+};
+std::optional<Parametros> LeParametros();
+// Replaces the file with its one line, both values trimmed.
+bool GravaParametros(const QString& pasta, const QString& url);
+
+// The 11 digits of a masked CPF (14 characters) or the 14 of a masked CNPJ (any other length).
+QString DigitosDocumento(const QString& cpf);
+// Invoice total times the state's rate in percent, to the cent (halves away from zero).
+double ValorGuia(double totalNota, double aliquota);
+// "MMYYYY" after trimming, month 01 to 12, year four digits.
+bool ReferenciaValida(const QString& referencia);
+// "yyyymmddhhmmss-<user>".
+QString IdLote(const QDateTime& agora, const QString& usuario);
+// The stamp of OPg / OPp: user, " | ", date and time.
+QString Carimbo(const QString& usuario, const QDateTime& agora);
+// An amount as the batch file writes it: digits, a point and two decimals ("1234.50").
+QString TextoValor(double valor);
+
+// The issuer as the batch writes it (table empresa, the last row).
+struct Emitente {
+    QString cnpj, nome, rua, nr, municipio, uf, cep;
+};
+Emitente LeEmitente(db::Database& dados);
+
+// One guide of the batch (a row of gnre).
+struct Guia {
+    QString uf, nf, mes, ano, codReceita, ie, documento, chave;
+    double valor = 0;
+    QDate vencimento;
+};
+Guia GuiaDe(db::Recordset& rs);
+
+// The batch file's text, UTF-8 with CR LF line ends.
+QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias);
+
+// The file of a batch in the batch folder; "" when the id cannot name a file there.
+QString ArquivoLote(const QString& pasta, const QString& idLote);
+
+// The guides of a batch that go into its file: open or already written, by access key.
+std::vector<Guia> GuiasDoLote(db::Database& dados, const QString& idLote);
+
+}  // namespace gnre
