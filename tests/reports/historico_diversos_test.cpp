@@ -10,6 +10,7 @@
 #include "reports/frmHistoricoNfePlaca.h"
 #include "reports/frmRel_Monofasico.h"
 #include "reports/frmhistoriconfe.h"
+#include "reports/frmhistoriconfs.h"
 #include "reports/historico_diversos.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
@@ -286,4 +287,23 @@ TEST_F(HistoricoDiversos, InvoicesByPlate)
         return 0;
     });
     EXPECT_TRUE(janelas::Abre("frmHistoricoNfePlaca"));
+}
+
+TEST_F(HistoricoDiversos, IssuedHistoryFilterCOpensTheMonophasicReport)
+{
+    DialogScript dialogs;
+    int abertas = 0;
+    dialogs.onModal<frmRel_Monofasico>([&](frmRel_Monofasico& w) {
+        ++abertas;
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Resumo do Faturamento Monofásico"));
+        EXPECT_EQ(w.UsaCupons, "N");
+        return 0;
+    });
+    frmhistoriconfs h;
+    h.show();
+    for (int i = 0; i < h.Combo1->count(); ++i)
+        if (h.Combo1->itemText(i).startsWith(u'C'))
+            h.Combo1->setCurrentIndex(i);
+    h.Command1->click();
+    EXPECT_EQ(abertas, 1);
 }
