@@ -9,6 +9,7 @@
 #include "registers/gradeproduto.h"
 #include "registers/relclientes.h"
 #include "reports/historico_nfs.h"
+#include "reports/relatorio_janela.h"
 #include "shell/janelas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
@@ -48,23 +49,9 @@ const char* const kFiltros[] = {
 
 const QString kAtencao = QStringLiteral("ATENÇÃO");
 
-QFont Fixa()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
+using relatorio::Ampulheta;
 
-// The busy pointer while a listing runs, after one repaint of the window.
-class Ampulheta {
-public:
-    Ampulheta()
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
+QFont Fixa() { return relatorio::FonteFixa(); }
 
 }  // namespace
 
@@ -402,9 +389,7 @@ void frmhistoriconfs::Command5_Click()
 
 void frmhistoriconfs::Command2_Click()
 {
-    QStringList linhas;
-    for (int i = 0; i < List1->count(); ++i)
-        linhas << List1->item(i)->text();
+    const QStringList linhas = relatorio::Linhas(List1);
     histnfs::CabecalhoRelatorio cab;
     cab.titulo = relclientes::TituloPrincipal();
     cab.filtro = Combo1->currentText();

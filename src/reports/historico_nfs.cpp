@@ -16,26 +16,12 @@ namespace {
 const QString kBarra = QStringLiteral("|");
 const QString kMascaraItem = QStringLiteral("#####0.00");
 
+}  // namespace
+
 QString Regua(char c, int n)
 {
     return QString(n, QChar::fromLatin1(c));
 }
-
-// Amounts as the lines show them: two decimals, half away from zero, added to the cent.
-class Total {
-public:
-    void soma(double v) { c_ += vb::Currency::fromDouble(vb::RoundHalfUp(v, 2)); }
-    QString moeda() const { return vb::Format(c_, QStringLiteral("Currency")); }
-    QString mascara(const QString& m) const { return vb::Format(c_, m); }
-    friend Total operator-(Total a, const Total& b)
-    {
-        a.c_ -= b.c_;
-        return a;
-    }
-
-private:
-    vb::Currency c_;
-};
 
 QString Junta(std::initializer_list<QString> campos)
 {
@@ -54,12 +40,12 @@ QString Junta(std::initializer_list<QString> campos)
     return s;
 }
 
-// The period as bound values: from the first day to the day after the last, so that a date
-// stored with a time of day still falls inside.
 QVariantList Limites(const Periodo& p)
 {
     return {db::DateIso(p.inicio), db::DateIso(p.fim.addDays(1))};
 }
+
+namespace {
 
 const QString kNoPeriodo = QStringLiteral(" nf_dados.dte >= ? and nf_dados.dte < ? ");
 
@@ -718,47 +704,61 @@ NotaDaLinha NotaDaLinhaDoCodigo(QChar codigo, const QString& linha)
     return {linha.mid(7, 3).trimmed(), linha.left(6).trimmed()};
 }
 
+bool EscreveLinhas(const QStringList& linhas, const QString& caminho, QString* erro)
+{
+    text::TextWriter f;
+    if (f.open(caminho)) {
+        for (const QString& l : linhas)
+            f.Print(l);
+        if (f.Close())
+            return true;
+    }
+    if (erro)
+        *erro = f.errorText();
+    return false;
+}
+
+bool EscrevePaginas(const QString& caminho, const QStringList& cabecalho, int contadorInicial,
+                    const QStringList& rodape, const QStringList& linhas, bool completaUltima, QString* erro)
+{
+    QStringList out = cabecalho;
+    int contador = contadorInicial;
+    for (const QString& linha : linhas) {
+        if (contador > 54) {
+            out += rodape;
+            out << QString(QChar(12));
+            out += cabecalho;
+            contador = contadorInicial;
+        }
+        out << linha;
+        ++contador;
+    }
+    if (completaUltima) {
+        for (; contador <= 54; ++contador)
+            out << QString();
+        out += rodape;
+    }
+    return EscreveLinhas(out, caminho, erro);
+}
+
 bool EscreveRelatorio(const QStringList& linhas, const CabecalhoRelatorio& cab, const QString& caminho,
                       QString* erro)
 {
-    text::TextWriter f;
-    if (!f.open(caminho)) {
-        if (erro)
-            *erro = f.errorText();
-        return false;
-    }
     const QString curta = QStringLiteral("Short Date");
-    auto cabecalho = [&] {
-        f.Print(cab.titulo.left(80));
-        f.Print(Regua('=', 106));
-        f.Print(QStringLiteral("Data e Hora da Impressão.:") + vb::Format(cab.impresso, curta) + u' ' +
-                vb::Format(cab.impresso, QStringLiteral("Long Time")));
-        f.Print(QStringLiteral("HISTÓRIDO DE EMISSÃO DE NOTA FISCAL"));
-        f.Print(QStringLiteral("FILTRO.:") + cab.filtro + QStringLiteral(" - ") + QStringLiteral("CONTEUDO.:") +
-                cab.conteudo);
-        f.Print(QStringLiteral("PERÍODO.:") + vb::Format(QVariant(cab.periodo.inicio), curta) + u' ' +
-                vb::Format(QVariant(cab.periodo.fim), curta));
-        f.Print(Regua('=', 106));
+    const QStringList cabecalho{
+        cab.titulo.left(80),
+        Regua('=', 106),
+        QStringLiteral("Data e Hora da Impressão.:") + vb::Format(cab.impresso, curta) + u' ' +
+            vb::Format(cab.impresso, QStringLiteral("Long Time")),
+        QStringLiteral("HISTÓRIDO DE EMISSÃO DE NOTA FISCAL"),
+        QStringLiteral("FILTRO.:") + cab.filtro + QStringLiteral(" - ") + QStringLiteral("CONTEUDO.:") + cab.conteudo,
+        QStringLiteral("PERÍODO.:") + vb::Format(QVariant(cab.periodo.inicio), curta) + u' ' +
+            vb::Format(QVariant(cab.periodo.fim), curta),
+        Regua('=', 106),
     };
-    cabecalho();
-    int contador = 8;
-    for (const QString& linha : linhas) {
-        if (contador > 54) {
-            f.Print(Regua('_', 106));
-            f.Print(QStringLiteral("Tarvonel Diduzezuvuv ") + relclientes::FoneFabricante());
-            f.Print(QString(QChar(12)));
-            cabecalho();
-            contador = 8;
-        }
-        f.Print(linha);
-        ++contador;
-    }
-    if (!f.Close()) {
-        if (erro)
-            *erro = f.errorText();
-        return false;
-    }
-    return true;
+    const QStringList rodape{Regua('_', 106),
+                             QStringLiteral("Tarvonel Diduzezuvuv ") + relclientes::FoneFabricante()};
+    return EscrevePaginas(caminho, cabecalho, 8, rodape, linhas, false, erro);
 }
 
 }  // namespace histnfs

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "platform/vb.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,7 +23,31 @@ struct Periodo {
     QDate fim;
 };
 
+// The period as bound values: from the first day to the day after the last, so that a date
+// stored with a time of day still falls inside.
+QVariantList Limites(const Periodo& p);
+
+// Amounts as the lines show them: two decimals, half away from zero, added to the cent.
+class Total {
+public:
+    void soma(double v) { c_ += vb::Currency::fromDouble(vb::RoundHalfUp(v, 2)); }
+    QString moeda() const { return vb::Format(c_, QStringLiteral("Currency")); }
+    QString mascara(const QString& m) const { return vb::Format(c_, m); }
+    double valor() const { return c_.toDouble(); }
+    friend Total operator-(Total a, const Total& b)
+    {
+        a.c_ -= b.c_;
+        return a;
+    }
+
+private:
+    vb::Currency c_;
+};
+
 // Field helpers shared by the listings.
+QString Regua(char c, int n);
+// The fields joined by "|".
+QString Junta(std::initializer_list<QString> campos);
 QString Texto(const QString& s, int largura);         // left, blank-filled or cut
 QString TextoDireita(const QString& s, int largura);  // right, cut to its first characters
 // An amount in its field, right-justified (or left), never cut.
@@ -81,5 +106,15 @@ struct CabecalhoRelatorio {
 // erro, when the file cannot be written.
 bool EscreveRelatorio(const QStringList& linhas, const CabecalhoRelatorio& cab, const QString& caminho,
                       QString* erro = nullptr);
+
+// The lines as Windows-1252 text, each ended by CR LF, replacing the file.
+bool EscreveLinhas(const QStringList& linhas, const QString& caminho, QString* erro = nullptr);
+// A paged report: the header at the top of every page, then the lines, the line counter
+// starting at contadorInicial after each header; a line that finds the counter above 54 first
+// closes the page with the footer and a form-feed line. completaUltima: the last page is
+// filled with empty lines up to line 54 and closed by the footer (no form feed).
+bool EscrevePaginas(const QString& caminho, const QStringList& cabecalho, int contadorInicial,
+                    const QStringList& rodape, const QStringList& linhas, bool completaUltima,
+                    QString* erro = nullptr);
 
 }  // namespace histnfs

@@ -87,8 +87,9 @@ TEST_F(Principal, InicioNormalComLogin)
     EXPECT_EQ(w.formaostrev->text(), "0");
     EXPECT_FALSE(w.formaostrev->isVisible());
     // Items whose windows are not built are there, disabled; the configuration is built.
-    ASSERT_NE(w.item("histnfent"), nullptr);
-    EXPECT_FALSE(w.item("histnfent")->isEnabled());
+    ASSERT_NE(w.item("spedecf"), nullptr);
+    EXPECT_FALSE(w.item("spedecf")->isEnabled());
+    EXPECT_TRUE(w.item("histnfent")->isEnabled());
     EXPECT_TRUE(w.item("histnf")->isEnabled());
     EXPECT_TRUE(w.item("mnuconfig")->isEnabled());
     EXPECT_FALSE(w.menu("mnucte")->menuAction()->isVisible());

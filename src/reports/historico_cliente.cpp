@@ -1,0 +1,221 @@
+#include "reports/historico_cliente.h"
+
+#include "platform/vb.h"
+
+#include <QHash>
+
+namespace histcli {
+
+using histnfs::Junta;
+using histnfs::Quantia;
+using histnfs::Regua;
+using histnfs::Texto;
+
+namespace {
+
+bool SoDigitos(const QString& s)
+{
+    if (s.isEmpty() || s.size() > 18)
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+QString ChaveNota(const QString& serie, const QString& nfnr)
+{
+    return serie + QChar(0x1f) + nfnr;
+}
+
+bool Resumido(Tipo t)
+{
+    return t == Tipo::ResumidoGeral || t == Tipo::ResumidoVenda || t == Tipo::ResumidoBonificacao;
+}
+
+// The item filter of each listing, besides the product code and the product kind.
+CondicaoCliente FiltroItens(const Pedido& p)
+{
+    switch (p.tipo) {
+    case Tipo::ResumidoBonificacao:
+    case Tipo::DetalhadoBonificacao:
+        return {QStringLiteral(" and cfop in ('5910','6910')"), {}};
+    case Tipo::ResumidoVenda:
+    case Tipo::DetalhadoVenda:
+        // Sales are an outgoing notion: incoming items are all taken, sale or not.
+        if (p.operacao == u'0')
+            return {QStringLiteral(" and substr(tipop,1,1) = '0' and substr(vda,1,1) = '1'"), {}};
+        return {QStringLiteral(" and substr(tipop,1,1) = '1'"), {}};
+    default:
+        return {QStringLiteral(" and substr(tipop,1,1) = ?"), {QString(p.operacao)}};
+    }
+}
+
+// The value an item adds to its invoice; an empty column adds nothing.
+double ValorItem(db::Recordset& r)
+{
+    return r["vrt"].toDouble() + r["vricmsst"].toDouble() + r["vripi"].toDouble() + r["VRFRETE"].toDouble() +
+           r["VRSEG"].toDouble() + r["VROUT"].toDouble() - r["VRDESC"].toDouble();
+}
+
+QString Numero(double v)
+{
+    return vb::Format(QVariant(v));
+}
+
+}  // namespace
+
+CondicaoCliente CondicaoDoCodigo(const QString& codigo, const QString& coluna)
+{
+    if (SoDigitos(codigo))
+        return {coluna + QStringLiteral(" = ?"), {codigo.toLongLong()}};
+    return {QStringLiteral("jetlike(") + coluna + QStringLiteral(", ?)"), {codigo}};
+}
+
+QString NomeDoCliente(db::Database& banco, const QString& codigo)
+{
+    if (codigo.isEmpty())
+        return {};
+    const CondicaoCliente c = CondicaoDoCodigo(codigo);
+    return banco.Scalar(QStringLiteral("select nmcli from clientes where ") + c.sql +
+                            QStringLiteral(" order by cdcli limit 1"),
+                        c.valores)
+        .toString();
+}
+
+bool TipoDoCodigo(QChar c, Tipo* tipo)
+{
+    static const Tipo tipos[] = {Tipo::ResumidoGeral,  Tipo::ResumidoVenda,       Tipo::DetalhadoGeral,
+                                 Tipo::DetalhadoVenda, Tipo::ResumidoBonificacao, Tipo::DetalhadoBonificacao};
+    if (c < u'0' || c > u'5')
+        return false;
+    *tipo = tipos[c.unicode() - u'0'];
+    return true;
+}
+
+QStringList Listagem(db::Database& banco, const Pedido& pedido, const Progresso& progresso)
+{
+    const bool resumido = Resumido(pedido.tipo);
+    QStringList out;
+    if (resumido)
+        out << Junta({Texto(QStringLiteral("Codigo"), 13), Texto(QStringLiteral("Descrição"), 35),
+                      Texto(QStringLiteral("Qtde"), 15), Texto(QStringLiteral("Vr.Total"), 13)});
+    else
+        out << Junta({Texto(QStringLiteral("Codigo"), 13), Texto(QStringLiteral("Descrição"), 20),
+                      Texto(QStringLiteral("Qtde"), 8), Texto(QStringLiteral("Vr Unitario"), 9),
+                      Texto(QStringLiteral("Emissão"), 10), Texto(QStringLiteral("Nota Fiscal No"), 10),
+                      Texto(QStringLiteral("Serie"), 3), Texto(QStringLiteral("CFOP"), 4)});
+    out << Regua('=', 88);
+
+    // The customer's authorised invoices of the period, by series and number.
+    QHash<QString, QVariant> notas;
+    {
+        const CondicaoCliente c = CondicaoDoCodigo(pedido.codigo);
+        QVariantList v = c.valores;
+        v += histnfs::Limites(pedido.periodo);
+        db::Recordset rs = banco.OpenRecordset(QStringLiteral("select serie, nfnr, dte from nf_dados where ") + c.sql +
+                                                   QStringLiteral(" and ok = 'S' and dte >= ? and dte < ? order by dte"),
+                                               v);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString k = ChaveNota(rs["serie"].toString(), rs["nfnr"].toString());
+            if (!notas.contains(k))
+                notas.insert(k, rs["dte"].value());
+        }
+    }
+
+    const CondicaoCliente filtro = FiltroItens(pedido);
+    const QString sqlItens = QStringLiteral("select serie, nfnr, qtde, cfop, vrt, vricmsst, vripi, VRFRETE, VRSEG,"
+                                            " VROUT, VRDESC from nf_corpo where cdbarra = ? and tipoprod = 'P'") +
+                             filtro.sql + QStringLiteral(" order by rowid");
+    const bool quatroCasas = pedido.tipo == Tipo::DetalhadoVenda || pedido.tipo == Tipo::DetalhadoBonificacao;
+    const QString mascaraUnit = quatroCasas ? QStringLiteral("###0.0000") : QStringLiteral("#######0.00");
+    const int casasUnit = quatroCasas ? 4 : 2;
+
+    histnfs::Total periodoResumo;
+    double periodoDetalhe = 0;
+    db::Recordset produtos =
+        banco.OpenRecordset(QStringLiteral("select cdbarra, dspro from produtos order by dspro, rowid"));
+    for (; !produtos.Eof(); produtos.MoveNext()) {
+        const QString cdbarra = produtos["cdbarra"].toString();
+        const QString dspro = produtos["dspro"].toString();
+        if (progresso)
+            progresso(QStringLiteral("Coletando informações...... ") + cdbarra + QStringLiteral(" - ") + dspro);
+        if (notas.isEmpty())
+            continue;
+        QVariantList v{cdbarra};
+        v += filtro.valores;
+        db::Recordset itens = banco.OpenRecordset(sqlItens, v);
+        double qtdeTotal = 0;
+        histnfs::Total valorResumo;
+        double valorDetalhe = 0;
+        for (; !itens.Eof(); itens.MoveNext()) {
+            const auto nota = notas.constFind(ChaveNota(itens["serie"].toString(), itens["nfnr"].toString()));
+            if (nota == notas.constEnd())
+                continue;
+            const double qtde = itens["qtde"].toDouble();
+            qtdeTotal += qtde;
+            const double valor = ValorItem(itens);
+            if (resumido) {
+                valorResumo.soma(valor);
+                continue;
+            }
+            // An item without quantity has no unit value: it shows zero and adds nothing.
+            const double unit = qtde == 0 ? 0.0 : vb::RoundHalfUp(valor / qtde, casasUnit);
+            out << Junta({Texto(cdbarra, 13), Texto(dspro, 20), Quantia(Numero(qtde), 8),
+                          Quantia(vb::Format(QVariant(unit), mascaraUnit), 9), Texto(histnfs::DataCurta(*nota), 10),
+                          Texto(itens["nfnr"].toString(), 10), Texto(itens["serie"].toString(), 3),
+                          Texto(itens["cfop"].toString(), 4)});
+            valorDetalhe += unit * qtde;
+        }
+        if (qtdeTotal == 0)
+            continue;
+        if (resumido) {
+            out << Junta({Texto(cdbarra, 13), Texto(dspro, 35), Quantia(Numero(qtdeTotal), 15),
+                          Quantia(valorResumo.moeda(), 13)});
+            periodoResumo.soma(valorResumo.valor());
+        } else {
+            out << QStringLiteral("Qtde Total do Produto:") + Numero(qtdeTotal) +
+                       QStringLiteral(" Valor total do produto:") + histnfs::Moeda(valorDetalhe);
+            periodoDetalhe += valorDetalhe;
+            out << Regua('-', 88);
+        }
+    }
+
+    switch (pedido.tipo) {
+    case Tipo::ResumidoGeral:
+        out << QString() << QStringLiteral("Valor total do período.:") + periodoResumo.moeda();
+        break;
+    case Tipo::ResumidoVenda:
+    case Tipo::ResumidoBonificacao:
+        out << QString() << QStringLiteral("Valor total do período:") + periodoResumo.moeda();
+        break;
+    case Tipo::DetalhadoGeral:
+        out << QStringLiteral("Valor total do período:") + histnfs::Moeda(periodoDetalhe);
+        break;
+    default:
+        out << QStringLiteral("Valor Total do Período.:") + histnfs::Moeda(periodoDetalhe);
+        break;
+    }
+    return out;
+}
+
+bool EscreveRelatorio(const QStringList& linhas, const CabecalhoCliente& cab, const QString& caminho, QString* erro)
+{
+    const QString curta = QStringLiteral("Short Date");
+    QStringList tudo{
+        cab.titulo.left(88),
+        Regua('=', 80),
+        QStringLiteral("Data e Hora da Impressão.:") + vb::Format(cab.impresso, curta) + u' ' +
+            vb::Format(cab.impresso, QStringLiteral("Long Time")),
+        QStringLiteral("HISTÓRICO DO CLIENTE"),
+        QStringLiteral("CLIENTE:") + cab.codigo + u' ' + cab.nome,
+        QStringLiteral("PERÍODO.:") + vb::Format(QVariant(cab.periodo.inicio), curta) + u' ' +
+            vb::Format(QVariant(cab.periodo.fim), curta) + QStringLiteral(" Tipo:") + cab.tipo +
+            QStringLiteral(" OP:") + cab.operacao,
+        Regua('=', 88),
+    };
+    tudo += linhas;
+    return histnfs::EscreveLinhas(tudo, caminho, erro);
+}
+
+}  // namespace histcli
