@@ -43,6 +43,7 @@ void RegistraJanelasCompras();   // purchases/janelas_compras.cpp
 void RegistraJanelasManutencao();  // maintenance/janelas_manutencao.cpp
 void RegistraJanelasArquivosFiscais();  // fiscalfiles/janelas_arquivos_fiscais.cpp
 void RegistraJanelasTransporte();  // transport/janelas_transporte.cpp
+void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

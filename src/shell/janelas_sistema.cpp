@@ -24,6 +24,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasManutencao();
     RegistraJanelasArquivosFiscais();
     RegistraJanelasTransporte();
+    RegistraJanelasReceituario();
 }
 
 }  // namespace janelas
