@@ -25,6 +25,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasArquivosFiscais();
     RegistraJanelasTransporte();
     RegistraJanelasPedidos();
+    RegistraJanelasReceituario();
 }
 
 }  // namespace janelas

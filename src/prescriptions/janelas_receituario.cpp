@@ -1,0 +1,30 @@
+// The prescription windows opened by name: the three of the "Receita Agronômica" menu and the
+// template import, which the template window opens.
+#include "prescriptions/frmRA_Arts.h"
+#include "prescriptions/frmRA_CadReceita.h"
+#include "prescriptions/frmRA_Importa.h"
+#include "prescriptions/frmRA_ProfResp.h"
+#include "shell/janelas.h"
+
+namespace janelas {
+
+void RegistraJanelasReceituario()
+{
+    Registra("frmRA_ProfResp", Modal<frmRA_ProfResp>());
+    Registra("frmRA_CadReceita", Modal<frmRA_CadReceita>());
+    Registra("frmRA_Importa", Modal<frmRA_Importa>());
+    // The booklets stay open beside the other windows: the menu does not wait for them, and a
+    // second click brings the open one forward.
+    Registra("frmRA_Arts", [] {
+        if (frmRA_Arts* aberta = Forms::find<frmRA_Arts>()) {
+            aberta->raise();
+            aberta->activateWindow();
+            return;
+        }
+        auto* w = new frmRA_Arts;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    });
+}
+
+}  // namespace janelas
