@@ -97,6 +97,21 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     const QString cStat = r.cStat.isEmpty() ? QStringLiteral("100") : r.cStat;
     const QString texto = motivo(r, MotivoPadrao(cStat));
     const QString nProt = protocolo(s);
+    if (p.conteudo.contains("<consSitMDFe")) {
+        // A cargo manifest's query: the answer of the manifest layout, on one line as the
+        // monitor writes it.
+        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+            const QByteArray xml = "<retConsSitMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+                                   "<tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
+                                   "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
+                                   "</cUF><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chMDFe>" +
+                                   chave.toLatin1() + "</chMDFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" +
+                                   nProt.toLatin1() + "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
+                                   texto.toUtf8() + "</xMotivo></infProt></protMDFe></retConsSitMDFe>";
+            s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
+        });
+        return;
+    }
     s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +

@@ -15,8 +15,15 @@ QString ArquivoXml(const QString& chave) { return Var.PastaRetorno + chave + "-s
 QString ArquivoErro(const QString& chave) { return Var.PastaRetorno + chave + "-sit.err"; }
 QString ArquivoTxt(const QString& chave) { return Var.PastaRetorno + chave + "-sit.txt"; }
 
-QStringList LinhasPedido(const QString& chave, const QString& tpAmb)
+QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento doc)
 {
+    if (doc == Documento::Mdfe)
+        return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+                QStringLiteral("<consSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"),
+                QStringLiteral("<tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),
+                QStringLiteral("<xServ>CONSULTAR</xServ>"),
+                QStringLiteral("<chMDFe>") + chave + QStringLiteral("</chMDFe>"),
+                QStringLiteral("</consSitMDFe>")};
     return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
             QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"),
             QStringLiteral("<tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),

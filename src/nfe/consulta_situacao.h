@@ -12,8 +12,11 @@ QString ArquivoXml(const QString& chave);     // PastaRetorno K-sit.xml
 QString ArquivoErro(const QString& chave);    // PastaRetorno K-sit.err
 QString ArquivoTxt(const QString& chave);     // PastaRetorno K-sit.txt
 
-// The six lines of the consSitNFe 4.00 request.
-QStringList LinhasPedido(const QString& chave, const QString& tpAmb);
+// The document a key is queried as.
+enum class Documento { Nfe, Mdfe };
+
+// The six lines of the consSitNFe 4.00 request (consSitMDFe 3.00 for a cargo manifest).
+QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento doc = Documento::Nfe);
 
 // The XML answer: every piece between "><" that begins with cStat, xMotivo, dhRecbto, nProt,
 // descEvento, dhEvento or xCorrecao, in document order.

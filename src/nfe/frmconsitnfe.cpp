@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 
 
-frmconsitnfe::frmconsitnfe(QWidget* parent) : Form(parent)
+frmconsitnfe::frmconsitnfe(QWidget* parent) : frmconsitnfe(nfe::consulta::Documento::Nfe, parent) {}
+
+frmconsitnfe::frmconsitnfe(nfe::consulta::Documento doc, QWidget* parent) : Form(parent), doc_(doc)
 {
     setObjectName(QStringLiteral("frmconsitnfe"));
     setWindowTitle(QStringLiteral("NFe - Consulta Situação"));
@@ -33,7 +35,7 @@ frmconsitnfe::frmconsitnfe(QWidget* parent) : Form(parent)
     pBar = new QProgressBar(this);
     pBar->setRange(0, 60);
     pBar->hide();
-    const QStringList cabeca = nfe::consulta::LinhasPedido({}, {});
+    const QStringList cabeca = nfe::consulta::LinhasPedido({}, {}, doc_);
     Text1 = new QLineEdit(cabeca.at(0), this);
     Text2 = new QLineEdit(cabeca.at(1), this);
     Text1->hide();
@@ -88,6 +90,20 @@ void frmconsitnfe::Command1_Click()
     }
 }
 
+QStringList frmconsitnfe::respostasAntigas(const QString& chave) const
+{
+    using namespace nfe::consulta;
+    if (doc_ == Documento::Nfe)
+        return {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)};
+    // A manifest's earlier answers of any kind (its transmission and events as well) would be
+    // read as this one's; the key is a whole one, so no other document's answer is reached.
+    QStringList out;
+    const QString pasta = fs::Folder(Var.PastaRetorno);
+    for (const QString& f : fs::ListFiles(pasta, chave + QStringLiteral("*")))
+        out << fs::Join(pasta, f);
+    return out;
+}
+
 bool frmconsitnfe::consulta(const QString& chave)
 {
     using namespace nfe::consulta;
@@ -98,14 +114,15 @@ bool frmconsitnfe::consulta(const QString& chave)
     };
     List1->clear();
     List1->addItem(QStringLiteral("Conectando a sefaz..."));
-    for (const QString& velho : {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)})
+    for (const QString& velho : respostasAntigas(chave))
         if (fs::FileExists(velho) && !fs::DeleteFile(velho))
             return falha(QStringLiteral("75 Não foi possível apagar ") + velho);
     if (!fs::FolderExists(Var.PastaEnvio) ||
         !text::WriteFileAtomic(fs::Resolve(ArquivoPedido(chave)),
-                               (LinhasPedido(chave, Var.Ambiente).join(QStringLiteral("\r\n")) + "\r\n").toUtf8()))
+                               (LinhasPedido(chave, Var.Ambiente, doc_).join(QStringLiteral("\r\n")) + "\r\n").toUtf8()))
         return falha(QStringLiteral("75 Não foi possível gravar ") + ArquivoPedido(chave));
-    List1->addItem(QStringLiteral("Consultado situação da NF-e"));
+    List1->addItem(doc_ == nfe::consulta::Documento::Mdfe ? QStringLiteral("Consultado situação do MDF-e")
+                                                          : QStringLiteral("Consultado situação da NF-e"));
     QCoreApplication::processEvents();
     caminhoXml_ = ArquivoXml(chave);
     caminhoErro_ = ArquivoErro(chave);

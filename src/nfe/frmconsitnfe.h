@@ -3,6 +3,7 @@
 // openers preset the key (and may add notice lines); nothing is handed back.
 #pragma once
 
+#include "nfe/consulta_situacao.h"
 #include "platform/forms.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ class frmconsitnfe : public Form {
     Q_OBJECT
 public:
     explicit frmconsitnfe(QWidget* parent = nullptr);
+    // The same query for another document (its request and the answers cleared before it).
+    frmconsitnfe(nfe::consulta::Documento doc, QWidget* parent = nullptr);
 
     QLabel* Label1;        // "Chave de Acesso"
     QLineEdit* txtchave;
@@ -35,6 +38,9 @@ protected:
 
 private:
     bool consulta(const QString& chave);
+    // The answers of the key left in the return folder, removed before the request.
+    QStringList respostasAntigas(const QString& chave) const;
+    nfe::consulta::Documento doc_ = nfe::consulta::Documento::Nfe;
     QString caminhoXml_, caminhoErro_;
     bool consultando_ = false;
 };

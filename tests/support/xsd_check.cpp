@@ -31,6 +31,7 @@ const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/consSitNFe"), QStringLiteral("consSitNFe_v4.00.xsd")},
     {QStringLiteral("mdfe-3.00/MDFe"), QStringLiteral("mdfe_v3.00.xsd")},
+    {QStringLiteral("mdfe-3.00/consSitMDFe"), QStringLiteral("consSitMDFe_v3.00.xsd")},
     {QStringLiteral("gnre-2.00/TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")},
 };
 // The main schemas leave the modal group open (xs:any): its content is checked against the

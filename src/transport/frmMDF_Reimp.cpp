@@ -1,0 +1,404 @@
+#include "transport/frmMDF_Reimp.h"
+
+#include "invoice/controle_dados.h"
+#include "nfe/danfe.h"
+#include "output/janelas_saida.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "transport/manifesto.h"
+#include "transport/mdfe_xml.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace mdfe {
+
+QString ArquivoEncerramento(const QString& chave) { return chave + QStringLiteral("_110112_01-procEventoMDFe.xml"); }
+
+namespace {
+
+bool SoDigitosMdf(const QString& s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString& ChaveDeixada()
+{
+    static QString chave;
+    return chave;
+}
+
+}  // namespace
+
+std::optional<QDate> MesDigitado(const QString& resposta)
+{
+    if (resposta.size() != 6 || !SoDigitosMdf(resposta))
+        return std::nullopt;
+    const QDate d(resposta.mid(2).toInt(), resposta.left(2).toInt(), 1);
+    if (!d.isValid() || d.year() < 1900)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QString> ChaveDigitada(const QString& resposta)
+{
+    const QString c = resposta.trimmed();
+    if (c.size() != 44 || !SoDigitosMdf(c))
+        return std::nullopt;
+    return c;
+}
+
+void DeixaChave(const QString& chave) { ChaveDeixada() = chave; }
+
+QString TomaChave() { return std::exchange(ChaveDeixada(), QString()); }
+
+}  // namespace mdfe
+
+namespace {
+
+const QString kTodosHistoricoMdf = QStringLiteral("select *, rowid as rid from mdf order by dte desc");
+
+QString CampoHistorico(const char* s) { return QString::fromLatin1(s); }
+
+}  // namespace
+
+frmMDF_Reimp::frmMDF_Reimp(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmMDF_Reimp"));
+    setWindowTitle(QStringLiteral("MDF-e"));
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 3},
+                            {"mdfnr", "MDFe Nr", {}, 3},
+                            {"dte", "Emissão", "dd/mm/yyyy", 8},
+                            {"dtv", "Dt.Viagem", "dd/mm/yyyy", 9},
+                            {"openc", "Encerrado?", {}, 9},
+                            {"ciddesc", "Destino", {}, 3},
+                            {"placa", "Placa", {}, 30},
+                            {"Chave", "Chave", {}, 8},
+                            {"-", "", {}, 27}});
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setMaximumHeight(60);
+    const auto botao = [this](const QString& texto) { return new QPushButton(texto, this); };
+    Command1 = botao(QStringLiteral("IMPRIMIR"));
+    Command2 = botao(QStringLiteral("Sair"));
+    Command3 = botao(QStringLiteral("ENVIAR XML DO MÊS"));
+    Command4 = botao(QStringLiteral("CANCELAMENTO"));
+    Command5 = botao(QStringLiteral("CONSULTAR SITUAÇÃO"));
+    Command6 = botao(QStringLiteral("RECUPERAR XML"));
+    Command7 = botao(QStringLiteral("FILTROS"));
+    Command8 = botao(QStringLiteral("Encerramento MDFe"));
+    Command9 = botao(QStringLiteral("Encerramento Externo"));
+    auto* botoes = new QGridLayout;
+    int i = 0;
+    for (QPushButton* b : {Command1, Command3, Command4, Command5, Command6, Command7, Command8, Command9, Command2}) {
+        botoes->addWidget(b, i / 5, i % 5);
+        ++i;
+    }
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1, 1);
+    raiz->addWidget(File1);
+    raiz->addLayout(botoes);
+    resize(980, 560);
+
+    setEscCloses(true);
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { DBGrid1_RowColChange(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+}
+
+frmMDF_Reimp::~frmMDF_Reimp() = default;
+
+void frmMDF_Reimp::Form_Load() { defineFonte(kTodosHistoricoMdf); }
+
+void frmMDF_Reimp::Form_Activate() { DBGrid1->AjustaLarguras(); }
+
+void frmMDF_Reimp::defineFonte(const QString& sql, const QVariantList& params)
+{
+    sql_ = sql;
+    params_ = params;
+    Recarrega();
+}
+
+void frmMDF_Reimp::Recarrega()
+{
+    {
+        const QSignalBlocker calado(DBGrid1);
+        try {
+            Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
+            DBGrid1->Preenche(Data1);
+        } catch (const db::DbError& e) {
+            DBGrid1->setRowCount(0);
+            fiscal::MostraErro(e);
+        }
+        if (DBGrid1->rowCount() > 0)
+            DBGrid1->setCurrentCell(0, 0);
+    }
+    DBGrid1_RowColChange();
+}
+
+QString frmMDF_Reimp::campo(int linha, const QString& nome) const
+{
+    const QVariant v = DBGrid1->valor(linha, nome);
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+void frmMDF_Reimp::DBGrid1_RowColChange()
+{
+    const int l = DBGrid1->linhaAtual();
+    if (l < 0) {
+        File1->setPath(Var.PastaAutorizados);
+        File1->setPattern(QStringLiteral("*.xml"));
+    } else {
+        if (campo(l, CampoHistorico("openc")) != QLatin1String("S"))
+            VerificaEncerramento(l);
+        const QDate dte = vb::IsDate(campo(l, CampoHistorico("dte"))) ? vb::CDate(campo(l, CampoHistorico("dte"))) : QDate();
+        if (!dte.isValid()) {
+            File1->setPath(Var.PastaAutorizados);
+            File1->setPattern(QStringLiteral("*.xml"));
+        } else {
+            // A month folder not made yet lists nothing until the monitor makes it (a recovery
+            // may): the list stays on it rather than on another row's folder.
+            File1->setPath(mdfe::PastaMesAutorizados(dte));
+            File1->setPattern(mdfe::ArquivoAutorizado(campo(l, CampoHistorico("Chave"))));
+        }
+    }
+    File1->Refresh();
+    File1_PatternChange();
+}
+
+void frmMDF_Reimp::VerificaEncerramento(int linha)
+{
+    const QString chave = campo(linha, CampoHistorico("Chave"));
+    const QString dte = campo(linha, CampoHistorico("dte"));
+    if (chave.isEmpty() || !vb::IsDate(dte))
+        return;
+    const QString arquivo = fs::Join(mdfe::PastaMesAutorizados(vb::CDate(dte)), mdfe::ArquivoEncerramento(chave));
+    if (!fs::FileExists(arquivo))
+        return;
+    try {
+        saida::BancoDados()->Execute(QStringLiteral("update mdf set openc = 'S' where rowid = ?"), {DBGrid1->chave(linha)});
+        if (auto* item = DBGrid1->item(linha, DBGrid1->coluna(CampoHistorico("openc")))) {
+            item->setText(QStringLiteral("S"));
+            item->setData(Qt::UserRole, QStringLiteral("S"));
+        }
+    } catch (const db::DbError&) {
+        // The flag is completed on the next visit.
+    }
+}
+
+void frmMDF_Reimp::File1_PatternChange()
+{
+    const bool autorizado = File1->ListCount() > 0 && DBGrid1->linhaAtual() >= 0;
+    for (QPushButton* b : {Command1, Command4, Command8})
+        b->setEnabled(autorizado);
+}
+
+int frmMDF_Reimp::linhaEscolhida()
+{
+    const int l = DBGrid1->linhaAtual();
+    if (l < 0)
+        dlg::MsgBox(QStringLiteral("Nenhum MDF-e selecionado!"), dlg::vbExclamation, dlg::kAtencao);
+    return l;
+}
+
+bool frmMDF_Reimp::posiciona(const QString& serie, const QString& numero)
+{
+    for (int r = 0; r < DBGrid1->rowCount(); ++r)
+        if (campo(r, CampoHistorico("serie")) == serie && campo(r, CampoHistorico("mdfnr")) == numero) {
+            DBGrid1->setCurrentCell(r, 0);
+            DBGrid1_RowColChange();
+            return true;
+        }
+    return false;
+}
+
+void frmMDF_Reimp::Command1_Click()
+{
+    File1->Refresh();
+    if (File1->ListCount() == 0) {
+        dlg::MsgBox(QStringLiteral("XML autorizado do MDF-e não encontrado!"), dlg::vbExclamation, dlg::kAtencao);
+        File1_PatternChange();
+        return;
+    }
+    Var.CaminhoArquivo = fs::Join(File1->Path(), File1->List(0));
+    if (!danfe::IniciaUniDanfe(danfe::ArgsXml(Var.CaminhoArquivo)))
+        dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() + QStringLiteral(")."),
+                    dlg::vbExclamation, dlg::kAtencao);
+}
+
+void frmMDF_Reimp::Command2_Click() { Unload(); }
+
+void frmMDF_Reimp::Command3_Click()
+{
+    const auto resposta = dlg::InputBoxEx(QStringLiteral("INFOME O MÊS E ANO CONFORME EXEMPLO ABAIXO:\r\n"
+                                                         "EXEMPLO.....: JANEIRO DE 2016\r\nDIGITE ASSIM: 012016"),
+                                          QStringLiteral("ENVIO DE XML"), clk::Date().toString(QStringLiteral("MMyyyy")));
+    if (!resposta)
+        return;
+    // The answer names a folder: only a month in the asked form may.
+    const auto mes = mdfe::MesDigitado(resposta->trimmed());
+    if (!mes) {
+        dlg::MsgBox(QStringLiteral("Mês inválido! Digite o mês e o ano assim: 012016"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    saida::EntregaEmail e;
+    e.pastaArquivos = mdfe::PastaMesAutorizados(*mes);
+    e.padraoArquivos = QStringLiteral("*-procMDFe.xml");
+    if (fs::FolderExists(e.pastaArquivos))
+        for (const QString& f : fs::ListFiles(e.pastaArquivos, e.padraoArquivos))
+            e.anexos << fs::Join(fs::Resolve(e.pastaArquivos), f);
+    if (e.anexos.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    saida::AbreEmailCom(QStringLiteral("frmenviaemail"), e);
+}
+
+void frmMDF_Reimp::Command4_Click()
+{
+    const int l = linhaEscolhida();
+    if (l < 0)
+        return;
+    Var.SerieDocumento = campo(l, CampoHistorico("serie"));
+    Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
+    janelas::Abre(QStringLiteral("frmMDF_Cancela"));
+    Recarrega();
+}
+
+void frmMDF_Reimp::Command5_Click()
+{
+    const int l = linhaEscolhida();
+    if (l < 0)
+        return;
+    mdfe::DeixaChave(campo(l, CampoHistorico("Chave")));
+    janelas::Abre(QStringLiteral("frmMDF_Consulta"));
+    mdfe::TomaChave();  // not left for another window when this one is not there
+}
+
+void frmMDF_Reimp::Command6_Click()
+{
+    const int l = linhaEscolhida();
+    if (l < 0)
+        return;
+    Var.SerieDocumento = campo(l, CampoHistorico("serie"));
+    Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
+    Var.ModoGeracaoXml = QStringLiteral("R");
+    Var.ProcessoConcluido = QStringLiteral("N");
+    Var.EmissaoSolicitada = QStringLiteral("S");
+    janelas::Abre(QStringLiteral("frmMDF_XML"));
+    Command5_Click();
+    File1->Refresh();
+    File1_PatternChange();
+    if (File1->ListCount() == 0)
+        return;
+    try {
+        mdfe::MarcaAutorizado(*saida::BancoDados(), Var.SerieDocumento, Var.NumeroDocumento);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    const QString serie = Var.SerieDocumento, numero = Var.NumeroDocumento;
+    Recarrega();
+    posiciona(serie, numero);
+}
+
+void frmMDF_Reimp::Command7_Click()
+{
+    const auto opcao = dlg::InputBoxEx(QStringLiteral("ESCOLHA UMA OPÇÃO ABAIXO:\r\n0 - PELO NUMERO MDFe\r\n"
+                                                      "1 - PELA DATA EMISSÃO\r\n2 - PELA PLACA\r\n"
+                                                      "3 - MDFe PENDENTE DE ENCERRAMENTO"),
+                                       QStringLiteral("FILTRO DE BUSCA"), QStringLiteral("0"));
+    if (!opcao) {
+        defineFonte(kTodosHistoricoMdf);
+        return;
+    }
+    if (*opcao == QLatin1String("0")) {
+        QString n;
+        do
+            n = dlg::InputBoxEx(QStringLiteral("DIGITE O NUMERO DO MDfe"), QStringLiteral("BUSCA PELO NUMERO DO MDFe"))
+                    .value_or(QString());
+        while (!vb::IsNumeric(n));
+        Var.NumeroDocumento = n;
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where mdfnr = ? order by dte"), {n});
+    } else if (*opcao == QLatin1String("1")) {
+        const auto data = [](const QString& prompt) {
+            QString d;
+            do
+                d = dlg::InputBoxEx(prompt, QStringLiteral("BUSCA POR PERÍODO"),
+                                    clk::Date().toString(QStringLiteral("dd/MM/yyyy")))
+                        .value_or(QString());
+            while (!vb::IsDate(d));
+            return db::DateIso(vb::CDate(d));
+        };
+        const QString inicio = data(QStringLiteral("DATA INICIAL DO PERÍODO:"));
+        const QString fim = data(QStringLiteral("DATA FINAL DO PERÍODO:"));
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where dte >= ? and dte <= ? order by dte, serie, mdfnr"),
+                    {inicio, fim});
+    } else if (*opcao == QLatin1String("2")) {
+        const QString placa = dlg::InputBoxEx(QStringLiteral("INFORME A PLACA:"), QStringLiteral("BUSCA PELA PLACA"))
+                                  .value_or(QString());
+        Var.NumeroDocumento = placa;
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa = ? order by dte"), {placa});
+    } else if (*opcao == QLatin1String("3")) {
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where openc is null or openc <> 'S' "
+                                   "order by serie, mdfnr, dte"));
+    } else {
+        dlg::MsgBox(QStringLiteral("Opção Inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    DBGrid1->setFocus();
+}
+
+void frmMDF_Reimp::Command8_Click()
+{
+    const int l = linhaEscolhida();
+    if (l < 0)
+        return;
+    Var.SerieDocumento = campo(l, CampoHistorico("serie"));
+    Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
+    janelas::Abre(QStringLiteral("frmMDF_Encerra"));
+    Recarrega();
+    posiciona(Var.SerieDocumento, Var.NumeroDocumento);
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
+
+void frmMDF_Reimp::Command9_Click()
+{
+    const auto resposta = dlg::InputBoxEx(QStringLiteral("INFORME A CHAVE DE ACESSO DO MDF:"),
+                                          QStringLiteral("ENCERRAMENTO DE MDFe EMITIDO POR OUTRO EMISSOR"));
+    if (!resposta)
+        return;
+    // The key names the monitor's files: only 44 digits may.
+    const auto chave = mdfe::ChaveDigitada(*resposta);
+    if (!chave) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso inválida! Informe os 44 dígitos da chave do MDF-e."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    mdfe::DeixaChave(*chave);
+    janelas::Abre(QStringLiteral("frmMDF_Encerra"));
+    mdfe::TomaChave();
+    Recarrega();
+}

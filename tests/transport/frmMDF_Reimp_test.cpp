@@ -1,0 +1,243 @@
+// The manifest history window as the clerk uses it: the list and its filters, the buttons that
+// follow the authorised file of the current row, printing, the month's e-mail and the hand-overs
+// to the cancellation, query, recovery and closing windows.
+#include "mdfe_fixture.h"
+
+#include "output/frmenviaemail.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/process.h"
+#include "shell/janelas.h"
+#include "support/qt_env.h"
+#include "transport/frmMDF_EMS.h"
+#include "transport/frmMDF_Reimp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+
+class MdfeHistorico : public ::testing::Test {
+protected:
+    MdfeHistorico()
+    {
+        janelas::Reinicia();
+        Var.PastaAutorizados = inst.dados() + "/Autorizados/";
+        Var.SerieDocumento.clear();
+        Var.NumeroDocumento.clear();
+    }
+    ~MdfeHistorico() override { janelas::Reinicia(); }
+
+    // A manifest of series 1 emitted on dte; its key from the number.
+    QString manifesto(const QString& numero, const QString& dte, const QVariant& openc = {},
+                      const QString& placa = "ABC1D23") const
+    {
+        const QString chave = MdfeInstall::Chave("1", numero, "58");
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", "N"},
+                           {"openc", openc}, {"placa", placa}});
+        return chave;
+    }
+    // A file in the authorised month folder MMYYYY.
+    QString arquivo(const QString& mes, const QString& nome) const
+    {
+        const QString pasta = Var.PastaAutorizados + mes;
+        QDir().mkpath(pasta);
+        QFile f(pasta + "/" + nome);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<x/>");
+        return f.fileName();
+    }
+    static QStringList Numeros(const frmMDF_Reimp& w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
+            out << w.DBGrid1->texto(r, "mdfnr");
+        return out;
+    }
+    static bool LinhaLigada(const frmMDF_Reimp& w)
+    {
+        const bool l = w.Command1->isEnabled();
+        EXPECT_EQ(w.Command4->isEnabled(), l);
+        EXPECT_EQ(w.Command8->isEnabled(), l);
+        return l;
+    }
+
+    MdfeInstall inst;
+    DialogScript dialogs;
+    proc::Recorder gravador;
+};
+
+TEST_F(MdfeHistorico, BotoesSeguemOArquivoAutorizadoEImprime)
+{
+    const QString c5 = manifesto("5", "2026-04-10");
+    const QString c6 = manifesto("6", "2026-05-02", "S");
+    const QString c7 = manifesto("7", "2026-03-01");
+    const QString copia = arquivo("042026", c5 + "-procMDFe.xml");
+    // The closing archive of 7, in the monitor's own letter case.
+    arquivo("032026", c7 + "_110112_01-PROCEVENTOMDFE.xml");
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_EQ(w.windowTitle(), "MDF-e");
+    EXPECT_EQ(Numeros(w), (QStringList{"6", "5", "7"}));
+    EXPECT_FALSE(LinhaLigada(w));  // 6: its month folder does not exist
+
+    w.DBGrid1->setCurrentCell(1, 0);
+    EXPECT_TRUE(LinhaLigada(w));
+    w.Command1->click();
+    ASSERT_EQ(gravador.calls().size(), 1u);
+    EXPECT_EQ(gravador.calls()[0].args, QStringList{"a=" + fs::Resolve(copia)});
+
+    EXPECT_EQ(inst.banco()->Scalar("select openc from mdf where mdfnr = '7'").toString(), "");
+    w.DBGrid1->setCurrentCell(2, 0);
+    EXPECT_FALSE(LinhaLigada(w));
+    EXPECT_EQ(inst.banco()->Scalar("select openc from mdf where mdfnr = '7'").toString(), "S");
+    EXPECT_EQ(w.DBGrid1->texto(2, "openc"), "S");
+
+    qtenv::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isUnloaded());
+}
+
+TEST_F(MdfeHistorico, Filtros)
+{
+    manifesto("015", "2026-04-10", "N", "AAA1111");
+    manifesto("16", "2026-04-20", QVariant(), "BBB2222");
+    manifesto("17", "2026-05-02", "S", "AAA1111");
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    struct Caso {
+        QStringList respostas;  // the menu answer, then the prompts'
+        QStringList numeros;
+    };
+    const std::vector<Caso> casos{
+        {{"0", "x", "15"}, {}},
+        {{"0", "015"}, {"015"}},
+        {{"1", "31/02/2026", "10/04/2026", "20/04/2026"}, {"015", "16"}},
+        {{"2", "AAA1111"}, {"015", "17"}},
+        {{"3"}, {"015", "16"}},
+    };
+    for (const Caso& c : casos) {
+        for (const QString& r : c.respostas)
+            dialogs.queueInput(r);
+        w.Command7_Click();
+        dialogs.verify();
+        EXPECT_EQ(Numeros(w), c.numeros) << c.respostas.join(' ').toStdString();
+    }
+    // Anything else is refused and leaves the list as it was.
+    for (const QString& r : QStringList{"", " 0", "01", "4"}) {
+        dialogs.expectMsg(Q("Opção Inválida!")).queueInput(r);
+        w.Command7_Click();
+        dialogs.verify();
+        EXPECT_EQ(Numeros(w), (QStringList{"015", "16"})) << r.toStdString();
+    }
+    dialogs.queueInputCancel();
+    w.Command7_Click();
+    EXPECT_EQ(Numeros(w), (QStringList{"17", "16", "015"}));
+}
+
+TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
+{
+    const QString c5 = manifesto("5", "2026-04-10");
+    const QString c6 = manifesto("6", "2026-04-12");
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "6"}, {"ok", "N"}});
+    QStringList abertas;
+    janelas::Registra("frmMDF_Cancela", [&] {
+        abertas << "canc " + Var.SerieDocumento + "/" + Var.NumeroDocumento;
+        inst.banco()->Execute("update mdf set ok = 'C' where mdfnr = ?", {Var.NumeroDocumento});
+    });
+    janelas::Registra("frmMDF_Consulta", [&] { abertas << "cons " + mdfe::TomaChave(); });
+    janelas::Registra("frmMDF_Encerra", [&] {
+        abertas << "enc " + Var.SerieDocumento + "/" + Var.NumeroDocumento + mdfe::TomaChave();
+    });
+    bool arquiva = false;
+    janelas::Registra("frmMDF_XML", [&] {
+        abertas << "xml " + Var.ModoGeracaoXml + Var.SerieDocumento + "/" + Var.NumeroDocumento +
+                       Var.EmissaoSolicitada.toString() + Var.ProcessoConcluido;
+        if (arquiva)
+            arquivo("042026", c6 + "-procMDFe.xml");
+    });
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.DBGrid1->setCurrentCell(1, 0);  // 5
+    w.Command4_Click();
+    EXPECT_EQ(w.DBGrid1->linhaAtual(), 0);  // reloaded
+    w.DBGrid1->setCurrentCell(1, 0);
+    w.Command5_Click();
+    w.Command8_Click();
+    EXPECT_EQ(w.DBGrid1->texto(w.DBGrid1->linhaAtual(), "mdfnr"), "5");
+    EXPECT_EQ(Var.SerieDocumento, "");
+    EXPECT_EQ(abertas, (QStringList{"canc 1/5", "cons " + c5, "enc 1/5"}));
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '5'").toString(), "C");
+
+    // Recovery without the authorised file marks nothing; with it, both rows.
+    abertas.clear();
+    w.DBGrid1->setCurrentCell(0, 0);  // 6
+    w.Command6_Click();
+    EXPECT_EQ(abertas, (QStringList{"xml R1/6SN", "cons " + c6}));
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '6'").toString(), "N");
+    arquiva = true;
+    w.Command6_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '6'").toString(), "S");
+    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '6'").toString(), "S");
+    EXPECT_TRUE(LinhaLigada(w));
+
+    // Another issuer's key: only 44 digits; the closing window gets no manifest of ours.
+    abertas.clear();
+    Var.SerieDocumento = "1";
+    for (const QString& ruim : {QString("123"), c6.left(43) + "x", c6 + "0"}) {
+        dialogs.queueInput(ruim).expectMsg(Q("Chave de acesso inválida!"));
+        w.Command9_Click();
+    }
+    dialogs.queueInputCancel();
+    w.Command9_Click();
+    EXPECT_TRUE(abertas.isEmpty());
+    dialogs.queueInput(" " + c6 + " ");
+    w.Command9_Click();
+    EXPECT_EQ(abertas, QStringList{"enc /" + c6});
+    EXPECT_EQ(mdfe::TomaChave(), "");
+}
+
+TEST_F(MdfeHistorico, XmlDoMesPorEmail)
+{
+    const QString c5 = manifesto("5", "2026-04-10");
+    const QString copia = arquivo("012016", c5 + "-procMDFe.xml");
+    arquivo("012016", c5 + "_110112_01-procEventoMDFe.xml");
+    clk::TestClock relogio{QDateTime(QDate(2016, 1, 20), QTime(9, 0))};
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    // A month that is not MMYYYY never becomes a folder name.
+    for (const QString& ruim : QStringList{"12016", "132016", "01/2016", "../x1"}) {
+        dialogs.queueInput(ruim).expectMsg(Q("Mês inválido!"));
+        w.Command3_Click();
+    }
+    dialogs.queueInput("022016").expectMsg(Q("Nenhum MDF-e autorizado em 022016!"));
+    w.Command3_Click();
+    dialogs.verify();
+
+    QStringList anexos;
+    dialogs.onModal<frmenviaemail>([&](frmenviaemail& m) {
+        for (int i = 0; i < m.List1->count(); ++i)
+            anexos << m.List1->item(i)->text();
+        return 0;
+    });
+    dialogs.queueInput("012016").expectMsg("Conta email");
+    w.Command3_Click();
+    ASSERT_GE(dialogs.inputs().size(), 1u);
+    EXPECT_EQ(dialogs.inputs().back().defaultText, "012016");
+    EXPECT_EQ(dialogs.inputs().back().title, "ENVIO DE XML");
+    EXPECT_EQ(anexos, QStringList{fs::Resolve(copia)});
+}
+
+TEST_F(MdfeHistorico, AbertaPelaListaDeManifestos)
+{
+    manifesto("5", "2026-04-10");
+    QStringList vistos;
+    dialogs.onModal<frmMDF_Reimp>([&vistos](frmMDF_Reimp& h) {
+        vistos = Numeros(h);
+        return 0;
+    });
+    frmMDF_EMS l;
+    ASSERT_TRUE(qtenv::showActive(&l));
+    qtenv::keyClick(l.focusWidget() ? l.focusWidget() : &l, Qt::Key_F2);
+    EXPECT_EQ(vistos, QStringList{"5"});
+}
