@@ -156,18 +156,26 @@ db::DatabasePtr frmfaturapedido3::papel() const
 
 void frmfaturapedido3::Form_Load()
 {
+    if (!AbreTrabalho())
+        return;
+    Chk_Nped();
+    CriaTabelaNfPedido();
+}
+
+bool frmfaturapedido3::AbreTrabalho()
+{
     frmsaida* w = nota();
     if (!w) {
         dlg::MsgBox(QStringLiteral("Abra a nota fiscal antes de faturar um pedido."), dlg::vbExclamation, pedidos::kAtencao);
         Unload();
-        return;
+        return false;
     }
     try {
         trabalho_ = pedidos::BancoTrabalho();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("abrir a tabela de trabalho"));
         Unload();
-        return;
+        return false;
     }
     MostraItens();  // lines left from an earlier opening show at once
     txtserienf->setText(w->txtSerie->text());
@@ -176,8 +184,7 @@ void frmfaturapedido3::Form_Load()
     txtufemite->setText(w->txtufemite->text());
     PastaVendas = settings::FirstLine(Var.PastaPrograma, QStringLiteral("caminho.txt")).value_or(QString());
     PastaVendas = fs::FromWindowsPath(vb::Trim(PastaVendas));
-    Chk_Nped();
-    CriaTabelaNfPedido();
+    return true;
 }
 
 void frmfaturapedido3::Chk_Nped()
@@ -308,27 +315,32 @@ void frmfaturapedido3::BuscaCliente()
             return;
         }
         CpfCliente = pedidos::DocumentoVendas(vendas["cpf"].toString());
-        auto local = pedidos::BancoDados()->OpenRecordset(
-            QStringLiteral("select * from clientes where tipo = 'C' and cpf = ? order by cpf limit 1"), {CpfCliente});
-        const std::vector<std::pair<QLineEdit*, const char*>> caixas{
-            {txtcpf, "cpf"},       {txtNmCli, "nmcli"}, {txtrg, "RG"},         {txtRua, "rua"},
-            {txtNr, "nr"},         {txtcomplemento, "complemento"},            {txtBairro, "bairro"},
-            {txtCEP, "cep"},       {txtCidade, "cidade"}, {txtUF, "uf"},       {txtcdcid, "CDcid"},
-            {txtcduf, "cdUF"},     {txtcdpais, "CDpais"}};
-        if (!local.Eof()) {
-            CodigoCliente = local["cdcli"].toLongLong();
-            for (const auto& [caixa, campo] : caixas)
-                caixa->setText(local[campo].toString());
-        } else {
-            CodigoCliente = 0;
-            for (const auto& [caixa, campo] : caixas)
-                caixa->clear();
-            txtcpf->setText(CpfCliente);
-        }
+        PreencheClienteLocal();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("buscar o cliente"));
     }
     EscondeStatus();
+}
+
+void frmfaturapedido3::PreencheClienteLocal()
+{
+    auto local = pedidos::BancoDados()->OpenRecordset(
+        QStringLiteral("select * from clientes where tipo = 'C' and cpf = ? order by cpf limit 1"), {CpfCliente});
+    const std::vector<std::pair<QLineEdit*, const char*>> caixas{
+        {txtcpf, "cpf"},       {txtNmCli, "nmcli"}, {txtrg, "RG"},         {txtRua, "rua"},
+        {txtNr, "nr"},         {txtcomplemento, "complemento"},            {txtBairro, "bairro"},
+        {txtCEP, "cep"},       {txtCidade, "cidade"}, {txtUF, "uf"},       {txtcdcid, "CDcid"},
+        {txtcduf, "cdUF"},     {txtcdpais, "CDpais"}};
+    if (!local.Eof()) {
+        CodigoCliente = local["cdcli"].toLongLong();
+        for (const auto& [caixa, campo] : caixas)
+            caixa->setText(local[campo].toString());
+    } else {
+        CodigoCliente = 0;
+        for (const auto& [caixa, campo] : caixas)
+            caixa->clear();
+        txtcpf->setText(CpfCliente);
+    }
 }
 
 void frmfaturapedido3::DefineCfopPorCst()
@@ -337,7 +349,7 @@ void frmfaturapedido3::DefineCfopPorCst()
     try {
         auto dados = pedidos::BancoDados();
         const QString uf = dados->Scalar(QStringLiteral("select uf from empresa limit 1")).toString();
-        pedidos::AplicaCfopPorCst(*trabalho_, uf, txtUF->text());
+        pedidos::AplicaCfopPorCst(*trabalho_, uf, txtUF->text(), Familia());
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("aplicar o CFOP"));
     }
@@ -452,20 +464,12 @@ void frmfaturapedido3::Command3_Click()
     f.nota.dte = dte;
     f.nota.dts = w->txtdts->date();
     f.nota.creditoSN = vb::IsNumeric(txticmsn->text()) ? vb::CDbl(txticmsn->text()) : 0.0;
-    f.config = pedidos::ConfigGravador::Layout2();
+    f.config = Configuracao();
     f.pedido = pedidoCarregado_;
-    QList<pedidos::Parcela> parcelas;
     pedidos::ResultadoGravacao r;
     MostraStatus(QStringLiteral("Aguarde... incluindo itens na NF-e"));
     try {
-        if (carteira_) {
-            auto contas = papel()->OpenRecordset(
-                QStringLiteral("select * from contas where refdoc = ? order by dtvct"), {pedidoCarregado_});
-            for (; !contas.Eof(); contas.MoveNext())
-                parcelas << pedidos::Parcela{DataIso(contas["dtvct"].value()), contas["vrdoc"].toDouble(),
-                                             contas["nrdoc"].toString()};
-        }
-        f.parcelas = parcelas;
+        f.parcelas = ParcelasDoPedido();
         r = pedidos::FaturaTrabalho(*trabalho_, f);
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("faturar o pedido (nada foi gravado na nota)"));
@@ -480,14 +484,30 @@ void frmfaturapedido3::Command3_Click()
     }
 
     w->txtCdCli->setText(vb::Trim(vb::Format(QVariant(CodigoCliente), QStringLiteral("#####0"))));
-    QStringList notas;
-    for (int i = 0; i < List1->count(); ++i)
-        notas << List1->item(i)->text();
-    w->txtmsg2->setPlainText(vb::Trim(notas.join(u' ')));
+    // With no notes to hand over, the remarks the clerk typed in the invoice stay.
+    if (List1->count() > 0) {
+        QStringList notas;
+        for (int i = 0; i < List1->count(); ++i)
+            notas << List1->item(i)->text();
+        w->txtmsg2->setPlainText(vb::Trim(notas.join(u' ')));
+    }
     w->Data7.Refresh();
     w->Data9.Refresh();
     LimpaItens();
     Unload();
+}
+
+std::optional<QList<pedidos::Parcela>> frmfaturapedido3::ParcelasDoPedido()
+{
+    QList<pedidos::Parcela> parcelas;
+    if (carteira_) {
+        auto contas = papel()->OpenRecordset(QStringLiteral("select * from contas where refdoc = ? order by dtvct"),
+                                             {pedidoCarregado_});
+        for (; !contas.Eof(); contas.MoveNext())
+            parcelas << pedidos::Parcela{DataIso(contas["dtvct"].value()), contas["vrdoc"].toDouble(),
+                                         contas["nrdoc"].toString()};
+    }
+    return parcelas;
 }
 
 void frmfaturapedido3::Command7_Click()

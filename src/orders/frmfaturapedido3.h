@@ -4,7 +4,9 @@
 // the BOX button bills the goods of one shipment-control number instead.
 #pragma once
 
+#include "orders/gravador_itens.h"
 #include "orders/quadro_faturamento.h"
+#include "orders/regras_cfop.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,20 +50,35 @@ public:
     void Command3_Click() override;  // F10 bill
     void Command7_Click();           // BOX import
     void Chk_Nped();
-    void BuscaCliente();
+    virtual void BuscaCliente();
     void ValidaCfop();
-    void DefineCfopPorCst();
+    virtual void DefineCfopPorCst();
     void ListaCarteiraAberta();
     void txtnrped_LostFocus();
 
 protected:
     void Form_Load() override;
 
-private:
-    db::DatabasePtr papel() const;
-    void MostraCarteira();
+    // The sales database.
+    virtual db::DatabasePtr papel() const;
     frmsaida* nota() const;
+    // What the billing hands the item writer besides the lines.
+    virtual pedidos::ConfigGravador Configuracao() const { return pedidos::ConfigGravador::Layout2(); }
+    // The invoice's new instalments; none: the invoice keeps its own.
+    virtual std::optional<QList<pedidos::Parcela>> ParcelasDoPedido();
 
-    QString pedidoCarregado_;  // the order whose receivables the grid shows
+    // The invoice's number, series, date and issuer's state copied and the work table open;
+    // false (the window closing) without an invoice or work table.
+    bool AbreTrabalho();
+    // The client of the local register whose document is CpfCliente into the client fields and
+    // CodigoCliente (0 and only the document when there is none). Throws db::DbError.
+    void PreencheClienteLocal();
+    virtual pedidos::FamiliaCfop Familia() const { return pedidos::FamiliaCfop::Revenda; }
+
+    QString pedidoCarregado_;  // the order loaded (and whose receivables the grid shows)
+
+private:
+    void MostraCarteira();
+
     bool carteira_ = false;    // the receivables were imported at F1
 };

@@ -147,8 +147,8 @@ ResultadoGravacao GravaLinhas(db::Database& trabalho, db::Database& dados, const
             rs["pIbtEstado"] = l.pibtest;
             rs["pIbtFed"] = l.pIbtFed;
             rs["pIbtMun"] = 0.0;
-            rs["pesob"] = l.pesob;
-            rs["pesol"] = l.pesol;
+            rs["pesob"] = cfg.pesos ? l.pesob : 0.0;
+            rs["pesol"] = cfg.pesos ? l.pesol : 0.0;
             rs["st"] = l.cst;
             rs["origem"] = l.origem;
             rs["dts"] = db::DateIso(nota.dts);

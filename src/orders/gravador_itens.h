@@ -24,8 +24,11 @@ struct ConfigGravador {
     bool pedidoCliente = true;     // the customer's order number and item (xNPed, xnitped)
     bool semGtin = true;           // "SEM GTIN" for a product without a numeric GTIN (Var.SemGtin)
     bool movimentaEstoque = true;  // the stock of CFOPs that move it
+    bool pesos = true;             // the product's gross and net weights (else 0)
 
     static ConfigGravador Layout2() { return {}; }
+    // The clothing-trade orders: no monophasic rule, customer's order, GTIN stand-in or weights.
+    static ConfigGravador Layout3() { return {false, false, false, true, false}; }
 };
 
 // The open invoice the lines go into.

@@ -1,5 +1,6 @@
 #include "shell/janelas.h"
 
+#include "orders/frmfaturapedido.h"
 #include "orders/frmfaturapedido3.h"
 
 namespace janelas {
@@ -8,6 +9,8 @@ void RegistraJanelasPedidos()
 {
     // Layout 2 of the order billing, opened by the invoice window's F8 by imped.ini.
     Registra("frmfaturapedido3", Modal<frmfaturapedido3>());
+    // Layout 3 (clothing-trade orders).
+    Registra("frmfaturapedido", Modal<frmfaturapedido>());
 }
 
 }  // namespace janelas

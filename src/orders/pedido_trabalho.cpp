@@ -1,5 +1,8 @@
 #include "orders/pedido_trabalho.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "invoice/impostos_item.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
@@ -164,8 +167,8 @@ void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset&
     rs["dspro"] = rotinas::TiraAcentos(o.descricao.value_or(p["dspro"].toString())).left(50);
     rs["un"] = rotinas::TiraAcentos(p["un"].toString());
     rs["origem"] = origem;
-    rs["Cst"] = simplesNacional ? p["cfop"].value() : p["st"].value();
-    rs["Icms"] = simplesNacional ? 0.0 : Numero(p["Icms"].value());
+    rs["Cst"] = o.cst ? QVariant(*o.cst) : simplesNacional ? p["cfop"].value() : p["st"].value();
+    rs["Icms"] = o.icms ? *o.icms : simplesNacional ? 0.0 : Numero(p["Icms"].value());
     rs["rbc"] = Numero(p["rbcicms"].value());
     rs["iva"] = Numero(p["iva"].value());
     rs["cstpis"] = p["cstpis"].value();
@@ -181,11 +184,44 @@ void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset&
     rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
     rs["ncm"] = ncm;
     rs["cest"] = p["cest"].value();
-    rs["peribt"] = ibpt.total;
+    rs["peribt"] = o.peribt ? *o.peribt : ibpt.total;
     rs["pibtest"] = ibpt.estado;
     rs["pIbtFed"] = ibpt.federal;
     rs["pIbtMun"] = 0.0;
     rs.Update();
+}
+
+bool AplicaTabelaPreco(const QString& tabela, double tl, double vru, double& qtde, double& vrun)
+{
+    if (tabela == QLatin1String("0")) {
+        qtde = tl;
+        vrun = vru;
+    } else if (tabela == QLatin1String("1")) {
+        qtde = std::max(1.0, std::nearbyint(tl / 2));  // the default rounding mode: halves to even
+        vrun = vru;
+    } else if (tabela == QLatin1String("2")) {
+        qtde = tl;
+        vrun = vru / 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString CstPedidoConfeccao(db::Recordset& produto, bool simplesNacional, double creditoSN)
+{
+    if (!simplesNacional)
+        return produto["st"].toString();
+    const QString csosn = produto["cfop"].toString();
+    return creditoSN != 0 && csosn == QLatin1String("102") ? QStringLiteral("101") : csosn;
+}
+
+double IbptConfeccao(db::Database& dados, const QString& ncm, const QString& origem)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select tribnac, tribimp from indibt where ncm = ? limit 1"), {ncm});
+    if (rs.Eof())
+        return 0;
+    return Numero(origem == QLatin1String("0") ? rs["tribnac"].value() : rs["tribimp"].value());
 }
 
 }  // namespace pedidos

@@ -80,7 +80,22 @@ struct OrigemLinha {
     double vrun = 0;  // unit value, kept to four decimals
     double vrtl = 0;  // line value as loaded, kept to two decimals; the FCP value comes from it
     QString xNPed, xnitped;
+    // Set by a layout whose rules differ from the product's defaults.
+    std::optional<QString> cst;     // ICMS situation of the line
+    std::optional<double> icms;     // ICMS rate of the line
+    std::optional<double> peribt;   // approximate-tax rate of the line
 };
+
+// The price tables of the clothing-trade orders ("0 - A VISTA", "1 - A PRAZO", "2 - BONIFICAÇÃO"):
+// a deferred sale bills half the quantity (halves to the even whole number, at least 1), a
+// bonus half the unit value. False for any other table.
+bool AplicaTabelaPreco(const QString& tabela, double tl, double vru, double& qtde, double& vrun);
+// The ICMS situation of a clothing-trade line: a Simples Nacional issuer bills the product's
+// CSOSN, 102 becoming 101 while a credit rate is given; any other issuer the product's CST.
+QString CstPedidoConfeccao(db::Recordset& produto, bool simplesNacional, double creditoSN);
+// The approximate-tax rate of a clothing-trade line: tribnac for origin "0", tribimp for any
+// other; 0 when the NCM is not in indibt.
+double IbptConfeccao(db::Database& dados, const QString& ncm, const QString& origem);
 // Adds one work row with the product's fiscal data (Simples Nacional issuer: the product's
 // CSOSN and ICMS 0) and the IBPT rates of its NCM.
 void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset& produto, bool simplesNacional,

@@ -20,22 +20,29 @@ QString ChavesCfop(db::Database& dados, const QString& cfop)
     return chaves;
 }
 
-QString CfopPorCst(const QString& cst, bool outroEstado)
+QString CfopPorCst(const QString& cst, bool outroEstado, FamiliaCfop familia)
 {
     const bool substituicao = cst == QLatin1String("60") || cst == QLatin1String("500");
-    if (substituicao)
+    const bool producao = familia == FamiliaCfop::Producao;
+    if (substituicao) {
+        if (producao)
+            return outroEstado ? QStringLiteral("6401") : QStringLiteral("5401");
         return outroEstado ? QStringLiteral("6403") : QStringLiteral("5405");
+    }
+    if (producao)
+        return outroEstado ? QStringLiteral("6101") : QStringLiteral("5101");
     return outroEstado ? QStringLiteral("6102") : QStringLiteral("5102");
 }
 
-void AplicaCfopPorCst(db::Database& trabalho, const QString& ufEmpresa, const QString& ufCliente)
+void AplicaCfopPorCst(db::Database& trabalho, const QString& ufEmpresa, const QString& ufCliente,
+                      FamiliaCfop familia)
 {
     const bool outroEstado = vb::Trim(ufEmpresa) != vb::Trim(ufCliente);
     db::Transaction t(trabalho.shared_from_this());
     auto rs = trabalho.OpenRecordset(QString::fromLatin1(kSqlTrabalho));
     for (; !rs.Eof(); rs.MoveNext()) {
         rs.Edit();
-        rs["cfop"] = CfopPorCst(rs["Cst"].toString(), outroEstado);
+        rs["cfop"] = CfopPorCst(rs["Cst"].toString(), outroEstado, familia);
         rs.Update();
     }
     rs.Close();

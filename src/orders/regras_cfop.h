@@ -19,12 +19,17 @@ QString ChavesCfop(db::Database& dados, const QString& cfop);
 enum PosicaoChave { kTipo = 0, kMovimenta = 1, kSt = 2, kEstado = 3, kVenda = 4, kIcms = 5 };
 inline QString Chave(const QString& chaves, PosicaoChave p) { return chaves.mid(p, 1); }
 
-// "5405"/"6403" for CST 60 and CSOSN 500 (compared as exact text), "5102"/"6102" for any
-// other situation; the second of each pair for a customer of another state.
-QString CfopPorCst(const QString& cst, bool outroEstado);
+// The CFOPs a layout bills with: goods bought for resale (5102, 5405 under substitution) or
+// goods of the issuer's own making (5101, 5401).
+enum class FamiliaCfop { Revenda, Producao };
+
+// The substitution CFOP for CST 60 and CSOSN 500 (compared as exact text), the plain sale CFOP
+// for any other situation; the 6xxx of each for a customer of another state.
+QString CfopPorCst(const QString& cst, bool outroEstado, FamiliaCfop familia = FamiliaCfop::Revenda);
 
 // Gives every work line its CFOP by CfopPorCst; the states are compared trimmed, as text.
-void AplicaCfopPorCst(db::Database& trabalho, const QString& ufEmpresa, const QString& ufCliente);
+void AplicaCfopPorCst(db::Database& trabalho, const QString& ufEmpresa, const QString& ufCliente,
+                      FamiliaCfop familia = FamiliaCfop::Revenda);
 
 // The refusal of one line by its switches, or none.
 std::optional<QString> RecusaCfop(const QString& chaves, bool mesmoEstado);

@@ -4,7 +4,11 @@
 #pragma once
 
 #include "invoice/itens_fixture.h"
+#include "invoice/frmsaida.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
+#include "registers/fiscal_comum.h"
+#include "shell/variaveis.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -60,3 +64,40 @@ struct PedidosInstall : ItensInstall {
         return banco()->Scalar("select " + coluna + " from nf_corpo where cdbarra = ?", {codigo}).toString();
     }
 };
+
+// The order billing driven from the invoice window: an issuer able to sign an NF-e and the
+// invoice begun by the clerk.
+struct JanelaPedidoInstall : PedidosInstall {
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
+    JanelaPedidoInstall()
+    {
+        banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
+                         "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
+                         {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
+                          "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+        Var.UsuarioLogado = "MARIA";
+        Var.FormaEmissao = "0";
+        Var.ModoIntegracao = "N";
+        Var.Ambiente = "2";
+    }
+
+    // The invoice begun in the invoice window, its header saved with another recipient.
+    void iniciaNota(frmsaida& w) const
+    {
+        w.Load();
+        Var.LayoutNota = "00";
+        w.Combo1->clear();
+        w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
+        w.Combo1->setCurrentIndex(0);
+        w.Combo1_Click();
+        w.Command11->click();
+        ASSERT_EQ(w.txtnfnr->text(), "1");
+        w.txtufemite->setText("SP");
+        w.txtform->setText("3");
+        w.txtCdCli->setText("7");
+        w.txtNatOp->setText("VENDA");
+        w.Command2->click();
+        w.SSTab1->setCurrentIndex(0);
+    }
+};
+

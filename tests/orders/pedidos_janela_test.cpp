@@ -14,40 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-struct JanelaPedidoInstall : PedidosInstall {
-    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
-    JanelaPedidoInstall()
-    {
-        banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
-                         "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
-                         {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
-                          "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
-        Var.UsuarioLogado = "MARIA";
-        Var.FormaEmissao = "0";
-        Var.ModoIntegracao = "N";
-        Var.Ambiente = "2";
-    }
-
-    // The invoice begun in the invoice window, its header saved with another recipient.
-    void iniciaNota(frmsaida& w) const
-    {
-        w.Load();
-        Var.LayoutNota = "00";
-        w.Combo1->clear();
-        w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-        w.Combo1->setCurrentIndex(0);
-        w.Combo1_Click();
-        w.Command11->click();
-        ASSERT_EQ(w.txtnfnr->text(), "1");
-        w.txtufemite->setText("SP");
-        w.txtform->setText("3");
-        w.txtCdCli->setText("7");
-        w.txtNatOp->setText("VENDA");
-        w.Command2->click();
-        w.SSTab1->setCurrentIndex(0);
-    }
-};
-
 // F8 with the clerk's hands on the billing window: the order number, F1 with the receivables
 // imported, F10 confirmed.
 inline void FaturaPeloTeclado(DialogScript& dialogs, frmsaida& w, const std::function<void(frmfaturapedido3&)>& confere)
