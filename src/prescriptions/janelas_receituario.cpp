@@ -1,7 +1,8 @@
-// The prescription windows opened by name: the three of the "Receita Agronômica" menu and the
+// The prescription windows opened by name: those of the "Receita Agronômica" menu and the
 // template import, which the template window opens.
 #include "prescriptions/frmRA_Arts.h"
 #include "prescriptions/frmRA_CadReceita.h"
+#include "prescriptions/frmRA_ImpReceita.h"
 #include "prescriptions/frmRA_Importa.h"
 #include "prescriptions/frmRA_ProfResp.h"
 #include "shell/janelas.h"
@@ -13,6 +14,7 @@ void RegistraJanelasReceituario()
     Registra("frmRA_ProfResp", Modal<frmRA_ProfResp>());
     Registra("frmRA_CadReceita", Modal<frmRA_CadReceita>());
     Registra("frmRA_Importa", Modal<frmRA_Importa>());
+    Registra("frmRA_ImpReceita", Modal<frmRA_ImpReceita>());
     // The booklets stay open beside the other windows: the menu does not wait for them, and a
     // second click brings the open one forward.
     Registra("frmRA_Arts", [] {
