@@ -1,5 +1,6 @@
 // The prescription windows opened by name: those of the "Receita Agronômica" menu and the
 // template import, which the template window opens.
+#include "prescriptions/frmRA_ArquivoCrea.h"
 #include "prescriptions/frmRA_Arts.h"
 #include "prescriptions/frmRA_CadReceita.h"
 #include "prescriptions/frmRA_ImpReceita.h"
@@ -15,6 +16,7 @@ void RegistraJanelasReceituario()
     Registra("frmRA_CadReceita", Modal<frmRA_CadReceita>());
     Registra("frmRA_Importa", Modal<frmRA_Importa>());
     Registra("frmRA_ImpReceita", Modal<frmRA_ImpReceita>());
+    Registra("frmRA_ArquivoCrea", Modal<frmRA_ArquivoCrea>());
     // The booklets stay open beside the other windows: the menu does not wait for them, and a
     // second click brings the open one forward.
     Registra("frmRA_Arts", [] {
