@@ -6,6 +6,7 @@
 #include "prescriptions/frmRA_ImpReceita.h"
 #include "prescriptions/frmRA_Importa.h"
 #include "prescriptions/frmRA_ProfResp.h"
+#include "prescriptions/frmRA_TabPreco.h"
 #include "shell/janelas.h"
 
 namespace janelas {
@@ -17,6 +18,7 @@ void RegistraJanelasReceituario()
     Registra("frmRA_Importa", Modal<frmRA_Importa>());
     Registra("frmRA_ImpReceita", Modal<frmRA_ImpReceita>());
     Registra("frmRA_ArquivoCrea", Modal<frmRA_ArquivoCrea>());
+    Registra("frmRA_TabPreco", Modal<frmRA_TabPreco>());
     // The booklets stay open beside the other windows: the menu does not wait for them, and a
     // second click brings the open one forward.
     Registra("frmRA_Arts", [] {
