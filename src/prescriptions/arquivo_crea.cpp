@@ -11,7 +11,7 @@ namespace {
 // The council's import reads exactly 55 data lines when fewer invoices are listed.
 constexpr int kUltimoContador = 54;
 
-QString Linha(const QStringList& campos) { return "#" + campos.join('#') + "#"; }
+QString LinhaCrea(const QStringList& campos) { return "#" + campos.join('#') + "#"; }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QD
                   vb::Trim(notas["cep"].toString()), vb::Trim(nfnr), total, total, data, data,
                   QString::number(itens), "Unidade"};
         if (itens > 0) {
-            out << Linha(ultimo);
+            out << LinhaCrea(ultimo);
             ++escritas;
         }
     }
@@ -77,7 +77,7 @@ QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QD
     for (int n = escritas; n <= kUltimoContador; ++n) {
         QStringList f = ultimo;
         f[6] = QStringLiteral(" %1 ").arg(n);
-        out << Linha(f);
+        out << LinhaCrea(f);
     }
     return out;
 }

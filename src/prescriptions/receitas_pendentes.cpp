@@ -7,7 +7,7 @@ namespace receituario {
 
 namespace {
 
-constexpr int kLargura = 80;
+constexpr int kLarguraPendentes = 80;
 
 QString DataCurta(const QString& iso)
 {
@@ -15,7 +15,7 @@ QString DataCurta(const QString& iso)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : iso;
 }
 
-QString Linha(const QString& codigo, const QString& descricao, const QString& nf, const QString& data)
+QString LinhaPendente(const QString& codigo, const QString& descricao, const QString& nf, const QString& data)
 {
     using histnfs::Texto;
     return histnfs::Junta({Texto(codigo, 10), Texto(descricao, 47), Texto(nf, 10), Texto(data, 10)});
@@ -23,7 +23,7 @@ QString Linha(const QString& codigo, const QString& descricao, const QString& nf
 
 }  // namespace
 
-QString CabecalhoPendentes() { return Linha("Cod.Prod.", "Descrição", "Nf No", "Dt.NF."); }
+QString CabecalhoPendentes() { return LinhaPendente("Cod.Prod.", "Descrição", "Nf No", "Dt.NF."); }
 
 ResultadoPendentes ListaPendentes(db::Database& dados, const ConsultaPendentes& c,
                                   const std::function<void()>& depoisDeCada)
@@ -69,7 +69,7 @@ ResultadoPendentes ListaPendentes(db::Database& dados, const ConsultaPendentes& 
             if (it["impresso"].toInt() != 0)
                 ++r.impressos;
             else
-                r.linhas << Linha(it["codigo"].toString(), it["dspro"].toString(), it["nfnr"].toString(),
+                r.linhas << LinhaPendente(it["codigo"].toString(), it["dspro"].toString(), it["nfnr"].toString(),
                                   DataCurta(it["data"].toString()));
         }
         if (depoisDeCada)
@@ -80,8 +80,8 @@ ResultadoPendentes ListaPendentes(db::Database& dados, const ConsultaPendentes& 
 
 QStringList RelatorioPendentes(const QStringList& lista, const QString& tituloPrincipal, const QDateTime& agora)
 {
-    const QString regua(kLargura, u'=');
-    QStringList out = {tituloPrincipal.left(kLargura), regua,
+    const QString regua(kLarguraPendentes, u'=');
+    QStringList out = {tituloPrincipal.left(kLarguraPendentes), regua,
                        "RECEITAS PENDENTES DATA IMPRESSAO.:" + agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                        regua};
     out << lista << regua << QString(QChar(12));

@@ -7,7 +7,7 @@ namespace receituario {
 
 namespace {
 
-constexpr int kLargura = 76;
+constexpr int kLarguraTabela = 76;
 constexpr int kLinhasPorPagina = 18;
 
 QString Valor(const QVariant& v) { return vb::Format(v.isNull() ? 0.0 : v.toDouble(), "#####0.00"); }
@@ -44,11 +44,11 @@ QStringList LinhasTabelaPreco(db::Database& dados)
 
 QStringList RelatorioTabelaPreco(const QStringList& linhas, const QString& tituloPrincipal, const QDateTime& agora)
 {
-    const QString igual(kLargura, u'=');
-    const QString traco(kLargura, u'-');
-    const QString fim(kLargura, u'_');
+    const QString igual(kLarguraTabela, u'=');
+    const QString traco(kLarguraTabela, u'-');
+    const QString fim(kLarguraTabela, u'_');
     const QStringList cabecalho = {igual,
-                                   tituloPrincipal.left(kLargura),
+                                   tituloPrincipal.left(kLarguraTabela),
                                    igual,
                                    "Data/Hora.:" + agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                    QString(),
