@@ -1,0 +1,85 @@
+#include "prescriptions/arquivo_crea.h"
+
+#include "platform/vb.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+namespace receituario {
+
+namespace {
+
+// The council's import reads exactly 55 data lines when fewer invoices are listed.
+constexpr int kUltimoContador = 54;
+
+QString LinhaCrea(const QStringList& campos) { return "#" + campos.join('#') + "#"; }
+
+}  // namespace
+
+QString CaminhoArquivoCrea(const QString& pastaDados, const QDate& inicio)
+{
+    return pastaDados + QStringLiteral("ArqCREASP/Art_%1_%2.txt")
+                            .arg(inicio.month(), 2, 10, QLatin1Char('0'))
+                            .arg(inicio.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString DigitosDocumento(const QString& cpf)
+{
+    if (cpf.size() == 14)
+        return cpf.mid(0, 3) + cpf.mid(4, 3) + cpf.mid(8, 3) + cpf.mid(12, 2);
+    return cpf.mid(0, 2) + cpf.mid(3, 3) + cpf.mid(7, 3) + cpf.mid(11, 4) + cpf.mid(16, 2);
+}
+
+QString TelefonePadraoCrea()
+{
+    const auto linha = settings::FirstLine(Var.PastaPrograma, QStringLiteral("telcrea.ini"));
+    if (linha && !linha->trimmed().isEmpty())
+        return linha->trimmed();
+    return QStringLiteral("0000000000");
+}
+
+QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QDate& fim,
+                              const QString& telefonePadrao, const std::function<void(const QString&)>& aCada)
+{
+    QStringList out = {"#Contratante#Telefone#CPF/CNPJ#Logradouro#Número#CEP#Contrato#Valor do Contrato#"
+                       "Custo da Obrada Obra#Início#Término#Quantidade#Unidade#"};
+    // Fields of the last invoice read; 7 is the contract number.
+    QStringList ultimo(13);
+    int escritas = 0;
+    auto notas = dados.OpenRecordset(
+        QStringLiteral("select nfnr, serie, nmcli, fone, cpf, rua, NRCLI, cep, vrnf, dte from nf_dados "
+                       "where ok = 'S' and substr(dte, 1, 10) >= ? and substr(dte, 1, 10) <= ? "
+                       "order by dte, serie, nfnr"),
+        {db::DateIso(inicio), db::DateIso(fim)});
+    for (; !notas.Eof(); notas.MoveNext()) {
+        const QString nfnr = notas["nfnr"].toString();
+        if (aCada)
+            aCada(nfnr);
+        const int itens = dados.Scalar(
+            QStringLiteral("select count(*) from nf_corpo c where c.serie = ? and c.nfnr = ? and c.tipoprod = 'P' "
+                           "and exists (select 1 from receitas r where r.codigo = c.cdbarra)"),
+            {notas["serie"].value(), nfnr}).toInt();
+        const QString fone = vb::Trim(notas["fone"].toString());
+        const QString total = vb::Format(notas["vrnf"].toDouble(), "#########0.00");
+        const QDate d = QDate::fromString(notas["dte"].toString().left(10), Qt::ISODate);
+        const QString data = d.toString(QStringLiteral("dd/MM/yyyy"));
+        Var.CpfCnpjSemMascara = DigitosDocumento(notas["cpf"].toString());
+        ultimo = {vb::Trim(notas["nmcli"].toString()), fone.isEmpty() ? telefonePadrao : fone, Var.CpfCnpjSemMascara,
+                  vb::Trim(notas["rua"].toString()), vb::Trim(notas["NRCLI"].toString()),
+                  vb::Trim(notas["cep"].toString()), vb::Trim(nfnr), total, total, data, data,
+                  QString::number(itens), "Unidade"};
+        if (itens > 0) {
+            out << LinhaCrea(ultimo);
+            ++escritas;
+        }
+    }
+    // The filler lines repeat the last invoice read, with a running counter as the contract,
+    // written as the file statement writes a number (a blank for the sign and one after).
+    for (int n = escritas; n <= kUltimoContador; ++n) {
+        QStringList f = ultimo;
+        f[6] = QStringLiteral(" %1 ").arg(n);
+        out << LinhaCrea(f);
+    }
+    return out;
+}
+
+}  // namespace receituario

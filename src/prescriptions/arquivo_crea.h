@@ -1,0 +1,31 @@
+// The CREA-SP ART file of a period: one "#"-separated line per authorised invoice that sold
+// products covered by a prescription template, padded with filler lines as the council's
+// import expects. Free of widgets.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace receituario {
+
+// "ArqCREASP/Art_MM_YYYY.txt" under the data folder, named by the period's first day.
+QString CaminhoArquivoCrea(const QString& pastaDados, const QDate& inicio);
+
+// The digits of a masked document: a 14-character CPF, else a masked CNPJ, by position.
+QString DigitosDocumento(const QString& cpf);
+
+// The telephone written for a recipient without one: the first line of "telcrea.ini" in the
+// program folder, or a zero number.
+QString TelefonePadraoCrea();
+
+// The file's lines (header, invoice lines, filler lines). aCada is told each invoice number
+// before it is read.
+QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QDate& fim,
+                              const QString& telefonePadrao,
+                              const std::function<void(const QString&)>& aCada = {});
+
+}  // namespace receituario
