@@ -1,5 +1,6 @@
 #include "platform/forms.h"
 
+#include <QDateEdit>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -306,6 +307,15 @@ QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo)
     auto* b = new QPushButton(titulo, pai);
     b->setObjectName(QString::fromLatin1(nome));
     return b;
+}
+
+QDateEdit* Data(QWidget* pai, const char* nome)
+{
+    auto* d = new QDateEdit(pai);
+    d->setObjectName(QString::fromLatin1(nome));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return d;
 }
 
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura)

@@ -77,6 +77,8 @@ void onLostFocus(QWidget* field, std::function<void()> handler);
 // "{TAB}" moves the focus to the next field. Delivery is immediate, so wait changes nothing.
 void SendKeysToFocus(const QString& keys, bool wait = false);
 
+class QDateEdit;
+
 // Controls as the windows build them, named so that their code and the tests find them.
 namespace campos {
 // A text box; maximo 0 leaves its length free.
@@ -85,6 +87,8 @@ QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo = 0);
 QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
 // A button with Qt's default: in a dialog, Enter presses it while it has the focus.
 QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
+// A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
+QDateEdit* Data(QWidget* pai, const char* nome);
 // A field under its caption: the caption in grid row 2 * linha, the field in the row below.
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura = 1);
 void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1);

@@ -28,14 +28,8 @@ frmHistoricoNfeDsPro::frmHistoricoNfeDsPro(QWidget* parent) : Form(parent)
     txtCdCli = campos::Caixa(this, "txtCdCli");
     Text2 = campos::Caixa(this, "Text2");
     Command3 = campos::Botao(this, "Command3", QStringLiteral("Pesquisar"));
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
     txtCh1 = campos::Caixa(this, "txtCh1");
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Processar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));

@@ -26,14 +26,8 @@ frmHistoricoNfePlaca::frmHistoricoNfePlaca(QWidget* parent) : Form(parent)
     cboVeic->setObjectName("cboVeic");
     cboVeic->addItems({QStringLiteral("0 - Veículos"), QStringLiteral("1 - Reboque")});
     txtPlaca = campos::Caixa(this, "txtPlaca");
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
     Gerar = campos::Botao(this, "Gerar", QStringLiteral("Gear"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     lblTit = new QLabel(QStringLiteral("Label5"), this);

@@ -21,14 +21,8 @@ frmRel_Monofasico::frmRel_Monofasico(QWidget* parent) : Form(parent)
 {
     setObjectName("frmRel_Monofasico");
     setWindowTitle(QStringLiteral("Resumo do Faturamento Monofásico"));
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Gerar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     lblTit = new QLabel(QStringLiteral("Label2"), this);

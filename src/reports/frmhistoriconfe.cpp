@@ -38,14 +38,8 @@ frmhistoriconfe::frmhistoriconfe(QWidget* parent) : Form(parent)
     Combo2->setInsertPolicy(QComboBox::NoInsert);
     Combo2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo2->setMinimumContentsLength(40);
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Processar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     List1 = new QListWidget(this);

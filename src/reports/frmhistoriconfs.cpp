@@ -76,14 +76,8 @@ frmhistoriconfs::frmhistoriconfs(QWidget* parent) : Form(parent)
     Command5 = new QPushButton(QStringLiteral("F2 Clientes"), this);
     Command5->setObjectName("Command5");
     Command5->setFont(QFont(QStringLiteral("Arial Narrow")));
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
     Command1 = new QPushButton(QStringLiteral("Processar"), this);
     Command1->setObjectName("Command1");
     Command2 = new QPushButton(QStringLiteral("Imprimir"), this);
