@@ -74,6 +74,21 @@ private:
     QHash<QString, QString> cache_;
 };
 
+// The direction and the recipient, which an invoice and its cancellation both carry; only the
+// column of the street number differs.
+void Destinatario(Documento& d, db::Recordset& rs, const char* colunaNumero)
+{
+    d.tipop = Texto(rs, "tipop");
+    d.cpf = Texto(rs, "cpf");
+    d.nmcli = Texto(rs, "nmcli");
+    d.rua = Texto(rs, "rua");
+    d.nr = Texto(rs, colunaNumero);
+    d.bairro = Texto(rs, "bairro");
+    d.cidade = Texto(rs, "cidade");
+    d.uf = Texto(rs, "uf");
+    d.cep = Texto(rs, "cep");
+}
+
 Documento DaNota(db::Recordset& nota, Naturezas& naturezas)
 {
     Documento d;
@@ -85,15 +100,7 @@ Documento DaNota(db::Recordset& nota, Naturezas& naturezas)
     const QString hr = Texto(nota, "hr");
     d.emissao = DataTexto(nota["dte"].value()) + hr;
     d.saida = DataTexto(nota["dts"].value()) + hr;
-    d.tipop = Texto(nota, "tipop");
-    d.cpf = Texto(nota, "cpf");
-    d.nmcli = Texto(nota, "nmcli");
-    d.rua = Texto(nota, "rua");
-    d.nr = Texto(nota, "NRCLI");
-    d.bairro = Texto(nota, "bairro");
-    d.cidade = Texto(nota, "cidade");
-    d.uf = Texto(nota, "uf");
-    d.cep = Texto(nota, "cep");
+    Destinatario(d, nota, "NRCLI");
     return d;
 }
 
@@ -108,15 +115,7 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     d.nfnr = c["nfnr"].value();
     d.emissao = DataTexto(c["dtc"].value()) + Texto(c, "hrs");
     d.saida = d.emissao;
-    d.tipop = Texto(c, "tipop");
-    d.cpf = Texto(c, "cpf");
-    d.nmcli = Texto(c, "nmcli");
-    d.rua = Texto(c, "rua");
-    d.nr = Texto(c, "nr");
-    d.bairro = Texto(c, "bairro");
-    d.cidade = Texto(c, "cidade");
-    d.uf = Texto(c, "uf");
-    d.cep = Texto(c, "cep");
+    Destinatario(d, c, "nr");
     return d;
 }
 
