@@ -166,14 +166,8 @@ void frmfaturapedido::BuscaCliente()
             CodigoCliente = CodCliVenda.toLongLong();
             auto cli = banco->OpenRecordset(QStringLiteral("select cpf from climat where cdcli = ? limit 1"),
                                             {vb::Format(QVariant(CodCliVenda), QStringLiteral("000000"))});
-            if (cli.Eof()) {
-                EscondeStatus();
-                dlg::MsgBox(QStringLiteral("CLIENTE NÃO ENCONTRADO!"), dlg::vbCritical, pedidos::kAtencao);
-                LimpaItens();
+            if (!ClienteDaVenda(cli))
                 return;
-            }
-            CpfCliente = pedidos::DocumentoVendas(cli["cpf"].toString());
-            PreencheClienteLocal();
         }
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("buscar o cliente"));

@@ -308,18 +308,25 @@ void frmfaturapedido3::BuscaCliente()
         // The order's own code in the sales system: after F4 the local code would not be it.
         auto vendas = papel()->OpenRecordset(QStringLiteral("select * from clientes where codcli = ? limit 1"),
                                              {vb::Format(QVariant(CodCliVenda), QStringLiteral("#####0"))});
-        if (vendas.Eof()) {
-            EscondeStatus();
-            dlg::MsgBox(QStringLiteral("CLIENTE NÃO ENCONTRADO!"), dlg::vbCritical, pedidos::kAtencao);
-            LimpaItens();
+        if (!ClienteDaVenda(vendas))
             return;
-        }
-        CpfCliente = pedidos::DocumentoVendas(vendas["cpf"].toString());
-        PreencheClienteLocal();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("buscar o cliente"));
     }
     EscondeStatus();
+}
+
+bool frmfaturapedido3::ClienteDaVenda(db::Recordset& vendas)
+{
+    if (vendas.Eof()) {
+        EscondeStatus();
+        dlg::MsgBox(QStringLiteral("CLIENTE NÃO ENCONTRADO!"), dlg::vbCritical, pedidos::kAtencao);
+        LimpaItens();
+        return false;
+    }
+    CpfCliente = pedidos::DocumentoVendas(vendas["cpf"].toString());
+    PreencheClienteLocal();
+    return true;
 }
 
 void frmfaturapedido3::PreencheClienteLocal()

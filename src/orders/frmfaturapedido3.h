@@ -73,6 +73,9 @@ protected:
     // The client of the local register whose document is CpfCliente into the client fields and
     // CodigoCliente (0 and only the document when there is none). Throws db::DbError.
     void PreencheClienteLocal();
+    // The customer the sales system's row names, filled in from the local register; false, with
+    // the message given and the items cleared, when there is no row.
+    bool ClienteDaVenda(db::Recordset& vendas);
     virtual pedidos::FamiliaCfop Familia() const { return pedidos::FamiliaCfop::Revenda; }
 
     QString pedidoCarregado_;  // the order loaded (and whose receivables the grid shows)
