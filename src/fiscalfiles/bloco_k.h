@@ -1,0 +1,30 @@
+// The EFD ICMS/IPI file of block K only: 0000, 0001, K001, K100, one K200 per product with its
+// stock at the end of the period, and K990; no other block, no block 9.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace blocok {
+
+struct Cabecalho {
+    QString versao;      // trimmed here
+    QString finalidade;  // the first character counts
+    QString perfil;      // idem
+    QString atividade;   // idem
+    QDate inicio, fim;
+    // As typed: unchanged in the 0000 line.
+    QString nome, cnpj, uf, ie, codMun;
+};
+
+// Every line of the file, products in cdbarra order whatever their stock.
+QStringList Linhas(db::Database& dados, const Cabecalho& c);
+
+// <cnpj>_<mm><yyyy>_K.txt. The CNPJ is kept to its digits: the company's is stored with its
+// mask, whose "/" cannot stand in a file name.
+QString NomeArquivo(const QString& cnpj, const QDate& inicio);
+
+}  // namespace blocok

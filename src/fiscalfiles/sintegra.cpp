@@ -1,0 +1,97 @@
+#include "fiscalfiles/sintegra.h"
+
+#include "fiscalfiles/efd_registro.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+namespace sintegra {
+
+namespace {
+
+QString DataSintegra(const QDate& d)
+{
+    return Ajusta(d.toString(QStringLiteral("yyyyMMdd")), 8);
+}
+
+double ValorSintegra(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+}  // namespace
+
+QString Ajusta(const QString& texto, int n)
+{
+    return texto.leftJustified(n, u' ', true);
+}
+
+QString Digitos(const QVariant& valor, int n, int decimais)
+{
+    double escala = 1;
+    for (int k = 0; k < decimais; ++k)
+        escala *= 10;
+    const double inteiro = vb::RoundHalfUp(ValorSintegra(valor) * escala, 0);
+    return Ajusta(vb::Format(QVariant(inteiro), QString(n, u'0')), n);
+}
+
+QString Cnpj14(const QString& cnpj)
+{
+    return efd::Digitos(cnpj).rightJustified(14, u'0', true);
+}
+
+QString Registro10(const Informante& i)
+{
+    return QStringLiteral("10") + Cnpj14(i.cnpj) + Ajusta(i.ie, 14) + Ajusta(i.nome, 35) + Ajusta(i.municipio, 30) +
+           Ajusta(i.uf, 2) + Ajusta(i.fone, 10) + DataSintegra(i.inicio) + DataSintegra(i.fim) +
+           QStringLiteral("331");
+}
+
+QString Registro11(const Informante& i)
+{
+    const QString nr = vb::IsNumeric(i.nr) ? vb::Format(i.nr, QStringLiteral("00000")) : i.nr;
+    return QStringLiteral("11") + Ajusta(i.rua, 34) + Ajusta(nr, 5) + Ajusta(i.compl, 22) + Ajusta(i.bairro, 15) +
+           Ajusta(i.cep, 8) + Ajusta(i.contato.toUpper(), 28) + Ajusta(i.foneContato, 12);
+}
+
+QString Registro74(const Produto& p, const Informante& i)
+{
+    const double qtde = ValorSintegra(p.qtde);
+    const double custo = ValorSintegra(p.custo);
+    // Without a cost the stock is valued at one per unit: the record wants a positive value.
+    const double valor = qtde * custo > 0 ? qtde * custo : qtde;
+    return QStringLiteral("74") + DataSintegra(i.fim) + Ajusta(p.cdbarra.toString().trimmed(), 14) +
+           Digitos(qtde, 13, 3) + Digitos(valor, 13, 2) + QStringLiteral("1") + Cnpj14(i.cnpj) + QString(14, u' ') +
+           Ajusta(i.uf.left(2), 2) + QString(45, u' ');
+}
+
+QString Registro75(const Produto& p, const Informante& i)
+{
+    QString un = Ajusta(rotinas::TiraAcentos(p.un.toString().trimmed()), 6);
+    if (un.trimmed().isEmpty())
+        un = Ajusta(QStringLiteral("PC"), 6);
+    return QStringLiteral("75") + DataSintegra(i.inicio) + DataSintegra(i.fim) +
+           Ajusta(p.cdbarra.toString().trimmed(), 14) + Ajusta(p.ncm.toString(), 8) +
+           Ajusta(rotinas::TiraAcentos(p.dspro.toString().trimmed()), 53) + un + Digitos(p.ipi, 5, 2) +
+           Digitos(p.Icms, 4, 2) + QStringLiteral("00000") + QString(13, u'0');
+}
+
+QString Registro90(const Informante& i, int registros74, int registros75, int total)
+{
+    const auto conta = [](int n) { return QString::number(n).rightJustified(8, u'0', true); };
+    const QString inicio = QStringLiteral("90") + Cnpj14(i.cnpj) + Ajusta(i.ie, 14) + QStringLiteral("74") +
+                           conta(registros74) + QStringLiteral("75") + conta(registros75) + QStringLiteral("99") +
+                           conta(total);
+    return inicio + QString(qMax(0, 125 - int(inicio.trimmed().size())), u' ') + QStringLiteral("1");
+}
+
+QString NomeArquivo(const QString& cnpj, const QDate& inicio, const QDateTime& carimbo)
+{
+    QString nome = efd::Digitos(cnpj) + u'_' + inicio.toString(QStringLiteral("MMyyyy"));
+    if (carimbo.isValid())
+        nome += u'_' + carimbo.toString(QStringLiteral("yyyyMMddHHmmss"));
+    return nome + QStringLiteral(".txt");
+}
+
+}  // namespace sintegra

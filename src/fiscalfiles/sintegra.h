@@ -1,0 +1,47 @@
+// The Sintegra inventory file (fixed-width records of 126 characters, Convênio ICMS 57/95):
+// records 10 and 11 of the company, one 74 (inventory) and one 75 (product code) per product
+// in stock, and 90 with the counts.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace sintegra {
+
+// The company as the window's boxes hold it at the run.
+struct Informante {
+    QDate inicio, fim;
+    QString cnpj, ie, nome, municipio, uf, fone;
+    QString rua, nr, compl, bairro, cep, contato, foneContato;
+};
+
+// The product columns records 74 and 75 read.
+struct Produto {
+    QVariant cdbarra, qtde, custo, ncm, dspro, un, ipi, Icms;
+};
+
+// Left-justified in n characters: filled with blanks, cut at n.
+QString Ajusta(const QString& texto, int n);
+// The value times 10^decimais, to the nearest whole number, zero-filled to n, fitted to n.
+QString Digitos(const QVariant& valor, int n, int decimais);
+// The CNPJ's digits zero-filled to 14: the company's is stored with its mask.
+QString Cnpj14(const QString& cnpj);
+
+QString Registro10(const Informante& i);
+QString Registro11(const Informante& i);
+QString Registro74(const Produto& p, const Informante& i);
+QString Registro75(const Produto& p, const Informante& i);
+// The counts of records 74 and 75 and of every record of the file, 90 included.
+QString Registro90(const Informante& i, int registros74, int registros75, int total);
+
+// <cnpj>_<mm><yyyy>.txt, or with "_" + the time stamp yyyymmddhhmmss before ".txt" when a
+// file of that month is kept. The CNPJ is kept to its digits: its mask's "/" cannot stand in a
+// file name.
+QString NomeArquivo(const QString& cnpj, const QDate& inicio, const QDateTime& carimbo = {});
+
+// The stock the file carries, in description order.
+inline const QString kSqlProdutos = QStringLiteral("select * from produtos where qtde > 0 order by dspro");
+
+}  // namespace sintegra

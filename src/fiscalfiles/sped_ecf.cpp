@@ -1,0 +1,282 @@
+#include "fiscalfiles/sped_ecf.h"
+
+#include "fiscalfiles/efd_registro.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+
+#include <QStringView>
+
+namespace ecf {
+
+namespace {
+
+// Piece n of a line split at "|"; "" past the last one.
+QString EcfPeca(const QStringList& pecas, int n)
+{
+    return n < pecas.size() ? pecas[n] : QString();
+}
+
+// An amount or rate of the file, written with the decimal comma; anything else counts as 0.
+double EcfNumero(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+// A product value as stored: numbers with the decimal comma and no fixed decimals.
+QString EcfValor(const QVariant& v)
+{
+    return efd::Campo(fiscal::TextoCampo(v));
+}
+
+double EcfDouble(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+QString EcfCstPisCofins(const QVariant& aliquota)
+{
+    return EcfDouble(aliquota) != 0.0 ? QStringLiteral("01") : QStringLiteral("06");
+}
+
+QString EcfMontante(const QString& valorItem, double aliquota)
+{
+    return efd::Valor(EcfNumero(valorItem) * aliquota / 100.0, QStringLiteral("####0.00"));
+}
+
+QString Linha0200(const QStringList& p, Contexto& ctx)
+{
+    const auto prod = ctx.produto(EcfPeca(p, 2));
+    if (!prod && ctx.naoEncontrado)
+        ctx.naoEncontrado();
+    // No product: its fields stay empty rather than take another item's values.
+    const Produto v = prod.value_or(Produto{});
+    const QString ncm = EcfValor(v.ncm);
+    const auto cst = [&](const QVariant& a) { return prod ? EcfCstPisCofins(a) : QString(); };
+    return efd::Registro(QStringLiteral("0200"),
+                         {EcfPeca(p, 2), EcfPeca(p, 3), EcfValor(v.cdgtin), QString(), EcfPeca(p, 6),
+                          QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(), EcfValor(v.Icms),
+                          EcfValor(v.cdgru), vb::Trim(EcfValor(v.grupo)), QString(), EcfValor(v.csosn),
+                          EcfValor(v.Cst), EcfValor(v.rbc), QString(), QString(), QStringLiteral("53"),
+                          EcfValor(v.ipi), QString(), cst(v.pis), QString(), EcfValor(v.pis), QString(),
+                          cst(v.cofins), QString(), EcfValor(v.cofins), QString(), QString()});
+}
+
+QString LinhaC425(const QStringList& p, Contexto& ctx)
+{
+    const auto prod = ctx.produto(EcfPeca(p, 2));
+    const double pis = prod ? EcfDouble(prod->pis) : 0.65;
+    const double cofins = prod ? EcfDouble(prod->cofins) : 3.0;
+    const QString valor = EcfPeca(p, 5);
+    return efd::Registro(QStringLiteral("C425"), {EcfPeca(p, 2), EcfPeca(p, 3), EcfPeca(p, 4), valor,
+                                                  EcfMontante(valor, pis), EcfMontante(valor, cofins)});
+}
+
+QString Totalizador(const QString& aliquota, const Contexto& ctx)
+{
+    const QString t = aliquota.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString inteira = QString::number(qint64(vb::RoundHalfUp(EcfNumero(t), 0)));
+    return ctx.totalizadores.value(inteira);
+}
+
+QString LinhaC470(const QStringList& p, Contexto& ctx)
+{
+    const auto prod = ctx.produto(EcfPeca(p, 2));
+    if (!prod && ctx.naoEncontrado)
+        ctx.naoEncontrado();
+    const QString valor = EcfPeca(p, 6);
+    QString cst = EcfPeca(p, 7), cfop = EcfPeca(p, 8), vpis = EcfPeca(p, 10), vcofins = EcfPeca(p, 11);
+    QString cstPis, aliqPis, cstCofins, aliqCofins;
+    if (prod) {
+        cst = EcfValor(prod->origem) + EcfValor(prod->Cst);
+        static const QStringList tributadas = {"00", "20", "40", "41"};
+        cfop = tributadas.contains(cst.mid(1)) ? QStringLiteral("5102") : QStringLiteral("5405");
+        vpis = EcfMontante(valor, EcfDouble(prod->pis));
+        vcofins = EcfMontante(valor, EcfDouble(prod->cofins));
+        cstPis = EcfCstPisCofins(prod->pis);
+        aliqPis = EcfValor(prod->pis);
+        cstCofins = EcfCstPisCofins(prod->cofins);
+        aliqCofins = EcfValor(prod->cofins);
+    }
+    const QStringList campos = {EcfPeca(p, 2), EcfPeca(p, 3), EcfPeca(p, 4), EcfPeca(p, 5), valor, cst, cfop,
+                                EcfPeca(p, 9), vpis, vcofins, cstPis, QString(), valor, aliqPis, QString(),
+                                QString(), cstCofins, QString(), valor, aliqCofins, QString(), QString(),
+                                QString(), QStringLiteral("1"), efd::Campo(Totalizador(EcfPeca(p, 9), ctx))};
+    return QStringLiteral("|C470|") + campos.join(u'|');
+}
+
+QString LinhaC490(const QStringList& p)
+{
+    QString cst = EcfPeca(p, 2), cfop = EcfPeca(p, 3);
+    if (cst.mid(1) == QLatin1String("30")) {
+        cst = cst.left(1) + QStringLiteral("60");
+        cfop = QStringLiteral("5405");
+    }
+    return efd::Registro(QStringLiteral("C490"), {cst, cfop, EcfPeca(p, 4), EcfPeca(p, 5), EcfPeca(p, 6),
+                                                  EcfPeca(p, 7), EcfPeca(p, 8)});
+}
+
+// The first of the names that the record set has as a column: the product register of this
+// system keeps the CSOSN in cfop, the ICMS situation in st and the base reduction in rbcicms,
+// where the external order program's table has csosn, Cst and rbc. A column neither has
+// counts as empty.
+QVariant EcfColuna(db::Recordset& rs, std::initializer_list<const char*> nomes)
+{
+    for (const char* nome : nomes)
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.FieldName(i).compare(QLatin1String(nome), Qt::CaseInsensitive) == 0)
+                return rs[i].value();
+    return {};
+}
+
+}  // namespace
+
+Produtos::Produtos(db::DatabasePtr banco, const QString& ordem)
+    : banco_(std::move(banco)), sql_(QStringLiteral("select * from produtos where ref = ? order by ") + ordem)
+{
+}
+
+std::optional<Produto> Produtos::operator()(const QString& codigo)
+{
+    const auto it = vistos_.constFind(codigo);
+    if (it != vistos_.constEnd())
+        return *it;
+    std::optional<Produto> r;
+    db::Recordset rs = banco_->OpenRecordset(sql_, {codigo});
+    if (!rs.Eof()) {
+        Produto p;
+        p.cdgtin = EcfColuna(rs, {"cdgtin"});
+        p.ncm = EcfColuna(rs, {"ncm"});
+        p.Icms = EcfColuna(rs, {"Icms"});
+        p.cdgru = EcfColuna(rs, {"cdgru"});
+        p.grupo = EcfColuna(rs, {"grupo"});
+        p.csosn = EcfColuna(rs, {"csosn", "cfop"});
+        p.Cst = EcfColuna(rs, {"Cst", "st"});
+        p.origem = EcfColuna(rs, {"origem"});
+        p.rbc = EcfColuna(rs, {"rbc", "rbcicms"});
+        p.ipi = EcfColuna(rs, {"ipi"});
+        p.pis = EcfColuna(rs, {"pis"});
+        p.cofins = EcfColuna(rs, {"cofins"});
+        r = p;
+    }
+    rs.Close();
+    vistos_.insert(codigo, r);
+    return r;
+}
+
+QString OrdemProdutos(bool baseExterna, const QString& tipoIntegracao)
+{
+    return baseExterna && tipoIntegracao == QLatin1String("00") ? QStringLiteral("ref") : QStringLiteral("cdbarra");
+}
+
+void CriaEcfTot(db::Database& dados)
+{
+    dados.EnsureSchema(QStringLiteral("select aliq, cdtot from Ecf_Tot where 0"),
+                       {QStringLiteral("create table if not exists Ecf_Tot (aliq REAL, cdtot TEXT COLLATE NOCASE)")});
+}
+
+QHash<QString, QString> LeTotalizadores(db::Database& dados)
+{
+    QHash<QString, QString> r;
+    db::Recordset rs = dados.OpenRecordset(QStringLiteral("select aliq, cdtot from Ecf_Tot order by aliq"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString aliq = fiscal::TextoCampo(rs["aliq"].value());
+        if (!aliq.isEmpty() && !r.contains(aliq))
+            r.insert(aliq, rs["cdtot"].toString());
+    }
+    rs.Close();
+    return r;
+}
+
+QString ReescreveLinha(const QString& linha, Contexto& ctx)
+{
+    const QStringView cabeca = QStringView(linha).left(6);
+    if (cabeca == u"|0000|") {
+        const QStringList p = linha.split(u'|');
+        ctx.inicio = EcfPeca(p, 4);
+        ctx.cnpj = EcfPeca(p, 7);
+        return linha;
+    }
+    if (cabeca == u"|0200|")
+        return Linha0200(linha.split(u'|'), ctx);
+    if (cabeca == u"|C425|")
+        return LinhaC425(linha.split(u'|'), ctx);
+    if (cabeca == u"|C470|")
+        return LinhaC470(linha.split(u'|'), ctx);
+    if (cabeca == u"|C490|")
+        return LinhaC490(linha.split(u'|'));
+    return linha;
+}
+
+QString NomeSaida(const QString& cnpj, const QString& inicio)
+{
+    const QString digitos = efd::Digitos(cnpj);
+    const QString mesAno = inicio.mid(2, 6);
+    if (digitos.isEmpty() || mesAno.size() != 6 || efd::Digitos(mesAno) != mesAno)
+        return {};
+    return digitos + u'_' + mesAno + QStringLiteral("_ecf.txt");
+}
+
+Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)>& progresso)
+{
+    Leitura r;
+    text::TextReader in;
+    if (!in.open(entrada))
+        return r;
+    r.aberto = true;
+    while (!in.AtEnd()) {
+        const QString linha = in.LineInput();
+        if (r.linhas < guardar)
+            r.primeiras << linha;
+        if (linha.startsWith(QLatin1String("|0000|"))) {
+            const QStringList p = linha.split(u'|');
+            r.inicio = EcfPeca(p, 4);
+            r.cnpj = EcfPeca(p, 7);
+        }
+        if ((++r.linhas & 0xFFF) == 0 && progresso)
+            progresso(r.linhas);
+    }
+    return r;
+}
+
+Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, int guardar,
+               const std::function<void(qint64)>& progresso)
+{
+    Resultado r;
+    r.caminho = caminho;
+    text::TextReader in;
+    if (!in.open(entrada)) {
+        r.erro = QStringLiteral("Não foi possível ler o arquivo ") + entrada;
+        return r;
+    }
+    text::TextWriter out;
+    if (!out.open(caminho, text::OpenMode::Output, true)) {
+        r.erro = out.errorText();
+        return r;
+    }
+    while (!in.AtEnd()) {
+        const QString linha = ReescreveLinha(in.LineInput(), ctx);
+        if (r.linhas < guardar)
+            r.primeiras << linha;
+        if (!out.Print(linha))
+            break;
+        if ((++r.linhas & 0xFFF) == 0 && progresso)
+            progresso(r.linhas);
+    }
+    if (!out.Close()) {
+        r.erro = out.errorText();
+        return r;
+    }
+    r.completo = true;
+    return r;
+}
+
+}  // namespace ecf

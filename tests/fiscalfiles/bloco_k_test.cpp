@@ -1,0 +1,171 @@
+// The block K file: its lines from the product table, the choice at the end (re-asked until
+// it is "0", "1" or "2"), the file written or not, and the hand-over to either e-mail window.
+#include "efd_fixture.h"
+#include "fiscalfiles/bloco_k.h"
+#include "fiscalfiles/frmSpedBlocoK.h"
+#include "output/frmenviaemail.h"
+#include "output/frmenvioemail2.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/text.h"
+#include "shell/frmprincipal.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "support/dialog_script.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+class BlocoK : public ::testing::Test {
+protected:
+    TempInstall inst;
+    DialogScript s;
+    clk::TestClock relogio{QDateTime(QDate(2024, 3, 20), QTime(9, 0))};
+
+    void SetUp() override
+    {
+        inst.banco()->Execute("update empresa set cpf = ?, RG = ?, nmemp = ?, uf = ?, cdUF = ?, CDcid = ?",
+                              {"12.345.678/0001-95", "110042490114", "LOJA EXEMPLO  ", "SP", "35", "50308"});
+    }
+    void produto(const QString& codigo, const QVariant& qtde) const
+    {
+        inst.banco()->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', ?)", {codigo, qtde});
+    }
+    QString arquivo() const { return inst.dados() + "SPED/12345678000195_032024_K.txt"; }
+    static QStringList itens(const QListWidget* l)
+    {
+        QStringList r;
+        for (int i = 0; i < l->count(); ++i)
+            r << l->item(i)->text();
+        return r;
+    }
+};
+
+TEST_F(BlocoK, LinhasDoArquivo)
+{
+    blocok::Cabecalho c{" 012 ", "1 - Substituto", "B - Perfil B", "0 - Industrial", {2024, 3, 1}, {2024, 3, 31},
+                        "LOJA  ", "12345678000195", "SP", "110042490114", "3550308"};
+    auto d = inst.banco();
+    const QStringList vazio = blocok::Linhas(*d, c);
+    EXPECT_EQ(vazio, (QStringList{"|0000|012|1|01032024|31032024|LOJA  |12345678000195||SP|110042490114|3550308|||B|0|",
+                                  "|0001|0|", "|K001|0|", "|K100|01032024|31032024|", "|K990|3|"}));
+    produto("B2", -1.5);
+    produto("A1", 0);
+    produto("C3", 12345.678);
+    produto("D|4", QVariant());
+    produto("E5", 99999.995);
+    const QStringList l = blocok::Linhas(*d, c);
+    ASSERT_EQ(l.size(), 10);
+    EXPECT_EQ(l.mid(4, 5), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|-1,50|0||",
+                                        "|K200|31032024|C3|12345,68|0||", "|K200|31032024|D 4||0||",
+                                        "|K200|31032024|E5|100000,00|0||"}));
+    EXPECT_EQ(l.last(), "|K990|8|");
+    EXPECT_EQ(blocok::NomeArquivo("12.345.678/0001-95", {2024, 12, 1}), "12345678000195_122024_K.txt");
+}
+
+TEST_F(BlocoK, MenuAbreAJanelaPreenchida)
+{
+    ASSERT_FALSE(fs::FolderExists(inst.dados() + "SPED"));
+    EXPECT_TRUE(janelas::Existe("frmSpedBlocoK"));
+    frmprincipal p;
+    ASSERT_NE(p.item("efd_blocoK"), nullptr);
+    EXPECT_EQ(p.item("efd_blocoK")->text(), "SPED - Somente Bloco K");
+    s.onModal<frmSpedBlocoK>([](frmSpedBlocoK& w) {
+        EXPECT_EQ(w.windowTitle(), Q("Sped Fiscal - Geração somente do bloco K200"));
+        EXPECT_EQ(w.txtVersao->text(), "012");
+        EXPECT_EQ(w.cboTpArq->currentText(), "0 - Original");
+        EXPECT_EQ(w.cboPerfil->currentText(), "A - Perfl A");
+        EXPECT_EQ(w.cboTpAtiv->currentText(), "1 - Outros");
+        EXPECT_EQ(w.txtDTi->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(w.txtDTf->date(), QDate(2024, 3, 20));
+        EXPECT_EQ(w.txtCnpj->text(), "12.345.678/0001-95");
+        EXPECT_EQ(w.txtNmEmp->text(), "LOJA EXEMPLO  ");
+        EXPECT_EQ(w.txtCdMun->text(), "3550308");
+        return 0;
+    });
+    p.clicaItem("efd_blocoK");
+    EXPECT_EQ(s.modals(), std::vector<QString>{"frmSpedBlocoK"});
+    EXPECT_TRUE(fs::FolderExists(inst.dados() + "SPED"));
+}
+
+TEST_F(BlocoK, EscolhasRepetidasAteValerENadaGravaComDois)
+{
+    produto("A1", 3);
+    Var.CaminhoArquivo = "anterior";
+    frmSpedBlocoK w;
+    w.Load();
+    s.expectMsg("Processado com sucesso!");
+    for (const char* errada : {" 2", "02", "x", ""})
+        s.queueInput(errada);
+    s.queueInputCancel();
+    s.queueInput("2");
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.beeps(), 5);
+    ASSERT_EQ(s.inputs().size(), 6u);
+    for (const auto& i : s.inputs()) {
+        EXPECT_EQ(i.title, "SPED - BLOCO K");
+        EXPECT_EQ(i.defaultText, "0");
+        EXPECT_EQ(i.prompt, Q("ESCOLHA UMA OPÇÃO ABAIXO:\r\n0 - ENVIAR O ARQUIVO POR E-MAIL\r\n"
+                              "1 - SALVAR O ARQUIVO EM DISCO\r\n2 - NÃO FAZER NADA"));
+    }
+    EXPECT_FALSE(fs::FileExists(arquivo()));
+    EXPECT_EQ(Var.CaminhoArquivo, "anterior");
+    EXPECT_EQ(w.List1->count(), 6);
+}
+
+TEST_F(BlocoK, SalvaComUmESubstitui)
+{
+    produto("A1", 3);
+    frmSpedBlocoK w;
+    w.Load();
+    w.txtVersao->setText("  013 ");
+    s.expectMsg("Processado com sucesso!").queueInput("1");
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(Var.CaminhoArquivo, arquivo());
+    EXPECT_EQ(lerArquivo(arquivo()), "|0000|013|0|01032024|20032024|LOJA EXEMPLO  |12.345.678/0001-95||SP|"
+                                     "110042490114|3550308|||A|1|\r\n|0001|0|\r\n|K001|0|\r\n|K100|01032024|20032024|\r\n"
+                                     "|K200|20032024|A1|3,00|0||\r\n|K990|4|\r\n");
+    produto("B2", 1);
+    s.expectMsg("Processado com sucesso!").queueInput("1");
+    w.Command1->click();
+    EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).size(), 7);
+}
+
+TEST_F(BlocoK, EmailPelaJanelaSmtpOuPeloProgramaDeEmail)
+{
+    produto("A1", 3);
+    frmSpedBlocoK w;
+    w.Load();
+    s.onModal<frmenviaemail>([this](frmenviaemail& m) {
+        EXPECT_EQ(itens(m.List1), QStringList{arquivo()});
+        EXPECT_EQ(m.txtassunto->text(), "Arquivo Bloco K");
+        EXPECT_EQ(m.txtmsg->toPlainText(), "Arquivo Bloco K");
+        EXPECT_TRUE(m.txtpara->text().isEmpty());
+        EXPECT_EQ(m.File1->Pattern(), "12345678000195_032024_K.txt");
+        return 0;
+    });
+    s.expectMsg("Processado com sucesso!").queueInput("0");
+    w.Command1->click();
+    s.verify();
+    EXPECT_TRUE(fs::FileExists(arquivo()));
+
+    inst.escrevePrograma("email.ini", {"1"});
+    s.onModal<frmenvioemail2>([this](frmenvioemail2& m) {
+        EXPECT_EQ(m.File1->Path(), inst.dados() + "SPED");
+        EXPECT_EQ(m.File1->Pattern(), "12345678000195_032024_K.txt");
+        EXPECT_EQ(m.File1->Caminhos(), QStringList{arquivo()});
+        return 0;
+    });
+    s.expectMsg("Processado com sucesso!").queueInput("0");
+    w.Command1->click();
+    EXPECT_EQ(s.modals(), (std::vector<QString>{"frmenviaemail", "frmenvioemail2"}));
+}

@@ -1,0 +1,358 @@
+// The rework of a fiscal-printer EFD file: each reworked register against its field table, the
+// lines that pass untouched byte for byte, the output name, the lookups in the product table,
+// and the window driven as a clerk would (open, generate, totalizer panel).
+#include "efd_fixture.h"
+#include "fiscalfiles/frmgerasped.h"
+#include "fiscalfiles/sped_ecf.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/text.h"
+#include "registers/fiscal_comum.h"
+#include "shell/frmprincipal.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "support/dialog_script.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+// A product table in memory, for the routine's own tests.
+struct EcfProdutosFalsos {
+    QHash<QString, ecf::Produto> produtos;
+    int consultas = 0;
+    std::optional<ecf::Produto> operator()(const QString& codigo)
+    {
+        ++consultas;
+        const auto it = produtos.constFind(codigo);
+        return it == produtos.constEnd() ? std::nullopt : std::optional<ecf::Produto>(*it);
+    }
+};
+
+class SpedEcf : public ::testing::Test {
+protected:
+    EcfProdutosFalsos falsos;
+    ecf::Contexto ctx;
+    int naoAchados = 0;
+
+    void SetUp() override
+    {
+        ecf::Produto agua;
+        agua.cdgtin = "7891234567895";
+        agua.ncm = "22011000";
+        agua.Icms = 18;
+        agua.cdgru = 3;
+        agua.grupo = "  BEBIDAS  ";
+        agua.csosn = "102";
+        agua.Cst = "00";
+        agua.origem = "0";
+        agua.rbc = 0;
+        agua.ipi = 0;
+        agua.pis = 1.65;
+        agua.cofins = 7.6;
+        falsos.produtos.insert("A1", agua);
+        ecf::Produto cerveja = agua;
+        cerveja.Cst = "60";
+        cerveja.pis = 0;
+        cerveja.cofins = 0;
+        falsos.produtos.insert("B2", cerveja);
+        ctx.produto = std::ref(falsos);
+        ctx.totalizadores = {{"18", "T18"}, {"12", "T12"}};
+        ctx.naoEncontrado = [this] { ++naoAchados; };
+    }
+    QString r(const QString& linha) { return ecf::ReescreveLinha(linha, ctx); }
+};
+
+TEST_F(SpedEcf, Registro0200ComOsDadosFiscaisDoProduto)
+{
+    EXPECT_EQ(r("|0200|A1|AGUA MINERAL|789|OLD|UN|00|22011000||22||18|0300100|"),
+              "|0200|A1|AGUA MINERAL|7891234567895||UN|00|22011000||22||18|3|BEBIDAS||102|00|0|||53|0||01||1,65||01|"
+              "|7,6|||");
+    EXPECT_EQ(r("|0200|B2|CERVEJA|||LT|"),
+              "|0200|B2|CERVEJA|7891234567895||LT|00|22011000||22||18|3|BEBIDAS||102|60|0|||53|0||06||0||06||0|||");
+    EXPECT_EQ(naoAchados, 0);
+    // No product: its fields stay empty (not those of the line before), and a beep.
+    EXPECT_EQ(r("|0200|ZZ|SEM CADASTRO|||KG|"), "|0200|ZZ|SEM CADASTRO|||KG|00||||||||||||||53|||||||||||||");
+    EXPECT_EQ(naoAchados, 1);
+}
+
+TEST_F(SpedEcf, RegistroC425RecalculaPisECofins)
+{
+    const struct {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {"|C425|A1|2,000|UN|100,00|0,10|0,20|", "|C425|A1|2,000|UN|100,00|1,65|7,60|"},
+        {"|C425|B2|1|LT|5,00|9|9|", "|C425|B2|1|LT|5,00|0,00|0,00|"},
+        // Not a product: the rates 0,65 and 3, and no beep.
+        {"|C425|ZZ|1|UN|100,00|||", "|C425|ZZ|1|UN|100,00|0,65|3,00|"},
+        // Half a cent goes away from zero.
+        {"|C425|A1|1|UN|0,30|||", "|C425|A1|1|UN|0,30|0,00|0,02|"},
+        {"|C425|ZZ|1|UN|0,50|||", "|C425|ZZ|1|UN|0,50|0,00|0,02|"},
+        // A short line: the missing fields are empty.
+        {"|C425|A1|", "|C425|A1||||0,00|0,00|"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(r(c.entrada), c.saida) << c.entrada;
+    EXPECT_EQ(naoAchados, 0);
+}
+
+TEST_F(SpedEcf, RegistroC470ComSituacaoCfopETotalizador)
+{
+    const struct {
+        const char* entrada;
+        const char* saida;
+        int beeps;
+    } casos[] = {
+        {"|C470|A1|1|0|UN|100,00|060|5405|18,00|0|0|",
+         "|C470|A1|1|0|UN|100,00|000|5102|18,00|1,65|7,60|01||100,00|1,65|||01||100,00|7,6||||1|T18", 0},
+        {"|C470|B2|2|0|LT|10,00|000|5102|7,00|0|0|",
+         "|C470|B2|2|0|LT|10,00|060|5405|7,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|", 0},
+        // 12,4 is taken to 12; an empty rate finds no totalizer.
+        {"|C470|B2|1|0|LT|1,00|000|5102|12,4|0|0|",
+         "|C470|B2|1|0|LT|1,00|060|5405|12,4|0,00|0,00|06||1,00|0|||06||1,00|0||||1|T12", 0},
+        {"|C470|B2|1|0|LT|1,00|000|5102||0|0|",
+         "|C470|B2|1|0|LT|1,00|060|5405||0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
+        // Not a product: situation, CFOP and amounts as read, no PIS/COFINS details.
+        {"|C470|ZZ|1|0|UN|50,00|090|5949|18|0,33|1,50|",
+         "|C470|ZZ|1|0|UN|50,00|090|5949|18|0,33|1,50|||50,00||||||50,00|||||1|T18", 1},
+    };
+    for (const auto& c : casos) {
+        naoAchados = 0;
+        EXPECT_EQ(r(c.entrada), c.saida) << c.entrada;
+        EXPECT_EQ(naoAchados, c.beeps) << c.entrada;
+    }
+    // Each situation the products can have, and the CFOP it gives.
+    for (const char* cst : {"00", "20", "40", "41", "10", "30", "60", "90"}) {
+        falsos.produtos["A1"].Cst = cst;
+        const QStringList f = r("|C470|A1|1|0|UN|1,00|000|5102|18|0|0|").split('|');
+        EXPECT_EQ(f[7], QString("0") + cst);
+        const bool tributada = QStringList{"00", "20", "40", "41"}.contains(cst);
+        EXPECT_EQ(f[8], tributada ? "5102" : "5405") << cst;
+    }
+}
+
+TEST_F(SpedEcf, RegistroC490DeSubstituicaoE_OutrasLinhasIntactas)
+{
+    EXPECT_EQ(r("|C490|030|5102|0,00|100,00|0,00|0,00||"), "|C490|060|5405|0,00|100,00|0,00|0,00||");
+    EXPECT_EQ(r("|C490|230|5102|0|1|0|0|X|"), "|C490|260|5405|0|1|0|0|X|");
+    EXPECT_EQ(r("|C490|000|5102|18,00|100,00|100,00|18,00||"), "|C490|000|5102|18,00|100,00|100,00|18,00||");
+    for (const char* linha : {"|C400|2D|ECF-IF|BE0123|001|", "|C405|01032024|1|10|20|1000,00|900,00|",
+                              "|C460|2D|00|000123|01032024|10,00|0,00|0,00|||", "|9900|C470|3|", "|c470|minusculo|",
+                              "|C4700|", "", "texto livre sem barras", "|0000|"})
+        EXPECT_EQ(r(linha), linha);
+    EXPECT_EQ(falsos.consultas, 0);
+}
+
+TEST_F(SpedEcf, NomeDaSaidaSoComDigitos)
+{
+    const struct {
+        const char* cnpj;
+        const char* inicio;
+        const char* nome;
+    } casos[] = {
+        {"12345678000195", "01012024", "12345678000195_012024_ecf.txt"},
+        {"12.345.678/0001-95", "01122099", "12345678000195_122099_ecf.txt"},
+        {"../../etc/12", "01012024", "12_012024_ecf.txt"},
+        {"", "01012024", ""},
+        {"12345678000195", "", ""},
+        {"12345678000195", "0101", ""},
+        {"12345678000195", "01AB2024", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ecf::NomeSaida(c.cnpj, c.inicio), c.nome) << c.cnpj << " " << c.inicio;
+}
+
+TEST_F(SpedEcf, ArquivoInteiroLinhaALinha)
+{
+    QTemporaryDir dir;
+    const QString entrada = dir.path() + "/origem.txt";
+    // Bytes outside ASCII, a line with LF alone and a last line without its end.
+    QByteArray bytes = "|0000|012|0|01032024|31032024|LOJA \xC7" "ANDIDA|11222333000181||SP|\r\n"
+                       "|0200|A1|\xC1GUA|||UN|\r\n"
+                       "|C400|2D|ECF|\x81\x8D|001|\n"
+                       "|C425|A1|1|UN|100,00|0|0|\r\n"
+                       "|0000|012|0|01042024|30042024|OUTRA|99888777000166||SP|\r\n"
+                       "|9999|6|";
+    QFile f(entrada);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    const auto lido = ecf::Le(entrada, 2);
+    ASSERT_TRUE(lido.aberto);
+    EXPECT_EQ(lido.linhas, 6);
+    EXPECT_EQ(lido.primeiras.size(), 2);
+    // The last 0000 line names the file.
+    EXPECT_EQ(ecf::NomeSaida(lido.cnpj, lido.inicio), "99888777000166_042024_ecf.txt");
+
+    const QString saida = dir.path() + "/saida.txt";
+    for (int vez = 0; vez < 2; ++vez) {
+        const auto res = ecf::Gera(entrada, saida, ctx, 3);
+        ASSERT_TRUE(res.completo) << res.erro.toStdString();
+        EXPECT_EQ(res.linhas, 6);
+        EXPECT_EQ(res.primeiras.size(), 3);
+    }
+    const QByteArray esperado = "|0000|012|0|01032024|31032024|LOJA \xC7" "ANDIDA|11222333000181||SP|\r\n"
+                                "|0200|A1|\xC1GUA|7891234567895||UN|00|22011000||22||18|3|BEBIDAS||102|00|0|||53|0||"
+                                "01||1,65||01||7,6|||\r\n"
+                                "|C400|2D|ECF|\x81\x8D|001|\r\n"
+                                "|C425|A1|1|UN|100,00|1,65|7,60|\r\n"
+                                "|0000|012|0|01042024|30042024|OUTRA|99888777000166||SP|\r\n"
+                                "|9999|6|\r\n";
+    EXPECT_EQ(lerArquivo(saida), esperado);
+
+    const auto falta = ecf::Gera(dir.path() + "/nao_existe.txt", dir.path() + "/x.txt", ctx, 0);
+    EXPECT_FALSE(falta.completo);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.txt"));
+}
+
+// The product table and the totalizer table of an installation.
+class SpedEcfBanco : public ::testing::Test {
+protected:
+    EfdInstall inst;
+    DialogScript s;
+
+    void SetUp() override
+    {
+        // Two rows share a ref: the first in cdbarra order is the one read.
+        inst.insere("produtos", {{"cdbarra", "Z9"}, {"ref", "X1"}, {"ncm", "99999999"}, {"pis", 9}, {"cofins", 9}});
+        inst.insere("produtos", {{"cdbarra", "A0"}, {"ref", "X1"}, {"ncm", "22030000"}, {"Icms", 25}, {"st", "60"},
+                                 {"origem", "0"}, {"cfop", "500"}, {"rbcicms", 0}, {"ipi", 0}, {"pis", 1.65}, {"cofins", 7.6}, {"cdgtin", "SEM GTIN"}});
+    }
+};
+
+TEST_F(SpedEcfBanco, BuscaPorRefNaOrdemDoCodigo)
+{
+    ecf::Produtos busca(inst.banco(), ecf::OrdemProdutos(false, "00"));
+    const auto p = busca("X1");
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->ncm.toString(), "22030000");
+    EXPECT_FALSE(busca("x1'--").has_value());
+    // By ref, the external base of integration "00" reads Z9's row first.
+    EXPECT_EQ(ecf::OrdemProdutos(true, "00"), "ref");
+    EXPECT_EQ(ecf::OrdemProdutos(true, "01"), "cdbarra");
+    EXPECT_EQ(ecf::OrdemProdutos(true, "02"), "cdbarra");
+    EXPECT_EQ(ecf::OrdemProdutos(false, "00"), "cdbarra");
+}
+
+TEST_F(SpedEcfBanco, TotalizadoresSoDeAliquotasInteiras)
+{
+    auto d = inst.banco();
+    ecf::CriaEcfTot(*d);
+    ecf::CriaEcfTot(*d);
+    d->Execute("insert into Ecf_Tot (aliq, cdtot) values (18, 'T18'), (18, 'SEGUNDO'), (7.5, 'T075'), (0, 'F1')");
+    const auto t = ecf::LeTotalizadores(*d);
+    EXPECT_EQ(t.value("18"), "T18");
+    EXPECT_EQ(t.value("0"), "F1");
+    EXPECT_FALSE(t.contains("8"));
+    EXPECT_FALSE(t.contains("7"));
+}
+
+TEST_F(SpedEcfBanco, MenuAbreAJanelaQueCriaATabela)
+{
+    inst.banco()->Execute("drop table Ecf_Tot");
+    EXPECT_TRUE(janelas::Existe("frmgerasped"));
+    frmprincipal p;
+    ASSERT_NE(p.item("spedecf"), nullptr);
+    EXPECT_EQ(p.item("spedecf")->text(), Q("SPED (pis/cofins) ECF (Padrão Contimatic"));
+    s.onModal<frmgerasped>([](frmgerasped& w) {
+        EXPECT_EQ(w.windowTitle(), Q("SPED - Contribuições PIS/Cofins"));
+        EXPECT_FALSE(w.Frame1->isVisible());
+        return 0;
+    });
+    p.clicaItem("spedecf");
+    EXPECT_EQ(s.modals(), std::vector<QString>{"frmgerasped"});
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Ecf_Tot").toInt(), 0);
+}
+
+TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    const QString origem = inst.dados() + "ecf_origem.txt";
+    ASSERT_TRUE(text::WriteAllLines(origem, {"|0000|012|0|01012024|31012024|LOJA|12345678000195||SP|",
+                                             "|0200|X1|CERVEJA LATA|||UN|", "|C400|2D|ECF|", "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
+                                             "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|", "|9999|6|"}));
+    frmgerasped w;
+    w.Load();
+    // The totalizer panel: a row keyed in the grid is stored.
+    w.cadtot->trigger();
+    EXPECT_FALSE(w.Frame1->isHidden());
+    const int nova = w.DBGrid1->rowCount() - 1;
+    ASSERT_TRUE(w.DBGrid1->linhaNova(nova));
+    w.DBGrid1->defineTexto(nova, "aliq", "25");
+    w.DBGrid1->defineTexto(nova, "cdtot", "T25");
+    w.Command4->click();
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_EQ(inst.banco()->Scalar("select cdtot from Ecf_Tot where aliq = 25").toString(), "T25");
+
+    // Generating before opening a file says so.
+    s.expectMsg("Abra antes o arquivo");
+    w.Command2->click();
+    s.verify();
+
+    w.Dir1->setPath(inst.dados());
+    emit w.Dir1->Change();
+    const auto achados = w.File1->findItems("ecf_origem.txt", Qt::MatchExactly);
+    ASSERT_EQ(achados.size(), 1);
+    w.File1->setCurrentItem(achados.first());
+    s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído com Sucesso!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(w.List1->count(), 6);
+    EXPECT_EQ(w.List1->item(1)->text(), "|0200|X1|CERVEJA LATA|||UN|");
+
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(s.beeps(), 1);  // the item NADA
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    EXPECT_EQ(w.arquivoGerado(), saida);
+    const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
+    ASSERT_EQ(linhas.size(), 6);
+    EXPECT_EQ(linhas[1], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
+                         "01||7,6|||");
+    EXPECT_EQ(linhas[3], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
+    EXPECT_EQ(linhas[4], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
+    EXPECT_EQ(w.List2->count(), 6);
+
+    // Deleting the row, after the question.
+    w.cadtot->trigger();
+    w.DBGrid1->setCurrentCell(0, 0);
+    s.expectMsg(Q("Confirma a exclusão do item selecionado?"), dlg::vbYes);
+    w.Command6->click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Ecf_Tot").toInt(), 0);
+}
+
+TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
+{
+    const QString origem = inst.dados() + "sem0000.txt";
+    ASSERT_TRUE(text::WriteAllLines(origem, {"|0200|X1|CERVEJA|||UN|"}));
+    frmgerasped w;
+    w.Load();
+    w.Dir1->setPath(inst.dados());
+    emit w.Dir1->Change();
+    w.File1->setCurrentItem(w.File1->findItems("sem0000.txt", Qt::MatchExactly).value(0));
+    s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído com Sucesso!"));
+    w.Command1->click();
+    s.expectMsg("registro 0000");
+    w.Command2->click();
+    s.verify();
+
+    ASSERT_TRUE(text::WriteAllLines(origem, {"|0000|012|0|01012024|31012024|LOJA|12345678000195||SP|"}));
+    s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído com Sucesso!"));
+    w.Command1->click();
+    s.expectMsg(Q("não existe"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+
+    // No file chosen: the error names what is missing, and the list stays empty.
+    w.File1->setCurrentRow(-1);
+    s.expectMsg("Confirma?", dlg::vbYes).expectMsg("53 ");
+    w.Command1->click();
+    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_TRUE(w.arquivoAberto().isEmpty());
+}
