@@ -134,7 +134,7 @@ sintegra::Informante frmEFD_7475::informante() const
     i.fone = txtFone->text();
     i.rua = txtRua->text();
     i.nr = txtNr->text();
-    i.compl = txtCompl->text();
+    i.complemento = txtCompl->text();
     i.bairro = txtBairro->text();
     i.cep = txtCEP->text();
     i.contato = txtNome->text();

@@ -104,8 +104,10 @@ frmgerasped::frmgerasped(QWidget* parent) : Form(parent)
     setEscCloses();
 
     connect(Drive1, &ListaDrives::Change, this, [this] {
-        if (Dir1->setPath(Drive1->Drive()))
-            Dir1->Refresh();
+        if (Dir1->setPath(Drive1->Drive())) {
+            File1->setPath(Dir1->Path());
+            File1->Refresh();
+        }
     });
     connect(Dir1, &ListaPastas::Change, this, [this] {
         File1->setPath(Dir1->Path());

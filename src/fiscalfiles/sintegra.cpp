@@ -51,7 +51,7 @@ QString Registro10(const Informante& i)
 QString Registro11(const Informante& i)
 {
     const QString nr = vb::IsNumeric(i.nr) ? vb::Format(i.nr, QStringLiteral("00000")) : i.nr;
-    return QStringLiteral("11") + Ajusta(i.rua, 34) + Ajusta(nr, 5) + Ajusta(i.compl, 22) + Ajusta(i.bairro, 15) +
+    return QStringLiteral("11") + Ajusta(i.rua, 34) + Ajusta(nr, 5) + Ajusta(i.complemento, 22) + Ajusta(i.bairro, 15) +
            Ajusta(i.cep, 8) + Ajusta(i.contato.toUpper(), 28) + Ajusta(i.foneContato, 12);
 }
 

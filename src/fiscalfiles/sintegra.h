@@ -14,7 +14,7 @@ namespace sintegra {
 struct Informante {
     QDate inicio, fim;
     QString cnpj, ie, nome, municipio, uf, fone;
-    QString rua, nr, compl, bairro, cep, contato, foneContato;
+    QString rua, nr, complemento, bairro, cep, contato, foneContato;
 };
 
 // The product columns records 74 and 75 read.

@@ -31,6 +31,7 @@ protected:
 
     void SetUp() override
     {
+        inst.escreveDados("email.ini", {"loja@x.com|0", "", "127.0.0.1", "25", "usuario"});
         inst.banco()->Execute("update empresa set cpf = ?, RG = ?, nmemp = ?, uf = ?, cdUF = ?, CDcid = ?",
                               {"12.345.678/0001-95", "110042490114", "LOJA EXEMPLO  ", "SP", "35", "50308"});
     }

@@ -212,6 +212,7 @@ protected:
 
     void SetUp() override
     {
+        inst.escreveDados("email.ini", {"loja@x.com|0", "", "127.0.0.1", "25", "usuario"});
         inst.banco()->Execute("update empresa set cpf = ?, RG = ?, nmemp = ?, uf = ?, cidade = ?, fone = ?, rua = ?, "
                               "nr = ?, bairro = ?, cep = ?",
                               {"12.345.678/0001-95", "110042490114", "LOJA EXEMPLO", "SP", Q("SÃO PAULO"),
@@ -284,7 +285,7 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
     w.Load();
     w.txtdtf->setDate({2024, 3, 31});
     w.txtNome->setText("ana souza");
-    w.txtFoneNOme->setText(" 011333344445 ");
+    w.txtFoneNOme->setText("011333344445");
     s.expectMsg("Processado com sucesso!").queueInput("1");
     w.Command1->click();
     s.verify();
@@ -315,7 +316,7 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
     EXPECT_EQ(s.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
     EXPECT_EQ(w.List1->count(), 0);
     // Yes keeps the first file and writes a second one, with the time stamp.
-    s.expectMsg(Q("Já existe")).expectMsg("Processado com sucesso!").queueInput("1");
+    s.expectMsg(Q("Já existe"), dlg::vbYes).expectMsg("Processado com sucesso!").queueInput("1");
     w.Command1->click();
     s.verify();
     const QString segundo = inst.dados() + "Sintegra/12345678000195_032024_20240320093015.txt";

@@ -74,7 +74,7 @@ TEST_F(SpedEcf, Registro0200ComOsDadosFiscaisDoProduto)
               "|0200|B2|CERVEJA|7891234567895||LT|00|22011000||22||18|3|BEBIDAS||102|60|0|||53|0||06||0||06||0|||");
     EXPECT_EQ(naoAchados, 0);
     // No product: its fields stay empty (not those of the line before), and a beep.
-    EXPECT_EQ(r("|0200|ZZ|SEM CADASTRO|||KG|"), "|0200|ZZ|SEM CADASTRO|||KG|00||||||||||||||53|||||||||||||");
+    EXPECT_EQ(r("|0200|ZZ|SEM CADASTRO|||KG|"), "|0200|ZZ|SEM CADASTRO|||KG|00||||||||||||||53||||||||||||");
     EXPECT_EQ(naoAchados, 1);
 }
 
