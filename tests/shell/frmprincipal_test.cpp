@@ -5,6 +5,7 @@
 #include "shell/frmpergunta.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
+#include "shell/menu_principal.h"
 #include "shell/usuarios.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -87,8 +88,14 @@ TEST_F(Principal, InicioNormalComLogin)
     EXPECT_EQ(w.formaostrev->text(), "0");
     EXPECT_FALSE(w.formaostrev->isVisible());
     // Items whose windows are not built are there, disabled; the configuration is built.
+    // Which items are still unbuilt changes as windows are built: each of them is checked.
+    for (const auto& i : menuprincipal::Itens())
+        if (!i.janela.isEmpty() && !janelas::Existe(i.janela)) {
+            ASSERT_NE(w.item(i.controle), nullptr) << i.controle.toStdString();
+            EXPECT_FALSE(w.item(i.controle)->isEnabled()) << i.controle.toStdString();
+        }
     ASSERT_NE(w.item("spedecf"), nullptr);
-    EXPECT_FALSE(w.item("spedecf")->isEnabled());
+    EXPECT_TRUE(w.item("spedecf")->isEnabled());
     EXPECT_TRUE(w.item("histnfent")->isEnabled());
     EXPECT_TRUE(w.item("histnf")->isEnabled());
     EXPECT_TRUE(w.item("mnuconfig")->isEnabled());
