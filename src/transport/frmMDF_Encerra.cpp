@@ -104,6 +104,8 @@ frmMDF_Encerra::~frmMDF_Encerra() = default;
 
 void frmMDF_Encerra::Form_Load()
 {
+    // The recovery mode is this window's own: a window left in it would never send a request.
+    Var.RetornoBusca = QString();
     File1->setPath(Var.PastaRetorno);
     File1->setPattern(QStringLiteral("*.*"));
     File1->Refresh();

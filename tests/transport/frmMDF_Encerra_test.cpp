@@ -37,6 +37,7 @@ protected:
 
 TEST_F(MdfeEncerramento, RegistradoEConfirmado)
 {
+    Var.RetornoBusca = QString("MDF_0");  // left by an earlier window: this one sends normally
     frmMDF_Encerra w;
     ASSERT_TRUE(w.Load());
     EXPECT_EQ(w.windowTitle(), "MDF-e Encerramento");
