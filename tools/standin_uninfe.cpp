@@ -92,14 +92,58 @@ RespostaEmissao StandInUniNfe::Resposta(const QString& chave) const
     return porChave_.value(chave, padrao_);
 }
 
-void StandInUniNfe::Registra(const QString& sufixo, Tratador t)
+void StandInUniNfe::Registra(const QString& sufixo, Tratador t) { Registra(sufixo, QByteArray(), std::move(t)); }
+
+void StandInUniNfe::Registra(const QString& sufixo, const QByteArray& raiz, Tratador t)
 {
-    for (auto& [s, tr] : tratadores_)
-        if (s.compare(sufixo, Qt::CaseInsensitive) == 0) {
-            tr = std::move(t);
+    for (auto& r : tratadores_)
+        if (r.sufixo.compare(sufixo, Qt::CaseInsensitive) == 0 && r.raiz == raiz) {
+            r.tratador = std::move(t);
             return;
         }
-    tratadores_.emplace_back(sufixo, std::move(t));
+    tratadores_.push_back({sufixo, raiz, std::move(t)});
+}
+
+void StandInUniNfe::RegistraPasta(Pasta pasta, const QString& sufixo, Tratador t)
+{
+    for (auto& [p, r] : tratadoresPasta_)
+        if (p == pasta && r.sufixo.compare(sufixo, Qt::CaseInsensitive) == 0) {
+            r.tratador = std::move(t);
+            return;
+        }
+    tratadoresPasta_.emplace_back(pasta, Registro{sufixo, {}, std::move(t)});
+}
+
+void StandInUniNfe::atendePasta(Pasta qual, const QString& pasta)
+{
+    if (pasta.isEmpty() || !fs::FolderExists(pasta))
+        return;
+    // A file taken away and written again is a new request.
+    const QString raiz = fs::Folder(fs::Resolve(pasta));
+    for (auto it = vistos_.begin(); it != vistos_.end();)
+        it = it->startsWith(raiz) && !QFile::exists(*it) ? vistos_.erase(it) : std::next(it);
+    for (const auto& [p, r] : tratadoresPasta_) {
+        if (p != qual)
+            continue;
+        for (const QString& nome : fs::ListFiles(pasta, u'*' + r.sufixo)) {
+            const QString caminho = fs::Join(fs::Resolve(pasta), nome);
+            if (vistos_.contains(caminho))
+                continue;
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            vistos_.insert(caminho);
+            Pedido ped;
+            ped.pasta = pasta;
+            ped.nome = nome;
+            ped.sufixo = r.sufixo;
+            ped.id = nome.left(nome.size() - r.sufixo.size());
+            ped.conteudo = f.readAll();
+            atendidos_ << (qual == Pasta::Validar ? QStringLiteral("validar/") : QStringLiteral("emprocessamento/")) + nome;
+            const Tratador t = r.tratador;
+            t(*this, ped);
+        }
+    }
 }
 
 void StandInUniNfe::Inicia(int intervaloMs)
@@ -115,6 +159,8 @@ void StandInUniNfe::Processa()
     atendeEnvio();
     atendeValidar();
     atendeEmProcessamento();
+    atendePasta(Pasta::Validar, pastas_.validar);
+    atendePasta(Pasta::EmProcessamento, pastas_.enviados.isEmpty() ? QString() : pastas_.enviados + "EmProcessamento/");
     executaAgendados();
 }
 
@@ -201,8 +247,8 @@ QStringList StandInUniNfe::semTratador() const
 {
     QStringList out;
     for (const QString& nome : fs::ListFiles(pastas_.envio, QStringLiteral("*"))) {
-        const bool tem = std::any_of(tratadores_.begin(), tratadores_.end(), [&](const auto& t) {
-            return nome.endsWith(t.first, Qt::CaseInsensitive);
+        const bool tem = std::any_of(tratadores_.begin(), tratadores_.end(), [&](const Registro& t) {
+            return nome.endsWith(t.sufixo, Qt::CaseInsensitive);
         });
         if (!tem)
             out << nome;
@@ -215,11 +261,8 @@ void StandInUniNfe::atendeEnvio()
     if (pastas_.envio.isEmpty() || !fs::FolderExists(pastas_.envio))
         return;
     for (const QString& nome : fs::ListFiles(pastas_.envio, QStringLiteral("*"))) {
-        const std::pair<QString, Tratador>* melhor = nullptr;
-        for (const auto& t : tratadores_)
-            if (nome.endsWith(t.first, Qt::CaseInsensitive) && (!melhor || t.first.size() > melhor->first.size()))
-                melhor = &t;
-        if (!melhor)
+        if (std::none_of(tratadores_.begin(), tratadores_.end(),
+                         [&](const Registro& t) { return nome.endsWith(t.sufixo, Qt::CaseInsensitive); }))
             continue;
         const QString caminho = fs::Join(fs::Resolve(pastas_.envio), nome);
         QFile f(caminho);
@@ -228,13 +271,24 @@ void StandInUniNfe::atendeEnvio()
         Pedido p;
         p.pasta = pastas_.envio;
         p.nome = nome;
-        p.sufixo = melhor->first;
-        p.id = nome.left(nome.size() - melhor->first.size());
         p.conteudo = f.readAll();
         f.close();
+        // The longest matching end wins; among equals, the one that knows the content.
+        const Registro* melhor = nullptr;
+        for (const auto& t : tratadores_) {
+            if (!nome.endsWith(t.sufixo, Qt::CaseInsensitive) || (!t.raiz.isEmpty() && !p.conteudo.contains(t.raiz)))
+                continue;
+            if (!melhor || t.sufixo.size() > melhor->sufixo.size()
+                || (t.sufixo.size() == melhor->sufixo.size() && melhor->raiz.isEmpty()))
+                melhor = &t;
+        }
+        if (!melhor)
+            continue;
+        p.sufixo = melhor->sufixo;
+        p.id = nome.left(nome.size() - melhor->sufixo.size());
         fs::DeleteFile(caminho);  // picked up, as the monitor does
         atendidos_ << QStringLiteral("envio/") + nome;
-        const Tratador t = melhor->second;
+        const Tratador t = melhor->tratador;
         t(*this, p);
     }
 }

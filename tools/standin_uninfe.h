@@ -87,6 +87,15 @@ public:
     // The answer writer of the send-folder requests whose names end in sufixo (case ignored;
     // the longest matching end wins). Replaces an earlier one of the same end.
     void Registra(const QString& sufixo, Tratador t);
+    // The same for the requests of that end whose text holds raiz (a root element such as
+    // "<eventoMDFe"): two documents sharing a file name end are told apart by their content.
+    // Such a writer wins over one without raiz.
+    void Registra(const QString& sufixo, const QByteArray& raiz, Tratador t);
+    // Writers of the files of these ends found in the validate folder or the sent folder's
+    // in-processing sub-folder (besides the built-in NF-e handling there). Each file is handed
+    // over once and left where it is; the writer decides what becomes of it.
+    enum class Pasta { Validar, EmProcessamento };
+    void RegistraPasta(Pasta pasta, const QString& sufixo, Tratador t);
 
     // One pass: requests picked up, due answers written.
     void Processa();
@@ -133,7 +142,14 @@ private:
     PastasUniNfe pastas_;
     RespostaEmissao padrao_;
     QHash<QString, RespostaEmissao> porChave_;
-    std::vector<std::pair<QString, Tratador>> tratadores_;
+    struct Registro {
+        QString sufixo;
+        QByteArray raiz;  // empty: any content
+        Tratador tratador;
+    };
+    void atendePasta(Pasta qual, const QString& pasta);
+    std::vector<Registro> tratadores_;
+    std::vector<std::pair<Pasta, Registro>> tratadoresPasta_;
     std::vector<Agendado> agenda_;
     QSet<QString> vistos_;        // validate and in-processing files already taken
     QSet<QString> emAndamento_;   // keys sent through the send folder

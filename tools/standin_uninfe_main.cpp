@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     standin::AtendeEventos(monitor);  // correction letter, voiding and the two status queries
     standin::RegistraCancelamento(monitor);
     standin::RegistraMdfe(monitor)->cStat = r.cStat;  // cargo manifests, with the same status
+    standin::RegistraEventosMdfe(monitor);             // their cancellation and closing
     standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";

@@ -1,6 +1,7 @@
 #include "standin_uninfe_mdfe.h"
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 #include <QDateTime>
@@ -59,7 +60,104 @@ void manifesto(StandInUniNfe& s, const Pedido& p, const RespostaMdfe& r)
     });
 }
 
+QString motivoEvento(const RespostaEventoMdfe& r)
+{
+    if (!r.xMotivo.isEmpty())
+        return r.xMotivo;
+    if (r.cStat == QLatin1String("135"))
+        return QStringLiteral("Evento registrado e vinculado a MDF-e");
+    return MotivoPadrao(r.cStat);
+}
+
+QString nomeArquivado(const QByteArray& pedido, const QString& chave)
+{
+    const QByteArray dh = ValorTag(pedido, "dhEvento");
+    const QString mes = dh.size() >= 7 ? QString::fromLatin1(dh.mid(5, 2) + dh.left(4))
+                                       : clk::Now().toString(QStringLiteral("MMyyyy"));
+    return mes + "/" + chave + "_" + QString::fromLatin1(ValorTag(pedido, "tpEvento")) + "_01-procEventoMDFe.xml";
+}
+
+QByteArray retornoEvento(const QByteArray& pedido, const RespostaEventoMdfe& r, const QString& nProt)
+{
+    const QByteArray tp = ValorTag(pedido, "tpEvento");
+    return "<retEventoMDFe versao=\"3.00\" xmlns=\"" + kNsMdfe + "\"><infEvento><tpAmb>" + ValorTag(pedido, "tpAmb") +
+           "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + ValorTag(pedido, "cOrgao") + "</cOrgao><cStat>" +
+           r.cStat.toLatin1() + "</cStat><xMotivo>" + motivoEvento(r).toHtmlEscaped().toUtf8() + "</xMotivo><chMDFe>" +
+           ValorTag(pedido, "chMDFe") + "</chMDFe><tpEvento>" + tp + "</tpEvento><xEvento>" +
+           (tp == "110111" ? QByteArray("Cancelamento") : QByteArray("Encerramento")) +
+           "</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" + AgoraIso() + "</dhRegEvento><nProt>" +
+           nProt.toLatin1() + "</nProt></infEvento></retEventoMDFe>";
+}
+
+void eventoMdfe(StandInUniNfe& s, const Pedido& p, const RespostaEventoMdfe& r)
+{
+    const QString chave = p.id;
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, chave, r] {
+            s.Grava(s.Retorno(chave + "-eve.err"),
+                    text::EncodeCp1252(r.textoErro.split(u';').join(QStringLiteral("\r\n")) + "\r\n"));
+        });
+        return;
+    }
+    const QString nProt = "9" + chave.left(2) + s.ProximoNumero().right(12);
+    const QByteArray pedido = p.conteudo;
+    s.Agenda(r.atraso, [&s, chave, r, nProt, pedido] {
+        const QByteArray ret = retornoEvento(pedido, r, nProt);
+        if (r.cStat == QLatin1String("135") && r.arquiva)
+            s.Grava(s.pastas().autorizados + nomeArquivado(pedido, chave), EventoMdfeProcessado(pedido, ret));
+        // On one line, as the monitor writes it.
+        s.Grava(s.Retorno(chave + "-eve.xml"), kDeclaracao + ret + "\r\n");
+    });
+}
+
 }  // namespace
+
+QByteArray EventoMdfeProcessado(const QByteArray& pedido, const QByteArray& retorno)
+{
+    QByteArray corpo = pedido;
+    const int ini = corpo.indexOf("<eventoMDFe");
+    const int fim = corpo.lastIndexOf("</eventoMDFe>");
+    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 13 - ini) : QByteArray();
+    return kDeclaracao + "<procEventoMDFe versao=\"3.00\" xmlns=\"" + kNsMdfe + "\">" + corpo + retorno +
+           "</procEventoMDFe>";
+}
+
+std::shared_ptr<RespostasEventosMdfe> RegistraEventosMdfe(StandInUniNfe& s)
+{
+    auto r = std::make_shared<RespostasEventosMdfe>();
+    auto registra = [&s, r](const QString& sufixo, RespostaEventoMdfe RespostasEventosMdfe::*qual) {
+        s.Registra(sufixo, "<eventoMDFe", [r, qual](StandInUniNfe& st, const Pedido& p) {
+            const RespostaEventoMdfe resposta = (*r).*qual;
+            if (resposta.responde)
+                eventoMdfe(st, p, resposta);
+        });
+    };
+    registra(QStringLiteral("-env-canc.xml"), &RespostasEventosMdfe::cancelamento);
+    registra(QStringLiteral("-ped-eve.xml"), &RespostasEventosMdfe::encerramento);
+    s.RegistraPasta(StandInUniNfe::Pasta::Validar, QStringLiteral("-ped-eve.xml"), [r](StandInUniNfe& st, const Pedido& p) {
+        const RespostaEventoMdfe resposta = r->encerramento;
+        if (!resposta.valida)
+            return;
+        const QString origem = fs::Join(fs::Resolve(p.pasta), p.nome);
+        const QByteArray conteudo = p.conteudo;
+        const QString nome = p.nome;
+        st.Agenda(resposta.atraso, [&st, origem, conteudo, nome] {
+            if (st.Grava(st.pastas().validar + "Validado/" + nome, conteudo))
+                fs::DeleteFile(origem);
+        });
+    });
+    s.RegistraPasta(StandInUniNfe::Pasta::EmProcessamento, QStringLiteral("-ped-eve.xml"),
+                    [r](StandInUniNfe& st, const Pedido& p) {
+                        const RespostaEventoMdfe resposta = r->encerramento;
+                        if (resposta.cStat != QLatin1String("135") || !resposta.arquiva || resposta.erro)
+                            return;
+                        // The status query finds the closing registered: its archive is filed.
+                        const QString nProt = "9" + p.id.left(2) + st.ProximoNumero().right(12);
+                        st.Grava(st.pastas().autorizados + nomeArquivado(p.conteudo, p.id),
+                                 EventoMdfeProcessado(p.conteudo, retornoEvento(p.conteudo, resposta, nProt)));
+                    });
+    return r;
+}
 
 QByteArray MdfeProcessado(const QByteArray& mdfe, const QString& chave, const QString& cStat, const QString& xMotivo,
                           const QString& nProt)

@@ -27,6 +27,33 @@ struct RespostaMdfe {
 
 std::shared_ptr<RespostaMdfe> RegistraMdfe(StandInUniNfe& s);
 
+// The manifest events: cancellation (K-env-canc.xml holding an eventoMDFe; an NF-e
+// cancellation of the same name end goes to its own writer) and closing (K-ped-eve.xml). The
+// answer K-eve.xml with the event's status, or the error report K-eve.err; for a registered
+// event (135) its archive K_<type>_01-procEventoMDFe.xml in the month folder of the event's
+// date, filed just before the answer. A closing request left in the validate folder is
+// validated (moved to its "Validado" sub-folder); one found in the sent folder's
+// in-processing sub-folder, as a recovery leaves it before the status query, is filed as the
+// registered event when the closing answer is 135.
+struct RespostaEventoMdfe {
+    QString cStat = QStringLiteral("135");  // "135" registered; anything else refused
+    QString xMotivo;                        // empty: the usual text of the code
+    bool erro = false;                      // answer with the error report instead
+    QString textoErro = QStringLiteral("Rejeicao: Falha no Schema XML do evento;Elemento nao esperado");
+    bool responde = true;                   // false: the request is taken and never answered
+    int atraso = 0;                         // seconds before the answer
+    bool arquiva = true;                    // file the registered event
+    bool valida = true;                     // validate the requests of the validate folder
+};
+struct RespostasEventosMdfe {
+    RespostaEventoMdfe cancelamento;
+    RespostaEventoMdfe encerramento;
+};
+std::shared_ptr<RespostasEventosMdfe> RegistraEventosMdfe(StandInUniNfe& s);
+
+// The archive of a registered manifest event: the request wrapped with the authority's answer.
+QByteArray EventoMdfeProcessado(const QByteArray& pedido, const QByteArray& retorno);
+
 // The authorised copy of a manifest: the request wrapped with its protocol.
 QByteArray MdfeProcessado(const QByteArray& mdfe, const QString& chave, const QString& cStat, const QString& xMotivo,
                           const QString& nProt);

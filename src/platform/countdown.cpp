@@ -45,6 +45,7 @@ void PollCountdown::runTimer()
 
 void PollCountdown::show()
 {
+    if (show_) show_(remaining_);
     if (!label_) return;
     label_->setText(format_ ? format_(remaining_) : QString::number(remaining_));
 }
@@ -88,16 +89,12 @@ void PollCountdown::tick()
     runTimer();
 }
 
-bool WaitWithCountdown(PollCountdown::Check check, PollCountdown::Ask askContinue, QLabel* label,
-                       PollCountdown::Format format, int firstTicks, int againTicks)
+namespace {
+
+bool RunCountdown(PollCountdown& cd, PollCountdown::Check check)
 {
     if (check && check()) return true;
-    PollCountdown cd;
     cd.setCheck(std::move(check));
-    cd.setAskContinue(std::move(askContinue));
-    cd.setLabel(label);
-    cd.setFormatter(std::move(format));
-    cd.setTicks(firstTicks, againTicks);
     QEventLoop loop;
     bool result = false;
     QObject::connect(&cd, &PollCountdown::finished, &loop, [&](bool done) {
@@ -107,6 +104,29 @@ bool WaitWithCountdown(PollCountdown::Check check, PollCountdown::Ask askContinu
     cd.start();
     loop.exec();
     return result;
+}
+
+}  // namespace
+
+bool WaitWithCountdown(PollCountdown::Check check, PollCountdown::Ask askContinue, QLabel* label,
+                       PollCountdown::Format format, int firstTicks, int againTicks)
+{
+    PollCountdown cd;
+    cd.setAskContinue(std::move(askContinue));
+    cd.setLabel(label);
+    cd.setFormatter(std::move(format));
+    cd.setTicks(firstTicks, againTicks);
+    return RunCountdown(cd, std::move(check));
+}
+
+bool WaitShowingCountdown(PollCountdown::Check check, PollCountdown::Ask askContinue, PollCountdown::Show show,
+                          int firstTicks, int againTicks)
+{
+    PollCountdown cd;
+    cd.setAskContinue(std::move(askContinue));
+    cd.setShow(std::move(show));
+    cd.setTicks(firstTicks, againTicks);
+    return RunCountdown(cd, std::move(check));
 }
 
 }  // namespace clk

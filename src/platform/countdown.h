@@ -23,6 +23,7 @@ public:
     using Check = std::function<bool()>;
     using Ask = std::function<bool()>;
     using Format = std::function<QString(int)>;
+    using Show = std::function<void(int)>;
 
     explicit PollCountdown(QObject* parent = nullptr);
 
@@ -32,6 +33,9 @@ public:
     void setLabel(QLabel* label);
     // Text of the label from the ticks left; by default the bare number.
     void setFormatter(Format format) { format_ = std::move(format); }
+    // Where the count goes when it is not a label (a button's caption): called with the
+    // ticks left wherever the label would be set.
+    void setShow(Show show) { show_ = std::move(show); }
     // Ticks of the first round and of every round after a "go on" answer.
     void setTicks(int first, int again = 60);
 
@@ -56,6 +60,7 @@ private:
     Check check_;
     Ask ask_;
     Format format_;
+    Show show_;
     QPointer<QLabel> label_;
     int first_ = 60;
     int again_ = 60;
@@ -69,5 +74,8 @@ private:
 bool WaitWithCountdown(PollCountdown::Check check, PollCountdown::Ask askContinue,
                        QLabel* label = nullptr, PollCountdown::Format format = {},
                        int firstTicks = 60, int againTicks = 60);
+// The same with the count handed to show() at the start and after every tick.
+bool WaitShowingCountdown(PollCountdown::Check check, PollCountdown::Ask askContinue, PollCountdown::Show show,
+                          int firstTicks = 60, int againTicks = 60);
 
 }  // namespace clk

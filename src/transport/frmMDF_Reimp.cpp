@@ -13,6 +13,7 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "transport/manifesto.h"
+#include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
 #include <QGridLayout>
@@ -21,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace mdfe {
-
-QString ArquivoEncerramento(const QString& chave) { return chave + QStringLiteral("_110112_01-procEventoMDFe.xml"); }
 
 namespace {
 

@@ -19,8 +19,6 @@ class GradeLista;
 }
 
 namespace mdfe {
-// The archived closing event of a manifest: K_110112_01-procEventoMDFe.xml.
-QString ArquivoEncerramento(const QString& chave);
 // A month typed as MMYYYY (month 01 to 12); nothing for anything else.
 std::optional<QDate> MesDigitado(const QString& resposta);
 // A 44-digit access key with blanks around it removed; nothing for anything else.

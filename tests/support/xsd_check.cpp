@@ -32,21 +32,30 @@ const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/consSitNFe"), QStringLiteral("consSitNFe_v4.00.xsd")},
     {QStringLiteral("mdfe-3.00/MDFe"), QStringLiteral("mdfe_v3.00.xsd")},
     {QStringLiteral("mdfe-3.00/consSitMDFe"), QStringLiteral("consSitMDFe_v3.00.xsd")},
+    {QStringLiteral("mdfe-3.00/eventoMDFe"), QStringLiteral("eventoMDFe_v3.00.xsd")},
     {QStringLiteral("gnre-2.00/TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")},
 };
-// The main schemas leave the modal group open (xs:any): its content is checked against the
-// modal's own schema.
+// The main schemas leave the modal group and the event's detail open (xs:any): their content
+// is checked against the modal's or the event's own schema.
 const QMap<QString, QString> kModais = {
     {QStringLiteral("mdfe-3.00/rodo"), QStringLiteral("mdfeModalRodoviario_v3.00.xsd")},
+    {QStringLiteral("mdfe-3.00/evCancMDFe"), QStringLiteral("evCancMDFe_v3.00.xsd")},
+    {QStringLiteral("mdfe-3.00/evEncMDFe"), QStringLiteral("evEncMDFe_v3.00.xsd")},
 };
+// The open elements whose children are checked so.
+// (The NF-e events spell their detail out in their own schemas.)
+bool ElementoAberto(QStringView nome, bool eventos)
+{
+    return nome == QLatin1String("infModal") || (eventos && nome == QLatin1String("detEvento"));
+}
 
 struct Parte {
     QString nome;    // the element
     QString texto;   // a document of its own, in its namespace
 };
 
-// Each child of every infModal as a document of its own.
-std::vector<Parte> PartesModais(const QString& texto)
+// Each child of every infModal and detEvento as a document of its own.
+std::vector<Parte> PartesModais(const QString& texto, bool eventos)
 {
     std::vector<Parte> partes;
     QXmlStreamReader r(texto);
@@ -70,7 +79,7 @@ std::vector<Parte> PartesModais(const QString& texto)
                 w->writeDefaultNamespace(r.namespaceUri().toString());
                 w->writeStartElement(r.namespaceUri().toString(), nome);
                 w->writeAttributes(r.attributes());
-            } else if (r.name() == QLatin1String("infModal")) {
+            } else if (ElementoAberto(r.name(), eventos)) {
                 nivelModal = nivel;
             }
             break;
@@ -217,10 +226,10 @@ QString Problemas(const QStringList& arquivos)
         porEsquema[esquema] << copia;
         original[copia] = arquivo;
         const QString camada = QFileInfo(esquema).dir().dirName();
-        for (const Parte& parte : PartesModais(texto)) {
+        for (const Parte& parte : PartesModais(texto, camada == QLatin1String("mdfe-3.00"))) {
             const QString modal = kModais.value(camada + u'/' + parte.nome);
             if (modal.isEmpty()) {
-                problemas << arquivo + QStringLiteral(": no modal schema for <%1>").arg(parte.nome);
+                problemas << arquivo + QStringLiteral(": no schema for the open content <%1>").arg(parte.nome);
                 continue;
             }
             const QString copiaParte = pasta.path() + QStringLiteral("/%1-%2-%3.xml")

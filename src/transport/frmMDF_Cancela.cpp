@@ -1,0 +1,250 @@
+#include "transport/frmMDF_Cancela.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/variaveis.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using campos::Botao;
+using campos::Caixa;
+
+frmMDF_Cancela::frmMDF_Cancela(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmMDF_Cancela"));
+    setWindowTitle(QStringLiteral("MDF-e - Cancelamento"));
+    txtchave = Caixa(this, "txtchave", 44);
+    txtchave->setReadOnly(true);
+    txtSerie = Caixa(this, "txtSerie", 3);
+    txtSerie->setReadOnly(true);
+    txtCtenr = Caixa(this, "txtCtenr", 10);
+    txtCtenr->setReadOnly(true);
+    txtnProt = Caixa(this, "txtnProt");
+    txtMotivo = Caixa(this, "txtMotivo", 255);
+    Command1 = Botao(this, "Command1", QStringLiteral("SOLICITAR"));
+    Command2 = Botao(this, "Command2", QStringLiteral("VOLTAR"));
+    Command3 = Botao(this, "Command3", QStringLiteral("CONFIRMAR"));
+    const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(fixa);
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setFont(fixa);
+    File1->setMaximumHeight(60);
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 10},
+                            {"mdfnr", "MDFe Nr", {}, 15},
+                            {"dte", "Emissão", "dd/mm/yyyy", 15},
+                            {"ok", "Situação", {}, 10},
+                            {"Chave", "Chave", {}, 50}});
+    DBGrid1->setMaximumHeight(90);
+
+    auto* g = new QGridLayout;
+    campos::Poe(g, 0, 0, QStringLiteral("Chave"), txtchave, 3);
+    campos::Poe(g, 0, 3, QStringLiteral("Serie"), txtSerie);
+    campos::Poe(g, 0, 4, QStringLiteral("Numero"), txtCtenr);
+    campos::Poe(g, 1, 0, QStringLiteral("Protocolo No"), txtnProt);
+    campos::Poe(g, 1, 1, QStringLiteral("Motivo do cancelamento"), txtMotivo, 4);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Command1);
+    botoes->addWidget(Command3);
+    botoes->addStretch();
+    botoes->addWidget(Command2);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1);
+    raiz->addLayout(g);
+    raiz->addLayout(botoes);
+    raiz->addWidget(List1, 1);
+    raiz->addWidget(File1);
+    resize(760, 520);
+
+    setUpperCaseAll(true);
+    markFocusAll();
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+}
+
+frmMDF_Cancela::~frmMDF_Cancela() = default;
+
+void frmMDF_Cancela::Form_Load()
+{
+    File1->setPath(Var.PastaRetorno);
+    File1->setPattern(QStringLiteral("*.*"));
+    File1->Refresh();
+    carregaManifesto();
+    // CONFIRMAR acts only on the outcome of this window's own request.
+    Var.ProcessoConcluido = QStringLiteral("N");
+}
+
+void frmMDF_Cancela::carregaManifesto()
+{
+    try {
+        db::Recordset rs = saida::BancoDados()->OpenRecordset(
+            QStringLiteral("select *, rowid as rid from mdf where serie = ? and mdfnr = ?"),
+            {Var.SerieDocumento, Var.NumeroDocumento});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            txtchave->setText(rs["Chave"].toString().trimmed());
+            txtSerie->setText(rs["serie"].toString().trimmed());
+            txtCtenr->setText(rs["mdfnr"].toString().trimmed());
+        }
+        rs.Requery();
+        DBGrid1->Preenche(rs);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    if (!mdfe::ChaveEvento(txtchave->text())) {
+        // Requests and answers are named after the key: without one nothing can be asked.
+        Command1->setEnabled(false);
+        List1->addItem(QStringLiteral("MDF-e sem chave de acesso válida! Cancelamento não pode ser solicitado."));
+    }
+}
+
+void frmMDF_Cancela::Form_Unload(bool& cancel)
+{
+    // The wait runs inside this window's handler: the window stays until it has ended.
+    if (aguardando_)
+        cancel = true;
+}
+
+bool frmMDF_Cancela::arquivado() const { return !arquivoMes_.isEmpty() && fs::FileExists(arquivoMes_); }
+
+void frmMDF_Cancela::Command1_Click()
+{
+    if (aguardando_)
+        return;
+    if (txtnProt->text().trimmed().size() != 15) {
+        dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    const QString chave = txtchave->text();
+    if (!mdfe::ChaveEvento(chave))
+        return;
+    List1->clear();
+    File1->Refresh();
+    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+        != dlg::vbYes)
+        return;
+    for (QPushButton* b : {Command1, Command2, Command3})
+        b->setEnabled(false);
+    List1->addItem(QStringLiteral("Crianvo Arquivo XML..."));
+
+    mdfe::CabecalhoEvento c;
+    c.chave = chave;
+    c.tpAmb = Var.Ambiente;
+    // The cancellation's time is always written at -03:00.
+    c.dhEvento = mdfe::DataHoraEventoMdf(clk::Now(), QStringLiteral("0"));
+    QString erro;
+    try {
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        c.cOrgao = emp.cdUF;
+        c.cnpj = emp.cpf;
+    } catch (const db::DbError& e) {
+        erro = e.message();
+    }
+    // An answer an earlier event of this key left behind would be read as this one's.
+    mdfe::ApagaRespostasEvento(chave);
+    const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
+    if (erro.isEmpty()
+        && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
+        Var.CaminhoArquivo = caminho;
+    if (!erro.isEmpty()) {
+        List1->addItem(erro);
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
+        Command1->setEnabled(true);
+        Command2->setEnabled(true);
+        return;
+    }
+
+    const QDate hoje = clk::Date();
+    File1->setPath(mdfe::PastaMesAutorizados(hoje));
+    File1->setPattern(mdfe::ArquivoCancelamento(chave));
+    arquivoMes_ = fs::Join(mdfe::PastaMesAutorizados(hoje), mdfe::ArquivoCancelamento(chave));
+    List1->addItem(QStringLiteral("XML Gerado Com Sucesso... Validando....."));
+    QCoreApplication::processEvents();
+
+    aguardando_ = true;
+    const mdfe::EsperaEvento e =
+        mdfe::AguardaEvento(chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); });
+    aguardando_ = false;
+    Command3->setText(QStringLiteral("CONFIRMAR"));
+    File1->Refresh();
+    switch (e.desfecho) {
+    case mdfe::Desfecho::Desistiu:
+        List1->addItem(QStringLiteral("Interrompido pelo usuário..."));
+        Command2->setEnabled(true);
+        return;
+    case mdfe::Desfecho::Erro:
+        List1->addItem(QStringLiteral("Erro a validar xml...."));
+        List1->addItems(e.linhasErro);
+        Var.ProcessoConcluido = QStringLiteral("N");
+        Command2->setEnabled(true);
+        return;
+    case mdfe::Desfecho::Arquivado:
+        fimDoPedido({}, {});
+        return;
+    case mdfe::Desfecho::Resposta:
+        fimDoPedido(e.resposta.codigo, e.resposta.mensagem);
+        return;
+    }
+}
+
+void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
+{
+    File1->Refresh();
+    if (codigo.trimmed() == QLatin1String("100")) {
+        Command3->setEnabled(true);
+        Var.ProcessoConcluido = QStringLiteral("N");
+    } else {
+        Command3->setEnabled(false);
+        Var.ProcessoConcluido = QStringLiteral("S");
+    }
+    List1->addItem(QStringLiteral("CÓDIGO DE RETORNO --> ") + codigo);
+    List1->addItem(QStringLiteral("MENSAGEM DE RETORNO > ") + mensagem);
+    QCoreApplication::processEvents();
+    Command1->setEnabled(true);
+    Command2->setEnabled(true);
+    File1->Refresh();
+    if (arquivado()) {
+        Command3->setText(QStringLiteral("CONFIRMAR"));
+        Command3->setEnabled(true);
+    }
+}
+
+void frmMDF_Cancela::Command3_Click()
+{
+    if (aguardando_)
+        return;
+    if (Var.ProcessoConcluido != QLatin1String("S")) {
+        dlg::MsgBox(QStringLiteral("Cancelamento não homologado!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    try {
+        mdfe::MarcaCancelado(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(), clk::Date(),
+                             txtMotivo->text());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    Unload();
+}
+
+void frmMDF_Cancela::Command2_Click() { Unload(); }

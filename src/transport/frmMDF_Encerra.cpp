@@ -1,0 +1,409 @@
+#include "transport/frmMDF_Encerra.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/clock.h"
+#include "platform/countdown.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using campos::Botao;
+using campos::Caixa;
+
+namespace {
+
+const QString kModoRecuperacao = QStringLiteral("MDF_0");
+
+}  // namespace
+
+frmMDF_Encerra::frmMDF_Encerra(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmMDF_Encerra"));
+    setWindowTitle(QStringLiteral("MDF-e Encerramento"));
+    txtchave = Caixa(this, "txtchave", 44);
+    // The key names the monitor's files: it comes from the manifest or the opener, checked.
+    txtchave->setReadOnly(true);
+    txtSerie = Caixa(this, "txtSerie", 3);
+    txtSerie->setReadOnly(true);
+    txtCtenr = Caixa(this, "txtCtenr", 10);
+    txtCtenr->setReadOnly(true);
+    txtnProt = Caixa(this, "txtnProt");
+    txtdtEnc = Caixa(this, "txtdtEnc", 10);
+    txthrEnc = Caixa(this, "txthrEnc", 8);
+    txthrEnc->setReadOnly(true);
+    Command1 = Botao(this, "Command1", QStringLiteral("SOLICITAR"));
+    Command2 = Botao(this, "Command2", QStringLiteral("VOLTAR"));
+    Command3 = Botao(this, "Command3", QStringLiteral("CONFIRMAR"));
+    const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(fixa);
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setFont(fixa);
+    File1->setMaximumHeight(60);
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 10},
+                            {"mdfnr", "MDFe Nr", {}, 15},
+                            {"dte", "Emissão", "dd/mm/yyyy", 15},
+                            {"openc", "Encerrado?", {}, 10},
+                            {"Chave", "Chave", {}, 50}});
+    DBGrid1->setMaximumHeight(90);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(3000);
+
+    auto* g = new QGridLayout;
+    campos::Poe(g, 0, 0, QStringLiteral("Chave"), txtchave, 3);
+    campos::Poe(g, 0, 3, QStringLiteral("Serie"), txtSerie);
+    campos::Poe(g, 0, 4, QStringLiteral("Numero"), txtCtenr);
+    campos::Poe(g, 1, 0, QStringLiteral("Protocolo No"), txtnProt);
+    campos::Poe(g, 1, 1, QStringLiteral("Data Encerramento"), txtdtEnc);
+    campos::Poe(g, 1, 2, QString(), txthrEnc);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Command1);
+    botoes->addWidget(Command3);
+    botoes->addStretch();
+    botoes->addWidget(Command2);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1);
+    raiz->addLayout(g);
+    raiz->addLayout(botoes);
+    raiz->addWidget(List1, 1);
+    raiz->addWidget(File1);
+    resize(760, 520);
+
+    setUpperCaseAll(true);
+    markFocusAll();
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+}
+
+frmMDF_Encerra::~frmMDF_Encerra() = default;
+
+void frmMDF_Encerra::Form_Load()
+{
+    // The recovery mode is this window's own: a window left in it would never send a request.
+    Var.RetornoBusca = QString();
+    File1->setPath(Var.PastaRetorno);
+    File1->setPattern(QStringLiteral("*.*"));
+    File1->Refresh();
+    carregaManifesto();
+    // Another issuer's manifest: the key its opener left.
+    const QString deixada = mdfe::TomaChave();
+    if (!temLinha_ && !deixada.isEmpty())
+        txtchave->setText(deixada);
+    const QDateTime agora = clk::Now();
+    txtdtEnc->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
+    txthrEnc->setText(agora.time().toString(QStringLiteral("HH:mm:ss")));
+    // The poll runs now and every three seconds until it finds the archive.
+    Timer2->start();
+    Timer2_Timer();
+}
+
+void frmMDF_Encerra::carregaManifesto()
+{
+    temLinha_ = false;
+    if (Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty())
+        return;
+    try {
+        db::Recordset rs = saida::BancoDados()->OpenRecordset(
+            QStringLiteral("select *, rowid as rid from mdf where serie = ? and mdfnr = ? order by rowid"),
+            {Var.SerieDocumento, Var.NumeroDocumento});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            temLinha_ = true;
+            txtchave->setText(rs["Chave"].toString().trimmed());
+            txtSerie->setText(rs["serie"].toString().trimmed());
+            txtCtenr->setText(rs["mdfnr"].toString().trimmed());
+        }
+        rs.Requery();
+        if (!rs.Eof()) {
+            // The first row is the current one, as the confirmation reads it.
+            serie_ = rs["serie"].toString().trimmed();
+            numero_ = rs["mdfnr"].toString().trimmed();
+            chaveLinha_ = rs["Chave"].toString().trimmed();
+            const QString dte = rs["dte"].toString().trimmed();
+            dte_ = QDate::fromString(dte.left(10), Qt::ISODate);
+        }
+        DBGrid1->Preenche(rs);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+}
+
+void frmMDF_Encerra::Form_Unload(bool& cancel)
+{
+    // The wait runs inside this window's handler: the window stays until it has ended.
+    if (aguardando_) {
+        cancel = true;
+        return;
+    }
+    Timer2->stop();
+}
+
+QDate frmMDF_Encerra::dataEncerramento() const
+{
+    const QString t = txtdtEnc->text().trimmed();
+    return vb::IsDate(t) ? vb::CDate(t) : QDate();
+}
+
+QString frmMDF_Encerra::chaveDoManifesto() const { return temLinha_ ? chaveLinha_ : txtchave->text(); }
+
+void frmMDF_Encerra::Timer2_Timer()
+{
+    if (ocupado_)
+        return;
+    const QString chave = txtchave->text();
+    if (!mdfe::ChaveEvento(chave))
+        return;
+    const QString nome = mdfe::ArquivoEncerramento(chave);
+    const auto achado = mdfe::ProcuraArquivado({mdfe::MesDaChave(chave), clk::Date(), dataEncerramento()}, nome);
+    if (!achado)
+        return;
+    File1->setPath(achado->left(achado->lastIndexOf(u'/') + 1));
+    File1->setPattern(nome);
+    File1->Refresh();
+    Command1->setEnabled(false);
+    Command2->setEnabled(true);
+    Command3->setEnabled(true);
+    List1->clear();
+    List1->addItems({QString(), QString(), QString(), QStringLiteral("MDF-e COM ENCERRAMENTO HOMOLOGADO..."), QString(),
+                     QString(), QString(), QStringLiteral("CLIQUE NO BOTÃO < CONFIRMAR >")});
+    Timer2->stop();
+}
+
+void frmMDF_Encerra::voltaOuConfirma()
+{
+    Command3->setText(QStringLiteral("CONFIRMAR"));
+    Command2->setEnabled(true);
+    Command3->setEnabled(true);
+}
+
+void frmMDF_Encerra::Command1_Click()
+{
+    if (ocupado_)
+        return;
+    pedido();
+}
+
+void frmMDF_Encerra::pedido()
+{
+    if (txtnProt->text().trimmed().size() != 15) {
+        dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    // The key and the closing date name files and go into the request: refused when unusable.
+    const QString chave = txtchave->text();
+    if (!mdfe::ChaveEvento(chave)) {
+        dlg::MsgBox(QStringLiteral("Erro! Chave de acesso do MDF-e inválida!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    const QDate dtEnc = dataEncerramento();
+    if (!dtEnc.isValid()) {
+        dlg::MsgBox(QStringLiteral("Erro! Data de encerramento inválida!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    List1->clear();
+    File1->Refresh();
+    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+        != dlg::vbYes)
+        return;
+    ocupado_ = true;
+    for (QPushButton* b : {Command1, Command2, Command3})
+        b->setEnabled(false);
+    List1->addItem(QStringLiteral("Montando XML..."));
+
+    const bool recuperacao = Var.RetornoBusca.toString() == kModoRecuperacao;
+    mdfe::CabecalhoEvento c;
+    c.chave = chave;
+    c.tpAmb = Var.Ambiente;
+    c.dhEvento = mdfe::DataHoraEventoMdf(clk::Now(), Var.HorarioVerao);
+    QString erro;
+    QByteArray texto;
+    try {
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        c.cOrgao = emp.cdUF;
+        c.cnpj = emp.cpf;
+        texto = mdfe::PedidoEncerramento(c, txtnProt->text(), dtEnc, emp.cdUF, emp.cdcid);
+    } catch (const db::DbError& e) {
+        erro = e.message();
+    }
+    // An answer an earlier event of this key left behind would be read as this one's.
+    mdfe::ApagaRespostasEvento(chave);
+    const QString caminho =
+        fs::Join(recuperacao ? Var.PastaValidar : Var.PastaEnvio, mdfe::ArquivoPedidoEncerramento(chave));
+    if (erro.isEmpty() && recuperacao && !fs::FolderExists(Var.PastaValidar))
+        fs::CreateFolder(Var.PastaValidar, true);
+    if (erro.isEmpty() && mdfe::GravaPedidoEvento(caminho, texto, &erro))
+        Var.CaminhoArquivo = caminho;
+    if (!erro.isEmpty()) {
+        List1->addItem(erro);
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
+        voltaOuConfirma();
+        ocupado_ = false;
+        return;
+    }
+    if (recuperacao) {
+        RecuperaXmlEncerramento();
+        ocupado_ = false;
+        return;
+    }
+
+    const QString pastaMes = mdfe::PastaMesAutorizados(clk::Date());
+    File1->setPath(pastaMes);
+    File1->setPattern(mdfe::ArquivoEncerramento(chave));
+    List1->addItems({QStringLiteral("XML Gerado..."), QStringLiteral("XML Enviado a SEFAZ..."),
+                     QStringLiteral("Aguardando retorno SEFAZ...")});
+    // The return folder out of reach (a network share down): asked before waiting on it.
+    while (!fs::FolderExists(Var.PastaRetorno)) {
+        if (dlg::MsgBox(QStringLiteral("--- ATENÇÃO ---\r\nFALHA DE COMUNICAÇÃO! TENTAR NOVAMENTE?"),
+                        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+            != dlg::vbYes) {
+            voltaOuConfirma();
+            ocupado_ = false;
+            return;
+        }
+    }
+    aguardando_ = true;
+    const mdfe::EsperaEvento e = mdfe::AguardaEvento(chave, fs::Join(pastaMes, mdfe::ArquivoEncerramento(chave)),
+                                                     [this](int s) { Command3->setText(QString::number(s)); });
+    aguardando_ = false;
+    ocupado_ = false;
+    File1->Refresh();
+    switch (e.desfecho) {
+    case mdfe::Desfecho::Desistiu:
+        List1->addItem(QStringLiteral("Processo cancelado..."));
+        voltaOuConfirma();
+        return;
+    case mdfe::Desfecho::Erro:
+        List1->addItem(QStringLiteral("ERRO NO PROCESSO DE ENCERRAMENTO..."));
+        List1->addItems(e.linhasErro);
+        voltaOuConfirma();
+        return;
+    case mdfe::Desfecho::Arquivado:
+    case mdfe::Desfecho::Resposta:
+        break;
+    }
+    voltaOuConfirma();
+    Command1->setEnabled(true);
+    List1->addItems({QStringLiteral("Retorno Obtido..."), QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo,
+                     QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem});
+    File1->Refresh();
+}
+
+void frmMDF_Encerra::Command3_Click()
+{
+    if (ocupado_)
+        return;
+    confirma();
+}
+
+void frmMDF_Encerra::confirma()
+{
+    const QString chave = chaveDoManifesto();
+    const QDate primeiro = temLinha_ ? dte_ : mdfe::MesDaChave(chave);
+    const auto achado = mdfe::ChaveEvento(chave)
+                            ? mdfe::ProcuraArquivado({primeiro, dataEncerramento(), clk::Date()},
+                                                     mdfe::ArquivoEncerramento(chave))
+                            : std::nullopt;
+    if (achado) {
+        // Another issuer's manifest has no row here: only this issuer's is recorded.
+        if (temLinha_) {
+            try {
+                mdfe::MarcaEncerrado(*saida::BancoDados(), serie_, numero_, clk::Now());
+            } catch (const db::DbError& e) {
+                fiscal::MostraErro(e);
+                return;
+            }
+        }
+        Var.RetornoBusca = QString();
+        Unload();
+        return;
+    }
+    for (;;) {
+        const auto r = dlg::InputBoxEx(QStringLiteral("ENCERRAMENTO NÃO HOMOLOGADO!\r\n0 - TENTAR NOVAMENTE\r\n"
+                                                      "1 - RECUPERAR XML\r\n2 - SAIR"),
+                                       QStringLiteral("ENCERRAMENTO DO MDF-e"));
+        if (!r) {
+            Var.RetornoBusca = QString();
+            Unload();
+            return;
+        }
+        if (*r == QLatin1String("0") || *r == QLatin1String("1")) {
+            Var.RetornoBusca = *r == QLatin1String("1") ? kModoRecuperacao : QString();
+            pedido();
+            return;
+        }
+        if (vb::IsNumeric(*r) && vb::CDbl(*r) == 2) {
+            Var.RetornoBusca = QString();
+            Unload();
+            return;
+        }
+    }
+}
+
+void frmMDF_Encerra::RecuperaXmlEncerramento()
+{
+    const QString chave = chaveDoManifesto();
+    const QString nome = mdfe::ArquivoPedidoEncerramento(chave);
+    const QString validado = fs::Join(fs::Folder(Var.PastaValidar) + QStringLiteral("validado/"), nome);
+    // The monitor takes a moment to validate: a few seconds on the clock before each question.
+    auto espera = [&] {
+        aguardando_ = true;
+        const bool ok = clk::WaitShowingCountdown([&] { return fs::FileExists(validado); }, {},
+                                                  [this](int s) { Command3->setText(QString::number(s)); }, 10);
+        aguardando_ = false;
+        Command3->setText(QStringLiteral("CONFIRMAR"));
+        return ok;
+    };
+    while (!espera()) {
+        if (dlg::MsgBox(QStringLiteral("FALHA! DESEJA TENTAR NOVAMENTE?"), dlg::vbYesNo + dlg::vbQuestion, dlg::kAtencao)
+            != dlg::vbYes) {
+            List1->addItem(QStringLiteral("Recuperação interrompida..."));
+            voltaOuConfirma();
+            return;
+        }
+    }
+    const QString pastaProc = fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/");
+    if (!fs::FolderExists(pastaProc))
+        fs::CreateFolder(pastaProc, true);
+    const QString movido = fs::Join(fs::Resolve(pastaProc), nome);
+    // A request an earlier recovery left there is this same event's: the new one replaces it.
+    if (fs::FileExists(movido))
+        fs::DeleteFile(fs::Resolve(movido));
+    if (!fs::MoveFile(fs::Resolve(validado), movido)) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- Não foi possível mover ") + fs::Resolve(validado), dlg::vbCritical,
+                    dlg::kAtencao);
+        voltaOuConfirma();
+        return;
+    }
+    mdfe::DeixaChave(chave);
+    janelas::Abre(QStringLiteral("frmMDF_Consulta"));
+    mdfe::TomaChave();  // not left for another window when the query is not there
+    if (fs::FileExists(movido))
+        fs::DeleteFile(fs::Resolve(movido));
+    confirma();
+}
+
+void frmMDF_Encerra::Command2_Click() { Unload(); }

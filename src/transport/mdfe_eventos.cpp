@@ -1,0 +1,246 @@
+#include "transport/mdfe_eventos.h"
+
+#include "nfe/evento_xml.h"
+#include "nfe/linhas_xml.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/clock.h"
+#include "platform/countdown.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "transport/mdfe_xml.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace mdfe {
+
+namespace {
+
+const QString kNsEvento = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
+
+// Declaration, frame and the event's common elements, up to the opening of detEvento.
+void AbreEvento(nfe::LinhasXml& x, const CabecalhoEvento& c, const QString& tpEvento)
+{
+    x.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    x.Linha(1, QString(QStringLiteral("<eventoMDFe xmlns=\"") + kNsEvento + QStringLiteral("\" versao=\"3.00\">")));
+    x.Linha(5, QString(QStringLiteral("<infEvento Id=\"ID") + tpEvento + nfe::EscapaXml(c.chave) + QStringLiteral("01\">")));
+    x.Texto(10, u"cOrgao", c.cOrgao);
+    x.Texto(10, u"tpAmb", c.tpAmb);
+    x.Texto(10, u"CNPJ", c.cnpj);
+    x.Texto(10, u"chMDFe", c.chave);
+    x.Texto(10, u"dhEvento", c.dhEvento);
+    x.Texto(10, u"tpEvento", tpEvento);
+    x.Texto(10, u"nSeqEvento", QStringLiteral("1"));
+    x.Linha(15, u"<detEvento versaoEvento=\"3.00\">");
+}
+
+QString Desescapa(QString t)
+{
+    t.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    t.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    t.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    t.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    t.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return t;
+}
+
+}  // namespace
+
+QString ArquivoPedidoCancelamento(const QString& chave) { return chave + QStringLiteral("-env-canc.xml"); }
+QString ArquivoPedidoEncerramento(const QString& chave) { return chave + QStringLiteral("-ped-eve.xml"); }
+QString ArquivoRespostaEvento(const QString& chave) { return chave + QStringLiteral("-eve.xml"); }
+QString ArquivoErroEvento(const QString& chave) { return chave + QStringLiteral("-eve.err"); }
+QString ArquivoCancelamento(const QString& chave) { return chave + QStringLiteral("_110111_01-procEventoMDFe.xml"); }
+QString ArquivoEncerramento(const QString& chave) { return chave + QStringLiteral("_110112_01-procEventoMDFe.xml"); }
+
+bool ChaveEvento(const QString& chave) { return nfe::ChaveValida(chave); }
+
+int ApagaRespostasEvento(const QString& chave)
+{
+    if (!ChaveEvento(chave) || Var.PastaRetorno.isEmpty())
+        return 0;
+    int apagados = 0;
+    for (const QString& nome : {ArquivoRespostaEvento(chave), ArquivoErroEvento(chave)}) {
+        const QString caminho = fs::Join(Var.PastaRetorno, nome);
+        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
+            ++apagados;
+    }
+    return apagados;
+}
+
+QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao)
+{
+    return quando.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + nfe::FusoEvento(horarioVerao.trimmed());
+}
+
+QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo, const QString& justificativa)
+{
+    nfe::LinhasXml x;
+    AbreEvento(x, c, QStringLiteral("110111"));
+    x.Linha(1, u"<evCancMDFe>");
+    x.Texto(1, u"descEvento", QStringLiteral("Cancelamento"));
+    x.Texto(1, u"nProt", protocolo.trimmed());
+    x.Texto(1, u"xJust", rotinas::TiraAcentos(justificativa.trimmed()));
+    x.Linha(1, u"</evCancMDFe>");
+    x.Linha(1, u"</detEvento>");
+    x.Linha(1, u"</infEvento>");
+    x.Linha(1, u"</eventoMDFe>");
+    return x.bytes();
+}
+
+QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo, const QDate& dtEnc,
+                              const QString& cUF, const QString& cMun)
+{
+    nfe::LinhasXml x;
+    AbreEvento(x, c, QStringLiteral("110112"));
+    x.Linha(20, u"<evEncMDFe>");
+    x.Texto(25, u"descEvento", QStringLiteral("Encerramento"));
+    x.Texto(25, u"nProt", protocolo.trimmed());
+    x.Texto(25, u"dtEnc", dtEnc.toString(QStringLiteral("yyyy-MM-dd")));
+    x.Texto(25, u"cUF", cUF.trimmed());
+    x.Texto(25, u"cMun", cUF.trimmed() + cMun.trimmed());
+    x.Linha(20, u"</evEncMDFe>");
+    x.Linha(10, u"</detEvento>");
+    x.Linha(5, u"</infEvento>");
+    x.Linha(1, u"</eventoMDFe>");
+    return x.bytes();
+}
+
+bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro)
+{
+    const QString destino = fs::Resolve(caminho);
+    if (text::WriteFileAtomic(destino, bytes))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Não foi possível gravar ") + destino;
+    return false;
+}
+
+RespostaEvento LeRespostaEvento(const QByteArray& bytes)
+{
+    const QString texto = QString::fromUtf8(bytes);
+    RespostaEvento r;
+    const QString abre = QStringLiteral("<cStat>");
+    const qsizetype i = texto.indexOf(abre);
+    if (i < 0)
+        return r;
+    const qsizetype ini = i + abre.size();
+    const qsizetype fim = texto.indexOf(QLatin1String("</cStat>"), ini);
+    r.codigo = texto.mid(ini, fim < 0 ? 3 : std::min<qsizetype>(fim - ini, 3)).trimmed();
+    // The authority's message is the xMotivo that follows the status.
+    const QString abreMotivo = QStringLiteral("<xMotivo>");
+    const qsizetype m = texto.indexOf(abreMotivo, ini);
+    if (m >= 0) {
+        const qsizetype mIni = m + abreMotivo.size();
+        const qsizetype mFim = texto.indexOf(QLatin1String("</xMotivo>"), mIni);
+        r.mensagem = Desescapa(texto.mid(mIni, mFim < 0 ? -1 : mFim - mIni)).left(500);
+    }
+    return r;
+}
+
+EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra)
+{
+    const QString erro = fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave));
+    const QString resposta = fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave));
+    // The monitor writes its answers in place: the error report is taken once its size
+    // settles, the answer once it parses.
+    fs::SteadyFile erroCompleto;
+    EsperaEvento e;
+    const bool chegou = clk::WaitShowingCountdown(
+        [&] {
+            if (fs::FileExists(arquivado)) {
+                e.desfecho = Desfecho::Arquivado;
+                return true;
+            }
+            if (fs::FileExists(erro) && erroCompleto(fs::Resolve(erro))) {
+                e.desfecho = Desfecho::Erro;
+                return true;
+            }
+            if (fs::FileExists(resposta)) {
+                xml::Document d;
+                if (d.LoadFile(fs::Resolve(resposta))) {
+                    e.desfecho = Desfecho::Resposta;
+                    return true;
+                }
+            }
+            return false;
+        },
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
+        },
+        mostra);
+    if (!chegou) {
+        e.desfecho = Desfecho::Desistiu;
+        return e;
+    }
+    // The monitor files the archive just before it answers: an answer already complete is
+    // read as well, so that the clerk sees the code and no answer is left behind.
+    if (e.desfecho == Desfecho::Arquivado && fs::FileExists(resposta)) {
+        xml::Document d;
+        if (d.LoadFile(fs::Resolve(resposta)))
+            e.desfecho = Desfecho::Resposta;
+    }
+    if (e.desfecho == Desfecho::Erro) {
+        e.linhasErro = text::ReadAllLines(fs::Resolve(erro)).value_or(QStringList());
+        fs::DeleteFile(fs::Resolve(erro));
+    } else if (e.desfecho == Desfecho::Resposta) {
+        QFile f(fs::Resolve(resposta));
+        if (f.open(QIODevice::ReadOnly)) {
+            e.resposta = LeRespostaEvento(f.readAll());
+            f.close();
+        }
+        fs::DeleteFile(fs::Resolve(resposta));
+    }
+    return e;
+}
+
+std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString& nome)
+{
+    for (const QDate& mes : meses) {
+        if (!mes.isValid())
+            continue;
+        const QString caminho = fs::Join(PastaMesAutorizados(mes), nome);
+        if (fs::FileExists(caminho))
+            return fs::Resolve(caminho);
+    }
+    return std::nullopt;
+}
+
+EmissorEvento LeEmissorEvento(db::Database& banco)
+{
+    EmissorEvento e;
+    auto rs = banco.OpenRecordset(QStringLiteral("select cdUF, cpf, CDcid from empresa limit 1"));
+    if (!rs.Eof()) {
+        e.cdUF = rs["cdUF"].toString().trimmed();
+        e.cpf = rs["cpf"].toString().trimmed();
+        e.cdcid = rs["CDcid"].toString().trimmed();
+    }
+    return e;
+}
+
+int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
+                   const QString& justificativa)
+{
+    return banco.Execute(QStringLiteral("update mdf set ok = 'C', dtc = ?, motc = ? where serie = ? and mdfnr = ?"),
+                         {db::DateIso(dia), justificativa.left(50), serie, numero});
+}
+
+int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
+{
+    return banco.Execute(QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ?"),
+                         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), serie, numero});
+}
+
+QDate MesDaChave(const QString& chave)
+{
+    if (!ChaveEvento(chave))
+        return {};
+    return QDate(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+}
+
+}  // namespace mdfe

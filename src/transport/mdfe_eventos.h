@@ -1,0 +1,98 @@
+// The manifest events without their windows: cancellation (110111) and closing (110112).
+// The names of the requests, answers and archives in the signing monitor's folders, the
+// requests' text, the reading of the answer, and the search for an archived event among the
+// month folders where the monitor may have filed it.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <QString>
+#include <optional>
+
+namespace mdfe {
+
+QString ArquivoPedidoCancelamento(const QString& chave);  // K-env-canc.xml (send folder)
+QString ArquivoPedidoEncerramento(const QString& chave);  // K-ped-eve.xml (send or validate folder)
+QString ArquivoRespostaEvento(const QString& chave);      // K-eve.xml (return folder)
+QString ArquivoErroEvento(const QString& chave);          // K-eve.err (return folder)
+QString ArquivoCancelamento(const QString& chave);        // K_110111_01-procEventoMDFe.xml (month folder)
+QString ArquivoEncerramento(const QString& chave);        // K_110112_01-procEventoMDFe.xml (month folder)
+
+// A key that may name the monitor's files: 44 digits, nothing else.
+bool ChaveEvento(const QString& chave);
+
+// The answers an earlier event of the key left in the return folder (both events answer
+// under the same names): deleted before a new request, so that they are never read as its
+// answer. Nothing at all unless the key is 44 digits. Returns how many went.
+int ApagaRespostasEvento(const QString& chave);
+
+// What both event requests carry before their detail.
+struct CabecalhoEvento {
+    QString chave;     // chMDFe and the Id
+    QString cOrgao;    // the issuer's state code
+    QString tpAmb;     // "1" production, "2" homologation
+    QString cnpj;      // the issuer's CNPJ
+    QString dhEvento;  // yyyy-MM-ddThh:mm:ss and the offset
+};
+
+// The event's date-time: "-03:00", or "-02:00" when the daylight-saving switch is not "0".
+QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao);
+
+// The cancellation request: the protocol trimmed, the justification trimmed and without
+// accents.
+QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo, const QString& justificativa);
+
+// The closing request: the protocol trimmed; the state code and the municipality code
+// within it as the issuer's row holds them (cMun is both joined).
+QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo, const QDate& dtEnc,
+                              const QString& cUF, const QString& cMun);
+
+// Writes a request under a temporary name and renames it into place; false with the reason.
+bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro);
+
+// The monitor's answer to an event: the status code and the authority's message of its first
+// cStat; both empty when the answer holds none.
+struct RespostaEvento {
+    QString codigo;
+    QString mensagem;
+};
+RespostaEvento LeRespostaEvento(const QByteArray& texto);
+
+// The wait for an event's outcome, on the clock's one-second tick: the archive (whose path is
+// given) ends it at once, else the error report, else the answer; each answer file is read
+// once complete and deleted (an answer already there when the archive ends the wait too). Every 60 ticks "Tempo esgotado! Deseja Aguardar?" decides
+// whether to go on. mostra receives the seconds left.
+enum class Desfecho { Desistiu, Arquivado, Erro, Resposta };
+struct EsperaEvento {
+    Desfecho desfecho = Desfecho::Desistiu;
+    QStringList linhasErro;  // the error report's lines
+    RespostaEvento resposta;
+};
+EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra);
+
+// The month folders of the dates, in order, where the named archive is looked for; the path
+// of the first that holds it. A month folder not made yet holds nothing.
+std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString& nome);
+
+// The issuer's columns the events carry (first row of empresa, trimmed).
+struct EmissorEvento {
+    QString cdUF, cpf, cdcid;
+};
+EmissorEvento LeEmissorEvento(db::Database& banco);
+
+// The manifest's rows (every row of the series and number) marked cancelled on the day with
+// the first 50 characters of the justification, or closed at that moment. Returns the rows
+// changed. Throw db::DbError.
+int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
+                   const QString& justificativa);
+int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando);
+
+// The emission month of an access key (characters 3-6: year and month).
+QDate MesDaChave(const QString& chave);
+
+}  // namespace mdfe

@@ -1,0 +1,193 @@
+// The manifest cancellation window against the monitor stand-in, as the clerk uses it: the
+// registered cancellation confirmed, a refusal, the error report, no answer, the archive that
+// comes before any answer, and the checks before anything is written.
+#include "mdfe_eventos_apoio.h"
+
+#include "platform/listas.h"
+#include "registers/gradeproduto.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+#include "transport/frmMDF_Cancela.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_eventos.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+class MdfeCancelamento : public MdfeEventosJanela {
+protected:
+    void Solicita(frmMDF_Cancela& w, const Mensagens& depois = {}, const QString& protocolo = "935260000012345",
+                  const QString& motivo = Q("Erro na emissão do manifesto"))
+    {
+        w.txtnProt->setText(protocolo);
+        w.txtMotivo->setText(motivo);
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        for (const auto& [texto, resposta] : depois)
+            dialogs.expectMsg(texto, resposta);
+        w.Command1_Click();
+    }
+    static bool Botoes(const frmMDF_Cancela& w, bool solicitar, bool voltar, bool confirmar)
+    {
+        return w.Command1->isEnabled() == solicitar && w.Command2->isEnabled() == voltar &&
+               w.Command3->isEnabled() == confirmar && w.Command3->text() == "CONFIRMAR";
+    }
+};
+
+TEST_F(MdfeCancelamento, RegistradoEConfirmado)
+{
+    const QString motivo = Q("Manifesto emitido com a placa errada do veículo de tração da empresa");
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), "MDF-e - Cancelamento");
+    EXPECT_EQ(w.txtchave->text(), chave);
+    EXPECT_EQ(w.txtSerie->text() + "/" + w.txtCtenr->text(), "1/5");
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    Solicita(w, {}, "935260000012345", motivo);
+    EXPECT_EQ(Itens(w.List1), (QStringList{"Crianvo Arquivo XML...", "XML Gerado Com Sucesso... Validando.....",
+                                           Q("CÓDIGO DE RETORNO --> 135"),
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e"}));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Var.ProcessoConcluido, "S");
+    EXPECT_EQ(w.File1->ListCount(), 1);  // the archive of the request day's month
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+    EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
+    EXPECT_EQ(Coluna("ok"), "S");  // nothing before the confirmation
+
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok"), "C");
+    EXPECT_EQ(Coluna("dtc"), "2026-05-12");
+    EXPECT_EQ(Coluna("motc"), motivo.left(50));
+}
+
+TEST_F(MdfeCancelamento, RecusadoNaoConfirma)
+{
+    eventos->cancelamento.cStat = "218";
+    eventos->cancelamento.xMotivo = "Rejeicao: MDF-e ja cancelado";
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> 218"),
+                                                  "MENSAGEM DE RETORNO > Rejeicao: MDF-e ja cancelado"}));
+    EXPECT_TRUE(Botoes(w, true, true, false));
+    EXPECT_EQ(Coluna("ok"), "S");
+
+    // Code 100 is no registered event: CONFIRMAR is there, but refuses.
+    eventos->cancelamento.cStat = "100";
+    eventos->cancelamento.arquiva = false;
+    Solicita(w);
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    dialogs.expectMsg(Q("Cancelamento não homologado!"));
+    w.Command3_Click();
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok"), "S");
+}
+
+TEST_F(MdfeCancelamento, RespostaDeErro)
+{
+    eventos->cancelamento.erro = true;
+    eventos->cancelamento.textoErro = "Rejeicao: Falha no Schema XML;Elemento xJust com tamanho invalido";
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{"Erro a validar xml....", "Rejeicao: Falha no Schema XML",
+                                                  "Elemento xJust com tamanho invalido"}));
+    EXPECT_TRUE(Botoes(w, false, true, false));
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.err"));
+    EXPECT_EQ(Coluna("ok"), "S");
+}
+
+TEST_F(MdfeCancelamento, SemRespostaRespostasVelhasNaoContamEAJanelaNaoFecha)
+{
+    // An earlier event's answers of this key would read as a registered cancellation.
+    const QString outra = MdfeInstall::Chave("1", "6", "58");
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-eve.xml",
+                                    {"<retEventoMDFe><cStat>135</cStat><xMotivo>velho</xMotivo></retEventoMDFe>"}));
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-eve.err", {"velho"}));
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + outra + "-eve.xml", {"outro"}));
+    monitor->Para();  // takes nothing: the request stays as written
+    frmMDF_Cancela w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    int tentativas = 0;
+    auto fecha = TentaFecharDuranteAEspera(w, tentativas);
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbYes}, {"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+    fecha->stop();
+    EXPECT_GT(tentativas, 0);
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(Itens(w.List1).mid(2), QStringList{Q("Interrompido pelo usuário...")});
+    EXPECT_TRUE(Botoes(w, false, true, false));
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(fs::ListFiles(inst.pastas.retorno), QStringList{outra + "-eve.xml"});
+
+    // The request as the monitor would take it, against the event schema and its detail's.
+    const QString pedido = inst.pastas.envio + chave + "-env-canc.xml";
+    const QString texto = MdfeXmlInstall::Le(pedido);
+    EXPECT_TRUE(texto.contains("<dhEvento>2026-05-12T10:00:00-03:00</dhEvento>")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("<xJust>Erro na emissao do manifesto</xJust>", Qt::CaseInsensitive));
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    w.Command2_Click();
+    EXPECT_TRUE(w.isUnloaded());
+}
+
+TEST_F(MdfeCancelamento, ArquivoAntesDaRespostaEncerraAEspera)
+{
+    eventos->cancelamento.responde = false;
+    Arquiva("052026", mdfe::ArquivoCancelamento(chave));
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> "), "MENSAGEM DE RETORNO > "}));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    w.Command3_Click();
+    EXPECT_EQ(Coluna("ok"), "C");
+}
+
+TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)
+{
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    for (const QString& p : {QString("93526000001234"), QString("9352600000123456"), QString("  93526000001234  ")}) {
+        w.txtnProt->setText(p);
+        dialogs.expectMsg("Erro! Numero do protocolo incorreto!");
+        w.Command1_Click();
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+    }
+    // No to "Confirma?" writes nothing.
+    monitor->Para();
+    w.txtnProt->setText("935260000012345");
+    dialogs.expectMsg("Confirma?", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+    EXPECT_TRUE(Botoes(w, true, true, true));
+
+    // Blanks around 15 characters are accepted and left out of the request.
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "  935260000012345  ");
+    EXPECT_TRUE(MdfeXmlInstall::Le(inst.pastas.envio + chave + "-env-canc.xml").contains("<nProt>935260000012345</nProt>"));
+}
+
+TEST_F(MdfeCancelamento, AbertaPeloHistorico)
+{
+    inst.banco()->Execute("update mdf set dte = '2026-05-12' where mdfnr = '5'");
+    Arquiva("052026", chave + "-procMDFe.xml");
+    QString naCaixa;
+    dialogs.onModal<frmMDF_Cancela>([&](frmMDF_Cancela& c) {
+        naCaixa = c.txtchave->text();
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        c.txtnProt->setText("935260000012345");
+        c.txtMotivo->setText("MANIFESTO EM DUPLICIDADE");
+        c.Command1_Click();
+        c.Command3_Click();
+        return 0;
+    });
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    frmMDF_Reimp h;
+    ASSERT_TRUE(qtenv::showActive(&h));
+    ASSERT_TRUE(h.Command4->isEnabled());
+    h.Command4_Click();
+    EXPECT_EQ(naCaixa, chave);
+    EXPECT_EQ(Coluna("ok"), "C");
+    EXPECT_EQ(h.DBGrid1->rowCount(), 1);
+}

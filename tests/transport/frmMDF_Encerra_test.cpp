@@ -1,0 +1,270 @@
+// The manifest closing window against the monitor stand-in, as the clerk uses it: the
+// registered closing confirmed, a refusal and the retry menu, the error report, no answer, an
+// archive already on file, the recovery through the validation folder and the status query,
+// and another issuer's manifest, which no row of ours may record.
+#include "mdfe_eventos_apoio.h"
+#include "mdfe_transmissao_apoio.h"
+
+#include "platform/listas.h"
+#include "registers/gradeproduto.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+#include "transport/frmMDF_Consulta.h"
+#include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_eventos.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+class MdfeEncerramento : public MdfeEventosJanela {
+protected:
+    void Solicita(frmMDF_Encerra& w, const Mensagens& depois = {}, const QString& protocolo = "935260000012345")
+    {
+        w.txtnProt->setText(protocolo);
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        for (const auto& [texto, resposta] : depois)
+            dialogs.expectMsg(texto, resposta);
+        w.Command1_Click();
+    }
+    static bool Botoes(const frmMDF_Encerra& w, bool solicitar, bool voltar, bool confirmar)
+    {
+        return w.Command1->isEnabled() == solicitar && w.Command2->isEnabled() == voltar &&
+               w.Command3->isEnabled() == confirmar && w.Command3->text() == "CONFIRMAR";
+    }
+    static constexpr const char* kMenu = "ENCERRAMENTO NÃO HOMOLOGADO!";
+};
+
+TEST_F(MdfeEncerramento, RegistradoEConfirmado)
+{
+    Var.RetornoBusca = QString("MDF_0");  // left by an earlier window: this one sends normally
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), "MDF-e Encerramento");
+    EXPECT_EQ(w.txtchave->text(), chave);
+    EXPECT_EQ(w.txtdtEnc->text(), "12/05/2026");
+    EXPECT_EQ(w.txthrEnc->text(), "10:00:00");
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1), (QStringList{"Montando XML...", "XML Gerado...", "XML Enviado a SEFAZ...",
+                                           "Aguardando retorno SEFAZ...", "Retorno Obtido...",
+                                           Q("CÓDIGO DE RETORNO --> 135"),
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e"}));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-ped-eve.xml");
+    EXPECT_EQ(Coluna("openc"), "");  // only the confirmation records it
+
+    relogio.Advance(3600);
+    const QString agora = clk::Now().toString("yyyy-MM-dd HH:mm:ss");  // the confirmation's moment
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S " + agora);
+}
+
+TEST_F(MdfeEncerramento, RecusadoEOMenuDeNovaTentativa)
+{
+    eventos->encerramento.cStat = "631";
+    eventos->encerramento.xMotivo = "Rejeicao: Duplicidade de evento";
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(5), (QStringList{Q("CÓDIGO DE RETORNO --> 631"),
+                                                  "MENSAGEM DE RETORNO > Rejeicao: Duplicidade de evento"}));
+    // Answers that are no choice ask again; "0" sends again in the normal way.
+    for (const QString& r : {QString("00"), QString("3"), QString("X"), QString()})
+        dialogs.queueInput(r);
+    dialogs.queueInput("0");
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w.Command3_Click();
+    ASSERT_EQ(dialogs.inputs().size(), 5u);
+    EXPECT_EQ(dialogs.inputs().front().title, "ENCERRAMENTO DO MDF-e");
+    EXPECT_EQ(dialogs.inputs().front().prompt,
+              Q("ENCERRAMENTO NÃO HOMOLOGADO!\r\n0 - TENTAR NOVAMENTE\r\n1 - RECUPERAR XML\r\n2 - SAIR"));
+    EXPECT_EQ(Itens(w.List1).value(5), Q("CÓDIGO DE RETORNO --> 631"));
+    EXPECT_EQ(Var.RetornoBusca.toString(), "");
+
+    for (const QString& sair : {QString("2"), QString("02")}) {
+        frmMDF_Encerra o;
+        ASSERT_TRUE(o.Load());
+        dialogs.queueInput(sair);
+        o.Command3_Click();
+        EXPECT_TRUE(o.isUnloaded()) << sair.toStdString();
+    }
+    dialogs.queueInputCancel();
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("openc"), "");
+}
+
+TEST_F(MdfeEncerramento, RespostaDeErro)
+{
+    eventos->encerramento.erro = true;
+    eventos->encerramento.textoErro = "Rejeicao: Certificado vencido";
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(4), (QStringList{"ERRO NO PROCESSO DE ENCERRAMENTO...", "Rejeicao: Certificado vencido"}));
+    EXPECT_TRUE(Botoes(w, false, true, true));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.err"));
+}
+
+TEST_F(MdfeEncerramento, SemRespostaRespostasVelhasNaoContamEAJanelaNaoFecha)
+{
+    // The cancellation answers under the same names: left over, they would read as this answer.
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-eve.xml",
+                                    {"<retEventoMDFe><cStat>135</cStat><xMotivo>velho</xMotivo></retEventoMDFe>"}));
+    monitor->Para();
+    Var.HorarioVerao = " 1 ";
+    frmMDF_Encerra w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtdtEnc->setText("13/05/2026");
+    int tentativas = 0;
+    auto fecha = TentaFecharDuranteAEspera(w, tentativas);
+    // The protocol's characters are not judged, only its length.
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "ABCDEFGHIJKLMNO");
+    fecha->stop();
+    Var.HorarioVerao = "0";
+    EXPECT_GT(tentativas, 0);
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(Itens(w.List1).mid(4), QStringList{"Processo cancelado..."});
+    EXPECT_TRUE(Botoes(w, false, true, true));
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.retorno).isEmpty());
+
+    const QString pedido = inst.pastas.envio + chave + "-ped-eve.xml";
+    const QString texto = MdfeXmlInstall::Le(pedido);
+    EXPECT_TRUE(texto.contains("<dhEvento>2026-05-12T10:00:00-02:00</dhEvento>")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("<dtEnc>2026-05-13</dtEnc>"));
+    EXPECT_TRUE(texto.contains("<cMun>3550308</cMun>"));
+    // With a protocol of digits, the request passes the event schema and its detail's.
+    QString digitos = texto;
+    digitos.replace("ABCDEFGHIJKLMNO", "935260000012345");
+    const QString copia = inst.root() + "enc.xml";
+    ASSERT_TRUE(text::WriteFileAtomic(copia, digitos.toUtf8()));
+    EXPECT_TRUE(xsdcheck::Valida({copia}));
+}
+
+TEST_F(MdfeEncerramento, ProtocoloEDataConferidos)
+{
+    monitor->Para();
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    for (const QString& p : {QString("93526000001234"), QString("9352600000123456")}) {
+        w.txtnProt->setText(p);
+        dialogs.expectMsg("Erro! Numero do protocolo incorreto!");
+        w.Command1_Click();
+    }
+    w.txtnProt->setText(" 935260000012345 ");
+    w.txtdtEnc->setText("31/02/2026");
+    dialogs.expectMsg(Q("Erro! Data de encerramento inválida!"));
+    w.Command1_Click();
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+    EXPECT_TRUE(Botoes(w, true, true, true));
+}
+
+TEST_F(MdfeEncerramento, ArquivoJaExistenteEmOutroMes)
+{
+    // Filed under the month of the closing date typed earlier: the poll and the confirmation
+    // look there too.
+    Arquiva("062026", mdfe::ArquivoEncerramento(chave).toUpper());
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.List1->count(), 0);
+    w.txtdtEnc->setText("20/06/2026");
+    w.Timer2_Timer();
+    EXPECT_EQ(Itens(w.List1), (QStringList{"", "", "", "MDF-e COM ENCERRAMENTO HOMOLOGADO...", "", "", "",
+                                           Q("CLIQUE NO BOTÃO < CONFIRMAR >")}));
+    EXPECT_TRUE(Botoes(w, false, true, true));
+    EXPECT_FALSE(w.Timer2->isActive());
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("openc"), "S");
+}
+
+TEST_F(MdfeEncerramento, RecuperacaoPelaValidacaoEConsulta)
+{
+    eventos->encerramento.responde = false;  // the send folder's request is never answered
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+    int consultas = 0;
+    dialogs.onModal<frmMDF_Consulta>([&](frmMDF_Consulta& c) {
+        ++consultas;
+        EXPECT_EQ(c.txtchave->text(), chave);
+        EXPECT_TRUE(fs::FileExists(inst.pastas.enviados + "emprocessamento/" + chave + "-ped-eve.xml"));
+        // The monitor files the event while the status query runs.
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] {
+            return fs::FileExists(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave));
+        }));
+        return 0;
+    });
+    dialogs.queueInput("1");
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w.Command3_Click();
+    EXPECT_EQ(consultas, 1);
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("openc"), "S");
+    EXPECT_EQ(Itens(w.List1), QStringList{"Montando XML..."});
+    EXPECT_EQ(Var.RetornoBusca.toString(), "");
+    EXPECT_FALSE(fs::FileExists(inst.pastas.enviados + "emprocessamento/" + chave + "-ped-eve.xml"));
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.validar).isEmpty());
+}
+
+TEST_F(MdfeEncerramento, RecuperacaoSemValidacao)
+{
+    eventos->encerramento.valida = false;
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Var.RetornoBusca = QString("MDF_0");
+    Solicita(w, {{"FALHA! DESEJA TENTAR NOVAMENTE?", dlg::vbYes}, {"FALHA! DESEJA TENTAR NOVAMENTE?", dlg::vbNo}});
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion);
+    EXPECT_TRUE(fs::FileExists(inst.pastas.validar + chave + "-ped-eve.xml"));
+    EXPECT_TRUE(Botoes(w, false, true, true));
+    EXPECT_EQ(Coluna("openc"), "");
+}
+
+TEST_F(MdfeEncerramento, ManifestoDeOutroEmissorNaoMudaNossasLinhas)
+{
+    const QString externa = MdfeInstall::Chave("1", "77", "58");
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    dialogs.queueInput(externa);
+    dialogs.onModal<frmMDF_Encerra>([&](frmMDF_Encerra& e) {
+        EXPECT_EQ(e.txtchave->text(), externa);
+        EXPECT_EQ(e.txtSerie->text(), "");
+        EXPECT_EQ(e.DBGrid1->rowCount(), 0);
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        e.txtnProt->setText("935260000012345");
+        e.Command1_Click();
+        EXPECT_EQ(Itens(e.List1).value(5), Q("CÓDIGO DE RETORNO --> 135"));
+        e.Command3_Click();
+        EXPECT_TRUE(e.isUnloaded());
+        return 0;
+    });
+    frmMDF_Reimp h;
+    ASSERT_TRUE(qtenv::showActive(&h));
+    h.Command9_Click();
+    EXPECT_EQ(dialogs.modals().size(), 1u);
+    EXPECT_EQ(Coluna("openc"), "");
+    EXPECT_TRUE(fs::FileExists(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(externa)));
+}
+
+TEST_F(MdfeEncerramento, AbertaPeloHistoricoParaOManifestoDaLinha)
+{
+    Arquiva("052026", chave + "-procMDFe.xml");
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    dialogs.onModal<frmMDF_Encerra>([&](frmMDF_Encerra& e) {
+        EXPECT_EQ(e.txtSerie->text() + "/" + e.txtCtenr->text(), "1/5");
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        e.txtnProt->setText("935260000012345");
+        e.Command1_Click();
+        e.Command3_Click();
+        return 0;
+    });
+    frmMDF_Reimp h;
+    ASSERT_TRUE(qtenv::showActive(&h));
+    ASSERT_TRUE(h.Command8->isEnabled());
+    h.Command8_Click();
+    EXPECT_EQ(Coluna("openc"), "S");
+    EXPECT_EQ(h.DBGrid1->texto(h.DBGrid1->linhaAtual(), "openc"), "S");
+}

@@ -1,0 +1,87 @@
+// Shared by the cancellation and closing window tests: an authorised manifest, the monitor
+// stand-in answering the manifest events (and the status query), a test clock with fast timers,
+// and the helpers to read the windows.
+#pragma once
+
+#include "transport/manifesto.h"
+
+#include "mdfe_xml_apoio.h"
+
+#include "platform/clock.h"
+#include "shell/janelas.h"
+#include "standin_uninfe_eventos.h"
+#include "standin_uninfe_mdfe.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
+#include <QTimer>
+
+class MdfeEventosJanela : public ::testing::Test {
+protected:
+    MdfeEventosJanela()
+    {
+        janelas::Reinicia();
+        relogio.SetFastTimers(true);
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "5";
+        Var.RetornoBusca = QVariant();
+        chave = inst.manifesto("5", {{"ok", "S"}});
+        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
+        eventos = standin::RegistraEventosMdfe(*monitor);
+        consultas = standin::AtendeEventos(*monitor);
+        monitor->Inicia();
+    }
+    ~MdfeEventosJanela() override
+    {
+        Var.SerieDocumento.clear();
+        Var.NumeroDocumento.clear();
+        Var.RetornoBusca = QVariant();
+        janelas::Reinicia();
+    }
+
+    // Message boxes expected after "Confirma?", with their answers.
+    using Mensagens = std::vector<std::pair<QString, int>>;
+
+    static QStringList Itens(const QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+    QString Coluna(const QString& coluna, const QString& numero = "5") const
+    {
+        return inst.banco()->Scalar("select " + coluna + " from mdf where serie = '1' and mdfnr = ?", {numero}).toString();
+    }
+    // An archived event of the key in the month folder MMYYYY.
+    void Arquiva(const QString& mes, const QString& nome) const
+    {
+        fs::CreateFolder(inst.pastas.autorizados + mes, true);
+        ASSERT_TRUE(text::WriteAllLines(inst.pastas.autorizados + mes + "/" + nome, {"<x/>"}));
+    }
+    // Tries to close the window (as its close box would) every time the event loop runs while
+    // it waits for the monitor; counts the tries.
+    template <class W>
+    std::unique_ptr<QTimer> TentaFecharDuranteAEspera(W& w, int& tentativas)
+    {
+        auto t = std::make_unique<QTimer>();
+        t->setInterval(0);
+        QObject::connect(t.get(), &QTimer::timeout, [&w, &tentativas] {
+            if (w.Aguardando()) {
+                ++tentativas;
+                w.Command2_Click();
+            }
+        });
+        t->start();
+        return t;
+    }
+
+    MdfeXmlInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0, 0))};
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostasEventosMdfe> eventos;
+    std::shared_ptr<standin::RespostasEventos> consultas;
+    QString chave;
+};
