@@ -7,22 +7,12 @@
 #include "platform/fs.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
-#include "shell/segredos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-// Name of the sales database's password in the workstation's secret store; the sales system
-// ships its database with this default.
-const QString kSenhaVendas = QStringLiteral("papel.senha");
-const QString kSenhaVendasPadrao = QStringLiteral("4702");
-
-}  // namespace
 
 frmfaturapedido::frmfaturapedido(QWidget* parent) : frmfaturapedido3(parent)
 {
@@ -38,13 +28,7 @@ frmfaturapedido::frmfaturapedido(QWidget* parent) : frmfaturapedido3(parent)
 
 frmfaturapedido::~frmfaturapedido() = default;
 
-db::DatabasePtr frmfaturapedido::papel() const
-{
-    // The file database of this build opens without it; the password is read here so that a
-    // server-side store can receive it.
-    [[maybe_unused]] const QString senha = segredos::Le(kSenhaVendas).value_or(kSenhaVendasPadrao);
-    return db::OpenSource(fs::Join(PastaVendas, QStringLiteral("papel.mdb")));
-}
+db::DatabasePtr frmfaturapedido::papel() const { return pedidos::BancoVendasComSenha(PastaVendas); }
 
 void frmfaturapedido::Form_Load()
 {

@@ -49,10 +49,7 @@ QDate DataIso(const QVariant& v)
 // writer; nothing of the order reached the invoice.
 void AvisaGravacao(const pedidos::ResultadoGravacao& r)
 {
-    const QString texto = r.situacao == pedidos::SituacaoGravacao::CfopAusente
-                              ? QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop
-                              : QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + r.codigo;
-    dlg::MsgBox(texto + QStringLiteral("\rNenhum item foi incluído na nota."), dlg::vbCritical, pedidos::kAtencao);
+    dlg::MsgBox(pedidos::TextoFalhaGravacao(r), dlg::vbCritical, pedidos::kAtencao);
 }
 
 }  // namespace

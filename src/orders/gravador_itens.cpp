@@ -13,19 +13,12 @@ namespace pedidos {
 
 namespace {
 
-// One work line as the writer reads it.
-struct LinhaTrabalho {
-    QString cdpro, dspro, un, ncm, cest, origem, cst, cfop, cstpis, cstcf, cdanp, ufanp, cdgtin, xNPed, xnitped;
-    double icms = 0, rbc = 0, iva = 0, ipi = 0, pfcp = 0, pis = 0, cofins = 0, pesob = 0, pesol = 0;
-    double qtde = 0, vrun = 0, vrtl = 0, peribt = 0, pibtest = 0, pIbtFed = 0;
-};
-
-QList<LinhaTrabalho> LeTrabalho(db::Database& trabalho)
+QList<LinhaFatura> LeTrabalho(db::Database& trabalho)
 {
-    QList<LinhaTrabalho> linhas;
+    QList<LinhaFatura> linhas;
     auto rs = trabalho.OpenRecordset(QString::fromLatin1(kSqlTrabalho));
     for (; !rs.Eof(); rs.MoveNext()) {
-        LinhaTrabalho l;
+        LinhaFatura l;
         l.cdpro = rs["cdpro"].toString();
         l.dspro = rs["dspro"].toString();
         l.un = rs["un"].toString();
@@ -62,12 +55,12 @@ QList<LinhaTrabalho> LeTrabalho(db::Database& trabalho)
 }
 
 // Writes the lines through the invoice's item save, in order, until one cannot be written.
-ResultadoGravacao GravaLinhas(db::Database& trabalho, db::Database& dados, const ConfigGravador& cfg,
+ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& dados, const ConfigGravador& cfg,
                               const NotaAberta& nota)
 {
     ResultadoGravacao r;
     const auto cadastro = saida::CadastroProdutos::Atual();
-    for (const LinhaTrabalho& l : LeTrabalho(trabalho)) {
+    for (const LinhaFatura& l : linhas) {
         const QString chaves = ChavesCfop(dados, l.cfop);
         if (chaves == QLatin1String("N")) {
             r.situacao = SituacaoGravacao::CfopAusente;
@@ -106,7 +99,7 @@ ResultadoGravacao GravaLinhas(db::Database& trabalho, db::Database& dados, const
         // ICMS and ST by the CFOP; no IPI value is billed from an order.
         e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
         e.situacao = l.cst;
-        e.reduzBaseSt = QStringLiteral("0");
+        e.reduzBaseSt = cfg.stSobreBaseReduzida ? QStringLiteral("1") : QStringLiteral("0");
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -146,7 +139,7 @@ ResultadoGravacao GravaLinhas(db::Database& trabalho, db::Database& dados, const
             rs["peribt"] = l.peribt;
             rs["pIbtEstado"] = l.pibtest;
             rs["pIbtFed"] = l.pIbtFed;
-            rs["pIbtMun"] = 0.0;
+            rs["pIbtMun"] = l.pIbtMun;
             rs["pesob"] = cfg.pesos ? l.pesob : 0.0;
             rs["pesol"] = cfg.pesos ? l.pesol : 0.0;
             rs["st"] = l.cst;
@@ -208,13 +201,26 @@ bool NcmMonofasico(db::Database& dados, const QString& ncm)
 
 ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
 {
+    return FaturaLinhas(LeTrabalho(trabalho), f);
+}
+
+QString TextoFalhaGravacao(const ResultadoGravacao& r)
+{
+    const QString texto = r.situacao == SituacaoGravacao::CfopAusente
+                              ? QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop
+                              : QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + r.codigo;
+    return texto + QStringLiteral("\rNenhum item foi incluído na nota.");
+}
+
+ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f)
+{
     const auto cadastro = saida::CadastroProdutos::Atual();
     // The item save's own transactions nest in these: one line that fails takes the earlier
     // ones back with it.
     saida::TransacaoItem t(cadastro);
     db::Database& dados = t.dados();
 
-    ResultadoGravacao r = GravaLinhas(trabalho, dados, f.config, f.nota);
+    ResultadoGravacao r = GravaLinhas(linhas, dados, f.config, f.nota);
     if (!r.ok())
         return r;  // rolled back
 

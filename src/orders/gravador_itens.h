@@ -25,10 +25,21 @@ struct ConfigGravador {
     bool semGtin = true;           // "SEM GTIN" for a product without a numeric GTIN (Var.SemGtin)
     bool movimentaEstoque = true;  // the stock of CFOPs that move it
     bool pesos = true;             // the product's gross and net weights (else 0)
+    bool stSobreBaseReduzida = false;  // the ST base starts from the reduced ICMS base
 
     static ConfigGravador Layout2() { return {}; }
     // The clothing-trade orders: no monophasic rule, customer's order, GTIN stand-in or weights.
-    static ConfigGravador Layout3() { return {false, false, false, true, false}; }
+    static ConfigGravador Layout3() { return {false, false, false, true, false, false}; }
+    // The orders billed from the two list boxes: as the clothing trade, the ST base on the
+    // reduced ICMS base.
+    static ConfigGravador Layout1() { return {false, false, false, true, false, true}; }
+};
+
+// One line to bill, as a work row (corponf) holds it or a layout builds it.
+struct LinhaFatura {
+    QString cdpro, dspro, un, ncm, cest, origem, cst, cfop, cstpis, cstcf, cdanp, ufanp, cdgtin, xNPed, xnitped;
+    double icms = 0, rbc = 0, iva = 0, ipi = 0, pfcp = 0, pis = 0, cofins = 0, pesob = 0, pesol = 0;
+    double qtde = 0, vrun = 0, vrtl = 0, peribt = 0, pibtest = 0, pIbtFed = 0, pIbtMun = 0;
 };
 
 // The open invoice the lines go into.
@@ -75,5 +86,10 @@ struct Faturamento {
 // written unless the result is Gravado. Throws db::DbError (nothing written) when the database
 // fails. The work table is left as it was: the caller empties it once this succeeded.
 ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f);
+// The same for lines a window keeps itself.
+ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f);
+
+// What the clerk is told when the writer stopped ("ERRO NO CFOP!", the stock message).
+QString TextoFalhaGravacao(const ResultadoGravacao& r);
 
 }  // namespace pedidos

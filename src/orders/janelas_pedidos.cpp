@@ -2,11 +2,14 @@
 
 #include "orders/frmfaturapedido.h"
 #include "orders/frmfaturapedido3.h"
+#include "orders/frmimportapedido.h"
 
 namespace janelas {
 
 void RegistraJanelasPedidos()
 {
+    // Layout 1 of the order billing (the order in two list boxes).
+    Registra("frmimportapedido", Modal<frmimportapedido>());
     // Layout 2 of the order billing, opened by the invoice window's F8 by imped.ini.
     Registra("frmfaturapedido3", Modal<frmfaturapedido3>());
     // Layout 3 (clothing-trade orders).

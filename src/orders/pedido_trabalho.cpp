@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "shell/segredos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -49,6 +50,15 @@ db::DatabasePtr BancoTrabalho()
 }
 
 db::DatabasePtr BancoDados() { return db::OpenDatabase(settings::CaminhoDados()); }
+
+db::DatabasePtr BancoVendasComSenha(const QString& pastaVendas)
+{
+    // Name of the password in the workstation's secret store; the sales system ships its
+    // database with this default. The file database of this build opens without it; it is
+    // read here so that a server-side store can receive it.
+    [[maybe_unused]] const QString senha = segredos::Le(QStringLiteral("papel.senha")).value_or(QStringLiteral("4702"));
+    return db::OpenSource(fs::Join(pastaVendas, QStringLiteral("papel.mdb")));
+}
 
 void LimpaTrabalho(db::Database& trabalho) { trabalho.Execute(QStringLiteral("delete from corponf")); }
 

@@ -22,6 +22,9 @@ double Numero(const QVariant& v);
 db::DatabasePtr BancoTrabalho();
 // dados.mdb of the data folder.
 db::DatabasePtr BancoDados();
+// papel.mdb of the sales folder as the clothing trade and the list-box layout open it, with
+// the sales system's database password. Throws db::DbError when it cannot be opened.
+db::DatabasePtr BancoVendasComSenha(const QString& pastaVendas);
 
 // The work rows in the order they were added, updatable, with their rowid as "rid".
 inline constexpr const char* kSqlTrabalho = "select rowid as rid, * from corponf order by rowid";

@@ -99,26 +99,9 @@ bool GeraPdf(const QList<Item>& itens, QChar layout, const QString& caminho,
              const QString& pastaFontes)
 {
     PDFPrinter pdf;
-    pdf.PDFTitle(QStringLiteral("Etiqueta"));
-    pdf.PDFFileName(caminho);
-    pdf.PDFLoadAfm(pastaFontes);
-    pdf.PDFConfirm(false);
-    pdf.PDFView(true);  // the writer opens the finished file in the viewer
-    pdf.PDFSetViewerPreferences(6);
-    pdf.PDFSetUnit(1);
-    pdf.PDFOrientation(1);
-    pdf.PDFSetZoomMode(1);
-    pdf.PDFSetLayoutMode(3);
     // Page sizes are points whatever the unit: 100 x 30 points (about 35 x 10.6 mm) here, and
     // 300 x 85 points (about 106 x 30 mm) for layout 1.
-    pdf.PDFPageHeight(30);
-    pdf.PDFPageWidth(100);
-    pdf.PDFUseOutlines(true);
-    pdf.PDFUseThumbs(true);
-    pdf.PDFBeginDoc();
-    pdf.PDFSetLineStyle(0);
-    pdf.PDFSetLineWidth(0.1);
-    pdf.PDFSetBookmark(QStringLiteral("Etiqueta"), 0, 1);
+    ComecaDocumentoPdf(pdf, QStringLiteral("Etiqueta"), caminho, pastaFontes, 1, std::make_pair(100.0, 30.0));
 
     bool primeira = true;
     for (const Item& item : itens) {

@@ -1544,3 +1544,28 @@ bool PDFPrinter::PDFEndDoc()
     if (m_view) proc::OpenDocument(m_target);
     return true;
 }
+
+void ComecaDocumentoPdf(PDFPrinter& pdf, const QString& titulo, const QString& caminho, const QString& pastaFontes,
+                        long unidade, std::optional<std::pair<double, double>> pagina)
+{
+    pdf.PDFTitle(titulo);
+    pdf.PDFFileName(caminho);
+    pdf.PDFLoadAfm(pastaFontes);
+    pdf.PDFConfirm(false);
+    pdf.PDFView(true);  // the writer opens the finished file in the viewer
+    pdf.PDFSetViewerPreferences(6);
+    pdf.PDFSetUnit(unidade);
+    pdf.PDFOrientation(1);
+    pdf.PDFSetZoomMode(1);
+    pdf.PDFSetLayoutMode(3);
+    if (pagina) {
+        pdf.PDFPageHeight(pagina->second);
+        pdf.PDFPageWidth(pagina->first);
+    }
+    pdf.PDFUseOutlines(true);
+    pdf.PDFUseThumbs(true);
+    pdf.PDFBeginDoc();
+    pdf.PDFSetLineStyle(0);
+    pdf.PDFSetLineWidth(0.1);
+    pdf.PDFSetBookmark(titulo, 0, 1);
+}

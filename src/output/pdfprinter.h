@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -276,3 +278,11 @@ private:
     bool m_failed = false;
     bool m_failureShown = false;
 };
+
+// How the program's own drawn documents begin: title, file, font metrics, no message at the
+// end, opened in the viewer once written, the title shown by the viewer, the unit, portrait,
+// opened at the page width with outlines and thumbnails; then the document begun with solid
+// lines of 0.1 and one bookmark with the title at the top. pagina: width and height in points
+// (none: the writer's A4).
+void ComecaDocumentoPdf(PDFPrinter& pdf, const QString& titulo, const QString& caminho, const QString& pastaFontes,
+                        long unidade, std::optional<std::pair<double, double>> pagina = std::nullopt);

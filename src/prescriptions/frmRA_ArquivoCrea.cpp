@@ -5,11 +5,13 @@
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "prescriptions/arquivo_crea.h"
+#include "prescriptions/extrato_receitas.h"
 #include "prescriptions/receituario.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDir>
 #include <QFontDatabase>
@@ -68,8 +70,7 @@ void frmRA_ArquivoCrea::Command1_Click()
             return;
         }
         if (*r == "1") {
-            dlg::MsgBox("O extrato do técnico ainda não está disponível nesta versão.", dlg::vbInformation,
-                        QStringLiteral("Atenção"));
+            GeraExtratoTecnico();
             return;
         }
     }
@@ -107,4 +108,46 @@ void frmRA_ArquivoCrea::GeraArquivoCrea()
         QApplication::processEvents();
     }
     dlg::MsgBox("Arquivo gerado com sucesso!\rSalvo como -->" + caminho, dlg::vbInformation, QStringLiteral("Atenção"));
+}
+
+void frmRA_ArquivoCrea::GeraExtratoTecnico()
+{
+    std::optional<QString> art;
+    do {
+        art = dlg::InputBoxEx("No da RT:", "INFORME O NÚMERO DO ARTIGO");
+        if (!art)
+            return;
+    } while (art->trimmed().isEmpty());
+    setCursor(Qt::WaitCursor);
+    List1->addItem("Aguarde....");
+    QApplication::processEvents();
+    const QString inicial = dlg::InputBoxEx("Informe o número inicial das receita do CFTA\r\n"
+                                            "Deixe em branco caso já foi informado no cadastro do CFTA",
+                                            "Extrato de consumo de receitas")
+                                .value_or(QString());
+    const QString caminho = receituario::CaminhoExtrato(Var.PastaPrograma, clk::Now());
+    receituario::CabecalhoExtrato cabecalho;
+    QStringList linhas;
+    try {
+        auto dados = db::OpenDatabase(settings::CaminhoDados());
+        receituario::CriaTabelaHistImpRec(*dados);
+        receituario::CriaTabelaProfResp(*dados);
+        cabecalho = receituario::LeCabecalhoExtrato(*dados);
+        linhas = receituario::LinhasExtrato(*dados, *art, txtdti->date(), txtdtf->date(), inicial,
+                                            [this](const QString& nf) {
+                                                List1->addItem("Reunindo informações ... Nf --> " + nf);
+                                                QApplication::processEvents();
+                                            });
+    } catch (const std::exception& e) {
+        List1->clear();
+        unsetCursor();
+        dlg::MsgBox("Erro! O extrato não foi gerado.\r\n" + QString::fromUtf8(e.what()), dlg::vbCritical,
+                    QStringLiteral("Atenção"));
+        return;
+    }
+    QDir().mkpath(Var.PastaPrograma + "temp");
+    // The writer opens the finished file in the viewer itself.
+    receituario::GeraExtratoPdf(caminho, Var.PastaPrograma + "fonts", cabecalho, linhas);
+    List1->clear();
+    unsetCursor();
 }

@@ -1,5 +1,6 @@
 // The CREA-SP ART file of a period, written into the data folder for the user to hand to the
-// regional engineering council, and shown line by line once written.
+// regional engineering council and shown line by line once written; or the technician's PDF
+// extract of the prescriptions printed under one ART number in the period.
 #pragma once
 
 #include "platform/forms.h"
@@ -26,4 +27,5 @@ protected:
 
 private:
     void GeraArquivoCrea();
+    void GeraExtratoTecnico();
 };
