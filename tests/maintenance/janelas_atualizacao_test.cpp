@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "registers/frmimpibt.h"
+#include "shell/chavesuporte.h"
 #include "shell/frmlogin.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
@@ -397,6 +398,25 @@ TEST_F(AtualizacaoJanelas, ToolDownloadsByMode)
     EXPECT_FALSE(fs::FileExists(inst.dados() + "NcmValidos.TXT"));
 }
 
+TEST_F(AtualizacaoJanelas, LeavingTheDownloadWindowGivesTheDownloadUp)
+{
+    ServidorHttpTeste::Resposta lento;
+    lento.corpo = "01012100\r\n";
+    lento.atrasoMs = 3000;
+    servidor.define("/down/dor4/ncmvalidos.txt", lento);
+    Var.RetornoBusca = "NCM";
+    frmatual w;
+    w.show();
+    QTimer::singleShot(200, &w, [&w] { w.Command2->click(); });
+    QElapsedTimer t;
+    t.start();
+    w.Command1_Click();
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_FALSE(fs::FileExists(inst.dados() + "NcmValidos.TXT"));
+    EXPECT_TRUE(dialogos.messages().empty());
+}
+
 TEST_F(AtualizacaoJanelas, PdfGeneratorInstallerStartedOnlyWhenItMatches)
 {
     const QByteArray instalador(100000, 'i');
@@ -438,7 +458,7 @@ TEST_F(AtualizacaoJanelas, PdfGeneratorInstallerStartedOnlyWhenItMatches)
     }
 }
 
-TEST_F(AtualizacaoJanelas, MenuOpensTheNcmDownloadWithItsCaption)
+TEST_F(AtualizacaoJanelas, StartUpAndMenusOpenTheUpdateWindows)
 {
     auto d = inst.banco();
     ASSERT_TRUE(usuarios::CriaUsuario(*d, "ana", "segredo1", true));
@@ -446,6 +466,7 @@ TEST_F(AtualizacaoJanelas, MenuOpensTheNcmDownloadWithItsCaption)
     inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
     versaoInstalada("4.05", "09/03/2026", "10:30");
     inst.escrevePrograma("nfe_update.txt", {Q("1 - Não")});
+    inst.escrevePrograma("leiame.txt", {Q("Versão 4.05: novidades")});
     ServidorHttpTeste::Resposta ncm;
     ncm.corpo = "01012100\r\n";
     servidor.define("/down/dor4/ncmvalidos.txt", ncm);
@@ -455,25 +476,47 @@ TEST_F(AtualizacaoJanelas, MenuOpensTheNcmDownloadWithItsCaption)
         f.cmdEntrar_Click();
         return f.result();
     });
+    QStringList notas;
+    dialogos.onModal<frmostratualizacao>([&](frmostratualizacao& n) {
+        notas << n.List1->item(0)->text();
+        n.Command1->click();
+        return 0;
+    });
     frmprincipal w;
     w.show();
     for (int i = 0; i < 400 && !w.inicializado(); ++i)
         qtenv::processEvents(5);
     ASSERT_TRUE(w.inicializado());
+    EXPECT_EQ(notas, QStringList{Q("Versão 4.05: novidades")});
+    EXPECT_FALSE(fs::FileExists(prog("leiame.txt")));
 
-    QString legenda, modo;
+    QStringList legendas, modos;
     dialogos.onModal<frmatual>([&](frmatual& a) {
-        legenda = a.Command1->text();
-        modo = Var.RetornoBusca.toString();
-        a.Command1->click();
+        legendas << a.Command1->text();
+        modos << Var.RetornoBusca.toString();
+        if (Var.RetornoBusca.toString() == "NCM")
+            a.Command1->click();
         return 0;
     });
     dialogos.expectMsg(Q("Download Concluído!"));
     w.clicaItem("utincmval");
-    EXPECT_EQ(legenda, "INICIAR DOWNLOAD DOS NCM VALIDOS");
-    EXPECT_EQ(modo, "NCM");
+    w.clicaItem("utiatu");
+    EXPECT_EQ(legendas, QStringList({"INICIAR DOWNLOAD DOS NCM VALIDOS", Q("Atualização Automática")}));
+    EXPECT_EQ(modos, QStringList({"NCM", "ACBR"}));
     EXPECT_EQ(Var.RetornoBusca.toString(), "");
     EXPECT_EQ(arquivosteste::Le(inst.dados() + "NcmValidos.TXT"), ncm.corpo);
+
+    // The switch, behind the support code.
+    ASSERT_TRUE(chavesuporte::Define(inst.programa(), "4321"));
+    dialogos.onModal<frmconfigupdate>([](frmconfigupdate& c) {
+        EXPECT_EQ(c.Combo6->currentIndex(), 1);
+        c.Combo6->setCurrentIndex(0);
+        c.Command1->click();
+        return 0;
+    });
+    dialogos.queueInput("4321");
+    w.clicaItem("configupdate");
+    EXPECT_EQ(*text::ReadAllLines(prog("nfe_update.txt")), QStringList{"0 - Sim"});
 
     dialogos.expectMsg("Deseja encerrar?", dlg::vbYes);
     w.close();
