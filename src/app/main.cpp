@@ -1,3 +1,4 @@
+#include "maintenance/atualizacao.h"
 #include "platform/dialogs.h"
 #include "registers/demonstracao.h"
 #include "shell/chavesuporte.h"
@@ -9,6 +10,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,20 +47,26 @@ QString leSemEco(const char* pergunta)
     return s;
 }
 
+// Asks for a value twice without echo and keeps it through grava.
+int defineValor(const char* nome, const std::function<bool(const QString&)>& grava)
+{
+    const QString a = leSemEco(qPrintable(QStringLiteral("Nova %1: ").arg(QString::fromUtf8(nome))));
+    const QString b = leSemEco(qPrintable(QStringLiteral("Repita a %1: ").arg(QString::fromUtf8(nome))));
+    if (a.isEmpty() || a != b) {
+        std::fprintf(stderr, "Os valores não conferem ou estão vazios; nada foi gravado.\n");
+        return 1;
+    }
+    if (!grava(a)) {
+        std::fprintf(stderr, "Não foi possível gravar em %s\n", qPrintable(settings::ProgramFolder()));
+        return 1;
+    }
+    std::fprintf(stderr, "Gravado.\n");
+    return 0;
+}
+
 int defineChave(const QString& arquivo)
 {
-    const QString a = leSemEco("Nova chave: ");
-    const QString b = leSemEco("Repita a chave: ");
-    if (a.isEmpty() || a != b) {
-        std::fprintf(stderr, "As chaves não conferem ou estão vazias; nada foi gravado.\n");
-        return 1;
-    }
-    if (!chavesuporte::Define(settings::ProgramFolder(), a, arquivo)) {
-        std::fprintf(stderr, "Não foi possível gravar a chave em %s\n", qPrintable(settings::ProgramFolder()));
-        return 1;
-    }
-    std::fprintf(stderr, "Chave gravada.\n");
-    return 0;
+    return defineValor("chave", [&](const QString& v) { return chavesuporte::Define(settings::ProgramFolder(), v, arquivo); });
 }
 
 }  // namespace
@@ -78,6 +86,10 @@ int main(int argc, char** argv)
         return defineChave(chavesuporte::ArquivoSuporte);
     if (args.size() == 1 && args[0] == "--definir-chave-base")
         return defineChave(chavesuporte::ArquivoManutencaoBase);
+    if (args.size() == 1 && args[0] == "--definir-senha-atualizacao") {
+        Var.PastaPrograma = settings::ProgramFolder();
+        return defineValor("senha do servidor de atualizações", atualizacao::DefineSenhaServidor);
+    }
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();
