@@ -43,18 +43,6 @@ QString PrimeiroCaractere(const QVariant& v)
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
 }
 
-int NumeroErro(const db::DbError& e)
-{
-    // The numbers the data-access layer gave these failures.
-    switch (e.kind()) {
-    case db::ErrorKind::NoSuchColumn: return 3265;
-    case db::ErrorKind::NoSuchTable: return 3078;
-    case db::ErrorKind::FileNotFound: return 3024;
-    case db::ErrorKind::Locked: return 3260;
-    default: return 3001;
-    }
-}
-
 // The cfops row of a code, through its index; Eof() when the code is not registered.
 db::Recordset LinhaCfop(const QString& cfop)
 {
@@ -164,7 +152,7 @@ void frmsaida::txtCdPro_Change()
         PreencheProduto(rs, int(cadastro.layout));
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +
-                        QString::number(NumeroErro(e)) + u' ' + e.message(),
+                        QString::number(db::NumeroErro(e)) + u' ' + e.message(),
                     dlg::vbCritical, kATENCAO);
     } catch (const vb::Error& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +
