@@ -3,6 +3,7 @@
 //
 // Every lookup here runs on each change of its field (a code typed key by key is looked up
 // once per prefix), so each is one indexed query on the code, never a read of the register.
+#include "platform/db_erros.h"
 #include "invoice/frmsaida.h"
 
 #include "invoice/estoque_item.h"

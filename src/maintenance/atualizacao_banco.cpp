@@ -1,5 +1,6 @@
 #include "maintenance/atualizacao_banco.h"
 
+#include "platform/db_erros.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
 #include "shell/settings.h"
@@ -191,11 +192,6 @@ bool TemColuna(db::Database& d, const QString& tabela, const QString& coluna)
                .toInt() > 0;
 }
 
-QString Aspas(const QString& nome)
-{
-    return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 // Adds the column as the shipped schema defines it, or with its old type where the schema
 // has no such column.
 void AcrescentaColuna(db::Database& d, const QString& tabela, const std::optional<schema::ShippedTable>& enviada,
@@ -203,8 +199,8 @@ void AcrescentaColuna(db::Database& d, const QString& tabela, const std::optiona
 {
     QString def = enviada ? enviada->columnSql(coluna) : QString();
     if (def.isEmpty())
-        def = Aspas(coluna) + u' ' + tipoJet;
-    d.Execute(QStringLiteral("alter table ") + Aspas(tabela) + QStringLiteral(" add column ") + def);
+        def = coluna + u' ' + tipoJet;
+    d.Execute(QStringLiteral("alter table ") + tabela + QStringLiteral(" add column ") + def);
 }
 
 // The shipped indexes of a table. One over a column the old layout still lacks comes with the
@@ -246,7 +242,8 @@ Resultado ExecutaSemSonda(const Passo& p, const Ambiente& a)
 {
     try {
         db::DatabasePtr d = db::OpenDatabase(CaminhoDoBanco(p, a));
-        d->Scalar(QStringLiteral("select ") + Aspas(p.colunas.value(0)) + QStringLiteral(" from ") + Aspas(p.tabela) +
+        // Names of the step table, never quoted: SQLite would take a quoted unknown column for a text.
+        d->Scalar(QStringLiteral("select ") + p.colunas.value(0) + QStringLiteral(" from ") + p.tabela +
                   QStringLiteral(" limit 1"));
         const QString tipo =
             d->Scalar(QStringLiteral("select type from pragma_table_info(?) where name = ? collate nocase"),
@@ -279,7 +276,7 @@ Resultado ExecutaMdf(const Passo& p)
         db::Transaction t(d);
         bool acrescentou = false;
         for (const ColunaMdf& c : ColunasMdf()) {
-            if (SondaPassa(*d, QStringLiteral("select ") + Aspas(c.nome) + QStringLiteral(" from mdf")))
+            if (SondaPassa(*d, QStringLiteral("select ") + c.nome + QStringLiteral(" from mdf")))
                 continue;
             AcrescentaColuna(*d, QStringLiteral("mdf"), enviada, c.nome,
                              c.largura == 0 ? QStringLiteral("Currency") : QStringLiteral("text(%1)").arg(c.largura));

@@ -1,5 +1,6 @@
 #include "maintenance/frmontaconsulta.h"
 
+#include "platform/db_erros.h"
 #include "maintenance/consulta_sql.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
@@ -56,7 +57,7 @@ void frmontaconsulta::Command1_Click()
     }
     try {
         db::DatabasePtr d = db::OpenDatabase(caminho);
-        if (!d->IsQuery(sql)) {
+        if (!db::IsQuery(*d, sql)) {
             AvisaErroConsulta(3219, QStringLiteral("Operação inválida: aqui só se executam consultas (SELECT). "
                                                    "Corrija, inclua ou exclua registros pela grade."));
             return;
@@ -150,7 +151,7 @@ void frmontaconsulta::ExcluiLinha()
 
 void frmontaconsulta::Form_KeyDown(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Delete && DBGrid1->hasFocus() && DBGrid1->state() != QAbstractItemView::EditingState) {
+    if (e->key() == Qt::Key_Delete && DBGrid1->hasFocus()) {
         e->accept();
         ExcluiLinha();
     }

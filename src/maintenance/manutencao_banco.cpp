@@ -1,5 +1,6 @@
 #include "maintenance/manutencao_banco.h"
 
+#include "platform/db_erros.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 

@@ -1,4 +1,5 @@
 #include "platform/db_internal.h"
+#include "platform/db_erros.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -542,8 +543,8 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
   return v;
 }
 
-bool Database::IsQuery(const QString& sql) {
-  Stmt own = detail::Prepare(d_->h, sql, d_->path);
+bool IsQuery(Database& d, const QString& sql) {
+  Stmt own = detail::Prepare(d.impl().h, sql, d.path());
   const QString inicio = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toUpper();
   // A pragma that sets a value also answers with a row.
   return sqlite3_column_count(own.get()) > 0 && sqlite3_stmt_readonly(own.get()) &&

@@ -53,10 +53,6 @@ private:
   QString detail_;
 };
 
-// The number the old data-access layer gave a failure of this kind, for the windows that
-// report a failure as its number and its text.
-int NumeroErro(const DbError& e);
-
 class Database;
 using DatabasePtr = std::shared_ptr<Database>;
 
@@ -181,9 +177,6 @@ public:
   Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
   int Execute(const QString& sql, const QVariantList& params = {});  // one statement; rows affected
   QVariant Scalar(const QString& sql, const QVariantList& params = {});  // first column of first row
-  // True when the statement only reads and gives rows (a query a record set can hold); false
-  // for one that would change the file or its settings. Not run; a bad statement throws.
-  bool IsQuery(const QString& sql);
 
   // Connection-wide, like DAO's workspace transactions; nested calls use savepoints.
   void BeginTrans();

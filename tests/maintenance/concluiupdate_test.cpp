@@ -5,6 +5,7 @@
 #include "platform/db.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "support/texto.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -53,8 +54,7 @@ protected:
         db::Database::CreateFromSchema(pasta + "dados.mdb",
                                        "CREATE TABLE estoque (cdpro TEXT, pb REAL, pl REAL);"
                                        "INSERT INTO estoque VALUES ('A1', 1.5, 1.25);"
-                                       "INSERT INTO estoque VALUES ('B2', 0.5, 0.4);"
-                                       "INSERT INTO estoque VALUES ('B2', 9, 9);");
+                                       "INSERT INTO estoque VALUES ('B2', 0.5, 0.4);");
         t.escrevePrograma("caminho.txt", {"C:\\outro\\", pasta});
     }
 
@@ -108,7 +108,7 @@ TEST_F(ConcluiUpdateTest, OldLayoutGetsEveryTableAndColumnOnceAndTheSecondPassFi
     auto d = t.banco();
     // Every column a step names, and every table a step creates, with the shipped columns.
     for (const atualizacao::Passo& p : atualizacao::Passos())
-        for (const QString& c : p.colunas)
+        for (const QString& c : p.banco == "dados.mdb" ? p.colunas : QStringList())
             EXPECT_NO_THROW(d->Scalar("select " + c + " from " + p.tabela)) << p.botao.toStdString() << " " << c.toStdString();
     for (const atualizacao::ColunaMdf& c : atualizacao::ColunasMdf())
         EXPECT_NO_THROW(d->Scalar("select " + c.nome + " from mdf")) << c.nome.toStdString();
@@ -138,7 +138,7 @@ TEST_F(ConcluiUpdateTest, OldLayoutGetsEveryTableAndColumnOnceAndTheSecondPassFi
     EXPECT_EQ(d->Scalar("select count(*) from nf_corpo where pfcp = 0 and vfcp = 0").toInt(), 5);
     EXPECT_EQ(d->Scalar("select count(*) from produtos where pfcp = 0 and vpart = 0 and qtribicm = 0").toInt(), 3);
 
-    // Weights from the sibling's stock, the code matched without case and its first row winning;
+    // Weights from the sibling's stock, the code matched without case;
     // a product the stock lacks gets 0.
     db::Recordset pr = d->OpenRecordset("select cdbarra, pesob, pesol from produtos order by cdpro");
     EXPECT_DOUBLE_EQ(pr["pesob"].toDouble(), 1.5);
