@@ -228,6 +228,28 @@ QStringList CriaIndices(db::Database& d, const std::optional<schema::ShippedTabl
     return faltaram;
 }
 
+// The shipped indexes that a table of a database made by an earlier release still lacks (an
+// index added to the schema after the file was made). They are looked up first, so that a
+// table that has them all takes no write lock.
+QStringList CompletaIndices(db::Database& d, const QString& banco, const QString& tabela)
+{
+    const auto enviada = schema::Table(banco, tabela);
+    if (!enviada)
+        return {};
+    bool falta = false;
+    for (const QString& nome : enviada->indexNames)
+        if (d.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"),
+                     {nome})
+                .toInt() == 0)
+            falta = true;
+    if (!falta)
+        return {};
+    db::Transaction t(d.shared_from_this());
+    const QStringList avisos = CriaIndices(d, enviada);
+    t.Commit();
+    return avisos;
+}
+
 QString CaminhoDoBanco(const Passo& p, const Ambiente& a)
 {
     if (p.banco.compare(QLatin1String("nfetmp.mdb"), Qt::CaseInsensitive) == 0)
@@ -257,7 +279,9 @@ Resultado ExecutaSemSonda(const Passo& p, const Ambiente& a)
                           QStringLiteral("O campo %1 da tabela %2 guarda textos e não pode ser convertido aqui. "
                                          "Contate o suporte técnico.")
                               .arg(p.colunas.value(0), p.tabela));
-        return Mostra(Situacao::Executado, p.mensagem, kTituloSistema);
+        Resultado r = Mostra(Situacao::Executado, p.mensagem, kTituloSistema);
+        r.avisos = CompletaIndices(*d, p.banco, p.tabela);
+        return r;
     } catch (const db::DbError& e) {
         return Falha(e);
     }
@@ -287,7 +311,7 @@ Resultado ExecutaMdf(const Passo& p)
             avisos = CriaIndices(*d, enviada);
         t.Commit();
         Resultado r = Mostra(acrescentou ? Situacao::Executado : Situacao::JaExecutado, acrescentou ? kSucesso : kJaExecutado);
-        r.avisos = avisos;
+        r.avisos = acrescentou ? avisos : CompletaIndices(*d, QStringLiteral("dados.mdb"), p.tabela);
         return r;
     } catch (const db::DbError& e) {
         return Falha(e);
@@ -387,8 +411,11 @@ Resultado Executa(const Passo& p, const Ambiente& a)
     Resultado r;
     try {
         db::DatabasePtr d = db::OpenDatabase(CaminhoDoBanco(p, a));
-        if (SondaPassa(*d, p.sonda))
-            return Mostra(Situacao::JaExecutado, kJaExecutado);
+        if (SondaPassa(*d, p.sonda)) {
+            Resultado feito = Mostra(Situacao::JaExecutado, kJaExecutado);
+            feito.avisos = CompletaIndices(*d, p.banco, p.tabela);
+            return feito;
+        }
         const auto enviada = schema::Table(p.banco, p.tabela);
         db::Transaction t(d);
         if (SondaPassa(*d, p.sonda))  // another workstation made the change meanwhile

@@ -138,10 +138,11 @@ std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
     r.createSql = t[0][1];
     static const QRegularExpression criaIndice(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(?!IF\\s)"),
                                                QRegularExpression::CaseInsensitiveOption);
-    for (const QStringList& i : m.linhas("select sql from sqlite_master where type = 'index' and tbl_name = ?1 "
+    for (const QStringList& i : m.linhas("select sql, name from sqlite_master where type = 'index' and tbl_name = ?1 "
                                          "and sql is not null order by rowid",
                                          r.name)) {
         QString sql = i[0];
+        r.indexNames << i[1];
         const auto achou = criaIndice.match(sql);
         if (achou.hasMatch())
             sql.insert(achou.capturedEnd(), QStringLiteral("IF NOT EXISTS "));

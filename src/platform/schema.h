@@ -28,6 +28,7 @@ struct ShippedTable {
     QString name;           // as the schema spells it
     QString createSql;      // CREATE TABLE ...
     QStringList indexSql;   // CREATE [UNIQUE] INDEX IF NOT EXISTS ..., in schema order
+    QStringList indexNames; // the name of each
     // A column's definition for ALTER TABLE ADD COLUMN ("vfcp REAL DEFAULT 0",
     // "cest TEXT COLLATE NOCASE"); empty when the table has no such column (case ignored).
     QString columnSql(const QString& column) const;

@@ -169,6 +169,23 @@ TEST_F(ConcluiUpdateTest, ShippedDatabaseHasNothingToDo)
     EXPECT_EQ(esquema(), antes);
 }
 
+TEST_F(ConcluiUpdateTest, IndexesAddedToTheSchemaLaterReachTheTablesTheStepsTouch)
+{
+    auto d = t.banco();
+    d->Execute("drop index produtos_cdbarra");
+    d->Execute("drop index nf_corpo_nota");
+    DialogScript dialogs;
+    frmConcluiUpdate w;
+    w.Load();
+    dialogs.expectMsg("Procedimento já executado!");
+    w.Botao("Command9")->click();
+    dialogs.expectMsg("Procedimento Executado com Sucesso!");
+    w.Botao("Command1")->click();
+    for (const char* indice : {"produtos_cdbarra", "nf_corpo_nota"})
+        EXPECT_EQ(d->Scalar("select count(*) from sqlite_master where type = 'index' and name = ?", {indice}).toInt(), 1)
+            << indice;
+}
+
 TEST_F(ConcluiUpdateTest, ALockedFileIsReportedAndNotTakenForAnOldLayout)
 {
     refazDados(kConcluiUpdateLayoutAntigo);
