@@ -3,6 +3,7 @@
 //
 // Every lookup here runs on each change of its field (a code typed key by key is looked up
 // once per prefix), so each is one indexed query on the code, never a read of the register.
+#include "platform/db_erros.h"
 #include "invoice/frmsaida.h"
 
 #include "invoice/estoque_item.h"
@@ -41,18 +42,6 @@ QString PrimeiroCaractere(const QVariant& v)
 {
     const QString s = (!v.isValid() || v.isNull()) ? QString() : vb::CStr(v);
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
-}
-
-int NumeroErro(const db::DbError& e)
-{
-    // The numbers the data-access layer gave these failures.
-    switch (e.kind()) {
-    case db::ErrorKind::NoSuchColumn: return 3265;
-    case db::ErrorKind::NoSuchTable: return 3078;
-    case db::ErrorKind::FileNotFound: return 3024;
-    case db::ErrorKind::Locked: return 3260;
-    default: return 3001;
-    }
 }
 
 // The cfops row of a code, through its index; Eof() when the code is not registered.
@@ -164,7 +153,7 @@ void frmsaida::txtCdPro_Change()
         PreencheProduto(rs, int(cadastro.layout));
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +
-                        QString::number(NumeroErro(e)) + u' ' + e.message(),
+                        QString::number(db::NumeroErro(e)) + u' ' + e.message(),
                     dlg::vbCritical, kATENCAO);
     } catch (const vb::Error& e) {
         dlg::MsgBox(QStringLiteral("ERRO NOS DADOS DO PRODUTO.") + u'\r' +

@@ -180,9 +180,7 @@ void FerramentasMonitor::cmdLimpaCache_Click()
     }
     // Coming back from the cleaning must not start a follow-up.
     monitor_->IniciaAoAtivar = QStringLiteral("N");
-    if (!janelas::Abre(QStringLiteral("frmlimpacache")))
-        dlg::MsgBox(QStringLiteral("--- ERRO --- A LIMPEZA DO CACHE NÃO ESTÁ DISPONÍVEL NESTA VERSÃO!"),
-                    dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+    janelas::Abre(QStringLiteral("frmlimpacache"));
     if (monitor_)
         monitor_->IniciaAoAtivar = QStringLiteral("N");
 }

@@ -1,4 +1,5 @@
 #include "platform/db_internal.h"
+#include "platform/db_erros.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
@@ -16,6 +18,16 @@ namespace db {
 
 DbError::DbError(ErrorKind kind, const QString& message, const QString& detail)
     : std::runtime_error(message.toStdString()), kind_(kind), detail_(detail) {}
+
+int NumeroErro(const DbError& e) {
+  switch (e.kind()) {
+    case ErrorKind::NoSuchColumn: return 3265;
+    case ErrorKind::NoSuchTable: return 3078;
+    case ErrorKind::FileNotFound: return 3024;
+    case ErrorKind::Locked: return 3260;
+    default: return 3001;
+  }
+}
 
 QString DateIso(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -529,6 +541,14 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, sql);
   if (rc2 != SQLITE_OK) ThrowSqlite(d_->h, rc2, d_->path, sql);
   return v;
+}
+
+bool IsQuery(Database& d, const QString& sql) {
+  Stmt own = detail::Prepare(d.impl().h, sql, d.path());
+  const QString inicio = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toUpper();
+  // A pragma that sets a value also answers with a row.
+  return sqlite3_column_count(own.get()) > 0 && sqlite3_stmt_readonly(own.get()) &&
+         inicio != QLatin1String("PRAGMA");
 }
 
 void Database::BeginTrans() {

@@ -1,10 +1,12 @@
 #include "platform/schema.h"
 
 #include "platform/db.h"
+#include "platform/db_internal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace schema {
 
@@ -56,6 +58,109 @@ bool CreateIfMissing(const QString& fileName, const QString& path)
         return false;
     db::Database::CreateFromSchema(path, Sql(fileName));
     return true;
+}
+
+QString ShippedTable::columnSql(const QString& column) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return columnDefs[i];
+    return {};
+}
+
+namespace {
+
+// The shipped schema built in memory: SQLite itself reads the script, so that a table's
+// definition comes out as SQLite understood it, whatever the layout of the text.
+class SchemaEmMemoria {
+public:
+    explicit SchemaEmMemoria(const QString& sql)
+    {
+        if (sqlite3_open_v2(":memory:", &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            return;
+        db::detail::RegisterFunctions(h_);
+        ok_ = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~SchemaEmMemoria() { sqlite3_close_v2(h_); }
+    SchemaEmMemoria(const SchemaEmMemoria&) = delete;
+    SchemaEmMemoria& operator=(const SchemaEmMemoria&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // Rows of a query with one text parameter, each as its columns' texts.
+    QList<QStringList> linhas(const char* sql, const QString& parametro) const
+    {
+        QList<QStringList> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
+            return out;
+        const QByteArray p = parametro.toUtf8();
+        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList l;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                l << (sqlite3_column_type(st, i) == SQLITE_NULL
+                          ? QString()
+                          : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+            out << l;
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    QString colacao(const QString& tabela, const QString& coluna) const
+    {
+        const char* col = nullptr;
+        if (sqlite3_table_column_metadata(h_, "main", tabela.toUtf8().constData(), coluna.toUtf8().constData(),
+                                          nullptr, &col, nullptr, nullptr, nullptr) != SQLITE_OK || !col)
+            return {};
+        return QString::fromUtf8(col);
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
+{
+    const SchemaEmMemoria m(Sql(fileName));
+    if (!m.ok())
+        return std::nullopt;
+    const auto t = m.linhas("select name, sql from sqlite_master where type = 'table' and name = ?1 collate nocase",
+                            table);
+    if (t.isEmpty())
+        return std::nullopt;
+    ShippedTable r;
+    r.name = t[0][0];
+    r.createSql = t[0][1];
+    static const QRegularExpression criaIndice(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(?!IF\\s)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    for (const QStringList& i : m.linhas("select sql, name from sqlite_master where type = 'index' and tbl_name = ?1 "
+                                         "and sql is not null order by rowid",
+                                         r.name)) {
+        QString sql = i[0];
+        r.indexNames << i[1];
+        const auto achou = criaIndice.match(sql);
+        if (achou.hasMatch())
+            sql.insert(achou.capturedEnd(), QStringLiteral("IF NOT EXISTS "));
+        r.indexSql << sql;
+    }
+    for (const QStringList& c : m.linhas("select name, type, dflt_value from pragma_table_info(?1)", r.name)) {
+        QString def = c[0];
+        if (!c[1].isEmpty())
+            def += u' ' + c[1];
+        const QString col = m.colacao(r.name, c[0]);
+        if (!col.isEmpty() && col.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            def += QStringLiteral(" COLLATE ") + col;
+        if (!c[2].isEmpty())
+            def += QStringLiteral(" DEFAULT ") + c[2];
+        r.columns << c[0];
+        r.columnDefs << def;
+    }
+    return r;
 }
 
 }  // namespace schema

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace schema {
 
@@ -20,5 +21,23 @@ QString Sql(const QString& fileName);
 // Creates the database file from its shipped schema unless the file already exists.
 // Returns true when it created the file. Throws db::DbError on a broken schema.
 bool CreateIfMissing(const QString& fileName, const QString& path);
+
+// One table as a shipped database defines it: what brings an older file of that database up
+// to the shipped layout.
+struct ShippedTable {
+    QString name;           // as the schema spells it
+    QString createSql;      // CREATE TABLE ...
+    QStringList indexSql;   // CREATE [UNIQUE] INDEX IF NOT EXISTS ..., in schema order
+    QStringList indexNames; // the name of each
+    // A column's definition for ALTER TABLE ADD COLUMN ("vfcp REAL DEFAULT 0",
+    // "cest TEXT COLLATE NOCASE"); empty when the table has no such column (case ignored).
+    QString columnSql(const QString& column) const;
+
+    QStringList columns;      // names as spelled
+    QStringList columnDefs;   // definitions, one per column
+};
+
+// The table (case ignored) of a shipped database; nothing when the schema has no such table.
+std::optional<ShippedTable> Table(const QString& fileName, const QString& table);
 
 }  // namespace schema

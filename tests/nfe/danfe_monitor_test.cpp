@@ -1,5 +1,6 @@
 // The emission monitor's tools: the log viewer of the return folder (F10), "LIMPAR CACHE" and
 // "SUPORTE REMOTO", and the print and e-mail buttons reaching the DANFE actions.
+#include "maintenance/frmlimpacache.h"
 #include "danfe_apoio.h"
 
 #include "shell/janelas.h"
@@ -108,10 +109,16 @@ TEST(DanfeMonitor, CacheCleaningWarnsOnlyWhenTheQueueEmits)
         EXPECT_EQ(aberturas, 2);
     }
     {
-        janelas::Retira("frmlimpacache");
+        // The cleaning window itself answers the button.
+        janelas::Reinicia();
         DialogScript d;
-        d.expectMsg("--- ERRO --- A LIMPEZA DO CACHE NÃO ESTÁ DISPONÍVEL NESTA VERSÃO!");
+        bool aberta = false;
+        d.onModal<frmlimpacache>([&](frmlimpacache&) {
+            aberta = true;
+            return 0;
+        });
         f.cmdLimpaCache->click();
+        EXPECT_TRUE(aberta);
     }
     janelas::Reinicia();
     nfe::Ganchos() = {};

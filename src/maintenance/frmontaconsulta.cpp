@@ -1,0 +1,158 @@
+#include "maintenance/frmontaconsulta.h"
+
+#include "platform/db_erros.h"
+#include "maintenance/consulta_sql.h"
+#include "platform/dialogs.h"
+#include "registers/fiscal_comum.h"
+#include "shell/variaveis.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void AvisaErroConsulta(int numero, const QString& texto)
+{
+    dlg::MsgBox(QString::number(numero) + u' ' + texto, dlg::vbInformation, QStringLiteral("ATENÇÃO"));
+}
+
+}  // namespace
+
+frmontaconsulta::frmontaconsulta(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmontaconsulta"));
+    setWindowTitle(QStringLiteral("Montador de consulta"));
+    setEscCloses();
+    Label1 = new QLabel(QStringLiteral("Informe o banco de dados"), this);
+    Text1 = campos::Caixa(this, "Text1");
+    Label2 = new QLabel(QStringLiteral("Digite o SQL"), this);
+    Text2 = campos::Caixa(this, "Text2");
+    Command1 = campos::Botao(this, "Command1", QStringLiteral("Executar"));
+    DBGrid1 = new fiscal::GradeFiscal(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->gravaLinha = [this](int linha, qint64* novaChave) { return gravaLinha(linha, novaChave); };
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(Label1);
+    v->addWidget(Text1);
+    v->addWidget(Label2);
+    v->addWidget(Text2);
+    v->addWidget(Command1);
+    v->addWidget(DBGrid1, 1);
+    resize(760, 520);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void frmontaconsulta::Command1_Click()
+{
+    DBGrid1->GravaPendente();
+    const QString sql = Text2->text();
+    const QString caminho = consultasql::CaminhoNaPastaDados(Var.PastaDados, Text1->text());
+    if (caminho.isEmpty()) {
+        AvisaErroConsulta(3044, QStringLiteral("O banco de dados deve estar na pasta de dados (") + Var.PastaDados +
+                                    QStringLiteral(")."));
+        return;
+    }
+    try {
+        db::DatabasePtr d = db::OpenDatabase(caminho);
+        if (!db::IsQuery(*d, sql)) {
+            AvisaErroConsulta(3219, QStringLiteral("Operação inválida: aqui só se executam consultas (SELECT). "
+                                                   "Corrija, inclua ou exclua registros pela grade."));
+            return;
+        }
+        db::Recordset rs = d->OpenRecordset(sql);
+        Data1_.reset();
+        banco_ = d;
+        Data1_.emplace(std::move(rs));
+    } catch (const db::DbError& e) {
+        AvisaErroConsulta(db::NumeroErro(e), e.message());
+        return;
+    }
+    preenche();
+}
+
+void frmontaconsulta::preenche()
+{
+    std::vector<fiscal::ColunaGrade> colunas;
+    for (int i = 0; i < Data1_->FieldCount(); ++i)
+        colunas.push_back({Data1_->FieldName(i), Data1_->FieldName(i)});
+    DBGrid1->defineColunas(colunas);
+    const bool editavel = Data1_->Updatable();
+    DBGrid1->permiteEdicao(editavel, editavel);
+    DBGrid1->Preenche(*Data1_);
+}
+
+bool frmontaconsulta::posiciona(int linha)
+{
+    if (Data1_->Bof() && Data1_->Eof())
+        return false;
+    Data1_->MoveFirst();
+    for (int i = 0; i < linha && !Data1_->Eof(); ++i)
+        Data1_->MoveNext();
+    return !Data1_->Eof();
+}
+
+bool frmontaconsulta::gravaLinha(int linha, qint64* novaChave)
+{
+    if (!Data1_)
+        return false;
+    try {
+        const bool nova = DBGrid1->linhaNova(linha);
+        if (nova) {
+            Data1_->AddNew();
+        } else {
+            if (!posiciona(int(DBGrid1->chave(linha))))
+                return false;
+            Data1_->Edit();
+        }
+        // Only the cells the clerk changed are written: the others keep their stored values
+        // and types.
+        for (const auto& c : DBGrid1->colunas()) {
+            const QString t = DBGrid1->texto(linha, c.campo);
+            if (!nova && t == fiscal::TextoCampo((*Data1_)[c.campo].value()))
+                continue;
+            if (nova && t.isEmpty())
+                continue;
+            (*Data1_)[c.campo] = t.isEmpty() ? QVariant() : QVariant(t);
+        }
+        Data1_->Update();
+        if (nova && novaChave)
+            *novaChave = Data1_->RecordCount() - 1;
+        return true;
+    } catch (const db::DbError& e) {
+        Data1_->CancelUpdate();
+        AvisaErroConsulta(db::NumeroErro(e), e.message());
+        return false;
+    }
+}
+
+void frmontaconsulta::ExcluiLinha()
+{
+    const int linha = DBGrid1->currentRow();
+    if (!Data1_ || !Data1_->Updatable() || linha < 0 || DBGrid1->linhaNova(linha))
+        return;
+    if (dlg::MsgBox(QStringLiteral("Confirma a exclusão do registro?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("Atenção")) != dlg::vbYes)
+        return;
+    try {
+        DBGrid1->GravaPendente();
+        if (!posiciona(int(DBGrid1->chave(linha))))
+            return;
+        Data1_->Delete();
+        Data1_->Requery();
+    } catch (const db::DbError& e) {
+        AvisaErroConsulta(db::NumeroErro(e), e.message());
+        return;
+    }
+    preenche();
+}
+
+void frmontaconsulta::Form_KeyDown(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete && DBGrid1->hasFocus()) {
+        e->accept();
+        ExcluiLinha();
+    }
+}

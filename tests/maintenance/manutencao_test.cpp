@@ -1,0 +1,328 @@
+// Repair and compaction, the query screen and the monitor's cache cleaning, as the support
+// user runs them.
+#include "maintenance/consulta_sql.h"
+#include "maintenance/frmlimpacache.h"
+#include "maintenance/frmntbase.h"
+#include "maintenance/frmontaconsulta.h"
+#include "maintenance/limpa_cache.h"
+#include "platform/db.h"
+#include "platform/listas.h"
+#include "registers/fiscal_comum.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "support/temp_install.h"
+#include "support/texto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+static QByteArray ManutLeBytes(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static ino_t ManutInode(const QString& caminho)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(caminho).constData(), &st);
+    return st.st_ino;
+}
+
+class ManutencaoTest : public ::testing::Test {
+protected:
+    // A database with rows deleted, so that compaction has pages to give back.
+    void criaBancoComFolga(const QString& nome)
+    {
+        db::Database::CreateFromSchema(t.dados() + nome, "CREATE TABLE x (v TEXT);");
+        auto d = db::OpenDatabase(t.dados() + nome);
+        db::Transaction tr(d);
+        for (int i = 0; i < 2000; ++i)
+            d->Execute("insert into x values (?)", {QString(200, QChar(u'a' + i % 26))});
+        d->Execute("delete from x where rowid > 10");
+        tr.Commit();
+    }
+
+    TempInstall t;
+};
+
+TEST_F(ManutencaoTest, RunChecksCopiesAndCompactsEveryDatabaseInPlace)
+{
+    ASSERT_TRUE(QDir().mkpath(t.dados() + "bkp"));
+    criaBancoComFolga("folga.mdb");
+    const qint64 antes = QFileInfo(t.dados() + "folga.mdb").size();
+    const ino_t inode = ManutInode(t.dados() + "folga.mdb");
+    // Another workstation's connection, idle: it must go on reading the same file.
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((t.dados() + "folga.mdb").toUtf8().constData(), &outra, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+
+    DialogScript dialogs;
+    frmntbase w;
+    w.Load();
+    const int total = w.File1->ListCount();
+    ASSERT_GE(total, 2);  // the shipped databases of the data folder and the new one
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbNo);
+    w.Command2->click();
+    EXPECT_EQ(w.Label2->text(), "...");
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("Processo completado com sucesso!");
+    w.Command2->click();
+    EXPECT_EQ(dialogs.messages().back().title, "Tarvonel Diduzezuvuv");
+    EXPECT_EQ(w.pb->value(), total);
+
+    EXPECT_LT(QFileInfo(t.dados() + "folga.mdb").size(), antes);
+    EXPECT_EQ(ManutInode(t.dados() + "folga.mdb"), inode);
+    for (int i = 0; i < total; ++i)
+        EXPECT_TRUE(QFileInfo::exists(t.dados() + "bkp/" + w.File1->List(i))) << w.File1->List(i).toStdString();
+    EXPECT_EQ(db::OpenDatabase(t.dados() + "bkp/folga.mdb")->Scalar("select count(*) from x").toInt(), 10);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(outra, "select count(*) from x", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 10);
+    sqlite3_finalize(st);
+    sqlite3_close(outra);
+
+    // A second run replaces the copies of the first.
+    db::OpenDatabase(t.dados() + "folga.mdb")->Execute("insert into x values ('nova')");
+    frmntbase w2;
+    w2.Load();
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("Processo completado com sucesso!");
+    w2.Command2->click();
+    EXPECT_EQ(db::OpenDatabase(t.dados() + "bkp/folga.mdb")->Scalar("select count(*) from x").toInt(), 11);
+}
+
+TEST_F(ManutencaoTest, AWorkstationInTheMiddleOfItsWorkKeepsTheCompactionOut)
+{
+    ASSERT_TRUE(QDir().mkpath(t.dados() + "bkp"));
+    // Only this database: the run stops at it.
+    for (const QString& f : QDir(t.dados()).entryList({"*.mdb"}, QDir::Files))
+        QFile::remove(t.dados() + f);
+    criaBancoComFolga("a.mdb");
+    auto d = db::OpenDatabase(t.dados() + "a.mdb");
+    d->setBusyTimeout(50);
+    const qint64 antes = QFileInfo(t.dados() + "a.mdb").size();
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((t.dados() + "a.mdb").toUtf8().constData(), &outra, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outra, "BEGIN IMMEDIATE; insert into x values ('pendente');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    DialogScript dialogs;
+    frmntbase w;
+    w.Load();
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes)
+        .expectMsg("A BASE DE DADOS a.mdb ESTÁ SETADA COMO MODO EXCLUSIVO POR UM OUTRO USUÁRIO!")
+        .expectMsg("Reparação abortada!");
+    w.Command2->click();
+    EXPECT_EQ(dialogs.messages().back().buttons & 0x30, dlg::vbCritical);
+    EXPECT_TRUE(w.isVisible() || !w.isUnloaded());
+    EXPECT_EQ(w.Label2->text(), "Processando o banco a.mdb");
+    // Its work goes through whole.
+    EXPECT_EQ(sqlite3_exec(outra, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(outra);
+    EXPECT_GE(QFileInfo(t.dados() + "a.mdb").size(), antes);
+    EXPECT_EQ(d->Scalar("select count(*) from x").toInt(), 11);
+}
+
+TEST_F(ManutencaoTest, ACorruptFileIsKeptAsItWasAndTheRunStops)
+{
+    ASSERT_TRUE(QDir().mkpath(t.dados() + "bkp"));
+    for (const QString& f : QDir(t.dados()).entryList({"*.mdb"}, QDir::Files))
+        QFile::remove(t.dados() + f);
+    criaBancoComFolga("a.mdb");
+    criaBancoComFolga("b.mdb");
+    {
+        // A page in the middle overwritten, as a failed disk leaves it.
+        QFile f(t.dados() + "a.mdb");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096 + 100);
+        f.write(QByteArray(3000, '\xff'));
+    }
+    const QByteArray danificado = ManutLeBytes(t.dados() + "a.mdb");
+    const QByteArray outro = ManutLeBytes(t.dados() + "b.mdb");
+
+    DialogScript dialogs;
+    frmntbase w;
+    w.Load();
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes)
+        .expectMsg("A BASE DE DADOS a.mdb RETORNOU UM ERRO INEXPERADO!")
+        .expectMsg("Reparação abortada!");
+    w.Command2->click();
+    EXPECT_TRUE(dialogs.messages().at(1).prompt.contains("ENCERRE O SISTEMA E CONTATE O SUPORTE TÉCNICO IMEDIATAMENTE!"));
+    EXPECT_EQ(ManutLeBytes(t.dados() + "a.mdb"), danificado);
+    EXPECT_FALSE(QFileInfo::exists(t.dados() + "bkp/a.mdb"));
+    EXPECT_EQ(ManutLeBytes(t.dados() + "b.mdb"), outro);  // the later ones untouched
+}
+
+TEST_F(ManutencaoTest, WithoutTheBackupFolderNothingIsCompacted)
+{
+    for (const QString& f : QDir(t.dados()).entryList({"*.mdb"}, QDir::Files))
+        QFile::remove(t.dados() + f);
+    criaBancoComFolga("a.mdb");
+    const QByteArray antes = ManutLeBytes(t.dados() + "a.mdb");
+    DialogScript dialogs;
+    frmntbase w;
+    w.Load();
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("RETORNOU UM ERRO INEXPERADO!").expectMsg("Reparação abortada!");
+    w.Command2->click();
+    EXPECT_EQ(ManutLeBytes(t.dados() + "a.mdb"), antes);
+}
+
+TEST_F(ManutencaoTest, QueryNamesAreKeptInsideTheDataFolder)
+{
+    const QString p = t.dados();
+    ASSERT_TRUE(QDir().mkpath(p + "sub"));
+    const struct {
+        const char* nome;
+        bool aceito;
+    } casos[] = {
+        {"dados.mdb", true},          {"sub/x.mdb", true},     {"sub\\..\\dados.mdb", true},
+        {"../dados.mdb", false},      {"..\\..\\etc\\passwd", false}, {"/etc/passwd", false},
+        {"C:\\dados.mdb", false},     {"\\\\servidor\\d.mdb", false}, {"", true},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(!consultasql::CaminhoNaPastaDados(p, c.nome).isEmpty(), c.aceito) << c.nome;
+    // A link inside the data folder that leads out of it.
+    ASSERT_TRUE(QFile::link(t.programa() + "nfetmp.mdb", p + "atalho.mdb"));
+    EXPECT_TRUE(consultasql::CaminhoNaPastaDados(p, "atalho.mdb").isEmpty());
+}
+
+TEST_F(ManutencaoTest, QueryScreenShowsReadsAndEditsThroughTheGrid)
+{
+    auto d = t.banco();
+    d->Execute("insert into ncmmono (ncm) values ('3004')");
+    d->Execute("insert into ncmmono (ncm) values ('2710')");
+
+    DialogScript dialogs;
+    frmontaconsulta w;
+    w.Load();
+    w.Text1->setText("dados.mdb");
+    w.Text2->setText("select ncm from ncmmono order by ncm");
+    w.Command1->click();
+    ASSERT_EQ(w.DBGrid1->linhasDeDados(), 2);
+    EXPECT_EQ(w.DBGrid1->texto(0, "ncm"), "2710");
+
+    // A cell changed and a row added are written when the grid leaves them.
+    w.DBGrid1->defineTexto(0, "ncm", "2711");
+    w.DBGrid1->GravaPendente();
+    EXPECT_EQ(d->Scalar("select count(*) from ncmmono where ncm = '2711'").toInt(), 1);
+    const int nova = w.DBGrid1->rowCount() - 1;
+    ASSERT_TRUE(w.DBGrid1->linhaNova(nova));
+    w.DBGrid1->defineTexto(nova, "ncm", "8471");
+    w.DBGrid1->GravaPendente();
+    EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 3);
+
+    // The current row deleted, after the question.
+    w.Command1->click();
+    w.DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("Confirma a exclusão do registro?", dlg::vbYes);
+    w.ExcluiLinha();
+    EXPECT_EQ(d->Scalar("select count(*) from ncmmono where ncm = '2711'").toInt(), 0);
+    EXPECT_EQ(w.DBGrid1->linhasDeDados(), 2);
+
+    // No rows: an empty grid. A statement that writes, a bad one, a name outside the folder
+    // and an empty name: each its message, nothing run.
+    w.Text2->setText("select ncm from ncmmono where ncm = 'nada'");
+    w.Command1->click();
+    EXPECT_EQ(w.DBGrid1->linhasDeDados(), 0);
+    const struct {
+        const char* banco;
+        const char* sql;
+        const char* mensagem;
+    } erros[] = {
+        {"dados.mdb", "delete from ncmmono", "3219 "},
+        {"dados.mdb", "select ncm from ncmmono; delete from ncmmono", "3001 "},
+        {"dados.mdb", "selec ncm", "3001 "},
+        {"dados.mdb", "select x from tabela_que_nao_ha", "3078 "},
+        {"../programa/nfetmp.mdb", "select 1", "3044 "},
+        {"", "select 1", ""},
+        {"naoha.mdb", "select 1", "3024 "},
+    };
+    for (const auto& e : erros) {
+        w.Text1->setText(e.banco);
+        w.Text2->setText(e.sql);
+        dialogs.expectMsg(e.mensagem);
+        w.Command1->click();
+        EXPECT_EQ(dialogs.messages().back().title, "ATENÇÃO") << e.sql;
+        EXPECT_TRUE(dialogs.messages().back().prompt.startsWith(e.mensagem)) << dialogs.messages().back().prompt.toStdString();
+    }
+    EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 2);
+    EXPECT_EQ(w.Text2->text(), "select 1");
+}
+
+TEST_F(ManutencaoTest, ErrorFolderBesideTheReturnFolder)
+{
+    EXPECT_EQ(limpacache::PastaDeErros("C:\\Monitor\\Empresa\\Retorno\\"), "C:\\Monitor\\Empresa\\xmlcomerro");
+    EXPECT_EQ(limpacache::PastaDeErros("\\\\srv\\Monitor\\Retorno\\"), "\\\\srv\\Monitor\\xmlcomerro");
+    EXPECT_EQ(limpacache::PastaDeErros("/srv/Monitor/Retorno/"), "/srv/Monitor/xmlcomerro");
+    EXPECT_EQ(limpacache::PastaDeErros("//srv/Monitor/Retorno/"), "//srv/Monitor/xmlcomerro");
+}
+
+TEST_F(ManutencaoTest, CacheCleaningDeletesOnlyTheListedFiles)
+{
+    const QString base = t.root() + "monitor/";
+    for (const char* p : {"Retorno/sub", "Enviados/emprocessamento", "xmlcomerro"})
+        ASSERT_TRUE(QDir().mkpath(base + p));
+    Var.PastaRetorno = base + "Retorno/";
+    Var.PastaEnviados = base + "Enviados/";
+    auto escreve = [](const QString& c) {
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    escreve(base + "Retorno/1-ret.xml");
+    escreve(base + "Retorno/2-ret.xml");
+    escreve(base + "Retorno/sub/guardado.xml");
+    escreve(base + "Enviados/emprocessamento/3-env.xml");
+    escreve(base + "xmlcomerro/4-erro.xml");
+    escreve(t.programa() + "velho.ooo");
+
+    DialogScript dialogs;
+    frmlimpacache w;
+    w.Load();
+    EXPECT_EQ(w.File1->ListCount(), 2);
+    EXPECT_EQ(w.File2->ListCount(), 1);
+    EXPECT_EQ(w.File3->ListCount(), 1);
+    EXPECT_TRUE(w.lblerro->text().endsWith("xmlcomerro")) << w.lblerro->text().toStdString();
+
+    dialogs.expectMsg("Confirma?", dlg::vbNo);
+    w.Command1->click();
+    EXPECT_TRUE(QFileInfo::exists(base + "Retorno/1-ret.xml"));
+
+    // What the monitor writes after the lists were read stays.
+    escreve(base + "Retorno/5-novo.xml");
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w.Command1->click();
+    EXPECT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(base + "Retorno/1-ret.xml"));
+    EXPECT_FALSE(QFileInfo::exists(base + "Enviados/emprocessamento/3-env.xml"));
+    EXPECT_FALSE(QFileInfo::exists(base + "xmlcomerro/4-erro.xml"));
+    EXPECT_TRUE(QFileInfo::exists(base + "Retorno/5-novo.xml"));
+    EXPECT_TRUE(QFileInfo::exists(base + "Retorno/sub/guardado.xml"));
+    EXPECT_TRUE(QFileInfo::exists(t.programa() + "velho.ooo"));
+    EXPECT_EQ(w.File1->ListCount(), 1);  // read again after the cleaning
+
+    // No error folder: the program folder's *.ooo files only.
+    ASSERT_TRUE(QDir(base + "xmlcomerro").removeRecursively());
+    frmlimpacache w2;
+    w2.Load();
+    EXPECT_EQ(w2.File3->ListCount(), 1);
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w2.Command1->click();
+    EXPECT_FALSE(QFileInfo::exists(t.programa() + "velho.ooo"));
+    EXPECT_TRUE(QFileInfo::exists(t.programa() + "nfetmp.mdb"));
+}
+
+TEST(ManutencaoJanelas, TheUtilMenuItemsAndTheMonitorButtonFindTheirWindows)
+{
+    janelas::Reinicia();
+    for (const char* nome : {"frmConcluiUpdate", "frmntbase", "frmontaconsulta", "frmlimpacache"})
+        EXPECT_TRUE(janelas::Existe(nome)) << nome;
+}
