@@ -29,6 +29,13 @@ struct ConfigGravador {
     static ConfigGravador Layout2() { return {}; }
     // The clothing-trade orders: no monophasic rule, customer's order, GTIN stand-in or weights.
     static ConfigGravador Layout3() { return {false, false, false, true, false}; }
+    // The order text files: products of the order's own database, no stock of the register is
+    // moved (nor marked as moved).
+    static ConfigGravador Layout4() { return {false, false, false, false, false}; }
+    // The sales tables VdaCabec/VdaCorpo and the produce-market orders: the stock moves, none of
+    // the other rules.
+    static ConfigGravador Layout5() { return {false, false, false, true, false}; }
+    static ConfigGravador Layout6() { return Layout5(); }
 };
 
 // The open invoice the lines go into.
