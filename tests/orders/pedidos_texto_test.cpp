@@ -125,6 +125,8 @@ TEST(PedidoTexto, BalconistaFaturaArquivoDoPedido)
     EXPECT_EQ(w.txtCdCli->text(), "45");
     EXPECT_FALSE(fs::FileExists(inst.pasta + "PED0123.TXT"));
     EXPECT_EQ(inst.linhasTrabalho(), 0);
+    w.txtCdCli->setText("7");  // the recipient this installation registers
+    inst.ValidaNfe(w);
     saida::ExcluiItemProduto("1", "1", d->Scalar("select NrItemNF from nf_corpo").toDouble());
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
 }

@@ -85,6 +85,7 @@ TEST(PedidoZelvira, BalconistaFaturaVendaFechada)
     // No receivables or notes in this sales system: the invoice keeps its instalment and message.
     EXPECT_EQ(d->Scalar("select group_concat(fatnr) from faturas").toString(), "1A");
     EXPECT_EQ(inst.linhasTrabalho(), 0);
+    inst.ValidaNfe(w);
 }
 
 // The sales-table refusals: an open sale, a customer without a document, and a customer the
