@@ -129,6 +129,18 @@ TEST(PedidoInventario, ArquivoSubstituiOsItensDaNota)
     EXPECT_TRUE(w.txtQtde->text().isEmpty());
     EXPECT_EQ(w.txtVrNF->text(), vb::Format(57.5 + 30, "Currency"));
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+
+    // Imported again under an incoming CFOP: the items that moved no stock give none back.
+    ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {InventarioLinha("7892", "5", "4")}));
+    EXPECT_TRUE(inst.importa(dialogs, w, [&](DialogScript& d) {
+        d.queueFile(inst.arquivo).queueInput("1202");
+        d.expectMsg("Concluído!");
+    }));
+    EXPECT_EQ(inst.itensProduto(), "7892:1");
+    EXPECT_EQ(inst.itemTexto("tipop || movest", "7892"), "10");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 50);
 }
 
 // Every stop leaves the invoice as it was and the billing window open.
