@@ -71,16 +71,8 @@ void frmfaturapedido::Command2_Click()
         return;
     try {
         auto dados = pedidos::BancoDados();
-        auto fat = dados->OpenRecordset(QStringLiteral("select  * from nf_pedido where nrv = ?"), {pedido});
-        for (; !fat.Eof(); fat.MoveNext()) {
-            const QString pergunta = QStringLiteral("ATENÇÃO!!!\rPEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:") +
-                                     fat["nfnr"].toString() + QStringLiteral(" SERIE:") + fat["serie"].toString() +
-                                     QStringLiteral("\rDESEJA PROSSEGUIR ASSIM MESMO?");
-            if (dlg::MsgBox(pergunta, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, pedidos::kAtencao) ==
-                dlg::vbNo)
-                return;
-        }
-        fat.Close();
+        if (!ConfirmaJaFaturado(*dados, pedido))
+            return;
 
         QString tabela;
         for (;;) {
@@ -111,8 +103,7 @@ void frmfaturapedido::Command2_Click()
             auto produto = pedidos::ProdutoPorCodigo(*dados, CodigoProduto);
             if (produto.Eof()) {
                 EscondeStatus();
-                dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") + cb,
-                            dlg::vbCritical, pedidos::kAtencao);
+                AvisaProdutoIgnorado(cb);
                 continue;
             }
             pedidos::OrigemLinha o;

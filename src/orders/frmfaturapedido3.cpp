@@ -3,6 +3,7 @@
 #include "invoice/frmsaida.h"
 #include "orders/gravador_itens.h"
 #include "orders/importa_box.h"
+#include "orders/importa_inventario.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "platform/dialogs.h"
@@ -94,7 +95,7 @@ frmfaturapedido3::frmfaturapedido3(QWidget* parent) : QuadroFaturaPedido(parent)
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->defineColunas({{"dtvct", "Vencto", "dd/mm/yyyy"}, {"deve", "Valor", "Currency"}, {"nrdoc", "No Doc"}});
     Command6 = campos::Botao(this, "Command6", QStringLiteral("Importa Arquivo do Inventário"));
-    Command6->setEnabled(false);  // the inventory-file import is not part of this window yet
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     Command7 = campos::Botao(this, "Command7", QStringLiteral("Importa Controle Envio BOX"));
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     onLostFocus(txtnrped, [this] { txtnrped_LostFocus(); });
@@ -230,18 +231,11 @@ void frmfaturapedido3::Command2_Click()
     try {
         auto dados = pedidos::BancoDados();
         // Earlier billings of this order, one question each.
-        auto fat = dados->OpenRecordset(QStringLiteral("select  * from nf_pedido where nrv = ?"), {pedido});
-        for (; !fat.Eof(); fat.MoveNext()) {
-            const QString pergunta = QStringLiteral("ATENÇÃO!!!\rPEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:") +
-                                     fat["nfnr"].toString() + QStringLiteral(" SERIE:") + fat["serie"].toString() +
-                                     QStringLiteral("\rDESEJA PROSSEGUIR ASSIM MESMO?");
-            if (dlg::MsgBox(pergunta, PerguntaNao, pedidos::kAtencao) == dlg::vbNo) {
-                txtnrped->clear();
-                txtnrped->setFocus();
-                return;
-            }
+        if (!ConfirmaJaFaturado(*dados, pedido)) {
+            txtnrped->clear();
+            txtnrped->setFocus();
+            return;
         }
-        fat.Close();
 
         MostraStatus(QStringLiteral("Aguarde... buscando pedido"));
         auto vendas = papel();
@@ -264,9 +258,7 @@ void frmfaturapedido3::Command2_Click()
             const bool comPedido = TemPedidoCliente == QLatin1String("S");
             auto produto = pedidos::ProdutoPorCodigo(*dados, codigo);
             if (produto.Eof()) {
-                dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") +
-                                codigo + u' ' + linhas["descr"].toString(),
-                            dlg::vbCritical, pedidos::kAtencao);
+                AvisaProdutoIgnorado(codigo + u' ' + linhas["descr"].toString());
             } else {
                 pedidos::OrigemLinha o;
                 o.codigo = codigo;
@@ -298,12 +290,31 @@ void frmfaturapedido3::Command2_Click()
     }
 }
 
+bool frmfaturapedido3::ConfirmaJaFaturado(db::Database& dados, const QString& pedido)
+{
+    auto fat = dados.OpenRecordset(QStringLiteral("select  * from nf_pedido where nrv = ?"), {pedido});
+    for (; !fat.Eof(); fat.MoveNext()) {
+        const QString pergunta = QStringLiteral("ATENÇÃO!!!\rPEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:") +
+                                 fat["nfnr"].toString() + QStringLiteral(" SERIE:") + fat["serie"].toString() +
+                                 QStringLiteral("\rDESEJA PROSSEGUIR ASSIM MESMO?");
+        if (dlg::MsgBox(pergunta, PerguntaNao, pedidos::kAtencao) == dlg::vbNo)
+            return false;
+    }
+    return true;
+}
+
+void frmfaturapedido3::AvisaProdutoIgnorado(const QString& linha)
+{
+    dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") + linha,
+                dlg::vbCritical, pedidos::kAtencao);
+}
+
 void frmfaturapedido3::BuscaCliente()
 {
     MostraStatus(QStringLiteral("Aguarde... buscando cliente"));
     try {
         // The order's own code in the sales system: after F4 the local code would not be it.
-        auto vendas = papel()->OpenRecordset(QStringLiteral("select * from clientes where codcli = ? limit 1"),
+        auto vendas = baseClientes()->OpenRecordset(QStringLiteral("select * from clientes where codcli = ? limit 1"),
                                              {vb::Format(QVariant(CodCliVenda), QStringLiteral("#####0"))});
         if (!ClienteDaVenda(vendas))
             return;
@@ -550,9 +561,7 @@ void frmfaturapedido3::Command7_Click()
             auto produto = pedidos::ProdutoPorCodigo(*dados, b.cdpro);
             if (produto.Eof()) {
                 EscondeStatus();
-                dlg::MsgBox(QStringLiteral("ATENÇÃO!!!\rPRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r") +
-                                b.cdpro,
-                            dlg::vbCritical, pedidos::kAtencao);
+                AvisaProdutoIgnorado(b.cdpro);
                 continue;
             }
             pedidos::OrigemLinha o;
@@ -596,4 +605,16 @@ void frmfaturapedido3::Command7_Click()
     w->Data7.Refresh();
     LimpaItens();
     Unload();
+}
+
+void frmfaturapedido3::Command6_Click()
+{
+    frmsaida* w = nota();
+    if (!w)
+        return;
+    const bool importado =
+        pedidos::ImportaArquivoInventario(*w, txtcfop, [this](const QString& texto) { MostraStatus(texto); });
+    EscondeStatus();
+    if (importado)
+        Unload();
 }

@@ -49,11 +49,12 @@ public:
     void Command1_Click() override;  // F9 cancel
     void Command3_Click() override;  // F10 bill
     void Command7_Click();           // BOX import
+    void Command6_Click();           // inventory file import
     void Chk_Nped();
     virtual void BuscaCliente();
     void ValidaCfop();
     virtual void DefineCfopPorCst();
-    void ListaCarteiraAberta();
+    virtual void ListaCarteiraAberta();
     void txtnrped_LostFocus();
 
 protected:
@@ -61,6 +62,8 @@ protected:
 
     // The sales database.
     virtual db::DatabasePtr papel() const;
+    // The database whose clientes holds the sales system's customer codes.
+    virtual db::DatabasePtr baseClientes() const { return papel(); }
     frmsaida* nota() const;
     // What the billing hands the item writer besides the lines.
     virtual pedidos::ConfigGravador Configuracao() const { return pedidos::ConfigGravador::Layout2(); }
@@ -77,6 +80,10 @@ protected:
     // the message given and the items cleared, when there is no row.
     bool ClienteDaVenda(db::Recordset& vendas);
     virtual pedidos::FamiliaCfop Familia() const { return pedidos::FamiliaCfop::Revenda; }
+    // One question per earlier billing of the order (Nf_Pedido); false when the clerk says No.
+    bool ConfirmaJaFaturado(db::Database& dados, const QString& pedido);
+    // The order line left out because its product has no fiscal data, named by linha.
+    static void AvisaProdutoIgnorado(const QString& linha);
 
     QString pedidoCarregado_;  // the order loaded (and whose receivables the grid shows)
 

@@ -70,7 +70,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         }
         // An item whose product is not in the register would leave its stock unmoved while the
         // order counts as billed: the billing stops and nothing is kept.
-        if (!cadastro.Estoque(l.cdpro)) {
+        if (cfg.movimentaEstoque && !cadastro.Estoque(l.cdpro)) {
             r.situacao = SituacaoGravacao::ProdutoAusente;
             r.codigo = l.cdpro;
             r.cfop = l.cfop;
@@ -162,7 +162,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["iss"] = 0;
             rs["vriss"] = 0;
             saida::GravaImpostos(rs, t);
-            rs["movest"] = Chave(chaves, kMovimenta);
+            // A row marked as moving stock gives it back when deleted: only a moved one says so.
+            rs["movest"] = cfg.movimentaEstoque ? Chave(chaves, kMovimenta) : QStringLiteral("0");
             rs["tipop"] = Chave(chaves, kTipo);
             rs["vda"] = Chave(chaves, kVenda);
             rs["retrem"] = QStringLiteral("0");

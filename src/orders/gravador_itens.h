@@ -33,6 +33,13 @@ struct ConfigGravador {
     // The orders billed from the two list boxes: as the clothing trade, the ST base on the
     // reduced ICMS base.
     static ConfigGravador Layout1() { return {false, false, false, true, false, true}; }
+    // The order text files: products of the order's own database, no stock of the register is
+    // moved (nor marked as moved).
+    static ConfigGravador Layout4() { return {false, false, false, false, false, false}; }
+    // The sales tables VdaCabec/VdaCorpo and the produce-market orders: the stock moves, none of
+    // the other rules.
+    static ConfigGravador Layout5() { return {false, false, false, true, false, false}; }
+    static ConfigGravador Layout6() { return Layout5(); }
 };
 
 // One line to bill, as a work row (corponf) holds it or a layout builds it.

@@ -87,6 +87,10 @@ struct OrigemLinha {
     std::optional<QString> cst;     // ICMS situation of the line
     std::optional<double> icms;     // ICMS rate of the line
     std::optional<double> peribt;   // approximate-tax rate of the line
+    std::optional<double> rbc;      // ICMS base reduction of the line
+    // The product's PIS/COFINS codes and rates only when its PIS code is a number; otherwise
+    // code "6" and rate 0 for both.
+    bool pisCofinsPorCst = false;
 };
 
 // The price tables of the clothing-trade orders ("0 - A VISTA", "1 - A PRAZO", "2 - BONIFICAÇÃO"):

@@ -111,6 +111,18 @@ void QuadroFaturaPedido::MostraItens()
     }
 }
 
+void QuadroFaturaPedido::DefineGrade(const QStringList& fora, const QStringList& travadas)
+{
+    std::vector<fiscal::ColunaGrade> colunas;
+    for (fiscal::ColunaGrade c : DBGrid1->colunas()) {
+        if (fora.contains(c.campo, Qt::CaseInsensitive))
+            continue;
+        c.editavel = !travadas.contains(c.campo, Qt::CaseInsensitive);
+        colunas.push_back(c);
+    }
+    DBGrid1->defineColunas(colunas);
+}
+
 void QuadroFaturaPedido::HabilitaAcoes(bool sim)
 {
     DBGrid1->setEnabled(sim);

@@ -55,6 +55,8 @@ protected:
     void EscondeStatus();
     // The grid read again from the work table.
     void MostraItens();
+    // The grid of a layout: the frame's columns but those left out, the locked ones locked.
+    void DefineGrade(const QStringList& fora, const QStringList& travadas);
     // Grid and the five F-key buttons available or not (billing).
     void HabilitaAcoes(bool sim);
     // A database failure told to the clerk.

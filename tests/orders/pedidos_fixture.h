@@ -5,6 +5,8 @@
 
 #include "invoice/itens_fixture.h"
 #include "invoice/frmsaida.h"
+#include "nfe/geraxml.h"
+#include "support/xsd_check.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "registers/fiscal_comum.h"
@@ -98,6 +100,27 @@ struct JanelaPedidoInstall : PedidosInstall {
         w.txtNatOp->setText("VENDA");
         w.Command2->click();
         w.SSTab1->setCurrentIndex(0);
+    }
+
+    // Carrier and payment as the clerk finishes an invoice, then the NF-e writer: the request
+    // is schema-valid.
+    void ValidaNfe(frmsaida& w) const
+    {
+        w.SSTab1->setCurrentIndex(3);
+        w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+        w.Command5->click();
+        w.SSTab1->setCurrentIndex(5);
+        w.cboMeioPagto->setCurrentIndex(0);
+        w.Command7->click();
+        Var.PastaEnvio = root() + "envio/";
+        QDir().mkpath(Var.PastaEnvio);
+        Var.ModoEmissao = "1";
+        nfe::NotaTela tela;
+        QString erro;
+        ASSERT_TRUE(nfe::NotaTelaDoBanco("1", "1", &tela, &erro)) << erro.toStdString();
+        const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+        ASSERT_TRUE(r.ok()) << r.erro.toStdString();
+        EXPECT_TRUE(xsdcheck::Valida({r.caminho}));
     }
 };
 

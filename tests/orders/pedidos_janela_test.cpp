@@ -84,22 +84,7 @@ TEST(PedidoJanela, BalconistaFaturaPedidoDeTresLinhasENotaValida)
     EXPECT_EQ(w.DBGrid6->rowCount(), 1);  // the invoice window lists the order it billed
     EXPECT_EQ(w.txtVrNF->text(), vb::Format(132.0, "Currency"));
 
-    // Carrier and payment as the clerk finishes an invoice, then the NF-e writer.
-    w.SSTab1->setCurrentIndex(3);
-    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.Command5->click();
-    w.SSTab1->setCurrentIndex(5);
-    w.cboMeioPagto->setCurrentIndex(0);
-    w.Command7->click();
-    Var.PastaEnvio = inst.root() + "envio/";
-    QDir().mkpath(Var.PastaEnvio);
-    Var.ModoEmissao = "1";
-    nfe::NotaTela tela;
-    QString erro;
-    ASSERT_TRUE(nfe::NotaTelaDoBanco("1", "1", &tela, &erro)) << erro.toStdString();
-    const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
-    ASSERT_TRUE(r.ok()) << r.erro.toStdString();
-    EXPECT_TRUE(xsdcheck::Valida({r.caminho}));
+    inst.ValidaNfe(w);
 }
 
 // The second line's product left the register between F1 and F10: nothing reaches the invoice,

@@ -1,0 +1,55 @@
+// The inventory file import of the order-billing windows ("Importa Arquivo do Inventário"):
+// every line of a fixed-column inventory listing (product code, unit value, quantity) becomes a
+// product item of the invoice open in the invoice window, all under one typed CFOP, in place
+// of the product items the invoice had.
+//
+// Each line's product data and rates come from the invoice window's own item entry: its code
+// and the CFOP are written into the entry fields, whose lookups fill the rest. The whole file
+// is read and every line resolved before the invoice is touched; the old items then go (their
+// stock given back as their own deletion would) and the new ones come in one transaction. The
+// imported items move no stock and are not marked as having moved it.
+#pragma once
+
+#include "invoice/item_nota.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class frmsaida;
+class QLineEdit;
+
+namespace pedidos {
+
+// One used line of the file.
+struct LinhaInventario {
+    int numero = 0;    // line of the file, from 1
+    QString codigo;    // columns 1-13, blanks around removed
+    double valor = 0;  // columns 51-60: unit value, four decimals
+    double qtde = 0;   // columns 62-71: quantity, four decimals
+};
+
+struct LeituraInventario {
+    bool lido = false;                      // false: the file could not be opened
+    QList<LinhaInventario> linhas;          // the lines whose quantity columns hold a number
+    std::optional<int> valorInvalido;       // the first such line whose unit value is no number
+};
+
+// Reads the file (Windows-1252; lines end at CR, CR LF or LF). A line is used when columns
+// 62-71, as they stand, hold a number in the regional format; every other line (titles, blank
+// or short lines) is skipped.
+LeituraInventario LeInventario(const QString& caminho);
+
+// Replaces the product items of the invoice by the items given, in one transaction: each old
+// item is deleted with its stock given back and its import declaration, then the new ones are
+// saved in order. Throws db::DbError (nothing changed) when the database fails.
+void SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<saida::ItemNovo>& itens);
+
+// The import run from a billing window: asks the file and the CFOP, resolves every line through
+// the invoice window's item entry and replaces the invoice's product items. txtcfop is the
+// billing window's box that keeps the CFOP's switches; progresso shows the step under way.
+// True when the invoice got the file's items ("Concluído!" shown): the billing window closes.
+bool ImportaArquivoInventario(frmsaida& nota, QLineEdit* txtcfop, const std::function<void(const QString&)>& progresso);
+
+}  // namespace pedidos

@@ -1,0 +1,38 @@
+// The order text files that the furniture-trade system leaves in the issuing company's folder,
+// one order a file, free of widgets. Lines by their first character (case counts): "P" the
+// order number (characters 2 to 11), "C" the customer code (characters 2 to 11 of the first
+// "|" field), "I" an item: the product reference (characters 2 to 16 of the first field), the
+// quantity (field 3) and the unit value (field 4) in the regional number format. Other lines
+// are skipped; a later "P" or "C" line replaces an earlier one.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace pedidos {
+
+struct ItemPedidoTexto {
+    int linha = 0;      // line of the file, from 1
+    QString ref;        // as read (not trimmed)
+    double qtde = 0;
+    double vrun = 0;
+};
+
+struct PedidoTexto {
+    bool lido = false;                // false: the file could not be opened
+    std::optional<QString> numero;    // the "P" line's order number, as read
+    std::optional<QString> cliente;   // the "C" line's customer code, as read
+    QList<ItemPedidoTexto> itens;
+    // "I" lines without a quantity and unit value of their own (fewer than five fields, or
+    // fields that hold no number): they are not items.
+    QList<int> itensIncompletos;
+};
+
+PedidoTexto LePedidoTexto(const QString& caminho);
+
+// The order file named, when it lies right in the folder: a name with a folder part is refused,
+// so nothing outside the company's folder is ever deleted. None when refused.
+std::optional<QString> ArquivoNaPasta(const QString& pasta, const QString& nome);
+
+}  // namespace pedidos

@@ -1,0 +1,181 @@
+// The inventory file import as a clerk runs it from the order-billing window: F8 in the invoice
+// window, "Importa Arquivo do Inventário", the file and the CFOP; the invoice's product items
+// replaced by the file's lines, nothing changed on any error.
+#include "orders/frmfaturapedido3.h"
+#include "orders/importa_inventario.h"
+#include "pedidos_fixture.h"
+
+#include "platform/text.h"
+#include "support/qt_env.h"
+
+#include <QLineEdit>
+
+// One line of the listing: code in columns 1-13, unit value right-aligned in 51-60, a blank,
+// quantity right-aligned in 62-71, and a remark after it.
+inline QString InventarioLinha(const QString& codigo, const QString& valor, const QString& qtde)
+{
+    return codigo.leftJustified(13) + QString(37, u'.') + valor.rightJustified(10) + u' ' + qtde.rightJustified(10) +
+           QStringLiteral(" OBS");
+}
+
+TEST(PedidoInventario, ColunasDoArquivo)
+{
+    TempInstall inst;
+    const QString arquivo = inst.root() + "inventario.txt";
+    ASSERT_TRUE(text::WriteAllLines(arquivo, {
+                                                 "INVENTARIO DE ESTOQUE EM 31/12/2025",  // title
+                                                 "",
+                                                 InventarioLinha("7891000100103", "12,50", "3,00"),
+                                                 InventarioLinha("   7891", "1.234,5678", "0,5"),
+                                                 InventarioLinha("7892", "10", "QTDE"),  // no number: skipped
+                                                 InventarioLinha("7893", "10", "1").left(61),  // 61 characters
+                                                 InventarioLinha("", "2", "7"),
+                                             }));
+    const pedidos::LeituraInventario l = pedidos::LeInventario(arquivo);
+    ASSERT_TRUE(l.lido);
+    EXPECT_FALSE(l.valorInvalido);
+    ASSERT_EQ(l.linhas.size(), 3);
+    EXPECT_EQ(l.linhas[0].numero, 3);
+    EXPECT_EQ(l.linhas[0].codigo, "7891000100103");
+    EXPECT_DOUBLE_EQ(l.linhas[0].valor, 12.5);
+    EXPECT_DOUBLE_EQ(l.linhas[0].qtde, 3);
+    EXPECT_EQ(l.linhas[1].codigo, "7891");
+    EXPECT_DOUBLE_EQ(l.linhas[1].valor, 1234.5678);
+    EXPECT_DOUBLE_EQ(l.linhas[1].qtde, 0.5);
+    EXPECT_EQ(l.linhas[2].numero, 7);  // blank code columns: a code like any other
+    EXPECT_EQ(l.linhas[2].codigo, "");
+
+    // A used line whose unit value is no number is named; a missing file is told apart.
+    ASSERT_TRUE(text::WriteAllLines(arquivo, {InventarioLinha("7891", "1", "1"), InventarioLinha("7892", "", "2")}));
+    EXPECT_EQ(pedidos::LeInventario(arquivo).valorInvalido, 2);
+    EXPECT_FALSE(pedidos::LeInventario(inst.root() + "nao_existe.txt").lido);
+}
+
+// The invoice with one product item that took 2 units of 7891 from the stock, and a service
+// item; the billing window of layout 2 opened from F8.
+struct InventarioInstall : JanelaPedidoInstall {
+    QString arquivo = root() + "inventario.txt";
+
+    void notaComItens(frmsaida& w) const
+    {
+        iniciaNota(w);
+        banco()->Execute("update produtos set qtde = 98 where cdbarra = '7891'");
+        linha("nf_corpo", {{"nfnr", "1"}, {"serie", "1"}, {"tipoprod", "P"}, {"NrItemNF", 1}, {"cdbarra", "7891"},
+                           {"qtde", 2}, {"qtum", 1}, {"un", "UN"}, {"movest", "1"}, {"tipop", "0"}, {"vrt", 5}});
+        linha("nf_corpo", {{"nfnr", "1"}, {"serie", "1"}, {"tipoprod", "S"}, {"NrItemNF", 1}, {"cdbarra", "SRV"},
+                           {"vrt", 30}});
+    }
+    // Runs the import from the billing window; true when the window closed.
+    bool importa(DialogScript& dialogs, frmsaida& w, const std::function<void(DialogScript&)>& roteiro) const
+    {
+        bool fechou = false;
+        dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+            roteiro(dialogs);
+            p.Command6->click();
+            fechou = p.isUnloaded();
+            return 0;
+        });
+        w.Command15->click();
+        return fechou;
+    }
+    QString itensProduto() const
+    {
+        return banco()
+            ->Scalar("select group_concat(cdbarra || ':' || cast(NrItemNF as integer), ',') from (select * from nf_corpo where "
+                     "tipoprod = 'P' order by NrItemNF)")
+            .toString();
+    }
+};
+
+TEST(PedidoInventario, ArquivoSubstituiOsItensDaNota)
+{
+    InventarioInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.notaComItens(w);
+    ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {"RELACAO DO INVENTARIO", InventarioLinha("7891", "12,50", "3,00"),
+                                                   "", InventarioLinha("7893", "10,00", "2")}));
+    EXPECT_TRUE(inst.importa(dialogs, w, [&](DialogScript& d) {
+        d.queueFile(inst.arquivo).queueInput("5102");
+        d.expectMsg("Concluído!");
+    }));
+
+    auto d = inst.banco();
+    EXPECT_EQ(inst.itensProduto(), "7891:1,7893:2");
+    EXPECT_EQ(d->Scalar("select count(*) from nf_corpo where tipoprod = 'S'").toInt(), 1);
+    // The old item's 2 units came back; the imported ones move nothing and say so.
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_EQ(d->Scalar("select group_concat(movest || tipop || cf || '|' || vda, ',') from nf_corpo where "
+                        "tipoprod = 'P'")
+                  .toString(),
+              "001 - SIM|0 - NAO,001 - SIM|0 - NAO");
+    EXPECT_DOUBLE_EQ(inst.item("qtde", "7891"), 3);
+    EXPECT_DOUBLE_EQ(inst.item("vru", "7891"), 12.5);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 37.5);
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 0.62);      // 37,50 x 1,65 %
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 6.75);   // 18 %
+    EXPECT_DOUBLE_EQ(inst.item("vrimp", "7891"), 5.04);    // 13,45 % of the NCM
+    EXPECT_DOUBLE_EQ(inst.item("pIbtFed", "7891"), 8.45);
+    EXPECT_EQ(inst.itemTexto("cfop", "7891"), "5102");
+    EXPECT_EQ(inst.itemTexto("dspro", "7891"), "PARAFUSO CAO");
+    // 7893: CST 20 with 50 % taken off the base, ICMS 12, imported goods.
+    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7893"), 10);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7893"), 1.2);
+    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 0);
+    EXPECT_EQ(inst.itemTexto("origem", "7893"), "1");
+    // The entry fields are left empty, the invoice's totals follow its new items.
+    EXPECT_TRUE(w.txtCdPro->text().isEmpty());
+    EXPECT_TRUE(w.txtQtde->text().isEmpty());
+    EXPECT_EQ(w.txtVrNF->text(), vb::Format(57.5 + 30, "Currency"));
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+
+    // Imported again under an incoming CFOP: the items that moved no stock give none back.
+    ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {InventarioLinha("7892", "5", "4")}));
+    EXPECT_TRUE(inst.importa(dialogs, w, [&](DialogScript& d) {
+        d.queueFile(inst.arquivo).queueInput("1202");
+        d.expectMsg("Concluído!");
+    }));
+    EXPECT_EQ(inst.itensProduto(), "7892:1");
+    EXPECT_EQ(inst.itemTexto("tipop || movest", "7892"), "10");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 50);
+}
+
+// Every stop leaves the invoice as it was and the billing window open.
+TEST(PedidoInventario, ErrosNaoAlteramANota)
+{
+    InventarioInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.notaComItens(w);
+    ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {InventarioLinha("7891", "1", "1"), InventarioLinha("4444", "1", "1"),
+                                                   InventarioLinha("7893", "1", "1")}));
+    struct Caso {
+        const char* nome;
+        std::function<void(DialogScript&)> roteiro;
+    };
+    const QString vazio = inst.root() + "vazio.txt";
+    ASSERT_TRUE(text::WriteAllLines(vazio, {"SEM ITENS", ""}));
+    for (const Caso& c : std::vector<Caso>{
+             {"cfop fora do cadastro",
+              [&](DialogScript& d) { d.queueFile(inst.arquivo).queueInput("5999").expectMsg("ERRO NO CFOP!"); }},
+             {"cfop cancelado",
+              [&](DialogScript& d) { d.queueFile(inst.arquivo).queueInputCancel().expectMsg("ERRO NO CFOP!"); }},
+             {"produto ausente na segunda linha",
+              [&](DialogScript& d) { d.queueFile(inst.arquivo).queueInput("5102").expectMsg("ERRO!\rProduto não encontrado: 4444 (linha 2)"); }},
+             {"nenhuma linha com quantidade",
+              [&](DialogScript& d) { d.queueFile(vazio).queueInput("5102").expectMsg("nenhuma linha de inventário"); }},
+             {"arquivo sumiu", [&](DialogScript& d) {
+                  d.queueFile(inst.root() + "sumiu.txt").queueInput("5102").expectMsg("Não foi possível abrir");
+              }},
+             {"nenhum arquivo escolhido", [&](DialogScript& d) { d.queueFile(""); }},
+         }) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_FALSE(inst.importa(dialogs, w, c.roteiro));
+        dialogs.verify();
+        EXPECT_EQ(inst.itensProduto(), "7891:1");
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    }
+}

@@ -1,0 +1,182 @@
+// The order-text-file billing window (layout 4): the order files of the company's folder named
+// by the order-source database, read by F1 with that database's products and customers, billed
+// by F10 without moving any stock, and the billed file deleted.
+#include "orders/frmfaturapedido4.h"
+#include "orders/pedido_texto.h"
+#include "pedidos_fixture.h"
+
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "support/qt_env.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+
+TEST(PedidoTexto, LinhasDoArquivo)
+{
+    TempInstall inst;
+    const QString arquivo = inst.root() + "PED1.TXT";
+    ASSERT_TRUE(text::WriteAllLines(arquivo, {
+                                                 "P0000000099",
+                                                 "P0000000123XYZ",        // a later P wins, 10 characters
+                                                 "C000045|LOJA|X",
+                                                 "I7891|PARAFUSO|UN|2|10,5",
+                                                 "i7891|minuscula|UN|1|1",   // not an item line
+                                                 "X qualquer coisa",
+                                                 "",
+                                                 "I7892|PORCA",              // no quantity of its own
+                                                 "I7893|ARRUELA|UN|abc|1",   // quantity no number
+                                                 "I  7893 |ARRUELA|PC|1,5|100",
+                                             }));
+    const pedidos::PedidoTexto p = pedidos::LePedidoTexto(arquivo);
+    ASSERT_TRUE(p.lido);
+    EXPECT_EQ(p.numero, "0000000123");
+    EXPECT_EQ(p.cliente, "000045");
+    ASSERT_EQ(p.itens.size(), 2);
+    EXPECT_EQ(p.itens[0].ref, "7891");
+    EXPECT_DOUBLE_EQ(p.itens[0].qtde, 2);
+    EXPECT_DOUBLE_EQ(p.itens[0].vrun, 10.5);
+    EXPECT_EQ(p.itens[1].ref, "  7893 ");
+    EXPECT_EQ(p.itens[1].linha, 10);
+    EXPECT_EQ(p.itensIncompletos, (QList<int>{8, 9}));
+    EXPECT_FALSE(pedidos::LePedidoTexto(inst.root() + "nao.txt").lido);
+
+    // Only a bare name of the folder can be deleted.
+    EXPECT_TRUE(pedidos::ArquivoNaPasta(inst.root(), "PED1.TXT"));
+    for (const char* nome : {"../PED1.TXT", "sub/PED1.TXT", "..\\x", "..", ""})
+        EXPECT_FALSE(pedidos::ArquivoNaPasta(inst.root(), nome)) << nome;
+}
+
+// The order-source database (its own layout of empresa, clientes and produtos) and the
+// company's folder with one order.
+struct TextoInstall : JanelaPedidoInstall {
+    QString pasta = root() + "pedidos/";
+    QString origem = root() + "origem/moveis.mdb";
+    TextoInstall()
+    {
+        escreveDados("imped.ini", {"4 - Pendrawk"});
+        QDir().mkpath(pasta);
+        QDir().mkpath(root() + "origem/");
+        db::Database::CreateFromSchema(
+            origem,
+            QString("CREATE TABLE empresa (cgc TEXT, pasta TEXT);"
+            "CREATE TABLE clientes (codcli TEXT, cpf TEXT, nomecli TEXT, RG TEXT, rua TEXT, nr TEXT, bairro TEXT,"
+            "  cep TEXT, cidade TEXT, uf TEXT, CDcid TEXT, cdUF TEXT, CDpais TEXT);"
+            "CREATE TABLE produtos (ref TEXT, cdgtin TEXT, produto TEXT, un TEXT, origem TEXT, Cst TEXT, csosn TEXT,"
+            "  Icms REAL, rbc REAL, iva REAL, pis REAL, cofins REAL, cstpis TEXT, cstcf TEXT, pfcp TEXT, ipi REAL,"
+            "  ncm TEXT, cest TEXT);"
+            "INSERT INTO empresa VALUES ('99.999.999/0001-99', '/nao/existe/'),"
+            "  ('12.345.678/0001-95', '") + pasta + "');"
+            "INSERT INTO clientes VALUES ('000045', '11.222.333/0001-81', 'MÓVEIS SÃO JOÃO', 'ISENTO', 'RUA A', '5',"
+            "  'CENTRO', '01001-000', 'SAO PAULO', 'SP', '50308', '35', '1058');"
+            "INSERT INTO produtos VALUES ('7891', '', 'CADEIRA DE MADEIRA MACIÇA COM ASSENTO ESTOFADO AZUL', 'PÇ',"
+            "  '0', '00', '102', 18, 0, 0, 1.65, 7.6, '1', '1', 'x', 0, '94016100', '');");
+        escrevePrograma("caminho.txt", {origem});
+        // The register's own 7891 is another product: its stock is not the order's.
+        escrevePedido("PED0123.TXT", {"P0000000123", "C000045|MOVEIS", "I7891|CADEIRA|PC|2|10,5",
+                                      "I7891|CADEIRA", "I9999|MESA|PC|1|300"});
+    }
+    void escrevePedido(const QString& nome, const QStringList& linhas) const
+    {
+        ASSERT_TRUE(text::WriteAllLines(pasta + nome, linhas));
+    }
+};
+
+TEST(PedidoTexto, BalconistaFaturaArquivoDoPedido)
+{
+    TextoInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido4>([&](frmfaturapedido4& p) {
+        EXPECT_EQ(p.windowTitle(), "Importação do Pedido de Venda");
+        EXPECT_EQ(p.File1->count(), 1);
+        p.File1->setCurrentRow(0);
+        dialogs.expectMsg("Itens sem quantidade e/ou valor unitário no arquivo do pedido (linhas 4)");
+        dialogs.expectMsg("PRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r9999");
+        qtenv::keyClick(p.File1, Qt::Key_F1);
+        EXPECT_EQ(p.txtnrped->text(), "0000000123");
+        EXPECT_EQ(p.txtNmCli->text(), "MÓVEIS SÃO JOÃO");
+        EXPECT_FALSE(p.Frame1->isVisibleTo(&p));
+        EXPECT_EQ(p.DBGrid1->rowCount(), 1);
+        if (p.DBGrid1->rowCount() != 1)
+            return 0;
+        EXPECT_EQ(p.DBGrid1->texto(0, "dspro"), "CADEIRA DE MADEIRA MACICA COM ASSENTO ES");
+        EXPECT_EQ(p.DBGrid1->texto(0, "cfop"), "5102");
+        auto t = inst.trabalho();
+        EXPECT_DOUBLE_EQ(t->Scalar("select vrtl from corponf").toDouble(), 21);
+        EXPECT_EQ(t->Scalar("select un || '|' || pfcp from corponf").toString(), "PC|0.0");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(p.File1, Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+
+    auto d = inst.banco();
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 21);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 3.78);
+    EXPECT_DOUBLE_EQ(inst.item("pesob", "7891"), 0);
+    // No stock moves, and the row does not claim it did: deleting it gives nothing back.
+    EXPECT_EQ(inst.itemTexto("movest", "7891"), "0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_EQ(d->Scalar("select nrv from Nf_Pedido").toString(), "000123");
+    EXPECT_EQ(w.txtCdCli->text(), "45");
+    EXPECT_FALSE(fs::FileExists(inst.pasta + "PED0123.TXT"));
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+    w.txtCdCli->setText("7");  // the recipient this installation registers
+    inst.ValidaNfe(w);
+    saida::ExcluiItemProduto("1", "1", d->Scalar("select NrItemNF from nf_corpo").toDouble());
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+}
+
+// Orders that cannot be billed keep their file: a number longer than the six characters the
+// billed-order table keeps, and a customer the order-source database lacks.
+TEST(PedidoTexto, PedidosRecusadosFicamNaPasta)
+{
+    TextoInstall inst;
+    inst.escrevePedido("PED0123.TXT", {"P1234567", "C000045", "I7891|CADEIRA|PC|1|10"});
+    inst.escrevePedido("PED0124.TXT", {"P124", "C000046", "I7891|CADEIRA|PC|1|10"});
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido4>([&](frmfaturapedido4& p) {
+        EXPECT_EQ(p.File1->count(), 2);
+        p.File1->setCurrentRow(0);
+        p.Command2->click();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 1);
+        dialogs.expectMsg("tem mais de 6 dígitos");
+        p.Command3->click();
+        EXPECT_FALSE(p.isUnloaded());
+
+        p.File1->setCurrentRow(1);
+        dialogs.expectMsg("Erro! Não Foi Possivel Identificar o Cliente");
+        p.Command2->click();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 0);
+        p.Command1->click();  // F9: nothing billed, the files stay
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0123.TXT"));
+    EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0124.TXT"));
+}
+
+// No empresa row with the issuer's CNPJ: told, and the list stays empty.
+TEST(PedidoTexto, EmpresaNaoIdentificada)
+{
+    TextoInstall inst;
+    inst.banco()->Execute("update empresa set cpf = '11222333000181'");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.expectMsg("Erro! Não foi possivel identificar a empresa!");
+    dialogs.onModal<frmfaturapedido4>([&](frmfaturapedido4& p) {
+        EXPECT_EQ(p.File1->count(), 0);
+        return 0;
+    });
+    w.Command15->click();
+    dialogs.verify();
+}
