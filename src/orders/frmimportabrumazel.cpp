@@ -103,9 +103,10 @@ void frmimportabrumazel::Form_Load()
     nota_.dte = saida_->txtdte->date();
     nota_.cdcli = saida_->txtCdCli->text();
     nota_.nmcli = saida_->txtNmCli->text();
-    txtCdPro->setText(saida_->txtCdPro->text());
     MostraLivro();
     CalculaTotaisReq();
+    // The product typed in the invoice window opens the available list.
+    txtCdPro->setText(saida_->txtCdPro->text());
 }
 
 void frmimportabrumazel::txtCdPro_Change()
@@ -120,6 +121,7 @@ void frmimportabrumazel::txtCdPro_Change()
                                                   "cdpro = ? order by dtentr"),
                                    {txtCdPro->text()});
     DBGrid1->Preenche(rs);
+    MostraTotais();
 }
 
 void frmimportabrumazel::DBGrid1_DblClick()
@@ -176,8 +178,13 @@ void frmimportabrumazel::CalculaTotaisReq()
                                                  "cdpro = ? order by dtentr"),
                                   {txtCdPro->text()});
     DBGrid1->Preenche(d);
-    const auto t = importacoes::TotalizaRequisicoes(*coop_, nota_, txtCdPro->text());
     DBGrid2->setEnabled(DBGrid2->linhasDeDados() > 0);
+    MostraTotais();
+}
+
+void frmimportabrumazel::MostraTotais()
+{
+    const auto t = importacoes::TotalizaRequisicoes(*coop_, nota_, txtCdPro->text());
     txtvrtl->setText(vb::Format(QVariant(t.total), QStringLiteral("Currency")));
     txtQtde->setText(vb::CStr(QVariant(t.quantidade)));
 }

@@ -51,6 +51,8 @@ protected:
 private:
     void Erro(const QString& texto, int icone);
     void MostraLivro();
+    // The loaded quantity of the product and the total of the invoice's requisitions.
+    void MostraTotais();
     importacoes::NotaRequisicao nota_;
     frmsaida* saida_ = nullptr;
     db::DatabasePtr coop_, dados_;
