@@ -176,7 +176,8 @@ void frmSaidaImportaPedido::Importa()
     std::optional<double> frete;
     if (c == Chamador::MS || (c == Chamador::MSE && Var.VrDocOrigem > 0))
         frete = Var.VrDocOrigem;
-    if (ok) {
+    // An order without lines changes nothing in the invoice.
+    if (ok && !itens.isEmpty()) {
         pedidos::NotaAberta aberta;
         // The invoice's items are kept under the number and series as the window shows them.
         aberta.serie = nota->txtSerie->text();

@@ -102,6 +102,14 @@ TEST(ImportacaoChamador, LinhaQueNaoViraItemDeixaANotaComoEstava)
     dialogs.expectMsg("PROCESSO DE IMPORTAÇÃO SERÁ ABORTADO!");
     w.Command29->click();
     EXPECT_EQ(inst.itens(), 2);
+
+    // An order without lines: the class is still asked, the invoice keeps its items.
+    Var.SistemaChamador = "MS";
+    Var.IdRequisicao = "999";
+    dialogs.queueInput("2");
+    w.Command29->click();
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
 }
 
 TEST(ImportacaoChamador, RegrasPorChamador)
