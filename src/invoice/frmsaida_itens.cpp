@@ -278,7 +278,9 @@ void frmsaida::LimpaProduto()
     txticms->setText(QString());
     txtipi->setText(QString());
     txtvru->setText(QString());
-    Command29->setEnabled(false);
+    // The requisitions import needs a product; the calling program's re-import does not.
+    if (Command29->text() != QLatin1String("REIMPORTAR PEDIDO"))
+        Command29->setEnabled(false);
 }
 
 // ---- NCM ----------------------------------------------------------------------------------

@@ -44,6 +44,7 @@ void RegistraJanelasManutencao();  // maintenance/janelas_manutencao.cpp
 void RegistraJanelasArquivosFiscais();  // fiscalfiles/janelas_arquivos_fiscais.cpp
 void RegistraJanelasTransporte();  // transport/janelas_transporte.cpp
 void RegistraJanelasPedidos();    // orders/janelas_pedidos.cpp
+void RegistraJanelasImportacoes();  // orders/janelas_importacoes.cpp
 void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
 void RegistraJanelasAtualizacao();  // maintenance/janelas_atualizacao.cpp
 

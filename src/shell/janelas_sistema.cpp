@@ -25,6 +25,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasArquivosFiscais();
     RegistraJanelasTransporte();
     RegistraJanelasPedidos();
+    RegistraJanelasImportacoes();
     RegistraJanelasReceituario();
     RegistraJanelasAtualizacao();
 }

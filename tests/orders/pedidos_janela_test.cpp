@@ -1,6 +1,7 @@
 // The order-billing window of layout 2 as a clerk uses it: F8 in the invoice window, the order
 // number, F1, F10; then the invoice written by the NF-e writer and checked against the schema.
 #include "orders/frmfaturapedido3.h"
+#include "orders/frmimpclivelmorafilial.h"
 #include "pedidos_fixture.h"
 
 #include "nfe/geraxml.h"
@@ -179,8 +180,9 @@ TEST(PedidoJanela, RecusasDoFaturamento)
         p.Command3->click();
 
         inst.banco()->Execute("update clientes set cpf = '11.222.333/0001-81' where cdcli = 7");
-        dialogs.expectMsg("Importação de clientes não disponível", dlg::vbOK);
-        p.Command4->click();  // the import window is not part of this installation
+        // F4 opens the companion customer import; closed without importing.
+        dialogs.onModal<frmimpclivelmorafilial>([](frmimpclivelmorafilial&) { return 0; });
+        p.Command4->click();
         // The customer registered meanwhile: the order loaded again finds it.
         dialogs.expectMsg("PEDIDO JÁ FATURADO", dlg::vbYes);
         dialogs.expectMsg("Importar a carteira?", dlg::vbNo);

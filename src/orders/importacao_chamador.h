@@ -1,0 +1,75 @@
+// The order of the program that started this one (command-line mode), read from the caller's
+// own database and turned into product items of the open invoice. Free of widgets: the rules
+// that give each line its CFOP, unit value and total, and the writer that puts the items in.
+//
+// The import is one unit of work: the items, their stock and the freight shares are written
+// in one transaction on dados.mdb, or nothing is. A second import of the same order replaces
+// the invoice's product items (their stock given back) rather than adding them twice.
+#pragma once
+
+#include "orders/gravador_itens.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace importacoes {
+
+// The caller codes, compared exactly (letter case included).
+enum class Chamador { MS, MSC, MSE, QRVL, Outro };
+Chamador ChamadorDe(const QString& codigo);
+
+// The class prompt of "MS" and "MSE", and the share of the unit value each answer bills:
+// "0" 100, "1" 50, "2" 30, "3" 20; none for any other answer (blanks included).
+QString PerguntaClasse(const QString& modo);
+std::optional<double> PercentualClasse(const QString& resposta);
+
+// One line of the caller's order as the rules read it.
+struct LinhaChamador {
+    QString codigo;    // the product code written into the invoice (empty: not found in Data2)
+    QString original;  // the code the caller's row holds (cdpro or codpro)
+    double qtde = 0, vru = 0, pdesc = 0, vrbonif = 0;
+    QString grade;     // "MSC" only
+};
+
+// The lines of the caller's order in the folder of Caminho.txt: OrdSrv.mdb ("MS"), CSD.mdb
+// ("MSC"), PedEquip.mdb ("MSE"), Papel.mdb ("QRVL" and any other code, the others' products
+// through the sales system's own product table). Read-only. Throws db::DbError.
+QList<LinhaChamador> LeOrdemChamador(Chamador c, const QString& pasta, const QString& numero);
+
+// The CFOP a line gets (before the bonus step).
+QString CfopChamador(Chamador c, bool outroEstado, const QString& situacao, bool producaoPropria, bool modo1);
+
+// What the rules give a line.
+struct RegraLinha {
+    QString cfop;
+    double vru = 0;  // unit value written, two decimals
+    double vrt = 0;  // quantity x unit value, two decimals
+    double descontoUnitario = 0;
+    bool bonificado = false;
+};
+RegraLinha AplicaRegra(Chamador c, const LinhaChamador& l, double percentual, bool outroEstado,
+                       const QString& situacao, bool producaoPropria, bool modo1);
+
+// One item as it goes into the invoice: the product's fiscal data as the invoice window's
+// lookups found it, and the rules' values.
+struct ItemChamador {
+    QString codigo, dspro, un, cdgtin, ncm, origem, cfop, st, cstpis, cstcf, infocompl;
+    double icms = 0, rbc = 0, iva = 0, ipi = 0, pis = 0, cofins = 0, peribt = 0, pfcp = 0;
+    double qtde = 0, vru = 0, vrt = 0, descontoUnitario = 0;
+    bool bonificado = false;
+};
+
+struct ResultadoChamador {
+    int itens = 0;
+    int substituidos = 0;  // product items of an earlier import taken out
+    std::optional<double> frete;  // freight spread, when it was
+};
+
+// Writes the items into the invoice, replacing its product items, and spreads the freight
+// (when given and the items have a value) over them in proportion to their values, the shares
+// adding up to the freight. Throws db::DbError with nothing written.
+ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QList<ItemChamador>& itens,
+                                      std::optional<double> frete);
+
+}  // namespace importacoes

@@ -1,0 +1,173 @@
+#include "orders/importacao_op.h"
+
+#include "invoice/estoque_item.h"
+#include "invoice/item_nota.h"
+#include "invoice/impostos_item.h"
+#include "orders/pedido_trabalho.h"
+#include "platform/vb.h"
+#include "shell/rotinas.h"
+
+namespace importacoes {
+
+CargaOrdem CarregaOrdemProducao(db::Database& trabalho, db::Database& vendas, db::Database& dados,
+                                const QString& tipo, const QString& nrop, bool simplesNacional)
+{
+    CargaOrdem c;
+    auto cab = vendas.OpenRecordset(QStringLiteral("select cdpro, dspro, qtprod, custo from opdados where nrop like ? "
+                                                   "order by rowid"),
+                                    {nrop});
+    struct Fonte {
+        QString cdpro, dspro;
+        double qtde = 0, vru = 0;
+    };
+    QList<Fonte> fontes;
+    for (; !cab.Eof(); cab.MoveNext()) {
+        c.produtoFabricado = cab["cdpro"].toString() + QStringLiteral(" - ") + cab["dspro"].toString();
+        if (tipo == QLatin1String("1926"))
+            fontes << Fonte{cab["cdpro"].toString(), cab["dspro"].toString(), pedidos::Numero(cab["qtprod"].value()),
+                            pedidos::Numero(cab["custo"].value())};
+    }
+    if (tipo == QLatin1String("5926")) {
+        auto corpo = vendas.OpenRecordset(QStringLiteral("select cdpro, dspro, qt, vru from opcorpo where nrop like ? "
+                                                         "order by dspro, rowid"),
+                                          {nrop});
+        for (; !corpo.Eof(); corpo.MoveNext())
+            fontes << Fonte{corpo["cdpro"].toString(), corpo["dspro"].toString(), pedidos::Numero(corpo["qt"].value()),
+                            pedidos::Numero(corpo["vru"].value())};
+    }
+
+    db::Transaction t(trabalho.shared_from_this());
+    pedidos::LimpaTrabalho(trabalho);
+    auto rs = trabalho.OpenRecordset(QStringLiteral("select * from corponf where 0 = 1"));
+    for (const Fonte& f : fontes) {
+        auto p = pedidos::ProdutoPorCodigo(dados, f.cdpro);
+        if (p.Eof()) {
+            c.ignorados << ProdutoIgnorado{f.cdpro, f.dspro};
+            continue;
+        }
+        const double vrun = vb::RoundHalfUp(f.vru, 4);
+        rs.AddNew();
+        rs["cdpro"] = f.cdpro;
+        rs["cdgtin"] = p["cdgtin"].value();
+        rs["dspro"] = rotinas::TiraAcentos(p["dspro"].toString());
+        rs["un"] = rotinas::TiraAcentos(p["un"].toString());
+        rs["origem"] = p["origem"].value();
+        rs["Cst"] = simplesNacional ? QStringLiteral("400") : QStringLiteral("40");
+        rs["Icms"] = 0;
+        rs["rbc"] = 0;
+        rs["iva"] = 0;
+        rs["cstpis"] = 6;
+        rs["pis"] = 0;
+        rs["cstcf"] = 6;
+        rs["cofins"] = 0;
+        rs["ipi"] = 0;
+        rs["cfop"] = tipo;
+        rs["qtde"] = f.qtde;
+        rs["vrun"] = vrun;
+        rs["vrtl"] = saida::Centavos(f.qtde * vrun);
+        rs["ncm"] = p["ncm"].value();
+        rs["peribt"] = 0;
+        rs["pfcp"] = 0;
+        rs.Update();
+        ++c.linhas;
+    }
+    t.Commit();
+    return c;
+}
+
+QString NotaOrdemProducao(const QString& tipo, const QString& nrop, const QString& produto, const QString& nf,
+                          const QString& serie, const QString& dte)
+{
+    const QString inicio = QStringLiteral("Ref.OP No:") + nrop + QStringLiteral(";");
+    const QString kit = QStringLiteral("Lancamento efetuado a titulo de reclassificacao de mercadorias, decorrente de "
+                                       "formacao do kit ") +
+                        produto;
+    if (tipo == QLatin1String("1926"))
+        return inicio + kit + QStringLiteral(" conforme Nota Fiscal ") + nf + QStringLiteral(" de serie ") + serie +
+               QStringLiteral(" com emissao de ") + dte;
+    if (tipo == QLatin1String("5926"))
+        return inicio + kit;
+    return inicio;
+}
+
+ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo)
+{
+    ResultadoOrdem r;
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    saida::TransacaoItem t(cadastro);
+    db::Database& dados = t.dados();
+
+    // An earlier import of the same type in this invoice is replaced, stock given back.
+    QList<double> anteriores;
+    {
+        auto rs = dados.OpenRecordset(QStringLiteral("select NrItemNF from nf_corpo where serie = ? and nfnr = ? and "
+                                                     "tipoprod = 'P' and cfop = ? order by NrItemNF"),
+                                      {nota.serie, nota.nfnr, tipo});
+        for (; !rs.Eof(); rs.MoveNext())
+            anteriores << rs["NrItemNF"].toDouble();
+    }
+    for (double nr : anteriores)
+        saida::ExcluiItemProduto(nota.serie, nota.nfnr, nr);
+
+    const bool entrada = tipo == QLatin1String("1926");
+    auto w = trabalho.OpenRecordset(QStringLiteral("select * from corponf order by dspro, rowid"));
+    for (; !w.Eof(); w.MoveNext()) {
+        const QString codigo = w["cdpro"].toString();
+        const double qtde = pedidos::Numero(w["qtde"].value());
+        const double vrtl = pedidos::Numero(w["vrtl"].value());
+        const double pfcp = pedidos::Numero(w["pfcp"].value());
+        saida::ItemNovo item;
+        item.serie = nota.serie;
+        item.nfnr = nota.nfnr;
+        item.codigo = codigo;
+        item.variacao = entrada ? qtde : -qtde;
+        item.preenche = [&](db::Recordset& rs) {
+            rs["cf"] = QStringLiteral("1 - SIM");
+            rs["cdgtin"] = w["cdgtin"].value();
+            rs["cstpis"] = 6;
+            rs["PPIS"] = 0;
+            rs["cstcf"] = 6;
+            rs["PCOFINS"] = 0;
+            rs["pis"] = 0;
+            rs["cofins"] = 0;
+            rs["ok"] = QStringLiteral("N");
+            rs["icmSN"] = 0;
+            rs["vrcred"] = 0;
+            rs["dte"] = db::DateIso(nota.dte);
+            rs["infocompl"] = QString();
+            rs["ncm"] = w["ncm"].value();
+            rs["lc"] = QString();
+            rs["st"] = w["Cst"].value();
+            rs["origem"] = w["origem"].value();
+            rs["dts"] = db::DateIso(nota.dts);
+            rs["cdpro"] = 0;
+            rs["cdbarra"] = codigo;
+            rs["dspro"] = w["dspro"].value();
+            rs["un"] = w["un"].value();
+            rs["cfop"] = w["cfop"].value();
+            for (const char* zero : {"Icms", "calcicms", "rbcicms", "bcicms", "vricms", "calcst", "iva", "bcicmsst",
+                                     "vricmsst", "ipi", "calcipi", "vripi", "calciss", "iss", "vriss", "vda", "retrem",
+                                     "rement", "peribt", "vrimp", "VRFRETE", "VRSEG", "VRDESC", "VROUT"})
+                rs[QString::fromLatin1(zero)] = 0;
+            rs["movest"] = 1;
+            rs["tipop"] = entrada ? 1 : 0;
+            rs["qtde"] = qtde;
+            rs["qtum"] = 1;  // moved as stored: the deletion gives back the same quantity
+            rs["vru"] = w["vrun"].value();
+            rs["vrt"] = vrtl;
+            rs["pfcp"] = pfcp;
+            rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
+        };
+        const saida::ItemGravado g = saida::GravaItemProduto(item);
+        if (!g.produtoAchado) {
+            r.ok = false;
+            r.produtoAusente = codigo;
+            return r;  // rolled back
+        }
+        ++r.itens;
+    }
+    t.Commit();
+    return r;
+}
+
+}  // namespace importacoes

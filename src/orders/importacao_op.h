@@ -1,0 +1,48 @@
+// A production order of the sales database (opdados: the finished product; opcorpo: the raw
+// materials) brought into the open invoice as the stock entries of a kit assembly: CFOP 1926
+// puts the finished product into stock, 5926 takes the raw materials out. Free of widgets.
+//
+// The conclusion is one unit of work: items and stock moves all go in, or none. The items of
+// an earlier production-order import of the same type in this invoice are replaced (their
+// stock given back), so that concluding one order twice does not move its stock twice.
+#pragma once
+
+#include "orders/gravador_itens.h"
+
+#include <QList>
+#include <QString>
+
+namespace importacoes {
+
+// A product of the order that the register does not hold: skipped by the load.
+struct ProdutoIgnorado {
+    QString cdpro, dspro;
+};
+
+struct CargaOrdem {
+    int linhas = 0;
+    QString produtoFabricado;  // "code - name" of the last header row; empty when none
+    QList<ProdutoIgnorado> ignorados;
+};
+
+// Empties the work table and loads the order's rows of the type ("1926" the header rows,
+// "5926" the body rows in name order; any other type none). simplesNacional: CST 400, else 40.
+// Throws db::DbError with the work table as it was.
+CargaOrdem CarregaOrdemProducao(db::Database& trabalho, db::Database& vendas, db::Database& dados,
+                                const QString& tipo, const QString& nrop, bool simplesNacional);
+
+// The reclassification note of the invoice.
+QString NotaOrdemProducao(const QString& tipo, const QString& nrop, const QString& produto, const QString& nf,
+                          const QString& serie, const QString& dte);
+
+struct ResultadoOrdem {
+    bool ok = true;
+    int itens = 0;
+    QString produtoAusente;  // the row whose product left the register (nothing written)
+};
+
+// Writes the work rows (in name order) as untaxed items of the invoice with their stock moves.
+// Throws db::DbError with nothing written.
+ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo);
+
+}  // namespace importacoes

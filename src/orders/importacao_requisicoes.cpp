@@ -1,0 +1,141 @@
+#include "orders/importacao_requisicoes.h"
+
+#include "invoice/impostos_item.h"
+#include "orders/pedido_trabalho.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+namespace importacoes {
+
+std::optional<QString> CaminhoCooperativa()
+{
+    const auto linha = text::LastLine(settings::PathIn(Var.PastaDados, QStringLiteral("ImpEspecificas.txt")));
+    if (!linha || vb::Trim(*linha).isEmpty())
+        return std::nullopt;
+    return fs::FromWindowsPath(vb::Trim(*linha));
+}
+
+bool MarcaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid,
+                     const QString& vrun)
+{
+    db::Transaction tc(coop.shared_from_this());
+    db::Transaction td(dados.shared_from_this());
+    const int n = coop.Execute(QStringLiteral("update reqentrproduto set qtcarreg = qtliq, dtnf = ?, nf = ?, serie = ?, "
+                                              "vrun = ?, carreg = 'S' where rowid = ? and carreg = 'N'"),
+                               {db::DateIso(nota.dte), nota.nfnr, nota.serie, vb::CDbl(vrun), rid});
+    if (n != 1)
+        return false;
+    const QString nrreq = coop.Scalar(QStringLiteral("select nrreq from reqentrproduto where rowid = ?"), {rid}).toString();
+    dados.Execute(QStringLiteral("insert into Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
+                  {nrreq, nota.nfnr, nota.serie, db::DateIso(nota.dte)});
+    tc.Commit();
+    td.Commit();
+    return true;
+}
+
+void LiberaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid)
+{
+    db::Transaction tc(coop.shared_from_this());
+    db::Transaction td(dados.shared_from_this());
+    const QString nrreq = coop.Scalar(QStringLiteral("select nrreq from reqentrproduto where rowid = ?"), {rid}).toString();
+    dados.Execute(QStringLiteral("delete from Nf_Pedido where rowid = (select rowid from Nf_Pedido where nrv = ? and "
+                                 "nfnr = ? and serie = ? limit 1)"),
+                  {nrreq, nota.nfnr, nota.serie});
+    coop.Execute(QStringLiteral("update reqentrproduto set carreg = 'N', serie = '', nf = '', dtnf = ?, qtcarreg = 0 "
+                                "where rowid = ?"),
+                 {db::DateIso(clk::Date()), rid});
+    tc.Commit();
+    td.Commit();
+}
+
+TotaisRequisicao TotalizaRequisicoes(db::Database& coop, const NotaRequisicao& nota, const QString& cdpro)
+{
+    TotaisRequisicao t;
+    auto rs = coop.OpenRecordset(QStringLiteral("select cdpro, qtcarreg, vrun from reqentrproduto where serie = ? and "
+                                                "nf = ?"),
+                                 {nota.serie, nota.nfnr});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double q = pedidos::Numero(rs["qtcarreg"].value());
+        if (vb::Trim(rs["cdpro"].toString()) == vb::Trim(cdpro))
+            t.quantidade += q;
+        t.total += q * pedidos::Numero(rs["vrun"].value());
+    }
+    t.total = saida::Centavos(t.total);
+    return t;
+}
+
+std::optional<QDate> Vencimento(const QString& texto, const QDate& emissao)
+{
+    const QString t = vb::Trim(texto);
+    if (t.isEmpty())
+        return std::nullopt;
+    if (vb::IsDate(t))
+        return vb::CDate(QVariant(t));
+    if (vb::IsNumeric(t))
+        return emissao.addDays(qint64(vb::CDbl(t)));
+    return std::nullopt;
+}
+
+QList<LinhaLivro> GeraLancamento(db::Database& coop, const NotaRequisicao& nota, const QDate& dtv, double total)
+{
+    QList<LinhaLivro> antes;
+    db::Transaction tc(coop.shared_from_this());
+    auto rs = coop.OpenRecordset(QStringLiteral("select * from LivroCx where nrdoc = ? order by dtv"), {nota.nrdoc()});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        LinhaLivro l;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            l[rs.FieldName(i)] = rs[i].value();
+        antes << l;
+    }
+    coop.Execute(QStringLiteral("delete from LivroCx where nrdoc = ?"), {nota.nrdoc()});
+    coop.Execute(QStringLiteral("insert into LivroCx (ev, nrec, nrdoc, vr, dte, dtv, dtp, pg, cdfor, nmfor) values "
+                                "('01', '', ?, ?, ?, ?, ?, 'N', ?, ?)"),
+                 {nota.nrdoc(), total, db::DateIso(nota.dte), db::DateIso(dtv), db::DateIso(clk::Date()), nota.cdcli,
+                  nota.nmcli});
+    tc.Commit();
+    return antes;
+}
+
+void RestauraLancamentos(db::Database& coop, const NotaRequisicao& nota, const QList<LinhaLivro>& linhas)
+{
+    db::Transaction tc(coop.shared_from_this());
+    coop.Execute(QStringLiteral("delete from LivroCx where nrdoc = ?"), {nota.nrdoc()});
+    auto rs = coop.OpenRecordset(QStringLiteral("select * from LivroCx where 0 = 1"));
+    for (const LinhaLivro& l : linhas) {
+        rs.AddNew();
+        for (auto it = l.begin(); it != l.end(); ++it)
+            rs[it.key()] = it.value();
+        rs.Update();
+    }
+    tc.Commit();
+}
+
+int GravaParcelasDoLivro(db::Database& coop, db::Database& dados, const NotaRequisicao& nota)
+{
+    db::Transaction td(dados.shared_from_this());
+    dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {nota.nfnr, nota.serie});
+    int n = 0;
+    auto rs = coop.OpenRecordset(QStringLiteral("select dtv, vr, nrdoc from LivroCx where nrdoc = ? order by dtv"),
+                                 {nota.nrdoc()});
+    for (; !rs.Eof(); rs.MoveNext(), ++n)
+        dados.Execute(QStringLiteral("insert into faturas (nfnr, serie, dte, dtv, valor, fatnr) values (?, ?, ?, ?, ?, ?)"),
+                      {nota.nfnr, nota.serie, db::DateIso(nota.dte), rs["dtv"].value(), rs["vr"].value(),
+                       rs["nrdoc"].value()});
+    td.Commit();
+    return n;
+}
+
+std::optional<double> PrimeiroLancamento(db::Database& coop, const NotaRequisicao& nota)
+{
+    auto rs = coop.OpenRecordset(QStringLiteral("select vr from LivroCx where nrdoc = ? order by dtv limit 1"),
+                                 {nota.nrdoc()});
+    if (rs.Eof())
+        return std::nullopt;
+    return pedidos::Numero(rs["vr"].value());
+}
+
+}  // namespace importacoes

@@ -1,0 +1,208 @@
+// The calling program's order brought into the invoice: the header save in command-line mode
+// opens the import, the class is answered, the order's lines become items with their taxes,
+// stock and freight; "REIMPORTAR PEDIDO" replaces them, and a line that cannot be an item
+// leaves the invoice as it was.
+#include "orders/frmSaidaImportaPedido.h"
+#include "orders/importacao_chamador.h"
+#include "pedidos_fixture.h"
+
+#include "platform/vb.h"
+#include "shell/janelas.h"
+
+#include <QPushButton>
+
+struct ChamadorInstall : JanelaPedidoInstall {
+    ChamadorInstall()
+    {
+        db::Database::CreateFromSchema(
+            vendas() + "OrdSrv.mdb",
+            "CREATE TABLE corpoos (osnr TEXT, cdpro TEXT, qt REAL, vru REAL, pdesc REAL);"
+            "INSERT INTO corpoos VALUES ('123', '7891', 2, 50, 0);"
+            "INSERT INTO corpoos VALUES ('123', '7892', 4, 50, 0);"
+            "INSERT INTO corpoos VALUES ('124', '7891', 1, 9, 0);");
+        escrevePrograma("Caminho.txt", {vendas(), "outra linha"});
+        Var.ModoIntegracao = "I";
+        Var.AcaoRequisicao = "N";
+        Var.SistemaChamador = "MS";
+        Var.IdRequisicao = "00123";
+        Var.NrDocOrigem = "0";
+        Var.VrDocOrigem = 30;
+        banco()->Execute("update produtos set peribt = 0 where peribt is null");
+    }
+    QString itensTexto() const
+    {
+        return banco()
+            ->Scalar("select group_concat(cdbarra || ':' || cfop || ':' || vrt || ':' || VRFRETE, ',') from (select * "
+                     "from nf_corpo order by NrItemNF)")
+            .toString();
+    }
+};
+
+TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar)
+{
+    ChamadorInstall inst;
+    DialogScript dialogs;
+    // The import runs on its own as the window opens and closes it.
+    dialogs.onModal<frmSaidaImportaPedido>([](frmSaidaImportaPedido&) { return 0; });
+    frmsaida w;
+    // The class prompt does not take an answer with a blank.
+    dialogs.queueInput(" 0").queueInput("0");
+    inst.iniciaNota(w);
+    EXPECT_EQ(dialogs.inputs().size(), 2u);
+    EXPECT_TRUE(dialogs.inputs().front().prompt.contains("Modo : 0"));
+    EXPECT_EQ(w.Command29->text(), "REIMPORTAR PEDIDO");
+    EXPECT_EQ(Var.AcaoRequisicao, "T");
+
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 18);
+    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7891"), 100);
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 1.65);
+    EXPECT_DOUBLE_EQ(inst.item("cofins", "7891"), 7.6);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7892"), 0);  // CST 60 carries no own ICMS
+    EXPECT_EQ(inst.itemTexto("vda", "7891"), "1");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+    EXPECT_EQ(w.txtvrfrete->text(), vb::Format(30.0, "Currency"));
+    EXPECT_TRUE(w.txtCdPro->text().isEmpty());
+    EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(300.0, "Currency"));
+
+    // Class B on the re-import: half the unit values, the same two items, stock taken once.
+    dialogs.queueInput("1");
+    w.Command29->click();
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:50.0:10.0,7892:5405:100.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+    EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(150.0, "Currency"));
+}
+
+TEST(ImportacaoChamador, LinhaQueNaoViraItemDeixaANotaComoEstava)
+{
+    ChamadorInstall inst;
+    DialogScript dialogs;
+    // The import runs on its own as the window opens and closes it.
+    dialogs.onModal<frmSaidaImportaPedido>([](frmSaidaImportaPedido&) { return 0; });
+    frmsaida w;
+    dialogs.queueInput("0");
+    inst.iniciaNota(w);
+    ASSERT_EQ(inst.itens(), 2);
+
+    // "QRVL" reads the sales lines of order 000123, the service line 9999 among them: it is no
+    // product of the register, so nothing of this run is kept.
+    Var.SistemaChamador = "QRVL";
+    Var.IdRequisicao = "123";
+    dialogs.expectMsg("PRODUTO -> 9999");
+    w.Command29->click();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("PROCESSO DE IMPORTAÇÃO SERÁ ABORTADO!"));
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+
+    // The caller's database missing: said, and nothing changes.
+    Var.SistemaChamador = "MSC";
+    dialogs.expectMsg("PROCESSO DE IMPORTAÇÃO SERÁ ABORTADO!");
+    w.Command29->click();
+    EXPECT_EQ(inst.itens(), 2);
+
+    // An order without lines: the class is still asked, the invoice keeps its items.
+    Var.SistemaChamador = "MS";
+    Var.IdRequisicao = "999";
+    dialogs.queueInput("2");
+    w.Command29->click();
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+}
+
+TEST(ImportacaoChamador, RegrasPorChamador)
+{
+    using namespace importacoes;
+    EXPECT_EQ(ChamadorDe("ms"), Chamador::Outro);
+    EXPECT_EQ(ChamadorDe("QRVL"), Chamador::QRVL);
+    for (const auto& [resposta, p] : std::vector<std::pair<QString, double>>{{"0", 100}, {"1", 50}, {"2", 30}, {"3", 20}})
+        EXPECT_EQ(PercentualClasse(resposta), p);
+    EXPECT_FALSE(PercentualClasse("4"));
+    EXPECT_FALSE(PercentualClasse(""));
+
+    struct Caso {
+        Chamador c;
+        bool fora;
+        QString st;
+        bool producao, modo1;
+        QString cfop;
+    } casos[] = {
+        {Chamador::MSC, true, "10", true, true, "6917"},     {Chamador::MSC, false, "00", false, false, "5917"},
+        {Chamador::MSE, true, "00", false, true, "6949"},    {Chamador::MSE, false, "10", true, false, "5401"},
+        {Chamador::MS, true, "500", false, false, "6403"},   {Chamador::MS, false, "060", true, false, "5101"},
+        {Chamador::QRVL, true, "10", true, true, "6401"},    {Chamador::QRVL, false, "00", false, false, "5102"},
+        {Chamador::QRVL, true, "202", false, false, "6403"}, {Chamador::Outro, true, "60", true, true, "5102"},
+        {Chamador::MS, true, "00", false, false, "6102"},
+    };
+    for (const Caso& k : casos)
+        EXPECT_EQ(CfopChamador(k.c, k.fora, k.st, k.producao, k.modo1), k.cfop) << k.st.toStdString();
+
+    LinhaChamador l;
+    l.qtde = 3;
+    l.vru = 10;
+    l.vrbonif = 10;
+    // "MSE", class B, bonus: 5910 in the state, half the whole unit value.
+    RegraLinha r = AplicaRegra(Chamador::MSE, l, 50, false, "00", false, true);
+    EXPECT_EQ(r.cfop, "5910");
+    EXPECT_TRUE(r.bonificado);
+    EXPECT_DOUBLE_EQ(r.vru, 5);
+    EXPECT_DOUBLE_EQ(r.vrt, 15);
+    l.vrbonif = 4;
+    r = AplicaRegra(Chamador::MSE, l, 100, true, "00", false, true);
+    EXPECT_EQ(r.cfop, "6949");
+    EXPECT_DOUBLE_EQ(r.vru, 6);
+    l.vrbonif = 12;
+    EXPECT_DOUBLE_EQ(AplicaRegra(Chamador::MSE, l, 100, false, "00", false, false).vru, 10);
+    l.vrbonif = 0;
+    l.pdesc = 10;
+    EXPECT_DOUBLE_EQ(AplicaRegra(Chamador::MSE, l, 100, false, "00", false, false).descontoUnitario, 1);
+    r = AplicaRegra(Chamador::MSE, l, 30, false, "00", false, false);
+    EXPECT_DOUBLE_EQ(r.descontoUnitario, 0);
+    EXPECT_DOUBLE_EQ(r.vru, 3);
+    l.pdesc = 100;
+    r = AplicaRegra(Chamador::MS, l, 100, true, "00", false, false);
+    EXPECT_EQ(r.cfop, "6910");
+    EXPECT_DOUBLE_EQ(r.descontoUnitario, 0);
+    l.pdesc = 50;
+    EXPECT_EQ(AplicaRegra(Chamador::MS, l, 100, false, "00", false, false).cfop, "5102");
+    l.vru = 12.345;
+    EXPECT_DOUBLE_EQ(AplicaRegra(Chamador::MSC, l, 100, false, "00", false, false).vru, 12.35);
+}
+
+// Freight 10 over three items of 100: the shares add up to the freight; the unit discount is
+// the discount of every unit billed.
+TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    QList<importacoes::ItemChamador> itens;
+    for (int i = 0; i < 3; ++i) {
+        importacoes::ItemChamador it;
+        it.codigo = "7891";
+        it.un = "UN";
+        it.cfop = "5102";
+        it.st = "00";
+        it.icms = 18;
+        it.iva = 50;
+        it.rbc = 10;
+        it.qtde = 4;
+        it.vru = 25;
+        it.vrt = 100;
+        it.descontoUnitario = 0.5;
+        itens << it;
+    }
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1)};
+    const auto r = importacoes::GravaPedidoChamador(nota, itens, 10.0);
+    EXPECT_EQ(r.itens, 3);
+    auto d = inst.banco();
+    EXPECT_DOUBLE_EQ(d->Scalar("select sum(VRFRETE) from nf_corpo").toDouble(), 10);
+    EXPECT_EQ(d->Scalar("select group_concat(VRFRETE, '/') from (select * from nf_corpo order by NrItemNF)").toString(), "3.33/3.33/3.34");
+    EXPECT_DOUBLE_EQ(inst.item("VRDESC", "7891"), 2);
+    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7891"), 90);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 16.2);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 88);
+    // CST 00 carries no ST: the margin does not give one.
+    EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 0);
+}

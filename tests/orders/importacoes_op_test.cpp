@@ -1,0 +1,154 @@
+// A production order brought into the invoice from the invoice window's button: the raw
+// materials out (5926), the finished product in (1926) with the cited invoice in the note, a
+// second conclusion of the same type replacing the first, and a product gone from the
+// register leaving the invoice as it was.
+#include "orders/frmImportaOP.h"
+#include "orders/importacao_op.h"
+#include "pedidos_fixture.h"
+
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+struct OrdemInstall : JanelaPedidoInstall {
+    OrdemInstall()
+    {
+        auto papel = db::OpenDatabase(vendas() + "papel.mdb");
+        const QString script = QStringLiteral("CREATE TABLE opdados (nrop INTEGER, cdpro TEXT, dspro TEXT, qtprod REAL, custo REAL);"
+                            "CREATE TABLE opcorpo (nrop INTEGER, cdpro TEXT, dspro TEXT, qt REAL, vru REAL);"
+                            "INSERT INTO opdados VALUES (55, '7891', 'KIT PARAFUSO', 2, 10.5);"
+                            "INSERT INTO opcorpo VALUES (55, '7893', 'ARRUELA', 8, 1.25);"
+                            "INSERT INTO opcorpo VALUES (55, '7892', 'PORCA', 3, 2);"
+                            "INSERT INTO opcorpo VALUES (55, '9999', 'SUMIDO', 1, 1);"
+                            "INSERT INTO opcorpo VALUES (55, '7892', 'PORCA', 1, 2);"
+                            "INSERT INTO opcorpo VALUES (56, '7891', 'OUTRA', 1, 1)");
+        for (const QString& sql : script.split(';'))
+            papel->Execute(sql);
+    }
+    QString itensTexto() const
+    {
+        return banco()
+            ->Scalar("select group_concat(cdbarra || ':' || cfop || ':' || qtde || ':' || tipop || ':' || st, ',') "
+                     "from (select * from nf_corpo order by NrItemNF)")
+            .toString();
+    }
+};
+
+inline void OrdemCarrega(frmImportaOP& o, int tipo, const QString& nrop)
+{
+    o.Combo1->setCurrentIndex(tipo);
+    o.txtnrop->setText(nrop);
+    o.Command1->click();
+}
+
+TEST(ImportacaoOP, MateriasPrimasSaemEProdutoEntraComNotaCitada)
+{
+    OrdemInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        EXPECT_FALSE(o.txtNF->isVisibleTo(&o));
+        dialogs.expectMsg("Informe o tipo da importação e o numero da OP!");
+        o.Command1->click();
+        dialogs.expectMsg("9999 SUMIDO");
+        OrdemCarrega(o, 1, "55");
+        EXPECT_EQ(o.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(o.DBGrid1->texto(0, "dspro"), "ARRUELA");
+        EXPECT_EQ(o.DBGrid1->texto(1, "cst"), "40");
+        EXPECT_EQ(o.DBGrid1->texto(0, "vrun"), "1,2500");
+        EXPECT_EQ(o.txtnmprod->text(), "7891 - KIT PARAFUSO");
+        EXPECT_EQ(o.lblst->text(), "Itens.:3 Tl.Pçs.:12 Valor Total.:" + vb::Format(18.0, "Currency"));
+        // Loading again gives the same rows once.
+        dialogs.expectMsg("9999 SUMIDO");
+        o.Command1->click();
+        EXPECT_EQ(o.DBGrid1->rowCount(), 3);
+        dialogs.expectMsg("Confirma?", dlg::vbNo);
+        o.Command3->click();
+        EXPECT_FALSE(o.isUnloaded());
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        o.Command3->click();
+        EXPECT_TRUE(o.isUnloaded());
+        return 0;
+    });
+    w.Command24->click();
+    EXPECT_EQ(inst.itensTexto(), "7893:5926:8.0:0:40,7892:5926:3.0:0:40,7892:5926:1.0:0:40");
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+    EXPECT_EQ(w.txtmsg2->toPlainText(), "Ref.OP No:55;Lancamento efetuado a titulo de reclassificacao de mercadorias, "
+                                        "decorrente de formacao do kit 7891 - KIT PARAFUSO");
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+    EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(18.0, "Currency"));
+
+    // The finished product: the cited invoice is required, then taken as typed.
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        OrdemCarrega(o, 0, "55");
+        EXPECT_TRUE(o.txtNF->isVisibleTo(&o));
+        EXPECT_EQ(o.DBGrid1->rowCount(), 1);
+        o.txtNF->setText("123");
+        o.txtdte->setText("01/06/2026");
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro! Preencha os campos No NF / SERIE E DTE!");
+        o.Command3->click();
+        o.txtSerie->setText("1");
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        o.Command3->click();
+        return 0;
+    });
+    w.Command24->click();
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 102);
+    EXPECT_TRUE(w.txtmsg2->toPlainText().endsWith("kit 7891 - KIT PARAFUSO conforme Nota Fiscal 123 de serie 1 com "
+                                                  "emissao de 01/06/2026"));
+    EXPECT_EQ(inst.itens(), 4);
+
+    // The raw materials concluded a second time replace the first ones: stock moved once.
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        dialogs.expectMsg("9999 SUMIDO");
+        OrdemCarrega(o, 1, "55");
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        o.Command3->click();
+        return 0;
+    });
+    w.Command24->click();
+    EXPECT_EQ(inst.itens(), 4);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 102);
+}
+
+TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroNaoLancaNadaECancelarEsvazia)
+{
+    OrdemInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    w.txtform->setText("1");
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        dialogs.expectMsg("9999 SUMIDO");
+        OrdemCarrega(o, 1, "55");
+        EXPECT_EQ(o.DBGrid1->texto(0, "cst"), "400");
+        inst.banco()->Execute("delete from produtos where cdbarra = '7892'");
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro ao atualizar o estoque!");
+        o.Command3->click();
+        EXPECT_FALSE(o.isUnloaded());
+        dialogs.expectMsg("Confirma o cancelamento da importação da OP?", dlg::vbYes);
+        o.Command2->click();
+        EXPECT_TRUE(o.isUnloaded());
+        return 0;
+    });
+    w.Command24->click();
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+}
+
+TEST(ImportacaoOP, NotaDeReclassificacaoPorTipo)
+{
+    using importacoes::NotaOrdemProducao;
+    EXPECT_EQ(NotaOrdemProducao("9999", "7", "P", "1", "2", "3"), "Ref.OP No:7;");
+    EXPECT_TRUE(NotaOrdemProducao("5926", "7", "P", "1", "2", "3").endsWith("formacao do kit P"));
+}

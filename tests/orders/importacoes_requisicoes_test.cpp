@@ -1,0 +1,148 @@
+// A cooperative's requisitions billed through the invoice from the invoice window's
+// "IMP. REQUISIÇÃO": one requisition marked at the typed unit value, the cash-book entry
+// generated, the confirmation giving the invoice its instalment and its item; a cancellation
+// undoing only what its own opening did.
+#include "orders/frmimportabrumazel.h"
+#include "pedidos_fixture.h"
+
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+
+#include <QPushButton>
+
+struct RequisicoesInstall : JanelaPedidoInstall {
+    QString coop = root() + "coop/coop.mdb";
+    RequisicoesInstall()
+    {
+        QDir().mkpath(root() + "coop");
+        db::Database::CreateFromSchema(
+            coop,
+            "CREATE TABLE reqentrproduto (nrreq TEXT, dtentr TEXT, cdpro TEXT, dspro TEXT, qtliq REAL, qtcarreg REAL, "
+            "vrun REAL, carreg TEXT, nf TEXT, serie TEXT, dtnf TEXT, nmfor TEXT, cdfor TEXT);"
+            "CREATE TABLE LivroCx (ev TEXT, nrec TEXT, nrdoc TEXT, vr REAL, dte TEXT, dtv TEXT, dtp TEXT, pg TEXT, "
+            "cdfor TEXT, nmfor TEXT);"
+            "INSERT INTO reqentrproduto VALUES ('R2', '2026-05-20', '7891', 'PARAFUSO', 5, 0, 0, 'N', '', '', NULL, "
+            "'JOSE', '11');"
+            "INSERT INTO reqentrproduto VALUES ('R1', '2026-05-10', '7891', 'PARAFUSO', 10, 0, 0, 'N', '', '', NULL, "
+            "'MARIA', '12');"
+            "INSERT INTO reqentrproduto VALUES ('R3', '2026-05-01', '7892', 'PORCA', 4, 4, 2, 'S', '1', '1', "
+            "'2026-06-01', 'JOAO', '13');"
+            "INSERT INTO LivroCx VALUES ('01', '', '1/1', 8, '2026-06-01', '2026-06-05', '2026-06-01', 'N', '7', "
+            "'ANTIGO');");
+        escreveDados("ImpEspecificas.txt", {"1 - Brumazel - Requisições", coop});
+    }
+    db::DatabasePtr cooperativa() const { return db::OpenDatabase(coop); }
+    QString requisicoes() const
+    {
+        return cooperativa()
+            ->Scalar("select group_concat(nrreq || ':' || carreg || ':' || qtcarreg || ':' || nf, ',') from (select * "
+                     "from reqentrproduto order by nrreq)")
+            .toString();
+    }
+    QString livro() const
+    {
+        return cooperativa()
+            ->Scalar("select group_concat(nrdoc || '=' || vr || '@' || dtv || ':' || nmfor, ',') from LivroCx")
+            .toString();
+    }
+};
+
+TEST(ImportacaoRequisicoes, MarcaGeraEConfirmaViramItemEParcela)
+{
+    RequisicoesInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    EXPECT_TRUE(w.Command29->isVisibleTo(&w));
+    dialogs.expectMsg("Erro! Primeiro digite o código do produto!");
+    w.Command29->click();
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText("7891");
+
+    dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
+        EXPECT_EQ(r.txtDsPro->text(), "PARAFUSO ÇÃO");
+        EXPECT_EQ(r.DBGrid1->rowCount(), 2);
+        EXPECT_EQ(r.DBGrid1->texto(0, "nrreq"), "R1");  // oldest first
+        EXPECT_EQ(r.DBGrid2->rowCount(), 1);  // R3 of another product, loaded earlier
+        r.DBGrid1->setCurrentCell(0, 0);
+        r.txtVR->setText("abc");
+        dialogs.expectMsg("Erro! Informe o valor unitário!");
+        r.DBGrid1_DblClick();
+        r.txtVR->setText("0");
+        dialogs.expectMsg("Erro! Valor unitário não pode ser igual ou menor que zero!");
+        r.DBGrid1_DblClick();
+        r.txtVR->setText("2,5");
+        r.DBGrid1_DblClick();
+        EXPECT_FALSE(r.DBGrid1->isEnabled());
+        EXPECT_EQ(r.txtQtde->text(), "10");
+        EXPECT_EQ(r.txtvrtl->text(), vb::Format(33.0, "Currency"));  // R3 counts in the total
+        // A wrong due text replaces nothing.
+        r.txtfp->setText("abc");
+        dialogs.expectMsg("Erro! Vencimento inválido!");
+        r.Command4->click();
+        EXPECT_EQ(inst.livro(), "1/1=8.0@2026-06-05:ANTIGO");
+        dialogs.expectMsg("Erro! Divergencia entre o valor total e o valor do vencimento!");
+        r.Command2->click();
+        r.txtfp->setText("30");
+        r.Command4->click();
+        EXPECT_EQ(inst.livro(), "1/1=33.0@2026-07-01:MERCADO BOA VISTA LTDA");
+        dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
+        r.Command2->click();
+        EXPECT_TRUE(r.isUnloaded());
+        return 0;
+    });
+    w.Command29->click();
+
+    EXPECT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.item("qtde", "7891"), 10);
+    EXPECT_DOUBLE_EQ(inst.item("vru", "7891"), 2.5);
+    EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 25);
+    EXPECT_EQ(inst.itemTexto("cfop", "7891"), "5102");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 90);
+    auto d = inst.banco();
+    EXPECT_EQ(d->Scalar("select group_concat(fatnr || '=' || valor || '@' || dtv) from faturas").toString(),
+              "1/1=33.0@2026-07-01");
+    EXPECT_EQ(d->Scalar("select group_concat(nrv) from Nf_Pedido").toString(), "R1");
+}
+
+TEST(ImportacaoRequisicoes, CancelarDesfazSoOQueEstaAberturaFez)
+{
+    RequisicoesInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    inst.linha("Nf_Pedido", {{"nrv", "000999"}, {"nfnr", "1"}, {"serie", "1"}});
+    inst.linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1-1"}, {"valor", 8}});
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText("7891");
+    dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
+        r.txtVR->setText("1");
+        r.DBGrid1->setCurrentCell(1, 0);
+        r.DBGrid1_DblClick();
+        EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:S:5.0:1,R3:S:4.0:1");
+        r.txtfp->setText("10/07/2026");
+        r.Command4->click();
+        EXPECT_EQ(inst.livro(), "1/1=13.0@2026-07-10:MERCADO BOA VISTA LTDA");
+        dialogs.expectMsg("Confirma o cancelamento da importação?", dlg::vbYes);
+        r.Command1->click();
+        return 0;
+    });
+    w.Command29->click();
+    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(inst.livro(), "1/1=8.0@2026-06-05:ANTIGO");
+    auto d = inst.banco();
+    EXPECT_EQ(d->Scalar("select group_concat(nrv) from Nf_Pedido").toString(), "000999");
+    EXPECT_EQ(d->Scalar("select count(*) from faturas").toInt(), 1);
+    EXPECT_EQ(inst.itens(), 0);
+}
+
+TEST(ImportacaoRequisicoes, VencimentoPorDataOuDias)
+{
+    const QDate e(2026, 6, 1);
+    EXPECT_EQ(importacoes::Vencimento("30", e), QDate(2026, 7, 1));
+    EXPECT_EQ(importacoes::Vencimento("0", e), e);
+    EXPECT_EQ(importacoes::Vencimento("15/08/2026", e), QDate(2026, 8, 15));
+    EXPECT_FALSE(importacoes::Vencimento("  ", e));
+    EXPECT_FALSE(importacoes::Vencimento("abc", e));
+}
