@@ -1,6 +1,7 @@
 // The order-text-file billing window (layout 4): the order files of the company's folder named
 // by the order-source database, read by F1 with that database's products and customers, billed
 // by F10 without moving any stock, and the billed file deleted.
+#include "invoice/item_nota.h"
 #include "orders/frmfaturapedido4.h"
 #include "orders/pedido_texto.h"
 #include "pedidos_fixture.h"
