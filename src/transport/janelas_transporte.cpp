@@ -1,14 +1,18 @@
 // The transport windows opened by name: the manifest list (from the main menu), the manifest
 // entry and the history (from the manifest list), the transmission window (from the entry and
 // history windows), the status query (from the history window) and the vehicle-owner window
-// (from the manifest and the transport-document entries).
+// (from the manifest and the transport-document entries); the transport-document list (from the
+// main menu), its parameters and the interstate ICMS rate table (from that list).
 #include "shell/janelas.h"
+#include "transport/frmCTE.h"
+#include "transport/frmCTE_Parametros.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_Consulta.h"
 #include "transport/frmMDF_EMS.h"
 #include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_XML.h"
+#include "transport/frmTabelaICM.h"
 
 namespace janelas {
 
@@ -20,6 +24,9 @@ void RegistraJanelasTransporte()
     Registra("frmMDF_Reimp", Modal<frmMDF_Reimp>());
     Registra("frmMDF_Consulta", Modal<frmMDF_Consulta>());
     Registra("frmCte_EMSS_Prop", Modal<frmCte_EMSS_Prop>());
+    Registra("frmCTE", Modal<frmCTE>());
+    Registra("frmCTE_Parametros", Modal<frmCTE_Parametros>());
+    Registra("frmTabelaICM", Modal<frmTabelaICM>());
 }
 
 }  // namespace janelas
