@@ -16,6 +16,10 @@
 
 namespace cte {
 
+// The annulment declaration date typed when a CT-e of annulment is handed over for issue (a date
+// text as typed; empty for the other finalities), read by the request writer.
+inline QString DataDeclaracaoAnulacao;
+
 // bdCTE.mdb of the data folder; made from the shipped schema when it is missing, and its tables
 // added when the file is one of the empty databases shipped before them. Throws db::DbError.
 db::DatabasePtr BancoCte();

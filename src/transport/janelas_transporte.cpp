@@ -2,10 +2,11 @@
 // entry and the history (from the manifest list), the transmission window (from the entry and
 // history windows), the status query (from the history window) and the vehicle-owner window
 // (from the manifest and the transport-document entries); the transport-document list (from the
-// main menu), its parameters and the interstate ICMS rate table (from that list).
+// main menu), its entry window, its parameters and the interstate ICMS rate table (from that list).
 #include "shell/janelas.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_Parametros.h"
+#include "transport/frmCTe_EMSS.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_Consulta.h"
 #include "transport/frmMDF_EMS.h"
@@ -26,6 +27,7 @@ void RegistraJanelasTransporte()
     Registra("frmCte_EMSS_Prop", Modal<frmCte_EMSS_Prop>());
     Registra("frmCTE", Modal<frmCTE>());
     Registra("frmCTE_Parametros", Modal<frmCTE_Parametros>());
+    Registra("frmCTe_EMSS", Modal<frmCTe_EMSS>());
     Registra("frmTabelaICM", Modal<frmTabelaICM>());
 }
 
