@@ -1,2 +1,217 @@
 -- folder: data
--- The transport-document database.
+-- The transport-document database: the CT-e (model 57), their child rows and the interstate
+-- ICMS rates. A CT-e is the pair serie + ctenr, both digit texts without leading zeros; every
+-- child row carries the pair. Dates are ISO texts (hrc a time as HH:MM:SS); amounts, rates and
+-- quantities are numbers.
+
+-- Header, one row per CT-e. ok: "P" begun, "A" authorised, "C" cancelled.
+CREATE TABLE cte (
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    ctenumero INTEGER,
+    ok TEXT COLLATE NOCASE,
+    dte TEXT,
+    Chave TEXT COLLATE NOCASE,
+    finems TEXT COLLATE NOCASE,
+    fpagto TEXT COLLATE NOCASE,
+    cfop TEXT COLLATE NOCASE,
+    natop TEXT COLLATE NOCASE,
+    nmcidems TEXT COLLATE NOCASE,
+    nmcidini TEXT COLLATE NOCASE,
+    nmcidfim TEXT COLLATE NOCASE,
+    ufcidems TEXT COLLATE NOCASE,
+    ufcidini TEXT COLLATE NOCASE,
+    ufcidfim TEXT COLLATE NOCASE,
+    CpfRem TEXT COLLATE NOCASE,
+    rgrem TEXT COLLATE NOCASE,
+    nmrem TEXT COLLATE NOCASE,
+    ruarem TEXT COLLATE NOCASE,
+    nrrem TEXT COLLATE NOCASE,
+    complrem TEXT COLLATE NOCASE,
+    bairrorem TEXT COLLATE NOCASE,
+    ceprem TEXT COLLATE NOCASE,
+    cidaderem TEXT COLLATE NOCASE,
+    ufrem TEXT COLLATE NOCASE,
+    cdmunrem TEXT COLLATE NOCASE,
+    cpfdest TEXT COLLATE NOCASE,
+    rgdest TEXT COLLATE NOCASE,
+    NmDest TEXT COLLATE NOCASE,
+    ruadest TEXT COLLATE NOCASE,
+    nrdest TEXT COLLATE NOCASE,
+    compldest TEXT COLLATE NOCASE,
+    bairrodest TEXT COLLATE NOCASE,
+    cepdest TEXT COLLATE NOCASE,
+    cidadedest TEXT COLLATE NOCASE,
+    ufdest TEXT COLLATE NOCASE,
+    cdmundest TEXT COLLATE NOCASE,
+    tpreceb TEXT COLLATE NOCASE,
+    cpfreceb TEXT COLLATE NOCASE,
+    rgreceb TEXT COLLATE NOCASE,
+    Nmreceb TEXT COLLATE NOCASE,
+    ruareceb TEXT COLLATE NOCASE,
+    nrreceb TEXT COLLATE NOCASE,
+    complreceb TEXT COLLATE NOCASE,
+    bairroreceb TEXT COLLATE NOCASE,
+    cepreceb TEXT COLLATE NOCASE,
+    cidadereceb TEXT COLLATE NOCASE,
+    ufreceb TEXT COLLATE NOCASE,
+    codmunreceb TEXT COLLATE NOCASE,
+    cpftoma TEXT COLLATE NOCASE,
+    rgtoma TEXT COLLATE NOCASE,
+    NmToma TEXT COLLATE NOCASE,
+    ruaToma TEXT COLLATE NOCASE,
+    nrToma TEXT COLLATE NOCASE,
+    complToma TEXT COLLATE NOCASE,
+    bairroToma TEXT COLLATE NOCASE,
+    cepToma TEXT COLLATE NOCASE,
+    cidadeToma TEXT COLLATE NOCASE,
+    ufToma TEXT COLLATE NOCASE,
+    cdmunToma TEXT COLLATE NOCASE,
+    VrCte REAL,
+    VROUT REAL,
+    Cst TEXT COLLATE NOCASE,
+    bcicms REAL,
+    Icms REAL,
+    vricms REAL,
+    cpfmot TEXT COLLATE NOCASE,
+    nmmot TEXT COLLATE NOCASE,
+    nmresp TEXT COLLATE NOCASE,
+    nmseg TEXT COLLATE NOCASE,
+    noap TEXT COLLATE NOCASE,
+    noav TEXT COLLATE NOCASE,
+    vrav REAL,
+    dtfrete TEXT,
+    lota TEXT COLLATE NOCASE,
+    ciot TEXT COLLATE NOCASE,
+    rntrc_emit TEXT COLLATE NOCASE,
+    obscte TEXT COLLATE NOCASE,
+    DtEntr TEXT,
+    entregue TEXT COLLATE NOCASE,
+    boleto TEXT COLLATE NOCASE,
+    fatura TEXT COLLATE NOCASE,
+    dtc TEXT,
+    hrc TEXT,
+    motc TEXT COLLATE NOCASE,
+    NmUsuC TEXT COLLATE NOCASE
+);
+-- One header per CT-e: a number is taken once per series, also by two workstations at once.
+CREATE UNIQUE INDEX cte_numero ON cte (serie, ctenr);
+CREATE INDEX cte_ctenumero ON cte (serie, ctenumero);
+CREATE INDEX cte_dte ON cte (dte);
+CREATE INDEX cte_ok ON cte (ok, dte);
+CREATE INDEX cte_cpftoma ON cte (cpftoma, dte);
+
+-- Freight components.
+CREATE TABLE CteFrete (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    dte TEXT,
+    dspro TEXT COLLATE NOCASE,
+    valor REAL,
+    vrliq REAL
+);
+CREATE INDEX CteFrete_cte ON CteFrete (serie, ctenr);
+
+-- Cargo lines.
+CREATE TABLE CteCarga (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    dte TEXT,
+    vrcarga REAL,
+    dspro TEXT COLLATE NOCASE,
+    dscarga TEXT COLLATE NOCASE,
+    un TEXT COLLATE NOCASE,
+    dsun TEXT COLLATE NOCASE,
+    qtde REAL
+);
+CREATE INDEX CteCarga_cte ON CteCarga (serie, ctenr);
+
+-- NF-e keys carried, with their tracking columns.
+CREATE TABLE CteNfs (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    dt TEXT,
+    codoc TEXT COLLATE NOCASE,
+    obsoc TEXT COLLATE NOCASE,
+    dtoc TEXT,
+    hroc TEXT,
+    obs TEXT COLLATE NOCASE,
+    entregue TEXT COLLATE NOCASE,
+    devdoc TEXT COLLATE NOCASE,
+    entredi TEXT COLLATE NOCASE,
+    DtEntr TEXT,
+    NMArq TEXT COLLATE NOCASE
+);
+CREATE INDEX CteNfs_cte ON CteNfs (serie, ctenr);
+-- The other CT-e that carry a key are looked up by the key.
+CREATE INDEX CteNfs_chave ON CteNfs (Chave);
+
+-- Vehicles, with the owner of one that is not the issuer's own.
+CREATE TABLE CteVeiculos (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    idveiculo TEXT COLLATE NOCASE,
+    placa TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE,
+    renavam TEXT COLLATE NOCASE,
+    tara TEXT COLLATE NOCASE,
+    capkg TEXT COLLATE NOCASE,
+    capm TEXT COLLATE NOCASE,
+    tprodado TEXT COLLATE NOCASE,
+    tpcarr TEXT COLLATE NOCASE,
+    tpveic TEXT COLLATE NOCASE,
+    PROPr TEXT COLLATE NOCASE,
+    cpf TEXT COLLATE NOCASE,
+    RG TEXT COLLATE NOCASE,
+    rntrc TEXT COLLATE NOCASE,
+    nome TEXT COLLATE NOCASE,
+    ufdono TEXT COLLATE NOCASE,
+    tpdono TEXT COLLATE NOCASE
+);
+CREATE INDEX CteVeiculos_cte ON CteVeiculos (serie, ctenr);
+
+-- Instalments.
+CREATE TABLE CteVct (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    nrdoc TEXT COLLATE NOCASE,
+    dtv TEXT,
+    valor REAL
+);
+CREATE INDEX CteVct_cte ON CteVct (serie, ctenr, dtv);
+
+-- Keys of the CT-e complemented or annulled.
+CREATE TABLE CteCompl (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE
+);
+CREATE INDEX CteCompl_cte ON CteCompl (serie, ctenr);
+
+-- Collection orders.
+CREATE TABLE ctecoleta (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    ctenr TEXT COLLATE NOCASE,
+    nocol TEXT COLLATE NOCASE,
+    dte TEXT,
+    cpf TEXT COLLATE NOCASE,
+    rg TEXT COLLATE NOCASE,
+    uf TEXT COLLATE NOCASE
+);
+CREATE INDEX ctecoleta_cte ON ctecoleta (serie, ctenr);
+
+-- Interstate ICMS rate in percent per pair of states (origin, destination).
+CREATE TABLE TAbIcm (
+    uf TEXT COLLATE NOCASE,
+    ufdest TEXT COLLATE NOCASE,
+    aliqicm REAL
+);
+CREATE UNIQUE INDEX TAbIcm_par ON TAbIcm (uf, ufdest);

@@ -19,18 +19,35 @@ QString chaveDoNome(const QString& caminho)
     return digitos.match(inicio).hasMatch() ? inicio : QString();
 }
 
-// The access key of an NF-e XML: chNFe (authorised copy), else the Id of infNFe, else the
-// digits at the start of the file name.
-QString chaveDoXml(const QString& caminho)
+}  // namespace
+
+// The kinds of document whose copies the monitor makes: the NF-e and the CT-e.
+struct StandInComandos::TipoDocumento {
+    const char* chave;   // element of the authorised copy holding the key
+    const char* inf;     // element whose Id is the document prefix and the key
+    const char* prefixo;
+    const char* copia;   // the printed copy's name
+    const char* sufixo;  // of its PDF
+};
+
+namespace {
+
+using TipoDocumento = StandInComandos::TipoDocumento;
+const TipoDocumento kNfe{"chNFe", "infNFe", "NFe", "DANFE", "-nfe.pdf"};
+const TipoDocumento kCte{"chCTe", "infCte", "CTe", "DACTE", "-cte.pdf"};
+
+// The access key of a document XML: its key element (authorised copy), else the Id of its
+// information group, else the digits at the start of the file name.
+QString chaveDoXml(const QString& caminho, const TipoDocumento& tipo = kNfe)
 {
     xml::Document d;
     if (d.LoadFile(fs::Resolve(fs::FromWindowsPath(caminho)))) {
-        const QString ch = d.SelectSingleNode(QStringLiteral("//chNFe")).text().trimmed();
+        const QString ch = d.SelectSingleNode(QStringLiteral("//") + QLatin1String(tipo.chave)).text().trimmed();
         if (ch.size() == 44)
             return ch;
-        QString id = d.SelectSingleNode(QStringLiteral("//infNFe")).attribute(QStringLiteral("Id"));
-        if (id.startsWith(QLatin1String("NFe")))
-            id = id.mid(3);
+        QString id = d.SelectSingleNode(QStringLiteral("//") + QLatin1String(tipo.inf)).attribute(QStringLiteral("Id"));
+        if (id.startsWith(QLatin1String(tipo.prefixo)))
+            id = id.mid(int(qstrlen(tipo.prefixo)));
         if (id.size() == 44)
             return id;
     }
@@ -155,7 +172,22 @@ QStringList StandInComandos::executa(const Comando& c)
         return {"ERRO: Comando inválido: " + c.nome};
     }
     if (nome == QLatin1String("nfe.imprimirdanfepdf"))
-        return danfePdf(a);
+        return documentoPdf(a, kNfe);
+    if (nome == QLatin1String("cte.imprimirdactepdf"))
+        return documentoPdf(a, kCte);
+    if (nome == QLatin1String("cte.imprimirdacte")) {
+        if (!arquivoExiste(arg(0)))
+            return {"ERRO: Arquivo não encontrado: " + arg(0)};
+        impressos_ << arg(0);
+        return {QStringLiteral("OK: DACTE impresso")};
+    }
+    if (nome == QLatin1String("cte.imprimirevento")) {
+        for (int i : {0, 1})
+            if (!arquivoExiste(arg(i)))
+                return {"ERRO: Arquivo não encontrado: " + arg(i)};
+        impressos_ << arg(0);
+        return {QStringLiteral("OK: Evento impresso")};
+    }
     if (nome == QLatin1String("nfe.imprimirdanfe")) {
         if (!arquivoExiste(arg(0)))
             return {"ERRO: Arquivo não encontrado: " + arg(0)};
@@ -206,16 +238,17 @@ QStringList StandInComandos::executa(const Comando& c)
     return {"ERRO: Comando inválido: " + c.nome};
 }
 
-QStringList StandInComandos::danfePdf(const QStringList& args)
+QStringList StandInComandos::documentoPdf(const QStringList& args, const TipoDocumento& tipo)
 {
     const QString xmlPath = args.value(0);
     if (!arquivoExiste(xmlPath))
         return {"ERRO: Arquivo não encontrado: " + xmlPath};
-    const QString chave = chaveDoXml(xmlPath);
+    const QString chave = chaveDoXml(xmlPath, tipo);
     if (chave.isEmpty())
         return {"ERRO: Chave de acesso não encontrada em " + xmlPath};
     QString erro;
-    const QString pdf = criaPdf(chave + "-nfe.pdf", {"DANFE", "Chave de acesso: " + chave}, &erro);
+    const QString pdf = criaPdf(chave + QLatin1String(tipo.sufixo),
+                                {QString::fromLatin1(tipo.copia), "Chave de acesso: " + chave}, &erro);
     if (pdf.isEmpty())
         return {"ERRO: " + erro};
     return {kOk + pdf};

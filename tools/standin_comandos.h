@@ -12,12 +12,17 @@
 //                                      "OK: Arquivo criado em: <path of the PDF>"
 //   nfe.imprimirdanfe(xml,...)         "printed": answer "OK: DANFE impresso"
 //   NFe.ImprimirEventoPDF(ev,xml,...)  event PDF <type><key><seq>-procEventoNfe.pdf, same answer
+//   CTE.IMPRIMIRDACTePDF(xml)          DACTE PDF <pdf folder>/<key>-cte.pdf, the same answer
+//   CTE.IMPRIMIRDACTE(xml,...)         "printed": answer "OK: DACTE impresso"
+//   CTE.ImprimirEvento(ev,xml,...)     the event "printed" (both files must exist): answer
+//                                      "OK: Evento impresso"
 //   NFE.EnviarEmail(to,xml,pdf,subj)   an NF-e e-mail (recorded)
 //   EMAIL.Novo, EMAIL.AdicionaPara, EMAIL.Assunto, EMAIL.TextoAlternativo, EMAIL.SetPrioridade,
 //   EMAIL.AdicionaAnexo, EMAIL.Enviar  a free e-mail built step by step (recorded on Enviar)
 // Anything else, a missing file or an e-mail without recipient is answered "ERRO: ...".
-// The key of a DANFE comes from the XML (chNFe, or the Id of infNFe), else from the first 44
-// digits of the file name.
+// The key of a DANFE comes from the XML (chNFe, or the Id of infNFe; for a DACTE chCTe or the
+// Id of infCte), else from the first 44 digits of the file name. The printed copies are listed
+// in impressos() (for an event, the event XML).
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +44,9 @@ public:
         QString nome;       // the command name as written
         QStringList args;   // quotation marks removed
     };
+
+    // The kind of document of a copy (NF-e or CT-e).
+    struct TipoDocumento;
 
     struct Email {
         QStringList para;
@@ -93,7 +101,7 @@ signals:
 private:
     bool tomaArquivo(Canal canal, const QString& nomeComando, const QString& nomeResposta);
     QStringList executa(const Comando& c);
-    QStringList danfePdf(const QStringList& args);
+    QStringList documentoPdf(const QStringList& args, const TipoDocumento& tipo);
     QStringList eventoPdf(const QStringList& args);
     QStringList emailNfe(const QStringList& args);
     QString criaPdf(const QString& nome, const QStringList& linhas, QString* erro);

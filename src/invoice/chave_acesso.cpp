@@ -74,6 +74,29 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
     return corpo + QString::number(DigitoVerificadorChave(corpo));
 }
 
+std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF, const QString& cnpj,
+                                       const QDate& emissao, const QString& serie, const QString& numero,
+                                       QString* erro)
+{
+    const QString n = numero.trimmed();
+    if (rotinas::SoDigitos(n) && (n.size() > 18 || n.toLongLong() > kMaiorNumeroTransporte)) {
+        if (erro)
+            *erro = QStringLiteral("Número do %1 acima de %2: não cabe no código numérico da chave.")
+                        .arg(modelo == QStringLiteral("57") ? QStringLiteral("CT-e") : QStringLiteral("MDF-e"))
+                        .arg(kMaiorNumeroTransporte);
+        return std::nullopt;
+    }
+    DadosChave d;
+    d.cUF = cUF;
+    d.cnpj = cnpj;
+    d.data = emissao;
+    d.modelo = modelo;
+    d.serie = serie;
+    d.numero = numero;
+    d.cNF = cnpj.trimmed().left(2) + vb::Format(n, "000000");
+    return MontaChaveAcesso(d, erro);
+}
+
 QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis)
 {
     if (!ChaveAcessoValida(chave) || tpEmis.size() != 1 || !rotinas::SoDigitos(tpEmis))

@@ -34,6 +34,16 @@ struct DadosChave {
 // that would not give 44 digits.
 std::optional<QString> MontaChaveAcesso(const DadosChave& dados, QString* erro = nullptr);
 
+// The key of a transport document (model "57" CT-e, "58" MDF-e): the issuer's state code and
+// CNPJ as stored, the emission date's year and month, the model, series, number, emission type
+// 1 and the numeric code made of the CNPJ's first two characters and the number in six digits.
+// A number above 999999 would not fit that code and is refused like any other part that would
+// not give 44 digits (nullopt, the reason in *erro).
+inline constexpr qint64 kMaiorNumeroTransporte = 999999;
+std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF, const QString& cnpj,
+                                       const QDate& emissao, const QString& serie, const QString& numero,
+                                       QString* erro = nullptr);
+
 // The same key with another emission type (position 35) and its check digit recomputed, for
 // the emission in contingency; "" when the key is not a valid one or the type not one digit.
 QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis);

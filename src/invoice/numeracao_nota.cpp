@@ -48,7 +48,7 @@ void GaranteColunaEstacao(db::Database& banco)
 }  // namespace
 
 qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa, const QString& serie,
-                       const std::function<void(db::Recordset&)>& preenche)
+                       const std::function<void(db::Recordset&)>& preenche, qint64 maximo)
 {
     // Another workstation may hold the write lock longer than the busy timeout, or (one that
     // takes no lock) add the same number first: try again a few times.
@@ -57,6 +57,8 @@ qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa
         try {
             db::Transaction t(banco);
             const qint64 n = ProximoNumero(*banco, caixa, serie);
+            if (maximo > 0 && n > maximo)
+                return 0;
             auto rs = banco->OpenRecordset(
                 QStringLiteral("select * from %1 where 0 = 1").arg(QString::fromLatin1(caixa.tabela)));
             rs.AddNew();

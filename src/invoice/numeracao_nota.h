@@ -35,10 +35,11 @@ qint64 ProximoNumero(db::Database& banco, const QString& serie);
 qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QString& serie);
 
 // Takes the next number of the series in the box: adds its row with serie and the number set
-// and the other columns written by preenche, under the write lock. Returns the number. Throws
+// and the other columns written by preenche, under the write lock. Returns the number, or 0
+// (nothing written) when a maximo above 0 is given and the next number would pass it. Throws
 // db::DbError when the box cannot be written (after the retries).
 qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa, const QString& serie,
-                       const std::function<void(db::Recordset&)>& preenche);
+                       const std::function<void(db::Recordset&)>& preenche, qint64 maximo = 0);
 
 struct NovoNumero {
     QString serie;

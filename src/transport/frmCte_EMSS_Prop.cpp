@@ -109,6 +109,13 @@ void frmCte_EMSS_Prop::Command1_Click()
         fiscal::MostraErro(e);
         return;
     }
+    // The owner last saved goes back to the opener: a transport document's vehicle row takes it.
+    Var.DonoCpf = p.cpf;
+    Var.DonoRg = p.rg;
+    Var.DonoRntrc = p.rntrc;
+    Var.DonoNome = p.nome;
+    Var.DonoUf = p.uf;
+    Var.DonoTipo = p.tpdono;
     grade_->Mostra();
     for (QLineEdit* c : {txtcpf, txtrg, txtrntrc, txtNome, txtUF})
         c->clear();

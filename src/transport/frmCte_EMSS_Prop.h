@@ -1,6 +1,7 @@
 // "Dados Proprietário do Veículo": the owners of the vehicles of one manifest or transport
 // document (SerieDocumento and NumeroDocumento, set by the opener) when an owner is not the
-// issuer, each marked as owner of the traction vehicle or of the trailer.
+// issuer, each marked as owner of the traction vehicle or of the trailer. The owner saved last is
+// given back in the shared owner values (DonoCpf ... DonoTipo).
 #pragma once
 
 #include "platform/forms.h"

@@ -5,10 +5,18 @@
 
 namespace mdfe {
 
-GradeFilhos::GradeFilhos(Filho filho, produtos::GradeLista* grade, const std::vector<produtos::ColunaLista>& colunas)
-    : filho_(filho), grade_(grade)
+GradeFilhos::GradeFilhos(OrigemFilhos origem, produtos::GradeLista* grade,
+                         const std::vector<produtos::ColunaLista>& colunas)
+    : origem_(std::move(origem)), grade_(grade)
 {
     grade_->defineColunas(colunas);
+}
+
+GradeFilhos::GradeFilhos(Filho filho, produtos::GradeLista* grade, const std::vector<produtos::ColunaLista>& colunas)
+    : GradeFilhos(OrigemFilhos{[] { return saida::BancoDados(); }, SelecaoFilhos(filho),
+                               [filho](db::Database& banco, qint64 rid) { RemoveFilho(banco, filho, rid); }},
+                  grade, colunas)
+{
 }
 
 void GradeFilhos::Vincula(const QString& serie, const QString& numero)
@@ -24,7 +32,7 @@ void GradeFilhos::Mostra()
     if (!vinculada_)
         return;
     try {
-        auto rs = saida::BancoDados()->OpenRecordset(SelecaoFilhos(filho_), {serie_, numero_});
+        auto rs = origem_.banco()->OpenRecordset(origem_.selecao, {serie_, numero_});
         grade_->Preenche(rs);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
@@ -37,7 +45,7 @@ bool GradeFilhos::RemoveAtual()
     if (!vinculada_ || r < 0)
         return false;
     try {
-        RemoveFilho(*saida::BancoDados(), filho_, grade_->chave(r).toLongLong());
+        origem_.remove(*origem_.banco(), grade_->chave(r).toLongLong());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return false;

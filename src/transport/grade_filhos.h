@@ -1,17 +1,28 @@
-// A grid of one manifest's child rows (route states, documents, drivers or owners), re-read from
-// dados.mdb whenever it is shown again, and the removal of its current row.
+// A grid of one document's child rows (a manifest's route states, documents, drivers or owners in
+// dados.mdb; a transport document's rows in bdCTE.mdb), re-read whenever it is shown again, and
+// the removal of its current row.
 #pragma once
 
 #include "registers/gradeproduto.h"
 #include "transport/manifesto.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace mdfe {
 
+// Where a grid's rows come from: the database, the select of one document's rows (series and
+// number as its two parameters, the row's id as "rid") and the removal of one row by that id.
+struct OrigemFilhos {
+    std::function<db::DatabasePtr()> banco;
+    QString selecao;
+    std::function<void(db::Database&, qint64)> remove;
+};
+
 class GradeFilhos {
 public:
+    GradeFilhos(OrigemFilhos origem, produtos::GradeLista* grade, const std::vector<produtos::ColunaLista>& colunas);
     GradeFilhos(Filho filho, produtos::GradeLista* grade, const std::vector<produtos::ColunaLista>& colunas);
 
     // Binds the grid to the manifest's rows and reads them.
@@ -28,7 +39,7 @@ public:
     const QString& numero() const { return numero_; }
 
 private:
-    Filho filho_;
+    OrigemFilhos origem_;
     produtos::GradeLista* grade_;
     QString serie_, numero_;
     bool vinculada_ = false;

@@ -1,8 +1,13 @@
 // The transport windows opened by name: the manifest list (from the main menu), the manifest
 // entry and the history (from the manifest list), the transmission window (from the entry and
 // history windows), the status query, the cancellation and the closing (from the history
-// window) and the vehicle-owner window (from the manifest and the transport-document entries).
+// window) and the vehicle-owner window (from the manifest and the transport-document entries);
+// the transport-document list (from the main menu), its entry window, its parameters and the
+// interstate ICMS rate table (from that list).
 #include "shell/janelas.h"
+#include "transport/frmCTE.h"
+#include "transport/frmCTE_Parametros.h"
+#include "transport/frmCTe_EMSS.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Consulta.h"
@@ -11,6 +16,7 @@
 #include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_XML.h"
+#include "transport/frmTabelaICM.h"
 
 namespace janelas {
 
@@ -24,6 +30,10 @@ void RegistraJanelasTransporte()
     Registra("frmMDF_Cancela", Modal<frmMDF_Cancela>());
     Registra("frmMDF_Encerra", Modal<frmMDF_Encerra>());
     Registra("frmCte_EMSS_Prop", Modal<frmCte_EMSS_Prop>());
+    Registra("frmCTE", Modal<frmCTE>());
+    Registra("frmCTE_Parametros", Modal<frmCTE_Parametros>());
+    Registra("frmCTe_EMSS", Modal<frmCTe_EMSS>());
+    Registra("frmTabelaICM", Modal<frmTabelaICM>());
 }
 
 }  // namespace janelas

@@ -90,21 +90,7 @@ qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const Q
 std::optional<QString> ChaveMdf(const QString& cUF, const QString& cnpj, const QDate& emissao,
                                 const QString& serie, const QString& numero, QString* erro)
 {
-    const QString n = numero.trimmed();
-    if (rotinas::SoDigitos(n) && n.toLongLong() > 999999) {
-        if (erro)
-            *erro = QStringLiteral("Número do MDF-e acima de 999999: não cabe no código numérico da chave.");
-        return std::nullopt;
-    }
-    saida::DadosChave d;
-    d.cUF = cUF;
-    d.cnpj = cnpj;
-    d.data = emissao;
-    d.modelo = QStringLiteral("58");
-    d.serie = serie;
-    d.numero = numero;
-    d.cNF = cnpj.trimmed().left(2) + vb::Format(n, "000000");
-    return saida::MontaChaveAcesso(d, erro);
+    return saida::ChaveTransporte(QStringLiteral("58"), cUF, cnpj, emissao, serie, numero, erro);
 }
 
 PartesChave PartesDaChave(const QString& chave)

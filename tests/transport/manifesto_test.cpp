@@ -1,10 +1,10 @@
 // The manifest's tables without a window: number box, access key, header save, child rows.
 #include "mdfe_fixture.h"
+#include "numeracao_processos.h"
 
 #include "transport/manifesto.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSet>
 
 using mdfe::ChaveMdf;
@@ -178,32 +178,8 @@ TEST(MdfeNumeracaoConcorrente, DoisProcessosNaoRepetemNumero)
 {
     MdfeInstall inst;
     const QString caminho = inst.dados() + "dados.mdb";
-    std::vector<std::unique_ptr<QProcess>> filhos;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(kMdfeFilho, caminho);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests",
-                  "--gtest_filter=MdfeNumeracaoConcorrente.DISABLED_ProcessoFilhoTomaNumeros"});
-        filhos.push_back(std::move(p));
-    }
-    QSet<qint64> vistos;
-    for (auto& p : filhos) {
-        ASSERT_TRUE(p->waitForFinished(120000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        int meus = 0;
-        for (const QByteArray& l : p->readAllStandardOutput().split('\n'))
-            if (l.startsWith("NUMERO ")) {
-                const qint64 n = l.mid(7).trimmed().toLongLong();
-                EXPECT_FALSE(vistos.contains(n)) << "numero repetido " << n;
-                vistos.insert(n);
-                ++meus;
-            }
-        EXPECT_EQ(meus, kMdfePorProcesso);
-    }
+    const QSet<qint64> vistos = NumerosDeDoisProcessos(
+        kMdfeFilho, caminho, "MdfeNumeracaoConcorrente.DISABLED_ProcessoFilhoTomaNumeros", kMdfePorProcesso);
     EXPECT_EQ(vistos.size(), 2 * kMdfePorProcesso);
     auto banco = inst.banco();
     EXPECT_EQ(banco->Scalar("select count(distinct ctenr) from MdfCtrl where serie = '1'").toInt(), 2 * kMdfePorProcesso);

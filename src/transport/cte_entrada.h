@@ -1,0 +1,122 @@
+// The CT-e entry without a window: the party lookup by CPF or CNPJ, the saves of the header and
+// places, of the services and taxes, of the road data, the child rows (freight components,
+// cargo, NF-e keys, vehicles, instalments, keys of the CT-e referred to), their checks and the
+// figures the entry window shows (totals, ICMS, instalments).
+//
+// A CT-e is the pair series + number of its row in cte (bdCTE.mdb); every value reaches SQL as
+// a bound parameter, and every save that writes more than one row does so in one transaction.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+namespace cte {
+
+// A party of the register (clientes of dados.mdb) as a CT-e block takes it: the ten fields
+// that follow the document, in the window's order.
+struct Parte {
+    QString rg, nome, rua, nr, complemento, bairro, cep, cidade, uf, cdmun;
+};
+// The party registered under the document, typed bare or masked: the register stores it masked,
+// so a complete valid CPF or CNPJ is looked up in its mask; anything else finds nothing. With
+// limpa the name, street, district and city lose accents and surrounding blanks.
+std::optional<Parte> BuscaParte(db::Database& dados, const QString& documento, bool limpa);
+// The document of the party of code cdcli, as the register holds it; "" when there is none.
+QString DocumentoDaParte(db::Database& dados, const QString& cdcli);
+
+// The places of the route are stored as a name field (five-digit municipality code, then the
+// city in capitals without accents) and a state field (letters, then the two-digit code).
+QString NomeLocal(const QString& cdcid, const QString& cidade);
+QString UfLocal(const QString& sigla, const QString& cduf);
+
+// The header save: the columns of the header, places and the three parties (document columns
+// as digits). Adds the row when the CT-e has none (DtEntr hoje, entregue and boleto "N", fatura
+// empty); an existing row keeps those four. Throws db::DbError.
+void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
+                    const QDate& hoje);
+// The stored header row, columns by lower-case name; nullopt when the CT-e has no row.
+std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, const QString& numero);
+// Writes the columns into the CT-e's existing row; false (nothing written) when it has none.
+bool AtualizaCte(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                 const QVariantMap& colunas);
+// Documents are stored as their digits whatever mask they were typed in.
+QString SoDigitosDoc(const QString& documento);
+
+// The ICMS of the freight: with "Cobr.ICMS" 0 the ICMS on the subtotal is added as other
+// expenses; total = subtotal + other expenses; ICMS value = rate x total / 100.
+struct Frete {
+    double subtotal = 0, outras = 0, total = 0, vricms = 0;
+};
+Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms);
+double SomaComponentes(db::Database& banco, const QString& serie, const QString& numero);
+
+// The child tables of a CT-e.
+enum class Filho { Frete, Carga, Nfs, Veiculos, Parcelas, Complemento, Coleta };
+// The select of the CT-e's rows (series and number as the two parameters), with "rid".
+QString SelecaoFilhos(Filho filho);
+void RemoveFilho(db::Database& banco, Filho filho, qint64 rid);
+
+void IncluiComponente(db::Database& banco, const QString& serie, const QString& numero, const QDate& dte,
+                      const QString& descricao, double valor);
+
+struct Carga {
+    QString valor, produto, tipo, unidade, dsun, qtde;  // as typed / chosen
+};
+// The six checks of the cargo row; true when it may be added.
+bool CargaCompleta(const Carga& c);
+void IncluiCarga(db::Database& banco, const QString& serie, const QString& numero, const QDate& dte, const Carga& c);
+
+// An NF-e or CT-e key: exactly 44 digits whose last one is the check digit of the others.
+bool ChaveDocumentoValida(const QString& chave);
+bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                    const QString& dt);
+// The keys of the CT-e that another CT-e carries too, with the first such CT-e of each.
+struct ChaveEmOutro {
+    QString chave, serie, numero;
+};
+std::vector<ChaveEmOutro> ChavesEmOutrosCte(db::Database& banco, const QString& serie, const QString& numero);
+QString PerguntaChaveEmOutro(const ChaveEmOutro& c);
+
+// "F11 Salvar": the road columns of the CT-e and the tracking columns of its keys reset, in one
+// transaction. False when the CT-e has no row.
+bool GravaRodoviario(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                     const QVariantMap& colunas);
+
+struct Veiculo {
+    QString idveiculo, placa, uf, renavam, tara, capkg, capm, tprodado, tpcarr, tpveic, propr;
+};
+bool VeiculoCompleto(const Veiculo& v);
+struct Dono {
+    QString cpf, rg, rntrc, nome, uf, tipo;
+};
+void IncluiVeiculo(db::Database& banco, const QString& serie, const QString& numero, const Veiculo& v, const Dono& d);
+
+// Instalments from payment terms ("30/60/90", days after the emission): each one the subtotal
+// divided by their count in cents, the remainder on the last one, so that they add up to the
+// subtotal. nullopt when a term is not a whole number of days or the subtotal is not positive.
+struct Parcela {
+    QString nrdoc;
+    QDate dtv;
+    double valor = 0;
+};
+std::optional<std::vector<Parcela>> GeraParcelas(const QString& termos, double subtotal, const QDate& emissao,
+                                                 const QString& numero);
+inline const QString kMsgParcelasInvalidas =
+    QStringLiteral("Forma de pagamento inválida! Informe os dias separados por / (ex.: 30/60/90) "
+                   "e o valor dos serviços.");
+// Replaces every instalment of the CT-e by these, in one transaction.
+void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                       const std::vector<Parcela>& parcelas);
+
+// The key of the CT-e complemented or annulled: 44 digits (the check digit is not tested).
+bool ChaveComplementoAceita(const QString& chave);
+void IncluiComplemento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+
+}  // namespace cte

@@ -1,0 +1,242 @@
+// The NF-e keys carried, the road data with the driver and the vehicles, the instalments, the
+// keys of the CT-e referred to and the hand-over for issue.
+#include "transport/frmCTe_EMSS.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+void frmCTe_EMSS::Command10_Click()
+{
+    ChaveValida = QStringLiteral("N");
+    if (!vb::IsDate(txtdtentr->text())) {
+        dlg::MsgBox(QStringLiteral("Erro! Data inválida!"), dlg::vbExclamation, QStringLiteral("Atençãi"));
+        return;
+    }
+    const QString chave = txtchavenfe->text();
+    ChaveValida = cte::ChaveDocumentoValida(chave) ? QStringLiteral("S") : QStringLiteral("N");
+    if (ChaveValida != QStringLiteral("S")) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso informada inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    try {
+        auto banco = cte::BancoCte();
+        if (cte::ChaveNfeNoCte(*banco, serie(), numero(), chave)) {
+            dlg::MsgBox(QStringLiteral("Atenção!!! Chave já cadastrado no CTe!"), dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+        cte::IncluiChaveNfe(*banco, serie(), numero(), chave, txtdtentr->text());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade3_->Mostra();
+    txtchavenfe->clear();
+    txtdtentr->clear();
+    txtchavenfe->setFocus();
+}
+
+bool frmCTe_EMSS::ConfereChavesEmOutrosCte()
+{
+    std::vector<cte::ChaveEmOutro> achadas;
+    try {
+        achadas = cte::ChavesEmOutrosCte(*cte::BancoCte(), serie(), numero());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    for (const auto& c : achadas) {
+        if (dlg::MsgBox(cte::PerguntaChaveEmOutro(c), dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2,
+                        dlg::kAtencao) != dlg::vbYes)
+            return false;
+    }
+    return true;
+}
+
+void frmCTe_EMSS::Command11_Click()
+{
+    if (!Carregado())
+        return;
+    if (!vb::IsDate(txtdtfrete->text()) || !vb::IsNumeric(txtrntrc_emit->text())) {
+        dlg::MsgBox(QStringLiteral("RNTRC e/ou Data Frete não informado!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    if (!vb::IsNumeric(txtvrav->text()) &&
+        dlg::MsgBox(QStringLiteral("Valor de Averbação do Seguro não informado!\r\nProsseguir Assim Mesmo?"),
+                    dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
+        return;
+    const QVariantMap c{
+        {"cpfmot", cte::SoDigitosDoc(txtcpfMot->text())},
+        {"nmmot", txtNmMot->text()},
+        {"nmresp", txtnmresp->currentText()},
+        {"nmseg", txtnmseg->text()},
+        {"noap", txtnrap->text()},
+        {"noav", txtnoav->text()},
+        {"vrav", valor(txtvrav)},
+        {"dtfrete", txtdtfrete->text()},
+        {"lota", txtlot->currentText()},
+        {"ciot", txtciot->text()},
+        {"rntrc_emit", txtrntrc_emit->text()},
+    };
+    try {
+        cte::GravaRodoviario(cte::BancoCte(), serie(), numero(), c);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade4_->Mostra();
+    SSTab1->setCurrentIndex(3);
+}
+
+void frmCTe_EMSS::Command12_Click()
+{
+    if (!Carregado())
+        return;
+    // The register's party picker chooses the driver; his CPF brings his name.
+    const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    if (codigo && vb::IsNumeric(*codigo)) {
+        try {
+            const QString doc = cte::DocumentoDaParte(*dados(), *codigo);
+            if (!doc.isEmpty())
+                txtcpfMot->setText(doc);
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+        }
+    }
+    txtcpfMot->setFocus();
+}
+
+void frmCTe_EMSS::Command14_Click()
+{
+    const cte::Veiculo v{txtIDVeiculo->text(), txtPlaca->text(),   txtUFPlaca->text(),   txtRenavam->text(),
+                         txtara->text(),       txtcapkg->text(),   txtcapm->text(),      txtprod->currentText(),
+                         txtpcarr->currentText(), txtpveic->currentText(), txtpropr->currentText()};
+    if (!cte::VeiculoCompleto(v)) {
+        dlg::MsgBox(QStringLiteral("Dados do veículo incorreto!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    cte::Dono dono;
+    if (Combo5->currentText().startsWith(u'1')) {
+        // A vehicle of a third party: the owner window gives back the owner the clerk saved
+        // there, or nothing when he saved none.
+        Var.DonoCpf.clear();
+        Var.SerieDocumento = serie();
+        Var.NumeroDocumento = numero();
+        janelas::Abre(QStringLiteral("frmCte_EMSS_Prop"));
+        if (Var.DonoCpf.trimmed().isEmpty() && Var.DonoNome.trimmed().isEmpty())
+            return;
+        dono = {Var.DonoCpf, Var.DonoRg, Var.DonoRntrc, Var.DonoNome, Var.DonoUf, Var.DonoTipo};
+    }
+    try {
+        cte::IncluiVeiculo(*cte::BancoCte(), serie(), numero(), v, dono);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    for (QString* s : {&Var.DonoCpf, &Var.DonoRg, &Var.DonoRntrc, &Var.DonoNome, &Var.DonoUf, &Var.DonoTipo})
+        s->clear();
+    txtIDVeiculo->clear();
+    txtIDVeiculo->setFocus();
+    grade4_->Mostra();
+}
+
+void frmCTe_EMSS::Command15_Click()
+{
+    const QString termos = txtfp->text().trimmed();
+    std::vector<cte::Parcela> parcelas;
+    if (!termos.isEmpty()) {
+        const auto geradas = cte::GeraParcelas(termos, valor(txtTotal), txtdte->date(), numero());
+        if (!geradas) {
+            dlg::MsgBox(cte::kMsgParcelasInvalidas, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+        parcelas = *geradas;
+    }
+    try {
+        cte::SubstituiParcelas(cte::BancoCte(), serie(), numero(), parcelas);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    grade5_->Mostra();
+}
+
+void frmCTe_EMSS::Command18_Click()
+{
+    const QString chave = txtChaveCteCompl->text();
+    if (!cte::ChaveComplementoAceita(chave)) {
+        dlg::MsgBox(QStringLiteral("Erro! Chave de Acesso Inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    try {
+        cte::IncluiComplemento(*cte::BancoCte(), serie(), numero(), chave);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade6_->Mostra();
+    txtChaveCteCompl->clear();
+    txtChaveCteCompl->setFocus();
+}
+
+void frmCTe_EMSS::txtObs_LostFocus()
+{
+    txtObs->setText(rotinas::TiraAcentos(txtObs->text()).trimmed());
+}
+
+void frmCTe_EMSS::Command17_Click()
+{
+    if (!Carregado())
+        return;
+    Var.SerieDocumento = serie();
+    Var.NumeroDocumento = numero();
+    Var.ModoGeracaoXml = QStringLiteral("S");
+    Var.ProcessoConcluido = QStringLiteral("N");
+    janelas::Abre(QStringLiteral("frmCTE_GeraXML"));
+}
+
+void frmCTe_EMSS::Command16_Click()
+{
+    if (!Carregado())
+        return;
+    SSTab1->setCurrentIndex(3);
+    txtfp->setFocus();
+    if (!ConfereChavesEmOutrosCte())
+        return;
+    Var.SerieDocumento = serie();
+    Var.NumeroDocumento = numero();
+    Var.ModoGeracaoXml = QStringLiteral("N");
+    Var.ProcessoConcluido = QStringLiteral("N");
+    Var.EmissaoSolicitada = QStringLiteral("S");
+    try {
+        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), {{QStringLiteral("obscte"), txtObs->text()}});
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    cte::DataDeclaracaoAnulacao.clear();
+    if (cboFinEms->currentText().startsWith(u'3')) {
+        for (;;) {
+            const auto r = dlg::InputBoxEx(QStringLiteral("Data da emissão da declaração de anulação:"),
+                                           QStringLiteral("CT-e de anuliação de valores"));
+            if (!r)
+                return;
+            if (vb::IsDate(*r)) {
+                cte::DataDeclaracaoAnulacao = *r;
+                break;
+            }
+        }
+    }
+    janelas::Abre(QStringLiteral("frmCTE_GeraXML"));
+    ResultadoEmissao();
+}

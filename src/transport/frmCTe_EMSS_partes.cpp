@@ -1,0 +1,399 @@
+// The places and parties of the CT-e entry window, the header save, the party lookups by CPF
+// or CNPJ, the services and taxes and the cargo rows.
+#include "transport/frmCTe_EMSS.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+#include "registers/fiscal_comum.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString MoedaCte(double v)
+{
+    return vb::Format(v, QStringLiteral("Currency"));
+}
+
+QString CodigoLista(const QComboBox* lista)
+{
+    return lista->currentText().left(1);
+}
+
+}  // namespace
+
+void frmCTe_EMSS::preencheDoRegistro(const cte::Parte* p, const std::vector<QLineEdit*>& campos)
+{
+    const QStringList valores = p ? QStringList{p->rg, p->nome, p->rua, p->nr, QString(), p->bairro, p->cep,
+                                                p->cidade, p->uf, p->cdmun}
+                                  : QStringList(10, QString());
+    for (size_t i = 0; i < campos.size(); ++i)
+        campos[i]->setText(valores.at(int(i)));
+}
+
+void frmCTe_EMSS::buscaParte(QLineEdit* documento, const std::vector<QLineEdit*>& campos, bool limpa)
+{
+    std::optional<cte::Parte> p;
+    try {
+        p = cte::BuscaParte(*dados(), documento->text(), limpa);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    preencheDoRegistro(p ? &*p : nullptr, campos);
+}
+
+void frmCTe_EMSS::txtcpfr_Change()
+{
+    buscaParte(txtcpfr, {txtrgr, txtnmrem, txtruarem, txtnrrem, txtcomplrem, txtbairrorem, txtceprem, txtcidaderem,
+                         txtufrem, txtcdmunrem},
+               true);
+}
+
+void frmCTe_EMSS::txtcfpd_Change()
+{
+    buscaParte(txtcfpd, {txtrgd, txtnmdest, txtruadest, txtnrdest, txtcompldest, txtbairrodest, txtcepdest,
+                         txtcidadedest, txtufdest, txtcdmundest},
+               true);
+}
+
+void frmCTe_EMSS::txtCpfReceb_Change()
+{
+    buscaParte(txtCpfReceb, {txtRGReceb, txtNmReceb, txtRuaReceb, txtNrReceb, txtComplReceb, txtBairroReceb,
+                             txtCepReceb, txtCidadeReceb, txtUFReceb, txtIbgeReceb},
+               true);
+}
+
+void frmCTe_EMSS::txtCpfToma_Change()
+{
+    buscaParte(txtCpfToma, {txtRgToma, txtNmToma, txtRuaToma, txtNrToma, txtComplToma, txtBairroToma, txtCepToma,
+                            txtCidadeToma, txtUfToma, txtCdMunToma},
+               false);
+}
+
+void frmCTe_EMSS::txtcpfMot_Change()
+{
+    std::optional<cte::Parte> p;
+    try {
+        p = cte::BuscaParte(*dados(), txtcpfMot->text(), false);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    txtNmMot->setText(p ? p->nome : QString());
+}
+
+void frmCTe_EMSS::cboFinEms_Click()
+{
+    frmCTeCompl->setEnabled(cboFinEms->currentIndex() >= 0 && CodigoLista(cboFinEms) != QStringLiteral("0"));
+}
+
+void frmCTe_EMSS::cboReceb_Click()
+{
+    const QString c = CodigoLista(cboReceb);
+    if (c == QStringLiteral("0")) {
+        txtCpfReceb->setText(txtcpfr->text());
+        Command20->setEnabled(false);
+    } else if (c == QStringLiteral("1")) {
+        txtCpfReceb->setText(txtcfpd->text());
+        Command20->setEnabled(false);
+    } else {
+        Command20->setEnabled(true);
+    }
+}
+
+void frmCTe_EMSS::escolheParte(QLineEdit* documento)
+{
+    Var.RetornoBusca2 = QString();
+    const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    // The sales system's register gives a code without a document: the field keeps its text.
+    if (codigo && vb::IsNumeric(*codigo) && !Var.RetornoBusca2.toString().trimmed().isEmpty())
+        documento->setText(rotinas::TiraMascara(Var.RetornoBusca2.toString()));
+    documento->setFocus();
+}
+
+void frmCTe_EMSS::Command1_Click()
+{
+    if (Carregado())
+        escolheParte(txtcpfr);
+}
+
+void frmCTe_EMSS::Command2_Click()
+{
+    if (Carregado())
+        escolheParte(txtcfpd);
+}
+
+void frmCTe_EMSS::escolheLocal(QLineEdit* nome, QLineEdit* uf)
+{
+    if (!Carregado())
+        return;
+    // The picker leaves its values untouched when closed without a choice.
+    Var.CteCodMunicipio.clear();
+    Var.RetornoBusca = QStringLiteral("CTE");
+    janelas::Abre(QStringLiteral("frmtabibge"));
+    if (!Var.CteCodMunicipio.isEmpty()) {
+        nome->setText(cte::NomeLocal(Var.CteCodMunicipio, Var.CpfCnpjFormatado));
+        uf->setText(cte::UfLocal(Var.UFSelecionada, Var.CteCodUF));
+    }
+    Var.RetornoBusca = QString();
+    nome->setFocus();
+}
+
+void frmCTe_EMSS::Command3_Click() { escolheLocal(txtNmCidEms, txtUFCidEMS); }
+void frmCTe_EMSS::Command4_Click() { escolheLocal(txtNmCidIni, txtUFCidINI); }
+void frmCTe_EMSS::Command5_Click() { escolheLocal(txtNmCidFim, txtUfCidFim); }
+
+bool frmCTe_EMSS::MontaChaveAcesso()
+{
+    QString cuf, cnpj, erro;
+    try {
+        auto rs = dados()->OpenRecordset(QStringLiteral("select cdUF, cpf from empresa"));
+        if (!rs.Eof()) {
+            cuf = rs["cdUF"].toString().trimmed();
+            cnpj = rs["cpf"].toString().trimmed();
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    Var.CodUF = cuf;
+    const auto chave = cte::ChaveCte(cuf, cnpj, txtdte->date(), serie(), numero(), &erro);
+    if (!chave) {
+        dlg::MsgBox(QStringLiteral("Chave de acesso não gerada: ") + erro, dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    txtchave->setText(*chave);
+    return true;
+}
+
+void frmCTe_EMSS::Command6_Click()
+{
+    if (!Carregado() || !MontaChaveAcesso())
+        return;
+    if (CodigoLista(cboReceb) == QStringLiteral("1") && txtNmReceb->text().trimmed().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Informe o recebedor!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    QVariantMap c{
+        {"Chave", txtchave->text()},       {"finems", CodigoLista(cboFinEms)},
+        {"dte", db::DateIso(txtdte->date())}, {"fpagto", txtfpagto->currentText().left(10)},
+        {"cfop", txtcfop->text()},         {"natop", txtNatOp->text()},
+        {"nmcidems", txtNmCidEms->text()}, {"ufcidems", txtUFCidEMS->text()},
+        {"nmcidini", txtNmCidIni->text()}, {"ufcidini", txtUFCidINI->text()},
+        {"nmcidfim", txtNmCidFim->text()}, {"ufcidfim", txtUfCidFim->text()},
+        {"tpreceb", CodigoLista(cboReceb)},
+    };
+    const char* const colunas[3][11] = {
+        {"CpfRem", "rgrem", "nmrem", "ruarem", "nrrem", "complrem", "bairrorem", "ceprem", "cidaderem", "ufrem",
+         "cdmunrem"},
+        {"cpfdest", "rgdest", "NmDest", "ruadest", "nrdest", "compldest", "bairrodest", "cepdest", "cidadedest",
+         "ufdest", "cdmundest"},
+        {"cpfreceb", "rgreceb", "Nmreceb", "ruareceb", "nrreceb", "complreceb", "bairroreceb", "cepreceb",
+         "cidadereceb", "ufreceb", "codmunreceb"},
+    };
+    const std::vector<QLineEdit*> blocos[3] = {
+        {txtcpfr, txtrgr, txtnmrem, txtruarem, txtnrrem, txtcomplrem, txtbairrorem, txtceprem, txtcidaderem, txtufrem,
+         txtcdmunrem},
+        {txtcfpd, txtrgd, txtnmdest, txtruadest, txtnrdest, txtcompldest, txtbairrodest, txtcepdest, txtcidadedest,
+         txtufdest, txtcdmundest},
+        {txtCpfReceb, txtRGReceb, txtNmReceb, txtRuaReceb, txtNrReceb, txtComplReceb, txtBairroReceb, txtCepReceb,
+         txtCidadeReceb, txtUFReceb, txtIbgeReceb},
+    };
+    for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 11; ++i)
+            c.insert(QString::fromLatin1(colunas[b][i]),
+                     i == 0 ? cte::SoDigitosDoc(blocos[b][0]->text()) : blocos[b][size_t(i)]->text());
+    try {
+        cte::GravaCabecalho(cte::BancoCte(), serie(), numero(), c, clk::Date());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (CodigoLista(txtfpagto) == QStringLiteral("0"))
+        txtCpfToma->setText(txtcpfr->text());
+    else if (CodigoLista(txtfpagto) == QStringLiteral("1"))
+        txtCpfToma->setText(txtcfpd->text());
+    txtcst->setText(QStringLiteral("00"));
+    const QString ini = txtUFCidINI->text().left(2);
+    const QString fim = txtUfCidFim->text().left(2);
+    std::optional<double> aliquota;
+    try {
+        aliquota = cte::Aliquota(*cte::BancoCte(), ini, fim);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!aliquota) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ALIQUOTA DE ICMS DO ESTADO DE ") + ini +
+                        QStringLiteral(" PARA O ESTADO DE ") + fim + QStringLiteral(" NÃO CADASTRADA!"),
+                    dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    txticms->setText(vb::CStr(*aliquota));
+    SSTab1->setCurrentIndex(1);
+    txtDsFrete->setFocus();
+}
+
+void frmCTe_EMSS::txtVR_LostFocus()
+{
+    // Leaving the field empty (after a component was added) is no error.
+    if (txtVR->text().trimmed().isEmpty())
+        return;
+    if (vb::IsNumeric(txtVR->text())) {
+        txtVR->setText(MoedaCte(vb::CDbl(txtVR->text())));
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Erro! Valor inválido!"), dlg::vbExclamation, dlg::kAtencao);
+}
+
+void frmCTe_EMSS::Command7_Click()
+{
+    if (txtDsFrete->text().trimmed().isEmpty() || !vb::IsNumeric(txtVR->text())) {
+        dlg::MsgBox(QStringLiteral("Erro! Dados inválidos!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    txtDsFrete->setText(rotinas::TiraAcentos(txtDsFrete->text()).trimmed());
+    try {
+        cte::IncluiComponente(*cte::BancoCte(), serie(), numero(), txtdte->date(), txtDsFrete->text(),
+                              vb::CDbl(txtVR->text()));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade1_->Mostra();
+    CalculaTotaisFrete();
+    txtDsFrete->clear();
+    txtVR->clear();
+    txtDsFrete->setFocus();
+}
+
+void frmCTe_EMSS::CalculaTotaisFrete()
+{
+    grade1_->Mostra();
+    double subtotal = 0;
+    try {
+        subtotal = cte::SomaComponentes(*cte::BancoCte(), serie(), numero());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    txtTotal->setText(MoedaCte(subtotal));
+    txtVRTotal->setText(MoedaCte(subtotal + valor(txtVrOut)));
+}
+
+void frmCTe_EMSS::txticms_LostFocus()
+{
+    if (!vb::IsNumeric(txtTotal->text()) || !vb::IsNumeric(txtcst->text()) || !vb::IsNumeric(txticms->text()))
+        return;
+    const auto f = cte::CalculaIcmsFrete(vb::CDbl(txtTotal->text()), vb::CDbl(txticms->text()),
+                                         CodigoLista(txtCobICMS) == QStringLiteral("0"));
+    txtVrOut->setText(MoedaCte(f.outras));
+    CalculaTotaisFrete();
+    txtvricms->setText(MoedaCte(vb::Round(vb::CDbl(txticms->text()) * valor(txtVRTotal) / 100.0, 2)));
+}
+
+void frmCTe_EMSS::Command8_Click()
+{
+    if (!Carregado())
+        return;
+    if (!vb::IsNumeric(txtVrOut->text())) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    txtvricms->setText(MoedaCte(vb::Round(valor(txticms) * valor(txtVRTotal) / 100.0, 2)));
+    const bool tributado = vb::IsNumeric(txtcst->text());
+    const QVariantMap c{
+        {"cpftoma", cte::SoDigitosDoc(txtCpfReceb->text())},
+        {"rgtoma", txtRGReceb->text()},
+        {"NmToma", txtNmReceb->text()},
+        {"ruaToma", txtRuaReceb->text()},
+        {"nrToma", txtNrReceb->text()},
+        {"bairroToma", txtBairroReceb->text()},
+        {"cepToma", txtCepReceb->text()},
+        {"cidadeToma", txtCidadeReceb->text()},
+        {"ufToma", txtUFReceb->text()},
+        {"cdmunToma", txtIbgeReceb->text()},
+        {"complToma", txtComplReceb->text()},
+        {"VrCte", valor(txtVRTotal)},
+        {"VROUT", valor(txtVrOut)},
+        {"Cst", txtcst->text()},
+        {"bcicms", tributado ? valor(txtVRTotal) : 0.0},
+        {"Icms", tributado ? valor(txticms) : 0.0},
+        {"vricms", tributado ? valor(txtvricms) : 0.0},
+    };
+    try {
+        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), c);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    SSTab1->setCurrentIndex(2);
+    txtchavenfe->setFocus();
+}
+
+void frmCTe_EMSS::Command20_Click()
+{
+    if (!Carregado() || !Command20->isEnabled())
+        return;
+    escolheParte(txtCpfReceb);
+}
+
+void frmCTe_EMSS::Command22_Click()
+{
+    // The register's party picker: the chosen party's document goes into the taker view.
+    const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    if (codigo && vb::IsNumeric(*codigo)) {
+        try {
+            const QString doc = cte::DocumentoDaParte(*dados(), *codigo);
+            if (!doc.isEmpty())
+                txtCpfToma->setText(doc);
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+        }
+    }
+    txtCpfToma->setFocus();
+}
+
+void frmCTe_EMSS::txtvCARGA_LostFocus()
+{
+    if (txtvCARGA->text().trimmed().isEmpty())
+        return;
+    if (vb::IsNumeric(txtvCARGA->text())) {
+        txtvCARGA->setText(MoedaCte(vb::CDbl(txtvCARGA->text())));
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("Valor da carga inválida!"), dlg::vbExclamation, dlg::kAtencao);
+}
+
+void frmCTe_EMSS::Command9_Click()
+{
+    const cte::Carga c{txtvCARGA->text(), txtDsPro->text(), Combo1->currentText(),
+                       Combo2->currentText(), txtDSUn->text(), txtQtde->text()};
+    if (!cte::CargaCompleta(c)) {
+        dlg::MsgBox(QStringLiteral("Erro! Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    txtDsPro->setText(rotinas::TiraAcentos(txtDsPro->text()).trimmed());
+    txtDSUn->setText(rotinas::TiraAcentos(txtDSUn->text()).trimmed());
+    try {
+        cte::IncluiCarga(*cte::BancoCte(), serie(), numero(), txtdte->date(), c);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    grade2_->Mostra();
+    txtvCARGA->clear();
+    txtDsPro->clear();
+    txtQtde->clear();
+    txtDSUn->setText(QStringLiteral("CALCULADA"));
+    txtvCARGA->setFocus();
+}

@@ -1,0 +1,49 @@
+// Shared by the transport-document tests: an installation with the issuing company, the CT-e
+// series and printing-monitor settings, the monitor's authorised folder, and helpers to add
+// rows to bdCTE.mdb.
+#pragma once
+
+#include "mdfe_fixture.h"
+#include "platform/fs.h"
+#include "transport/conhecimento.h"
+
+struct CteInstall : MdfeInstall {
+    CteInstall()
+    {
+        escreveDados("CteSerie.txt", {"001"});
+        QDir().mkpath(monitor());
+        escrevePrograma("RedeAcbrPDF.txt", {"  " + monitor() + "  "});
+        Var.PastaAutorizados = root() + "autorizados/";
+        QDir().mkpath(Var.PastaAutorizados);
+    }
+
+    QString monitor() const { return root() + "acbrcte/"; }
+    db::DatabasePtr cte() const { return cte::BancoCte(); }
+
+    void linhaCte(const QString& tabela, const QVariantMap& colunas) const
+    {
+        auto rs = cte()->OpenRecordset("select * from " + tabela + " where 0 = 1");
+        rs.AddNew();
+        for (auto it = colunas.begin(); it != colunas.end(); ++it)
+            rs[it.key()] = it.value();
+        rs.Update();
+    }
+    // A CT-e header row as "Novo CTe" and the later saves leave it.
+    void conhecimento(const QString& serie, const QString& numero, const QString& dte, const QString& ok,
+                      const QString& chave = {}, const QString& nmtoma = {}, const QString& cpftoma = {},
+                      double vrcte = 0) const
+    {
+        linhaCte("cte", {{"serie", serie}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"dte", dte},
+                         {"ok", ok}, {"Chave", chave}, {"NmToma", nmtoma}, {"cpftoma", cpftoma}, {"VrCte", vrcte}});
+    }
+    // The authorised copy of a CT-e in its month folder.
+    QString autorizado(const QDate& dte, const QString& chave) const
+    {
+        const QString caminho = cte::XmlAutorizado(dte, chave);
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<cteProc><protCTe><infProt><chCTe>" + chave.toUtf8() + "</chCTe></infProt></protCTe></cteProc>");
+        return caminho;
+    }
+};

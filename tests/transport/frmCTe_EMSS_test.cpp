@@ -1,0 +1,525 @@
+// The CT-e entry as the clerk uses it: begun from the list, the parties found by their
+// documents, the services, cargo, keys, road data, a third party's vehicle and the instalments
+// keyed in, then reopened field for field; and the hand-over for issue.
+#include "cte_fixture.h"
+
+#include "platform/clock.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "support/qt_env.h"
+#include "transport/frmCTE.h"
+#include "transport/frmCTe_EMSS.h"
+#include "transport/frmCte_EMSS_Prop.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+struct CteEntradaInstall : CteInstall {
+    static constexpr const char* kRemetente = "24681357000140";
+    static constexpr const char* kDestinatario = "123.456.789-09";
+    static constexpr const char* kTomador = "11.222.333/0001-81";
+
+    CteEntradaInstall()
+    {
+        banco()->Execute("update empresa set ies = '12345678'");
+        parte(7, "24.681.357/0001-40", "  Remetente Ação Ltda ", "Rua São João", "Centro", "São Paulo", "SP", "35",
+              "50308");
+        parte(8, kDestinatario, "José da Silva", "Av. Brasil", "Batel", "Curitiba", "PR", "41", "06902");
+        parte(9, kTomador, "Tomadora Ltda", "Rua Um", "Bairro", "Curitiba", "PR", "41", "06902");
+        cte()->Execute("insert into TAbIcm (uf, ufdest, aliqicm) values ('SP', 'PR', 12)");
+    }
+    void parte(int cdcli, const QString& cpf, const QString& nome, const QString& rua, const QString& bairro,
+               const QString& cidade, const QString& uf, const QString& cduf, const QString& cdcid) const
+    {
+        linha("clientes", {{"cdcli", cdcli}, {"tipo", "C"}, {"cpf", cpf}, {"RG", "ISENTO"}, {"nmcli", nome},
+                           {"rua", rua}, {"nr", "100"}, {"bairro", bairro}, {"cep", "01000000"}, {"cidade", cidade},
+                           {"uf", uf}, {"cdUF", cduf}, {"CDcid", cdcid}});
+    }
+};
+
+class CteEntrada : public ::testing::Test {
+protected:
+    CteEntrada()
+    {
+        janelas::Reinicia();
+        // The register's party picker as a stand-in: it chooses the taker.
+        janelas::Registra("frmbuscacli", [] {
+            Var.RetornoBusca = "9";
+            Var.RetornoBusca2 = CteEntradaInstall::kTomador;
+        });
+    }
+    ~CteEntrada() override { janelas::Reinicia(); }
+
+    static void Escolhe(QComboBox* c, int i)
+    {
+        c->setCurrentIndex(i);
+    }
+    static void Digita(QLineEdit* c, const QString& texto)
+    {
+        c->setFocus();
+        c->setText(texto);
+        emit c->editingFinished();
+    }
+    static QStringList Coluna(produtos::GradeLista* g, const QString& campo)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->texto(r, campo);
+        return out;
+    }
+
+    // Keys the whole CT-e in, as the clerk does.
+    void DigitaCte(frmCTe_EMSS& w)
+    {
+        ASSERT_TRUE(w.Carregado());
+        Escolhe(w.txtfpagto, 0);
+        w.txtcfop->setText("5353");
+        // A CT-e begun in the list opens with empty fields: the clerk fills them.
+        EXPECT_EQ(w.txtNatOp->text(), "");
+        w.txtNatOp->setText("PRESTACAO DE SERVICO");
+        Escolhe(w.cboFinEms, 0);
+        w.txtNmCidEms->setText(cte::NomeLocal("50308", "São Paulo"));
+        w.txtUFCidEMS->setText(cte::UfLocal("SP", "35"));
+        w.txtNmCidIni->setText(cte::NomeLocal("50308", "São Paulo"));
+        w.txtUFCidINI->setText(cte::UfLocal("SP", "35"));
+        w.txtNmCidFim->setText(cte::NomeLocal("06902", "Curitiba"));
+        w.txtUfCidFim->setText(cte::UfLocal("PR", "41"));
+        w.txtcpfr->setText(CteEntradaInstall::kRemetente);
+        w.txtcfpd->setText(CteEntradaInstall::kDestinatario);
+        Escolhe(w.cboReceb, 2);
+        ASSERT_TRUE(w.Command20->isEnabled());
+        w.Command20->click();
+        EXPECT_EQ(w.txtCpfReceb->text(), "11222333000181");
+        EXPECT_EQ(w.txtNmReceb->text(), "Tomadora Ltda");
+        w.Command6->click();  // F7 Salvar
+        EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+        EXPECT_EQ(w.txticms->text(), "12");
+        EXPECT_EQ(w.txtcst->text(), "00");
+        EXPECT_EQ(w.txtCpfToma->text(), CteEntradaInstall::kRemetente);  // the sender's, by service type 0
+
+        for (const auto& [ds, vr] : {std::pair{"FRETE PESO", "1000"}, std::pair{"  PEDÁGIO ", "50"}}) {
+            w.txtDsFrete->setText(ds);
+            Digita(w.txtVR, vr);
+            w.Command7->click();
+        }
+        Digita(w.txticms, "12");
+        EXPECT_EQ(w.txtTotal->text(), "R$ 1.050,00");
+        EXPECT_EQ(w.txtVRTotal->text(), "R$ 1.050,00");
+        EXPECT_EQ(w.txtvricms->text(), "R$ 126,00");
+        for (const auto& [vr, pro, qt] : {std::tuple{"1500", "FEIJÃO É BOM", "10"}, std::tuple{"700", "ARROZ", "5"}}) {
+            Digita(w.txtvCARGA, vr);
+            w.txtDsPro->setText(pro);
+            Escolhe(w.Combo1, 3);
+            Escolhe(w.Combo2, 1);
+            if (w.txtDSUn->text().isEmpty())
+                w.txtDSUn->setText("PESO BRUTO");
+            w.txtQtde->setText(qt);
+            w.Command9->click();
+        }
+        w.Command8->click();  // F8 Salvar
+        EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+
+        for (const char* nr : {"101", "102"}) {
+            w.txtchavenfe->setText(MdfeInstall::Chave("1", nr));
+            w.txtdtentr->setText("20/05/2026");
+            w.Command10->click();
+        }
+        Escolhe(w.txtnmresp, 4);
+        w.txtnmseg->setText("SEGURADORA X");
+        w.txtnrap->setText("AP1");
+        w.txtnoav->setText("AV2");
+        w.txtvrav->setText("5000");
+        w.txtdtfrete->setText("25/05/2026");
+        Escolhe(w.txtlot, 1);
+        w.txtciot->setText("123456789012");
+        w.txtcpfMot->setText(CteEntradaInstall::kDestinatario);
+        EXPECT_EQ(w.txtNmMot->text(), "José da Silva");
+        w.Command11->click();  // F11 Salvar
+        EXPECT_EQ(w.SSTab1->currentIndex(), 3);
+        SSTabVeiculo(w);
+        w.txtfp->setText("30/60/90");
+        w.Command15->click();
+        w.txtObs->setText("  AÇÃO RÁPIDA ");
+        emit w.txtObs->editingFinished();
+        EXPECT_EQ(w.txtObs->text(), "ACAO RAPIDA");
+    }
+
+    // A third party's tractor: its owner is entered in the owner window.
+    void SSTabVeiculo(frmCTe_EMSS& w)
+    {
+        w.txtIDVeiculo->setText("V1");
+        w.txtPlaca->setText("ABC1D23");
+        w.txtUFPlaca->setText("SP");
+        w.txtRenavam->setText("12345678901");
+        w.txtara->setText("8000");
+        w.txtcapkg->setText("20000");
+        w.txtcapm->setText("60");
+        Escolhe(w.txtprod, 1);
+        Escolhe(w.txtpcarr, 2);
+        Escolhe(w.txtpveic, 0);
+        Escolhe(w.txtpropr, 1);
+        Escolhe(w.Combo5, 1);
+        dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
+            p.txtcpf->setText("123.456.789-09");
+            p.txtrg->setText("MG123");
+            p.txtrntrc->setText("87654321");
+            p.txtNome->setText("JOSE DONO");
+            p.txtUF->setText("MG");
+            p.Combo4->setCurrentIndex(1);
+            p.Combo1->setCurrentIndex(1);
+            p.Command1->click();
+            return 0;
+        });
+        w.Command14->click();
+        EXPECT_EQ(w.DBGrid4->rowCount(), 1);
+        EXPECT_EQ(w.txtIDVeiculo->text(), "");
+        EXPECT_EQ(w.txtPlaca->text(), "ABC1D23");
+    }
+
+    CteEntradaInstall inst;
+    DialogScript dialogs;
+};
+
+TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
+{
+    frmCTE lista;
+    ASSERT_TRUE(qtenv::showActive(&lista));
+    QString numero;
+    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+        numero = w.txtCtenr->text();
+        EXPECT_EQ(w.txtSerie->text(), "1");
+        // A CT-e just begun: its date, an empty taker, the company's RNTRC.
+        EXPECT_EQ(w.txtdte->date(), clk::Date());
+        EXPECT_EQ(w.txtCpfToma->text(), "");
+        EXPECT_EQ(w.txtrntrc_emit->text(), "12345678");
+        EXPECT_EQ(w.txtCobICMS->currentText(), "1 - Não");
+        DigitaCte(w);
+        return 0;
+    });
+    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+    lista.Command1->click();
+    ASSERT_EQ(numero, "1");
+    EXPECT_TRUE(dialogs.messages().size() == 1) << dialogs.messages().back().prompt.toStdString();
+
+    // What is stored.
+    auto banco = inst.cte();
+    auto r = *cte::LeCte(*banco, "1", "1");
+    EXPECT_EQ(r["cpfrem"].toString(), "24681357000140");
+    EXPECT_EQ(r["cpfdest"].toString(), "12345678909");
+    EXPECT_EQ(r["cpftoma"].toString(), "11222333000181");
+    EXPECT_EQ(r["nmrem"].toString(), "Remetente Acao Ltda");
+    EXPECT_EQ(r["complrem"].toString(), "");
+    EXPECT_EQ(r["cdmunrem"].toString(), "3550308");
+    EXPECT_EQ(r["tpreceb"].toString(), "2");
+    EXPECT_EQ(r["nmtoma"].toString(), "Tomadora Ltda");
+    EXPECT_EQ(r["nmcidini"].toString(), "50308SAO PAULO");
+    EXPECT_EQ(r["ufcidfim"].toString(), "PR41");
+    EXPECT_EQ(r["chave"].toString().mid(20, 2), "57");
+    EXPECT_DOUBLE_EQ(r["vrcte"].toDouble(), 1050);
+    EXPECT_DOUBLE_EQ(r["bcicms"].toDouble(), 1050);
+    EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), 126);
+    EXPECT_DOUBLE_EQ(r["vrav"].toDouble(), 5000);
+    EXPECT_EQ(r["nmresp"].toString(), "4 - Emitente CT-e");
+    EXPECT_EQ(r["lota"].toString(), "1 - Sim");
+    EXPECT_EQ(r["cpfmot"].toString(), "12345678909");
+    EXPECT_EQ(r["obscte"].toString(), "");  // stored by the issue only
+    EXPECT_EQ(banco->Scalar("select group_concat(dspro, '|') from CteFrete").toString(), "FRETE PESO|PEDAGIO");
+    EXPECT_EQ(banco->Scalar("select group_concat(dspro || ':' || dscarga || ':' || un || ':' || dsun, '|') "
+                            "from CteCarga")
+                  .toString(),
+              "FEIJAO E BOM:3 - REPETIR PRO:01 - KG:PESO BRUTO|ARROZ:3 - REPETIR PRO:01 - KG:CALCULADA");
+    EXPECT_EQ(banco->Scalar("select count(*) from CteNfs where entredi = 'N' and entregue = 'N'").toInt(), 2);
+    auto v = banco->OpenRecordset("select * from CteVeiculos");
+    ASSERT_FALSE(v.Eof());
+    EXPECT_EQ(v["placa"].toString(), "ABC1D23");
+    EXPECT_EQ(v["PROPr"].toString(), "1 - T - Terceiro");
+    EXPECT_EQ(v["cpf"].toString(), "12345678909");
+    EXPECT_EQ(v["nome"].toString(), "JOSE DONO");
+    EXPECT_EQ(v["ufdono"].toString(), "MG");
+    EXPECT_EQ(v["tpdono"].toString(), "1 - TAC Indep.");
+    EXPECT_EQ(banco->Scalar("select group_concat(nrdoc || '=' || valor || '@' || dtv, '|') from "
+                            "(select * from CteVct order by dtv)")
+                  .toString(),
+              QString("000000001-0103=350.0@%1|000000001-0203=350.0@%2|000000001-0303=350.0@%3")
+                  .arg(db::DateIso(clk::Date().addDays(30)), db::DateIso(clk::Date().addDays(60)),
+                       db::DateIso(clk::Date().addDays(90))));
+
+    // Reopened with "Editar": every field as it was keyed.
+    lista.Atualiza("1", "1");
+    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+        EXPECT_EQ(w.txtcpfr->text(), "24681357000140");
+        EXPECT_EQ(w.txtnmrem->text(), "Remetente Acao Ltda");
+        EXPECT_EQ(w.txtcdmunrem->text(), "3550308");
+        EXPECT_EQ(w.txtcfpd->text(), "12345678909");
+        EXPECT_EQ(w.txtnmdest->text(), "Jose da Silva");
+        EXPECT_EQ(w.cboReceb->currentText(), "2 - Outros");
+        EXPECT_TRUE(w.Command20->isEnabled());
+        EXPECT_EQ(w.txtCpfReceb->text(), "11222333000181");
+        EXPECT_EQ(w.txtNmReceb->text(), "Tomadora Ltda");
+        EXPECT_EQ(w.txtCpfToma->text(), "11222333000181");
+        EXPECT_EQ(w.txtNmToma->text(), "Tomadora Ltda");
+        EXPECT_EQ(w.cboFinEms->currentText(), "0 - CTe Normal");
+        EXPECT_FALSE(w.frmCTeCompl->isEnabled());
+        EXPECT_EQ(w.txtfpagto->currentText(), "0 - Normal");
+        EXPECT_EQ(w.txtcfop->text(), "5353");
+        EXPECT_EQ(w.txtNatOp->text(), "PRESTACAO DE SERVICO");
+        EXPECT_EQ(w.txtNmCidIni->text(), "50308SAO PAULO");
+        EXPECT_EQ(w.txtUFCidINI->text(), "SP35");
+        EXPECT_EQ(w.txtNmCidFim->text(), "06902CURITIBA");
+        EXPECT_EQ(w.txtUfCidFim->text(), "PR41");
+        EXPECT_EQ(w.txtNmCidEms->text(), "50308SAO PAULO");
+        EXPECT_EQ(w.txtUFCidEMS->text(), "SP35");
+        EXPECT_EQ(w.txtchave->text().size(), 44);
+        EXPECT_EQ(w.txtTotal->text(), "R$ 1.050,00");
+        EXPECT_EQ(w.txtVrOut->text(), "R$ 0,00");
+        EXPECT_EQ(w.txtVRTotal->text(), "R$ 1.050,00");
+        EXPECT_EQ(w.txtcst->text(), "00");
+        EXPECT_EQ(w.txticms->text(), "12");
+        EXPECT_EQ(w.txtvricms->text(), "R$ 126,00");
+        EXPECT_EQ(Coluna(w.DBGrid1, "dspro"), (QStringList{"FRETE PESO", "PEDAGIO"}));
+        EXPECT_EQ(Coluna(w.DBGrid2, "vrcarga"), (QStringList{"R$ 1.500,00", "R$ 700,00"}));
+        EXPECT_EQ(Coluna(w.DBGrid3, "chave"), (QStringList{MdfeInstall::Chave("1", "101"), MdfeInstall::Chave("1", "102")}));
+        EXPECT_EQ(Coluna(w.DBGrid3, "dt"), (QStringList{"20/05/2026", "20/05/2026"}));
+        EXPECT_EQ(w.txtnmresp->currentText(), "4 - Emitente CT-e");
+        EXPECT_EQ(w.txtnmseg->text(), "SEGURADORA X");
+        EXPECT_EQ(w.txtnrap->text(), "AP1");
+        EXPECT_EQ(w.txtnoav->text(), "AV2");
+        EXPECT_EQ(w.txtvrav->text(), "R$ 5.000,00");
+        EXPECT_EQ(w.txtdtfrete->text(), "25/05/2026");
+        EXPECT_EQ(w.txtlot->currentText(), "1 - Sim");
+        EXPECT_EQ(w.txtciot->text(), "123456789012");
+        EXPECT_EQ(w.txtcpfMot->text(), "12345678909");
+        EXPECT_EQ(w.txtNmMot->text(), "José da Silva");
+        EXPECT_EQ(Coluna(w.DBGrid4, "placa"), QStringList{"ABC1D23"});
+        EXPECT_EQ(Coluna(w.DBGrid5, "nrdoc"), (QStringList{"000000001-0103", "000000001-0203", "000000001-0303"}));
+        EXPECT_EQ(Coluna(w.DBGrid5, "valor"), (QStringList{"R$ 350,00", "R$ 350,00", "R$ 350,00"}));
+        return 0;
+    });
+    lista.Command11->click();
+    EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTe_EMSS"}));
+}
+
+class CteEntradaJanela : public CteEntrada {
+protected:
+    // The entry window on CT-e 1/1 as "Novo CTe" leaves it.
+    void Abre(frmCTe_EMSS& w, const QString& numero = "1")
+    {
+        inst.conhecimento("1", numero, db::DateIso(clk::Date()), "P");
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = numero;
+        ASSERT_TRUE(qtenv::showActive(&w));
+        ASSERT_TRUE(w.Carregado());
+    }
+};
+
+TEST_F(CteEntradaJanela, SemCteCarregadoAsTeclasNadaFazem)
+{
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    frmCTe_EMSS w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_FALSE(w.Carregado());
+    for (int tecla : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F4, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F11, Qt::Key_F12})
+        qtenv::keyClick(&w, tecla);
+    EXPECT_TRUE(dialogs.modals().empty());
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(inst.cte()->Scalar("select count(*) from cte").toInt(), 0);
+}
+
+TEST_F(CteEntradaJanela, NumeroSemLinhaMostraOsPadroes)
+{
+    // An issue outcome some earlier window left behind marks nothing here.
+    Var.EmissaoSolicitada = "S";
+    Var.ProcessoConcluido = "S";
+    frmCTe_EMSS w;
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "77";
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_EQ(w.txtNatOp->text(), "PRESTACAO DE SERVICO");
+    EXPECT_EQ(w.txtdte->date(), clk::Date());
+    EXPECT_EQ(w.txtNmCidEms->text(), "50308SAO PAULO");
+    EXPECT_EQ(w.txtUFCidEMS->text(), "SP35");
+    EXPECT_EQ(w.txtnmresp->currentText(), "4 - Emitente CT-e");
+    w.Command17->click();  // a preview closing
+    w.ResultadoEmissao();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(CteEntradaJanela, GravacaoDoCabecalhoRecusasEAliquotaAusente)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtcpfr->setText("24.681.357/0001-40");
+    EXPECT_EQ(w.txtnmrem->text(), "Remetente Acao Ltda");
+    // The recipient as taker needs the taker's name.
+    w.txtcfpd->setText("");
+    Escolhe(w.cboReceb, 1);
+    EXPECT_FALSE(w.Command20->isEnabled());
+    dialogs.expectMsg("Informe o recebedor!");
+    w.Command6->click();
+    EXPECT_TRUE(inst.cte()->Scalar("select Chave from cte").toString().isEmpty());
+    // The sender as taker: copied into the taker group; no rate for SP to MG: saved all the same.
+    Escolhe(w.cboReceb, 0);
+    EXPECT_EQ(w.txtNmReceb->text(), "Remetente Acao Ltda");
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("MG31");
+    dialogs.expectMsg("--- ERRO --- ALIQUOTA DE ICMS DO ESTADO DE SP PARA O ESTADO DE MG NÃO CADASTRADA!");
+    w.Command6->click();
+    EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+    const auto r = *cte::LeCte(*inst.cte(), "1", "1");
+    EXPECT_EQ(r["cpfrem"].toString(), "24681357000140");  // masked, stored as its digits
+    EXPECT_EQ(r["cpfreceb"].toString(), "24681357000140");
+    EXPECT_EQ(r["tpreceb"].toString(), "0");
+    EXPECT_EQ(r["chave"].toString().size(), 44);
+    EXPECT_EQ(inst.cte()->Scalar("select count(*) from cte").toInt(), 1);
+    // Finality: the complement frame follows it.
+    Escolhe(w.cboFinEms, 2);
+    EXPECT_TRUE(w.frmCTeCompl->isEnabled());
+    Escolhe(w.cboFinEms, 0);
+    EXPECT_FALSE(w.frmCTeCompl->isEnabled());
+    dialogs.verify();
+}
+
+TEST_F(CteEntradaJanela, ExclusoesNasGrades)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtDsFrete->setText("A");
+    w.txtVR->setText("100");
+    w.Command7->click();
+    w.txtDsFrete->setText("B");
+    w.txtVR->setText("50");
+    w.Command7->click();
+    EXPECT_EQ(w.txtTotal->text(), "R$ 150,00");
+    w.DBGrid1->setCurrentCell(0, 0);
+    dialogs.expectMsg("Confirma o cancelamento do item selecionado?", dlg::vbYes);
+    w.DBGrid1_DblClick();
+    EXPECT_EQ(w.txtTotal->text(), "R$ 50,00");
+    EXPECT_EQ(w.txtVRTotal->text(), "R$ 50,00");
+    // Instalments go without a question; a collection order answered No stays.
+    w.txtfp->setText("0");
+    w.Command15->click();
+    ASSERT_EQ(w.DBGrid5->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid5->texto(0, "nrdoc"), "000000001-0101");
+    w.DBGrid5->setCurrentCell(0, 0);
+    w.DBGrid5_DblClick();
+    EXPECT_EQ(w.DBGrid5->rowCount(), 0);
+    inst.linhaCte("ctecoleta", {{"serie", "1"}, {"ctenr", "1"}, {"nocol", "C1"}});
+    w.txtCtenr_LostFocus();
+    ASSERT_EQ(w.DBGrid7->rowCount(), 1);
+    w.DBGrid7->setCurrentCell(0, 0);
+    dialogs.expectMsg("Confirma o estorno o item selecionado?", dlg::vbNo);
+    w.DBGrid7_DblClick();
+    EXPECT_EQ(w.DBGrid7->rowCount(), 1);
+    // Terms that are not days: the instalments stay as they were.
+    w.txtfp->setText("30/60");
+    w.Command15->click();
+    w.txtfp->setText("30//60");
+    dialogs.expectMsg("Forma de pagamento inválida!");
+    w.Command15->click();
+    EXPECT_EQ(w.DBGrid5->rowCount(), 2);
+    dialogs.verify();
+}
+
+TEST_F(CteEntradaJanela, ChavesCargaEVeiculoRecusados)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    const QString k = MdfeInstall::Chave("1", "101");
+    w.txtchavenfe->setText(k);
+    dialogs.expectMsg("Erro! Data inválida!");
+    w.Command10->click();
+    EXPECT_EQ(dialogs.messages().back().title, "Atençãi");
+    w.txtdtentr->setText("20/05/2026");
+    w.txtchavenfe->setText(k.left(43) + QString::number((k[43].digitValue() + 1) % 10));
+    dialogs.expectMsg("Chave de acesso informada inválida!");
+    w.Command10->click();
+    w.txtchavenfe->setText(k);
+    w.Command10->click();
+    w.txtchavenfe->setText(k);
+    w.txtdtentr->setText("20/05/2026");
+    dialogs.expectMsg("Atenção!!! Chave já cadastrado no CTe!");
+    w.Command10->click();
+    EXPECT_EQ(w.DBGrid3->rowCount(), 1);
+    dialogs.expectMsg("Erro! Dados incompletos!");
+    w.Command9->click();
+    dialogs.expectMsg("Dados do veículo incorreto!");
+    w.Command14->click();
+    // A third party's vehicle whose owner window is closed without an owner is not written.
+    w.txtPlaca->setText("ABC1D23");
+    w.txtUFPlaca->setText("SP");
+    for (QComboBox* c : {w.txtprod, w.txtpcarr, w.txtpveic, w.txtpropr, w.Combo5})
+        Escolhe(c, 1);
+    dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop&) { return 0; });
+    w.Command14->click();
+    EXPECT_EQ(w.DBGrid4->rowCount(), 0);
+    // The issuer's own: written at once.
+    Escolhe(w.Combo5, 0);
+    w.Command14->click();
+    EXPECT_EQ(w.DBGrid4->rowCount(), 1);
+    EXPECT_EQ(inst.cte()->Scalar("select coalesce(cpf, '') || nome from CteVeiculos").toString(), "");
+    // Road data: an RNTRC with letters refuses; no averbação value asks, Yes stores 0.
+    w.txtdtfrete->setText("25/05/2026");
+    w.txtrntrc_emit->setText("12A");
+    dialogs.expectMsg("RNTRC e/ou Data Frete não informado!");
+    w.Command11->click();
+    w.txtrntrc_emit->setText("12345678");
+    dialogs.expectMsg("Prosseguir Assim Mesmo?", dlg::vbYes);
+    w.Command11->click();
+    EXPECT_EQ(inst.cte()->Scalar("select vrav from cte").toDouble(), 0.0);
+    EXPECT_EQ(inst.cte()->Scalar("select rntrc_emit from cte").toString(), "12345678");
+    dialogs.verify();
+}
+
+TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
+{
+    // Another CT-e carries the same key: the clerk is asked; No stops before anything is set.
+    const QString k = MdfeInstall::Chave("1", "101");
+    inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", "9"}, {"Chave", k}});
+    QStringList emissoes;
+    janelas::Registra("frmCTE_GeraXML", [&emissoes] {
+        emissoes << Var.SerieDocumento + "/" + Var.NumeroDocumento + ":" + Var.ModoGeracaoXml + ":" +
+                        cte::DataDeclaracaoAnulacao;
+        Var.ProcessoConcluido = emissoes.size() == 1 ? "N" : "S";
+    });
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtchavenfe->setText(k);
+    w.txtdtentr->setText("20/05/2026");
+    w.Command10->click();
+    w.txtObs->setText("OBS");
+    dialogs.expectMsg("Serie.:1 CTe No.:9", dlg::vbNo);
+    w.Command16->click();
+    EXPECT_TRUE(emissoes.isEmpty());
+    EXPECT_NE(Var.EmissaoSolicitada.toString(), "S");
+    EXPECT_EQ(inst.cte()->Scalar("select coalesce(obscte, '') from cte").toString(), "");
+
+    // An annulment asks the declaration date until it is one.
+    Escolhe(w.cboFinEms, 2);
+    dialogs.expectMsg("PROSSEGUIR?", dlg::vbYes);
+    dialogs.queueInput("31/02/2024").queueInput("15/03/2024");
+    dialogs.expectMsg("Cte não autorizado!");
+    w.Command16->click();
+    qtenv::processEvents(50);
+    EXPECT_EQ(emissoes, QStringList{"1/1:N:15/03/2024"});
+    EXPECT_EQ(inst.cte()->Scalar("select obscte from cte").toString(), "OBS");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte").toString(), "P");
+    EXPECT_EQ(Var.EmissaoSolicitada.toString(), "N");
+
+    // The preview asks nothing and leaves the issue request alone.
+    w.Command17->click();
+    EXPECT_EQ(emissoes.last(), "1/1:S:15/03/2024");
+    Escolhe(w.cboFinEms, 0);
+    dialogs.expectMsg("PROSSEGUIR?", dlg::vbYes);
+    w.Command16->click();
+    qtenv::processEvents(50);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte").toString(), "A");
+    EXPECT_FALSE(w.isVisible());
+    dialogs.verify();
+}
