@@ -6,6 +6,7 @@
 
 #include "platform/fs.h"
 #include "shell/variaveis.h"
+#include "transport/manifesto.h"
 #include "standin_uninfe.h"
 
 #include <QFile>
