@@ -316,9 +316,14 @@ void frmcadproduto::Form_Unload(bool& cancel)
 
 void frmcadproduto::Form_KeyDown(QKeyEvent* e)
 {
-    // F2 (the import panel) and F5 (the stock print) belong to the product import and
-    // listings; they take effect once those windows are built.
-    if (e->key() == Qt::Key_F2 || e->key() == Qt::Key_F5)
+    // F5 prints the stock listings, opened by name.
+    if (e->key() == Qt::Key_F5) {
+        e->accept();
+        janelas::Abre(QStringLiteral("ImprimeEstoque"));
+        return;
+    }
+    // F2 (the import panel) belongs to the product import; it takes effect once built.
+    if (e->key() == Qt::Key_F2)
         e->accept();
 }
 

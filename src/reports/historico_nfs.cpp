@@ -718,21 +718,32 @@ bool EscreveLinhas(const QStringList& linhas, const QString& caminho, QString* e
     return false;
 }
 
-bool EscrevePaginas(const QString& caminho, const QStringList& cabecalho, int contadorInicial,
-                    const QStringList& rodape, const QStringList& linhas, bool completaUltima, QString* erro)
+QStringList Pagina(const QStringList& cabecalho, int contadorInicial, const QStringList& rodape,
+                   const QStringList& linhas, bool saltaPagina, int* contadorFinal)
 {
     QStringList out = cabecalho;
     int contador = contadorInicial;
     for (const QString& linha : linhas) {
         if (contador > 54) {
             out += rodape;
-            out << QString(QChar(12));
+            if (saltaPagina)
+                out << QString(QChar(12));
             out += cabecalho;
             contador = contadorInicial;
         }
         out << linha;
         ++contador;
     }
+    if (contadorFinal)
+        *contadorFinal = contador;
+    return out;
+}
+
+bool EscrevePaginas(const QString& caminho, const QStringList& cabecalho, int contadorInicial,
+                    const QStringList& rodape, const QStringList& linhas, bool completaUltima, QString* erro)
+{
+    int contador = 0;
+    QStringList out = Pagina(cabecalho, contadorInicial, rodape, linhas, true, &contador);
     if (completaUltima) {
         for (; contador <= 54; ++contador)
             out << QString();

@@ -113,6 +113,11 @@ bool EscreveLinhas(const QStringList& linhas, const QString& caminho, QString* e
 // starting at contadorInicial after each header; a line that finds the counter above 54 first
 // closes the page with the footer and a form-feed line. completaUltima: the last page is
 // filled with empty lines up to line 54 and closed by the footer (no form feed).
+// The paging of EscrevePaginas without the file: the header, the lines and, before a line that
+// finds the counter above 54, the footer and (saltaPagina) a form-feed line. contadorFinal, when
+// given, receives the counter after the last line.
+QStringList Pagina(const QStringList& cabecalho, int contadorInicial, const QStringList& rodape,
+                   const QStringList& linhas, bool saltaPagina = true, int* contadorFinal = nullptr);
 bool EscrevePaginas(const QString& caminho, const QStringList& cabecalho, int contadorInicial,
                     const QStringList& rodape, const QStringList& linhas, bool completaUltima,
                     QString* erro = nullptr);

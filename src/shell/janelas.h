@@ -47,6 +47,7 @@ void RegistraJanelasPedidos();    // orders/janelas_pedidos.cpp
 void RegistraJanelasImportacoes();  // orders/janelas_importacoes.cpp
 void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
 void RegistraJanelasAtualizacao();  // maintenance/janelas_atualizacao.cpp
+void RegistraJanelasListagensEstoque();  // stock/janelas_listagens_estoque.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

@@ -28,6 +28,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasImportacoes();
     RegistraJanelasReceituario();
     RegistraJanelasAtualizacao();
+    RegistraJanelasListagensEstoque();
 }
 
 }  // namespace janelas
