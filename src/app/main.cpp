@@ -78,6 +78,8 @@ int main(int argc, char** argv)
         return defineChave(chavesuporte::ArquivoSuporte);
     if (args.size() == 1 && args[0] == "--definir-chave-base")
         return defineChave(chavesuporte::ArquivoManutencaoBase);
+    if (args.size() == 1 && args[0] == "--definir-chave-importacao")
+        return defineChave(chavesuporte::ArquivoImportaTexto);
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();
