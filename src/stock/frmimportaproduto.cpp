@@ -71,7 +71,7 @@ void frmimportaproduto::Form_KeyDown(QKeyEvent* e)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (DBGrid1->hasFocus()) {
+        if (focusWidget() == DBGrid1) {
             e->accept();
             CopiaLinha();
         }
