@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -23,26 +24,6 @@ const QString kAtencaoImportacao = QStringLiteral("ATENÇÃO");
 bool PerguntaImportacao(const QString& texto, const QString& titulo = kAtencaoImportacao)
 {
     return dlg::MsgBox(texto, dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2, titulo) == dlg::vbYes;
-}
-
-// Runs one import with a wait cursor; a source that cannot be used or a write that fails
-// leaves the register as it was and is told to the user.
-bool ExecutaImportacao(const std::function<importacao::Resultado()>& importa, importacao::Resultado& r)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        r = importa();
-        QApplication::restoreOverrideCursor();
-        return true;
-    } catch (const importacao::FonteInvalida& e) {
-        QApplication::restoreOverrideCursor();
-        dlg::MsgBox(e.mensagem() + QStringLiteral("\r\n\r\nO cadastro não foi alterado."), dlg::vbCritical, kAtencaoImportacao);
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        dlg::MsgBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nO cadastro não foi alterado."),
-                    dlg::vbCritical, kAtencaoImportacao);
-    }
-    return false;
 }
 
 }  // namespace
@@ -72,6 +53,9 @@ frmimportacadastro::frmimportacadastro(QWidget* parent) : Form(parent)
     File1->setObjectName("File1");
     Command4 = campos::Botao(this, "Command4", QStringLiteral("X-Fechar"));
     Command5 = campos::Botao(this, "Command5", QStringLiteral("Iniciar"));
+    pbImporta = new QProgressBar(this);
+    pbImporta->setObjectName("pbImporta");
+    pbImporta->hide();
 
     auto* g = new QGridLayout(this);
     g->addWidget(Label17, 0, 0);
@@ -85,6 +69,7 @@ frmimportacadastro::frmimportacadastro(QWidget* parent) : Form(parent)
     g->addLayout(pasta, 3, 0, 1, 2);
     g->addWidget(File1, 4, 0, 1, 2);
     auto* botoes = new QHBoxLayout;
+    botoes->addWidget(pbImporta, 1);
     botoes->addStretch();
     botoes->addWidget(Command5);
     botoes->addWidget(Command4);
@@ -101,6 +86,36 @@ frmimportacadastro::frmimportacadastro(QWidget* parent) : Form(parent)
     });
     connect(Command4, &QPushButton::clicked, this, [this] { Unload(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+}
+
+bool frmimportacadastro::Executa(
+    const std::function<importacao::Resultado(const importacao::Progresso&)>& importa, importacao::Resultado& r)
+{
+    QString erro;
+    pbImporta->setValue(0);
+    pbImporta->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window repaints between rows, but takes no clicks or keys until the import ends.
+    const importacao::Progresso progresso = [this](int feitos, int total) {
+        if (feitos % 50 != 0)
+            return;
+        pbImporta->setMaximum(std::max(total, 1));
+        pbImporta->setValue(feitos);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    try {
+        r = importa(progresso);
+    } catch (const importacao::FonteInvalida& e) {
+        erro = e.mensagem();
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    pbImporta->hide();
+    if (erro.isEmpty())
+        return true;
+    dlg::MsgBox(erro + QStringLiteral("\r\n\r\nO cadastro não foi alterado."), dlg::vbCritical, kAtencaoImportacao);
+    return false;
 }
 
 void frmimportacadastro::Form_Load()
@@ -179,15 +194,16 @@ void frmimportacadastro::ImportaProdutosMdb(const QString& arquivo)
         return;
     }
     importacao::Resultado r;
-    const bool ok = ExecutaImportacao(
-        [&] {
+    const bool ok = Executa(
+        [&](const importacao::Progresso& progresso) {
             return importacao::ImportaBaseSistema(
                 db::OpenDatabase(settings::CaminhoDados()), arquivo, *tipo, codigo, [](const QString&) {
                     QApplication::restoreOverrideCursor();
                     const bool sim = PerguntaImportacao(QStringLiteral("Código de Barras já existente! Deseja Substituir?"));
                     QApplication::setOverrideCursor(Qt::WaitCursor);
                     return sim;
-                });
+                },
+                progresso);
         },
         r);
     if (!ok || r.desistiu)
@@ -206,10 +222,10 @@ void frmimportacadastro::ImportaTxtEmissor(const QString& arquivo)
                             atencao))
         return;
     importacao::Resultado r;
-    if (!ExecutaImportacao(
-            [&] {
+    if (!Executa(
+            [&](const importacao::Progresso& progresso) {
                 return importacao::ImportaTxtEmissor(db::OpenDatabase(settings::CaminhoDados()), arquivo,
-                                                     Var.CrtEmitente, QDate::currentDate());
+                                                     Var.CrtEmitente, QDate::currentDate(), progresso);
             },
             r))
         return;
@@ -225,10 +241,10 @@ void frmimportacadastro::ConverteProdutosQuorvelta(const QString& arquivo)
     if (!PerguntaImportacao(QStringLiteral("Confirma ?")))
         return;
     importacao::Resultado r;
-    if (!ExecutaImportacao(
-            [&] {
+    if (!Executa(
+            [&](const importacao::Progresso& progresso) {
                 return importacao::ConverteProdutosQuorvelta(db::OpenDatabase(settings::CaminhoDados()),
-                                                             QFileInfo(arquivo).absolutePath());
+                                                             QFileInfo(arquivo).absolutePath(), progresso);
             },
             r))
         return;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "stock/importacao_produtos.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 class frmimportacadastro : public Form {
@@ -26,6 +28,7 @@ public:
     QListWidget* File1;
     QPushButton* Command4;  // X-Fechar
     QPushButton* Command5;  // Iniciar
+    QProgressBar* pbImporta;  // shown while an import runs
 
     void txtl_Click();
     void Dir1_Change();
@@ -40,6 +43,10 @@ protected:
     void Form_Load() override;
 
 private:
+    // Runs one import with its progress shown; a source that cannot be used or a write that
+    // fails leaves the register as it was and is told to the user.
+    bool Executa(const std::function<importacao::Resultado(const importacao::Progresso&)>& importa,
+                 importacao::Resultado& r);
     void ImportaProdutosMdb(const QString& arquivo);
     void ImportaTxtEmissor(const QString& arquivo);
     void ConverteProdutosQuorvelta(const QString& arquivo);

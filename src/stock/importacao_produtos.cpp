@@ -22,6 +22,12 @@ QString ImpRecusa(int linha, const QString& motivo)
     return linha > 0 ? QStringLiteral("Linha %1: %2").arg(linha).arg(motivo) : motivo;
 }
 
+void ImpAvanca(const Progresso& progresso, int feitos, int total)
+{
+    if (progresso)
+        progresso(feitos, total);
+}
+
 bool ImpMesmoArquivo(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -121,7 +127,7 @@ std::optional<TipoImportacao> TipoDoTexto(const QString& texto)
 
 Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& fonte,
                              TipoImportacao tipo, const QString& codigo,
-                             const ConfirmaSubstituicao& confirma)
+                             const ConfirmaSubstituicao& confirma, const Progresso& progresso)
 {
     // A replacement that read the register itself would empty it and add nothing back.
     if (ImpMesmoArquivo(fonte, destino->path()))
@@ -149,6 +155,7 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
         r.excluidos = destino->Execute("delete from produtos");
     auto rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {qlonglong(-1)});
     for (size_t i = 0; i < linhas.size(); ++i) {
+        ImpAvanca(progresso, int(i), int(linhas.size()));
         const QVariantList& l = linhas[i];
         const QString cdbarra = ImpTexto(l[0]);
         if (cdbarra.trimmed().isEmpty()) {
@@ -184,7 +191,8 @@ QStringList ArquivosTextoSuporte()
     return {QStringLiteral("produto.txt"), QStringLiteral("produtos.txt")};
 }
 
-Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos)
+Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
+                              const Progresso& progresso)
 {
     struct Linha {
         QString cdbarra, dspro, un, ncm;
@@ -213,6 +221,7 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
     db::Transaction t(destino);
     auto rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {qlonglong(-1)});
     for (const Linha& l : novos) {
+        ImpAvanca(progresso, r.adicionados, int(novos.size()));
         rs.AddNew();
         rs["cdbarra"] = l.cdbarra;
         rs["dspro"] = l.dspro;
@@ -243,7 +252,8 @@ int CsosnDaConversao(const QString& st)
     return 900;
 }
 
-Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QString& pasta)
+Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QString& pasta,
+                                    const Progresso& progresso)
 {
     const QString papel = ArquivoDaPasta(pasta, "Papel.mdb");
     const QString dados = ArquivoDaPasta(pasta, "Dados.mdb");
@@ -265,7 +275,9 @@ Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QStrin
     Resultado r;
     db::Transaction t(destino);
     auto rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {qlonglong(-1)});
-    for (const QVariantList& p : produtos) {
+    for (size_t i = 0; i < produtos.size(); ++i) {
+        ImpAvanca(progresso, int(i), int(produtos.size()));
+        const QVariantList& p = produtos[i];
         const QString ref = ImpTexto(p[0]);
         if (ref.trimmed().isEmpty()) {
             ++r.recusados;
@@ -438,7 +450,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
 }
 
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
-                            const QString& crt, const QDate& hoje)
+                            const QString& crt, const QDate& hoje, const Progresso& progresso)
 {
     const auto linhas = text::ReadAllLines(arquivo);
     if (!linhas)
@@ -449,7 +461,9 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
     Resultado r;
     db::Transaction t(destino);
     r.excluidos = destino->Execute("delete from produtos");
-    for (const ProdutoEmissor& p : lidos) {
+    for (size_t i = 0; i < lidos.size(); ++i) {
+        ImpAvanca(progresso, int(i), int(lidos.size()));
+        const ProdutoEmissor& p = lidos[i];
         const auto& c = p.campos;
         QString motivo;
         if (c.dspro.trimmed().isEmpty())

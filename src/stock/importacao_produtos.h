@@ -33,6 +33,10 @@ struct Resultado {
     bool desistiu = false;   // the user declined a replacement: nothing was written
 };
 
+// Called after each source row written (feitos of total), so that the window shows how far
+// the import went and keeps repainting.
+using Progresso = std::function<void(int feitos, int total)>;
+
 // The end message of an import: the counts and, when some rows were refused, the first reasons.
 QString Resumo(const Resultado& r);
 
@@ -53,7 +57,7 @@ using ConfirmaSubstituicao = std::function<bool(const QString& cdbarra)>;
 // the register's own database, cannot be opened, or lacks the table or one of its columns.
 Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& fonte,
                              TipoImportacao tipo, const QString& codigo = {},
-                             const ConfirmaSubstituicao& confirma = {});
+                             const ConfirmaSubstituicao& confirma = {}, const Progresso& progresso = {});
 
 // --- the support text files ----------------------------------------------------------------
 
@@ -63,7 +67,8 @@ QStringList ArquivosTextoSuporte();
 // Adds one product per line of the files (code|description|unit|NCM|...): stock and prices 0,
 // CST "40", CSOSN 400. Lines with fewer than four fields or no code are refused; a missing
 // file adds nothing.
-Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos);
+Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
+                              const Progresso& progresso = {});
 
 // --- the sibling sales system ----------------------------------------------------------------
 
@@ -74,7 +79,8 @@ int CsosnDaConversao(const QString& st);
 // (table estoque) in pasta into the register: a product with the same code is updated, any
 // other added; nothing is deleted. Throws FonteInvalida when a file, table or column is missing
 // or a file cannot be opened.
-Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QString& pasta);
+Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QString& pasta,
+                                    const Progresso& progresso = {});
 
 // --- the free emitter's product export -------------------------------------------------------
 
@@ -92,7 +98,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
 // save would refuse (no description, a number field that is not a number) are refused. Throws
 // FonteInvalida when the file cannot be read.
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
-                            const QString& crt, const QDate& hoje);
+                            const QString& crt, const QDate& hoje, const Progresso& progresso = {});
 
 // --- the single-product pick from a sibling stock table --------------------------------------
 

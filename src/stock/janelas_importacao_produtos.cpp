@@ -11,6 +11,7 @@
 #include "stock/importacao_produtos.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 
 namespace janelas {
 
@@ -26,10 +27,21 @@ void CapturaArquivoTxt()
     QStringList arquivos;
     for (const QString& a : importacao::ArquivosTextoSuporte())
         arquivos << Var.PastaPrograma + a;
+    QProgressDialog barra(QStringLiteral("Importando produtos..."), QString(), 0, 1, QApplication::activeWindow());
+    barra.setWindowModality(Qt::ApplicationModal);
+    barra.setMinimumDuration(500);
+    const importacao::Progresso progresso = [&barra](int feitos, int total) {
+        if (feitos % 50 != 0)
+            return;
+        barra.setMaximum(std::max(total, 1));
+        barra.setValue(feitos);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto r = importacao::ImportaTextoSuporte(db::OpenDatabase(settings::CaminhoDados()), arquivos);
+        const auto r = importacao::ImportaTextoSuporte(db::OpenDatabase(settings::CaminhoDados()), arquivos, progresso);
         QApplication::restoreOverrideCursor();
+        barra.reset();
         QString fim = importacao::Resumo(r);
         fim.replace(QStringLiteral("Importação concluída!"), QStringLiteral("Concluído!"));
         dlg::MsgBox(fim, dlg::vbInformation, QStringLiteral("ATENÇÃO"));

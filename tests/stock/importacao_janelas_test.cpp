@@ -278,3 +278,18 @@ TEST_F(ImpProdJanelas, BuscaFonteAusenteAvisaOSuporte)
     janelas::Abre("frmimportaproduto");
     EXPECT_EQ(s.messages().back().title, QString::fromUtf8("ATENÇÃO"));
 }
+
+TEST_F(ImpProdJanelas, F5AbreAListagemDeEstoque)
+{
+    // The listing itself is told elsewhere: here only that F5, with or without Shift, opens it.
+    int aberturas = 0;
+    janelas::Registra("ImprimeEstoque", [&] { ++aberturas; });
+    s.onModal<frmcadproduto>([&](frmcadproduto& w) {
+        qtenv::keyClick(w.txtcdbarra, Qt::Key_F5);
+        qtenv::keyClick(w.txtcdbarra, Qt::Key_F5, Qt::ShiftModifier);
+        return 0;
+    });
+    janelas::Abre("frmcadproduto");
+    janelas::Reinicia();
+    EXPECT_EQ(aberturas, 2);
+}

@@ -155,7 +155,10 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
         "789003|AÇÚCAR   |kg |17019900",
     }));
     ASSERT_TRUE(text::WriteAllLines(b, {"789003|AÇÚCAR|KG|17019900"}));  // in both: added twice
-    const auto r = importacao::ImportaTextoSuporte(inst.banco(), {a, b, inst.programa() + "falta.txt"});
+    std::vector<std::pair<int, int>> passos;
+    const auto r = importacao::ImportaTextoSuporte(inst.banco(), {a, b, inst.programa() + "falta.txt"},
+                                                   [&](int feitos, int total) { passos.push_back({feitos, total}); });
+    EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
     EXPECT_EQ(r.adicionados, 3);
     EXPECT_EQ(r.recusados, 2);
     EXPECT_EQ(r.atualizados, 0);
