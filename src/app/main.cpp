@@ -90,6 +90,8 @@ int main(int argc, char** argv)
         Var.PastaPrograma = settings::ProgramFolder();
         return defineValor("senha do servidor de atualizações", atualizacao::DefineSenhaServidor);
     }
+    if (args.size() == 1 && args[0] == "--definir-chave-importacao")
+        return defineChave(chavesuporte::ArquivoImportaTexto);
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -174,6 +175,23 @@ std::optional<QString> InputBoxEx(const QString& prompt, const QString& title,
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return InputBoxEx(prompt, title, defaultText).value_or(QString());
+}
+
+QString InputBoxSenha(const QString& prompt, const QString& title)
+{
+    const QString caption = titleOr(title);
+    if (currentHandler)
+        return currentHandler->onInputBox(prompt, caption, QString()).value_or(QString());
+
+    QInputDialog box(owner());
+    box.setWindowTitle(caption);
+    QString text = prompt;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    box.setLabelText(text);
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QString QtFilter(const QString& filter)

@@ -59,6 +59,9 @@ QString InputBox(const QString& prompt, const QString& title = {}, const QString
 std::optional<QString> InputBoxEx(const QString& prompt, const QString& title = {},
                                   const QString& defaultText = {});
 
+// InputBox whose answer is typed hidden (a password); scripted tests answer it like InputBox.
+QString InputBoxSenha(const QString& prompt, const QString& title = {});
+
 // filter: either Qt's form ("Notas (*.xml);;Todos (*)") or the pairs description|pattern
 // the windows write ("Arquivos XML|*.xml|Todos|*.*"; patterns separated by ';').
 // Each returns the chosen path, or "" on cancel.

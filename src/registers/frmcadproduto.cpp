@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -233,15 +232,6 @@ frmcadproduto::frmcadproduto(QWidget* parent) : Form(parent)
     cmdHttp->setFocusPolicy(Qt::NoFocus);
     cmdHttp->hide();
 
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName("Frame1");
-    Frame1->setStyleSheet("QFrame#Frame1 { background-color: #FFFFC0; }");
-    Frame1->setFrameShape(QFrame::Box);
-    Command4 = new QPushButton("X-Fechar", Frame1);
-    Botao(Command4, "Command4");
-    (new QVBoxLayout(Frame1))->addWidget(Command4);
-    Frame1->hide();
-
     auto* v = new QVBoxLayout(this);
     v->addLayout(l1);
     v->addLayout(l2);
@@ -261,10 +251,10 @@ frmcadproduto::frmcadproduto(QWidget* parent) : Form(parent)
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
     connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
     connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
@@ -316,15 +306,29 @@ void frmcadproduto::Form_Unload(bool& cancel)
 
 void frmcadproduto::Form_KeyDown(QKeyEvent* e)
 {
-    // F5 prints the stock listings, opened by name.
-    if (e->key() == Qt::Key_F5) {
+    if (e->key() == Qt::Key_F2) {
         e->accept();
-        janelas::Abre(QStringLiteral("ImprimeEstoque"));
-        return;
+        if (janelas::Abre("frmimportacadastro"))
+            ReleCadastro();
+    } else if (e->key() == Qt::Key_F5) {
+        e->accept();
+        janelas::Abre("ImprimeEstoque");
     }
-    // F2 (the import panel) belongs to the product import; it takes effect once built.
-    if (e->key() == Qt::Key_F2)
-        e->accept();
+}
+
+void frmcadproduto::Command9_Click()
+{
+    if (janelas::Abre("CapturaArquivoTXT"))
+        ReleCadastro();
+}
+
+void frmcadproduto::ReleCadastro()
+{
+    if (!db_)
+        return;
+    Data1.Requery();
+    Data8.Requery();
+    PreencheGrade();
 }
 
 void frmcadproduto::resizeEvent(QResizeEvent* e)
@@ -865,10 +869,4 @@ void frmcadproduto::Command3_Click() { janelas::Abre("frmcadunidades"); }
 void frmcadproduto::Command13_Click()
 {
     proc::OpenDocument(Var.PastaPrograma + "tabela_anp.pdf");
-}
-
-void frmcadproduto::Command4_Click()
-{
-    txtcdbarra->setFocus();
-    Frame1->hide();
 }

@@ -6,7 +6,6 @@
 #include "registers/produtos.h"
 
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,10 +76,6 @@ public:
     QLabel* lblDBGrid1;      // the grid's caption
     QTableWidget* DBGrid1;
 
-    // The import panel: its contents belong to the product import.
-    QFrame* Frame1;
-    QPushButton* Command4;   // X-Fechar
-
     db::Recordset Data1;  // the product on screen
     db::Recordset Data8;  // the grid
     db::Recordset Data3;  // indibt
@@ -90,8 +85,8 @@ public:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
-    void Command4_Click();
     void Command6_Click();
+    void Command9_Click();
     void Command7_Click();
     void Command8_Click();
     void Command10_Click();
@@ -123,6 +118,8 @@ protected:
 
 private:
     void PreencheGrade();
+    // After an import: the record sets and the grid read the register again.
+    void ReleCadastro();
     void PosicionaGrade();
     void ColocaBanner();
     db::DatabasePtr db_;

@@ -8,11 +8,15 @@ namespace chavesuporte {
 
 namespace {
 
-// The maintenance code was built into the program; it is a setting now, and an installation
-// that has not set it keeps the code its technicians know.
+// The maintenance and import codes were built into the program; they are settings now, and an
+// installation that has not set them keeps the codes its technicians know.
 QString Padrao(const QString& arquivo)
 {
-    return arquivo == ArquivoManutencaoBase ? QStringLiteral("4702") : QString();
+    if (arquivo == ArquivoManutencaoBase)
+        return QStringLiteral("4702");
+    if (arquivo == ArquivoImportaTexto)
+        return QStringLiteral("mordvale5374");
+    return QString();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ void RegistraJanelasImportacoes();  // orders/janelas_importacoes.cpp
 void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
 void RegistraJanelasAtualizacao();  // maintenance/janelas_atualizacao.cpp
 void RegistraJanelasListagensEstoque();  // stock/janelas_listagens_estoque.cpp
+void RegistraJanelasImportacaoProdutos();  // stock/janelas_importacao_produtos.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

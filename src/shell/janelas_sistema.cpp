@@ -29,6 +29,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasReceituario();
     RegistraJanelasAtualizacao();
     RegistraJanelasListagensEstoque();
+    RegistraJanelasImportacaoProdutos();
 }
 
 }  // namespace janelas
