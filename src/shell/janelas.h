@@ -45,6 +45,7 @@ void RegistraJanelasArquivosFiscais();  // fiscalfiles/janelas_arquivos_fiscais.
 void RegistraJanelasTransporte();  // transport/janelas_transporte.cpp
 void RegistraJanelasPedidos();    // orders/janelas_pedidos.cpp
 void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
+void RegistraJanelasHistoricoProduto();  // stock/janelas_historico_produto.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

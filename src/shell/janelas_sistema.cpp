@@ -26,6 +26,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasTransporte();
     RegistraJanelasPedidos();
     RegistraJanelasReceituario();
+    RegistraJanelasHistoricoProduto();
 }
 
 }  // namespace janelas
