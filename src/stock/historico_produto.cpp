@@ -4,11 +4,6 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
-#if __has_include("stock/movimento_produto.h")
-#include "stock/movimento_produto.h"
-#define NORDELIX_MOVIMENTO_PRODUTO 1
-#endif
-
 namespace histprod {
 
 db::DatabasePtr BancoProdutos()
@@ -37,26 +32,6 @@ std::optional<Listagem> ListagemDoFiltro(const QString& filtro)
     case u'4': return Listagem::NfeDetalhada;
     default: return std::nullopt;
     }
-}
-
-std::optional<QStringList> GeraListagem(Listagem l, db::Database& dados, db::Database& produtos,
-                                        const Pedido& p)
-{
-#ifdef NORDELIX_MOVIMENTO_PRODUTO
-    switch (l) {
-    case Listagem::Compras: return movprod::ListaCompras(dados, p.produto, p.periodo);
-    case Listagem::SaidasNfe: return movprod::ListaSaidasNfe(dados, p.produto, p.periodo);
-    case Listagem::ResumoVendido: return movprod::ResumoTotalVendido(dados, produtos, p.periodo);
-    case Listagem::EntradasNfe: return movprod::ListaEntradasNfe(dados, p.produto, p.periodo);
-    case Listagem::NfeDetalhada: return movprod::ListaNfeDetalhada(dados, p.produto, p.periodo);
-    }
-#else
-    (void)l;
-    (void)dados;
-    (void)produtos;
-    (void)p;
-#endif
-    return std::nullopt;
 }
 
 namespace {
