@@ -145,6 +145,7 @@ public:
     QComboBox* Combo2;       // origin "0 - Nacional" .. "8 - ..."
     QLabel* l_Genero;
     QPushButton* Command16;  // "F10 PESQUISA PRODUTOS"
+    QPushButton* cmdHstProduto;  // "HST PRODUTO": what the product was billed to this customer
     QPushButton* Command1;   // "SALVAR" (product item)
     produtos::GradeLista* DBGrid1;  // product items (Data7)
     QGroupBox* Frame2;       // description chooser
@@ -352,6 +353,7 @@ public:
     // ---- more: items ----
     QString CfopEstado;  // the fifth CFOP flag: the recipient is in another state
     void Command16_Click();  // F10: the product picker puts its choice into txtCdPro
+    void cmdHstProduto_Click();
     void txtCdPro_GotFocus();
     void txtCdPro_LostFocus();
     void txtcdgtin_LostFocus();

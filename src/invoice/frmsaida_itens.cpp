@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/janelas.h"
+#include "stock/precos_cliente.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
@@ -114,6 +115,14 @@ void frmsaida::ligaEventosItens()
     connect(DBGrid5, &QAbstractItemView::doubleClicked, this, [this] { DBGrid5_Escolhe(); });
     new EnterNaGrade(DBGrid5, [this] { DBGrid5_Escolhe(); });
     connect(Command16, &QPushButton::clicked, this, [this] { Command16_Click(); });
+    connect(cmdHstProduto, &QPushButton::clicked, this, [this] { cmdHstProduto_Click(); });
+}
+
+void frmsaida::cmdHstProduto_Click()
+{
+    if (txtCdPro->text().trimmed().isEmpty())
+        return;
+    precocli::Abre({txtCdCli->text(), txtNmCli->text(), txtCdPro->text(), txtDsPro->text()});
 }
 
 void frmsaida::Command16_Click()

@@ -337,10 +337,12 @@ void frmsaida::montaTela()
         l_Genero = new QLabel(p);
         l_Genero->setObjectName(QStringLiteral("l_Genero"));
         Command16 = Botao(p, "Command16", QStringLiteral("F10 PESQUISA PRODUTOS"));
+        cmdHstProduto = Botao(p, "cmdHstProduto", QStringLiteral("HST PRODUTO"));
         Command1 = Botao(p, "Command1", QStringLiteral("SALVAR"));
 
         f.add(QStringLiteral("Código do Produto"), txtCdPro);
         g->addWidget(Command16, 0, 2, 1, 2);
+        g->addWidget(cmdHstProduto, 0, 4, 1, 2);
         f.quebra();
         f.add(QStringLiteral("Descrição"), txtDsPro, 3);
         f.add(QStringLiteral("Complemento"), txtcomplprod, 2);

@@ -17,19 +17,6 @@
 
 namespace pedidos {
 
-namespace {
-
-// The CREATE TABLE of the work table as the scratch database ships it.
-QString SqlCriaTrabalho()
-{
-    const QString sql = schema::Sql(QStringLiteral("nfetmp.mdb"));
-    const int inicio = sql.indexOf(QStringLiteral("CREATE TABLE corponf"));
-    const int fim = inicio < 0 ? -1 : sql.indexOf(QStringLiteral(");"), inicio);
-    return fim < 0 ? QString() : sql.mid(inicio, fim - inicio + 2);
-}
-
-}  // namespace
-
 double Numero(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -45,7 +32,8 @@ db::DatabasePtr BancoTrabalho()
     const QString caminho = fs::Join(Var.PastaPrograma, QStringLiteral("nfetmp.mdb"));
     schema::CreateIfMissing(QStringLiteral("nfetmp.mdb"), caminho);
     auto d = db::OpenDatabase(caminho);
-    d->EnsureSchema(QStringLiteral("select cdpro from corponf where 0 = 1"), {SqlCriaTrabalho()});
+    d->EnsureSchema(QStringLiteral("select cdpro from corponf where 0 = 1"),
+                    {schema::Statement(QStringLiteral("nfetmp.mdb"), QStringLiteral("CREATE TABLE corponf"))});
     return d;
 }
 

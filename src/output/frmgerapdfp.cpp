@@ -59,15 +59,30 @@ QString SaidaPdf(const QString& entrada)
 
 bool ExportaPlanilha(const QString& arquivoTexto, const QString& planilha, QString* erro)
 {
+    text::TextReader leitor;
+    if (!leitor.open(arquivoTexto)) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o arquivo %1.").arg(arquivoTexto);
+        return false;
+    }
+    QList<QStringList> linhas;
+    while (!leitor.AtEnd() && linhas.size() < qsizetype(LXW_ROW_MAX)) {
+        QStringList celulas = vb::Split(leitor.LineInput(), QStringLiteral("|"));
+        for (QString& celula : celulas)
+            celula = celula.startsWith(QStringLiteral("===")) ? QString() : vb::Trim(celula);
+        linhas << celulas;
+    }
+    leitor.close();
+    return GravaPlanilha(linhas, planilha, erro);
+}
+
+bool GravaPlanilha(const QList<QStringList>& linhas, const QString& planilha, QString* erro)
+{
     auto falha = [&](const QString& motivo) {
         if (erro)
             *erro = motivo;
         return false;
     };
-    text::TextReader leitor;
-    if (!leitor.open(arquivoTexto))
-        return falha(QStringLiteral("Não foi possível ler o arquivo %1.").arg(arquivoTexto));
-
     // Written beside the target and renamed into place, so a failed export leaves no half file
     // and never spoils an earlier workbook of the same name.
     const QFileInfo alvo(planilha);
@@ -84,15 +99,13 @@ bool ExportaPlanilha(const QString& arquivoTexto, const QString& planilha, QStri
     constexpr int kColunasAjustadas = 26;  // A:Z
     std::vector<int> larguras(kColunasAjustadas, 0);
     lxw_row_t linha = 0;
-    while (!leitor.AtEnd()) {
-        const QStringList celulas = vb::Split(leitor.LineInput(), QStringLiteral("|"));
+    for (const QStringList& celulas : linhas) {
         for (int j = 0; j < celulas.size() && j < LXW_COL_MAX; ++j) {
-            const QString& celula = celulas[j];
-            if (celula.startsWith(QStringLiteral("==="))) {
+            const QString& valor = celulas[j];
+            if (valor.isNull()) {
                 worksheet_write_blank(folha, linha, lxw_col_t(j), nullptr);
                 continue;
             }
-            const QString valor = vb::Trim(celula);
             worksheet_write_string(folha, linha, lxw_col_t(j), valor.toUtf8().constData(),
                                    formatoTexto);
             if (j < kColunasAjustadas)
@@ -101,7 +114,6 @@ bool ExportaPlanilha(const QString& arquivoTexto, const QString& planilha, QStri
         if (++linha >= LXW_ROW_MAX)
             break;
     }
-    leitor.close();
     for (int j = 0; j < kColunasAjustadas; ++j)
         if (larguras[j] > 0)
             worksheet_set_column(folha, lxw_col_t(j), lxw_col_t(j),

@@ -6,7 +6,9 @@
 
 #include "platform/forms.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QGroupBox;
@@ -28,6 +30,10 @@ QString SaidaPdf(const QString& entrada);
 // "===" as an empty cell; columns A to Z sized to their contents. False, with the reason in
 // erro, when the text cannot be read or the workbook cannot be written (no file is left).
 bool ExportaPlanilha(const QString& arquivoTexto, const QString& planilha, QString* erro = nullptr);
+// Writes the rows into a new workbook at planilha, one text-formatted cell per entry from
+// column A, a null entry as an empty cell; columns A to Z sized to their contents. False, with
+// the reason in erro, when the workbook cannot be written (no file is left).
+bool GravaPlanilha(const QList<QStringList>& linhas, const QString& planilha, QString* erro = nullptr);
 
 // Loads the wizard, selects the page size (and the font size when >= 0) by list index and
 // shows it modally, as every report does.

@@ -52,6 +52,14 @@ QString Sql(const QString& fileName)
     return sql;
 }
 
+QString Statement(const QString& fileName, const QString& inicio)
+{
+    const QString sql = Sql(fileName);
+    const int de = sql.indexOf(inicio);
+    const int ate = de < 0 ? -1 : sql.indexOf(u';', de);
+    return ate < 0 ? QString() : sql.mid(de, ate - de + 1);
+}
+
 bool CreateIfMissing(const QString& fileName, const QString& path)
 {
     if (QFileInfo::exists(path))

@@ -18,6 +18,10 @@ struct ShippedDatabase {
 QList<ShippedDatabase> ShippedDatabases();
 // The SQL text of one shipped database, empty when unknown.
 QString Sql(const QString& fileName);
+// The statement of a shipped database that begins with inicio ("CREATE TABLE corponf"), up to
+// and with its closing ");" or ";"; empty when there is none. For tables that later releases
+// add to a database already installed.
+QString Statement(const QString& fileName, const QString& inicio);
 // Creates the database file from its shipped schema unless the file already exists.
 // Returns true when it created the file. Throws db::DbError on a broken schema.
 bool CreateIfMissing(const QString& fileName, const QString& path);

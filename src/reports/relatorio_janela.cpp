@@ -17,7 +17,8 @@ QStringList Linhas(const QListWidget* lista)
 }
 
 void EntregaAoAssistente(const QString& nomeTexto, const QString& nomePdf,
-                         const std::function<bool(const QString&, QString*)>& escreve, const QString& titulo)
+                         const std::function<bool(const QString&, QString*)>& escreve, const QString& titulo,
+                         int indiceTamanhoPagina)
 {
     const QString texto = Var.PastaPrograma + nomeTexto;
     QString erro;
@@ -28,7 +29,7 @@ void EntregaAoAssistente(const QString& nomeTexto, const QString& nomePdf,
     }
     Var.CaminhoArquivo = texto;
     Var.CaminhoArquivoSaida = Var.PastaPrograma + nomePdf;
-    gerapdf::MostraAssistente(0);
+    gerapdf::MostraAssistente(indiceTamanhoPagina);
 }
 
 }  // namespace relatorio

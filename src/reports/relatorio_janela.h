@@ -37,9 +37,11 @@ public:
 QStringList Linhas(const QListWidget* lista);
 
 // Writes the report file of the program folder through escreve (path, error text) and hands
-// it, with the PDF of the name given, to the report wizard on its first page size. A file that
-// cannot be written is reported under titulo and the wizard is not shown.
+// it, with the PDF of the name given, to the report wizard on the page size of that list index
+// (the first unless told). A file that cannot be written is reported under titulo and the
+// wizard is not shown.
 void EntregaAoAssistente(const QString& nomeTexto, const QString& nomePdf,
-                         const std::function<bool(const QString&, QString*)>& escreve, const QString& titulo);
+                         const std::function<bool(const QString&, QString*)>& escreve, const QString& titulo,
+                         int indiceTamanhoPagina = 0);
 
 }  // namespace relatorio

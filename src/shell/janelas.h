@@ -49,6 +49,7 @@ void RegistraJanelasReceituario();  // prescriptions/janelas_receituario.cpp
 void RegistraJanelasAtualizacao();  // maintenance/janelas_atualizacao.cpp
 void RegistraJanelasListagensEstoque();  // stock/janelas_listagens_estoque.cpp
 void RegistraJanelasImportacaoProdutos();  // stock/janelas_importacao_produtos.cpp
+void RegistraJanelasHistoricoProduto();  // stock/janelas_historico_produto.cpp
 
 // Opener for a Form class shown modally, created fresh and destroyed after closing.
 template <class T>

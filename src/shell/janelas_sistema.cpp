@@ -30,6 +30,7 @@ void RegistraJanelasDoSistema()
     RegistraJanelasAtualizacao();
     RegistraJanelasListagensEstoque();
     RegistraJanelasImportacaoProdutos();
+    RegistraJanelasHistoricoProduto();
 }
 
 }  // namespace janelas

@@ -1,6 +1,7 @@
 #include "output/frmgerapdfp.h"
 #include "output/janelas_saida.h"
 #include "support/pdftestutil.h"
+#include "support/planilha_teste.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -19,44 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A cell of the first sheet of a workbook read back: its text and its number format.
-struct Celula {
-    QString texto;
-    QString formato;  // numFmtId of the cell's style
-};
-
-// Reads xl/worksheets/sheet1.xml with its shared strings and styles; key "A1", "B2"...
-QMap<QString, Celula> LePlanilha(const QString& xlsx)
-{
-    QMap<QString, Celula> out;
-    QTemporaryDir dir;
-    QString erro;
-    EXPECT_TRUE(zipio::ExtractAll(xlsx, dir.path(), &erro)) << erro.toStdString();
-    xml::Document strings, estilos, folha;
-    QStringList compartilhadas;
-    if (strings.LoadFile(dir.filePath("xl/sharedStrings.xml")))
-        for (const xml::Node& si : strings.root().children("si"))
-            compartilhadas << si.child("t").text();
-    std::vector<QString> formatos;
-    EXPECT_TRUE(estilos.LoadFile(dir.filePath("xl/styles.xml")));
-    for (const xml::Node& xf : estilos.root().child("cellXfs").children("xf"))
-        formatos.push_back(xf.attribute("numFmtId"));
-    EXPECT_TRUE(folha.LoadFile(dir.filePath("xl/worksheets/sheet1.xml")));
-    for (const xml::Node& row : folha.root().child("sheetData").children("row"))
-        for (const xml::Node& c : row.children("c")) {
-            Celula cel;
-            const QString v = c.child("v").text();
-            if (c.attribute("t") == "s")
-                cel.texto = compartilhadas.value(v.toInt());
-            else
-                cel.texto = v;
-            const int s = c.attribute("s").toInt();
-            cel.formato = s < int(formatos.size()) ? formatos[s] : QString();
-            out.insert(c.attribute("r"), cel);
-        }
-    return out;
-}
 
 class WizardTest : public ::testing::Test {
 protected:
