@@ -233,12 +233,14 @@ TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
     dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
         DigitaCte(w);
         chave = inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
-        qtenv::keyClick(&w, Qt::Key_F12);
+        w.Command16->click();  // F12 Encerrar
         qtenv::processEvents(50);
         EXPECT_FALSE(w.isVisible());  // authorised: the entry closes
         return 0;
     });
-    lista.Command11->click();
+    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+    lista.Command1->click();
+    EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTE_GeraXML"}));
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(progresso.last(), QString::fromUtf8("Código do Protocolo.:100"));
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where Chave = ?", {chave}).toString(), "A");

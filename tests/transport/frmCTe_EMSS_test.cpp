@@ -347,6 +347,7 @@ TEST_F(CteEntradaJanela, CstSemGrupoNoXmlRecusadoAoGravar)
 {
     frmCTe_EMSS w;
     Abre(w);
+    w.txtVrOut->setText("0");
     for (const char* cst : {"20", "90", " 00", ""}) {
         SCOPED_TRACE(cst);
         w.txtcst->setText(cst);
