@@ -73,7 +73,7 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
         {"normal, outros com IE em minúsculas, CST 51", {{"tpreceb", "2 - Outros"}, {"Cst", "51"}, {"rgtoma", "isento"}},
          0, false, {}, 0, {}, "1", {"         <CST>51</CST>", "                   <xNome>TOMADORA LTDA</xNome>"},
          {"<xCpl>", "<IE>isento"}},
-        {"normal, CST 60, outras despesas e observação", {{"Cst", "60"}, {"VROUT", 12.5}, {"obscte", " ENTREGAR & CONFERIR "}},
+        {"normal, CST 60, outras despesas e observação", {{"Cst", "60"}, {"VrCte", 1012.5}, {"VROUT", 12.5}, {"obscte", " ENTREGAR & CONFERIR "}},
          1, false, {}, 0, {}, "1",
          {"         <ICMS60>", "         <vCred>0.00</vCred>", "                   <xNome>OUTROS</xNome>",
           "              <vComp>12.50</vComp>", "         <compl>", "              <fluxo/>",
