@@ -152,6 +152,7 @@ TEST_F(CteEntradaJanela, SemCteCarregadoAsTeclasNadaFazem)
 TEST_F(CteEntradaJanela, NumeroSemLinhaMostraOsPadroes)
 {
     // An issue outcome some earlier window left behind marks nothing here.
+    janelas::Registra("frmCTE_GeraXML", [] {});
     Var.EmissaoSolicitada = "S";
     Var.ProcessoConcluido = "S";
     frmCTe_EMSS w;
@@ -348,7 +349,7 @@ TEST_F(CteEntradaJanela, CstSemGrupoNoXmlRecusadoAoGravar)
     frmCTe_EMSS w;
     Abre(w);
     w.txtVrOut->setText("0");
-    for (const char* cst : {"20", "90", " 00", ""}) {
+    for (const char* cst : {"20", "90", " 0", ""}) {
         SCOPED_TRACE(cst);
         w.txtcst->setText(cst);
         dialogs.expectMsg(QString::fromUtf8("CST ") + cst + QString::fromUtf8(" Ainda não configurado!"));
