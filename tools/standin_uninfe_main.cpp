@@ -1,14 +1,15 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
-// a program folder and answers every NF-e and MDF-e request, once a second.
+// a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
 //     standin_uninfe PROGRAM_FOLDER [STATUS]
 //
-// STATUS is the status of every NF-e and MDF-e answer: 100 (authorised, the default), 110 or 205
+// STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code.
 #include "standin_uninfe.h"
 #include "standin_uninfe_certificado.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_cancelamento.h"
+#include "standin_uninfe_cte.h"
 #include "standin_uninfe_mdfe.h"
 
 #include "platform/clock.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     standin::RegistraCancelamento(monitor);
     standin::RegistraMdfe(monitor)->cStat = r.cStat;  // cargo manifests, with the same status
     standin::RegistraEventosMdfe(monitor);             // their cancellation and closing
+    standin::RegistraCte(monitor)->cStat = r.cStat;    // transport documents, with the same status
     standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";

@@ -11,6 +11,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_xml.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -307,6 +308,13 @@ void frmCTe_EMSS::Command8_Click()
         return;
     if (!vb::IsNumeric(txtVrOut->text())) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    // The request has a tax group only for these situations: another is refused here, where
+    // the clerk can still change it, rather than when the CT-e is issued.
+    if (!cte::CstSuportado(txtcst->text())) {
+        dlg::MsgBox(cte::MensagemCstNaoConfigurado(txtcst->text()), dlg::vbCritical, dlg::kAtencao);
+        txtcst->setFocus();
         return;
     }
     txtvricms->setText(MoedaCte(vb::Round(valor(txticms) * valor(txtVRTotal) / 100.0, 2)));

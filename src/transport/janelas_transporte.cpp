@@ -6,6 +6,7 @@
 // interstate ICMS rate table (from that list).
 #include "shell/janelas.h"
 #include "transport/frmCTE.h"
+#include "transport/frmCTE_GeraXML.h"
 #include "transport/frmCTE_Parametros.h"
 #include "transport/frmCTe_EMSS.h"
 #include "transport/frmCte_EMSS_Prop.h"
@@ -34,6 +35,7 @@ void RegistraJanelasTransporte()
     Registra("frmCTE_Parametros", Modal<frmCTE_Parametros>());
     Registra("frmCTe_EMSS", Modal<frmCTe_EMSS>());
     Registra("frmTabelaICM", Modal<frmTabelaICM>());
+    Registra("frmCTE_GeraXML", Modal<frmCTE_GeraXML>());
 }
 
 }  // namespace janelas

@@ -1,0 +1,465 @@
+// The CT-e request: frame, identification, observation, parties, service value, taxes, and by
+// the finality the normal group (cargo, carried NF-e, road data), the complement or the
+// annulment. The small readers of columns are the MDF-e writer's.
+#include "transport/cte_xml.h"
+
+#include "nfe/linhas_xml.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "shell/variaveis.h"
+#include "transport/cte_entrada.h"
+#include "transport/mdfe_xml_interno.h"
+
+#include <cmath>
+
+namespace cte {
+
+namespace {
+
+using mdfe::detail::Aparado;
+using mdfe::detail::Data;
+using mdfe::detail::Linha;
+using mdfe::detail::Linhas;
+using mdfe::detail::Numerico;
+using mdfe::detail::Recusa;
+using mdfe::detail::Vazio;
+
+const QString kNamespaceCte = QStringLiteral("http://www.portalfiscal.inf.br/cte");
+const QString kNomeHomologacao = QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+
+double NumeroColuna(const QVariant& v) { return Vazio(v) ? 0.0 : vb::CDbl(v); }
+
+// A value with d decimals that must fit `inteiros` integer digits, as the layout's masks allow.
+QString ValorCabe(double v, int decimais, int inteiros, const QString& campo)
+{
+    if (std::fabs(v) >= std::pow(10.0, inteiros))
+        throw Recusa{QStringLiteral("Erro! O valor de %1 (%2) não cabe no CT-e.").arg(campo, nfe::ValorPonto(v, decimais))};
+    return nfe::ValorPonto(v, decimais);
+}
+QString Dinheiro(const QVariant& v, const QString& campo) { return ValorCabe(NumeroColuna(v), 2, 12, campo); }
+QString Quantidade(const QVariant& v, const QString& campo) { return ValorCabe(NumeroColuna(v), 4, 10, campo); }
+
+// The taker code, first character of tpreceb ("0 - Remetente", "1 - Destinatário", "2 - Outros").
+QString CodigoTomador(const QVariant& tpreceb) { return Aparado(tpreceb).left(1); }
+
+QDate DataDigitada(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), Qt::ISODate);
+    return d;
+}
+
+class EscritorCte {
+public:
+    EscritorCte(db::Database& dados, db::Database& banco, const PedidoCte& p) : dados_(dados), banco_(banco), p_(p) {}
+    QByteArray Monta();
+
+private:
+    QVariant Cab(const char* coluna) const { return cab_.value(QString::fromLatin1(coluna).toLower()); }
+    QString CabTexto(const char* coluna) const { return Aparado(Cab(coluna)); }
+    QString Emp(const char* coluna) const { return Aparado(emp_.value(QString::fromLatin1(coluna).toLower())); }
+    std::vector<Linha> Filhas(const char* tabela) const
+    {
+        return Linhas(banco_, QStringLiteral("select * from %1 where serie = ? and ctenr = ? order by seq").arg(QLatin1String(tabela)),
+                      {p_.serie, p_.numero});
+    }
+    QString Nome(const QString& nome) const { return p_.ambiente == QLatin1String("2") ? kNomeHomologacao : nome; }
+    void Confere();
+    void Local(int col, const char* uf, const char* municipio, QStringView cMun, QStringView xMun, QStringView sigla);
+    void Documento(int col, const QString& doc);
+    void GeraIde();
+    void GeraToma4();
+    void GeraEmit();
+    void GeraParte(const char* grupo, const char* ender, const char* prefixo, const char* doc, const char* ie,
+                   const char* nome, const char* cdmun);
+    void GeraVPrest();
+    void GeraInfCteNorm();
+
+    db::Database& dados_;
+    db::Database& banco_;
+    PedidoCte p_;
+    Linha cab_, emp_;
+    QString chave_, finalidade_, tomador_;
+    std::vector<Linha> frete_, carga_, nfs_, compl_;
+    QDate anulacao_;
+    nfe::LinhasXml x_;
+};
+
+// Everything that would leave the request unusable, before anything is written.
+void EscritorCte::Confere()
+{
+    if (!nfe::ChaveValida(chave_))
+        throw Recusa{QStringLiteral("Erro! Chave de acesso do CT-e inválida! Salve o CT-e novamente.")};
+    if (tomador_ != QLatin1String("0") && tomador_ != QLatin1String("1") && tomador_ != QLatin1String("2"))
+        throw Recusa{QStringLiteral("Opção de tomador ainda não desenvolvida!")};
+    if (!CstSuportado(Cab("cst").toString()))
+        throw Recusa{MensagemCstNaoConfigurado(Cab("cst").toString())};
+    if (finalidade_ == QLatin1String("0")) {
+        if (carga_.empty())
+            throw Recusa{QStringLiteral("Erro! Informe a carga do CT-e antes de emiti-lo.")};
+        return;
+    }
+    // The layout takes exactly one CT-e complemented or annulled.
+    if (compl_.size() != 1)
+        throw Recusa{QStringLiteral("Erro! O CT-e de complemento ou anulação deve referenciar exatamente um CT-e "
+                                    "(referenciados: %1).").arg(compl_.size())};
+    if (!nfe::ChaveValida(Aparado(compl_.front().value(QStringLiteral("chave")))))
+        throw Recusa{QStringLiteral("Erro! Chave do CT-e referenciado inválida!")};
+    if (finalidade_ == QLatin1String("3") && !anulacao_.isValid())
+        throw Recusa{QStringLiteral("Erro! Data da declaração de anulação inválida!")};
+}
+
+QByteArray EscritorCte::Monta()
+{
+    const auto cab = Linhas(banco_, QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {p_.serie, p_.numero});
+    if (cab.empty())
+        throw Recusa{QStringLiteral("Erro! CTe inexistente!")};
+    cab_ = cab.front();
+    const auto emp = Linhas(dados_, QStringLiteral("select * from empresa limit 1"), {});
+    if (!emp.empty())
+        emp_ = emp.front();
+    chave_ = CabTexto("Chave");
+    finalidade_ = CabTexto("finems").left(1);
+    tomador_ = CodigoTomador(Cab("tpreceb"));
+    frete_ = Filhas("CteFrete");
+    carga_ = Filhas("CteCarga");
+    nfs_ = Filhas("CteNfs");
+    compl_ = Filhas("CteCompl");
+    anulacao_ = DataDigitada(p_.dataAnulacao);
+    Confere();
+
+    x_.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
+    x_.Linha(1, QStringLiteral("<CTe xmlns=\"") + kNamespaceCte + QStringLiteral("\">"));
+    x_.Linha(5, QStringLiteral("<infCte Id=\"CTe") + chave_ + QStringLiteral("\"  versao=\"3.00\">"));
+    GeraIde();
+    const QString obs = p_.observacao ? vb::Trim(*p_.observacao) : CabTexto("obscte");
+    if (!obs.isEmpty()) {
+        x_.Linha(10, u"<compl>");
+        x_.Linha(15, u"<fluxo/>");
+        x_.Texto(15, u"xObs", obs);
+        x_.Linha(10, u"</compl>");
+    }
+    GeraEmit();
+    GeraParte("rem", "enderReme", "rem", "CpfRem", "rgrem", "nmrem", "cdmunrem");
+    GeraParte("dest", "enderDest", "dest", "cpfdest", "rgdest", "NmDest", "cdmundest");
+    GeraVPrest();
+    if (finalidade_ == QLatin1String("0")) {
+        GeraInfCteNorm();
+    } else {
+        const QString ref = Aparado(compl_.front().value(QStringLiteral("chave")));
+        const bool anula = finalidade_ == QLatin1String("3");
+        x_.Linha(20, anula ? u"<infCteAnu>" : u"<infCteComp>");
+        x_.Texto(25, anula ? u"chCte" : u"chCTe", ref);
+        if (anula)
+            x_.Texto(25, u"dEmi", anulacao_.toString(QStringLiteral("yyyy-MM-dd")));
+        x_.Linha(20, anula ? u"</infCteAnu>" : u"</infCteComp>");
+    }
+    x_.Linha(5, u"</infCte>");
+    x_.Linha(5, u"</CTe>");
+    return x_.bytes();
+}
+
+// A place of the route: the state column holds the letters and the IBGE code of the state, the
+// municipality column the five digits of the municipality and its name.
+void EscritorCte::Local(int col, const char* uf, const char* municipio, QStringView cMun, QStringView xMun,
+                        QStringView sigla)
+{
+    const QString estado = Cab(uf).toString();
+    const QString cidade = Cab(municipio).toString();
+    x_.Texto(col, cMun, estado.mid(2, 2) + cidade.left(5));
+    x_.Texto(col, xMun, vb::Trim(cidade.mid(5, 50)));
+    x_.Texto(col, sigla, estado.left(2));
+}
+
+// A document typed with its punctuation is written as its digits, the only form the layout
+// takes; 11 digits are a CPF, anything else a CNPJ.
+void EscritorCte::Documento(int col, const QString& doc)
+{
+    const QString digitos = SoDigitosDoc(doc);
+    x_.Texto(col, digitos.size() == 11 ? u"CPF" : u"CNPJ", digitos);
+}
+
+void EscritorCte::GeraIde()
+{
+    x_.Linha(10, u"<ide>");
+    x_.Texto(15, u"cUF", Emp("cdUF"));
+    x_.Texto(15, u"cCT", chave_.mid(35, 8));
+    x_.Texto(15, u"CFOP", CabTexto("cfop"));
+    x_.Texto(15, u"natOp", CabTexto("natop"));
+    x_.Linha(15, u"<mod>57</mod>");
+    x_.Texto(15, u"serie", p_.serie);
+    x_.Texto(15, u"nCT", p_.numero);
+    const QString fuso = p_.horarioVerao.trimmed() == QLatin1String("0") ? QStringLiteral("-03:00") : QStringLiteral("-02:00");
+    x_.Texto(15, u"dhEmi", Data(Cab("dte")).toString(QStringLiteral("yyyy-MM-dd")) + u'T' +
+                               p_.agora.toString(QStringLiteral("HH:mm:ss")) + fuso);
+    x_.Linha(15, u"<tpImp>1</tpImp>");
+    x_.Linha(15, u"<tpEmis>1</tpEmis>");
+    x_.Texto(15, u"cDV", chave_.mid(43, 1));
+    x_.Texto(15, u"tpAmb", p_.ambiente);
+    x_.Texto(15, u"tpCTe", finalidade_ == QLatin1String("3") ? QStringLiteral("2") : finalidade_);
+    x_.Linha(15, u"<procEmi>0</procEmi>");
+    x_.Linha(15, u"<verProc>1.0</verProc>");
+    Local(15, "ufcidems", "nmcidems", u"cMunEnv", u"xMunEnv", u"UFEnv");
+    x_.Linha(15, u"<modal>01</modal>");
+    x_.Texto(15, u"tpServ", CabTexto("fpagto").left(1));
+    Local(15, "ufcidini", "nmcidini", u"cMunIni", u"xMunIni", u"UFIni");
+    Local(15, "ufcidfim", "nmcidfim", u"cMunFim", u"xMunFim", u"UFFim");
+    x_.Linha(15, u"<retira>1</retira>");
+    x_.Linha(15, u"<indIEToma>1</indIEToma>");
+    if (tomador_ == QLatin1String("2")) {
+        GeraToma4();
+    } else {
+        x_.Linha(15, u"<toma3>");
+        x_.Linha(20, tomador_ == QLatin1String("0") ? u"<toma>0</toma>" : u"<toma>3</toma>");
+        x_.Linha(15, u"</toma3>");
+    }
+    x_.Linha(10, u"</ide>");
+}
+
+void EscritorCte::GeraToma4()
+{
+    x_.Linha(15, u"<toma4>");
+    x_.Linha(20, u"<toma>4</toma>");
+    Documento(20, CabTexto("cpftoma"));
+    // An IE is a number or the word ISENTO; anything else (empty included) is left out, as the
+    // layout refuses an empty element.
+    const QString ie = CabTexto("rgtoma");
+    if (Numerico(Cab("rgtoma")) || ie == QLatin1String("ISENTO"))
+        x_.Texto(20, u"IE", ie);
+    x_.Texto(20, u"xNome", Nome(CabTexto("NmToma")));
+    x_.Linha(20, u"<enderToma>");
+    x_.Texto(20, u"xLgr", CabTexto("ruaToma"));
+    x_.Texto(20, u"nro", CabTexto("nrToma"));
+    if (!CabTexto("complToma").isEmpty())
+        x_.Texto(20, u"xCpl", CabTexto("complToma"));
+    x_.Texto(20, u"xBairro", CabTexto("bairroToma"));
+    x_.Texto(20, u"cMun", CabTexto("cdmunToma"));
+    x_.Texto(20, u"xMun", CabTexto("cidadeToma"));
+    if (!CabTexto("cepToma").isEmpty())
+        x_.Texto(20, u"CEP", CabTexto("cepToma"));
+    x_.Texto(20, u"UF", CabTexto("ufToma"));
+    x_.Linha(20, u"<cPais>1058</cPais>");
+    x_.Linha(20, u"<xPais>BRASIL</xPais>");
+    x_.Linha(20, u"</enderToma>");
+    x_.Linha(15, u"</toma4>");
+}
+
+void EscritorCte::GeraEmit()
+{
+    x_.Linha(5, u"<emit>");
+    x_.Texto(10, u"CNPJ", Emp("cpf"));
+    x_.Texto(10, u"IE", Emp("RG"));
+    x_.Texto(10, u"xNome", Nome(Emp("nmemp")));
+    // Optional elements the layout refuses empty are left out when blank.
+    if (!Emp("nmfant").isEmpty())
+        x_.Texto(10, u"xFant", Emp("nmfant"));
+    x_.Linha(10, u"<enderEmit>");
+    x_.Texto(10, u"xLgr", Emp("rua"));
+    x_.Texto(10, u"nro", Emp("nr"));
+    x_.Texto(10, u"xBairro", Emp("bairro"));
+    x_.Texto(10, u"cMun", Emp("cdUF") + Emp("CDcid"));
+    x_.Texto(10, u"xMun", Emp("cidade"));
+    if (!Emp("cep").isEmpty())
+        x_.Texto(10, u"CEP", Emp("cep"));
+    x_.Texto(10, u"UF", Emp("uf"));
+    if (!Emp("fone").isEmpty())
+        x_.Texto(10, u"fone", Emp("fone"));
+    x_.Linha(10, u"</enderEmit></emit>");
+}
+
+// The sender and the recipient: the same lines over their own columns (prefixo + rua, nr, ...).
+void EscritorCte::GeraParte(const char* grupo, const char* ender, const char* prefixo, const char* doc, const char* ie,
+                            const char* nome, const char* cdmun)
+{
+    auto col = [prefixo](const char* campo) { return QByteArray(campo) + prefixo; };
+    x_.Linha(5, QStringLiteral("<%1>").arg(QLatin1String(grupo)));
+    Documento(10, CabTexto(doc));
+    if (!CabTexto(ie).isEmpty())
+        x_.Texto(10, u"IE", CabTexto(ie));
+    x_.Texto(10, u"xNome", Nome(CabTexto(nome)));
+    x_.Linha(10, QStringLiteral("<%1>").arg(QLatin1String(ender)));
+    x_.Texto(10, u"xLgr", CabTexto(col("rua").constData()));
+    x_.Texto(10, u"nro", CabTexto(col("nr").constData()));
+    x_.Texto(10, u"xBairro", CabTexto(col("bairro").constData()));
+    x_.Texto(10, u"cMun", CabTexto(cdmun));
+    x_.Texto(10, u"xMun", CabTexto(col("cidade").constData()));
+    if (!CabTexto(col("cep").constData()).isEmpty())
+        x_.Texto(10, u"CEP", CabTexto(col("cep").constData()));
+    x_.Texto(10, u"UF", CabTexto(col("uf").constData()));
+    x_.Linha(10, QStringLiteral("</%1></%2>").arg(QLatin1String(ender), QLatin1String(grupo)));
+}
+
+void EscritorCte::GeraVPrest()
+{
+    x_.Linha(5, u"<vPrest>");
+    x_.Texto(15, u"vTPrest", Dinheiro(Cab("VrCte"), QStringLiteral("vTPrest")));
+    x_.Texto(15, u"vRec", Dinheiro(Cab("VrCte"), QStringLiteral("vRec")));
+    for (const Linha& f : frete_) {
+        x_.Linha(20, u"<Comp>");
+        // The layout's component name holds 15 characters.
+        x_.Texto(20, u"xNome", vb::Trim(Aparado(f.value(QStringLiteral("dspro"))).left(15)));
+        x_.Texto(15, u"vComp", Dinheiro(f.value(QStringLiteral("valor")), QStringLiteral("vComp")));
+        x_.Linha(20, u"</Comp>");
+    }
+    if (NumeroColuna(Cab("VROUT")) > 0) {
+        x_.Linha(20, u"<Comp>");
+        x_.Linha(20, u"<xNome>OUTROS</xNome>");
+        x_.Texto(15, u"vComp", Dinheiro(Cab("VROUT"), QStringLiteral("vComp")));
+        x_.Linha(20, u"</Comp>");
+    }
+    x_.Linha(5, u"</vPrest>");
+
+    const QString cst = Cab("cst").toString();
+    x_.Linha(5, u"<imp>");
+    x_.Linha(5, u"<ICMS>");
+    if (cst == QLatin1String("00")) {
+        x_.Linha(10, u"<ICMS00>");
+        x_.Texto(10, u"CST", vb::Trim(cst));
+        x_.Texto(10, u"vBC", Dinheiro(Cab("bcicms"), QStringLiteral("vBC")));
+        x_.Texto(10, u"pICMS", Dinheiro(Cab("Icms"), QStringLiteral("pICMS")));
+        x_.Texto(10, u"vICMS", Dinheiro(Cab("vricms"), QStringLiteral("vICMS")));
+        x_.Linha(10, u"</ICMS00>");
+    } else if (cst == QLatin1String("60")) {
+        for (const char16_t* l : {u"<ICMS60>", u"<CST>60</CST>", u"<vBCSTRet>0.00</vBCSTRet>", u"<vICMSSTRet>0.00</vICMSSTRet>",
+                                  u"<pICMSSTRet>0.00</pICMSSTRet>", u"<vCred>0.00</vCred>", u"</ICMS60>"})
+            x_.Linha(10, l);
+    } else {  // 40, 41, 51: checked before writing
+        x_.Linha(10, u"<ICMS45>");
+        x_.Texto(10, u"CST", vb::Trim(cst));
+        x_.Linha(10, u"</ICMS45>");
+    }
+    x_.Linha(5, u"</ICMS>");
+    // The approximate tax burden: 16 % of the service, whatever the situation.
+    x_.Texto(5, u"vTotTrib", ValorCabe(NumeroColuna(Cab("VrCte")) * 16 / 100, 2, 12, QStringLiteral("vTotTrib")));
+    x_.Linha(5, u"</imp>");
+}
+
+void EscritorCte::GeraInfCteNorm()
+{
+    x_.Linha(5, u"<infCTeNorm>");
+    // One cargo group for the CT-e, as the layout takes it: its value is the rows' sum, the
+    // predominant product and characteristic those of the first row, one quantity per row.
+    double total = 0;
+    for (const Linha& c : carga_)
+        total += NumeroColuna(c.value(QStringLiteral("vrcarga")));
+    const Linha& primeira = carga_.front();
+    x_.Linha(10, u"<infCarga>");
+    x_.Texto(15, u"vCarga", ValorCabe(total, 2, 12, QStringLiteral("vCarga")));
+    x_.Texto(15, u"proPred", Aparado(primeira.value(QStringLiteral("dspro"))));
+    const QString outCat = vb::Trim(primeira.value(QStringLiteral("dscarga")).toString().mid(3, 15));
+    if (!outCat.isEmpty())
+        x_.Texto(15, u"xOutCat", outCat);
+    for (const Linha& c : carga_) {
+        x_.Linha(20, u"<infQ>");
+        x_.Texto(25, u"cUnid", c.value(QStringLiteral("un")).toString().left(2));
+        x_.Texto(25, u"tpMed", vb::Trim(c.value(QStringLiteral("dsun")).toString().left(20)));
+        x_.Texto(25, u"qCarga", Quantidade(c.value(QStringLiteral("qtde")), QStringLiteral("qCarga")));
+        x_.Linha(20, u"</infQ>");
+    }
+    x_.Linha(10, u"</infCarga>");
+    // The documents group holds at least one document: without carried NF-e it is left out.
+    if (!nfs_.empty()) {
+        x_.Linha(5, u"<infDoc>");
+        for (const Linha& n : nfs_) {
+            x_.Linha(10, u"<infNFe>");
+            x_.Texto(15, u"chave", Aparado(n.value(QStringLiteral("chave"))));
+            const QDate dt = Data(n.value(QStringLiteral("dt")));
+            if (dt.isValid())
+                x_.Texto(15, u"dPrev", dt.toString(QStringLiteral("yyyy-MM-dd")));
+            x_.Linha(10, u"</infNFe>");
+        }
+        x_.Linha(5, u"</infDoc>");
+    }
+    x_.Linha(5, u"<infModal versaoModal=\"3.00\">");
+    x_.Linha(10, u"<rodo>");
+    x_.Texto(15, u"RNTRC", CabTexto("rntrc_emit"));
+    x_.Linha(10, u"</rodo>");
+    x_.Linha(10, u"</infModal>");
+    x_.Linha(5, u"</infCTeNorm>");
+}
+
+}  // namespace
+
+QString ArquivoPedidoCte(const QString& chave) { return chave + QStringLiteral("-cte.xml"); }
+QString ArquivoAutorizadoCte(const QString& chave) { return chave + QStringLiteral("-procCTe.xml"); }
+
+QString PastaMesAutorizadosCte(const QDate& emissao)
+{
+    return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
+}
+
+QString DestinoPedidoCte(const QString& modo, const QString& chave)
+{
+    if (modo == QLatin1String("N"))
+        return fs::Folder(Var.PastaEnvio) + ArquivoPedidoCte(chave);
+    if (modo == QLatin1String("S"))
+        return fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp/") + ArquivoPedidoCte(chave);
+    if (modo == QLatin1String("R"))
+        return fs::Folder(Var.PastaValidar) + ArquivoPedidoCte(chave);
+    return {};
+}
+
+bool CstSuportado(const QString& cst)
+{
+    static const QStringList kSuportados{QStringLiteral("00"), QStringLiteral("40"), QStringLiteral("41"),
+                                         QStringLiteral("51"), QStringLiteral("60")};
+    return kSuportados.contains(cst);
+}
+
+QString MensagemCstNaoConfigurado(const QString& cst)
+{
+    return QStringLiteral("CST ") + cst + QStringLiteral(" Ainda não configurado!");
+}
+
+std::optional<QByteArray> MontaXmlCte(db::Database& dados, db::Database& banco, const PedidoCte& p, QString* erro)
+{
+    try {
+        EscritorCte e(dados, banco, p);
+        return e.Monta();
+    } catch (const Recusa& r) {
+        if (erro)
+            *erro = r.mensagem;
+        return std::nullopt;
+    }
+}
+
+ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCte& p,
+                        const std::function<void(const QString&)>& progresso)
+{
+    ResultadoCte r;
+    const QString temp = fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp");
+    if (!Var.PastaPrograma.isEmpty() && !fs::FolderExists(temp))
+        fs::CreateFolder(temp, true);
+    if (progresso)
+        progresso(QStringLiteral("Gerando XML...."));
+    const auto cab = Linhas(banco, QStringLiteral("select Chave, dte from cte where serie = ? and ctenr = ?"), {p.serie, p.numero});
+    if (cab.empty()) {
+        r.erro = QStringLiteral("Erro! CTe inexistente!");
+        return r;
+    }
+    r.chave = Aparado(cab.front().value(QStringLiteral("chave")));
+    r.pastaMes = PastaMesAutorizadosCte(Data(cab.front().value(QStringLiteral("dte"))));
+    r.caminho = DestinoPedidoCte(p.modo, r.chave);
+    if (r.caminho.isEmpty()) {
+        r.erro = QStringLiteral("Erro! Modo de geração do XML desconhecido: ") + p.modo;
+        return r;
+    }
+    const auto xml = MontaXmlCte(dados, banco, p, &r.erro);
+    if (!xml)
+        return r;
+    const QString pasta = r.caminho.left(r.caminho.lastIndexOf(u'/') + 1);
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    if (!text::WriteFileAtomic(r.caminho, *xml)) {
+        r.erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + r.caminho + QStringLiteral(" !");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace cte

@@ -1,0 +1,65 @@
+// "Criando XML": writes the request of the CT-e named by SerieDocumento and NumeroDocumento in
+// the mode of ModoGeracaoXml. "N" issue: the request goes to the signing monitor's send folder
+// and the window follows its answers (batch, receipt, result), records the authorisation and
+// has the DACTE printed as soon as the monitor files the authorised copy. "S" preview: the
+// request goes to the program folder's Temp and is handed to the printing monitor. "R"
+// recover: the request goes to the validation folder. The opener learns the outcome from
+// ProcessoConcluido ("S" once the authorised copy was found).
+#pragma once
+
+#include "platform/forms.h"
+#include "platform/fs.h"
+
+#include <QString>
+
+class ListaArquivos;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+class frmCTE_GeraXML : public Form {
+    Q_OBJECT
+public:
+    explicit frmCTE_GeraXML(QWidget* parent = nullptr);
+    ~frmCTE_GeraXML() override;
+
+    QListWidget* List1;     // progress lines and the monitor's messages
+    ListaArquivos* File1;   // the return folder
+    ListaArquivos* File2;   // the authorised copy in its month folder
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;         // countdown, shown while waiting
+    QTimer* Timer2;         // watch of the authorised copy
+    QPushButton* Command1;  // "Sair"
+    QPushButton* Command2;  // "Imprimir"
+    QPushButton* Command3;  // "Suporte Remoto"
+
+    void TransmiteCte();
+    void Timer2_Timer();
+    void Command1_Click();
+    void Command2_Click();
+
+    // True while a wait for the monitor's answer runs.
+    bool Aguardando() const { return aguardando_; }
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload(bool& cancel) override;
+
+private:
+    enum class Chegada { Resposta, Erro, Interrompido, Saida };
+    // Waits for the answer or its error twin in the return folder, asking every 60 seconds.
+    Chegada aguarda(const QString& resposta, const QString& erro);
+    void listaErro(const QString& caminho, bool cortaTags);
+    void registraAutorizacao();
+    void imprime(const QString& xml);
+
+    fs::SteadyFile completo_;  // an answer is read once its size settles
+    QString chave_;
+    bool xmlGerado_ = false;
+    bool aguardando_ = false;
+    bool saindo_ = false;  // "Sair" during a wait: closes once the wait has ended
+};

@@ -1,0 +1,265 @@
+// The CT-e transmission window against the monitor stand-in: authorised, refused by the
+// authority, the monitor's error report at each step, no answer; the preview, the missing CT-e
+// and a CT-e the writer refuses. And the model issue: a CT-e keyed in by the clerk, issued.
+#include "cte_entrada_apoio.h"
+#include "cte_xml_apoio.h"
+#include "mdfe_transmissao_apoio.h"
+
+#include "standin_uninfe_cte.h"
+#include "support/xsd_check.h"
+#include "transport/frmCTE_GeraXML.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+struct CteTransmissaoEstrada {
+    CteTransmissaoEstrada()
+    {
+        relogio.SetFastTimers(true);
+        janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
+        Var.PastaAcbrCte = inst.monitor();
+        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
+        resposta = standin::RegistraCte(*monitor);
+        monitor->Inicia();
+    }
+    // The command the printing monitor was left ("" when none).
+    QString comando() const
+    {
+        const auto l = text::ReadAllLines(inst.monitor() + "ent.txt");
+        return l && !l->isEmpty() ? l->first() : QString();
+    }
+    QString ok(const QString& numero = "1") const
+    {
+        return inst.cte()->Scalar("select ok from cte where serie = '1' and ctenr = ?", {numero}).toString();
+    }
+
+    CteXmlInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostaCte> resposta;
+};
+
+class CteTransmissao : public ::testing::Test {
+protected:
+    void transmite(const QString& modo, const std::function<void(frmCTE_GeraXML&)>& janela = {})
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = modo;
+        Var.ProcessoConcluido = "N";
+        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+            ++mostradas;
+            if (janela)
+                janela(w);
+            return 0;
+        });
+        janelas::Abre("frmCTE_GeraXML");
+    }
+    QStringList linhas(const frmCTE_GeraXML& w) const { return MdfeTransmissaoEstrada::Linhas(w.List1); }
+
+    CteTransmissaoEstrada e;
+    int mostradas = 0;
+};
+
+TEST_F(CteTransmissao, AutorizadoGravaEImprimeACopia)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_EQ(w.windowTitle(), "Criando XML");
+        EXPECT_EQ(w.Label1->text(), "Serie.:1 CT-e Numero.:1");
+        EXPECT_EQ(w.Label2->text(), "Chave:" + chave);
+        EXPECT_EQ(w.Label3->text(), "Arq.:" + e.inst.pastas.envio + chave + "-cte.xml");
+        EXPECT_EQ(linhas(w), (QStringList{"Gerando XML....", "Validando e Assinando XML....",
+                                          "Validado e Assinado Com Sucesso.", "Lote Numero.:1",
+                                          "Lote Processado Com Sucesso....", "Recibo Gerado.:000000000000002",
+                                          "Aguardando Retorno da SEFAZ....", QString::fromUtf8("Código do Protocolo.:100")}));
+        EXPECT_FALSE(w.Label4->isVisible());
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+        EXPECT_EQ(Var.ProcessoConcluido, "S");
+    });
+    EXPECT_EQ(mostradas, 1);
+    EXPECT_EQ(e.ok(), "A");
+    EXPECT_EQ(e.comando(), "CTE.IMPRIMIRDACTE(" + copia + ")");
+    // The result is left for the monitor's own archive; the batch answer is gone.
+    EXPECT_TRUE(fs::FileExists(e.inst.pastas.retorno + "000000000000002-pro-rec.xml"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-num-lot.txt"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + "000000000000001-rec.xml"));
+}
+
+TEST_F(CteTransmissao, RecusadoPelaSefazNaoMudaNada)
+{
+    e.inst.conhecimentoCompleto("1");
+    e.resposta->cStat = "539";
+    e.resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
+    e.resposta->arquiva = false;
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        const QStringList l = linhas(w);
+        ASSERT_GE(l.size(), 2);
+        EXPECT_EQ(l[l.size() - 2], QString::fromUtf8("Código do Protocolo.:539"));
+        EXPECT_TRUE(l.last().startsWith("Erro:Rejeicao: Duplicidade de CT-e</xMotivo>")) << l.last().toStdString();
+        EXPECT_FALSE(w.Command2->isEnabled());
+    });
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.ok(), "P");
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + "000000000000002-pro-rec.xml"));
+    EXPECT_EQ(e.comando(), "");
+}
+
+TEST_F(CteTransmissao, ErroDoMonitorEmCadaEtapa)
+{
+    struct Caso {
+        int etapa;
+        QString arquivo;
+        QStringList ultimas;
+    };
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    const std::vector<Caso> casos{
+        {1, chave + "-cte.err", {"Rejeicao: Falha no Schema XML do CTe", "Elemento nao esperado"}},
+        {2, "000000000000001-rec.err",
+         {"<retEnviCte", "cStat>225</cStat", "xMotivo>Rejeicao: Falha no Schema XML do CTe;Elemento nao esperado</xMotivo",
+          "/retEnviCte>"}},
+        {3, "000000000000003-pro-rec.err", {"Rejeicao: Falha no Schema XML do CTe", "Elemento nao esperado"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.etapa);
+        e.resposta->erroNaEtapa = c.etapa;
+        transmite("N", [&](frmCTE_GeraXML& w) {
+            const QStringList l = linhas(w);
+            EXPECT_EQ(l.mid(l.size() - c.ultimas.size()), c.ultimas);
+            EXPECT_FALSE(w.Label4->isVisible());
+        });
+        EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + c.arquivo));
+        EXPECT_EQ(Var.ProcessoConcluido, "N");
+        EXPECT_EQ(e.ok(), "P");
+    }
+    EXPECT_EQ(mostradas, 3);
+}
+
+TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->etapas = 0;
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbYes);
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    const QDateTime inicio = clk::Now();
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
+        EXPECT_FALSE(w.Label4->isVisible());
+        EXPECT_TRUE(w.Command1->isEnabled());
+        // The monitor files the authorised copy afterwards: printed, the issue counts.
+        ASSERT_TRUE(fs::CreateFolder(e.inst.pastas.autorizados + "052026", true));
+        ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml",
+                                          standin::CteProcessado("<CTe></CTe>", chave, "100", "Autorizado", "1")));
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+    });
+    EXPECT_GE(inicio.secsTo(clk::Now()), 120);
+    EXPECT_EQ(Var.ProcessoConcluido, "S");
+    ASSERT_EQ(e.dialogs.messages().size(), 2u);
+    EXPECT_EQ(e.dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+
+    // A result that never comes after the receipt still reaches the question.
+    e.resposta->etapas = 2;
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_TRUE(linhas(w).contains("Aguardando Retorno da SEFAZ...."));
+        EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
+    });
+}
+
+TEST_F(CteTransmissao, VisualizacaoImprimeEFecha)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    transmite("S");
+    const QString previa = e.inst.programa() + "Temp/" + chave + "-cte.xml";
+    EXPECT_TRUE(fs::FileExists(previa));
+    EXPECT_EQ(e.comando(), "CTE.IMPRIMIRDACTE(" + previa + ")");
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.ok(), "P");
+    transmite("R");
+    EXPECT_TRUE(fs::FileExists(e.inst.pastas.validar + chave + "-cte.xml"));
+    EXPECT_TRUE(e.monitor->atendidos().isEmpty());
+}
+
+TEST_F(CteTransmissao, InexistenteOuRecusadoPeloGeradorNaoEnvia)
+{
+    e.dialogs.expectMsg("Erro! CTe inexistente!");
+    transmite("N", [&](frmCTE_GeraXML& w) { EXPECT_EQ(linhas(w).last(), "Erro! CTe inexistente!"); });
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+
+    e.inst.conhecimentoCompleto("1", {{"tpreceb", "5"}});
+    e.dialogs.expectMsg(QString::fromUtf8("Opção de tomador ainda não desenvolvida!"));
+    transmite("N", [&](frmCTE_GeraXML& w) { EXPECT_TRUE(w.isVisible()); });
+    EXPECT_EQ(e.dialogs.messages().back().buttons, dlg::vbCritical);
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_TRUE(QDir(e.inst.pastas.envio).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(e.comando(), "");
+    e.dialogs.verify();
+}
+
+// The clerk begins a CT-e in the list, keys it in, and issues it with F12: the monitor stand-in
+// authorises it, the DACTE is printed, the CT-e is marked authorised and the request the
+// monitor took is a valid CT-e.
+class CteEmissaoModelo : public CteEntrada {
+protected:
+    CteEmissaoModelo()
+    {
+        relogio.SetFastTimers(true);
+        pastas = MdfeXmlInstall::PastasDoMonitor(inst.programa());
+        inst.banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES LTDA', rua = 'RUA A', nr = '10', "
+                              "bairro = 'CENTRO', cep = '01001000', fone = '1133334444'");
+        janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
+        monitor = std::make_unique<standin::StandInUniNfe>(pastas);
+        standin::RegistraCte(*monitor);
+        monitor->Inicia();
+    }
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 21), QTime(9, 30))};
+    standin::PastasUniNfe pastas;
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+};
+
+TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
+{
+    frmCTE lista;
+    ASSERT_TRUE(qtenv::showActive(&lista));
+    QString chave;
+    QStringList progresso;
+    dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return g.Command2->isEnabled(); }));
+        progresso = MdfeTransmissaoEstrada::Linhas(g.List1);
+        return 0;
+    });
+    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+        DigitaCte(w);
+        chave = inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
+        w.Command16->click();  // F12 Encerrar
+        qtenv::processEvents(50);
+        EXPECT_FALSE(w.isVisible());  // authorised: the entry closes
+        return 0;
+    });
+    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+    lista.Command1->click();
+    EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTE_GeraXML"}));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(progresso.last(), QString::fromUtf8("Código do Protocolo.:100"));
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where Chave = ?", {chave}).toString(), "A");
+    const QString copia = pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+    const QString comando = text::ReadAllLines(inst.monitor() + "ent.txt").value_or(QStringList{""}).first();
+    EXPECT_EQ(comando, "CTE.IMPRIMIRDACTE(" + copia + ")");
+
+    // The request as the monitor took it, out of the authorised copy.
+    const QString arquivado = MdfeXmlInstall::Le(copia);
+    const qsizetype ini = arquivado.indexOf("<CTe"), fim = arquivado.indexOf("</CTe>");
+    ASSERT_TRUE(ini >= 0 && fim > ini);
+    const QString pedido = arquivado.mid(ini, fim + 6 - ini);
+    for (const char* l : {"<toma4>", "<CNPJ>11222333000181</CNPJ>", "<vTPrest>1050.00</vTPrest>",
+                          "<vCarga>2200.00</vCarga>", "<qCarga>5.0000</qCarga>", "<xObs>ACAO RAPIDA</xObs>",
+                          "<dhEmi>2026-05-21T", "<CPF>12345678909</CPF>"})
+        EXPECT_TRUE(pedido.contains(QString::fromUtf8(l))) << l;
+    EXPECT_EQ(pedido.count("<infCarga>"), 1);
+    EXPECT_EQ(pedido.count("<infNFe>"), 2);
+    const QString arquivo = inst.root() + "pedido-cte.xml";
+    ASSERT_TRUE(text::WriteFileAtomic(arquivo, pedido.toUtf8()));
+    EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+}

@@ -1,0 +1,104 @@
+#include "standin_uninfe_cte.h"
+
+#include "platform/text.h"
+
+namespace standin {
+
+namespace {
+
+QString motivoCte(const RespostaCte& r)
+{
+    if (!r.xMotivo.isEmpty())
+        return r.xMotivo;
+    if (r.cStat == QLatin1String("100"))
+        return QStringLiteral("Autorizado o uso do CT-e");
+    return MotivoPadrao(r.cStat);
+}
+
+QByteArray protocoloCte(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& nProt)
+{
+    return "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chCTe>" +
+           chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
+           "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
+           "</xMotivo></infProt></protCTe>";
+}
+
+// The error twin: its text one line per ";".
+QByteArray textoErroCte(const RespostaCte& r)
+{
+    return text::EncodeCp1252(r.textoErro.split(u';').join(QStringLiteral("\r\n")) + "\r\n");
+}
+
+void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<RespostaCte>& atual)
+{
+    const RespostaCte r = *atual;
+    const QString chave = p.id;
+    if (r.etapas <= 0)
+        return;
+    if (r.erroNaEtapa == 1) {
+        s.Agenda(r.atraso, [&s, chave, r] { s.Grava(s.Retorno(chave + "-cte.err"), textoErroCte(r)); });
+        return;
+    }
+    const QByteArray conteudo = p.conteudo;
+    const QString lote = QString::number(s.ProximoNumero().toLongLong());
+    s.Agenda(r.atraso, [&s, chave, r, conteudo, lote] {
+        s.Grava(s.Retorno(chave + "-num-lot.txt"), text::EncodeCp1252(lote + ";\r\n"));
+        if (r.etapas < 2)
+            return;
+        const QString lote15 = lote.rightJustified(15, u'0');
+        s.Agenda(r.atraso, [&s, chave, r, conteudo, lote15] {
+            if (r.erroNaEtapa == 2) {
+                s.Grava(s.Retorno(lote15 + "-rec.err"),
+                        "<retEnviCte><cStat>225</cStat><xMotivo>" + r.textoErro.toUtf8() + "</xMotivo></retEnviCte>\r\n");
+                return;
+            }
+            const QString recibo = s.ProximoNumero();
+            s.Grava(s.Retorno(lote15 + "-rec.xml"),
+                    kDeclaracao + "<retEnviCte versao=\"3.00\" xmlns=\"" + kNsCte +
+                        "\"><tpAmb>2</tpAmb><cUF>" + chave.left(2).toLatin1() +
+                        "</cUF><verAplic>STANDIN-1.0</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso"
+                        "</xMotivo><infRec><nRec>" + recibo.toLatin1() + "</nRec><dhRecbto>" + AgoraIso() +
+                        "</dhRecbto><tMed>1</tMed></infRec></retEnviCte>\r\n");
+            if (r.etapas < 3)
+                return;
+            s.Agenda(r.atraso, [&s, chave, r, conteudo, recibo] {
+                if (r.erroNaEtapa == 3) {
+                    s.Grava(s.Retorno(recibo + "-pro-rec.err"), textoErroCte(r));
+                    return;
+                }
+                const QString texto = motivoCte(r);
+                const QString nProt = "2" + chave.left(2) + recibo.right(12);
+                if (r.cStat == QLatin1String("100") && r.arquiva)
+                    s.Grava(s.pastas().autorizados + StandInUniNfe::AnoMes(conteudo, chave) + "/" + chave + "-procCTe.xml",
+                            CteProcessado(conteudo, chave, r.cStat, texto, nProt));
+                s.Grava(s.Retorno(recibo + "-pro-rec.xml"),
+                        kDeclaracao + "<retConsReciCTe versao=\"3.00\" xmlns=\"" + kNsCte +
+                            "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + recibo.toLatin1() +
+                            "</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>" + chave.left(2).toLatin1() +
+                            "</cUF>" + protocoloCte(chave, r.cStat, texto, nProt) + "</retConsReciCTe>\r\n");
+            });
+        });
+    });
+}
+
+}  // namespace
+
+QByteArray CteProcessado(const QByteArray& cte, const QString& chave, const QString& cStat, const QString& xMotivo,
+                         const QString& nProt)
+{
+    QByteArray corpo = cte;
+    const int ini = corpo.indexOf("<CTe");
+    const int fim = corpo.lastIndexOf("</CTe>");
+    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 6 - ini) : QByteArray();
+    return kDeclaracao + "<cteProc versao=\"3.00\" xmlns=\"" + kNsCte + "\">" + corpo +
+           protocoloCte(chave, cStat, xMotivo, nProt) + "</cteProc>";
+}
+
+std::shared_ptr<RespostaCte> RegistraCte(StandInUniNfe& s)
+{
+    auto r = std::make_shared<RespostaCte>();
+    s.Registra(QStringLiteral("-cte.xml"), [r](StandInUniNfe& st, const Pedido& p) { conhecimento(st, p, r); });
+    return r;
+}
+
+}  // namespace standin
