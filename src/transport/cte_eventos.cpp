@@ -70,7 +70,9 @@ QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<Item
         x.Texto(7, u"grupoAlterado", i.idgrupo.trimmed());
         x.Texto(7, u"campoAlterado", i.idtag.trimmed());
         x.Texto(7, u"valorAlterado", i.texto.trimmed());
-        x.Texto(7, u"nroItemAlterado", i.iditem.trimmed());
+        // The layout takes an item number of 1 to 99 or none: an empty one is left out.
+        if (!i.iditem.trimmed().isEmpty())
+            x.Texto(7, u"nroItemAlterado", i.iditem.trimmed());
         x.Linha(5, u"</infCorrecao>");
     }
     x.Linha(1, u"<xCondUso>A Carta de Correcao e disciplinada pelo Art. 58-B do CONVENIO/SINIEF 06/89: Fica "
@@ -142,7 +144,9 @@ QStringList LinhasRespostaCarta(const QByteArray& texto)
     QStringList out;
     for (const QString& linha : QString::fromUtf8(texto).split(QRegularExpression(QStringLiteral("\r?\n")))) {
         const QStringList pecas = linha.split(QStringLiteral("<cStat>"));
-        for (qsizetype i = 2; i < pecas.size(); ++i)
+        // A batch answer carries the batch's status before the event's; the event's own
+        // answer (retEventoCTe) carries only the event's.
+        for (qsizetype i = pecas.size() == 2 ? 1 : 2; i < pecas.size(); ++i)
             out << pecas.at(i);
     }
     return out;

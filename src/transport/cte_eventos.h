@@ -31,8 +31,7 @@ struct ItemCarta {
     int nrev = 0;
     QString idgrupo, idtag, texto, iditem;
 };
-// The letter's request with its items in the order given (an empty item number is written
-// empty, a letter without items has no infCorrecao).
+// The letter's request with its items in the order given (an empty item number is left out).
 QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens);
 
 // The protocol number kept in the authorised CT-e: of its last line, the first 15 characters
@@ -56,7 +55,7 @@ void GravaItemCarta(db::Database& banco, const QString& serie, const QString& nf
 void ApagaItemCarta(db::Database& banco, qint64 id);
 
 // The lines the letter window lists from its answer: every line split at "<cStat>", the pieces
-// from the third on.
+// from the third on (from the second on a line with a single status, the event's own answer).
 QStringList LinhasRespostaCarta(const QByteArray& texto);
 
 }  // namespace cte

@@ -231,7 +231,15 @@ void frmCTE_CartaCorr::carregaCartas(bool propoe)
     leItens();
 }
 
-void frmCTE_CartaCorr::txtNF_LostFocus() { carregaCartas(true); }
+void frmCTE_CartaCorr::txtNF_LostFocus()
+{
+    // Leaving the box again without changing the CT-e keeps the letter being prepared.
+    const QString cte = txtSerie->text().trimmed() + u'/' + txtNF->text().trimmed();
+    if (cte == carregado_)
+        return;
+    carregado_ = cte;
+    carregaCartas(true);
+}
 
 void frmCTE_CartaCorr::Command8_Click()
 {
@@ -324,6 +332,12 @@ void frmCTE_CartaCorr::Command1_Click()
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
         return;
     leItens();
+    if (itens_.isEmpty()) {
+        // The layout refuses a letter that corrects nothing.
+        dlg::MsgBox(QStringLiteral("Erro! Informe ao menos um item a ser corrigido!"), dlg::vbExclamation,
+                    dlg::kAtencao);
+        return;
+    }
     mdfe::CabecalhoEvento c;
     c.chave = chave_;
     c.tpAmb = Var.Ambiente;

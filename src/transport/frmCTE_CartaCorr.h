@@ -78,6 +78,7 @@ private:
     bool imprimeCarta();
 
     QString chave_;
+    QString carregado_;  // series/number the boxes last loaded
     QDate dte_;
     QList<cte::ItemCarta> itens_, outras_;
     bool aguardando_ = false;

@@ -17,9 +17,15 @@ struct MdfeXmlInstall : MdfeInstall {
         banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
                          "rua = 'RUA A', nr = '10', bairro = 'CENTRO', cep = '01001000', fone = '1133334444', "
                          "email = 'mdfe@transcia.com.br'");
-        const auto p = standin::PastasUniNfe::DeCaminhoNfe(programa() + "caminhonfe.txt");
+        pastas = PastasDoMonitor(programa());
+    }
+
+    // The signing monitor's folders of the installation, made and set as the program sets them.
+    static standin::PastasUniNfe PastasDoMonitor(const QString& programa)
+    {
+        const auto p = standin::PastasUniNfe::DeCaminhoNfe(programa + "caminhonfe.txt");
         EXPECT_TRUE(p.has_value());
-        pastas = *p;
+        const standin::PastasUniNfe pastas = *p;
         for (const QString& f : {pastas.envio, pastas.retorno, pastas.autorizados, pastas.validar, pastas.enviados})
             fs::CreateFolder(f, true);
         Var.PastaEnvio = pastas.envio;
@@ -29,6 +35,7 @@ struct MdfeXmlInstall : MdfeInstall {
         Var.PastaEnviados = pastas.enviados;
         Var.Ambiente = "2";
         Var.HorarioVerao = "0";
+        return pastas;
     }
 
     // A saved manifest of series 1 with a route state and one driver; colunas replace or add
