@@ -592,3 +592,50 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
     EXPECT_EQ(assunto, Q("CTe do Mês 052026"));
     EXPECT_TRUE(fs::FileExists(cte::PastaMovimento() + chave + "-procCTe.xml"));
 }
+
+TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
+{
+    const QString outra = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "16");
+    inst.conhecimento("1", "16", "2026-05-12", "P", outra);
+    // The transmission window as a stand-in: what it was handed, and the monitor's validation.
+    QStringList geracoes;
+    bool valida = false;
+    janelas::Registra("frmCTE_GeraXML", [&] {
+        geracoes << Var.SerieDocumento + "/" + Var.NumeroDocumento + ":" + Var.ModoGeracaoXml + Var.ProcessoConcluido;
+        if (valida) {
+            fs::CreateFolder(inst.pastas.validar + "validado/", true);
+            ASSERT_TRUE(text::WriteAllLines(inst.pastas.validar + "validado/" + outra + "-cte.xml", {"<CTe/>"}));
+        }
+    });
+    int consultas = 0;
+    dialogs.onModal<frmCTE_ConsultaSIT>([&](frmCTE_ConsultaSIT& c) {
+        ++consultas;
+        EXPECT_EQ(c.txtchave->text(), outra);
+        if (valida)
+            inst.autorizado(QDate(2026, 5, 12), outra);
+        return 0;
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_TRUE(w.Command5->isEnabled());
+    for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
+        if (w.DBGrid1->valor(r, "ctenr").toString() == "16")
+            w.DBGrid1->setCurrentCell(r, 0);
+    ASSERT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
+
+    dialogs.expectMsg("Falha! Deseja tenta novamente?", dlg::vbYes);
+    dialogs.expectMsg("Falha! Deseja tenta novamente?", dlg::vbNo);
+    w.Command5_Click();
+    EXPECT_EQ(geracoes, QStringList{"1/16:RN"});
+    EXPECT_EQ(consultas, 0);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "P");
+
+    valida = true;
+    w.Command5_Click();
+    EXPECT_EQ(consultas, 1);
+    EXPECT_TRUE(fs::FileExists(inst.pastas.enviados + "emprocessamento/" + outra + "-cte.xml"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.validar + "validado/" + outra + "-cte.xml"));
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "A");
+    EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
+    EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
+}
