@@ -215,3 +215,16 @@ CREATE TABLE TAbIcm (
     aliqicm REAL
 );
 CREATE UNIQUE INDEX TAbIcm_par ON TAbIcm (uf, ufdest);
+
+-- Correction letters: one row per corrected field; a letter is the rows of one serie, nf and
+-- nrev (its event sequence number, 1, 2, ...).
+CREATE TABLE IF NOT EXISTS CTEcartacorr (
+    serie TEXT COLLATE NOCASE,
+    nf TEXT COLLATE NOCASE,
+    nrev INTEGER,
+    idgrupo TEXT COLLATE NOCASE,
+    idtag TEXT COLLATE NOCASE,
+    texto TEXT COLLATE NOCASE,
+    iditem TEXT COLLATE NOCASE
+);
+CREATE INDEX IF NOT EXISTS CTEcartacorr_cte ON CTEcartacorr (serie, nf, nrev);

@@ -112,6 +112,20 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         });
         return;
     }
+    if (p.conteudo.contains("<consSitCTe")) {
+        // A transport document's query: the answer of its layout, on one line.
+        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+            const QByteArray xml = "<retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                   "<tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
+                                   "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
+                                   "</cUF><protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chCTe>" +
+                                   chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" +
+                                   nProt.toLatin1() + "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
+                                   texto.toUtf8() + "</xMotivo></infProt></protCTe></retConsSitCTe>";
+            s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
+        });
+        return;
+    }
     s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +

@@ -1,6 +1,6 @@
 // The signing monitor's stand-in answers to the correction letter (K-NN-env-cce.xml), the
-// number voiding (I-ped-inu.xml), the status query by key (K-ped-sit.xml, of an NF-e or a cargo
-// manifest) and the service status (S-ped-sta.txt). AtendeEventos registers the four answer
+// number voiding (I-ped-inu.xml), the status query by key (K-ped-sit.xml, of an NF-e, a cargo
+// manifest or a transport document) and the service status (S-ped-sta.txt). AtendeEventos registers the four answer
 // writers on a stand-in and returns the answers they give, which the caller may change at any time.
 #pragma once
 

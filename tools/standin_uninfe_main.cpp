@@ -9,7 +9,7 @@
 #include "standin_uninfe_certificado.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_cancelamento.h"
-#include "standin_uninfe_cte.h"
+#include "standin_uninfe_cte_eventos.h"
 #include "standin_uninfe_mdfe.h"
 
 #include "platform/clock.h"
@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     standin::RegistraMdfe(monitor)->cStat = r.cStat;  // cargo manifests, with the same status
     standin::RegistraEventosMdfe(monitor);             // their cancellation and closing
     standin::RegistraCte(monitor)->cStat = r.cStat;    // transport documents, with the same status
+    standin::RegistraEventosCte(monitor);              // transport documents' cancellation and letters
     standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";

@@ -24,6 +24,13 @@ QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento d
                 QStringLiteral("<xServ>CONSULTAR</xServ>"),
                 QStringLiteral("<chMDFe>") + chave + QStringLiteral("</chMDFe>"),
                 QStringLiteral("</consSitMDFe>")};
+    if (doc == Documento::Cte)
+        return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+                QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\">"),
+                QStringLiteral("    <tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),
+                QStringLiteral("    <xServ>CONSULTAR</xServ>"),
+                QStringLiteral("    <chCTe>") + chave + QStringLiteral("</chCTe>"),
+                QStringLiteral("</consSitCTe>")};
     return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
             QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"),
             QStringLiteral("<tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),

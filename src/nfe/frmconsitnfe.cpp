@@ -95,6 +95,10 @@ QStringList frmconsitnfe::respostasAntigas(const QString& chave) const
     using namespace nfe::consulta;
     if (doc_ == Documento::Nfe)
         return {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)};
+    // A transport document's other answers (its events', its transmission's) belong to other
+    // windows that may be waiting for them: only this query's own names go.
+    if (doc_ == Documento::Cte)
+        return {ArquivoErro(chave), ArquivoXml(chave)};
     // A manifest's earlier answers of any kind (its transmission and events as well) would be
     // read as this one's; the key is a whole one, so no other document's answer is reached.
     QStringList out;
@@ -121,8 +125,9 @@ bool frmconsitnfe::consulta(const QString& chave)
         !text::WriteFileAtomic(fs::Resolve(ArquivoPedido(chave)),
                                (LinhasPedido(chave, Var.Ambiente, doc_).join(QStringLiteral("\r\n")) + "\r\n").toUtf8()))
         return falha(QStringLiteral("75 Não foi possível gravar ") + ArquivoPedido(chave));
-    List1->addItem(doc_ == nfe::consulta::Documento::Mdfe ? QStringLiteral("Consultado situação do MDF-e")
-                                                          : QStringLiteral("Consultado situação da NF-e"));
+    List1->addItem(doc_ == nfe::consulta::Documento::Mdfe  ? QStringLiteral("Consultado situação do MDF-e")
+                   : doc_ == nfe::consulta::Documento::Cte ? QStringLiteral("Consultado situação do CT-e")
+                                                           : QStringLiteral("Consultado situação da NF-e"));
     QCoreApplication::processEvents();
     caminhoXml_ = ArquivoXml(chave);
     caminhoErro_ = ArquivoErro(chave);

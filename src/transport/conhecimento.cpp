@@ -42,6 +42,12 @@ db::DatabasePtr BancoCte()
     schema::CreateIfMissing(kBanco, caminho);
     auto banco = db::OpenDatabase(caminho);
     banco->EnsureSchema(QStringLiteral("select ctenumero from cte where 0 = 1"), ComandosDoEsquema());
+    // Installations made before the correction letters get their table alone.
+    QStringList cartas;
+    for (const QString& c : ComandosDoEsquema())
+        if (c.contains(QLatin1String("CTEcartacorr"), Qt::CaseInsensitive))
+            cartas << c;
+    banco->EnsureSchema(QStringLiteral("select nrev from CTEcartacorr where 0 = 1"), cartas);
     return banco;
 }
 

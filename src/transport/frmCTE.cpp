@@ -33,9 +33,8 @@ frmCTE::frmCTE(QWidget* parent) : Form(parent)
     Command7 = Botao(this, "Command7", QStringLiteral("Enviar e-mail"));
     Command8 = Botao(this, "Command8", QStringLiteral("Enviar Movimentação"));
     Command9 = Botao(this, "Command9", QStringLiteral("Relatórios"));
-    // The XML recovery, the copies and the monthly package are not built yet.
-    for (QPushButton* b : {Command5, Command6, Command7, Command8})
-        b->setEnabled(false);
+    // The recovery comes alive with the transmission window it runs.
+    Command5->setEnabled(janelas::Existe(QStringLiteral("frmCTE_GeraXML")));
 
     auto* menu = new QMenuBar(this);
     ctepar = menu->addAction(QStringLiteral("Parametros"));
@@ -79,6 +78,10 @@ frmCTE::frmCTE(QWidget* parent) : Form(parent)
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(ctepar, &QAction::triggered, this, [this] { ctepar_Click(); });
     connect(tabIcm, &QAction::triggered, this, [this] { tabIcm_Click(); });
@@ -150,6 +153,8 @@ void frmCTE::DBGrid1_RowColChange()
     const int l = linha();
     if (l < 0) {
         XmlAutorizadoLinha.clear();
+        Command6->setEnabled(false);
+        Command7->setEnabled(false);
         return;
     }
     const QDate dte = DBGrid1->valor(l, QStringLiteral("dte")).toDate();
@@ -160,6 +165,8 @@ void frmCTE::DBGrid1_RowColChange()
     Command3->setEnabled(autorizado && janelas::Existe(QStringLiteral("frmCTE_CartaCorr")));
     Command4->setEnabled(janelas::Existe(QStringLiteral("frmCTE_ConsultaSIT")));
     Command10->setEnabled(autorizado);
+    Command6->setEnabled(autorizado);
+    Command7->setEnabled(autorizado);
     Command11->setEnabled(!autorizado);
 }
 

@@ -48,6 +48,10 @@ public:
     void Command3_Click();
     void Command4_Click();
     void Command10_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
     void Command9_Click();
     void ctepar_Click();
     void tabIcm_Click();

@@ -3,11 +3,15 @@
 // history windows), the status query, the cancellation and the closing (from the history
 // window) and the vehicle-owner window (from the manifest and the transport-document entries);
 // the transport-document list (from the main menu), its entry window, its parameters and the
-// interstate ICMS rate table (from that list).
+// interstate ICMS rate table (from that list), and the list's cancellation, correction letter
+// and status query.
 #include "shell/janelas.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_GeraXML.h"
+#include "transport/frmCTE_CartaCorr.h"
+#include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTE_Parametros.h"
+#include "transport/frmCTe_Cancela.h"
 #include "transport/frmCTe_EMSS.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_Cancela.h"
@@ -36,6 +40,9 @@ void RegistraJanelasTransporte()
     Registra("frmCTe_EMSS", Modal<frmCTe_EMSS>());
     Registra("frmTabelaICM", Modal<frmTabelaICM>());
     Registra("frmCTE_GeraXML", Modal<frmCTE_GeraXML>());
+    Registra("frmCTe_Cancela", Modal<frmCTe_Cancela>());
+    Registra("frmCTE_CartaCorr", Modal<frmCTE_CartaCorr>());
+    Registra("frmCTE_ConsultaSIT", Modal<frmCTE_ConsultaSIT>());
 }
 
 }  // namespace janelas

@@ -20,24 +20,6 @@ namespace mdfe {
 
 namespace {
 
-const QString kNsEvento = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
-
-// Declaration, frame and the event's common elements, up to the opening of detEvento.
-void AbreEvento(nfe::LinhasXml& x, const CabecalhoEvento& c, const QString& tpEvento)
-{
-    x.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    x.Linha(1, QString(QStringLiteral("<eventoMDFe xmlns=\"") + kNsEvento + QStringLiteral("\" versao=\"3.00\">")));
-    x.Linha(5, QString(QStringLiteral("<infEvento Id=\"ID") + tpEvento + nfe::EscapaXml(c.chave) + QStringLiteral("01\">")));
-    x.Texto(10, u"cOrgao", c.cOrgao);
-    x.Texto(10, u"tpAmb", c.tpAmb);
-    x.Texto(10, u"CNPJ", c.cnpj);
-    x.Texto(10, u"chMDFe", c.chave);
-    x.Texto(10, u"dhEvento", c.dhEvento);
-    x.Texto(10, u"tpEvento", tpEvento);
-    x.Texto(10, u"nSeqEvento", QStringLiteral("1"));
-    x.Linha(15, u"<detEvento versaoEvento=\"3.00\">");
-}
-
 QString Desescapa(QString t)
 {
     t.replace(QLatin1String("&lt;"), QLatin1String("<"));
@@ -49,6 +31,36 @@ QString Desescapa(QString t)
 }
 
 }  // namespace
+
+const LeiauteEvento& LeiauteMdfe()
+{
+    static const LeiauteEvento l{QStringLiteral("eventoMDFe"), QStringLiteral("chMDFe"),
+                                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe")};
+    return l;
+}
+
+void AbreEvento(nfe::LinhasXml& x, const LeiauteEvento& l, const CabecalhoEvento& c, const QString& tpEvento, int nSeq)
+{
+    x.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    x.Linha(1, QString(u'<' + l.raiz + QStringLiteral(" xmlns=\"") + l.ns + QStringLiteral("\" versao=\"3.00\">")));
+    x.Linha(5, QString(QStringLiteral("<infEvento Id=\"ID") + tpEvento + nfe::EscapaXml(c.chave) +
+                       QStringLiteral("%1").arg(nSeq, 2, 10, QLatin1Char('0')) + QStringLiteral("\">")));
+    x.Texto(10, u"cOrgao", c.cOrgao);
+    x.Texto(10, u"tpAmb", c.tpAmb);
+    x.Texto(10, u"CNPJ", c.cnpj);
+    x.Texto(10, l.tagChave, c.chave);
+    x.Texto(10, u"dhEvento", c.dhEvento);
+    x.Texto(10, u"tpEvento", tpEvento);
+    x.Texto(10, u"nSeqEvento", QString::number(nSeq));
+    x.Linha(15, u"<detEvento versaoEvento=\"3.00\">");
+}
+
+void FechaEvento(nfe::LinhasXml& x, const LeiauteEvento& l)
+{
+    x.Linha(1, u"</detEvento>");
+    x.Linha(1, u"</infEvento>");
+    x.Linha(1, QString(QStringLiteral("</") + l.raiz + u'>'));
+}
 
 QString ArquivoPedidoCancelamento(const QString& chave) { return chave + QStringLiteral("-env-canc.xml"); }
 QString ArquivoPedidoEncerramento(const QString& chave) { return chave + QStringLiteral("-ped-eve.xml"); }
@@ -80,15 +92,13 @@ QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao)
 QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo, const QString& justificativa)
 {
     nfe::LinhasXml x;
-    AbreEvento(x, c, QStringLiteral("110111"));
+    AbreEvento(x, LeiauteMdfe(), c, QStringLiteral("110111"));
     x.Linha(1, u"<evCancMDFe>");
     x.Texto(1, u"descEvento", QStringLiteral("Cancelamento"));
     x.Texto(1, u"nProt", protocolo.trimmed());
     x.Texto(1, u"xJust", rotinas::TiraAcentos(justificativa.trimmed()));
     x.Linha(1, u"</evCancMDFe>");
-    x.Linha(1, u"</detEvento>");
-    x.Linha(1, u"</infEvento>");
-    x.Linha(1, u"</eventoMDFe>");
+    FechaEvento(x, LeiauteMdfe());
     return x.bytes();
 }
 
@@ -96,7 +106,7 @@ QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo
                               const QString& cUF, const QString& cMun)
 {
     nfe::LinhasXml x;
-    AbreEvento(x, c, QStringLiteral("110112"));
+    AbreEvento(x, LeiauteMdfe(), c, QStringLiteral("110112"));
     x.Linha(20, u"<evEncMDFe>");
     x.Texto(25, u"descEvento", QStringLiteral("Encerramento"));
     x.Texto(25, u"nProt", protocolo.trimmed());
@@ -144,15 +154,26 @@ RespostaEvento LeRespostaEvento(const QByteArray& bytes)
 
 EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra)
 {
-    const QString erro = fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave));
-    const QString resposta = fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave));
+    return AguardaArquivos(fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave)),
+                           fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave)), arquivado,
+                           [] {
+                               return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
+                                                  dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                                                  dlg::kAtencao) == dlg::vbYes;
+                           },
+                           mostra, true);
+}
+
+EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const QString& arquivado,
+                             const std::function<bool()>& continua, const std::function<void(int)>& mostra, bool apaga)
+{
     // The monitor writes its answers in place: the error report is taken once its size
     // settles, the answer once it parses.
     fs::SteadyFile erroCompleto;
     EsperaEvento e;
     const bool chegou = clk::WaitShowingCountdown(
         [&] {
-            if (fs::FileExists(arquivado)) {
+            if (!arquivado.isEmpty() && fs::FileExists(arquivado)) {
                 e.desfecho = Desfecho::Arquivado;
                 return true;
             }
@@ -169,11 +190,7 @@ EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const
             }
             return false;
         },
-        [] {
-            return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
-                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
-        },
-        mostra);
+        continua, mostra);
     if (!chegou) {
         e.desfecho = Desfecho::Desistiu;
         return e;
@@ -187,14 +204,17 @@ EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const
     }
     if (e.desfecho == Desfecho::Erro) {
         e.linhasErro = text::ReadAllLines(fs::Resolve(erro)).value_or(QStringList());
-        fs::DeleteFile(fs::Resolve(erro));
+        if (apaga)
+            fs::DeleteFile(fs::Resolve(erro));
     } else if (e.desfecho == Desfecho::Resposta) {
         QFile f(fs::Resolve(resposta));
         if (f.open(QIODevice::ReadOnly)) {
-            e.resposta = LeRespostaEvento(f.readAll());
+            e.texto = f.readAll();
+            e.resposta = LeRespostaEvento(e.texto);
             f.close();
         }
-        fs::DeleteFile(fs::Resolve(resposta));
+        if (apaga)
+            fs::DeleteFile(fs::Resolve(resposta));
     }
     return e;
 }

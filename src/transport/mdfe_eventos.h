@@ -14,6 +14,10 @@
 #include <QString>
 #include <optional>
 
+namespace nfe {
+class LinhasXml;
+}
+
 namespace mdfe {
 
 QString ArquivoPedidoCancelamento(const QString& chave);  // K-env-canc.xml (send folder)
@@ -39,6 +43,21 @@ struct CabecalhoEvento {
     QString cnpj;      // the issuer's CNPJ
     QString dhEvento;  // yyyy-MM-ddThh:mm:ss and the offset
 };
+
+// The layout an event request is written in: its root element, the key's element and the
+// namespace (the manifest's here; the transport document's events share the frame).
+struct LeiauteEvento {
+    QString raiz;
+    QString tagChave;
+    QString ns;
+};
+const LeiauteEvento& LeiauteMdfe();
+// The declaration, the frame and the common elements up to the opening of detEvento; the
+// sequence is written as is in nSeqEvento and as two digits at the end of the Id.
+void AbreEvento(nfe::LinhasXml& x, const LeiauteEvento& l, const CabecalhoEvento& c, const QString& tpEvento,
+                int nSeq = 1);
+// The closing of detEvento, infEvento and the root, at the margin.
+void FechaEvento(nfe::LinhasXml& x, const LeiauteEvento& l);
 
 // The event's date-time: "-03:00", or "-02:00" when the daylight-saving switch is not "0".
 QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao);
@@ -72,8 +91,15 @@ struct EsperaEvento {
     Desfecho desfecho = Desfecho::Desistiu;
     QStringList linhasErro;  // the error report's lines
     RespostaEvento resposta;
+    QByteArray texto;        // the answer as read
 };
 EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra);
+// The same wait for answers of other names (the archive may be empty: none ends it), with the
+// question of every 60 ticks asked by continua (true: wait on); apaga false leaves the
+// answers where the monitor wrote them.
+EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const QString& arquivado,
+                             const std::function<bool()>& continua, const std::function<void(int)>& mostra,
+                             bool apaga);
 
 // The month folders of the dates, in order, where the named archive is looked for; the path
 // of the first that holds it. A month folder not made yet holds nothing.

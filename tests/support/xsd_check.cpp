@@ -36,6 +36,8 @@ const QMap<QString, QString> kRaizes = {
     {QStringLiteral("mdfe-3.00/eventoMDFe"), QStringLiteral("eventoMDFe_v3.00.xsd")},
     {QStringLiteral("gnre-2.00/TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")},
     {QStringLiteral("cte-3.00/CTe"), QStringLiteral("cte_v3.00.xsd")},
+    {QStringLiteral("cte-3.00/eventoCTe"), QStringLiteral("eventoCTe_v3.00.xsd")},
+    {QStringLiteral("cte-3.00/consSitCTe"), QStringLiteral("consSitCTe_v3.00.xsd")},
 };
 // The main schemas leave the modal group and the event's detail open (xs:any): their content
 // is checked against the modal's or the event's own schema.
@@ -44,6 +46,8 @@ const QMap<QString, QString> kModais = {
     {QStringLiteral("mdfe-3.00/evCancMDFe"), QStringLiteral("evCancMDFe_v3.00.xsd")},
     {QStringLiteral("mdfe-3.00/evEncMDFe"), QStringLiteral("evEncMDFe_v3.00.xsd")},
     {QStringLiteral("cte-3.00/rodo"), QStringLiteral("cteModalRodoviario_v3.00.xsd")},
+    {QStringLiteral("cte-3.00/evCancCTe"), QStringLiteral("evCancCTe_v3.00.xsd")},
+    {QStringLiteral("cte-3.00/evCCeCTe"), QStringLiteral("evCCeCTe_v3.00.xsd")},
 };
 // The open elements whose children are checked so.
 // (The NF-e events spell their detail out in their own schemas.)
@@ -229,7 +233,7 @@ QString Problemas(const QStringList& arquivos)
         porEsquema[esquema] << copia;
         original[copia] = arquivo;
         const QString camada = QFileInfo(esquema).dir().dirName();
-        for (const Parte& parte : PartesModais(texto, camada == QLatin1String("mdfe-3.00"))) {
+        for (const Parte& parte : PartesModais(texto, camada == QLatin1String("mdfe-3.00") || camada == QLatin1String("cte-3.00"))) {
             const QString modal = kModais.value(camada + u'/' + parte.nome);
             if (modal.isEmpty()) {
                 problemas << arquivo + QStringLiteral(": no schema for the open content <%1>").arg(parte.nome);

@@ -1,0 +1,60 @@
+#include "transport/cte_copias.h"
+
+#include "platform/fs.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+namespace cte {
+
+QString PastaPdfDacte()
+{
+    const auto ajuste = settings::LastLine(Var.PastaPrograma, QStringLiteral("CtePastaPdf.txt"));
+    if (ajuste && !ajuste->trimmed().isEmpty())
+        return settings::AsFolder(ajuste->trimmed());
+    return fs::Folder(fs::Join(Var.PastaAcbrCte, QStringLiteral("pdf")));
+}
+
+QString PdfDacte(const QString& chave) { return fs::Join(PastaPdfDacte(), chave.trimmed() + QStringLiteral("-cte.pdf")); }
+
+QString NomeExportacao(const QString& serie, const QString& numero)
+{
+    return QStringLiteral("CTe_") + serie + u'_' + numero;
+}
+
+QString CompetenciaAnterior(const QDate& hoje)
+{
+    return QDate(hoje.year(), hoje.month(), 1).addDays(-1).toString(QStringLiteral("MMyyyy"));
+}
+
+QString PastaMovimento() { return fs::Folder(fs::Join(Var.PastaPrograma, QStringLiteral("TempMovCte"))); }
+
+std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro)
+{
+    const QString w = PastaMovimento();
+    if (!fs::FolderExists(w) && !fs::CreateFolder(w, true)) {
+        *erro = QStringLiteral("Não foi possível criar a pasta ") + w;
+        return std::nullopt;
+    }
+    for (const QString& velho : fs::ListFiles(w)) {
+        if (!fs::DeleteFile(fs::Join(w, velho))) {
+            // A file of an earlier month left there would go into this month's package.
+            *erro = QStringLiteral("Não foi possível apagar ") + fs::Join(w, velho);
+            return std::nullopt;
+        }
+    }
+    QStringList copiados;
+    if (pastaMes.isEmpty())
+        return copiados;
+    for (const QString& nome : fs::ListFiles(pastaMes)) {
+        if (!nome.endsWith(QLatin1String("cte.xml"), Qt::CaseInsensitive))
+            continue;
+        if (!fs::CopyFile(fs::Join(pastaMes, nome), fs::Join(w, nome))) {
+            *erro = QStringLiteral("Não foi possível copiar ") + fs::Join(pastaMes, nome);
+            return std::nullopt;
+        }
+        copiados << nome;
+    }
+    return copiados;
+}
+
+}  // namespace cte

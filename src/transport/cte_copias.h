@@ -1,0 +1,32 @@
+// The copies of a transport document's authorised files without their windows: where the
+// printing monitor leaves the DACTE PDF, the export's file names, and the monthly package's
+// work folder and month.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace cte {
+
+// The folder of the DACTE PDFs: the last line of CtePastaPdf.txt in the program folder when
+// there is one, else the "pdf" sub-folder of the printing monitor's command folder.
+QString PastaPdfDacte();
+// <folder>/<key>-cte.pdf
+QString PdfDacte(const QString& chave);
+
+// The name proposed for an export: "CTe_" series "_" number.
+QString NomeExportacao(const QString& serie, const QString& numero);
+
+// The month proposed for the package: the month before that of the day, as MMYYYY.
+QString CompetenciaAnterior(const QDate& hoje);
+
+// The monthly package's work folder: TempMovCte in the program folder.
+QString PastaMovimento();
+// Empties the work folder (made when missing; read-only files too) and copies into it every
+// file of the month folder whose name ends in "cte.xml" in any case. The files copied, or
+// nullopt with the reason. An empty month folder only empties the work folder.
+std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro);
+
+}  // namespace cte

@@ -1,0 +1,155 @@
+#include "transport/cte_eventos.h"
+
+#include "nfe/linhas_xml.h"
+#include "platform/text.h"
+#include "shell/rotinas.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace cte {
+
+const mdfe::LeiauteEvento& LeiauteCte()
+{
+    static const mdfe::LeiauteEvento l{QStringLiteral("eventoCTe"), QStringLiteral("chCTe"),
+                                       QStringLiteral("http://www.portalfiscal.inf.br/cte")};
+    return l;
+}
+
+namespace {
+
+QString SeqCarta(int seq) { return QStringLiteral("%1").arg(seq, 2, 10, QLatin1Char('0')); }
+
+ItemCarta LeItemCarta(db::Recordset& rs)
+{
+    ItemCarta i;
+    i.id = rs["rid"].toLongLong();
+    i.nrev = rs["nrev"].toInt();
+    i.idgrupo = rs["idgrupo"].toString();
+    i.idtag = rs["idtag"].toString();
+    i.texto = rs["texto"].toString();
+    i.iditem = rs["iditem"].toString();
+    return i;
+}
+
+QList<ItemCarta> LeItensCarta(db::Database& banco, const QString& sql, const QVariantList& params)
+{
+    QList<ItemCarta> out;
+    for (auto rs = banco.OpenRecordset(sql, params); !rs.Eof(); rs.MoveNext())
+        out << LeItemCarta(rs);
+    return out;
+}
+
+}  // namespace
+
+QString ArquivoPedidoCarta(const QString& chave, int seq) { return chave + u'-' + SeqCarta(seq) + QStringLiteral("-env-cce.xml"); }
+QString ArquivoRespostaCarta(const QString& chave, int seq) { return chave + u'-' + SeqCarta(seq) + QStringLiteral("-eve.xml"); }
+QString ArquivoErroCarta(const QString& chave, int seq) { return chave + u'-' + SeqCarta(seq) + QStringLiteral("-eve.err"); }
+
+QByteArray PedidoCancelamento(const mdfe::CabecalhoEvento& c, const QString& protocolo, const QString& justificativa)
+{
+    nfe::LinhasXml x;
+    mdfe::AbreEvento(x, LeiauteCte(), c, QStringLiteral("110111"));
+    x.Linha(1, u"<evCancCTe>");
+    x.Texto(1, u"descEvento", QStringLiteral("Cancelamento"));
+    x.Texto(1, u"nProt", protocolo.trimmed());
+    x.Texto(1, u"xJust", rotinas::TiraAcentos(justificativa.trimmed()));
+    x.Linha(1, u"</evCancCTe>");
+    mdfe::FechaEvento(x, LeiauteCte());
+    return x.bytes();
+}
+
+QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens)
+{
+    nfe::LinhasXml x;
+    mdfe::AbreEvento(x, LeiauteCte(), c, QStringLiteral("110110"), seq);
+    x.Linha(3, u"<evCCeCTe>");
+    x.Texto(5, u"descEvento", QStringLiteral("Carta de Correcao"));
+    for (const ItemCarta& i : itens) {
+        x.Linha(5, u"<infCorrecao>");
+        x.Texto(7, u"grupoAlterado", i.idgrupo.trimmed());
+        x.Texto(7, u"campoAlterado", i.idtag.trimmed());
+        x.Texto(7, u"valorAlterado", i.texto.trimmed());
+        // The layout takes an item number of 1 to 99 or none: an empty one is left out.
+        if (!i.iditem.trimmed().isEmpty())
+            x.Texto(7, u"nroItemAlterado", i.iditem.trimmed());
+        x.Linha(5, u"</infCorrecao>");
+    }
+    x.Linha(1, u"<xCondUso>A Carta de Correcao e disciplinada pelo Art. 58-B do CONVENIO/SINIEF 06/89: Fica "
+               u"permitida a utilizacao de carta de correcao, para regularizacao de erro ocorrido na emissao de "
+               u"documentos fiscais relativos a prestacao de servico de transporte, desde que o erro nao esteja "
+               u"relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, "
+               u"aliquota, diferenca de preco, quantidade, valor da prestacao;II - a correcao de dados cadastrais "
+               u"que implique mudanca do emitente, tomador, remetente ou do destinatario;III - a data de emissao "
+               u"ou de saida.</xCondUso>");
+    x.Linha(3, u"</evCCeCTe>");
+    mdfe::FechaEvento(x, LeiauteCte());
+    return x.bytes();
+}
+
+QString ProtocoloDoAutorizado(const QString& caminho)
+{
+    const auto linhas = text::ReadAllLines(caminho);
+    if (!linhas || linhas->isEmpty())
+        return {};
+    return linhas->constLast().split(QStringLiteral("<nProt>")).constLast().left(15);
+}
+
+int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,
+                   const QString& motivo, const QString& usuario)
+{
+    return banco.Execute(
+        QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ?"),
+        {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario,
+         serie, numero});
+}
+
+int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf)
+{
+    const QVariant maior = banco.Scalar(
+        QStringLiteral("select max(nrev) from CTEcartacorr where serie = ? and nf = ?"), {serie, nf});
+    return maior.isNull() ? 1 : maior.toInt() + 1;
+}
+
+QList<ItemCarta> ItensCarta(db::Database& banco, const QString& serie, const QString& nf, int nrev)
+{
+    return LeItensCarta(banco,
+                        QStringLiteral("select *, rowid as rid from CTEcartacorr where serie = ? and nf = ? and nrev = ? "
+                                       "order by idgrupo, iditem"),
+                        {serie, nf, nrev});
+}
+
+QList<ItemCarta> OutrasCartas(db::Database& banco, const QString& serie, const QString& nf, int nrev)
+{
+    return LeItensCarta(banco,
+                        QStringLiteral("select *, rowid as rid from CTEcartacorr where serie = ? and nf = ? and nrev <> ? "
+                                       "order by nrev, idgrupo, iditem"),
+                        {serie, nf, nrev});
+}
+
+void GravaItemCarta(db::Database& banco, const QString& serie, const QString& nf, const ItemCarta& item)
+{
+    banco.Execute(QStringLiteral("insert into CTEcartacorr (serie, nf, nrev, idgrupo, idtag, texto, iditem) "
+                                 "values (?, ?, ?, ?, ?, ?, ?)"),
+                  {serie, nf, item.nrev, item.idgrupo, item.idtag, rotinas::TiraAcentos(item.texto), item.iditem});
+}
+
+void ApagaItemCarta(db::Database& banco, qint64 id)
+{
+    banco.Execute(QStringLiteral("delete from CTEcartacorr where rowid = ?"), {id});
+}
+
+QStringList LinhasRespostaCarta(const QByteArray& texto)
+{
+    QStringList out;
+    for (const QString& linha : QString::fromUtf8(texto).split(QRegularExpression(QStringLiteral("\r?\n")))) {
+        const QStringList pecas = linha.split(QStringLiteral("<cStat>"));
+        // A batch answer carries the batch's status before the event's; the event's own
+        // answer (retEventoCTe) carries only the event's.
+        for (qsizetype i = pecas.size() == 2 ? 1 : 2; i < pecas.size(); ++i)
+            out << pecas.at(i);
+    }
+    return out;
+}
+
+}  // namespace cte

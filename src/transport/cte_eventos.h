@@ -1,0 +1,61 @@
+// The transport document's events without their windows: the cancellation (110111) and the
+// correction letter (110110) requests in the CT-e layout, the names of their requests and
+// answers in the signing monitor's folders, the letters kept in CTEcartacorr, and the
+// recording of a cancellation. The frame of the events and the wait are the manifest's.
+#pragma once
+
+#include "platform/db.h"
+#include "transport/mdfe_eventos.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cte {
+
+const mdfe::LeiauteEvento& LeiauteCte();
+
+// K-NN-env-cce.xml (send folder), K-NN-eve.xml and K-NN-eve.err (return folder).
+QString ArquivoPedidoCarta(const QString& chave, int seq);
+QString ArquivoRespostaCarta(const QString& chave, int seq);
+QString ArquivoErroCarta(const QString& chave, int seq);
+
+// The cancellation request: the protocol trimmed, the justification trimmed and without accents.
+QByteArray PedidoCancelamento(const mdfe::CabecalhoEvento& c, const QString& protocolo, const QString& justificativa);
+
+// One corrected field of a letter, as CTEcartacorr keeps it.
+struct ItemCarta {
+    qint64 id = 0;  // rowid
+    int nrev = 0;
+    QString idgrupo, idtag, texto, iditem;
+};
+// The letter's request with its items in the order given (an empty item number is left out).
+QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens);
+
+// The protocol number kept in the authorised CT-e: of its last line, the first 15 characters
+// after the last "<nProt>" (the whole line's first 15 when it holds none); empty when the file
+// cannot be read.
+QString ProtocoloDoAutorizado(const QString& caminho);
+
+// The CT-e's rows (the series and number) marked cancelled at that moment by the user, with the
+// first 50 characters of the reason. Returns the rows changed. Throws db::DbError.
+int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,
+                   const QString& motivo, const QString& usuario);
+
+// The letters of a CT-e in CTEcartacorr. Throw db::DbError.
+// The sequence number of a new letter: the largest of the CT-e plus 1, or 1.
+int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf);
+// The items of one letter ordered by group and item; of the other letters ordered by number.
+QList<ItemCarta> ItensCarta(db::Database& banco, const QString& serie, const QString& nf, int nrev);
+QList<ItemCarta> OutrasCartas(db::Database& banco, const QString& serie, const QString& nf, int nrev);
+// Adds an item (the text stored without accents).
+void GravaItemCarta(db::Database& banco, const QString& serie, const QString& nf, const ItemCarta& item);
+void ApagaItemCarta(db::Database& banco, qint64 id);
+
+// The lines the letter window lists from its answer: every line split at "<cStat>", the pieces
+// from the third on (from the second on a line with a single status, the event's own answer).
+QStringList LinhasRespostaCarta(const QByteArray& texto);
+
+}  // namespace cte

@@ -1,0 +1,455 @@
+#include "transport/frmCTE_CartaCorr.h"
+
+#include "invoice/controle_dados.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using campos::Botao;
+using campos::Caixa;
+
+namespace {
+
+QTableWidget* CartaGrade(QWidget* pai, const char* nome, const QStringList& titulos)
+{
+    auto* g = new QTableWidget(0, titulos.size(), pai);
+    g->setObjectName(QString::fromLatin1(nome));
+    g->setHorizontalHeaderLabels(titulos);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void CartaPreenche(QTableWidget* g, const QList<QStringList>& linhas)
+{
+    g->setRowCount(0);
+    g->setRowCount(linhas.size());
+    for (int l = 0; l < linhas.size(); ++l)
+        for (int c = 0; c < linhas[l].size(); ++c)
+            g->setItem(l, c, new QTableWidgetItem(linhas[l][c]));
+}
+
+}  // namespace
+
+frmCTE_CartaCorr::frmCTE_CartaCorr(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmCTE_CartaCorr"));
+    setWindowTitle(QStringLiteral("Cte - Carta de Correção"));
+    txtNF = Caixa(this, "txtNF", 10);
+    txtSerie = Caixa(this, "txtSerie", 3);
+    txtnrev = Caixa(this, "txtnrev", 2);
+    txtdtev = Caixa(this, "txtdtev", 60);
+    txthrev = Caixa(this, "txthrev", 60);
+    txtexto = Caixa(this, "txtexto", 500);
+    txtexto->setEnabled(false);
+    txtnri = Caixa(this, "txtnri", 2);
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"dte", "Emissão", "dd/mm/yyyy", 15},
+                            {"nmrem", "Cliente", {}, 45},
+                            {"cpfrem", "Cpf/Cnpj", {}, 20},
+                            {"vrcte", "Valor da NF", "Currency", 20}});
+    DBGrid1->setMaximumHeight(80);
+    DBGrid2 = CartaGrade(this, "DBGrid2", {QStringLiteral("ID Grupo"), QStringLiteral("ID Tag"),
+                                           QStringLiteral("Texto de Correção")});
+    DBGrid3 = CartaGrade(this, "DBGrid3", {QStringLiteral("Evento"), QStringLiteral("Grupo"), QStringLiteral("Item")});
+    WEBArq = new QPlainTextEdit(this);
+    WEBArq->setObjectName(QStringLiteral("WEBArq"));
+    WEBArq->setReadOnly(true);
+    Command8 = Botao(this, "Command8", QStringLiteral("Salvar"));
+    Command1 = Botao(this, "Command1", QStringLiteral("Salvar e Transmitir"));
+    Command6 = Botao(this, "Command6", QStringLiteral("Emitir Uma Nova Carta"));
+    Command3 = Botao(this, "Command3", QStringLiteral("Reimprimir Carta"));
+    Command2 = Botao(this, "Command2", QStringLiteral("Fechar"));
+    Frame1 = new QGroupBox(QStringLiteral("Transmissão da Carta de Correção"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    List1 = new QListWidget(Frame1);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Command5 = Botao(Frame1, "Command5", QStringLiteral("Imprimir Carta"));
+    Command5->setEnabled(false);
+    Command7 = Botao(Frame1, "Command7", QStringLiteral("Fechar"));
+    auto* lf = new QVBoxLayout(Frame1);
+    lf->addWidget(List1, 1);
+    auto* bf = new QHBoxLayout;
+    bf->addWidget(Command5);
+    bf->addStretch();
+    bf->addWidget(Command7);
+    lf->addLayout(bf);
+    Frame1->hide();
+
+    auto* g = new QGridLayout;
+    campos::Poe(g, 0, 0, QStringLiteral("Serie"), txtSerie);
+    campos::Poe(g, 0, 1, QStringLiteral("CTe No"), txtNF);
+    campos::Poe(g, 0, 2, QStringLiteral("No Evento"), txtnrev);
+    campos::Poe(g, 2, 0, QStringLiteral("ID Grupo"), txtdtev);
+    campos::Poe(g, 2, 1, QStringLiteral("ID Tag"), txthrev);
+    campos::Poe(g, 2, 2, QStringLiteral("Item"), txtnri);
+    campos::Poe(g, 4, 0, QStringLiteral("Correção"), txtexto, 3);
+    auto* caixaItens = new QGroupBox(QStringLiteral("Item(ns) a Ser(em) Corrigido(s)"), this);
+    (new QVBoxLayout(caixaItens))->addWidget(DBGrid2);
+    auto* caixaOutras = new QGroupBox(QStringLiteral("Caartas Já Emitidas"), this);
+    (new QVBoxLayout(caixaOutras))->addWidget(DBGrid3);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {Command8, Command1, Command6, Command3})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    botoes->addWidget(Command2);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addLayout(g);
+    esquerda->addWidget(DBGrid1);
+    esquerda->addWidget(caixaItens, 1);
+    esquerda->addWidget(caixaOutras, 1);
+    esquerda->addLayout(botoes);
+    auto* raiz = new QHBoxLayout(this);
+    raiz->addLayout(esquerda, 3);
+    raiz->addWidget(WEBArq, 2);
+    raiz->addWidget(Frame1, 2);
+    resize(1000, 620);
+    setTabOrder(txtNF, txtSerie);
+
+    markFocusAll();
+    connect(txtNF, &QLineEdit::editingFinished, this, [this] { txtNF_LostFocus(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, [this](int l, int) { DBGrid2_DblClick(l); });
+    connect(DBGrid3, &QTableWidget::cellDoubleClicked, this, [this](int l, int) { DBGrid3_DblClick(l); });
+}
+
+frmCTE_CartaCorr::~frmCTE_CartaCorr() = default;
+
+void frmCTE_CartaCorr::Form_Load()
+{
+    txtSerie->setText(Var.SerieDocumento);
+    txtNF->setText(Var.NumeroDocumento);
+    const QString xml = Var.RetornoBusca2.toString();
+    QFile f(fs::Resolve(xml));
+    if (!xml.isEmpty() && f.open(QIODevice::ReadOnly))
+        WEBArq->setPlainText(QString::fromUtf8(f.readAll()));
+    // The list window hands the CT-e over: it is shown at once.
+    if (!txtNF->text().isEmpty())
+        txtNF_LostFocus();
+    txtNF->setFocus();
+}
+
+void frmCTE_CartaCorr::Form_Unload(bool& cancel)
+{
+    if (aguardando_)
+        cancel = true;
+}
+
+int frmCTE_CartaCorr::sequencia() const
+{
+    bool ok = false;
+    const int n = txtnrev->text().trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool frmCTE_CartaCorr::leConhecimento()
+{
+    chave_.clear();
+    dte_ = {};
+    try {
+        db::Recordset rs = cte::BancoCte()->OpenRecordset(
+            QStringLiteral("select *, rowid as rid from cte where serie = ? and ctenr = ?"),
+            {txtSerie->text().trimmed(), txtNF->text().trimmed()});
+        if (!rs.Eof()) {
+            chave_ = rs["Chave"].toString().trimmed();
+            dte_ = rs["dte"].value().toDate();
+        }
+        const bool achou = !rs.Eof();
+        rs.Requery();
+        DBGrid1->Preenche(rs);
+        return achou;
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+}
+
+void frmCTE_CartaCorr::leItens()
+{
+    try {
+        auto banco = cte::BancoCte();
+        itens_ = cte::ItensCarta(*banco, txtSerie->text().trimmed(), txtNF->text().trimmed(), sequencia());
+        outras_ = cte::OutrasCartas(*banco, txtSerie->text().trimmed(), txtNF->text().trimmed(), sequencia());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    QList<QStringList> a, b;
+    for (const cte::ItemCarta& i : itens_)
+        a << QStringList{i.idgrupo, i.idtag, i.texto};
+    for (const cte::ItemCarta& i : outras_)
+        b << QStringList{QString::number(i.nrev), i.idgrupo, i.idtag};
+    CartaPreenche(DBGrid2, a);
+    CartaPreenche(DBGrid3, b);
+}
+
+void frmCTE_CartaCorr::carregaCartas(bool propoe)
+{
+    const bool achou = leConhecimento();
+    txtexto->setEnabled(achou);
+    if (achou && propoe) {
+        try {
+            txtnrev->setText(QString::number(
+                cte::ProximaCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed())));
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+        }
+        txtdtev->clear();
+        txthrev->clear();
+    }
+    leItens();
+}
+
+void frmCTE_CartaCorr::txtNF_LostFocus()
+{
+    // Leaving the box again without changing the CT-e keeps the letter being prepared.
+    const QString cte = txtSerie->text().trimmed() + u'/' + txtNF->text().trimmed();
+    if (cte == carregado_)
+        return;
+    carregado_ = cte;
+    carregaCartas(true);
+}
+
+void frmCTE_CartaCorr::Command8_Click()
+{
+    // The letter is the event's sequence: 1 to 99 as the layout takes it.
+    const int seq = sequencia();
+    if (chave_.isEmpty() || seq < 1 || seq > 99) {
+        dlg::MsgBox(QStringLiteral("Informe um CTe existente e o número do evento (1 a 99)!"), dlg::vbExclamation,
+                    dlg::kAtencao);
+        return;
+    }
+    cte::ItemCarta i;
+    i.nrev = seq;
+    i.idgrupo = txtdtev->text();
+    i.idtag = txthrev->text();
+    i.texto = txtexto->text();
+    i.iditem = txtnri->text();
+    try {
+        cte::GravaItemCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(), i);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    leItens();
+    for (QLineEdit* c : {txtdtev, txthrev, txtexto, txtnri})
+        c->clear();
+    txtdtev->setFocus();
+}
+
+void frmCTE_CartaCorr::DBGrid2_DblClick(int linha)
+{
+    if (linha < 0 || linha >= itens_.size())
+        return;
+    const cte::ItemCarta item = itens_.at(linha);
+    Command3->setEnabled(true);
+    Command1->setEnabled(true);
+    if (dlg::MsgBox(QStringLiteral("Excluir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+        == dlg::vbYes) {
+        try {
+            cte::ApagaItemCarta(*cte::BancoCte(), item.id);
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+        }
+        leItens();
+        return;
+    }
+    txtnrev->setText(QString::number(item.nrev));
+    txtdtev->setText(item.idgrupo);
+    txthrev->setText(item.idtag);
+    txtexto->setText(item.texto);
+    txtnri->setText(item.iditem);
+    txtdtev->setFocus();
+}
+
+void frmCTE_CartaCorr::DBGrid3_DblClick(int linha)
+{
+    if (linha < 0 || linha >= outras_.size())
+        return;
+    const int nrev = outras_.at(linha).nrev;
+    const auto r = dlg::InputBoxEx(QStringLiteral("ESCOLHA UMA OPÇÃO ABAIXO:\r\n0 REIMPRIMIR\r\n1 EDITAR\r\n"
+                                                  "2 NÃO FAZER NADA"),
+                                   QStringLiteral("CARTA DE CORREÇÃO"), QStringLiteral("0"));
+    if (!r)
+        return;
+    if (*r == QLatin1String("0")) {
+        txtnrev->setText(QString::number(nrev));
+        Command3_Click();
+    } else if (*r == QLatin1String("1")) {
+        txtnrev->setText(QString::number(nrev));
+        leItens();
+        Command1->setEnabled(true);
+    }
+}
+
+void frmCTE_CartaCorr::Command1_Click()
+{
+    if (aguardando_)
+        return;
+    if (!leConhecimento()) {
+        dlg::MsgBox(QStringLiteral("Erro! NF inexistente!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    const int seq = sequencia();
+    if (!mdfe::ChaveEvento(chave_) || seq < 1 || seq > 99) {
+        // The key and the sequence name the request and its answers.
+        dlg::MsgBox(QStringLiteral("Erro! CTe sem chave de acesso válida ou número do evento inválido!"),
+                    dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    if (dlg::MsgBox(QStringLiteral("Confirma a emissão da carta de correção?"),
+                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
+        return;
+    leItens();
+    if (itens_.isEmpty()) {
+        // The layout refuses a letter that corrects nothing.
+        dlg::MsgBox(QStringLiteral("Erro! Informe ao menos um item a ser corrigido!"), dlg::vbExclamation,
+                    dlg::kAtencao);
+        return;
+    }
+    mdfe::CabecalhoEvento c;
+    c.chave = chave_;
+    c.tpAmb = Var.Ambiente;
+    c.dhEvento = mdfe::DataHoraEventoMdf(clk::Now(), Var.HorarioVerao);
+    QString erro;
+    try {
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        c.cOrgao = emp.cdUF;
+        c.cnpj = emp.cpf;
+    } catch (const db::DbError& e) {
+        erro = e.message();
+    }
+    // Only this letter's earlier answers could be taken for the new one; the key's other
+    // answers belong to other requests.
+    for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {
+        const QString caminho = fs::Join(Var.PastaRetorno, velho);
+        if (fs::FileExists(caminho))
+            fs::DeleteFile(fs::Resolve(caminho));
+    }
+    if (erro.isEmpty())
+        mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
+                                cte::PedidoCarta(c, seq, itens_), &erro);
+    if (!erro.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    List1->clear();
+    Frame1->show();
+    Frame1->raise();
+    List1->setFocus();
+    List1->addItem(QStringLiteral("Aguarde.......Transmitindo......."));
+    aguardaRetorno(seq);
+}
+
+void frmCTE_CartaCorr::aguardaRetorno(int seq)
+{
+    for (QPushButton* b : {Command1, Command2, Command3, Command5})
+        b->setEnabled(false);
+    QCoreApplication::processEvents();
+    aguardando_ = true;
+    const mdfe::EsperaEvento e = mdfe::AguardaArquivos(
+        fs::Join(Var.PastaRetorno, cte::ArquivoRespostaCarta(chave_, seq)),
+        fs::Join(Var.PastaRetorno, cte::ArquivoErroCarta(chave_, seq)), QString(),
+        [] {
+            return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Abortar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes;
+        },
+        [](int) {}, false);
+    aguardando_ = false;
+    switch (e.desfecho) {
+    case mdfe::Desfecho::Desistiu:
+        List1->addItem(QStringLiteral("Processo Abortado Pelo Usuário"));
+        List1->addItem(QStringLiteral("Termino"));
+        break;
+    case mdfe::Desfecho::Erro:
+        List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+        List1->addItems(e.linhasErro);
+        break;
+    case mdfe::Desfecho::Arquivado:
+    case mdfe::Desfecho::Resposta:
+        List1->addItem(QStringLiteral("Retorno Obtido Com Sucesso...."));
+        List1->addItems(cte::LinhasRespostaCarta(e.texto));
+        break;
+    }
+    List1->addItem(QStringLiteral("Termino da transmissão"));
+    Command2->setEnabled(true);
+    Command5->setEnabled(true);
+}
+
+bool frmCTE_CartaCorr::imprimeCarta()
+{
+    const int seq = sequencia();
+    leConhecimento();
+    // Filed in the month of the CT-e, or of the letter's sending when the monitor files it so.
+    const QString nome = QFileInfo(cte::EventoCartaCorrecao(dte_, chave_, seq)).fileName();
+    const auto evento = chave_.isEmpty() || seq < 1 ? std::nullopt : mdfe::ProcuraArquivado({dte_, clk::Date()}, nome);
+    if (!evento) {
+        dlg::MsgBox(QStringLiteral("Erro! Carta de Correção Não Homologada!"), dlg::vbCritical, dlg::kAtencao);
+        return false;
+    }
+    const auto comando = cte::LinhaImprimeEvento(*evento, Var.RetornoBusca2.toString());
+    QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + *evento;
+    if (!comando || !cte::EnviaComando(*comando, &erro))
+        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+    return true;
+}
+
+void frmCTE_CartaCorr::Command5_Click()
+{
+    if (imprimeCarta())
+        Command6_Click();
+}
+
+void frmCTE_CartaCorr::Command3_Click()
+{
+    Command5_Click();
+    Command6_Click();
+}
+
+void frmCTE_CartaCorr::Command6_Click()
+{
+    Command1->setEnabled(false);
+    Command3->setEnabled(false);
+    for (QLineEdit* c : {txtnrev, txtdtev, txthrev, txtexto})
+        c->clear();
+    carregaCartas(true);
+}
+
+void frmCTE_CartaCorr::Command7_Click()
+{
+    Command6_Click();
+    Frame1->hide();
+}
+
+void frmCTE_CartaCorr::Command2_Click() { Unload(); }

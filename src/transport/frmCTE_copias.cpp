@@ -1,0 +1,176 @@
+// The list window's actions on a CT-e's authorised files: the XML recovery through the signing
+// monitor, the export of the XML and the DACTE PDF, their e-mail, and the month's package for
+// the accountant.
+#include "transport/frmCTE.h"
+
+#include "output/email_comum.h"
+#include "platform/clock.h"
+#include "platform/countdown.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
+#include "transport/mdfe_xml.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The DACTE PDF asked of the printing monitor: an earlier copy is removed first, so that only
+// the one made now is taken. False (the clerk told why) when the command cannot go.
+bool CteCopiaPedePdf(const QString& xml, const QString& pdf)
+{
+    if (fs::FileExists(pdf))
+        fs::DeleteFile(fs::Resolve(pdf));
+    const auto comando = cte::LinhaDactePdf(xml);
+    QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + xml;
+    if (comando && cte::EnviaComando(*comando, &erro))
+        return true;
+    dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+    return false;
+}
+
+// Waits, with the window alive, for the monitor's PDF to be there whole; the clerk may stop
+// waiting every 30 seconds.
+bool CteCopiaAguardaPdf(const QString& pdf)
+{
+    fs::SteadyFile inteiro;
+    return clk::WaitShowingCountdown(
+        [&] { return fs::FileExists(pdf) && inteiro(fs::Resolve(pdf)); },
+        [] {
+            return dlg::MsgBox(QStringLiteral("O PDF do DACTE ainda não foi gerado. Deseja Aguardar?"),
+                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
+        },
+        [](int) {}, 30, 30);
+}
+
+}  // namespace
+
+void frmCTE::Command5_Click()
+{
+    if (linha() < 0 || !Command5->isEnabled())
+        return;
+    const QString chave = campo(QStringLiteral("Chave"));
+    Var.SerieDocumento = campo(QStringLiteral("serie"));
+    Var.NumeroDocumento = campo(QStringLiteral("ctenr"));
+    Var.ModoGeracaoXml = QStringLiteral("R");
+    Var.ProcessoConcluido = QStringLiteral("N");
+    janelas::Abre(QStringLiteral("frmCTE_GeraXML"));
+    const QString nome = chave + QStringLiteral("-cte.xml");
+    const QString validado = fs::Join(fs::Join(Var.PastaValidar, QStringLiteral("validado")), nome);
+    while (!fs::FileExists(validado)) {
+        if (dlg::MsgBox(QStringLiteral("Falha! Deseja tenta novamente?"),
+                        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
+            return;
+    }
+    const QString pasta = fs::Join(Var.PastaEnviados, QStringLiteral("emprocessamento"));
+    fs::CreateFolder(fs::Resolve(pasta), true);
+    const QString destino = fs::Join(pasta, nome);
+    if (fs::FileExists(destino))
+        fs::DeleteFile(fs::Resolve(destino));
+    if (!fs::MoveFile(fs::Resolve(validado), fs::Resolve(pasta) + u'/' + nome)) {
+        dlg::MsgBox(QStringLiteral("Não foi possível mover ") + validado, dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    const QString serie = Var.SerieDocumento;
+    const QString numero = Var.NumeroDocumento;
+    Command4_Click();
+    Var.RetornoBusca2 = QString();
+    if (cte::XmlAutorizadoExiste(XmlAutorizadoLinha)) {
+        try {
+            cte::BancoCte()->Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ?"),
+                                     {serie, numero});
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+        }
+        Atualiza(serie, numero);
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
+
+void frmCTE::Command6_Click()
+{
+    if (linha() < 0 || !Command6->isEnabled())
+        return;
+    const QString chave = campo(QStringLiteral("Chave"));
+    const QString pdf = cte::PdfDacte(chave);
+    if (!CteCopiaPedePdf(XmlAutorizadoLinha, pdf))
+        return;
+    const QString n = dlg::GetSaveFileName(
+        QStringLiteral("Informe onde salvar"),
+        cte::NomeExportacao(campo(QStringLiteral("serie")), campo(QStringLiteral("ctenr"))));
+    if (n.isEmpty())
+        return;
+    const QString xml = n + QStringLiteral(".xml");
+    if (fs::FileExists(xml)) {
+        if (dlg::MsgBox(QStringLiteral("Já existe um arquivo com esse mesmo nome no caminho informado! Deseja prosseguir?"),
+                        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
+            return;
+        fs::DeleteFile(fs::Resolve(xml));
+    }
+    if (!fs::CopyFile(fs::Resolve(XmlAutorizadoLinha), xml)) {
+        dlg::MsgBox(QStringLiteral("Não foi possível gravar ") + xml, dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    if (!CteCopiaAguardaPdf(pdf) || !fs::CopyFile(fs::Resolve(pdf), n + QStringLiteral(".pdf"))) {
+        dlg::MsgBox(QStringLiteral("O XML foi exportado, mas o PDF do DACTE não foi gerado pelo monitor!"),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    dlg::MsgBox(QStringLiteral("CT-e exportado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
+}
+
+void frmCTE::Command7_Click()
+{
+    if (linha() < 0 || !Command7->isEnabled())
+        return;
+    const QString chave = campo(QStringLiteral("Chave"));
+    const QString pdf = cte::PdfDacte(chave);
+    if (!CteCopiaPedePdf(XmlAutorizadoLinha, pdf))
+        return;
+    const QString numero = campo(QStringLiteral("ctenr"));
+    // The e-mail window sends nothing while an attachment is missing: the PDF has to be there
+    // by the time the clerk sends.
+    email::EntregaAnexos({fs::Resolve(XmlAutorizadoLinha), pdf}, QStringLiteral("*-cte.pdf"),
+                         QStringLiteral("CTe N ") + numero,
+                         QStringLiteral("Notificacao de emissao de CTe.\r\nSerie: ") + campo(QStringLiteral("serie")) +
+                             QStringLiteral(" No: ") + numero,
+                         cte::PastaPdfDacte(), false);
+}
+
+void frmCTE::Command8_Click()
+{
+    QString erro;
+    if (!cte::PreparaMovimento(QString(), &erro)) {
+        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    const auto m = dlg::InputBoxEx(QStringLiteral("INFORME A COMPETÊNCIA:"), QStringLiteral("ENVIA MOVIMENTAÇÃO"),
+                                   cte::CompetenciaAnterior(clk::Date()));
+    if (!m)
+        return;
+    // The month names a folder: only a plain name of one is taken.
+    const QString pastaMes = fs::Join(Var.PastaAutorizados, *m);
+    if (m->isEmpty() || m->contains(u'/') || m->contains(u'\\') || m->contains(QLatin1String("..")) ||
+        !fs::FolderExists(pastaMes)) {
+        dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
+        return;
+    }
+    if (!cte::PreparaMovimento(pastaMes, &erro)) {
+        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    Var.RetornoBusca = QStringLiteral("CTE");
+    janelas::Abre(QStringLiteral("frmcompactapasta"));
+    Var.RetornoBusca = QString();
+    const QString pacote = fs::Join(cte::PastaMovimento(), QStringLiteral("CTe.zip"));
+    if (!fs::FileExists(pacote))
+        return;  // the packing window has told why
+    email::EntregaAnexos({fs::Resolve(pacote)}, QStringLiteral("CTe.zip"), QStringLiteral("CTe do Mês ") + *m,
+                         QStringLiteral("Segue CTe do mês ") + *m, cte::PastaMovimento(), false);
+}

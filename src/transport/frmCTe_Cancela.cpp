@@ -1,0 +1,302 @@
+#include "transport/frmCTe_Cancela.h"
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/listas.h"
+#include "registers/fiscal_comum.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "invoice/controle_dados.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_eventos.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using campos::Botao;
+using campos::Caixa;
+
+frmCTe_Cancela::frmCTe_Cancela(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmCTe_Cancela"));
+    setWindowTitle(QStringLiteral("Cancelamnto do CTe"));
+    txtchave = Caixa(this, "txtchave", 44);
+    txtchave->setReadOnly(true);
+    txtSerie = Caixa(this, "txtSerie", 3);
+    txtSerie->setReadOnly(true);
+    txtCtenr = Caixa(this, "txtCtenr", 10);
+    txtCtenr->setReadOnly(true);
+    txtnProt = Caixa(this, "txtnProt", 15);
+    txtMotivo = Caixa(this, "txtMotivo", 255);
+    Command1 = Botao(this, "Command1", QStringLiteral("SOLICITAR"));
+    Command2 = Botao(this, "Command2", QStringLiteral("VOLTAR"));
+    Command3 = Botao(this, "Command3", QStringLiteral("CONFIRMAR"));
+    Command4 = Botao(this, "Command4", QStringLiteral("Confirmar Cancelamento do CTe"));
+    const QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setFont(fixa);
+    File1 = new ListaArquivos(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setFont(fixa);
+    File1->setMaximumHeight(60);
+    DBGrid1 = new produtos::GradeLista(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->defineColunas({{"serie", "Serie", {}, 10},
+                            {"ctenr", "CTe Nr", {}, 15},
+                            {"dte", "Emissão", "dd/mm/yyyy", 15},
+                            {"ok", "Situação", {}, 10},
+                            {"Chave", "Chave", {}, 50}});
+    DBGrid1->setMaximumHeight(90);
+
+    auto* g = new QGridLayout;
+    campos::Poe(g, 0, 0, QStringLiteral("Chave"), txtchave, 3);
+    campos::Poe(g, 0, 3, QStringLiteral("Serie"), txtSerie);
+    campos::Poe(g, 0, 4, QStringLiteral("Numero"), txtCtenr);
+    campos::Poe(g, 1, 0, QStringLiteral("Protocolo No"), txtnProt);
+    campos::Poe(g, 1, 1, QStringLiteral("Motivo do cancelamento"), txtMotivo, 4);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Command1);
+    botoes->addWidget(Command3);
+    botoes->addWidget(Command4);
+    botoes->addStretch();
+    botoes->addWidget(Command2);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1);
+    raiz->addLayout(g);
+    raiz->addLayout(botoes);
+    raiz->addWidget(List1, 1);
+    raiz->addWidget(File1);
+    resize(760, 520);
+
+    setUpperCaseAll(true);
+    markFocusAll();
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+}
+
+frmCTe_Cancela::~frmCTe_Cancela() = default;
+
+void frmCTe_Cancela::Form_Load()
+{
+    File1->setPath(Var.PastaRetorno);
+    File1->setPattern(QStringLiteral("*.*"));
+    File1->Refresh();
+    carregaConhecimento();
+}
+
+void frmCTe_Cancela::carregaConhecimento()
+{
+    try {
+        db::Recordset rs = cte::BancoCte()->OpenRecordset(
+            QStringLiteral("select *, rowid as rid from cte where serie = ? and ctenr = ?"),
+            {Var.SerieDocumento, Var.NumeroDocumento});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            txtchave->setText(rs["Chave"].toString().trimmed());
+            txtSerie->setText(rs["serie"].toString().trimmed());
+            txtCtenr->setText(rs["ctenr"].toString().trimmed());
+            dte_ = rs["dte"].value().toDate();
+        }
+        rs.Requery();
+        DBGrid1->Preenche(rs);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+    if (!mdfe::ChaveEvento(txtchave->text())) {
+        // Requests and answers are named after the key: without one nothing can be asked.
+        Command1->setEnabled(false);
+        Command4->setEnabled(false);
+        List1->addItem(QStringLiteral("CTe sem chave de acesso válida! Cancelamento não pode ser solicitado."));
+        return;
+    }
+    const QString autorizado = cte::XmlAutorizado(dte_, txtchave->text());
+    if (cte::XmlAutorizadoExiste(autorizado))
+        txtnProt->setText(cte::ProtocoloDoAutorizado(fs::Resolve(autorizado)));
+}
+
+void frmCTe_Cancela::Form_Unload(bool& cancel)
+{
+    // The wait runs inside this window's handler: the window stays until it has ended.
+    if (aguardando_)
+        cancel = true;
+}
+
+QByteArray frmCTe_Cancela::pedido(QString* erro) const
+{
+    mdfe::CabecalhoEvento c;
+    c.chave = txtchave->text();
+    c.tpAmb = Var.Ambiente;
+    c.dhEvento = mdfe::DataHoraEventoMdf(clk::Now(), Var.HorarioVerao);
+    try {
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        c.cOrgao = emp.cdUF;
+        c.cnpj = emp.cpf;
+    } catch (const db::DbError& e) {
+        *erro = e.message();
+        return {};
+    }
+    return cte::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
+}
+
+QString frmCTe_Cancela::eventoArquivado() const
+{
+    const QString nome = QFileInfo(cte::EventoCancelamento(dte_, txtchave->text())).fileName();
+    return mdfe::ProcuraArquivado({dte_, clk::Date()}, nome).value_or(QString());
+}
+
+void frmCTe_Cancela::Command1_Click()
+{
+    if (aguardando_)
+        return;
+    const QString chave = txtchave->text();
+    if (!mdfe::ChaveEvento(chave))
+        return;
+    List1->clear();
+    File1->Refresh();
+    txtMotivo->setText(rotinas::TiraAcentos(txtMotivo->text()).trimmed());
+    if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
+        != dlg::vbYes)
+        return;
+    for (QPushButton* b : {Command1, Command2, Command3})
+        b->setEnabled(false);
+    List1->addItem(QStringLiteral("Crianvo Arquivo XML..."));
+
+    QString erro;
+    const QByteArray bytes = pedido(&erro);
+    // An answer an earlier event of this key left behind would be read as this one's.
+    mdfe::ApagaRespostasEvento(chave);
+    const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
+    if (erro.isEmpty() && mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+        Var.CaminhoArquivo = caminho;
+    if (!erro.isEmpty()) {
+        List1->addItem(erro);
+        dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
+        Command1->setEnabled(true);
+        Command2->setEnabled(true);
+        return;
+    }
+
+    const QString nome = QFileInfo(cte::EventoCancelamento(clk::Date(), chave)).fileName();
+    const QString pastaMes = mdfe::PastaMesAutorizados(clk::Date());
+    File1->setPath(pastaMes);
+    File1->setPattern(nome);
+    List1->addItem(QStringLiteral("XML Gerado Com Sucesso... Validando....."));
+    QCoreApplication::processEvents();
+
+    aguardando_ = true;
+    const mdfe::EsperaEvento e = mdfe::AguardaEvento(chave, fs::Join(pastaMes, nome),
+                                                     [this](int s) { Command3->setText(QString::number(s)); });
+    aguardando_ = false;
+    Command3->setText(QStringLiteral("CONFIRMAR"));
+    // Every ending gives the clerk the way to ask again or to leave.
+    Command1->setEnabled(true);
+    Command2->setEnabled(true);
+    File1->Refresh();
+    switch (e.desfecho) {
+    case mdfe::Desfecho::Desistiu:
+        List1->addItem(QStringLiteral("Interrompido pelo usuário..."));
+        Command3->setEnabled(!eventoArquivado().isEmpty());
+        return;
+    case mdfe::Desfecho::Erro:
+        List1->addItem(QStringLiteral("Erro a validar xml...."));
+        List1->addItems(e.linhasErro);
+        Command3->setEnabled(!eventoArquivado().isEmpty());
+        return;
+    case mdfe::Desfecho::Arquivado:
+    case mdfe::Desfecho::Resposta:
+        break;
+    }
+    Command3->setEnabled(e.resposta.codigo.trimmed() == QLatin1String("100") || !eventoArquivado().isEmpty());
+    List1->addItem(QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo);
+    List1->addItem(QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem);
+}
+
+bool frmCTe_Cancela::registraCancelamento()
+{
+    try {
+        cte::MarcaCancelado(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), clk::Now(), txtMotivo->text(),
+                            Var.UsuarioLogado);
+        carregaConhecimento();
+        return true;
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+}
+
+void frmCTe_Cancela::Command3_Click()
+{
+    if (aguardando_)
+        return;
+    const QString evento = eventoArquivado();
+    if (evento.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Cancelamento não homologado!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    if (!registraCancelamento())
+        return;
+    if (dlg::MsgBox(QStringLiteral("Desejs imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                    dlg::kAtencao) == dlg::vbYes) {
+        const QString xml = Var.RetornoBusca2.toString().isEmpty() ? cte::XmlAutorizado(dte_, txtchave->text())
+                                                                   : Var.RetornoBusca2.toString();
+        const auto comando = cte::LinhaImprimeEvento(evento, xml);
+        QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + evento;
+        if (!comando || !cte::EnviaComando(*comando, &erro))
+            dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+    }
+    Unload();
+}
+
+void frmCTe_Cancela::Command4_Click()
+{
+    if (aguardando_)
+        return;
+    if (txtMotivo->text().trimmed().isEmpty() || txtnProt->text().trimmed().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! Informe o protocolo e/ou o motivo!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    const QString chave = txtchave->text();
+    if (!mdfe::ChaveEvento(chave))
+        return;
+    if (eventoArquivado().isEmpty()) {
+        QString erro;
+        const QByteArray bytes = pedido(&erro);
+        const QString caminho = fs::Join(fs::Join(Var.PastaEnviados, QStringLiteral("emprocessamento")),
+                                         mdfe::ArquivoPedidoCancelamento(chave));
+        fs::CreateFolder(fs::Resolve(QFileInfo(caminho).path()), true);
+        if (erro.isEmpty() && mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+            Var.CaminhoArquivo = caminho;
+        if (!erro.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
+            return;
+        }
+        // The transport document's own status query (the invoice's would ask for an NF-e).
+        const QVariant deixado = Var.RetornoBusca2;
+        Var.RetornoBusca2 = chave;
+        janelas::Abre(QStringLiteral("frmCTE_ConsultaSIT"));
+        Var.RetornoBusca2 = deixado;
+        if (eventoArquivado().isEmpty()) {
+            dlg::MsgBox(QStringLiteral("Erro! Protocolo de cancelamento não encontrado! Tente novamente!"),
+                        dlg::vbInformation, dlg::kAtencao);
+            return;
+        }
+    }
+    if (registraCancelamento())
+        dlg::MsgBox(QStringLiteral("CTe Cancelado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
+}
+
+void frmCTe_Cancela::Command2_Click() { Unload(); }

@@ -1,0 +1,641 @@
+// The transport document's events, status query and copies: the requests checked against the
+// published schemas, the letters kept in CTEcartacorr, and the windows as the clerk uses them
+// against the monitor stand-ins (answer, refusal, error report, no answer).
+#include "cte_fixture.h"
+#include "mdfe_xml_apoio.h"
+
+#include "nfe/consulta_situacao.h"
+#include "maintenance/frmcompactapasta.h"
+#include "output/frmenviaemail.h"
+#include "shell/rotinas.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "registers/gradeproduto.h"
+#include "shell/janelas.h"
+#include "standin_comandos.h"
+#include "standin_uninfe_cte_eventos.h"
+#include "standin_uninfe_eventos.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+#include "transport/cte_copias.h"
+#include "transport/cte_eventos.h"
+#include "transport/frmCTE.h"
+#include "transport/frmCTE_CartaCorr.h"
+#include "transport/frmCTE_ConsultaSIT.h"
+#include "transport/frmCTe_Cancela.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+struct CteEventosInstall : CteInstall {
+    CteEventosInstall() : pastas(MdfeXmlInstall::PastasDoMonitor(programa()))
+    {
+        Var.PastaAcbrCte = monitor();
+    }
+    standin::PastasUniNfe pastas;
+};
+
+class CteEventos : public ::testing::Test {
+protected:
+    CteEventos()
+    {
+        janelas::Reinicia();
+        relogio.SetFastTimers(true);
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "15");
+        inst.conhecimento("1", "15", "2026-05-12", "A", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "15";
+        autorizado = inst.autorizado(QDate(2026, 5, 12), chave);
+        Var.RetornoBusca2 = autorizado;
+        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
+        eventos = standin::RegistraEventosCte(*monitor);
+        consultas = standin::AtendeEventos(*monitor);
+        monitor->Inicia();
+    }
+    ~CteEventos() override
+    {
+        Var.SerieDocumento.clear();
+        Var.NumeroDocumento.clear();
+        Var.RetornoBusca2 = QVariant();
+        janelas::Reinicia();
+    }
+
+    static QStringList Itens(const QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+    QString Coluna(const QString& coluna) const
+    {
+        return inst.cte()->Scalar("select " + coluna + " from cte where serie = '1' and ctenr = '15'").toString();
+    }
+    QString Arquivado(const QString& mes, const QString& nome) const { return inst.pastas.autorizados + mes + "/" + nome; }
+
+    CteEventosInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0, 0))};
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostasEventosCte> eventos;
+    std::shared_ptr<standin::RespostasEventos> consultas;
+    QString chave, autorizado;
+};
+
+// ---- requests and routines ----
+
+TEST_F(CteEventos, PedidosValidamNoEsquema)
+{
+    QTemporaryDir dir;
+    mdfe::CabecalhoEvento c{chave, "35", "2", MdfeInstall::kCnpjEmitente, "2026-05-12T10:00:00-03:00"};
+    QStringList arquivos;
+    auto grava = [&](const QString& nome, const QByteArray& bytes) {
+        const QString caminho = dir.path() + "/" + nome;
+        EXPECT_TRUE(text::WriteFileAtomic(caminho, bytes));
+        arquivos << caminho;
+        return QString::fromUtf8(bytes);
+    };
+    const QString canc = grava("canc.xml", cte::PedidoCancelamento(c, " 135260000012345 ",
+                                                                     Q("  Erro de digitação & valor < correto  ")));
+    EXPECT_TRUE(canc.contains("<infEvento Id=\"ID110111" + chave + "01\">"));
+    EXPECT_TRUE(canc.contains("<xJust>Erro de digitacao E valor &lt; correto</xJust>"));
+    EXPECT_TRUE(canc.contains("<nProt>135260000012345</nProt>"));
+    // Letters: none, one with an empty item number, several; the smallest and largest sequence.
+    const cte::ItemCarta a{0, 1, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO"), ""};
+    const cte::ItemCarta b{0, 1, "rem", "xNome", "REMETENTE & FILHOS", "1"};
+    const QString uma = grava("cce-1.xml", cte::PedidoCarta(c, 1, {a}));
+    EXPECT_TRUE(uma.contains("<infEvento Id=\"ID110110" + chave + "01\">"));
+    EXPECT_TRUE(uma.contains("<nSeqEvento>1</nSeqEvento>"));
+    EXPECT_FALSE(uma.contains("nroItemAlterado"));
+    const QString duas = grava("cce-99.xml", cte::PedidoCarta(c, 99, {a, b}));
+    EXPECT_TRUE(duas.contains("ID110110" + chave + "99\""));
+    EXPECT_TRUE(duas.contains("<valorAlterado>REMETENTE &amp; FILHOS</valorAlterado>"));
+    EXPECT_TRUE(duas.contains("<nroItemAlterado>1</nroItemAlterado>"));
+    grava("sit.xml", (nfe::consulta::LinhasPedido(chave, "2", nfe::consulta::Documento::Cte).join("\r\n") + "\r\n").toUtf8());
+    EXPECT_TRUE(xsdcheck::Valida(arquivos));
+    // Every line ends with CR LF.
+    EXPECT_EQ(uma.count("\r\n"), uma.count('\n'));
+}
+
+TEST_F(CteEventos, DataHoraDoEventoPeloHorarioDeVerao)
+{
+    const QDateTime t(QDate(2026, 1, 5), QTime(23, 59, 59));
+    EXPECT_EQ(mdfe::DataHoraEventoMdf(t, "0"), "2026-01-05T23:59:59-03:00");
+    EXPECT_EQ(mdfe::DataHoraEventoMdf(t, "1"), "2026-01-05T23:59:59-02:00");
+}
+
+TEST_F(CteEventos, ProtocoloDoAutorizado)
+{
+    QTemporaryDir dir;
+    const struct {
+        QStringList linhas;
+        QString protocolo;
+    } casos[] = {
+        {{"<cteProc><protCTe><nProt>135260000054321</nProt></protCTe></cteProc>"}, "135260000054321"},
+        {{"<nProt>111111111111111</nProt>", "<x><nProt>222222222222222</nProt>"}, "222222222222222"},
+        {{"<nProt>111111111111111</nProt>", "<semProtocolo>abcdefghijklmnopq"}, "<semProtocolo>a"},
+    };
+    for (const auto& c : casos) {
+        ASSERT_TRUE(text::WriteAllLines(dir.path() + "/a.xml", c.linhas));
+        EXPECT_EQ(cte::ProtocoloDoAutorizado(dir.path() + "/a.xml"), c.protocolo);
+    }
+    EXPECT_EQ(cte::ProtocoloDoAutorizado(dir.path() + "/falta.xml"), "");
+}
+
+TEST_F(CteEventos, CartasNumeradasPorCte)
+{
+    auto banco = inst.cte();
+    EXPECT_EQ(cte::ProximaCarta(*banco, "1", "15"), 1);
+    cte::GravaItemCarta(*banco, "1", "15", {0, 1, "ide", "natOp", "A", ""});
+    cte::GravaItemCarta(*banco, "1", "15", {0, 2, "rem", "xNome", Q("JOÃO"), "1"});
+    cte::GravaItemCarta(*banco, "1", "15", {0, 2, "ide", "CFOP", "5353", "2"});
+    cte::GravaItemCarta(*banco, "1", "150", {0, 9, "ide", "CFOP", "5353", ""});  // another CT-e
+    EXPECT_EQ(cte::ProximaCarta(*banco, "1", "15"), 3);
+    const auto itens = cte::ItensCarta(*banco, "1", "15", 2);
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0].idgrupo + itens[1].idgrupo, "iderem");
+    EXPECT_EQ(itens[1].texto, "JOAO");
+    EXPECT_EQ(cte::OutrasCartas(*banco, "1", "15", 2).size(), 1);
+    for (const auto& i : itens)
+        cte::ApagaItemCarta(*banco, i.id);
+    EXPECT_EQ(cte::ProximaCarta(*banco, "1", "15"), 2);
+    // The letter number compares as a number: 10 after 9.
+    cte::GravaItemCarta(*banco, "1", "15", {0, 9, "a", "b", "c", ""});
+    cte::GravaItemCarta(*banco, "1", "15", {0, 10, "a", "b", "c", ""});
+    EXPECT_EQ(cte::ProximaCarta(*banco, "1", "15"), 11);
+}
+
+TEST_F(CteEventos, LinhasDaRespostaDaCarta)
+{
+    EXPECT_EQ(cte::LinhasRespostaCarta("<a><cStat>128</cStat><b><cStat>135</cStat><c>\r\n<x>\r\n"),
+              QStringList{"135</cStat><c>"});
+    EXPECT_EQ(cte::LinhasRespostaCarta("<r><cStat>135</cStat><x>"), QStringList{"135</cStat><x>"});
+    EXPECT_TRUE(cte::LinhasRespostaCarta("<r>sem status</r>\r\n").isEmpty());
+}
+
+TEST_F(CteEventos, CompetenciaEPacoteDoMes)
+{
+    EXPECT_EQ(cte::CompetenciaAnterior(QDate(2024, 3, 31)), "022024");
+    EXPECT_EQ(cte::CompetenciaAnterior(QDate(2024, 1, 1)), "122023");
+    const QString mes = inst.pastas.autorizados + "042026/";
+    fs::CreateFolder(mes, true);
+    for (const char* n : {"A-procCTe.xml", "A_110111_01-procEventoCTe.xml", "B-PROCCTE.XML", "C-procNFe.xml",
+                             "D-procMDFe.xml"})
+        ASSERT_TRUE(text::WriteAllLines(mes + n, {"<x/>"}));
+    fs::CreateFolder(cte::PastaMovimento(), true);
+    ASSERT_TRUE(text::WriteAllLines(cte::PastaMovimento() + "velho-procCTe.xml", {"<x/>"}));
+    QFile(cte::PastaMovimento() + "velho-procCTe.xml").setPermissions(QFileDevice::ReadOwner);
+    QString erro;
+    const auto copiados = cte::PreparaMovimento(mes, &erro);
+    ASSERT_TRUE(copiados) << erro.toStdString();
+    EXPECT_EQ(*copiados, (QStringList{"A-procCTe.xml", "A_110111_01-procEventoCTe.xml", "B-PROCCTE.XML"}));
+    EXPECT_EQ(fs::ListFiles(cte::PastaMovimento()), *copiados);
+}
+
+// ---- cancellation window ----
+
+class CteCancelamento : public CteEventos {
+protected:
+    void Solicita(frmCTe_Cancela& w, const std::vector<std::pair<QString, int>>& depois = {},
+                  const QString& motivo = Q("erro na emissão do conhecimento"))
+    {
+        w.txtMotivo->setText(motivo);
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        for (const auto& [texto, resposta] : depois)
+            dialogs.expectMsg(texto, resposta);
+        w.Command1_Click();
+    }
+    static bool Botoes(const frmCTe_Cancela& w, bool solicitar, bool voltar, bool confirmar)
+    {
+        return w.Command1->isEnabled() == solicitar && w.Command2->isEnabled() == voltar &&
+               w.Command3->isEnabled() == confirmar && w.Command3->text() == "CONFIRMAR";
+    }
+};
+
+TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
+{
+    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
+                                                 "</infProt></protCTe></cteProc>"}));
+    const QString motivo = Q("Conhecimento emitido com o tomador errado, será substituído por outro");
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), "Cancelamnto do CTe");
+    EXPECT_EQ(w.txtchave->text(), chave);
+    EXPECT_EQ(w.txtnProt->text(), "135260000054321");
+    Solicita(w, {}, motivo);
+    // The reason was taken without accents before the question.
+    EXPECT_EQ(dialogs.messages().front().prompt, "Confirma?");
+    EXPECT_EQ(w.txtMotivo->text(), rotinas::TiraAcentos(motivo));
+    EXPECT_EQ(Itens(w.List1), (QStringList{"Crianvo Arquivo XML...", "XML Gerado Com Sucesso... Validando.....",
+                                           Q("CÓDIGO DE RETORNO --> 135"),
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a CT-e"}));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
+    EXPECT_EQ(Coluna("ok"), "A");  // nothing before the confirmation
+
+    StandInComandos impressora(inst.monitor(), inst.monitor() + "pdf/");
+    dialogs.expectMsg("Desejs imprimir?", dlg::vbYes);
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok") + Coluna("dtc") + Coluna("hrc"), "C2026-05-1210:00:00");
+    EXPECT_EQ(Coluna("motc"), rotinas::TiraAcentos(motivo).left(50));
+    EXPECT_EQ(Coluna("NmUsuC"), "MARIA");
+    EXPECT_EQ(impressora.Processa(), 1);
+    EXPECT_TRUE(impressora.linhas().value(0).startsWith("CTE.ImprimirEvento"));
+    EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110111_01-procEventoCTe.xml"));
+}
+
+TEST_F(CteCancelamento, RecusadoEOCodigo100SemEventoNaoCancela)
+{
+    eventos->cancelamento.cStat = "220";
+    eventos->cancelamento.xMotivo = "Rejeicao: CT-e autorizado ha mais de 7 dias";
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> 220"),
+                                                  "MENSAGEM DE RETORNO > Rejeicao: CT-e autorizado ha mais de 7 dias"}));
+    EXPECT_TRUE(Botoes(w, true, true, false));
+    eventos->cancelamento.cStat = "100";
+    eventos->cancelamento.arquiva = false;
+    Solicita(w);
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    dialogs.expectMsg(Q("Cancelamento não homologado!"));
+    w.Command3_Click();
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok"), "A");
+}
+
+TEST_F(CteCancelamento, RespostaDeErroESemResposta)
+{
+    eventos->cancelamento.erro = true;
+    eventos->cancelamento.textoErro = "Rejeicao: Falha no Schema XML;Elemento xJust com tamanho invalido";
+    frmCTe_Cancela w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    // The authorised copy holds no protocol: its first characters are proposed, the clerk types it.
+    EXPECT_EQ(w.txtnProt->text(), "<cteProc><protC");
+    w.txtnProt->setText("135260000054321");
+    Solicita(w);
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{"Erro a validar xml....", "Rejeicao: Falha no Schema XML",
+                                                  "Elemento xJust com tamanho invalido"}));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.err"));
+    // Every ending leaves the way to ask again or to leave.
+    EXPECT_TRUE(Botoes(w, true, true, false));
+
+    // An earlier answer of the key is no answer to this request.
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-eve.xml", {"<r><cStat>135</cStat></r>"}));
+    eventos->cancelamento.erro = false;
+    monitor->Para();
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbYes}, {"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+    EXPECT_EQ(Itens(w.List1).mid(2), QStringList{Q("Interrompido pelo usuário...")});
+    EXPECT_TRUE(Botoes(w, true, true, false));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+    EXPECT_EQ(Coluna("ok"), "A");
+    // The request as the monitor would take it.
+    const QString pedido = inst.pastas.envio + chave + "-env-canc.xml";
+    EXPECT_TRUE(QString::fromUtf8(lerArquivo(pedido)).contains("<dhEvento>2026-05-12T10:00:0"));
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+}
+
+TEST_F(CteCancelamento, ConfirmacaoPelaConsultaDeSituacao)
+{
+    // A CT-e of an earlier month whose cancellation was registered but never filed.
+    inst.cte()->Execute("update cte set dte = '2026-04-30' where ctenr = '15'");
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    dialogs.expectMsg("Erro! Informe o protocolo e/ou o motivo!");
+    w.Command4_Click();
+    w.txtnProt->setText("135260000054321");
+    w.txtMotivo->setText("CONHECIMENTO EM DUPLICIDADE");
+
+    // The query finds nothing: nothing changes.
+    eventos->cancelamento.cStat = "218";
+    dialogs.onModal<frmCTE_ConsultaSIT>([&](frmCTE_ConsultaSIT& q) {
+        EXPECT_EQ(q.txtchave->text(), chave);
+        q.Command1_Click();
+        return 0;
+    });
+    dialogs.expectMsg(Q("Erro! Protocolo de cancelamento não encontrado! Tente novamente!"));
+    w.Command4_Click();
+    const QString emProcessamento = inst.pastas.enviados + "emprocessamento/" + chave + "-env-canc.xml";
+    EXPECT_TRUE(xsdcheck::Valida({emProcessamento}));
+    EXPECT_EQ(Coluna("ok"), "A");
+
+    // Registered: the monitor files it in the month of the request, where it is found.
+    eventos->cancelamento.cStat = "135";
+    QFile::remove(emProcessamento);
+    monitor->Processa();  // the monitor sees it gone: the next one is a new request
+    dialogs.expectMsg("CTe Cancelado com sucesso!");
+    w.Command4_Click();
+    EXPECT_TRUE(fs::FileExists(Arquivado("052026", chave + "_110111_01-procEventoCTe.xml")));
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CCONHECIMENTO EM DUPLICIDADE");
+    EXPECT_FALSE(w.isUnloaded());
+}
+
+// ---- status query window ----
+
+TEST_F(CteEventos, ConsultaSituacaoRespostaRecusaErroESemResposta)
+{
+    frmCTE_ConsultaSIT w;
+    Var.RetornoBusca2 = chave;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), Q("Consulta Situação CTe"));
+    EXPECT_EQ(w.txtchave->text(), chave);
+    // Another operation's answer of the key stays; the query's own stale answer goes.
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-sit.xml", {"<cStat>999</cStat>"}));
+    ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + chave + "-01-eve.xml", {"<x/>"}));
+    w.Command1_Click();
+    QStringList l = Itens(w.List1);
+    ASSERT_GE(l.size(), 4);
+    EXPECT_EQ(l.first(), "cStat>100</cStat");
+    EXPECT_TRUE(l.contains("xMotivo>" + standin::MotivoPadrao("100") + "</xMotivo"));
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"", "Termino da Consulta."}));
+    EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-01-eve.xml"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-sit.xml"));
+
+    consultas->situacao.cStat = "101";
+    w.Command1_Click();
+    EXPECT_EQ(Itens(w.List1).first(), "cStat>101</cStat");
+
+    consultas->situacao.erro = true;
+    consultas->situacao.textoErro = "999;Rejeicao: Erro nao catalogado";
+    w.Command1_Click();
+    EXPECT_EQ(Itens(w.List1), (QStringList{"999", "Rejeicao: Erro nao catalogado", "", "Termino da Consulta."}));
+
+    monitor->Para();  // takes nothing: the request stays as written
+    dialogs.expectMsg("Tempo Esgotado!", dlg::vbNo);
+    w.Command1_Click();
+    EXPECT_EQ(Itens(w.List1).mid(Itens(w.List1).size() - 3),
+              (QStringList{Q("Abortado pelo usuário"), "", "Termino da Consulta."}));
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_TRUE(xsdcheck::Valida({inst.pastas.envio + chave + "-ped-sit.xml"}));
+}
+
+// ---- correction letter window ----
+
+class CteCarta : public CteEventos {
+protected:
+    void Item(frmCTE_CartaCorr& w, const QString& grupo, const QString& campo, const QString& texto,
+              const QString& item = {})
+    {
+        w.txtdtev->setText(grupo);
+        w.txthrev->setText(campo);
+        w.txtexto->setText(texto);
+        w.txtnri->setText(item);
+        w.Command8_Click();
+    }
+    void Transmite(frmCTE_CartaCorr& w, const std::vector<std::pair<QString, int>>& depois = {})
+    {
+        dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes);
+        for (const auto& [texto, resposta] : depois)
+            dialogs.expectMsg(texto, resposta);
+        w.Command1_Click();
+    }
+};
+
+TEST_F(CteCarta, PrimeiraCartaRegistradaEImpressa)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.windowTitle(), Q("Cte - Carta de Correção"));
+    EXPECT_EQ(w.txtnrev->text(), "1");
+    EXPECT_TRUE(w.txtexto->isEnabled());
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    Item(w, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+    Item(w, "rem", "xNome", "REMETENTE LTDA", "1");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+    EXPECT_EQ(w.DBGrid2->item(0, 2)->text(), "PRESTACAO DE SERVICO DE TRANSPORTE");
+
+    Transmite(w);
+    const QStringList l = Itens(w.List1);
+    EXPECT_EQ(l.first(), "Aguarde.......Transmitindo.......");
+    EXPECT_EQ(l.value(1), "Retorno Obtido Com Sucesso....");
+    EXPECT_TRUE(l.value(2).startsWith("135</cStat><xMotivo>Evento registrado"));
+    EXPECT_EQ(l.last(), Q("Termino da transmissão"));
+    EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
+    EXPECT_TRUE(w.Command2->isEnabled() && w.Command5->isEnabled());
+    EXPECT_FALSE(w.Command1->isEnabled());
+    // The answers stay where the monitor left them.
+    EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-01-eve.xml"));
+
+    StandInComandos impressora(inst.monitor(), inst.monitor() + "pdf/");
+    w.Command5_Click();
+    EXPECT_EQ(impressora.Processa(), 1);
+    EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110110_01-procEventoCTe.xml"));
+    // A new letter is prepared: number 2, the first among the letters sent.
+    EXPECT_EQ(w.txtnrev->text(), "2");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    EXPECT_EQ(w.DBGrid3->rowCount(), 2);
+    EXPECT_EQ(w.DBGrid3->item(0, 0)->text(), "1");
+}
+
+TEST_F(CteCarta, RecusaErroESemResposta)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    Item(w, "ide", "natOp", "X");
+    eventos->carta.cStat = "631";
+    eventos->carta.xMotivo = "Rejeicao: Duplicidade de evento";
+    Transmite(w);
+    EXPECT_TRUE(Itens(w.List1).value(2).startsWith("631</cStat><xMotivo>Rejeicao: Duplicidade de evento"));
+    // Not filed: printing refuses and writes no command.
+    dialogs.expectMsg(Q("Erro! Carta de Correção Não Homologada!"));
+    w.Command5_Click();
+    EXPECT_FALSE(fs::FileExists(inst.monitor() + "ent.txt"));
+
+    eventos->carta.erro = true;
+    eventos->carta.textoErro = "Rejeicao: Falha no Schema XML;grupoAlterado invalido";
+    w.Command1->setEnabled(true);
+    Transmite(w);
+    EXPECT_EQ(Itens(w.List1).mid(1), (QStringList{Q("Erro! Carta de Correção Não Homologada"),
+                                                  "Rejeicao: Falha no Schema XML", "grupoAlterado invalido",
+                                                  Q("Termino da transmissão")}));
+
+    // The earlier error of this letter is no answer to the new request.
+    monitor->Para();
+    Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbNo}, {"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+    EXPECT_EQ(Itens(w.List1).mid(1), (QStringList{Q("Processo Abortado Pelo Usuário"), "Termino",
+                                                  Q("Termino da transmissão")}));
+    EXPECT_TRUE(w.Command2->isEnabled() && w.Command5->isEnabled());
+    const QString pedido = inst.pastas.envio + chave + "-01-env-cce.xml";
+    EXPECT_TRUE(QString::fromUtf8(lerArquivo(pedido)).contains("<nSeqEvento>1</nSeqEvento>"));
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    w.Command7_Click();
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+TEST_F(CteCarta, ItensExcluidosOuRetomadosEOutrasCartas)
+{
+    cte::GravaItemCarta(*inst.cte(), "1", "15", {0, 1, "ide", "natOp", "A", ""});
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.txtnrev->text(), "2");
+    Item(w, "rem", "xNome", "B", "1");
+    dialogs.expectMsg("Excluir?", dlg::vbNo);
+    w.DBGrid2_DblClick(0);
+    EXPECT_EQ(w.txtdtev->text() + w.txthrev->text() + w.txtexto->text() + w.txtnri->text(), "remxNomeB1");
+    dialogs.expectMsg("Excluir?", dlg::vbYes);
+    w.DBGrid2_DblClick(0);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    w.Command6_Click();
+    EXPECT_EQ(w.txtnrev->text(), "2");  // letter 2 had no rows left
+
+    dialogs.queueInputCancel();
+    w.DBGrid3_DblClick(0);
+    EXPECT_EQ(dialogs.inputs().back().title, Q("CARTA DE CORREÇÃO"));
+    EXPECT_EQ(w.txtnrev->text(), "2");
+    dialogs.queueInput("1");
+    w.DBGrid3_DblClick(0);
+    EXPECT_EQ(w.txtnrev->text(), "1");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+    EXPECT_TRUE(w.Command1->isEnabled());
+
+    // A letter without items is refused: the layout takes none.
+    w.Command6_Click();
+    dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes);
+    dialogs.expectMsg("Erro! Informe ao menos um item a ser corrigido!");
+    w.Command1_Click();
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-02-env-cce.xml"));
+
+    // A CT-e that is not there.
+    w.txtNF->setText("99");
+    w.txtNF_LostFocus();
+    EXPECT_FALSE(w.txtexto->isEnabled());
+    dialogs.expectMsg("Erro! NF inexistente!");
+    w.Command1_Click();
+}
+
+// ---- the list's copies ----
+
+TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
+{
+    relogio.SetFastTimers(false);
+    inst.escreveDados("email.ini", {"cte@x.com|0", "", "127.0.0.1", "25", "usuario"});
+    inst.escrevePrograma("email.ini", {"0"});
+    dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_TRUE(w.Command6->isEnabled() && w.Command7->isEnabled() && w.Command8->isEnabled());
+    // The event windows open from the list with its row.
+    QStringList abertas;
+    dialogs.onModal<frmCTe_Cancela>([&](frmCTe_Cancela& c) { abertas << c.txtchave->text(); return 0; });
+    dialogs.onModal<frmCTE_CartaCorr>([&](frmCTE_CartaCorr& c) { abertas << c.txtNF->text(); return 0; });
+    dialogs.onModal<frmCTE_ConsultaSIT>([&](frmCTE_ConsultaSIT& c) { abertas << c.txtchave->text(); return 0; });
+    for (QPushButton* b : {w.Command2, w.Command3, w.Command4}) {
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+    }
+    EXPECT_EQ(abertas, (QStringList{chave, "15", chave}));
+
+    StandInComandos impressora(inst.monitor(), inst.monitor() + "pdf/");
+    impressora.start(5);
+    // A stale PDF is never exported in place of the one asked now.
+    fs::CreateFolder(inst.monitor() + "pdf/", true);
+    ASSERT_TRUE(text::WriteAllLines(inst.monitor() + "pdf/" + chave + "-cte.pdf", {"velho"}));
+    const QString destino = inst.root() + "export/";
+    fs::CreateFolder(destino, true);
+    dialogs.queueFile(destino + "CTe_1_15");
+    dialogs.expectMsg("CT-e exportado com sucesso!");
+    w.Command6_Click();
+    EXPECT_EQ(dialogs.paths().back().dir, "CTe_1_15");
+    EXPECT_EQ(dialogs.paths().back().title, "Informe onde salvar");
+    EXPECT_TRUE(fs::FileExists(destino + "CTe_1_15.xml"));
+    EXPECT_TRUE(QString::fromUtf8(lerArquivo(destino + "CTe_1_15.pdf")).startsWith("%PDF"));
+
+    // A name typed with .xml gets the extensions all the same; the existing XML is asked for.
+    dialogs.queueFile(destino + "CTe_1_15");
+    dialogs.expectMsg(Q("Já existe um arquivo com esse mesmo nome"), dlg::vbNo);
+    w.Command6_Click();
+    dialogs.queueFile("");
+    w.Command6_Click();
+    impressora.stop();
+    // No PDF comes: the export says so instead of reporting success.
+    relogio.SetFastTimers(true);
+    dialogs.queueFile(destino + "nome.xml");
+    dialogs.expectMsg("O PDF do DACTE ainda não foi gerado", dlg::vbNo);
+    dialogs.expectMsg("o PDF do DACTE não foi gerado pelo monitor");
+    w.Command6_Click();
+    EXPECT_TRUE(fs::FileExists(destino + "nome.xml.xml"));
+    EXPECT_FALSE(fs::FileExists(destino + "nome.xml.pdf"));
+    QFile::remove(inst.monitor() + "ent.txt");
+
+    // E-mail: the XML, then the PDF; subject and message.
+    QStringList anexos;
+    QString assunto, mensagem;
+    dialogs.onModal<frmenviaemail>([&](frmenviaemail& e) {
+        for (int i = 0; i < e.List1->count(); ++i)
+            anexos << e.List1->item(i)->text();
+        assunto = e.txtassunto->text();
+        mensagem = e.txtmsg->toPlainText();
+        return 0;
+    });
+    w.Command7_Click();
+    EXPECT_EQ(anexos, (QStringList{fs::Resolve(autorizado), cte::PdfDacte(chave)}));
+    EXPECT_EQ(assunto, "CTe N 15");
+    EXPECT_EQ(mensagem, "Notificacao de emissao de CTe.\nSerie: 1 No: 15");
+
+    // The month's package: the previous month proposed; a month without folder.
+    dialogs.queueInput("032026");
+    dialogs.expectMsg("Sem Movimento!");
+    w.Command8_Click();
+    EXPECT_EQ(dialogs.inputs().back().defaultText, "042026");
+    EXPECT_EQ(dialogs.inputs().back().title, Q("ENVIA MOVIMENTAÇÃO"));
+    dialogs.queueInput("052026");
+    anexos.clear();
+    w.Command8_Click();
+    EXPECT_EQ(anexos, QStringList{fs::Resolve(cte::PastaMovimento() + "CTe.zip")});
+    EXPECT_EQ(assunto, Q("CTe do Mês 052026"));
+    EXPECT_TRUE(fs::FileExists(cte::PastaMovimento() + chave + "-procCTe.xml"));
+}
+
+TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
+{
+    const QString outra = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "16");
+    inst.conhecimento("1", "16", "2026-05-12", "P", outra);
+    // The transmission window as a stand-in: what it was handed, and the monitor's validation.
+    QStringList geracoes;
+    bool valida = false;
+    janelas::Registra("frmCTE_GeraXML", [&] {
+        geracoes << Var.SerieDocumento + "/" + Var.NumeroDocumento + ":" + Var.ModoGeracaoXml + Var.ProcessoConcluido;
+        if (valida) {
+            fs::CreateFolder(inst.pastas.validar + "validado/", true);
+            ASSERT_TRUE(text::WriteAllLines(inst.pastas.validar + "validado/" + outra + "-cte.xml", {"<CTe/>"}));
+        }
+    });
+    int consultas = 0;
+    dialogs.onModal<frmCTE_ConsultaSIT>([&](frmCTE_ConsultaSIT& c) {
+        ++consultas;
+        EXPECT_EQ(c.txtchave->text(), outra);
+        if (valida)
+            inst.autorizado(QDate(2026, 5, 12), outra);
+        return 0;
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_TRUE(w.Command5->isEnabled());
+    for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
+        if (w.DBGrid1->valor(r, "ctenr").toString() == "16")
+            w.DBGrid1->setCurrentCell(r, 0);
+    ASSERT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
+
+    dialogs.expectMsg("Falha! Deseja tenta novamente?", dlg::vbYes);
+    dialogs.expectMsg("Falha! Deseja tenta novamente?", dlg::vbNo);
+    w.Command5_Click();
+    EXPECT_EQ(geracoes, QStringList{"1/16:RN"});
+    EXPECT_EQ(consultas, 0);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "P");
+
+    valida = true;
+    w.Command5_Click();
+    EXPECT_EQ(consultas, 1);
+    EXPECT_TRUE(fs::FileExists(inst.pastas.enviados + "emprocessamento/" + outra + "-cte.xml"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.validar + "validado/" + outra + "-cte.xml"));
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "A");
+    EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
+    EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
+}

@@ -1,0 +1,111 @@
+#include "standin_uninfe_cte_eventos.h"
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+#include <QDateTime>
+
+namespace standin {
+
+namespace {
+
+QString motivoEventoCte(const RespostaEventoCte& r)
+{
+    if (!r.xMotivo.isEmpty())
+        return r.xMotivo;
+    if (r.cStat == QLatin1String("135"))
+        return QStringLiteral("Evento registrado e vinculado a CT-e");
+    return MotivoPadrao(r.cStat);
+}
+
+QByteArray seqEventoCte(const QByteArray& pedido)
+{
+    return QByteArray::number(ValorTag(pedido, "nSeqEvento").toInt()).rightJustified(2, '0');
+}
+
+QString nomeArquivadoCte(const QByteArray& pedido, const QString& chave, const RespostaEventoCte& r)
+{
+    const QByteArray dh = ValorTag(pedido, "dhEvento");
+    const QString mes = !r.anoMes.isEmpty() ? r.anoMes
+                        : dh.size() >= 7     ? QString::fromLatin1(dh.mid(5, 2) + dh.left(4))
+                                             : clk::Now().toString(QStringLiteral("MMyyyy"));
+    return mes + "/" + chave + "_" + QString::fromLatin1(ValorTag(pedido, "tpEvento")) + "_" +
+           QString::fromLatin1(seqEventoCte(pedido)) + "-procEventoCTe.xml";
+}
+
+QByteArray retornoEventoCte(const QByteArray& pedido, const RespostaEventoCte& r, const QString& nProt)
+{
+    const QByteArray tp = ValorTag(pedido, "tpEvento");
+    return "<retEventoCTe versao=\"3.00\" xmlns=\"" + kNsCte + "\"><infEvento><tpAmb>" + ValorTag(pedido, "tpAmb") +
+           "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + ValorTag(pedido, "cOrgao") + "</cOrgao><cStat>" +
+           r.cStat.toLatin1() + "</cStat><xMotivo>" + motivoEventoCte(r).toHtmlEscaped().toUtf8() + "</xMotivo><chCTe>" +
+           ValorTag(pedido, "chCTe") + "</chCTe><tpEvento>" + tp + "</tpEvento><xEvento>" +
+           (tp == "110111" ? QByteArray("Cancelamento") : QByteArray("Carta de Correcao")) + "</xEvento><nSeqEvento>" +
+           ValorTag(pedido, "nSeqEvento") + "</nSeqEvento><dhRegEvento>" + AgoraIso() + "</dhRegEvento><nProt>" +
+           nProt.toLatin1() + "</nProt></infEvento></retEventoCTe>";
+}
+
+// nome: the answers' names without their extension.
+void eventoCte(StandInUniNfe& s, const Pedido& p, const RespostaEventoCte& r, const QString& nome)
+{
+    const QString chave = QString::fromLatin1(ValorTag(p.conteudo, "chCTe"));
+    if (r.erro) {
+        s.Agenda(r.atraso, [&s, nome, r] {
+            s.Grava(s.Retorno(nome + ".err"),
+                    text::EncodeCp1252(r.textoErro.split(u';').join(QStringLiteral("\r\n")) + "\r\n"));
+        });
+        return;
+    }
+    const QString nProt = "9" + chave.left(2) + s.ProximoNumero().right(12);
+    const QByteArray pedido = p.conteudo;
+    s.Agenda(r.atraso, [&s, chave, nome, r, nProt, pedido] {
+        const QByteArray ret = retornoEventoCte(pedido, r, nProt);
+        if (r.cStat == QLatin1String("135") && r.arquiva)
+            s.Grava(s.pastas().autorizados + nomeArquivadoCte(pedido, chave, r), EventoCteProcessado(pedido, ret));
+        // On one line, as the monitor writes it.
+        s.Grava(s.Retorno(nome + ".xml"), kDeclaracao + ret + "\r\n");
+    });
+}
+
+}  // namespace
+
+QByteArray EventoCteProcessado(const QByteArray& pedido, const QByteArray& retorno)
+{
+    QByteArray corpo = pedido;
+    const int ini = corpo.indexOf("<eventoCTe");
+    const int fim = corpo.lastIndexOf("</eventoCTe>");
+    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 12 - ini) : QByteArray();
+    return kDeclaracao + "<procEventoCTe versao=\"3.00\" xmlns=\"" + kNsCte + "\">" + corpo + retorno +
+           "</procEventoCTe>";
+}
+
+std::shared_ptr<RespostasEventosCte> RegistraEventosCte(StandInUniNfe& s)
+{
+    auto r = std::make_shared<RespostasEventosCte>();
+    s.Registra(QStringLiteral("-env-canc.xml"), "<eventoCTe", [r](StandInUniNfe& st, const Pedido& p) {
+        const RespostaEventoCte resposta = r->cancelamento;
+        if (resposta.responde)
+            eventoCte(st, p, resposta, p.id + "-eve");
+    });
+    s.Registra(QStringLiteral("-env-cce.xml"), "<eventoCTe", [r](StandInUniNfe& st, const Pedido& p) {
+        const RespostaEventoCte resposta = r->carta;
+        const QString id = p.id.endsWith(u'-') ? p.id.chopped(1) : p.id;  // K-NN
+        if (resposta.responde)
+            eventoCte(st, p, resposta, id + "-eve");
+    });
+    s.RegistraPasta(StandInUniNfe::Pasta::EmProcessamento, QStringLiteral("-env-canc.xml"),
+                    [r](StandInUniNfe& st, const Pedido& p) {
+                        const RespostaEventoCte resposta = r->cancelamento;
+                        if (!p.conteudo.contains("<eventoCTe") || resposta.cStat != QLatin1String("135") ||
+                            !resposta.arquiva || resposta.erro)
+                            return;
+                        // The status query finds the cancellation registered: its archive is filed.
+                        const QString nProt = "9" + p.id.left(2) + st.ProximoNumero().right(12);
+                        st.Grava(st.pastas().autorizados + nomeArquivadoCte(p.conteudo, p.id, resposta),
+                                 EventoCteProcessado(p.conteudo, retornoEventoCte(p.conteudo, resposta, nProt)));
+                    });
+    return r;
+}
+
+}  // namespace standin
