@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/process.h"
+#include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "support/qt_env.h"
 #include "transport/frmMDF_EMS.h"
