@@ -50,6 +50,7 @@ struct Relato {
     QList<QPair<QString, int>> gravados;  // invoice, item number
     double retirado = 0;
     int falhas = 0;
+    QStringList mensagens;  // what each failed save said
 };
 
 Relato Le(QProcess& p)
@@ -62,6 +63,7 @@ Relato Le(QProcess& p)
             r.retirado += c[3].toDouble();
         } else if (l.startsWith("FALHA")) {
             ++r.falhas;
+            r.mensagens.append(QString::fromUtf8(l.mid(6)));
         }
     }
     return r;
@@ -151,7 +153,7 @@ TEST_F(ItensConcorrentes, QuatroEstacoesGravamSemPerderNemRepetir)
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         relatos.append(Le(*p));
         EXPECT_EQ(relatos.last().gravados.size(), quantos);
-        EXPECT_EQ(relatos.last().falhas, 0);
+        EXPECT_EQ(relatos.last().falhas, 0) << relatos.last().mensagens.join(u'\n').toStdString();
     }
     ConfereBanco(relatos);
     auto d = inst.banco();
