@@ -10,6 +10,7 @@
 #include "platform/vb.h"
 #include "shell/variaveis.h"
 #include "transport/cte_entrada.h"
+#include "transport/mdfe_xml.h"
 #include "transport/mdfe_xml_interno.h"
 
 #include <cmath>
@@ -387,20 +388,11 @@ void EscritorCte::GeraInfCteNorm()
 QString ArquivoPedidoCte(const QString& chave) { return chave + QStringLiteral("-cte.xml"); }
 QString ArquivoAutorizadoCte(const QString& chave) { return chave + QStringLiteral("-procCTe.xml"); }
 
-QString PastaMesAutorizadosCte(const QDate& emissao)
-{
-    return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
-}
+QString PastaMesAutorizadosCte(const QDate& emissao) { return mdfe::PastaMesAutorizados(emissao); }
 
 QString DestinoPedidoCte(const QString& modo, const QString& chave)
 {
-    if (modo == QLatin1String("N"))
-        return fs::Folder(Var.PastaEnvio) + ArquivoPedidoCte(chave);
-    if (modo == QLatin1String("S"))
-        return fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp/") + ArquivoPedidoCte(chave);
-    if (modo == QLatin1String("R"))
-        return fs::Folder(Var.PastaValidar) + ArquivoPedidoCte(chave);
-    return {};
+    return mdfe::DestinoPorModo(modo, ArquivoPedidoCte(chave), Var.PastaValidar);
 }
 
 bool CstSuportado(const QString& cst)

@@ -29,15 +29,20 @@ QString PastaMesAutorizados(const QDate& emissao)
     return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
 }
 
-QString DestinoPedido(const QString& modo, const QString& chave)
+QString DestinoPorModo(const QString& modo, const QString& arquivo, const QString& pastaRecupera)
 {
     if (modo == QLatin1String("N"))
-        return fs::Folder(Var.PastaEnvio) + ArquivoPedido(chave);
+        return fs::Folder(Var.PastaEnvio) + arquivo;
     if (modo == QLatin1String("S"))
-        return fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp/") + ArquivoPedido(chave);
+        return fs::Folder(Var.PastaPrograma) + QStringLiteral("Temp/") + arquivo;
     if (modo == QLatin1String("R"))
-        return fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/") + ArquivoPedido(chave);
+        return fs::Folder(pastaRecupera) + arquivo;
     return {};
+}
+
+QString DestinoPedido(const QString& modo, const QString& chave)
+{
+    return DestinoPorModo(modo, ArquivoPedido(chave), fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/"));
 }
 
 namespace detail {

@@ -29,6 +29,8 @@ QString PastaMesAutorizados(const QDate& emissao);
 // The target of each writing mode: "N" issue (send folder), "S" preview (the program folder's
 // Temp), "R" recover (the sent folder's in-processing folder). "" for any other mode.
 QString DestinoPedido(const QString& modo, const QString& chave);
+// The same choice for any transport document's request file, recovering into pastaRecupera.
+QString DestinoPorModo(const QString& modo, const QString& arquivo, const QString& pastaRecupera);
 
 struct PedidoMdfe {
     QString serie, numero;
