@@ -443,14 +443,7 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
     const auto xml = MontaXmlCte(dados, banco, p, &r.erro);
     if (!xml)
         return r;
-    const QString pasta = r.caminho.left(r.caminho.lastIndexOf(u'/') + 1);
-    if (!fs::FolderExists(pasta))
-        fs::CreateFolder(pasta, true);
-    if (!text::WriteFileAtomic(r.caminho, *xml)) {
-        r.erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + r.caminho + QStringLiteral(" !");
-        return r;
-    }
-    r.ok = true;
+    r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro);
     return r;
 }
 

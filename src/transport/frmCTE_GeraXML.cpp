@@ -12,6 +12,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_xml.h"
+#include "transport/mdfe_xml.h"
 #include "transport/frmCTe_EMSS.h"
 
 #include <QApplication>
@@ -23,11 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString TextoContagemCte(int segundos)
-{
-    return QStringLiteral("Aguarde... ") + QString::number(segundos) + QStringLiteral(" Segundos....");
-}
 
 // The observation of the entry window that handed the CT-e over, when it is open.
 std::optional<QString> ObservacaoDaEntrada()
@@ -101,7 +97,7 @@ frmCTE_GeraXML::~frmCTE_GeraXML() = default;
 
 void frmCTE_GeraXML::Form_Load()
 {
-    Label4->setText(TextoContagemCte(60));
+    Label4->setText(mdfe::TextoContagem(60));
     File1->setPath(Var.PastaRetorno);
     File1->setPattern(QStringLiteral("*.*"));
     Label1->setText(QStringLiteral("Serie.:") + Var.SerieDocumento + QStringLiteral(" CT-e Numero.:") + Var.NumeroDocumento);
@@ -165,7 +161,7 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
 {
     Chegada chegou = Chegada::Interrompido;
     aguardando_ = true;
-    Label4->setText(TextoContagemCte(60));
+    Label4->setText(mdfe::TextoContagem(60));
     Label4->setVisible(true);
     const bool respondeu = clk::WaitWithCountdown(
         [&] {
@@ -186,7 +182,7 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
             return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
                                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
         },
-        Label4, TextoContagemCte);
+        Label4, mdfe::TextoContagem);
     aguardando_ = false;
     Label4->setVisible(false);
     if (!respondeu)

@@ -27,11 +27,6 @@ namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
 
-QString TextoContagem(int segundos)
-{
-    return QStringLiteral("Aguarde... ") + QString::number(segundos) + QStringLiteral(" Segundos....");
-}
-
 }  // namespace
 
 frmMDF_XML::frmMDF_XML(QWidget* parent) : Form(parent)
@@ -88,7 +83,7 @@ frmMDF_XML::~frmMDF_XML() = default;
 
 void frmMDF_XML::Form_Load()
 {
-    Label4->setText(TextoContagem(60));
+    Label4->setText(mdfe::TextoContagem(60));
     File1->setPath(Var.PastaRetorno);
     File1->setPattern(QStringLiteral("*.*"));
     Label1->setText(QStringLiteral("Serie.:") + Var.SerieDocumento + QStringLiteral(" MDF-e Numero.:") + Var.NumeroDocumento);
@@ -189,7 +184,7 @@ void frmMDF_XML::AguardaRetornoMdfe()
     Var.ProcessoConcluido = QStringLiteral("N");
     List1->addItem(QStringLiteral("Validando e Assinando XML...."));
     QCoreApplication::processEvents();
-    Label4->setText(TextoContagem(60));
+    Label4->setText(mdfe::TextoContagem(60));
     Label4->setVisible(true);
     Resposta chegou = Resposta::Nenhuma;
     aguardando_ = true;
@@ -203,7 +198,7 @@ void frmMDF_XML::AguardaRetornoMdfe()
             return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar?"),
                                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) == dlg::vbYes;
         },
-        Label4, TextoContagem);
+        Label4, mdfe::TextoContagem);
     aguardando_ = false;
     Label4->setVisible(false);
     if (!respondeu) {

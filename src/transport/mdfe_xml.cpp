@@ -15,6 +15,17 @@
 
 namespace mdfe {
 
+bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro)
+{
+    const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    if (text::WriteFileAtomic(caminho, xml))
+        return true;
+    *erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + caminho + QStringLiteral(" !");
+    return false;
+}
+
 namespace {
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 }
@@ -27,6 +38,11 @@ QString ArquivoAutorizado(const QString& chave) { return chave + QStringLiteral(
 QString PastaMesAutorizados(const QDate& emissao)
 {
     return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
+}
+
+QString TextoContagem(int segundos)
+{
+    return QStringLiteral("Aguarde... ") + QString::number(segundos) + QStringLiteral(" Segundos....");
 }
 
 QString DestinoPorModo(const QString& modo, const QString& arquivo, const QString& pastaRecupera)
@@ -327,14 +343,7 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     const auto xml = MontaXmlMdfe(banco, p, &r.erro);
     if (!xml)
         return r;
-    const QString pasta = r.caminho.left(r.caminho.lastIndexOf(u'/') + 1);
-    if (!fs::FolderExists(pasta))
-        fs::CreateFolder(pasta, true);
-    if (!text::WriteFileAtomic(r.caminho, *xml)) {
-        r.erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + r.caminho + QStringLiteral(" !");
-        return r;
-    }
-    r.ok = true;
+    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro);
     return r;
 }
 

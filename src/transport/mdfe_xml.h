@@ -26,6 +26,9 @@ QString ArquivoAutorizado(const QString& chave);    // K-procMDFe.xml (month fol
 // The authorised month folder of an emission date: PastaAutorizados + MM + YYYY.
 QString PastaMesAutorizados(const QDate& emissao);
 
+// The countdown the transmission windows show while they wait for the monitor.
+QString TextoContagem(int segundos);
+
 // The target of each writing mode: "N" issue (send folder), "S" preview (the program folder's
 // Temp), "R" recover (the sent folder's in-processing folder). "" for any other mode.
 QString DestinoPedido(const QString& modo, const QString& chave);

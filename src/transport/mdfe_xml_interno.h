@@ -13,6 +13,10 @@
 
 namespace mdfe::detail {
 
+// Writes a request into its folder (made when missing) under a temporary name, renamed when
+// complete; false with the message in *erro when it cannot.
+bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro);
+
 // A refusal: the request is not written.
 struct Recusa {
     QString mensagem;
