@@ -1,5 +1,6 @@
 #include "transport/frmMDF_Cancela.h"
 
+#include "nfe/cancelamento.h"
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -9,6 +10,7 @@
 #include "registers/gradeproduto.h"
 #include "shell/variaveis.h"
 #include "transport/mdfe_eventos.h"
+#include "shell/rotinas.h"
 #include "transport/mdfe_xml.h"
 
 #include <QCoreApplication>
@@ -133,6 +135,12 @@ void frmMDF_Cancela::Command1_Click()
         return;
     if (txtnProt->text().trimmed().size() != 15) {
         dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    // A reason the authority refuses is asked again before anything is sent.
+    if (!nfe::cancelamento::JustificativaSuficiente(rotinas::TiraAcentos(txtMotivo->text()))) {
+        dlg::MsgBox(nfe::cancelamento::kMsgJustificativaInsuficiente, dlg::vbExclamation, dlg::kATENCAO);
+        txtMotivo->setFocus();
         return;
     }
     const QString chave = txtchave->text();
