@@ -146,11 +146,13 @@ QByteArray frmCTe_Cancela::pedido(QString* erro) const
         const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
         c.cOrgao = emp.cdUF;
         c.cnpj = emp.cpf;
+        return cte::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
     } catch (const db::DbError& e) {
         *erro = e.message();
-        return {};
+    } catch (const nfe::FormaRecusada& e) {
+        *erro = e.mensagem;
     }
-    return cte::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
+    return {};
 }
 
 QString frmCTe_Cancela::eventoArquivado() const

@@ -171,9 +171,13 @@ void frmMDF_Cancela::Command1_Click()
     // An answer an earlier event of this key left behind would be read as this one's.
     mdfe::ApagaRespostasEvento(chave);
     const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
-    if (erro.isEmpty()
-        && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
-        Var.CaminhoArquivo = caminho;
+    try {
+        if (erro.isEmpty()
+            && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
+            Var.CaminhoArquivo = caminho;
+    } catch (const nfe::FormaRecusada& e) {
+        erro = e.mensagem;
+    }
     if (!erro.isEmpty()) {
         List1->addItem(erro);
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);

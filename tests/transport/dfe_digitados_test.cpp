@@ -11,6 +11,8 @@
 #include "platform/xml.h"
 #include "support/formas_xml.h"
 #include "support/xsd_check.h"
+#include "transport/cte_eventos.h"
+#include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
 #include <QFile>
@@ -223,7 +225,7 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
         {"destinatario com RG e CEP incompleto",
          "update empresa set cep = '', fone = '3333-444', RG = '111222333444'",
          {{"rgdest", "12.345.678-X"}, {"cepdest", "4030-155"}},
-         nullptr, {"<fone>3333444</fone>"}, {"12345678", "4030155"}},
+         nullptr, {"<fone>3333444</fone>"}, {"<IE>12345678", "<CEP>4030155"}},
         {"tomador outros com cadastro mascarado",
          "update empresa set cep = '01001000', fone = '+55 (11) 9 8765-4321', RG = '111222333444'",
          {{"tpreceb", "2 - Outros"}, {"cpftoma", "11.222.333/0001-81"}, {"rgtoma", "901.234.567-8"},
@@ -279,6 +281,42 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
         validos << copia;
     }
     EXPECT_TRUE(xsdcheck::Valida(validos));
+}
+
+}  // namespace
+
+namespace {
+
+// The events take the same forms: the issuer's CNPJ as registered with its mask goes as its
+// digits; a justification under 15 characters refuses the request.
+TEST(DfeDigitados, EventosComCadastroMascarado)
+{
+    mdfe::CabecalhoEvento c;
+    c.chave = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "7");
+    c.cOrgao = "35";
+    c.tpAmb = "2";
+    c.cnpj = "11.222.333/0001-81";
+    c.dhEvento = "2026-05-13T10:00:00-03:00";
+    QTemporaryDir pasta;
+    QStringList arquivos;
+    const QByteArray canc = mdfe::PedidoCancelamento(c, "935260000012345", "ERRO DE DIGITACAO");
+    const QByteArray enc = mdfe::PedidoEncerramento(c, "935260000012345", QDate(2026, 5, 14), "41", "06902");
+    const QByteArray cteCanc = cte::PedidoCancelamento(c, "135260000054321", "CONHECIMENTO EM DUPLICIDADE");
+    for (const QByteArray& b : {canc, enc, cteCanc}) {
+        EXPECT_TRUE(QString::fromUtf8(b).contains("<CNPJ>11222333000181</CNPJ>"));
+        ConfereFormas(nfe::Leiaute::Evento, b);
+    }
+    for (const auto& [nome, bytes] : {std::pair{"canc.xml", canc}, std::pair{"enc.xml", enc}}) {
+        QFile f(pasta.path() + "/" + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        arquivos << f.fileName();
+    }
+    EXPECT_TRUE(xsdcheck::Valida(arquivos));
+    for (const QString& curta : {QString("ERRO DIGITACAO"), QString("VALOR ERRADO"), QString()}) {
+        EXPECT_THROW(mdfe::PedidoCancelamento(c, "935260000012345", curta), nfe::FormaRecusada);
+        EXPECT_THROW(cte::PedidoCancelamento(c, "135260000054321", curta), nfe::FormaRecusada);
+    }
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)
     // No to "Confirma?" writes nothing.
     monitor->Para();
     w.txtnProt->setText("935260000012345");
+    w.txtMotivo->setText(Q("Erro na emissão do manifesto"));
     dialogs.expectMsg("Confirma?", dlg::vbNo);
     w.Command1_Click();
     EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());

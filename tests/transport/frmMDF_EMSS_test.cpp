@@ -329,7 +329,7 @@ TEST_F(MdfeJanela, ValePedagioRecusadoDeixaBotoesDesligados)
 
 TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
 {
-    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}, {"tpemit", "1"}, {"tptransp", "3"}, {"TPVP", "02"},
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}, {"tpemit", "1"}, {"tptransp", "3"}, {"TPVP", "04"},
                        {"cbveic", "07"}, {"un", "2 - TON"}, {"tpcarr", 3}, {"tprod", 6}, {"tpcarrR", -1},
                        {"respseg", "2"}, {"cnpjseg", "99"}, {"tpcarga", "11"}, {"valorVP", 12.5}, {"vrcarga", 900},
                        {"peso", 70}, {"dte", "2026-02-03"}, {"hrv", "08:00:00"}});
@@ -338,7 +338,7 @@ TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
     auto w = abre("1", "3");
     EXPECT_EQ(w->cboTpEmit->currentText(), "1 Prest.Srv.");
     EXPECT_EQ(w->CboTpTransp->currentText(), "3 - CTC");
-    EXPECT_EQ(w->cboTpVP->currentText(), "02 - Cupom");
+    EXPECT_EQ(w->cboTpVP->currentText(), "04 - Leitura de Placa");
     EXPECT_EQ(w->cboCBVeic->currentText(), "07 -Veic.5 Eixos");
     EXPECT_EQ(w->txtUn->currentText(), "2 - TON");
     EXPECT_EQ(w->txtpcarr->currentText(), "03 - Graneleiro");
@@ -570,16 +570,16 @@ TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
 // A driver kept from before, without a valid CPF, refuses the save until it is removed.
 TEST_F(MdfeJanela, CondutorSemCpfValidoRecusaASalva)
 {
-    auto w = abre("1", "21");
-    escolhe(w->txtprod, "01");
     inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "21"}, {"cpf", "52998224725"}, {"nmmot", "MARIA SOUZA"}});
     inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "21"}, {"cpf", "11.222.333/0001-81"}, {"nmmot", "TRANSCIA LTDA"}});
+    auto w = abre("1", "21");
+    escolhe(w->txtprod, "01");
     dialogs.expectMsg(QString::fromUtf8("--- ERRO --- O CONDUTOR TRANSCIA LTDA NÃO TEM CPF VÁLIDO (11.222.333/0001-81)!"));
     w->Command1->click();
     EXPECT_FALSE(w->Command4->isEnabled());
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '21'").toInt(), 0);
     // Removed from the grid, the save goes through.
-    w->Data8->Mostra();
+    ASSERT_EQ(w->DBGrid3->rowCount(), 2);
     w->DBGrid3->setCurrentCell(1, 0);
     w->DBGrid3_DblClick();
     w->Command1->click();
