@@ -28,6 +28,34 @@ using formasxml::ConfereFormas;
 
 qint64 Centavos(const QString& v) { return std::llround(v.toDouble() * 100); }
 
+// What a writer left for one case of a table: refused with the expected message and no file at
+// the request's place, or the request's bytes holding and lacking what the case says, every
+// element in its form. False when refused (or not readable).
+bool Escrito(bool ok, const QString& erro, const char* recusa, const QString& destino, const QString& caminho,
+             const QStringList& contem, const QStringList& ausente, nfe::Leiaute leiaute)
+{
+    if (recusa) {
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(recusa))) << erro.toStdString();
+        EXPECT_FALSE(QFile::exists(fs::Resolve(destino)));
+        return false;
+    }
+    EXPECT_TRUE(ok) << erro.toStdString();
+    QFile f(fs::Resolve(caminho));
+    if (!ok || !f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no request at " << caminho.toStdString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    const QString texto = QString::fromUtf8(bytes);
+    for (const QString& s : contem)
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString();
+    for (const QString& s : ausente)
+        EXPECT_FALSE(texto.contains(s)) << s.toStdString();
+    ConfereFormas(leiaute, bytes);
+    return true;
+}
+
 struct CasoMdfe {
     const char* nome;
     std::function<void(MdfeXmlInstall&, const QString& numero)> monta;
@@ -155,22 +183,9 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
         const QString chave = banco->Scalar("select Chave from mdf where mdfnr = ?", {n}).toString();
         mdfe::PedidoMdfe p{"1", n, "N", "2", "0", QTime(9, 30, 5)};
         const auto r = mdfe::GeraXmlMdfe(*banco, p);
-        if (c.recusa) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.recusa))) << r.erro.toStdString();
-            EXPECT_FALSE(QFile::exists(fs::Resolve(mdfe::DestinoPedido("N", chave))));
+        if (!Escrito(r.ok, r.erro, c.recusa, mdfe::DestinoPedido("N", chave), r.caminho, c.contem, c.ausente,
+                     nfe::Leiaute::MDFe))
             continue;
-        }
-        ASSERT_TRUE(r.ok) << r.erro.toStdString();
-        QFile f(fs::Resolve(r.caminho));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString texto = QString::fromUtf8(bytes);
-        for (const QString& s : c.contem)
-            EXPECT_TRUE(texto.contains(s)) << s.toStdString();
-        for (const QString& s : c.ausente)
-            EXPECT_FALSE(texto.contains(s)) << s.toStdString();
-        ConfereFormas(nfe::Leiaute::MDFe, bytes);
 
         // One group a municipality code; counts and sums those of the documents written.
         xml::Document d;
@@ -247,22 +262,9 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
         const QString chave = inst.conhecimentoCompleto(n, c.colunas);
         cte::PedidoCte p{"1", n, "N", "2", "0", QTime(9, 30, 5), {}, {}};
         const auto r = cte::GeraXmlCte(*inst.banco(), *inst.cte(), p);
-        if (c.recusa) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.recusa))) << r.erro.toStdString();
-            EXPECT_FALSE(QFile::exists(fs::Resolve(cte::DestinoPedidoCte("N", chave))));
+        if (!Escrito(r.ok, r.erro, c.recusa, cte::DestinoPedidoCte("N", chave), r.caminho, c.contem, c.ausente,
+                     nfe::Leiaute::CTe))
             continue;
-        }
-        ASSERT_TRUE(r.ok) << r.erro.toStdString();
-        QFile f(fs::Resolve(r.caminho));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString texto = QString::fromUtf8(bytes);
-        for (const QString& s : c.contem)
-            EXPECT_TRUE(texto.contains(s)) << s.toStdString();
-        for (const QString& s : c.ausente)
-            EXPECT_FALSE(texto.contains(s)) << s.toStdString();
-        ConfereFormas(nfe::Leiaute::CTe, bytes);
 
         // The service's value is the sum of its components, the cargo's that of its rows.
         xml::Document d;
