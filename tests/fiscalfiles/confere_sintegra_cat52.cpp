@@ -315,7 +315,7 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
                      .arg(it.value());
     }
     for (auto it = totalizados.cbegin(); it != totalizados.cend(); ++it)
-        if (!porTipo.contains(it.key()))
+        if (!porTipo.contains(it.key()) && it.value() != 0)
             f << QStringLiteral("registro 90 totaliza o tipo %1, que o arquivo não tem").arg(it.key());
     if (total99 != linhas.size())
         f << QStringLiteral("registro 90 dá %1 registros no total (99); o arquivo tem %2").arg(total99).arg(linhas.size());

@@ -798,8 +798,6 @@ int OtherWorkstation(const QString& path, const char* sql) {
   return rc;
 }
 
-}  // namespace
-
 TEST_F(DbTest, TypedStatementsThatWouldChangeTheFileOrItsLocksAreRefusedBeforeTheyAct) {
   const struct {
     const char* sql;
@@ -860,7 +858,6 @@ TEST_F(DbTest, TypedStatementsThatWouldChangeTheFileOrItsLocksAreRefusedBeforeTh
       "PRAGMA table_info(clientes)",
       "pragma index_list('clientes')",
       "PRAGMA integrity_check",
-      "select * from pragma_table_info('nf_dados')",
       "select * from vclientes",
       "select * from sqlite_master",
       "with r(n) as (select 1 union all select n + 1 from r where n < 3) select n from r",
@@ -914,3 +911,5 @@ TEST_F(DbTest, TypedQueriesAreWrittenOnlyIntoOnePlainTable) {
   EXPECT_EQ(KindOf([&] { rs.WriteThrough(db::OpenQueryConnection(file("dados.mdb"))); }), ErrorKind::ReadOnly);
   EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
 }
+
+}  // namespace

@@ -147,7 +147,8 @@ void ServidorHttpTeste::atende(QTcpSocket& s)
     QElapsedTimer t;
     t.start();
     while (!pedidoBruto.contains("\r\n\r\n") && t.elapsed() < 5000 && !parar_) {
-        if (s.waitForReadyRead(20))
+        // A TLS socket may hold the request already, decrypted during the handshake.
+        if (s.bytesAvailable() > 0 || s.waitForReadyRead(20))
             pedidoBruto += s.readAll();
         else if (s.state() != QAbstractSocket::ConnectedState)
             return;
