@@ -119,10 +119,28 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     return d;
 }
 
+// An NF-e carries its 44-digit access key; a model-1 invoice has none ("NT" or empty).
+const QString kModelo1 = QStringLiteral("coalesce(length(trim(%1Chave)), 0) <> 44");
+
 db::Recordset NotasDoPeriodo(db::Database& dados, const QDate& inicio, const QDate& fim)
 {
-    // Both days included; a date stored with its time still falls on its day.
-    return dados.OpenRecordset(QStringLiteral("select * from nf_dados where dte >= ? and dte < ? order by dte"),
+    // Both days included; a date stored with its time still falls on its day. Only model-1
+    // invoices that were issued: an NF-e, a denied or voided number and one never sent are
+    // not this file's, and a cancelled one is declared among the cancellations.
+    return dados.OpenRecordset(QStringLiteral("select * from nf_dados where dte >= ? and dte < ? and ") +
+                                   kModelo1.arg(QString()) +
+                                   QStringLiteral(" and upper(trim(coalesce(ok, ''))) = 'S' order by dte"),
+                               {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
+}
+
+db::Recordset CanceladasDoPeriodo(db::Database& dados, const QDate& inicio, const QDate& fim)
+{
+    // The cancellation row keeps no key of its own: the invoice it cancels tells an NF-e.
+    return dados.OpenRecordset(QStringLiteral("select c.* from nf_cancelada c where c.dtc >= ? and c.dtc < ? and ") +
+                                   kModelo1.arg(QStringLiteral("c.")) +
+                                   QStringLiteral(" and not exists (select 1 from nf_dados d where d.serie = c.serie "
+                                                  "and d.nfnr = c.nfnr and not (") +
+                                   kModelo1.arg(QStringLiteral("d.")) + QStringLiteral(")) order by c.dtc"),
                                {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
 }
 
@@ -190,9 +208,10 @@ QString NomeArquivo(const QString& cnpj, const QDate& inicio)
 
 QString DigitosDocumento(const QString& cpf)
 {
-    if (vb::Mid(cpf, 4, 1) == u".")
-        return vb::Mid(cpf, 1, 3) + vb::Mid(cpf, 5, 3) + vb::Mid(cpf, 9, 3) + vb::Mid(cpf, 13, 2);
-    return vb::Mid(cpf, 1, 2) + vb::Mid(cpf, 4, 3) + vb::Mid(cpf, 8, 3) + vb::Mid(cpf, 12, 4) + vb::Mid(cpf, 17, 2);
+    // Masked or not, a CPF is its 11 digits and a CNPJ its 14; anything else (a foreign
+    // customer's "EXTERIOR", a partial number) is no document.
+    const QString d = efd::Digitos(cpf);
+    return d.size() == 11 || d.size() == 14 ? d : QString();
 }
 
 QString DataTexto(const QVariant& valor)
@@ -214,7 +233,7 @@ QString DataTexto(const QVariant& valor)
 
 QString Registro10(const QString& cnpj, const QDate& inicio, const QDate& fim)
 {
-    return Linha({QStringLiteral("10"), QStringLiteral("1,00"), vb::Trim(cnpj),
+    return Linha({QStringLiteral("10"), QStringLiteral("1,00"), efd::Digitos(cnpj),
                   inicio.toString(QStringLiteral("dd/MM/yyyy")), fim.toString(QStringLiteral("dd/MM/yyyy"))});
 }
 
@@ -275,9 +294,7 @@ Resultado Gera(db::Database& dados, const QString& cnpj, const QDate& inicio, co
     return Escreve(caminho, cnpj, inicio, fim, [&](Arquivo& a, Contagem& c) {
         Naturezas naturezas(dados);
         auto notas = NotasDoPeriodo(dados, inicio, fim);
-        auto canceladas = dados.OpenRecordset(
-            QStringLiteral("select * from nf_cancelada where dtc >= ? and dtc < ? order by dtc"),
-            {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
+        auto canceladas = CanceladasDoPeriodo(dados, inicio, fim);
         const int total = notas.RecordCount() + canceladas.RecordCount();
         int feitos = 0;
         for (; !notas.Eof(); notas.MoveNext()) {

@@ -20,8 +20,8 @@ namespace cat52 {
 // (the "/" of its mask) gives its digits alone, so that the name never reaches another folder.
 QString NomeArquivo(const QString& cnpj, const QDate& inicio);
 
-// Field 13: the CPF's 11 digits when the fourth character is "." (999.999.999-99), else the
-// CNPJ's 14 digits by the positions of 99.999.999/9999-99; the positions apply as they stand.
+// Field 13: the digits of a CPF (11) or a CNPJ (14), masked or not; empty for anything else,
+// a foreign customer's "EXTERIOR" among them.
 QString DigitosDocumento(const QString& cpf);
 
 // A date column as the short date text (dd/mm/yyyy), with its time when it holds one.
@@ -46,6 +46,7 @@ struct Contagem {
     int r20 = 0, r30 = 0, r40 = 0, r50 = 0, r60 = 0;
 };
 
+// The issuer's CNPJ as its 14 digits, whatever mask it is stored with.
 QString Registro10(const QString& cnpj, const QDate& inicio, const QDate& fim);
 QString Registro20(const Documento& d);
 // An item of nf_corpo and the totals of nf_dados, from the current row of their record set.
@@ -64,14 +65,15 @@ struct Resultado {
 // Called once per document written (done, of total), to show progress and keep the window alive.
 using Progresso = std::function<void(int feitos, int total)>;
 
-// The file of a period: every invoice of nf_dados whose emission date lies in it, whatever
-// its state or series, with its items and totals, then every row of nf_cancelada cancelled in
-// it. Written under a temporary name and renamed into place when complete.
+// The file of a period: every model-1 invoice of nf_dados issued (state "S") with its emission
+// date in it, whatever its series, with its items and totals, then every model-1 cancellation of
+// nf_cancelada cancelled in it. NF-e (an access key), denied, voided and never-sent numbers are
+// left out. Written under a temporary name and renamed into place when complete.
 Resultado Gera(db::Database& dados, const QString& cnpj, const QDate& inicio, const QDate& fim,
                const QString& caminho, const Progresso& progresso = {});
 
-// The batch cancellation: every invoice of the period as a record 20 "C" carrying the typed
-// justification and series. Changes no table.
+// The batch cancellation: every model-1 invoice issued in the period (as Gera selects them) as a
+// record 20 "C" carrying the typed justification and series. Changes no table.
 Resultado GeraCancelamento(db::Database& dados, const QString& cnpj, const QDate& inicio, const QDate& fim,
                            const QString& justificativa, const QString& serie, const QString& caminho,
                            const Progresso& progresso = {});

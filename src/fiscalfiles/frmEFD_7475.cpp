@@ -94,7 +94,9 @@ void frmEFD_7475::Form_Load()
         db::Recordset rs = dados->OpenRecordset(QStringLiteral("select * from empresa"));
         for (; !rs.Eof(); rs.MoveNext()) {
             txtCnpj->setText(rs["cpf"].toString());
-            txtFone->setText(rs["fone"].toString());
+            // The boxes hold the layout's digits: a stored mask or trunk prefix would be cut
+            // at the box's width ("01310-10").
+            txtFone->setText(sintegra::UltimosDigitos(rs["fone"].toString(), 10));
             txtNmEmp->setText(rs["nmemp"].toString());
             txtIE->setText(rs["RG"].toString());
             txtUF->setText(rs["uf"].toString());
@@ -102,7 +104,7 @@ void frmEFD_7475::Form_Load()
             txtRua->setText(rs["rua"].toString());
             txtNr->setText(rs["nr"].toString());
             txtBairro->setText(rs["bairro"].toString());
-            txtCEP->setText(rs["cep"].toString());
+            txtCEP->setText(sintegra::UltimosDigitos(rs["cep"].toString(), 8));
             txtFoneNOme->setText(rs["fone"].toString());
         }
         rs.Close();

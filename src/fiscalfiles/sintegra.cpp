@@ -20,6 +20,21 @@ double ValorSintegra(const QVariant& v)
     return ok ? d : 0.0;
 }
 
+// A numeric field from a typed text: its digits, zero-filled on the left; of more digits than
+// the field holds, the last ones (the number without a trunk prefix). A text without digits
+// ("S/N") gives zeros.
+QString NumeroSintegra(const QString& texto, int n)
+{
+    return UltimosDigitos(texto, n).rightJustified(n, u'0');
+}
+
+// The state registration as digits; a registration without digits ("ISENTO") as written.
+QString IeSintegra(const QString& ie)
+{
+    const QString d = efd::Digitos(ie);
+    return Ajusta(d.isEmpty() ? vb::Trim(ie).toUpper() : d, 14);
+}
+
 }  // namespace
 
 QString Ajusta(const QString& texto, int n)
@@ -41,18 +56,26 @@ QString Cnpj14(const QString& cnpj)
     return efd::Digitos(cnpj).rightJustified(14, u'0', true);
 }
 
+QString UltimosDigitos(const QString& texto, int n)
+{
+    return efd::Digitos(texto).right(n);
+}
+
 QString Registro10(const Informante& i)
 {
-    return QStringLiteral("10") + Cnpj14(i.cnpj) + Ajusta(i.ie, 14) + Ajusta(i.nome, 35) + Ajusta(i.municipio, 30) +
-           Ajusta(i.uf, 2) + Ajusta(i.fone, 10) + DataSintegra(i.inicio) + DataSintegra(i.fim) +
+    // The fax field holds ten digits: area code and number.
+    return QStringLiteral("10") + Cnpj14(i.cnpj) + IeSintegra(i.ie) + Ajusta(i.nome, 35) + Ajusta(i.municipio, 30) +
+           Ajusta(i.uf, 2) + NumeroSintegra(i.fone, 10) + DataSintegra(i.inicio) + DataSintegra(i.fim) +
            QStringLiteral("331");
 }
 
 QString Registro11(const Informante& i)
 {
-    const QString nr = vb::IsNumeric(i.nr) ? vb::Format(i.nr, QStringLiteral("00000")) : i.nr;
-    return QStringLiteral("11") + Ajusta(i.rua, 34) + Ajusta(nr, 5) + Ajusta(i.complemento, 22) + Ajusta(i.bairro, 15) +
-           Ajusta(i.cep, 8) + Ajusta(i.contato.toUpper(), 28) + Ajusta(i.foneContato, 12);
+    // Number, postal code and phone are numeric fields: their digits ("S/N" gives zeros, the
+    // postal code loses its hyphen).
+    return QStringLiteral("11") + Ajusta(i.rua, 34) + NumeroSintegra(i.nr, 5) + Ajusta(i.complemento, 22) +
+           Ajusta(i.bairro, 15) + NumeroSintegra(i.cep, 8) + Ajusta(i.contato.toUpper(), 28) +
+           NumeroSintegra(i.foneContato, 12);
 }
 
 QString Registro74(const Produto& p, const Informante& i)
@@ -80,7 +103,7 @@ QString Registro75(const Produto& p, const Informante& i)
 QString Registro90(const Informante& i, int registros74, int registros75, int total)
 {
     const auto conta = [](int n) { return QString::number(n).rightJustified(8, u'0', true); };
-    const QString inicio = QStringLiteral("90") + Cnpj14(i.cnpj) + Ajusta(i.ie, 14) + QStringLiteral("74") +
+    const QString inicio = QStringLiteral("90") + Cnpj14(i.cnpj) + IeSintegra(i.ie) + QStringLiteral("74") +
                            conta(registros74) + QStringLiteral("75") + conta(registros75) + QStringLiteral("99") +
                            conta(total);
     return inicio + QString(qMax(0, 125 - int(inicio.trimmed().size())), u' ') + QStringLiteral("1");

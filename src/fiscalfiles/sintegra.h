@@ -28,6 +28,9 @@ QString Ajusta(const QString& texto, int n);
 QString Digitos(const QVariant& valor, int n, int decimais);
 // The CNPJ's digits zero-filled to 14: the company's is stored with its mask.
 QString Cnpj14(const QString& cnpj);
+// The digits of a typed or stored text, the last n of them when there are more (a phone with
+// its trunk prefix gives area code and number): what a numeric field of n positions takes.
+QString UltimosDigitos(const QString& texto, int n);
 
 QString Registro10(const Informante& i);
 QString Registro11(const Informante& i);

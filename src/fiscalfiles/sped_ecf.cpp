@@ -6,6 +6,7 @@
 #include "registers/fiscal_comum.h"
 
 #include <QStringView>
+#include <cmath>
 
 namespace ecf {
 
@@ -83,7 +84,12 @@ QString Totalizador(const QString& aliquota, const Contexto& ctx)
     const QString t = aliquota.trimmed();
     if (t.isEmpty())
         return {};
-    const QString inteira = QString::number(qint64(vb::RoundHalfUp(EcfNumero(t), 0)));
+    // A rate is a percentage: anything else (1e308, inf, nan, a negative) names no totalizer,
+    // and is never turned into a whole number it does not fit.
+    const double taxa = EcfNumero(t);
+    if (!std::isfinite(taxa) || taxa < 0 || taxa > 100)
+        return {};
+    const QString inteira = QString::number(qint64(vb::RoundHalfUp(taxa, 0)));
     return ctx.totalizadores.value(inteira);
 }
 

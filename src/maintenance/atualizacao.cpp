@@ -239,6 +239,17 @@ std::optional<Comando> ComandoPara(const QString& chave, const QString& arquivo)
 #endif
 }
 
+bool EnderecoDeProgramaSeguro(const QString& url, QString* erro)
+{
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Programas só são baixados por conexão segura (https), e o endereço do servidor em "
+                               "internet.ini não é: ") +
+                url + QStringLiteral(". Corrija o endereço para https://.");
+    return false;
+}
+
 bool ConfereProgramaBaixado(const QString& url, const QString& arquivo, const Credenciais& conta, QString* erro)
 {
     auto falha = [&](const QString& motivo) {
@@ -247,6 +258,9 @@ bool ConfereProgramaBaixado(const QString& url, const QString& arquivo, const Cr
             *erro = motivo;
         return false;
     };
+    QString inseguro;
+    if (!EnderecoDeProgramaSeguro(url, &inseguro))
+        return falha(inseguro);
     net::Request pedido;
     pedido.url = url + QStringLiteral(".sha256");
     pedido.user = conta.usuario;

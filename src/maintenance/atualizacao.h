@@ -79,10 +79,15 @@ struct Comando {
 };
 std::optional<Comando> ComandoPara(const QString& chave, const QString& arquivo);
 
+// A program that will be run is only ever downloaded over https: over plain http anyone on the
+// way could serve a program and a digest that match each other. False, with the reason in
+// *erro, for any other address (internet.ini may name an http one for the other downloads).
+bool EnderecoDeProgramaSeguro(const QString& url, QString* erro);
+
 // Checks a finished download of a program against the digest the server publishes beside it
 // ("<url>.sha256", fetched with the same account). False, with the reason in *erro, when the
-// digest is missing or differs; the file is then deleted, so that nothing unchecked is left
-// to be run.
+// digest is missing or differs, or the address is not https; the file is then deleted, so that
+// nothing unchecked is left to be run.
 bool ConfereProgramaBaixado(const QString& url, const QString& arquivo, const Credenciais& conta, QString* erro);
 // Starts a checked program through ComandoPara, without waiting for it. False, with the
 // reason in *erro, when no command is set or the program does not start.

@@ -22,7 +22,7 @@ const QString kAtencao = QStringLiteral("Atenção");
 const QString kTituloSistema = QStringLiteral("Tarvonel Diduzezuvuv");
 
 Passo Sondado(const char* botao, const char* legenda, bool r, const char* tabela, const char* sonda,
-              QStringList colunas, QStringList tipos, QStringList preenche, const QString& mensagem)
+              QStringList colunas, QStringList tipos, QVariantList iniciais, const QString& mensagem)
 {
     Passo p;
     p.botao = QString::fromUtf8(botao);
@@ -32,7 +32,7 @@ Passo Sondado(const char* botao, const char* legenda, bool r, const char* tabela
     p.sonda = QString::fromUtf8(sonda);
     p.colunas = std::move(colunas);
     p.tiposJet = std::move(tipos);
-    p.preenche = std::move(preenche);
+    p.iniciais = std::move(iniciais);
     p.mensagem = mensagem;
     return p;
 }
@@ -81,10 +81,10 @@ std::vector<Passo> MontaPassos()
     v.push_back(Sondado("Command8", "Cria Variavel do CEST na tabela NF_Corpo", false, "nf_corpo",
                         "select distinct Cest from nf_corpo", {"Cest"}, {"text(10)"}, {}, kSucesso));
     v.push_back(Sondado("Command9", "CRIA VARIAVEIS DO FCP 1", true, "produtos", "select distinct pfcp from produtos",
-                        {"pFCP"}, {"single"}, {"update produtos set pFCP = 0"}, kProcessado));
+                        {"pFCP"}, {"single"}, {0}, kProcessado));
     v.push_back(Sondado("Command10", "CRIA VARIEAVEIS DO FCP 2", true, "nf_corpo",
                         "select distinct pfcp,vfcp from nf_corpo", {"pFCP", "vFCP"}, {"single", "currency"},
-                        {"update nf_corpo set pFCP = 0,vFCP = 0"}, kProcessado));
+                        {0, 0}, kProcessado));
     v.push_back(CriaTabela("Command11", "CRIA TABELA MEIO PAGAMENTO NFE 4.0", "Nf_MP", "select * from Nf_MP",
                            "CREATE TABLE Nf_MP (Serie text(3), NfNr text(10), cdmp text(2), dsmp text(15), vrmp currency)"));
     v.push_back(Sondado("Command12", "Cria Varial OUTRAS INFORMAÇÕES cadastro do cliente", true, "clientes",
@@ -120,7 +120,7 @@ std::vector<Passo> MontaPassos()
     v.push_back(Sondado("Command21", "CRIA CAMPOS GLP", false, "produtos", "select vpart from Produtos",
                         {"descAnp", "pGLPp", "pGNn", "PGNi", "vPart"},
                         {"text(20)", "single", "single", "single", "single"},
-                        {"update produtos set pglpp = 0, pgnn = 0 , pgni=0,vpart=0,descanp = ''"}, kSucesso));
+                        {QStringLiteral(""), 0, 0, 0, 0}, kSucesso));
     {
         Passo p = Sondado("Command22", "CRIA NUMERO ITEM NF", true, "nf_corpo", "select distinct NrItemNF from nf_corpo",
                           {"NrItemNF"}, {"single"}, {}, kProcessado);
@@ -145,7 +145,7 @@ std::vector<Passo> MontaPassos()
         "vrad currency, vrimp currency, vriof currency, cdfab text(60))"));
     v.push_back(Sondado("Command27", "Cria Varial ICMS MonoFasico do GLP", false, "produtos",
                         "select qtribicm,icmadrem from Produtos", {"qTribIcm", "IcmAdRem"}, {"single", "single"},
-                        {"update produtos set qTribIcm = 0, IcmAdRem = 0"}, kSucesso));
+                        {0, 0}, kSucesso));
     v.push_back(CriaTabela("Command28", "Cria Tabela Produtos KIT", "ProdutosKIT", "select * from ProdutosKIT",
                            "CREATE TABLE ProdutosKIT (idkit text(14), nmkit text(30), CdPro text(13), dspro text(60), "
                            "qtde single, valor currency)"));
@@ -354,31 +354,38 @@ void NumeraItens(db::Database& dados)
         "(partition by serie, nfnr, tipoprod order by rowid) as n from nf_corpo) as t where nf_corpo.rowid = t.r"));
 }
 
-bool CopiaPesos(const Ambiente& a)
+namespace {
+
+// The sibling's weights by product code (first row of a code wins, as a search from the top of
+// the list ordered by code would find it); nothing when there is nothing to copy from.
+std::optional<QHash<QString, std::pair<QVariant, QVariant>>> LePesosIrmao(const Ambiente& a, QString* irmaoLido)
 {
     const auto linha = settings::LastLine(a.pastaPrograma, QStringLiteral("caminho.txt"));
     if (!linha)
-        return false;
+        return std::nullopt;
     const QString irmao = fs::FromWindowsPath(*linha + QStringLiteral("dados.mdb"));
+    if (irmaoLido)
+        *irmaoLido = irmao;
     if (linha->isEmpty() || !fs::FileExists(irmao))
-        return false;
-
-    // The sibling's stock is read once; the first row of a code wins, as a search from the top
-    // of the list ordered by code would find it.
+        return std::nullopt;
     QHash<QString, std::pair<QVariant, QVariant>> pesos;
-    {
-        db::DatabasePtr origem = db::OpenSource(fs::Resolve(irmao));
-        db::Recordset e = origem->OpenRecordset(QStringLiteral("select cdpro, pb, pl from estoque order by cdpro"));
-        for (; !e.Eof(); e.MoveNext()) {
-            const QString chave = e["cdpro"].toString().toCaseFolded();
-            if (!pesos.contains(chave))
-                pesos.insert(chave, {e["pb"].value(), e["pl"].value()});
-        }
+    db::DatabasePtr origem = db::OpenSource(fs::Resolve(irmao));
+    db::Recordset e = origem->OpenRecordset(QStringLiteral("select cdpro, pb, pl from estoque order by cdpro"));
+    for (; !e.Eof(); e.MoveNext()) {
+        const QString chave = e["cdpro"].toString().toCaseFolded();
+        if (!pesos.contains(chave))
+            pesos.insert(chave, {e["pb"].value(), e["pl"].value()});
     }
+    return pesos;
+}
 
-    db::DatabasePtr d = db::OpenDatabase(settings::PathIn(Var.PastaDados, QStringLiteral("dados.mdb")));
-    db::Transaction t(d);
-    db::Recordset p = d->OpenRecordset(QStringLiteral("select * from produtos order by cdbarra"));
+// Writes the weights onto every product, 0 where the stock lacks it; inside the caller's
+// transaction when there is one. Returns how many products found their weights.
+int GravaPesos(db::Database& d, const QHash<QString, std::pair<QVariant, QVariant>>& pesos, const Ambiente& a)
+{
+    int achados = 0;
+    db::Transaction t(d.shared_from_this());
+    db::Recordset p = d.OpenRecordset(QStringLiteral("select * from produtos order by cdbarra"));
     for (; !p.Eof(); p.MoveNext()) {
         const QString cdbarra = p["cdbarra"].toString();
         if (a.progresso)
@@ -388,6 +395,7 @@ bool CopiaPesos(const Ambiente& a)
         if (it != pesos.cend()) {
             p["pesob"] = it->first;
             p["pesol"] = it->second;
+            ++achados;
         } else {
             p["pesob"] = 0;
             p["pesol"] = 0;
@@ -395,8 +403,10 @@ bool CopiaPesos(const Ambiente& a)
         p.Update();
     }
     t.Commit();
-    return true;
+    return achados;
 }
+
+}  // namespace
 
 Resultado Executa(const Passo& p, const Ambiente& a)
 {
@@ -416,6 +426,12 @@ Resultado Executa(const Passo& p, const Ambiente& a)
             feito.avisos = CompletaIndices(*d, p.banco, p.tabela);
             return feito;
         }
+        // The sibling is read before the write lock is taken; its weights are written in the
+        // same transaction as the columns, so a copy that fails leaves the step to be run again.
+        QString irmao;
+        std::optional<QHash<QString, std::pair<QVariant, QVariant>>> pesos;
+        if (p.copiaPesos)
+            pesos = LePesosIrmao(a, &irmao);
         const auto enviada = schema::Table(p.banco, p.tabela);
         db::Transaction t(d);
         if (SondaPassa(*d, p.sonda))  // another workstation made the change meanwhile
@@ -426,25 +442,38 @@ Resultado Executa(const Passo& p, const Ambiente& a)
                 .toInt() > 0;
         if (!existe)
             d->Execute(enviada ? enviada->createSql : p.criacaoJet);
-        for (qsizetype i = 0; i < p.colunas.size(); ++i)
-            if (!TemColuna(*d, p.tabela, p.colunas[i]))
-                AcrescentaColuna(*d, p.tabela, enviada, p.colunas[i], p.tiposJet.value(i));
-        for (const QString& sql : p.preenche)
-            d->Execute(sql);
+        // Only the columns added now get their first value: a column the table already had
+        // keeps what the rows hold.
+        QStringList preenchidas;
+        QVariantList valores;
+        for (qsizetype i = 0; i < p.colunas.size(); ++i) {
+            if (TemColuna(*d, p.tabela, p.colunas[i]))
+                continue;
+            AcrescentaColuna(*d, p.tabela, enviada, p.colunas[i], p.tiposJet.value(i));
+            if (existe && p.iniciais.value(i).isValid()) {
+                preenchidas << p.colunas[i] + QStringLiteral(" = ?");
+                valores << p.iniciais.value(i);
+            }
+        }
+        if (!preenchidas.isEmpty())
+            d->Execute(QStringLiteral("update ") + p.tabela + QStringLiteral(" set ") + preenchidas.join(QStringLiteral(", ")),
+                       valores);
         if (p.numeraItens)
             NumeraItens(*d);
         r = Mostra(Situacao::Executado, p.mensagem);
+        if (p.copiaPesos) {
+            if (pesos)
+                GravaPesos(*d, *pesos, a);
+            else
+                r.mensagem = QStringLiteral("Os campos de peso foram criados, mas nenhum peso foi copiado: não foi "
+                                            "encontrado o arquivo caminho.txt na pasta do programa ou o banco de dados "
+                                            "do outro sistema que ele indica%1.")
+                                 .arg(irmao.isEmpty() ? QString() : QStringLiteral(" (") + irmao + u')');
+        }
         r.avisos = CriaIndices(*d, enviada);
         t.Commit();
     } catch (const db::DbError& e) {
         return Falha(e);
-    }
-    if (p.copiaPesos) {
-        try {
-            CopiaPesos(a);
-        } catch (const db::DbError& e) {
-            return Falha(e);
-        }
     }
     return r;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct Passo {
     QStringList colunas;               // columns added; empty: the step creates the table
     QStringList tiposJet;              // the old type of each column, for a table the schema lacks
     QString criacaoJet;                // the old CREATE TABLE, for a table the schema lacks
-    QStringList preenche;              // statements that fill the new columns
+    // The value each column gets in the rows already stored, by position in colunas; an
+    // invalid one leaves the column's default. Only a column the step adds is filled: one the
+    // table already had keeps what it holds.
+    QVariantList iniciais;
     QString mensagem;                  // shown when the step made its change
     bool numeraItens = false;          // running item number per invoice
     bool copiaPesos = false;           // product weights from the sibling system's stock
@@ -69,7 +73,7 @@ struct Resultado {
 struct Ambiente {
     QString pastaPrograma;
     // Progress of the weight copy: the product being worked on. The window shows it and
-    // lets its events run.
+    // lets its events run, the clerk's input kept out: the copy runs inside a write transaction.
     std::function<void(const QString& cdbarra)> progresso;
 };
 
@@ -77,10 +81,6 @@ struct Ambiente {
 // program folder's scratch database.
 Resultado Executa(const Passo& passo, const Ambiente& ambiente);
 
-// Copies gross and net weights from the sibling system's stock table (the folder named by the
-// last line of caminho.txt) onto every product; 0 where the stock has no such product. False
-// when there is nothing to copy from (no caminho.txt, no database there).
-bool CopiaPesos(const Ambiente& ambiente);
 
 // Numbers the items of every invoice 1, 2, 3... in the order they were written, product and
 // service rows each on their own.

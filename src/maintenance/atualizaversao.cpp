@@ -195,15 +195,16 @@ void AtualizaVersao::BaixaNovaVersao()
 
     const auto conta = atualizacao::CredenciaisServidor();
     const QString url = atualizacao::Url(kCaminhoAtualizador);
-    const bool baixou = DownloadFile(url, destino, conta.usuario, conta.senha);
+    // The updater replaces the program's files: it is fetched only over https, and only a
+    // whole download that matches what the server published is ever started.
+    QString erro;
+    const bool seguro = atualizacao::EnderecoDeProgramaSeguro(url, &erro);
+    const bool baixou = seguro && DownloadFile(url, destino, conta.usuario, conta.senha);
     if (abandonado_)
         return;
-    // The updater replaces the program's files: only a whole download that matches what the
-    // server published is ever started.
-    QString erro;
-    if (!baixou)
+    if (seguro && !baixou)
         erro = QStringLiteral("Não foi possível baixar a nova versão.");
-    else if (atualizacao::ConfereProgramaBaixado(url, destino, conta, &erro))
+    else if (seguro && atualizacao::ConfereProgramaBaixado(url, destino, conta, &erro))
         atualizacao::IniciaPrograma(QStringLiteral("atualizador"), destino, &erro);
     if (abandonado_)
         return;

@@ -70,9 +70,15 @@ void frmConcluiUpdate::Passo_Click(const QString& nome)
     a.pastaPrograma = Var.PastaPrograma;
     a.progresso = [this](const QString& cdbarra) {
         setWindowTitle(QStringLiteral("Aguarde... ") + cdbarra);
-        QCoreApplication::processEvents();
+        // The copy runs inside a write transaction: the window is redrawn, but no click or key
+        // reaches it (or another window) until the step has ended.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    // No click or key reaches the window while the step runs (the weight copy lets the window
+    // redraw inside its write transaction): as the other long runs, it is disabled meanwhile.
+    setEnabled(false);
     const atualizacao::Resultado r = atualizacao::Executa(*p, a);
+    setEnabled(true);
     executando_ = false;
     setWindowTitle(titulo);
     dlg::MsgBox(r.mensagem, dlg::vbInformation, r.titulo);

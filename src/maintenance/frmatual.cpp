@@ -117,8 +117,16 @@ void frmatual::Command1_Click()
     const QString destino = Destino(modo);
     fs::DeleteFile(destino);
     recusa_.clear();
-    baixando_ = true;
     const QString url = atualizacao::Url(caminho);
+    // The installer is a program that will be run: never fetched over plain http.
+    QString inseguro;
+    if (modo == QLatin1String("ACBR") && !atualizacao::EnderecoDeProgramaSeguro(url, &inseguro)) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O INSTALADOR NÃO SERÁ INICIADO!\r\n") + inseguro, dlg::vbCritical,
+                    QStringLiteral("Atenção"));
+        Unload();
+        return;
+    }
+    baixando_ = true;
     const bool baixou = motor_.DownloadFile(url, destino, QString(), QString());
     baixando_ = false;
     if (abandonado_)

@@ -56,13 +56,21 @@ void frmontaconsulta::Command1_Click()
         return;
     }
     try {
-        db::DatabasePtr d = db::OpenDatabase(caminho);
+        // The typed text is prepared and read on a guarded read-only connection of its own: a
+        // refused statement takes no effect, not even while prepared, and nothing it could set
+        // reaches the connection the other windows write through.
+        db::DatabasePtr d = db::OpenQueryConnection(caminho);
         if (!db::IsQuery(*d, sql)) {
             AvisaErroConsulta(3219, QStringLiteral("Operação inválida: aqui só se executam consultas (SELECT). "
                                                    "Corrija, inclua ou exclua registros pela grade."));
             return;
         }
         db::Recordset rs = d->OpenRecordset(sql);
+        // Grid edits are written through the shared connection, and only into one plain table.
+        try {
+            rs.WriteThrough(db::OpenDatabase(caminho));
+        } catch (const db::DbError&) {
+        }
         Data1_.reset();
         banco_ = d;
         Data1_.emplace(std::move(rs));

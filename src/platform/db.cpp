@@ -319,20 +319,57 @@ bool ConnectionOpen(const QString& canonical) {
 
 namespace detail {
 
-DatabasePtr OpenFile(const QString& path, bool origem) {
+namespace {
+
+// Read-only pragmas the query screen may run: they describe the file and set nothing.
+bool PragmaDeLeitura(const char* nome) {
+  static const char* const lidas[] = {"table_info", "table_xinfo", "table_list", "index_list",
+                                      "index_info", "index_xinfo", "foreign_key_list",
+                                      "integrity_check", "quick_check"};
+  if (!nome) return false;
+  for (const char* l : lidas)
+    if (sqlite3_stricmp(nome, l) == 0) return true;
+  return false;
+}
+
+// The guard of a connection that prepares statements typed by the user: consulted by SQLite while
+// it prepares, before anything of the statement takes effect (a pragma is applied while it is
+// prepared). Only reading passes: no write, no schema change, no transaction, no other file.
+int SoLeitura(void*, int acao, const char* a1, const char*, const char*, const char*) {
+  switch (acao) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_PRAGMA: return PragmaDeLeitura(a1) ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_DENY;
+  }
+}
+
+}  // namespace
+
+DatabasePtr OpenFile(const QString& path, OpenKind kind) {
   const QFileInfo fi(path);
   if (path.isEmpty() || !fi.exists())
     Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(path));
   if (fi.isDir())
     Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível abrir o banco de dados %1: é uma pasta.").arg(path));
 
+  const bool origem = kind == OpenKind::Source;
+  const bool consulta = kind == OpenKind::Query;
+  static std::atomic<quint64> consultas{0};
   const QString canonical = fi.canonicalFilePath();
-  const QString key = canonical + (origem ? QStringLiteral("|origem|") : QStringLiteral("|")) +
+  // A query connection is never shared: each gets a key of its own.
+  const QString key = canonical +
+                      (origem     ? QStringLiteral("|origem|")
+                       : consulta ? QStringLiteral("|consulta%1|").arg(++consultas)
+                                  : QStringLiteral("|")) +
                       QString::number(quintptr(QThread::currentThreadId()));
   std::lock_guard lock(CacheMutex());
   auto& conns = Connections();
-  if (auto it = conns.find(key); it != conns.end())
-    if (auto existing = it->second.lock()) return existing;
+  if (!consulta)
+    if (auto it = conns.find(key); it != conns.end())
+      if (auto existing = it->second.lock()) return existing;
 
   auto impl = std::make_unique<DatabaseImpl>();
   impl->path = canonical;
@@ -340,7 +377,7 @@ DatabasePtr OpenFile(const QString& path, bool origem) {
   try {
     // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
     // mutexes are not needed.
-    const int modo = origem ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int modo = origem || consulta ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
@@ -349,9 +386,11 @@ DatabasePtr OpenFile(const QString& path, bool origem) {
     // Both read the file header: a file of another kind fails here. Another program's file
     // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
     // runs with this program's functions.
-    impl->exec(origem ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
-                                       "SELECT count(*) FROM sqlite_master;")
-                      : QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+    impl->exec(origem     ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
+                                           "SELECT count(*) FROM sqlite_master;")
+               : consulta ? QStringLiteral("PRAGMA query_only=1; SELECT count(*) FROM sqlite_master;")
+                          : QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+    if (consulta) sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
   } catch (const DbError&) {
     sqlite3_close_v2(impl->h);
     impl->h = nullptr;
@@ -363,15 +402,18 @@ DatabasePtr OpenFile(const QString& path, bool origem) {
 
   DatabasePtr db(new Database(std::move(impl)));
   db->impl().self = db;
+  db->impl().consulta = consulta;
   conns[key] = db;
   return db;
 }
 
 }  // namespace detail
 
-DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, false); }
+DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Shared); }
 
-DatabasePtr OpenSource(const QString& path) { return detail::OpenFile(path, true); }
+DatabasePtr OpenSource(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Source); }
+
+DatabasePtr OpenQueryConnection(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Query); }
 
 namespace {
 
@@ -544,11 +586,18 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
 }
 
 bool IsQuery(Database& d, const QString& sql) {
-  Stmt own = detail::Prepare(d.impl().h, sql, d.path());
-  const QString inicio = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toUpper();
-  // A pragma that sets a value also answers with a row.
-  return sqlite3_column_count(own.get()) > 0 && sqlite3_stmt_readonly(own.get()) &&
-         inicio != QLatin1String("PRAGMA");
+  // Prepared only where the guard keeps a refused statement from taking effect while prepared.
+  if (!d.impl().consulta)
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("Consultas digitadas só rodam numa conexão de consulta."));
+  Stmt own;
+  try {
+    own = detail::Prepare(d.impl().h, sql, d.path());
+  } catch (const DbError& e) {
+    // Refused by the guard (a second statement is reported as such, whatever it is).
+    if (e.kind() == ErrorKind::Other && (sqlite3_errcode(d.impl().h) & 0xFF) == SQLITE_AUTH) return false;
+    throw;
+  }
+  return sqlite3_column_count(own.get()) > 0 && sqlite3_stmt_readonly(own.get());
 }
 
 void Database::BeginTrans() {

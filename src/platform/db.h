@@ -89,7 +89,8 @@ bool JetLikeMatch(const QString& value, const QString& pattern);
 namespace detail {
 struct DatabaseImpl;
 struct RecordsetImpl;
-DatabasePtr OpenFile(const QString& path, bool source);
+enum class OpenKind { Shared, Source, Query };
+DatabasePtr OpenFile(const QString& path, OpenKind kind);
 }  // namespace detail
 
 // One field of the current row (or of the row being edited after Edit/AddNew).
@@ -150,6 +151,11 @@ public:
   void CancelUpdate();
   void Delete();
   bool Updatable() const;
+  // For a record set read on a connection that may not write (db::OpenQueryConnection): its
+  // rows are written through writer, a connection to the same file. Only a record set over one
+  // plain table of that file qualifies (not SQLite's own sqlite_* tables, not a view or a
+  // virtual table, not another schema); otherwise throws ReadOnly and it stays read-only.
+  void WriteThrough(const DatabasePtr& writer);
 
   void Requery();
   void Close();
@@ -197,7 +203,7 @@ public:
   detail::DatabaseImpl& impl() const { return *d_; }
 
 private:
-  friend DatabasePtr detail::OpenFile(const QString& path, bool source);
+  friend DatabasePtr detail::OpenFile(const QString& path, detail::OpenKind kind);
   explicit Database(std::unique_ptr<detail::DatabaseImpl> impl);
   std::unique_ptr<detail::DatabaseImpl> d_;
 };

@@ -84,6 +84,7 @@ struct DatabaseImpl {
   std::unordered_map<std::string, sqlite3_stmt*> cache;  // Execute/Scalar statements
   Stmt holder;           // an open read that spares a walk by key one lock per row
   bool holding = false;
+  bool consulta = false;  // opened for statements the user types: read-only and guarded
 
   ~DatabaseImpl();
   sqlite3_stmt* cached(const QString& sql);

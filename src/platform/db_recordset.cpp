@@ -94,6 +94,7 @@ QString VariantText(const QVariant& v) {
 struct RecordsetImpl {
   DatabasePtr db;
   DatabaseImpl* dbi = nullptr;
+  DatabasePtr writer;  // where the rows are written when db may only read (WriteThrough)
   QString sql;  // without trailing semicolons
   QVariantList params;
   SelectParts parts;
@@ -682,10 +683,24 @@ struct RecordsetImpl {
   }
 
   // --- changing --------------------------------------------------------------------------------
+  bool updatable() const {
+    return !closed && keyed && (!dbi->consulta || writer) &&
+           std::any_of(origin.begin(), origin.end(), [](const QString& o) { return !o.isEmpty(); });
+  }
   void requireUpdatable() {
     checkOpen();
-    if (!keyed || std::none_of(origin.begin(), origin.end(), [](const QString& o) { return !o.isEmpty(); }))
+    if (!updatable())
       Throw(ErrorKind::ReadOnly, QStringLiteral("Este conjunto de registros não pode ser alterado."));
+  }
+  // The connection that writes, and the table's name as it writes it. A guarded reading
+  // connection first lets go of the file, or its open read would keep the writer waiting.
+  Database& writing() {
+    if (!writer) return *db;
+    dbi->beforeWrite();
+    return *writer;
+  }
+  QString writtenTable() const {
+    return writer ? QStringLiteral("main.") + Quote(parts.tableName) : parts.table;
   }
 
   void edit() {
@@ -734,17 +749,17 @@ struct RecordsetImpl {
         mode = Mode::None;
         return;
       }
-      const QString text = QStringLiteral("UPDATE ") + parts.table + QStringLiteral(" SET ") +
+      const QString text = QStringLiteral("UPDATE ") + writtenTable() + QStringLiteral(" SET ") +
                            cols.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE rowid = ?");
       values << editKey;
-      const int changed = db->Execute(text, values);
+      const int changed = writing().Execute(text, values);
       mode = Mode::None;
       if (changed == 0)
         Throw(ErrorKind::RowDeleted, QStringLiteral("O registro foi excluído por outra estação; a alteração não foi gravada."));
       return;
     }
     completeKeys();  // the new row goes after every row of the query
-    QString text = QStringLiteral("INSERT INTO ") + parts.table;
+    QString text = QStringLiteral("INSERT INTO ") + writtenTable();
     if (cols.isEmpty()) {
       text += QStringLiteral(" DEFAULT VALUES");
     } else {
@@ -752,8 +767,9 @@ struct RecordsetImpl {
       for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
       text += QStringLiteral(" (") + cols.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
     }
-    db->Execute(text, values);
-    const qint64 k = sqlite3_last_insert_rowid(dbi->h);
+    Database& w = writing();
+    w.Execute(text, values);
+    const qint64 k = sqlite3_last_insert_rowid(w.impl().h);
     keys.push_back(k);
     if (indexValid) index.emplace(k, qint64(keys.size()) - 1);
     pristine = false;
@@ -766,7 +782,7 @@ struct RecordsetImpl {
     currentKey();
     resolveFloating();
     const qint64 k = keys[pos];
-    db->Execute(QStringLiteral("DELETE FROM ") + parts.table + QStringLiteral(" WHERE rowid = ?"), {k});
+    writing().Execute(QStringLiteral("DELETE FROM ") + writtenTable() + QStringLiteral(" WHERE rowid = ?"), {k});
     tomb(pos);
     pristine = false;
   }
@@ -921,10 +937,29 @@ void Recordset::CancelUpdate() {
   d_->cancelEdit();
 }
 void Recordset::Delete() { impl().remove(); }
-bool Recordset::Updatable() const {
+bool Recordset::Updatable() const { return impl().updatable(); }
+
+void Recordset::WriteThrough(const DatabasePtr& writer) {
   auto& r = impl();
-  return !r.closed && r.keyed &&
-         std::any_of(r.origin.begin(), r.origin.end(), [](const QString& o) { return !o.isEmpty(); });
+  r.checkOpen();
+  r.writer.reset();
+  auto recusa = [] {
+    Throw(ErrorKind::ReadOnly, QStringLiteral("Só se alteram pela grade os registros de uma tabela comum do banco de dados."));
+  };
+  if (!writer || writer->impl().consulta || writer->path() != r.dbi->path || !r.keyed ||
+      std::none_of(r.origin.begin(), r.origin.end(), [](const QString& o) { return !o.isEmpty(); }))
+    recusa();
+  // SQLite's own tables (the schema among them) and other files' are never written from here;
+  // nor views and virtual tables, whose rows are not where they seem.
+  if ((!r.parts.schemaName.isEmpty() && r.parts.schemaName.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0) ||
+      r.parts.tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+    recusa();
+  Recordset tipo = writer->OpenRecordset(
+      QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE lower(name) = lower(?)"), {r.parts.tableName});
+  if (tipo.Eof() || tipo[0].toString() != QLatin1String("table") ||
+      tipo[1].toString().trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+    recusa();
+  r.writer = writer;
 }
 
 void Recordset::Requery() {

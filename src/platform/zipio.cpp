@@ -477,6 +477,16 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         if (name.isEmpty() || !target.startsWith(root + '/'))
             return fail(QStringLiteral("O arquivo %1 contém um caminho inseguro (%2) e não foi extraído.")
                             .arg(archive, raw));
+        // A link already on the way (the target itself or a folder above it, inside folder)
+        // would send the write elsewhere: the whole archive is refused.
+        const QStringList partes = target.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        QString caminho = root;
+        for (const QString& parte : partes) {
+            caminho += u'/' + parte;
+            if (QFileInfo(caminho).isSymLink())
+                return fail(QStringLiteral("O arquivo %1 não foi extraído: %2 é um atalho (link) para outro lugar.")
+                                .arg(archive, caminho));
+        }
         targets << (name.endsWith('/') ? target + '/' : target);
     }
 
@@ -493,8 +503,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f)
             return fail(QStringLiteral("O arquivo %1 está danificado: %2").arg(archive, QString::fromUtf8(zip_strerror(za))));
-        // Written beside and renamed: a damaged entry leaves no half file, and a link already
-        // at the target is replaced, not followed.
+        // Written beside and renamed: a damaged entry leaves no half file. Links on the way
+        // were refused above.
         QSaveFile out(target);
         bool ok = out.open(QIODevice::WriteOnly);
         zip_int64_t n = 0;

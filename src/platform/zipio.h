@@ -62,7 +62,9 @@ bool TestArchive(const QString& path, QString* error = nullptr);
 // Entry names in archive order; empty when the archive cannot be opened.
 QStringList ListEntries(const QString& path);
 // Refuses the whole archive, writing nothing, when any entry would land outside folder
-// (".." or an absolute path). Entries are written as plain files, never as links.
+// (".." or an absolute path), or when a link already stands at an entry's target or at a
+// folder between folder and it (the write would land where the link points). Entries are
+// written as plain files, never as links.
 bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
 
 }  // namespace zipio

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -327,9 +328,14 @@ void frmEntradaCapXML::Command1_Click()
     QString erro;
     try {
         compras::LimpaCaptura(*tmp_);
-        const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml);
+        QString motivo;
+        const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml, &motivo);
         if (!pecas) {
-            dlg::MsgBox(QStringLiteral("--- ERRO --- Arquivo --> ") + ArquivoXml + QStringLiteral(" não encontrado!"),
+            // A file that is there but too large says why; any other is not found.
+            const bool grande = !ArquivoXml.isEmpty() && QFileInfo(ArquivoXml).isFile() &&
+                                QFileInfo(ArquivoXml).size() > xmltexto::kMaiorArquivoXml;
+            dlg::MsgBox(QStringLiteral("--- ERRO --- Arquivo --> ") + ArquivoXml +
+                            (grande ? QStringLiteral(" não foi lido: ") + motivo + u'.' : QStringLiteral(" não encontrado!")),
                         dlg::vbCritical, dlg::kAtencao);
             Unload();
             return;

@@ -13,12 +13,9 @@ namespace compras {
 
 std::optional<QStringList> PecasParaImportar(const QString& caminho, QString* erro)
 {
-    const auto texto = xmltexto::LeArquivo(caminho);
-    if (!texto) {
-        if (erro)
-            *erro = QStringLiteral("o arquivo não pôde ser lido");
+    const auto texto = xmltexto::LeArquivo(caminho, erro);
+    if (!texto)
         return std::nullopt;
-    }
     xml::Document doc;
     if (!doc.LoadString(*texto)) {
         if (erro)

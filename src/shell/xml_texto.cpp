@@ -32,12 +32,24 @@ QString Decodifica(const QByteArray& bytes)
     return texto;
 }
 
-std::optional<QString> LeArquivo(const QString& caminho)
+std::optional<QString> LeArquivo(const QString& caminho, QString* erro)
 {
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (erro)
+            *erro = QStringLiteral("o arquivo não pôde ser lido");
         return std::nullopt;
-    return Decodifica(f.readAll());
+    }
+    // Read up to one byte past the limit: a file that grows meanwhile is caught as well.
+    const QByteArray bytes = f.read(kMaiorArquivoXml + 1);
+    if (bytes.size() > kMaiorArquivoXml || f.size() > kMaiorArquivoXml) {
+        if (erro)
+            *erro = QStringLiteral("o arquivo tem %1 MB, muito mais do que qualquer NF-e (o limite é de %2 MB)")
+                        .arg(qMax(f.size(), qint64(bytes.size())) / (1024 * 1024))
+                        .arg(kMaiorArquivoXml / (1024 * 1024));
+        return std::nullopt;
+    }
+    return Decodifica(bytes);
 }
 
 QStringList Pecas(QStringView texto)
@@ -72,9 +84,9 @@ QStringList Pecas(QStringView texto)
     return pecas;
 }
 
-std::optional<QStringList> PecasDoArquivo(const QString& caminho)
+std::optional<QStringList> PecasDoArquivo(const QString& caminho, QString* erro)
 {
-    const auto texto = LeArquivo(caminho);
+    const auto texto = LeArquivo(caminho, erro);
     if (!texto)
         return std::nullopt;
     return Pecas(*texto);

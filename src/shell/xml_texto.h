@@ -21,13 +21,19 @@ namespace xmltexto {
 // The text of a file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252; a leading
 // byte-order mark is dropped.
 QString Decodifica(const QByteArray& bytes);
-// The file's text (Decodifica); nullopt when it cannot be read.
-std::optional<QString> LeArquivo(const QString& caminho);
+// The largest file read as an XML document. An NF-e with its thousands of items stays within a
+// few megabytes; a file far larger is a wrong pick (a backup, a video) and is refused with a
+// message, not read whole and parsed.
+inline constexpr qint64 kMaiorArquivoXml = 50LL * 1024 * 1024;
+
+// The file's text (Decodifica); nullopt when it cannot be read or is larger than
+// kMaiorArquivoXml, with the reason in *erro.
+std::optional<QString> LeArquivo(const QString& caminho, QString* erro = nullptr);
 
 // The pieces of a text, in file order.
 QStringList Pecas(QStringView texto);
-// The pieces of a file; nullopt when it cannot be read.
-std::optional<QStringList> PecasDoArquivo(const QString& caminho);
+// The pieces of a file; nullopt when LeArquivo gives no text, with its reason in *erro.
+std::optional<QStringList> PecasDoArquivo(const QString& caminho, QString* erro = nullptr);
 
 // The name a piece begins with, up to its ">", blank or "/" ("/det" for a closing tag,
 // "cEAN" for the empty element "cEAN/").

@@ -3,6 +3,7 @@
 // line, the file name, the document digits, and a failed run that leaves the old file.
 #include "cat52_fixture.h"
 #include "fiscalfiles/cat52.h"
+#include "confere_sintegra_cat52.h"
 #include "golden_fiscal.h"
 #include "platform/fs.h"
 
@@ -42,26 +43,34 @@ TEST_F(Cat52Arquivo, MesConfereComOArquivoDeReferenciaCampoACampo)
     const auto r = gera();
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
     ConfereComGolden(inst.arquivoMarco(), "cat52_mes.txt");
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     EXPECT_EQ(inst.arquivosNfp(), QStringList{"12345678000195M132024.txt"});
 
     const QStringList l = LinhasGolden("cat52_mes.txt");
-    // Three invoices (two items, none, one) and two cancellations.
-    const QStringList tipos = {"10", "20", "30", "30", "40", "50", "60", "20", "40", "50", "60",
-                               "20", "30", "40", "50", "60", "20", "20", "90"};
+    // Four issued model-1 invoices (two items, one, one, three) and two cancellations; the NF-e,
+    // the denied, voided and never-sent numbers and the cancelled invoice's own items are not here.
+    const QStringList tipos = {"10", "20", "30", "30", "40", "50", "60", "20", "30", "40", "50", "60",
+                               "20", "30", "40", "50", "60", "20", "30", "30", "30", "40", "50", "60",
+                               "20", "20", "90"};
     ASSERT_EQ(l.size(), tipos.size());
     const QHash<QString, int> campos = {{"10", 5}, {"20", 25}, {"30", 12}, {"40", 15},
                                         {"50", 16}, {"60", 4},  {"90", 6}};
+    QStringList numeros;
     for (int i = 0; i < l.size(); ++i) {
         SCOPED_TRACE(l[i].toStdString());
         EXPECT_EQ(l[i].section(u'|', 0, 0), tipos[i]);
         EXPECT_EQ(l[i].split(u'|').size(), campos.value(tipos[i]));
+        if (tipos[i] == "20")
+            numeros << l[i].section(u'|', 1, 1) + l[i].section(u'|', 4, 4) + "/" + l[i].section(u'|', 5, 5);
     }
+    EXPECT_EQ(numeros, QStringList({"I1/123", "I2/124", "I1/126", "I1/128", "C1/129", "C1/77"}));
     EXPECT_EQ(l[5], "50|0|||||||||||||0,000|0,000");
     EXPECT_EQ(l[6], "60|||");
     EXPECT_TRUE(l[1].endsWith("|01310100||||")) << l[1].toStdString();
     ConfereCampos(l, {
-        {0, 2, "1,00"}, {0, 3, "12.345.678/0001-95"}, {0, 4, "01/03/2024"}, {0, 5, "31/03/2024"},
-        // The invoice with a CPF recipient.
+        // The issuer's CNPJ as its digits, though stored with its mask.
+        {0, 2, "1,00"}, {0, 3, "12345678000195"}, {0, 4, "01/03/2024"}, {0, 5, "31/03/2024"},
+        // The sale to a CPF recipient.
         {1, 2, "I"}, {1, 3, ""}, {1, 4, "VENDA DE MERCADORIA"}, {1, 5, "1"}, {1, 6, "123"},
         {1, 7, "05/03/202414:30:00"}, {1, 8, "06/03/202414:30:00"}, {1, 9, "1"}, {1, 10, "5102"},
         {1, 11, ""}, {1, 12, ""}, {1, 13, "12345678909"}, {1, 14, "João da Silva"}, {1, 19, "São Paulo"},
@@ -73,22 +82,33 @@ TEST_F(Cat52Arquivo, MesConfereComOArquivoDeReferenciaCampoACampo)
         {3, 10, "12,00"},
         {4, 2, "95,00"}, {4, 3, "17,10"}, {4, 4, "0,00"}, {4, 5, "0,00"}, {4, 6, "100,00"}, {4, 7, "0,00"},
         {4, 9, "5,00"}, {4, 10, "1,25"}, {4, 11, "0,00"}, {4, 12, "95,00"}, {4, 15, ""},
-        // A CFOP missing from the register, a CNPJ recipient, an incoming operation, no items,
-        // no postal code and no ICMS value: the run goes on.
-        {7, 4, ""}, {7, 5, "2"}, {7, 6, "124"}, {7, 9, "0"}, {7, 10, "9999"}, {7, 13, "98765432000198"},
-        {7, 21, ""}, {8, 2, "1234567,80"}, {8, 3, "0,00"},
-        // No exit date, no time, no operation type, no CPF; an item without CST or quantity.
-        {11, 4, "VENDA FORA DO ESTADO"}, {11, 7, "31/03/2024"}, {11, 8, ""}, {11, 9, "0"}, {11, 13, ""},
-        {12, 3, " CFOP "}, {12, 6, "0,0000"}, {12, 9, ""},
-        // The cancellation the NF-e cancellation recorded: its date, no time, no CFOP.
-        {16, 2, "C"}, {16, 3, "Erro de digitacao do cliente"}, {16, 4, ""}, {16, 5, "2"}, {16, 6, "124"},
-        {16, 7, "21/03/2024"}, {16, 8, "21/03/2024"}, {16, 9, "0"}, {16, 10, ""}, {16, 13, "98765432000198"},
-        {16, 16, "10"}, {16, 21, "13010000"},
-        // A keyed one: its own CFOP and time; a CNPJ stored bare is cut at the mask's positions.
-        {17, 3, "Cancelada a pedido"}, {17, 4, "VENDA FORA DO ESTADO"}, {17, 7, "25/03/202410:15:00"},
-        {17, 9, "1"}, {17, 10, "6102"}, {17, 13, "12456800195"}, {17, 21, "01001-000"},
-        {18, 2, "00005"}, {18, 3, "00003"}, {18, 4, "00003"}, {18, 5, "00003"}, {18, 6, "00003"},
+        // The customer return: a CFOP missing from the register, a CNPJ recipient, an incoming
+        // operation, no postal code and no ICMS value: the run goes on.
+        {7, 4, ""}, {7, 5, "2"}, {7, 6, "124"}, {7, 9, "0"}, {7, 10, "1202"}, {7, 13, "98765432000198"},
+        {7, 21, ""}, {9, 2, "1234567,80"}, {9, 3, "0,00"},
+        // The complementary one: no exit date, no time, no operation type, no document; an item
+        // without quantity or CFOP.
+        {12, 4, "VENDA FORA DO ESTADO"}, {12, 7, "20/03/2024"}, {12, 8, ""}, {12, 9, "0"}, {12, 13, ""},
+        {13, 3, " CFOP "}, {13, 6, "0,0000"}, {13, 9, "090"},
+        // The foreign customer: no document, never "EXERIR".
+        {17, 6, "128"}, {17, 7, "31/03/202417:45:10"}, {17, 10, "7102"}, {17, 13, ""}, {17, 14, "Importadora del Sur"},
+        {17, 20, "EX"}, {18, 2, "E1"}, {20, 2, "E3"},
+        // The model-1 invoice cancelled in the month: its cancellation's date, no time, no CFOP.
+        {24, 2, "C"}, {24, 3, "Erro de digitacao do cliente"}, {24, 4, ""}, {24, 5, "1"}, {24, 6, "129"},
+        {24, 7, "15/03/2024"}, {24, 8, "15/03/2024"}, {24, 9, "0"}, {24, 10, ""}, {24, 13, "98765432000198"},
+        {24, 16, "10"}, {24, 21, "13010000"},
+        // A keyed one: its own CFOP and time; a CNPJ stored bare gives its 14 digits.
+        {25, 3, "Cancelada a pedido"}, {25, 4, "VENDA FORA DO ESTADO"}, {25, 7, "25/03/202410:15:00"},
+        {25, 9, "1"}, {25, 10, "6102"}, {25, 13, "12345678000195"}, {25, 21, "01001-000"},
     });
+    // Record 90, field by field: documents, items, totals, records 50 and 60 (6, 7, 4, 4, 4).
+    ConfereCampos(l, {{26, 1, "90"}, {26, 2, "00006"}, {26, 3, "00007"}, {26, 4, "00004"}, {26, 5, "00004"},
+                      {26, 6, "00004"}});
+    EXPECT_EQ(r.contagem.r20, 6);
+    EXPECT_EQ(r.contagem.r30, 7);
+    EXPECT_EQ(r.contagem.r40, 4);
+    EXPECT_EQ(r.contagem.r50, 4);
+    EXPECT_EQ(r.contagem.r60, 4);
 }
 
 TEST_F(Cat52Arquivo, PeriodoSemDocumentosTemCabecalhoETrailer)
@@ -97,7 +117,8 @@ TEST_F(Cat52Arquivo, PeriodoSemDocumentosTemCabecalhoETrailer)
     ASSERT_TRUE(r.completo);
     ConfereComGolden(inst.arquivoMarco(), "cat52_vazio.txt");
     EXPECT_EQ(LinhasGolden("cat52_vazio.txt"),
-              (QStringList{"10|1,00|12.345.678/0001-95|01/03/2024|31/03/2024", "90|00000|00000|00000|00000|00000"}));
+              (QStringList{"10|1,00|12345678000195|01/03/2024|31/03/2024", "90|00000|00000|00000|00000|00000"}));
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     // A reversed period selects nothing.
     inst.mes();
     ASSERT_TRUE(gera({2024, 3, 31}, {2024, 3, 1}).completo);
@@ -111,37 +132,42 @@ TEST_F(Cat52Arquivo, LoteCanceladoDeclaraTodasAsNotasComSerieEJustificativaDigit
     const auto r = cat52::GeraCancelamento(*inst.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31},
                                            "   ", "", inst.arquivoMarco());
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    EXPECT_EQ(r.contagem.r20, 3);
+    EXPECT_EQ(r.contagem.r20, 4);
     EXPECT_EQ(r.contagem.r30, 0);
     ConfereComGolden(inst.arquivoMarco(), "cat52_lote.txt");
     const QStringList l = LinhasGolden("cat52_lote.txt");
-    ASSERT_EQ(l.size(), 5);
+    ASSERT_EQ(l.size(), 6);
     ConfereCampos(l, {
-        // Every invoice of the period, whatever its series or state, the cancelled one included;
-        // the typed series (here none) in place of its own; a justification of blanks is empty.
+        // Every model-1 invoice issued in the period, whatever its series; the typed series
+        // (here none) in place of its own; a justification of blanks is empty. The NF-e, the
+        // cancelled, denied, voided and never-sent numbers are not declared.
+        {0, 3, "12345678000195"},
         {1, 2, "C"}, {1, 3, ""}, {1, 4, "VENDA DE MERCADORIA"}, {1, 5, ""}, {1, 6, "123"},
         {1, 7, "05/03/202414:30:00"}, {1, 8, "06/03/202414:30:00"}, {1, 10, "5102"}, {1, 16, "10"},
-        {2, 5, ""}, {2, 6, "124"}, {2, 4, ""}, {3, 6, "126"},
-        {4, 2, "00003"}, {4, 3, "00000"}, {4, 6, "00000"},
+        {2, 5, ""}, {2, 6, "124"}, {2, 4, ""}, {3, 6, "126"}, {4, 6, "128"}, {4, 13, ""},
+        {5, 2, "00004"}, {5, 3, "00000"}, {5, 4, "00000"}, {5, 5, "00000"}, {5, 6, "00000"},
     });
-    for (const QString& linha : l.mid(1, 3))
+    for (const QString& linha : l.mid(1, 4))
         EXPECT_EQ(linha.split(u'|').size(), 25);
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     EXPECT_EQ(inst.banco()->Scalar("select group_concat(nfnr || ok, ',') from nf_dados").toString(), antes);
 
     const auto r2 = cat52::GeraCancelamento(*inst.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31},
                                             " Lote extraviado ", "U", inst.arquivoMarco());
     ASSERT_TRUE(r2.completo);
     const QStringList l2 = *text::ReadAllLines(inst.arquivoMarco());
-    for (const QString& linha : l2.mid(1, 3)) {
+    for (const QString& linha : l2.mid(1, 4)) {
         EXPECT_EQ(linha.section(u'|', 2, 2), "Lote extraviado");
         EXPECT_EQ(linha.section(u'|', 4, 4), "U");
     }
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
 }
 
 TEST_F(Cat52Arquivo, FalhaNoMeioDoArquivoNaoTocaOArquivoAnterior)
 {
     inst.mes();
     ASSERT_TRUE(gera().completo);
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     const QByteArray anterior = lerArquivo(inst.arquivoMarco());
     inst.banco()->Execute("drop table nf_cancelada");
     const auto r = gera();
@@ -171,7 +197,7 @@ TEST(Cat52Rotinas, NomeDoArquivoPeloMesDoPrimeiroDia)
         EXPECT_EQ(cat52::NomeArquivo(c.cnpj, c.inicio), c.nome) << c.cnpj;
 }
 
-TEST(Cat52Rotinas, DigitosDoDocumentoPelasPosicoesDaMascara)
+TEST(Cat52Rotinas, DigitosDoDocumentoSoDeUmCpfOuCnpj)
 {
     const struct {
         const char* cpf;
@@ -180,8 +206,17 @@ TEST(Cat52Rotinas, DigitosDoDocumentoPelasPosicoesDaMascara)
         {"123.456.789-09", "12345678909"},
         {"98.765.432/0001-98", "98765432000198"},
         {"", ""},
-        {"12345678909", "12456890"},
-        {"123.4", "1234"},
+        // Stored bare, pasted with blanks, or written with another mask: the same digits.
+        {"12345678909", "12345678909"},
+        {"98765432000198", "98765432000198"},
+        {" 123 456 789 09 ", "12345678909"},
+        {"98.765.432.0001/98", "98765432000198"},
+        // A foreign customer and partial numbers carry no document.
+        {"EXTERIOR", ""},
+        {"123.4", ""},
+        {"1234567890", ""},
+        {"123456789012", ""},
+        {"987654320001980", ""},
     };
     for (const auto& c : casos)
         EXPECT_EQ(cat52::DigitosDocumento(c.cpf), c.digitos) << c.cpf;

@@ -1,6 +1,7 @@
 // The CAT-52, batch cancellation and fixed-width export windows driven as a clerk would: from
 // the menu, the period or month keyed, the questions answered, the file and the list checked.
 #include "cat52_fixture.h"
+#include "confere_sintegra_cat52.h"
 #include "fiscalfiles/frmarqdigitalmod1.h"
 #include "fiscalfiles/frmcancelaredf.h"
 #include "fiscalfiles/frmefdlumo.h"
@@ -95,6 +96,7 @@ TEST_F(JanelasCat52, GerarEscreveOArquivoEMostraSuasLinhas)
     EXPECT_EQ(s.messages().back().title, Q("ATENÇÃO"));
     EXPECT_EQ(s.messages().back().buttons, dlg::vbInformation);
     ConfereComGolden(inst.arquivoMarco(), "cat52_mes.txt");
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     EXPECT_EQ(ItensDaLista(w.List1), LinhasGolden("cat52_mes.txt"));
     EXPECT_EQ(w.List1->font().family(), "Courier New");
 
@@ -140,6 +142,7 @@ TEST_F(JanelasCat52, LotePerguntaJustificativaSerieEConfirmacao)
     EXPECT_EQ(pergunta.title, Q("ATENÇÃO"));
     EXPECT_EQ(pergunta.buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
     ConfereComGolden(inst.arquivoMarco(), "cat52_lote.txt");
+    EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
     EXPECT_EQ(ItensDaLista(w.List1), LinhasGolden("cat52_lote.txt"));
 
     // Answering No leaves the file and the list as they were.

@@ -1,6 +1,7 @@
 // The Sintegra inventory file: every record against the positions of its layout (126
 // characters), the counts of record 90, and the window run as a clerk would: the contact
 // check, the question on a month already written, the choice and the e-mail channels.
+#include "confere_sintegra_cat52.h"
 #include "fiscalfiles/frmEFD_7475.h"
 #include "fiscalfiles/sintegra.h"
 #include "output/frmenviaemail.h"
@@ -70,7 +71,7 @@ TEST(Sintegra, Registro10)
     ConfereRegistroSintegra(sintegra::Registro10(InformanteSintegra()),
                             {{1, 2, "10"},
                              {3, 14, "12345678000195"},
-                             {17, 14, "110.042.490.11"},
+                             {17, 14, "110042490114  "},
                              {31, 35, "COMERCIO EXEMPLO LTDA              "},
                              {66, 30, "SAO PAULO                     "},
                              {96, 2, "SP"},
@@ -88,6 +89,33 @@ TEST(Sintegra, Registro10)
     EXPECT_EQ(r.mid(2, 14), "00345678000195");
     EXPECT_EQ(r.mid(30, 35), QString(35, 'N'));
     EXPECT_EQ(r.mid(95, 2), "SP");
+
+    // The fax field takes ten digits, area code and number, from the phone as typed; a
+    // registration as its digits, or ISENTO.
+    const struct {
+        const char* fone;
+        const char* fax;
+    } fones[] = {
+        {"1133334444", "1133334444"},   {"(11) 3333-4444", "1133334444"}, {"01133334444", "1133334444"},
+        {"011 3333-4444", "1133334444"}, {"3333-4444", "0033334444"},      {"", "0000000000"},
+        {"+55 (11) 3333-4444", "1133334444"},
+    };
+    for (const auto& f : fones) {
+        auto j = InformanteSintegra();
+        j.fone = f.fone;
+        EXPECT_EQ(sintegra::Registro10(j).mid(97, 10), f.fax) << f.fone;
+    }
+    const struct {
+        const char* ie;
+        const char* campo;
+    } ies[] = {{"110.042.490.114", "110042490114  "}, {"ISENTO", "ISENTO        "}, {" isento ", "ISENTO        "},
+               {"12345678901234", "12345678901234"}};
+    for (const auto& c : ies) {
+        auto j = InformanteSintegra();
+        j.ie = c.ie;
+        EXPECT_EQ(sintegra::Registro10(j).mid(16, 14), c.campo) << c.ie;
+        EXPECT_EQ(sintegra::Registro90(j, 1, 1, 5).mid(16, 14), c.campo) << c.ie;
+    }
 }
 
 TEST(Sintegra, Registro11)
@@ -101,15 +129,30 @@ TEST(Sintegra, Registro11)
                              {79, 8, "01310100"},
                              {87, 28, "JOSÉ DA SILVA               "},
                              {115, 12, "011333344445"}});
+    // Number, postal code and phone are numeric: their digits.
     const struct {
         const char* nr;
         const char* campo;
-    } numeros[] = {{"12", "00012"}, {"S/N", "S/N  "}, {"99999", "99999"}, {"0", "00000"}, {"", "     "}, {"12A", "12A  "}};
+    } numeros[] = {{"12", "00012"}, {"S/N", "00000"}, {"s/nº", "00000"}, {"99999", "99999"},
+                   {"0", "00000"},  {"", "00000"},    {"12A", "00012"},  {" 1.500 ", "01500"}};
     for (const auto& n : numeros) {
         auto i = InformanteSintegra();
-        i.nr = n.nr;
+        i.nr = Q(n.nr);
         EXPECT_EQ(sintegra::Registro11(i).mid(36, 5), n.campo) << n.nr;
     }
+    const struct {
+        const char* cep;
+        const char* campo;
+    } ceps[] = {{"01310-100", "01310100"}, {"01310100", "01310100"}, {"01.310-100", "01310100"},
+                {"99999-999", "99999999"}, {"1310-100", "01310100"}};
+    for (const auto& c : ceps) {
+        auto i = InformanteSintegra();
+        i.cep = c.cep;
+        EXPECT_EQ(sintegra::Registro11(i).mid(78, 8), c.campo) << c.cep;
+    }
+    auto i = InformanteSintegra();
+    i.foneContato = "(011) 3333-44445";
+    EXPECT_EQ(sintegra::Registro11(i).mid(114, 12), "011333344445");
 }
 
 TEST(Sintegra, Registros74e75)
@@ -185,7 +228,7 @@ TEST(Sintegra, Registro90)
     ConfereRegistroSintegra(sintegra::Registro90(i, 2, 2, 7),
                             {{1, 2, "90"},
                              {3, 14, "12345678000195"},
-                             {17, 14, "110.042.490.11"},
+                             {17, 14, "110042490114  "},
                              {31, 2, "74"},
                              {33, 8, "00000002"},
                              {41, 2, "75"},
@@ -281,8 +324,13 @@ TEST_F(SintegraJanela, ContatoIncompletoNaoGeraNada)
 
 TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
 {
+    // The company as the register keeps it: the postal code with its hyphen, the phone with
+    // the trunk prefix (11 digits), "S/N" for the number.
+    inst.banco()->Execute("update empresa set cep = '01310-100', fone = '011 3333-4444'");
     frmEFD_7475 w;
     w.Load();
+    EXPECT_EQ(w.txtCEP->text(), "01310100");
+    EXPECT_EQ(w.txtFone->text(), "1133334444");
     w.txtdtf->setDate({2024, 3, 31});
     w.txtNome->setText("ana souza");
     w.txtFoneNOme->setText("011333344445");
@@ -298,7 +346,10 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
         EXPECT_EQ(r.size(), 126) << r.toStdString();
     // Stock only, by description: Arruela before Caneta, in 74 and in 75.
     EXPECT_EQ(l[0].left(2) + l[1].left(2), "1011");
-    EXPECT_EQ(l[1].mid(36, 5), "S/N  ");
+    EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(arquivo()), QStringList());
+    EXPECT_EQ(l[0].mid(97, 10), "1133334444");
+    EXPECT_EQ(l[1].mid(36, 5), "00000");
+    EXPECT_EQ(l[1].mid(78, 8), "01310100");
     EXPECT_EQ(l[1].mid(86, 28), "ANA SOUZA                   ");
     EXPECT_EQ(l[2].left(2) + l[2].mid(10, 14).trimmed(), "74A1");
     EXPECT_EQ(l[3].left(2) + l[3].mid(10, 14).trimmed(), "74C3");
@@ -322,6 +373,7 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
     const QString segundo = inst.dados() + "Sintegra/12345678000195_032024_20240320093015.txt";
     EXPECT_EQ(Var.CaminhoArquivo, segundo);
     EXPECT_TRUE(fs::FileExists(segundo));
+    EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(segundo), QStringList());
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()), l);
 }
 
@@ -353,6 +405,7 @@ TEST_F(SintegraJanela, SemEstoqueEscolhaDoisEEmail)
     w.Command1->click();
     s.verify();
     EXPECT_TRUE(fs::FileExists(arquivo()));
+    EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(arquivo()), QStringList());
 
     // The monitor's channel: the mail kind "INV" and the file as the attachment.
     Var.TipoEnvioEmail = "2";

@@ -124,6 +124,21 @@ TEST_F(SpedEcf, RegistroC470ComSituacaoCfopETotalizador)
         EXPECT_EQ(r(c.entrada), c.saida) << c.entrada;
         EXPECT_EQ(naoAchados, c.beeps) << c.entrada;
     }
+    // A rate that is no percentage finds no totalizer; the edges of the range still do.
+    ctx.totalizadores.insert("0", "F1");
+    ctx.totalizadores.insert("100", "T100");
+    const struct {
+        const char* taxa;
+        const char* totalizador;
+    } taxas[] = {
+        {"1e308", ""}, {"-1e308", ""}, {"1E19", ""}, {"9223372036854775808", ""}, {"inf", ""}, {"nan", ""},
+        {"-18", ""},   {"100,6", ""},  {"100", "T100"}, {"100,4", ""}, {"0", "F1"},     {"0,49", "F1"},
+        {"17,5", "T18"},
+    };
+    for (const auto& c : taxas) {
+        const QStringList f = r(QString("|C470|A1|1|0|UN|1,00|000|5102|%1|0|0|").arg(c.taxa)).split('|');
+        EXPECT_EQ(f.last(), c.totalizador) << c.taxa;
+    }
     // Each situation the products can have, and the CFOP it gives.
     for (const char* cst : {"00", "20", "40", "41", "10", "30", "60", "90"}) {
         falsos.produtos["A1"].Cst = cst;

@@ -168,6 +168,31 @@ TEST(AtualizacaoVersao, PublishedDigestAndCommands)
     EXPECT_FALSE(atualizacao::ConfereDigesto(arquivo, hex));
     EXPECT_FALSE(atualizacao::ConfereDigesto(inst.programa() + "falta.exe", certo));
 
+    // Only an https address may hand out a program to run; any other is refused and the
+    // download deleted, before the digest is asked for.
+    const struct {
+        const char* url;
+        bool seguro;
+    } enderecos[] = {
+        {"https://atualiza.exemplo.com.br/down/dor4/ndx_atu.exe", true},
+        {"HTTPS://ATUALIZA.EXEMPLO.COM.BR/X.EXE", true},
+        {"http://atualiza.exemplo.com.br/down/dor4/ndx_atu.exe", false},
+        {"ftp://atualiza.exemplo.com.br/x.exe", false},
+        {"https:/atualiza.exemplo.com.br/x.exe", false},
+        {" https://atualiza.exemplo.com.br/x.exe", false},
+        {"", false},
+    };
+    for (const auto& e : enderecos) {
+        QString erro;
+        EXPECT_EQ(atualizacao::EnderecoDeProgramaSeguro(e.url, &erro), e.seguro) << e.url;
+        EXPECT_EQ(erro.contains("https"), !e.seguro) << e.url;
+    }
+    QString erro;
+    EXPECT_FALSE(atualizacao::ConfereProgramaBaixado("http://127.0.0.1:9/down/dor4/ndx_atu.exe", arquivo, {}, &erro));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(erro.contains("https")) << erro.toStdString();
+    ASSERT_TRUE(arquivosteste::Escreve(arquivo, "programa"));
+
 #ifndef Q_OS_WIN
     EXPECT_FALSE(atualizacao::ComandoPara("atualizador", arquivo));
     inst.escrevePrograma("atualizacao.ini", {"atualizador = /opt/nordelix/atualiza --pasta \"C:/a b\" ", "instalador="});

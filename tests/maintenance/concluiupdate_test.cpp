@@ -7,7 +7,10 @@
 #include "support/temp_install.h"
 #include "support/texto.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -224,9 +227,123 @@ TEST_F(ConcluiUpdateTest, GateAndMissingPiecesOfTheStepsTable)
     w.Botao("Command5")->click();
     EXPECT_EQ(dialogs.messages().back().buttons & 0x30, dlg::vbExclamation);
     EXPECT_NO_THROW(t.banco()->Scalar("select tpatend from nf_dados"));
-    // Without caminho.txt the weight copy is skipped and the step still ends as done.
-    dialogs.expectMsg("Procedimento processado!");
+    // Without caminho.txt there is nothing to copy: the columns come, and the message says so.
+    dialogs.expectMsg("Os campos de peso foram criados, mas nenhum peso foi copiado");
     EXPECT_EQ(t.banco()->Scalar("select count(*) from sqlite_master where name = 'produtos'").toInt(), 0);
     w.Botao("Command24")->click();
     EXPECT_NO_THROW(t.banco()->Scalar("select pesob, pesol, cdbarra from produtos"));
+}
+
+// A table that already has some of a step's columns (added by hand, or by a partial upgrade):
+// the step adds the others, and only those get their first value.
+TEST_F(ConcluiUpdateTest, OnlyTheColumnsAStepAddsGetTheirFirstValue)
+{
+    const struct {
+        const char* botao;
+        const char* jaHa;      // columns the table already has, with a stored value
+        const char* guardados; // what must still read the same afterwards
+        const char* novos;     // the columns added, at their first value
+    } casos[] = {
+        {"Command10", "alter table nf_corpo add column pFCP REAL; update nf_corpo set pFCP = 2.0",
+         "select count(*) from nf_corpo where pFCP = 2.0", "select count(*) from nf_corpo where vFCP = 0"},
+        {"Command10", "alter table nf_corpo add column vFCP REAL; update nf_corpo set vFCP = 0.01",
+         "select count(*) from nf_corpo where vFCP = 0.01", "select count(*) from nf_corpo where pFCP = 0"},
+        {"Command21",
+         "alter table produtos add column pGLPp REAL; alter table produtos add column descAnp TEXT; "
+         "update produtos set pGLPp = 99.5, descAnp = 'GLP P13'",
+         "select count(*) from produtos where pGLPp = 99.5 and descAnp = 'GLP P13'",
+         "select count(*) from produtos where pGNn = 0 and PGNi = 0 and vPart = 0"},
+        // vPart is the step's probe: with it the step is done.
+        {"Command21",
+         "alter table produtos add column pGNn REAL; alter table produtos add column PGNi REAL; "
+         "update produtos set pGNn = 0.5, PGNi = 100",
+         "select count(*) from produtos where pGNn = 0.5 and PGNi = 100",
+         "select count(*) from produtos where pGLPp = 0 and descAnp = '' and vPart = 0"},
+        {"Command27", "alter table produtos add column qTribIcm REAL; update produtos set qTribIcm = 1.5",
+         "select count(*) from produtos where qTribIcm = 1.5", "select count(*) from produtos where IcmAdRem = 0"},
+        {"Command27", "alter table produtos add column IcmAdRem REAL; update produtos set IcmAdRem = 0.1",
+         "select count(*) from produtos where IcmAdRem = 0.1", "select count(*) from produtos where qTribIcm = 0"},
+    };
+    for (const auto& c : casos) {
+        refazDados(kConcluiUpdateLayoutAntigo);
+        auto d = t.banco();
+        for (const QString& sql : QString(c.jaHa).split("; "))
+            d->Execute(sql);
+        const int linhas = d->Scalar(QString(c.guardados).section(" where", 0, 0)).toInt();
+        ASSERT_GT(linhas, 0);
+        const atualizacao::Resultado r = atualizacao::Executa(*atualizacao::PassoDoBotao(c.botao), {Var.PastaPrograma, {}});
+        EXPECT_EQ(r.situacao, atualizacao::Situacao::Executado) << c.botao << " " << r.mensagem.toStdString();
+        EXPECT_EQ(d->Scalar(c.guardados).toInt(), linhas) << c.botao << " " << c.jaHa;
+        EXPECT_EQ(d->Scalar(c.novos).toInt(), linhas) << c.botao << " " << c.jaHa;
+        d.reset();
+    }
+}
+
+// The weights come with the columns or not at all: a copy that fails leaves the step due, and
+// a run with nothing to copy from says so.
+TEST_F(ConcluiUpdateTest, TheWeightCopyIsCommittedWithItsColumnsAndTellsWhatItDid)
+{
+    refazDados(kConcluiUpdateLayoutAntigo);
+    const atualizacao::Passo& passo = *atualizacao::PassoDoBotao("Command24");
+    // A sibling whose stock lacks the net weight: the read fails, nothing is added.
+    const QString pasta = t.root() + "irmao/";
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    db::Database::CreateFromSchema(pasta + "dados.mdb", "CREATE TABLE estoque (cdpro TEXT, pb REAL);"
+                                                        "INSERT INTO estoque VALUES ('A1', 1.5);");
+    t.escrevePrograma("caminho.txt", {pasta});
+    atualizacao::Resultado r = atualizacao::Executa(passo, {Var.PastaPrograma, {}});
+    EXPECT_EQ(r.situacao, atualizacao::Situacao::Erro);
+    EXPECT_TRUE(r.mensagem.startsWith("3265 ")) << r.mensagem.toStdString();
+    EXPECT_THROW(t.banco()->Scalar("select pesob from produtos"), db::DbError);
+
+    // The sibling mended: the step runs again and copies.
+    ASSERT_TRUE(QFile::remove(pasta + "dados.mdb"));
+    criaEstoqueIrmao();
+    r = atualizacao::Executa(passo, {Var.PastaPrograma, {}});
+    EXPECT_EQ(r.mensagem, "Procedimento processado!");
+    EXPECT_DOUBLE_EQ(t.banco()->Scalar("select pesol from produtos where cdbarra = 'A1'").toDouble(), 1.25);
+
+    // Nothing to copy from (no caminho.txt, or a folder without the database): the columns
+    // come, and the message says no weight was copied.
+    for (bool semArquivo : {true, false}) {
+        refazDados(kConcluiUpdateLayoutAntigo);
+        if (semArquivo)
+            ASSERT_TRUE(QFile::remove(t.programa() + "caminho.txt"));
+        else
+            t.escrevePrograma("caminho.txt", {t.root() + "nao_ha/"});
+        r = atualizacao::Executa(passo, {Var.PastaPrograma, {}});
+        EXPECT_EQ(r.situacao, atualizacao::Situacao::Executado);
+        EXPECT_TRUE(r.mensagem.contains("nenhum peso foi copiado")) << r.mensagem.toStdString();
+        EXPECT_NE(r.mensagem, "Procedimento processado!");
+        EXPECT_NO_THROW(t.banco()->Scalar("select pesob, pesol from produtos"));
+    }
+}
+
+// While the copy runs inside its write transaction the window takes no click or key: it is
+// disabled from the start of the step to its end, and it cannot be closed meanwhile.
+TEST_F(ConcluiUpdateTest, TheWindowTakesNoInputWhileTheWeightCopyRuns)
+{
+    refazDados(kConcluiUpdateLayoutAntigo);
+    criaEstoqueIrmao();
+    DialogScript dialogs;
+    frmConcluiUpdate w;
+    w.Load();
+    w.show();
+    QString tituloDurante;
+    bool habilitadaDurante = true, fechouDurante = false;
+    // Runs from inside the copy, when it lets the window redraw.
+    QTimer::singleShot(0, &w, [&] {
+        tituloDurante = w.windowTitle();
+        habilitadaDurante = w.isEnabled();
+        w.Command2->click();
+        fechouDurante = w.isUnloaded();
+    });
+    dialogs.expectMsg("Procedimento processado!");
+    w.Botao("Command24")->click();
+    EXPECT_EQ(tituloDurante, "Aguarde... A1");
+    EXPECT_FALSE(habilitadaDurante);
+    EXPECT_FALSE(fechouDurante);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(w.Botao("Command24")->isEnabled());
+    EXPECT_EQ(w.windowTitle(), "Conclusão de Atualização");
 }

@@ -5,6 +5,7 @@
 #include "output/frmgerapdfp.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/net.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "registers/frmimpibt.h"
@@ -91,7 +92,9 @@ protected:
     QString prog(const char* nome) const { return inst.programa() + nome; }
 
     TempInstall inst;
-    ServidorHttpTeste servidor;
+    // The update server speaks https, as programs are only ever downloaded over it.
+    net::TrustForTests confia{ServidorHttpTeste::certificado()};
+    ServidorHttpTeste servidor{true};
     DialogScript dialogos;
     proc::Recorder gravador;
     QString status;
@@ -180,6 +183,64 @@ TEST_F(AtualizacaoJanelas, UpdaterNotStartedUnlessWholeAndMatching)
     dialogos.expectMsg(Q("mais recente"), dlg::vbYes).expectMsg(Q("Nenhum comando \"atualizador=\""));
     verifica();
     EXPECT_EQ(Var.RespostaSN, "");
+    EXPECT_TRUE(gravador.calls().empty());
+}
+
+// An http address in internet.ini: the version file and the tables still come, but neither
+// program is asked for, and the clerk is told why.
+TEST_F(AtualizacaoJanelas, ProgramsAreNeverDownloadedOverPlainHttp)
+{
+    ServidorHttpTeste claro;
+    inst.escrevePrograma("internet.ini", {claro.endereco() + "/"});
+    ServidorHttpTeste::Resposta r;
+    r.corpo = "<html>ok</html>";
+    claro.define("/", r);
+    r.corpo = "4.06\r\n10/03/2026\r\n11:00\r\n";
+    r.usuario = "usuario";
+    r.senha = "brulo";
+    claro.define("/down/dor4/ver.txt", r);
+    const QByteArray atualizador(1000, 'u');
+    r.corpo = atualizador;
+    claro.define("/down/dor4/ndx_atu.exe", r);
+    r.corpo = Sha(atualizador) + "  ndx_atu.exe\n";
+    claro.define("/down/dor4/ndx_atu.exe.sha256", r);
+    versaoInstalada("4.05", "09/03/2026", "10:30");
+    inst.escrevePrograma("atualizacao.ini", {"atualizador=/opt/nordelix/atualiza", "instalador=/usr/bin/wine"});
+
+    dialogos.expectMsg(Q("mais recente"), dlg::vbYes).expectMsg(Q("--- ERRO --- A ATUALIZAÇÃO NÃO FOI INICIADA!"));
+    Var.RespostaSN = "";
+    verifica();
+    dialogos.verify();
+    EXPECT_TRUE(dialogos.messages().back().prompt.contains("https")) << dialogos.messages().back().prompt.toStdString();
+    EXPECT_EQ(Var.RespostaSN, "");
+    EXPECT_EQ(claro.pedidosDe("/down/dor4/ver.txt").size(), 1u);
+    EXPECT_TRUE(claro.pedidosDe("/down/dor4/ndx_atu.exe").empty());
+    EXPECT_FALSE(fs::FileExists(prog("ndx_atu.exe")));
+
+    // The PDF generator's installer: refused before the download; the NCM table still comes.
+    r = {};
+    r.corpo = QByteArray(1000, 'i');
+    claro.define("/down/ACBRPlus1.exe", r);
+    Var.RetornoBusca = "ACBR";
+    {
+        frmatual w;
+        w.Load();
+        dialogos.expectMsg(Q("--- ERRO --- O INSTALADOR NÃO SERÁ INICIADO!"));
+        w.Command1_Click();
+        dialogos.verify();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_TRUE(dialogos.messages().back().prompt.contains("https"));
+    }
+    EXPECT_TRUE(claro.pedidosDe("/down/ACBRPlus1.exe").empty());
+    EXPECT_FALSE(fs::FileExists(prog("ACBRPlus1.exe")));
+    r.corpo = "01012100\r\n";
+    claro.define("/down/dor4/ncmvalidos.txt", r);
+    Var.RetornoBusca = "NCM";
+    frmatual w;
+    w.Load();
+    dialogos.expectMsg(Q("Download Concluído!"));
+    w.Command1_Click();
+    EXPECT_EQ(arquivosteste::Le(inst.dados() + "NcmValidos.TXT"), r.corpo);
     EXPECT_TRUE(gravador.calls().empty());
 }
 

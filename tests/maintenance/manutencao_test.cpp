@@ -13,6 +13,7 @@
 #include "support/temp_install.h"
 #include "support/texto.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -255,6 +256,67 @@ TEST_F(ManutencaoTest, QueryScreenShowsReadsAndEditsThroughTheGrid)
     }
     EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 2);
     EXPECT_EQ(w.Text2->text(), "select 1");
+}
+
+// What a refused statement would have done to this workstation's saves and to the others',
+// had it run: each refused, and every workstation still reads and writes.
+TEST_F(ManutencaoTest, QueryScreenRefusesSettingsLocksAndSchemaWritesBeforeTheyAct)
+{
+    auto d = t.banco();
+    d->Execute("insert into ncmmono (ncm) values ('3004')");
+    const QString arquivo = t.dados() + "dados.mdb";
+    auto outraEstacao = [&](const char* sql) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(arquivo.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return rc;
+    };
+
+    DialogScript dialogs;
+    frmontaconsulta w;
+    w.Load();
+    w.Text1->setText("dados.mdb");
+    const char* recusados[] = {
+        "PRAGMA query_only=1",
+        "PRAGMA locking_mode=EXCLUSIVE",
+        "/**/PRAGMA locking_mode=EXCLUSIVE",
+        "  /* bloqueio */ pragma locking_mode = exclusive;",
+        "PRAGMA writable_schema=1",
+        "ATTACH 'fora.mdb' AS fora",
+        "insert into ncmmono (ncm) values ('9999')",
+    };
+    for (const char* sql : recusados) {
+        w.Text2->setText(sql);
+        dialogs.expectMsg("3219 ");
+        w.Command1->click();
+        EXPECT_TRUE(dialogs.messages().back().prompt.startsWith("3219 Operação inválida")) << sql;
+        // A query afterwards, then this workstation's save and another's read and write.
+        w.Text2->setText("select ncm from ncmmono");
+        w.Command1->click();
+        QCoreApplication::processEvents();
+        EXPECT_NO_THROW(d->Execute("update ncmmono set ncm = ncm")) << sql;
+        EXPECT_EQ(outraEstacao("insert into ncmmono (ncm) values ('0000'); delete from ncmmono where ncm = '0000'"),
+                  SQLITE_OK)
+            << sql;
+        EXPECT_EQ(outraEstacao("select count(*) from ncmmono"), SQLITE_OK) << sql;
+    }
+    EXPECT_FALSE(QFile::exists(t.dados() + "fora.mdb"));
+
+    // The schema listed after the refused writable_schema: shown, never open to the grid.
+    w.Text2->setText("select * from sqlite_master");
+    w.Command1->click();
+    EXPECT_GT(w.DBGrid1->linhasDeDados(), 0);
+    EXPECT_FALSE(w.DBGrid1->editavel());
+    // A plain table's rows are.
+    w.Text2->setText("select ncm from ncmmono");
+    w.Command1->click();
+    EXPECT_TRUE(w.DBGrid1->editavel());
+    w.DBGrid1->defineTexto(0, "ncm", "3005");
+    w.DBGrid1->GravaPendente();
+    EXPECT_EQ(d->Scalar("select ncm from ncmmono").toString(), "3005");
+    EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 1);
 }
 
 TEST_F(ManutencaoTest, ErrorFolderBesideTheReturnFolder)

@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/db_erros.h"
 
 #include <sqlite3.h>
 
@@ -769,4 +770,146 @@ TEST_F(DbTest, AnotherProgramsDatabaseIsCopiedWithoutChangingIt) {
   for (const QString& c : {solta, segura})
     EXPECT_EQ(db::OpenDatabase(c)->Scalar("select x from t").toString(), "a");
 }
+}  // namespace
+
+// --- statements typed by the user ---------------------------------------------------------------
+
+namespace {
+
+// Runs a typed statement as the query screen does: checked, then read on the guarded
+// connection. True when it gave a list; false when refused or failed.
+bool RunTyped(const db::DatabasePtr& q, const QString& sql) {
+  try {
+    if (!db::IsQuery(*q, sql)) return false;
+    auto rs = q->OpenRecordset(sql);
+    while (!rs.Eof()) rs.MoveNext();
+    return true;
+  } catch (const db::DbError&) {
+    return false;
+  }
+}
+
+// Another workstation: its own connection, no waiting.
+int OtherWorkstation(const QString& path, const char* sql) {
+  sqlite3* h = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+  const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  return rc;
+}
+
+TEST_F(DbTest, TypedStatementsThatWouldChangeTheFileOrItsLocksAreRefusedBeforeTheyAct) {
+  const struct {
+    const char* sql;
+  } refused[] = {
+      {"PRAGMA query_only=1"},
+      {"PRAGMA locking_mode=EXCLUSIVE"},
+      {"/**/PRAGMA locking_mode=EXCLUSIVE"},
+      {"-- nota\nPRAGMA locking_mode = exclusive"},
+      {"pragma main.locking_mode=EXCLUSIVE"},
+      {"PRAGMA writable_schema=1"},
+      {"PRAGMA journal_mode=WAL"},
+      {"PRAGMA user_version=7"},
+      {"PRAGMA foreign_keys"},
+      {"select * from pragma_journal_mode('wal')"},
+      {"ATTACH 'anexo.db' AS anexo"},
+      {"DETACH anexo"},
+      {"insert into clientes (cdcli, nmcli) values (90, 'Nova')"},
+      {"/* x */ update clientes set nmcli = 'X'"},
+      {"delete from clientes"},
+      {"with r as (select 1) delete from nf_dados"},
+      {"replace into nf_dados values (1, '1', 1, 1)"},
+      {"create table t (x)"},
+      {"drop view vclientes"},
+      {"alter table clientes add column y"},
+      {"BEGIN EXCLUSIVE"},
+      {"savepoint s"},
+      {"vacuum"},
+      {"reindex"},
+      {"analyze"},
+      {"select 1; PRAGMA query_only=1"},
+  };
+  auto q = db::OpenQueryConnection(file("dados.mdb"));
+  EXPECT_NE(q.get(), d.get());
+  EXPECT_NE(db::OpenQueryConnection(file("dados.mdb")).get(), q.get());  // never shared
+  for (const auto& c : refused) {
+    EXPECT_FALSE(RunTyped(q, c.sql)) << c.sql;
+    // Reads still run on the guarded connection, and the file is as it was for everyone.
+    EXPECT_TRUE(RunTyped(q, "select * from clientes")) << c.sql;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OtherWorkstation(file("dados.mdb"), "insert into nf_dados (nfnr) values (98); "
+                                                  "delete from nf_dados where nfnr = 98"),
+              SQLITE_OK)
+        << c.sql;
+    EXPECT_NO_THROW(d->Execute("update nf_dados set total = total where nfnr = 10")) << c.sql;
+  }
+  EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
+  EXPECT_EQ(d->Scalar("select count(*) from nf_dados").toInt(), 3);
+  EXPECT_EQ(d->Scalar("select count(*) from sqlite_master where name = 'vclientes'").toInt(), 1);
+  EXPECT_EQ(d->Scalar("PRAGMA journal_mode").toString(), "delete");
+  EXPECT_EQ(d->Scalar("PRAGMA user_version").toInt(), 0);
+  EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
+  EXPECT_FALSE(QFile::exists(file("anexo.db")));
+
+  const char* allowed[] = {
+      "select nmcli from clientes order by nmcli",
+      "/**/select 1",
+      "-- a comment first\nselect count(*) from nf_dados",
+      "PRAGMA table_info(clientes)",
+      "pragma index_list('clientes')",
+      "PRAGMA integrity_check",
+      "select * from vclientes",
+      "select * from sqlite_master",
+      "with r(n) as (select 1 union all select n + 1 from r where n < 3) select n from r",
+  };
+  for (const char* sql : allowed) EXPECT_TRUE(RunTyped(q, sql)) << sql;
+  EXPECT_EQ(KindOf([&] { db::IsQuery(*d, "select 1"); }), ErrorKind::InvalidOperation);
+}
+
+TEST_F(DbTest, TypedQueriesAreWrittenOnlyIntoOnePlainTable) {
+  auto q = db::OpenQueryConnection(file("dados.mdb"));
+  {
+    auto rs = q->OpenRecordset("select cdcli, nmcli from clientes where cdcli = 2");
+    EXPECT_FALSE(rs.Updatable());  // read on the guarded connection, nowhere to write yet
+    EXPECT_EQ(KindOf([&] { rs.Edit(); }), ErrorKind::ReadOnly);
+    rs.WriteThrough(d);
+    ASSERT_TRUE(rs.Updatable());
+    rs.Edit();
+    rs["nmcli"] = "Ana Lima Souza";
+    rs.Update();
+    rs.AddNew();
+    rs["cdcli"] = 70;
+    rs["nmcli"] = "Gil Prado";
+    rs.Update();
+    EXPECT_EQ(d->Scalar("select nmcli from clientes where cdcli = 2").toString(), "Ana Lima Souza");
+    EXPECT_EQ(d->Scalar("select nmcli from clientes where cdcli = 70").toString(), "Gil Prado");
+    rs.MoveFirst();
+    rs.Delete();
+    EXPECT_EQ(d->Scalar("select count(*) from clientes where cdcli = 2").toInt(), 0);
+  }
+  const char* notWritten[] = {
+      "select * from sqlite_master",
+      "select * from main.sqlite_master",
+      "select * from \"SQLITE_MASTER\"",
+      "select * from sqlite_schema",
+      "select * from temp.sqlite_master",
+      "select * from vclientes",
+      "select c.nmcli, n.total from clientes c join nf_dados n on n.cdcli = c.cdcli",
+      "select count(*) from clientes",
+      "PRAGMA table_info(clientes)",
+  };
+  for (const char* sql : notWritten) {
+    auto rs = q->OpenRecordset(sql);
+    EXPECT_EQ(KindOf([&] { rs.WriteThrough(d); }), ErrorKind::ReadOnly) << sql;
+    EXPECT_FALSE(rs.Updatable()) << sql;
+    EXPECT_EQ(KindOf([&] { rs.AddNew(); }), ErrorKind::ReadOnly) << sql;
+  }
+  // The writer must be a connection that writes, to the same file.
+  db::Database::CreateFromSchema(file("outro.mdb"), kSchema);
+  auto rs = q->OpenRecordset("select * from clientes");
+  EXPECT_EQ(KindOf([&] { rs.WriteThrough(db::OpenDatabase(file("outro.mdb"))); }), ErrorKind::ReadOnly);
+  EXPECT_EQ(KindOf([&] { rs.WriteThrough(db::OpenQueryConnection(file("dados.mdb"))); }), ErrorKind::ReadOnly);
+  EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
+}
+
 }  // namespace

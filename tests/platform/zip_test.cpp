@@ -255,6 +255,58 @@ TEST_F(ZipTest, ExtractRefusesEntriesThatLeaveTheFolder)
     }
 }
 
+// A link already in the destination (at an entry's own name, or as one of its folders) would
+// send the write to where it points: the archive is refused and nothing is written anywhere.
+TEST_F(ZipTest, ExtractRefusesLinksOnTheWayToAnEntry)
+{
+    const QString archive = Path("links.zip");
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(za, nullptr);
+    static const char ok[] = "inofensivo";
+    static const char bad[] = "malicioso";
+    zip_file_add(za, "bom.txt", zip_source_buffer(za, ok, sizeof ok - 1, 0), 0);
+    zip_file_add(za, "sub/interno/alvo.txt", zip_source_buffer(za, bad, sizeof bad - 1, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+
+    const struct {
+        const char* nome;
+        const char* link;  // inside the destination
+        bool pasta;        // the link points to a folder outside, else to a file outside
+    } casos[] = {
+        {"the entry itself", "sub/interno/alvo.txt", false},
+        {"its folder", "sub/interno", true},
+        {"the first folder", "sub", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString out = Path(QStringLiteral("destino-%1").arg(QString(c.nome).replace(' ', '_')));
+        const QString fora = Path(QStringLiteral("fora-%1").arg(QString(c.nome).replace(' ', '_')));
+        ASSERT_TRUE(QDir().mkpath(fora));
+        Write(fora + "/alvo.txt", "original");
+        const QString link = out + '/' + c.link;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        const QString destinoDoLink = c.pasta ? fora : fora + "/alvo.txt";
+        if (QString(c.link) == "sub") {
+            ASSERT_TRUE(QDir().mkpath(fora + "/interno"));
+            Write(fora + "/interno/alvo.txt", "original");
+        }
+        ASSERT_TRUE(QFile::link(destinoDoLink, link));
+        QString error;
+        EXPECT_FALSE(zipio::ExtractAll(archive, out, &error));
+        EXPECT_TRUE(error.contains("link")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + "/bom.txt"));
+        EXPECT_EQ(Read(fora + "/alvo.txt"), "original");
+        EXPECT_FALSE(QFileInfo::exists(fora + "/interno/alvo.txt") &&
+                     Read(fora + "/interno/alvo.txt") != "original");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    // Without links the same archive is extracted.
+    QString error;
+    ASSERT_TRUE(zipio::ExtractAll(archive, Path("limpo"), &error)) << error.toStdString();
+    EXPECT_EQ(Read(Path("limpo/sub/interno/alvo.txt")), "malicioso");
+}
+
 }  // namespace
 
 TEST(ZipDatabases, ADatabaseThisProcessHoldsIsPackedFromAConsistentCopy) {

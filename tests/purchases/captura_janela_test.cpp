@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -251,6 +252,16 @@ TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
     captura("", [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
     dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + inst.root() + Q("nada.xml não encontrado!"));
     captura(inst.root() + "nada.xml", [](frmEntradaCapXML&) {});
+    // A file far larger than any NF-e: refused with its size, nothing captured.
+    const QString grande = inst.root() + "grande.xml";
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(60LL * 1024 * 1024));  // sparse
+    }
+    dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + grande + Q(" não foi lido: o arquivo tem 60 MB"));
+    captura(grande, [](frmEntradaCapXML&) {});
+    EXPECT_EQ(itensCapturados(), 0);
 }
 
 TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)

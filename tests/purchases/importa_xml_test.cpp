@@ -7,6 +7,7 @@
 #include "purchases/importa_xml.h"
 #include "shell/xml_texto.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace compras;
@@ -48,6 +49,40 @@ TEST(ImportaXmlLayout, ArquivoQuebradoOuIlegivelNaoDaPecas)
     EXPECT_FALSE(PecasParaImportar(inst.escreve("texto.xml", "isto não é um xml"), &erro));
     EXPECT_FALSE(PecasParaImportar(inst.pastaXml + "nao_existe.xml", &erro));
     EXPECT_FALSE(erro.isEmpty());
+}
+
+// A file far larger than any NF-e is refused with its size, before it is read whole; one of
+// exactly the limit is still read.
+TEST(ImportaXmlLayout, ArquivoMuitoMaiorQueUmaNotaRecusadoComMensagem)
+{
+    ImportaXmlInstall inst;
+    const struct {
+        qint64 tamanho;
+        bool lido;
+    } casos[] = {
+        {xmltexto::kMaiorArquivoXml, true},
+        {xmltexto::kMaiorArquivoXml + 1, false},
+        {3LL * 1024 * 1024 * 1024, false},
+    };
+    for (const auto& c : casos) {
+        const QString caminho = inst.pastaXml + QString("grande_%1.xml").arg(c.tamanho);
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<a>");
+        ASSERT_TRUE(f.resize(c.tamanho - 4));  // a sparse file: no disk space taken
+        ASSERT_TRUE(f.seek(c.tamanho - 4));
+        f.write("</a>");
+        f.close();
+        QString erro;
+        EXPECT_EQ(xmltexto::LeArquivo(caminho, &erro).has_value(), c.lido) << c.tamanho;
+        EXPECT_EQ(erro.contains("50 MB"), !c.lido) << erro.toStdString();
+        if (!c.lido) {
+            EXPECT_FALSE(PecasParaImportar(caminho, &erro));
+            EXPECT_TRUE(erro.contains(QString("%1 MB").arg(c.tamanho / (1024 * 1024)))) << erro.toStdString();
+            EXPECT_FALSE(xmltexto::PecasDoArquivo(caminho, &erro));
+        }
+        QFile::remove(caminho);
+    }
 }
 
 struct ImportaProdutos : ::testing::Test {

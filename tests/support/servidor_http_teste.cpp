@@ -3,10 +3,18 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QFile>
 #include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <deque>
+
+#include "testpaths.h"
 
 namespace {
 
@@ -33,22 +41,62 @@ void EsperaServidorHttp(int ms, const std::atomic<bool>& parar)
         QThread::msleep(10);
 }
 
+// Keeps the accepted connections' descriptors, so that each can be taken over by a TLS socket.
+class ServidorHttpTesteDescritores : public QTcpServer {
+public:
+    std::deque<qintptr> fila;
+
+protected:
+    void incomingConnection(qintptr descritor) override { fila.push_back(descritor); }
+};
+
+QByteArray LeArquivoTls(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
-ServidorHttpTeste::ServidorHttpTeste()
+QString ServidorHttpTeste::certificado()
+{
+    return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/tls/servidor_teste.pem");
+}
+
+ServidorHttpTeste::ServidorHttpTeste(bool seguro) : seguro_(seguro)
 {
     QSemaphore pronto;
     thread_.reset(QThread::create([this, &pronto] {
-        QTcpServer servidor;
+        ServidorHttpTesteDescritores servidor;
         servidor.listen(QHostAddress::LocalHost, 0);
         porta_ = servidor.serverPort();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (seguro_) {
+            tls.setLocalCertificate(QSslCertificate(LeArquivoTls(certificado())));
+            tls.setPrivateKey(QSslKey(LeArquivoTls(QString(certificado()).replace(".pem", ".key")), QSsl::Rsa));
+            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        }
         pronto.release();
         while (!parar_) {
-            if (!servidor.waitForNewConnection(20))
+            if (servidor.fila.empty() && !servidor.waitForNewConnection(20))
                 continue;
-            std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
-            if (s)
-                atende(*s);
+            if (servidor.fila.empty())
+                continue;
+            const qintptr descritor = servidor.fila.front();
+            servidor.fila.pop_front();
+            if (!seguro_) {
+                QTcpSocket s;
+                if (s.setSocketDescriptor(descritor))
+                    atende(s);
+                continue;
+            }
+            QSslSocket s;
+            if (!s.setSocketDescriptor(descritor))
+                continue;
+            s.setSslConfiguration(tls);
+            s.startServerEncryption();
+            if (s.waitForEncrypted(5000))
+                atende(s);
         }
     }));
     thread_->start();
@@ -75,7 +123,7 @@ void ServidorHttpTeste::retira(const QByteArray& caminho)
 
 QString ServidorHttpTeste::endereco() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(porta_.load());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(seguro_ ? "https" : "http").arg(porta_.load());
 }
 
 std::vector<ServidorHttpTeste::Pedido> ServidorHttpTeste::pedidos() const
@@ -99,7 +147,8 @@ void ServidorHttpTeste::atende(QTcpSocket& s)
     QElapsedTimer t;
     t.start();
     while (!pedidoBruto.contains("\r\n\r\n") && t.elapsed() < 5000 && !parar_) {
-        if (s.waitForReadyRead(20))
+        // A TLS socket may hold the request already, decrypted during the handshake.
+        if (s.bytesAvailable() > 0 || s.waitForReadyRead(20))
             pedidoBruto += s.readAll();
         else if (s.state() != QAbstractSocket::ConnectedState)
             return;

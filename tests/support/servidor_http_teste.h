@@ -39,14 +39,17 @@ public:
         QMap<QByteArray, QByteArray> cabecalhos;  // names in lower case
     };
 
-    ServidorHttpTeste();
+    // seguro: the server speaks TLS with the certificate of tests/fixtures/tls (made for
+    // 127.0.0.1, for tests only); trust it with net::TrustForTests(certificado()).
+    explicit ServidorHttpTeste(bool seguro = false);
+    static QString certificado();
     ~ServidorHttpTeste();
     ServidorHttpTeste(const ServidorHttpTeste&) = delete;
     ServidorHttpTeste& operator=(const ServidorHttpTeste&) = delete;
 
     void define(const QByteArray& caminho, const Resposta& resposta);
     void retira(const QByteArray& caminho);
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or https for a secure server
     QString endereco() const;
     quint16 porta() const { return porta_; }
     std::vector<Pedido> pedidos() const;
@@ -61,5 +64,6 @@ private:
     std::vector<Pedido> pedidos_;
     std::atomic<bool> parar_{false};
     std::atomic<quint16> porta_{0};
+    bool seguro_ = false;
     std::unique_ptr<QThread> thread_;
 };
