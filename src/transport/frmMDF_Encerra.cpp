@@ -343,7 +343,8 @@ void frmMDF_Encerra::pedido()
     File1->Refresh();
     if (e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
         || mdfe::ProcuraArquivado({clk::Date()}, mdfe::ArquivoEncerramento(chave))) {
-        List1->addItem(QStringLiteral("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+        if (temLinha_ && !registrado_)
+            List1->addItem(QStringLiteral("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         gravaAceito();
     }
 }

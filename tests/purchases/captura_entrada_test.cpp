@@ -12,6 +12,7 @@
 #include "testpaths.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace compras;
 
