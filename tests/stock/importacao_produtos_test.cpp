@@ -395,8 +395,9 @@ TEST_F(ImpProdEmissor, ArquivoErradoOuLinhaRecusadaNaoMudaNada)
         {"sem descrição na primeira", {"I|001|||22021000|||UN|2.5000|", "I|002|SUCO||22021000|||UN|1.0000|"},
          "Linha 1: 001: sem descrição"},
         {"NCM com letras", {"I|001|AGUA||22O21000|||UN|2.5000|"}, "Linha 1: 001: campo numérico"},
-        {"ICMS com letras", {"I|001|AGUA||22021000|||UN|2.5000|", "N|00|0|0|dezoito|"},
-         "Linha 1: 001: campo numérico"},
+        {"NCM com letras no meio", {"I|001|AGUA||22021000|||UN|2.5000|", "N|00|0|0|18|",
+                                    "I|002|SUCO||2202-1000|||UN|1.0000|", "I|003|CHA||22021000|||UN|3.0000|"},
+         "Linha 3: 002: campo numérico"},
     };
     for (const auto& c : casos) {
         try {
