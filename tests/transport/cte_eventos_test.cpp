@@ -14,6 +14,7 @@
 #include "shell/janelas.h"
 #include "standin_comandos.h"
 #include "standin_uninfe_cte_eventos.h"
+#include "eventos_aceitos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
@@ -279,19 +280,8 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
 // at once, so leaving by VOLTAR keeps it cancelled here too.
 TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
 {
-    const struct {
-        const char* nome;
-        const char* cStat;
-        bool responde;
-        bool arquiva;
-        bool arquivoAntes;
-    } casos[] = {
-        {"registrado e arquivado", "135", true, true, false},
-        {"registrado sem o arquivo", "135", true, false, false},
-        {"só o arquivo", "", false, false, true},
-    };
     const QString arquivo = Arquivado("052026", chave + "_110111_01-procEventoCTe.xml");
-    for (const auto& c : casos) {
+    for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
         inst.cte()->Execute("update cte set ok = 'A', dtc = null, hrc = null, motc = null where ctenr = '15'");
         fs::DeleteFile(arquivo);

@@ -2,6 +2,7 @@
 // registered cancellation confirmed, a refusal, the error report, no answer, the archive that
 // comes before any answer, and the checks before anything is written.
 #include "mdfe_eventos_apoio.h"
+#include "eventos_aceitos.h"
 
 #include "platform/listas.h"
 #include "registers/gradeproduto.h"
@@ -67,18 +68,7 @@ TEST_F(MdfeCancelamento, RegistradoEConfirmado)
 // recorded at once, so leaving by VOLTAR keeps it cancelled here too.
 TEST_F(MdfeCancelamento, AceitoFicaGravadoAoSairPorVoltar)
 {
-    const struct {
-        const char* nome;
-        const char* cStat;
-        bool responde;
-        bool arquiva;
-        bool arquivoAntes;
-    } casos[] = {
-        {"registrado e arquivado", "135", true, true, false},
-        {"registrado sem o arquivo", "135", true, false, false},
-        {"só o arquivo", "", false, false, true},
-    };
-    for (const auto& c : casos) {
+    for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
         inst.banco()->Execute("update mdf set ok = 'S', dtc = null, motc = null where mdfnr = '5'");
         fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoCancelamento(chave));

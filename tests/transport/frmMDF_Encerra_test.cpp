@@ -3,6 +3,7 @@
 // archive already on file, the recovery through the validation folder and the status query,
 // and another issuer's manifest, which no row of ours may record.
 #include "mdfe_eventos_apoio.h"
+#include "eventos_aceitos.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/listas.h"
@@ -67,18 +68,7 @@ TEST_F(MdfeEncerramento, RegistradoEConfirmado)
 // at once, so leaving by VOLTAR keeps it closed here too.
 TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
 {
-    const struct {
-        const char* nome;
-        const char* cStat;
-        bool responde;
-        bool arquiva;
-        bool arquivoAntes;
-    } casos[] = {
-        {"registrado e arquivado", "135", true, true, false},
-        {"registrado sem o arquivo", "135", true, false, false},
-        {"só o arquivo", "", false, false, true},
-    };
-    for (const auto& c : casos) {
+    for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
         inst.banco()->Execute("update mdf set openc = '', dtenc = null, HRenc = null where mdfnr = '5'");
         fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave));
