@@ -165,7 +165,7 @@ void Gerador::GeraBloco0()
     {
         db::DatabasePtr externo;
         if (p_.baseExterna)
-            externo = db::OpenDatabase(p_.caminhoBaseExterna);
+            externo = db::OpenSource(p_.caminhoBaseExterna);
         db::Database& base = externo ? *externo : db_;
         const QString sql = externo ? QStringLiteral("select * from produtos where ref = ?")
                                     : QStringLiteral("select * from produtos where cdbarra = ?");

@@ -255,30 +255,36 @@ void frmnfpendente::Command3_Click()
         dlg::MsgBox(QStringLiteral("Erro! NF não está denegada!"), dlg::vbCritical, kAtencao);
         return;
     }
+    // The message waits for the clerk: it is shown after the transaction, which would otherwise
+    // keep every other workstation from writing dados.mdb meanwhile.
+    bool semControle = false;
     try {
         db::Transaction t(db_);
         db::Recordset controle;
-        if (!achaControle(controle)) {
-            dlg::MsgBox(QStringLiteral("Erro!"), dlg::vbCritical, kAtencao);
-            return;
+        semControle = !achaControle(controle);
+        if (!semControle) {
+            controle.Edit();
+            controle["cdcli"] = campo(QStringLiteral("cdcli"));
+            controle["nmcli"] = "NF Denegada";
+            controle["ok"] = "S";
+            controle.Update();
+            auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
+                                           {DBGrid1->chave(linhaAtual())});
+            if (!nota.Eof()) {
+                nota.Edit();
+                nota["processada"] = "D";
+                nota["st"] = "0";
+                nota["ok"] = "D";
+                nota.Update();
+            }
+            t.Commit();
         }
-        controle.Edit();
-        controle["cdcli"] = campo(QStringLiteral("cdcli"));
-        controle["nmcli"] = "NF Denegada";
-        controle["ok"] = "S";
-        controle.Update();
-        auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
-                                       {DBGrid1->chave(linhaAtual())});
-        if (!nota.Eof()) {
-            nota.Edit();
-            nota["processada"] = "D";
-            nota["st"] = "0";
-            nota["ok"] = "D";
-            nota.Update();
-        }
-        t.Commit();
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    if (semControle) {
+        dlg::MsgBox(QStringLiteral("Erro!"), dlg::vbCritical, kAtencao);
         return;
     }
     CarregaLista();

@@ -208,6 +208,21 @@ private:
   std::unique_ptr<detail::DatabaseImpl> d_;
 };
 
+// Another database file attached to a connection under a schema name, so that one
+// transaction of that connection writes both files and commits them together; detached on
+// leaving. Attach before the transaction begins: SQLite attaches nothing inside one.
+class Anexo {
+public:
+  Anexo(Database& banco, const QString& caminho, const QString& nome);
+  ~Anexo();
+  Anexo(const Anexo&) = delete;
+  Anexo& operator=(const Anexo&) = delete;
+
+private:
+  Database& banco_;
+  QString nome_;
+};
+
 // Rolls back on destruction unless Commit() was called.
 class Transaction {
 public:

@@ -32,20 +32,23 @@ QString AtualizaEstoqueXml(db::Database& tmp, const NotaVendasXml& nota)
     const bool tabelaEstoque = linha->startsWith(QStringLiteral("NT"));
     const QString bancoEstoque = tabelaEstoque ? Var.PastaDados + QStringLiteral("dados.mdb")
                                                : settings::AsFolder(*linha) + QStringLiteral("dados.mdb");
+    // The stock file is attached to the sales connection: the purchase rows and the stock are
+    // committed together, so a failure or a kill between them never raises the stock without
+    // the purchase (which a retry would then raise again).
     const QString sqlEstoque =
         tabelaEstoque
-            ? QStringLiteral("update estoque set qtde = coalesce(qtde, 0) + ? where rowid = "
-                             "(select rowid from estoque where cdpro = ? order by cdpro, rowid limit 1)")
-            : QStringLiteral("update produtos set qtde = coalesce(qtde, 0) + ? where rowid = "
-                             "(select rowid from produtos where cdbarra = ? order by cdbarra, rowid limit 1)");
+            ? QStringLiteral("update estoque_vendas.estoque set qtde = coalesce(qtde, 0) + ? where rowid = "
+                             "(select rowid from estoque_vendas.estoque where cdpro = ? order by cdpro, rowid limit 1)")
+            : QStringLiteral("update estoque_vendas.produtos set qtde = coalesce(qtde, 0) + ? where rowid = "
+                             "(select rowid from estoque_vendas.produtos where cdbarra = ? order by cdbarra, rowid "
+                             "limit 1)");
 
     const db::DatabasePtr dados = db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb"));
     const db::DatabasePtr vendas = db::OpenDatabase(Var.PastaDados + QStringLiteral("papel.mdb"));
-    const db::DatabasePtr estoque = db::OpenDatabase(bancoEstoque);
+    // Opened first so that a missing or foreign file is refused as any database is.
+    const QString arquivoEstoque = db::OpenDatabase(bancoEstoque)->path();
+    const db::Anexo anexo(*vendas, arquivoEstoque, QStringLiteral("estoque_vendas"));
     db::Transaction tv(vendas);
-    std::optional<db::Transaction> te;
-    if (estoque != vendas)
-        te.emplace(estoque);
 
     const QDate hoje = clk::Date();
     const QString agora = clk::Time().toString(QStringLiteral("HH:mm:ss"));
@@ -90,11 +93,9 @@ QString AtualizaEstoqueXml(db::Database& tmp, const NotaVendasXml& nota)
 
         vendas->Execute(QStringLiteral("insert into hstmovest values (?, ?, ?, ?, ?, ?, ?)"),
                         {QStringLiteral("1"), nota.nf, cdproi, db::DateIso(hoje), qtde, agora, nota.usuario});
-        estoque->Execute(sqlEstoque, {qtde, cdproi});
+        vendas->Execute(sqlEstoque, {qtde, cdproi});
     }
     rs.Close();
-    if (te)
-        te->Commit();
     tv.Commit();
     GravaXmlImport({vb::Trim(nota.codFornecedor), vb::Trim(nota.nf), vb::Trim(nota.serie), vb::Trim(nota.modelo)});
     return {};

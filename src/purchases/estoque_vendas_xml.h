@@ -25,8 +25,9 @@ QString NomeForVendas(const QString& codigo, const QString& nome);
 
 // Posts every item of nfitem; the stock table is named by line 1 of banconfe.txt of the data
 // folder ("NT...": estoque of dados.mdb by cdpro; otherwise produtos of the dados.mdb in the
-// folder it names, by cdbarra). The sales rows and the stock are each written in one
-// transaction and committed together at the end, so a failure part-way posts nothing.
+// folder it names, by cdbarra). The sales rows and the stock are written in one transaction
+// of papel.mdb with the stock's file attached, and committed as one: a failure at any point,
+// the commit included, posts nothing in either file.
 // Returns "" when done, else the message to show; throws db::DbError when a database fails.
 QString AtualizaEstoqueXml(db::Database& tmp, const NotaVendasXml& nota);
 

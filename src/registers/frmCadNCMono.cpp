@@ -274,6 +274,12 @@ void frmCadNCMono::Command3_Click()
         fiscal::MostraErro(QStringLiteral("Não foi possível ler o arquivo %1").arg(arquivo));
         return;
     }
+    // The list is replaced by the file's codes: a file without any would only empty it.
+    if (codigos->isEmpty()) {
+        fiscal::MostraErro(QStringLiteral("O arquivo %1 não tem nenhum código de NCM. A lista atual foi mantida.")
+                               .arg(arquivo));
+        return;
+    }
     ocupado(true);
     bool ok = true;
     try {

@@ -79,7 +79,8 @@ void frmbuscacli::Form_Load()
         params_ = {QStringLiteral("C")};
     }
     try {
-        banco_ = db::OpenDatabase(externa ? Var.CaminhoBaseExterna : settings::CaminhoDados());
+        // The external base is another program's file, only read here.
+        banco_ = externa ? db::OpenSource(Var.CaminhoBaseExterna) : db::OpenDatabase(settings::CaminhoDados());
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("Atenção"));
         return;

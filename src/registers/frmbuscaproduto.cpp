@@ -92,7 +92,8 @@ void frmbuscaproduto::Form_Load()
         sql = l00 ? "select * from produtos order by produto" : "select * from produtos order by dspro";
     }
     try {
-        db_ = db::OpenDatabase(caminho);
+        // The external base is another program's file, only read here.
+        db_ = layout_.isEmpty() ? db::OpenDatabase(caminho) : db::OpenSource(caminho);
         Data1 = db_->OpenRecordset(sql);
         DBGrid1->Preenche(Data1);
     } catch (const std::exception& e) {

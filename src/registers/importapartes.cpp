@@ -105,8 +105,10 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
             }
         }
     }
-    if (total == 0 && modo != Modo::Substituir)
+    if (total == 0) {
+        r.semLinhas = modo == Modo::Substituir;
         return r;
+    }
 
     const QString insere = QStringLiteral("insert into clientes (tipo, ") + colunas.join(QStringLiteral(", ")) +
                            QStringLiteral(") values (?") + QStringLiteral(", ?").repeated(colunas.size()) +

@@ -50,6 +50,7 @@ struct Resultado {
     int atualizados = 0;
     int existentes = 0;    // Novos: rows left out, their cpf already registered
     int semDocumento = 0;  // Novos: rows left out for want of a cpf
+    bool semLinhas = false;  // Substituir without a row: nothing was deleted or written
 };
 
 // Writes the rows into clientes of the database as parties of kind tipo, in one
@@ -58,7 +59,8 @@ struct Resultado {
 // the same run take part. In Especifico mode confirmaSubstituir is asked, before anything is
 // written, once for each row that will meet a registered cpf; a No stops the import there
 // and only the rows before it are written. progresso(feitas, total) runs between rows.
-// Substituir keeps the parties an invoice header names (their code stays with the invoice):
+// Substituir without a single row changes nothing (semLinhas): an empty or wrong source never
+// empties the register. Substituir keeps the parties an invoice header names (their code stays with the invoice):
 // the first source row of the same cpf overwrites such a party, the others are added.
 // colunas: the columns of the rows when they are not ColunasCopiadas() (they hold cpf).
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,

@@ -213,6 +213,17 @@ void FrameImportacao::MostraErroOrigem(const QString& tabela, const db::DbError&
 
 namespace {
 
+// A replacement from a source without a single party would only empty the register.
+bool OrigemVaziaRecusada(const std::vector<importapartes::Linha>& linhas, const QString& origem,
+                         const QString& titulo)
+{
+    if (!linhas.empty())
+        return false;
+    dlg::MsgBox(QStringLiteral("Erro! ") + origem + QStringLiteral("\rNada foi importado: o cadastro ficou como estava."),
+                dlg::vbCritical, titulo);
+    return true;
+}
+
 void MostraErroGravacao(const db::DbError& e)
 {
     dlg::MsgBox(QStringLiteral("Erro! A importação falhou e foi desfeita: o cadastro ficou como estava.\r") + e.message(),
@@ -253,6 +264,9 @@ void FrameImportacao::ImportaCadastroMdb()
     importapartes::Modo m;
     if (modo == QStringLiteral("01")) {
         m = importapartes::Modo::Substituir;
+        if (OrigemVaziaRecusada(linhas, QStringLiteral("O banco escolhido não tem nenhum registro deste cadastro na tabela clientes."),
+                                kATENCAO))
+            return;
         if (!Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
             return;
     } else if (modo == QStringLiteral("02")) {
@@ -301,6 +315,9 @@ void FrameImportacao::ImportaFornecedorAntigo()
         return;
     }
     const bool substitui = Numero(txtp) == QStringLiteral("01");
+    if (substitui && OrigemVaziaRecusada(linhas, QStringLiteral("O banco escolhido não tem nenhum fornecedor na tabela fornecedor."),
+                                         kATENCAO))
+        return;
     if (substitui && !Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
         return;
     try {
@@ -343,6 +360,11 @@ void FrameImportacao::ImportaCadastroTxt()
                     dlg::vbCritical, atencao);
         return;
     }
+    if (OrigemVaziaRecusada(clientes.linhas,
+                            QStringLiteral("O arquivo ") + caminho +
+                                QStringLiteral(" não tem nenhuma linha de cliente (linha iniciada por \"E\")."),
+                            atencao))
+        return;
     importapartes::Resultado r;
     try {
         r = importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),

@@ -223,7 +223,7 @@ void frmhistoriconfs::PreencheConteudo(const QString& codigo)
                 ? db::OpenDatabase(settings::CaminhoDados())
                       ->OpenRecordset(QStringLiteral("select nmcli, cpf from clientes where tipo = ? order by nmcli"),
                                       {QStringLiteral("C")})
-                : db::OpenDatabase(irma)->OpenRecordset(
+                : db::OpenSource(irma)->OpenRecordset(
                       QStringLiteral("select nomecli, cpf from clientes order by nomecli"));
         for (; !rs.Eof(); rs.MoveNext())
             Combo2->addItem(frmBuscaCliDetal::TextoEscolha(rs[irma.isEmpty() ? "nmcli" : "nomecli"].toString(),

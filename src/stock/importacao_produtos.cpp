@@ -137,6 +137,17 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
         ? ImpLeTudo(origem, "produtos", kImpColunasSistema, "where cdbarra = ?", {codigo})
         : ImpLeTudo(origem, "produtos", kImpColunasSistema, "order by cdbarra");
 
+    // A replacement empties the register: it runs only on a source whose every row can be
+    // copied, so that a wrong or empty file never leaves the register emptier than it was.
+    if (tipo == TipoImportacao::Substituir) {
+        if (linhas.empty())
+            throw FonteInvalida(QStringLiteral("A tabela produtos do banco de origem não tem nenhum produto."));
+        for (size_t i = 0; i < linhas.size(); ++i)
+            if (ImpTexto(linhas[i][0]).trimmed().isEmpty())
+                throw FonteInvalida(ImpRecusa(int(i) + 1, QStringLiteral("produto \"%1\" sem código de barras.")
+                                                              .arg(ImpTexto(linhas[i][1]))));
+    }
+
     Resultado r;
     // Asked before anything is written, so that no write waits for the clerk's answer.
     if (tipo == TipoImportacao::Especifico && confirma) {
@@ -458,12 +469,13 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
     auto indibt = destino->OpenRecordset("select * from indibt order by ncm");
     const auto lidos = LeTxtEmissor(*linhas, crt, &indibt);
 
-    Resultado r;
-    db::Transaction t(destino);
-    r.excluidos = destino->Execute("delete from produtos");
-    for (size_t i = 0; i < lidos.size(); ++i) {
-        ImpAvanca(progresso, int(i), int(lidos.size()));
-        const ProdutoEmissor& p = lidos[i];
+    // The import replaces the whole register: the file is checked to its end first, and a file
+    // without products (a report picked by mistake) or with a product the register would refuse
+    // changes nothing.
+    if (lidos.empty())
+        throw FonteInvalida(QStringLiteral("O arquivo ") + arquivo
+                            + QStringLiteral(" não tem nenhum produto (linha \"I\") no formato da exportação do emissor."));
+    for (const ProdutoEmissor& p : lidos) {
         const auto& c = p.campos;
         QString motivo;
         if (c.dspro.trimmed().isEmpty())
@@ -473,17 +485,23 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
         else if (!vb::IsNumeric(c.st) || !vb::IsNumeric(c.csosn) || !vb::IsNumeric(c.icms)
                  || !vb::IsNumeric(c.ncm))
             motivo = QStringLiteral("campo numérico inválido");
-        if (motivo.isEmpty()) {
-            try {
-                produtos::GravaProduto(destino, c, hoje);
-                ++r.adicionados;
-                continue;
-            } catch (const std::exception& e) {
-                motivo = QString::fromUtf8(e.what());
-            }
+        if (!motivo.isEmpty())
+            throw FonteInvalida(ImpRecusa(p.linha, c.cdbarra + ": " + motivo + "."));
+    }
+
+    Resultado r;
+    db::Transaction t(destino);
+    r.excluidos = destino->Execute("delete from produtos");
+    for (size_t i = 0; i < lidos.size(); ++i) {
+        ImpAvanca(progresso, int(i), int(lidos.size()));
+        const ProdutoEmissor& p = lidos[i];
+        try {
+            produtos::GravaProduto(destino, p.campos, hoje);
+        } catch (const std::exception& e) {
+            // Leaving rolls the deletion back with every product written before this one.
+            throw FonteInvalida(ImpRecusa(p.linha, p.campos.cdbarra + ": " + QString::fromUtf8(e.what())));
         }
-        ++r.recusados;
-        r.motivos << ImpRecusa(p.linha, c.cdbarra + ": " + motivo);
+        ++r.adicionados;
     }
     t.Commit();
     return r;

@@ -52,7 +52,8 @@ std::optional<TipoImportacao> TipoDoTexto(const QString& texto);
 using ConfirmaSubstituicao = std::function<bool(const QString& cdbarra)>;
 
 // Copies the products of fonte's produtos table into the register's. Replace empties the
-// register first; update and the single product (codigo) match by product code, keep the
+// register first, and only for a source whose every row has a product code (else
+// FonteInvalida names the row, as it does for a source without rows); update and the single product (codigo) match by product code, keep the
 // stock of a matched product and give a new one stock 0. Throws FonteInvalida when fonte is
 // the register's own database, cannot be opened, or lacks the table or one of its columns.
 Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& fonte,
@@ -94,9 +95,10 @@ struct ProdutoEmissor {
 std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QString& crt,
                                          db::Recordset* indibt);
 
-// Replaces the register with the products of the export file. Products that the register's
-// save would refuse (no description, a number field that is not a number) are refused. Throws
-// FonteInvalida when the file cannot be read.
+// Replaces the register with the products of the export file, in one transaction. Throws
+// FonteInvalida, with the register unchanged, when the file cannot be read, holds no product,
+// or holds a product that the register's save would refuse (no description, no price, a number
+// field that is not a number); the message names the product's line.
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
                             const QString& crt, const QDate& hoje, const Progresso& progresso = {});
 

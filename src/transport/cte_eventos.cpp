@@ -152,4 +152,9 @@ QStringList LinhasRespostaCarta(const QByteArray& texto)
     return out;
 }
 
+QString StatusRespostaCarta(const QByteArray& texto)
+{
+    return LinhasRespostaCarta(texto).value(0).left(3).trimmed();
+}
+
 }  // namespace cte

@@ -57,5 +57,8 @@ void ApagaItemCarta(db::Database& banco, qint64 id);
 // The lines the letter window lists from its answer: every line split at "<cStat>", the pieces
 // from the third on (from the second on a line with a single status, the event's own answer).
 QStringList LinhasRespostaCarta(const QByteArray& texto);
+// The event's status in the letter's answer: the first three characters of the first line
+// LinhasRespostaCarta lists; empty when the answer holds none.
+QString StatusRespostaCarta(const QByteArray& texto);
 
 }  // namespace cte

@@ -1,6 +1,7 @@
 #include "transport/frmCTE_CartaCorr.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/cartacorrecao.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -401,10 +402,16 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         List1->addItems(e.linhasErro);
         break;
     case mdfe::Desfecho::Arquivado:
-    case mdfe::Desfecho::Resposta:
-        List1->addItem(QStringLiteral("Retorno Obtido Com Sucesso...."));
+    case mdfe::Desfecho::Resposta: {
+        // The event's status decides, as for the invoice's letter: a refusal is no success.
+        const QString status = cte::StatusRespostaCarta(e.texto);
+        List1->addItem(nfe::cce::Registrada(status) ? QStringLiteral("Retorno Obtido Com Sucesso....")
+                                                    : QStringLiteral("Erro! Carta de Correção Não Homologada"));
         List1->addItems(cte::LinhasRespostaCarta(e.texto));
+        if (status.isEmpty())
+            List1->addItem(QStringLiteral("Resposta ilegível: ") + cte::ArquivoRespostaCarta(chave_, seq));
         break;
+    }
     }
     List1->addItem(QStringLiteral("Termino da transmissão"));
     Command2->setEnabled(true);

@@ -232,6 +232,23 @@ void frmCTe_Cancela::Command1_Click()
     Command3->setEnabled(e.resposta.codigo.trimmed() == QLatin1String("100") || !eventoArquivado().isEmpty());
     List1->addItem(QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo);
     List1->addItem(QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem);
+    aceito_ = e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
+              || !eventoArquivado().isEmpty();
+    if (aceito_)
+        gravaAceito();
+}
+
+// Cancelled at the authority: recorded here at once, so that leaving the window never leaves
+// the CT-e active in this system. A failed recording is shown, and CONFIRMAR tries again.
+void frmCTe_Cancela::gravaAceito()
+{
+    List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+    if (registraCancelamento()) {
+        List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO."));
+        return;
+    }
+    List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+    Command3->setEnabled(true);
 }
 
 bool frmCTe_Cancela::registraCancelamento()
@@ -239,6 +256,7 @@ bool frmCTe_Cancela::registraCancelamento()
     try {
         cte::MarcaCancelado(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), clk::Now(), txtMotivo->text(),
                             Var.UsuarioLogado);
+        registrado_ = true;
         carregaConhecimento();
         return true;
     } catch (const db::DbError& e) {
@@ -252,13 +270,14 @@ void frmCTe_Cancela::Command3_Click()
     if (aguardando_)
         return;
     const QString evento = eventoArquivado();
-    if (evento.isEmpty()) {
+    if (evento.isEmpty() && !aceito_) {
         dlg::MsgBox(QStringLiteral("Cancelamento não homologado!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (!registraCancelamento())
+    // Recorded when the answer came: not written again with a later time.
+    if (!registrado_ && !registraCancelamento())
         return;
-    if (dlg::MsgBox(QStringLiteral("Desejs imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+    if (!evento.isEmpty() && dlg::MsgBox(QStringLiteral("Desejs imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     dlg::kAtencao) == dlg::vbYes) {
         const QString xml = Var.RetornoBusca2.toString().isEmpty() ? cte::XmlAutorizado(dte_, txtchave->text())
                                                                    : Var.RetornoBusca2.toString();

@@ -57,7 +57,10 @@ private:
     // files it when the CT-e is of an earlier month. Empty when neither holds it.
     QString eventoArquivado() const;
     bool registraCancelamento();
+    void gravaAceito();
 
     QDate dte_;
     bool aguardando_ = false;
+    bool aceito_ = false;      // the authority registered this window's request
+    bool registrado_ = false;  // the cancellation is recorded in cte
 };

@@ -239,6 +239,33 @@ void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
         Command3->setText(QStringLiteral("CONFIRMAR"));
         Command3->setEnabled(true);
     }
+    // Cancelled at the authority: recorded here at once, so that leaving the window never
+    // leaves the manifest active in this system. A failed recording is shown, and CONFIRMAR
+    // tries again.
+    if (arquivado() || mdfe::EventoRegistrado(codigo)) {
+        Var.ProcessoConcluido = QStringLiteral("S");
+        List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+        if (registraCancelamento()) {
+            List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO."));
+        } else {
+            List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+            Command3->setEnabled(true);
+        }
+    }
+}
+
+bool frmMDF_Cancela::registraCancelamento()
+{
+    try {
+        mdfe::MarcaCancelado(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(), clk::Date(),
+                             txtMotivo->text());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    registrado_ = true;
+    carregaManifesto();
+    return true;
 }
 
 void frmMDF_Cancela::Command3_Click()
@@ -249,13 +276,8 @@ void frmMDF_Cancela::Command3_Click()
         dlg::MsgBox(QStringLiteral("Cancelamento não homologado!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    try {
-        mdfe::MarcaCancelado(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(), clk::Date(),
-                             txtMotivo->text());
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    if (!registrado_ && !registraCancelamento())
         return;
-    }
     Unload();
 }
 

@@ -55,4 +55,6 @@ private:
 
     QString arquivoMes_;  // the archived event in the month folder of the request day
     bool aguardando_ = false;
+    bool registrado_ = false;  // the cancellation is recorded in mdf
+    bool registraCancelamento();
 };

@@ -191,6 +191,37 @@ void frmMDF_Encerra::Timer2_Timer()
     List1->addItems({QString(), QString(), QString(), QStringLiteral("MDF-e COM ENCERRAMENTO HOMOLOGADO..."), QString(),
                      QString(), QString(), QStringLiteral("CLIQUE NO BOTÃO < CONFIRMAR >")});
     Timer2->stop();
+    gravaAceito();
+}
+
+bool frmMDF_Encerra::registraEncerramento()
+{
+    // Another issuer's manifest has no row here: only this issuer's is recorded, and once.
+    if (!temLinha_ || registrado_)
+        return true;
+    try {
+        mdfe::MarcaEncerrado(*saida::BancoDados(), serie_, numero_, clk::Now());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    registrado_ = true;
+    return true;
+}
+
+// Closed at the authority: recorded here at once, so that leaving the window never leaves the
+// manifest open in this system. A failed recording is shown, and CONFIRMAR tries again.
+void frmMDF_Encerra::gravaAceito()
+{
+    aceito_ = true;
+    if (!temLinha_ || registrado_)
+        return;
+    if (registraEncerramento()) {
+        List1->addItem(QStringLiteral("ENCERRAMENTO GRAVADO."));
+        return;
+    }
+    List1->addItem(QStringLiteral("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+    Command3->setEnabled(true);
 }
 
 void frmMDF_Encerra::voltaOuConfirma()
@@ -312,6 +343,12 @@ void frmMDF_Encerra::pedido()
     List1->addItems({QStringLiteral("Retorno Obtido..."), QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo,
                      QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem});
     File1->Refresh();
+    if (e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
+        || mdfe::ProcuraArquivado({clk::Date()}, mdfe::ArquivoEncerramento(chave))) {
+        if (temLinha_ && !registrado_)
+            List1->addItem(QStringLiteral("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+        gravaAceito();
+    }
 }
 
 void frmMDF_Encerra::Command3_Click()
@@ -329,16 +366,9 @@ void frmMDF_Encerra::confirma()
                             ? mdfe::ProcuraArquivado({primeiro, dataEncerramento(), clk::Date()},
                                                      mdfe::ArquivoEncerramento(chave))
                             : std::nullopt;
-    if (achado) {
-        // Another issuer's manifest has no row here: only this issuer's is recorded.
-        if (temLinha_) {
-            try {
-                mdfe::MarcaEncerrado(*saida::BancoDados(), serie_, numero_, clk::Now());
-            } catch (const db::DbError& e) {
-                fiscal::MostraErro(e);
-                return;
-            }
-        }
+    if (achado || aceito_) {
+        if (!registraEncerramento())
+            return;
         Var.RetornoBusca = QString();
         Unload();
         return;

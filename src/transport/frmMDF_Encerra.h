@@ -69,4 +69,8 @@ private:
     QDate dte_;
     bool ocupado_ = false;    // a request step runs: the poll waits
     bool aguardando_ = false; // the wait for the monitor runs: the window stays
+    bool aceito_ = false;     // the authority registered the closing
+    bool registrado_ = false; // the closing is recorded in mdf
+    bool registraEncerramento();
+    void gravaAceito();
 };

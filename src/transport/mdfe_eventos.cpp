@@ -243,6 +243,12 @@ EmissorEvento LeEmissorEvento(db::Database& banco)
     return e;
 }
 
+bool EventoRegistrado(const QString& codigo)
+{
+    const QString c = codigo.trimmed();
+    return c == QLatin1String("135") || c == QLatin1String("155");
+}
+
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
                    const QString& justificativa)
 {

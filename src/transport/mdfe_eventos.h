@@ -86,6 +86,9 @@ struct RespostaEvento {
     QString mensagem;
 };
 RespostaEvento LeRespostaEvento(const QByteArray& texto);
+// The status codes of an event the authority has registered ("135", "155"): the event holds
+// there, and the document's row is to be marked at once.
+bool EventoRegistrado(const QString& codigo);
 
 // The wait for an event's outcome, on the clock's one-second tick: the archive (whose path is
 // given) ends it at once, else the error report, else the answer; each answer file is read

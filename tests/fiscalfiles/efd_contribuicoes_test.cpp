@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "support/outra_estacao.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -325,7 +326,12 @@ TEST_F(EfdContribuicoes, BaseExternaProcuraPelaReferencia)
     auto p = Escolhas();
     p.baseExterna = true;
     p.caminhoBaseExterna = externa;
-    ASSERT_TRUE(gera(p).completo);
+    {
+        // The program that keeps the base runs on it: read all the same, its WAL mode left.
+        ProgramaIrmao irmao(externa);
+        ASSERT_TRUE(gera(p).completo);
+        EXPECT_EQ(irmao.modoDiario(), "wal");
+    }
     EXPECT_EQ(registros("0200"), QStringList{"|0200|R9|Produto Externo|SEM GTIN||UN|00|84719012||84||8|"});
     // A code of the local table is no code of the external one.
     inst.item("1", {{"cdbarra", "P001"}});

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace eventos {
 
@@ -26,6 +27,28 @@ void arquiva(const QString& caminho)
     ASSERT_TRUE(fs::CreateFolder(caminho.left(caminho.lastIndexOf(u'/') + 1), true));
     ASSERT_TRUE(text::WriteFileAtomic(caminho, "<nfeProc/>"));
 }
+
+// Another workstation tries to write dados.mdb while each message is on screen: a message
+// shown inside a write transaction keeps it out, and the test sees it in barradas.
+class DialogosComOutraEstacao : public DialogScript {
+public:
+    explicit DialogosComOutraEstacao(QString arquivo) : arquivo_(std::move(arquivo)) {}
+    int onMsgBox(const QString& prompt, int buttons, const QString& title) override
+    {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(arquivo_.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        else
+            barradas << prompt;
+        sqlite3_close(h);
+        return DialogScript::onMsgBox(prompt, buttons, title);
+    }
+    QStringList barradas;
+
+private:
+    QString arquivo_;
+};
 
 void clica(frmnfpendente& w, int linha)
 {
@@ -81,7 +104,7 @@ TEST(EventosPendentes, RowCheckSettlesButtonsByTheMonitorsFiles)
 TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
 {
     Ambiente a;
-    DialogScript d;
+    DialogosComOutraEstacao d(a.inst.dados() + "dados.mdb");
     a.gravaNota("0124", kOutraChave, "N", "N");
     arquiva(a.pastas.autorizados + "052024/" + kOutraChave + "-procNFe.xml");
     arquiva(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml");
@@ -97,6 +120,7 @@ TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
     w.Command3_Click();
     auto b = a.inst.banco();
     EXPECT_EQ(b->Scalar("select ok from nf_dados").toString(), "N");
+    EXPECT_TRUE(d.barradas.isEmpty()) << d.barradas.join(" | ").toStdString();
 
     // The numbering row is found with the number stripped of its leading zero.
     b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('124', '1', 0, 'x', 'N')");

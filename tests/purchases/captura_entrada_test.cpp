@@ -12,6 +12,7 @@
 #include "testpaths.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace compras;
 
@@ -312,4 +313,61 @@ TEST(CapturaEntrada, LancamentoNoBancoDoSistemaDeVendas)
     EXPECT_EQ(AtualizaEstoqueXml(*inst.tmp, VendasXmlInstall::nota()), "");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 11);
     EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select qtde from estoque where cdpro = '7891'").toDouble(), 7);
+}
+
+// The stock and the purchase rows go in one commit: a posting that fails at any point, its
+// very commit included (another workstation reading papel.mdb), leaves neither file changed,
+// and posting again then counts the invoice once.
+TEST(CapturaEntrada, FalhaNoLancamentoNaoDeixaEstoqueSemCompra)
+{
+    enum class Falha { NoFim, NoMeio };
+    const struct {
+        const char* nome;
+        bool tabelaEstoque;
+        Falha falha;
+    } casos[] = {
+        {"estoque do sistema, papel.mdb lido por outra estação", true, Falha::NoFim},
+        {"cadastro da pasta, papel.mdb lido por outra estação", false, Falha::NoFim},
+        {"estoque do sistema, segundo item recusado", true, Falha::NoMeio},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        VendasXmlInstall inst;
+        clk::TestClock relogio{QDateTime(QDate(2026, 3, 20), QTime(9, 30, 0))};
+        inst.tmp->Execute("insert into nfitem (cditem, cdproi, qtde, vrun, vrtl, orig, Cst) "
+                          "values (1, '7891', 4, 2.5, 10, '0', '00'), (2, '7891', 2, 3, 6, '0', '00')");
+        inst.escreveDados("banconfe.txt", {c.tabelaEstoque ? QStringLiteral("NTX") : inst.dados()});
+        auto estoque = [&] {
+            return c.tabelaEstoque ? inst.banco()->Scalar("select qtde from estoque where cdpro = '7891'").toDouble()
+                                   : inst.estoque("7891");
+        };
+        const double antes = estoque();
+
+        sqlite3* outra = nullptr;
+        if (c.falha == Falha::NoFim) {
+            ASSERT_EQ(sqlite3_open_v2((inst.dados() + "papel.mdb").toUtf8().constData(), &outra, SQLITE_OPEN_READWRITE,
+                                      nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(outra, "BEGIN; SELECT count(*) FROM compras;", nullptr, nullptr, nullptr), SQLITE_OK);
+            inst.vendas()->setBusyTimeout(200);
+        } else {
+            inst.vendas()->Execute("CREATE TRIGGER recusa BEFORE INSERT ON hstmovest WHEN new.qtde = 2 "
+                                   "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+        }
+        EXPECT_THROW(AtualizaEstoqueXml(*inst.tmp, VendasXmlInstall::nota()), db::DbError);
+        EXPECT_DOUBLE_EQ(estoque(), antes);
+        EXPECT_EQ(inst.vendas()->Scalar("select count(*) from compras").toInt(), 0);
+        EXPECT_EQ(inst.vendas()->Scalar("select count(*) from hstmovest").toInt(), 0);
+
+        if (outra) {
+            sqlite3_exec(outra, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(outra);
+        } else {
+            inst.vendas()->Execute("DROP TRIGGER recusa");
+        }
+        EXPECT_EQ(AtualizaEstoqueXml(*inst.tmp, VendasXmlInstall::nota()), "");
+        EXPECT_DOUBLE_EQ(estoque(), antes + 6);
+        EXPECT_EQ(inst.vendas()->Scalar("select count(*) from compras").toInt(), 2);
+        EXPECT_EQ(inst.vendas()->Scalar("select count(*) from hstmovest").toInt(), 2);
+    }
 }

@@ -314,6 +314,15 @@ TEST_F(Fiscal2Produtos, MonophasicImportReplacesListAndCancelKeepsIt)
         .expectMsg(Q("Não foi possível ler"));
     w.Command3_Click();
     EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1003);
+
+    // A file without a single code (empty, or only blank lines) keeps the list.
+    for (const QStringList& vazio : {QStringList{}, QStringList{"", "   ", ""}}) {
+        inst.escreveDados("vazio.txt", vazio);
+        dialogos.queueFile(inst.dados() + "vazio.txt").expectMsg(Q("Confirma a importação"), dlg::vbYes)
+            .expectMsg(Q("não tem nenhum código de NCM"));
+        w.Command3_Click();
+        EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1003);
+    }
 }
 
 TEST_F(Fiscal2Produtos, MonophasicPushByPrefix)

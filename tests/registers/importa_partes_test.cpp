@@ -498,6 +498,56 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
 }
 
+// A replacement whose source holds no party of the register (a report picked by mistake, an
+// empty file, an empty table) leaves the register as it was and says why.
+TEST_F(ImportaPartes, AReplacementFromASourceWithoutPartiesChangesNothing)
+{
+    // Without a window: nothing deleted, also with parties no invoice names.
+    poeAqui("C", "ANTIGO", "1");
+    poeAqui("F", "FORNECEDOR", "2");
+    const auto r = importapartes::Grava(banco, "C", importapartes::Modo::Substituir, {});
+    EXPECT_TRUE(r.semLinhas);
+    EXPECT_EQ(r.excluidos, 0);
+    EXPECT_EQ(conta("C"), 1);
+
+    ASSERT_TRUE(text::WriteAllLines(origens + "relatorio.txt",
+                                    {Q("RELAÇÃO DE CLIENTES           20/03/2026"), "Codigo  Nome            Cidade",
+                                     "1       ANTIGO          CAMPINAS", Q("e|minúscula não é cliente"), "Total: 1"}));
+    ASSERT_TRUE(text::WriteAllLines(origens + "vazio.txt", {}));
+    criaOrigem("semclientes.mdb", kClientesOrigem)->Execute("insert into clientes (tipo, nmcli) values ('F', 'SO F')");
+    criaOrigem("semfornecedor.mdb", kFornecedorOrigem);
+    const struct {
+        bool fornecedor;
+        const char* arquivo;
+        int layout;
+        QStringList perguntas;
+        const char* erro;
+    } casos[] = {
+        {false, "relatorio.txt", 3, {"Confirma", "Todo o cadastro"}, "nenhuma linha de cliente"},
+        {false, "vazio.txt", 3, {"Confirma", "Todo o cadastro"}, "nenhuma linha de cliente"},
+        {false, "semclientes.mdb", 2, {"Confirma a abertura do banco"}, "nenhum registro deste cadastro"},
+        {true, "semfornecedor.mdb", 3, {"Confirma a abertura do banco"}, "nenhum fornecedor"},
+    };
+    for (const auto& c : casos) {
+        std::unique_ptr<frmcadparte> w;
+        if (c.fornecedor)
+            w = std::make_unique<frmcadfornecedor>();
+        else
+            w = std::make_unique<frmcadcliente>();
+        w->Load();
+        escolhe(*w, c.arquivo, c.layout, 0);
+        for (const QString& p : c.perguntas)
+            dialogs.expectMsg(p, dlg::vbYes);
+        dialogs.expectMsg(Q(c.erro));
+        w->Frame1->Command5_Click();
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Nada foi importado"))) << c.arquivo;
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical) << c.arquivo;
+        EXPECT_EQ(conta("C"), 1) << c.arquivo;
+        EXPECT_EQ(conta("F"), 1) << c.arquivo;
+        EXPECT_TRUE(w->Frame1->isVisibleTo(w.get())) << c.arquivo;
+    }
+}
+
 TEST_F(ImportaPartes, TextFileWithDuplicatesAndAFailingSaveKeepsNothingHalfDone)
 {
     // Two lines with the same CNPJ both become customers, as two typed entries would.

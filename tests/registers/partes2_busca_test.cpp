@@ -1,6 +1,7 @@
 #include "registers/frmBuscaCliDetal.h"
 #include "registers/frmbuscacli.h"
 #include "registers/frmcadcliente.h"
+#include "support/outra_estacao.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
 
@@ -123,11 +124,14 @@ TEST_F(Partes2Busca, ExternalDatabaseInTheOwnLayout)
     Var.UsaBaseExterna = "S";
     Var.TipoIntegracao = "01";
     Var.CaminhoBaseExterna = outra;
+    // The program that keeps the base runs on it: read all the same, its WAL mode left.
+    ProgramaIrmao irmao(outra);
     frmbuscacli w;
     w.Load();
     EXPECT_FALSE(w.layoutIrmao());
     ASSERT_EQ(w.DBGrid1->rowCount(), 1);
     EXPECT_EQ(w.DBGrid1->item(0, 0)->text(), "ALFA COMERCIO");
+    EXPECT_EQ(irmao.modoDiario(), "wal");
 }
 
 TEST_F(Partes2Busca, DetailedPickerSources)

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "produtos_fixture.h"
 #include "shell/janelas.h"
+#include "support/outra_estacao.h"
 #include "support/dialog_script.h"
 #include "support/local_http_server.h"
 #include "support/qt_env.h"
@@ -104,8 +105,11 @@ TEST_F(Produtos2, BuscaBaseExterna)
     Var.CaminhoBaseExterna = ext;
     Var.TipoIntegracao = "00";
     {
+        // The program that keeps the base runs on it: read all the same, its WAL mode left.
+        ProgramaIrmao irmao(ext);
         frmbuscaproduto w;
         ASSERT_TRUE(w.Load());
+        EXPECT_EQ(irmao.modoDiario(), "wal");
         EXPECT_TRUE(w.Command2->isVisibleTo(&w));
         ASSERT_EQ(w.DBGrid1->rowCount(), 1);
         EXPECT_EQ(celula(w.DBGrid1, 0, 0), "MILHO");

@@ -9,6 +9,7 @@
 #include "registers/gradeproduto.h"
 #include "reports/frmhistoriconfs.h"
 #include "shell/janelas.h"
+#include "support/outra_estacao.h"
 #include "support/dialog_script.h"
 #include "support/pdftestutil.h"
 
@@ -132,11 +133,14 @@ TEST_F(HistoricoJanela, CustomersOfTheSiblingDatabaseInExternalMode)
                                          "INSERT INTO clientes VALUES (7, 'ZETA DA IRMA', '777.777.777-77');");
     inst.escrevePrograma("caminho.txt", {irma});
     Var.UsaBaseExterna = "S";
+    // The sibling runs on its file: read all the same, its WAL mode left as it is.
+    ProgramaIrmao irmao(irma);
     frmhistoriconfs w;
     w.show();
     escolhe(w, "4");
     ASSERT_EQ(w.Combo2->count(), 1);
     EXPECT_EQ(w.Combo2->itemText(0), QString("ZETA DA IRMA").leftJustified(50) + "|777.777.777-77");
+    EXPECT_EQ(irmao.modoDiario(), "wal");
 }
 
 TEST_F(HistoricoJanela, ProcessarListsTheCodeAndEndsWithItsMessage)

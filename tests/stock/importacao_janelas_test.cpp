@@ -131,7 +131,22 @@ TEST_F(ImpProdJanelas, QuadroImportaConversaoETextoDoEmissor)
     EXPECT_EQ(conta(), 2);
     EXPECT_EQ(valor("Q1", "cfop").toString(), "500");
 
-    // the emitter's export: a broken file changes nothing, a good one replaces the register
+    // the emitter's export: a wrong file (a report) changes nothing and says so
+    text::WriteAllLines(pasta + "relatorio.txt", {"RELATORIO DE ESTOQUE      20/03/2026", "QUEIJO   KG   5,000"});
+    s.onModal<frmimportacadastro>([&](frmimportacadastro& w) {
+        escolhe(w, 3, 0, pasta, "relatorio.txt");
+        s.expectMsg("Confirma a importação do arquivo:", dlg::vbYes)
+            .expectMsg("Todo o cadastro será substituido", dlg::vbYes)
+            .expectMsg("nenhum produto");
+        w.Command5->click();
+        EXPECT_TRUE(s.messages().back().prompt.endsWith(QString::fromUtf8("O cadastro não foi alterado."))) << s.messages().back().prompt.toStdString();
+        EXPECT_EQ(conta(), 2);
+        return 0;
+    });
+    janelas::Abre("frmimportacadastro");
+    EXPECT_EQ(conta(), 2);
+
+    // a broken file changes nothing, a good one replaces the register
     s.onModal<frmimportacadastro>([&](frmimportacadastro& w) {
         escolhe(w, 3, 0, pasta, "exportado.txt");
         s.expectMsg("Confirma a importação do arquivo:", dlg::vbYes)

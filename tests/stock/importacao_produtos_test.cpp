@@ -101,14 +101,47 @@ TEST_F(ImpProdRotinas, BaseDoSistemaSubstituiAtualizaEUmProduto)
     EXPECT_EQ(inst.valor("a1", "dspro").toString(), "ARROZ");
 
     // replace: the register holds only the source's products, each with stock 0
-    r = importacao::ImportaBaseSistema(inst.banco(), fonte, importacao::TipoImportacao::Substituir);
+    QStringList semRecusa = fonteSql;
+    semRecusa.removeAt(3);
+    QFile::remove(fonte);
+    r = importacao::ImportaBaseSistema(inst.banco(), outroSistema(semRecusa), importacao::TipoImportacao::Substituir);
     EXPECT_EQ(r.excluidos, 4);
     EXPECT_EQ(r.adicionados, 3);
     EXPECT_EQ(r.atualizados, 1);
-    EXPECT_EQ(r.recusados, 1);
+    EXPECT_EQ(r.recusados, 0);
     EXPECT_EQ(inst.conta(), 3);
     EXPECT_EQ(inst.banco()->Scalar("select sum(qtde) from produtos").toDouble(), 0);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = 'SO-REGISTRO'").toInt(), 0);
+}
+
+// A replacement from a source without rows, or with a row it would refuse, leaves the
+// register as it was and names the row.
+TEST_F(ImpProdRotinas, SubstituicaoSemProdutosOuComRecusaNaoMudaNada)
+{
+    inst.produto({{"cdbarra", "X"}, {"dspro", "FICA"}, {"qtde", 600}});
+    const struct {
+        QStringList linhas;
+        const char* contem;
+    } casos[] = {
+        {{}, "nenhum produto"},
+        {{"NULL, 'SEM CODIGO', 'UN', '0', '00', 0, '0', 0, '102', 0, 0, 0, 0, 0, 0"}, "Linha 1: produto \"SEM CODIGO\""},
+        {{"'A1', 'ARROZ', 'KG', '0', '00', 0, '10063021', 0, '102', 18, 0, 10, 20, 12, 99",
+          "'B2', 'FEIJAO', 'KG', '0', '40', 0, '07133399', 0, '400', 0, 0, 5, 10, 5.5, 99",
+          "'   ', 'BRANCOS', 'UN', '0', '00', 0, '0', 0, '102', 0, 0, 0, 0, 0, 0"},
+         "Linha 1: produto \"BRANCOS\""},  // ordered by code, the blank one comes first
+    };
+    for (const auto& c : casos) {
+        QFile::remove(inst.root() + "fonte/outro.mdb");
+        const QString fonte = outroSistema(c.linhas);
+        try {
+            importacao::ImportaBaseSistema(inst.banco(), fonte, importacao::TipoImportacao::Substituir);
+            ADD_FAILURE() << "aceitou " << c.contem;
+        } catch (const importacao::FonteInvalida& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.contem))) << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(inst.conta(), 1) << c.contem;
+        EXPECT_DOUBLE_EQ(inst.valor("X", "qtde").toDouble(), 600);
+    }
 }
 
 TEST_F(ImpProdRotinas, BaseDoSistemaRuimNaoMudaNada)
@@ -289,15 +322,14 @@ TEST_F(ImpProdEmissor, SubstituiOCadastro)
         "N|N02|0|0|3|18.00|",           // CST taken from field 1 for regime 3: "N02" is not a CST
         "I|002|refrigerante|SEM GTIN||||cx|10.1234|",
         "N|60|2|",
-        "I|003|sem preco||22021000|||un",  // no price: refused
         "I|   |so brancos||1|||un|1.0000|",   // no code: left out
         "I|004|preco torto||22021000|||un|abc|",
         "N|10|X|",
     });
     const auto r = importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
     EXPECT_EQ(r.excluidos, 1);
-    EXPECT_EQ(r.adicionados, 2 + 1);
-    EXPECT_EQ(r.recusados, 1);
+    EXPECT_EQ(r.adicionados, 3);
+    EXPECT_EQ(r.recusados, 0);
     EXPECT_EQ(inst.conta(), 3);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = 'VELHO'").toInt(), 0);
     EXPECT_EQ(inst.valor("001", "dspro").toString(), "AGUA MINERAL");
@@ -337,6 +369,65 @@ TEST_F(ImpProdEmissor, RegimesTraduzemASituacao)
         EXPECT_EQ(p[0].campos.origem, "8");
         EXPECT_EQ(p[0].campos.icms, QString(c.crt) == "1" ? "0" : "12");
     }
+}
+
+// A file that is not the export, or one with a product the register refuses, leaves the
+// register (and its stock) exactly as it was, and the message names the line at fault.
+TEST_F(ImpProdEmissor, ArquivoErradoOuLinhaRecusadaNaoMudaNada)
+{
+    inst.produto({{"cdbarra", "A"}, {"dspro", "ARROZ"}, {"qtde", 100}, {"venda", 5}});
+    inst.produto({{"cdbarra", "B"}, {"dspro", "FEIJAO"}, {"qtde", 200}, {"venda", 6}});
+    inst.produto({{"cdbarra", "C"}, {"dspro", "CAFE"}, {"qtde", 300}, {"venda", 7}});
+    const struct {
+        const char* nome;
+        QStringList linhas;
+        const char* contem;
+    } casos[] = {
+        {"relatório", {"RELATORIO DE VENDAS    20/03/2026", "Item  Descricao        Qtde   Valor",
+                       "  1   ARROZ 5KG          2      R$ 25,90", "Impresso em 20/03/2026 10:15"},
+         "nenhum produto"},
+        {"vazio", {}, "nenhum produto"},
+        {"só linhas em branco", {"", "   ", ""}, "nenhum produto"},
+        {"só produtos sem código", {"I|   |SO BRANCOS||1|||UN|1.0000|", "N|00|0|0|18|"}, "nenhum produto"},
+        {"sem preço na última", {"PRODUTO|2", "I|001|AGUA||22021000|||UN|2.5000|", "N|00|0|0|18|",
+                                 "I|002|SUCO||22021000|||UN"},
+         "Linha 4: 002: sem preço"},
+        {"sem descrição na primeira", {"I|001|||22021000|||UN|2.5000|", "I|002|SUCO||22021000|||UN|1.0000|"},
+         "Linha 1: 001: sem descrição"},
+        {"NCM com letras", {"I|001|AGUA||22O21000|||UN|2.5000|"}, "Linha 1: 001: campo numérico"},
+        {"NCM com letras no meio", {"I|001|AGUA||22021000|||UN|2.5000|", "N|00|0|0|18|",
+                                    "I|002|SUCO||2202-1000|||UN|1.0000|", "I|003|CHA||22021000|||UN|3.0000|"},
+         "Linha 3: 002: campo numérico"},
+    };
+    for (const auto& c : casos) {
+        try {
+            importacao::ImportaTxtEmissor(inst.banco(), exporta(c.linhas), "3", QDate(2026, 3, 20));
+            ADD_FAILURE() << "aceitou " << c.nome;
+        } catch (const importacao::FonteInvalida& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.contem))) << c.nome << ": " << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(inst.conta(), 3) << c.nome;
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select sum(qtde) from produtos").toDouble(), 600) << c.nome;
+    }
+}
+
+// A product the save itself refuses midway rolls back the deletion and the products before it.
+TEST_F(ImpProdEmissor, FalhaNaGravacaoDesfazTudo)
+{
+    inst.produto({{"cdbarra", "A"}, {"dspro", "ARROZ"}, {"qtde", 100}});
+    inst.banco()->Execute("create trigger recusa_002 before insert on produtos when new.cdbarra = '002' "
+                          "begin select raise(abort, 'gravacao recusada'); end");
+    try {
+        importacao::ImportaTxtEmissor(
+            inst.banco(),
+            exporta({"I|001|AGUA||22021000|||UN|2.5000|", "I|002|SUCO||22021000|||UN|1.0000|"}), "3",
+            QDate(2026, 3, 20));
+        ADD_FAILURE() << "aceitou";
+    } catch (const importacao::FonteInvalida& e) {
+        EXPECT_TRUE(e.mensagem().startsWith("Linha 2: 002")) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(inst.conta(), 1);
+    EXPECT_DOUBLE_EQ(inst.valor("A", "qtde").toDouble(), 100);
 }
 
 TEST_F(ImpProdEmissor, ArquivoIlegivelNaoMudaNada)

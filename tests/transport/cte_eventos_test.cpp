@@ -14,10 +14,12 @@
 #include "shell/janelas.h"
 #include "standin_comandos.h"
 #include "standin_uninfe_cte_eventos.h"
+#include "eventos_aceitos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
+#include "nfe/cartacorrecao.h"
 #include "transport/cte_eventos.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_CartaCorr.h"
@@ -177,6 +179,26 @@ TEST_F(CteEventos, LinhasDaRespostaDaCarta)
               QStringList{"135</cStat><c>"});
     EXPECT_EQ(cte::LinhasRespostaCarta("<r><cStat>135</cStat><x>"), QStringList{"135</cStat><x>"});
     EXPECT_TRUE(cte::LinhasRespostaCarta("<r>sem status</r>\r\n").isEmpty());
+
+    // The event's status, not the batch's, decides whether the letter was registered.
+    const struct {
+        const char* resposta;
+        const char* status;
+        bool registrada;
+    } casos[] = {
+        {"<retEventoCTe><infEvento><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>", "135", true},
+        {"<retEventoCTe><infEvento><cStat>136</cStat><xMotivo>Registrado sem vinculo</xMotivo>", "136", true},
+        {"<lote><cStat>128</cStat><ret><cStat>135</cStat><xMotivo>ok</xMotivo>", "135", true},
+        {"<lote><cStat>128</cStat><ret><cStat>631</cStat><xMotivo>Duplicidade</xMotivo>", "631", false},
+        {"<retEventoCTe><infEvento><cStat>100</cStat></infEvento>", "100", false},
+        {"<r>sem status</r>", "", false},
+        {"", "", false},
+    };
+    for (const auto& c : casos) {
+        const QString status = cte::StatusRespostaCarta(c.resposta);
+        EXPECT_EQ(status, c.status) << c.resposta;
+        EXPECT_EQ(nfe::cce::Registrada(status), c.registrada) << c.resposta;
+    }
 }
 
 TEST_F(CteEventos, CompetenciaEPacoteDoMes)
@@ -234,11 +256,14 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
     EXPECT_EQ(w.txtMotivo->text(), rotinas::TiraAcentos(motivo));
     EXPECT_EQ(Itens(w.List1), (QStringList{"Crianvo Arquivo XML...", "XML Gerado Com Sucesso... Validando.....",
                                            Q("CÓDIGO DE RETORNO --> 135"),
-                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a CT-e"}));
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a CT-e",
+                                           "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...", "CANCELAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, true, true, true));
     EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
-    EXPECT_EQ(Coluna("ok"), "A");  // nothing before the confirmation
+    EXPECT_EQ(Coluna("ok"), "C");  // recorded as the answer came
+    EXPECT_EQ(w.DBGrid1->texto(0, "ok"), "C");
 
+    relogio.Advance(3600);  // the confirmation does not write it again
     StandInComandos impressora(inst.monitor(), inst.monitor() + "pdf/");
     dialogs.expectMsg("Desejs imprimir?", dlg::vbYes);
     w.Command3_Click();
@@ -249,6 +274,53 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
     EXPECT_EQ(impressora.Processa(), 1);
     EXPECT_TRUE(impressora.linhas().value(0).startsWith("CTE.ImprimirEvento"));
     EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110111_01-procEventoCTe.xml"));
+}
+
+// Cancelled at the authority (registered answer, or the archive alone): the CT-e is recorded
+// at once, so leaving by VOLTAR keeps it cancelled here too.
+TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
+{
+    const QString arquivo = Arquivado("052026", chave + "_110111_01-procEventoCTe.xml");
+    for (const EventoAceito& c : kEventosAceitos) {
+        SCOPED_TRACE(c.nome);
+        inst.cte()->Execute("update cte set ok = 'A', dtc = null, hrc = null, motc = null where ctenr = '15'");
+        fs::DeleteFile(arquivo);
+        eventos->cancelamento.cStat = c.cStat;
+        eventos->cancelamento.responde = c.responde;
+        eventos->cancelamento.arquiva = c.arquiva;
+        if (c.arquivoAntes) {
+            fs::CreateFolder(inst.pastas.autorizados + "052026", true);
+            ASSERT_TRUE(text::WriteAllLines(arquivo, {"<x/>"}));
+        }
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText("135260000054321");
+        Solicita(w, {}, Q("Tomador errado no conhecimento"));
+        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        w.Command2_Click();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc") + " " + Coluna("hrc"), "C 2026-05-12 10:00:00");
+        EXPECT_EQ(Coluna("NmUsuC"), "MARIA");
+    }
+}
+
+// A recording that fails is shown; the CT-e stays as it was and CONFIRMAR tries again.
+TEST_F(CteCancelamento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
+{
+    inst.cte()->Execute("create trigger trava_cte before update on cte begin select raise(abort, 'banco travado'); end");
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    w.txtnProt->setText("135260000054321");
+    Solicita(w, {{"banco travado", dlg::vbOK}});
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Coluna("ok"), "A");
+
+    inst.cte()->Execute("drop trigger trava_cte");
+    dialogs.expectMsg("Desejs imprimir?", dlg::vbNo);
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok"), "C");
 }
 
 // A reason under the 15 characters the authority takes is asked again before anything is
@@ -466,6 +538,8 @@ TEST_F(CteCarta, RecusaErroESemResposta)
     eventos->carta.cStat = "631";
     eventos->carta.xMotivo = "Rejeicao: Duplicidade de evento";
     Transmite(w);
+    // The list follows the event's status: a refusal is no success.
+    EXPECT_EQ(Itens(w.List1).value(1), Q("Erro! Carta de Correção Não Homologada"));
     EXPECT_TRUE(Itens(w.List1).value(2).startsWith("631</cStat><xMotivo>Rejeicao: Duplicidade de evento"));
     // Not filed: printing refuses and writes no command.
     dialogs.expectMsg(Q("Erro! Carta de Correção Não Homologada!"));

@@ -2,6 +2,7 @@
 // registered cancellation confirmed, a refusal, the error report, no answer, the archive that
 // comes before any answer, and the checks before anything is written.
 #include "mdfe_eventos_apoio.h"
+#include "eventos_aceitos.h"
 
 #include "platform/listas.h"
 #include "registers/gradeproduto.h"
@@ -45,19 +46,64 @@ TEST_F(MdfeCancelamento, RegistradoEConfirmado)
     Solicita(w, {}, "935260000012345", motivo);
     EXPECT_EQ(Itens(w.List1), (QStringList{"Crianvo Arquivo XML...", "XML Gerado Com Sucesso... Validando.....",
                                            Q("CÓDIGO DE RETORNO --> 135"),
-                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e"}));
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e",
+                                           "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...", "CANCELAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, true, true, true));
     EXPECT_EQ(Var.ProcessoConcluido, "S");
     EXPECT_EQ(w.File1->ListCount(), 1);  // the archive of the request day's month
     EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
     EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
-    EXPECT_EQ(Coluna("ok"), "S");  // nothing before the confirmation
+    EXPECT_EQ(Coluna("ok"), "C");  // recorded as the answer came
+    EXPECT_EQ(w.DBGrid1->texto(0, "ok"), "C");
 
+    relogio.Advance(24 * 3600);
     w.Command3_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(Coluna("ok"), "C");
-    EXPECT_EQ(Coluna("dtc"), "2026-05-12");
+    EXPECT_EQ(Coluna("dtc"), "2026-05-12");  // not written again by the confirmation
     EXPECT_EQ(Coluna("motc"), motivo.left(50));
+}
+
+// Cancelled at the authority (registered answer, or the archive alone): the manifest is
+// recorded at once, so leaving by VOLTAR keeps it cancelled here too.
+TEST_F(MdfeCancelamento, AceitoFicaGravadoAoSairPorVoltar)
+{
+    for (const EventoAceito& c : kEventosAceitos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("update mdf set ok = 'S', dtc = null, motc = null where mdfnr = '5'");
+        fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoCancelamento(chave));
+        eventos->cancelamento.cStat = c.cStat;
+        eventos->cancelamento.responde = c.responde;
+        eventos->cancelamento.arquiva = c.arquiva;
+        if (c.arquivoAntes)
+            Arquiva("052026", mdfe::ArquivoCancelamento(chave));
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {}, "935260000012345", Q("Cancelado por duplicidade de emissão"));
+        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        w.Command2_Click();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc"), "C 2026-05-12");
+        EXPECT_EQ(Coluna("motc"), Q("Cancelado por duplicidade de emissão"));
+    }
+}
+
+// A recording that fails is shown; the manifest stays as it was and CONFIRMAR tries again.
+TEST_F(MdfeCancelamento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
+{
+    inst.banco()->Execute("create trigger trava_mdf before update on mdf begin select raise(abort, 'banco travado'); end");
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"banco travado", dlg::vbOK}});
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbOKOnly + dlg::vbCritical);
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Coluna("ok"), "S");
+
+    inst.banco()->Execute("drop trigger trava_mdf");
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("ok"), "C");
 }
 
 TEST_F(MdfeCancelamento, RecusadoNaoConfirma)
@@ -138,9 +184,13 @@ TEST_F(MdfeCancelamento, ArquivoAntesDaRespostaEncerraAEspera)
     frmMDF_Cancela w;
     ASSERT_TRUE(w.Load());
     Solicita(w);
-    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> "), "MENSAGEM DE RETORNO > "}));
+    EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> "), "MENSAGEM DE RETORNO > ",
+                                                  "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...",
+                                                  "CANCELAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Coluna("ok"), "C");
     w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(Coluna("ok"), "C");
 }
 

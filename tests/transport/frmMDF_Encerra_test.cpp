@@ -3,6 +3,7 @@
 // archive already on file, the recovery through the validation folder and the status query,
 // and another issuer's manifest, which no row of ours may record.
 #include "mdfe_eventos_apoio.h"
+#include "eventos_aceitos.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/listas.h"
@@ -49,16 +50,58 @@ TEST_F(MdfeEncerramento, RegistradoEConfirmado)
     EXPECT_EQ(Itens(w.List1), (QStringList{"Montando XML...", "XML Gerado...", "XML Enviado a SEFAZ...",
                                            "Aguardando retorno SEFAZ...", "Retorno Obtido...",
                                            Q("CÓDIGO DE RETORNO --> 135"),
-                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e"}));
+                                           "MENSAGEM DE RETORNO > Evento registrado e vinculado a MDF-e",
+                                           "ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...", "ENCERRAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, true, true, true));
     EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-ped-eve.xml");
-    EXPECT_EQ(Coluna("openc"), "");  // only the confirmation records it
+    // Recorded as the answer came, at that moment; the confirmation does not write it again.
+    const QString resposta = clk::Now().toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S " + resposta);
 
     relogio.Advance(3600);
-    const QString agora = clk::Now().toString("yyyy-MM-dd HH:mm:ss");  // the confirmation's moment
     w.Command3_Click();
     EXPECT_TRUE(w.isUnloaded());
-    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S " + agora);
+    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S " + resposta);
+}
+
+// Closed at the authority (registered answer, or the archive alone): the manifest is recorded
+// at once, so leaving by VOLTAR keeps it closed here too.
+TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
+{
+    for (const EventoAceito& c : kEventosAceitos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("update mdf set openc = '', dtenc = null, HRenc = null where mdfnr = '5'");
+        fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave));
+        eventos->encerramento.cStat = c.cStat;
+        eventos->encerramento.responde = c.responde;
+        eventos->encerramento.arquiva = c.arquiva;
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        if (c.arquivoAntes)
+            Arquiva("052026", mdfe::ArquivoEncerramento(chave));
+        Solicita(w);
+        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "ENCERRAMENTO GRAVADO.");
+        w.Command2_Click();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc"), "S 2026-05-12");
+    }
+}
+
+// A recording that fails is shown; the manifest stays open here and CONFIRMAR tries again.
+TEST_F(MdfeEncerramento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
+{
+    inst.banco()->Execute("create trigger trava_mdf before update on mdf begin select raise(abort, 'banco travado'); end");
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"banco travado", dlg::vbOK}});
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
+    EXPECT_TRUE(Botoes(w, true, true, true));
+    EXPECT_EQ(Coluna("openc"), "");
+
+    inst.banco()->Execute("drop trigger trava_mdf");
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Coluna("openc"), "S");
 }
 
 TEST_F(MdfeEncerramento, RecusadoEOMenuDeNovaTentativa)
@@ -172,9 +215,10 @@ TEST_F(MdfeEncerramento, ArquivoJaExistenteEmOutroMes)
     w.txtdtEnc->setText("20/06/2026");
     w.Timer2_Timer();
     EXPECT_EQ(Itens(w.List1), (QStringList{"", "", "", "MDF-e COM ENCERRAMENTO HOMOLOGADO...", "", "", "",
-                                           Q("CLIQUE NO BOTÃO < CONFIRMAR >")}));
+                                           Q("CLIQUE NO BOTÃO < CONFIRMAR >"), "ENCERRAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, false, true, true));
     EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_EQ(Coluna("openc"), "S");  // found by the poll: recorded at once
     w.Command3_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(Coluna("openc"), "S");
