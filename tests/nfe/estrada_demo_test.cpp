@@ -2,7 +2,8 @@
 // settings loaded as at start-up, both monitor stand-ins running as run.sh starts them, and
 // each road walked as a new user walks it, touching no file by hand: the first NF-e keyed with
 // the README's keys until the authorised XML and the DANFE PDF are there, the month's
-// EFD-Contribuições file of that invoice, and a CT-e keyed and saved.
+// EFD-Contribuições file of that invoice, a manifest carrying it transmitted, printed and
+// closed, and a CT-e keyed and saved.
 #include "danfe_apoio.h"
 #include "estrada_apoio.h"
 
@@ -15,16 +16,23 @@
 #include "registers/frmbuscaproduto.h"
 #include "shell/settings.h"
 #include "standin_comandos.h"
+#include "standin_uninfe_demo.h"
+#include "support/demo_iniciada.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_entrada.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTe_EMSS.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_XML.h"
+#include "transport/mdfe_xml.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,22 +44,16 @@ class EstradaDemo : public testing::Test {
 protected:
     void SetUp() override
     {
-        Var = Variaveis{};
-        demo = demonstracao::Prepara(pasta.path());
-        ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
-        // The start-up: the program folder, the data folder it names, the settings and the company.
-        Var.PastaPrograma = demo.pastaPrograma;
-        ASSERT_TRUE(settings::CarregaPastaDados());
-        settings::CarregaConfiguracoes();
-        settings::CarregaEmpresa();
-        Var.ModoIntegracao = "N";
-        Var.UsuarioLogado = "ADMIN";
+        IniciaDemo(pasta.path(), demo);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Var.Ambiente, "2");
         ASSERT_EQ(Var.FormaEmissao, "0");  // F1 opens the invoice window
         // The two stand-ins run.sh starts beside the program.
         const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(Var.PastaPrograma + "caminhonfe.txt");
         ASSERT_TRUE(pastas.has_value());
         uninfe = std::make_unique<standin::StandInUniNfe>(*pastas);
+        standin::AtendeComoNaDemo(*uninfe);
         uninfe->Inicia();
         comandos = std::make_unique<StandInComandos>(acbr::Pasta(), acbr::PastaPdf());
         comandos->start(5);
@@ -82,17 +84,18 @@ protected:
     QTemporaryDir guarda;
 };
 
-// Each key goes to the field that has the focus, as the keyboard sends it.
-static void Tecla(int tecla, const QString& texto = {})
+// Each key goes to the field of the window that has the focus, as the keyboard sends it.
+static void Tecla(QWidget& janela, int tecla, const QString& texto = {})
 {
-    QWidget* foco = QApplication::focusWidget();
-    ASSERT_NE(foco, nullptr);
+    QWidget* foco = janela.focusWidget() ? janela.focusWidget() : &janela;
     qtenv::keyClick(foco, tecla, Qt::NoModifier, texto);
     QApplication::processEvents();
 }
 
 static void Digita(QWidget* campo, const QString& texto)
 {
+    // The clerk's window is the active one again once a picker it opened has closed.
+    qtenv::showActive(campo->window());
     campo->setFocus(Qt::MouseFocusReason);  // the clerk clicks into the field
     QApplication::processEvents();
     qtenv::keyClicks(campo, texto);
@@ -105,7 +108,7 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     Var.LayoutNota = settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2);
 
     // 1. F11 "NOVA NOTA FISCAL", series 001, "Iniciar".
-    Tecla(Qt::Key_F11);
+    Tecla(w, Qt::Key_F11);
     EXPECT_TRUE(w.Frame1->isVisible());
     EXPECT_EQ(w.Combo1->currentText().left(3), "001");
     w.Command11->click();
@@ -115,18 +118,18 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     EXPECT_EQ(chave.size(), 44);
     EXPECT_EQ(chave.mid(6, 14), demonstracao::CnpjEmpresa);
     // The focus stays in the number, and what is typed there does not change it.
-    EXPECT_EQ(QApplication::focusWidget(), w.txtnfnr);
-    Tecla(Qt::Key_1, "1");
+    EXPECT_EQ(w.focusWidget(), w.txtnfnr);
+    Tecla(w, Qt::Key_1, "1");
     EXPECT_EQ(w.txtnfnr->text(), "1");
     EXPECT_EQ(w.txtchave->text(), chave);
 
     // 2. Tab leaves "Número" and opens "Destinatário"; "Código" 1; F3 "SALVAR".
-    Tecla(Qt::Key_Tab);
+    Tecla(w, Qt::Key_Tab);
     EXPECT_TRUE(w.SSTab1->isTabEnabled(0));
     EXPECT_TRUE(w.txtCdCli->isEnabled());
     Digita(w.txtCdCli, "1");
     EXPECT_EQ(w.txtNmCli->text(), "CLIENTE DEMONSTRACAO LTDA");
-    Tecla(Qt::Key_F3);
+    Tecla(w, Qt::Key_F3);
     EXPECT_TRUE(w.SSTab1->isTabEnabled(1));
 
     // 3. "Produtos": F10 picks the screw (double click); "CFOP" 5102, "Quantidade" 10; "SALVAR".
@@ -138,13 +141,13 @@ QString EstradaDemo::EmiteNotaComoOReadme()
         p.DBGrid1_DblClick();
         return 0;
     });
-    Tecla(Qt::Key_F10);
+    Tecla(w, Qt::Key_F10);
     EXPECT_EQ(w.txtCdPro->text(), demonstracao::ProdutoParafuso);
     w.txtcfop->clear();
     Digita(w.txtcfop, "5102");
     w.txtQtde->clear();
     Digita(w.txtQtde, "10");
-    Tecla(Qt::Key_Tab);
+    Tecla(w, Qt::Key_Tab);
     EXPECT_EQ(w.txtvrt->text(), vb::Format(QVariant(8.0), "Currency"));
     w.Command1->click();
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
@@ -162,10 +165,11 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     // "Meio de Pagamento" 01-Dinheiro; "SALVAR MEIO PAGTO".
     w.SSTab1->setCurrentIndex(5);
     EXPECT_EQ(w.txtfp->currentIndex(), -1);
+    qtenv::showActive(&w);
     w.txtfp->setFocus(Qt::MouseFocusReason);
-    Tecla(Qt::Key_Down);
+    Tecla(w, Qt::Key_Down);
     EXPECT_EQ(w.txtfp->currentText(), "000|X;Outros");
-    Tecla(Qt::Key_Down);
+    Tecla(w, Qt::Key_Down);
     EXPECT_EQ(w.txtfp->currentText(), "001|0");
     w.cboMeioPagto->setCurrentIndex(0);
     EXPECT_TRUE(w.cboMeioPagto->currentText().startsWith("01")) << w.cboMeioPagto->currentText().toStdString();
@@ -294,6 +298,81 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoGravado)
     EXPECT_EQ((*r)["cst"].toString(), "00");
     EXPECT_DOUBLE_EQ((*r)["icms"].toDouble(), 18);
     EXPECT_EQ((*r)["chave"].toString().size(), 44);
+}
+
+// The manifest of the demo's invoice: keyed, transmitted to the monitor's stand-in, its copy
+// made by the command-file monitor, then closed with the protocol read from the authorised copy.
+TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
+{
+    ASSERT_EQ(EmiteNotaComoOReadme().size(), 44);
+    programas.clear();
+    comandos->Limpa();
+    auto escolhe = [](QComboBox* c, const QString& inicio) {
+        const int i = c->findText(inicio, Qt::MatchStartsWith);
+        ASSERT_GE(i, 0) << inicio.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    };
+    Var.NovoManifesto = "S";
+    dialogs.queueInput("1");  // the series
+    auto w = std::make_unique<frmMDF_EMSS>();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    EXPECT_EQ(w->txtCtenr->text(), "1");
+    // The documents' "Incluir" is ready at once.
+    ASSERT_TRUE(w->Command6->isEnabled());
+    Digita(w->txtSerCte, "1");
+    Digita(w->txtNRcte, "1");
+    dialogs.queueInput("0,3");  // the cargo's weight
+    w->Command6->click();
+    EXPECT_EQ(w->DBGrid2->rowCount(), 1);
+
+    Digita(w->txtcpfMot, "123.456.789-09");
+    w->txtNmMot->setText(QString::fromUtf8("José Conceição"));
+    w->Command5->click();
+    w->txtPlaca->setText("ABC1D23");
+    w->txtUFPlaca->setText("SP");
+    Digita(w->txtara, "8500");
+    escolhe(w->txtpcarr, "02");
+    escolhe(w->txtprod, "03");
+    Digita(w->txtrntrc, "12345678");
+    escolhe(w->cboCBVeic, "07");
+    escolhe(w->cboTpCarga, "05");
+    Digita(w->txtDsPro, "parafusos");
+    Digita(w->txtCEPCarreg, "01001000");
+    Digita(w->txtCEPDesc, "01002000");
+    w->Command1->click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    const QString chave = w->txtchave->text();
+    ASSERT_EQ(chave.size(), 44);
+
+    bool autorizada = false;
+    dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+        autorizada = esperaAte([&] { return x.Command2->isEnabled(); });
+        x.Command1->click();
+        return 0;
+    });
+    w->Command4->click();
+    EXPECT_TRUE(autorizada);
+    // The DAMDFE made as a PDF by the command-file monitor and opened; no DANFE printer started.
+    const QString pdf = fs::Resolve(acbr::PastaPdf() + chave + "-mdfe.pdf");
+    EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF")) << pdf.toStdString();
+    ASSERT_FALSE(programas.calls().empty());
+    for (const auto& c : programas.calls())
+        EXPECT_EQ(c.kind, proc::Recorder::Call::OpenDocument) << c.program.toStdString();
+    w.reset();
+
+    // The closing, its protocol already there.
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    frmMDF_Encerra e;
+    ASSERT_TRUE(e.Load());
+    EXPECT_EQ(e.txtnProt->text().size(), 15);
+    EXPECT_EQ(e.txtnProt->text(), mdfe::ProtocoloAutorizado(clk::Date(), chave));
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    e.Command1_Click();
+    e.Command3_Click();
+    auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    EXPECT_EQ(banco->Scalar("select openc from mdf where serie = '1' and mdfnr = '1'").toString(), "S");
 }
 
 }  // namespace emissao

@@ -8,6 +8,15 @@
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
+namespace {
+
+// What a column needs to show its values, as the grid measures it.
+struct GradeMedida : produtos::GradeLista {
+    using produtos::GradeLista::sizeHintForColumn;
+};
+
+}  // namespace
+
 TEST(GradeLista, ColunaNuncaCortaTituloNemConteudo)
 {
     TempInstall inst;
@@ -16,7 +25,7 @@ TEST(GradeLista, ColunaNuncaCortaTituloNemConteudo)
     // A short value under a long heading, a long value under a short heading, and a column
     // whose share is wide enough for both.
     banco->Execute("insert into t_grade values ('1', 'CLIENTE DEMONSTRACAO LTDA - FILIAL CAMPINAS', 'X')");
-    produtos::GradeLista g;
+    GradeMedida g;
     g.defineColunas({{"a", QStringLiteral("Situação do Documento"), {}, 2},
                      {"b", QStringLiteral("DFe"), {}, 3},
                      {"c", QStringLiteral("Obs"), {}, 90}});

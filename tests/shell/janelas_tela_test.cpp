@@ -7,6 +7,7 @@
 #include "shell/janelas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "support/demo_iniciada.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 
@@ -27,15 +28,28 @@ constexpr int kLarguraLivre = 1366, kAlturaLivre = 700;
 class ClerkQualquer : public DialogScript {
 public:
     using Exame = std::function<void(QDialog&)>;
-    explicit ClerkQualquer(Exame exame) : exame_(std::move(exame))
+    explicit ClerkQualquer(Exame exame)
     {
-        onModal<QDialog>([this](QDialog& w) {
+        exame_ = exame ? std::move(exame) : [](QDialog&) {};
+        DialogScript::onModal<QDialog>([this](QDialog& w) {
             exame_(w);
             return 0;
         });
     }
     int onMsgBox(const QString&, int buttons, const QString&) override { return dlg::SafeAnswer(buttons); }
-    std::optional<QString> onInputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    // An input offers its default; without one the first is cancelled, and a question asked
+    // again (a menu that takes no cancel) gets its options in turn.
+    std::optional<QString> onInputBox(const QString& pergunta, const QString&, const QString& padrao) override
+    {
+        if (!padrao.isEmpty())
+            return padrao;
+        vezes_ = pergunta == ultima_ ? vezes_ + 1 : 0;
+        ultima_ = pergunta;
+        static const char* const opcoes[] = {"0", "1", "2", "3", "S", "N"};
+        if (vezes_ == 0)
+            return std::nullopt;
+        return QString::fromLatin1(opcoes[std::min<size_t>(size_t(vezes_ - 1), std::size(opcoes) - 1)]);
+    }
     QString onOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString onSaveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
     QString onFolder(const QString&, const QString&) override { return {}; }
@@ -50,6 +64,8 @@ public:
 private:
     Exame exame_;
     Exame antes_ = [](QDialog&) {};
+    QString ultima_;
+    int vezes_ = 0;
 };
 
 QString Nome(const QWidget& w) { return QString::fromLatin1(w.metaObject()->className()); }
@@ -58,15 +74,8 @@ class JanelasNaDemo : public testing::Test {
 protected:
     void SetUp() override
     {
-        Var = Variaveis{};
-        const auto demo = demonstracao::Prepara(dir.path());
-        ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
-        Var.PastaPrograma = demo.pastaPrograma;
-        ASSERT_TRUE(settings::CarregaPastaDados());
-        settings::CarregaConfiguracoes();
-        settings::CarregaEmpresa();
-        Var.ModoIntegracao = "N";
-        Var.UsuarioLogado = "ADMIN";
+        instalacao::Resultado demo;
+        IniciaDemo(dir.path(), demo);
         janelas::Reinicia();
     }
     void TearDown() override
