@@ -262,8 +262,9 @@ TEST(TabelaDeAliquotas, LinhasRecusadas)
         QString erro;
         const auto linhas = demonstracao::LeAliquotasIcms(c.tsv, &erro);
         EXPECT_EQ(linhas.has_value(), c.aceita) << erro.toStdString();
-        if (!c.aceita)
+        if (!c.aceita) {
             EXPECT_FALSE(erro.isEmpty());
+        }
     }
 }
 
