@@ -35,6 +35,7 @@ namespace {
 using TipoDocumento = StandInComandos::TipoDocumento;
 const TipoDocumento kNfe{"chNFe", "infNFe", "NFe", "DANFE", "-nfe.pdf"};
 const TipoDocumento kCte{"chCTe", "infCte", "CTe", "DACTE", "-cte.pdf"};
+const TipoDocumento kMdfe{"chMDFe", "infMDFe", "MDFe", "DAMDFE", "-mdfe.pdf"};
 
 // The access key of a document XML: its key element (authorised copy), else the Id of its
 // information group, else the digits at the start of the file name.
@@ -175,6 +176,8 @@ QStringList StandInComandos::executa(const Comando& c)
         return documentoPdf(a, kNfe);
     if (nome == QLatin1String("cte.imprimirdactepdf"))
         return documentoPdf(a, kCte);
+    if (nome == QLatin1String("mdfe.imprimirdamdfepdf"))
+        return documentoPdf(a, kMdfe);
     if (nome == QLatin1String("cte.imprimirdacte")) {
         if (!arquivoExiste(arg(0)))
             return {"ERRO: Arquivo não encontrado: " + arg(0)};

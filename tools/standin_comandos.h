@@ -14,6 +14,7 @@
 //   NFe.ImprimirEventoPDF(ev,xml,...)  event PDF <type><key><seq>-procEventoNfe.pdf, same answer
 //   CTE.IMPRIMIRDACTePDF(xml)          DACTE PDF <pdf folder>/<key>-cte.pdf, the same answer
 //   CTE.IMPRIMIRDACTE(xml,...)         "printed": answer "OK: DACTE impresso"
+//   MDFe.ImprimirDAMDFePDF(xml)        DAMDFE PDF <pdf folder>/<key>-mdfe.pdf, the same answer
 //   CTE.ImprimirEvento(ev,xml,...)     the event "printed" (both files must exist): answer
 //                                      "OK: Evento impresso"
 //   NFE.EnviarEmail(to,xml,pdf,subj)   an NF-e e-mail (recorded)
@@ -21,7 +22,7 @@
 //   EMAIL.AdicionaAnexo, EMAIL.Enviar  a free e-mail built step by step (recorded on Enviar)
 // Anything else, a missing file or an e-mail without recipient is answered "ERRO: ...".
 // The key of a DANFE comes from the XML (chNFe, or the Id of infNFe; for a DACTE chCTe or the
-// Id of infCte), else from the first 44 digits of the file name. The printed copies are listed
+// Id of infCte; for a DAMDFE chMDFe or the Id of infMDFe), else from the first 44 digits of the file name. The printed copies are listed
 // in impressos() (for an event, the event XML).
 #pragma once
 
@@ -45,7 +46,7 @@ public:
         QStringList args;   // quotation marks removed
     };
 
-    // The kind of document of a copy (NF-e or CT-e).
+    // The kind of document of a copy (NF-e, CT-e or MDF-e).
     struct TipoDocumento;
 
     struct Email {

@@ -6,13 +6,8 @@
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code.
 #include "standin_uninfe.h"
-#include "standin_uninfe_certificado.h"
-#include "standin_uninfe_eventos.h"
-#include "standin_uninfe_cancelamento.h"
-#include "standin_uninfe_cte_eventos.h"
-#include "standin_uninfe_mdfe.h"
+#include "standin_uninfe_demo.h"
 
-#include "platform/clock.h"
 #include "platform/fs.h"
 
 #include <QCoreApplication>
@@ -41,14 +36,7 @@ int main(int argc, char** argv)
     standin::RespostaEmissao r;
     if (args.size() > 2)
         r.cStat = args.at(2).trimmed();
-    monitor.DefinePadrao(r);
-    standin::AtendeEventos(monitor);  // correction letter, voiding and the two status queries
-    standin::RegistraCancelamento(monitor);
-    standin::RegistraMdfe(monitor)->cStat = r.cStat;  // cargo manifests, with the same status
-    standin::RegistraEventosMdfe(monitor);             // their cancellation and closing
-    standin::RegistraCte(monitor)->cStat = r.cStat;    // transport documents, with the same status
-    standin::RegistraEventosCte(monitor);              // transport documents' cancellation and letters
-    standin::RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
+    standin::AtendeComoNaDemo(monitor, r);
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";
     out.flush();

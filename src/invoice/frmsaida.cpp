@@ -1123,6 +1123,7 @@ void frmsaida::ValidaEmissao()
 void frmsaida::ReiniciaTela()
 {
     txtnfnr->clear();
+    ProtegeNumero(false);
     txtSerie->clear();
     txtchave->clear();
     for (int i = 0; i < SSTab1->count(); ++i)
@@ -1155,6 +1156,7 @@ void frmsaida::Command11_Click()
     }
     for (QLineEdit* c : {txtSerie, txtnfnr, txtchave, txtNatOp, txtMsgPed})
         c->clear();
+    ProtegeNumero(false);
     Frame1->setVisible(false);
     IniciaNota();
 }

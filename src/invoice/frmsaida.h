@@ -289,6 +289,8 @@ public:
 
     // ---- Numbering (frmsaida_numeracao.cpp) ---------------------------------------------
     void IniciaNota();
+    // Makes the number box read-only while it holds the number Iniciar gave (or editable again).
+    void ProtegeNumero(bool protegido = true);
     void GeraChaveAcesso();
 
     // ---- State, certificate, kits, carrier (frmsaida_estado.cpp) ------------------------

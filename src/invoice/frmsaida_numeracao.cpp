@@ -17,6 +17,14 @@
 
 void frmsaida::ligaEventosNumeracao() {}
 
+void frmsaida::ProtegeNumero(bool protegido)
+{
+    // The number taken (or the open invoice continued) belongs to this invoice: a key typed
+    // while the focus is still in the box, meant for the customer's code, must not turn it
+    // into another number. Tab leaves the box as before.
+    txtnfnr->setReadOnly(protegido);
+}
+
 void frmsaida::IniciaNota()
 {
     const auto serie = saida::SerieDaLinha(Combo1->currentText());
@@ -40,6 +48,7 @@ void frmsaida::IniciaNota()
             if (r == dlg::vbYes && saida::TomaNotaComAviso(saida::BancoDados(), serieAberta, nfnr, QString())) {
                 txtSerie->setText(serieAberta);
                 txtnfnr->setText(nfnr);
+                ProtegeNumero();
                 txtnfnr->setFocus();
             } else {
                 txtSerie->clear();
@@ -123,6 +132,7 @@ void frmsaida::IniciaNota()
     }
 
     GeraChaveAcesso();
+    ProtegeNumero();
     txtnfnr->setFocus();
     Data10.Define(QStringLiteral("select * from nf_controle order by nfnr,serie"));
     Data10.Refresh();

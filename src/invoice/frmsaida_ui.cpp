@@ -50,16 +50,6 @@ produtos::GradeLista* Grade(QWidget* pai, const char* nome)
     return g;
 }
 
-// A tab page that scrolls when the window is smaller than the page (a laptop's screen).
-QScrollArea* Rolavel(QWidget* pagina)
-{
-    auto* r = new QScrollArea;
-    r->setWidgetResizable(true);
-    r->setFrameShape(QFrame::NoFrame);
-    r->setWidget(pagina);
-    return r;
-}
-
 // Fields laid out in rows of label + field pairs.
 class Grade2 {
 public:
@@ -287,7 +277,7 @@ void frmsaida::montaTela()
         f.add(QStringLiteral("Cód. Município"), txtcidadenfe);
         f.add(QStringLiteral("Cód. País"), txtpaisnfe);
         g->setRowStretch(f.linha() + 1, 1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("Destinatário"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("Destinatário"));
     }
 
     // Tab 1: products.
@@ -399,7 +389,7 @@ void frmsaida::montaTela()
         frmun->setVisible(false);
         h->addWidget(frmun, 1);
         v->addLayout(h, 1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("Produtos"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("Produtos"));
     }
 
     // Tab 2: services.
@@ -448,7 +438,7 @@ void frmsaida::montaTela()
         v->addLayout(g);
         DBGrid2 = Grade(p, "DBGrid2");
         v->addWidget(DBGrid2, 1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("Serviços"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("Serviços"));
     }
 
     // Tab 3: carrier, volumes and totals.
@@ -555,7 +545,7 @@ void frmsaida::montaTela()
         h->addWidget(Command5);
         v->addLayout(h);
         v->addStretch(1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("Transportador/Imp"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("Transportador/Imp"));
     }
 
     // Tab 4: referenced documents.
@@ -573,7 +563,7 @@ void frmsaida::montaTela()
         v->addLayout(h);
         DBGrid4 = Grade(p, "DBGrid4");
         v->addWidget(DBGrid4, 1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("NF Referênciada"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("NF Referênciada"));
     }
 
     // Tab 5: closing (instalments, payment means, final save).
@@ -613,7 +603,7 @@ void frmsaida::montaTela()
         g->addWidget(Command6, 6, 3);
         g->setRowStretch(1, 1);
         g->setRowStretch(3, 1);
-        SSTab1->addTab(Rolavel(p), QStringLiteral("Encerrramento"));
+        SSTab1->addTab(campos::Rolavel(p), QStringLiteral("Encerrramento"));
     }
 
     // The grids show their record sets.

@@ -18,7 +18,8 @@ namespace danfe {
 // ---- The outside programs ------------------------------------------------------------------
 
 // The DANFE printer: the path named on the first line of unidanfe.ini in the program folder,
-// else "C:\unimake\uninfe\unidanfe.exe" (frmconfig::ProgramaUniDanfe).
+// else its usual place: "C:\unimake\uninfe\unidanfe.exe" on Windows, the program "unidanfe"
+// of the search path elsewhere (frmconfig::ProgramaUniDanfe).
 QString ProgramaUniDanfe();
 // The text editor of the log viewer: first line of editor.ini in the program folder, else
 // "notepad.exe".
@@ -97,6 +98,9 @@ bool ConfereMonitorPdf();
 // program holds it; false after the error message when it cannot be moved.
 bool GuardaDanfePdf(const QString& chave, const QString& destino);
 PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int iconeEnvio);
+// The same for any copy the monitor makes: comando for the XML, the PDF it leaves at pdf.
+PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& xml, const QString& pdf,
+                          int iconeEnvio);
 
 // The export of one invoice: the DANFE PDF of the authorised XML, made by the command-file
 // monitor while the user chooses where to save it, and a copy of the XML beside it under the

@@ -55,9 +55,10 @@ QString PdfAoLado(frmnfe& w)
 
 QString Minuto() { return clk::Now().toString(QStringLiteral("yyyyMMddHHmm")); }
 
-bool PedeDanfePdf(const QString& xml, int iconeEnvio)
+bool PedeDanfePdf(const QString& xml, int iconeEnvio) { return PedePdf(ComandoDanfePdf(xml), xml, iconeEnvio); }
+
+bool PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio)
 {
-    const auto comando = ComandoDanfePdf(xml);
     if (!comando) {
         dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
                     kAtencao);
@@ -91,12 +92,17 @@ bool GuardaDanfePdf(const QString& chave, const QString& destino)
 
 PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int iconeEnvio)
 {
+    return PedeEAguardaPdf(ComandoDanfePdf(xml), xml, PdfDanfeMonitor(chave), iconeEnvio);
+}
+
+PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& xml, const QString& pdf,
+                          int iconeEnvio)
+{
     if (!ConfereMonitorPdf())
         return PedidoPdf::Falhou;
-    if (!interno::PedeDanfePdf(xml, iconeEnvio))
+    if (!interno::PedePdf(comando, xml, iconeEnvio))
         return PedidoPdf::Falhou;
-    return AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(PdfDanfeMonitor(chave)); }) ? PedidoPdf::Pronto
-                                                                                              : PedidoPdf::Atrasado;
+    return AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(pdf); }) ? PedidoPdf::Pronto : PedidoPdf::Atrasado;
 }
 
 }  // namespace danfe

@@ -28,5 +28,8 @@ QString Minuto();
 // Asks the command-file monitor for the DANFE PDF of the XML; false (after its message, a
 // failed send shown with iconeEnvio) when the path cannot go into a command or the send failed.
 bool PedeDanfePdf(const QString& xml, int iconeEnvio);
+// The same for any copy: comando is the monitor's command for the XML (nullopt when its path
+// could not go into one).
+bool PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio);
 
 }  // namespace danfe::interno

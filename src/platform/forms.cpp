@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -316,6 +317,15 @@ QDateEdit* Data(QWidget* pai, const char* nome)
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return d;
+}
+
+QScrollArea* Rolavel(QWidget* pagina)
+{
+    auto* r = new QScrollArea;
+    r->setWidgetResizable(true);
+    r->setFrameShape(QFrame::NoFrame);
+    r->setWidget(pagina);
+    return r;
 }
 
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura)

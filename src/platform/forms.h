@@ -78,6 +78,7 @@ void onLostFocus(QWidget* field, std::function<void()> handler);
 void SendKeysToFocus(const QString& keys, bool wait = false);
 
 class QDateEdit;
+class QScrollArea;
 
 // Controls as the windows build them, named so that their code and the tests find them.
 namespace campos {
@@ -89,6 +90,9 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
 QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
 // A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
 QDateEdit* Data(QWidget* pai, const char* nome);
+// A page that scrolls when its window is smaller than the page (a laptop's screen): the page
+// is handed to the returned area.
+QScrollArea* Rolavel(QWidget* pagina);
 // A field under its caption: the caption in grid row 2 * linha, the field in the row below.
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura = 1);
 void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1);

@@ -6,10 +6,13 @@
 #include "registers/demonstracao.h"
 
 #include "platform/db.h"
+#include "platform/schema.h"
 #include "registers/ibpt.h"
 #include "registers/tabibge.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
+
+#include <QFile>
 
 #include <stdexcept>
 
@@ -160,6 +163,28 @@ void Produtos(const db::DatabasePtr& banco)
                        p.estoque, QStringLiteral("0")});
 }
 
+// The units of measure the products use, so that the fiscal files find each one's
+// description. A unit already registered keeps its description.
+void Unidades(db::Database& banco)
+{
+    static const std::pair<const char*, const char*> conhecidas[] = {
+        {"UN", "UNIDADE"}, {"PC", "PECA"}, {"CX", "CAIXA"}, {"KG", "QUILOGRAMA"}, {"MT", "METRO"}, {"LT", "LITRO"}};
+    auto rs = banco.OpenRecordset(QStringLiteral("select distinct trim(un) as un from produtos "
+                                                 "where trim(coalesce(un, '')) <> ''"));
+    QStringList usadas;
+    for (; !rs.Eof(); rs.MoveNext())
+        usadas << rs["un"].toString();
+    for (const QString& un : usadas) {
+        if (TemLinhas(banco, QStringLiteral("select count(*) from CadUnidade where un = ?"), {un}))
+            continue;
+        QString descricao = un;
+        for (const auto& [codigo, nome] : conhecidas)
+            if (un.compare(QLatin1String(codigo), Qt::CaseInsensitive) == 0)
+                descricao = QString::fromLatin1(nome);
+        banco.Execute(QStringLiteral("insert into CadUnidade (un, dsun) values (?, ?)"), {un, descricao});
+    }
+}
+
 // The rows, in one transaction: on a failure nothing is written.
 void PreencheBancoDemo(const db::DatabasePtr& banco)
 {
@@ -170,10 +195,63 @@ void PreencheBancoDemo(const db::DatabasePtr& banco)
     PrazosDePagamento(*banco);
     Cliente(*banco);
     Produtos(banco);
+    Unidades(*banco);
+    t.Commit();
+}
+
+// The CT-e's ICMS rates between each pair of states (and inside each state) from the shipped
+// table, while the CT-e database holds none.
+void AliquotasCte(const QString& pastaDados)
+{
+    const QString caminho = pastaDados + QStringLiteral("bdCTE.mdb");
+    schema::CreateIfMissing(QStringLiteral("bdCTE.mdb"), caminho);
+    auto banco = db::OpenDatabase(caminho);
+    if (TemLinhas(*banco, QStringLiteral("select count(*) from TAbIcm")))
+        return;
+    QString erro;
+    const auto linhas = LeAliquotasIcms(AliquotasIcmsEmbutidas(), &erro);
+    if (!linhas)
+        throw std::runtime_error(erro.toStdString());
+    db::Transaction t(banco);
+    for (const AliquotaIcms& a : *linhas)
+        banco->Execute(QStringLiteral("insert into TAbIcm (uf, ufdest, aliqicm) values (?, ?, ?)"),
+                       {a.uf, a.ufdest, a.aliquota});
     t.Commit();
 }
 
 }  // namespace
+
+QByteArray AliquotasIcmsEmbutidas()
+{
+    QFile f(QStringLiteral(":/data/aliquotas-icms.tsv"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::optional<QList<AliquotaIcms>> LeAliquotasIcms(const QByteArray& tsv, QString* erro)
+{
+    QList<AliquotaIcms> linhas;
+    const QList<QByteArray> texto = tsv.split('\n');
+    for (qsizetype i = 1; i < texto.size(); ++i) {
+        const QString linha = QString::fromUtf8(texto.at(i)).trimmed();
+        if (linha.isEmpty())
+            continue;
+        const QStringList c = linha.split(u'\t');
+        bool ok = false;
+        const double aliquota = c.size() == 3 ? c.at(2).toDouble(&ok) : 0;
+        if (!ok || c.at(0).size() != 2 || c.at(1).size() != 2 || aliquota < 0 || aliquota > 100) {
+            if (erro)
+                *erro = QStringLiteral("Tabela de alíquotas de ICMS inválida na linha %1: %2").arg(i + 1).arg(linha);
+            return std::nullopt;
+        }
+        linhas.append({c.at(0).toUpper(), c.at(1).toUpper(), aliquota});
+    }
+    if (linhas.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("Tabela de alíquotas de ICMS vazia.");
+        return std::nullopt;
+    }
+    return linhas;
+}
 
 instalacao::Resultado Prepara(const QString& raiz)
 {
@@ -195,11 +273,18 @@ instalacao::Resultado Prepara(const QString& raiz)
     if (!r.erro.isEmpty())
         return r;
     // NF-e in series 1, as the configuration screen would set it up; the DANFE through the
-    // command-file monitor ("1 - Acbr"), which the demo's stand-in answers.
+    // command-file monitor ("1 - Acbr"), which the demo's stand-in answers, and the MDF-e's
+    // copies with it. The CT-e enabled in series 1, its copies through the same monitor, whose
+    // PDFs are left in the program folder's pdf/.
+    const QString pastaMonitorCte = r.pastaPrograma + "AcbrMonitorPlus/";
     const bool ok = instalacao::GravaSeFaltar(r.pastaDados + "nf.ini", {"990", "00 - NFe"})
                     && instalacao::GravaSeFaltar(r.pastaDados + "series.ini", {"001 NOTA FISCAL ELETRONICA"})
                     && instalacao::GravaSeFaltar(r.pastaDados + "SisPrintDanfe.txt", {"1 - Acbr"})
-                    && instalacao::GravaSeFaltar(r.pastaDados + "pastapdf.txt", {pastaPdf});
+                    && instalacao::GravaSeFaltar(r.pastaDados + "pastapdf.txt", {pastaPdf})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "ProcCte.txt", {"1"})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "CTeSerie.txt", {"1"})
+                    && instalacao::GravaSeFaltar(r.pastaPrograma + "RedeAcbrPDF.txt", {pastaMonitorCte})
+                    && instalacao::GravaSeFaltar(r.pastaPrograma + "CtePastaPdf.txt", {r.pastaPrograma + "pdf/"});
     if (!ok) {
         r.erro = "Não foi possível gravar os arquivos de configuração em " + r.pastaDados;
         return r;
@@ -207,6 +292,7 @@ instalacao::Resultado Prepara(const QString& raiz)
     try {
         auto banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
         PreencheBancoDemo(banco);
+        AliquotasCte(r.pastaDados);
     } catch (const std::exception& e) {
         r.erro = "Não foi possível gravar os dados de demonstração: " + QString::fromUtf8(e.what());
         return r;

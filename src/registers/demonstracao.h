@@ -4,7 +4,10 @@
 
 #include "shell/instalacao.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace demonstracao {
 
@@ -17,9 +20,22 @@ inline const QString ProdutoChave = QStringLiteral("1002");
 inline const QString PastaPdfNfe = QStringLiteral("pdf-nfe/");
 
 // PreparaInstalacao, and then the municipality table, the company, the usual CFOPs and
-// payment terms, one customer, two products with their NCM rates, the DANFE made as PDF by
-// the command-file monitor, and the monitors' folders. Each table and settings file is filled
+// payment terms, one customer, two products with their NCM rates and units, the DANFE made as
+// PDF by the command-file monitor, and the monitors' folders; the CT-e enabled in series 1 with
+// its copies through the same monitor and the ICMS rates between the states. Each table and settings file is filled
 // only while it is empty or missing, so what the user changed stays.
 instalacao::Resultado Prepara(const QString& raiz);
+
+// One row of the ICMS rate table the demo gives the CT-e: from one state to another (or
+// within one), in percent.
+struct AliquotaIcms {
+    QString uf, ufdest;
+    double aliquota = 0;
+};
+// The shipped table (data/aliquotas-icms.tsv): a header line, then origin, destination and
+// rate separated by tabs.
+QByteArray AliquotasIcmsEmbutidas();
+// Its rows; nullopt with the faulty line in erro.
+std::optional<QList<AliquotaIcms>> LeAliquotasIcms(const QByteArray& tsv, QString* erro = nullptr);
 
 }  // namespace demonstracao

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace produtos {
 
 QString TextoValor(const QVariant& v, const QString& formato)
@@ -112,7 +114,11 @@ void GradeLista::AjustaLarguras()
     bool algum = false;
     for (size_t c = 0; c < colunas_.size(); ++c)
         if (colunas_[c].parte > 0) {
-            setColumnWidth(int(c), int(w * colunas_[c].parte / 100));
+            // A share never cuts its heading or the values shown: the list scrolls sideways
+            // instead.
+            const int i = int(c);
+            const int necessaria = std::max(sizeHintForColumn(i), horizontalHeader()->sectionSizeHint(i));
+            setColumnWidth(i, std::max(int(w * colunas_[c].parte / 100), necessaria));
             algum = true;
         }
     if (!algum)

@@ -76,7 +76,7 @@ frmnfereimprime::frmnfereimprime(QWidget* parent) : Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->defineColunas({{"serie", "Serie", {}, 6},
                             {"nfnr", "NF No", {}, 9},
-                            {"dte", QStringLiteral("Emissão"), {}, 11},
+                            {"dte", QStringLiteral("Emissão"), "dd/mm/yyyy", 11},
                             {"nmcli", "Cliente", {}, 34},
                             {"vrnf", "Vr Nf", "Currency", 12},
                             {"Chave", "Chave de Acesso", {}, 27}});

@@ -71,7 +71,12 @@ QString frmconfig::ProgramaUniDanfe()
                                                    : settings::FirstLine(Var.PastaPrograma, "unidanfe.ini");
     if (linha && !linha->trimmed().isEmpty())
         return fs::Resolve(fs::FromWindowsPath(linha->trimmed()));
+#ifdef Q_OS_WIN
     return QStringLiteral("C:\\unimake\\uninfe\\unidanfe.exe");
+#else
+    // No Windows folder on another system: the printer is looked for on the search path.
+    return QStringLiteral("unidanfe");
+#endif
 }
 
 frmconfig::frmconfig(QWidget* parent) : Form(parent)

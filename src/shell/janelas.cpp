@@ -39,6 +39,14 @@ bool Existe(const QString& nomeJanela)
     return registro().contains(nomeJanela.toLower());
 }
 
+QStringList Nomes()
+{
+    garante();
+    QStringList nomes = registro().keys();
+    nomes.sort();
+    return nomes;
+}
+
 bool Abre(const QString& nomeJanela)
 {
     garante();

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,8 @@ using Abridor = std::function<void()>;
 
 void Registra(const QString& nomeJanela, Abridor abrir);
 bool Existe(const QString& nomeJanela);
+// The names registered (in lower case), sorted.
+QStringList Nomes();
 // Opens the window (modally, unless its opener says otherwise). False when not registered.
 bool Abre(const QString& nomeJanela);
 // A picker opened by name: the shared pick value (Var.RetornoBusca) is emptied, the window

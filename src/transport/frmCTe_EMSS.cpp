@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using campos::Botao;
@@ -52,10 +53,11 @@ frmCTe_EMSS::frmCTe_EMSS(QWidget* parent) : Form(parent)
     montaCabecalho(this);
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->addTab(montaPartes(), QStringLiteral("Remetente/Destinatário"));
-    SSTab1->addTab(montaServicos(), QStringLiteral("Serviços e Impostos"));
-    SSTab1->addTab(montaCarga(), QStringLiteral("Informações da Carga"));
-    SSTab1->addTab(montaCobranca(), QStringLiteral("Cobrança"));
+    // On a laptop's screen the pages scroll under the header.
+    SSTab1->addTab(campos::Rolavel(montaPartes()), QStringLiteral("Remetente/Destinatário"));
+    SSTab1->addTab(campos::Rolavel(montaServicos()), QStringLiteral("Serviços e Impostos"));
+    SSTab1->addTab(campos::Rolavel(montaCarga()), QStringLiteral("Informações da Carga"));
+    SSTab1->addTab(campos::Rolavel(montaCobranca()), QStringLiteral("Cobrança"));
     SSTab1->setEnabled(false);
 
     auto* cab = new QGridLayout;

@@ -294,15 +294,23 @@ QWidget* frmCTe_EMSS::montaCarga()
     DBGrid4 = GradeCte(w, "DBGrid4");
     grade4_ = std::make_unique<mdfe::GradeFilhos>(
         OrigemCteFilhos(cte::Filho::Veiculos), DBGrid4,
-        std::vector<produtos::ColunaLista>{{"idveiculo", QStringLiteral("idveiculo")}, {"placa", QStringLiteral("placa")},
-                                           {"uf", QStringLiteral("uf")},               {"renavam", QStringLiteral("renavam")},
-                                           {"tara", QStringLiteral("tara")},           {"capkg", QStringLiteral("capkg")},
-                                           {"capm", QStringLiteral("capm")},           {"tprodado", QStringLiteral("tprodado")},
-                                           {"tpcarr", QStringLiteral("tpcarr")},       {"tpveic", QStringLiteral("tpveic")},
-                                           {"PROPr", QStringLiteral("PROPr")},         {"cpf", QStringLiteral("cpf")},
-                                           {"RG", QStringLiteral("RG")},               {"rntrc", QStringLiteral("rntrc")},
-                                           {"nome", QStringLiteral("nome")},           {"ufdono", QStringLiteral("ufdono")},
-                                           {"tpdono", QStringLiteral("tpdono")}});
+        std::vector<produtos::ColunaLista>{{"idveiculo", QStringLiteral("Código")},
+                                           {"placa", QStringLiteral("Placa")},
+                                           {"uf", QStringLiteral("UF")},
+                                           {"renavam", QStringLiteral("RENAVAM")},
+                                           {"tara", QStringLiteral("Tara (kg)")},
+                                           {"capkg", QStringLiteral("Capacidade (kg)")},
+                                           {"capm", QStringLiteral("Capacidade (m³)")},
+                                           {"tprodado", QStringLiteral("Tipo de Rodado")},
+                                           {"tpcarr", QStringLiteral("Tipo de Carroceria")},
+                                           {"tpveic", QStringLiteral("Tipo de Veículo")},
+                                           {"PROPr", QStringLiteral("Propriedade")},
+                                           {"cpf", QStringLiteral("CPF/CNPJ do Proprietário")},
+                                           {"RG", QStringLiteral("IE do Proprietário")},
+                                           {"rntrc", QStringLiteral("RNTRC")},
+                                           {"nome", QStringLiteral("Proprietário")},
+                                           {"ufdono", QStringLiteral("UF do Proprietário")},
+                                           {"tpdono", QStringLiteral("Tipo de Proprietário")}});
 
     auto* g = new QGridLayout(w);
     auto* nfs = new QGroupBox(QStringLiteral("Notas Fiscais - Chave de aceso"), w);

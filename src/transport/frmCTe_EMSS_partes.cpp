@@ -11,6 +11,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_entrada.h"
 #include "transport/cte_xml.h"
 
 #include <QComboBox>
@@ -224,6 +225,24 @@ void frmCTe_EMSS::Command6_Click()
         txtCpfToma->setText(txtcpfr->text());
     else if (CodigoLista(txtfpagto) == QStringLiteral("1"))
         txtCpfToma->setText(txtcfpd->text());
+    // A CT-e whose taxes were saved already shows them as stored (the XML is written from the
+    // row); a new one starts at CST 00 with the rate between its states.
+    std::optional<QVariantMap> gravado;
+    try {
+        gravado = cte::LeCte(*cte::BancoCte(), serie(), numero());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    const QString cstGravado = gravado ? gravado->value(QStringLiteral("cst")).toString().trimmed() : QString();
+    if (!cstGravado.isEmpty()) {
+        txtcst->setText(cstGravado);
+        const QVariant icms = gravado->value(QStringLiteral("icms"));
+        txticms->setText(icms.isNull() ? QString() : vb::CStr(icms));
+        SSTab1->setCurrentIndex(1);
+        txtDsFrete->setFocus();
+        return;
+    }
     txtcst->setText(QStringLiteral("00"));
     const QString ini = txtUFCidINI->text().left(2);
     const QString fim = txtUfCidFim->text().left(2);

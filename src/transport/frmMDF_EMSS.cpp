@@ -272,10 +272,7 @@ void frmMDF_EMSS::montaTela()
     v->addLayout(acoes);
 
     // A laptop's screen is smaller than the window: the page scrolls.
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setWidgetResizable(true);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidget(pagina);
+    auto* rolagem = campos::Rolavel(pagina);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->addWidget(rolagem);

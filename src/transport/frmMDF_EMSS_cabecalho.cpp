@@ -74,13 +74,19 @@ void frmMDF_EMSS::Form_Load()
         return;
     }
     if (Var.NovoManifesto == QStringLiteral("S")) {
-        if (!ProximoNumeroMdf())
+        if (!ProximoNumeroMdf()) {
             Unload();
+            return;
+        }
     } else if (txtSerie->text().isEmpty() && txtCtenr->text().isEmpty()) {
         // Opened by name for an open manifest: the opener left it in the hand-over values.
         txtSerie->setText(Var.SerieDocumento);
         txtCtenr->setText(Var.NumeroDocumento);
     }
+    // A manifest whose number is known is loaded now, so that its lists and the documents'
+    // "Incluir" are ready before the focus ever leaves the number.
+    if (!txtSerie->text().trimmed().isEmpty() && !txtCtenr->text().trimmed().isEmpty())
+        txtCtenr_LostFocus();
 }
 
 bool frmMDF_EMSS::ProximoNumeroMdf()

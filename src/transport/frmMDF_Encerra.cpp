@@ -114,6 +114,10 @@ void frmMDF_Encerra::Form_Load()
     const QString deixada = mdfe::TomaChave();
     if (!temLinha_ && !deixada.isEmpty())
         txtchave->setText(deixada);
+    // The authorisation protocol is read from the authorised copy when it is filed; the
+    // clerk may still change it.
+    if (temLinha_ && txtnProt->text().trimmed().isEmpty())
+        txtnProt->setText(mdfe::ProtocoloAutorizado(dte_, chaveLinha_));
     const QDateTime agora = clk::Now();
     txtdtEnc->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
     txthrEnc->setText(agora.time().toString(QStringLiteral("HH:mm:ss")));

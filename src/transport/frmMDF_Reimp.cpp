@@ -15,6 +15,7 @@
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
+#include "transport/mdfe_impressao.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -238,9 +239,7 @@ void frmMDF_Reimp::Command1_Click()
         return;
     }
     Var.CaminhoArquivo = fs::Join(File1->Path(), File1->List(0));
-    if (!danfe::IniciaUniDanfe(danfe::ArgsXml(Var.CaminhoArquivo)))
-        dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() + QStringLiteral(")."),
-                    dlg::vbExclamation, dlg::kAtencao);
+    mdfe::ImprimeDamdfe(Var.CaminhoArquivo);
 }
 
 void frmMDF_Reimp::Command2_Click() { Unload(); }

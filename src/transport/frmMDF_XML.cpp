@@ -13,6 +13,7 @@
 #include "shell/variaveis.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_xml.h"
+#include "transport/mdfe_impressao.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -141,10 +142,7 @@ void frmMDF_XML::Form_Activate()
     }
     if (modo != QLatin1String("R") && xmlGerado_) {
         Timer2->stop();
-        if (!danfe::IniciaUniDanfe(danfe::ArgsXml(Var.CaminhoArquivo)))
-            dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() +
-                            QStringLiteral(")."),
-                        dlg::vbExclamation, kAtencao);
+        mdfe::ImprimeDamdfe(Var.CaminhoArquivo);
     }
     Unload();
 }
@@ -282,9 +280,7 @@ void frmMDF_XML::Command2_Click()
     if (File2->ListCount() == 0)
         return;
     const QString arquivo = fs::Join(File2->Path(), File2->List(0));
-    if (!danfe::IniciaUniDanfe(danfe::ArgsXml(arquivo)))
-        dlg::MsgBox(QStringLiteral("Não foi possível iniciar o UniDANFE (") + danfe::ProgramaUniDanfe() + QStringLiteral(")."),
-                    dlg::vbExclamation, kAtencao);
+    mdfe::ImprimeDamdfe(arquivo);
 }
 
 void frmMDF_XML::Command1_Click() { Unload(); }

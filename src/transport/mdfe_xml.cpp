@@ -6,6 +6,7 @@
 
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
+#include "platform/xml.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "transport/manifesto.h"
@@ -39,6 +40,17 @@ QString ArquivoAutorizado(const QString& chave) { return chave + QStringLiteral(
 QString PastaMesAutorizados(const QDate& emissao)
 {
     return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
+}
+
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || chave.trimmed().isEmpty())
+        return {};
+    const QString arquivo = fs::Join(PastaMesAutorizados(emissao), ArquivoAutorizado(chave.trimmed()));
+    xml::Document d;
+    if (!fs::FileExists(arquivo) || !d.LoadFile(fs::Resolve(arquivo)))
+        return {};
+    return d.SelectSingleNode(QStringLiteral("//protMDFe/infProt/nProt")).text().trimmed();
 }
 
 QString TextoContagem(int segundos)

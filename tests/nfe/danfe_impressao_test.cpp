@@ -1,6 +1,7 @@
 // "IMPRIMIR" of the emission monitor against the command-file monitor stand-in: the rows
 // recorded again, the companion file, the PDF beside the XML and its saved copy, the DANFE
 // printer's command line, and the failures of the command-file monitor.
+#include "support/unidanfe_padrao.h"
 #include "danfe_apoio.h"
 
 #include "nfe/monitor_pastas.h"
@@ -51,7 +52,7 @@ TEST(DanfeImpressao, NormalEmissionRecordsWritesTheCompanionSavesTheCopyAndPrint
 
     const auto inicios = c.chamadas(Call::Start);
     ASSERT_EQ(inicios.size(), 1u);
-    EXPECT_EQ(inicios[0].program, "C:\\unimake\\uninfe\\unidanfe.exe");
+    EXPECT_EQ(inicios[0].program, kUniDanfePadrao);
     EXPECT_EQ(inicios[0].args, QStringList({"a=" + c.xml(), "au=" + companheiro}));
     EXPECT_TRUE(c.chamadas(Call::OpenDocument).empty());
     auto& f = danfe::Ferramentas(w);
@@ -116,7 +117,7 @@ TEST(DanfeImpressao, PdfAlreadyBesideTheXmlSendsNoCommand)
 
     // A DANFE printer that does not start is reported.
     c.programas.setHandler([](const Call&) { return false; });
-    d.expectMsg("Erro! Não foi possível iniciar o UniDANFE (C:\\unimake\\uninfe\\unidanfe.exe)!");
+    d.expectMsg("Erro! Não foi possível iniciar o UniDANFE (" + kUniDanfePadrao + ")!");
     danfe::ImprimeDanfe(w);
     c.programas.setHandler({});
 

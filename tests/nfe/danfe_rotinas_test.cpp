@@ -1,5 +1,6 @@
 // The DANFE routines without a window: the DANFE printer's command lines, the companion file,
 // the names of the copies and the commands for the command-file monitor.
+#include "support/unidanfe_padrao.h"
 #include "danfe_apoio.h"
 
 #include "support/dialog_script.h"
@@ -38,7 +39,7 @@ TEST(DanfeRotinas, EveryDanfePrinterLineReachesTheProgramAsSeparateArguments)
         EXPECT_TRUE(danfe::IniciaUniDanfe(caso.args));
         ASSERT_EQ(rec.calls().size(), 1u);
         EXPECT_EQ(rec.calls()[0].kind, proc::Recorder::Call::Start);
-        EXPECT_EQ(rec.calls()[0].program, "C:\\unimake\\uninfe\\unidanfe.exe");
+        EXPECT_EQ(rec.calls()[0].program, kUniDanfePadrao);
         EXPECT_EQ(rec.calls()[0].args, caso.esperado);
         EXPECT_TRUE(rec.calls()[0].options.maximized);
         EXPECT_FALSE(rec.calls()[0].options.wait);
@@ -48,7 +49,7 @@ TEST(DanfeRotinas, EveryDanfePrinterLineReachesTheProgramAsSeparateArguments)
 TEST(DanfeRotinas, OutsideProgramsComeFromTheWorkstationSettingsWithTheDefaults)
 {
     TempInstall inst;
-    EXPECT_EQ(danfe::ProgramaUniDanfe(), "C:\\unimake\\uninfe\\unidanfe.exe");
+    EXPECT_EQ(danfe::ProgramaUniDanfe(), kUniDanfePadrao);
     EXPECT_EQ(danfe::ProgramaEditor(), "notepad.exe");
     EXPECT_EQ(danfe::ProgramaSuporte(), "");
 

@@ -10,6 +10,8 @@
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
 #include "support/texto.h"
 
 #include <QTemporaryDir>
@@ -182,6 +184,105 @@ TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
     // A settings file the user changed stays; one that went missing comes back.
     EXPECT_EQ(settings::FirstLine(r.pastaDados, "SisPrintDanfe.txt").value_or(QString()), "0 - UniDanfe");
     EXPECT_TRUE(fs::FileExists(r.pastaDados + "pastapdf.txt"));
+}
+
+// The CT-e reachable from the menu and ready in its list window: enabled, in series 1, its
+// copies through the same command-file monitor as the DANFE, whose PDFs it finds.
+TEST_F(DemoPreparada, CteHabilitadoComSerieEMonitorDeCopias)
+{
+    carrega();
+    EXPECT_TRUE(Var.CteHabilitado);
+    EXPECT_EQ(cte::SerieConfigurada().value_or("?"), "1");
+    const auto monitor = cte::PastaMonitorConfigurada();
+    ASSERT_TRUE(monitor.has_value());
+    EXPECT_EQ(fs::Resolve(*monitor), fs::Resolve(acbr::Pasta()));
+    Var.PastaAcbrCte = *monitor;
+    EXPECT_EQ(fs::Resolve(cte::PastaPdfDacte()), fs::Resolve(acbr::PastaPdf()));
+    // No setting of the demo names a Windows folder.
+    for (const QString& pasta : {r.pastaPrograma, r.pastaDados})
+        for (const QString& nome : fs::ListFiles(pasta, "*.t*")) {
+            const auto linhas = settings::Lines(pasta, nome);
+            for (const QString& l : linhas.value_or(QStringList()))
+                EXPECT_FALSE(l.contains(":\\") || l.contains("\\")) << nome.toStdString() << ": " << l.toStdString();
+        }
+}
+
+// The CT-e's rate between its start and end states: 7 % from the South and Southeast (but
+// Espírito Santo) to the rest, 12 % otherwise, the state's own rate within it.
+TEST_F(DemoPreparada, AliquotasDeIcmsEntreOsEstados)
+{
+    auto cte = db::OpenDatabase(r.pastaDados + "bdCTE.mdb");
+    EXPECT_EQ(cte->Scalar("select count(*) from TAbIcm").toInt(), 27 * 27);
+    EXPECT_EQ(cte->Scalar("select count(*) from TAbIcm where uf <> ufdest and aliqicm not in (7, 12)").toInt(), 0);
+    struct Caso {
+        const char* uf;
+        const char* ufdest;
+        double aliquota;
+    };
+    const Caso casos[] = {
+        {"SP", "SP", 18},   {"SP", "RJ", 12}, {"SP", "BA", 7},  {"BA", "SP", 12}, {"SP", "ES", 7},
+        {"ES", "SP", 12},   {"MG", "DF", 7},  {"AC", "TO", 12}, {"RS", "SC", 12}, {"PR", "AM", 7},
+        {"MA", "MA", 23},   {"ES", "ES", 17}, {"RJ", "RJ", 22}, {"BA", "BA", 20.5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " -> " + c.ufdest);
+        const auto a = cte::Aliquota(*cte, c.uf, c.ufdest);
+        ASSERT_TRUE(a.has_value());
+        EXPECT_DOUBLE_EQ(*a, c.aliquota);
+    }
+    // A rate the user changed stays when the demo is prepared again.
+    cte->Execute("update TAbIcm set aliqicm = 12 where uf = 'SP' and ufdest = 'SP'");
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_DOUBLE_EQ(cte::Aliquota(*cte, "SP", "SP").value_or(0), 12);
+    EXPECT_EQ(cte->Scalar("select count(*) from TAbIcm").toInt(), 27 * 27);
+}
+
+TEST(TabelaDeAliquotas, LinhasRecusadas)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray tsv;
+        bool aceita;
+    };
+    const QByteArray cab = "uf_origem\tuf_destino\taliquota\n";
+    const Caso casos[] = {
+        {"a tabela enviada", demonstracao::AliquotasIcmsEmbutidas(), true},
+        {"uma linha, fim CR LF", cab + "SP\tRJ\t12\r\n", true},
+        {"taxa zero", cab + "SP\tRJ\t0\n", true},
+        {"taxa cem", cab + "SP\tRJ\t100\n", true},
+        {"taxa acima de cem", cab + "SP\tRJ\t100.5\n", false},
+        {"taxa negativa", cab + "SP\tRJ\t-1\n", false},
+        {"taxa com vírgula", cab + "SP\tRJ\t12,5\n", false},
+        {"estado de três letras", cab + "SPO\tRJ\t12\n", false},
+        {"coluna faltando", cab + "SP\t12\n", false},
+        {"só o cabeçalho", cab, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        const auto linhas = demonstracao::LeAliquotasIcms(c.tsv, &erro);
+        EXPECT_EQ(linhas.has_value(), c.aceita) << erro.toStdString();
+        if (!c.aceita) {
+            EXPECT_FALSE(erro.isEmpty());
+        }
+    }
+}
+
+// Every unit a demo product uses has its description, which the fiscal files ask for.
+TEST_F(DemoPreparada, UnidadesDosProdutosCadastradas)
+{
+    EXPECT_EQ(conta("select count(*) from produtos p where not exists "
+                    "(select 1 from CadUnidade u where u.un = trim(p.un))"),
+              0);
+    EXPECT_EQ(banco->Scalar("select dsun from CadUnidade where un = 'UN'").toString(), "UNIDADE");
+    // A product in a unit of its own, a description the user changed: the next preparation
+    // adds the one and keeps the other.
+    banco->Execute("insert into produtos (cdbarra, dspro, un) values ('2001', 'CABO', 'RL')");
+    banco->Execute("update CadUnidade set dsun = 'UNID.' where un = 'UN'");
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_EQ(banco->Scalar("select dsun from CadUnidade where un = 'RL'").toString(), "RL");
+    EXPECT_EQ(banco->Scalar("select dsun from CadUnidade where un = 'UN'").toString(), "UNID.");
+    EXPECT_EQ(conta("select count(*) from CadUnidade where un = 'UN'"), 1);
 }
 
 TEST(DemoSobreEmpresaCadastrada, AEmpresaFicaEORestoEPreenchido)

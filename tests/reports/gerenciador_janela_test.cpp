@@ -28,6 +28,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -127,6 +128,10 @@ TEST_F(GerenciadorNfeJanela, AbreOrdenaLocalizaEAcompanhaOXml)
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
     EXPECT_FALSE(w.lblmsg->isVisibleTo(&w));
     EXPECT_EQ(w.DBGrid1->texto(1, "vrnf"), vb::Format(150.5, "Currency"));
+    // Dates as the clerk reads them, never as they are stored.
+    for (int l = 0; l < w.DBGrid1->rowCount(); ++l)
+        EXPECT_TRUE(QRegularExpression("^\\d{2}/\\d{2}/\\d{4}$").match(w.DBGrid1->texto(l, "dte")).hasMatch())
+            << w.DBGrid1->texto(l, "dte").toStdString();
     // The first invoice (November, no XML) is current: nothing to print.
     EXPECT_EQ(Var.AnoMesNota, "112024");
     EXPECT_FALSE(botoesDaNota(w));

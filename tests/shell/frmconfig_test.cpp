@@ -1,3 +1,4 @@
+#include "support/unidanfe_padrao.h"
 #include "platform/process.h"
 #include "shell/frmconfig.h"
 #include "shell/segredos.h"
@@ -387,7 +388,7 @@ TEST_F(ConfigTest, PdfFolderPickerAndUniDanfeSetUp)
     w.cmdConfigUniDanfe->click();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].kind, proc::Recorder::Call::Start);
-    EXPECT_EQ(rec.calls()[0].program, "C:\\unimake\\uninfe\\unidanfe.exe");
+    EXPECT_EQ(rec.calls()[0].program, kUniDanfePadrao);
     EXPECT_EQ(rec.calls()[0].args, QStringList{"configurar=1"});
 
     rec.setHandler([](const proc::Recorder::Call&) { return false; });

@@ -364,3 +364,55 @@ TEST_F(CteEntradaJanela, CstSemGrupoNoXmlRecusadoAoGravar)
     }
     dialogs.verify();
 }
+
+// Saving the parties again after the taxes were saved shows the taxes as stored (they are what
+// the XML carries), not CST 00 with the table's rate; a CT-e without taxes saved gets those.
+TEST_F(CteEntradaJanela, CstGravadoMostradoDepoisDeGravarAsPartes)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtcpfr->setText("24.681.357/0001-40");
+    Escolhe(w.cboReceb, 0);
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    w.Command6->click();
+    EXPECT_EQ(w.txtcst->text() + "/" + w.txticms->text(), "00/12");
+    struct Caso {
+        const char* cst;
+        const char* aliquota;
+        const char* mostrado;
+    };
+    // Untaxed (no rate kept), taxed at a rate other than the table's, taxed at the table's.
+    const Caso casos[] = {{"41", "", "41/0"}, {"00", "7", "00/7"}, {"60", "12", "60/12"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cst);
+        w.txtVrOut->setText("0");
+        w.txtcst->setText(c.cst);
+        w.txticms->setText(c.aliquota);
+        w.Command8->click();
+        ASSERT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), c.cst);
+        w.SSTab1->setCurrentIndex(0);
+        w.Command6->click();
+        EXPECT_EQ(w.txtcst->text() + "/" + w.txticms->text(), c.mostrado);
+        EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+        EXPECT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), c.cst);
+    }
+    dialogs.verify();
+}
+
+// Every list of the window is headed as a clerk reads it: no heading is the bare name of the
+// column it shows.
+TEST_F(CteEntradaJanela, GradesComTitulosLegiveis)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    for (produtos::GradeLista* g : w.findChildren<produtos::GradeLista*>()) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const QString titulo = g->horizontalHeaderItem(c) ? g->horizontalHeaderItem(c)->text() : QString();
+            if (titulo.isEmpty())
+                continue;
+            EXPECT_NE(titulo.toLower(), titulo) << titulo.toStdString();
+        }
+    }
+}

@@ -110,7 +110,8 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
     EXPECT_EQ(w->txtSerie->text(), "1");
     EXPECT_EQ(w->txtCtenr->text(), "1");
     EXPECT_EQ(inst.banco()->Scalar("select nmusu from MdfCtrl where serie = '1' and ctenr = '1' and ok = 'N'").toString(), "MARIA");
-    EXPECT_FALSE(w->Command6->isEnabled());
+    // The new manifest is loaded with its number: its documents can be added at once.
+    EXPECT_TRUE(w->Command6->isEnabled());
     saiDoNumero(*w);
     EXPECT_TRUE(w->Command6->isEnabled());
     EXPECT_EQ(w->cboTpEmit->currentText(), QString::fromUtf8("2 T.Carga Própria"));
@@ -687,6 +688,39 @@ TEST_F(MdfeJanela, AlteracaoSemManifestoCarregadoRecusada)
     dialogs.expectMsg(QString::fromUtf8("Informe a série e o número do MDF-e!"));
     w.Command2_Click();
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdfufper").toInt(), 0);
+}
+
+// "Incluir" of the documents follows the manifest being loaded, whoever gave its number: the
+// new number taken, an open manifest handed over by its opener; with no number nothing is
+// loaded and it stays off.
+TEST_F(MdfeJanela, IncluirDocumentoProntoSemSairDoNumero)
+{
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "7"}, {"ok", "N"}, {"dte", "2026-05-12"}});
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "7"}, {"ok", "N"}});
+    struct Caso {
+        const char* nome;
+        const char* novo;
+        const char* serie;
+        const char* numero;
+        bool incluir;
+    };
+    const Caso casos[] = {
+        {"aberto pelo nome", "N", "1", "7", true},
+        {"sem número", "N", "", "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Var.NovoManifesto = c.novo;
+        Var.SerieDocumento = c.serie;
+        Var.NumeroDocumento = c.numero;
+        frmMDF_EMSS w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(w.Command6->isEnabled(), c.incluir);
+        EXPECT_EQ(w.txtCtenr->text(), c.numero);
+        w.Unload();
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
 }
 
 TEST(MdfeProprietarios, SalvaListaERemove)

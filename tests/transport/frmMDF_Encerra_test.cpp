@@ -312,3 +312,40 @@ TEST_F(MdfeEncerramento, AbertaPeloHistoricoParaOManifestoDaLinha)
     EXPECT_EQ(Coluna("openc"), "S");
     EXPECT_EQ(h.DBGrid1->texto(h.DBGrid1->linhaAtual(), "openc"), "S");
 }
+
+// The protocol comes from the authorised copy filed in the manifest's emission month; without
+// one the box stays empty for the clerk. Either way the clerk may type over it.
+TEST_F(MdfeEncerramento, ProtocoloLidoDaCopiaAutorizada)
+{
+    const QString copia = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                          "versao=\"3.00\"><MDFe><infMDFe Id=\"MDFe%1\"/></MDFe><protMDFe versao=\"3.00\"><infProt>"
+                          "<tpAmb>2</tpAmb><chMDFe>%1</chMDFe><nProt>%2</nProt><cStat>100</cStat></infProt>"
+                          "</protMDFe></mdfeProc>";
+    struct Caso {
+        const char* nome;
+        const char* mes;  // "" = no copy filed
+        QString texto;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"no mês da emissão", "052026", copia.arg(chave, "935260000054321"), "935260000054321"},
+        {"em outro mês", "062026", copia.arg(chave, "935260000054321"), ""},
+        {"sem protocolo", "052026", "<mdfeProc><MDFe/></mdfeProc>", ""},
+        {"nenhuma cópia", "", QString(), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* mes : {"052026", "062026"})
+            fs::DeleteFile(inst.pastas.autorizados + mes + "/" + chave + "-procMDFe.xml");
+        if (*c.mes) {
+            fs::CreateFolder(inst.pastas.autorizados + c.mes, true);
+            ASSERT_TRUE(text::WriteAllLines(inst.pastas.autorizados + c.mes + "/" + chave + "-procMDFe.xml", {c.texto}));
+        }
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(w.txtnProt->text(), c.esperado);
+        EXPECT_TRUE(w.txtnProt->isEnabled());
+        EXPECT_FALSE(w.txtnProt->isReadOnly());
+        w.Unload();
+    }
+}

@@ -1,7 +1,11 @@
 // The transmission window against the monitor stand-in: authorised, refused, error report,
 // no answer; the preview and the missing manifest.
+#include "support/unidanfe_padrao.h"
 #include "mdfe_transmissao_apoio.h"
 
+#include "output/monitor_acbr.h"
+#include "standin_comandos.h"
+#include "support/texto.h"
 #include "support/xsd_check.h"
 
 #include <QLabel>
@@ -52,7 +56,7 @@ TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
     EXPECT_EQ(mostradas, 1);
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
     EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
-    const QString impressao = "C:\\unimake\\uninfe\\unidanfe.exe|a=" + copia;
+    const QString impressao = kUniDanfePadrao + "|a=" + copia;
     EXPECT_EQ(e.iniciados(), (QStringList{impressao, impressao}));
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.xml"));  // read and deleted
 }
@@ -149,7 +153,7 @@ TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
     EXPECT_EQ(mostradas, 0);  // closes itself
     const QString arquivo = e.inst.programa() + "Temp/" + chave + "-mdfe.xml";
     EXPECT_TRUE(fs::FileExists(arquivo));
-    EXPECT_EQ(e.iniciados(), QStringList{"C:\\unimake\\uninfe\\unidanfe.exe|a=" + arquivo});
+    EXPECT_EQ(e.iniciados(), QStringList{kUniDanfePadrao + "|a=" + arquivo});
     EXPECT_TRUE(xsdcheck::Problemas({fs::Resolve(arquivo)}).contains("infDoc"));  // no documents yet
 
     // Recover: into the in-processing folder, nothing printed, nothing awaited.
@@ -172,4 +176,41 @@ TEST_F(MdfeTransmissao, ManifestoInexistente)
     EXPECT_EQ(mostradas, 1);  // the issue window stays for the clerk to read
     EXPECT_TRUE(e.iniciados().isEmpty());
     EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+}
+
+// With the DANFE printer set to the command-file monitor, the manifest's copies go the same
+// way: the monitor makes the DAMDFE PDF and the desktop opens it; the DANFE printer is never
+// started. The preview and the authorised copy alike.
+TEST_F(MdfeTransmissao, ComOMonitorDeArquivosDeComandoACopiaViraPdf)
+{
+    Var.ImpressorDanfe = "1";
+    ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
+    StandInComandos monitor(acbr::Pasta(), acbr::PastaPdf());
+    monitor.start(5);
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    const QString pdf = fs::Resolve(acbr::PastaPdf() + chave + "-mdfe.pdf");
+
+    transmite("S");
+    ASSERT_EQ(monitor.linhas().size(), 1) << monitor.linhas().join("\n").toStdString();
+    EXPECT_TRUE(monitor.linhas().first().startsWith("MDFe.ImprimirDAMDFePDF(")) << monitor.linhas().first().toStdString();
+    EXPECT_TRUE(monitor.linhas().first().contains(chave + "-mdfe.xml"));
+    ASSERT_EQ(e.gravador.calls().size(), 1u);
+    EXPECT_EQ(e.gravador.calls().front().kind, proc::Recorder::Call::OpenDocument);
+    EXPECT_EQ(fs::Resolve(e.gravador.calls().front().program), pdf);
+    EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF"));
+
+    ASSERT_TRUE(fs::DeleteFile(pdf));
+    e.gravador.clear();
+    monitor.Limpa();
+    transmite("N", [&](frmMDF_XML& w) {
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+    });
+    ASSERT_EQ(monitor.linhas().size(), 1) << monitor.linhas().join("\n").toStdString();
+    EXPECT_TRUE(monitor.linhas().first().contains(chave + "-procMDFe.xml"));
+    ASSERT_FALSE(e.gravador.calls().empty());
+    for (const auto& c : e.gravador.calls())
+        EXPECT_EQ(c.kind, proc::Recorder::Call::OpenDocument) << c.program.toStdString();
+    EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF"));
+    Var.ImpressorDanfe.clear();
 }
