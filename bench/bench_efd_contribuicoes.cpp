@@ -59,9 +59,16 @@ int main(int argc, char** argv)
     p.formaApuracao = "2 - Por Registro Individualizado";
     int chamadas = 0;
     efd::Observador obs;
-    obs.progresso = [&](const QString&) { QCoreApplication::processEvents(); };
-    obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
+    // The time of each step, to see where a slow run spends it.
+    QStringList etapas;
     const auto t0 = std::chrono::steady_clock::now();
+    obs.progresso = [&](const QString& linha) {
+        etapas << QString("  %1 s  %2")
+                      .arg(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5, 'f', 2)
+                      .arg(linha);
+        QCoreApplication::processEvents();
+    };
+    obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
     const auto r = efd::Gera(*d, p, inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio), obs);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.completo) {
@@ -70,5 +77,7 @@ int main(int argc, char** argv)
     }
     std::printf("%d notas x %d itens: %d linhas em %.2f s (%d avisos de progresso)\n", notas, itens, r.linhas, s,
                 chamadas);
+    for (const QString& e : etapas)
+        std::printf("%s\n", qPrintable(e));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
+#include "platform/db_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 
@@ -79,34 +80,34 @@ struct ItemNota {
     QVariant desconto;
 };
 
-ItemNota LeItem(db::Recordset& rs)
+ItemNota LeItem(const db::Cursor& c)
 {
     ItemNota i;
-    i.tipop = rs[1].toString();
-    i.produto = vb::UCase(rs[2].toString()) == u"P";
-    i.cdbarra = rs[3].toString();
-    i.infocompl = rs[4].toString();
-    i.qtde = rs[5].toDouble();
-    i.un = rs[6].toString();
-    i.vrt = rs[7].toDouble();
-    i.desconto = rs[8].value();
-    i.movest = rs[9].toString();
-    i.origem = rs[10].toString();
-    i.st = rs[11].toString();
-    i.cfop = Campo(rs[12].toString());
-    i.bcicms = rs[13].toDouble();
-    i.icms = rs[14].toDouble();
-    i.vricms = rs[15].toDouble();
-    i.bcicmsst = rs[16].toDouble();
-    i.vricmsst = rs[17].toDouble();
-    i.ipi = rs[18].toDouble();
-    i.vripi = rs[19].toDouble();
-    i.cstpis = rs[20].toString();
-    i.ppis = rs[21].toDouble();
-    i.pis = rs[22].toDouble();
-    i.cstcf = rs[23].toString();
-    i.pcofins = rs[24].toDouble();
-    i.cofins = rs[25].toDouble();
+    i.tipop = c.toString(1);
+    i.produto = vb::UCase(c.toString(2)) == u"P";
+    i.cdbarra = c.toString(3);
+    i.infocompl = c.toString(4);
+    i.qtde = c.toDouble(5);
+    i.un = c.toString(6);
+    i.vrt = c.toDouble(7);
+    i.desconto = c.value(8);
+    i.movest = c.toString(9);
+    i.origem = c.toString(10);
+    i.st = c.toString(11);
+    i.cfop = Campo(c.toString(12));
+    i.bcicms = c.toDouble(13);
+    i.icms = c.toDouble(14);
+    i.vricms = c.toDouble(15);
+    i.bcicmsst = c.toDouble(16);
+    i.vricmsst = c.toDouble(17);
+    i.ipi = c.toDouble(18);
+    i.vripi = c.toDouble(19);
+    i.cstpis = c.toString(20);
+    i.ppis = c.toDouble(21);
+    i.pis = c.toDouble(22);
+    i.cstcf = c.toString(23);
+    i.pcofins = c.toDouble(24);
+    i.cofins = c.toDouble(25);
     return i;
 }
 
@@ -391,7 +392,7 @@ void Gerador::GeraBlocoC()
                                    {ini_, fimExcl_});
     // Every item of the period's invoices in one reading, in the invoices' order and then in
     // the order they were written: the first tells the direction, the products make the C170 lines.
-    auto itens = db_.OpenRecordset(
+    auto itens = db::OpenCursor(db_, 
         QStringLiteral("select d.rowid as nota, c.tipop, c.tipoprod, c.cdbarra, c.infocompl, c.qtde, c.un, c.vrt, "
                        "c.VRDESC, c.movest, c.origem, c.st, c.cfop, c.bcicms, c.Icms, c.vricms, c.bcicmsst, "
                        "c.vricmsst, c.ipi, c.vripi, c.cstpis, c.PPIS, c.pis, c.cstcf, c.PCOFINS, c.cofins "
@@ -402,6 +403,7 @@ void Gerador::GeraBlocoC()
     const int total = notas.RecordCount();
     int feitas = 0;
     QList<ItemNota> doc;
+    bool temItem = itens.Next();
     for (; !notas.Eof(); notas.MoveNext()) {
         if (obs_.notas && (++feitas % 250 == 0 || feitas == total))
             obs_.notas(feitas, total);
@@ -409,7 +411,7 @@ void Gerador::GeraBlocoC()
         // The items of this invoice: the rows of the reading that belong to its row.
         const qlonglong linha = notas["linha"].toLongLong();
         doc.clear();
-        for (; !itens.Eof() && itens[0].toLongLong() == linha; itens.MoveNext())
+        for (; temItem && itens.toLongLong(0) == linha; temItem = itens.Next())
             doc.append(LeItem(itens));
 
         // The situation of the document. A typed invoice not yet authorised ("N") is no
