@@ -265,21 +265,28 @@ void Gerador::GeraBloco0()
         const QString descricao = externo ? QStringLiteral("produto") : QStringLiteral("dspro");
         const QStringList codigos = distintos(QStringLiteral("cdbarra"));
         const QStringList unidadesItens = distintos(QStringLiteral("un"));
+        // The unit of a code, null and blanks being the unit without code.
+        auto cadastro = [this](const QString& un) {
+            return vb::Trim(un).isEmpty()
+                       ? db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un is null "
+                                                          "or trim(un) = ''"))
+                       : db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un = ?"), {un});
+        };
+        auto semUnidade = [](const QString& un, const QStringList& selecao) {
+            return Interrompido{{QStringLiteral("Erro! Unidade de medida ( ") + un +
+                                     QStringLiteral(" ) não possui cadastro.\r\nO processo será abortado. "
+                                                    "Cadastre-a e gere novamente!"),
+                                 dlg::vbExclamation, Parada::Grade::Unidades, selecao, un}};
+        };
+        // The items' units are checked before their products, as the run always did.
+        for (const QString& un : unidadesItens)
+            if (cadastro(un).Eof())
+                throw semUnidade(un, unidadesItens);
         for (const QString& codigo : codigos) {
             auto rs = base.OpenRecordset(sql, {codigo});
-            if (rs.Eof()) {
-                // A unit missing from its register stops the run first, as it always did.
-                for (const QString& un : unidadesItens) {
-                    auto u = vb::Trim(un).isEmpty()
-                                 ? db_.OpenRecordset(QStringLiteral("select un from cadunidade where un is null "
-                                                                    "or trim(un) = ''"))
-                                 : db_.OpenRecordset(QStringLiteral("select un from cadunidade where un = ?"), {un});
-                    if (u.Eof())
-                        break;
-                }
+            if (rs.Eof())
                 throw Interrompido{{QStringLiteral("Erro! Código de produto não encontrado!\r\nCódigo ->") + codigo,
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
-            }
             const QString ncm = Texto(rs["ncm"].value());
             const QString un = Texto(rs["un"].value());
             produtos.append({{vb::Trim(Campo(codigo)), Texto(rs[descricao].value()), Texto(rs["cdgtin"].value()),
@@ -301,15 +308,9 @@ void Gerador::GeraBloco0()
         std::sort(unidades.begin(), unidades.end(),
                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         for (const QString& un : unidades) {
-            auto rs = vb::Trim(un).isEmpty()
-                          ? db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un is null "
-                                                             "or trim(un) = ''"))
-                          : db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un = ?"), {un});
+            auto rs = cadastro(un);
             if (rs.Eof())
-                throw Interrompido{{QStringLiteral("Erro! Unidade de medida ( ") + un +
-                                        QStringLiteral(" ) não possui cadastro.\r\nO processo será abortado. "
-                                                       "Cadastre-a e gere novamente!"),
-                                    dlg::vbExclamation, Parada::Grade::Unidades, unidades, un}};
+                throw semUnidade(un, unidades);
             const QString codigo = Texto(rs["un"].value());
             if (!codigo.isEmpty())
                 arq_.escreve(QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())});

@@ -289,6 +289,9 @@ TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
          Q("Erro! Unidade de medida ( CX ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
         {"unidade vazia", {{"un", ""}}, efd::Parada::Grade::Unidades,
          Q("Erro! Unidade de medida (  ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
+        // A missing unit is told before a missing product.
+        {"unidade e produto", {{"un", "CX"}, {"cdbarra", "P404"}}, efd::Parada::Grade::Unidades,
+         Q("Erro! Unidade de medida ( CX ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
         {"produto", {{"cdbarra", "P404"}}, efd::Parada::Grade::Produtos,
          Q("Erro! Código de produto não encontrado!\r\nCódigo ->P404")},
         {"cfop", {{"cfop", "5405"}}, efd::Parada::Grade::Nenhuma, Q("Erro! CFOP não encontrado!\r\nCódigo ->5405")},
