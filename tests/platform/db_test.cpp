@@ -770,8 +770,6 @@ TEST_F(DbTest, AnotherProgramsDatabaseIsCopiedWithoutChangingIt) {
   for (const QString& c : {solta, segura})
     EXPECT_EQ(db::OpenDatabase(c)->Scalar("select x from t").toString(), "a");
 }
-}  // namespace
-
 TEST_F(DbTest, CursorReadsEveryRowOnceInOrderAndRefusesWrites) {
   auto c = db::OpenCursor(*d, "select nmcli, cdcli, null, cidade from clientes where cdcli >= ? order by cdcli desc", {5});
   QStringList lidos;
@@ -790,3 +788,5 @@ TEST_F(DbTest, CursorReadsEveryRowOnceInOrderAndRefusesWrites) {
   EXPECT_EQ(KindOf([&] { db::OpenCursor(*d, "select nmcli from clientes where cdcli = ?", {}); }), ErrorKind::InvalidOperation);
   EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
 }
+
+}  // namespace
