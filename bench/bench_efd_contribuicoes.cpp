@@ -1,5 +1,6 @@
-// Times the contributions file of a month of 10,000 authorised invoices of 10 product items
-// each (about 100,000 C170 lines), written through the same routine the window runs.
+// Times the contributions file of a month of 10,000 authorised invoices of 10 taxed product
+// items each (about 100,000 C170 lines and the block M they add up to), written through the
+// same routine the window runs.
 // Usage: bench_efd_contribuicoes [invoices] [items]
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "platform/db.h"
@@ -43,9 +44,9 @@ int main(int argc, char** argv)
                     QString("3524031234567800019555001%1").arg(n, 9, 10, QChar('0')) + "1000000010"});
         for (int i = 0; i < itens; ++i)
             d->Execute("insert into nf_corpo (serie, nfnr, tipoprod, tipop, dte, cdbarra, un, cfop, origem, st, "
-                       "movest, qtde, vru, vrt, bcicms, Icms, vricms, PPIS, pis, PCOFINS, cofins, NrItemNF) values "
-                       "('1', ?, 'P', '0', ?, ?, 'UN', '5102', '0', '00', '0', 1, 10, 10, 10, 18, 1.8, 1.65, "
-                       "0.17, 7.6, 0.76, ?)",
+                       "movest, qtde, vru, vrt, bcicms, Icms, vricms, cstpis, PPIS, pis, cstcf, PCOFINS, cofins, NrItemNF) "
+                       "values ('1', ?, 'P', '0', ?, ?, 'UN', '5102', '0', '00', '1 - Sim', 1, 10, 10, 10, 18, 1.8, "
+                       "'01', 1.65, 0.17, '01', 7.6, 0.76, ?)",
                        {nr, dia, QString("P%1").arg((n + i) % 500), i + 1});
     }
     d->CommitTrans();
@@ -54,13 +55,20 @@ int main(int argc, char** argv)
     efd::Parametros p;
     p.inicio = QDate(2024, 3, 1);
     p.fim = QDate(2024, 3, 31);
-    p.versao = "003";
+    p.tipoTributacao = "1 - Não Cumulativa";
     p.formaApuracao = "2 - Por Registro Individualizado";
     int chamadas = 0;
     efd::Observador obs;
-    obs.progresso = [&](const QString&) { QCoreApplication::processEvents(); };
-    obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
+    // The time of each step, to see where a slow run spends it.
+    QStringList etapas;
     const auto t0 = std::chrono::steady_clock::now();
+    obs.progresso = [&](const QString& linha) {
+        etapas << QString("  %1 s  %2")
+                      .arg(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5, 'f', 2)
+                      .arg(linha);
+        QCoreApplication::processEvents();
+    };
+    obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
     const auto r = efd::Gera(*d, p, inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio), obs);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.completo) {
@@ -69,5 +77,7 @@ int main(int argc, char** argv)
     }
     std::printf("%d notas x %d itens: %d linhas em %.2f s (%d avisos de progresso)\n", notas, itens, r.linhas, s,
                 chamadas);
+    for (const QString& e : etapas)
+        std::printf("%s\n", qPrintable(e));
     return 0;
 }

@@ -3,21 +3,37 @@
 #include "fiscalfiles/efd_registro.h"
 #include "platform/vb.h"
 
+#include <algorithm>
+
 namespace blocok {
 
-QStringList Linhas(db::Database& dados, const Cabecalho& c)
+QString VersaoLeiaute(const QDate& inicio)
+{
+    // Block K came with "010" (2016); the latest version this system knows is 2026's "020".
+    const int ano = std::clamp(inicio.year(), 2016, 2026);
+    return QStringLiteral("%1").arg(10 + ano - 2016, 3, 10, QLatin1Char('0'));
+}
+
+QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativos)
 {
     const QString ini = efd::Data(c.inicio), fim = efd::Data(c.fim);
     QStringList l;
     l << efd::Registro(QStringLiteral("0000"),
-                       {vb::Trim(c.versao), c.finalidade.left(1), ini, fim, c.nome, c.cnpj, QString(), c.uf, c.ie,
-                        c.codMun, QString(), QString(), c.perfil.left(1), c.atividade.left(1)});
+                       {VersaoLeiaute(c.inicio), c.finalidade.left(1), ini, fim, c.nome, efd::Digitos(c.cnpj),
+                        QString(), c.uf, efd::Digitos(c.ie), c.codMun, QString(), QString(), c.perfil.left(1),
+                        c.atividade.left(1)});
     l << QStringLiteral("|0001|0|") << QStringLiteral("|K001|0|");
     l << efd::Registro(QStringLiteral("K100"), {ini, fim});
     int linhasK = 2;
     db::Recordset rs = dados.OpenRecordset(QStringLiteral("select cdbarra, qtde from produtos order by cdbarra"));
     for (; !rs.Eof(); rs.MoveNext()) {
         const QVariant qtde = rs["qtde"].value();
+        if (!qtde.isNull() && qtde.toDouble() < 0) {
+            if (negativos)
+                *negativos << rs["cdbarra"].toString() + QStringLiteral(" (") +
+                                  efd::Valor(qtde, QStringLiteral("####0.00")) + u')';
+            continue;
+        }
         // A product without a quantity keeps the field empty, as it is in the register.
         const QString q = qtde.isNull() ? QString() : efd::Valor(qtde, QStringLiteral("####0.00"));
         l << efd::Registro(QStringLiteral("K200"), {fim, rs["cdbarra"].toString(), q, QStringLiteral("0"), QString()});

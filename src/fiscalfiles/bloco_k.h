@@ -11,17 +11,22 @@
 namespace blocok {
 
 struct Cabecalho {
-    QString versao;      // trimmed here
     QString finalidade;  // the first character counts
     QString perfil;      // idem
     QString atividade;   // idem
     QDate inicio, fim;
-    // As typed: unchanged in the 0000 line.
+    // As typed: unchanged in the 0000 line, but for the CNPJ and the state registration,
+    // which the layout takes as digits.
     QString nome, cnpj, uf, ie, codMun;
 };
 
-// Every line of the file, products in cdbarra order whatever their stock.
-QStringList Linhas(db::Database& dados, const Cabecalho& c);
+// The EFD ICMS/IPI layout version in force for a period ("012" for 2018, one more a year).
+QString VersaoLeiaute(const QDate& inicio);
+
+// Every line of the file, products in cdbarra order. A stock below zero is an error of the
+// register, not a position the layout can hold: such products stay out of K200 and are named
+// in negativos ("code (quantity)").
+QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativos = nullptr);
 
 // <cnpj>_<mm><yyyy>_K.txt. The CNPJ is kept to its digits: the company's is stored with its
 // mask, whose "/" cannot stand in a file name.

@@ -1,13 +1,32 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 
 #include "fiscalfiles/efd_registro.h"
+#include "invoice/impostos_item.h"
+#include "platform/db_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
+#include <algorithm>
+#include <tuple>
+
 namespace efd {
+
+QString VersaoLeiaute(const QDate& inicio)
+{
+    // Month each version came into force; a period takes the last one in force at its start.
+    static const struct {
+        int ano, mes;
+        const char* versao;
+    } tabela[] = {{2020, 1, "006"}, {2019, 1, "005"}, {2013, 7, "004"}, {2012, 7, "003"}};
+    for (const auto& t : tabela)
+        if (inicio >= QDate(t.ano, t.mes, 1))
+            return QString::fromLatin1(t.versao);
+    return QStringLiteral("002");
+}
 
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio)
 {
@@ -31,15 +50,87 @@ QString TextoMensagens(db::Recordset& rs)
                     Texto(rs["MSG3"].value()) + u' ' + Texto(rs["msg4"].value()));
 }
 
+QString ChaveNota(const QVariant& serie, const QVariant& nfnr)
+{
+    return serie.toString() + QChar(0x1f) + nfnr.toString();
+}
+
+// A PIS/COFINS situation code as the layout writes it: two digits ("4" and "04" are one code).
+int CodigoCst(const QString& cst)
+{
+    return static_cast<int>(vb::Val(vb::Trim(cst)));
+}
+
+QString DoisDigitos(int codigo)
+{
+    return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
+}
+
+double Centavos(double v)
+{
+    return vb::RoundHalfUp(v, 2);
+}
+
+// One item of an invoice, read once from the period's item reading (columns in its order).
+struct ItemNota {
+    QString tipop, cdbarra, infocompl, un, movest, origem, st, cfop, cstpis, cstcf;
+    bool produto = false;
+    double qtde = 0, vrt = 0, bcicms = 0, icms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, ipi = 0, vripi = 0,
+           ppis = 0, pis = 0, pcofins = 0, cofins = 0;
+    QVariant desconto;
+};
+
+ItemNota LeItem(const db::Cursor& c)
+{
+    ItemNota i;
+    i.tipop = c.toString(1);
+    i.produto = vb::UCase(c.toString(2)) == u"P";
+    i.cdbarra = c.toString(3);
+    i.infocompl = c.toString(4);
+    i.qtde = c.toDouble(5);
+    i.un = c.toString(6);
+    i.vrt = c.toDouble(7);
+    i.desconto = c.value(8);
+    i.movest = c.toString(9);
+    i.origem = c.toString(10);
+    i.st = c.toString(11);
+    i.cfop = Campo(c.toString(12));
+    i.bcicms = c.toDouble(13);
+    i.icms = c.toDouble(14);
+    i.vricms = c.toDouble(15);
+    i.bcicmsst = c.toDouble(16);
+    i.vricmsst = c.toDouble(17);
+    i.ipi = c.toDouble(18);
+    i.vripi = c.toDouble(19);
+    i.cstpis = c.toString(20);
+    i.ppis = c.toDouble(21);
+    i.pis = c.toDouble(22);
+    i.cstcf = c.toString(23);
+    i.pcofins = c.toDouble(24);
+    i.cofins = c.toDouble(25);
+    return i;
+}
+
 // A stop of the run on a code missing from its register.
 struct Interrompido {
     Parada parada;
 };
 
+// What the period's outgoing items owe, gathered for block M.
+struct Apuracao {
+    struct Tributada {
+        double receita = 0, base = 0, quantidade = 0;
+    };
+    // (contribution code, rate, rate per unit) -> the items' sums
+    QMap<std::tuple<QString, double, double>, Tributada> tributadas;
+    // situation code 04-09 -> revenue
+    QMap<int, double> semContribuicao;
+};
+
 class Gerador {
 public:
     Gerador(db::Database& dados, const Parametros& p, const Observador& obs)
-        : db_(dados), p_(p), obs_(obs),
+        : db_(dados), p_(p), obs_(obs), versao_(VersaoLeiaute(p.inicio)),
           ini_(db::DateIso(p.inicio)), fimExcl_(db::DateIso(p.fim.addDays(1)))
     {
     }
@@ -56,19 +147,28 @@ private:
     void leEmpresa();
     // The distinct values of one column of the period's product items.
     QStringList distintos(const QString& coluna);
+    bool cumulativo() const { return Primeiro(p_.tipoTributacao) == u"2"; }
+    void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade);
 
     void GeraBloco0();
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
     void GeraBlocoC();
+    void GeraBlocoM();
+    void GeraApuracao(const Apuracao& a, bool cofins);
     void GeraBloco9();
 
     db::Database& db_;
     const Parametros& p_;
     const Observador& obs_;
+    const QString versao_;
     const QString ini_, fimExcl_;  // dte >= ini_ and dte < fimExcl_: the last day wholly in
     QHash<QString, QVariant> empresa_;
     Arquivo arq_;
     int TotalLinhas = 0;
+    // Invoice (series, number) -> the code of its text in 0450, which C110 refers to.
+    QHash<QString, QString> codigosTexto_;
+    Apuracao pis_, cofins_;
+    QStringList avisos_;
 };
 
 void Gerador::leEmpresa()
@@ -103,7 +203,7 @@ void Gerador::GeraBloco0()
     const int antes = arq_.linhas();
     const QString munEmpresa = E("cdUF") + E("CDcid");
     arq_.escreve(QStringLiteral("0000"),
-                 {p_.versao, Primeiro(p_.finalidade), Primeiro(p_.situacao), QString(), Data(p_.inicio),
+                 {versao_, Primeiro(p_.finalidade), Primeiro(p_.situacao), QString(), Data(p_.inicio),
                   Data(p_.fim), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")), munEmpresa,
                   QString(), p_.natureza.left(2), Primeiro(p_.atividade)});
     arq_.escreve(QStringLiteral("0001"), {QStringLiteral("0")});
@@ -111,10 +211,12 @@ void Gerador::GeraBloco0()
                  {E("nmcont"), Digitos(E("cpfcont")), E("crc"), Digitos(E("cnpjcont")), Digitos(E("cepcont")),
                   E("ruacont"), E("nrcont"), E("compl"), E("bairrocont"), E("fonecont"), QString(),
                   vb::LCase(E("email")), E("cdcidcont")});
+    // The cumulative regime says how its revenue is kept: document by document here ("9").
     arq_.escreve(QStringLiteral("0110"), {vb::Trim(Primeiro(p_.tipoTributacao)), vb::Trim(Primeiro(p_.tipoCredito)),
-                                          vb::Trim(Primeiro(p_.tipoContribuicao))});
+                                          vb::Trim(Primeiro(p_.tipoContribuicao)),
+                                          cumulativo() ? QStringLiteral("9") : QString()});
     arq_.escreve(QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")),
-                                          E("RG"), munEmpresa, E("inscmun"), QString()});
+                                          Digitos(E("RG")), munEmpresa, E("inscmun"), QString()});
 
     // Participants: the recipients of the period's authorised invoices, each code once.
     progresso(QStringLiteral("Informando os participantes....Registro 0150"));
@@ -130,38 +232,29 @@ void Gerador::GeraBloco0()
                 continue;
             escritos.insert(codigo);
             // The document by its digits: 11 are a CPF, anything else goes as a CNPJ (an
-            // unmasked CNPJ has 14 characters, as many as a masked CPF).
+            // unmasked CNPJ has 14 characters, as many as a masked CPF). A foreign customer's
+            // "EXTERIOR" has none.
             const QString doc = Digitos(Texto(rs["cpf"].value()));
             const bool cpf = doc.size() == 11;
+            const QString pais = Texto(rs["CDpais"].value());
+            const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
+            // The state registration by its digits: "ISENTO" and a non-contributor have none.
             arq_.escreve(QStringLiteral("0150"),
-                         {codigo, Texto(rs["nmcli"].value()), Texto(rs["CDpais"].value()), cpf ? QString() : doc,
-                          cpf ? doc : QString(), Texto(rs["RG"].value()),
-                          Texto(rs["cdUF"].value()) + Texto(rs["CDCIDADE"].value()), QString(),
-                          Texto(rs["rua"].value()), Texto(rs["NRCLI"].value()), QString(),
+                         {codigo, Texto(rs["nmcli"].value()), pais, cpf ? QString() : doc, cpf ? doc : QString(),
+                          Digitos(Texto(rs["RG"].value())),
+                          exterior ? QString() : Texto(rs["cdUF"].value()) + Texto(rs["CDCIDADE"].value()),
+                          QString(), Texto(rs["rua"].value()), Texto(rs["NRCLI"].value()), QString(),
                           Texto(rs["bairro"].value())});
         }
     }
 
-    progresso(QStringLiteral("Informando as unidades de medidas...Registro 0190"));
-    {
-        const QStringList unidades = distintos(QStringLiteral("un"));
-        for (const QString& un : unidades) {
-            auto rs = vb::Trim(un).isEmpty()
-                          ? db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un is null "
-                                                             "or trim(un) = ''"))
-                          : db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un = ?"), {un});
-            if (rs.Eof())
-                throw Interrompido{{QStringLiteral("Erro! Unidade de medida ( ") + un +
-                                        QStringLiteral(" ) não possui cadastro.\r\nO processo será abortado. "
-                                                       "Cadastre-a e gere novamente!"),
-                                    dlg::vbExclamation, Parada::Grade::Unidades, unidades, un}};
-            const QString codigo = Texto(rs["un"].value());
-            if (!codigo.isEmpty())
-                arq_.escreve(QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())});
-        }
-    }
-
-    progresso(QStringLiteral("Informando os produtos/serviços....Registro 0200"));
+    // The products first: the unit each is registered in goes into 0190 beside the units of
+    // the items, since 0200 refers to it.
+    struct Produto {
+        QStringList campos;
+        QString unidade;
+    };
+    QList<Produto> produtos;
     {
         db::DatabasePtr externo;
         if (p_.baseExterna)
@@ -171,18 +264,62 @@ void Gerador::GeraBloco0()
                                     : QStringLiteral("select * from produtos where cdbarra = ?");
         const QString descricao = externo ? QStringLiteral("produto") : QStringLiteral("dspro");
         const QStringList codigos = distintos(QStringLiteral("cdbarra"));
+        const QStringList unidadesItens = distintos(QStringLiteral("un"));
+        // The unit of a code, null and blanks being the unit without code.
+        auto cadastro = [this](const QString& un) {
+            return vb::Trim(un).isEmpty()
+                       ? db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un is null "
+                                                          "or trim(un) = ''"))
+                       : db_.OpenRecordset(QStringLiteral("select un, dsun from cadunidade where un = ?"), {un});
+        };
+        auto semUnidade = [](const QString& un, const QStringList& selecao) {
+            return Interrompido{{QStringLiteral("Erro! Unidade de medida ( ") + un +
+                                     QStringLiteral(" ) não possui cadastro.\r\nO processo será abortado. "
+                                                    "Cadastre-a e gere novamente!"),
+                                 dlg::vbExclamation, Parada::Grade::Unidades, selecao, un}};
+        };
+        // The items' units are checked before their products, as the run always did.
+        for (const QString& un : unidadesItens)
+            if (cadastro(un).Eof())
+                throw semUnidade(un, unidadesItens);
         for (const QString& codigo : codigos) {
             auto rs = base.OpenRecordset(sql, {codigo});
             if (rs.Eof())
                 throw Interrompido{{QStringLiteral("Erro! Código de produto não encontrado!\r\nCódigo ->") + codigo,
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
             const QString ncm = Texto(rs["ncm"].value());
-            arq_.escreve(QStringLiteral("0200"),
-                         {vb::Trim(Campo(codigo)), Texto(rs[descricao].value()), Texto(rs["cdgtin"].value()),
-                          QString(), Texto(rs["un"].value()), QStringLiteral("00"), ncm, QString(), ncm.left(2),
-                          QString(), Valor(rs["Icms"].value(), QStringLiteral("#0"))});
+            const QString un = Texto(rs["un"].value());
+            produtos.append({{vb::Trim(Campo(codigo)), Texto(rs[descricao].value()), Texto(rs["cdgtin"].value()),
+                              QString(), un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
+                              Valor(rs["Icms"].value(), QStringLiteral("#0"))},
+                             un});
+        }
+
+        progresso(QStringLiteral("Informando as unidades de medidas...Registro 0190"));
+        QStringList unidades = unidadesItens;
+        QSet<QString> vistas;
+        for (const QString& un : unidades)
+            vistas.insert(vb::Trim(un).toUpper());
+        for (const Produto& pr : produtos)
+            if (!pr.unidade.isEmpty() && !vistas.contains(pr.unidade.toUpper())) {
+                vistas.insert(pr.unidade.toUpper());
+                unidades << pr.unidade;
+            }
+        std::sort(unidades.begin(), unidades.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        for (const QString& un : unidades) {
+            auto rs = cadastro(un);
+            if (rs.Eof())
+                throw semUnidade(un, unidades);
+            const QString codigo = Texto(rs["un"].value());
+            if (!codigo.isEmpty())
+                arq_.escreve(QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())});
         }
     }
+
+    progresso(QStringLiteral("Informando os produtos/serviços....Registro 0200"));
+    for (const Produto& pr : produtos)
+        arq_.escreve(QStringLiteral("0200"), pr.campos);
 
     progresso(QStringLiteral("Informando os CFOPs....Registro 0400"));
     for (const QString& cfop : distintos(QStringLiteral("cfop"))) {
@@ -193,15 +330,20 @@ void Gerador::GeraBloco0()
         arq_.escreve(QStringLiteral("0400"), {Texto(rs["cfop"].value()), Texto(rs["natop"].value())});
     }
 
+    // Each text gets a code of its own, numbered in the file: the invoice number would repeat
+    // across series and outgrow the field's six characters.
     progresso(QStringLiteral("Informando Inf.Complementar....Registro 0450"));
     {
-        auto rs = db_.OpenRecordset(QStringLiteral("select nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados where dte >= ? "
-                                                   "and dte < ? order by nmcli, serie, nfnr"),
+        auto rs = db_.OpenRecordset(QStringLiteral("select serie, nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                   "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
                                     {ini_, fimExcl_});
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString texto = TextoMensagens(rs);
-            if (!texto.isEmpty())
-                arq_.escreve(QStringLiteral("0450"), {Texto(rs["nfnr"].value()), texto});
+            if (texto.isEmpty())
+                continue;
+            const QString codigo = QString::number(codigosTexto_.size() + 1);
+            codigosTexto_.insert(ChaveNota(rs["serie"].value(), rs["nfnr"].value()), codigo);
+            arq_.escreve(QStringLiteral("0450"), {codigo, texto});
         }
     }
 
@@ -219,52 +361,81 @@ void Gerador::GeraBlocoVazio(const QString& abre, const QString& fecha, const QS
     TotalLinhas += 2;
 }
 
+void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade)
+{
+    const int codigo = CodigoCst(cst);
+    if (codigo >= 1 && codigo <= 3) {
+        // The contribution code of the table: the regime chosen in the window, by the kind of rate.
+        const QString cont = DoisDigitos((cumulativo() ? 50 : 0) + codigo);
+        auto& t = a.tributadas[{cont, codigo == 3 ? 0.0 : aliquota, codigo == 3 ? aliquota : 0.0}];
+        t.receita += receita;
+        t.base += codigo == 3 ? 0.0 : base;
+        t.quantidade += codigo == 3 ? quantidade : 0.0;
+    } else if (codigo >= 4 && codigo <= 9) {
+        a.semContribuicao[codigo] += receita;
+    }
+}
+
 void Gerador::GeraBlocoC()
 {
     progresso(QStringLiteral("Informando os itens das NFs....Registro C100"));
     const int antes = arq_.linhas();
     arq_.escreve(QStringLiteral("C001"), {QStringLiteral("0")});
     arq_.escreve(QStringLiteral("C010"), {Digitos(E("cpf")), Primeiro(p_.formaApuracao)});
+    // From 07/2012 the layout has no "9" for a document without payment: "2" (others).
+    const bool pagamentoNovo = p_.inicio >= QDate(2012, 7, 1);
 
-    auto notas = db_.OpenRecordset(QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, Chave, dte, dts, "
-                                                  "fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, VRSEG, "
-                                                  "outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, vpis, "
-                                                  "vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
-                                                  "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
+    auto notas = db_.OpenRecordset(QStringLiteral("select rowid as linha, serie, nfnr, ok, finemis, tipop, cdcli, "
+                                                  "Chave, dte, dts, fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, "
+                                                  "VRSEG, outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, "
+                                                  "vpis, vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                  "where dte >= ? and dte < ? order by nmcli, serie, nfnr, rowid"),
                                    {ini_, fimExcl_});
+    // Every item of the period's invoices in one reading, in the invoices' order and then in
+    // the order they were written: the first tells the direction, the products make the C170 lines.
+    auto itens = db::OpenCursor(db_, 
+        QStringLiteral("select d.rowid as nota, c.tipop, c.tipoprod, c.cdbarra, c.infocompl, c.qtde, c.un, c.vrt, "
+                       "c.VRDESC, c.movest, c.origem, c.st, c.cfop, c.bcicms, c.Icms, c.vricms, c.bcicmsst, "
+                       "c.vricmsst, c.ipi, c.vripi, c.cstpis, c.PPIS, c.pis, c.cstcf, c.PCOFINS, c.cofins "
+                       "from nf_dados d join nf_corpo c on c.serie = d.serie and c.nfnr = d.nfnr "
+                       "where d.dte >= ? and d.dte < ? "
+                       "order by d.nmcli, d.serie, d.nfnr, d.rowid, c.NrItemNF, c.rowid"),
+        {ini_, fimExcl_});
     const int total = notas.RecordCount();
     int feitas = 0;
+    QList<ItemNota> doc;
+    bool temItem = itens.Next();
     for (; !notas.Eof(); notas.MoveNext()) {
         if (obs_.notas && (++feitas % 250 == 0 || feitas == total))
             obs_.notas(feitas, total);
 
+        // The items of this invoice: the rows of the reading that belong to its row.
+        const qlonglong linha = notas["linha"].toLongLong();
+        doc.clear();
+        for (; temItem && itens.toLongLong(0) == linha; temItem = itens.Next())
+            doc.append(LeItem(itens));
+
         // The situation of the document. A typed invoice not yet authorised ("N") is no
-        // document of the period and stays out; a voided number is one (code 05).
+        // document of the period and stays out; a voided number is one (code 05). A customer
+        // return is a regular document; a complementary invoice is one of its own (06).
         const QString ok = vb::UCase(Texto(notas["ok"].value()));
         QString situacao;
         if (ok == u"S")
-            situacao = Texto(notas["finemis"].value()) == u"1" ? QStringLiteral("00") : QStringLiteral("06");
+            situacao = notas["finemis"].toInt() == 2 ? QStringLiteral("06") : QStringLiteral("00");
         else if (ok == u"C")
             situacao = QStringLiteral("02");
         else if (ok == u"D")
             situacao = QStringLiteral("04");
         else if (ok == u"I")
             situacao = QStringLiteral("05");
-        else
+        if (situacao.isEmpty())
             continue;
 
         const QVariant serie = notas["serie"].value();
         const QVariant nfnr = notas["nfnr"].value();
-        // Every item of the invoice in the order they were written: the first tells the
-        // direction, the products make the C170 lines.
-        auto itens = db_.OpenRecordset(QStringLiteral("select tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, "
-                                                      "VRDESC, movest, origem, st, cfop, bcicms, Icms, vricms, "
-                                                      "bcicmsst, vricmsst, ipi, vripi, PPIS, pis, PCOFINS, cofins "
-                                                      "from nf_corpo where serie = ? and nfnr = ? order by NrItemNF, rowid"),
-                                       {serie, nfnr});
         QString tipop;
-        if (!itens.Eof())
-            tipop = itens["tipop"].toString();
+        if (!doc.isEmpty())
+            tipop = doc.first().tipop;
         else if (situacao == u"05")
             // A number voided before any item was keyed: the header tells the direction.
             tipop = notas["tipop"].toString().startsWith(u'1') ? QStringLiteral("1") : QStringLiteral("0");
@@ -275,21 +446,38 @@ void Gerador::GeraBlocoC()
                                 dlg::vbCritical, Parada::Grade::Nenhuma, {}, {}}};
         const QString indOper = tipop.startsWith(u'1') ? QStringLiteral("0") : QStringLiteral("1");
 
-        QStringList c100 = {indOper, QStringLiteral("0"), QString(), QStringLiteral("55"), situacao,
-                            Texto(serie), Texto(nfnr), Texto(notas["Chave"].value()),
-                            Data(notas["dte"].value()), Data(notas["dts"].value())};
-        if (situacao != u"00") {
-            for (int i = 12; i <= 29; ++i)
+        // Cancelled, denied and voided numbers carry only what identifies them (a voided number
+        // has no key); every other field stays empty.
+        if (situacao != u"00" && situacao != u"06") {
+            QStringList c100 = {indOper, QStringLiteral("0"), QString(), QStringLiteral("55"), situacao,
+                                Texto(serie), Texto(nfnr),
+                                situacao == u"05" ? QString() : Texto(notas["Chave"].value())};
+            for (int i = 10; i <= 29; ++i)
                 c100 << QString();
             arq_.escreve(QStringLiteral("C100"), c100);
             continue;
         }
 
-        const QString fp = notas["fp"].toString();
-        const QString pagamento = vb::Trim(fp).isEmpty() ? QStringLiteral("9")
+        // A regular document needs its goods: an invoice of services alone has no place in this
+        // block, and is left out with its reason.
+        const bool temProduto =
+            std::any_of(doc.cbegin(), doc.cend(), [](const ItemNota& i) { return i.produto; });
+        if (!temProduto) {
+            avisos_ << QStringLiteral("NF ") + Texto(nfnr) + QStringLiteral(" série ") + Texto(serie) +
+                           QStringLiteral(" fora do arquivo: nota só de serviços (sem itens de mercadoria).");
+            continue;
+        }
+
+        // Payment: "0" in cash (no days to the first instalment), "1" in instalments, and
+        // "2" (formerly "9") when the invoice holds no term or its "Outros" one ("000|X;Outros").
+        const QString fp = vb::Trim(notas["fp"].toString());
+        const QString pagamento = fp.isEmpty() || fp.startsWith(QLatin1String("000|"))
+                                      ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
                                   : fp.mid(4, 1) == u"0" ? QStringLiteral("0")
                                                          : QStringLiteral("1");
-        c100[2] = Texto(notas["cdcli"].value());
+        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas["cdcli"].value()), QStringLiteral("55"),
+                            situacao, Texto(serie), Texto(nfnr), Texto(notas["Chave"].value()),
+                            Data(notas["dte"].value()), Data(notas["dts"].value())};
         c100 << Valor(notas["vrnf"].value(), QStringLiteral("################0.00")) << pagamento
              << Valor(notas["VRDESC"].value(), QStringLiteral("###############0.00")) << QStringLiteral("0,00")
              << Valor(notas["vrtlprod"].value(), QStringLiteral("#################0.00"))
@@ -309,44 +497,124 @@ void Gerador::GeraBlocoC()
 
         const QString texto = TextoMensagens(notas);
         if (!texto.isEmpty())
-            arq_.escreve(QStringLiteral("C110"), {Texto(nfnr), texto});
+            arq_.escreve(QStringLiteral("C110"), {codigosTexto_.value(ChaveNota(serie, nfnr)), texto});
 
-        int item = 1;
-        for (; !itens.Eof(); itens.MoveNext()) {
-            if (vb::UCase(itens["tipoprod"].toString()) != u"P")
+        const bool saida = indOper == u"1";
+        int numero = 1;
+        for (const ItemNota& i : doc) {
+            if (!i.produto)
                 continue;
-            const QVariant vrt = itens["vrt"].value();
-            const QString cfop = Campo(itens["cfop"].toString());
-            arq_.escreve(
-                QStringLiteral("C170"),
-                {vb::Format(QVariant(item), QStringLiteral("#####0")), Texto(itens["cdbarra"].value()),
-                 Texto(itens["infocompl"].value()), vb::Trim(vb::CStr(QVariant(itens["qtde"].toDouble()))),
-                 Texto(itens["un"].value()), Valor(vrt, QStringLiteral("##############0.00")),
-                 Valor(itens["VRDESC"].value(), QStringLiteral("##########0.00")),
-                 Primeiro(Campo(itens["movest"].toString())),
-                 itens["origem"].toString() + itens["st"].toString(), cfop, cfop,
-                 Valor(itens["bcicms"].value(), QStringLiteral("########0.00")),
-                 Valor(itens["Icms"].value(), QStringLiteral("#0")),
-                 Valor(itens["vricms"].value(), QStringLiteral("#####0.00")),
-                 Valor(itens["bcicmsst"].value(), QStringLiteral("#######0.00")),
-                 Valor(itens["Icms"].value(), QStringLiteral("#0")),
-                 Valor(itens["vricmsst"].value(), QStringLiteral("######0.00")), QStringLiteral("0"),
-                 itens["ipi"].toDouble() == 0 ? QStringLiteral("53") : QStringLiteral("50"), QStringLiteral("999"),
-                 Valor(vrt, QStringLiteral("##########0.00")), Valor(itens["ipi"].value(), QStringLiteral("#0")),
-                 Valor(itens["vripi"].value(), QStringLiteral("########0.00")),
-                 itens["PPIS"].toDouble() != 0 ? QStringLiteral("01") : QStringLiteral("06"),
-                 Valor(vrt, QStringLiteral("####0.00")), Valor(itens["PPIS"].value(), QStringLiteral("####0.00")),
-                 QString(), QString(), Valor(itens["pis"].value(), QStringLiteral("#####0.00")),
-                 itens["PCOFINS"].toDouble() != 0 ? QStringLiteral("01") : QStringLiteral("06"),
-                 Valor(vrt, QStringLiteral("#########0.00")),
-                 Valor(itens["PCOFINS"].value(), QStringLiteral("####0.00")), QString(), QString(),
-                 Valor(itens["cofins"].value(), QStringLiteral("#########0.00")), QString()});
-            ++item;
+            // The IPI situation of the direction: taxed or not, incoming or outgoing.
+            const QString cstIpi = i.ipi == 0 ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
+                                              : (saida ? QStringLiteral("50") : QStringLiteral("00"));
+            // PIS and COFINS as the item stored them: the code, and base, rate and value only
+            // where the code carries a contribution (by quantity under code 03).
+            auto contribuicao = [&](QString cst, double aliquota, double valor, Apuracao& apuracao) {
+                // An item saved before its code was kept: taxed when it has a rate.
+                if (vb::Trim(cst).isEmpty())
+                    cst = aliquota != 0 ? (saida ? QStringLiteral("01") : QStringLiteral("50"))
+                                        : (saida ? QStringLiteral("06") : QStringLiteral("70"));
+                const int codigo = CodigoCst(cst);
+                QStringList c{DoisDigitos(codigo)};
+                if (!saida::PisCofinsComValor(cst))
+                    c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString()
+                      << QStringLiteral("0,00");
+                else if (codigo == 3)
+                    c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000"))
+                      << Valor(aliquota, QStringLiteral("0.0000")) << Valor(valor, QStringLiteral("#####0.00"));
+                else
+                    c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
+                      << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
+                if (saida)
+                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde);
+                return c;
+            };
+            QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),
+                                vb::Trim(vb::CStr(QVariant(i.qtde))), Texto(i.un),
+                                Valor(i.vrt, QStringLiteral("##############0.00")),
+                                Valor(i.desconto, QStringLiteral("##########0.00")),
+                                // "1 - Sim" is an item that moves stock: the layout's "0".
+                                i.movest.startsWith(u'1') ? QStringLiteral("0") : QStringLiteral("1"),
+                                i.origem + i.st, i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
+                                Valor(i.icms, QStringLiteral("#0.00")), Valor(i.vricms, QStringLiteral("#####0.00")),
+                                Valor(i.bcicmsst, QStringLiteral("#######0.00")), Valor(i.icms, QStringLiteral("#0.00")),
+                                Valor(i.vricmsst, QStringLiteral("######0.00")), QStringLiteral("0"), cstIpi,
+                                QStringLiteral("999"), Valor(i.ipi == 0 ? 0.0 : i.vrt, QStringLiteral("##########0.00")),
+                                Valor(i.ipi, QStringLiteral("#0.00")), Valor(i.vripi, QStringLiteral("########0.00"))};
+            c170 << contribuicao(i.cstpis, i.ppis, i.pis, pis_) << contribuicao(i.cstcf, i.pcofins, i.cofins, cofins_)
+                 << QString();
+            arq_.escreve(QStringLiteral("C170"), c170);
+            ++numero;
         }
     }
 
     const int n = arq_.linhas() - antes + 1;
     arq_.escreve(QStringLiteral("C990"), {QString::number(n)});
+    TotalLinhas += n;
+}
+
+// M200/M210 (or M600/M610) for the taxed revenue and M400/M410 (or M800/M810) for the
+// revenue without contribution. M200/M600 stand with zeros when nothing is taxed.
+void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
+{
+    const bool leiaute2019 = versao_ >= u"005";
+    double naoCumulativa = 0, cumulativaTotal = 0;
+    QList<QStringList> detalhes;
+    for (auto it = a.tributadas.cbegin(); it != a.tributadas.cend(); ++it) {
+        const auto& [cont, aliquota, aliquotaQtde] = it.key();
+        const auto& t = it.value();
+        const double base = Centavos(t.base);
+        const double apurada = aliquotaQtde != 0 ? Centavos(t.quantidade * aliquotaQtde)
+                                                 : Centavos(base * aliquota / 100);
+        (cont.startsWith(u'5') ? cumulativaTotal : naoCumulativa) += apurada;
+        QStringList d = {cont, Valor(t.receita, QStringLiteral("0.00")), Valor(base, QStringLiteral("0.00"))};
+        if (leiaute2019)
+            d << QStringLiteral("0,00") << QStringLiteral("0,00") << Valor(base, QStringLiteral("0.00"));
+        d << (aliquotaQtde != 0 ? QString() : Valor(aliquota, QStringLiteral("0.0000")))
+          << (aliquotaQtde != 0 ? Valor(t.quantidade, QStringLiteral("0.000")) : QString())
+          << (aliquotaQtde != 0 ? Valor(aliquotaQtde, QStringLiteral("0.0000")) : QString())
+          << Valor(apurada, QStringLiteral("0.00")) << QStringLiteral("0,00") << QStringLiteral("0,00")
+          << QStringLiteral("0,00") << QStringLiteral("0,00") << Valor(apurada, QStringLiteral("0.00"));
+        detalhes << d;
+    }
+    naoCumulativa = Centavos(naoCumulativa);
+    cumulativaTotal = Centavos(cumulativaTotal);
+    const QString z = QStringLiteral("0,00");
+    const QString nc = Valor(naoCumulativa, QStringLiteral("0.00")), cu = Valor(cumulativaTotal, QStringLiteral("0.00"));
+    arq_.escreve(cofins ? QStringLiteral("M600") : QStringLiteral("M200"),
+                 {nc, z, z, nc, z, z, nc, cu, z, z, cu, Valor(naoCumulativa + cumulativaTotal, QStringLiteral("0.00"))});
+    // What is to be paid, by the revenue code of the federal collection form.
+    if (naoCumulativa > 0)
+        arq_.escreve(cofins ? QStringLiteral("M605") : QStringLiteral("M205"),
+                     {QStringLiteral("08"), cofins ? QStringLiteral("585601") : QStringLiteral("691201"), nc});
+    if (cumulativaTotal > 0)
+        arq_.escreve(cofins ? QStringLiteral("M605") : QStringLiteral("M205"),
+                     {QStringLiteral("12"), cofins ? QStringLiteral("217201") : QStringLiteral("810902"), cu});
+    for (const QStringList& d : detalhes)
+        arq_.escreve(cofins ? QStringLiteral("M610") : QStringLiteral("M210"), d);
+}
+
+void Gerador::GeraBlocoM()
+{
+    progresso(QStringLiteral("Gerando Informações do Bloco M"));
+    const int antes = arq_.linhas();
+    arq_.escreve(QStringLiteral("M001"), {QStringLiteral("0")});
+    auto semContribuicao = [this](const Apuracao& a, bool cofins) {
+        for (auto it = a.semContribuicao.cbegin(); it != a.semContribuicao.cend(); ++it) {
+            const QString v = Valor(it.value(), QStringLiteral("0.00"));
+            arq_.escreve(cofins ? QStringLiteral("M800") : QStringLiteral("M400"),
+                         {DoisDigitos(it.key()), v, QString(), QString()});
+            // The nature of the revenue is a code of the authority's tables this system does
+            // not keep per product: the field stays empty for the accountant to complete.
+            arq_.escreve(cofins ? QStringLiteral("M810") : QStringLiteral("M410"), {QString(), v, QString(), QString()});
+        }
+    };
+    GeraApuracao(pis_, false);
+    semContribuicao(pis_, false);
+    GeraApuracao(cofins_, true);
+    semContribuicao(cofins_, true);
+    const int n = arq_.linhas() - antes + 1;
+    arq_.escreve(QStringLiteral("M990"), {QString::number(n)});
     TotalLinhas += n;
 }
 
@@ -372,7 +640,12 @@ Resultado Gerador::executa(const QString& caminho)
         GeraBlocoC();
         GeraBlocoVazio(QStringLiteral("D001"), QStringLiteral("D990"), QStringLiteral("Gerando Informações do Bloco D"));
         GeraBlocoVazio(QStringLiteral("F001"), QStringLiteral("F990"), QStringLiteral("Gerando Informações do Bloco F"));
-        GeraBlocoVazio(QStringLiteral("M001"), QStringLiteral("M990"), QStringLiteral("Gerando Informações do Bloco M"));
+        // Block I (financial institutions) came with version 004; block P (contribution on
+        // gross revenue) stands empty in every version the system writes.
+        if (versao_ >= u"004")
+            GeraBlocoVazio(QStringLiteral("I001"), QStringLiteral("I990"), {});
+        GeraBlocoM();
+        GeraBlocoVazio(QStringLiteral("P001"), QStringLiteral("P990"), {});
         GeraBlocoVazio(QStringLiteral("1001"), QStringLiteral("1990"),
                        QStringLiteral("Gerando Informações do Bloco 1001"));
         GeraBloco9();
@@ -386,6 +659,7 @@ Resultado Gerador::executa(const QString& caminho)
         return r;
     }
     r.linhas = arq_.linhas();
+    r.avisos = avisos_;
     for (const QString& c : arq_.codigos())
         if (c != u"9900" && c != u"9990" && c != u"9999")
             r.contagem.append({c, arq_.quantos(c)});

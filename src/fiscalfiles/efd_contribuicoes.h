@@ -1,6 +1,8 @@
 // The EFD-Contribuições file of a period, written from the invoices the company issued:
 // block 0 (company, accountant, participants, units, products, CFOPs, texts), the empty
-// blocks A, D, F, M and 1, block C (one C100 per invoice, its C110 and C170 lines) and block 9.
+// blocks A, D, F, I, P and 1, block C (one C100 per invoice, its C110 and C170 lines), block M
+// (the contributions the file's own items carry) and block 9, in the layout version in force
+// for the period.
 #pragma once
 
 #include "platform/db.h"
@@ -16,7 +18,6 @@ namespace efd {
 // The window's choices, as the lists' texts stand ("" when left unchosen).
 struct Parametros {
     QDate inicio, fim;
-    QString versao;            // "002", "003"
     QString finalidade;        // "0 - Original"...
     QString situacao;          // "0- Abertura"...
     QString atividade;         // "0 - Industrial ou equiparado"...
@@ -48,6 +49,8 @@ struct Resultado {
     QString erro;                   // database or file failure: no file written
     // Register code -> lines, in the order the codes first occur (what `blocossped` keeps).
     QList<QPair<QString, int>> contagem;
+    // Documents the file leaves out, each with its reason, for the run's messages.
+    QStringList avisos;
 };
 
 // The run reports each step and is called back often enough to keep the window alive.
@@ -55,6 +58,10 @@ struct Observador {
     std::function<void(const QString&)> progresso;   // one line of the progress list
     std::function<void(int feitas, int total)> notas; // invoices of block C done so far
 };
+
+// The layout version the authority's validator takes for a period: "006" from 01/2020, the
+// earlier ones by the month they came into force.
+QString VersaoLeiaute(const QDate& inicio);
 
 // "sped/" + the company's CNPJ digits + "_" + MMyyyy of the start date + ".txt".
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);

@@ -68,17 +68,21 @@ frmSpedBlocoK::frmSpedBlocoK(QWidget* parent) : Form(parent)
     markFocusAll();
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    // The version is the one in force for the period, shown and not typed.
+    txtVersao->setReadOnly(true);
+    connect(txtDTi, &QDateEdit::dateChanged, this,
+            [this](const QDate& d) { txtVersao->setText(blocok::VersaoLeiaute(d)); });
 }
 
 void frmSpedBlocoK::Form_Load()
 {
-    txtVersao->setText(QStringLiteral("012"));
     cboTpArq->setCurrentIndex(0);
     cboPerfil->setCurrentIndex(0);
     cboTpAtiv->setCurrentIndex(1);
     const QDate hoje = clk::Date();
     txtDTi->setDate(QDate(hoje.year(), hoje.month(), 1));
     txtDTf->setDate(hoje);
+    txtVersao->setText(blocok::VersaoLeiaute(txtDTi->date()));
     try {
         auto dados = db::OpenDatabase(settings::CaminhoDados());
         db::Recordset rs = dados->OpenRecordset(QStringLiteral("select * from empresa"));
@@ -104,7 +108,6 @@ void frmSpedBlocoK::Command1_Click()
 {
     List1->clear();
     blocok::Cabecalho c;
-    c.versao = txtVersao->text();
     c.finalidade = cboTpArq->currentText();
     c.perfil = cboPerfil->currentText();
     c.atividade = cboTpAtiv->currentText();
@@ -115,14 +118,24 @@ void frmSpedBlocoK::Command1_Click()
     c.uf = txtUF->text();
     c.ie = txtIE->text();
     c.codMun = txtCdMun->text();
-    QStringList linhas;
+    QStringList linhas, negativos;
     try {
-        linhas = blocok::Linhas(*db::OpenDatabase(settings::CaminhoDados()), c);
+        linhas = blocok::Linhas(*db::OpenDatabase(settings::CaminhoDados()), c, &negativos);
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
         return;
     }
     List1->addItems(linhas);
+    if (!negativos.isEmpty()) {
+        // The list shows the file's own lines: the products left out are named apart.
+        QStringList nomes = negativos.mid(0, 30);
+        if (negativos.size() > 30)
+            nomes << QStringLiteral("... e mais %1").arg(negativos.size() - 30);
+        dlg::MsgBox(QStringLiteral("Produtos com estoque negativo ficaram fora do registro K200 "
+                                   "(corrija o estoque no cadastro e gere novamente):\r\n") +
+                        nomes.join(QStringLiteral("\r\n")),
+                    dlg::vbExclamation, dlg::kAtencao);
+    }
     dlg::MsgBox(QStringLiteral("Processado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
     const QString nome = blocok::NomeArquivo(c.cnpj, c.inicio);
     const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("SPED"));

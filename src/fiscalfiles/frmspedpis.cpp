@@ -55,7 +55,9 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     setWindowTitle("EFD - SPED Pis/Cofins * Somente Notas Emitidas Pelo Emitente");
     setEnterAsTab(true);
 
-    txtVersao = Lista(this, "txtVersao", {"002", "003"});
+    // The version is the one in force for the period: the system shows it, the clerk does not choose it.
+    txtVersao = Lista(this, "txtVersao", {});
+    txtVersao->setEnabled(false);
     txtfinalidade = Lista(this, "txtfinalidade", {"0 - Original", "1 - Retificadora"});
     txtsit = Lista(this, "txtsit",
                    {"0- Abertura", "1 - Cisão", "2 - Fusão", "3 - Incorporação", "4 - Encerramento"});
@@ -125,6 +127,7 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(txtptrib, &QComboBox::activated, this, [this] { txtptrib_Click(); });
+    connect(txtdti, &QDateEdit::dateChanged, this, [this] { mostraVersao(); });
 }
 
 void frmspedpis::Form_Load()
@@ -134,6 +137,7 @@ void frmspedpis::Form_Load()
     const QDate hoje = clk::Date();
     txtdti->setDate(hoje);
     txtdtf->setDate(hoje);
+    mostraVersao();
     try {
         auto banco = db::OpenDatabase(settings::CaminhoDados());
         empresa::CriaCamposContador(*banco);
@@ -142,6 +146,13 @@ void frmspedpis::Form_Load()
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, dlg::kAtencao);
         requestUnloadAfterLoad();
     }
+}
+
+void frmspedpis::mostraVersao()
+{
+    txtVersao->clear();
+    txtVersao->addItem(efd::VersaoLeiaute(txtdti->date()));
+    txtVersao->setCurrentIndex(0);
 }
 
 void frmspedpis::Form_Unload(bool& cancel)
@@ -218,7 +229,6 @@ void frmspedpis::processa()
     efd::Parametros p;
     p.inicio = txtdti->date();
     p.fim = txtdtf->date();
-    p.versao = txtVersao->currentText();
     p.finalidade = txtfinalidade->currentText();
     p.situacao = txtsit->currentText();
     p.atividade = txtatividade->currentText();
@@ -241,6 +251,8 @@ void frmspedpis::processa()
         QCoreApplication::processEvents();
     };
     const efd::Resultado r = efd::Gera(*banco, p, caminho, obs);
+    for (const QString& aviso : r.avisos)
+        adiciona(aviso);
 
     QString erro = r.erro;
     if (r.completo) {

@@ -50,6 +50,7 @@ protected:
 
 private:
     void processa();
+    void mostraVersao();
     void adiciona(const QString& linha);
 
     QString baseExterna_;

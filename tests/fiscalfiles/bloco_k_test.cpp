@@ -13,6 +13,7 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
+#include "verificador_efd.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,24 +52,31 @@ protected:
 
 TEST_F(BlocoK, LinhasDoArquivo)
 {
-    blocok::Cabecalho c{" 012 ", "1 - Substituto", "B - Perfil B", "0 - Industrial", {2024, 3, 1}, {2024, 3, 31},
+    blocok::Cabecalho c{"1 - Substituto", "B - Perfil B", "0 - Industrial", {2024, 3, 1}, {2024, 3, 31},
                         "LOJA  ", "12345678000195", "SP", "110042490114", "3550308"};
     auto d = inst.banco();
     const QStringList vazio = blocok::Linhas(*d, c);
-    EXPECT_EQ(vazio, (QStringList{"|0000|012|1|01032024|31032024|LOJA  |12345678000195||SP|110042490114|3550308|||B|0|",
+    EXPECT_EQ(vazio, (QStringList{"|0000|018|1|01032024|31032024|LOJA  |12345678000195||SP|110042490114|3550308|||B|0|",
                                   "|0001|0|", "|K001|0|", "|K100|01032024|31032024|", "|K990|3|"}));
     produto("B2", -1.5);
     produto("A1", 0);
     produto("C3", 12345.678);
     produto("D|4", QVariant());
     produto("E5", 99999.995);
-    const QStringList l = blocok::Linhas(*d, c);
-    ASSERT_EQ(l.size(), 10);
-    EXPECT_EQ(l.mid(4, 5), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|-1,50|0||",
-                                        "|K200|31032024|C3|12345,68|0||", "|K200|31032024|D 4||0||",
-                                        "|K200|31032024|E5|100000,00|0||"}));
-    EXPECT_EQ(l.last(), "|K990|8|");
+    // The stock below zero stays out and is named; the rest in code order.
+    QStringList negativos;
+    const QStringList l = blocok::Linhas(*d, c, &negativos);
+    ASSERT_EQ(l.size(), 9);
+    EXPECT_EQ(l.mid(4, 4), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|C3|12345,68|0||",
+                                        "|K200|31032024|D 4||0||", "|K200|31032024|E5|100000,00|0||"}));
+    EXPECT_EQ(l.last(), "|K990|7|");
+    EXPECT_EQ(negativos, QStringList{"B2 (-1,50)"});
     EXPECT_EQ(blocok::NomeArquivo("12.345.678/0001-95", {2024, 12, 1}), "12345678000195_122024_K.txt");
+    // The CNPJ and the state registration as typed in the window (masked) go as digits.
+    c.cnpj = "12.345.678/0001-95";
+    c.ie = "110.042.490.114";
+    EXPECT_EQ(blocok::Linhas(*d, c).first(),
+              "|0000|018|1|01032024|31032024|LOJA  |12345678000195||SP|110042490114|3550308|||B|0|");
 }
 
 TEST_F(BlocoK, MenuAbreAJanelaPreenchida)
@@ -80,7 +88,12 @@ TEST_F(BlocoK, MenuAbreAJanelaPreenchida)
     EXPECT_EQ(p.item("efd_blocoK")->text(), "SPED - Somente Bloco K");
     s.onModal<frmSpedBlocoK>([](frmSpedBlocoK& w) {
         EXPECT_EQ(w.windowTitle(), Q("Sped Fiscal - Geração somente do bloco K200"));
-        EXPECT_EQ(w.txtVersao->text(), "012");
+        // The version in force for the period, which the clerk does not type.
+        EXPECT_EQ(w.txtVersao->text(), "018");
+        EXPECT_TRUE(w.txtVersao->isReadOnly());
+        w.txtDTi->setDate({2019, 1, 1});
+        EXPECT_EQ(w.txtVersao->text(), "013");
+        w.txtDTi->setDate({2024, 3, 1});
         EXPECT_EQ(w.cboTpArq->currentText(), "0 - Original");
         EXPECT_EQ(w.cboPerfil->currentText(), "A - Perfl A");
         EXPECT_EQ(w.cboTpAtiv->currentText(), "1 - Outros");
@@ -127,14 +140,20 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
     produto("A1", 3);
     frmSpedBlocoK w;
     w.Load();
-    w.txtVersao->setText("  013 ");
-    s.expectMsg("Processado com sucesso!").queueInput("1");
+    // A negative stock is named before the file is offered, and stays out of it.
+    produto("N1", -2);
+    s.expectMsg(Q("Produtos com estoque negativo ficaram fora do registro K200 (corrija o estoque no cadastro e "
+                  "gere novamente):\r\nN1 (-2,00)"))
+        .expectMsg("Processado com sucesso!")
+        .queueInput("1");
     w.Command1->click();
     s.verify();
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
-    EXPECT_EQ(lerArquivo(arquivo()), "|0000|013|0|01032024|20032024|LOJA EXEMPLO  |12.345.678/0001-95||SP|"
+    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(lerArquivo(arquivo()), "|0000|018|0|01032024|20032024|LOJA EXEMPLO  |12345678000195||SP|"
                                      "110042490114|3550308|||A|1|\r\n|0001|0|\r\n|K001|0|\r\n|K100|01032024|20032024|\r\n"
                                      "|K200|20032024|A1|3,00|0||\r\n|K990|4|\r\n");
+    inst.banco()->Execute("delete from produtos where cdbarra = 'N1'");
     produto("B2", 1);
     s.expectMsg("Processado com sucesso!").queueInput("1");
     w.Command1->click();

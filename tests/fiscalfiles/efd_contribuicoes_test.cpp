@@ -8,6 +8,7 @@
 #include "platform/vb.h"
 #include "support/outra_estacao.h"
 #include "testpaths.h"
+#include "verificador_efd.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,6 @@ efd::Parametros Escolhas(QDate inicio = {2024, 3, 1}, QDate fim = {2024, 3, 31})
     efd::Parametros p;
     p.inicio = inicio;
     p.fim = fim;
-    p.versao = "003";
     p.finalidade = "0 - Original";
     p.situacao = "";
     p.atividade = "2 - Atividade de Comércio";
@@ -109,8 +109,8 @@ void UmaNota(const EfdInstall& i)
     i.item("1001", {{"dte", "2024-03-31"}, {"qtde", 1.5}, {"vrt", 15}, {"VRDESC", 0.5},
                     {"infocompl", "Caixa com 100"}});
     i.item("1001", {{"dte", "2024-03-31"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}, {"qtde", 1000},
-                    {"vrt", 1234485}, {"ipi", 10}, {"vripi", 12.5}, {"PPIS", 1.65}, {"pis", 1.65},
-                    {"PCOFINS", 7.6}, {"cofins", 7.6}, {"st", "10"}, {"Icms", 12}});
+                    {"vrt", 1234485}, {"ipi", 10}, {"vripi", 123448.5}, {"PPIS", 1.65}, {"pis", 20369},
+                    {"PCOFINS", 7.6}, {"cofins", 93820.86}, {"st", "10"}, {"Icms", 12}, {"vricms", 2.4}});
     i.item("1001", {{"dte", "2024-03-31"}, {"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}});
 }
 
@@ -166,7 +166,7 @@ TEST_F(EfdContribuicoes, PeriodosConferemComOsArquivosDeReferencia)
         {"vazio", [](const EfdInstall&) {}, 3},
         {"uma_nota", UmaNota, 7},
         {"participantes", Participantes, 11},
-        {"situacoes", Situacoes, 10},
+        {"situacoes", Situacoes, 9},
     };
     const bool grava = qEnvironmentVariableIsSet("NORDELIX_GRAVA_GOLDEN");
     for (const auto& caso : casos) {
@@ -183,6 +183,7 @@ TEST_F(EfdContribuicoes, PeriodosConferemComOsArquivosDeReferencia)
             QFile::copy(arquivo, golden);
         }
         EXPECT_EQ(Le(arquivo), Le(golden));
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
         const QStringList linhas = Linhas(arquivo);
         EXPECT_EQ(r.linhas, linhas.size());
         ConfereBloco9(linhas);
@@ -197,13 +198,17 @@ TEST_F(EfdContribuicoes, PeriodoSemNotasTemOsRegistrosFixos)
     ASSERT_TRUE(gera().completo);
     const QStringList l = Linhas(caminho());
     EXPECT_EQ(l.mid(0, 6).join("\n").count("\n"), 5);
-    EXPECT_TRUE(l[0].startsWith("|0000|003|0|||01032024|31032024|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|"))
+    EXPECT_TRUE(l[0].startsWith("|0000|006|0|||01032024|31032024|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|"))
         << l[0].toStdString();
-    EXPECT_EQ(l[3], "|0110|2||1|");
+    EXPECT_EQ(l[3], "|0110|2||1|9|");
     EXPECT_EQ(l[5], "|0990|6|");
     EXPECT_EQ(l.mid(6, 5), (QStringList{"|A001|1|", "|A990|2|", "|C001|0|", "|C010|12345678000195|2|", "|C990|3|"}));
-    // 6 + 2 + 3 + 4 empty blocks x 2 before block 9.
-    EXPECT_EQ(l.indexOf("|9001|0|"), 19);
+    // D, F and I empty, M with its two zero summaries, P and 1 empty.
+    EXPECT_EQ(l.mid(11, 14), (QStringList{"|D001|1|", "|D990|2|", "|F001|1|", "|F990|2|", "|I001|1|", "|I990|2|",
+                                          "|M001|0|", "|M200" + QString("|0,00").repeated(12) + "|",
+                                          "|M600" + QString("|0,00").repeated(12) + "|", "|M990|4|", "|P001|1|",
+                                          "|P990|2|", "|1001|1|", "|1990|2|"}));
+    EXPECT_EQ(l.indexOf("|9001|0|"), 25);
     // Written in the workstation's code page.
     EXPECT_TRUE(Le(caminho()).contains("COM\xC9RCIO"));
 }
@@ -212,16 +217,17 @@ TEST_F(EfdContribuicoes, ParticipanteComVariasNotasApareceUmaVezComSeuDocumento)
 {
     Participantes(inst);
     ASSERT_TRUE(gera().completo);
+    // "ISENTO" is no registration: the field stays empty.
     EXPECT_EQ(registros("0150"),
-              (QStringList{"|0150|1|Alfa Bebidas|1058||12345678909|ISENTO|3509007||Rua Um|10||Centro|",
-                           "|0150|2|Beta Insumos|1058|11444777000161||ISENTO|3509007||Rua Um|10||Centro|",
-                           "|0150|3|Zeta Comercio|1058|11444777000161||ISENTO|3509007||Rua Um|10||Centro|"}));
-    // Invoices in the order of the recipients' names, whatever their numbers; payment "9"
+              (QStringList{"|0150|1|Alfa Bebidas|1058||12345678909||3509007||Rua Um|10||Centro|",
+                           "|0150|2|Beta Insumos|1058|11444777000161|||3509007||Rua Um|10||Centro|",
+                           "|0150|3|Zeta Comercio|1058|11444777000161|||3509007||Rua Um|10||Centro|"}));
+    // Invoices in the order of the recipients' names, whatever their numbers; payment "2"
     // without a payment term, "0" in cash, "1" in instalments.
     QStringList c100;
     for (const QString& l : registros("C100"))
         c100 << l.section('|', 8, 8) + ":" + l.section('|', 13, 13);
-    EXPECT_EQ(c100, (QStringList{"11:9", "13:0", "10:9", "12:1"}));
+    EXPECT_EQ(c100, (QStringList{"11:2", "13:0", "10:2", "12:1"}));
     // The days around the period stay out, with their units, products and texts.
     EXPECT_TRUE(registros("0450").isEmpty());
     EXPECT_EQ(registros("0200").size(), 2);
@@ -234,15 +240,19 @@ TEST_F(EfdContribuicoes, SituacoesDasNotas)
     QStringList c100;
     for (const QString& l : registros("C100"))
         c100 << l.section('|', 8, 8) + ":" + l.section('|', 2, 2) + ":" + l.section('|', 6, 6);
-    // 23 voided before any item takes the direction of its header; 24, typed and never sent, is no document.
-    EXPECT_EQ(c100, (QStringList{"20:1:02", "21:1:04", "25:1:06", "22:0:05", "23:1:05", "26:1:00"}));
+    // 23 voided before any item takes the direction of its header; 24, typed and never sent, is no
+    // document; 25, a customer's return, is a regular one; 26, services only, stays out.
+    EXPECT_EQ(c100, (QStringList{"20:1:02", "21:1:04", "25:1:00", "22:0:05", "23:1:05"}));
+    // A cancelled document: its key and nothing after it, no dates.
     const QString curta = registros("C100")[0];
-    EXPECT_TRUE(curta.endsWith("|10032024|11032024" + QString(19, '|'))) << curta.toStdString();
+    EXPECT_TRUE(curta.endsWith("|3524031234567800019555001000000020" "1000000010" + QString(21, '|')))
+        << curta.toStdString();
     EXPECT_EQ(curta.section('|', 4, 4), "");
-    EXPECT_EQ(registros("C100")[4].section('|', 1, 8), "C100|1|0||55|05|1|23");
-    // Services only: the full record and its text, no item.
-    EXPECT_EQ(registros("C110"), QStringList{"|C110|26|so servico|"});
-    EXPECT_TRUE(registros("C170").isEmpty());
+    EXPECT_EQ(registros("C100")[4], "|C100|1|0||55|05|1|23|" + QString(21, '|'));
+    EXPECT_TRUE(registros("C110").isEmpty());
+    EXPECT_EQ(registros("C170").size(), 1);
+    EXPECT_EQ(gera().avisos, QStringList{Q("NF 26 série 1 fora do arquivo: nota só de serviços (sem itens de "
+                                           "mercadoria).")});
     // Only the authorised invoices bring their recipients.
     EXPECT_EQ(registros("0150").size(), 2);
 }
@@ -251,14 +261,17 @@ TEST_F(EfdContribuicoes, NotaComMensagensEItens)
 {
     UmaNota(inst);
     ASSERT_TRUE(gera().completo);
-    EXPECT_EQ(registros("0450"), QStringList{"|0450|1001|Pedido 55   entrega  Linha um linha dois|"});
-    EXPECT_EQ(registros("C110"), QStringList{"|C110|1001|Pedido 55   entrega  Linha um linha dois|"});
+    // The text's code is its number in the file, not the invoice's.
+    EXPECT_EQ(registros("0450"), QStringList{"|0450|1|Pedido 55   entrega  Linha um linha dois|"});
+    EXPECT_EQ(registros("C110"), QStringList{"|C110|1|Pedido 55   entrega  Linha um linha dois|"});
     const QStringList c170 = registros("C170");
     ASSERT_EQ(c170.size(), 2);
-    EXPECT_EQ(c170[0], "|C170|1|P001|Caixa com 100|1,5|UN|15,00|0,50|0|000|5102|5102|20,00|18|3,60|0,00|18|0,00|0|53|"
-                       "999|15,00|0|0,00|06|15,00|0,00|||0,00|06|15,00|0,00|||0,00||");
+    // Without a stored code, an item without rate is 06 and carries no base.
+    EXPECT_EQ(c170[0], "|C170|1|P001|Caixa com 100|1,5|UN|15,00|0,50|0|000|5102|5102|20,00|18,00|3,60|0,00|18,00|0,00|0|"
+                       "53|999|0,00|0,00|0,00|06|0,00|0,00|||0,00|06|0,00|0,00|||0,00||");
     EXPECT_EQ(c170[1].section('|', 2, 8), "2|P002||1000|KG|1234485,00|0,00");
-    EXPECT_EQ(c170[1].section('|', 20, 36), "50|999|1234485,00|10|12,50|01|1234485,00|1,65|||1,65|01|1234485,00|7,60|||7,60");
+    EXPECT_EQ(c170[1].section('|', 20, 36),
+              "50|999|1234485,00|10,00|123448,50|01|1234485,00|1,65|||20369,00|01|1234485,00|7,60|||93820,86");
     const QString c100 = registros("C100")[0];
     EXPECT_EQ(c100.section('|', 11, 29),
               "31032024|1234567,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
@@ -277,6 +290,9 @@ TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
          Q("Erro! Unidade de medida ( CX ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
         {"unidade vazia", {{"un", ""}}, efd::Parada::Grade::Unidades,
          Q("Erro! Unidade de medida (  ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
+        // A missing unit is told before a missing product.
+        {"unidade e produto", {{"un", "CX"}, {"cdbarra", "P404"}}, efd::Parada::Grade::Unidades,
+         Q("Erro! Unidade de medida ( CX ) não possui cadastro.\r\nO processo será abortado. Cadastre-a e gere novamente!")},
         {"produto", {{"cdbarra", "P404"}}, efd::Parada::Grade::Produtos,
          Q("Erro! Código de produto não encontrado!\r\nCódigo ->P404")},
         {"cfop", {{"cfop", "5405"}}, efd::Parada::Grade::Nenhuma, Q("Erro! CFOP não encontrado!\r\nCódigo ->5405")},

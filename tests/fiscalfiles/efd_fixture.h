@@ -63,7 +63,7 @@ struct EfdInstall : TempInstall {
     {
         QVariantMap c = {{"serie", serie}, {"nfnr", nfnr}, {"tipoprod", "P"}, {"tipop", "0"},
                          {"dte", "2024-03-10"}, {"cdbarra", "P001"}, {"un", "UN"}, {"cfop", "5102"},
-                         {"origem", "0"}, {"st", "00"}, {"movest", "0 - Sim"}, {"qtde", 2}, {"vru", 10},
+                         {"origem", "0"}, {"st", "00"}, {"movest", "1 - Sim"}, {"qtde", 2}, {"vru", 10},
                          {"vrt", 20}, {"bcicms", 20}, {"Icms", 18}, {"vricms", 3.6}};
         for (auto it = colunas.begin(); it != colunas.end(); ++it)
             c[it.key()] = it.value();

@@ -8,6 +8,7 @@
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "verificador_efd.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,7 +37,6 @@ protected:
     }
     void preenche(frmspedpis& w)
     {
-        escolhe(w.txtVersao, "003");
         escolhe(w.txtfinalidade, "0 - Original");
         escolhe(w.txtatividade, "2 - Atividade de Comércio");
         escolhe(w.txtnat, "00 - P.Juridica Geral");
@@ -66,7 +66,11 @@ TEST_F(Frmspedpis, MenuAbreAJanela)
         EXPECT_EQ(w.windowTitle(), "EFD - SPED Pis/Cofins * Somente Notas Emitidas Pelo Emitente");
         EXPECT_EQ(w.txtdti->date(), QDate(2024, 4, 2));
         EXPECT_EQ(w.txtdtf->date(), QDate(2024, 4, 2));
-        EXPECT_EQ(w.txtVersao->currentIndex(), -1);
+        // The version in force for the period is the system's, not the clerk's.
+        EXPECT_EQ(w.txtVersao->currentText(), "006");
+        EXPECT_FALSE(w.txtVersao->isEnabled());
+        w.txtdti->setDate({2019, 5, 1});
+        EXPECT_EQ(w.txtVersao->currentText(), "005");
         return 0;
     });
     p.clicaItem("efdsped");
@@ -77,6 +81,8 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
 {
     inst.nota({{"nfnr", "1"}, {"MSG1", "Obrigado"}});
     inst.item("1", {});
+    inst.nota({{"nfnr", "3"}, {"nmcli", "Servicos"}});
+    inst.item("3", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}});
     inst.escreveDados("dadosext.ini", {"0"});
     ASSERT_FALSE(fs::FolderExists(inst.dados() + "sped"));
     frmspedpis w;
@@ -98,10 +104,13 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     const QStringList l = lista(w);
     EXPECT_EQ(l.first(), Q("Processando Informações do Bloco 0/0....."));
     EXPECT_TRUE(l.contains(Q("Informando os itens das NFs....Registro C100")));
-    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Encerrando.....", "Salvo em:" + arquivo()}));
+    EXPECT_EQ(l.mid(l.size() - 3), (QStringList{Q("NF 3 série 1 fora do arquivo: nota só de serviços (sem itens de "
+                                                  "mercadoria)."),
+                                                "Encerrando.....", "Salvo em:" + arquivo()}));
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
+    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
     const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
-    EXPECT_TRUE(linhas.contains("|0110|2||1|"));
+    EXPECT_TRUE(linhas.contains("|0110|2||1|9|"));
     EXPECT_TRUE(linhas.contains("|C110|1|Obrigado|"));
     EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
     auto temp = db::OpenDatabase(inst.programa() + "nfetmp.mdb");

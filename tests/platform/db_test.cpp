@@ -1,5 +1,6 @@
 #include "platform/db.h"
 #include "platform/db_erros.h"
+#include "platform/db_cursor.h"
 
 #include <sqlite3.h>
 
@@ -770,6 +771,25 @@ TEST_F(DbTest, AnotherProgramsDatabaseIsCopiedWithoutChangingIt) {
   for (const QString& c : {solta, segura})
     EXPECT_EQ(db::OpenDatabase(c)->Scalar("select x from t").toString(), "a");
 }
+TEST_F(DbTest, CursorReadsEveryRowOnceInOrderAndRefusesWrites) {
+  auto c = db::OpenCursor(*d, "select nmcli, cdcli, null, cidade from clientes where cdcli >= ? order by cdcli desc", {5});
+  QStringList lidos;
+  while (c.Next()) {
+    lidos << c.toString(0) + ":" + QString::number(c.toLongLong(1)) + ":" + QString::number(c.toDouble(1));
+    EXPECT_TRUE(c.IsNull(2));
+    EXPECT_FALSE(c.value(2).isValid());
+    EXPECT_EQ(c.toString(2), "");
+    EXPECT_EQ(c.toDouble(3), 0);  // a text that is no number
+  }
+  EXPECT_EQ(lidos, (QStringList{"Elza Nunes:6:6", "Davi Melo:5:5"}));
+  EXPECT_FALSE(c.Next());  // past the last it stays there
+  auto vazio = db::OpenCursor(*d, "select nmcli from clientes where cdcli > 99");
+  EXPECT_FALSE(vazio.Next());
+  EXPECT_EQ(KindOf([&] { db::OpenCursor(*d, "delete from clientes"); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(KindOf([&] { db::OpenCursor(*d, "select nmcli from clientes where cdcli = ?", {}); }), ErrorKind::InvalidOperation);
+  EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
+}
+
 }  // namespace
 
 // --- statements typed by the user ---------------------------------------------------------------

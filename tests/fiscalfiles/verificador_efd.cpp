@@ -1,0 +1,707 @@
+#include "verificador_efd.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <functional>
+
+namespace verificaefd {
+
+QString VersaoContribuicoes(int ano, int mes)
+{
+    const int m = ano * 100 + mes;
+    if (m >= 202001)
+        return "006";
+    if (m >= 201901)
+        return "005";
+    if (m >= 201307)
+        return "004";
+    if (m >= 201207)
+        return "003";
+    return "002";
+}
+
+QString VersaoIcmsIpi(int ano, int mes)
+{
+    (void)mes;
+    // One version a year from 2016 ("010") on; "012" is 2018's.
+    const int a = std::max(2016, std::min(ano, 2026));
+    return QString("%1").arg(10 + (a - 2016), 3, 10, QChar('0'));
+}
+
+namespace {
+
+// Field forms after REG: C text, N digits, D date ddmmyyyy, V amount (2 decimals at most),
+// A rate (4), Q quantity (5).
+QString FormaContribuicoes(const QString& reg, const QString& versao)
+{
+    static const QHash<QString, QString> formas = {
+        {"0000", "NNNCDDCNCNCNN"},
+        {"0001", "N"},
+        {"0100", "CNCNNCCCCCCCN"},
+        {"0110", "NNNN"},
+        {"0140", "CCNCCNCC"},
+        {"0150", "CCNNNCNCCCCC"},
+        {"0190", "CC"},
+        {"0200", "CCCCCNCCNCA"},
+        {"0400", "CC"},
+        {"0450", "CC"},
+        {"0990", "N"},
+        {"C010", "NN"},
+        {"C100", "NNCCNCNNDDVNVVVNVVVVVVVVVVVV"},
+        {"C110", "CC"},
+        {"C170", "NCCQCVVNNNCVAVVAVNNCVAVNVAQAVNVAQAVC"},
+        {"M200", "VVVVVVVVVVVV"},
+        {"M205", "CCV"},
+        {"M600", "VVVVVVVVVVVV"},
+        {"M605", "CCV"},
+        {"M400", "NVCC"},
+        {"M410", "CVCC"},
+        {"M800", "NVCC"},
+        {"M810", "CVCC"},
+        {"9900", "CN"},
+    };
+    if (reg == "M210" || reg == "M610")
+        return versao >= "005" ? "CVVVVVAQAVVVVVV" : "CVVAQAVVVVVV";
+    if (formas.contains(reg))
+        return formas.value(reg);
+    // Openings, closings and the counts of block 9: one number.
+    if (reg.endsWith("001") || reg.endsWith("990") || reg == "9990" || reg == "9999")
+        return "N";
+    return {};
+}
+
+QString FormaBlocoK(const QString& reg)
+{
+    static const QHash<QString, QString> formas = {
+        {"0000", "NNDDCNNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DCQNC"}, {"K990", "N"},
+    };
+    return formas.value(reg);
+}
+
+bool DataValida(const QString& s)
+{
+    return s.size() == 8 && QDate::fromString(s, "ddMMyyyy").isValid();
+}
+
+bool Digitos(const QString& s)
+{
+    for (QChar c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool DecimalValido(const QString& s, int casas)
+{
+    static const QRegularExpression re("^-?[0-9]+(,[0-9]+)?$");
+    if (!re.match(s).hasMatch())
+        return false;
+    const int virgula = int(s.indexOf(','));
+    return virgula < 0 || s.size() - virgula - 1 <= casas;
+}
+
+double Num(const QString& s)
+{
+    return QString(s).replace(',', '.').toDouble();
+}
+
+bool CnpjValido(const QString& c)
+{
+    if (c.size() != 14 || !Digitos(c) || c == QString(14, c[0]))
+        return false;
+    auto dv = [&](int n) {
+        static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+        static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+        int s = 0;
+        for (int i = 0; i < n; ++i)
+            s += c[i].digitValue() * (n == 12 ? p1[i] : p2[i]);
+        const int r = s % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return dv(12) == c[12].digitValue() && dv(13) == c[13].digitValue();
+}
+
+bool CpfValido(const QString& c)
+{
+    if (c.size() != 11 || !Digitos(c) || c == QString(11, c[0]))
+        return false;
+    auto dv = [&](int n) {
+        int s = 0;
+        for (int i = 0; i < n; ++i)
+            s += c[i].digitValue() * (n + 1 - i);
+        const int r = (s * 10) % 11;
+        return r == 10 ? 0 : r;
+    };
+    return dv(9) == c[9].digitValue() && dv(10) == c[10].digitValue();
+}
+
+struct Linha {
+    int numero;       // 1-based line of the file
+    QString reg;      // register code
+    QStringList f;    // f[1] is the first field after REG (f[0] is REG)
+    QString campo(int i) const { return i < f.size() ? f[i] : QString(); }
+};
+
+class Verificador {
+public:
+    QStringList erros;
+
+    void erro(const Linha& l, const QString& texto)
+    {
+        if (erros.size() < 200)
+            erros << QString("linha %1 %2: %3").arg(l.numero).arg(l.reg, texto);
+    }
+    void erroArquivo(const QString& texto)
+    {
+        if (erros.size() < 200)
+            erros << texto;
+    }
+
+    // Splits the bytes into registers; checks the line form.
+    QList<Linha> separa(const QByteArray& bytes)
+    {
+        QList<Linha> linhas;
+        if (bytes.isEmpty()) {
+            erroArquivo("arquivo vazio");
+            return linhas;
+        }
+        if (!bytes.endsWith("\r\n"))
+            erroArquivo("a última linha não termina em CR LF");
+        QStringDecoder dec("Windows-1252");
+        const QString texto = dec(bytes);
+        const QStringList partes = texto.split("\r\n");
+        for (int i = 0; i < partes.size(); ++i) {
+            const QString& p = partes[i];
+            if (i == partes.size() - 1 && p.isEmpty())
+                break;
+            Linha l{i + 1, {}, {}};
+            if (p.contains('\n') || p.contains('\r'))
+                erroArquivo(QString("linha %1: quebra de linha fora de CR LF").arg(i + 1));
+            if (!p.startsWith('|') || !p.endsWith('|') || p.size() < 6) {
+                erroArquivo(QString("linha %1: não começa e termina com \"|\": %2").arg(i + 1).arg(p));
+                continue;
+            }
+            l.f = p.mid(1, p.size() - 2).split('|');
+            l.reg = l.f[0];
+            linhas << l;
+        }
+        return linhas;
+    }
+
+    void formas(const Linha& l, const QString& forma)
+    {
+        if (forma.isEmpty()) {
+            erro(l, "registro desconhecido");
+            return;
+        }
+        if (l.f.size() - 1 != forma.size()) {
+            erro(l, QString("%1 campos, o leiaute tem %2").arg(l.f.size() - 1).arg(forma.size()));
+            return;
+        }
+        for (int i = 0; i < forma.size(); ++i) {
+            const QString& v = l.f[i + 1];
+            if (v.isEmpty())
+                continue;
+            const QChar t = forma[i];
+            bool bom = true;
+            if (t == 'N')
+                bom = Digitos(v);
+            else if (t == 'D')
+                bom = DataValida(v);
+            else if (t == 'V')
+                bom = DecimalValido(v, 2);
+            else if (t == 'A')
+                bom = DecimalValido(v, 4);
+            else if (t == 'Q')
+                bom = DecimalValido(v, 5);
+            if (!bom)
+                erro(l, QString("campo %1 \"%2\" fora da forma %3").arg(i + 2).arg(v).arg(t));
+        }
+    }
+
+    void documento(const Linha& l, int campo, bool cpf)
+    {
+        const QString v = l.campo(campo);
+        if (v.isEmpty())
+            return;
+        if (cpf ? !CpfValido(v) : !CnpjValido(v))
+            erro(l, QString("%1 \"%2\" com dígitos verificadores errados").arg(cpf ? "CPF" : "CNPJ", v));
+    }
+
+    // base x rate / 100 = value, to the cent the rounding allows.
+    void produto(const Linha& l, int base, int aliquota, int valor, const QString& nome)
+    {
+        const QString b = l.campo(base), a = l.campo(aliquota), v = l.campo(valor);
+        if (b.isEmpty() && a.isEmpty())
+            return;
+        const double esperado = Num(b) * Num(a) / 100;
+        if (std::fabs(esperado - Num(v)) > 0.011)
+            erro(l, QString("%1: base %2 x alíquota %3 não dá o valor %4").arg(nome, b, a, v));
+    }
+
+    void contribuicoes(const QList<Linha>& ls);
+    void blocoK(const QList<Linha>& ls);
+};
+
+void Verificador::contribuicoes(const QList<Linha>& ls)
+{
+    if (ls.isEmpty())
+        return;
+    if (ls.first().reg != "0000") {
+        erroArquivo("o arquivo não começa por 0000");
+        return;
+    }
+    const Linha& abertura = ls.first();
+    const QDate ini = QDate::fromString(abertura.campo(5), "ddMMyyyy");
+    const QDate fim = QDate::fromString(abertura.campo(6), "ddMMyyyy");
+    const QString versao = abertura.campo(1);
+    if (!ini.isValid() || !fim.isValid())
+        erro(abertura, "período inválido");
+    else {
+        if (versao != VersaoContribuicoes(ini.year(), ini.month()))
+            erro(abertura, QString("versão %1; o período pede %2").arg(versao, VersaoContribuicoes(ini.year(), ini.month())));
+        if (ini.year() != fim.year() || ini.month() != fim.month() || ini > fim)
+            erro(abertura, "o período não fica num só mês");
+    }
+    if (ls.last().reg != "9999")
+        erroArquivo("o arquivo não termina em 9999");
+
+    // Forms and field counts.
+    for (const Linha& l : ls)
+        formas(l, FormaContribuicoes(l.reg, versao));
+
+    // Blocks in their order, each opened and closed once, their counts and indicators.
+    QStringList ordemBlocos = {"0", "A", "C", "D", "F"};
+    if (versao >= "004")
+        ordemBlocos << "I";
+    ordemBlocos << "M" << "P" << "1" << "9";
+    QStringList vistos;
+    QHash<QString, int> inicioBloco, fimBloco;
+    for (int i = 0; i < ls.size(); ++i) {
+        const QString bloco = ls[i].reg.left(1);
+        if (ls[i].reg == "0000" || ls[i].reg == "9999")
+            continue;
+        if (vistos.isEmpty() || vistos.last() != bloco) {
+            if (vistos.contains(bloco))
+                erro(ls[i], "bloco " + bloco + " aparece em dois trechos do arquivo");
+            vistos << bloco;
+            inicioBloco[bloco] = i;
+        }
+        fimBloco[bloco] = i;
+    }
+    if (vistos != ordemBlocos)
+        erroArquivo(QString("blocos %1; o leiaute %2 pede %3").arg(vistos.join(","), versao, ordemBlocos.join(",")));
+    for (const QString& b : vistos) {
+        const Linha& primeira = ls[inicioBloco[b]];
+        const int ultimaIdx = fimBloco[b];
+        const QString abre = b == "0" ? "0001" : b == "1" ? "1001" : b + "001";
+        const QString fecha = b == "0" ? "0990" : b == "1" ? "1990" : b == "9" ? "9999" : b + "990";
+        if (primeira.reg != abre)
+            erro(primeira, "o bloco " + b + " não abre com " + abre);
+        if (b == "9")
+            continue;
+        const Linha& ultima = ls[ultimaIdx];
+        if (ultima.reg != fecha) {
+            erro(ultima, "o bloco " + b + " não fecha com " + fecha);
+            continue;
+        }
+        int linhasBloco = ultimaIdx - inicioBloco[b] + 1 + (b == "0" ? 1 : 0);
+        if (ultima.campo(1).toInt() != linhasBloco)
+            erro(ultima, QString("conta %1 linhas; o bloco tem %2").arg(ultima.campo(1)).arg(linhasBloco));
+        const QString ind = primeira.campo(1);
+        const int dentro = ultimaIdx - inicioBloco[b] - 1;
+        if (ind == "1" && dentro != 0)
+            erro(primeira, "indicador 1 (sem dados) num bloco com registros");
+        if (ind == "0" && dentro == 0)
+            erro(primeira, "indicador 0 (com dados) num bloco vazio");
+        if (ind != "0" && ind != "1")
+            erro(primeira, "indicador de movimento " + ind);
+    }
+
+    // Hierarchy: each register under its parent.
+    static const QHash<QString, QString> pai = {
+        {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0140", "0001"}, {"0150", "0140"},
+        {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"C010", "C001"},
+        {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M200", "M001"}, {"M205", "M200"},
+        {"M210", "M200"}, {"M400", "M001"}, {"M410", "M400"}, {"M600", "M001"}, {"M605", "M600"},
+        {"M610", "M600"}, {"M800", "M001"}, {"M810", "M800"}, {"9900", "9001"},
+    };
+    static const QHash<QString, int> nivel = {
+        {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
+        {"0400", 3}, {"0450", 3}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M200", 2}, {"M205", 3},
+        {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
+        {"9900", 2},
+    };
+    QMap<int, QString> aberto;  // level -> register last seen at that level
+    for (const Linha& l : ls) {
+        const int n = nivel.value(l.reg, l.reg == "0000" || l.reg == "9999" ? 0 : 1);
+        if (pai.contains(l.reg) && aberto.value(n - 1) != pai.value(l.reg))
+            erro(l, "fora da hierarquia: devia estar sob " + pai.value(l.reg) + ", está sob " + aberto.value(n - 1));
+        aberto[n] = l.reg;
+        for (auto it = aberto.begin(); it != aberto.end();)
+            it = it.key() > n ? aberto.erase(it) : std::next(it);
+    }
+
+    // Registers each file carries, and those that occur once.
+    QHash<QString, int> conta;
+    for (const Linha& l : ls)
+        ++conta[l.reg];
+    QStringList obrigatorios = {"0000", "0001", "0100", "0110", "0140", "0990", "A001", "A990", "C001", "C990",
+                                "D001", "D990", "F001", "F990", "M001", "M200", "M600", "M990", "P001", "P990",
+                                "1001", "1990", "9001", "9900", "9990", "9999"};
+    if (versao >= "004")
+        obrigatorios << "I001" << "I990";
+    for (const QString& r : obrigatorios)
+        if (!conta.contains(r))
+            erroArquivo("falta o registro obrigatório " + r);
+    for (const char* r : {"0000", "0001", "0100", "0110", "0140", "0990", "M200", "M600", "9001", "9990", "9999"})
+        if (conta.value(r) > 1)
+            erroArquivo(QString("%1 aparece %2 vezes").arg(r).arg(conta.value(r)));
+
+    // Block 9 against the file.
+    QHash<QString, int> contado;
+    for (const Linha& l : ls)
+        if (l.reg == "9900") {
+            if (contado.contains(l.campo(1)))
+                erro(l, "registro " + l.campo(1) + " contado duas vezes");
+            contado[l.campo(1)] = l.campo(2).toInt();
+        }
+    for (auto it = conta.cbegin(); it != conta.cend(); ++it)
+        if (contado.value(it.key(), -1) != it.value())
+            erroArquivo(QString("9900 de %1 diz %2; o arquivo tem %3").arg(it.key()).arg(contado.value(it.key(), -1)).arg(it.value()));
+    for (auto it = contado.cbegin(); it != contado.cend(); ++it)
+        if (!conta.contains(it.key()))
+            erroArquivo("9900 conta o registro " + it.key() + ", que o arquivo não tem");
+    for (const Linha& l : ls) {
+        if (l.reg == "9999" && l.campo(1).toInt() != ls.size())
+            erro(l, QString("conta %1 linhas; o arquivo tem %2").arg(l.campo(1)).arg(ls.size()));
+        if (l.reg == "9990" && inicioBloco.contains("9") && l.campo(1).toInt() != ls.size() - inicioBloco["9"])
+            erro(l, QString("conta %1 linhas; o bloco 9 tem %2").arg(l.campo(1)).arg(ls.size() - inicioBloco["9"]));
+    }
+
+    // Block 0 tables: codes once each, and what the other registers refer to.
+    QSet<QString> participantes, unidades, itens, naturezas, textos;
+    auto tabela = [&](const Linha& l, QSet<QString>& t) {
+        if (t.contains(l.campo(1)))
+            erro(l, "código repetido " + l.campo(1));
+        t.insert(l.campo(1));
+    };
+    QString regime;
+    for (const Linha& l : ls) {
+        if (l.reg == "0150") {
+            tabela(l, participantes);
+            documento(l, 4, false);
+            documento(l, 5, true);
+            if (!Digitos(l.campo(6)))
+                erro(l, "inscrição estadual \"" + l.campo(6) + "\" não é só de dígitos");
+            const bool brasil = l.campo(3).toInt() == 1058;
+            if (brasil && l.campo(4).isEmpty() == l.campo(5).isEmpty())
+                erro(l, "participante do país com CNPJ e CPF ambos vazios ou ambos preenchidos");
+            if (brasil && l.campo(7).size() != 7)
+                erro(l, "código de município \"" + l.campo(7) + "\" sem 7 dígitos");
+            if (!brasil && !l.campo(7).isEmpty())
+                erro(l, "participante do exterior com município " + l.campo(7));
+        } else if (l.reg == "0190") {
+            tabela(l, unidades);
+        } else if (l.reg == "0200") {
+            tabela(l, itens);
+        } else if (l.reg == "0400") {
+            tabela(l, naturezas);
+        } else if (l.reg == "0450") {
+            tabela(l, textos);
+            if (l.campo(1).isEmpty() || l.campo(1).size() > 6)
+                erro(l, "código \"" + l.campo(1) + "\" fora de 1 a 6 caracteres");
+        } else if (l.reg == "0000") {
+            documento(l, 8, false);
+        } else if (l.reg == "0100") {
+            documento(l, 2, true);
+            documento(l, 4, false);
+        } else if (l.reg == "0140") {
+            documento(l, 3, false);
+            if (!Digitos(l.campo(5)))
+                erro(l, "inscrição estadual \"" + l.campo(5) + "\" não é só de dígitos");
+        } else if (l.reg == "C010") {
+            documento(l, 1, false);
+        } else if (l.reg == "0110") {
+            regime = l.campo(1);
+            if (regime == "2" && l.campo(4).isEmpty())
+                erro(l, "regime cumulativo sem o critério de escrituração (IND_REG_CUM)");
+            if (regime != "2" && !l.campo(4).isEmpty())
+                erro(l, "IND_REG_CUM preenchido fora do regime cumulativo");
+        }
+    }
+    for (const Linha& l : ls)
+        if (l.reg == "0200" && !unidades.contains(l.campo(5)))
+            erro(l, "unidade " + l.campo(5) + " sem 0190");
+
+    // Block C: the documents and their items; block M worked out again from them.
+    struct Soma {
+        double receita = 0, base = 0;
+    };
+    QMap<QPair<QString, QString>, Soma> tributadasPis, tributadasCofins;  // (code, rate)
+    QMap<QString, double> semPis, semCofins;                           // situation code -> revenue
+    const bool pagamentoNovo = ini.isValid() && ini >= QDate(2012, 7, 1);
+    static const QSet<QString> cstsValidos = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "49", "50",
+                                              "51", "52", "53", "54", "55", "56", "60", "61", "62", "63", "64",
+                                              "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"};
+    const Linha* doc = nullptr;
+    int itensDoc = 0;
+    auto fechaDocumento = [&] {
+        if (doc && doc->campo(5) == "00" && itensDoc == 0)
+            erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
+    };
+    for (const Linha& l : ls) {
+        if (l.reg == "C100") {
+            fechaDocumento();
+            doc = &l;
+            itensDoc = 0;
+            const QString sit = l.campo(5);
+            if (sit == "02" || sit == "03" || sit == "04" || sit == "05") {
+                // Only REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC and the key.
+                for (int i : {3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28})
+                    if (!l.campo(i).isEmpty())
+                        erro(l, QString("COD_SIT %1 com o campo %2 preenchido (\"%3\")").arg(sit).arg(i + 1).arg(l.campo(i)));
+                for (int i : {1, 2, 4, 7})
+                    if (l.campo(i).isEmpty())
+                        erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
+                if (sit == "05" && !l.campo(8).isEmpty())
+                    erro(l, "numeração inutilizada com chave");
+                if (sit != "05" && l.campo(8).size() != 44)
+                    erro(l, "documento sem a chave de 44 dígitos");
+            } else if (sit == "00" || sit == "06" || sit == "01" || sit == "07" || sit == "08") {
+                for (int i : {1, 2, 3, 4, 7, 9, 11, 12})
+                    if (l.campo(i).isEmpty())
+                        erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
+                if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
+                    erro(l, "participante " + l.campo(3) + " sem 0150");
+                if (l.campo(8).size() != 44)
+                    erro(l, "documento sem a chave de 44 dígitos");
+                const QString pg = l.campo(12);
+                if (pagamentoNovo ? (pg != "0" && pg != "1" && pg != "2") : (pg != "0" && pg != "1" && pg != "9"))
+                    erro(l, "IND_PGTO " + pg + " fora dos valores do período");
+                if (DataValida(l.campo(9)) && fim.isValid() && QDate::fromString(l.campo(9), "ddMMyyyy") > fim)
+                    erro(l, "data do documento depois do fim do período");
+            } else {
+                erro(l, "COD_SIT " + sit + " desconhecido");
+            }
+            if (l.campo(1) != "0" && l.campo(1) != "1")
+                erro(l, "IND_OPER " + l.campo(1));
+        } else if (l.reg == "C110") {
+            if (!textos.contains(l.campo(1)))
+                erro(l, "texto " + l.campo(1) + " sem 0450");
+        } else if (l.reg == "C170" && doc) {
+            ++itensDoc;
+            if (l.campo(1).toInt() != itensDoc)
+                erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(itensDoc));
+            if (!itens.contains(l.campo(2)))
+                erro(l, "item " + l.campo(2) + " sem 0200");
+            if (!unidades.contains(l.campo(5)))
+                erro(l, "unidade " + l.campo(5) + " sem 0190");
+            if (!naturezas.contains(l.campo(11)))
+                erro(l, "natureza " + l.campo(11) + " sem 0400");
+            if (l.campo(8) != "0" && l.campo(8) != "1")
+                erro(l, "IND_MOV " + l.campo(8));
+            const bool saida = doc->campo(1) == "1";
+            const QString cstIpi = l.campo(19);
+            static const QSet<QString> ipiEntrada = {"00", "01", "02", "03", "04", "05", "49"};
+            static const QSet<QString> ipiSaida = {"50", "51", "52", "53", "54", "55", "99"};
+            if (!cstIpi.isEmpty() && !(saida ? ipiSaida : ipiEntrada).contains(cstIpi))
+                erro(l, QString("CST do IPI %1 numa %2").arg(cstIpi, saida ? "saída" : "entrada"));
+            produto(l, 12, 13, 14, "ICMS");
+            produto(l, 21, 22, 23, "IPI");
+            produto(l, 25, 26, 29, "PIS");
+            produto(l, 31, 32, 35, "COFINS");
+            for (int c : {24, 30}) {
+                const QString cst = l.campo(c);
+                const QString nome = c == 24 ? "PIS" : "COFINS";
+                if (!cstsValidos.contains(cst)) {
+                    erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
+                    continue;
+                }
+                const int n = cst.toInt();
+                if (saida ? n >= 50 : n < 50)
+                    erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
+                const double valor = Num(l.campo(c == 24 ? 29 : 35));
+                if (((n >= 4 && n <= 9) || n == 49) && valor != 0)
+                    erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
+                if (n >= 1 && n <= 2 && !doc->campo(5).isEmpty() && (doc->campo(5) == "00" || doc->campo(5) == "06") &&
+                    l.campo(c + 1).isEmpty())
+                    erro(l, "CST do " + nome + " " + cst + " sem base de cálculo");
+                if (!saida)
+                    continue;
+                auto& trib = c == 24 ? tributadasPis : tributadasCofins;
+                auto& sem = c == 24 ? semPis : semCofins;
+                if (n >= 1 && n <= 3) {
+                    // By quantity (03) the rate is the one per unit.
+                    const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
+                    auto& s = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
+                    s.receita += Num(l.campo(6));
+                    s.base += Num(l.campo(c + 1));
+                } else if (n >= 4 && n <= 9) {
+                    sem[cst] += Num(l.campo(6));
+                }
+            }
+        }
+    }
+    fechaDocumento();
+
+    // Block M: what the items owe, by contribution code and rate, and the revenue without it.
+    auto confereM = [&](bool cofins) {
+        const QString rApur = cofins ? "M600" : "M200", rDet = cofins ? "M610" : "M210",
+                      rSem = cofins ? "M800" : "M400", rSemDet = cofins ? "M810" : "M410",
+                      rRec = cofins ? "M605" : "M205";
+        const auto& trib = cofins ? tributadasCofins : tributadasPis;
+        const auto& sem = cofins ? semCofins : semPis;
+        const bool novo = versao >= "005";
+        const int iBase = novo ? 6 : 3, iAliq = novo ? 7 : 4, iApur = novo ? 10 : 7, iPer = novo ? 15 : 12;
+        QMap<QPair<QString, QString>, Soma> noArquivo;
+        double nc = 0, cum = 0;
+        const Linha* apur = nullptr;
+        QHash<QString, double> recolher;
+        QMap<QString, double> semNoArquivo;
+        double somaDetalhe = 0;
+        const Linha* semAtual = nullptr;
+        auto fechaSem = [&] {
+            if (semAtual && std::fabs(somaDetalhe - Num(semAtual->campo(2))) > 0.011)
+                erro(*semAtual, "total diferente da soma dos detalhes");
+        };
+        for (const Linha& l : ls) {
+            if (l.reg == rApur)
+                apur = &l;
+            else if (l.reg == rDet) {
+                const QString aliq = l.campo(iAliq).isEmpty() ? l.campo(iAliq + 2) : l.campo(iAliq);
+                auto& s = noArquivo[{l.campo(1), QString::number(Num(aliq), 'f', 4)}];
+                s.receita += Num(l.campo(2));
+                s.base += Num(l.campo(3));
+                if (novo && std::fabs(Num(l.campo(3)) + Num(l.campo(4)) - Num(l.campo(5)) - Num(l.campo(6))) > 0.001)
+                    erro(l, "base ajustada diferente da base com os ajustes");
+                produto(l, iBase, iAliq, iApur, rDet);
+                const double per = Num(l.campo(iApur)) + Num(l.campo(iApur + 1)) - Num(l.campo(iApur + 2)) -
+                                   Num(l.campo(iApur + 3)) + Num(l.campo(iApur + 4));
+                if (std::fabs(per - Num(l.campo(iPer))) > 0.001)
+                    erro(l, "contribuição do período diferente da apurada com os ajustes");
+                (l.campo(1).startsWith('5') ? cum : nc) += Num(l.campo(iPer));
+            } else if (l.reg == rRec) {
+                recolher[l.campo(1)] += Num(l.campo(3));
+            } else if (l.reg == rSem) {
+                fechaSem();
+                semAtual = &l;
+                somaDetalhe = 0;
+                semNoArquivo[l.campo(1)] += Num(l.campo(2));
+            } else if (l.reg == rSemDet) {
+                somaDetalhe += Num(l.campo(2));
+            }
+        }
+        fechaSem();
+        for (auto it = trib.cbegin(); it != trib.cend(); ++it) {
+            const auto f = noArquivo.value(it.key());
+            if (!noArquivo.contains(it.key()) || std::fabs(f.base - it.value().base) > 0.011 ||
+                std::fabs(f.receita - it.value().receita) > 0.011)
+                erroArquivo(QString("%1 do código %2 à alíquota %3: base %4 e receita %5 no bloco M; os itens dão %6 e %7")
+                                .arg(rDet, it.key().first, it.key().second)
+                                .arg(f.base, 0, 'f', 2)
+                                .arg(f.receita, 0, 'f', 2)
+                                .arg(it.value().base, 0, 'f', 2)
+                                .arg(it.value().receita, 0, 'f', 2));
+        }
+        for (auto it = noArquivo.cbegin(); it != noArquivo.cend(); ++it)
+            if (!trib.contains(it.key()))
+                erroArquivo(QString("%1 do código %2 sem itens que o sustentem").arg(rDet, it.key().first));
+        for (auto it = sem.cbegin(); it != sem.cend(); ++it)
+            if (std::fabs(semNoArquivo.value(it.key()) - it.value()) > 0.011)
+                erroArquivo(QString("%1 do CST %2: %3 no bloco M; os itens dão %4")
+                                .arg(rSem, it.key())
+                                .arg(semNoArquivo.value(it.key()), 0, 'f', 2)
+                                .arg(it.value(), 0, 'f', 2));
+        for (auto it = semNoArquivo.cbegin(); it != semNoArquivo.cend(); ++it)
+            if (!sem.contains(it.key()))
+                erroArquivo(QString("%1 do CST %2 sem itens que o sustentem").arg(rSem, it.key()));
+        if (!apur)
+            return;
+        const Linha& a = *apur;
+        auto igual = [&](int campo, double v, const char* nome) {
+            if (std::fabs(Num(a.campo(campo)) - v) > 0.011)
+                erro(a, QString("%1 %2; devia ser %3").arg(nome, a.campo(campo)).arg(v, 0, 'f', 2));
+        };
+        igual(1, nc, "contribuição não cumulativa");
+        igual(8, cum, "contribuição cumulativa");
+        igual(4, Num(a.campo(1)) - Num(a.campo(2)) - Num(a.campo(3)), "contribuição não cumulativa devida");
+        igual(7, Num(a.campo(4)) - Num(a.campo(5)) - Num(a.campo(6)), "contribuição não cumulativa a recolher");
+        igual(11, Num(a.campo(8)) - Num(a.campo(9)) - Num(a.campo(10)), "contribuição cumulativa a recolher");
+        igual(12, Num(a.campo(7)) + Num(a.campo(11)), "total a recolher");
+        if (std::fabs(recolher.value("08") - Num(a.campo(7))) > 0.011)
+            erro(a, rRec + " do campo 08 não soma o valor a recolher não cumulativo");
+        if (std::fabs(recolher.value("12") - Num(a.campo(11))) > 0.011)
+            erro(a, rRec + " do campo 12 não soma o valor a recolher cumulativo");
+    };
+    confereM(false);
+    confereM(true);
+}
+
+void Verificador::blocoK(const QList<Linha>& ls)
+{
+    const QStringList ordem = {"0000", "0001", "K001", "K100"};
+    for (int i = 0; i < ordem.size(); ++i)
+        if (i >= ls.size() || ls[i].reg != ordem[i]) {
+            erroArquivo("o arquivo não começa por 0000, 0001, K001, K100");
+            return;
+        }
+    if (ls.last().reg != "K990")
+        erroArquivo("o arquivo não termina em K990");
+    const Linha& abertura = ls.first();
+    const QDate ini = QDate::fromString(abertura.campo(3), "ddMMyyyy");
+    if (ini.isValid() && abertura.campo(1) != VersaoIcmsIpi(ini.year(), ini.month()))
+        erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
+    documento(abertura, 6, false);
+    documento(abertura, 7, true);
+    if (!Digitos(abertura.campo(9)))
+        erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
+    int k = 0;
+    QSet<QString> codigos;
+    for (const Linha& l : ls) {
+        formas(l, FormaBlocoK(l.reg));
+        if (l.reg.startsWith('K'))
+            ++k;
+        if (l.reg == "K200") {
+            if (l.campo(1) != ls[3].campo(2))
+                erro(l, "data do estoque diferente do fim do período");
+            if (l.campo(3).isEmpty() || Num(l.campo(3)) < 0)
+                erro(l, "quantidade \"" + l.campo(3) + "\" vazia ou negativa");
+            if (codigos.contains(l.campo(2)))
+                erro(l, "item repetido " + l.campo(2));
+            codigos.insert(l.campo(2));
+        }
+    }
+    if (ls.last().reg == "K990" && ls.last().campo(1).toInt() != k)
+        erro(ls.last(), QString("conta %1 linhas; o bloco K tem %2").arg(ls.last().campo(1)).arg(k));
+}
+
+}  // namespace
+
+QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
+{
+    Verificador v;
+    const QList<Linha> linhas = v.separa(bytes);
+    if (tipo == Arquivo::Contribuicoes)
+        v.contribuicoes(linhas);
+    else
+        v.blocoK(linhas);
+    return v.erros;
+}
+
+QStringList Confere(const QString& caminho, Arquivo tipo)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"não foi possível ler " + caminho};
+    return ConfereBytes(f.readAll(), tipo);
+}
+
+}  // namespace verificaefd

@@ -1,0 +1,30 @@
+// The project's own checker of the EFD files the system writes, built from the public layouts
+// (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
+// adopts): every register's field count in the file's version and the form of each field,
+// register order and hierarchy, the mandatory registers, the block opening indicators and
+// closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
+// value, block M against the file's own items, the references into block 0 and the check
+// digits of every CNPJ and CPF. The tests run it over every such file they write.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace verificaefd {
+
+enum class Arquivo {
+    Contribuicoes,  // EFD-Contribuições
+    BlocoK,         // EFD ICMS/IPI file of block K only (0000, 0001, block K)
+};
+
+// The faults found, one readable line each ("linha 12 C100: ..."); empty when the file passes.
+QStringList Confere(const QString& caminho, Arquivo tipo);
+// The same over a file's bytes (Windows-1252, CR LF).
+QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
+
+// The version each layout takes for a period starting on the given month, as its guide's table says.
+QString VersaoContribuicoes(int ano, int mes);
+QString VersaoIcmsIpi(int ano, int mes);
+
+}  // namespace verificaefd

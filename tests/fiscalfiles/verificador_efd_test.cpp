@@ -1,0 +1,262 @@
+// The EFD checker itself: a small file right by the layouts passes, and each fault the
+// validators refuse, put into that file one at a time, is named.
+#include "verificador_efd.h"
+
+#include <QHash>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kChave = "35240312345678000195550010000000101000000010";
+
+// Block 9 counted here from the lines before it.
+QStringList ComBloco9Contado(QStringList l)
+{
+    QHash<QString, int> conta;
+    QStringList ordem;
+    l << "|9001|0|";
+    for (const QString& x : l) {
+        const QString c = x.mid(1, 4);
+        if (!conta.contains(c))
+            ordem << c;
+        ++conta[c];
+    }
+    const int antes = int(l.size()) - 1;
+    for (const QString& c : ordem)
+        l << QString("|9900|%1|%2|").arg(c).arg(conta[c]);
+    const int r = int(ordem.size());
+    l << "|9900|9990|1|" << "|9900|9999|1|" << QString("|9900|9900|%1|").arg(r + 3)
+      << QString("|9990|%1|").arg(r + 6) << QString("|9999|%1|").arg(antes + r + 6);
+    return l;
+}
+
+QStringList ArquivoCertoContribuicoes()
+{
+    return {
+        "|0000|006|0|||01032024|31032024|EMPRESA|12345678000195|SP|3550308||00|2|",
+        "|0001|0|",
+        "|0100|JOSE|12345678909|1SP1||01310100|AV|1||B|11||x@y.com|3550308|",
+        "|0110|1|1|1||",
+        "|0140|E1|EMPRESA|12345678000195|SP|110042490114|3550308|||",
+        "|0150|1|CLIENTE|1058|11444777000161||110042490114|3509007||RUA|10||C|",
+        "|0150|2|FOREIGN LTD|2496||||||||||",
+        "|0190|UN|UNIDADE|",
+        "|0200|P1|PROD|||UN|00|73181500||73||18|",
+        "|0400|5102|VENDA|",
+        "|0450|1|TEXTO|",
+        "|0990|12|",
+        "|A001|1|",
+        "|A990|2|",
+        "|C001|0|",
+        "|C010|12345678000195|2|",
+        "|C100|1|0|1|55|00|1|10|" + kChave +
+            "|10032024|10032024|100,00|0|0,00|0,00|100,00|9|0,00|0,00|0,00|100,00|18,00|0,00|0,00|0,00|1,65|7,60|0,00|0,00|",
+        "|C110|1|TEXTO|",
+        "|C170|1|P1||1|UN|100,00|0,00|0|000|5102|5102|100,00|18,00|18,00|0,00|18,00|0,00|0|53|999|0,00|0,00|0,00|01|"
+        "100,00|1,65|||1,65|01|100,00|7,60|||7,60||",
+        "|C170|2|P1||1|UN|50,00|0,00|1|000|5102|5102|0,00|0,00|0,00|0,00|0,00|0,00|0|53|999|0,00|0,00|0,00|04|"
+        "0,00|0,00|||0,00|04|0,00|0,00|||0,00||",
+        "|C100|1|0||55|02|1|11|" + kChave + "|||||||||||||||||||||",
+        "|C100|1|0||55|05|1|12||||||||||||||||||||||",
+        "|C990|9|",
+        "|D001|1|",
+        "|D990|2|",
+        "|F001|1|",
+        "|F990|2|",
+        "|I001|1|",
+        "|I990|2|",
+        "|M001|0|",
+        "|M200|1,65|0,00|0,00|1,65|0,00|0,00|1,65|0,00|0,00|0,00|0,00|1,65|",
+        "|M205|08|691201|1,65|",
+        "|M210|01|100,00|100,00|0,00|0,00|100,00|1,6500|||1,65|0,00|0,00|0,00|0,00|1,65|",
+        "|M400|04|50,00|||",
+        "|M410||50,00|||",
+        "|M600|7,60|0,00|0,00|7,60|0,00|0,00|7,60|0,00|0,00|0,00|0,00|7,60|",
+        "|M605|08|585601|7,60|",
+        "|M610|01|100,00|100,00|0,00|0,00|100,00|7,6000|||7,60|0,00|0,00|0,00|0,00|7,60|",
+        "|M800|04|50,00|||",
+        "|M810||50,00|||",
+        "|M990|12|",
+        "|P001|1|",
+        "|P990|2|",
+        "|1001|1|",
+        "|1990|2|",
+    };
+}
+
+QByteArray BytesCrLf(const QStringList& l)
+{
+    return (l.join("\r\n") + "\r\n").toLatin1();
+}
+
+QStringList TrocaTrecho(QStringList l, const QString& de, const QString& para)
+{
+    for (QString& x : l)
+        if (x.contains(de)) {
+            x.replace(de, para);
+            return l;
+        }
+    ADD_FAILURE() << "sem " << de.toStdString();
+    return l;
+}
+
+bool TemErro(const QStringList& erros, const QString& trecho)
+{
+    for (const QString& e : erros)
+        if (e.contains(trecho))
+            return true;
+    return false;
+}
+
+TEST(VerificadorEfd, ArquivoCertoPassa)
+{
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(ArquivoCertoContribuicoes())), verificaefd::Arquivo::Contribuicoes),
+              QStringList());
+}
+
+TEST(VerificadorEfd, CadaFalhaEApontada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QStringList(QStringList)> estraga;  // before block 9 is counted
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"0110 sem IND_REG_CUM", [](QStringList l) { return TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|1|1|"); },
+         "3 campos, o leiaute tem 4"},
+        {"cumulativo sem o critério", [](QStringList l) { return TrocaTrecho(l, "|0110|1|1|1||", "|0110|2||1||"); },
+         "IND_REG_CUM"},
+        {"versão antiga", [](QStringList l) { return TrocaTrecho(l, "|0000|006|", "|0000|003|"); },
+         "versão 003; o período pede 006"},
+        {"sem bloco I",
+         [](QStringList l) {
+             l.removeAll("|I001|1|");
+             l.removeAll("|I990|2|");
+             return l;
+         },
+         "falta o registro obrigatório I001"},
+        {"sem M200",
+         [](QStringList l) {
+             l.removeIf([](const QString& x) { return x.startsWith("|M2"); });
+             return TrocaTrecho(l, "|M990|12|", "|M990|9|");
+         },
+         "falta o registro obrigatório M200"},
+        {"cancelada com data", [](QStringList l) { return TrocaTrecho(l, kChave + "||||", kChave + "|10032024|||"); },
+         "COD_SIT 02 com o campo 10"},
+        {"inutilizada com chave", [](QStringList l) { return TrocaTrecho(l, "|05|1|12||", "|05|1|12|" + kChave + "|"); },
+         "numeração inutilizada com chave"},
+        {"PIS sem bater", [](QStringList l) { return TrocaTrecho(l, "|01|100,00|1,65|||1,65|", "|01|100,00|1,65|||0,00|"); },
+         "PIS: base 100,00 x alíquota 1,65"},
+        {"monofásico com valor", [](QStringList l) { return TrocaTrecho(l, "|04|0,00|0,00|||0,00|04|", "|04|0,00|0,00|||1,00|04|"); },
+         "CST do PIS 04 sem contribuição"},
+        {"IND_MOV fora", [](QStringList l) { return TrocaTrecho(l, "|50,00|0,00|1|000|", "|50,00|0,00|2|000|"); },
+         "IND_MOV 2"},
+        {"unidade sem 0190", [](QStringList l) { return TrocaTrecho(l, "|P1|PROD|||UN|", "|P1|PROD|||KG|"); },
+         "unidade KG sem 0190"},
+        {"texto de 7", [](QStringList l) { return TrocaTrecho(TrocaTrecho(l, "|0450|1|", "|0450|1234567|"), "|C110|1|", "|C110|1234567|"); },
+         "fora de 1 a 6 caracteres"},
+        {"texto repetido",
+         [](QStringList l) {
+             l.insert(l.indexOf("|0990|12|"), "|0450|1|OUTRO|");
+             return TrocaTrecho(l, "|0990|12|", "|0990|13|");
+         },
+         "código repetido 1"},
+        {"IE ISENTO", [](QStringList l) { return TrocaTrecho(l, "|11444777000161||110042490114|", "|11444777000161||ISENTO|"); },
+         "inscrição estadual \"ISENTO\""},
+        {"IND_PGTO 9", [](QStringList l) { return TrocaTrecho(l, "|100,00|0|0,00|", "|100,00|9|0,00|"); }, "IND_PGTO 9"},
+        {"CNPJ errado", [](QStringList l) { return TrocaTrecho(l, "|1058|11444777000161|", "|1058|11444777000162|"); },
+         "CNPJ \"11444777000162\" com dígitos verificadores errados"},
+        {"CNPJ com máscara", [](QStringList l) { return TrocaTrecho(l, "|C010|12345678000195|", "|C010|12.345.678/0001-95|"); },
+         "fora da forma N"},
+        {"C990 errado", [](QStringList l) { return TrocaTrecho(l, "|C990|9|", "|C990|8|"); }, "conta 8 linhas; o bloco tem 9"},
+        {"documento sem itens",
+         [](QStringList l) {
+             l.removeIf([](const QString& x) { return x.startsWith("|C170|"); });
+             return TrocaTrecho(l, "|C990|9|", "|C990|7|");
+         },
+         "sem nenhum C170"},
+        {"M210 sem bater com os itens", [](QStringList l) { return TrocaTrecho(l, "|M210|01|100,00|100,00|", "|M210|01|90,00|100,00|"); },
+         "M210 do código 01"},
+        {"M400 sem bater", [](QStringList l) { return TrocaTrecho(TrocaTrecho(l, "|M400|04|50,00|", "|M400|04|40,00|"), "|M410||50,00|", "|M410||40,00|"); },
+         "M400 do CST 04"},
+        {"M200 sem somar", [](QStringList l) { return TrocaTrecho(l, "|M200|1,65|", "|M200|1,60|"); }, "contribuição não cumulativa 1,60"},
+        {"fora da hierarquia",
+         [](QStringList l) {
+             const QString c170 = l.takeAt(l.indexOf("|C110|1|TEXTO|") + 1);
+             l.insert(l.indexOf("|C010|12345678000195|2|") + 1, c170);
+             return l;
+         },
+         "fora da hierarquia"},
+        {"data impossível", [](QStringList l) { return TrocaTrecho(l, "|10032024|10032024|", "|31022024|10032024|"); },
+         "\"31022024\" fora da forma D"},
+        {"ponto decimal", [](QStringList l) { return TrocaTrecho(l, "|10032024|100,00|", "|10032024|100.00|"); },
+         "\"100.00\" fora da forma V"},
+        {"indicador 0 em bloco vazio", [](QStringList l) { return TrocaTrecho(l, "|D001|1|", "|D001|0|"); },
+         "indicador 0 (com dados) num bloco vazio"},
+        {"IPI de saída numa entrada", [](QStringList l) { return TrocaTrecho(l, "|C100|1|0|1|", "|C100|0|0|1|"); },
+         "CST do IPI 53 numa entrada"},
+        {"participante sem 0150", [](QStringList l) { return TrocaTrecho(l, "|C100|1|0|1|", "|C100|1|0|9|"); },
+         "participante 9 sem 0150"},
+        {"exterior com município", [](QStringList l) { return TrocaTrecho(l, "|2496|||||", "|2496||||9999999|"); },
+         "exterior com município"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList erros =
+            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(c.estraga(ArquivoCertoContribuicoes()))), verificaefd::Arquivo::Contribuicoes);
+        EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+    }
+}
+
+TEST(VerificadorEfd, Bloco9EFormaDasLinhas)
+{
+    const QStringList certo = ComBloco9Contado(ArquivoCertoContribuicoes());
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        const char* erro;
+    };
+    QStringList errado9999 = certo;
+    errado9999.last() = "|9999|1|";
+    QStringList errado9900 = certo;
+    errado9900[errado9900.indexOf("|9900|C170|2|")] = "|9900|C170|3|";
+    const Caso casos[] = {
+        {"9999", BytesCrLf(errado9999), "o arquivo tem"},
+        {"9900", BytesCrLf(errado9900), "9900 de C170 diz 3; o arquivo tem 2"},
+        {"LF sozinho", certo.join("\n").toLatin1() + "\n", "CR LF"},
+        {"sem barra final", BytesCrLf(TrocaTrecho(certo, "|0001|0|", "|0001|0")), "não começa e termina"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList erros = verificaefd::ConfereBytes(c.bytes, verificaefd::Arquivo::Contribuicoes);
+        EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+    }
+}
+
+TEST(VerificadorEfd, BlocoK)
+{
+    const QStringList certo = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                               "|0001|0|", "|K001|0|", "|K100|01032024|31032024|",
+                               "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,50|0||", "|K990|5|"};
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(certo), verificaefd::Arquivo::BlocoK), QStringList());
+    struct Caso {
+        const char* nome;
+        QStringList linhas;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"negativo", TrocaTrecho(certo, "|B2|12,50|", "|B2|-1,50|"), "vazia ou negativa"},
+        {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma N"},
+        {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "versão 012; o período pede 018"},
+        {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "conta 4 linhas; o bloco K tem 5"},
+        {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList erros = verificaefd::ConfereBytes(BytesCrLf(c.linhas), verificaefd::Arquivo::BlocoK);
+        EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+    }
+}
+
+}  // namespace
