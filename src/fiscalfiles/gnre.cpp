@@ -1,5 +1,7 @@
 #include "fiscalfiles/gnre.h"
 
+#include "nfe/forma_xml.h"
+
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "shell/settings.h"
@@ -31,15 +33,11 @@ QString TextoLivre(const QString& valor, int maximo) { return valor.trimmed().le
 // without one (the final consumer these guides are for, "ISENTO" or blank) by its CPF or CNPJ.
 QString IdentificacaoDestinatario(const Guia& g)
 {
-    const QString ie = SoDigitos(g.ie);
-    const bool temIe = ie.size() >= 2 && ie.size() <= 16 && !g.ie.contains(QRegularExpression("[A-Za-z]"));
-    if (temIe)
-        return "<IE>" + ie + "</IE>";
-    const QString doc = SoDigitos(g.documento);
-    if (doc.size() == 14)
-        return "<CNPJ>" + doc + "</CNPJ>";
-    if (doc.size() == 11)
-        return "<CPF>" + doc + "</CPF>";
+    for (const char* tag : {"IE", "CNPJ", "CPF"}) {
+        const QString valor = qstrcmp(tag, "IE") == 0 ? g.ie : g.documento;
+        if (const auto v = nfe::NaForma(*nfe::RegraDe(nfe::Leiaute::GNRE, u"identificacao", QString::fromLatin1(tag)), valor))
+            return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), *v);
+    }
     return {};
 }
 
@@ -169,8 +167,11 @@ QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias)
           << Linha(14, "<razaoSocial>" + X(TextoLivre(emitente.nome, 60)) + "</razaoSocial>")
           << Linha(14, "<endereco>" + X(endereco) + "</endereco>")
           << Linha(14, "<municipio>" + X(SoDigitos(emitente.municipio)) + "</municipio>")
-          << Linha(14, "<uf>" + X(emitente.uf.trimmed().toUpper()) + "</uf>")
-          << Linha(14, "<cep>" + SoDigitos(emitente.cep) + "</cep>") << Linha(9, QStringLiteral("</contribuinteEmitente>"))
+          << Linha(14, "<uf>" + X(emitente.uf.trimmed().toUpper()) + "</uf>");
+        // An optional postal code that is none is left out.
+        if (const auto cep = nfe::NaForma(*nfe::RegraDe(nfe::Leiaute::GNRE, u"contribuinteEmitente", u"cep"), emitente.cep))
+            l << Linha(14, "<cep>" + *cep + "</cep>");
+        l << Linha(9, QStringLiteral("</contribuinteEmitente>"))
           << Linha(9, QStringLiteral("<itensGNRE>")) << Linha(14, QStringLiteral("<item>"))
           << Linha(19, "<receita>" + X(g.codReceita) + "</receita>")
           << Linha(19, "<documentoOrigem tipo=\"10\">" + X(g.nf) + "</documentoOrigem>")

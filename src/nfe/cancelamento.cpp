@@ -69,13 +69,15 @@ int ApagaRespostas(const QString& chave)
     return apagados;
 }
 
+// The authority takes 15 to 255 characters, counted on what is written: the trimmed text.
+bool JustificativaSuficiente(const QString& justificativa) { return justificativa.trimmed().size() >= 15; }
+
 std::optional<Falha> ConfereEntradas(const Entradas& e)
 {
     const QString atencao = QStringLiteral("ATENÇÃO");
     const QString atencao2 = QStringLiteral("Atenção");
-    // The authority takes 15 to 255 characters, counted on what is written: the trimmed text.
-    if (e.justificativa.trimmed().size() < 15)
-        return Falha{QStringLiteral("Justificativa de cancelamento insuficiente!"), atencao};
+    if (!JustificativaSuficiente(e.justificativa))
+        return Falha{kMsgJustificativaInsuficiente, atencao};
     const QString protocolo = e.protocolo.trimmed();
     if (!soDigitos(protocolo))
         return Falha{QStringLiteral("No de protocolo incorreto!"), atencao};

@@ -51,6 +51,11 @@ struct Falha {
 // The first entry that cannot go into a request, with its message; nullopt when all can.
 std::optional<Falha> ConfereEntradas(const Entradas& e);
 
+// A cancellation reason the authorities take: 15 characters at least, counted on the trimmed
+// text that is written. Shared by the invoice's, the manifest's and the CT-e's cancellation.
+bool JustificativaSuficiente(const QString& justificativa);
+inline const QString kMsgJustificativaInsuficiente = QStringLiteral("Justificativa de cancelamento insuficiente!");
+
 struct Pedido {
     QString chave;
     QString cOrgao;        // empresa.cdUF

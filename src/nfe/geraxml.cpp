@@ -159,10 +159,12 @@ void Gerador::Linha(int col, QStringView texto) { saida_.Linha(col, texto); }
 
 void Gerador::Elemento(int col, QStringView tag, QStringView escapado) { saida_.Elemento(col, tag, escapado); }
 
-// Plain before the cut: a pasted "…" takes three of the element's characters.
+// Both go through the element's schema form: an optional element that cannot be made valid
+// is left out, a required one refuses the request. Plain before the cut: a pasted "…" takes
+// three of the element's characters.
 void Gerador::Texto(int col, QStringView tag, const QString& valor)
 {
-    Elemento(col, tag, Xml(CortaTexto(tag, TextoPlano(valor))));
+    saida_.Texto(col, tag, CortaTexto(tag, TextoPlano(valor)));
 }
 
 void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
@@ -173,7 +175,7 @@ void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
 }
 
 // Codes come from registers and imported files too: escaped like any text.
-void Gerador::Numero(int col, QStringView tag, const QString& valor) { Elemento(col, tag, Xml(valor)); }
+void Gerador::Numero(int col, QStringView tag, const QString& valor) { saida_.Texto(col, tag, valor); }
 
 // ---------------------------------------------------------------------------------------------
 // The run
@@ -275,6 +277,9 @@ ResultadoXml Gerador::Executa()
         return r;
     } catch (const Recusa& e) {
         dlg::MsgBox(e.mensagem, e.botoes, e.titulo);
+        r.erro = e.mensagem;
+    } catch (const FormaRecusada& e) {
+        dlg::MsgBox(e.mensagem, dlg::vbExclamation, kATENCAO);
         r.erro = e.mensagem;
     } catch (const db::DbError& e) {
         r.erro = QStringLiteral("Erro ao ler a nota fiscal no banco de dados: ") + e.message();

@@ -170,7 +170,7 @@ private:
     QString Emp(const char* coluna) const;       // trimmed
 
     // ---- Writer state ----------------------------------------------------------------------
-    LinhasXml saida_;  // the request, UTF-8
+    LinhasXml saida_{Leiaute::NFe};  // the request, UTF-8
     QString chave_;             // the key the request carries
     QString chaveOriginal_;     // the key of the invoice window
     QString serie_, nfnr_;      // of the header row

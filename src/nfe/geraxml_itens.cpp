@@ -286,7 +286,7 @@ void Gerador::GeraProdutos()
         else
             Texto(25, u"cEAN", vb::Trim(it.cdgtin));
         Texto(25, u"xProd", vb::Trim(it.dspro));
-        Numero(25, u"NCM", Digitos(it.ncm));
+        Numero(25, u"NCM", it.ncm);  // as typed: its form is the table's
         if (importacao)
             GeraNve(it);
         if (usaCest) {
@@ -548,7 +548,7 @@ void Gerador::GeraServicos()
         Texto(25, u"cProd", vb::Trim(it.cdbarra));
         Linha(25, u"<cEAN></cEAN>");
         Texto(25, u"xProd", vb::Trim(it.dspro));
-        Numero(25, u"NCM", Digitos(it.ncm));
+        Numero(25, u"NCM", it.ncm);  // as typed: its form is the table's
         Numero(25, u"CFOP", vb::Trim(it.cfop));
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", Valor(it.qtde, 4));

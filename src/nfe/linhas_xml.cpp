@@ -168,13 +168,55 @@ void Recuo(QByteArray& saida, int col)
         saida.append(col - 1, ' ');
 }
 
+// Follows the start and end tags of a line so that each element knows its group.
+void SegueGrupos(QStringList& grupos, QStringView texto)
+{
+    for (qsizetype i = texto.indexOf(u'<'); i >= 0 && i + 1 < texto.size(); i = texto.indexOf(u'<', i + 1)) {
+        const QChar c = texto[i + 1];
+        if (c == u'?' || c == u'!')
+            continue;
+        const bool fecha = c == u'/';
+        qsizetype j = i + (fecha ? 2 : 1);
+        const qsizetype inicio = j;
+        while (j < texto.size() && texto[j] != u'>' && texto[j] != u' ' && texto[j] != u'/')
+            ++j;
+        const QString nome = texto.mid(inicio, j - inicio).toString();
+        const qsizetype fim = texto.indexOf(u'>', j);
+        if (fecha) {
+            if (!grupos.isEmpty() && grupos.back() == nome)
+                grupos.removeLast();
+        } else if (fim > 0 && texto[fim - 1] != u'/') {
+            grupos.append(nome);
+        }
+    }
+}
+
 }  // namespace
 
 void LinhasXml::Linha(int col, QStringView texto)
 {
+    if (leiaute_)
+        SegueGrupos(grupos_, texto);
     Recuo(saida_, col);
     AnexaUtf8(saida_, texto);
     saida_.append("\r\n", 2);
+}
+
+std::optional<QString> LinhasXml::NaForma(QStringView tag, const QString& valor) const
+{
+    const RegraElemento* r = leiaute_ ? RegraDe(*leiaute_, Grupo(), tag) : nullptr;
+    if (!r)
+        return valor;
+    return nfe::NaForma(*r, valor);
+}
+
+bool LinhasXml::Texto(int col, QStringView tag, const QString& valor)
+{
+    const auto v = leiaute_ ? ValorDoElemento(*leiaute_, Grupo(), tag, valor) : std::optional<QString>(valor);
+    if (!v)
+        return false;
+    Elemento(col, tag, EscapaXml(*v));
+    return true;
 }
 
 void LinhasXml::Elemento(int col, QStringView tag, QStringView escapado)

@@ -3,9 +3,13 @@
 // Shared by the NF-e and MDF-e request writers.
 #pragma once
 
+#include "nfe/forma_xml.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace nfe {
 
@@ -30,18 +34,34 @@ QString ValorPonto(double v, int decimais);
 // The request's bytes, built line by line.
 class LinhasXml {
 public:
-    // The text starting at column col (col - 1 blanks), ended by CR LF.
+    LinhasXml() = default;
+    // A request of that document kind: every element written through Texto takes the form its
+    // schema type asks (forma_xml.h).
+    explicit LinhasXml(Leiaute leiaute) : leiaute_(leiaute) {}
+
+    // The text starting at column col (col - 1 blanks), ended by CR LF. Start and end tags in
+    // it open and close the group the following elements are written in.
     void Linha(int col, QStringView texto);
     // <tag>escapado</tag> at column col; the value is already escaped.
     void Elemento(int col, QStringView tag, QStringView escapado);
-    // <tag>valor</tag> with the value escaped here.
-    void Texto(int col, QStringView tag, const QString& valor) { Elemento(col, tag, EscapaXml(valor)); }
+    // <tag>valor</tag> with the value escaped here; in a request of a known kind the value is
+    // put in its element's form first, and an optional element that cannot be made valid is
+    // left out (false). Throws FormaRecusada for a required one.
+    bool Texto(int col, QStringView tag, const QString& valor);
+
+    // The value in the form of the element tag of the open group; nullopt when it has not that
+    // form (never throws: for choosing between two elements, CPF or CNPJ).
+    std::optional<QString> NaForma(QStringView tag, const QString& valor) const;
+    // The innermost open group ("" before the root).
+    QString Grupo() const { return grupos_.isEmpty() ? QString() : grupos_.back(); }
 
     QByteArray& bytes() { return saida_; }
     const QByteArray& bytes() const { return saida_; }
 
 private:
     QByteArray saida_;
+    std::optional<Leiaute> leiaute_;
+    QStringList grupos_;
 };
 
 }  // namespace nfe

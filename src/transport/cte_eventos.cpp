@@ -48,7 +48,7 @@ QString ArquivoErroCarta(const QString& chave, int seq) { return chave + u'-' + 
 
 QByteArray PedidoCancelamento(const mdfe::CabecalhoEvento& c, const QString& protocolo, const QString& justificativa)
 {
-    nfe::LinhasXml x;
+    nfe::LinhasXml x(nfe::Leiaute::Evento);
     mdfe::AbreEvento(x, LeiauteCte(), c, QStringLiteral("110111"));
     x.Linha(1, u"<evCancCTe>");
     x.Texto(1, u"descEvento", QStringLiteral("Cancelamento"));
@@ -61,7 +61,7 @@ QByteArray PedidoCancelamento(const mdfe::CabecalhoEvento& c, const QString& pro
 
 QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens)
 {
-    nfe::LinhasXml x;
+    nfe::LinhasXml x(nfe::Leiaute::Evento);
     mdfe::AbreEvento(x, LeiauteCte(), c, QStringLiteral("110110"), seq);
     x.Linha(3, u"<evCCeCTe>");
     x.Texto(5, u"descEvento", QStringLiteral("Carta de Correcao"));

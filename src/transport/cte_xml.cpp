@@ -23,7 +23,6 @@ using mdfe::detail::Aparado;
 using mdfe::detail::Data;
 using mdfe::detail::Linha;
 using mdfe::detail::Linhas;
-using mdfe::detail::Numerico;
 using mdfe::detail::Recusa;
 using mdfe::detail::Vazio;
 
@@ -90,7 +89,7 @@ private:
     QString chave_, finalidade_, tomador_;
     std::vector<Linha> frete_, carga_, nfs_, compl_;
     QDate anulacao_;
-    nfe::LinhasXml x_;
+    nfe::LinhasXml x_{nfe::Leiaute::CTe};
 };
 
 // Everything that would leave the request unusable, before anything is written.
@@ -183,8 +182,7 @@ void EscritorCte::Local(int col, const char* uf, const char* municipio, QStringV
 // takes; 11 digits are a CPF, anything else a CNPJ.
 void EscritorCte::Documento(int col, const QString& doc)
 {
-    const QString digitos = SoDigitosDoc(doc);
-    x_.Texto(col, digitos.size() == 11 ? u"CPF" : u"CNPJ", digitos);
+    x_.Texto(col, x_.NaForma(u"CPF", doc) ? u"CPF" : u"CNPJ", doc);
 }
 
 void EscritorCte::GeraIde()
@@ -229,11 +227,9 @@ void EscritorCte::GeraToma4()
     x_.Linha(15, u"<toma4>");
     x_.Linha(20, u"<toma>4</toma>");
     Documento(20, CabTexto("cpftoma"));
-    // An IE is a number or the word ISENTO; anything else (empty included) is left out, as the
-    // layout refuses an empty element.
-    const QString ie = CabTexto("rgtoma");
-    if (Numerico(Cab("rgtoma")) || ie == QLatin1String("ISENTO"))
-        x_.Texto(20, u"IE", ie);
+    // Registrations, postal codes and phones take their schema form; optional ones that are
+    // blank or not valid are left out.
+    x_.Texto(20, u"IE", CabTexto("rgtoma"));
     x_.Texto(20, u"xNome", Nome(CabTexto("NmToma")));
     x_.Linha(20, u"<enderToma>");
     x_.Texto(20, u"xLgr", CabTexto("ruaToma"));
@@ -243,8 +239,7 @@ void EscritorCte::GeraToma4()
     x_.Texto(20, u"xBairro", CabTexto("bairroToma"));
     x_.Texto(20, u"cMun", CabTexto("cdmunToma"));
     x_.Texto(20, u"xMun", CabTexto("cidadeToma"));
-    if (!CabTexto("cepToma").isEmpty())
-        x_.Texto(20, u"CEP", CabTexto("cepToma"));
+    x_.Texto(20, u"CEP", CabTexto("cepToma"));
     x_.Texto(20, u"UF", CabTexto("ufToma"));
     x_.Linha(20, u"<cPais>1058</cPais>");
     x_.Linha(20, u"<xPais>BRASIL</xPais>");
@@ -267,11 +262,9 @@ void EscritorCte::GeraEmit()
     x_.Texto(10, u"xBairro", Emp("bairro"));
     x_.Texto(10, u"cMun", Emp("cdUF") + Emp("CDcid"));
     x_.Texto(10, u"xMun", Emp("cidade"));
-    if (!Emp("cep").isEmpty())
-        x_.Texto(10, u"CEP", Emp("cep"));
+    x_.Texto(10, u"CEP", Emp("cep"));
     x_.Texto(10, u"UF", Emp("uf"));
-    if (!Emp("fone").isEmpty())
-        x_.Texto(10, u"fone", Emp("fone"));
+    x_.Texto(10, u"fone", Emp("fone"));
     x_.Linha(10, u"</enderEmit></emit>");
 }
 
@@ -282,8 +275,7 @@ void EscritorCte::GeraParte(const char* grupo, const char* ender, const char* pr
     auto col = [prefixo](const char* campo) { return QByteArray(campo) + prefixo; };
     x_.Linha(5, QStringLiteral("<%1>").arg(QLatin1String(grupo)));
     Documento(10, CabTexto(doc));
-    if (!CabTexto(ie).isEmpty())
-        x_.Texto(10, u"IE", CabTexto(ie));
+    x_.Texto(10, u"IE", CabTexto(ie));
     x_.Texto(10, u"xNome", Nome(CabTexto(nome)));
     x_.Linha(10, QStringLiteral("<%1>").arg(QLatin1String(ender)));
     x_.Texto(10, u"xLgr", CabTexto(col("rua").constData()));
@@ -291,8 +283,7 @@ void EscritorCte::GeraParte(const char* grupo, const char* ender, const char* pr
     x_.Texto(10, u"xBairro", CabTexto(col("bairro").constData()));
     x_.Texto(10, u"cMun", CabTexto(cdmun));
     x_.Texto(10, u"xMun", CabTexto(col("cidade").constData()));
-    if (!CabTexto(col("cep").constData()).isEmpty())
-        x_.Texto(10, u"CEP", CabTexto(col("cep").constData()));
+    x_.Texto(10, u"CEP", CabTexto(col("cep").constData()));
     x_.Texto(10, u"UF", CabTexto(col("uf").constData()));
     x_.Linha(10, QStringLiteral("</%1></%2>").arg(QLatin1String(ender), QLatin1String(grupo)));
 }
@@ -417,6 +408,10 @@ std::optional<QByteArray> MontaXmlCte(db::Database& dados, db::Database& banco, 
         EscritorCte e(dados, banco, p);
         return e.Monta();
     } catch (const Recusa& r) {
+        if (erro)
+            *erro = r.mensagem;
+        return std::nullopt;
+    } catch (const nfe::FormaRecusada& r) {
         if (erro)
             *erro = r.mensagem;
         return std::nullopt;

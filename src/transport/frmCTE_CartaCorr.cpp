@@ -357,9 +357,13 @@ void frmCTE_CartaCorr::Command1_Click()
         if (fs::FileExists(caminho))
             fs::DeleteFile(fs::Resolve(caminho));
     }
-    if (erro.isEmpty())
-        mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
-                                cte::PedidoCarta(c, seq, itens_), &erro);
+    try {
+        if (erro.isEmpty())
+            mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
+                                    cte::PedidoCarta(c, seq, itens_), &erro);
+    } catch (const nfe::FormaRecusada& e) {
+        erro = e.mensagem;
+    }
     if (!erro.isEmpty()) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
         return;

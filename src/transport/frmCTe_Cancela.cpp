@@ -1,5 +1,6 @@
 #include "transport/frmCTe_Cancela.h"
 
+#include "nfe/cancelamento.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -145,11 +146,13 @@ QByteArray frmCTe_Cancela::pedido(QString* erro) const
         const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
         c.cOrgao = emp.cdUF;
         c.cnpj = emp.cpf;
+        return cte::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
     } catch (const db::DbError& e) {
         *erro = e.message();
-        return {};
+    } catch (const nfe::FormaRecusada& e) {
+        *erro = e.mensagem;
     }
-    return cte::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
+    return {};
 }
 
 QString frmCTe_Cancela::eventoArquivado() const
@@ -168,6 +171,12 @@ void frmCTe_Cancela::Command1_Click()
     List1->clear();
     File1->Refresh();
     txtMotivo->setText(rotinas::TiraAcentos(txtMotivo->text()).trimmed());
+    // A reason the authority refuses is asked again before anything is sent.
+    if (!nfe::cancelamento::JustificativaSuficiente(txtMotivo->text())) {
+        dlg::MsgBox(nfe::cancelamento::kMsgJustificativaInsuficiente, dlg::vbExclamation, dlg::kATENCAO);
+        txtMotivo->setFocus();
+        return;
+    }
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
         != dlg::vbYes)
         return;
@@ -267,6 +276,11 @@ void frmCTe_Cancela::Command4_Click()
         return;
     if (txtMotivo->text().trimmed().isEmpty() || txtnProt->text().trimmed().isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! Informe o protocolo e/ou o motivo!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    if (!nfe::cancelamento::JustificativaSuficiente(rotinas::TiraAcentos(txtMotivo->text()))) {
+        dlg::MsgBox(nfe::cancelamento::kMsgJustificativaInsuficiente, dlg::vbExclamation, dlg::kATENCAO);
+        txtMotivo->setFocus();
         return;
     }
     const QString chave = txtchave->text();

@@ -1,5 +1,6 @@
 #include "transport/frmMDF_Cancela.h"
 
+#include "nfe/cancelamento.h"
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -9,6 +10,7 @@
 #include "registers/gradeproduto.h"
 #include "shell/variaveis.h"
 #include "transport/mdfe_eventos.h"
+#include "shell/rotinas.h"
 #include "transport/mdfe_xml.h"
 
 #include <QCoreApplication>
@@ -135,6 +137,12 @@ void frmMDF_Cancela::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
+    // A reason the authority refuses is asked again before anything is sent.
+    if (!nfe::cancelamento::JustificativaSuficiente(rotinas::TiraAcentos(txtMotivo->text()))) {
+        dlg::MsgBox(nfe::cancelamento::kMsgJustificativaInsuficiente, dlg::vbExclamation, dlg::kATENCAO);
+        txtMotivo->setFocus();
+        return;
+    }
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave))
         return;
@@ -163,9 +171,13 @@ void frmMDF_Cancela::Command1_Click()
     // An answer an earlier event of this key left behind would be read as this one's.
     mdfe::ApagaRespostasEvento(chave);
     const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
-    if (erro.isEmpty()
-        && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
-        Var.CaminhoArquivo = caminho;
+    try {
+        if (erro.isEmpty()
+            && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
+            Var.CaminhoArquivo = caminho;
+    } catch (const nfe::FormaRecusada& e) {
+        erro = e.mensagem;
+    }
     if (!erro.isEmpty()) {
         List1->addItem(erro);
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);

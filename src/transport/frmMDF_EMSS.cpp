@@ -198,7 +198,8 @@ void frmMDF_EMSS::montaTela()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     txtCnpjFVP = Caixa(pagina, "txtCnpjFVP", 14);
     txtCnpjPVP = Caixa(pagina, "txtCnpjPVP", 14);
-    cboTpVP = Lista(pagina, "cboTpVP", {QStringLiteral("01 - TAG"), QStringLiteral("02 - Cupom"), QStringLiteral("03 - Cartão")});
+    // The voucher types the schema takes.
+    cboTpVP = Lista(pagina, "cboTpVP", {QStringLiteral("01 - TAG"), QStringLiteral("04 - Leitura de Placa")});
     txtnCompraVP = Caixa(pagina, "txtnCompraVP", 20);
     txtValorVP = Caixa(pagina, "txtValorVP");
     cboCBVeic = Lista(pagina, "cboCBVeic",

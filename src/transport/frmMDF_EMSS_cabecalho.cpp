@@ -188,12 +188,17 @@ void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)
     Seleciona(cboTpEmit, Vazia(c, "tpemit") ? 1 : Codigo(Texto(c, "tpemit"), 1) - 1);
     cboTpEmit_Click();
     Seleciona(CboTpTransp, Vazia(c, "tptransp") ? 1 : Codigo(Texto(c, "tptransp"), 1) - 1);
-    Seleciona(cboTpVP, Vazia(c, "tpvp") ? 0 : Codigo(Texto(c, "tpvp"), 2) - 1);
-    int veiculo = Vazia(c, "cbveic") ? 0 : -1;
-    for (int i = 0; veiculo < 0 && i < cboCBVeic->count(); ++i)
-        if (cboCBVeic->itemText(i).left(2) == Texto(c, "cbveic").left(2))
-            veiculo = i;
-    Seleciona(cboCBVeic, veiculo);
+    // Lists whose codes are not their positions: the item of the stored code, none for a code
+    // no longer offered (the coupon and card vouchers of older rows).
+    auto porCodigo = [&c](QComboBox* lista, const char* coluna) {
+        int item = Vazia(c, coluna) ? 0 : -1;
+        for (int i = 0; item < 0 && i < lista->count(); ++i)
+            if (lista->itemText(i).left(2) == Texto(c, coluna).left(2))
+                item = i;
+        Seleciona(lista, item);
+    };
+    porCodigo(cboTpVP, "tpvp");
+    porCodigo(cboCBVeic, "cbveic");
     Seleciona(cboTpCarga, Vazia(c, "tpcarga") ? 0 : Codigo(Texto(c, "tpcarga"), 2) - 1);
     txtCbar->setText(Texto(c, "cbar"));
     txtDsPro->setText(Texto(c, "dspro"));
@@ -307,6 +312,16 @@ void frmMDF_EMSS::Command1_Click()
     try {
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
             dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+        // What the transmission would refuse is refused here, while the clerk is at it.
+        if (const auto recusa = mdfe::ConfereRodado(txtprod->currentIndex())) {
+            dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+            txtprod->setFocus();
+            return;
+        }
+        if (const auto recusa = mdfe::ConfereCondutores(*saida::BancoDados(), serie(), numero())) {
+            dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
             return;
         }
     } catch (const db::DbError& e) {

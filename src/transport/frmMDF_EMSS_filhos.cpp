@@ -216,8 +216,10 @@ void frmMDF_EMSS::Command6_Click()
         auto banco = saida::BancoDados();
         db::Transaction t(banco);
         mdfe::IncluiDocumento(*banco, serie(), numero(), d);
-        // The carrier of a looked-up invoice drives the cargo.
-        mdfe::IncluiCondutor(*banco, serie(), numero(), txtcpfMot->text(), txtNmMot->text());
+        // The carrier of a looked-up invoice drives the cargo when it is a person; a company
+        // (the issuer itself on its own cargo) is no driver.
+        if (mdfe::CpfDeCondutor(txtcpfMot->text()))
+            mdfe::IncluiCondutor(*banco, serie(), numero(), txtcpfMot->text(), txtNmMot->text());
         t.Commit();
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

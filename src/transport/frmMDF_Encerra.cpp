@@ -248,6 +248,8 @@ void frmMDF_Encerra::pedido()
         texto = mdfe::PedidoEncerramento(c, txtnProt->text(), dtEnc, emp.cdUF, emp.cdcid);
     } catch (const db::DbError& e) {
         erro = e.message();
+    } catch (const nfe::FormaRecusada& e) {
+        erro = e.mensagem;
     }
     // An answer an earlier event of this key left behind would be read as this one's.
     mdfe::ApagaRespostasEvento(chave);

@@ -209,6 +209,35 @@ bool IncluiCondutor(db::Database& banco, const QString& serie, const QString& nu
     return true;
 }
 
+bool CpfDeCondutor(const QString& cpf)
+{
+    const QString d = rotinas::TiraMascara(cpf.trimmed());
+    return rotinas::SoDigitos(d, 11) && rotinas::ValidarCpfCnpj(d).valido;
+}
+
+std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& serie, const QString& numero)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select cpf, nmmot from MDFmot where serie = ? and mdfnr = ? order by seq"),
+                                  {serie, numero});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString cpf = rs["cpf"].toString().trimmed();
+        if (CpfDeCondutor(cpf))
+            continue;
+        return Recusa{QStringLiteral("--- ERRO --- O CONDUTOR %1 NÃO TEM CPF VÁLIDO (%2)!\r"
+                                     "O condutor deve ser uma pessoa: exclua-o da lista e informe-o com o CPF.")
+                          .arg(rs["nmmot"].toString().trimmed(), cpf.isEmpty() ? QStringLiteral("em branco") : cpf),
+                      dlg::vbExclamation, dlg::kATENCAO};
+    }
+    return std::nullopt;
+}
+
+std::optional<Recusa> ConfereRodado(int posicao)
+{
+    if (posicao >= 1 && posicao <= 6)
+        return std::nullopt;
+    return Recusa{QStringLiteral("Erro! Informe o tipo do rodado do veículo (01 a 06)!"), dlg::vbExclamation, dlg::kAtencao};
+}
+
 void IncluiDocumento(db::Database& banco, const QString& serie, const QString& numero, const Documento& d)
 {
     const PartesChave p = PartesDaChave(d.chave);

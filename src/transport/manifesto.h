@@ -85,6 +85,15 @@ QString NomeLimpo(const QString& nome);
 // Adds the driver with the name cleaned; nothing when the cleaned name is empty. True when added.
 bool IncluiCondutor(db::Database& banco, const QString& serie, const QString& numero, const QString& cpf,
                     const QString& nome);
+// A driver is a person: a CPF (masked or not) with right check digits. A CNPJ, such as the
+// issuer's own when it carries its own cargo, is no driver.
+bool CpfDeCondutor(const QString& cpf);
+// The save's refusal of a manifest with a driver that is no person with a valid CPF, naming
+// the first such driver; nullopt when every driver has one.
+std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& serie, const QString& numero);
+// The save's refusal of a vehicle whose wheel type is still "00 - Não Aplic." (list position
+// 0) or none; the schema takes "01" to "06".
+std::optional<Recusa> ConfereRodado(int posicao);
 
 struct Documento {
     QString chave;

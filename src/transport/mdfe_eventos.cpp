@@ -91,7 +91,7 @@ QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao)
 
 QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo, const QString& justificativa)
 {
-    nfe::LinhasXml x;
+    nfe::LinhasXml x(nfe::Leiaute::Evento);
     AbreEvento(x, LeiauteMdfe(), c, QStringLiteral("110111"));
     x.Linha(1, u"<evCancMDFe>");
     x.Texto(1, u"descEvento", QStringLiteral("Cancelamento"));
@@ -105,7 +105,7 @@ QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo
 QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo, const QDate& dtEnc,
                               const QString& cUF, const QString& cMun)
 {
-    nfe::LinhasXml x;
+    nfe::LinhasXml x(nfe::Leiaute::Evento);
     AbreEvento(x, LeiauteMdfe(), c, QStringLiteral("110112"));
     x.Linha(20, u"<evEncMDFe>");
     x.Texto(25, u"descEvento", QStringLiteral("Encerramento"));

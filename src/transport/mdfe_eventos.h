@@ -4,6 +4,7 @@
 // month folders where the monitor may have filed it.
 #pragma once
 
+#include "nfe/forma_xml.h"
 #include "platform/db.h"
 
 #include <QByteArray>
@@ -61,6 +62,10 @@ void FechaEvento(nfe::LinhasXml& x, const LeiauteEvento& l);
 
 // The event's date-time: "-03:00", or "-02:00" when the daylight-saving switch is not "0".
 QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao);
+
+// The event requests put their elements in the schema's form (the issuer's CNPJ as digits);
+// one that cannot be made valid (a justification under 15 characters) throws
+// nfe::FormaRecusada, before anything is written.
 
 // The cancellation request: the protocol trimmed, the justification trimmed and without
 // accents.

@@ -15,30 +15,23 @@ bool RodadoValido(const QString& tpRod)
     return tpRod.size() == 2 && tpRod >= QLatin1String("01") && tpRod <= QLatin1String("06");
 }
 
-// A CPF or CNPJ as the schema takes it: the digits of what was typed, punctuation and all.
-QString Documento(const QString& texto)
-{
-    QString r;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            r += c;
-    return r;
-}
-
 }  // namespace
 
 void EscritorMdfe::GeraProprietario(const Linha& prop)
 {
     auto v = [&prop](const char* coluna) { return Aparado(prop.value(QString::fromLatin1(coluna))); };
     x_.Linha(1, u"<prop>");
-    const QString doc = Documento(v("cpf"));
-    x_.Texto(1, doc.size() == 14 ? u"CNPJ" : u"CPF", doc);
+    const QString doc = v("cpf");
+    x_.Texto(1, x_.NaForma(u"CNPJ", doc) ? u"CNPJ" : u"CPF", doc);
     x_.Texto(1, u"RNTRC", v("rntrc"));
     x_.Texto(1, u"xNome", v("nome"));
-    if (v("rg").isEmpty())
+    // The box also takes an identity number ("35123456X"), which is no state registration:
+    // such an owner goes without one, as the schema allows.
+    const auto ie = x_.NaForma(u"IE", v("rg"));
+    if (!ie || ie->isEmpty())
         x_.Linha(1, u"<IE/>");
     else
-        x_.Texto(1, u"IE", v("rg"));
+        x_.Texto(1, u"IE", *ie);
     x_.Texto(1, u"UF", v("uf"));
     x_.Texto(1, u"tpProp", v("tpdono").left(1));
     x_.Linha(1, u"</prop>");
@@ -61,21 +54,25 @@ void EscritorMdfe::GeraRodo()
             x_.Linha(20, u"<valePed>");
             x_.Linha(20, u"<disp>");
             x_.Texto(25, u"CNPJForn", CabTexto("cnpjfvp"));
-            x_.Texto(25, u"CNPJPg", CabTexto("cnpjpvp"));
-            if (!CabTexto("ncompravp").isEmpty())
-                x_.Texto(25, u"nCompra", CabTexto("ncompravp"));
+            // The payer may be a person (the save takes a CPF as well).
+            const QString pagador = CabTexto("cnpjpvp");
+            x_.Texto(25, x_.NaForma(u"CPFPg", pagador) ? u"CPFPg" : u"CNPJPg", pagador);
+            x_.Texto(25, u"nCompra", CabTexto("ncompravp"));
             // A voucher without a value is worth nothing.
             x_.Texto(25, u"vValePed", nfe::ValorPonto(Numerico(Cab("valorvp")) ? vb::CDbl(Cab("valorvp")) : 0, 2));
-            if (Numerico(Cab("tpvp")))
-                x_.Texto(25, u"tpValePed", Inteiro(Cab("tpvp"), 2));
+            // The schema takes "01" (tag) and "04" (plate reading); older rows may hold the
+            // coupon or card codes, which no longer exist: the type is then not given.
+            if (const QString tipo = Inteiro(Cab("tpvp"), 2); tipo == QLatin1String("01") || tipo == QLatin1String("04"))
+                x_.Texto(25, u"tpValePed", tipo);
             x_.Linha(20, u"</disp>");
             if (Numerico(Cab("cbveic")))
                 x_.Texto(20, u"categCombVeic", Inteiro(Cab("cbveic"), 2));
             x_.Linha(20, u"</valePed>");
         }
-        if (Numerico(Cab("cnpjcont"))) {
+        if (!Vazio(Cab("cnpjcont"))) {
             x_.Linha(20, u"<infContratante>");
-            x_.Texto(25, u"CNPJ", CabTexto("cnpjcont"));
+            const QString contratante = CabTexto("cnpjcont");
+            x_.Texto(25, x_.NaForma(u"CPF", contratante) ? u"CPF" : u"CNPJ", contratante);
             x_.Linha(20, u"</infContratante>");
         }
         x_.Linha(15, u"</infANTT>");
@@ -91,7 +88,7 @@ void EscritorMdfe::GeraRodo()
                                  {p_.serie, p_.numero})) {
         x_.Linha(30, u"<condutor>");
         x_.Texto(35, u"xNome", Aparado(m.value(QStringLiteral("nmmot"))));
-        x_.Texto(35, u"CPF", Documento(Aparado(m.value(QStringLiteral("cpf")))));
+        x_.Texto(35, u"CPF", Aparado(m.value(QStringLiteral("cpf"))));
         x_.Linha(30, u"</condutor>");
     }
     x_.Texto(25, u"tpRod", tpRod);

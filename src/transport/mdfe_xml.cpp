@@ -11,6 +11,7 @@
 #include "transport/manifesto.h"
 #include "shell/variaveis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mdfe {
@@ -174,10 +175,16 @@ void EscritorMdfe::GeraIde()
     x_.Texto(25, u"cMunCarrega", ufini.left(2) + cidini.left(5));
     x_.Texto(25, u"xMunCarrega", vb::Trim(cidini.mid(5, 50)));
     x_.Linha(20, u"</infMunCarrega>");
+    // The states crossed between the loading and the unloading state: those two are not
+    // states of the route.
+    const QString ufIni = ufini.mid(2, 2), ufFim = Aparado(Cab("ufdesc")).mid(2, 2);
     for (const Linha& uf : Linhas(banco_, QStringLiteral("select ufper from mdfufper where serie = ? and mdfnr = ? order by seq"),
                                   {p_.serie, p_.numero})) {
+        const QString sigla = Aparado(uf.value(QStringLiteral("ufper")));
+        if (sigla.compare(ufIni, Qt::CaseInsensitive) == 0 || sigla.compare(ufFim, Qt::CaseInsensitive) == 0)
+            continue;
         x_.Linha(20, u"<infPercurso>");
-        x_.Texto(25, u"UFPer", Aparado(uf.value(QStringLiteral("ufper"))));
+        x_.Texto(25, u"UFPer", sigla);
         x_.Linha(20, u"</infPercurso>");
     }
     x_.Texto(20, u"dhIniViagem",
@@ -188,10 +195,10 @@ void EscritorMdfe::GeraIde()
 void EscritorMdfe::GeraGrupoEmit()
 {
     x_.Linha(5, u"<emit>");
+    // Documents, registration, postal code and phone take their schema form; the optional
+    // ones are left out when blank or not valid.
     x_.Texto(10, u"CNPJ", Emp("cpf"));
-    // Optional elements the schema refuses empty are left out when blank.
-    if (!Emp("RG").isEmpty())
-        x_.Texto(10, u"IE", Emp("RG"));
+    x_.Texto(10, u"IE", Emp("RG"));
     x_.Texto(10, u"xNome", p_.ambiente == QLatin1String("2")
                                ? QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
                                : Emp("nmemp"));
@@ -203,11 +210,9 @@ void EscritorMdfe::GeraGrupoEmit()
     x_.Texto(10, u"xBairro", Emp("bairro"));
     x_.Texto(10, u"cMun", Emp("cdUF") + Emp("CDcid"));
     x_.Texto(10, u"xMun", Emp("cidade"));
-    if (!Emp("cep").isEmpty())
-        x_.Texto(10, u"CEP", Emp("cep"));
+    x_.Texto(10, u"CEP", Emp("cep"));
     x_.Texto(10, u"UF", Emp("uf"));
-    if (!Emp("fone").isEmpty())
-        x_.Texto(10, u"fone", Emp("fone"));
+    x_.Texto(10, u"fone", Emp("fone"));
     if (!Emp("email").isEmpty())
         x_.Texto(1, u"email", Emp("email"));
     x_.Linha(10, u"</enderEmit></emit>");
@@ -216,15 +221,22 @@ void EscritorMdfe::GeraGrupoEmit()
 void EscritorMdfe::GeraInfDoc()
 {
     x_.Linha(15, u"<infDoc>");
-    const auto docs = Linhas(banco_,
-                             QStringLiteral("select Chave, uf, nmcid from MDFNF where serie = ? and mdfnr = ? "
-                                            "order by nmcid, uf, seq"),
-                             {p_.serie, p_.numero});
+    auto docs = Linhas(banco_,
+                       QStringLiteral("select Chave, uf, nmcid, valor, qtde from MDFNF where serie = ? and mdfnr = ? "
+                                      "order by seq"),
+                       {p_.serie, p_.numero});
+    // A municipality is its IBGE code: the name after it is what the picker gave at the time, in
+    // whatever case, and the same municipality must not make two groups.
+    auto codigo = [](const Linha& d) {
+        return Aparado(d.value(QStringLiteral("nmcid"))).left(5) + Aparado(d.value(QStringLiteral("uf"))).left(2);
+    };
+    std::stable_sort(docs.begin(), docs.end(), [&codigo](const Linha& a, const Linha& b) { return codigo(a) < codigo(b); });
+    qint64 centavos = 0, decimilesimos = 0;
     // Within a municipality the schema takes every CT-e before every NF-e.
     for (size_t i = 0; i < docs.size();) {
-        const QString municipio = Aparado(docs[i].value(QStringLiteral("nmcid")));
+        const QString municipio = codigo(docs[i]);
         size_t fim = i;
-        while (fim < docs.size() && Aparado(docs[fim].value(QStringLiteral("nmcid"))) == municipio)
+        while (fim < docs.size() && codigo(docs[fim]) == municipio)
             ++fim;
         const QString nmcid = docs[i].value(QStringLiteral("nmcid")).toString();
         x_.Linha(20, u"<infMunDescarga>");
@@ -240,32 +252,35 @@ void EscritorMdfe::GeraInfDoc()
                 x_.Texto(25, cte ? u"chCTe" : u"chNFe", chave);
                 x_.Linha(20, cte ? u"</infCTe>" : u"</infNFe>");
                 ++(cte ? nCTe_ : nNFe_);
+                centavos += std::llround(vb::RoundHalfUp(docs[k].value(QStringLiteral("valor")).toDouble(), 2) * 100);
+                decimilesimos += std::llround(vb::RoundHalfUp(docs[k].value(QStringLiteral("qtde")).toDouble(), 4) * 10000);
             }
         }
         x_.Linha(20, u"</infMunDescarga>");
         i = fim;
     }
     x_.Linha(15, u"</infDoc>");
+    vCarga_ = double(centavos) / 100;
+    qCarga_ = double(decimilesimos) / 10000;
 }
 
 void EscritorMdfe::GeraSeg()
 {
-    if (!Numerico(Cab("cnpjsegur")))
+    // The insurer's CNPJ as typed (with its mask) is the insurer all the same.
+    if (Vazio(Cab("cnpjsegur")))
         return;
     x_.Linha(20, u"<seg>");
     x_.Linha(20, u"<infResp>");
     x_.Texto(20, u"respSeg", CabTexto("respseg"));
-    if (!CabTexto("cnpjseg").isEmpty())
-        x_.Texto(20, u"CNPJ", CabTexto("cnpjseg"));
+    const QString resp = CabTexto("cnpjseg");
+    x_.Texto(20, x_.NaForma(u"CPF", resp) ? u"CPF" : u"CNPJ", resp);
     x_.Linha(20, u"</infResp>");
     x_.Linha(20, u"<infSeg>");
     x_.Texto(20, u"xSeg", CabTexto("nmsegur"));
     x_.Texto(20, u"CNPJ", CabTexto("cnpjsegur"));
     x_.Linha(20, u"</infSeg>");
-    if (!CabTexto("noap").isEmpty())
-        x_.Texto(20, u"nApol", CabTexto("noap"));
-    if (!CabTexto("noav").isEmpty())
-        x_.Texto(20, u"nAver", CabTexto("noav"));
+    x_.Texto(20, u"nApol", CabTexto("noap"));
+    x_.Texto(20, u"nAver", CabTexto("noav"));
     x_.Linha(20, u"</seg>");
 }
 
@@ -279,16 +294,19 @@ void EscritorMdfe::GeraProdPred()
     x_.Texto(20, u"xProd", comoGravado("dspro"));
     if (!Vazio(Cab("cbar")))
         x_.Texto(20, u"cEAN", comoGravado("cbar"));
-    if (!Vazio(Cab("ncm")))
-        x_.Texto(20, u"NCM", comoGravado("ncm"));
-    x_.Linha(20, u"<infLotacao>");
-    x_.Linha(20, u"<infLocalCarrega>");
-    x_.Texto(20, u"CEP", comoGravado("cepcar"));
-    x_.Linha(20, u"</infLocalCarrega>");
-    x_.Linha(20, u"<infLocalDescarrega>");
-    x_.Texto(20, u"CEP", comoGravado("cepdes"));
-    x_.Linha(20, u"</infLocalDescarrega>");
-    x_.Linha(20, u"</infLotacao>");
+    x_.Texto(20, u"NCM", comoGravado("ncm"));
+    // The full-load places: a group whose two postal codes were never typed is not written;
+    // one typed and not the other (or not a postal code) refuses the request.
+    if (!Vazio(Cab("cepcar")) || !Vazio(Cab("cepdes"))) {
+        x_.Linha(20, u"<infLotacao>");
+        x_.Linha(20, u"<infLocalCarrega>");
+        x_.Texto(20, u"CEP", comoGravado("cepcar"));
+        x_.Linha(20, u"</infLocalCarrega>");
+        x_.Linha(20, u"<infLocalDescarrega>");
+        x_.Texto(20, u"CEP", comoGravado("cepdes"));
+        x_.Linha(20, u"</infLocalDescarrega>");
+        x_.Linha(20, u"</infLotacao>");
+    }
     x_.Linha(20, u"</prodPred>");
 }
 
@@ -300,9 +318,10 @@ void EscritorMdfe::GeraTot()
         x_.Texto(20, u"qCTe", QString::number(nCTe_));
     if (nNFe_ > 0)
         x_.Texto(20, u"qNFe", QString::number(nNFe_));
-    x_.Texto(15, u"vCarga", nfe::ValorPonto(Vazio(Cab("vrcarga")) ? 0 : vb::CDbl(Cab("vrcarga")), 2));
+    // Value and weight of the documents written, whatever the header held at its last save.
+    x_.Texto(15, u"vCarga", nfe::ValorPonto(vCarga_, 2));
     x_.Texto(20, u"cUnid", Inteiro(CabTexto("un").left(1), 2));
-    x_.Texto(20, u"qCarga", nfe::ValorPonto(Vazio(Cab("peso")) ? 0 : vb::CDbl(Cab("peso")), 4));
+    x_.Texto(20, u"qCarga", nfe::ValorPonto(qCarga_, 4));
     x_.Linha(15, u"</tot>");
 }
 
@@ -314,6 +333,10 @@ std::optional<QByteArray> MontaXmlMdfe(db::Database& banco, const PedidoMdfe& p,
         detail::EscritorMdfe e(banco, p);
         return e.Monta();
     } catch (const detail::Recusa& r) {
+        if (erro)
+            *erro = r.mensagem;
+        return std::nullopt;
+    } catch (const nfe::FormaRecusada& r) {
         if (erro)
             *erro = r.mensagem;
         return std::nullopt;

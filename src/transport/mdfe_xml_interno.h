@@ -64,8 +64,10 @@ private:
     PedidoMdfe p_;
     Linha cab_, emp_;
     QString chave_;
-    nfe::LinhasXml x_;
+    nfe::LinhasXml x_{nfe::Leiaute::MDFe};
     int nNFe_ = 0, nCTe_ = 0;
+    // The totals of the documents written: what the request's tot group carries.
+    double vCarga_ = 0, qCarga_ = 0;
 };
 
 }  // namespace mdfe::detail

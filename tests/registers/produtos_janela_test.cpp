@@ -402,7 +402,8 @@ TEST_F(ProdutosJanela, DadosIncompletosLevaAoPrimeiroCampoQueFalta)
             s.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!", dlg::vbYes);
         s.expectMsg("Dados incompletos!");
         w.Command1_Click();
-        EXPECT_EQ(QApplication::focusWidget(), c.foco);
+        EXPECT_EQ(QApplication::focusWidget(), c.foco)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nenhum");
         EXPECT_EQ(produtos(), 0);
     }
 }

@@ -251,6 +251,30 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
     EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110111_01-procEventoCTe.xml"));
 }
 
+// A reason under the 15 characters the authority takes is asked again before anything is
+// written, in the request and in the recovery by the status query alike.
+TEST_F(CteCancelamento, MotivoCurtoPerguntadoDeNovo)
+{
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    w.txtnProt->setText("135260000054321");
+    for (const QString& motivo : {QString("ERRO DIGITACAO"), QString("VALOR ERRADO"), QString("  ERRO DIGITACAO  ")}) {
+        SCOPED_TRACE(motivo.toStdString());
+        w.txtMotivo->setText(motivo);
+        dialogs.expectMsg("Justificativa de cancelamento insuficiente!");
+        w.Command1_Click();
+        EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        w.txtMotivo->setText(motivo);
+        dialogs.expectMsg("Justificativa de cancelamento insuficiente!");
+        w.Command4_Click();
+        EXPECT_FALSE(fs::FolderExists(inst.pastas.enviados + "emprocessamento/") &&
+                     !fs::ListFiles(inst.pastas.enviados + "emprocessamento/").isEmpty());
+        EXPECT_TRUE(w.Command1->isEnabled());
+    }
+    Solicita(w, {}, "ERRO DE DIGITACAO");
+    EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
+}
+
 TEST_F(CteCancelamento, RecusadoEOCodigo100SemEventoNaoCancela)
 {
     eventos->cancelamento.cStat = "220";

@@ -157,6 +157,7 @@ TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)
     // No to "Confirma?" writes nothing.
     monitor->Para();
     w.txtnProt->setText("935260000012345");
+    w.txtMotivo->setText(Q("Erro na emissão do manifesto"));
     dialogs.expectMsg("Confirma?", dlg::vbNo);
     w.Command1_Click();
     EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
@@ -165,6 +166,28 @@ TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)
     // Blanks around 15 characters are accepted and left out of the request.
     Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "  935260000012345  ");
     EXPECT_TRUE(MdfeXmlInstall::Le(inst.pastas.envio + chave + "-env-canc.xml").contains("<nProt>935260000012345</nProt>"));
+}
+
+// A reason under the 15 characters the authority takes is asked again before anything is
+// written; counted on the trimmed text, 15 is enough.
+TEST_F(MdfeCancelamento, MotivoCurtoPerguntadoDeNovo)
+{
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    monitor->Para();
+    w.txtnProt->setText("935260000012345");
+    for (const QString& motivo : {QString("ERRO DIGITACAO"), QString("VALOR ERRADO"), QString("   ERRO DIGITACAO   "),
+                                  QString(), Q("Nº ERRADO  ")}) {
+        SCOPED_TRACE(motivo.toStdString());
+        w.txtMotivo->setText(motivo);
+        dialogs.expectMsg("Justificativa de cancelamento insuficiente!");
+        w.Command1_Click();
+        EXPECT_EQ(dialogs.messages().back().title, QString::fromUtf8("ATENÇÃO"));
+        EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        EXPECT_TRUE(Botoes(w, true, true, true));
+    }
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "935260000012345", "ERRO DE DIGITACAO");
+    EXPECT_TRUE(MdfeXmlInstall::Le(inst.pastas.envio + chave + "-env-canc.xml").contains("<xJust>ERRO DE DIGITACAO</xJust>"));
 }
 
 TEST_F(MdfeCancelamento, AbertaPeloHistorico)

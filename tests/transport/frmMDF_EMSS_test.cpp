@@ -186,7 +186,7 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
     qtenv::keyClicks(w->txtCnpjPVP, "11222333000181");
     qtenv::keyClicks(w->txtnCompraVP, "555");
     w->txtValorVP->setText("12,50");
-    escolhe(w->cboTpVP, "02");
+    escolhe(w->cboTpVP, "04");
     escolhe(w->cboCBVeic, "07");
     escolhe(w->cboTpCarga, "05");
     qtenv::keyClicks(w->txtCbar, "7891234567895");
@@ -216,7 +216,7 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
         {"rntrc", "12345678"}, {"cnpjcont", "24681357000140"}, {"respseg", "1"}, {"cnpjseg", MdfeInstall::kCnpjEmitente},
         {"cnpjsegur", "24681357000140"}, {"nmsegur", "Seguradora Acao"}, {"noap", "AP-1"}, {"noav", "AV-2"},
         {"cnpjfvp", "24681357000140"}, {"cnpjpvp", "11222333000181"}, {"ncompravp", "555"}, {"valorvp", 12.5},
-        {"tpvp", "02"}, {"cbveic", "07"}, {"tpcarga", "05"}, {"dspro", "SOJA EM GRAOS"}, {"cbar", "7891234567895"},
+        {"tpvp", "04"}, {"cbveic", "07"}, {"tpcarga", "05"}, {"dspro", "SOJA EM GRAOS"}, {"cbar", "7891234567895"},
         {"ncm", "12019000"}, {"cepcar", "01001000"}, {"cepdes", "80010000"}, {"dtc", "2026-05-12"}, {"motc", ""},
         {"obs", "CARGA COM LONA"}};
     for (auto it = esperado.begin(); it != esperado.end(); ++it)
@@ -286,6 +286,7 @@ TEST_F(MdfeJanela, SeriePerguntadaAteSerNumero)
 TEST_F(MdfeJanela, ValePedagioRecusadoDeixaBotoesDesligados)
 {
     auto w = abre("1", "7");
+    escolhe(w->txtprod, "01");
     EXPECT_EQ(w->txtValorVP->text(), "0,00");
     // No voucher: any numeric value becomes 0.
     w->txtValorVP->setText("33");
@@ -328,7 +329,7 @@ TEST_F(MdfeJanela, ValePedagioRecusadoDeixaBotoesDesligados)
 
 TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
 {
-    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}, {"tpemit", "1"}, {"tptransp", "3"}, {"TPVP", "02"},
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "3"}, {"ok", "N"}, {"tpemit", "1"}, {"tptransp", "3"}, {"TPVP", "04"},
                        {"cbveic", "07"}, {"un", "2 - TON"}, {"tpcarr", 3}, {"tprod", 6}, {"tpcarrR", -1},
                        {"respseg", "2"}, {"cnpjseg", "99"}, {"tpcarga", "11"}, {"valorVP", 12.5}, {"vrcarga", 900},
                        {"peso", 70}, {"dte", "2026-02-03"}, {"hrv", "08:00:00"}});
@@ -337,7 +338,7 @@ TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
     auto w = abre("1", "3");
     EXPECT_EQ(w->cboTpEmit->currentText(), "1 Prest.Srv.");
     EXPECT_EQ(w->CboTpTransp->currentText(), "3 - CTC");
-    EXPECT_EQ(w->cboTpVP->currentText(), "02 - Cupom");
+    EXPECT_EQ(w->cboTpVP->currentText(), "04 - Leitura de Placa");
     EXPECT_EQ(w->cboCBVeic->currentText(), "07 -Veic.5 Eixos");
     EXPECT_EQ(w->txtUn->currentText(), "2 - TON");
     EXPECT_EQ(w->txtpcarr->currentText(), "03 - Graneleiro");
@@ -511,9 +512,10 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
     EXPECT_TRUE(w->txtplacar->text().isEmpty());
     EXPECT_EQ(w->txtnmciddesc->text(), "50308SAO PAULO");
     EXPECT_EQ(w->txtufcarr->text(), "35SP");
-    // An invoice with a Null trailer leaves the trailer box as it was; its carrier drives.
+    // An invoice with a Null trailer leaves the trailer box as it was; its carrier drives
+    // when it is a person with a CPF.
     inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "12"}, {"Chave", chave11}, {"placa", "QQQ1111"},
-                            {"cpftra", "111"}, {"nmtra", "TRANSP X"}, {"pl", "5,5"}, {"vrnf", 10}});
+                            {"cpftra", "529.982.247-25"}, {"nmtra", "TRANSP X"}, {"pl", "5,5"}, {"vrnf", 10}});
     w->txtplacar->setText("KEEP123");
     w->txtNRcte->setText("12");
     EXPECT_EQ(w->txtplacar->text(), "KEEP123");
@@ -526,6 +528,102 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
     EXPECT_EQ(dialogs.inputs().back().defaultText, "5,5");
     EXPECT_EQ(inst.filhos("MDFmot", "nmmot", "1", "8"), QStringList{"TRANSP X"});
     EXPECT_EQ(w->focusWidget(), w->txtara);
+}
+
+// The carrier of an invoice becomes a driver only when it is a person with a valid CPF: a
+// company (the issuer itself on its own cargo) or a document that is no CPF is left out.
+TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
+{
+    struct Caso {
+        QString cpftra;
+        bool condutor;
+    };
+    const Caso casos[] = {
+        {"11.222.333/0001-81", false},  // the issuer, own cargo
+        {"11222333000181", false},
+        {"111", false},
+        {"", false},
+        {"123.456.789-00", false},  // wrong check digits
+        {"529.982.247-25", true},
+        {"12345678909", true},
+    };
+    auto w = abre("1", "20");
+    int nf = 30;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cpftra.toStdString());
+        const QString nfnr = QString::number(nf++);
+        const QString chave = MdfeInstall::Chave("1", nfnr);
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", nfnr}, {"Chave", chave}, {"CDCIDADE", "06902"},
+                                {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"cpftra", c.cpftra},
+                                {"nmtra", "TRANSP " + nfnr}, {"pl", "10"}, {"vrnf", 100}});
+        w->txtSerCte->setText("1");
+        w->txtNRcte->setText(nfnr);
+        ASSERT_EQ(w->txtchavecte->text(), chave);
+        dialogs.queueInput("10");
+        w->Command6->click();
+        EXPECT_EQ(inst.filhos("MDFNF", "Chave", "1", "20").contains(chave), true);
+        EXPECT_EQ(inst.filhos("MDFmot", "nmmot", "1", "20").contains("TRANSP " + nfnr), c.condutor);
+    }
+    EXPECT_EQ(inst.filhos("MDFmot", "cpf", "1", "20"), (QStringList{"529.982.247-25", "12345678909"}));
+}
+
+// A driver kept from before, without a valid CPF, refuses the save until it is removed.
+TEST_F(MdfeJanela, CondutorSemCpfValidoRecusaASalva)
+{
+    inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "21"}, {"cpf", "52998224725"}, {"nmmot", "MARIA SOUZA"}});
+    inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "21"}, {"cpf", "11.222.333/0001-81"}, {"nmmot", "TRANSCIA LTDA"}});
+    auto w = abre("1", "21");
+    escolhe(w->txtprod, "01");
+    dialogs.expectMsg(QString::fromUtf8("--- ERRO --- O CONDUTOR TRANSCIA LTDA NÃO TEM CPF VÁLIDO (11.222.333/0001-81)!"));
+    w->Command1->click();
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '21'").toInt(), 0);
+    // Removed from the grid, the save goes through.
+    ASSERT_EQ(w->DBGrid3->rowCount(), 2);
+    w->DBGrid3->setCurrentCell(1, 0);
+    w->DBGrid3_DblClick();
+    w->Command1->click();
+    EXPECT_TRUE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '21'").toInt(), 1);
+}
+
+// The wheel type "00 - Não Aplic." is refused at the save, as the transmission would refuse
+// it; each of the schema's codes is saved.
+TEST_F(MdfeJanela, RodadoNaoAplicavelRecusadoAoSalvar)
+{
+    auto w = abre("1", "22");
+    escolhe(w->txtprod, "00");
+    dialogs.expectMsg(QString::fromUtf8("Erro! Informe o tipo do rodado do veículo (01 a 06)!"));
+    w->Command1->click();
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '22'").toInt(), 0);
+    for (const char* codigo : {"01", "02", "03", "04", "05", "06"}) {
+        SCOPED_TRACE(codigo);
+        escolhe(w->txtprod, codigo);
+        w->Command1->click();
+        EXPECT_TRUE(w->Command4->isEnabled());
+        EXPECT_EQ(inst.banco()->Scalar("select tprod from mdf where mdfnr = '22'").toInt(), QString(codigo).toInt());
+    }
+}
+
+// Only the toll-voucher types the schema takes are offered; a row stored with a type no longer
+// offered shows none and is saved without one.
+TEST_F(MdfeJanela, TiposDeValePedagioDoEsquema)
+{
+    auto w = abre("1", "23");
+    QStringList itens;
+    for (int i = 0; i < w->cboTpVP->count(); ++i)
+        itens << w->cboTpVP->itemText(i);
+    EXPECT_EQ(itens, (QStringList{"01 - TAG", "04 - Leitura de Placa"}));
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "24"}, {"ok", "N"}, {"tprod", 1}, {"TPVP", "03"}});
+    auto w2 = abre("1", "24");
+    EXPECT_EQ(w2->cboTpVP->currentIndex(), -1);
+    w2->Command1->click();
+    EXPECT_EQ(inst.banco()->Scalar("select TPVP from mdf where mdfnr = '24'").toString(), "");
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "25"}, {"ok", "N"}, {"tprod", 1}, {"TPVP", "04"}});
+    auto w3 = abre("1", "25");
+    EXPECT_EQ(w3->cboTpVP->currentText(), "04 - Leitura de Placa");
 }
 
 TEST_F(MdfeJanela, AutorizadoNaoMuda)

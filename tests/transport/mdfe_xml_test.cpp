@@ -138,7 +138,8 @@ TEST(MdfeXmlLinhas, FormasDosValores)
     MdfeXmlInstall inst;
     auto banco = inst.banco();
     const QString chave = inst.manifesto("1", {{"tpemit", "1"}, {"un", "2 - TON"}, {"vrcarga", 1234.5}, {"peso", 12.3456},
-                                              {"obs", "FRAGIL & LEVE"}, {"CnpjSegur", "24.681.357/0001-40"}});
+                                              {"obs", "FRAGIL & LEVE"}, {"CnpjSegur", "24.681.357/0001-40"},
+                                              {"NmSegur", "SEGURADORA X"}});
     inst.documento("1", ChaveDocMdfeXml("20", "55"), "41PR", "06902CURITIBA", 1234.5, 12.3456);
     mdfe::PedidoMdfe p{"1", "1", "N", "2", "0", QTime(9, 30, 5)};
     QString erro;
@@ -157,7 +158,8 @@ TEST(MdfeXmlLinhas, FormasDosValores)
                           "<cMDF>", "<tpRod>03</tpRod>", "<tpCar>02</tpCar>", "\r\n<email>mdfe@transcia.com.br</email>"})
         EXPECT_TRUE(t.contains(s)) << s;
     EXPECT_TRUE(t.contains("<cDV>" + chave.right(1) + "</cDV>"));
-    EXPECT_FALSE(t.contains("<seg>"));  // a formatted CNPJ does not read as a number
+    // The insurer's CNPJ typed with its mask is the insurer all the same, as its digits.
+    EXPECT_TRUE(t.contains("<xSeg>SEGURADORA X</xSeg>\r\n                   <CNPJ>24681357000140</CNPJ>")) << t.toStdString();
 
     // Daylight saving, production, no observation, no bar code.
     banco->Execute("update mdf set obs = '', cBar = ' ', NCM = '12019000' where mdfnr = '1'");

@@ -1,0 +1,300 @@
+#include "nfe/forma_xml.h"
+
+#include "nfe/linhas_xml.h"
+
+#include <QHash>
+#include <QMultiHash>
+
+namespace nfe {
+
+namespace {
+
+using L = Leiaute;
+using F = Forma;
+
+// The elements whose schema type is stricter than what the entry boxes and registers hold.
+// Lengths and counts as the authorities' schemas give them (NF-e 4.00, MDF-e 3.00, CT-e 3.00,
+// events of those, GNRE 2.00).
+const std::vector<RegraElemento> kRegras = {
+    // NF-e
+    {L::NFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "emit", "CPF", F::Digitos, 11, 11, false},
+    {L::NFe, "emit", "IE", F::Ie, 2, 14, false, true},
+    {L::NFe, "emit", "IEST", F::Digitos, 2, 14, true},
+    {L::NFe, "emit", "CNAE", F::Digitos, 7, 7, true},
+    {L::NFe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
+    {L::NFe, "enderEmit", "fone", F::Digitos, 6, 14, true},
+    {L::NFe, "dest", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "dest", "CPF", F::Digitos, 11, 11, false},
+    {L::NFe, "dest", "IE", F::Digitos, 2, 14, true},
+    {L::NFe, "enderDest", "CEP", F::Digitos, 8, 8, true},
+    {L::NFe, "enderDest", "fone", F::Digitos, 6, 14, true},
+    {L::NFe, "transporta", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "transporta", "CPF", F::Digitos, 11, 11, false},
+    {L::NFe, "transporta", "IE", F::Ie, 2, 14, true, true},
+    {L::NFe, "prod", "NCM", F::Digitos, 8, 8, false, false, "2"},
+    {L::NFe, "prod", "CEST", F::Digitos, 7, 7, true},
+    {L::NFe, "refNF", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "refNFP", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "refNFP", "CPF", F::Digitos, 11, 11, false},
+    {L::NFe, "refNFP", "IE", F::Ie, 2, 14, false, true},
+
+    // MDF-e
+    {L::MDFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "emit", "IE", F::Ie, 2, 14, true},
+    {L::MDFe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
+    {L::MDFe, "enderEmit", "fone", F::Digitos, 7, 12, true},
+    {L::MDFe, "disp", "CNPJForn", F::Digitos, 14, 14, false},
+    {L::MDFe, "disp", "CNPJPg", F::Digitos, 14, 14, true},
+    {L::MDFe, "disp", "CPFPg", F::Digitos, 11, 11, true},
+    {L::MDFe, "disp", "nCompra", F::Digitos, 1, 20, true},
+    {L::MDFe, "infContratante", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "infContratante", "CPF", F::Digitos, 11, 11, false},
+    // The owner's registration may be empty (written as an empty element), never letters.
+    {L::MDFe, "prop", "IE", F::Ie, 0, 14, true, true},
+    {L::MDFe, "prop", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "prop", "CPF", F::Digitos, 11, 11, false},
+    {L::MDFe, "condutor", "CPF", F::Digitos, 11, 11, false},
+    {L::MDFe, "condutor", "xNome", F::Texto, 2, 60, false},
+    {L::MDFe, "infResp", "CNPJ", F::Digitos, 14, 14, true},
+    {L::MDFe, "infResp", "CPF", F::Digitos, 11, 11, true},
+    {L::MDFe, "infSeg", "xSeg", F::Texto, 1, 30, false},
+    {L::MDFe, "infSeg", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "seg", "nApol", F::Texto, 1, 20, true},
+    {L::MDFe, "seg", "nAver", F::Texto, 1, 40, true},
+    {L::MDFe, "prodPred", "xProd", F::Texto, 1, 120, false},
+    {L::MDFe, "prodPred", "NCM", F::Digitos, 8, 8, true, false, "2"},
+    {L::MDFe, "infLocalCarrega", "CEP", F::Digitos, 8, 8, false},
+    {L::MDFe, "infLocalDescarrega", "CEP", F::Digitos, 8, 8, false},
+    {L::MDFe, "infAdic", "infCpl", F::Texto, 1, 5000, true},
+
+    // CT-e
+    {L::CTe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "emit", "IE", F::Ie, 2, 14, false},
+    {L::CTe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
+    {L::CTe, "enderEmit", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "toma4", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "toma4", "CPF", F::Digitos, 11, 11, false},
+    {L::CTe, "toma4", "IE", F::Ie, 2, 14, true, true},
+    {L::CTe, "toma4", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderToma", "CEP", F::Digitos, 8, 8, true},
+    {L::CTe, "rem", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "rem", "CPF", F::Digitos, 11, 11, false},
+    {L::CTe, "rem", "IE", F::Ie, 2, 14, true, true},
+    {L::CTe, "rem", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderReme", "CEP", F::Digitos, 8, 8, true},
+    {L::CTe, "dest", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "dest", "CPF", F::Digitos, 11, 11, false},
+    {L::CTe, "dest", "IE", F::Ie, 2, 14, true, true},
+    {L::CTe, "dest", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderDest", "CEP", F::Digitos, 8, 8, true},
+    {L::CTe, "compl", "xObs", F::Texto, 1, 2000, true},
+
+    // Events of the MDF-e and the CT-e
+    {L::Evento, "infEvento", "CNPJ", F::Digitos, 14, 14, false},
+    {L::Evento, "", "xJust", F::Texto, 15, 255, false},
+
+    // GNRE batch
+    {L::GNRE, "identificacao", "CNPJ", F::Digitos, 14, 14, false},
+    {L::GNRE, "identificacao", "CPF", F::Digitos, 11, 11, false},
+    {L::GNRE, "identificacao", "IE", F::Digitos, 2, 16, true},
+    {L::GNRE, "contribuinteEmitente", "cep", F::Digitos, 8, 8, true},
+    {L::GNRE, "contribuinteEmitente", "telefone", F::Digitos, 6, 11, true},
+};
+
+// What a clerk types around digits: masks, blanks and brackets.
+bool Separador(QChar c)
+{
+    return c == u'.' || c == u'-' || c == u'/' || c == u'(' || c == u')' || c == u' ' || c == u'+' || c == u',' ||
+           c == u'_';
+}
+
+QString RotuloCampo(QStringView tag)
+{
+    static const QHash<QString, QString> rotulos = {
+        {QStringLiteral("CEP"), QStringLiteral("CEP")},
+        {QStringLiteral("cep"), QStringLiteral("CEP")},
+        {QStringLiteral("fone"), QStringLiteral("telefone")},
+        {QStringLiteral("telefone"), QStringLiteral("telefone")},
+        {QStringLiteral("IE"), QStringLiteral("inscrição estadual")},
+        {QStringLiteral("IEST"), QStringLiteral("inscrição estadual do substituto")},
+        {QStringLiteral("NCM"), QStringLiteral("NCM")},
+        {QStringLiteral("CEST"), QStringLiteral("CEST")},
+        {QStringLiteral("CNAE"), QStringLiteral("CNAE")},
+        {QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
+        {QStringLiteral("CPF"), QStringLiteral("CPF")},
+        {QStringLiteral("CNPJForn"), QStringLiteral("CNPJ do fornecedor")},
+        {QStringLiteral("CNPJPg"), QStringLiteral("CNPJ do pagador")},
+        {QStringLiteral("CPFPg"), QStringLiteral("CPF do pagador")},
+        {QStringLiteral("nCompra"), QStringLiteral("número da compra")},
+        {QStringLiteral("xSeg"), QStringLiteral("nome")},
+        {QStringLiteral("nApol"), QStringLiteral("número da apólice")},
+        {QStringLiteral("nAver"), QStringLiteral("número da averbação")},
+        {QStringLiteral("xProd"), QStringLiteral("descrição")},
+        {QStringLiteral("xNome"), QStringLiteral("nome")},
+        {QStringLiteral("xJust"), QStringLiteral("justificativa")},
+        {QStringLiteral("xObs"), QStringLiteral("observação")},
+        {QStringLiteral("infCpl"), QStringLiteral("informação adicional")},
+    };
+    return rotulos.value(tag.toString(), tag.toString());
+}
+
+QString RotuloGrupo(QStringView grupo)
+{
+    static const QHash<QString, QString> rotulos = {
+        {QStringLiteral("emit"), QStringLiteral("do emitente")},
+        {QStringLiteral("enderEmit"), QStringLiteral("do emitente")},
+        {QStringLiteral("dest"), QStringLiteral("do destinatário")},
+        {QStringLiteral("enderDest"), QStringLiteral("do destinatário")},
+        {QStringLiteral("rem"), QStringLiteral("do remetente")},
+        {QStringLiteral("enderReme"), QStringLiteral("do remetente")},
+        {QStringLiteral("toma4"), QStringLiteral("do tomador")},
+        {QStringLiteral("enderToma"), QStringLiteral("do tomador")},
+        {QStringLiteral("transporta"), QStringLiteral("da transportadora")},
+        {QStringLiteral("prod"), QStringLiteral("do produto")},
+        {QStringLiteral("refNF"), QStringLiteral("da nota referenciada")},
+        {QStringLiteral("refNFP"), QStringLiteral("da nota de produtor referenciada")},
+        {QStringLiteral("disp"), QStringLiteral("do vale-pedágio")},
+        {QStringLiteral("infContratante"), QStringLiteral("do contratante")},
+        {QStringLiteral("prop"), QStringLiteral("do proprietário do veículo")},
+        {QStringLiteral("condutor"), QStringLiteral("do condutor")},
+        {QStringLiteral("infResp"), QStringLiteral("do responsável pelo seguro")},
+        {QStringLiteral("infSeg"), QStringLiteral("da seguradora")},
+        {QStringLiteral("seg"), QStringLiteral("do seguro")},
+        {QStringLiteral("prodPred"), QStringLiteral("do produto predominante")},
+        {QStringLiteral("infLocalCarrega"), QStringLiteral("do local de carregamento")},
+        {QStringLiteral("infLocalDescarrega"), QStringLiteral("do local de descarregamento")},
+        {QStringLiteral("infAdic"), QStringLiteral("do documento")},
+        {QStringLiteral("compl"), QStringLiteral("do documento")},
+        {QStringLiteral("infEvento"), QStringLiteral("do evento")},
+        {QStringLiteral("detEvento"), QStringLiteral("do evento")},
+        {QStringLiteral("evCancMDFe"), QStringLiteral("do cancelamento")},
+        {QStringLiteral("evCancCTe"), QStringLiteral("do cancelamento")},
+        {QStringLiteral("contribuinteEmitente"), QStringLiteral("do contribuinte")},
+        {QStringLiteral("contribuinteDestinatario"), QStringLiteral("do destinatário")},
+        {QStringLiteral("identificacao"), QStringLiteral("do contribuinte")},
+    };
+    return rotulos.value(grupo.toString());
+}
+
+QString Quantos(const RegraElemento& r)
+{
+    if (r.forma == Forma::Texto)
+        return r.minimo > 1 ? QStringLiteral("de %1 a %2 caracteres").arg(r.minimo).arg(r.maximo)
+                            : QStringLiteral("até %1 caracteres").arg(r.maximo);
+    QString n = r.minimo == r.maximo ? QString::number(r.maximo)
+                                     : QStringLiteral("de %1 a %2").arg(qMax(r.minimo, 1)).arg(r.maximo);
+    if (r.outraForma)
+        n = QString::fromLatin1(r.outraForma) + QStringLiteral(" ou ") + n;
+    QString s = n + QStringLiteral(" dígitos");
+    if (r.aceitaIsento)
+        s += QStringLiteral(" ou ISENTO");
+    return s;
+}
+
+bool ContagemAceita(const RegraElemento& r, qsizetype n)
+{
+    if (n >= r.minimo && n <= r.maximo)
+        return true;
+    return r.outraForma && n == QString::fromLatin1(r.outraForma).toInt();
+}
+
+}  // namespace
+
+QString NomeLeiaute(Leiaute l)
+{
+    switch (l) {
+    case Leiaute::NFe: return QStringLiteral("NF-e");
+    case Leiaute::MDFe: return QStringLiteral("MDF-e");
+    case Leiaute::CTe: return QStringLiteral("CT-e");
+    case Leiaute::Evento: return QStringLiteral("evento");
+    case Leiaute::GNRE: return QStringLiteral("GNRE");
+    }
+    return {};
+}
+
+const std::vector<RegraElemento>& RegrasElementos() { return kRegras; }
+
+const RegraElemento* RegraDe(Leiaute l, QStringView grupo, QStringView tag)
+{
+    // Looked up for every element a request writes: by tag first.
+    static const QMultiHash<QString, const RegraElemento*> porTag = [] {
+        QMultiHash<QString, const RegraElemento*> h;
+        for (const RegraElemento& r : kRegras)
+            h.insert(QString::fromLatin1(r.tag), &r);
+        return h;
+    }();
+    const RegraElemento* qualquer = nullptr;
+    for (auto it = porTag.constFind(tag.toString()); it != porTag.cend() && it.key() == tag; ++it) {
+        const RegraElemento& r = **it;
+        if (r.leiaute != l)
+            continue;
+        if (grupo == QLatin1String(r.grupo))
+            return &r;
+        if (!*r.grupo)
+            qualquer = &r;
+    }
+    return qualquer;
+}
+
+std::optional<QString> NaForma(const RegraElemento& r, const QString& valor)
+{
+    // A pasted text is made plain before it is cut: "…" takes three of the element's characters.
+    const QString t = r.forma == Forma::Texto ? TextoPlano(valor).trimmed() : valor.trimmed();
+    if (r.forma == Forma::Texto) {
+        QString s = t.left(r.maximo);
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        if (s.size() < r.minimo)
+            return std::nullopt;
+        return s;
+    }
+    if (r.forma == Forma::Ie && r.aceitaIsento && t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ISENTO");
+    QString d;
+    d.reserve(t.size());
+    for (const QChar c : t) {
+        if (c >= u'0' && c <= u'9')
+            d += c;
+        else if (!Separador(c))
+            return std::nullopt;  // letters: an identity number or an order code, not this field
+    }
+    if (d.isEmpty() && r.minimo > 0)
+        return std::nullopt;
+    if (!ContagemAceita(r, d.size()))
+        return std::nullopt;
+    return d;
+}
+
+bool TemForma(const RegraElemento& r, const QString& escrito)
+{
+    const auto v = NaForma(r, escrito);
+    return v && *v == escrito;
+}
+
+QString MensagemForma(const RegraElemento& r, QStringView grupo, const QString& valor)
+{
+    QString campo = RotuloCampo(QString::fromLatin1(r.tag));
+    const QString dono = RotuloGrupo(grupo);
+    if (!dono.isEmpty())
+        campo += u' ' + dono;
+    const QString v = valor.trimmed();
+    QString m = QStringLiteral("Erro! %1: campo %2 ").arg(NomeLeiaute(r.leiaute), campo);
+    m += v.isEmpty() ? QStringLiteral("não informado") : QStringLiteral("inválido (\"%1\")").arg(v);
+    m += QStringLiteral(": o leiaute pede %1. Corrija e gere o XML novamente.").arg(Quantos(r));
+    return m;
+}
+
+std::optional<QString> ValorDoElemento(Leiaute l, QStringView grupo, QStringView tag, const QString& valor)
+{
+    const RegraElemento* r = RegraDe(l, grupo, tag);
+    if (!r)
+        return valor;
+    if (auto v = NaForma(*r, valor))
+        return v;
+    if (r->opcional)
+        return std::nullopt;
+    throw FormaRecusada{MensagemForma(*r, grupo, valor)};
+}
+
+}  // namespace nfe

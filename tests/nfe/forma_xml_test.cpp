@@ -1,0 +1,158 @@
+// The one table of element forms: what a clerk types becomes what the schema takes, a value
+// that cannot be made valid is left out (optional) or refuses the request naming the field
+// and the document.
+#include "nfe/forma_xml.h"
+#include "nfe/linhas_xml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nfe::Leiaute;
+
+struct CasoForma {
+    Leiaute leiaute;
+    const char* grupo;
+    const char* tag;
+    QString digitado;
+    std::optional<QString> escrito;  // nullopt: left out
+    const char* recusa = nullptr;    // part of the refusal's message, when refused
+};
+
+TEST(FormaXml, OQueOClerkDigitaNaFormaDoEsquema)
+{
+    const std::optional<QString> fora;
+    const CasoForma casos[] = {
+        // Postal codes: masked, exact, one short, one long, blank.
+        {Leiaute::MDFe, "enderEmit", "CEP", "40301-155", QString("40301155")},
+        {Leiaute::CTe, "enderDest", "CEP", " 01.001-000 ", QString("01001000")},
+        {Leiaute::CTe, "enderReme", "CEP", "0100100", fora},
+        {Leiaute::CTe, "enderReme", "CEP", "010010001", fora},
+        {Leiaute::CTe, "enderToma", "CEP", "", fora},
+        {Leiaute::MDFe, "infLocalCarrega", "CEP", "", fora, "MDF-e: campo CEP do local de carregamento não informado"},
+        {Leiaute::MDFe, "infLocalDescarrega", "CEP", "8001-000", fora,
+         "MDF-e: campo CEP do local de descarregamento inválido (\"8001-000\")"},
+        // Phones: the MDF-e takes 7 to 12 digits, the CT-e and the NF-e 6 to 14.
+        {Leiaute::MDFe, "enderEmit", "fone", "(11) 3333-4444", QString("1133334444")},
+        {Leiaute::MDFe, "enderEmit", "fone", "333-4444", QString("3334444")},
+        {Leiaute::MDFe, "enderEmit", "fone", "+55 (11) 9 8765-4321", fora},
+        {Leiaute::MDFe, "enderEmit", "fone", "(55) 119876-5432", QString("551198765432")},
+        {Leiaute::MDFe, "enderEmit", "fone", "33-4444", fora},
+        {Leiaute::CTe, "enderEmit", "fone", "33-4444", QString("334444")},
+        {Leiaute::CTe, "enderEmit", "fone", "+55 (11) 9 8765-4321", QString("5511987654321")},
+        {Leiaute::NFe, "enderDest", "fone", "RAMAL 22", fora},
+        // State registrations: digits; ISENTO where the element takes it; an identity number
+        // (with its letter) is no registration.
+        {Leiaute::MDFe, "emit", "IE", "111.222.333.444", QString("111222333444")},
+        {Leiaute::MDFe, "emit", "IE", "ISENTO", fora},
+        {Leiaute::MDFe, "prop", "IE", "35123456X", fora},
+        {Leiaute::MDFe, "prop", "IE", "isento", QString("ISENTO")},
+        {Leiaute::MDFe, "prop", "IE", "", QString("")},
+        {Leiaute::CTe, "emit", "IE", "1", fora, "CT-e: campo inscrição estadual do emitente inválido (\"1\")"},
+        {Leiaute::CTe, "emit", "IE", "12", QString("12")},
+        {Leiaute::CTe, "emit", "IE", "123.456.789.012.34", QString("12345678901234")},
+        {Leiaute::CTe, "emit", "IE", "123.456.789.012.345", fora, "CT-e: campo inscrição estadual do emitente"},
+        {Leiaute::CTe, "dest", "IE", "Isento", QString("ISENTO")},
+        {Leiaute::CTe, "rem", "IE", "RG 12.345.678-9", fora},
+        {Leiaute::NFe, "emit", "IE", "ISENTO", QString("ISENTO")},
+        // NCM: 2 or 8 digits.
+        {Leiaute::MDFe, "prodPred", "NCM", "1701.14.00", QString("17011400")},
+        {Leiaute::MDFe, "prodPred", "NCM", "17", QString("17")},
+        {Leiaute::MDFe, "prodPred", "NCM", "170", fora},
+        {Leiaute::NFe, "prod", "NCM", "1701.14", fora, "NF-e: campo NCM do produto inválido (\"1701.14\"): o leiaute pede 2 ou 8 dígitos"},
+        // Purchase number of the toll voucher: 1 to 20 digits, letters leave it out.
+        {Leiaute::MDFe, "disp", "nCompra", "PED-000987", fora},
+        {Leiaute::MDFe, "disp", "nCompra", "1", QString("1")},
+        {Leiaute::MDFe, "disp", "nCompra", "12345678901234567890", QString("12345678901234567890")},
+        {Leiaute::MDFe, "disp", "nCompra", "123456789012345678901", fora},
+        // Documents: the mask goes, the count stays.
+        {Leiaute::MDFe, "emit", "CNPJ", "12.345.678/0001-95", QString("12345678000195")},
+        {Leiaute::MDFe, "condutor", "CPF", "123.456.789-09", QString("12345678909")},
+        {Leiaute::MDFe, "condutor", "CPF", "11.222.333/0001-81", fora, "MDF-e: campo CPF do condutor inválido"},
+        {Leiaute::CTe, "toma4", "CNPJ", "", fora, "CT-e: campo CNPJ do tomador não informado"},
+        {Leiaute::GNRE, "identificacao", "IE", "1234567890123456", QString("1234567890123456")},
+        {Leiaute::GNRE, "identificacao", "IE", "ISENTO", fora},
+        {Leiaute::GNRE, "contribuinteEmitente", "cep", "01001-000", QString("01001000")},
+        // Texts: cut to the element's length without a blank at the end.
+        {Leiaute::MDFe, "infSeg", "xSeg", "COMPANHIA DE SEGUROS DO BRASIL S A", QString("COMPANHIA DE SEGUROS DO BRASIL")},
+        {Leiaute::MDFe, "infSeg", "xSeg", "SEGURADORA XYZ LTDA  ATE TRINTA X", QString("SEGURADORA XYZ LTDA  ATE TRINT")},
+        {Leiaute::MDFe, "infSeg", "xSeg", "  ", fora, "MDF-e: campo nome da seguradora não informado"},
+        {Leiaute::MDFe, "seg", "nApol", "", fora},
+        {Leiaute::Evento, "evCancMDFe", "xJust", "ERRO DIGITACAO", fora, "evento: campo justificativa do cancelamento inválido (\"ERRO DIGITACAO\"): o leiaute pede de 15 a 255 caracteres"},
+        {Leiaute::Evento, "evCancCTe", "xJust", "ERRO DE DIGITACAO", QString("ERRO DE DIGITACAO")},
+        // Elements outside the table pass unchanged.
+        {Leiaute::MDFe, "ide", "cMunCarrega", "3550308", QString("3550308")},
+    };
+    for (const CasoForma& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1/%2 \"%3\"").arg(QLatin1String(c.grupo), QLatin1String(c.tag), c.digitado).toStdString());
+        if (c.recusa) {
+            try {
+                nfe::ValorDoElemento(c.leiaute, QString::fromLatin1(c.grupo), QString::fromLatin1(c.tag), c.digitado);
+                ADD_FAILURE() << "not refused";
+            } catch (const nfe::FormaRecusada& r) {
+                EXPECT_TRUE(r.mensagem.contains(QString::fromUtf8(c.recusa))) << r.mensagem.toStdString();
+                EXPECT_TRUE(r.mensagem.startsWith("Erro! ")) << r.mensagem.toStdString();
+            }
+            continue;
+        }
+        EXPECT_EQ(nfe::ValorDoElemento(c.leiaute, QString::fromLatin1(c.grupo), QString::fromLatin1(c.tag), c.digitado),
+                  c.escrito);
+    }
+}
+
+// Each rule accepts the values it writes and nothing else: the table test of the writers
+// relies on it.
+TEST(FormaXml, CadaRegraAceitaOQueEscreve)
+{
+    for (const nfe::RegraElemento& r : nfe::RegrasElementos()) {
+        SCOPED_TRACE(std::string(r.grupo) + "/" + r.tag);
+        EXPECT_LE(r.minimo, r.maximo);
+        if (r.forma == nfe::Forma::Texto) {
+            const QString longo(r.maximo + 5, u'A');
+            EXPECT_EQ(nfe::NaForma(r, longo), QString(r.maximo, u'A'));
+            EXPECT_TRUE(nfe::TemForma(r, QString(r.maximo, u'A')));
+            EXPECT_FALSE(nfe::TemForma(r, QStringLiteral(" A")));
+            continue;
+        }
+        const QString menor(qMax(r.minimo, 1), u'1'), maior(r.maximo, u'9');
+        EXPECT_TRUE(nfe::TemForma(r, menor));
+        EXPECT_TRUE(nfe::TemForma(r, maior));
+        EXPECT_FALSE(nfe::TemForma(r, maior + u'9'));
+        EXPECT_FALSE(nfe::TemForma(r, menor.left(menor.size() - 1) + u'-' + menor.right(1)));
+        EXPECT_EQ(nfe::TemForma(r, QStringLiteral("ISENTO")), r.aceitaIsento);
+        EXPECT_FALSE(nfe::TemForma(r, maior.left(maior.size() - 1) + u'X'));
+    }
+}
+
+// The request follows its groups through the lines that open and close them, so the same
+// tag takes the form of its group.
+TEST(FormaXml, OGrupoDecideAForma)
+{
+    nfe::LinhasXml x(Leiaute::MDFe);
+    x.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    x.Linha(1, u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">");
+    x.Linha(5, u"<emit>");
+    EXPECT_TRUE(x.Texto(10, u"IE", "111.222.333.444"));
+    x.Linha(10, u"<enderEmit>");
+    EXPECT_FALSE(x.Texto(10, u"fone", "RAMAL 22"));
+    x.Linha(10, u"</enderEmit></emit>");
+    x.Linha(1, u"<prop>");
+    x.Linha(1, u"<IE/>");
+    EXPECT_EQ(x.Grupo(), "prop");
+    EXPECT_EQ(x.NaForma(u"IE", "35123456X"), std::nullopt);
+    EXPECT_EQ(x.NaForma(u"CNPJ", "123.456.789-09"), std::nullopt);
+    EXPECT_EQ(x.NaForma(u"CPF", "123.456.789-09"), QString("12345678909"));
+    x.Linha(1, u"<tpProp>0</tpProp>");
+    x.Linha(1, u"</prop>");
+    EXPECT_EQ(x.Grupo(), "MDFe");
+    const QString texto = QString::fromUtf8(x.bytes());
+    EXPECT_TRUE(texto.contains("<IE>111222333444</IE>"));
+    EXPECT_FALSE(texto.contains("fone"));
+    // Without a document kind nothing is changed: the writers of other files keep theirs.
+    nfe::LinhasXml livre;
+    livre.Linha(1, u"<enderEmit>");
+    EXPECT_TRUE(livre.Texto(1, u"CEP", "40301-155"));
+    EXPECT_TRUE(QString::fromUtf8(livre.bytes()).contains("<CEP>40301-155</CEP>"));
+}
+
+}  // namespace
