@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 export BUILD_DIR
-"$ROOT/scripts/setup.sh" --target Nordelix TarvonelBkp standin_uninfe standin_comandos
+SETUP_RAPIDO=1 "$ROOT/scripts/setup.sh" --target Nordelix TarvonelBkp standin_uninfe standin_comandos
 DEMO=${1:-${XDG_DATA_HOME:-$HOME/.local/share}/nordelix-demo}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "Nordelix é um programa de janelas e não há tela (DISPLAY) disponível." >&2

@@ -13,11 +13,16 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   python3 python3-aiosmtpd libxml2-utils zip unzip
   qpdf poppler-utils fonts-urw-base35 openssl
+  # What the running program hands documents to (run.sh): the desktop's opener and a small PDF
+  # viewer, so that "Não foi possível abrir o PDF" does not greet a fresh machine.
+  xdg-utils mupdf
 )
 
+# One query for the whole list (a query per package costs a second at every start).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ $'\n'"$installed"$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Instalando pacotes: ${missing[*]}"
@@ -34,5 +39,15 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # The precompiled header changes its timestamp on every clean build; let ccache ignore that.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A build folder this checkout already configured needs no configure step: ninja runs cmake
+# again by itself when a CMakeLists.txt or a globbed source folder changes. run.sh asks for
+# that shortcut (SETUP_RAPIDO=1) to reach the login quickly; test.sh and CI always configure.
+configurado=0
+if [ "${SETUP_RAPIDO:-0}" = 1 ] && [ -f "$BUILD_DIR/build.ninja" ] &&
+   grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+  configurado=1
+fi
+if [ "$configurado" = 0 ]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build "$BUILD_DIR" "$@"

@@ -347,6 +347,10 @@ void frmGNRE::Command2_Click()
         MsgBox(QStringLiteral("--- ERRO --- LOTE SEM MOVIMENTO!"), vbCritical, kATENCAO);
         return;
     }
+    if (const QString recusa = gnre::GuiaForaDoLote(guias); !recusa.isEmpty()) {
+        MsgBox(recusa, vbCritical, kATENCAO);
+        return;
+    }
     if (!text::WriteFileAtomic(arquivo, gnre::TextoLote(emitente, guias))) {
         MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O ARQUIVO: ") + arquivo, vbCritical, kATENCAO);
         return;

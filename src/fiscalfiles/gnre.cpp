@@ -134,6 +134,20 @@ Guia GuiaDe(db::Recordset& rs)
     return g;
 }
 
+QString GuiaForaDoLote(const std::vector<Guia>& guias)
+{
+    // The layout's amounts take ten digits before the point.
+    constexpr qint64 kMaiorValorCentavos = 999999999999;
+    for (const Guia& g : guias) {
+        if (qRound64(g.valor * 100) > kMaiorValorCentavos)
+            return QStringLiteral("--- ERRO --- VALOR DA GUIA DA NOTA FISCAL ") + g.nf.trimmed() +
+                   QStringLiteral(" (") + vb::Format(g.valor, QStringLiteral("Currency")) +
+                   QStringLiteral(") ACIMA DO MAIOR QUE O LOTE ACEITA (") +
+                   vb::Format(double(kMaiorValorCentavos) / 100, QStringLiteral("Currency")) + QStringLiteral(")!");
+    }
+    return {};
+}
+
 QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias)
 {
     // The schema's patterns decide the issuer's fields: bare digits for the CNPJ and the

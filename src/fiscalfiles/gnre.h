@@ -59,6 +59,9 @@ struct Guia {
 };
 Guia GuiaDe(db::Recordset& rs);
 
+// The refusal of a batch holding a guide whose value the layout cannot carry (more than
+// 9,999,999,999.99), naming its invoice; "" when every guide fits.
+QString GuiaForaDoLote(const std::vector<Guia>& guias);
 // The batch file's text, UTF-8 with CR LF line ends.
 QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias);
 

@@ -43,6 +43,27 @@ QString PastaClienteTs(const QString& pastaPrograma)
     return fs::Folder(QDir::homePath() + QStringLiteral("/thinclient_drives"));
 }
 
+QString InicioDestinoBackup(const QString& raiz, const QString& usuario, const QString& home)
+{
+    const QString r = fs::Folder(raiz);
+    QStringList candidatas;
+    if (!usuario.isEmpty())
+        candidatas << r + QStringLiteral("media/") + usuario << r + QStringLiteral("run/media/") + usuario;
+    candidatas << r + QStringLiteral("media");
+    for (const QString& c : candidatas)
+        if (fs::FolderExists(c))
+            return fs::Folder(c);
+    return fs::Folder(home);
+}
+
+QString InicioDestinoBackup()
+{
+    QString usuario = qEnvironmentVariable("USER");
+    if (usuario.isEmpty())
+        usuario = qEnvironmentVariable("LOGNAME");
+    return InicioDestinoBackup(QStringLiteral("/"), usuario, QDir::homePath());
+}
+
 PacoteXml PacoteXmlDe(const QString& pasta, const QString& tipo)
 {
     PacoteXml p;

@@ -24,6 +24,14 @@ QString CaminhoBackup(const QString& destino, const QString& nome);
 // thinclient_drives in the user's home. Ends in '/'.
 QString PastaClienteTs(const QString& pastaPrograma);
 
+// Where the destination list of the folder backup starts: the folder under which the system
+// mounts removable drives for the user (raiz + "media/<usuario>", raiz + "run/media/<usuario>",
+// raiz + "media", the first that exists), else the user's home. Ends in '/'. raiz is "/" but
+// in the tests.
+QString InicioDestinoBackup(const QString& raiz, const QString& usuario, const QString& home);
+// The same for this workstation's user.
+QString InicioDestinoBackup();
+
 // The period package: the folder its caller filled, the archive inside it and the kind word.
 struct PacoteXml {
     QString pasta;    // ends in '/'

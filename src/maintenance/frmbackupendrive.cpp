@@ -22,6 +22,10 @@ frmbackupendrive::frmbackupendrive(QWidget* parent) : Form(parent)
     Label2 = new QLabel(QStringLiteral("Destino"), this);
     Drive1 = new ListaDrives(this);
     Dir1 = new ListaPastas(this);
+    lblDestino = new QLabel(this);
+    lblDestino->setObjectName(QStringLiteral("lblDestino"));
+    lblDestino->setWordWrap(true);
+    lblDestino->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Label1 = new QLabel(QStringLiteral("Origem"), this);
     Dir2 = new ListaPastas(this);
     Dir2->setEnabled(false);
@@ -37,15 +41,18 @@ frmbackupendrive::frmbackupendrive(QWidget* parent) : Form(parent)
     g->addWidget(Label1, 0, 1);
     g->addWidget(Drive1, 1, 0);
     g->addWidget(Dir1, 2, 0);
+    g->addWidget(lblDestino, 3, 0);
     g->addWidget(Dir2, 1, 1, 2, 1);
-    g->addWidget(Command1, 3, 0);
-    g->addWidget(Command3, 3, 1);
-    g->addWidget(lblprogresso, 4, 0, 1, 2);
+    g->addWidget(Command1, 4, 0);
+    g->addWidget(Command3, 4, 1);
+    g->addWidget(lblprogresso, 5, 0, 1, 2);
     g->setRowStretch(2, 1);
     resize(620, 420);
 
     setEscCloses(true);
     connect(Drive1, &ListaDrives::Change, this, [this] { Drive1_Change(); });
+    // The folder the backup goes to, as the list's entries alone do not say it.
+    connect(Dir1, &ListaPastas::Change, this, [this] { lblDestino->setText(Dir1->Path()); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     onChange(txtzip, [this] { txtzip_Change(); });
@@ -54,8 +61,10 @@ frmbackupendrive::frmbackupendrive(QWidget* parent) : Form(parent)
 void frmbackupendrive::Form_Load()
 {
     Dir2->setPath(Var.PastaDados);
-    Drive1->setDrive(QDir::currentPath());
-    Dir1->setPath(QDir::currentPath());
+    // A backup goes to a removable drive: the list starts where the system mounts them.
+    const QString inicio = manutencao::InicioDestinoBackup();
+    Drive1->setDrive(inicio);
+    Dir1->setPath(inicio);
     modaddzip::IniciaZip(this, txtzip);
 }
 

@@ -20,6 +20,7 @@ public:
     QLabel* Label2;        // "Destino"
     ListaDrives* Drive1;   // destination drive
     ListaPastas* Dir1;     // destination: the folder open in it
+    QLabel* lblDestino;    // the path of that folder
     QLabel* Label1;        // "Origem"
     ListaPastas* Dir2;     // the data folder, shown and not changeable
     QPushButton* Command1; // "Conectar Cliente TS"

@@ -1,6 +1,7 @@
 #include "nfe/danfe.h"
 
 #include "output/monitor_acbr.h"
+#include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -189,5 +190,16 @@ bool AguardaAteVirarMinuto(const std::function<bool()>& pronto, const std::funct
 }
 
 bool AbrePdf(const QString& caminho) { return proc::OpenDocument(caminho); }
+
+bool AbrePdfOuAvisa(const QString& caminho)
+{
+    const QString completo = fs::Resolve(caminho);
+    if (AbrePdf(completo))
+        return true;
+    // The whole path: the clerk can still open the file by hand, or tell support where it is.
+    dlg::MsgBox(QStringLiteral("Erro! Não foi possível abrir o PDF ") + completo + QStringLiteral("!"),
+                dlg::vbExclamation, dlg::kAtencao);
+    return false;
+}
 
 }  // namespace danfe

@@ -85,6 +85,8 @@ bool AguardaAteVirarMinuto(const std::function<bool()>& pronto,
                            const std::function<bool()>& perguntar = {});
 // Opens a PDF with the desktop's program for it.
 bool AbrePdf(const QString& caminho);
+// The same; when it cannot, says so naming the file by its whole path.
+bool AbrePdfOuAvisa(const QString& caminho);
 
 // Asks the command-file monitor for the DANFE PDF of the authorised XML xml (key chave) and
 // waits for PdfDanfeMonitor(chave) whole, until the clock's minute turns. Falhou: the monitor's

@@ -303,9 +303,8 @@ void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
         if (!Passo([&] { return fs::CopyFile(pdf, copia, true); }, copia, dlg::vbInformation))
             return;
     }
-    if (modo == QLatin1String("print") && !AbrePdf(fs::Resolve(pdf)))
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível abrir o PDF ") + pdf + QStringLiteral("!"),
-                    dlg::vbExclamation, kAtencao);
+    if (modo == QLatin1String("print"))
+        AbrePdfOuAvisa(pdf);
 }
 
 }  // namespace danfe

@@ -1,5 +1,7 @@
 #include "nfe/forma_xml.h"
 
+#include "nfe/linhas_xml.h"
+
 #include <QHash>
 #include <QMultiHash>
 
@@ -237,7 +239,8 @@ const RegraElemento* RegraDe(Leiaute l, QStringView grupo, QStringView tag)
 
 std::optional<QString> NaForma(const RegraElemento& r, const QString& valor)
 {
-    const QString t = valor.trimmed();
+    // A pasted text is made plain before it is cut: "…" takes three of the element's characters.
+    const QString t = r.forma == Forma::Texto ? TextoPlano(valor).trimmed() : valor.trimmed();
     if (r.forma == Forma::Texto) {
         QString s = t.left(r.maximo);
         while (!s.isEmpty() && s.back().isSpace())

@@ -160,8 +160,12 @@ void Gerador::Linha(int col, QStringView texto) { saida_.Linha(col, texto); }
 void Gerador::Elemento(int col, QStringView tag, QStringView escapado) { saida_.Elemento(col, tag, escapado); }
 
 // Both go through the element's schema form: an optional element that cannot be made valid
-// is left out, a required one refuses the request.
-void Gerador::Texto(int col, QStringView tag, const QString& valor) { saida_.Texto(col, tag, CortaTexto(tag, valor)); }
+// is left out, a required one refuses the request. Plain before the cut: a pasted "…" takes
+// three of the element's characters.
+void Gerador::Texto(int col, QStringView tag, const QString& valor)
+{
+    saida_.Texto(col, tag, CortaTexto(tag, TextoPlano(valor)));
+}
 
 void Gerador::Soma(int col, QStringView tag, double valor, qint64& total)
 {
@@ -849,15 +853,45 @@ void Gerador::GeraPag()
         Numero(25, u"vPag", QStringLiteral("0.00"));
         Linha(15, u"</detPag>");
     }
-    for (; !mp.Eof(); mp.MoveNext()) {
-        const QString codigo = vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00"));
+    struct Pagamento {
+        QString codigo;
+        qint64 valor;
+    };
+    std::vector<Pagamento> pagamentos;
+    for (; !mp.Eof(); mp.MoveNext())
+        pagamentos.push_back({vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00")), Centavos(mp[1].toDouble())});
+    // The payments, which carry no change, add up to vNF ("90", no payment, aside). The stored
+    // ones may not: vNF is summed from the items as written, and an invoice saved before the
+    // cent rounding or imported kept the header's unrounded total. One payment takes vNF;
+    // several that differ from it are the clerk's to mend.
+    const qint64 vNF = TotalNota(soma_);
+    qint64 pago = 0;
+    int contados = 0;
+    for (const Pagamento& p : pagamentos) {
+        if (p.codigo != QLatin1String("90")) {
+            pago += p.valor;
+            ++contados;
+        }
+    }
+    if (contados > 0 && pago != vNF) {
+        auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("#,##0.00")); };
+        if (contados > 1)
+            throw Recusa{QStringLiteral("Erro! A soma das formas de pagamento (R$ ") + reais(pago) +
+                             QStringLiteral(") difere do total da nota (R$ ") + reais(vNF) +
+                             QStringLiteral(")! Corrija a forma de pagamento e salve a nota novamente."),
+                         dlg::vbCritical, kATENCAO};
+        for (Pagamento& p : pagamentos)
+            if (p.codigo != QLatin1String("90"))
+                p.valor = vNF;
+    }
+    for (const Pagamento& p : pagamentos) {
         Linha(15, u"<detPag>");
-        if (codigo == QLatin1String("01"))
+        if (p.codigo == QLatin1String("01"))
             Numero(15, u"indPag", QStringLiteral("0"));
-        else if (codigo == QLatin1String("15"))
+        else if (p.codigo == QLatin1String("15"))
             Numero(15, u"indPag", QStringLiteral("1"));
-        Numero(15, u"tPag", codigo);
-        Numero(25, u"vPag", Valor(mp[1].toDouble(), 2));
+        Numero(15, u"tPag", p.codigo);
+        Numero(25, u"vPag", Valor(double(p.valor) / 100, 2));
         Linha(15, u"</detPag>");
     }
     Linha(15, u"</pag>");

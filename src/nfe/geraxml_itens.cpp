@@ -18,6 +18,34 @@ namespace {
 
 using dlg::kATENCAO;
 
+// The unit value written beside the item's quantity (four decimals). The stored one with its
+// usual decimals while the written quantity times it makes the item's vProd to the cent; a
+// quantity stored with more decimals (imported and older rows) breaks that, and then the value
+// is vProd over the written quantity with the decimals needed, up to the ten the layout takes.
+// An item no such value closes is refused by its number and product.
+QString UnitarioQueFechaVProd(const ItemNota& it, int nItem, int decimais, bool minMax)
+{
+    const double qtde = Arredonda(it.qtde, 4);
+    const qint64 vProd = Centavos(it.vrt);
+    const double vru = Arredonda(it.vru, decimais);
+    if (Centavos(qtde * vru) == vProd)
+        return minMax ? ValorMinMax(vru, 2, decimais) : Valor(vru, decimais);
+    if (qtde != 0) {
+        const double exato = double(vProd) / 100 / qtde;
+        for (int d = decimais; d <= 10; ++d) {
+            const double v = Arredonda(exato, d);
+            if (Centavos(qtde * v) == vProd && v < 1e11)
+                return ValorMinMax(v, 2, d);
+        }
+    }
+    throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem) + QStringLiteral(" (produto ") +
+                     vb::Trim(it.cdbarra) + QStringLiteral("): a quantidade ") + Valor(qtde, 4) +
+                     QStringLiteral(" vezes o valor unitário não dá o valor do produto ") +
+                     Valor(double(vProd) / 100, 2) +
+                     QStringLiteral(". Corrija a quantidade ou o valor do item e salve a nota novamente."),
+                 dlg::vbCritical, kATENCAO};
+}
+
 // Reads a record set's columns by name once, then rows by position: an invoice may hold
 // hundreds of items.
 class Colunas {
@@ -269,7 +297,7 @@ void Gerador::GeraProdutos()
         Numero(25, u"CFOP", vb::Trim(it.cfop));
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", ValorMinMax(it.qtde, 2, 4));
-        Numero(25, u"vUnCom", ValorMinMax(it.vru, 2, 6));
+        Numero(25, u"vUnCom", UnitarioQueFechaVProd(it, nItem_, 6, true));
         // Only the items that count in the invoice's total add to vProd.
         const QString indTot = vb::Left(vb::Trim(it.cf), 1);
         qint64 foraDoTotal = 0;
@@ -277,7 +305,7 @@ void Gerador::GeraProdutos()
         GeraCEANTrib(it);
         Texto(25, u"uTrib", vb::Trim(it.un));
         Numero(25, u"qTrib", Valor(it.qtde, 4));
-        Numero(25, u"vUnTrib", Valor(it.vru, 6));
+        Numero(25, u"vUnTrib", UnitarioQueFechaVProd(it, nItem_, 6, false));
         GeraParcelas(it);
         Numero(25, u"indTot", indTot);
         if (importacao)
@@ -524,12 +552,12 @@ void Gerador::GeraServicos()
         Numero(25, u"CFOP", vb::Trim(it.cfop));
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", Valor(it.qtde, 4));
-        Numero(25, u"vUnCom", Valor(it.vru, 4));
+        Numero(25, u"vUnCom", UnitarioQueFechaVProd(it, nItem_, 4, false));
         Soma(25, u"vProd", it.vrt, soma_.vServ);
         Linha(25, u"<cEANTrib></cEANTrib>");
         Texto(25, u"uTrib", vb::Trim(it.un));
         Numero(25, u"qTrib", Valor(it.qtde, 4));
-        Numero(25, u"vUnTrib", Valor(it.vru, 4));
+        Numero(25, u"vUnTrib", UnitarioQueFechaVProd(it, nItem_, 4, false));
         GeraParcelas(it);
         Numero(25, u"indTot", QStringLiteral("0"));
         Linha(20, u"</prod>");

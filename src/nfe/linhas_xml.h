@@ -13,8 +13,17 @@
 
 namespace nfe {
 
-// The text as XML content: "&", "<", ">" escaped; line ends and other control characters,
-// which no element may hold, become ";" (line feed) or a blank.
+// The text in the characters a request's text elements take (Latin-1 letters, accents kept):
+// what e-mails and word processors put in a pasted text becomes its plain form (curly quotes
+// ' and ", dashes and the minus sign -, "…" ..., special blanks a blank, invisible marks
+// nothing, letters written with a separate accent composed, "€" EUR); any other character
+// beyond Latin-1 is left out; blanks a replacement leaves at either end are dropped, as a text
+// element neither starts nor ends with one. A text already plain comes back as it is.
+QString TextoPlano(const QString& texto);
+
+// The text as XML content, plain (TextoPlano): "&", "<", ">" escaped; line ends and other
+// control characters, which no element may hold, become ";" (line feed) or a blank; blanks a
+// replaced character leaves at either end are dropped.
 QString EscapaXml(const QString& texto);
 
 // A number with a point as the decimal separator whatever the workstation uses, no thousands

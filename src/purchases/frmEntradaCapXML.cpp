@@ -220,11 +220,20 @@ void frmEntradaCapXML::Form_Load()
     }
 }
 
+QString PastaXmlCompras()
+{
+    // The suppliers' XML files have their own place in the data folder, made the first time.
+    const QString pasta = fs::Folder(Var.PastaDados) + QStringLiteral("xml-compras");
+    if (!fs::FolderExists(pasta) && !fs::CreateFolder(pasta, true))
+        return fs::Folder(Var.PastaDados);
+    return pasta;
+}
+
 void frmEntradaCapXML::Form_Activate()
 {
     if (PedeArquivo != u"S")
         return;
-    ArquivoXml = dlg::GetOpenFileName(QStringLiteral("SELECIONE O ARQUIVO XML PARA IMPORTAÇÃO"));
+    ArquivoXml = dlg::GetOpenFileName(QStringLiteral("SELECIONE O ARQUIVO XML PARA IMPORTAÇÃO"), PastaXmlCompras());
     if (!ArquivoXml.isEmpty() && fs::FileExists(ArquivoXml)) {
         PedeArquivo = QStringLiteral("N");
         Command1_Click();

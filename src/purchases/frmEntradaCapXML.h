@@ -17,6 +17,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+// The data folder's place for the suppliers' NF-e XML files ("xml-compras"), made when missing;
+// the capture's file dialog opens there.
+QString PastaXmlCompras();
+
 class frmEntradaCapXML : public Form {
     Q_OBJECT
 public:

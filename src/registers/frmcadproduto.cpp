@@ -644,13 +644,27 @@ void frmcadproduto::Command1_Click()
     if (!numerico(txtpFCP))
         txtpFCP->setText("0");
 
-    bool incompleto = txtUn->text().isEmpty() || txtDsPro->text().isEmpty();
+    std::vector<QWidget*> faltam;
+    for (QLineEdit* e : {txtUn, txtDsPro})
+        if (e->text().isEmpty())
+            faltam.push_back(e);
     for (QLineEdit* e : {txtperibt, txtST, txtiva, txticms, txtipi, txtcusto, txtmargem, txtvenda,
                          txtncm, txtcstpis, txtcstcofins, txtpb, txtpl})
-        incompleto = incompleto || !numerico(e);
-    if (incompleto) {
+        if (!numerico(e))
+            faltam.push_back(e);
+    if (!faltam.empty()) {
         dlg::MsgBox("Dados incompletos!\r* = Campo(s) de preenchimento obrigatório!",
                     dlg::vbExclamation, "ATENÇÃO");
+        // The clerk is taken to the first field missing, in the order the fields are typed.
+        QWidget* primeiro = faltam.front();
+        QWidget* w = txtCdPro;
+        for (int passos = 0; w && passos < 200; ++passos, w = w->nextInFocusChain()) {
+            if (std::find(faltam.begin(), faltam.end(), w) != faltam.end()) {
+                primeiro = w;
+                break;
+            }
+        }
+        primeiro->setFocus();
         return;
     }
 

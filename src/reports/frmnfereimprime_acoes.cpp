@@ -89,9 +89,7 @@ void frmnfereimprime::reimprimePeloMonitor(const histnfe::ArquivosNota& a, const
         if (!danfe::GuardaDanfePdf(chave, a.pdf))
             return;
     }
-    if (!danfe::AbrePdf(fs::Resolve(a.pdf)))
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível abrir o PDF ") + a.pdf + QStringLiteral("!"),
-                    dlg::vbExclamation, dlg::kAtencao);
+    danfe::AbrePdfOuAvisa(a.pdf);
 }
 
 void frmnfereimprime::Command12_Click()

@@ -221,7 +221,7 @@ void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& nu
                     const QString& dt)
 {
     auto rs = NovoFilhoCte(banco, Filho::Nfs, serie, numero);
-    rs["dt"] = dt;
+    rs["dt"] = vb::IsDate(dt) ? db::DateIso(vb::CDate(dt)) : dt.trimmed();
     rs["Chave"] = chave;
     for (const char* c : {"codoc", "obsoc", "dtoc", "hroc", "obs"})
         rs[c] = "";

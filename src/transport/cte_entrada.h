@@ -75,6 +75,8 @@ void IncluiCarga(db::Database& banco, const QString& serie, const QString& numer
 // An NF-e or CT-e key: exactly 44 digits whose last one is the check digit of the others.
 bool ChaveDocumentoValida(const QString& chave);
 bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+// The delivery date dt as typed ("20/03/2026") is kept as an ISO date, the form every date
+// column of the CT-e holds.
 void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                     const QString& dt);
 // The keys of the CT-e that another CT-e carries too, with the first such CT-e of each.

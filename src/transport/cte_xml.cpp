@@ -50,6 +50,9 @@ QDate DataDigitada(const QString& texto)
     QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid())
         d = QDate::fromString(t.left(10), Qt::ISODate);
+    // A short form a clerk types ("20/3/26"), as the entry boxes accept it.
+    if (!d.isValid() && t.contains(QLatin1Char('/')) && vb::IsDate(t))
+        d = vb::CDate(t);
     return d;
 }
 
@@ -359,7 +362,8 @@ void EscritorCte::GeraInfCteNorm()
         for (const Linha& n : nfs_) {
             x_.Linha(10, u"<infNFe>");
             x_.Texto(15, u"chave", Aparado(n.value(QStringLiteral("chave"))));
-            const QDate dt = Data(n.value(QStringLiteral("dt")));
+            // Rows kept before the dates were stored as ISO hold the date as typed.
+            const QDate dt = DataDigitada(n.value(QStringLiteral("dt")).toString());
             if (dt.isValid())
                 x_.Texto(15, u"dPrev", dt.toString(QStringLiteral("yyyy-MM-dd")));
             x_.Linha(10, u"</infNFe>");

@@ -255,7 +255,7 @@ QWidget* frmCTe_EMSS::montaCarga()
     grade3_ = std::make_unique<mdfe::GradeFilhos>(
         OrigemCteFilhos(cte::Filho::Nfs), DBGrid3,
         std::vector<produtos::ColunaLista>{{"chave", QStringLiteral("Chave de Acesso"), {}, 70},
-                                           {"dt", QStringLiteral("Previsão de Entrega"), {}, 30}});
+                                           {"dt", QStringLiteral("Previsão de Entrega"), QStringLiteral("dd/mm/yyyy"), 30}});
     txtnmresp = ListaCte(w, "txtnmresp", {QStringLiteral("0 - Remetente"), QStringLiteral("1 - Expedidor"),
                                        QStringLiteral("2 - Recebedor"), QStringLiteral("3 - Destinatário"),
                                        QStringLiteral("4 - Emitente CT-e"), QStringLiteral("5 - Tomador")});

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,17 @@ struct JanelaGnre : ::testing::Test {
     }
     QString arquivoLote(const QString& id) const { return inst.pastaLote() + "/Lote_" + id + ".xml"; }
     static void Seleciona(produtos::GradeLista* g, int linha) { g->setCurrentCell(linha, 0); }
+
+    // Every batch a test leaves in the folder is one the portal's schema takes.
+    void TearDown() override
+    {
+        QStringList lotes;
+        for (const QString& nome : QDir(inst.pastaLote()).entryList({"*.xml"}, QDir::Files))
+            lotes << inst.pastaLote() + "/" + nome;
+        if (!lotes.isEmpty()) {
+            EXPECT_TRUE(xsdcheck::Valida(lotes));
+        }
+    }
 };
 
 TEST_F(JanelaGnre, MenuAbreAJanelaEElaAsTabelas)
@@ -330,6 +342,24 @@ TEST_F(JanelaGnre, GerarLoteSemLoteVazioOuRespondendoNao)
     EXPECT_TRUE(linhas.join("").contains(k2));
     EXPECT_TRUE(xsdcheck::Valida({arquivoLote(lote)}));
     EXPECT_EQ(guias("sitlote = 'G'"), 2);
+}
+
+// A guide the batch layout cannot carry stops the batch before its file is written.
+TEST_F(JanelaGnre, GuiaAcimaDoLayoutNaoGravaOLote)
+{
+    inst.parametros();
+    inst.aliquota("RJ", 4.5);
+    inst.notaGnre("1", "RJ", 10000000000.0 / 0.045);
+    frmGNRE w;
+    w.Load();
+    w.Command3->click();
+    Inclui(w, "1");
+    ASSERT_EQ(guias(), 1);
+    s.expectMsg("--- ERRO --- VALOR DA GUIA DA NOTA FISCAL 1 (");
+    w.Command2->click();
+    s.verify();
+    EXPECT_FALSE(fs::FileExists(arquivoLote(lote)));
+    EXPECT_EQ(guias("sitlote = 'A'"), 1);
 }
 
 TEST_F(JanelaGnre, GradeDoLoteAbertoExcluiOuEscolheOLote)

@@ -146,7 +146,7 @@ TEST_F(GnreRotinas, LoteValidaPeloEsquemaComTotaisDasGuias)
          "<CNPJ>98765432000198</CNPJ>"},
         {"sem_documento", {GuiaTeste("AC", 1, "", "", k + "0000000041000000010")}, ""},
         {"varias",
-         {GuiaTeste("AM", 999999999999.99, "0123456789012345", "", k + "0000000051000000010"),
+         {GuiaTeste("AM", 9999999999.99, "0123456789012345", "", k + "0000000051000000010"),
           GuiaTeste("DF", 0, "", "12345678909", k + "0000000061000000010"),
           GuiaTeste("TO", 23.33, "", "98765432000198", k + "0000000071000000010"),
           GuiaTeste("rs", 10, "  12 ", "", k + "0000000081000000010")},
@@ -168,6 +168,30 @@ TEST_F(GnreRotinas, LoteValidaPeloEsquemaComTotaisDasGuias)
         else
             EXPECT_FALSE(s.contains("contribuinteDestinatario")) << c.nome;
         EXPECT_FALSE(s.contains("<IE></IE>")) << c.nome;
+    }
+}
+
+// The batch's amounts take ten digits before the point: the largest guide goes, one cent more
+// is refused by its invoice before any file is written.
+TEST_F(GnreRotinas, GuiaAcimaDoMaiorValorDoLoteRecusada)
+{
+    const QString k = "3524031234567800019555001";
+    struct Caso {
+        double valor;
+        bool aceita;
+    };
+    for (const Caso& c : {Caso{0, true}, Caso{0.01, true}, Caso{9999999999.99, true}, Caso{10000000000.00, false},
+                          Caso{999999999999.99, false}}) {
+        SCOPED_TRACE(c.valor);
+        std::vector<gnre::Guia> guias{GuiaTeste("RJ", 10, "", "", k + "0000000011000000010"),
+                                      GuiaTeste("SP", c.valor, "", "", k + "0000000021000000010")};
+        guias[1].nf = "777";
+        const QString recusa = gnre::GuiaForaDoLote(guias);
+        EXPECT_EQ(recusa.isEmpty(), c.aceita) << recusa.toStdString();
+        if (!c.aceita) {
+            EXPECT_TRUE(recusa.contains("NOTA FISCAL 777")) << recusa.toStdString();
+            EXPECT_TRUE(recusa.contains(vb::Format(c.valor, "Currency"))) << recusa.toStdString();
+        }
     }
 }
 

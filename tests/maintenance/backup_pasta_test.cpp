@@ -4,6 +4,7 @@
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/zipio.h"
 #include "shell/janelas.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
@@ -84,6 +86,38 @@ TEST(BackupPasta, PeriodPackageByThePickResult)
         }
     }
     EXPECT_EQ(manutencao::PacoteXmlDe("/tmp/x", "").arquivo, "/tmp/x/NFe.zip");
+}
+
+// The destination list starts where the system mounts removable drives: the user's own folder
+// under /media, under /run/media, /media itself, or else the home folder.
+TEST(BackupPasta, DestinationStartsAtTheRemovableDrivesRoot)
+{
+    QTemporaryDir raiz;
+    const QString r = raiz.path() + "/";
+    const QString home = r + "home/ana";
+    struct Caso {
+        const char* nome;
+        QStringList pastas;  // made under the root
+        const char* usuario;
+        QString inicio;
+    };
+    const Caso casos[] = {
+        {"nenhuma: a pasta do usuário", {}, "ana", home + "/"},
+        {"só /media", {"media"}, "ana", r + "media/"},
+        {"/media do usuário", {"media/ana"}, "ana", r + "media/ana/"},
+        {"/run/media do usuário", {"media", "run/media/ana"}, "ana", r + "run/media/ana/"},
+        {"as duas: /media do usuário", {"media/ana", "run/media/ana"}, "ana", r + "media/ana/"},
+        {"de outro usuário", {"media/bia"}, "ana", r + "media/"},
+        {"usuário desconhecido", {"run/media/ana"}, "", home + "/"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(r).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home));
+        for (const QString& p : c.pastas)
+            ASSERT_TRUE(QDir().mkpath(r + p));
+        EXPECT_EQ(manutencao::InicioDestinoBackup(r, c.usuario, home), c.inicio);
+    }
 }
 
 TEST(BackupPasta, TheWindowsAreRegistered)
@@ -200,6 +234,24 @@ TEST_F(BackupJanela, FailuresAreReportedAndTheWindowStaysOpen)
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->Command3->isEnabled());
     EXPECT_FALSE(w->executando());
+}
+
+// The window opens at the removable drives' root (never the program's working folder) and shows
+// the path of the folder chosen as it changes.
+TEST_F(BackupJanela, DestinationOpensAtTheDrivesRootAndShowsItsPath)
+{
+    auto w = abre();
+    EXPECT_EQ(w->Dir1->Path(), manutencao::InicioDestinoBackup());
+    EXPECT_NE(w->Dir1->Path(), fs::Folder(QDir::currentPath()));
+    EXPECT_EQ(w->lblDestino->text(), w->Dir1->Path());
+    ASSERT_TRUE(QDir().mkpath(destino("PENDRIVE/copias")));
+    ASSERT_TRUE(w->Dir1->setPath(destino("PENDRIVE")));
+    EXPECT_EQ(w->lblDestino->text(), destino("PENDRIVE/"));
+    // Opening a folder of the list as the clerk does (double click or Enter).
+    const auto achados = w->Dir1->findItems("copias", Qt::MatchExactly);
+    ASSERT_EQ(achados.size(), 1);
+    emit w->Dir1->itemActivated(achados.front());
+    EXPECT_EQ(w->lblDestino->text(), destino("PENDRIVE/copias/"));
 }
 
 TEST_F(BackupJanela, RemoteDesktopDriveComesFromTheConfiguredFolder)

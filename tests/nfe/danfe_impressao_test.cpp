@@ -8,6 +8,7 @@
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -79,6 +80,15 @@ TEST(DanfeImpressao, CommandFileMonitorPrinterOpensThePdf)
     EXPECT_EQ(text::ReadAllLines(Var.PastaAutorizados + "052024/" + kChave + "-procNFedanfe.xml")->at(2),
               "<logotipo>/logos/loja.png</logotipo>");
     EXPECT_EQ(Var.EmitirNfe, "N");
+
+    // A workstation with nothing that opens a PDF: the message names the file by its whole
+    // path, so that the clerk can find it.
+    c.programas.setHandler([](const Call& k) { return k.kind != Call::OpenDocument; });
+    d.expectMsg("Erro! Não foi possível abrir o PDF " + c.pdfAoLado() + "!");
+    danfe::ImprimeDanfePdfAcbr(w, "print");
+    d.verify();
+    EXPECT_EQ(d.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_TRUE(QFileInfo(c.pdfAoLado()).isAbsolute());
 }
 
 TEST(DanfeImpressao, ContingencyAndRetrievalRecordNothingAndGiveAnEmptyCompanion)

@@ -271,8 +271,9 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(v("//pag/detPag/tPag"), "90");
     EXPECT_EQ(v("//pag/detPag/vPag"), "0.00");
 
-    mp("01", 100);
-    mp("15", 250);
+    // The payment means add up to the invoice's 100.00.
+    mp("01", 40);
+    mp("15", 50);
     mp("03", 10);
     fat("27B", "2024-04-05", 125);
     fat("27A", "2024-03-05", 125);
@@ -292,10 +293,11 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(pags[1].child("indPag").isNull(), true);  // "03": no indPag
     EXPECT_EQ(pags[1].child("tPag").text(), "03");
     EXPECT_EQ(pags[2].child("indPag").text(), "1");
-    EXPECT_EQ(pags[2].child("vPag").text(), "250.00");
+    EXPECT_EQ(pags[2].child("vPag").text(), "50.00");
     // The bill's values are the sum of its instalments, whatever the payment means (the
     // authority refuses a net value other than that sum), to the cent.
     sql("delete from Nf_MP where cdmp = '15'");
+    sql("update Nf_MP set vrmp = 90 where cdmp = '01'");
     fat("27C", "2024-05-05", 0.333);
     geraOk("sem boleto");
     EXPECT_EQ(v("//cobr/fat/vOrig"), "250.33");

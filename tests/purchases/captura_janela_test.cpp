@@ -5,6 +5,7 @@
 #include "entrada_fixture.h"
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/vb.h"
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
@@ -262,6 +263,23 @@ TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
     dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + grande + Q(" não foi lido: o arquivo tem 60 MB"));
     captura(grande, [](frmEntradaCapXML&) {});
     EXPECT_EQ(itensCapturados(), 0);
+}
+
+// The file dialog opens in the data folder's place for the suppliers' XML files, made the first
+// time (not in the program's working folder), and the next time in the same place.
+TEST_F(CapturaXmlJanela, SeletorAbreNaPastaDosXmlsDeCompra)
+{
+    const QString pasta = fs::Folder(Var.PastaDados) + "xml-compras";
+    ASSERT_FALSE(fs::FolderExists(pasta));
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        dialogos.expectMsg(Q("--- ERRO --- Arquivo -->  não encontrado!"));
+        captura("", [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+        ASSERT_EQ(dialogos.paths().size(), size_t(vez));
+        EXPECT_EQ(dialogos.paths().back().kind, AskedPath::Open);
+        EXPECT_EQ(dialogos.paths().back().dir, pasta);
+        EXPECT_TRUE(fs::FolderExists(pasta));
+    }
 }
 
 TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)

@@ -12,6 +12,7 @@
 #include "support/qt_env.h"
 #include "testpaths.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -358,6 +359,53 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
     w.Command1_Click();
     EXPECT_EQ(produtos(), 2);
     EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pglpp from produtos where cdbarra = 'NOVO2'").toDouble(), 0);
+}
+
+// A save with a required field missing keeps its message and takes the clerk to that field; with
+// several missing, to the first in the order the fields are typed, whatever order they are checked.
+TEST_F(ProdutosJanela, DadosIncompletosLevaAoPrimeiroCampoQueFalta)
+{
+    frmcadproduto w;
+    w.Load();
+    ASSERT_TRUE(qtenv::showActive(&w));
+    struct Caso {
+        const char* nome;
+        std::vector<QLineEdit*> campos;  // emptied (or given a text that is not a number)
+        QString texto;
+        QLineEdit* foco;
+    };
+    const std::vector<Caso> casos{
+        {"descrição", {w.txtDsPro}, "", w.txtDsPro},
+        {"unidade", {w.txtUn}, "", w.txtUn},
+        {"NCM", {w.txtncm}, "", w.txtncm},
+        {"ST", {w.txtST}, "", w.txtST},
+        {"ICMS com letra", {w.txticms}, "DEZOITO", w.txticms},
+        {"IVA", {w.txtiva}, "", w.txtiva},
+        {"IPI", {w.txtipi}, "", w.txtipi},
+        {"CST PIS", {w.txtcstpis}, "", w.txtcstpis},
+        {"CST COFINS", {w.txtcstcofins}, "", w.txtcstcofins},
+        {"custo", {w.txtcusto}, "", w.txtcusto},
+        {"margem", {w.txtmargem}, "", w.txtmargem},
+        {"venda", {w.txtvenda}, "", w.txtvenda},
+        {"peso bruto", {w.txtpb}, "", w.txtpb},
+        {"peso líquido, o último", {w.txtpl}, "", w.txtpl},
+        {"IPI e unidade: a unidade vem antes", {w.txtipi, w.txtUn}, "", w.txtUn},
+        {"peso líquido e descrição", {w.txtpl, w.txtDsPro}, "", w.txtDsPro},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Preenche(w);
+        w.txtcdbarra->setFocus();
+        for (QLineEdit* e : c.campos)
+            e->setText(c.texto);
+        if (w.txtncm->text().isEmpty())  // an empty NCM is asked about first
+            s.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!", dlg::vbYes);
+        s.expectMsg("Dados incompletos!");
+        w.Command1_Click();
+        EXPECT_EQ(QApplication::focusWidget(), c.foco)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nenhum");
+        EXPECT_EQ(produtos(), 0);
+    }
 }
 
 TEST_F(ProdutosJanela, SalvarProdutoCarregadoNaoMexeNoEstoque)

@@ -79,6 +79,9 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
           "              <vComp>12.50</vComp>", "         <compl>", "              <fluxo/>",
           "              <xObs>ENTREGAR &amp; CONFERIR</xObs>"},
          {}},
+        {"normal, observação colada de um e-mail", {{"obscte", QString::fromUtf8("\u00A0“Frágil” – entregar após às 18h…\u200B")}},
+         0, false, {}, 0, {}, "1",
+         {QString::fromUtf8("              <xObs>\"Frágil\" - entregar após às 18h...</xObs>")}, {"\u00A0"}},
         {"normal, duas linhas de carga", {}, 0, false, {"700|1.5"}, 0, {}, "1",
          {"              <vCarga>2200.00</vCarga>", "              <proPred>SOJA</proPred>",
           "              <xOutCat>GRANEL</xOutCat>", "                        <cUnid>01</cUnid>",
@@ -123,6 +126,40 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
         const QString texto = linhas.join('\n');
         for (const QString& a : c.ausentes)
             EXPECT_FALSE(texto.contains(a)) << a.toStdString();
+        arquivos << r.caminho;
+    }
+    EXPECT_TRUE(xsdcheck::Valida(arquivos));
+}
+
+// The delivery date of each NF-e carried reaches dPrev whether the row holds it as an ISO date or
+// as a clerk typed it (rows kept before the dates were stored as ISO); a row without a date, or
+// with a text that is none, writes no dPrev and the CT-e still validates.
+TEST_F(CteXml, PrevisaoDeEntregaGuardadaOuDigitada)
+{
+    struct Caso {
+        const char* guardada;
+        const char* dPrev;  // "" = no dPrev
+    };
+    const Caso casos[] = {
+        {"2026-05-20", "2026-05-20"}, {"20/03/2026", "2026-03-20"}, {"20/3/26", "2026-03-20"},
+        {"01/01/2000", "2000-01-01"}, {"31/12/2099", "2099-12-31"}, {" 05/06/2026 ", "2026-06-05"},
+        {"", ""},                     {"31/02/2026", ""},           {"AMANHA", ""},
+    };
+    QStringList arquivos;
+    int numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.guardada);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, {});
+        inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", nr}, {"Chave", MdfeInstall::Chave("1", "101")},
+                                 {"dt", c.guardada}});
+        const auto r = gera(pedido(nr));
+        ASSERT_TRUE(r.ok) << r.erro.toStdString();
+        const QString texto = LinhasDe(r.caminho).join('\n');
+        if (*c.dPrev)
+            EXPECT_TRUE(texto.contains(QString("<dPrev>%1</dPrev>").arg(c.dPrev)));
+        else
+            EXPECT_FALSE(texto.contains("<dPrev>"));
         arquivos << r.caminho;
     }
     EXPECT_TRUE(xsdcheck::Valida(arquivos));

@@ -266,6 +266,9 @@ TEST_F(CteEntradaJanela, ChavesCargaEVeiculoRecusados)
     dialogs.expectMsg("Atenção!!! Chave já cadastrado no CTe!");
     w.Command10->click();
     EXPECT_EQ(w.DBGrid3->rowCount(), 1);
+    // The delivery date typed is kept as a date the writer reads, and shown as typed.
+    EXPECT_EQ(inst.cte()->Scalar("select dt from CteNfs").toString(), "2026-05-20");
+    EXPECT_EQ(w.DBGrid3->texto(0, "dt"), "20/05/2026");
     dialogs.expectMsg("Erro! Dados incompletos!");
     w.Command9->click();
     dialogs.expectMsg("Dados do veículo incorreto!");
