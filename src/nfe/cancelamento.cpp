@@ -3,6 +3,7 @@
 #include "invoice/item_nota.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
+#include "platform/db_anexo.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "shell/rotinas.h"
@@ -158,39 +159,11 @@ SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& 
                : SituacaoNota::Encontrada;
 }
 
-namespace {
-
-// Another database file attached to a connection for one transaction; detached on leaving.
-class Anexo {
-public:
-    Anexo(db::Database& banco, const QString& caminho, const QString& nome) : banco_(banco), nome_(nome)
-    {
-        banco_.Execute(QStringLiteral("ATTACH DATABASE ? AS ") + nome_, {caminho});
-    }
-    ~Anexo()
-    {
-        try {
-            banco_.Execute(QStringLiteral("DETACH DATABASE ") + nome_);
-        } catch (const db::DbError&) {
-            // The connection keeps it attached; the next attachment under this name fails and
-            // says so.
-        }
-    }
-    Anexo(const Anexo&) = delete;
-    Anexo& operator=(const Anexo&) = delete;
-
-private:
-    db::Database& banco_;
-    QString nome_;
-};
-
-}  // namespace
-
 Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c, const QDate& hoje)
 {
     Gravacao g;
     QString esquema = QStringLiteral("main");
-    std::optional<Anexo> anexo;
+    std::optional<db::Anexo> anexo;
     if (cadastro.valido()) {
         const db::DatabasePtr produtos = cadastro.banco();
         if (produtos.get() != &dados) {

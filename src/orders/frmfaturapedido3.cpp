@@ -437,10 +437,32 @@ void frmfaturapedido3::Command1_Click()
     if (!Command1->isEnabled())
         return;
     LimpaItens();
-    // The order links of earlier billings stay: each stands for an invoice that was written.
     MostraStatus(QStringLiteral("Aguarde.. encerrando..."));
+    // The links to invoices that were issued stay; one to an invoice never issued (abandoned)
+    // is removed when the clerk confirms, so that the order can be billed again.
+    LiberaPedidoAbandonado();
     EscondeStatus();
     Unload();
+}
+
+void frmfaturapedido3::LiberaPedidoAbandonado()
+{
+    const QString pedido = pedidos::NumeroPedido(txtnrped->text());
+    if (vb::Trim(pedido).isEmpty())
+        return;
+    try {
+        auto dados = pedidos::BancoDados();
+        const QStringList notas = pedidos::NotasNaoEmitidasDoPedido(*dados, pedido);
+        if (notas.isEmpty())
+            return;
+        if (dlg::MsgBox(QStringLiteral("O pedido %1 está vinculado a nota não emitida: %2.\r"
+                                       "Deseja liberar o pedido para um novo faturamento?")
+                            .arg(pedido, notas.join(QStringLiteral(", "))),
+                        PerguntaNao, pedidos::kAtencao) == dlg::vbYes)
+            pedidos::LiberaPedidoNaoEmitido(*dados, pedido);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("liberar o pedido"));
+    }
 }
 
 void frmfaturapedido3::Command3_Click()

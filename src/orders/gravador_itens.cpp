@@ -68,9 +68,13 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             r.cfop = l.cfop;
             return r;
         }
+        const double fator = saida::FatorUnidade(l.cdpro, l.un);
+        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
+        const auto variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
         // An item whose product is not in the register would leave its stock unmoved while the
-        // order counts as billed: the billing stops and nothing is kept.
-        if (cfg.movimentaEstoque && !cadastro.Estoque(l.cdpro)) {
+        // order counts as billed: the billing stops and nothing is kept. Under a CFOP that moves
+        // no stock the register is not needed.
+        if (variacao && !cadastro.Estoque(l.cdpro)) {
             r.situacao = SituacaoGravacao::ProdutoAusente;
             r.codigo = l.cdpro;
             r.cfop = l.cfop;
@@ -99,7 +103,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         // ICMS and ST by the CFOP; no IPI value is billed from an order.
         e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
         e.situacao = l.cst;
-        e.reduzBaseSt = cfg.stSobreBaseReduzida ? QStringLiteral("1") : QStringLiteral("0");
+        e.stDaBaseIcms = true;
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -108,14 +112,12 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         const QString gtin = cfg.semGtin && Var.SemGtin == QLatin1String("1") && !vb::IsNumeric(l.cdgtin)
                                  ? QStringLiteral("SEM GTIN")
                                  : l.cdgtin;
-        const double fator = saida::FatorUnidade(l.cdpro, l.un);
-        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
 
         saida::ItemNovo item;
         item.serie = nota.serie;
         item.nfnr = nota.nfnr;
         item.codigo = l.cdpro;
-        item.variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
+        item.variacao = variacao;
         item.preenche = [&](db::Recordset& rs) {
             rs["cdanp"] = l.cdanp;
             rs["ufanp"] = l.ufanp;
