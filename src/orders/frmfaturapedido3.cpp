@@ -39,13 +39,6 @@ QLineEdit* CaixaTravada(QWidget* pai, const char* nome)
 
 QDate DataDoTexto(const QString& t) { return QDate::fromString(vb::Trim(t), QStringLiteral("dd/MM/yyyy")); }
 
-QDate DataIso(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-
 // "Não foi possivel atualizar o estoque!" and "ERRO NO CFOP!" with the line that stopped the
 // writer; nothing of the order reached the invoice.
 void AvisaGravacao(const pedidos::ResultadoGravacao& r)
@@ -536,15 +529,9 @@ void frmfaturapedido3::Command3_Click()
 
 std::optional<QList<pedidos::Parcela>> frmfaturapedido3::ParcelasDoPedido()
 {
-    QList<pedidos::Parcela> parcelas;
-    if (carteira_) {
-        auto contas = papel()->OpenRecordset(QStringLiteral("select * from contas where refdoc = ? order by dtvct"),
-                                             {pedidoCarregado_});
-        for (; !contas.Eof(); contas.MoveNext())
-            parcelas << pedidos::Parcela{DataIso(contas["dtvct"].value()), contas["vrdoc"].toDouble(),
-                                         contas["nrdoc"].toString()};
-    }
-    return parcelas;
+    if (!carteira_)
+        return QList<pedidos::Parcela>{};
+    return pedidos::ParcelasContas(*papel(), pedidoCarregado_);
 }
 
 void frmfaturapedido3::Command7_Click()

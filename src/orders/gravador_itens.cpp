@@ -202,6 +202,39 @@ bool NcmMonofasico(db::Database& dados, const QString& ncm)
     return false;
 }
 
+QList<Parcela> ParcelasContas(db::Database& papel, const QString& pedido)
+{
+    QList<Parcela> parcelas;
+    auto contas = papel.OpenRecordset(QStringLiteral("select dtvct, vrdoc, nrdoc from contas where refdoc = ? order by dtvct"),
+                                      {pedido});
+    for (; !contas.Eof(); contas.MoveNext()) {
+        const QVariant dtvct = contas["dtvct"].value();
+        const QDate dtv = dtvct.typeId() == QMetaType::QDate
+                              ? dtvct.toDate()
+                              : QDate::fromString(dtvct.toString().left(10), Qt::ISODate);
+        parcelas << Parcela{dtv, contas["vrdoc"].toDouble(), contas["nrdoc"].toString()};
+    }
+    return parcelas;
+}
+
+void GravaParcelas(db::Database& dados, const NotaAberta& nota, const QList<Parcela>& parcelas)
+{
+    db::Transaction t(dados.shared_from_this());
+    dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {nota.nfnr, nota.serie});
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
+    for (const Parcela& p : parcelas) {
+        rs.AddNew();
+        rs["nfnr"] = nota.nfnr;
+        rs["serie"] = nota.serie;
+        rs["dte"] = db::DateIso(nota.dte);
+        rs["dtv"] = db::DateIso(p.dtv);
+        rs["valor"] = p.valor;
+        rs["fatnr"] = p.fatnr;
+        rs.Update();
+    }
+    t.Commit();
+}
+
 ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
 {
     return FaturaLinhas(LeTrabalho(trabalho), f);
@@ -227,20 +260,8 @@ ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamen
     if (!r.ok())
         return r;  // rolled back
 
-    if (f.parcelas) {
-        dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {f.nota.nfnr, f.nota.serie});
-        auto rs = dados.OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
-        for (const Parcela& p : *f.parcelas) {
-            rs.AddNew();
-            rs["nfnr"] = f.nota.nfnr;
-            rs["serie"] = f.nota.serie;
-            rs["dte"] = db::DateIso(f.nota.dte);
-            rs["dtv"] = db::DateIso(p.dtv);
-            rs["valor"] = p.valor;
-            rs["fatnr"] = p.fatnr;
-            rs.Update();
-        }
-    }
+    if (f.parcelas)
+        GravaParcelas(dados, f.nota, *f.parcelas);
     if (f.pedido) {
         dados.Execute(QStringLiteral("insert into Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
                       {NumeroPedido(*f.pedido), f.nota.nfnr, f.nota.serie, db::DateIso(f.nota.dte)});

@@ -80,6 +80,12 @@ struct Parcela {
     QString fatnr;
 };
 
+// The order's receivables in the sales system's contas (refdoc = the order number), by due date,
+// as the invoice's instalments (due date, value, document number).
+QList<Parcela> ParcelasContas(db::Database& papel, const QString& pedido);
+// Replaces the invoice's instalments (faturas) by these, in the caller's transaction if any.
+void GravaParcelas(db::Database& dados, const NotaAberta& nota, const QList<Parcela>& parcelas);
+
 struct Faturamento {
     NotaAberta nota;
     ConfigGravador config;
