@@ -286,6 +286,14 @@ QVariantMap frmMDF_EMSS::colunasCabecalho() const
     };
 }
 
+void frmMDF_EMSS::RecusaSomenteLeitura()
+{
+    dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+    // The stored manifest stays as it was, already sound: it can still be seen and sent.
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+}
+
 void frmMDF_EMSS::Command1_Click()
 {
     Command3->setEnabled(false);
@@ -306,7 +314,7 @@ void frmMDF_EMSS::Command1_Click()
     }
     try {
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
-            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            RecusaSomenteLeitura();
             return;
         }
     } catch (const db::DbError& e) {
@@ -319,7 +327,7 @@ void frmMDF_EMSS::Command1_Click()
     try {
         if (mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho())
             == mdfe::Gravacao::SomenteLeitura) {
-            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            RecusaSomenteLeitura();
             return;
         }
     } catch (const std::exception& e) {
