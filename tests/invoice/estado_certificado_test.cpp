@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "saida_fixture.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>

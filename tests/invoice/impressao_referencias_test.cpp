@@ -84,9 +84,9 @@ TEST(ImpressaoReferencias, NfeChaveConferidaGravadaListadaEApagada)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Nota Fiscal Referência - Modelo 55"));
     EXPECT_EQ(d.DBGrid1->rowCount(), 0);
 
-    // 43 and 45 characters (a digit missed, a digit too many): the length message, the key kept
+    // 43 characters (a digit missed) or a key pasted in groups: the length message, the key kept
     // for the clerk to correct.
-    for (const QString& digitada : {ChaveValida().left(43), ChaveValida() + "1"}) {
+    for (const QString& digitada : {ChaveValida().left(43), ChaveValida().left(4) + " " + ChaveValida().mid(4, 20)}) {
         d.txtchave->setText(digitada);
         dialogs.expectMsg("Erro! Chave de acesso incorreta! Não contém 44 digitos.");
         d.Command1->click();

@@ -229,6 +229,8 @@ TEST(ImportacaoChamador, ParcelasDoSistemaDeVendasComCampoSeteZero)
         Var.IdRequisicao = "123";
         Var.CamposLinhaComando = QStringList{"123", "", "", "N", "", c.chamador, c.campo7, "", ""};
         inst.linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1-1"}, {"valor", 9}, {"dtv", "2026-06-30"}});
+        // The order's service line is no product of the invoice.
+        db::OpenDatabase(inst.vendas() + "papel.mdb")->Execute("delete from vendas where codpro = '9999'");
         if (QString(c.chamador) == "MS")
             dialogs.queueInput("0");
         frmsaida w;
@@ -236,7 +238,8 @@ TEST(ImportacaoChamador, ParcelasDoSistemaDeVendasComCampoSeteZero)
         EXPECT_EQ(inst.banco()
                       ->Scalar("select group_concat(fatnr || '=' || valor || '@' || dtv, ',') from (select * from "
                                "faturas where nfnr = '1' and serie = '1' order by dtv)")
-                      .toString(),
+                      .toString()
+                      .toStdString(),
                   c.parcelas);
     }
 }
