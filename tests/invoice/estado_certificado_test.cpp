@@ -169,11 +169,11 @@ TEST(VerificaCertificado, AvisoDeEsperaNoQuadro)
     QString legenda;
     // The monitor answers while the window waits: it sees what the window shows then.
     clk::TestClock::active()->OnAdvance([&] {
-        mostrado = w.Frame3->isVisible() && w.Label10->isVisible();
+        mostrado = !w.Frame3->isHidden() && !w.Label10->isHidden();
         legenda = w.Label11->text();
     });
     w.VerificaCertificado();
     EXPECT_TRUE(mostrado);
     EXPECT_EQ(legenda, "Aguarde... Verificando o certificado digital...");
-    EXPECT_FALSE(w.Frame3->isVisible());
+    EXPECT_TRUE(w.Frame3->isHidden());
 }
