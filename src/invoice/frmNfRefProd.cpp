@@ -41,13 +41,14 @@ void frmNfRefProd::Command1_Click()
                     QStringLiteral("Atenção"));
         return;
     }
-    Grava({{"uf", codigoUF()},
-           {"dt", txtmesano->text()},
-           {"cpf", txtcpf->text()},
-           {"serie", txtSerie->text()},
-           {"nf", txtNF->text()},
-           {"modelo", txtmodelo->currentText()},
-           {"inscest", txtIE->text()}});
+    if (!Grava({{"uf", codigoUF()},
+                {"dt", txtmesano->text()},
+                {"cpf", txtcpf->text()},
+                {"serie", txtSerie->text()},
+                {"nf", txtNF->text()},
+                {"modelo", txtmodelo->currentText()},
+                {"inscest", txtIE->text()}}))
+        return;
     EscreveFunRural();
     txtSerie->clear();
     txtSerie->setFocus();

@@ -34,9 +34,8 @@ QVariantList frmnfrefecf::modelos() const
 
 void frmnfrefecf::Command1_Click()
 {
-    Grava({{"modelo", txtmodelo->currentText()},
-           {"nrecf", txtnrecf->text()},
-           {"nrcoo", txtnrcoo->text()}});
+    if (!Grava({{"modelo", txtmodelo->currentText()}, {"nrecf", txtnrecf->text()}, {"nrcoo", txtnrcoo->text()}}))
+        return;
     txtnrecf->clear();
     txtnrecf->setFocus();
 }

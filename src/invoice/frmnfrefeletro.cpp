@@ -41,18 +41,19 @@ void frmnfrefeletro::Command1_Click()
     const QString chave = txtchave->text();
     switch (saida::ConfereChaveReferencia(chave)) {
     case saida::ChaveReferencia::Tamanho:
+        // The key stays for the clerk to correct, as after any refused save.
         dlg::MsgBox(QStringLiteral("Erro! Chave de acesso incorreta! Não contém 44 digitos."), dlg::vbCritical,
                     QStringLiteral("Atenção"));
-        txtchave->clear();
+        txtchave->setFocus();
         return;
     case saida::ChaveReferencia::Invalida:
-        // The key stays in the field for the clerk to correct.
         dlg::MsgBox(QStringLiteral("Chave de acesso inválida!"), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     case saida::ChaveReferencia::Valida:
         break;
     }
-    Grava({{"Chave", chave}, {"modelo", QStringLiteral("55")}});
+    if (!Grava({{"Chave", chave}, {"modelo", QStringLiteral("55")}}))
+        return;
     EscreveFunRural();
     txtchave->clear();
     txtchave->setFocus();

@@ -74,12 +74,13 @@ void frmnfrefmod1::Command1_Click()
 {
     if (!camposCompletos())
         return;
-    Grava({{"uf", codigoUF()},
-           {"dt", txtmesano->text()},
-           {"cpf", txtcpf->text()},
-           {"serie", txtSerie->text()},
-           {"nf", txtNF->text()},
-           {"modelo", QStringLiteral("1")}});
+    if (!Grava({{"uf", codigoUF()},
+                {"dt", txtmesano->text()},
+                {"cpf", txtcpf->text()},
+                {"serie", txtSerie->text()},
+                {"nf", txtNF->text()},
+                {"modelo", QStringLiteral("1")}}))
+        return;
     txtSerie->clear();
     txtSerie->setFocus();
 }

@@ -220,6 +220,9 @@ void frmsaida::VerificaCertificado()
     Command21->setEnabled(false);
     ContadorTimer = 0;
     Timer1->start();
+    // The frame also serves the imports, which leave their own text in it.
+    Label11->setText(QStringLiteral("Aguarde... Verificando o certificado digital..."));
+    Label10->setVisible(true);
     Frame3->raise();
     Frame3->setVisible(true);
     QCoreApplication::processEvents();

@@ -130,6 +130,7 @@ void frmsaida::montaTela()
         auto* h = new QHBoxLayout(Frame3);
         Label11 = new QLabel(Frame3);
         Label11->setObjectName(QStringLiteral("Label11"));
+        Label11->setText(QStringLiteral("Aguarde... Verificando o certificado digital..."));
         Label10 = new QLabel(Frame3);
         Label10->setObjectName(QStringLiteral("Label10"));
         h->addWidget(Label11, 1);

@@ -58,11 +58,13 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         t.vripi = Centavos(V * (e.aliqIpi / 100));
 
     if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
-        const double S = e.reduzBaseSt.trimmed() == QLatin1String("0")
-                             ? ValorMoeda(V + t.vripi)
-                             : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
-        t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
-        t.vricmsst = Centavos(t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio);
+        const double S = e.stDaBaseIcms                                ? t.baseReduzida
+                         : e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
+                                                                         : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
+        if (S != 0 || !e.stDaBaseIcms) {
+            t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
+            t.vricmsst = Centavos(t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio);
+        }
     }
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
@@ -73,6 +75,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
 {
     EntradaImpostosItem e;
     e.valor = rs["vrt"].toDouble();
+    // rbcicms is the share taken off the ICMS base, not the share kept (40 keeps 60 % of the
+    // value): so the item entry and the order billing store it and the NF-e carries it as pRedBC.
     e.reducao = rs["rbcicms"].toDouble();
     e.aliqIcms = rs["Icms"].toDouble();
     e.aliqFcp = rs["pfcp"].toDouble();

@@ -31,7 +31,9 @@
 //   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
-//     V - V x R / 100 + IPI (any other reduction flag), as a currency value;
+//     V - V x R / 100 + IPI (any other reduction flag), as a currency value; or, for the
+//     items billed from orders (stDaBaseIcms), S = B, so that an item with no ICMS computed
+//     (ICMS flag off or A = 0) gets no ST either;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A / 100 - O in cents. Otherwise both 0.
 //   - Approximate tax = V x T / 100 in cents.
@@ -59,6 +61,7 @@ struct EntradaImpostosItem {
     QString calculo;       // three flags: ICMS, ST, IPI ("110")
     QString situacao;      // ICMS code: CST of two digits or CSOSN of three
     QString reduzBaseSt;   // the CFOP's "reduce the ST base" flag ("0" no)
+    bool stDaBaseIcms = false;  // the ST base is the ICMS base B (0 without ICMS); ignores reduzBaseSt
     QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
 };
 

@@ -108,7 +108,7 @@ void DialogoReferencia::CarregaLista()
     }
 }
 
-void DialogoReferencia::Grava(const QVariantMap& colunas)
+bool DialogoReferencia::Grava(const QVariantMap& colunas)
 {
     try {
         const QString vazio;
@@ -125,8 +125,10 @@ void DialogoReferencia::Grava(const QVariantMap& colunas)
         rs.Update();
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("Atenção"));
+        return false;
     }
     CarregaLista();
+    return true;
 }
 
 void DialogoReferencia::DBGrid1_DblClick()

@@ -61,8 +61,9 @@ protected:
     QString serieNota() const;
     QString numeroNota() const;
     void CarregaLista();
-    // Adds a reference of the invoice: the given columns, every other one empty.
-    void Grava(const QVariantMap& colunas);
+    // Adds a reference of the invoice: the given columns, every other one empty. False, with
+    // the database's reason shown, when nothing was saved: the caller keeps what was typed.
+    bool Grava(const QVariantMap& colunas);
     // FunRural: the proposal on opening, the sentence in the invoice's message after a save.
     void PropoeFunRural();
     void EscreveFunRural();

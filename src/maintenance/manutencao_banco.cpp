@@ -57,6 +57,10 @@ ResultadoManutencao ReparaECompacta(const QString& pastaDados, const QString& no
     } catch (const db::DbError& e) {
         ResultadoManutencao r = Erro(db::NumeroErro(e), e.message());
         r.emUso = e.kind() == db::ErrorKind::Locked;
+        // Held by another workstation: the number the clerk's support knows for a database
+        // another user keeps open exclusively.
+        if (r.emUso)
+            r.numero = 3356;
         return r;
     }
     ResultadoManutencao r;

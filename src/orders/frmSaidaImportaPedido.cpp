@@ -2,7 +2,9 @@
 
 #include "invoice/frmsaida.h"
 #include "invoice/totais_nota.h"
+#include "orders/pedido_trabalho.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/settings.h"
@@ -190,6 +192,23 @@ void frmSaidaImportaPedido::Importa()
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
         } catch (const db::DbError& e) {
             Aborta(e.message(), QString());
+        }
+    }
+    // The sales system that passes 0 in the command line's seventh field hands its order's
+    // receivables over as the invoice's instalments.
+    if (c == Chamador::QRVL && vb::Trim(Var.CamposLinhaComando.value(6)) == QLatin1String("0")) {
+        try {
+            pedidos::NotaAberta aberta;
+            aberta.serie = nota->txtSerie->text();
+            aberta.nfnr = nota->txtnfnr->text();
+            aberta.dte = nota->txtdte->date();
+            auto papel = db::OpenSource(fs::Resolve(fs::Join(PastaChamador, QStringLiteral("Papel.mdb"))));
+            pedidos::GravaParcelas(*pedidos::BancoDados(), aberta,
+                                   pedidos::ParcelasContas(*papel, pedidos::NumeroPedido(txtNrPedido->text())));
+            nota->Data9.Refresh();
+        } catch (const db::DbError& e) {
+            dlg::MsgBox(QStringLiteral("Erro ao importar as parcelas do pedido: ") + e.message(), dlg::vbCritical,
+                        QStringLiteral("Atenção"));
         }
     }
     nota->txtCdPro->setText(QString());

@@ -39,13 +39,6 @@ QLineEdit* CaixaTravada(QWidget* pai, const char* nome)
 
 QDate DataDoTexto(const QString& t) { return QDate::fromString(vb::Trim(t), QStringLiteral("dd/MM/yyyy")); }
 
-QDate DataIso(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-
 // "Não foi possivel atualizar o estoque!" and "ERRO NO CFOP!" with the line that stopped the
 // writer; nothing of the order reached the invoice.
 void AvisaGravacao(const pedidos::ResultadoGravacao& r)
@@ -437,10 +430,32 @@ void frmfaturapedido3::Command1_Click()
     if (!Command1->isEnabled())
         return;
     LimpaItens();
-    // The order links of earlier billings stay: each stands for an invoice that was written.
     MostraStatus(QStringLiteral("Aguarde.. encerrando..."));
+    // The links to invoices that were issued stay; one to an invoice never issued (abandoned)
+    // is removed when the clerk confirms, so that the order can be billed again.
+    LiberaPedidoAbandonado();
     EscondeStatus();
     Unload();
+}
+
+void frmfaturapedido3::LiberaPedidoAbandonado()
+{
+    const QString pedido = pedidos::NumeroPedido(txtnrped->text());
+    if (vb::Trim(pedido).isEmpty())
+        return;
+    try {
+        auto dados = pedidos::BancoDados();
+        const QStringList notas = pedidos::NotasNaoEmitidasDoPedido(*dados, pedido);
+        if (notas.isEmpty())
+            return;
+        if (dlg::MsgBox(QStringLiteral("O pedido %1 está vinculado a nota não emitida: %2.\r"
+                                       "Deseja liberar o pedido para um novo faturamento?")
+                            .arg(pedido, notas.join(QStringLiteral(", "))),
+                        PerguntaNao, pedidos::kAtencao) == dlg::vbYes)
+            pedidos::LiberaPedidoNaoEmitido(*dados, pedido);
+    } catch (const std::exception& e) {
+        MostraErro(e, QStringLiteral("liberar o pedido"));
+    }
 }
 
 void frmfaturapedido3::Command3_Click()
@@ -514,15 +529,9 @@ void frmfaturapedido3::Command3_Click()
 
 std::optional<QList<pedidos::Parcela>> frmfaturapedido3::ParcelasDoPedido()
 {
-    QList<pedidos::Parcela> parcelas;
-    if (carteira_) {
-        auto contas = papel()->OpenRecordset(QStringLiteral("select * from contas where refdoc = ? order by dtvct"),
-                                             {pedidoCarregado_});
-        for (; !contas.Eof(); contas.MoveNext())
-            parcelas << pedidos::Parcela{DataIso(contas["dtvct"].value()), contas["vrdoc"].toDouble(),
-                                         contas["nrdoc"].toString()};
-    }
-    return parcelas;
+    if (!carteira_)
+        return QList<pedidos::Parcela>{};
+    return pedidos::ParcelasContas(*papel(), pedidoCarregado_);
 }
 
 void frmfaturapedido3::Command7_Click()

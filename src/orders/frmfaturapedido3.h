@@ -47,6 +47,7 @@ public:
     void Command2_Click() override;  // F1 load
     void Command4_Click() override;  // F4 customer import
     void Command1_Click() override;  // F9 cancel
+    void LiberaPedidoAbandonado();   // asks to drop the order's links to invoices never issued
     void Command3_Click() override;  // F10 bill
     void Command7_Click();           // BOX import
     void Command6_Click();           // inventory file import

@@ -68,9 +68,13 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             r.cfop = l.cfop;
             return r;
         }
+        const double fator = saida::FatorUnidade(l.cdpro, l.un);
+        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
+        const auto variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
         // An item whose product is not in the register would leave its stock unmoved while the
-        // order counts as billed: the billing stops and nothing is kept.
-        if (cfg.movimentaEstoque && !cadastro.Estoque(l.cdpro)) {
+        // order counts as billed: the billing stops and nothing is kept. Under a CFOP that moves
+        // no stock the register is not needed.
+        if (variacao && !cadastro.Estoque(l.cdpro)) {
             r.situacao = SituacaoGravacao::ProdutoAusente;
             r.codigo = l.cdpro;
             r.cfop = l.cfop;
@@ -99,7 +103,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         // ICMS and ST by the CFOP; no IPI value is billed from an order.
         e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
         e.situacao = l.cst;
-        e.reduzBaseSt = cfg.stSobreBaseReduzida ? QStringLiteral("1") : QStringLiteral("0");
+        e.stDaBaseIcms = true;
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -108,14 +112,12 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         const QString gtin = cfg.semGtin && Var.SemGtin == QLatin1String("1") && !vb::IsNumeric(l.cdgtin)
                                  ? QStringLiteral("SEM GTIN")
                                  : l.cdgtin;
-        const double fator = saida::FatorUnidade(l.cdpro, l.un);
-        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
 
         saida::ItemNovo item;
         item.serie = nota.serie;
         item.nfnr = nota.nfnr;
         item.codigo = l.cdpro;
-        item.variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
+        item.variacao = variacao;
         item.preenche = [&](db::Recordset& rs) {
             rs["cdanp"] = l.cdanp;
             rs["ufanp"] = l.ufanp;
@@ -200,6 +202,39 @@ bool NcmMonofasico(db::Database& dados, const QString& ncm)
     return false;
 }
 
+QList<Parcela> ParcelasContas(db::Database& papel, const QString& pedido)
+{
+    QList<Parcela> parcelas;
+    auto contas = papel.OpenRecordset(QStringLiteral("select dtvct, vrdoc, nrdoc from contas where refdoc = ? order by dtvct"),
+                                      {pedido});
+    for (; !contas.Eof(); contas.MoveNext()) {
+        const QVariant dtvct = contas["dtvct"].value();
+        const QDate dtv = dtvct.typeId() == QMetaType::QDate
+                              ? dtvct.toDate()
+                              : QDate::fromString(dtvct.toString().left(10), Qt::ISODate);
+        parcelas << Parcela{dtv, contas["vrdoc"].toDouble(), contas["nrdoc"].toString()};
+    }
+    return parcelas;
+}
+
+void GravaParcelas(db::Database& dados, const NotaAberta& nota, const QList<Parcela>& parcelas)
+{
+    db::Transaction t(dados.shared_from_this());
+    dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {nota.nfnr, nota.serie});
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
+    for (const Parcela& p : parcelas) {
+        rs.AddNew();
+        rs["nfnr"] = nota.nfnr;
+        rs["serie"] = nota.serie;
+        rs["dte"] = db::DateIso(nota.dte);
+        rs["dtv"] = db::DateIso(p.dtv);
+        rs["valor"] = p.valor;
+        rs["fatnr"] = p.fatnr;
+        rs.Update();
+    }
+    t.Commit();
+}
+
 ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
 {
     return FaturaLinhas(LeTrabalho(trabalho), f);
@@ -225,20 +260,8 @@ ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamen
     if (!r.ok())
         return r;  // rolled back
 
-    if (f.parcelas) {
-        dados.Execute(QStringLiteral("delete from faturas where nfnr = ? and serie = ?"), {f.nota.nfnr, f.nota.serie});
-        auto rs = dados.OpenRecordset(QStringLiteral("select * from faturas where 0 = 1"));
-        for (const Parcela& p : *f.parcelas) {
-            rs.AddNew();
-            rs["nfnr"] = f.nota.nfnr;
-            rs["serie"] = f.nota.serie;
-            rs["dte"] = db::DateIso(f.nota.dte);
-            rs["dtv"] = db::DateIso(p.dtv);
-            rs["valor"] = p.valor;
-            rs["fatnr"] = p.fatnr;
-            rs.Update();
-        }
-    }
+    if (f.parcelas)
+        GravaParcelas(dados, f.nota, *f.parcelas);
     if (f.pedido) {
         dados.Execute(QStringLiteral("insert into Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
                       {NumeroPedido(*f.pedido), f.nota.nfnr, f.nota.serie, db::DateIso(f.nota.dte)});

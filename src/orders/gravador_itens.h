@@ -18,27 +18,27 @@
 
 namespace pedidos {
 
-// What differs between the layouts' writers.
+// What differs between the layouts' writers. The taxes do not: every layout takes the ICMS-ST
+// base from the line's ICMS base, so a line without ICMS (the CFOP's ICMS switch off, a rate of
+// 0) carries no ST.
 struct ConfigGravador {
     bool monofasico = true;        // the monophasic PIS/COFINS rule (Var.LeiMonofasica)
     bool pedidoCliente = true;     // the customer's order number and item (xNPed, xnitped)
     bool semGtin = true;           // "SEM GTIN" for a product without a numeric GTIN (Var.SemGtin)
     bool movimentaEstoque = true;  // the stock of CFOPs that move it
     bool pesos = true;             // the product's gross and net weights (else 0)
-    bool stSobreBaseReduzida = false;  // the ST base starts from the reduced ICMS base
 
     static ConfigGravador Layout2() { return {}; }
     // The clothing-trade orders: no monophasic rule, customer's order, GTIN stand-in or weights.
-    static ConfigGravador Layout3() { return {false, false, false, true, false, false}; }
-    // The orders billed from the two list boxes: as the clothing trade, the ST base on the
-    // reduced ICMS base.
-    static ConfigGravador Layout1() { return {false, false, false, true, false, true}; }
+    static ConfigGravador Layout3() { return {false, false, false, true, false}; }
+    // The orders billed from the two list boxes: as the clothing trade.
+    static ConfigGravador Layout1() { return Layout3(); }
     // The order text files: products of the order's own database, no stock of the register is
     // moved (nor marked as moved).
-    static ConfigGravador Layout4() { return {false, false, false, false, false, false}; }
+    static ConfigGravador Layout4() { return {false, false, false, false, false}; }
     // The sales tables VdaCabec/VdaCorpo and the produce-market orders: the stock moves, none of
     // the other rules.
-    static ConfigGravador Layout5() { return {false, false, false, true, false, false}; }
+    static ConfigGravador Layout5() { return {false, false, false, true, false}; }
     static ConfigGravador Layout6() { return Layout5(); }
 };
 
@@ -79,6 +79,12 @@ struct Parcela {
     double valor = 0;
     QString fatnr;
 };
+
+// The order's receivables in the sales system's contas (refdoc = the order number), by due date,
+// as the invoice's instalments (due date, value, document number).
+QList<Parcela> ParcelasContas(db::Database& papel, const QString& pedido);
+// Replaces the invoice's instalments (faturas) by these, in the caller's transaction if any.
+void GravaParcelas(db::Database& dados, const NotaAberta& nota, const QList<Parcela>& parcelas);
 
 struct Faturamento {
     NotaAberta nota;

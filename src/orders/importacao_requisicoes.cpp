@@ -3,6 +3,7 @@
 #include "invoice/impostos_item.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/clock.h"
+#include "platform/db_anexo.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -19,37 +20,66 @@ std::optional<QString> CaminhoCooperativa()
     return fs::FromWindowsPath(vb::Trim(*linha));
 }
 
+namespace {
+
+// The cooperative's database attached to the dados.mdb connection, so that a requisition's mark
+// and its Nf_Pedido link are one commit: never one without the other.
+class RequisicaoComVinculo {
+public:
+    RequisicaoComVinculo(db::Database& coop, db::Database& dados) : dados_(dados)
+    {
+        if (coop.path() != dados.path())
+            anexo_.emplace(dados, coop.path(), QStringLiteral("cooperativa"));
+        else
+            esquema_ = QStringLiteral("main");
+        t_.emplace(dados.shared_from_this());
+    }
+    // The cooperative's requisition table, as this connection names it.
+    QString requisicoes() const { return esquema_ + QStringLiteral(".reqentrproduto"); }
+    db::Database& banco() { return dados_; }
+    void Commit() { t_->Commit(); }
+
+private:
+    db::Database& dados_;
+    QString esquema_ = QStringLiteral("cooperativa");
+    std::optional<db::Anexo> anexo_;
+    std::optional<db::Transaction> t_;  // after the attachment, ended before it
+};
+
+}  // namespace
+
 bool MarcaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid,
                      const QString& vrun)
 {
-    db::Transaction tc(coop.shared_from_this());
-    db::Transaction td(dados.shared_from_this());
-    const int n = coop.Execute(QStringLiteral("update reqentrproduto set qtcarreg = qtliq, dtnf = ?, nf = ?, serie = ?, "
-                                              "vrun = ?, carreg = 'S' where rowid = ? and carreg = 'N'"),
-                               {db::DateIso(nota.dte), nota.nfnr, nota.serie, vb::CDbl(vrun), rid});
+    RequisicaoComVinculo r(coop, dados);
+    db::Database& b = r.banco();
+    const int n = b.Execute(QStringLiteral("update %1 set qtcarreg = qtliq, dtnf = ?, nf = ?, serie = ?, vrun = ?, "
+                                           "carreg = 'S' where rowid = ? and carreg = 'N'")
+                                .arg(r.requisicoes()),
+                            {db::DateIso(nota.dte), nota.nfnr, nota.serie, vb::CDbl(vrun), rid});
     if (n != 1)
         return false;
-    const QString nrreq = coop.Scalar(QStringLiteral("select nrreq from reqentrproduto where rowid = ?"), {rid}).toString();
-    dados.Execute(QStringLiteral("insert into Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
-                  {nrreq, nota.nfnr, nota.serie, db::DateIso(nota.dte)});
-    tc.Commit();
-    td.Commit();
+    const QString nrreq =
+        b.Scalar(QStringLiteral("select nrreq from %1 where rowid = ?").arg(r.requisicoes()), {rid}).toString();
+    b.Execute(QStringLiteral("insert into main.Nf_Pedido (nrv, nfnr, serie, dtnf) values (?, ?, ?, ?)"),
+              {nrreq, nota.nfnr, nota.serie, db::DateIso(nota.dte)});
+    r.Commit();
     return true;
 }
 
 void LiberaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid)
 {
-    db::Transaction tc(coop.shared_from_this());
-    db::Transaction td(dados.shared_from_this());
-    const QString nrreq = coop.Scalar(QStringLiteral("select nrreq from reqentrproduto where rowid = ?"), {rid}).toString();
-    dados.Execute(QStringLiteral("delete from Nf_Pedido where rowid = (select rowid from Nf_Pedido where nrv = ? and "
-                                 "nfnr = ? and serie = ? limit 1)"),
-                  {nrreq, nota.nfnr, nota.serie});
-    coop.Execute(QStringLiteral("update reqentrproduto set carreg = 'N', serie = '', nf = '', dtnf = ?, qtcarreg = 0 "
-                                "where rowid = ?"),
-                 {db::DateIso(clk::Date()), rid});
-    tc.Commit();
-    td.Commit();
+    RequisicaoComVinculo r(coop, dados);
+    db::Database& b = r.banco();
+    const QString nrreq =
+        b.Scalar(QStringLiteral("select nrreq from %1 where rowid = ?").arg(r.requisicoes()), {rid}).toString();
+    b.Execute(QStringLiteral("delete from main.Nf_Pedido where rowid = (select rowid from main.Nf_Pedido where nrv = ? "
+                             "and nfnr = ? and serie = ? limit 1)"),
+              {nrreq, nota.nfnr, nota.serie});
+    b.Execute(QStringLiteral("update %1 set carreg = 'N', serie = '', nf = '', dtnf = ?, qtcarreg = 0 where rowid = ?")
+                  .arg(r.requisicoes()),
+              {db::DateIso(clk::Date()), rid});
+    r.Commit();
 }
 
 TotaisRequisicao TotalizaRequisicoes(db::Database& coop, const NotaRequisicao& nota, const QString& cdpro)

@@ -85,6 +85,37 @@ QString NumeroPedido(const QString& texto)
     return vb::Format(QVariant(texto), QStringLiteral("000000"));
 }
 
+namespace {
+
+// Links of the order whose invoice has no issued header.
+const char* const kVinculoNaoEmitido =
+    "from Nf_Pedido p where p.nrv = ? and not exists (select 1 from nf_dados d where d.nfnr = p.nfnr and "
+    "d.serie = p.serie and (upper(trim(coalesce(d.ok, ''))) in ('S', 'C', 'D') or "
+    "upper(trim(coalesce(d.processada, ''))) in ('S', 'D')))";
+
+}  // namespace
+
+QStringList NotasNaoEmitidasDoPedido(db::Database& dados, const QString& pedido)
+{
+    QStringList notas;
+    auto rs = dados.OpenRecordset(QStringLiteral("select p.serie, p.nfnr ") + QLatin1String(kVinculoNaoEmitido) +
+                                      QStringLiteral(" order by p.serie, p.nfnr"),
+                                  {pedido});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString nota = rs["serie"].toString() + u'/' + rs["nfnr"].toString();
+        if (!notas.contains(nota))
+            notas << nota;
+    }
+    return notas;
+}
+
+int LiberaPedidoNaoEmitido(db::Database& dados, const QString& pedido)
+{
+    return dados.Execute(QStringLiteral("delete from Nf_Pedido where rowid in (select p.rowid ") +
+                             QLatin1String(kVinculoNaoEmitido) + u')',
+                         {pedido});
+}
+
 QString DocumentoVendas(const QString& cpf)
 {
     return vb::Mid(cpf, 16, 3) == QLatin1String("CPF") ? cpf.left(14) : cpf;

@@ -46,6 +46,13 @@ QString TextoTotais(const TotaisTrabalho& t);
 // number of more than six digits, stays as it is.
 QString NumeroPedido(const QString& texto);
 
+// The invoices ("serie/nfnr") an order is linked to in Nf_Pedido that were never issued: no
+// header, or a header neither authorised, cancelled nor denied and never sent. A link to such an
+// invoice keeps an abandoned order out of the open orders.
+QStringList NotasNaoEmitidasDoPedido(db::Database& dados, const QString& pedido);
+// Removes the order's links to those invoices (the links to issued ones stay); returns how many.
+int LiberaPedidoNaoEmitido(db::Database& dados, const QString& pedido);
+
 // The sales system's client document: a CPF followed by " CPF" (characters 16 to 18) is cut to
 // its first 14 characters; anything else is used whole.
 QString DocumentoVendas(const QString& cpf);

@@ -34,7 +34,12 @@ TestClock::~TestClock() { g_active = previous_; }
 
 void TestClock::Set(const QDateTime& now) { now_ = wholeSeconds(now); }
 
-void TestClock::Advance(qint64 seconds) { now_ = now_.addSecs(seconds); }
+void TestClock::Advance(qint64 seconds)
+{
+    now_ = now_.addSecs(seconds);
+    if (onAdvance_)
+        onAdvance_();
+}
 
 TestClock* TestClock::active() { return g_active; }
 

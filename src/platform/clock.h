@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <functional>
+
 namespace clk {
 
 // Local time in whole seconds, as the keys, folders and file names that carry it expect.
@@ -23,6 +25,8 @@ public:
 
     void Set(const QDateTime& now);
     void Advance(qint64 seconds);
+    // Runs after every Advance: a test looks at what a window shows while it waits.
+    void OnAdvance(std::function<void()> f) { onAdvance_ = std::move(f); }
     QDateTime Now() const { return now_; }
 
     // With fast timers on, a PollCountdown ticks at once instead of every second and each
@@ -36,6 +40,7 @@ private:
     TestClock* previous_;
     QDateTime now_;
     bool fast_ = false;
+    std::function<void()> onAdvance_;
 };
 
 }  // namespace clk

@@ -1,6 +1,7 @@
 #include "prescriptions/arquivo_crea.h"
 
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -24,9 +25,9 @@ QString CaminhoArquivoCrea(const QString& pastaDados, const QDate& inicio)
 
 QString DigitosDocumento(const QString& cpf)
 {
-    if (cpf.size() == 14)
-        return cpf.mid(0, 3) + cpf.mid(4, 3) + cpf.mid(8, 3) + cpf.mid(12, 2);
-    return cpf.mid(0, 2) + cpf.mid(3, 3) + cpf.mid(7, 3) + cpf.mid(11, 4) + cpf.mid(16, 2);
+    // Masked or not (a document stored before the mask was applied, one typed bare), the
+    // digits only: taking them by position would drop some of a bare one's.
+    return vb::Trim(rotinas::TiraMascara(cpf));
 }
 
 QString TelefonePadraoCrea()

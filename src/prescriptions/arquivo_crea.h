@@ -15,7 +15,7 @@ namespace receituario {
 // "ArqCREASP/Art_MM_YYYY.txt" under the data folder, named by the period's first day.
 QString CaminhoArquivoCrea(const QString& pastaDados, const QDate& inicio);
 
-// The digits of a masked document: a 14-character CPF, else a masked CNPJ, by position.
+// The digits of a CPF or CNPJ, with its mask or without.
 QString DigitosDocumento(const QString& cpf);
 
 // The telephone written for a recipient without one: the first line of "telcrea.ini" in the

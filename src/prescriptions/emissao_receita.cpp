@@ -94,6 +94,12 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
     const QString nrecLido = art["nrec"].toString();
     art.Close();
     double nrec = vb::IsNumeric(nrecLido) ? vb::CDbl(nrecLido) : 0.0;
+    // The heading carries the booklet's last number as this transaction read it: the one shown
+    // may be stale when another workstation issued from the same booklet meanwhile.
+    const bool mostradoAtual = vb::IsNumeric(p.nrrecMostrado) && vb::CDbl(p.nrrecMostrado) == nrec;
+    const QString nrrecCabecalho = mostradoAtual                        ? p.nrrecMostrado
+                                   : p.nrrecMostrado.startsWith(u'0') ? vb::Format(nrec, "0000")
+                                                                        : vb::CStr(nrec);
 
     // The template of each line; a line without one adds nothing. Rows go out by crop and
     // commercial name, and each crop starts a new prescription.
@@ -127,7 +133,7 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
     entrega.Execute(
         QStringLiteral("insert into IdRec (nrrec, dtems, nrart, cidems, ruaems, nmcli, ruacli, cidcli, ufcli, cepcli) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {p.nrrecMostrado, p.nota.dte, p.nra, cidems, ruaems,
+        {nrrecCabecalho, p.nota.dte, p.nra, cidems, ruaems,
          vb::Trim(p.nota.cdcli) + " " + Corta(p.nota.nmcli, 42), Corta(p.nota.rua, 50), Corta(p.nota.cidade, 50),
          Corta(p.nota.uf, 2), Corta(p.nota.cep, 8)});
     for (const QString& c : culturas)
@@ -155,7 +161,7 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
             {vb::Trim(le.linha.codigo), vb::Left(m.cultur, 50), vb::Left(m.campo("Concen"), 50),
              vb::Left(m.campo("Diagno"), 50), vb::Left(m.campo("NomCom"), 50), vb::Left(m.campo("Dosage"), 20),
              vb::Left(le.linha.nrapl, 10), vb::Left(m.campo("Carenc"), 10), le.linha.area,
-             vb::Format(qtde, "0.0000"), vb::Trim(m.campo("Modali")), epoca, numero});
+             vb::Format(qtde, "###,##0.0000"), vb::Trim(m.campo("Modali")), epoca, numero});
         dados.Execute(QStringLiteral("insert into HistImpRec (NfNr, NrRec, NrArt, DtImp, CodMat) values (?, ?, ?, ?, ?)"),
                       {p.nfnr, numero, p.nra, db::DateIso(hoje), vb::Trim(le.linha.codigo)});
     }

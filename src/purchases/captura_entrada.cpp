@@ -221,6 +221,7 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         item.vrt = l.qtde * l.vrun;
         item.movimenta = QStringLiteral("1 - Sim");
         item.cdcli = 0;
+        item.custoSempre = true;
         GravaItemEntrada(item);
         ++r.itens;
     }

@@ -116,7 +116,7 @@ ItemGravado GravaItemEntrada(const ItemEntrada& item)
 
     if (MovimentaEstoque(item.movimenta))
         r.produtoAchado = cadastro.Movimenta(item.cdbarra, item.qtde,
-                                             item.qtde > 0 ? std::optional<double>(item.vru) : std::nullopt);
+                                             item.qtde > 0 || item.custoSempre ? std::optional<double>(item.vru) : std::nullopt);
     t.Commit();
     return r;
 }

@@ -68,6 +68,9 @@ struct ItemEntrada {
     double qtde = 0, vru = 0, vrt = 0;
     QString movimenta;
     qlonglong cdcli = 0;
+    // The cost is set whatever the quantity (a captured NF-e's item); a keyed item sets it only
+    // for a quantity above zero (a return keeps the cost).
+    bool custoSempre = false;
 };
 
 struct ItemGravado {
@@ -75,7 +78,7 @@ struct ItemGravado {
     bool produtoAchado = true;  // false: the item moves stock but its product is not there
 };
 // Adds the row (ok "N") and, when the item moves stock, raises the product's stock by the
-// quantity and, for a quantity above zero, sets its cost to the unit value, in one
+// quantity and, for a quantity above zero (any, with custoSempre), sets its cost to the unit value, in one
 // transaction. Throws db::DbError when nothing was saved.
 ItemGravado GravaItemEntrada(const ItemEntrada& item);
 

@@ -39,10 +39,14 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
         }
         if (vazia)
             continue;
-        bool numero = false;
-        v[2].toInt(&numero);
-        if (numero && v[2].size() < 5)
-            v[2] = v[2].rightJustified(5, u'0');
+        // A numeric cell loses the codes' leading zeros: five digits of the municipality, two of
+        // the district.
+        for (const auto& [i, digitos] : {std::pair{2, 5}, std::pair{4, 2}}) {
+            bool numero = false;
+            v[i].toInt(&numero);
+            if (numero && v[i].size() < digitos)
+                v[i] = v[i].rightJustified(digitos, u'0');
+        }
         linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
     }
     return linhas;

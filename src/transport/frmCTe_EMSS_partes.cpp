@@ -329,13 +329,8 @@ void frmCTe_EMSS::Command8_Click()
         dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    // The request has a tax group only for these situations: another is refused here, where
-    // the clerk can still change it, rather than when the CT-e is issued.
-    if (!cte::CstSuportado(txtcst->text())) {
-        dlg::MsgBox(cte::MensagemCstNaoConfigurado(txtcst->text()), dlg::vbCritical, dlg::kAtencao);
-        txtcst->setFocus();
-        return;
-    }
+    // Any code is kept as typed; one the request has no tax group for is refused when the CT-e
+    // is written, with its message.
     txtvricms->setText(MoedaCte(vb::Round(valor(txticms) * valor(txtVRTotal) / 100.0, 2)));
     const bool tributado = vb::IsNumeric(txtcst->text());
     const QVariantMap c{

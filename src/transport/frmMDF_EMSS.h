@@ -111,6 +111,7 @@ public:
     void cboTpEmit_Click();
     void cboRespSeg_Click();
     void Command1_Click();
+    void RecusaSomenteLeitura();  // the refusal of a save on an authorised or cancelled manifest
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();

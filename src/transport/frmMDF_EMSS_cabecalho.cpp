@@ -297,6 +297,14 @@ QVariantMap frmMDF_EMSS::colunasCabecalho() const
     };
 }
 
+void frmMDF_EMSS::RecusaSomenteLeitura()
+{
+    dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+    // The stored manifest stays as it was, already sound: it can still be seen and sent.
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+}
+
 void frmMDF_EMSS::Command1_Click()
 {
     Command3->setEnabled(false);
@@ -317,7 +325,7 @@ void frmMDF_EMSS::Command1_Click()
     }
     try {
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
-            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            RecusaSomenteLeitura();
             return;
         }
         // What the transmission would refuse is refused here, while the clerk is at it.
@@ -340,7 +348,7 @@ void frmMDF_EMSS::Command1_Click()
     try {
         if (mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho())
             == mdfe::Gravacao::SomenteLeitura) {
-            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+            RecusaSomenteLeitura();
             return;
         }
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "saida_fixture.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -150,4 +152,28 @@ TEST(VerificaCertificado, CadaJanelaPedeEmNomeProprio)
     EXPECT_FALSE(fs::FileExists(a.ArquivoPedidoCertificado()));
     b.Unload();
     EXPECT_FALSE(fs::FileExists(b.ArquivoRespostaCertificado()));
+}
+
+// The clerk sees what the window waits for: the frame shows the certificate caption also after
+// an import left its own text in it.
+TEST(VerificaCertificado, AvisoDeEsperaNoQuadro)
+{
+    Certificado inst;
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    EXPECT_EQ(w.Label11->text(), "Aguarde... Verificando o certificado digital...");
+    w.Label11->setText("Aguarde... importando cupom...");
+    w.Label10->setVisible(false);
+    bool mostrado = false;
+    QString legenda;
+    // The monitor answers while the window waits: it sees what the window shows then.
+    clk::TestClock::active()->OnAdvance([&] {
+        mostrado = !w.Frame3->isHidden() && !w.Label10->isHidden();
+        legenda = w.Label11->text();
+    });
+    w.VerificaCertificado();
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(legenda, "Aguarde... Verificando o certificado digital...");
+    EXPECT_TRUE(w.Frame3->isHidden());
 }

@@ -84,13 +84,16 @@ TEST(ImpressaoReferencias, NfeChaveConferidaGravadaListadaEApagada)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Nota Fiscal Referência - Modelo 55"));
     EXPECT_EQ(d.DBGrid1->rowCount(), 0);
 
-    // 43 characters: the length message, the field emptied.
-    d.txtchave->setText(ChaveValida().left(43));
-    dialogs.expectMsg("Erro! Chave de acesso incorreta! Não contém 44 digitos.");
-    d.Command1->click();
-    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
-    EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Atenção"));
-    EXPECT_TRUE(d.txtchave->text().isEmpty());
+    // 43 characters (a digit missed) or a key pasted in groups: the length message, the key kept
+    // for the clerk to correct.
+    for (const QString& digitada : {ChaveValida().left(43), ChaveValida().left(4) + " " + ChaveValida().mid(4, 20)}) {
+        d.txtchave->setText(digitada);
+        dialogs.expectMsg("Erro! Chave de acesso incorreta! Não contém 44 digitos.");
+        d.Command1->click();
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Atenção"));
+        EXPECT_EQ(d.txtchave->text(), digitada);
+    }
 
     // A wrong check digit: the key stays for the clerk to correct.
     QString errada = ChaveValida();
@@ -128,6 +131,14 @@ TEST(ImpressaoReferencias, NfeChaveConferidaGravadaListadaEApagada)
     EXPECT_EQ(inst.referencias().size(), 3);
     d.DBGrid1_DblClick();
     d.DBGrid1_DblClick();  // an empty list: nothing happens
+    EXPECT_EQ(inst.referencias().size(), 2);
+
+    // A save the database refuses: its reason shown, the typed key kept.
+    inst.banco()->Execute("CREATE TRIGGER nfref_recusa BEFORE INSERT ON nfref BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    d.txtchave->setText(ChaveValida());
+    dialogs.expectMsg("disco cheio");
+    d.Command1->click();
+    EXPECT_EQ(d.txtchave->text(), ChaveValida());
     EXPECT_EQ(inst.referencias().size(), 2);
 }
 

@@ -122,6 +122,9 @@ TEST_F(ManutencaoTest, AWorkstationInTheMiddleOfItsWorkKeepsTheCompactionOut)
         .expectMsg("A BASE DE DADOS a.mdb ESTÁ SETADA COMO MODO EXCLUSIVO POR UM OUTRO USUÁRIO!")
         .expectMsg("Reparação abortada!");
     w.Command2->click();
+    ASSERT_GE(dialogs.messages().size(), 2u);
+    EXPECT_TRUE(dialogs.messages()[1].prompt.contains("\r\rDados técnicos do erro:3356\r"))
+        << dialogs.messages()[1].prompt.toStdString();
     EXPECT_EQ(dialogs.messages().back().buttons & 0x30, dlg::vbCritical);
     EXPECT_TRUE(w.isVisible() || !w.isUnloaded());
     EXPECT_EQ(w.Label2->text(), "Processando o banco a.mdb");

@@ -206,3 +206,40 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
     // CST 00 carries no ST: the margin does not give one.
     EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 0);
 }
+
+// The sales system that passes 0 in the seventh field hands its order's receivables over as the
+// invoice's instalments, replacing the invoice's own; any other caller or field keeps them.
+TEST(ImportacaoChamador, ParcelasDoSistemaDeVendasComCampoSeteZero)
+{
+    struct Caso {
+        const char* chamador;
+        const char* campo7;
+        const char* parcelas;
+    };
+    for (const Caso& c : std::vector<Caso>{{"QRVL", "0", "123-1=66.0@2026-06-15,123-2=66.0@2026-07-01"},
+                                           {"QRVL", " 0 ", "123-1=66.0@2026-06-15,123-2=66.0@2026-07-01"},
+                                           {"QRVL", "1", "1-1=9.0@2026-06-30"},
+                                           {"QRVL", "", "1-1=9.0@2026-06-30"},
+                                           {"MS", "0", "1-1=9.0@2026-06-30"}}) {
+        SCOPED_TRACE(std::string(c.chamador) + "/" + c.campo7);
+        ChamadorInstall inst;
+        DialogScript dialogs;
+        dialogs.onModal<frmSaidaImportaPedido>([](frmSaidaImportaPedido&) { return 0; });
+        Var.SistemaChamador = c.chamador;
+        Var.IdRequisicao = "123";
+        Var.CamposLinhaComando = QStringList{"123", "", "", "N", "", c.chamador, c.campo7, "", ""};
+        inst.linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1-1"}, {"valor", 9}, {"dtv", "2026-06-30"}});
+        // The order's service line is no product of the invoice.
+        db::OpenDatabase(inst.vendas() + "papel.mdb")->Execute("delete from vendas where codpro = '9999'");
+        if (QString(c.chamador) == "MS")
+            dialogs.queueInput("0");
+        frmsaida w;
+        inst.iniciaNota(w);
+        EXPECT_EQ(inst.banco()
+                      ->Scalar("select group_concat(fatnr || '=' || valor || '@' || dtv, ',') from (select * from "
+                               "faturas where nfnr = '1' and serie = '1' order by dtv)")
+                      .toString()
+                      .toStdString(),
+                  c.parcelas);
+    }
+}

@@ -3,12 +3,15 @@
 // generated, the confirmation giving the invoice its instalment and its item; a cancellation
 // undoing only what its own opening did.
 #include "orders/frmimportabrumazel.h"
+#include "orders/importacao_requisicoes.h"
 #include "pedidos_fixture.h"
 
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 
 #include <QPushButton>
+#include <functional>
+#include <sqlite3.h>
 
 struct RequisicoesInstall : JanelaPedidoInstall {
     QString coop = root() + "coop/coop.mdb";
@@ -145,4 +148,46 @@ TEST(ImportacaoRequisicoes, VencimentoPorDataOuDias)
     EXPECT_EQ(importacoes::Vencimento("15/08/2026", e), QDate(2026, 8, 15));
     EXPECT_FALSE(importacoes::Vencimento("  ", e));
     EXPECT_FALSE(importacoes::Vencimento("abc", e));
+}
+
+// Marking and releasing write the cooperative's requisition and the invoice's Nf_Pedido link in
+// one commit: when dados.mdb cannot commit (another workstation still reading it), the
+// requisition is left as it was too.
+TEST(ImportacaoRequisicoes, MarcaELiberaComOVinculoNumSoCommit)
+{
+    RequisicoesInstall inst;
+    auto dados = inst.banco();
+    auto coop = inst.cooperativa();
+    const importacoes::NotaRequisicao nota{"1", "1", QDate(2026, 6, 1), "7", "MERCADO BOA VISTA LTDA"};
+    const qint64 r1 = coop->Scalar("select rowid from reqentrproduto where nrreq = 'R1'").toLongLong();
+    auto vinculos = [&] { return dados->Scalar("select group_concat(nrv) from Nf_Pedido").toString(); };
+    // Another workstation in the middle of reading dados.mdb: no commit there gets through.
+    auto lendo = [&](const std::function<void()>& passo) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(dados->path().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(h, "BEGIN; SELECT count(*) FROM Nf_Pedido;", nullptr, nullptr, nullptr);
+        dados->setBusyTimeout(50);
+        EXPECT_THROW(passo(), db::DbError);
+        dados->setBusyTimeout(5000);
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    };
+
+    lendo([&] { importacoes::MarcaRequisicao(*coop, *dados, nota, r1, "2,5"); });
+    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(vinculos(), "");
+
+    ASSERT_TRUE(importacoes::MarcaRequisicao(*coop, *dados, nota, r1, "2,5"));
+    EXPECT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(vinculos(), "R1");
+    EXPECT_FALSE(importacoes::MarcaRequisicao(*coop, *dados, nota, r1, "2,5"));  // taken already
+    EXPECT_EQ(vinculos(), "R1");
+
+    lendo([&] { importacoes::LiberaRequisicao(*coop, *dados, nota, r1); });
+    EXPECT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(vinculos(), "R1");
+
+    importacoes::LiberaRequisicao(*coop, *dados, nota, r1);
+    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(vinculos(), "");
 }

@@ -45,6 +45,8 @@ struct GravadorInstall : PedidosInstall {
     }
 };
 
+// Every layout bills the same taxes: the ST base grows from the line's ICMS base, so a line
+// whose ICMS is not computed (CFOP's ICMS switch off, rate 0, the whole base taken off) has no ST.
 TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
 {
     struct Caso {
@@ -54,24 +56,51 @@ TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
         double bc, vicms, bcst, vst;
     };
     // rbc is the share taken off the base, as the invoice's item entry and the NF-e writer read it.
-    for (const Caso& c : std::vector<Caso>{{"5403", "10", 18, 0, 40, 100, 18, 140, 7.2},
-                                           {"5403", "70", 18, 50, 40, 50, 9, 140, 16.2},
-                                           {"5102", "00", 18, 0, 0, 100, 18, 0, 0},
-                                           {"5102", "00", 0, 0, 0, 0, 0, 0, 0},
-                                           {"5405", "60", 18, 0, 40, 0, 0, 0, 0},
-                                           {"5102", "20", 12, 50, 0, 50, 6, 0, 0}}) {
+    const std::vector<Caso> casos{
+        {"5403", "10", 18, 0, 40, 100, 18, 140, 7.2},
+        {"5403", "70", 18, 50, 40, 50, 9, 70, 3.6},
+        {"5403", "70", 18, 41.67, 40, 58.33, 10.5, 81.66, 4.2},  // 41.67 % off: 58.33 stays
+        {"5403", "70", 18, 100, 40, 0, 0, 0, 0},                 // the whole base taken off
+        {"5401", "10", 18, 0, 40, 0, 0, 0, 0},                   // the CFOP computes no ICMS
+        {"5403", "10", 0, 0, 40, 0, 0, 0, 0},                    // ICMS rate 0
+        {"5403", "30", 18, 0, 40, 0, 0, 140, 7.2},               // no own ICMS, still deducted from ST
+        {"5102", "00", 18, 0, 0, 100, 18, 0, 0},
+        {"5102", "00", 0, 0, 0, 0, 0, 0, 0},
+        {"5405", "60", 18, 0, 40, 0, 0, 0, 0},
+        {"5102", "20", 12, 50, 0, 50, 6, 0, 0},
+    };
+    struct Layout {
+        const char* nome;
+        pedidos::ConfigGravador config;
+    };
+    for (const Layout& layout : {Layout{"1", pedidos::ConfigGravador::Layout1()},
+                                 Layout{"2", pedidos::ConfigGravador::Layout2()},
+                                 Layout{"3", pedidos::ConfigGravador::Layout3()},
+                                 Layout{"4", pedidos::ConfigGravador::Layout4()},
+                                 Layout{"5", pedidos::ConfigGravador::Layout5()},
+                                 Layout{"6", pedidos::ConfigGravador::Layout6()}}) {
         GravadorInstall inst;
-        inst.linhaTrabalho({{"cfop", c.cfop}, {"Cst", c.cst}, {"Icms", c.icms}, {"rbc", c.rbc}, {"iva", c.iva}});
-        ASSERT_TRUE(inst.fatura().ok());
-        const std::string caso = std::string(c.cfop) + "/" + c.cst + "/" + std::to_string(c.rbc);
-        EXPECT_DOUBLE_EQ(inst.col("bcicms"), c.bc) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("vricms"), c.vicms) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), c.bcst) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("vricmsst"), c.vst) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("pis"), 1.65) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("cofins"), 7.6) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("vripi"), 0) << caso;
-        EXPECT_DOUBLE_EQ(inst.col("rbcicms"), c.rbc) << caso;
+        // ST computed without ICMS.
+        inst.cfop("5401", "0 - Saída", "0 - Não", "1 - Sim", "010", "1 - Sim");
+        for (const Caso& c : casos)
+            inst.linhaTrabalho({{"cfop", c.cfop}, {"Cst", c.cst}, {"Icms", c.icms}, {"rbc", c.rbc}, {"iva", c.iva}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.config = layout.config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok()) << layout.nome;
+        int nr = 0;
+        for (const Caso& c : casos) {
+            ++nr;
+            const std::string caso = std::string("layout ") + layout.nome + " " + c.cfop + "/" + c.cst + "/" +
+                                     std::to_string(c.icms) + "/" + std::to_string(c.rbc);
+            EXPECT_DOUBLE_EQ(inst.col("bcicms", nr), c.bc) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("vricms", nr), c.vicms) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("bcicmsst", nr), c.bcst) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("vricmsst", nr), c.vst) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("pis", nr), 1.65) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("cofins", nr), 7.6) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("vripi", nr), 0) << caso;
+            EXPECT_DOUBLE_EQ(inst.col("rbcicms", nr), c.rbc) << caso;
+        }
     }
 }
 
@@ -159,9 +188,7 @@ TEST(PedidosGravador, FalhaNoMeioNaoDeixaNada)
         pedidos::SituacaoGravacao situacao;
     };
     for (const Caso& c : std::vector<Caso>{{{{"cdpro", "0000"}}, pedidos::SituacaoGravacao::ProdutoAusente},
-                                           {{{"cfop", "5999"}}, pedidos::SituacaoGravacao::CfopAusente},
-                                           {{{"cdpro", "0000"}, {"cfop", "5949"}},
-                                            pedidos::SituacaoGravacao::ProdutoAusente}}) {
+                                           {{{"cfop", "5999"}}, pedidos::SituacaoGravacao::CfopAusente}}) {
         GravadorInstall inst;
         inst.linhaTrabalho({{"qtde", 2}});
         inst.linhaTrabalho(c.segunda);
@@ -174,5 +201,38 @@ TEST(PedidosGravador, FalhaNoMeioNaoDeixaNada)
         EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "1A");
         EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
         EXPECT_EQ(inst.linhasTrabalho(), 3);
+    }
+}
+
+// The register is needed only for the stock: a product it lacks is billed under a CFOP that moves
+// no stock, and in a layout that moves none.
+TEST(PedidosGravador, ProdutoAusenteSoParaQuandoOCfopMoveEstoque)
+{
+    struct Caso {
+        const char* cfop;
+        bool layoutMoveEstoque;
+        pedidos::SituacaoGravacao situacao;
+        double estoque;  // of 7891, billed 2 on the first line
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"5102", true, pedidos::SituacaoGravacao::ProdutoAusente, 100},
+             {"5949", true, pedidos::SituacaoGravacao::Gravado, 98},
+             {"5102", false, pedidos::SituacaoGravacao::Gravado, 100},
+         }) {
+        GravadorInstall inst;
+        inst.linhaTrabalho({{"qtde", 2}});
+        inst.linhaTrabalho({{"cdpro", "0000"}, {"cfop", c.cfop}, {"dspro", "SEM CADASTRO"}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.config = c.layoutMoveEstoque ? pedidos::ConfigGravador::Layout2() : pedidos::ConfigGravador::Layout4();
+        const auto r = pedidos::FaturaTrabalho(*inst.t, f);
+        const std::string caso = std::string(c.cfop) + (c.layoutMoveEstoque ? " com estoque" : " sem estoque");
+        EXPECT_EQ(r.situacao, c.situacao) << caso;
+        const bool gravou = c.situacao == pedidos::SituacaoGravacao::Gravado;
+        EXPECT_EQ(inst.itens(), gravou ? 2 : 0) << caso;
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque) << caso;
+        if (gravou) {
+            EXPECT_EQ(inst.txt("dspro", 2), "SEM CADASTRO") << caso;
+            EXPECT_EQ(inst.txt("movest", 2), "0") << caso;
+        }
     }
 }

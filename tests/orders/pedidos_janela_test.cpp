@@ -206,3 +206,41 @@ TEST(PedidoJanela, RecusasDoFaturamento)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 0);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido where nrv = '000123'").toInt(), 2);
 }
+
+// F9 with the number of an order billed into an invoice that was never issued: after the
+// clerk's confirmation the order's link to that invoice goes, so that the order is open again;
+// its links to issued invoices (authorised, cancelled, denied or sent) and other orders' stay.
+TEST(PedidoJanela, F9LiberaPedidoDeNotaNaoEmitida)
+{
+    for (const int resposta : {dlg::vbNo, dlg::vbYes}) {
+        JanelaPedidoInstall inst;
+        DialogScript dialogs;
+        frmsaida w;
+        inst.iniciaNota(w);  // invoice 1/1, typed and not sent
+        auto d = inst.banco();
+        for (const auto& [nfnr, ok, processada] : std::vector<std::tuple<const char*, const char*, const char*>>{
+                 {"5", "S", "S"}, {"6", "C", "S"}, {"7", "D", "D"}, {"8", "N", "S"}, {"9", "I", "I"}})
+            inst.linha("nf_dados", {{"nfnr", nfnr}, {"serie", "1"}, {"ok", ok}, {"processada", processada}});
+        for (const char* nfnr : {"1", "4", "5", "6", "7", "8", "9"})  // 4: no header at all
+            inst.linha("Nf_Pedido", {{"nrv", "000123"}, {"nfnr", nfnr}, {"serie", "1"}});
+        inst.linha("Nf_Pedido", {{"nrv", "000124"}, {"nfnr", "1"}, {"serie", "1"}});
+
+        dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+            p.txtnrped->setFocus();
+            Digita(p.txtnrped, "123");
+            dialogs.expectMsg("O pedido 000123 está vinculado a nota não emitida: 1/1, 1/4, 1/9.\r"
+                              "Deseja liberar o pedido para um novo faturamento?",
+                              resposta);
+            qtenv::keyClick(p.txtnrped, Qt::Key_F9);
+            EXPECT_TRUE(p.isUnloaded());
+            return 0;
+        });
+        w.Command15->click();
+        dialogs.verify();
+        EXPECT_EQ(d->Scalar("select group_concat(nrv || ':' || nfnr, ',') from (select * from Nf_Pedido order by nrv, "
+                            "nfnr)")
+                      .toString(),
+                  resposta == dlg::vbYes ? "000123:5,000123:6,000123:7,000123:8,000124:1"
+                                         : "000123:1,000123:4,000123:5,000123:6,000123:7,000123:8,000123:9,000124:1");
+    }
+}

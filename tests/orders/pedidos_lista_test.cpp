@@ -427,3 +427,62 @@ TEST(PedidoLista, LinhasEntreguesAoGravador)
     EXPECT_DOUBLE_EQ(f[1].pIbtMun, 0);
     EXPECT_EQ(f[1].origem + f[1].un, "0PC");
 }
+
+// The stock a billed list moves: the register the invoice's own items move (and their deletion
+// gives back), also with the sales system's product base; a product the register lacks stops
+// the billing only under a CFOP that moves stock.
+TEST(PedidoLista, EstoqueNoCadastroDaNota)
+{
+    struct Caso {
+        const char* usaExterna;
+        const char* integracao;
+        const char* cfop;
+        const char* ref;  // the order line's reference
+        pedidos::SituacaoGravacao situacao;
+        double proprio, externo;  // stock of 7891 in dados.mdb and in the external base afterwards
+    };
+    const auto gravado = pedidos::SituacaoGravacao::Gravado;
+    const auto ausente = pedidos::SituacaoGravacao::ProdutoAusente;
+    for (const Caso& c : std::vector<Caso>{
+             {"", "", "5102", "7891", gravado, 97, 40},
+             {"S", "00", "5102", "7891", gravado, 100, 37},
+             {"S", "01", "5102", "7891", gravado, 100, 37},
+             {"S", "02", "5102", "7891", ausente, 100, 40},
+             {"S", "02", "5910", "7891", gravado, 100, 40},
+             {"", "", "5102", "5555", ausente, 100, 40},
+             {"", "", "5910", "5555", gravado, 100, 40},
+             {"S", "00", "5910", "5555", gravado, 100, 40},
+         }) {
+        const std::string caso = std::string(c.usaExterna) + "/" + c.integracao + "/" + c.cfop + "/" + c.ref;
+        ListaPedidoInstall inst;
+        inst.cfop("5910", "0 - Saída", "0 - Não", "0 - Não", "100", "0 - Não");
+        const QString arquivo = inst.dados() + "externa.mdb";
+        const bool l00 = QString(c.integracao) == "00";
+        db::Database::CreateFromSchema(
+            arquivo, QString("CREATE TABLE produtos (%1 TEXT, %2 REAL); CREATE INDEX p_chave ON produtos (%1);"
+                             "INSERT INTO produtos VALUES ('7891', 40);")
+                         .arg(l00 ? "ref" : "cdbarra", l00 ? "qtfm" : "qtde"));
+        Var.UsaBaseExterna = c.usaExterna;
+        Var.CaminhoBaseExterna = arquivo;
+        Var.TipoIntegracao = c.integracao;
+        pedidos::LinhaPedidoLista l;
+        l.ref = c.ref;
+        l.descricao = "PARAFUSO";
+        l.csosn = "00";
+        l.cfop = c.cfop;
+        l.icms = 18;
+        l.vrun = 10;
+        l.qtde = 3;
+        pedidos::Faturamento f;
+        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0};
+        f.config = pedidos::ConfigGravador::Layout1();
+        const auto r = pedidos::FaturaLinhas(pedidos::LinhasFaturaLista(*inst.banco(), {l}, "1"), f);
+        EXPECT_EQ(r.situacao, c.situacao) << caso;
+        EXPECT_EQ(inst.itens(), c.situacao == gravado ? 1 : 0) << caso;
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.proprio) << caso;
+        EXPECT_DOUBLE_EQ(db::OpenDatabase(arquivo)->Scalar(l00 ? "select qtfm from produtos" : "select qtde from produtos")
+                             .toDouble(),
+                         c.externo)
+            << caso;
+    }
+}

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(ArquivoCreaTeste, ArquivoDoMesComNotasEPreenchimento)
 {
-    nota("10", "S", "2024-03-28", "123.456.789-09", "", 1234.5);
+    nota("10", "S", "2024-03-28", "12345678909", "", 1234.5);  // stored without its mask
     item("10", "AGRO1");
     item("10", "AGRO1");
     item("10", "AGRO2");
@@ -87,11 +87,15 @@ TEST_F(ArquivoCreaTeste, PreenchimentoAte55Linhas)
     }
 }
 
-TEST_F(ArquivoCreaTeste, DigitosDoDocumentoPorPosicao)
+TEST_F(ArquivoCreaTeste, DigitosDoDocumentoComOuSemMascara)
 {
     const std::vector<std::pair<QString, QString>> casos = {
         {"123.456.789-09", "12345678909"},
         {"12.345.678/0001-95", "12345678000195"},
+        {"12345678909", "12345678909"},
+        {"12345678000195", "12345678000195"},
+        {" 12345678909 ", "12345678909"},
+        {"12.345.678/000195", "12345678000195"},
         {"", ""},
     };
     for (const auto& [doc, digitos] : casos)

@@ -155,6 +155,51 @@ TEST_F(EmissaoReceitaTeste, EntregaLevaCabecalhoModeloEEpoca)
     EXPECT_EQ(artigo("usado || ''"), "5.0");
 }
 
+// The quantity with thousands separators and four decimals, as typed or pasted.
+TEST_F(EmissaoReceitaTeste, QuantidadeComMilharesEQuatroDecimais)
+{
+    modelo("P1", "SOJA", "VENENO FORTE");
+    struct Caso {
+        const char* digitada;
+        const char* entregue;
+    };
+    for (const Caso& c : std::vector<Caso>{{"2,5", "2,5000"},
+                                           {"0,0001", "0,0001"},
+                                           {"999,99999", "1.000,0000"},
+                                           {"1234,5", "1.234,5000"},
+                                           {"1.234.567,891", "1.234.567,8910"},
+                                           {"abc", "0,0000"}}) {
+        receituario::EmiteReceitas(*dados, *entrega, pedido({linha("P1", "SOJA", c.digitada)}), QDate(2026, 12, 13));
+        EXPECT_EQ(entrega->Scalar("select qtde from receitas").toString(), c.entregue) << c.digitada;
+    }
+}
+
+// The heading's number is the booklet's last one as the issue read it: another workstation that
+// issued from the booklet after this window showed its number does not make it repeat.
+TEST_F(EmissaoReceitaTeste, CabecalhoComONumeroDoTalaoNaEmissao)
+{
+    modelo("P1", "SOJA", "VENENO FORTE");
+    struct Caso {
+        const char* mostrado;
+        const char* gravado;  // artigos.nrec when the issue runs
+        const char* cabecalho;
+        const char* receita;
+    };
+    for (const Caso& c : std::vector<Caso>{{"0007", "7", "0007", "8"},
+                                           {"0007", "9", "0009", "10"},
+                                           {"12", "12", "12", "13"},
+                                           {"12", "14", "14", "15"},
+                                           {"0000", "0", "0000", "1"}}) {
+        SCOPED_TRACE(std::string(c.mostrado) + " " + c.gravado);
+        dados->Execute("update artigos set nrec = ?, saldo = 5", {c.gravado});
+        auto p = pedido({linha("P1", "SOJA")});
+        p.nrrecMostrado = c.mostrado;
+        receituario::EmiteReceitas(*dados, *entrega, p, QDate(2026, 12, 13));
+        EXPECT_EQ(entrega->Scalar("select nrrec from IdRec").toString(), c.cabecalho);
+        EXPECT_EQ(entrega->Scalar("select nrrec from receitas").toString(), c.receita);
+    }
+}
+
 TEST_F(EmissaoReceitaTeste, SemModeloCobraUmaEntradaSemNumero)
 {
     const auto r = receituario::EmiteReceitas(*dados, *entrega, pedido({linha("SEM", "SOJA")}), QDate(2026, 12, 13));

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "purchases/captura_entrada.h"
 #include "purchases/captura_xml.h"
+#include "purchases/entrada_nota.h"
 #include "purchases/estoque_vendas_xml.h"
 #include "shell/xml_texto.h"
 #include "support/texto.h"
@@ -216,6 +217,36 @@ TEST(CapturaEntrada, LancamentoNaEntradaComEstoqueECusto)
     EXPECT_EQ(LancaCapturaNaEntrada(*inst.tmp, LancamentoXmlInstall::nota(), true).itens, 3);
     EXPECT_EQ(inst.linhasEntrada(), 6);
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 16);
+}
+
+// A captured item sets the product's cost whatever its quantity; a keyed item of quantity 0 or
+// below (a return) leaves the cost alone.
+TEST(CapturaEntrada, CustoDoItemCapturadoPorQualquerQuantidade)
+{
+    struct Caso {
+        double qtde;
+        double custoCapturado, custoDigitado;  // the cost of 7892 (4 before) after each
+    };
+    for (const Caso& c : std::vector<Caso>{{1, 2.5, 2.5}, {0.0001, 2.5, 2.5}, {0, 2.5, 4}, {-2, 2.5, 4}}) {
+        SCOPED_TRACE(c.qtde);
+        {
+            LancamentoXmlInstall inst;
+            inst.banco()->Execute("update produtos set custo = 4 where cdbarra = '7892'");
+            inst.itemCapturado("7892", c.qtde, 2.5);
+            ASSERT_EQ(LancaCapturaNaEntrada(*inst.tmp, LancamentoXmlInstall::nota(), false).resultado,
+                      LancamentoXml::Lancado);
+            EXPECT_DOUBLE_EQ(inst.custo("7892"), c.custoCapturado);
+        }
+        LancamentoXmlInstall inst;
+        inst.banco()->Execute("update produtos set custo = 4 where cdbarra = '7892'");
+        ItemEntrada item;
+        item.cdbarra = "7892";
+        item.qtde = c.qtde;
+        item.vru = 2.5;
+        item.movimenta = "1 - Sim";
+        GravaItemEntrada(item);
+        EXPECT_DOUBLE_EQ(inst.custo("7892"), c.custoDigitado);
+    }
 }
 
 TEST(CapturaEntrada, ItemSemProdutoNaoLancaNada)

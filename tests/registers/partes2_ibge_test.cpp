@@ -58,6 +58,7 @@ TEST_F(Partes2Ibge, ImportReplacesTheTable)
     auto rs = banco->OpenRecordset("select * from tab_ibge order by cidade, rowid");
     EXPECT_EQ(rs["cdUF"].toString(), "35");
     EXPECT_EQ(rs["CDcid"].toString(), "00009");  // a numeric cell keeps the five digits
+    EXPECT_EQ(rs["cddist"].toString(), "05");    // and the district its two
     EXPECT_EQ(rs["cidade"].toString(), "Adamantina");
     rs.MoveLast();
     EXPECT_EQ(rs["CDcid"].toString(), "50308");

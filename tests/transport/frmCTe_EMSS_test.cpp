@@ -347,24 +347,38 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
     dialogs.verify();
 }
 
-TEST_F(CteEntradaJanela, CstSemGrupoNoXmlRecusadoAoGravar)
+// "F8 Salvar" keeps any code as typed: a numeric one with the base, rate and value shown, any
+// other with 0 in the three. A code the request has no group for is refused only when written.
+TEST_F(CteEntradaJanela, QualquerCstGravadoSemTributoQuandoNaoNumerico)
 {
     frmCTe_EMSS w;
     Abre(w);
     w.txtVrOut->setText("0");
-    for (const char* cst : {"20", "90", " 0", ""}) {
-        SCOPED_TRACE(cst);
-        w.txtcst->setText(cst);
-        dialogs.expectMsg(QString::fromUtf8("CST ") + cst + QString::fromUtf8(" Ainda não configurado!"));
+    w.txtVRTotal->setText("R$ 1.050,00");
+    w.txticms->setText("12");
+    struct Caso {
+        const char* cst;
+        double bc, aliq, vicms;
+    };
+    for (const Caso& c : std::vector<Caso>{{"00", 1050, 12, 126},
+                                           {"20", 1050, 12, 126},
+                                           {"90", 1050, 12, 126},
+                                           {"40", 1050, 12, 126},
+                                           {"60", 1050, 12, 126},
+                                           {"SN", 0, 0, 0},
+                                           {"", 0, 0, 0}}) {
+        SCOPED_TRACE(c.cst);
+        w.txtcst->setText(c.cst);
+        w.SSTab1->setCurrentIndex(1);
         w.Command8->click();
-        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
-        EXPECT_EQ(inst.cte()->Scalar("select coalesce(Cst, '') from cte").toString(), "");
+        EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+        auto cte = inst.cte();
+        EXPECT_EQ(cte->Scalar("select coalesce(Cst, '') from cte").toString(), c.cst);
+        EXPECT_DOUBLE_EQ(cte->Scalar("select bcicms from cte").toDouble(), c.bc);
+        EXPECT_DOUBLE_EQ(cte->Scalar("select Icms from cte").toDouble(), c.aliq);
+        EXPECT_DOUBLE_EQ(cte->Scalar("select vricms from cte").toDouble(), c.vicms);
     }
-    for (const char* cst : {"00", "40", "41", "51", "60"}) {
-        w.txtcst->setText(cst);
-        w.Command8->click();
-        EXPECT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), cst);
-    }
+    EXPECT_TRUE(dialogs.messages().empty());
     dialogs.verify();
 }
 

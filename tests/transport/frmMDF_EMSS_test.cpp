@@ -653,6 +653,24 @@ TEST_F(MdfeJanela, AutorizadoNaoMuda)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from MDFPropV").toInt(), 0);
 }
 
+// A save refused because the manifest is authorised or cancelled changes nothing: "Visualizar"
+// and "Transmitir" stay available.
+TEST_F(MdfeJanela, SalvarRecusadoDeixaVisualizarETransmitir)
+{
+    for (const char* ok : {"S", "C"}) {
+        SCOPED_TRACE(ok);
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", ok}, {"Chave", "GRAVADA"}});
+        auto w = abre("1", "9");
+        dialogs.expectMsg("MDF-e autorizado ou cancelado");
+        w->Command1->click();
+        EXPECT_TRUE(w->Command3->isEnabled());
+        EXPECT_TRUE(w->Command4->isEnabled());
+        EXPECT_EQ(inst.banco()->Scalar("select Chave from mdf where mdfnr = '9'").toString(), "GRAVADA");
+        inst.banco()->Execute("delete from mdf");
+    }
+    dialogs.verify();
+}
+
 TEST_F(MdfeJanela, TransmissaoAutorizadaFechaAJanela)
 {
     inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "3"}, {"ok", "N"}});
