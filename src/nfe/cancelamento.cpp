@@ -3,7 +3,6 @@
 #include "invoice/item_nota.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
-#include "platform/db_anexo.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "shell/rotinas.h"

@@ -3,7 +3,6 @@
 #include "invoice/impostos_item.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/clock.h"
-#include "platform/db_anexo.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
