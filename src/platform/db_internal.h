@@ -7,6 +7,7 @@
 
 #include <QtCore/QHash>
 
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,8 @@ struct DatabaseImpl {
   std::unordered_map<std::string, sqlite3_stmt*> cache;  // Execute/Scalar statements
   Stmt holder;           // an open read that spares a walk by key one lock per row
   bool holding = false;
+  int busyMs = 5000;     // how long a statement waits for a lock another workstation holds
+  std::chrono::steady_clock::time_point busySince;
 
   ~DatabaseImpl();
   sqlite3_stmt* cached(const QString& sql);
