@@ -23,13 +23,14 @@ qint64 ProximoNumero(db::Database& banco, const QString& serie)
 
 qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QString& serie)
 {
-    // The index on the number's value gives the highest first, whatever the size of the box; a
+    // The index on the number's value gives the highest first, whatever the size of the box (the
+    // value compared as a number, not in the column's collation, or the index is not used); a
     // row whose text only begins with a number (its value as SQLite reads it) is passed over
     // here, and the next one down is read. Mostly one row is read.
     const QString coluna = QString::fromLatin1(caixa.numero);
     // Read as a plain list of a few rows, not as rows of the table that could be edited.
     const QString sql = QStringLiteral("select n from (select %1 as n from %2 where serie = ? "
-                                       "order by cast(%1 as integer) desc limit 16 offset ?)")
+                                       "order by cast(%1 as integer) collate binary desc limit 16 offset ?)")
                             .arg(coluna, QString::fromLatin1(caixa.tabela));
     for (qint64 desde = 0;; desde += 16) {
         auto rs = banco.OpenRecordset(sql, {serie, desde});
@@ -68,7 +69,7 @@ void GaranteIndiceValor(const db::DatabasePtr& banco, const CaixaNumeracao& caix
         const QVariant ha = banco->Scalar(
             QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"), {nome});
         if (ha.toInt() == 0)
-            banco->Execute(QStringLiteral("create index if not exists %1 on %2 (serie, cast(%3 as integer))")
+            banco->Execute(QStringLiteral("create index if not exists %1 on %2 (serie, cast(%3 as integer) collate binary)")
                                .arg(nome, tabela, QString::fromLatin1(caixa.numero)));
     });
     feitos.insert(chave);

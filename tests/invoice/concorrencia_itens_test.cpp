@@ -293,6 +293,7 @@ TEST_F(ItensConcorrentes, SavesNeverGiveUpWhileAnotherWorkstationWritesBackToBac
     // The other workstation kept writing the whole time.
     const qsizetype at = saida.indexOf("TOMADOS ");
     ASSERT_GE(at, 0);
-    EXPECT_GT(saida.mid(at + 8).trimmed().toInt(), 10);
-    EXPECT_EQ(d->Scalar("select count(*) from nf_controle where serie = '9'").toInt(), saida.mid(at + 8).trimmed().toInt());
+    const int tomados = saida.mid(at + 8, saida.indexOf('\n', at) - at - 8).trimmed().toInt();
+    EXPECT_GT(tomados, 10);
+    EXPECT_EQ(d->Scalar("select count(*) from nf_controle where serie = '9'").toInt(), tomados);
 }

@@ -772,11 +772,8 @@ TEST_F(DbTest, AnotherProgramsDatabaseIsCopiedWithoutChangingIt) {
   for (const QString& c : {solta, segura})
     EXPECT_EQ(db::OpenDatabase(c)->Scalar("select x from t").toString(), "a");
 }
-}  // namespace
 
 // --- short writes while another workstation writes ----------------------------------------------
-
-namespace {
 
 // Another workstation's connection holding the write lock until Solta().
 class OutraEstacao {
@@ -803,8 +800,6 @@ private:
   sqlite3* h_ = nullptr;
   std::thread soltando_;
 };
-
-}  // namespace
 
 TEST_F(DbTest, AShortWriteWaitsOutAnotherWorkstationsLockAndSaysSoWhenItDoesNotEnd) {
   d->setBusyTimeout(100);
@@ -925,3 +920,5 @@ TEST_F(DbTest, SeveralWorkstationsCreatingOneMissingFileAllFindItWhole) {
     EXPECT_EQ(QDir(QFileInfo(alvo).path()).entryList(QDir::Files), QStringList{"bdCTE.mdb"}) << "rodada " << rodada;
   }
 }
+
+}  // namespace
