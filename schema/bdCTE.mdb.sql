@@ -97,6 +97,7 @@ CREATE TABLE cte (
 -- One header per CT-e: a number is taken once per series, also by two workstations at once.
 CREATE UNIQUE INDEX cte_numero ON cte (serie, ctenr);
 CREATE INDEX cte_ctenumero ON cte (serie, ctenumero);
+CREATE INDEX cte_valor ON cte (serie, cast(ctenumero as integer) collate binary);
 CREATE INDEX cte_dte ON cte (dte);
 CREATE INDEX cte_ok ON cte (ok, dte);
 CREATE INDEX cte_cpftoma ON cte (cpftoma, dte);

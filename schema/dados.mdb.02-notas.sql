@@ -99,6 +99,8 @@ CREATE TABLE nf_controle (
 );
 CREATE UNIQUE INDEX nf_controle_nota ON nf_controle (serie, nfnr);
 CREATE INDEX nf_controle_ok ON nf_controle (ok, serie, nfnr);
+-- The highest number of a series by its value (10 above 9), read first without a scan.
+CREATE INDEX nf_controle_valor ON nf_controle (serie, cast(nfnr as integer) collate binary);
 
 -- Instalments, numbered with a letter suffix on the invoice number.
 CREATE TABLE faturas (

@@ -75,6 +75,7 @@ CREATE TABLE MdfCtrl (
 -- A number is taken once per series, also by two workstations at the same moment.
 CREATE UNIQUE INDEX MdfCtrl_numero ON MdfCtrl (serie, ctenr);
 CREATE INDEX MdfCtrl_ok ON MdfCtrl (ok, dte);
+CREATE INDEX MdfCtrl_valor ON MdfCtrl (serie, cast(ctenr as integer) collate binary);
 
 -- The child rows of a manifest. seq keeps the order in which the rows were added: route states
 -- and drivers are written to the manifest in that order, so their readers order by seq.

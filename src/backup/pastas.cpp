@@ -101,14 +101,14 @@ bool MesmoConteudo(const QString& a, const QString& b)
 
 }  // namespace
 
-bool CopiaVerificada(const QString& origem, const QString& destino, QString* erro)
+bool CopiaVerificada(const QString& origem, const QString& destino, QString* erro, const Copiador& copia)
 {
     auto falha = [&](const QString& texto) {
         if (erro)
             *erro = texto;
         return false;
     };
-    if (!fs::CopyFile(origem, destino, true))
+    if (!(copia ? copia(origem, destino) : fs::CopyFile(origem, destino, true)))
         return falha(QStringLiteral("Não foi possível gravar %1.").arg(destino));
     if (!MesmoConteudo(origem, destino))
         return falha(QStringLiteral("A cópia %1 não confere com o original.").arg(destino));

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <optional>
 
@@ -48,7 +49,10 @@ qint64 TamanhoPasta(const QString& pasta);
 std::optional<qint64> EspacoLivre(const QString& pasta);
 
 // Copies origem to destino (replacing it) and reads the copy back against the original byte
-// by byte. False, with the reason in erro, when the copy could not be made or differs.
-bool CopiaVerificada(const QString& origem, const QString& destino, QString* erro);
+// by byte. False, with the reason in erro, when the copy could not be made or differs. copia
+// makes the copy (fs::CopyFile when not given); a drive that writes wrong bytes is played
+// through it.
+using Copiador = std::function<bool(const QString& origem, const QString& destino)>;
+bool CopiaVerificada(const QString& origem, const QString& destino, QString* erro, const Copiador& copia = {});
 
 }  // namespace bkp

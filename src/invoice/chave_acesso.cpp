@@ -74,6 +74,14 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
     return corpo + QString::number(DigitoVerificadorChave(corpo));
 }
 
+QString TextoSerieEsgotada(const QString& documento, const QString& serie, const QString& outra)
+{
+    return QStringLiteral("A série %1 chegou ao número %2, o maior que a chave de acesso do %3 comporta. %4")
+        .arg(serie)
+        .arg(kMaiorNumeroTransporte)
+        .arg(documento, outra);
+}
+
 std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF, const QString& cnpj,
                                        const QDate& emissao, const QString& serie, const QString& numero,
                                        QString* erro)

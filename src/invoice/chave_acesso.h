@@ -44,6 +44,10 @@ std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF
                                        const QDate& emissao, const QString& serie, const QString& numero,
                                        QString* erro = nullptr);
 
+// What the clerk is told when a series of a transport document (documento "CT-e", "MDF-e")
+// has no number left that fits the key; outra says where another series is chosen.
+QString TextoSerieEsgotada(const QString& documento, const QString& serie, const QString& outra);
+
 // The same key with another emission type (position 35) and its check digit recomputed, for
 // the emission in contingency; "" when the key is not a valid one or the type not one digit.
 QString ChaveComTipoEmissao(const QString& chave, const QString& tpEmis);

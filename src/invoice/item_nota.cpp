@@ -22,13 +22,16 @@ void TransacaoItem::Commit()
     try {
         tExterno_->Commit();
     } catch (const db::DbError& e) {
-        throw db::DbError(e.kind(), QStringLiteral("o item foi gravado, mas o estoque da base externa de "
+        // Not a failure to try again: the item is in, and a second run would add it twice.
+        throw db::DbError(db::ErrorKind::Other, QStringLiteral("o item foi gravado, mas o estoque da base externa de "
                                                    "produtos não foi atualizado (%1)")
                                         .arg(e.message()));
     }
 }
 
-ItemGravado GravaItemProduto(const ItemNovo& item)
+namespace {
+
+ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
 {
     const auto cadastro = CadastroProdutos::Atual();
     TransacaoItem t(cadastro);
@@ -63,18 +66,7 @@ ItemGravado GravaItemProduto(const ItemNovo& item)
     return r;
 }
 
-std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString& tipop, double qtde,
-                                           double qtumGravado, const QString& codigo, const QString& un)
-{
-    if (!movest.startsWith(u'1'))
-        return std::nullopt;
-    const double fator = qtumGravado != 0 ? qtumGravado : FatorUnidade(codigo, un);
-    if (const auto v = VariacaoEstoque(tipop, qtde * fator))
-        return -*v;
-    return std::nullopt;
-}
-
-ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double nrItem)
+ItemExcluido ExcluiItemProdutoUmaVez(const QString& serie, const QString& nfnr, double nrItem)
 {
     const auto cadastro = CadastroProdutos::Atual();
     TransacaoItem t(cadastro);
@@ -103,6 +95,30 @@ ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double
     t.Commit();
     r.excluido = true;
     return r;
+}
+
+}  // namespace
+
+ItemGravado GravaItemProduto(const ItemNovo& item)
+{
+    // Another workstation's short writes may keep the file a while: the whole save is tried again.
+    return db::Repete(BancoDados(), [&] { return GravaItemProdutoUmaVez(item); });
+}
+
+ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double nrItem)
+{
+    return db::Repete(BancoDados(), [&] { return ExcluiItemProdutoUmaVez(serie, nfnr, nrItem); });
+}
+
+std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString& tipop, double qtde,
+                                           double qtumGravado, const QString& codigo, const QString& un)
+{
+    if (!movest.startsWith(u'1'))
+        return std::nullopt;
+    const double fator = qtumGravado != 0 ? qtumGravado : FatorUnidade(codigo, un);
+    if (const auto v = VariacaoEstoque(tipop, qtde * fator))
+        return -*v;
+    return std::nullopt;
 }
 
 }  // namespace saida

@@ -4,7 +4,7 @@
 #include "platform/vb.h"
 #include "shell/estacao.h"
 
-#include <QThread>
+#include <QSet>
 
 namespace saida {
 
@@ -23,17 +23,27 @@ qint64 ProximoNumero(db::Database& banco, const QString& serie)
 
 qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QString& serie)
 {
-    qint64 n = 1;
+    // The index on the number's value gives the highest first, whatever the size of the box (the
+    // value compared as a number, not in the column's collation, or the index is not used); a
+    // row whose text only begins with a number (its value as SQLite reads it) is passed over
+    // here, and the next one down is read. Mostly one row is read.
     const QString coluna = QString::fromLatin1(caixa.numero);
-    auto rs = banco.OpenRecordset(
-        QStringLiteral("select %1 from %2 where serie = ?").arg(coluna, QString::fromLatin1(caixa.tabela)), {serie});
-    for (; !rs.Eof(); rs.MoveNext()) {
-        bool ok = false;
-        const qint64 v = rs[coluna].toString().trimmed().toLongLong(&ok);
-        if (ok && n <= v)
-            n = v + 1;
+    // Read as a plain list of a few rows, not as rows of the table that could be edited.
+    const QString sql = QStringLiteral("select n from (select %1 as n from %2 where serie = ? "
+                                       "order by cast(%1 as integer) collate binary desc limit 16 offset ?)")
+                            .arg(coluna, QString::fromLatin1(caixa.tabela));
+    for (qint64 desde = 0;; desde += 16) {
+        auto rs = banco.OpenRecordset(sql, {serie, desde});
+        int lidas = 0;
+        for (; !rs.Eof(); rs.MoveNext(), ++lidas) {
+            bool ok = false;
+            const qint64 v = rs["n"].toString().trimmed().toLongLong(&ok);
+            if (ok)
+                return v < 1 ? 1 : v + 1;
+        }
+        if (lidas < 16)
+            return 1;
     }
-    return n;
 }
 
 namespace {
@@ -45,16 +55,37 @@ void GaranteColunaEstacao(db::Database& banco)
                        {QStringLiteral("alter table nf_controle add column estacao TEXT")});
 }
 
+// Databases made before the index on the number's value get it on first use (once per file
+// and program).
+void GaranteIndiceValor(const db::DatabasePtr& banco, const CaixaNumeracao& caixa)
+{
+    static QSet<QString> feitos;
+    const QString tabela = QString::fromLatin1(caixa.tabela);
+    const QString chave = banco->path() + u'|' + tabela;
+    if (feitos.contains(chave))
+        return;
+    const QString nome = tabela + QStringLiteral("_valor");
+    db::Repete(banco, [&] {
+        const QVariant ha = banco->Scalar(
+            QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"), {nome});
+        if (ha.toInt() == 0)
+            banco->Execute(QStringLiteral("create index if not exists %1 on %2 (serie, cast(%3 as integer) collate binary)")
+                               .arg(nome, tabela, QString::fromLatin1(caixa.numero)));
+    });
+    feitos.insert(chave);
+}
+
 }  // namespace
 
 qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa, const QString& serie,
                        const std::function<void(db::Recordset&)>& preenche, qint64 maximo)
 {
-    // Another workstation may hold the write lock longer than the busy timeout, or (one that
-    // takes no lock) add the same number first: try again a few times.
-    constexpr int tentativas = 8;
-    for (int i = 1;; ++i) {
-        try {
+    GaranteIndiceValor(banco, caixa);
+    // Read and added under the write lock; a workstation that takes no lock and adds the same
+    // number first is refused by the unique index, and the number is taken again.
+    return db::Repete(
+        banco,
+        [&]() -> qint64 {
             db::Transaction t(banco);
             const qint64 n = ProximoNumero(*banco, caixa, serie);
             if (maximo > 0 && n > maximo)
@@ -68,13 +99,8 @@ qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa
             rs.Update();
             t.Commit();
             return n;
-        } catch (const db::DbError& e) {
-            const bool conflito = e.kind() == db::ErrorKind::Constraint || e.kind() == db::ErrorKind::Locked;
-            if (!conflito || i >= tentativas)
-                throw;
-            QThread::msleep(20 * i);
-        }
-    }
+        },
+        true);
 }
 
 qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
@@ -94,8 +120,8 @@ qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
     });
 }
 
-Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
-               const QString& assumir)
+static Posse TomaNotaUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
+                            const QString& assumir)
 {
     GaranteColunaEstacao(*banco);
     const QString eu = estacao::Processo();
@@ -131,10 +157,22 @@ Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString
     return p;
 }
 
-void LiberaNotas(const db::DatabasePtr& banco)
+Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
+               const QString& assumir)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    return db::Repete(banco, [&] { return TomaNotaUmaVez(banco, serie, nfnr, status, assumir); });
+}
+
+static void LiberaNotasUmaVez(const db::DatabasePtr& banco)
 {
     GaranteColunaEstacao(*banco);
     banco->Execute(QStringLiteral("update nf_controle set estacao = null where estacao = ?"), {estacao::Processo()});
+}
+
+void LiberaNotas(const db::DatabasePtr& banco)
+{
+    db::Repete(banco, [&] { LiberaNotasUmaVez(banco); });
 }
 
 bool TomaNotaComAviso(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status)

@@ -160,7 +160,8 @@ SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& 
                : SituacaoNota::Encontrada;
 }
 
-Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c, const QDate& hoje)
+static Gravacao CancelamentoGravaUmaVez(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c,
+                                        const QDate& hoje)
 {
     Gravacao g;
     QString esquema = QStringLiteral("main");
@@ -225,6 +226,13 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
     t.Commit();
     g.registro = Registro::Gravado;
     return g;
+}
+
+Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c, const QDate& hoje)
+{
+    // Another workstation's short writes may keep the file a while: the whole record is tried
+    // again, from the reading of the invoice on.
+    return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, hoje); });
 }
 
 }  // namespace nfe::cancelamento

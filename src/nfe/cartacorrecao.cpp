@@ -142,8 +142,8 @@ bool CartaGravada(db::Database& dados, const QString& serie, const QString& nf, 
                .toInt() > 0;
 }
 
-bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
-                const QString& hora, const QString& texto)
+static bool GravaCartaUmaVez(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
+                             const QString& hora, const QString& texto)
 {
     db::Transaction t(dados.shared_from_this());
     const int n = dados.Execute(
@@ -152,6 +152,14 @@ bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, in
         {serie, nf, nSeq, db::DateIso(data), hora, texto, serie, nf, nSeq});
     t.Commit();
     return n == 1;
+}
+
+bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, int nSeq, const QDate& data,
+                const QString& hora, const QString& texto)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    return db::Repete(dados.shared_from_this(),
+                      [&] { return GravaCartaUmaVez(dados, serie, nf, nSeq, data, hora, texto); });
 }
 
 QStringList LinhasResposta(const QString& caminho)

@@ -12,7 +12,7 @@ bool StatusDenegada(const QString& status)
     return s == QLatin1String("110") || s == QLatin1String("205");
 }
 
-ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const DadosRegistro& d)
+static ResultadoRegistro RegistraResultadoEmissaoUmaVez(const db::DatabasePtr& banco, const DadosRegistro& d)
 {
     ResultadoRegistro r;
     const QString status = d.status.trimmed();
@@ -54,6 +54,12 @@ ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const D
     }
     t.Commit();
     return r;
+}
+
+ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const DadosRegistro& d)
+{
+    // Another workstation's short writes may keep the file a while: the record is tried again whole.
+    return db::Repete(banco, [&] { return RegistraResultadoEmissaoUmaVez(banco, d); });
 }
 
 }  // namespace nfe

@@ -1,5 +1,6 @@
 #include "platform/db_internal.h"
 #include "platform/db_erros.h"
+#include "platform/fs.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -303,6 +305,19 @@ void CheckNotJet(const QString& path) {
 
 const int kDefaultBusyMs = 5000;
 
+// While another workstation holds the file, a statement tries again after short pauses of
+// random length until the connection's busy time is over. Fixed pauses that grow (SQLite's own)
+// keep missing the short moments a workstation writing back to back leaves the file free.
+int EsperaOcupado(void* dados, int vezes) {
+  auto* d = static_cast<DatabaseImpl*>(dados);
+  const auto agora = std::chrono::steady_clock::now();
+  if (vezes == 0) d->busySince = agora;
+  if (agora - d->busySince >= std::chrono::milliseconds(d->busyMs)) return 0;
+  const int teto = 1000 * std::min(2 + vezes, 12);  // microseconds
+  QThread::usleep(200 + QRandomGenerator::global()->bounded(teto));
+  return 1;
+}
+
 }  // namespace
 
 // True when this process holds a connection to the file in any thread. While one is held, the
@@ -381,7 +396,8 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
     int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
-    sqlite3_busy_timeout(impl->h, kDefaultBusyMs);
+    impl->busyMs = kDefaultBusyMs;
+    sqlite3_busy_handler(impl->h, EsperaOcupado, impl.get());
     detail::RegisterFunctions(impl->h);
     // Both read the file header: a file of another kind fails here. Another program's file
     // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
@@ -542,7 +558,26 @@ Database::~Database() {
 
 QString Database::path() const { return d_->path; }
 
-void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(d_->h, ms); }
+void Database::setBusyTimeout(int ms) { d_->busyMs = ms; }
+
+bool Database::InTransaction() const { return d_->transDepth > 0; }
+
+void detail::Repete(const DatabasePtr& banco, const std::function<void()>& trabalho, bool conflitos) {
+  // Workstations that lost the race once wait a different while each, so that they do not meet
+  // again at the same moment; the pauses grow a little with each attempt.
+  constexpr int tentativas = 8;
+  const bool aninhado = banco && banco->InTransaction();
+  for (int i = 1;; ++i) {
+    try {
+      trabalho();
+      return;
+    } catch (const DbError& e) {
+      const bool repete = e.kind() == ErrorKind::Locked || (conflitos && e.kind() == ErrorKind::Constraint);
+      if (!repete || aninhado || i >= tentativas) throw;
+      QThread::msleep(5 + QRandomGenerator::global()->bounded(20 * i));
+    }
+  }
+}
 
 int Database::Execute(const QString& sql, const QVariantList& params) {
   sqlite3_stmt* s = d_->cached(sql);
@@ -653,9 +688,13 @@ bool Database::EnsureSchema(const QString& probeSql, const QStringList& fixSql) 
 void Database::CreateFromSchema(const QString& dbPath, const QString& sqlText) {
   if (QFileInfo::exists(dbPath))
     Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(dbPath));
-  const QString tmp = dbPath + QStringLiteral(".criando");
-  QFile::remove(tmp);
-  QFile::remove(tmp + QStringLiteral("-journal"));
+  // A name of this process alone: other workstations may be creating the same file at this
+  // moment, each from its own temporary file, and none may touch another's.
+  static std::atomic<int> seq{0};
+  const QString tmp = dbPath + QStringLiteral(".criando.%1.%2.%3")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                   .arg(++seq);
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(tmp.toUtf8().constData(), &h,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -677,8 +716,11 @@ void Database::CreateFromSchema(const QString& dbPath, const QString& sqlText) {
   sqlite3_free(err);
   if (rc != SQLITE_OK) fail(rc, QStringLiteral("(script)"));
   sqlite3_close_v2(h);
-  if (!QFile::rename(tmp, dbPath)) {
+  // Put in place only where no file is: one another workstation put there meanwhile stays.
+  if (!fs::MoveFile(tmp, dbPath)) {
     QFile::remove(tmp);
+    if (QFileInfo::exists(dbPath))
+      Throw(ErrorKind::InvalidOperation, QStringLiteral("O arquivo %1 já existe.").arg(dbPath));
     Throw(ErrorKind::CantOpen, QStringLiteral("Não foi possível criar o arquivo %1.").arg(dbPath));
   }
 }

@@ -18,8 +18,11 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace db {
 
@@ -193,12 +196,14 @@ public:
   // transaction). Returns true when it changed something. Any other error propagates.
   bool EnsureSchema(const QString& probeSql, const QStringList& fixSql);
 
-  // Creates a new database file from an SQL script; refuses an existing file. The file appears
+  // Creates a new database file from an SQL script; refuses an existing file, also one that
+  // another workstation puts in place meanwhile (ErrorKind::InvalidOperation). The file appears
   // only when the whole script has run.
   static void CreateFromSchema(const QString& dbPath, const QString& sqlText);
 
   QString path() const;  // canonical path of the file
   void setBusyTimeout(int milliseconds);  // default 5000
+  bool InTransaction() const;  // a BeginTrans of this connection is still open
 
   detail::DatabaseImpl& impl() const { return *d_; }
 
@@ -222,6 +227,28 @@ private:
   Database& banco_;
   QString nome_;
 };
+
+// Runs a short unit of work that writes (it opens and commits its own transactions) and, when
+// it fails because another workstation held the file past the busy timeout, runs it again after
+// a short random pause, a few times; then the lock failure is thrown as it came. With
+// `conflitos` a refused duplicate (a number another workstation wrote first) is tried again too.
+// The work must leave nothing behind when it throws: what it wrote is rolled back with its
+// transactions, and it is run whole again. Inside a transaction already open on banco the work
+// runs once: the lock is already held, and only the caller can start its work again.
+namespace detail {
+void Repete(const DatabasePtr& banco, const std::function<void()>& trabalho, bool conflitos);
+}  // namespace detail
+template <class F>
+auto Repete(const DatabasePtr& banco, F&& trabalho, bool conflitos = false) -> decltype(trabalho()) {
+  using R = decltype(trabalho());
+  if constexpr (std::is_void_v<R>) {
+    detail::Repete(banco, std::function<void()>(std::forward<F>(trabalho)), conflitos);
+  } else {
+    std::optional<R> r;
+    detail::Repete(banco, std::function<void()>([&] { r.emplace(trabalho()); }), conflitos);
+    return std::move(*r);
+  }
+}
 
 // Rolls back on destruction unless Commit() was called.
 class Transaction {

@@ -7,6 +7,7 @@
 
 #include <QtCore/QHash>
 
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,8 @@ struct DatabaseImpl {
   Stmt holder;           // an open read that spares a walk by key one lock per row
   bool holding = false;
   bool consulta = false;  // opened for statements the user types: read-only and guarded
+  int busyMs = 5000;     // how long a statement waits for a lock another workstation holds
+  std::chrono::steady_clock::time_point busySince;
 
   ~DatabaseImpl();
   sqlite3_stmt* cached(const QString& sql);

@@ -64,7 +64,14 @@ bool CreateIfMissing(const QString& fileName, const QString& path)
 {
     if (QFileInfo::exists(path))
         return false;
-    db::Database::CreateFromSchema(path, Sql(fileName));
+    try {
+        db::Database::CreateFromSchema(path, Sql(fileName));
+    } catch (const db::DbError&) {
+        // Another workstation created it meanwhile: it is there, whole, as this one would be.
+        if (QFileInfo::exists(path))
+            return false;
+        throw;
+    }
     return true;
 }
 

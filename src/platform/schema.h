@@ -23,7 +23,8 @@ QString Sql(const QString& fileName);
 // add to a database already installed.
 QString Statement(const QString& fileName, const QString& inicio);
 // Creates the database file from its shipped schema unless the file already exists.
-// Returns true when it created the file. Throws db::DbError on a broken schema.
+// Returns true when it created the file; false when it was there, also when another
+// workstation created it meanwhile. Throws db::DbError on a broken schema.
 bool CreateIfMissing(const QString& fileName, const QString& path);
 
 // One table as a shipped database defines it: what brings an older file of that database up

@@ -244,7 +244,7 @@ std::optional<Booklet> ProcuraArt(db::Database& dados, const QString& nra)
     return b;
 }
 
-ResultadoGravacao GravaArt(db::Database& dados, const ArtDigitada& a)
+static ResultadoGravacao GravaArtUmaVez(db::Database& dados, const ArtDigitada& a)
 {
     const double qtde = vb::CDbl(a.qtde);
     const double reci = vb::CDbl(a.reci);
@@ -272,6 +272,12 @@ ResultadoGravacao GravaArt(db::Database& dados, const ArtDigitada& a)
     return r;
 }
 
+ResultadoGravacao GravaArt(db::Database& dados, const ArtDigitada& a)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    return db::Repete(dados.shared_from_this(), [&] { return GravaArtUmaVez(dados, a); });
+}
+
 Profissional LeProfissional(db::Database& dados)
 {
     Profissional p;
@@ -285,7 +291,7 @@ Profissional LeProfissional(db::Database& dados)
     return p;
 }
 
-ResultadoGravacao GravaProfissional(db::Database& dados, const Profissional& p)
+static ResultadoGravacao GravaProfissionalUmaVez(db::Database& dados, const Profissional& p)
 {
     db::Transaction t(dados.shared_from_this());
     const QVariant rid = dados.Scalar(QStringLiteral("select rowid from profresp order by rowid limit 1"));
@@ -301,6 +307,11 @@ ResultadoGravacao GravaProfissional(db::Database& dados, const Profissional& p)
     }
     t.Commit();
     return r;
+}
+
+ResultadoGravacao GravaProfissional(db::Database& dados, const Profissional& p)
+{
+    return db::Repete(dados.shared_from_this(), [&] { return GravaProfissionalUmaVez(dados, p); });
 }
 
 }  // namespace receituario

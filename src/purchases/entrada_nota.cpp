@@ -79,7 +79,9 @@ TotaisNota SomaItens(db::Recordset& rs)
     return t;
 }
 
-ItemGravado GravaItemEntrada(const ItemEntrada& item)
+namespace {
+
+ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
 {
     // The purchase entry keeps the stock of the own register, where its lookup finds products.
     const auto cadastro = saida::CadastroProdutos::Proprio();
@@ -121,7 +123,7 @@ ItemGravado GravaItemEntrada(const ItemEntrada& item)
     return r;
 }
 
-ItemExcluido ExcluiItemEntrada(qint64 linha)
+ItemExcluido ExcluiItemEntradaUmaVez(qint64 linha)
 {
     const auto cadastro = saida::CadastroProdutos::Proprio();
     saida::TransacaoItem t(cadastro);
@@ -147,10 +149,25 @@ ItemExcluido ExcluiItemEntrada(qint64 linha)
     return r;
 }
 
+}  // namespace
+
+// Another workstation's short writes may keep the file a while: each unit of work is tried
+// again whole.
+ItemGravado GravaItemEntrada(const ItemEntrada& item)
+{
+    return db::Repete(saida::BancoDados(), [&] { return GravaItemEntradaUmaVez(item); });
+}
+
+ItemExcluido ExcluiItemEntrada(qint64 linha)
+{
+    return db::Repete(saida::BancoDados(), [&] { return ExcluiItemEntradaUmaVez(linha); });
+}
+
 int EncerraNota(db::Database& d, const QString& codigoFornecedor, const QString& nrnf, const QString& serie)
 {
     const auto c = CondicaoNota(codigoFornecedor, nrnf, serie);
-    return d.Execute(QStringLiteral("update entrada set ok = 'S' where ") + c.sql, c.params);
+    const QString sql = QStringLiteral("update entrada set ok = 'S' where ") + c.sql;
+    return db::Repete(d.shared_from_this(), [&] { return d.Execute(sql, c.params); });
 }
 
 bool AmpliaNumeroNF(db::Database& d)

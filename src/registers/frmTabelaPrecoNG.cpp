@@ -15,7 +15,7 @@
 
 namespace produtos {
 
-void GravaPrecoNG(const db::DatabasePtr& d, const QString& codigo, double natural, double gelado)
+static void GravaPrecoNGUmaVez(const db::DatabasePtr& d, const QString& codigo, double natural, double gelado)
 {
     db::Transaction t(d);
     auto rs = d->OpenRecordset("select * from tabprecong where cdpro = ?", {codigo});
@@ -33,6 +33,12 @@ void GravaPrecoNG(const db::DatabasePtr& d, const QString& codigo, double natura
                "cdbarra = ? order by dspro limit 1)",
                {natural, codigo});
     t.Commit();
+}
+
+void GravaPrecoNG(const db::DatabasePtr& d, const QString& codigo, double natural, double gelado)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    db::Repete(d, [&] { GravaPrecoNGUmaVez(d, codigo, natural, gelado); });
 }
 
 }  // namespace produtos

@@ -92,7 +92,7 @@ void EscreveColunas(db::Recordset& rs, const CamposProduto& c)
 
 }  // namespace
 
-Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)
+static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)
 {
     Gravacao g;
     const Criterio crit = CriterioCdPro(c.cdpro);
@@ -139,7 +139,13 @@ Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QD
     return g;
 }
 
-Exclusao ExcluiProduto(const db::DatabasePtr& d, qint64 cdpro)
+Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    return db::Repete(d, [&] { return GravaProdutoUmaVez(d, c, hoje); });
+}
+
+static Exclusao ExcluiProdutoUmaVez(const db::DatabasePtr& d, qint64 cdpro)
 {
     db::Transaction t(d);
     auto rs = d->OpenRecordset("select cdpro, cdbarra from produtos where cdpro = ?", {cdpro});
@@ -152,6 +158,11 @@ Exclusao ExcluiProduto(const db::DatabasePtr& d, qint64 cdpro)
     rs.Delete();
     t.Commit();
     return Exclusao::Excluido;
+}
+
+Exclusao ExcluiProduto(const db::DatabasePtr& d, qint64 cdpro)
+{
+    return db::Repete(d, [&] { return ExcluiProdutoUmaVez(d, cdpro); });
 }
 
 QString ServidorListaCompra()

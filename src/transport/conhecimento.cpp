@@ -235,7 +235,7 @@ std::optional<double> Aliquota(db::Database& banco, const QString& uf, const QSt
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-void GravaAliquota(const db::DatabasePtr& banco, const QString& uf, const QString& ufdest, double aliquota)
+static void GravaAliquotaUmaVez(const db::DatabasePtr& banco, const QString& uf, const QString& ufdest, double aliquota)
 {
     db::Transaction t(banco);
     if (banco->Execute(QStringLiteral("update TAbIcm set aliqicm = ? where uf = ? and ufdest = ?"),
@@ -243,6 +243,12 @@ void GravaAliquota(const db::DatabasePtr& banco, const QString& uf, const QStrin
         banco->Execute(QStringLiteral("insert into TAbIcm (uf, ufdest, aliqicm) values (?, ?, ?)"),
                        {uf, ufdest, aliquota});
     t.Commit();
+}
+
+void GravaAliquota(const db::DatabasePtr& banco, const QString& uf, const QString& ufdest, double aliquota)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    db::Repete(banco, [&] { GravaAliquotaUmaVez(banco, uf, ufdest, aliquota); });
 }
 
 void ExcluiAliquota(db::Database& banco, const QString& uf, const QString& ufdest)

@@ -6,6 +6,7 @@
 // reaches SQL as a bound parameter.
 #pragma once
 
+#include "invoice/chave_acesso.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -29,9 +30,11 @@ db::DatabasePtr BancoCte();
 // moment. Returns 0, writing nothing, when the number would not fit the access key (above
 // 999999). Throws db::DbError.
 qint64 TomaNumeroCte(const db::DatabasePtr& banco, const QString& serie, const QDate& dte);
-inline const QString kMsgNumeracaoEsgotada =
-    QStringLiteral("A série %1 chegou ao número 999999, o maior que a chave de acesso do CT-e comporta. "
-                   "Configure outra série em Parametros.");
+inline QString MsgNumeracaoEsgotada(const QString& serie)
+{
+    return saida::TextoSerieEsgotada(QStringLiteral("CT-e"), serie,
+                                     QStringLiteral("Configure outra série em Parametros."));
+}
 
 // The 44-digit key of a CT-e (model 57): see saida::ChaveTransporte.
 std::optional<QString> ChaveCte(const QString& cUF, const QString& cnpj, const QDate& emissao, const QString& serie,

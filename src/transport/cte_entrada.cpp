@@ -97,8 +97,8 @@ QString SoDigitosDoc(const QString& documento)
     return rotinas::TiraMascara(documento).trimmed();
 }
 
-void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
-                    const QDate& hoje)
+static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                    QVariantMap colunas, const QDate& hoje)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -121,6 +121,13 @@ void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QS
     t.Commit();
 }
 
+void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
+                    const QDate& hoje)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    db::Repete(banco, [&] { CteGravaCabecalhoUmaVez(banco, serie, numero, colunas, hoje); });
+}
+
 std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, const QString& numero)
 {
     auto rs = banco.OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -132,7 +139,8 @@ std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, cons
     return m;
 }
 
-bool AtualizaCte(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QVariantMap& colunas)
+static bool AtualizaCteUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                              const QVariantMap& colunas)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -143,6 +151,11 @@ bool AtualizaCte(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs.Update();
     t.Commit();
     return true;
+}
+
+bool AtualizaCte(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QVariantMap& colunas)
+{
+    return db::Repete(banco, [&] { return AtualizaCteUmaVez(banco, serie, numero, colunas); });
 }
 
 Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms)
@@ -253,8 +266,8 @@ QString PerguntaChaveEmOutro(const ChaveEmOutro& c)
         .join(QStringLiteral("\r\n"));
 }
 
-bool GravaRodoviario(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                     const QVariantMap& colunas)
+static bool GravaRodoviarioUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                  const QVariantMap& colunas)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -269,6 +282,12 @@ bool GravaRodoviario(const db::DatabasePtr& banco, const QString& serie, const Q
     rs.Update();
     t.Commit();
     return true;
+}
+
+bool GravaRodoviario(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                     const QVariantMap& colunas)
+{
+    return db::Repete(banco, [&] { return GravaRodoviarioUmaVez(banco, serie, numero, colunas); });
 }
 
 bool VeiculoCompleto(const Veiculo& v)
@@ -324,8 +343,8 @@ std::optional<std::vector<Parcela>> GeraParcelas(const QString& termos, double s
     return out;
 }
 
-void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                       const std::vector<Parcela>& parcelas)
+static void SubstituiParcelasUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                    const std::vector<Parcela>& parcelas)
 {
     db::Transaction t(banco);
     banco->Execute(QStringLiteral("delete from CteVct where serie = ? and ctenr = ?"), {serie, numero});
@@ -337,6 +356,12 @@ void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const
         rs.Update();
     }
     t.Commit();
+}
+
+void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                       const std::vector<Parcela>& parcelas)
+{
+    db::Repete(banco, [&] { SubstituiParcelasUmaVez(banco, serie, numero, parcelas); });
 }
 
 bool ChaveComplementoAceita(const QString& chave)

@@ -193,7 +193,7 @@ void frmCTE::Command1_Click()
         return;
     }
     if (numero == 0) {
-        dlg::MsgBox(cte::kMsgNumeracaoEsgotada.arg(SerieAtual), dlg::vbCritical, dlg::kAtencao);
+        dlg::MsgBox(cte::MsgNumeracaoEsgotada(SerieAtual), dlg::vbCritical, dlg::kAtencao);
         return;
     }
     abreEntrada(SerieAtual, QString::number(numero));

@@ -98,6 +98,10 @@ bool frmMDF_EMSS::ProximoNumeroMdf()
                 .value_or(QString()));
     try {
         const qint64 n = mdfe::TomaNumeroMdf(saida::BancoDados(), *s, Var.UsuarioLogado, clk::Now());
+        if (n == 0) {
+            dlg::MsgBox(mdfe::MsgNumeracaoEsgotada(*s), dlg::vbCritical, dlg::kAtencao);
+            return false;
+        }
         txtSerie->setText(*s);
         txtCtenr->setText(QString::number(n));
     } catch (const db::DbError& e) {

@@ -84,7 +84,12 @@ qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const Q
         rs["nmusu"] = usuario;
         rs["hre"] = quando.time().toString(QStringLiteral("HH:mm:ss"));
         rs["ok"] = "N";
-    });
+    }, saida::kMaiorNumeroTransporte);
+}
+
+QString MsgNumeracaoEsgotada(const QString& serie)
+{
+    return saida::TextoSerieEsgotada(QStringLiteral("MDF-e"), serie, QStringLiteral("Informe outra série."));
 }
 
 std::optional<QString> ChaveMdf(const QString& cUF, const QString& cnpj, const QDate& emissao,
@@ -126,8 +131,8 @@ std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie
     return m;
 }
 
-Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                        const QVariantMap& colunas)
+static Gravacao MdfGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                        const QVariantMap& colunas)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {serie, numero});
@@ -146,6 +151,13 @@ Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, cons
     rs.Update();
     t.Commit();
     return Gravacao::Gravado;
+}
+
+Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const QVariantMap& colunas)
+{
+    // Another workstation's short writes may keep the file a while: tried again whole.
+    return db::Repete(banco, [&] { return MdfGravaCabecalhoUmaVez(banco, serie, numero, colunas); });
 }
 
 std::optional<Recusa> ConfereValePedagio(ValePedagio& vp)

@@ -24,9 +24,11 @@ const QStringList& ItensUfPercurso();
 std::optional<QString> SerieDigitada(const QString& resposta);
 
 // Reserves the next manifest number of the series in MdfCtrl (ok "N"), safe against another
-// workstation taking one at the same moment. Throws db::DbError.
+// workstation taking one at the same moment. Returns 0, writing nothing, when the number would
+// not fit the access key (above 999999). Throws db::DbError.
 qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const QString& usuario,
                      const QDateTime& quando);
+QString MsgNumeracaoEsgotada(const QString& serie);
 
 // The 44-digit key of a manifest: the issuer's state code and CNPJ as stored in empresa, the
 // emission date's year and month, model 58, series, number, emission type 1 and the numeric

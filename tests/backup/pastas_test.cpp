@@ -1,9 +1,12 @@
 #include "backup_fixture.h"
 
 #include "backup/pastas.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -105,6 +108,45 @@ TEST_F(ListaPastasArquivo, VerifiedCopyFailsWhereTheCopyCannotBeWritten)
     EXPECT_FALSE(bkp::CopiaVerificada(caminho("s/arq.zip"), caminho("d2/arq.zip"), &erro));
     EXPECT_FALSE(erro.isEmpty());
     EXPECT_FALSE(bkp::CopiaVerificada(caminho("s/arq.zip"), caminho("s/arq.zip/x.zip"), &erro));
+}
+
+TEST_F(ListaPastasArquivo, ACopyOfTheSameSizeThatDiffersInOneByteIsRefused)
+{
+    // An archive of two read blocks and a bit; the drive writes one byte wrong.
+    constexpr qint64 bloco = 1 << 20;
+    QByteArray original(bloco + 4096, '\0');
+    for (qint64 i = 0; i < original.size(); ++i)
+        original[i] = char((i * 7 + i / 251) & 0xFF);
+    escreve("s/Bkp_20240303140509_0.zip", original);
+    QDir().mkpath(caminho("d"));
+    const QString staged = caminho("s/Bkp_20240303140509_0.zip");
+    const QString copia = caminho("d/20240303140509_0.zip");
+    // -1: the drive writes every byte right.
+    for (const qint64 errado : {qint64(0), qint64(1), bloco - 1, bloco, bloco + 1, qint64(original.size()) - 1, qint64(-1)}) {
+        QFile::remove(copia);
+        const auto drive = [errado](const QString& de, const QString& para) {
+            if (!fs::CopyFile(de, para, true))
+                return false;
+            if (errado < 0)
+                return true;
+            QFile f(para);
+            if (!f.open(QIODevice::ReadWrite) || !f.seek(errado))
+                return false;
+            char c = 0;
+            f.getChar(&c);
+            f.seek(errado);
+            return f.putChar(char(c ^ 0x01));
+        };
+        QString erro;
+        const bool ok = bkp::CopiaVerificada(staged, copia, &erro, drive);
+        EXPECT_EQ(ok, errado < 0) << "byte " << errado;
+        EXPECT_EQ(QFileInfo(copia).size(), original.size()) << "byte " << errado;  // only the content differs
+        if (errado >= 0) {
+            EXPECT_TRUE(erro.contains("não confere com o original")) << erro.toStdString();
+        }
+        // The staged archive stays as it was, to be copied again.
+        EXPECT_EQ(le(staged), original) << "byte " << errado;
+    }
 }
 
 }  // namespace

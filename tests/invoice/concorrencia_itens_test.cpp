@@ -1,9 +1,13 @@
 // Several workstations saving invoice items into one dados.mdb at the same time, as real
 // processes (children of this test executable), through the routine the invoice window uses.
 #include "invoice/item_nota.h"
+#include "invoice/numeracao_nota.h"
+#include "purchases/entrada_nota.h"
 #include "saida_fixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -17,6 +21,7 @@ namespace {
 const char* const kPasta = "NORDELIX_TESTE_ITENS_PASTA";
 const char* const kNota = "NORDELIX_TESTE_ITENS_NOTA";
 const char* const kQuantos = "NORDELIX_TESTE_ITENS_QUANTOS";
+const char* const kPara = "NORDELIX_TESTE_ITENS_PARA";
 const double kEstoqueInicial = 1000000;
 
 // One save as the window makes it: the unit factor of the unit of sale, the stock taken out.
@@ -183,4 +188,112 @@ TEST_F(ItensConcorrentes, EstacaoDerrubadaNoMeioNaoCorrompeOBanco)
         EXPECT_EQ(relatos[1].gravados.size(), 60) << "rodada " << rodada;
         ConfereBanco(relatos);
     }
+}
+
+// Another workstation taking invoice numbers back to back until told to stop: each take holds
+// the write lock a few milliseconds and lets go of it for a moment only.
+TEST(ItensConcorrentesFilho, DISABLED_TomaNumerosSemParar)
+{
+    const QString pasta = qEnvironmentVariable(kPasta);
+    const QString para = qEnvironmentVariable(kPara);
+    ASSERT_FALSE(pasta.isEmpty());
+    auto banco = db::OpenDatabase(pasta + "dados.mdb");
+    saida::NovoNumero n;
+    n.serie = "9";
+    n.dte = QDate(2026, 5, 10);
+    n.tipo = "NOTA FISCAL ELETRONICA";
+    QElapsedTimer relogio;
+    relogio.start();
+    int tomados = 0;
+    while (!QFile::exists(para) && relogio.elapsed() < 120000) {
+        saida::TomaNumero(banco, n);
+        if (++tomados == 1) {
+            std::printf("COMECOU\n");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("TOMADOS %d\n", tomados);
+    std::fflush(stdout);
+}
+
+TEST_F(ItensConcorrentes, SavesNeverGiveUpWhileAnotherWorkstationWritesBackToBack)
+{
+    auto p = std::make_unique<QProcess>();
+    auto env = QProcessEnvironment::systemEnvironment();
+    const QString para = inst.dados() + "para.txt";
+    env.insert(kPasta, inst.dados());
+    env.insert(kPara, para);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(),
+             {"--gtest_also_run_disabled_tests", "--gtest_filter=ItensConcorrentesFilho.DISABLED_TomaNumerosSemParar"});
+    QByteArray saida;
+    while (!saida.contains("COMECOU") && p->waitForReadyRead(60000))
+        saida += p->readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("COMECOU")) << p->readAllStandardError().toStdString();
+
+    // Item saves of a sale, and a purchase entered item by item and closed, as the clerks
+    // of this workstation make them meanwhile.
+    Var.PastaDados = inst.dados();
+    QStringList falhas;
+    int gravados = 0;
+    for (int i = 0; i < 50; ++i) {
+        try {
+            GravaUm("300", i);
+            ++gravados;
+        } catch (const db::DbError& e) {
+            falhas << e.message();
+        }
+    }
+    int compras = 0;
+    for (int i = 0; i < 15; ++i) {
+        compras::ItemEntrada e;
+        e.cdfor = 7;
+        e.nmfor = "FORNECEDOR";
+        e.nrnf = "4512";
+        e.serie = "1";
+        e.dte = e.dts = e.dtl = QDate(2026, 5, 10);
+        e.cdbarra = "789";
+        e.dspro = "PRODUTO CONCORRENTE";
+        e.un = "UN";
+        e.qtde = i + 1;
+        e.vru = 2;
+        e.vrt = 2 * (i + 1);
+        e.movimenta = "1";
+        try {
+            compras::GravaItemEntrada(e);
+            ++compras;
+        } catch (const db::DbError& erro) {
+            falhas << erro.message();
+        }
+    }
+    int encerradas = 0;
+    try {
+        encerradas = compras::EncerraNota(*inst.banco(), "7", "4512", "1");
+    } catch (const db::DbError& erro) {
+        falhas << erro.message();
+    }
+
+    QFile(para).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(p->waitForFinished(180000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    saida += p->readAllStandardOutput();
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+    EXPECT_EQ(gravados, 50);
+    EXPECT_EQ(compras, 15);
+    EXPECT_EQ(encerradas, 15);
+    auto d = inst.banco();
+    EXPECT_EQ(d->Scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(d->Scalar("select count(*) from nf_corpo where nfnr = '300'").toInt(), 50);
+    EXPECT_EQ(d->Scalar("select max(NrItemNF) from nf_corpo where nfnr = '300'").toInt(), 50);
+    EXPECT_EQ(d->Scalar("select count(*) from entrada where nrnf = '4512' and ok = 'S'").toInt(), 15);
+    // The stock: out what the sale's rows took, in what the purchase brought (1 + ... + 15).
+    const double tirado = d->Scalar("select coalesce(sum(qtde * qtum), 0) from nf_corpo").toDouble();
+    EXPECT_DOUBLE_EQ(d->Scalar("select qtde from produtos where cdbarra = '789'").toDouble(), kEstoqueInicial - tirado + 120);
+    // The other workstation kept writing the whole time.
+    const qsizetype at = saida.indexOf("TOMADOS ");
+    ASSERT_GE(at, 0);
+    const int tomados = saida.mid(at + 8, saida.indexOf('\n', at) - at - 8).trimmed().toInt();
+    EXPECT_GT(tomados, 10);
+    EXPECT_EQ(d->Scalar("select count(*) from nf_controle where serie = '9'").toInt(), tomados);
 }

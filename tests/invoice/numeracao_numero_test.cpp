@@ -1,4 +1,5 @@
 #include "invoice/numeracao_nota.h"
+#include "platform/db_internal.h"
 #include "saida_fixture.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,91 @@ TEST(NumeracaoNota, ProximoNumeroComparaComoNumero)
     EXPECT_EQ(saida::ProximoNumero(*banco, "1"), 11);
     EXPECT_EQ(saida::ProximoNumero(*banco, "2"), 501);
     EXPECT_EQ(saida::ProximoNumero(*banco, "3"), 1);
+}
+
+TEST(NumeracaoNota, NumerosEscritosDeOutrasFormas)
+{
+    // Each series holds the numbers as older releases and typing left them; only a whole
+    // number counts, whatever its blanks, zeros or sign.
+    struct Caso {
+        const char* serie;
+        QStringList numeros;
+        qint64 proximo;
+    };
+    const Caso casos[] = {
+        {"10", {"  12 ", "9"}, 13},
+        {"11", {"0099", "100"}, 101},
+        {"12", {"0099", "98"}, 100},
+        {"13", {"99999abc", "12,5", "1e9", "40"}, 41},  // texts that only begin with a number
+        {"14", {"99999999999999999999", "7"}, 8},     // too long for a whole number
+        {"15", {"-5", "0"}, 1},
+        {"16", {"+20", "19"}, 21},
+        {"17", {"999999998", "999999999"}, 1000000000},
+        {"18", {"abc", "", "x1", "-"}, 1},
+        // More texts above the highest number than one reading gives.
+        {"19", {"1a", "2a", "3a", "4a", "5a", "6a", "7a", "8a", "9a", "10a", "11a", "12a", "13a", "14a", "15a",
+                "16a", "17a", "18a", "19a", "20a", "3"},
+         4},
+    };
+    SaidaInstall inst;
+    auto banco = inst.banco();
+    for (const Caso& c : casos)
+        for (const QString& n : c.numeros)
+            inst.linha("nf_controle", {{"serie", c.serie}, {"nfnr", n}, {"ok", "S"}});
+    for (const Caso& c : casos)
+        EXPECT_EQ(saida::ProximoNumero(*banco, c.serie), c.proximo) << c.serie;
+}
+
+namespace {
+
+// The steps SQLite runs for one reading of the next number.
+qint64 PassosDoProximoNumero(db::Database& banco, const QString& serie)
+{
+    qint64 passos = 0;
+    sqlite3_progress_handler(
+        banco.impl().h, 1,
+        [](void* p) {
+            ++*static_cast<qint64*>(p);
+            return 0;
+        },
+        &passos);
+    EXPECT_GT(saida::ProximoNumero(banco, serie), 1);
+    sqlite3_progress_handler(banco.impl().h, 0, nullptr, nullptr);
+    return passos;
+}
+
+void AcrescentaNotas(db::Database& banco, const QString& serie, int de, int ate)
+{
+    banco.Execute("with recursive n(i) as (select ? union all select i + 1 from n where i < ?) "
+                  "insert into nf_controle (serie, nfnr, ok) select ?, cast(i as text), 'S' from n",
+                  {de, ate, serie});
+}
+
+}  // namespace
+
+TEST(NumeracaoNota, ONumeroSeguinteCustaOMesmoQualquerQueSejaOTamanhoDaSerie)
+{
+    // The number is read under the write lock: its work must not grow with the rows of the
+    // series, or every workstation waits longer as the box fills.
+    SaidaInstall inst;
+    auto banco = inst.banco();
+    AcrescentaNotas(*banco, "1", 1, 500);
+    AcrescentaNotas(*banco, "2", 1, 50);
+    const qint64 pequena = PassosDoProximoNumero(*banco, "1");
+    AcrescentaNotas(*banco, "1", 501, 30000);
+    const qint64 grande = PassosDoProximoNumero(*banco, "1");
+    EXPECT_LT(grande, pequena + 50) << pequena << " passos com 500 notas, " << grande << " com 30000";
+    EXPECT_EQ(saida::ProximoNumero(*banco, "1"), 30001);
+}
+
+TEST(NumeracaoNota, BancoDeVersaoAnteriorGanhaOIndiceDoNumero)
+{
+    SaidaInstall inst;
+    auto banco = inst.banco();
+    banco->Execute("drop index nf_controle_valor");
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
+    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
+    EXPECT_EQ(banco->Scalar("select count(*) from sqlite_master where type = 'index' and name = 'nf_controle_valor'").toInt(), 1);
 }
 
 TEST(NumeracaoNota, TomaNumeroGravaLinhaAberta)

@@ -3,6 +3,8 @@
 #include "maintenance/atualizacao_banco.h"
 #include "maintenance/frmConcluiUpdate.h"
 #include "platform/db.h"
+#include "platform/db_internal.h"
+#include "platform/schema.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -159,6 +162,102 @@ TEST_F(ConcluiUpdateTest, OldLayoutGetsEveryTableAndColumnOnceAndTheSecondPassFi
                                                                              : QString("Procedimento já executado!"))
             << p.botao.toStdString();
     EXPECT_EQ(esquema(), antes);
+}
+
+namespace {
+
+struct ColunaBanco {
+    QString tipo;
+    QString padrao;  // the default's text as declared; empty for none
+    QString colacao;
+    bool operator==(const ColunaBanco&) const = default;
+};
+
+// The columns of a table by lower-case name: declared type, default and collation.
+std::map<QString, ColunaBanco> ColunasDe(const db::DatabasePtr& d, const QString& tabela)
+{
+    std::map<QString, ColunaBanco> out;
+    db::Recordset rs = d->OpenRecordset("select name, type, dflt_value from pragma_table_info(?)", {tabela});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString nome = rs["name"].toString();
+        const char* colacao = nullptr;
+        sqlite3_table_column_metadata(d->impl().h, "main", tabela.toUtf8().constData(), nome.toUtf8().constData(), nullptr,
+                                      &colacao, nullptr, nullptr, nullptr);
+        out[nome.toLower()] = {rs["type"].toString().toUpper(), rs["dflt_value"].toString(),
+                               QString::fromUtf8(colacao ? colacao : "").toUpper()};
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ConcluiUpdateTest, ColumnsTheStepsAddAreAsShippedAndOlderRowsReadTheirDefaults)
+{
+    refazDados(kConcluiUpdateLayoutAntigo);
+    criaEstoqueIrmao();
+    const QString novo = t.root() + "novo/dados.mdb";
+    ASSERT_TRUE(QDir().mkpath(t.root() + "novo"));
+    db::Database::CreateFromSchema(novo, schema::Sql("dados.mdb"));
+    auto enviado = db::OpenDatabase(novo);
+
+    QStringList tabelas;
+    for (const atualizacao::Passo& p : atualizacao::Passos())
+        if (p.banco == "dados.mdb" && !tabelas.contains(p.tabela, Qt::CaseInsensitive))
+            tabelas << p.tabela;
+    std::map<QString, std::map<QString, ColunaBanco>> antes;
+    std::map<QString, int> linhasAntigas;
+    for (const QString& tabela : tabelas) {
+        antes[tabela] = ColunasDe(t.banco(), tabela);
+        if (!antes[tabela].empty())
+            linhasAntigas[tabela] = t.banco()->Scalar("select count(*) from " + tabela).toInt();
+    }
+
+    clicaTodos();
+
+    // Columns a step fills from other data rather than leaving them at their default.
+    auto preenchida = [](const QString& tabela, const QString& coluna) {
+        for (const atualizacao::Passo& p : atualizacao::Passos()) {
+            if (p.tabela.compare(tabela, Qt::CaseInsensitive) != 0)
+                continue;
+            if ((p.numeraItens && coluna == "nritemnf") || (p.copiaPesos && coluna.startsWith("peso")))
+                return true;
+            for (const QString& sql : p.preenche)
+                if (sql.contains(QRegularExpression("\\b" + coluna + "\\b", QRegularExpression::CaseInsensitiveOption)))
+                    return true;
+        }
+        return false;
+    };
+
+    int comparadas = 0, lidas = 0;
+    for (const QString& tabela : tabelas) {
+        const auto depois = ColunasDe(t.banco(), tabela);
+        const auto novas = ColunasDe(enviado, tabela);
+        if (novas.empty())
+            continue;  // a table of an older release that this one no longer ships
+        for (const auto& [coluna, c] : depois) {
+            if (antes[tabela].count(coluna))
+                continue;  // the old layout's own column, left alone
+            const std::string onde = (tabela + "." + coluna).toStdString();
+            ASSERT_TRUE(novas.count(coluna)) << onde;
+            EXPECT_EQ(c.tipo, novas.at(coluna).tipo) << onde;
+            EXPECT_EQ(c.padrao, novas.at(coluna).padrao) << onde;
+            EXPECT_EQ(c.colacao, novas.at(coluna).colacao) << onde;
+            ++comparadas;
+            if (!linhasAntigas.count(tabela) || preenchida(tabela, coluna))
+                continue;
+            // The rows written before the upgrade read what a new row would.
+            const QString padrao = c.padrao.isEmpty() ? QString("null") : c.padrao;
+            EXPECT_EQ(t.banco()->Scalar("select count(*) from " + tabela + " where " + coluna + " is (" + padrao + ")").toInt(),
+                      linhasAntigas[tabela])
+                << onde << " deveria ler " << padrao.toStdString();
+            ++lidas;
+        }
+    }
+    // The old layout lacks many columns of the tables it has, and all of those it lacks.
+    EXPECT_GT(comparadas, 100);
+    EXPECT_GT(lidas, 20);
+    for (const char* coluna : {"pIbtEstado", "pFCP", "vFCP"})
+        EXPECT_EQ(t.banco()->Scalar(QString("select count(*) from nf_corpo where %1 = 0").arg(coluna)).toInt(), 5) << coluna;
 }
 
 TEST_F(ConcluiUpdateTest, ShippedDatabaseHasNothingToDo)

@@ -1,10 +1,13 @@
 #include "platform/db.h"
 #include "platform/db_erros.h"
 #include "platform/db_cursor.h"
+#include "platform/schema.h"
 
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -600,7 +603,7 @@ TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
   EXPECT_EQ(KindOf([&] { db::Database::CreateFromSchema(file("novo.mdb"), "create table a (x); create tabel b (y);"); }),
             ErrorKind::Syntax);
   EXPECT_FALSE(QFile::exists(file("novo.mdb")));
-  EXPECT_FALSE(QFile::exists(file("novo.mdb.criando")));
+  EXPECT_TRUE(QDir(dir.path()).entryList({"novo.mdb*"}).isEmpty());
   db::Database::CreateFromSchema(file("novo.mdb"), "create table a (x text collate PTBR); create index ia on a (x);");
   auto n = db::OpenDatabase(file("novo.mdb"));
   n->Execute("insert into a values ('Ação')");
@@ -930,6 +933,154 @@ TEST_F(DbTest, TypedQueriesAreWrittenOnlyIntoOnePlainTable) {
   EXPECT_EQ(KindOf([&] { rs.WriteThrough(db::OpenDatabase(file("outro.mdb"))); }), ErrorKind::ReadOnly);
   EXPECT_EQ(KindOf([&] { rs.WriteThrough(db::OpenQueryConnection(file("dados.mdb"))); }), ErrorKind::ReadOnly);
   EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
+}
+
+// --- short writes while another workstation writes ----------------------------------------------
+
+// Another workstation's connection holding the write lock until Solta().
+class OutraEstacao {
+public:
+  explicit OutraEstacao(const QString& path) {
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &h_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~OutraEstacao() {
+    if (soltando_.joinable()) soltando_.join();
+    Solta();
+    sqlite3_close(h_);
+  }
+  void Solta() { sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr); }
+  // Lets go of the lock after ms, from another thread, while this one waits for it.
+  void SoltaEm(int ms) {
+    soltando_ = std::thread([this, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      Solta();
+    });
+  }
+
+private:
+  sqlite3* h_ = nullptr;
+  std::thread soltando_;
+};
+
+TEST_F(DbTest, AShortWriteWaitsOutAnotherWorkstationsLockAndSaysSoWhenItDoesNotEnd) {
+  d->setBusyTimeout(100);
+  int vezes = 0;
+  auto grava = [&] {
+    ++vezes;
+    db::Transaction t(d);
+    d->Execute("insert into nf_dados values (20, '2', 1, 1)");
+    t.Commit();
+  };
+  auto gravadas = [&] { return d->Scalar("select count(*) from nf_dados where nfnr = 20").toInt(); };
+
+  {
+    // A lock held longer than the busy timeout, let go a while later: the work is done once.
+    OutraEstacao outra(file("dados.mdb"));
+    EXPECT_EQ(KindOf(grava), ErrorKind::Locked);  // on its own it gives up
+    outra.SoltaEm(450);
+    vezes = 0;
+    db::Repete(d, grava);
+    EXPECT_GT(vezes, 1);
+  }
+  EXPECT_EQ(gravadas(), 1);
+
+  {
+    // A lock that never ends: a bounded wait, then the same message as without the retries.
+    OutraEstacao outra(file("dados.mdb"));
+    vezes = 0;
+    try {
+      db::Repete(d, grava);
+      ADD_FAILURE() << "gravou com o arquivo preso";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Locked);
+      EXPECT_TRUE(e.message().contains("está em uso por outra estação. Tente novamente em instantes."))
+          << e.message().toStdString();
+    }
+    EXPECT_GT(vezes, 1);
+  }
+  EXPECT_EQ(gravadas(), 1);
+  d->setBusyTimeout(5000);
+}
+
+TEST_F(DbTest, OnlyALockOrAnAskedForConflictIsTriedAgainAndNeverInsideAnOpenTransaction) {
+  struct Caso {
+    ErrorKind falha;
+    bool conflitos;
+    bool dentroDeTransacao;
+    bool tentaDeNovo;
+  };
+  const Caso casos[] = {
+      {ErrorKind::Locked, false, false, true},       {ErrorKind::Locked, true, false, true},
+      {ErrorKind::Constraint, true, false, true},    {ErrorKind::Constraint, false, false, false},
+      {ErrorKind::Syntax, true, false, false},       {ErrorKind::NoSuchTable, true, false, false},
+      {ErrorKind::Other, true, false, false},        {ErrorKind::Locked, false, true, false},
+      {ErrorKind::Constraint, true, true, false},
+  };
+  for (const Caso& c : casos) {
+    // Fails the first time only.
+    int vezes = 0;
+    auto trabalho = [&] {
+      if (++vezes == 1) throw db::DbError(c.falha, "falha");
+      return 42;
+    };
+    std::optional<db::Transaction> t;
+    if (c.dentroDeTransacao) t.emplace(d);
+    const std::string nome = std::to_string(int(c.falha)) + (c.conflitos ? " conflitos" : "") +
+                             (c.dentroDeTransacao ? " aninhado" : "");
+    if (c.tentaDeNovo) {
+      EXPECT_EQ(db::Repete(d, trabalho, c.conflitos), 42) << nome;
+      EXPECT_EQ(vezes, 2) << nome;
+    } else {
+      EXPECT_EQ(KindOf([&] { db::Repete(d, trabalho, c.conflitos); }), c.falha) << nome;
+      EXPECT_EQ(vezes, 1) << nome;
+    }
+  }
+}
+
+// --- a missing file created by several workstations at once -------------------------------------
+
+TEST_F(DbTest, SeveralWorkstationsCreatingOneMissingFileAllFindItWhole) {
+  constexpr int kEstacoes = 6;
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    const QString alvo = file(QStringLiteral("rodada%1/bdCTE.mdb").arg(rodada));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(alvo).path()));
+    const QByteArray largada = file(QStringLiteral("largada%1").arg(rodada)).toUtf8();
+    std::vector<pid_t> filhos;
+    for (int i = 0; i < kEstacoes; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        // Every workstation starts at the same moment.
+        while (access(largada.constData(), F_OK) != 0) usleep(50);
+        int codigo = 3;
+        try {
+          codigo = schema::CreateIfMissing("bdCTE.mdb", alvo) ? 0 : 1;
+        } catch (const db::DbError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+        }
+        _exit(codigo);
+      }
+      filhos.push_back(pid);
+    }
+    QFile(QString::fromUtf8(largada)).open(QIODevice::WriteOnly);
+    int criaram = 0, acharam = 0;
+    for (pid_t pid : filhos) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << "rodada " << rodada;
+      const int codigo = WEXITSTATUS(status);
+      EXPECT_TRUE(codigo == 0 || codigo == 1) << "rodada " << rodada << ": uma estação falhou (" << codigo << ")";
+      criaram += codigo == 0;
+      acharam += codigo == 1;
+    }
+    EXPECT_EQ(criaram, 1) << "rodada " << rodada;
+    EXPECT_EQ(acharam, kEstacoes - 1) << "rodada " << rodada;
+    // The file is whole, and nothing of the others' work was left beside it.
+    auto banco = db::OpenDatabase(alvo);
+    EXPECT_EQ(banco->Scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(banco->Scalar("select count(*) from cte").toInt(), 0);
+    EXPECT_EQ(QDir(QFileInfo(alvo).path()).entryList(QDir::Files), QStringList{"bdCTE.mdb"}) << "rodada " << rodada;
+  }
 }
 
 }  // namespace

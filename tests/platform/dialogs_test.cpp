@@ -286,3 +286,19 @@ TEST(Dialogs, RealInputBoxReturnsTheTextOrCancel)
     withRealBox<QInputDialog>([&] { answer = InputBoxEx("UF:"); }, [](QInputDialog* box) { box->reject(); });
     EXPECT_EQ(answer, std::nullopt);
 }
+
+TEST(DialogScript, TakingADialogThatWasNeverShownFailsTheTestWithoutEndingIt)
+{
+    DialogScript s;
+    // Each list empty, and one element short of the one asked for.
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(s.messages().back().prompt.isEmpty()), "no element back()");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(s.inputs().front().prompt.isEmpty()), "no element front()");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(s.paths()[0].answer.isEmpty()), "no element [0]");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(s.modals().at(0).isEmpty()), "no element [0]");
+    s.queueInput("12,50");
+    EXPECT_EQ(dlg::InputBox("Valor:", "NFe", "0"), "12,50");
+    EXPECT_EQ(s.inputs().back().answer, QString("12,50"));
+    EXPECT_EQ(s.inputs()[0].title, "NFe");
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(s.inputs()[1].title.isEmpty()), "no element [1]");
+    EXPECT_EQ(s.messages().size(), 0u);
+}

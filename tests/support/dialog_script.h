@@ -17,6 +17,8 @@
 
 #include <QString>
 #include <deque>
+#include <gtest/gtest.h>
+#include <string>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -43,6 +45,29 @@ struct AskedPath {
     QString dir;
     QString filter;
     QString answer;
+};
+
+// What a script saw, in order. Taking an element that is not there (the last message when
+// none was shown) fails the test that asked and gives an empty element, instead of reading
+// past the end of the list and ending the whole test program.
+template <class T>
+class ShownList : public std::vector<T> {
+public:
+    const T& back() const { return this->empty() ? missing("back()") : std::vector<T>::back(); }
+    const T& front() const { return this->empty() ? missing("front()") : std::vector<T>::front(); }
+    const T& operator[](size_t i) const
+    {
+        return i < this->size() ? std::vector<T>::operator[](i) : missing("[" + std::to_string(i) + "]");
+    }
+    const T& at(size_t i) const { return (*this)[i]; }
+
+private:
+    static const T& missing(const std::string& what)
+    {
+        ADD_FAILURE() << "the dialog list has no element " << what;
+        static const T empty{};
+        return empty;
+    }
 };
 
 class DialogScript : public dlg::Handler {
@@ -77,11 +102,11 @@ public:
         return *this;
     }
 
-    const std::vector<ShownMessage>& messages() const { return messages_; }
-    const std::vector<AskedInput>& inputs() const { return inputs_; }
-    const std::vector<AskedPath>& paths() const { return paths_; }
+    const ShownList<ShownMessage>& messages() const { return messages_; }
+    const ShownList<AskedInput>& inputs() const { return inputs_; }
+    const ShownList<AskedPath>& paths() const { return paths_; }
     // Class names of the modal windows shown, in order.
-    const std::vector<QString>& modals() const { return modals_; }
+    const ShownList<QString>& modals() const { return modals_; }
     int beeps() const { return beeps_; }
 
     // Fails now on everything queued and unused, and drops it.
@@ -116,9 +141,9 @@ private:
     std::deque<QString> fileQueue_;
     std::deque<QString> folderQueue_;
     std::vector<Modal> modalHandlers_;
-    std::vector<ShownMessage> messages_;
-    std::vector<AskedInput> inputs_;
-    std::vector<AskedPath> paths_;
-    std::vector<QString> modals_;
+    ShownList<ShownMessage> messages_;
+    ShownList<AskedInput> inputs_;
+    ShownList<AskedPath> paths_;
+    ShownList<QString> modals_;
     int beeps_ = 0;
 };

@@ -78,6 +78,8 @@ TEST(CteNumeracao, NumeroQueNaoCabeNaChaveERecusado)
     EXPECT_EQ(cte::TomaNumeroCte(banco, "1", QDate(2026, 5, 10)), 999999);
     EXPECT_EQ(cte::TomaNumeroCte(banco, "1", QDate(2026, 5, 10)), 0);
     EXPECT_EQ(banco->Scalar("select count(*) from cte where ctenumero > 999999").toInt(), 0);
+    EXPECT_EQ(cte::MsgNumeracaoEsgotada("1"), "A série 1 chegou ao número 999999, o maior que a chave de acesso do "
+                                              "CT-e comporta. Configure outra série em Parametros.");
     QString erro;
     EXPECT_FALSE(cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 1), "1", "1000000", &erro));
     EXPECT_TRUE(erro.contains("CT-e acima de 999999")) << erro.toStdString();

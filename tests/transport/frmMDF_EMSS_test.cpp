@@ -133,6 +133,7 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
     EXPECT_EQ(w->txtnmcidcarr->text(), "50308SAO PAULO");
     dialogs.queueInput("1000");
     w->Command6->click();
+    ASSERT_EQ(dialogs.inputs().size(), 2u);
     EXPECT_EQ(dialogs.inputs().back().prompt, "Informe o Peso da carga do NFe:");
     EXPECT_EQ(dialogs.inputs().back().defaultText, "1000,5");
     w->txtNRcte->clear();
@@ -256,6 +257,22 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
         EXPECT_EQ(c2->value(k).toString(), c->value(k).toString()) << k;
     EXPECT_EQ(banco->Scalar("select count(*) from mdf").toInt(), 1);
     EXPECT_EQ(c2->value("dtc").toString(), "2026-06-01");
+}
+
+TEST_F(MdfeJanela, SerieEsgotadaNaoAbreManifesto)
+{
+    inst.linha("MdfCtrl", {{"serie", "4"}, {"ctenr", "999999"}, {"ok", "S"}});
+    Var.NovoManifesto = "S";
+    dialogs.queueInput("4");
+    dialogs.expectMsg("A série 4 chegou ao número 999999, o maior que a chave de acesso do MDF-e comporta. "
+                      "Informe outra série.");
+    frmMDF_EMSS w;
+    w.Load();
+    dialogs.verify();
+    ASSERT_FALSE(dialogs.messages().empty());
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from MdfCtrl").toInt(), 1);
 }
 
 TEST_F(MdfeJanela, SeriePerguntadaAteSerNumero)

@@ -155,6 +155,25 @@ TEST(MdfeNumero, ProximoNumeroDaSerie)
     EXPECT_THROW(inst.linha("MdfCtrl", {{"serie", "3"}, {"ctenr", "11"}, {"ok", "N"}}), db::DbError);
 }
 
+TEST(MdfeNumero, NumeroQueNaoCabeNaChaveERecusado)
+{
+    MdfeInstall inst;
+    auto banco = inst.banco();
+    const QDateTime quando(QDate(2026, 5, 10), QTime(9, 30, 5));
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "999998"}, {"ok", "S"}});
+    inst.linha("MdfCtrl", {{"serie", "2"}, {"ctenr", "999999"}, {"ok", "S"}});
+    EXPECT_EQ(mdfe::TomaNumeroMdf(banco, "1", "MARIA", quando), 999999);  // the last that fits the key
+    EXPECT_EQ(mdfe::TomaNumeroMdf(banco, "1", "MARIA", quando), 0);
+    EXPECT_EQ(mdfe::TomaNumeroMdf(banco, "2", "MARIA", quando), 0);
+    EXPECT_EQ(mdfe::TomaNumeroMdf(banco, "3", "MARIA", quando), 1);  // other series go on
+    EXPECT_EQ(banco->Scalar("select count(*) from MdfCtrl where cast(ctenr as integer) > 999999").toInt(), 0);
+    EXPECT_EQ(mdfe::MsgNumeracaoEsgotada("2"),
+              "A série 2 chegou ao número 999999, o maior que a chave de acesso do MDF-e comporta. Informe outra série.");
+    QString erro;
+    EXPECT_TRUE(mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 1), "1", "999999", &erro)) << erro.toStdString();
+    EXPECT_FALSE(mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 1), "1", "1000000", &erro));
+}
+
 namespace {
 const char* const kMdfeFilho = "NORDELIX_MDFE_NUMERACAO_FILHO";
 constexpr int kMdfePorProcesso = 30;
