@@ -221,8 +221,8 @@ TEST_F(ConcluiUpdateTest, ColumnsTheStepsAddAreAsShippedAndOlderRowsReadTheirDef
                 continue;
             if ((p.numeraItens && coluna == "nritemnf") || (p.copiaPesos && coluna.startsWith("peso")))
                 return true;
-            for (const QString& sql : p.preenche)
-                if (sql.contains(QRegularExpression("\\b" + coluna + "\\b", QRegularExpression::CaseInsensitiveOption)))
+            for (qsizetype i = 0; i < p.colunas.size() && i < p.iniciais.size(); ++i)
+                if (p.colunas[i].compare(coluna, Qt::CaseInsensitive) == 0 && p.iniciais[i].isValid())
                     return true;
         }
         return false;
