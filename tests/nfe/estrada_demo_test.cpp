@@ -228,7 +228,7 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
         ASSERT_GE(c->currentIndex(), 0) << texto.toStdString();
         emit c->activated(c->currentIndex());
     };
-    escolhe(w.txtVersao, "003");
+    EXPECT_EQ(w.txtVersao->currentText(), "006");  // the version in force for the period, chosen by the system
     escolhe(w.txtfinalidade, "0 - Original");
     escolhe(w.txtatividade, QString::fromUtf8("2 - Atividade de Comércio"));
     escolhe(w.txtnat, "00 - P.Juridica Geral");
