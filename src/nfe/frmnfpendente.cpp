@@ -201,6 +201,20 @@ bool frmnfpendente::achaControle(db::Recordset& rs)
     return !rs.NoMatch();
 }
 
+// The pending row's own marks: processed (or denied), its status and the clerk's check.
+static void PendenteMarcaNota(db::Database& banco, const QVariant& linha, const char* processada, const char* st,
+                              const char* ok)
+{
+    auto nota = banco.OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"), {linha});
+    if (nota.Eof())
+        return;
+    nota.Edit();
+    nota["processada"] = processada;
+    nota["st"] = st;
+    nota["ok"] = ok;
+    nota.Update();
+}
+
 void frmnfpendente::Command2_Click()
 {
     if (linhaAtual() < 0)
@@ -225,15 +239,7 @@ void frmnfpendente::Command2_Click()
             controle["ok"] = "S";
             controle.Update();
         }
-        auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
-                                       {DBGrid1->chave(linhaAtual())});
-        if (!nota.Eof()) {
-            nota.Edit();
-            nota["processada"] = "S";
-            nota["st"] = "100";
-            nota["ok"] = "S";
-            nota.Update();
-        }
+        PendenteMarcaNota(*db_, DBGrid1->chave(linhaAtual()), "S", "100", "S");
         t.Commit();
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
@@ -268,15 +274,7 @@ void frmnfpendente::Command3_Click()
             controle["nmcli"] = "NF Denegada";
             controle["ok"] = "S";
             controle.Update();
-            auto nota = db_->OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"),
-                                           {DBGrid1->chave(linhaAtual())});
-            if (!nota.Eof()) {
-                nota.Edit();
-                nota["processada"] = "D";
-                nota["st"] = "0";
-                nota["ok"] = "D";
-                nota.Update();
-            }
+            PendenteMarcaNota(*db_, DBGrid1->chave(linhaAtual()), "D", "0", "D");
             t.Commit();
         }
     } catch (const db::DbError& e) {
