@@ -62,6 +62,21 @@ protected:
 
     QString Path(const QString& name) const { return tmp.filePath(name); }
 
+    // An archive written entry by entry with names no folder of ours would give, as a hostile
+    // sender makes it: "bom.txt" first, then the second entry under the name given.
+    static void ArquivoHostil(const QString& archive, const char* nome)
+    {
+        QFile::remove(archive);
+        int code = 0;
+        zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(za, nullptr);
+        static const char ok[] = "inofensivo";
+        static const char bad[] = "malicioso";
+        zip_file_add(za, "bom.txt", zip_source_buffer(za, ok, sizeof ok - 1, 0), 0);
+        ASSERT_GE(zip_file_add(za, nome, zip_source_buffer(za, bad, sizeof bad - 1, 0), 0), 0) << nome;
+        ASSERT_EQ(zip_close(za), 0);
+    }
+
     QTemporaryDir tmp;
     QString root;
 };
@@ -236,15 +251,7 @@ TEST_F(ZipTest, ExtractRefusesEntriesThatLeaveTheFolder)
 {
     for (const char* evil : {"../fora.txt", "A/../../fora.txt", "/tmp/absoluto.txt", "..\\fora.txt", "C:/fora.txt"}) {
         const QString archive = Path("slip.zip");
-        QFile::remove(archive);
-        int code = 0;
-        zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-        ASSERT_NE(za, nullptr);
-        static const char ok[] = "inofensivo";
-        static const char bad[] = "malicioso";
-        zip_file_add(za, "bom.txt", zip_source_buffer(za, ok, sizeof ok - 1, 0), 0);
-        ASSERT_GE(zip_file_add(za, evil, zip_source_buffer(za, bad, sizeof bad - 1, 0), 0), 0) << evil;
-        ASSERT_EQ(zip_close(za), 0);
+        ASSERT_NO_FATAL_FAILURE(ArquivoHostil(archive, evil));
 
         const QString out = Path("destino/dentro");
         QString error;
@@ -260,14 +267,7 @@ TEST_F(ZipTest, ExtractRefusesEntriesThatLeaveTheFolder)
 TEST_F(ZipTest, ExtractRefusesLinksOnTheWayToAnEntry)
 {
     const QString archive = Path("links.zip");
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(za, nullptr);
-    static const char ok[] = "inofensivo";
-    static const char bad[] = "malicioso";
-    zip_file_add(za, "bom.txt", zip_source_buffer(za, ok, sizeof ok - 1, 0), 0);
-    zip_file_add(za, "sub/interno/alvo.txt", zip_source_buffer(za, bad, sizeof bad - 1, 0), 0);
-    ASSERT_EQ(zip_close(za), 0);
+    ASSERT_NO_FATAL_FAILURE(ArquivoHostil(archive, "sub/interno/alvo.txt"));
 
     const struct {
         const char* nome;
