@@ -63,6 +63,11 @@ int CodigoCst(const QString& cst)
 
 QString DoisDigitos(int codigo)
 {
+    // Two of these per item line: no formatting machinery for two digits.
+    if (codigo >= 0 && codigo < 100) {
+        const QChar d[2] = {QChar(u'0' + codigo / 10), QChar(u'0' + codigo % 10)};
+        return QString(d, 2);
+    }
     return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
 }
 
@@ -145,8 +150,8 @@ private:
     }
     QString E(const char* coluna) const { return Texto(empresa_.value(QString::fromLatin1(coluna).toLower())); }
     void leEmpresa();
-    // The distinct values of one column of the period's product items.
-    QStringList distintos(const QString& coluna);
+    // The distinct codes, units and CFOPs of the period's product items, each in its order.
+    void leDistintos();
     bool cumulativo() const { return Primeiro(p_.tipoTributacao) == u"2"; }
     void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade);
 
@@ -169,6 +174,7 @@ private:
     QHash<QString, QString> codigosTexto_;
     Apuracao pis_, cofins_;
     QStringList avisos_;
+    QStringList codigos_, unidadesItens_, cfops_;
 };
 
 void Gerador::leEmpresa()
@@ -180,22 +186,43 @@ void Gerador::leEmpresa()
             empresa_.insert(rs.FieldName(i).toLower(), rs[i].value());
 }
 
-QStringList Gerador::distintos(const QString& coluna)
+void Gerador::leDistintos()
 {
-    QStringList out;
-    auto rs = db_.OpenRecordset(QStringLiteral("select distinct %1 as v from nf_corpo where dte >= ? and dte < ? "
-                                               "and tipoprod = ? order by %1").arg(coluna),
-                                {ini_, fimExcl_, QStringLiteral("P")});
-    QSet<QString> vistos;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        // Null and "" are one unit to the register (and blanks around a code are no code).
-        const QString v = rs["v"].toString();
-        if (!vistos.contains(v.toUpper())) {
-            vistos.insert(v.toUpper());
-            out << v;
+    // One reading of the month's items for the three lists: the distinct combinations, few
+    // beside the items. Each list then takes its values as "select distinct ... order by" on
+    // the column would (the columns compare without case, in SQLite's way: ASCII letters
+    // folded, then byte by byte), Null and "" first.
+    auto c = db::OpenCursor(db_, QStringLiteral("select distinct cdbarra, un, cfop from nf_corpo where dte >= ? "
+                                                "and dte < ? and tipoprod = ?"),
+                            {ini_, fimExcl_, QStringLiteral("P")});
+    QList<QString> valores[3];
+    while (c.Next())
+        for (int i = 0; i < 3; ++i)
+            valores[i] << c.toString(i);
+    QStringList* destino[3] = {&codigos_, &unidadesItens_, &cfops_};
+    for (int i = 0; i < 3; ++i) {
+        QList<QPair<QByteArray, QString>> porChave;
+        QSet<QByteArray> chaves;
+        for (const QString& v : valores[i]) {
+            QByteArray chave = v.toUtf8();
+            for (char& ch : chave)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch - 'A' + 'a');
+            if (!chaves.contains(chave)) {
+                chaves.insert(chave);
+                porChave.append({chave, v});
+            }
+        }
+        std::sort(porChave.begin(), porChave.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QSet<QString> vistos;
+        for (const auto& [chave, v] : porChave) {
+            // Null and "" are one unit to the register (and blanks around a code are no code).
+            if (!vistos.contains(v.toUpper())) {
+                vistos.insert(v.toUpper());
+                *destino[i] << v;
+            }
         }
     }
-    return out;
 }
 
 void Gerador::GeraBloco0()
@@ -263,8 +290,9 @@ void Gerador::GeraBloco0()
         const QString sql = externo ? QStringLiteral("select * from produtos where ref = ?")
                                     : QStringLiteral("select * from produtos where cdbarra = ?");
         const QString descricao = externo ? QStringLiteral("produto") : QStringLiteral("dspro");
-        const QStringList codigos = distintos(QStringLiteral("cdbarra"));
-        const QStringList unidadesItens = distintos(QStringLiteral("un"));
+        leDistintos();
+        const QStringList& codigos = codigos_;
+        const QStringList& unidadesItens = unidadesItens_;
         // The unit of a code, null and blanks being the unit without code.
         auto cadastro = [this](const QString& un) {
             return vb::Trim(un).isEmpty()
@@ -322,7 +350,7 @@ void Gerador::GeraBloco0()
         arq_.escreve(QStringLiteral("0200"), pr.campos);
 
     progresso(QStringLiteral("Informando os CFOPs....Registro 0400"));
-    for (const QString& cfop : distintos(QStringLiteral("cfop"))) {
+    for (const QString& cfop : cfops_) {
         auto rs = db_.OpenRecordset(QStringLiteral("select cfop, natop from cfops where cfop = ?"), {cfop});
         if (rs.Eof())
             throw Interrompido{{QStringLiteral("Erro! CFOP não encontrado!\r\nCódigo ->") + cfop, dlg::vbCritical,
@@ -385,34 +413,32 @@ void Gerador::GeraBlocoC()
     // From 07/2012 the layout has no "9" for a document without payment: "2" (others).
     const bool pagamentoNovo = p_.inicio >= QDate(2012, 7, 1);
 
-    auto notas = db_.OpenRecordset(QStringLiteral("select rowid as linha, serie, nfnr, ok, finemis, tipop, cdcli, "
+    auto notas = db_.OpenRecordset(QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, "
                                                   "Chave, dte, dts, fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, "
                                                   "VRSEG, outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, "
                                                   "vpis, vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
                                                   "where dte >= ? and dte < ? order by nmcli, serie, nfnr, rowid"),
                                    {ini_, fimExcl_});
-    // Every item of the period's invoices in one reading, in the invoices' order and then in
-    // the order they were written: the first tells the direction, the products make the C170 lines.
-    auto itens = db::OpenCursor(db_, 
-        QStringLiteral("select d.rowid as nota, c.tipop, c.tipoprod, c.cdbarra, c.infocompl, c.qtde, c.un, c.vrt, "
-                       "c.VRDESC, c.movest, c.origem, c.st, c.cfop, c.bcicms, c.Icms, c.vricms, c.bcicmsst, "
-                       "c.vricmsst, c.ipi, c.vripi, c.cstpis, c.PPIS, c.pis, c.cstcf, c.PCOFINS, c.cofins "
-                       "from nf_dados d join nf_corpo c on c.serie = d.serie and c.nfnr = d.nfnr "
-                       "where d.dte >= ? and d.dte < ? "
-                       "order by d.nmcli, d.serie, d.nfnr, d.rowid, c.NrItemNF, c.rowid"),
-        {ini_, fimExcl_});
+    // The items of each invoice, in the order they were written, through one reading prepared
+    // once and read again per invoice by the index of its series and number (a reading of the
+    // whole month in the invoices' order would sort every item line): the first item tells the
+    // direction, the products make the C170 lines.
+    auto itens = db::OpenCursor(
+        db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
+                            "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
+                            "pis, cstcf, PCOFINS, cofins from nf_corpo where serie = ? and nfnr = ? "
+                            "order by NrItemNF, rowid"),
+        {QVariant(), QVariant()});
     const int total = notas.RecordCount();
     int feitas = 0;
     QList<ItemNota> doc;
-    bool temItem = itens.Next();
     for (; !notas.Eof(); notas.MoveNext()) {
         if (obs_.notas && (++feitas % 250 == 0 || feitas == total))
             obs_.notas(feitas, total);
 
-        // The items of this invoice: the rows of the reading that belong to its row.
-        const qlonglong linha = notas["linha"].toLongLong();
         doc.clear();
-        for (; temItem && itens.toLongLong(0) == linha; temItem = itens.Next())
+        itens.Rebind({notas["serie"].value(), notas["nfnr"].value()});
+        while (itens.Next())
             doc.append(LeItem(itens));
 
         // The situation of the document. A typed invoice not yet authorised ("N") is no
@@ -525,8 +551,10 @@ void Gerador::GeraBlocoC()
                 else
                     c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
                       << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
-                if (saida)
-                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde);
+                if (saida) {
+                    const double receita = Centavos(i.vrt);
+                    soma(apuracao, cst, receita, receita, aliquota, i.qtde);
+                }
                 return c;
             };
             QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),

@@ -31,10 +31,10 @@ QString Texto(const QVariant& valor)
     return vb::Trim(Campo(valor.toString()));
 }
 
-QString Registro(const QString& codigo, const QStringList& campos)
+namespace {
+
+void MontaRegistro(QString& linha, const QString& codigo, const QStringList& campos)
 {
-    QString linha;
-    linha.reserve(16 + campos.size() * 8);
     linha += u'|';
     linha += codigo;
     linha += u'|';
@@ -42,6 +42,15 @@ QString Registro(const QString& codigo, const QStringList& campos)
         linha += Campo(c);
         linha += u'|';
     }
+}
+
+}  // namespace
+
+QString Registro(const QString& codigo, const QStringList& campos)
+{
+    QString linha;
+    linha.reserve(16 + campos.size() * 8);
+    MontaRegistro(linha, codigo, campos);
     return linha;
 }
 
@@ -76,11 +85,18 @@ QString Valor(const QVariant& valor, const QString& mascara)
     double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
     if (!ok)
         v = 0.0;
-    // The file carries a hundred thousand amounts a month: the plain masks are rounded as
-    // Format rounds them (half away from zero on the value's 15 digits) without parsing the mask.
+    return Valor(v, mascara);
+}
+
+QString Valor(double v, const QString& mascara)
+{
+    // The file carries a million amounts a month: the plain masks are rounded as Format
+    // rounds them (half away from zero on the value's 15 digits) without parsing the mask.
     const int decimais = DecimaisSimples(mascara);
     if (decimais < 0 || !std::isfinite(v) || std::fabs(v) >= 1e11)
         return vb::Format(QVariant(v), mascara);
+    if (QString s = vb::FixedHalfUp(v, decimais); !s.isEmpty())
+        return s;
     QString s = QString::number(vb::RoundHalfUp(v, decimais), 'f', decimais);
     s.replace(u'.', u',');
     if (s.startsWith(u'-') && s.count(u'0') == s.size() - 1 - (decimais > 0 ? 1 : 0))
@@ -131,7 +147,10 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
 {
     if (!w_)
         return;
-    w_->Print(Registro(codigo, campos));
+    // One line buffer for the whole file.
+    linha_.resize(0);
+    MontaRegistro(linha_, codigo, campos);
+    w_->Print(linha_);
     ++linhas_;
     auto it = contagem_.find(codigo);
     if (it == contagem_.end()) {

@@ -24,6 +24,7 @@ QString Registro(const QString& codigo, const QStringList& campos);
 // An amount with a mask ("####0.00", "#0"): decimal comma, minus sign, no grouping. A column
 // without a value counts as zero: the layout wants the amount fields filled.
 QString Valor(const QVariant& valor, const QString& mascara);
+QString Valor(double valor, const QString& mascara);
 // A stored date (ISO text) as ddmmyyyy; "" when there is none.
 QString Data(const QVariant& valor);
 QString Data(const QDate& data);
@@ -53,6 +54,7 @@ private:
     QStringList codigos_;
     QHash<QString, int> contagem_;
     QString erro_;
+    QString linha_;
 };
 
 // Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001

@@ -32,6 +32,15 @@ double Cursor::toDouble(int col) const { return sqlite3_column_double(d_->stmt.g
 qlonglong Cursor::toLongLong(int col) const { return sqlite3_column_int64(d_->stmt.get(), col); }
 bool Cursor::IsNull(int col) const { return sqlite3_column_type(d_->stmt.get(), col) == SQLITE_NULL; }
 
+void Cursor::Rebind(const QVariantList& params) {
+  sqlite3_stmt* st = d_->stmt.get();
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  detail::CheckParamCount(st, int(params.size()));
+  detail::BindRange(st, 1, params, 0, int(params.size()));
+  d_->done = false;
+}
+
 Cursor OpenCursor(Database& db, const QString& sql, const QVariantList& params) {
   auto impl = std::make_unique<Cursor::Impl>();
   impl->db = db.shared_from_this();

@@ -21,6 +21,9 @@ public:
   double toDouble(int col) const;    // NULL or not a number -> 0
   qlonglong toLongLong(int col) const;
   bool IsNull(int col) const;
+  // Reads the same statement again from its first row with other parameters: a lookup made
+  // for every row of another reading, prepared once.
+  void Rebind(const QVariantList& params);
 
   struct Impl;
   explicit Cursor(std::unique_ptr<Impl> impl);

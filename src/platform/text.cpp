@@ -39,11 +39,37 @@ QString DecodeCp1252(const QByteArray& bytes)
     return out;
 }
 
+namespace {
+
+// Appends text's bytes at out's end; a character outside the code page (a pair of surrogates
+// is one, a lone surrogate too) becomes one '?'.
+void appendCp1252(QByteArray& out, const QString& text)
+{
+    const qsizetype base = out.size();
+    out.resize(base + text.size());
+    char* o = out.data() + base;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            ++p;
+            *o++ = '?';
+        } else {
+            *o++ = QChar::isSurrogate(c) ? '?' : encodeOne(c);
+        }
+    }
+    out.truncate(o - out.constData());
+}
+
+}  // namespace
+
 QByteArray EncodeCp1252(const QString& text)
 {
     QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) out.append(encodeOne(c));
+    appendCp1252(out, text);
     return out;
 }
 
@@ -226,7 +252,14 @@ bool TextWriter::WriteBytes(const QByteArray& bytes)
 
 bool TextWriter::Write(const QString& text) { return WriteBytes(EncodeCp1252(text)); }
 
-bool TextWriter::Print(const QString& line) { return WriteBytes(EncodeCp1252(line) + kCrLf); }
+bool TextWriter::Print(const QString& line)
+{
+    // One buffer for every line: a fiscal file prints a hundred thousand of them.
+    line_.resize(0);  // keeps the room of the longest line so far
+    appendCp1252(line_, line);
+    line_ += kCrLf;
+    return WriteBytes(line_);
+}
 
 bool TextWriter::Close()
 {

@@ -99,6 +99,7 @@ private:
     bool atomic_ = false;
     bool failed_ = false;
     QString error_;
+    QByteArray line_;  // the bytes of the line Print writes
 };
 
 // Each line followed by CR LF, replacing the file.

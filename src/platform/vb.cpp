@@ -8,6 +8,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -748,11 +749,98 @@ double Round(double x, int decimals)
     return decToDouble(roundDec(decFromDouble(x), decimals, RoundMode::HalfToEven));
 }
 
+namespace {
+
+// x's 15 significant digits rounded half away from zero at `decimals` places, without the
+// allocations of Dec: a fiscal file rounds a few hundred thousand amounts. `digits` holds
+// `count` digits (leading zeros possible, none when the result is zero) and the last one stands
+// for 10^-decimals. False when they would not fit (more than 15 digits kept): Dec does it then.
+struct RoundedDigits {
+    char digits[20];
+    int count = 0;
+    bool neg = false;
+};
+
+bool roundHalfUpDigits(double x, int decimals, RoundedDigits& r)
+{
+    r.count = 0;
+    r.neg = std::signbit(x);
+    if (x == 0) return true;
+    char buf[40];
+    // "d.dddddddddddddde[+-]xx": the same digits decFromDouble reads.
+    const auto tc = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+    if (tc.ec != std::errc()) return false;
+    char m[15];
+    m[0] = buf[0];
+    for (int i = 0; i < 14; ++i) m[i + 1] = buf[i + 2];
+    const char* e = buf + 17;  // past 'e'
+    int exp = 0;
+    const bool expNeg = e[0] == '-';
+    std::from_chars(e + 1, tc.ptr, exp);
+    if (expNeg) exp = -exp;
+    // Digit i stands for 10^(exp - i); the kept ones reach down to 10^-decimals.
+    const int kept = exp + decimals + 1;
+    if (kept > 15) return false;
+    if (kept < 0) return true;
+    const bool up = kept < 15 && m[kept] >= '5';
+    char* d = r.digits + 1;  // room for a carry into a new digit
+    for (int i = 0; i < kept; ++i) d[i] = m[i];
+    int n = kept;
+    if (up) {
+        int i = n - 1;
+        while (i >= 0 && d[i] == '9') d[i--] = '0';
+        if (i < 0) {
+            --d;
+            d[0] = '1';
+            ++n;
+        } else {
+            ++d[i];
+        }
+    }
+    bool zero = true;
+    for (int i = 0; i < n && zero; ++i) zero = d[i] == '0';
+    if (zero) return true;
+    if (d != r.digits)
+        for (int i = 0; i < n; ++i) r.digits[i] = d[i];
+    r.count = n;
+    return true;
+}
+
+}  // namespace
+
 double RoundHalfUp(double x, int decimals)
 {
     if (decimals < 0) throw InvalidProcedureCall();
     if (!std::isfinite(x)) return x;
+    RoundedDigits r;
+    if (roundHalfUpDigits(x, decimals, r)) {
+        if (r.count == 0) return 0.0;
+        char buf[48];
+        char* p = std::copy(r.digits, r.digits + r.count, buf);
+        *p++ = 'e';
+        p = std::to_chars(p, buf + sizeof buf, -decimals).ptr;
+        double v = 0;
+        if (std::from_chars(buf, p, v).ec == std::errc()) return r.neg ? -v : v;
+    }
     return decToDouble(roundDec(decFromDouble(x), decimals, RoundMode::HalfAwayFromZero));
+}
+
+QString FixedHalfUp(double x, int decimals, QChar point)
+{
+    RoundedDigits r;
+    if (decimals < 0 || !std::isfinite(x) || !roundHalfUpDigits(x, decimals, r))
+        return {};
+    // Digits below 10^0 pad to the decimals, and at least one before the point.
+    const int lead = std::max(0, decimals + 1 - r.count);
+    const int total = r.count + lead;
+    QString s(qsizetype((r.neg && r.count > 0 ? 1 : 0) + total + (decimals > 0 ? 1 : 0)), Qt::Uninitialized);
+    QChar* o = s.data();
+    if (r.neg && r.count > 0) *o++ = u'-';
+    for (int i = 0; i < total; ++i) {
+        if (i == total - decimals) *o++ = point;
+        *o++ = QChar(i < lead ? u'0' : char16_t(r.digits[i - lead]));
+    }
+    return s;
 }
 
 double Int(double x)

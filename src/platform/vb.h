@@ -186,6 +186,10 @@ double Round(double x, int decimals = 0);
 // Half away from zero, as Format and the named format "Currency" round:
 // RoundHalfUp(2.5, 0) = 3, RoundHalfUp(-2.5, 0) = -3, RoundHalfUp(1.005, 2) = 1.01.
 double RoundHalfUp(double x, int decimals);
+// x rounded as RoundHalfUp rounds it, as the plain masks of Format print it ("#0.00" ->
+// "-1234,50", never "-0,00", no grouping), with `point` between whole and decimals. Empty when
+// the rounded value would hold more than 15 digits: only Format itself prints those as VB does.
+QString FixedHalfUp(double x, int decimals, QChar point = u',');
 // Int: the largest whole number not above x (Int(-2.5) = -3). Fix: drops the fraction
 // (Fix(-2.5) = -2).
 double Int(double x);

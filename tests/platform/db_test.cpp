@@ -792,6 +792,24 @@ TEST_F(DbTest, CursorReadsEveryRowOnceInOrderAndRefusesWrites) {
   EXPECT_EQ(KindOf([&] { db::OpenCursor(*d, "select nmcli from clientes where cdcli = ?", {}); }), ErrorKind::InvalidOperation);
   EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), 6);
 }
+TEST_F(DbTest, CursorReadAgainWithOtherParametersStartsFromTheFirstRow) {
+  auto c = db::OpenCursor(*d, "select cdcli from clientes where cdcli >= ? order by cdcli", {5});
+  ASSERT_TRUE(c.Next());
+  EXPECT_EQ(c.toLongLong(0), 5);
+  // Rebound halfway through and after the last row alike.
+  auto todos = [&c] {
+    QList<qlonglong> l;
+    while (c.Next()) l << c.toLongLong(0);
+    return l;
+  };
+  c.Rebind({4});
+  EXPECT_EQ(todos(), (QList<qlonglong>{4, 5, 6}));
+  c.Rebind({6});
+  EXPECT_EQ(todos(), (QList<qlonglong>{6}));
+  c.Rebind({QVariant()});  // a Null compares with nothing
+  EXPECT_EQ(todos(), QList<qlonglong>());
+  EXPECT_EQ(KindOf([&] { c.Rebind({}); }), ErrorKind::InvalidOperation);
+}
 
 }  // namespace
 

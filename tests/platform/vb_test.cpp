@@ -500,6 +500,41 @@ TEST(VbRound, HalfToEvenAndHalfAwayFromZero)
     EXPECT_THROW(Round(1.5, -1), InvalidProcedureCall);
 }
 
+TEST(VbRound, FixedHalfUpPrintsAsThePlainMasksOfFormat)
+{
+    const struct {
+        double x;
+        const char* mask;
+        const char* text;
+    } cases[] = {
+        {2.675, "#0.00", "2,68"},
+        {-2.675, "#0.00", "-2,68"},
+        {99.995, "0.00", "100,00"},         // the carry makes a digit
+        {9.5, "#0", "10"},
+        {0.004, "0.00", "0,00"},
+        {-0.004, "###0.00", "0,00"},        // no "-0,00"
+        {-0.005, "0.00", "-0,01"},
+        {0.0005, "0.000", "0,001"},
+        {0.1 + 0.2, "0.0000", "0,3000"},
+        {0, "#0", "0"},
+        {1234567.891, "0.00", "1234567,89"},  // no grouping
+        {99999999999.994, "0.00", "99999999999,99"},
+        {12345678901.2345, "0.0000", "12345678901,2345"},  // fifteen digits
+        {1.005, "0.00", "1,01"},
+    };
+    for (const auto& c : cases) {
+        const QString mask = QString::fromLatin1(c.mask);
+        const int decimals = mask.contains(u'.') ? int(mask.size() - mask.indexOf(u'.') - 1) : 0;
+        EXPECT_EQ(FixedHalfUp(c.x, decimals), QString::fromLatin1(c.text)) << c.x << " " << c.mask;
+        EXPECT_EQ(Format(c.x, mask), QString::fromLatin1(c.text)) << c.x << " " << c.mask;
+    }
+    EXPECT_EQ(FixedHalfUp(-1.5, 1, u'.'), "-1.5");
+    // Beyond fifteen digits only Format prints as VB does.
+    EXPECT_EQ(FixedHalfUp(123456789012.34567, 4), QString());
+    EXPECT_EQ(FixedHalfUp(std::numeric_limits<double>::infinity(), 2), QString());
+    EXPECT_EQ(FixedHalfUp(1, -1), QString());
+}
+
 TEST(VbRound, IntFloorsAndFixTruncates)
 {
     const struct {
