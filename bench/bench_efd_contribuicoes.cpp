@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv)
 {
@@ -62,6 +63,9 @@ int main(int argc, char** argv)
     // The time of each step, to see where a slow run spends it.
     QStringList etapas;
     const auto t0 = std::chrono::steady_clock::now();
+    // The processor time beside the wall time: on a machine other work shares, the wall time
+    // also counts the waits for a processor.
+    const std::clock_t c0 = std::clock();
     obs.progresso = [&](const QString& linha) {
         etapas << QString("  %1 s  %2")
                       .arg(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5, 'f', 2)
@@ -71,12 +75,13 @@ int main(int argc, char** argv)
     obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
     const auto r = efd::Gera(*d, p, inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio), obs);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
     if (!r.completo) {
         std::fprintf(stderr, "falhou: %s\n", qPrintable(r.erro));
         return 1;
     }
-    std::printf("%d notas x %d itens: %d linhas em %.2f s (%d avisos de progresso)\n", notas, itens, r.linhas, s,
-                chamadas);
+    std::printf("%d notas x %d itens: %d linhas em %.2f s, %.2f s de processador (%d avisos de progresso)\n", notas,
+                itens, r.linhas, s, cpu, chamadas);
     for (const QString& e : etapas)
         std::printf("%s\n", qPrintable(e));
     return 0;

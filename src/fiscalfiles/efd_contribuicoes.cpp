@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace efd {
@@ -44,10 +45,17 @@ QString Primeiro(const QString& texto)
 }
 
 // The invoice messages joined by one blank each, the whole trimmed: the text of 0450 and C110.
-QString TextoMensagens(db::Recordset& rs)
+// The four messages are the reading's columns from `primeira` on.
+QString TextoMensagens(const db::Cursor& c, int primeira)
 {
-    return vb::Trim(Texto(rs["MSG1"].value()) + u' ' + Texto(rs["MSG2"].value()) + u' ' +
-                    Texto(rs["MSG3"].value()) + u' ' + Texto(rs["msg4"].value()));
+    return vb::Trim(Texto(c.value(primeira)) + u' ' + Texto(c.value(primeira + 1)) + u' ' +
+                    Texto(c.value(primeira + 2)) + u' ' + Texto(c.value(primeira + 3)));
+}
+
+// A whole number column as a record set's field reads it: a fraction rounded.
+qlonglong InteiroArredondado(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double ? qRound64(v.toDouble()) : v.toLongLong();
 }
 
 QString ChaveNota(const QVariant& serie, const QVariant& nfnr)
@@ -71,6 +79,14 @@ QString DoisDigitos(int codigo)
     return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
 }
 
+// A quantity as CStr writes it ("3", "2,5"); a whole one without the general conversion.
+QString Quantidade(double q)
+{
+    if (std::fabs(q) < 1e15 && q == std::trunc(q))
+        return QString::number(qlonglong(q));
+    return vb::Trim(vb::CStr(QVariant(q)));
+}
+
 double Centavos(double v)
 {
     return vb::RoundHalfUp(v, 2);
@@ -83,7 +99,41 @@ struct ItemNota {
     double qtde = 0, vrt = 0, bcicms = 0, icms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, ipi = 0, vripi = 0,
            ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant desconto;
+    // Its place in the invoice: the item number as SQLite orders it, then the row.
+    QVariant ordem;
+    qlonglong linha = 0;
 };
+
+// SQLite's order of the item number column: Null, then numbers, then texts byte by byte.
+int ClasseOrdem(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return 1;
+    case QMetaType::QString:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+bool AntesNaNota(const ItemNota& a, const ItemNota& b)
+{
+    const int ca = ClasseOrdem(a.ordem), cb = ClasseOrdem(b.ordem);
+    if (ca != cb)
+        return ca < cb;
+    if (ca == 1 && a.ordem.toDouble() != b.ordem.toDouble())
+        return a.ordem.toDouble() < b.ordem.toDouble();
+    if (ca == 2 && a.ordem.toString() != b.ordem.toString())
+        return a.ordem.toString().toUtf8() < b.ordem.toString().toUtf8();
+    if (ca == 3 && a.ordem.toByteArray() != b.ordem.toByteArray())
+        return a.ordem.toByteArray() < b.ordem.toByteArray();
+    return a.linha < b.linha;
+}
 
 ItemNota LeItem(const db::Cursor& c)
 {
@@ -113,6 +163,8 @@ ItemNota LeItem(const db::Cursor& c)
     i.cstcf = c.toString(23);
     i.pcofins = c.toDouble(24);
     i.cofins = c.toDouble(25);
+    i.ordem = c.value(26);
+    i.linha = c.toLongLong(0);
     return i;
 }
 
@@ -248,30 +300,28 @@ void Gerador::GeraBloco0()
     // Participants: the recipients of the period's authorised invoices, each code once.
     progresso(QStringLiteral("Informando os participantes....Registro 0150"));
     {
-        auto rs = db_.OpenRecordset(QStringLiteral("select cdcli, nmcli, CDpais, cpf, RG, cdUF, CDCIDADE, rua, "
-                                                   "NRCLI, bairro from nf_dados where dte >= ? and dte < ? "
-                                                   "and ok = ? and processada = ? order by nmcli, serie, nfnr"),
-                                    {ini_, fimExcl_, QStringLiteral("S"), QStringLiteral("S")});
+        auto c = db::OpenCursor(db_, QStringLiteral("select cdcli, nmcli, CDpais, cpf, RG, cdUF, CDCIDADE, rua, "
+                                                    "NRCLI, bairro from nf_dados where dte >= ? and dte < ? "
+                                                    "and ok = ? and processada = ? order by nmcli, serie, nfnr"),
+                                {ini_, fimExcl_, QStringLiteral("S"), QStringLiteral("S")});
         QSet<QString> escritos;
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString codigo = Texto(rs["cdcli"].value());
+        while (c.Next()) {
+            const QString codigo = Texto(c.value(0));
             if (escritos.contains(codigo))
                 continue;
             escritos.insert(codigo);
             // The document by its digits: 11 are a CPF, anything else goes as a CNPJ (an
             // unmasked CNPJ has 14 characters, as many as a masked CPF). A foreign customer's
             // "EXTERIOR" has none.
-            const QString doc = Digitos(Texto(rs["cpf"].value()));
+            const QString doc = Digitos(Texto(c.value(3)));
             const bool cpf = doc.size() == 11;
-            const QString pais = Texto(rs["CDpais"].value());
+            const QString pais = Texto(c.value(2));
             const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
             // The state registration by its digits: "ISENTO" and a non-contributor have none.
             arq_.escreve(QStringLiteral("0150"),
-                         {codigo, Texto(rs["nmcli"].value()), pais, cpf ? QString() : doc, cpf ? doc : QString(),
-                          Digitos(Texto(rs["RG"].value())),
-                          exterior ? QString() : Texto(rs["cdUF"].value()) + Texto(rs["CDCIDADE"].value()),
-                          QString(), Texto(rs["rua"].value()), Texto(rs["NRCLI"].value()), QString(),
-                          Texto(rs["bairro"].value())});
+                         {codigo, Texto(c.value(1)), pais, cpf ? QString() : doc, cpf ? doc : QString(),
+                          Digitos(Texto(c.value(4))), exterior ? QString() : Texto(c.value(5)) + Texto(c.value(6)),
+                          QString(), Texto(c.value(7)), Texto(c.value(8)), QString(), Texto(c.value(9))});
         }
     }
 
@@ -287,9 +337,11 @@ void Gerador::GeraBloco0()
         if (p_.baseExterna)
             externo = db::OpenSource(p_.caminhoBaseExterna);
         db::Database& base = externo ? *externo : db_;
-        const QString sql = externo ? QStringLiteral("select * from produtos where ref = ?")
-                                    : QStringLiteral("select * from produtos where cdbarra = ?");
-        const QString descricao = externo ? QStringLiteral("produto") : QStringLiteral("dspro");
+        // One reading prepared once and read again for each code of the month.
+        auto produto = db::OpenCursor(
+            base, externo ? QStringLiteral("select ncm, un, produto, cdgtin, Icms from produtos where ref = ?")
+                          : QStringLiteral("select ncm, un, dspro, cdgtin, Icms from produtos where cdbarra = ?"),
+            {QVariant()});
         leDistintos();
         const QStringList& codigos = codigos_;
         const QStringList& unidadesItens = unidadesItens_;
@@ -311,15 +363,15 @@ void Gerador::GeraBloco0()
             if (cadastro(un).Eof())
                 throw semUnidade(un, unidadesItens);
         for (const QString& codigo : codigos) {
-            auto rs = base.OpenRecordset(sql, {codigo});
-            if (rs.Eof())
+            produto.Rebind({codigo});
+            if (!produto.Next())
                 throw Interrompido{{QStringLiteral("Erro! Código de produto não encontrado!\r\nCódigo ->") + codigo,
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
-            const QString ncm = Texto(rs["ncm"].value());
-            const QString un = Texto(rs["un"].value());
-            produtos.append({{vb::Trim(Campo(codigo)), Texto(rs[descricao].value()), Texto(rs["cdgtin"].value()),
-                              QString(), un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
-                              Valor(rs["Icms"].value(), QStringLiteral("#0"))},
+            const QString ncm = Texto(produto.value(0));
+            const QString un = Texto(produto.value(1));
+            produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
+                              un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
+                              Valor(produto.value(4), QStringLiteral("#0"))},
                              un});
         }
 
@@ -362,15 +414,15 @@ void Gerador::GeraBloco0()
     // across series and outgrow the field's six characters.
     progresso(QStringLiteral("Informando Inf.Complementar....Registro 0450"));
     {
-        auto rs = db_.OpenRecordset(QStringLiteral("select serie, nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados "
-                                                   "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
-                                    {ini_, fimExcl_});
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString texto = TextoMensagens(rs);
+        auto c = db::OpenCursor(db_, QStringLiteral("select serie, nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                    "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
+                                {ini_, fimExcl_});
+        while (c.Next()) {
+            const QString texto = TextoMensagens(c, 2);
             if (texto.isEmpty())
                 continue;
             const QString codigo = QString::number(codigosTexto_.size() + 1);
-            codigosTexto_.insert(ChaveNota(rs["serie"].value(), rs["nfnr"].value()), codigo);
+            codigosTexto_.insert(ChaveNota(c.value(0), c.value(1)), codigo);
             arq_.escreve(QStringLiteral("0450"), {codigo, texto});
         }
     }
@@ -413,41 +465,50 @@ void Gerador::GeraBlocoC()
     // From 07/2012 the layout has no "9" for a document without payment: "2" (others).
     const bool pagamentoNovo = p_.inicio >= QDate(2012, 7, 1);
 
-    auto notas = db_.OpenRecordset(QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, "
-                                                  "Chave, dte, dts, fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, "
-                                                  "VRSEG, outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, "
-                                                  "vpis, vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
-                                                  "where dte >= ? and dte < ? order by nmcli, serie, nfnr, rowid"),
-                                   {ini_, fimExcl_});
+    // The invoices read once, in order, their columns by position.
+    enum {
+        serieN, nfnrN, okN, finemisN, tipopN, cdcliN, ChaveN, dteN, dtsN, fpN, tipofreteN, vrnfN, VRDESCN,
+        vrtlprodN, VRFRETEN, VRSEGN, outrasdespN, bcicmsN, vricmsN, bcicmsstN, vricmsstN, vripiN, vpisN,
+        vcofinsN, MSG1N
+    };
+    const int total = db_.Scalar(QStringLiteral("select count(*) from nf_dados where dte >= ? and dte < ?"),
+                                 {ini_, fimExcl_})
+                          .toInt();
+    auto notas = db::OpenCursor(db_, QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, "
+                                                    "Chave, dte, dts, fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, "
+                                                    "VRSEG, outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, "
+                                                    "vpis, vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                    "where dte >= ? and dte < ? order by nmcli, serie, nfnr, rowid"),
+                                {ini_, fimExcl_});
     // The items of each invoice, in the order they were written, through one reading prepared
     // once and read again per invoice by the index of its series and number (a reading of the
-    // whole month in the invoices' order would sort every item line): the first item tells the
+    // whole month in the invoices' order would sort every item line), put in order here (a
+    // sort in SQLite costs more than the ten items it sorts): the first item tells the
     // direction, the products make the C170 lines.
     auto itens = db::OpenCursor(
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
-                            "pis, cstcf, PCOFINS, cofins from nf_corpo where serie = ? and nfnr = ? "
-                            "order by NrItemNF, rowid"),
+                            "pis, cstcf, PCOFINS, cofins, NrItemNF from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
-    const int total = notas.RecordCount();
     int feitas = 0;
     QList<ItemNota> doc;
-    for (; !notas.Eof(); notas.MoveNext()) {
+    while (notas.Next()) {
         if (obs_.notas && (++feitas % 250 == 0 || feitas == total))
             obs_.notas(feitas, total);
 
         doc.clear();
-        itens.Rebind({notas["serie"].value(), notas["nfnr"].value()});
+        itens.Rebind({notas.value(serieN), notas.value(nfnrN)});
         while (itens.Next())
             doc.append(LeItem(itens));
+        std::sort(doc.begin(), doc.end(), AntesNaNota);
 
         // The situation of the document. A typed invoice not yet authorised ("N") is no
         // document of the period and stays out; a voided number is one (code 05). A customer
         // return is a regular document; a complementary invoice is one of its own (06).
-        const QString ok = vb::UCase(Texto(notas["ok"].value()));
+        const QString ok = vb::UCase(Texto(notas.value(okN)));
         QString situacao;
         if (ok == u"S")
-            situacao = notas["finemis"].toInt() == 2 ? QStringLiteral("06") : QStringLiteral("00");
+            situacao = InteiroArredondado(notas.value(finemisN)) == 2 ? QStringLiteral("06") : QStringLiteral("00");
         else if (ok == u"C")
             situacao = QStringLiteral("02");
         else if (ok == u"D")
@@ -457,14 +518,14 @@ void Gerador::GeraBlocoC()
         if (situacao.isEmpty())
             continue;
 
-        const QVariant serie = notas["serie"].value();
-        const QVariant nfnr = notas["nfnr"].value();
+        const QVariant serie = notas.value(serieN);
+        const QVariant nfnr = notas.value(nfnrN);
         QString tipop;
         if (!doc.isEmpty())
             tipop = doc.first().tipop;
         else if (situacao == u"05")
             // A number voided before any item was keyed: the header tells the direction.
-            tipop = notas["tipop"].toString().startsWith(u'1') ? QStringLiteral("1") : QStringLiteral("0");
+            tipop = notas.toString(tipopN).startsWith(u'1') ? QStringLiteral("1") : QStringLiteral("0");
         else
             throw Interrompido{{QStringLiteral("Erro! não foi possivel determinar o tipo da NF se e entrada ou "
                                                "saída;\r\nSerie:") +
@@ -477,7 +538,7 @@ void Gerador::GeraBlocoC()
         if (situacao != u"00" && situacao != u"06") {
             QStringList c100 = {indOper, QStringLiteral("0"), QString(), QStringLiteral("55"), situacao,
                                 Texto(serie), Texto(nfnr),
-                                situacao == u"05" ? QString() : Texto(notas["Chave"].value())};
+                                situacao == u"05" ? QString() : Texto(notas.value(ChaveN))};
             for (int i = 10; i <= 29; ++i)
                 c100 << QString();
             arq_.escreve(QStringLiteral("C100"), c100);
@@ -496,32 +557,33 @@ void Gerador::GeraBlocoC()
 
         // Payment: "0" in cash (no days to the first instalment), "1" in instalments, and
         // "2" (formerly "9") when the invoice holds no term or its "Outros" one ("000|X;Outros").
-        const QString fp = vb::Trim(notas["fp"].toString());
+        const QString fp = vb::Trim(notas.toString(fpN));
         const QString pagamento = fp.isEmpty() || fp.startsWith(QLatin1String("000|"))
                                       ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
                                   : fp.mid(4, 1) == u"0" ? QStringLiteral("0")
                                                          : QStringLiteral("1");
-        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas["cdcli"].value()), QStringLiteral("55"),
-                            situacao, Texto(serie), Texto(nfnr), Texto(notas["Chave"].value()),
-                            Data(notas["dte"].value()), Data(notas["dts"].value())};
-        c100 << Valor(notas["vrnf"].value(), QStringLiteral("################0.00")) << pagamento
-             << Valor(notas["VRDESC"].value(), QStringLiteral("###############0.00")) << QStringLiteral("0,00")
-             << Valor(notas["vrtlprod"].value(), QStringLiteral("#################0.00"))
-             << vb::Trim(Primeiro(Campo(notas["tipofrete"].toString())))
-             << Valor(notas["VRFRETE"].value(), QStringLiteral("###############0.00"))
-             << Valor(notas["VRSEG"].value(), QStringLiteral("###############0.00"))
-             << Valor(notas["outrasdesp"].value(), QStringLiteral("###############0.00"))
-             << Valor(notas["bcicms"].value(), QStringLiteral("##############0.00"))
-             << Valor(notas["vricms"].value(), QStringLiteral("#############0.00"))
-             << Valor(notas["bcicmsst"].value(), QStringLiteral("############0.00"))
-             << Valor(notas["vricmsst"].value(), QStringLiteral("############0.00"))
-             << Valor(notas["vripi"].value(), QStringLiteral("###########0.00"))
-             << Valor(notas["vpis"].value(), QStringLiteral("###########0.00"))
-             << Valor(notas["vcofins"].value(), QStringLiteral("###########0.00")) << QStringLiteral("0,00")
+        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), QStringLiteral("55"),
+                            situacao, Texto(serie), Texto(nfnr), Texto(notas.value(ChaveN)),
+                            Data(notas.value(dteN)), Data(notas.value(dtsN))};
+        c100.reserve(29);
+        c100 << Valor(notas.value(vrnfN), QStringLiteral("################0.00")) << pagamento
+             << Valor(notas.value(VRDESCN), QStringLiteral("###############0.00")) << QStringLiteral("0,00")
+             << Valor(notas.value(vrtlprodN), QStringLiteral("#################0.00"))
+             << vb::Trim(Primeiro(Campo(notas.toString(tipofreteN))))
+             << Valor(notas.value(VRFRETEN), QStringLiteral("###############0.00"))
+             << Valor(notas.value(VRSEGN), QStringLiteral("###############0.00"))
+             << Valor(notas.value(outrasdespN), QStringLiteral("###############0.00"))
+             << Valor(notas.value(bcicmsN), QStringLiteral("##############0.00"))
+             << Valor(notas.value(vricmsN), QStringLiteral("#############0.00"))
+             << Valor(notas.value(bcicmsstN), QStringLiteral("############0.00"))
+             << Valor(notas.value(vricmsstN), QStringLiteral("############0.00"))
+             << Valor(notas.value(vripiN), QStringLiteral("###########0.00"))
+             << Valor(notas.value(vpisN), QStringLiteral("###########0.00"))
+             << Valor(notas.value(vcofinsN), QStringLiteral("###########0.00")) << QStringLiteral("0,00")
              << QStringLiteral("0,00");
         arq_.escreve(QStringLiteral("C100"), c100);
 
-        const QString texto = TextoMensagens(notas);
+        const QString texto = TextoMensagens(notas, MSG1N);
         if (!texto.isEmpty())
             arq_.escreve(QStringLiteral("C110"), {codigosTexto_.value(ChaveNota(serie, nfnr)), texto});
 
@@ -542,6 +604,7 @@ void Gerador::GeraBlocoC()
                                         : (saida ? QStringLiteral("06") : QStringLiteral("70"));
                 const int codigo = CodigoCst(cst);
                 QStringList c{DoisDigitos(codigo)};
+                c.reserve(6);
                 if (!saida::PisCofinsComValor(cst))
                     c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString()
                       << QStringLiteral("0,00");
@@ -558,7 +621,7 @@ void Gerador::GeraBlocoC()
                 return c;
             };
             QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),
-                                vb::Trim(vb::CStr(QVariant(i.qtde))), Texto(i.un),
+                                Quantidade(i.qtde), Texto(i.un),
                                 Valor(i.vrt, QStringLiteral("##############0.00")),
                                 Valor(i.desconto, QStringLiteral("##########0.00")),
                                 // "1 - Sim" is an item that moves stock: the layout's "0".
@@ -569,6 +632,7 @@ void Gerador::GeraBlocoC()
                                 Valor(i.vricmsst, QStringLiteral("######0.00")), QStringLiteral("0"), cstIpi,
                                 QStringLiteral("999"), Valor(i.ipi == 0 ? 0.0 : i.vrt, QStringLiteral("##########0.00")),
                                 Valor(i.ipi, QStringLiteral("#0.00")), Valor(i.vripi, QStringLiteral("########0.00"))};
+            c170.reserve(36);
             c170 << contribuicao(i.cstpis, i.ppis, i.pis, pis_) << contribuicao(i.cstcf, i.pcofins, i.cofins, cofins_)
                  << QString();
             arq_.escreve(QStringLiteral("C170"), c170);

@@ -2,6 +2,8 @@
 
 #include "platform/vb.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace efd {
@@ -35,13 +37,26 @@ namespace {
 
 void MontaRegistro(QString& linha, const QString& codigo, const QStringList& campos)
 {
-    linha += u'|';
-    linha += codigo;
-    linha += u'|';
+    // Room for the longest line it can be (a field made clean is never longer), then each
+    // text copied in place: a month's file has millions of fields.
+    const qsizetype inicio = linha.size();
+    qsizetype n = inicio + codigo.size() + 2;
+    for (const QString& c : campos)
+        n += c.size() + 1;
+    linha.resize(n);
+    QChar* o = linha.data() + inicio;
+    auto copia = [&o](const QString& t) {
+        std::copy(t.cbegin(), t.cend(), o);
+        o += t.size();
+    };
+    *o++ = u'|';
+    copia(codigo);
+    *o++ = u'|';
     for (const QString& c : campos) {
-        linha += Campo(c);
-        linha += u'|';
+        copia(Campo(c));
+        *o++ = u'|';
     }
+    linha.truncate(o - linha.constData());
 }
 
 }  // namespace
@@ -95,8 +110,24 @@ QString Valor(double v, const QString& mascara)
     const int decimais = DecimaisSimples(mascara);
     if (decimais < 0 || !std::isfinite(v) || std::fabs(v) >= 1e11)
         return vb::Format(QVariant(v), mascara);
-    if (QString s = vb::FixedHalfUp(v, decimais); !s.isEmpty())
+    // The same amounts come back line after line (rates, zeros, the common prices): their
+    // texts are kept, a few thousand per number of decimals, for this thread's next lines.
+    constexpr int kDecimaisGuardadas = 8;
+    thread_local QHash<quint64, QString> guardados[kDecimaisGuardadas + 1];
+    QHash<quint64, QString>* guardado = decimais <= kDecimaisGuardadas ? &guardados[decimais] : nullptr;
+    const quint64 bits = std::bit_cast<quint64>(v);
+    if (guardado) {
+        if (const auto it = guardado->constFind(bits); it != guardado->cend())
+            return *it;
+    }
+    if (QString s = vb::FixedHalfUp(v, decimais); !s.isEmpty()) {
+        if (guardado) {
+            if (guardado->size() >= 4096)
+                guardado->clear();
+            guardado->insert(bits, s);
+        }
         return s;
+    }
     QString s = QString::number(vb::RoundHalfUp(v, decimais), 'f', decimais);
     s.replace(u'.', u',');
     if (s.startsWith(u'-') && s.count(u'0') == s.size() - 1 - (decimais > 0 ? 1 : 0))

@@ -635,6 +635,20 @@ bool IsNumeric(const QVariant& value)
 
 double Val(const QString& text)
 {
+    // A short run of digits (a situation code, a quantity) is its own value.
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint64 n = 0;
+        bool digitos = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') {
+                digitos = false;
+                break;
+            }
+            n = n * 10 + (u - u'0');
+        }
+        if (digitos) return double(n);
+    }
     // Blanks, tabs and line feeds do not count anywhere in the text.
     std::string s;
     s.reserve(size_t(text.size()));
@@ -761,11 +775,33 @@ struct RoundedDigits {
     bool neg = false;
 };
 
+// The rounding of the digits when they cannot sit on a half: x * 10^decimals, below 10^12,
+// lies within 6e-14 of itself of its 15-digit reading, so unless it is that close to a half
+// both round to the same whole number. 0 when it is (or too large): the digits decide then.
+quint64 scaledHalfUp(double x, int decimals, bool& sure)
+{
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    sure = false;
+    if (decimals > 8) return 0;
+    const double s = std::fabs(x) * kPow10[decimals];
+    if (!(s < 1e12)) return 0;
+    const double whole = std::floor(s);
+    const double frac = s - whole;
+    if (std::fabs(frac - 0.5) <= 1e-13 * s + 1e-300) return 0;
+    sure = true;
+    return quint64(whole) + (frac > 0.5 ? 1 : 0);
+}
+
 bool roundHalfUpDigits(double x, int decimals, RoundedDigits& r)
 {
     r.count = 0;
     r.neg = std::signbit(x);
     if (x == 0) return true;
+    bool sure = false;
+    if (const quint64 n = scaledHalfUp(x, decimals, sure); sure) {
+        if (n != 0) r.count = int(std::to_chars(r.digits, r.digits + sizeof r.digits, n).ptr - r.digits);
+        return true;
+    }
     char buf[40];
     // "d.dddddddddddddde[+-]xx": the same digits decFromDouble reads.
     const auto tc = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
@@ -812,6 +848,15 @@ double RoundHalfUp(double x, int decimals)
 {
     if (decimals < 0) throw InvalidProcedureCall();
     if (!std::isfinite(x)) return x;
+    bool sure = false;
+    if (const quint64 n = scaledHalfUp(x, decimals, sure); sure) {
+        // Both exact below 2^53, and a division rounds to the double nearest the quotient, as
+        // reading "n e-decimals" does.
+        if (n == 0) return 0.0;
+        static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+        const double v = double(n) / kPow10[decimals];
+        return std::signbit(x) ? -v : v;
+    }
     RoundedDigits r;
     if (roundHalfUpDigits(x, decimals, r)) {
         if (r.count == 0) return 0.0;
