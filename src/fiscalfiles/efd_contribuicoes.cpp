@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -71,11 +72,17 @@ int CodigoCst(const QString& cst)
 
 QString DoisDigitos(int codigo)
 {
-    // Two of these per item line: no formatting machinery for two digits.
-    if (codigo >= 0 && codigo < 100) {
-        const QChar d[2] = {QChar(u'0' + codigo / 10), QChar(u'0' + codigo % 10)};
-        return QString(d, 2);
-    }
+    // Four of these per item line: the hundred texts made once.
+    static const auto textos = [] {
+        std::array<QString, 100> t;
+        for (int i = 0; i < 100; ++i) {
+            const QChar d[2] = {QChar(u'0' + i / 10), QChar(u'0' + i % 10)};
+            t[size_t(i)] = QString(d, 2);
+        }
+        return t;
+    }();
+    if (codigo >= 0 && codigo < 100)
+        return textos[size_t(codigo)];
     return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
 }
 
@@ -188,7 +195,8 @@ class Gerador {
 public:
     Gerador(db::Database& dados, const Parametros& p, const Observador& obs)
         : db_(dados), p_(p), obs_(obs), versao_(VersaoLeiaute(p.inicio)),
-          ini_(db::DateIso(p.inicio)), fimExcl_(db::DateIso(p.fim.addDays(1)))
+          ini_(db::DateIso(p.inicio)), fimExcl_(db::DateIso(p.fim.addDays(1))),
+          cumulativo_(Primeiro(p.tipoTributacao) == u"2")
     {
     }
 
@@ -204,7 +212,7 @@ private:
     void leEmpresa();
     // The distinct codes, units and CFOPs of the period's product items, each in its order.
     void leDistintos();
-    bool cumulativo() const { return Primeiro(p_.tipoTributacao) == u"2"; }
+    bool cumulativo() const { return cumulativo_; }
     void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade);
 
     void GeraBloco0();
@@ -219,6 +227,7 @@ private:
     const Observador& obs_;
     const QString versao_;
     const QString ini_, fimExcl_;  // dte >= ini_ and dte < fimExcl_: the last day wholly in
+    const bool cumulativo_;        // asked for every item
     QHash<QString, QVariant> empresa_;
     Arquivo arq_;
     int TotalLinhas = 0;

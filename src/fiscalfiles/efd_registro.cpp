@@ -35,38 +35,70 @@ QString Texto(const QVariant& valor)
 
 namespace {
 
-void MontaRegistro(QString& linha, const QString& codigo, const QStringList& campos)
+// The bytes of a field made a field as Campo makes a text one ('|', CR and LF are one byte
+// each in the code page, and no other character becomes one of them); returns its new size.
+qsizetype LimpaCampo(char* d, qsizetype n)
 {
-    // Room for the longest line it can be (a field made clean is never longer), then each
-    // text copied in place: a month's file has millions of fields.
-    const qsizetype inicio = linha.size();
-    qsizetype n = inicio + codigo.size() + 2;
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        char c = d[r];
+        if (c == '\r' && r + 1 < n && d[r + 1] == '\n') {
+            ++r;  // CR LF is one blank
+            c = ' ';
+        } else if (c == '|' || c == '\r' || c == '\n') {
+            c = ' ';
+        }
+        d[w++] = c;
+    }
+    return w;
+}
+
+// The line of a register in the file's code page (in place of linha's bytes): a month's file
+// has millions of fields, each encoded once straight into the line, room made once (a field's
+// bytes are never more than its characters).
+void MontaLinha(QByteArray& linha, const QString& codigo, const QStringList& campos)
+{
+    qsizetype n = codigo.size() + 2;
     for (const QString& c : campos)
         n += c.size() + 1;
     linha.resize(n);
-    QChar* o = linha.data() + inicio;
-    auto copia = [&o](const QString& t) {
-        std::copy(t.cbegin(), t.cend(), o);
-        o += t.size();
+    char* const base = linha.data();
+    char* o = base;
+    auto poe = [&o](const QString& t, bool campo) {
+        char* const inicio = o;
+        bool especial = false;
+        const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
+        const char16_t* const fim = p + t.size();
+        for (; p < fim && *p < 0x80; ++p) {
+            especial |= *p == u'|' || *p == u'\r' || *p == u'\n';
+            *o++ = char(*p);
+        }
+        if (p < fim) {
+            // Beyond ASCII: the code page's own encoding of the whole text.
+            const QByteArray b = text::EncodeCp1252(t);
+            o = std::copy(b.cbegin(), b.cend(), inicio);
+            especial = b.contains('|') || b.contains('\r') || b.contains('\n');
+        }
+        if (campo && especial)
+            o = inicio + LimpaCampo(inicio, o - inicio);
     };
-    *o++ = u'|';
-    copia(codigo);
-    *o++ = u'|';
+    *o++ = '|';
+    poe(codigo, false);
+    *o++ = '|';
     for (const QString& c : campos) {
-        copia(Campo(c));
-        *o++ = u'|';
+        poe(c, true);
+        *o++ = '|';
     }
-    linha.truncate(o - linha.constData());
+    linha.truncate(o - base);
 }
 
 }  // namespace
 
 QString Registro(const QString& codigo, const QStringList& campos)
 {
-    QString linha;
-    linha.reserve(16 + campos.size() * 8);
-    MontaRegistro(linha, codigo, campos);
-    return linha;
+    QByteArray linha;
+    MontaLinha(linha, codigo, campos);
+    return text::DecodeCp1252(linha);
 }
 
 namespace {
@@ -179,9 +211,9 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
     if (!w_)
         return;
     // One line buffer for the whole file.
-    linha_.resize(0);
-    MontaRegistro(linha_, codigo, campos);
-    w_->Print(linha_);
+    MontaLinha(linha_, codigo, campos);
+    linha_ += "\r\n";
+    w_->WriteBytes(linha_);
     ++linhas_;
     auto it = contagem_.find(codigo);
     if (it == contagem_.end()) {

@@ -18,7 +18,8 @@ namespace efd {
 QString Campo(const QString& texto);
 // A text column, made a field and trimmed of blanks (Null gives "").
 QString Texto(const QVariant& valor);
-// The line of one register (without its line end).
+// The line of one register (without its line end), as the file carries it: a character
+// outside the code page is a '?'.
 QString Registro(const QString& codigo, const QStringList& campos);
 
 // An amount with a mask ("####0.00", "#0"): decimal comma, minus sign, no grouping. A column
@@ -54,7 +55,7 @@ private:
     QStringList codigos_;
     QHash<QString, int> contagem_;
     QString erro_;
-    QString linha_;
+    QByteArray linha_;  // the line being written
 };
 
 // Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001

@@ -367,6 +367,11 @@ TEST(EfdCampos, TextosEValores)
     EXPECT_EQ(efd::Registro("C110", {"1", "a|b\r\nc\nd\re"}), "|C110|1|a b c d e|");
     EXPECT_EQ(efd::Registro("0001", {"0"}), "|0001|0|");
     EXPECT_EQ(efd::Registro("X", {"", ""}), "|X|||");
+    // Accented and pasted texts: the code page's letters stay, a line break or bar among them
+    // goes as in a plain text, and what the code page lacks is one '?'.
+    EXPECT_EQ(efd::Registro("0450", {QString::fromUtf8("Ação|São\r\nJoão€"), QString::fromUtf8("ā\n\r\nç"),
+                                     QString::fromUtf8("x\U0001F600y")}),
+              QString::fromUtf8("|0450|Ação São João€|?  ç|x?y|"));
     EXPECT_EQ(efd::Texto(QVariant()), "");
     EXPECT_EQ(efd::Texto(QString(" a|b ")), "a b");
     struct V { QVariant v; const char* mascara; const char* esperado; };
