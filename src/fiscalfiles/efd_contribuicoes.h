@@ -19,6 +19,8 @@ namespace efd {
 struct Parametros {
     QDate inicio, fim;
     QString finalidade;        // "0 - Original"...
+    // The receipt of the file a rectifying one replaces, as ReciboAnterior gives it.
+    QString reciboAnterior;
     QString situacao;          // "0- Abertura"...
     QString atividade;         // "0 - Industrial ou equiparado"...
     QString natureza;          // "00 - P.Juridica Geral"...
@@ -62,6 +64,11 @@ struct Observador {
 // The layout version the authority's validator takes for a period: "006" from 01/2020, the
 // earlier ones by the month they came into force.
 QString VersaoLeiaute(const QDate& inicio);
+
+// The receipt number of the delivered file a rectifying file replaces, as the file carries it:
+// the 41 characters of the delivery receipt (pairs of digits or letters A to F separated by
+// points), upper case, blanks around it dropped. Empty when the text is no such receipt.
+QString ReciboAnterior(const QString& digitado);
 
 // "sped/" + the company's CNPJ digits + "_" + MMyyyy of the start date + ".txt".
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);
