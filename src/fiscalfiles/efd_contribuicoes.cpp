@@ -592,8 +592,7 @@ void Gerador::GeraBlocoC()
                     c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
                       << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
                 if (saida)
-                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde,
-                         Digitos(i.cfop).startsWith(u'7'));
+                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde, i.cfop.startsWith(u'7'));
                 else
                     entrada(apuracao, codigo, i.cfop, Centavos(i.vrt), aliquota);
                 return c;
