@@ -297,10 +297,11 @@ void Gerador::leEmpresa()
 void Gerador::leDistintos()
 {
     // One reading of the month's items for the three lists: the distinct combinations, few
-    // beside the items. Each list then takes its values as "select distinct ... order by" on
+    // beside the items. The item date has no index, so every item row is read either way: in
+    // the table's own order, not through the code index that would jump to each row. Each list then takes its values as "select distinct ... order by" on
     // the column would (the columns compare without case, in SQLite's way: ASCII letters
     // folded, then byte by byte), Null and "" first.
-    auto c = db::OpenCursor(db_, QStringLiteral("select distinct cdbarra, un, cfop from nf_corpo where dte >= ? "
+    auto c = db::OpenCursor(db_, QStringLiteral("select distinct cdbarra, un, cfop from nf_corpo not indexed where dte >= ? "
                                                 "and dte < ? and tipoprod = ?"),
                             {ini_, fimExcl_, QStringLiteral("P")});
     QList<QString> valores[3];
