@@ -228,8 +228,9 @@ struct Apuracao {
     QMap<std::tuple<QString, double, double>, Tributada> tributadas;
     // situation code 04-09 -> revenue
     QMap<int, double> semContribuicao;
-    // The outgoing revenue by kind, which shares a credit common to several kinds of revenue.
-    double receitaTributada = 0, receitaNaoTributada = 0, receitaExportacao = 0;
+    // The outgoing revenue by kind, which shares a credit common to several kinds of revenue
+    // (the cumulative regime's apart: it has no credits).
+    double receitaTributada = 0, receitaNaoTributada = 0, receitaExportacao = 0, receitaCumulativa = 0;
     // Incoming items with credit: (situation code 50-56, nature of the base, rate, imported) -> base
     QMap<std::tuple<int, QString, double, bool>, double> creditos;
     // Customers' returns in the cumulative regime: the rate the returned item carried -> value
@@ -241,7 +242,7 @@ public:
     Gerador(db::Database& dados, const Parametros& p, const Observador& obs)
         : db_(dados), p_(p), obs_(obs), versao_(VersaoLeiaute(p.inicio)),
           ini_(db::DateIso(p.inicio)), fimExcl_(db::DateIso(p.fim.addDays(1))),
-          cumulativo_(Primeiro(p.tipoTributacao) == u"2")
+          cumulativo_(Primeiro(p.tipoTributacao) == u"2"), rateio_(vb::Trim(Primeiro(p.tipoCredito)) == u"2")
     {
     }
 
@@ -266,6 +267,7 @@ private:
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
     void GeraBlocoC();
     void GeraBlocoM();
+    void Gera0111();
     void GeraApuracao(const Apuracao& a, bool cofins);
     void GeraBloco9();
 
@@ -275,6 +277,10 @@ private:
     const QString versao_;
     const QString ini_, fimExcl_;  // dte >= ini_ and dte < fimExcl_: the last day wholly in
     const bool cumulativo_;        // asked for every item
+    // Credits common to several kinds of revenue shared by the month's gross revenue (0111).
+    const bool rateio_;
+    // That revenue, in cents: taxed and untaxed domestic, export, cumulative.
+    std::array<double, 4> receitaBruta_{};
     QHash<QString, QVariant> empresa_;
     Arquivo arq_;
     int TotalLinhas = 0;
@@ -354,6 +360,10 @@ void Gerador::GeraBloco0()
     arq_.escreve(QStringLiteral("0110"), {vb::Trim(Primeiro(p_.tipoTributacao)), vb::Trim(Primeiro(p_.tipoCredito)),
                                           vb::Trim(Primeiro(p_.tipoContribuicao)),
                                           cumulativo() ? QStringLiteral("9") : QString()});
+    // The month's gross revenue is known once block C has read the documents: its line is
+    // written then, in its place here.
+    if (rateio_)
+        arq_.reserva(QStringLiteral("0111"));
     arq_.escreve(QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")),
                                           Digitos(E("RG")), munEmpresa, E("inscmun"), QString()});
 
@@ -506,9 +516,15 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
 {
     const int codigo = CodigoCst(cst);
     if (codigo >= 1 && codigo <= 9)
-        (exportacao ? a.receitaExportacao
-                    : codigo == 4 || codigo >= 6 ? a.receitaNaoTributada : a.receitaTributada) += receita;
-    if (codigo >= 1 && codigo <= 3) {
+        (cumulativo()                 ? a.receitaCumulativa
+         : exportacao                 ? a.receitaExportacao
+         : codigo == 4 || codigo >= 6 ? a.receitaNaoTributada
+                                      : a.receitaTributada) += receita;
+    if (codigo == 5) {
+        // Revenue under tax substitution has its own contribution code, whatever the regime;
+        // the item carries neither base nor rate (the substitute paid it).
+        a.tributadas[{QStringLiteral("31"), 0.0, 0.0}].receita += receita;
+    } else if (codigo >= 1 && codigo <= 3) {
         // The contribution code of the table: the regime chosen in the window, by the kind of rate.
         const QString cont = DoisDigitos((cumulativo() ? 50 : 0) + codigo);
         auto& t = a.tributadas[{cont, codigo == 3 ? 0.0 : aliquota, codigo == 3 ? aliquota : 0.0}];
@@ -780,7 +796,8 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
                                        : Centavos(baseApurada * d.aliquota / 100);
         const double ajuste = leiaute2019 || porQtde ? 0.0 : Centavos(reducao * d.aliquota / 100);
         const double periodo = Centavos(apurada - ajuste);
-        (d.cont.startsWith(u'5') ? cumulativaTotal : naoCumulativa) += periodo;
+        // Tax substitution (31) adds to the cumulative total, as the layout's M200 sums it.
+        (d.cont.startsWith(u'5') || d.cont == u"31" ? cumulativaTotal : naoCumulativa) += periodo;
         QStringList l = {d.cont, v(d.t.receita), v(base)};
         if (leiaute2019)
             l << z << v(reducao) << v(base - reducao);
@@ -814,7 +831,9 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
         static const QMap<int, QList<int>> grupos = {{50, {1}},    {51, {2}},    {52, {3}},      {53, {1, 2}},
                                                      {54, {1, 3}}, {55, {2, 3}}, {56, {1, 2, 3}}};
         const QList<int> g = grupos.value(cst);
-        auto receita = [&a](int grupo) {
+        auto receita = [&a, this](int grupo) {
+            if (rateio_)
+                return receitaBruta_[size_t(grupo - 1)];
             return grupo == 1 ? a.receitaTributada : grupo == 2 ? a.receitaNaoTributada : a.receitaExportacao;
         };
         double soma = 0;
@@ -894,6 +913,16 @@ void Gerador::GeraBlocoM()
     TotalLinhas += n;
 }
 
+// 0111: the month's gross revenue by kind, the revenue of the outgoing items as PIS classes it.
+void Gerador::Gera0111()
+{
+    receitaBruta_ = {Centavos(pis_.receitaTributada), Centavos(pis_.receitaNaoTributada),
+                     Centavos(pis_.receitaExportacao), Centavos(pis_.receitaCumulativa)};
+    const auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
+    const auto& r = receitaBruta_;
+    arq_.preenche({v(r[0]), v(r[1]), v(r[2]), v(r[3]), v(Centavos(r[0] + r[1] + r[2] + r[3]))});
+}
+
 void Gerador::GeraBloco9()
 {
     progresso(QStringLiteral("Gerando Informações do Bloco 9"));
@@ -914,6 +943,8 @@ Resultado Gerador::executa(const QString& caminho)
         GeraBloco0();
         GeraBlocoVazio(QStringLiteral("A001"), QStringLiteral("A990"), {});
         GeraBlocoC();
+        if (rateio_)
+            Gera0111();
         GeraBlocoVazio(QStringLiteral("D001"), QStringLiteral("D990"), QStringLiteral("Gerando Informações do Bloco D"));
         GeraBlocoVazio(QStringLiteral("F001"), QStringLiteral("F990"), QStringLiteral("Gerando Informações do Bloco F"));
         // Block I (financial institutions) came with the layout of 07/2013; block P (contribution

@@ -198,6 +198,8 @@ bool Arquivo::abre(const QString& caminho)
     linhas_ = 0;
     codigos_.clear();
     contagem_.clear();
+    reservado_.clear();
+    adiado_.clear();
     if (!w_->open(caminho, text::OpenMode::Output, true)) {
         erro_ = w_->errorText();
         w_.reset();
@@ -213,7 +215,15 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
     // One line buffer for the whole file.
     MontaLinha(linha_, codigo, campos);
     linha_ += "\r\n";
-    w_->WriteBytes(linha_);
+    if (reservado_.isEmpty())
+        w_->WriteBytes(linha_);
+    else
+        adiado_ += linha_;
+    conta(codigo);
+}
+
+void Arquivo::conta(const QString& codigo)
+{
     ++linhas_;
     auto it = contagem_.find(codigo);
     if (it == contagem_.end()) {
@@ -224,10 +234,36 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
     }
 }
 
+void Arquivo::reserva(const QString& codigo)
+{
+    if (!w_ || !reservado_.isEmpty())
+        return;
+    reservado_ = codigo;
+    conta(codigo);
+}
+
+void Arquivo::preenche(const QStringList& campos)
+{
+    if (!w_ || reservado_.isEmpty())
+        return;
+    MontaLinha(linha_, reservado_, campos);
+    linha_ += "\r\n";
+    w_->WriteBytes(linha_);
+    w_->WriteBytes(adiado_);
+    reservado_.clear();
+    adiado_ = QByteArray();
+}
+
 bool Arquivo::conclui()
 {
     if (!w_)
         return false;
+    if (!reservado_.isEmpty()) {
+        // A kept place never filled would leave the file without its lines.
+        erro_ = QStringLiteral("registro ") + reservado_ + QStringLiteral(" não preenchido");
+        descarta();
+        return false;
+    }
     const bool ok = w_->Close();
     if (!ok)
         erro_ = w_->errorText();

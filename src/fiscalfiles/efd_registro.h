@@ -38,6 +38,11 @@ class Arquivo {
 public:
     bool abre(const QString& caminho);
     void escreve(const QString& codigo, const QStringList& campos);
+    // Keeps the place of one line whose values are known only later (a register of block 0
+    // made from the documents of block C): the line counts from here, and the lines after it
+    // are held in memory until preenche() writes it and them, so the file keeps its order.
+    void reserva(const QString& codigo);
+    void preenche(const QStringList& campos);
     // Lines written so far.
     int linhas() const { return linhas_; }
     // Register codes in the order of their first line, and how many lines carry each.
@@ -50,12 +55,15 @@ public:
     QString erro() const { return erro_; }
 
 private:
+    void conta(const QString& codigo);
     std::unique_ptr<text::TextWriter> w_;
     int linhas_ = 0;
     QStringList codigos_;
     QHash<QString, int> contagem_;
     QString erro_;
     QByteArray linha_;  // the line being written
+    QString reservado_;  // the code of the line kept by reserva(), until preenche()
+    QByteArray adiado_;  // the lines written after it meanwhile
 };
 
 // Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001

@@ -547,4 +547,109 @@ TEST(EfdMes, ReciboDaEscrituracaoRetificada)
     }
 }
 
+TEST(EfdMes, RateioProporcionalTemO0111EReparteOCreditoComumPelaReceita)
+{
+    struct Caso {
+        const char* nome;
+        const char* regime;
+        const char* metodo;
+        const char* cst;
+        bool vendas;
+        QStringList r0111, m105;
+    };
+    // Sales of 80,00 taxed, 30,01 at rate zero and 40,00 exported; a purchase of 100,00 under
+    // the code of the case. A common credit is shared as 0111's revenue is, uneven in cents.
+    const QString parte = "|M105|01|%1|100,00|0,00|100,00|%2||||";
+    auto partes = [&](const char* cst, const QStringList& valores) {
+        QStringList out;
+        for (const QString& v : valores)
+            out << parte.arg(QString::fromLatin1(cst), v);
+        return out;
+    };
+    const QStringList receita = {"|0111|80,00|30,01|40,00|0,00|150,01|"};
+    const Caso casos[] = {
+        {"53", "1 - Não Cumulativa", "2 - Raterio Proporc.", "53", true, receita, partes("53", {"72,72", "27,28"})},
+        {"54", "1 - Não Cumulativa", "2 - Raterio Proporc.", "54", true, receita, partes("54", {"66,67", "33,33"})},
+        {"55", "1 - Não Cumulativa", "2 - Raterio Proporc.", "55", true, receita, partes("55", {"42,87", "57,13"})},
+        {"56", "3 - Não Cumulativa e Cumulativa", "2 - Raterio Proporc.", "56", true, receita,
+         partes("56", {"53,33", "20,01", "26,66"})},
+        {"50 exclusivo", "1 - Não Cumulativa", "2 - Raterio Proporc.", "50", true, receita, partes("50", {"100,00"})},
+        {"sem vendas", "1 - Não Cumulativa", "2 - Raterio Proporc.", "53", false,
+         {"|0111|0,00|0,00|0,00|0,00|0,00|"}, partes("53", {"100,00"})},
+        {"cumulativo", "2 - Cumulativa", "2 - Raterio Proporc.", "53", true,
+         {"|0111|0,00|0,00|0,00|150,01|150,01|"}, {}},
+        {"apropriação direta", "1 - Não Cumulativa", "1 - Aprop.Direta", "53", true, {},
+         partes("53", {"72,72", "27,28"})},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EfdInstall i;
+        i.insere("cfops", {{"cfop", "1102"}, {"natop", "COMPRA PARA COMERCIALIZACAO"}});
+        i.insere("cfops", {{"cfop", "7102"}, {"natop", "VENDA AO EXTERIOR"}});
+        if (c.vendas) {
+            i.nota({{"nfnr", "1"}, {"vrnf", 80}});
+            i.item("1", {{"vrt", 80}, {"cstpis", "01"}, {"PPIS", 1.65}, {"pis", 1.32}, {"cstcf", "01"},
+                         {"PCOFINS", 7.6}, {"cofins", 6.08}});
+            i.nota({{"nfnr", "2"}, {"vrnf", 30.01}});
+            i.item("2", {{"vrt", 30.01}, {"cstpis", "06"}, {"cstcf", "06"}});
+            i.nota({{"nfnr", "3"}, {"vrnf", 40}});
+            i.item("3", {{"vrt", 40}, {"cfop", "7102"}, {"cstpis", "08"}, {"cstcf", "08"}});
+        }
+        i.nota({{"nfnr", "4"}, {"tipop", "1"}, {"vrnf", 100}});
+        i.item("4", {{"tipop", "1"}, {"cfop", "1102"}, {"vrt", 100}, {"cstpis", c.cst}, {"PPIS", 1.65}, {"pis", 1.65},
+                     {"cstcf", c.cst}, {"PCOFINS", 7.6}, {"cofins", 7.6}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        efd::Parametros p = EscolhasDoMes({2024, 3, 1}, QString::fromUtf8(c.regime));
+        p.tipoCredito = QString::fromUtf8(c.metodo);
+        const auto r = efd::Gera(*i.banco(), p, arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        EXPECT_EQ(RegistrosDoMes(l, "0111"), c.r0111);
+        // In its place under 0110, though written after block C was read.
+        if (!c.r0111.isEmpty()) {
+            EXPECT_EQ(l.indexOf(c.r0111.first()), l.indexOf(RegistrosDoMes(l, "0110").first()) + 1);
+        }
+        EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
+        EXPECT_EQ(RegistrosDoMes(l, "M505"), QStringList(c.m105).replaceInStrings("|M105|", "|M505|"));
+    }
+}
+
+TEST(EfdMes, SubstituicaoTributariaVaiAoM210ComOCodigo31)
+{
+    struct Caso {
+        QDate mes;
+        const char* regime;
+        const char* m210;
+    };
+    // The same sale of 25,00 under code 05 in both regimes, and in the layout before 2019,
+    // whose M210 has no adjustments of the base.
+    const Caso casos[] = {
+        {{2024, 3, 1}, "1 - Não Cumulativa", "|M210|31|25,00|0,00|0,00|0,00|0,00|0,0000|||0,00|0,00|0,00|0,00|0,00|0,00|"},
+        {{2024, 3, 1}, "2 - Cumulativa", "|M210|31|25,00|0,00|0,00|0,00|0,00|0,0000|||0,00|0,00|0,00|0,00|0,00|0,00|"},
+        {{2018, 12, 1}, "1 - Não Cumulativa", "|M210|31|25,00|0,00|0,0000|||0,00|0,00|0,00|0,00|0,00|0,00|"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mes.toString("MM/yyyy").toStdString() + " " + c.regime);
+        EfdInstall i;
+        const QString dia = c.mes.addDays(9).toString(Qt::ISODate);
+        i.nota({{"nfnr", "1"}, {"vrnf", 45}, {"dte", dia}});
+        i.item("1", {{"dte", dia}, {"vrt", 25}, {"cstpis", "05"}, {"PPIS", 1.65}, {"pis", 0}, {"cstcf", "05"},
+                     {"PCOFINS", 7.6}, {"cofins", 0}});
+        i.item("1", {{"dte", dia}, {"cstpis", "06"}, {"cstcf", "06"}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(c.mes, QString::fromUtf8(c.regime)), arquivo).completo);
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        const QString m210 = QString::fromLatin1(c.m210);
+        EXPECT_EQ(RegistrosDoMes(l, "M210"), QStringList{m210});
+        EXPECT_EQ(RegistrosDoMes(l, "M610"), QStringList{QString(m210).replace("|M210|", "|M610|")});
+        // Only the revenue at rate zero stays without contribution.
+        EXPECT_EQ(RegistrosDoMes(l, "M400"), QStringList{"|M400|06|20,00|||"});
+        EXPECT_EQ(RegistrosDoMes(l, "M800"), QStringList{"|M800|06|20,00|||"});
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -46,6 +47,7 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
         {"0001", "N"},
         {"0100", "CNCNNCCCCCCCN"},
         {"0110", "NNNN"},
+        {"0111", "VVVVV"},
         {"0140", "CCNCCNCC"},
         {"0150", "CCNNNCNCCCCC"},
         {"0190", "CC"},
@@ -346,7 +348,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 
     // Hierarchy: each register under its parent.
     static const QHash<QString, QString> pai = {
-        {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0140", "0001"}, {"0150", "0140"},
+        {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0111", "0110"}, {"0140", "0001"}, {"0150", "0140"},
         {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"C010", "C001"},
         {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
         {"M500", "M001"}, {"M505", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
@@ -355,7 +357,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         {"M610", "M600"}, {"M800", "M001"}, {"M810", "M800"}, {"9900", "9001"},
     };
     static const QHash<QString, int> nivel = {
-        {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
+        {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0111", 3}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
         {"0400", 3}, {"0450", 3}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
         {"M500", 2}, {"M505", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
@@ -383,7 +385,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     for (const QString& r : obrigatorios)
         if (!conta.contains(r))
             erroArquivo("falta o registro obrigatório " + r);
-    for (const char* r : {"0000", "0001", "0100", "0110", "0140", "0990", "M200", "M600", "9001", "9990", "9999"})
+    for (const char* r : {"0000", "0001", "0100", "0110", "0111", "0140", "0990", "M200", "M600", "9001", "9990", "9999"})
         if (conta.value(r) > 1)
             erroArquivo(QString("%1 aparece %2 vezes").arg(r).arg(conta.value(r)));
 
@@ -416,6 +418,9 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         t.insert(l.campo(1));
     };
     QString regime;
+    // 0111, the gross revenue that shares the common credits: taxed and untaxed domestic,
+    // export, cumulative.
+    const Linha* receitaBruta = nullptr;
     for (const Linha& l : ls) {
         if (l.reg == "0150") {
             tabela(l, participantes);
@@ -457,6 +462,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "regime cumulativo sem o critério de escrituração (IND_REG_CUM)");
             if (regime != "2" && !l.campo(4).isEmpty())
                 erro(l, "IND_REG_CUM preenchido fora do regime cumulativo");
+            const bool temRateio = std::any_of(ls.cbegin(), ls.cend(), [](const Linha& o) { return o.reg == "0111"; });
+            if ((l.campo(2) == "2") != temRateio)
+                erro(l, temRateio ? "0111 sem o rateio proporcional (IND_APRO_CRED " + l.campo(2) + ")"
+                                  : QString("rateio proporcional (IND_APRO_CRED 2) sem o 0111"));
+        } else if (l.reg == "0111") {
+            receitaBruta = &l;
+            if (std::fabs(Num(l.campo(1)) + Num(l.campo(2)) + Num(l.campo(3)) + Num(l.campo(4)) - Num(l.campo(5))) > 0.001)
+                erro(l, "receita bruta total diferente da soma das parcelas");
         }
     }
     for (const Linha& l : ls)
@@ -469,6 +482,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     };
     QMap<QPair<QString, QString>, Soma> tributadasPis, tributadasCofins;  // (code, rate)
     QMap<QString, double> semPis, semCofins;                           // situation code -> revenue
+    // The outgoing revenue by the kinds of 0111 (by the PIS code).
+    double receitaItens[4] = {0, 0, 0, 0};
     // Incoming items of regular documents: credit bases by situation code 50-56, the part of
     // them that are customers' returns, and the returns' value whatever their code.
     QMap<QString, double> creditoPis, creditoCofins;
@@ -575,9 +590,19 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 }
                 if (!saida)
                     continue;
+                if (c == 24 && regular && n >= 1 && n <= 9)
+                    receitaItens[regime == "2"                  ? 3
+                                 : l.campo(10).startsWith('7') ? 2
+                                 : n == 4 || n >= 6             ? 1
+                                                                : 0] += Num(l.campo(6));
                 auto& trib = c == 24 ? tributadasPis : tributadasCofins;
                 auto& sem = c == 24 ? semPis : semCofins;
-                if (n >= 1 && n <= 3) {
+                if (n == 5) {
+                    // Tax substitution: its own contribution code, whatever the regime.
+                    auto& s = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
+                    s.receita += Num(l.campo(6));
+                    s.base += Num(l.campo(c + 1));
+                } else if (n >= 1 && n <= 3) {
                     // By quantity (03) the rate is the one per unit.
                     const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
                     auto& s = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
@@ -590,6 +615,13 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         }
     }
     fechaDocumento();
+    if (receitaBruta)
+        for (int k = 0; k < 4; ++k)
+            if (std::fabs(Num(receitaBruta->campo(k + 1)) - receitaItens[k]) > 0.011)
+                erro(*receitaBruta, QString("campo %1: %2; as saídas dão %3")
+                                        .arg(k + 2)
+                                        .arg(receitaBruta->campo(k + 1))
+                                        .arg(receitaItens[k], 0, 'f', 2));
 
     // Block M: what the items owe, by contribution code and rate, and the revenue without it.
     auto confereM = [&](bool cofins) {
@@ -626,7 +658,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                                    Num(l.campo(iApur + 3)) + Num(l.campo(iApur + 4));
                 if (std::fabs(per - Num(l.campo(iPer))) > 0.001)
                     erro(l, "contribuição do período diferente da apurada com os ajustes");
-                (l.campo(1).startsWith('5') ? cum : nc) += Num(l.campo(iPer));
+                // Tax substitution (31) is summed with the cumulative contribution.
+                (l.campo(1).startsWith('5') || l.campo(1) == "31" ? cum : nc) += Num(l.campo(iPer));
             } else if (l.reg == rRec) {
                 recolher[l.campo(1)] += Num(l.campo(3));
             } else if (l.reg == rSem) {
@@ -734,6 +767,19 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                     erro(l, "base do tipo de crédito maior que a não cumulativa");
                 if (cred && !gruposDoCst.value(l.campo(2)).contains(cred->campo(1).left(1)))
                     erro(l, "CST " + l.campo(2) + " sob o crédito " + cred->campo(1));
+                // Under the proportional method a common credit is shared as 0111's revenue is.
+                const QString grupos = gruposDoCst.value(l.campo(2));
+                if (cred && receitaBruta && grupos.size() > 1) {
+                    double soma = 0;
+                    for (const QChar g : grupos)
+                        soma += Num(receitaBruta->campo(g.digitValue()));
+                    const double esperado =
+                        soma > 0 ? Num(l.campo(3)) * Num(receitaBruta->campo(cred->campo(1).left(1).toInt())) / soma : -1;
+                    if (esperado >= 0 && std::fabs(Num(l.campo(6)) - esperado) > 0.011)
+                        erro(l, QString("parte %1 do crédito comum; a receita do 0111 dá %2")
+                                    .arg(l.campo(6))
+                                    .arg(esperado, 0, 'f', 2));
+                }
             }
         }
         fechaCred();
