@@ -613,6 +613,16 @@ TEST(EfdMes, RateioProporcionalTemO0111EReparteOCreditoComumPelaReceita)
         }
         EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
         EXPECT_EQ(RegistrosDoMes(l, "M505"), QStringList(c.m105).replaceInStrings("|M105|", "|M505|"));
+        // The checker names a common credit shared otherwise than 0111 says.
+        if (!c.r0111.isEmpty() && c.m105.size() == 2) {
+            QStringList trocado = l;
+            const qsizetype primeira = l.indexOf(c.m105[0]), segunda = l.indexOf(c.m105[1]);
+            trocado[primeira] = c.m105[0].section('|', 0, 6) + '|' + c.m105[1].section('|', 7);
+            trocado[segunda] = c.m105[1].section('|', 0, 6) + '|' + c.m105[0].section('|', 7);
+            const QStringList erros = verificaefd::ConfereBytes((trocado.join("\r\n") + "\r\n").toLatin1(),
+                                                                verificaefd::Arquivo::Contribuicoes);
+            EXPECT_TRUE(erros.join('\n').contains("do crédito comum")) << erros.join('\n').toStdString();
+        }
     }
 }
 

@@ -109,8 +109,27 @@ bool TemErro(const QStringList& erros, const QString& trecho)
     return false;
 }
 
+// The small file under the given method of sharing common credits, with the 0111 line after
+// the register that starts with depois, block 0 counted with it.
+QStringList ComReceitaBruta(QStringList l, const QString& r0111, const QString& metodo, const QString& depois)
+{
+    l = TrocaTrecho(TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|" + metodo + "|1||"), "|0990|12|", "|0990|13|");
+    for (qsizetype i = 0; i < l.size(); ++i)
+        if (l[i].startsWith(depois)) {
+            l.insert(i + 1, r0111);
+            break;
+        }
+    return l;
+}
+
 TEST(VerificadorEfd, ArquivoCertoPassa)
 {
+    // And under the proportional method, with its 0111.
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(ComReceitaBruta(
+                                            ArquivoCertoContribuicoes(), "|0111|100,00|50,00|0,00|0,00|150,00|", "2",
+                                            "|0110|"))),
+                                        verificaefd::Arquivo::Contribuicoes),
+              QStringList());
     EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(ArquivoCertoContribuicoes())), verificaefd::Arquivo::Contribuicoes),
               QStringList());
 }
@@ -200,6 +219,20 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
          "participante 9 sem 0150"},
         {"exterior com município", [](QStringList l) { return TrocaTrecho(l, "|2496|||||", "|2496||||9999999|"); },
          "exterior com município"},
+        {"rateio proporcional sem 0111", [](QStringList l) { return TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|2|1||"); },
+         "rateio proporcional (IND_APRO_CRED 2) sem o 0111"},
+        {"0111 sem rateio proporcional",
+         [](QStringList l) { return ComReceitaBruta(l, "|0111|100,00|50,00|0,00|0,00|150,00|", "1", "|0110|"); },
+         "0111 sem o rateio proporcional (IND_APRO_CRED 1)"},
+        {"0111 sem somar",
+         [](QStringList l) { return ComReceitaBruta(l, "|0111|100,00|50,00|0,00|0,00|150,01|", "2", "|0110|"); },
+         "receita bruta total diferente da soma das parcelas"},
+        {"0111 contra as saídas",
+         [](QStringList l) { return ComReceitaBruta(l, "|0111|150,00|0,00|0,00|0,00|150,00|", "2", "|0110|"); },
+         "campo 3: 0,00; as saídas dão 50.00"},
+        {"0111 fora do 0110",
+         [](QStringList l) { return ComReceitaBruta(l, "|0111|100,00|50,00|0,00|0,00|150,00|", "2", "|0140|"); },
+         "fora da hierarquia: devia estar sob 0110"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
