@@ -199,7 +199,7 @@ bool Arquivo::abre(const QString& caminho)
     codigos_.clear();
     contagem_.clear();
     reservado_.clear();
-    adiado_.clear();
+    adiado_.reset();
     if (!w_->open(caminho, text::OpenMode::Output, true)) {
         erro_ = w_->errorText();
         w_.reset();
@@ -218,7 +218,7 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
     if (reservado_.isEmpty())
         w_->WriteBytes(linha_);
     else
-        adiado_ += linha_;
+        adia(linha_);
     conta(codigo);
 }
 
@@ -234,10 +234,19 @@ void Arquivo::conta(const QString& codigo)
     }
 }
 
+void Arquivo::adia(const QByteArray& linha)
+{
+    if (adiado_ && adiado_->write(linha) != linha.size())
+        adiado_.reset();  // conclui() then finds the lines missing
+}
+
 void Arquivo::reserva(const QString& codigo)
 {
     if (!w_ || !reservado_.isEmpty())
         return;
+    adiado_ = std::make_unique<QTemporaryFile>();
+    if (!adiado_->open())
+        adiado_.reset();
     reservado_ = codigo;
     conta(codigo);
 }
@@ -248,10 +257,19 @@ void Arquivo::preenche(const QStringList& campos)
         return;
     MontaLinha(linha_, reservado_, campos);
     linha_ += "\r\n";
+    if (!adiado_ || !adiado_->flush() || !adiado_->seek(0))
+        return;  // the place stays unfilled: conclui() refuses the file
     w_->WriteBytes(linha_);
-    w_->WriteBytes(adiado_);
+    // One buffer for the whole copy: fresh memory for each piece would be as dear as the lines
+    // held in memory.
+    QByteArray bloco(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 lidos = 0;
+    while ((lidos = adiado_->read(bloco.data(), bloco.size())) > 0)
+        w_->WriteBytes(QByteArray::fromRawData(bloco.constData(), qsizetype(lidos)));
+    if (lidos < 0)
+        return;
     reservado_.clear();
-    adiado_ = QByteArray();
+    adiado_.reset();
 }
 
 bool Arquivo::conclui()

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <memory>
 
@@ -56,6 +57,7 @@ public:
 
 private:
     void conta(const QString& codigo);
+    void adia(const QByteArray& linha);
     std::unique_ptr<text::TextWriter> w_;
     int linhas_ = 0;
     QStringList codigos_;
@@ -63,7 +65,9 @@ private:
     QString erro_;
     QByteArray linha_;  // the line being written
     QString reservado_;  // the code of the line kept by reserva(), until preenche()
-    QByteArray adiado_;  // the lines written after it meanwhile
+    // The lines written after it meanwhile, kept in a temporary file: the month's documents
+    // held in memory would cost more than writing them twice.
+    std::unique_ptr<QTemporaryFile> adiado_;
 };
 
 // Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001
