@@ -1,9 +1,10 @@
 // The demo's roads, checked on every run: a demo prepared as --preparar-demo prepares it, the
 // settings loaded as at start-up, both monitor stand-ins running as run.sh starts them, and
-// each road walked as a new user walks it, touching no file by hand: the first NF-e keyed with
-// the README's keys until the authorised XML and the DANFE PDF are there, the month's
-// EFD-Contribuições file of that invoice, a manifest carrying it transmitted, printed and
-// closed, and a CT-e keyed and saved.
+// each road walked with the README's keys as a new user walks it, touching no file by hand but
+// the supplier's XML he receives: the first NF-e until the authorised XML and the DANFE PDF are
+// there, the month's EFD-Contribuições file of that invoice, a purchase captured from a
+// supplier's NF-e, a manifest carrying the invoice transmitted, printed and closed, and a CT-e
+// carrying it issued. (The backup road is in the backup program's tests.)
 #include "danfe_apoio.h"
 #include "estrada_apoio.h"
 
@@ -113,7 +114,9 @@ static void Digita(QWidget* campo, const QString& texto)
 {
     // The clerk's window is the active one again once a picker it opened has closed.
     qtenv::showActive(campo->window());
-    campo->setFocus(Qt::MouseFocusReason);  // the clerk clicks into the field
+    // The clerk clicks into the field, which he sees (on the tab shown) and may change.
+    EXPECT_TRUE(campo->isVisible() && campo->isEnabled()) << campo->objectName().toStdString();
+    campo->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     qtenv::keyClicks(campo, texto);
 }
@@ -527,10 +530,6 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             Digita(w.txtdtfrete, "02/06/2026");
             Digita(w.txtcpfMot, "123.456.789-09");
             Digita(w.txtNmMot, QString::fromUtf8("José Conceição"));
-            // F11 Salvar; the demo's goods travel without insurance.
-            dialogs.expectMsg(QString::fromUtf8("Valor de Averbação do Seguro não informado!"), dlg::vbYes);
-            Tecla(w, Qt::Key_F11);
-            EXPECT_EQ(w.SSTab1->currentIndex(), 3);
             // The vehicle, the company's own.
             Digita(w.txtIDVeiculo, "1");
             Digita(w.txtPlaca, "ABC1D23");
@@ -544,6 +543,10 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
                 Digita(l, codigo);
             w.Command14->click();
             EXPECT_EQ(w.DBGrid4->rowCount(), 1);
+            // F11 Salvar; the demo's goods travel without insurance.
+            dialogs.expectMsg(QString::fromUtf8("Valor de Averbação do Seguro não informado!"), dlg::vbYes);
+            Tecla(w, Qt::Key_F11);
+            EXPECT_EQ(w.SSTab1->currentIndex(), 3);
             // F12 Encerrar: the monitor's answers followed until the authorisation.
             dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
                 // Followed until the CT-e's status is read (the copy is printed before it).
