@@ -243,18 +243,18 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
     }
     EXPECT_EQ(w.txtdti->date(), QDate(2026, 6, 1));
     EXPECT_EQ(w.txtdtf->date(), QDate(2026, 6, 30));
-    auto escolhe = [](QComboBox* c, const QString& texto) {
-        c->setCurrentIndex(c->findText(texto));
-        ASSERT_GE(c->currentIndex(), 0) << texto.toStdString();
-        emit c->activated(c->currentIndex());
-    };
     EXPECT_EQ(w.txtVersao->currentText(), "006");  // the version in force for the period, chosen by the system
-    escolhe(w.txtfinalidade, "0 - Original");
-    escolhe(w.txtatividade, QString::fromUtf8("2 - Atividade de Comércio"));
-    escolhe(w.txtnat, "00 - P.Juridica Geral");
-    escolhe(w.txtptrib, "2 - Cumulativa");
-    escolhe(w.txtpcontr, "1 - Aliquota Basica");
-    escolhe(w.txtfapurar, "2 - Por Registro Individualizado");
+    // Each list chosen by typing its code.
+    for (const auto& [lista, codigo, escolhido] : std::initializer_list<std::tuple<QComboBox*, QString, QString>>{
+             {w.txtfinalidade, "0", "0 - Original"},
+             {w.txtatividade, "2", QString::fromUtf8("2 - Atividade de Comércio")},
+             {w.txtnat, "00", "00 - P.Juridica Geral"},
+             {w.txtptrib, "2", "2 - Cumulativa"},
+             {w.txtpcontr, "1", "1 - Aliquota Basica"},
+             {w.txtfapurar, "2", "2 - Por Registro Individualizado"}}) {
+        Digita(lista, codigo);
+        EXPECT_EQ(lista->currentText(), escolhido);
+    }
     dialogs.expectMsg(QString::fromUtf8("Concluído!"));
     w.Command1->click();
     dialogs.verify();
@@ -524,23 +524,14 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             Digita(w.txtdtentr, "02/06/2026");
             w.Command10->click();
             EXPECT_EQ(w.DBGrid3->rowCount(), 1);
-            Digita(w.txtnmresp, "4");
-            Digita(w.txtlot, "0");
-            Digita(w.txtrntrc_emit, "12345678");
-            Digita(w.txtdtfrete, "02/06/2026");
-            Digita(w.txtcpfMot, "123.456.789-09");
-            Digita(w.txtNmMot, QString::fromUtf8("José Conceição"));
-            // The vehicle, the company's own.
-            Digita(w.txtIDVeiculo, "1");
-            Digita(w.txtPlaca, "ABC1D23");
-            Digita(w.txtUFPlaca, "SP");
-            Digita(w.txtRenavam, "12345678901");
-            Digita(w.txtara, "8500");
-            Digita(w.txtcapkg, "20000");
-            Digita(w.txtcapm, "60");
-            for (const auto& [l, codigo] : std::initializer_list<std::pair<QComboBox*, QString>>{
-                     {w.txtprod, "02"}, {w.txtpcarr, "02"}, {w.txtpveic, "0"}, {w.txtpropr, "0"}, {w.Combo5, "0"}})
-                Digita(l, codigo);
+            // Then the vehicle, the company's own; lists by their code.
+            for (const auto& [campo, texto] : std::initializer_list<std::pair<QWidget*, QString>>{
+                     {w.txtnmresp, "4"}, {w.txtlot, "0"}, {w.txtrntrc_emit, "12345678"}, {w.txtdtfrete, "02/06/2026"},
+                     {w.txtcpfMot, "123.456.789-09"}, {w.txtNmMot, QString::fromUtf8("José Conceição")},
+                     {w.txtIDVeiculo, "1"}, {w.txtPlaca, "ABC1D23"}, {w.txtUFPlaca, "SP"}, {w.txtRenavam, "12345678901"},
+                     {w.txtara, "8500"}, {w.txtcapkg, "20000"}, {w.txtcapm, "60"}, {w.txtprod, "02"}, {w.txtpcarr, "02"},
+                     {w.txtpveic, "0"}, {w.txtpropr, "0"}, {w.Combo5, "0"}})
+                Digita(campo, texto);
             w.Command14->click();
             EXPECT_EQ(w.DBGrid4->rowCount(), 1);
             // F11 Salvar; the demo's goods travel without insurance.
