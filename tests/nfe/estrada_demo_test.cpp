@@ -121,6 +121,18 @@ static void Digita(QWidget* campo, const QString& texto)
     qtenv::keyClicks(campo, texto);
 }
 
+// The product picker the next F3/F10 opens: the row of that product code, double clicked.
+static void EscolheNoSeletor(DialogScript& dialogs, const QString& codigo)
+{
+    dialogs.onModal<frmbuscaproduto>([codigo](frmbuscaproduto& p) {
+        for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
+            if (p.DBGrid1->valor(i, "cdbarra").toString() == codigo)
+                p.DBGrid1->setCurrentCell(i, 0);
+        p.DBGrid1_DblClick();
+        return 0;
+    });
+}
+
 QString EstradaDemo::EmiteNotaComoOReadme()
 {
     frmsaida w;
@@ -154,13 +166,7 @@ QString EstradaDemo::EmiteNotaComoOReadme()
 
     // 3. "Produtos": F10 picks the screw (double click); "CFOP" 5102, "Quantidade" 10; "SALVAR".
     w.SSTab1->setCurrentIndex(1);
-    dialogs.onModal<frmbuscaproduto>([](frmbuscaproduto& p) {
-        for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
-            if (p.DBGrid1->valor(i, "cdbarra").toString() == demonstracao::ProdutoParafuso)
-                p.DBGrid1->setCurrentCell(i, 0);
-        p.DBGrid1_DblClick();
-        return 0;
-    });
+    EscolheNoSeletor(dialogs, demonstracao::ProdutoParafuso);
     Tecla(w, Qt::Key_F10);
     EXPECT_EQ(w.txtCdPro->text(), demonstracao::ProdutoParafuso);
     w.txtcfop->clear();
@@ -366,13 +372,7 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
             EXPECT_EQ(c.DBGrid2->texto(1, "cdproi"), "");
 
             // The supplier's screw is the demo's: F3 on its row, the product picked.
-            dialogs.onModal<frmbuscaproduto>([](frmbuscaproduto& p) {
-                for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
-                    if (p.DBGrid1->valor(i, "cdbarra").toString() == demonstracao::ProdutoParafuso)
-                        p.DBGrid1->setCurrentCell(i, 0);
-                p.DBGrid1_DblClick();
-                return 0;
-            });
+            EscolheNoSeletor(dialogs, demonstracao::ProdutoParafuso);
             qtenv::showActive(&c);
             c.DBGrid2->setFocus(Qt::MouseFocusReason);
             c.DBGrid2->setCurrentCell(0, 0);
