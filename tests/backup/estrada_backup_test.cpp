@@ -1,23 +1,27 @@
-// The demo's backup road, as the README walks it: the backup program started on the demo's
+// The demo's backup roads, as the README walks them: the backup program started on the demo's
 // program folder (as run.sh exports it), its folder list kept behind the support code set with
 // --definir-chave-suporte, the demo's data folder chosen in that list, the destination picked
-// where the system mounts the removable drives, and the archive checked on the "pen-drive".
+// where the system mounts the removable drives, and the archive checked on the "pen-drive";
+// and F4 of Nordelix, which zips the whole installation onto the same drive.
 #include "backup/frmbackupendrive.h"
 #include "backup/frmconfig.h"
 #include "backup/frmprincipal.h"
 #include "maintenance/backup_pasta.h"
+#include "maintenance/frmbackupendrive.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/zipio.h"
 #include "shell/chavesuporte.h"
+#include "shell/frmprincipal.h"
 #include "support/arquivos_teste.h"
 #include "support/demo_iniciada.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -145,6 +149,33 @@ TEST_F(EstradaBackup, PastasEscolhidasCopiadasParaOPendrive)
                   .toInt(),
               2);
     EXPECT_TRUE(QDir(demo.pastaPrograma + "TempBkp").entryList(QDir::Files).isEmpty());
+}
+
+// F4 "Backup no pen-drive": the destination list opens where the removable drives are, the
+// pen-drive opened with a double click, its path shown; the whole installation in one archive.
+TEST_F(EstradaBackup, InstalacaoInteiraPelaTeclaF4)
+{
+    dialogs.onModal<frmbackupendrive>([&](frmbackupendrive& b) {
+        EXPECT_EQ(b.Dir1->Path(), raiz.path() + "/media/balconista/");
+        EXPECT_EQ(b.lblDestino->text(), b.Dir1->Path());
+        const auto achados = b.Dir1->findItems("PENDRIVE", Qt::MatchExactly);
+        EXPECT_EQ(achados.size(), 1);
+        if (achados.size() != 1)
+            return 0;
+        emit b.Dir1->itemActivated(achados.front());
+        EXPECT_EQ(b.lblDestino->text(), pendrive());
+        dialogs.expectMsg("Backup Concluido! Salvo em -->" + pendrive() + "bkp_01_06_2026_18_02");
+        b.Command3->click();
+        return 0;
+    });
+    frmprincipal menu;
+    menu.teclaF(4);
+    dialogs.verify();
+    const QString zip = pendrive() + "bkp_01_06_2026_18_02.zip";
+    EXPECT_EQ(arquivosteste::UnzipTest(zip), "");
+    const QStringList entradas = zipio::ListEntries(zip);
+    for (const char* nome : {"dados/dados.mdb", "dados/nf.ini", "programa/rede.tvn", "programa/caminhonfe.txt"})
+        EXPECT_TRUE(entradas.contains(nome)) << nome;
 }
 
 }  // namespace
