@@ -366,7 +366,8 @@ TEST(ZipDatabases, ADatabaseAnotherProcessWritesIsPackedFromOneConsistentState) 
   QProcess escritor;
   escritor.start("python3", {dir.path() + "/escritor.py", banco, dir.path() + "/pronto"});
   ASSERT_TRUE(escritor.waitForStarted(10000));
-  for (int i = 0; i < 200 && !QFile::exists(dir.path() + "/pronto"); ++i)
+  // python3 may take many seconds to start on a loaded machine (a version-manager shim).
+  for (int i = 0; i < 1200 && !QFile::exists(dir.path() + "/pronto"); ++i)
     QThread::msleep(50);
   ASSERT_TRUE(QFile::exists(dir.path() + "/pronto")) << escritor.readAllStandardError().toStdString();
   QThread::msleep(300);  // let the database grow past its first pages
