@@ -209,6 +209,25 @@ QPoint MeioDoCaractere(QLineEdit* texto, int i)
     return {x, texto->height() / 2};
 }
 
+// A window whose last field is a date box holding 14/12/2026.
+struct JanelaComData {
+    TestForm f;
+    QDateEdit* data = campos::Data(&f, "txtdata");
+    QLineEdit* texto = data->findChild<QLineEdit*>();
+    JanelaComData()
+    {
+        f.layout()->addWidget(data);
+        data->setDate(QDate(2026, 12, 14));
+    }
+};
+
+struct CasoDeData {
+    const char* onde;
+    int caractere;  // where the click falls; -1: past the end of the text
+    const char* digitado;
+    QDate esperada;
+};
+
 }  // namespace formstest
 
 // A click leaves the caret inside a full part of the date, where Qt refuses every digit; the
@@ -216,34 +235,23 @@ QPoint MeioDoCaractere(QLineEdit* texto, int i)
 // the window as a display delivers them.
 TEST(Forms, ADateBoxClickedIntoTakesTheWholeDateTyped)
 {
-    struct Caso {
-        const char* onde;
-        int caractere;  // -1: past the end of the text
-        const char* digitado;
-        QDate esperada;
-    };
-    const Caso casos[] = {
+    const CasoDeData casos[] = {
         {"no dia", 0, "20032026", QDate(2026, 3, 20)},
         {"no mês", 4, "14091752", QDate(1752, 9, 14)},  // the smallest date the box takes
         {"no ano", 8, "31129999", QDate(9999, 12, 31)},  // the largest
         {"depois do texto", -1, "05112026", QDate(2026, 11, 5)},
     };
-    for (const Caso& c : casos) {
+    for (const CasoDeData& c : casos) {
         SCOPED_TRACE(c.onde);
-        TestForm f;
-        QDateEdit* data = campos::Data(&f, "txtdata");
-        f.layout()->addWidget(data);
-        data->setDate(QDate(2026, 12, 14));
-        ASSERT_TRUE(qtenv::showActive(&f));
-        f.txtA->setFocus();
-        auto* texto = data->findChild<QLineEdit*>();
-        ASSERT_NE(texto, nullptr);
-        const QPoint ponto = c.caractere < 0 ? QPoint(texto->width() - 4, texto->height() / 2)
-                                             : MeioDoCaractere(texto, c.caractere);
-        qtenv::clickOnScreen(texto, ponto);
-        ASSERT_EQ(QApplication::focusWidget(), data);
-        qtenv::typeOnScreen(data, QString::fromLatin1(c.digitado));
-        EXPECT_EQ(data->date(), c.esperada) << data->text().toStdString();
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.f.txtA->setFocus();
+        const QPoint ponto = c.caractere < 0 ? QPoint(j.texto->width() - 4, j.texto->height() / 2)
+                                             : MeioDoCaractere(j.texto, c.caractere);
+        qtenv::clickOnScreen(j.texto, ponto);
+        ASSERT_EQ(QApplication::focusWidget(), j.data);
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
     }
 }
 
@@ -251,33 +259,22 @@ TEST(Forms, ADateBoxClickedIntoTakesTheWholeDateTyped)
 // starts the date over at the day; a further click picks the part clicked, to retype only it.
 TEST(Forms, AFurtherClickInADateBoxRetypesThePartClicked)
 {
-    struct Caso {
-        const char* onde;
-        int caractere;
-        const char* digitado;
-        QDate esperada;
-    };
-    const Caso casos[] = {
+    const CasoDeData casos[] = {
         {"dia", 1, "01", QDate(2026, 12, 1)},
         {"mês", 3, "02", QDate(2026, 2, 14)},
         {"ano", 9, "2031", QDate(2031, 12, 14)},
     };
-    for (const Caso& c : casos) {
+    for (const CasoDeData& c : casos) {
         SCOPED_TRACE(c.onde);
-        TestForm f;
-        QDateEdit* data = campos::Data(&f, "txtdata");
-        f.layout()->addWidget(data);
-        data->setDate(QDate(2026, 12, 14));
-        ASSERT_TRUE(qtenv::showActive(&f));
-        data->setFocus(Qt::TabFocusReason);
-        auto* texto = data->findChild<QLineEdit*>();
-        ASSERT_NE(texto, nullptr);
-        qtenv::clickOnScreen(texto, MeioDoCaractere(texto, 8));
-        ASSERT_EQ(QApplication::focusWidget(), data);
-        EXPECT_EQ(data->currentSection(), QDateTimeEdit::DaySection);
-        qtenv::clickOnScreen(texto, MeioDoCaractere(texto, c.caractere));
-        qtenv::typeOnScreen(data, QString::fromLatin1(c.digitado));
-        EXPECT_EQ(data->date(), c.esperada) << data->text().toStdString();
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.data->setFocus(Qt::TabFocusReason);
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, 8));
+        ASSERT_EQ(QApplication::focusWidget(), j.data);
+        EXPECT_EQ(j.data->currentSection(), QDateTimeEdit::DaySection);
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, c.caractere));
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
     }
 }
 
