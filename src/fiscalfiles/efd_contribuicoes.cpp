@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -21,11 +22,18 @@ QString VersaoLeiaute(const QDate& inicio)
     static const struct {
         int ano, mes;
         const char* versao;
-    } tabela[] = {{2020, 1, "006"}, {2019, 1, "005"}, {2013, 7, "004"}, {2012, 7, "003"}};
+    } tabela[] = {{2020, 1, "006"}, {2019, 1, "005"}, {2018, 6, "004"}, {2012, 7, "003"}};
     for (const auto& t : tabela)
         if (inicio >= QDate(t.ano, t.mes, 1))
             return QString::fromLatin1(t.versao);
     return QStringLiteral("002");
+}
+
+QString ReciboAnterior(const QString& digitado)
+{
+    static const QRegularExpression forma(QStringLiteral("^([0-9A-F]{2}\\.){13}[0-9A-F]{2}$"));
+    const QString recibo = vb::Trim(digitado).toUpper();
+    return forma.match(recibo).hasMatch() ? recibo : QString();
 }
 
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio)
@@ -69,6 +77,37 @@ QString DoisDigitos(int codigo)
 double Centavos(double v)
 {
     return vb::RoundHalfUp(v, 2);
+}
+
+// A customer's return of goods sold (1.201, 2.202, 1.410...): the last three digits of the CFOP.
+bool DevolucaoDeVenda(const QString& cfop)
+{
+    static const QSet<QString> finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"),
+                                         QStringLiteral("204"), QStringLiteral("410"), QStringLiteral("411"),
+                                         QStringLiteral("660"), QStringLiteral("661"), QStringLiteral("662")};
+    const QString c = Digitos(cfop);
+    return c.size() == 4 && finais.contains(c.mid(1));
+}
+
+// The nature of a credit's base (the authority's table of credit bases) by the CFOP of the
+// incoming item: goods for resale, inputs, a customer's return; anything else is "other
+// operations with credit", which the file then describes.
+QString NaturezaCredito(const QString& cfop)
+{
+    static const QSet<QString> revenda = {QStringLiteral("102"), QStringLiteral("113"), QStringLiteral("117"),
+                                          QStringLiteral("118"), QStringLiteral("121"), QStringLiteral("403"),
+                                          QStringLiteral("652")};
+    static const QSet<QString> insumo = {QStringLiteral("101"), QStringLiteral("111"), QStringLiteral("116"),
+                                         QStringLiteral("120"), QStringLiteral("122"), QStringLiteral("401"),
+                                         QStringLiteral("651")};
+    const QString fim = Digitos(cfop).mid(1);
+    if (DevolucaoDeVenda(cfop))
+        return QStringLiteral("12");
+    if (revenda.contains(fim))
+        return QStringLiteral("01");
+    if (insumo.contains(fim))
+        return QStringLiteral("02");
+    return QStringLiteral("13");
 }
 
 // One item of an invoice, read once from the period's item reading (columns in its order).
@@ -125,6 +164,12 @@ struct Apuracao {
     QMap<std::tuple<QString, double, double>, Tributada> tributadas;
     // situation code 04-09 -> revenue
     QMap<int, double> semContribuicao;
+    // The outgoing revenue by kind, which shares a credit common to several kinds of revenue.
+    double receitaTributada = 0, receitaNaoTributada = 0, receitaExportacao = 0;
+    // Incoming items with credit: (situation code 50-56, nature of the base, rate, imported) -> base
+    QMap<std::tuple<int, QString, double, bool>, double> creditos;
+    // Customers' returns in the cumulative regime: the rate the returned item carried -> value
+    QMap<double, double> devolucoes;
 };
 
 class Gerador {
@@ -148,7 +193,9 @@ private:
     // The distinct values of one column of the period's product items.
     QStringList distintos(const QString& coluna);
     bool cumulativo() const { return Primeiro(p_.tipoTributacao) == u"2"; }
-    void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade);
+    void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
+              bool exportacao);
+    void entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota);
 
     void GeraBloco0();
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
@@ -202,8 +249,11 @@ void Gerador::GeraBloco0()
 {
     const int antes = arq_.linhas();
     const QString munEmpresa = E("cdUF") + E("CDcid");
+    // A rectifying file names the receipt of the file it replaces; an original names none.
+    const bool retifica = Primeiro(p_.finalidade) == u"1";
     arq_.escreve(QStringLiteral("0000"),
-                 {versao_, Primeiro(p_.finalidade), Primeiro(p_.situacao), QString(), Data(p_.inicio),
+                 {versao_, Primeiro(p_.finalidade), Primeiro(p_.situacao),
+                  retifica ? ReciboAnterior(p_.reciboAnterior) : QString(), Data(p_.inicio),
                   Data(p_.fim), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")), munEmpresa,
                   QString(), p_.natureza.left(2), Primeiro(p_.atividade)});
     arq_.escreve(QStringLiteral("0001"), {QStringLiteral("0")});
@@ -361,9 +411,13 @@ void Gerador::GeraBlocoVazio(const QString& abre, const QString& fecha, const QS
     TotalLinhas += 2;
 }
 
-void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade)
+void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
+                   bool exportacao)
 {
     const int codigo = CodigoCst(cst);
+    if (codigo >= 1 && codigo <= 9)
+        (exportacao ? a.receitaExportacao
+                    : codigo == 4 || codigo >= 6 ? a.receitaNaoTributada : a.receitaTributada) += receita;
     if (codigo >= 1 && codigo <= 3) {
         // The contribution code of the table: the regime chosen in the window, by the kind of rate.
         const QString cont = DoisDigitos((cumulativo() ? 50 : 0) + codigo);
@@ -374,6 +428,18 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
     } else if (codigo >= 4 && codigo <= 9) {
         a.semContribuicao[codigo] += receita;
     }
+}
+
+void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota)
+{
+    // The cumulative regime has no credits: a customer's return comes off the taxed revenue.
+    if (cumulativo()) {
+        if (DevolucaoDeVenda(cfop))
+            a.devolucoes[aliquota] += base;
+        return;
+    }
+    if (codigo >= 50 && codigo <= 56 && aliquota > 0)
+        a.creditos[{codigo, NaturezaCredito(cfop), aliquota, Digitos(cfop).startsWith(u'3')}] += base;
 }
 
 void Gerador::GeraBlocoC()
@@ -526,7 +592,9 @@ void Gerador::GeraBlocoC()
                     c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
                       << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
                 if (saida)
-                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde);
+                    soma(apuracao, cst, Centavos(i.vrt), Centavos(i.vrt), aliquota, i.qtde, i.cfop.startsWith(u'7'));
+                else
+                    entrada(apuracao, codigo, i.cfop, Centavos(i.vrt), aliquota);
                 return c;
             };
             QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),
@@ -553,45 +621,152 @@ void Gerador::GeraBlocoC()
     TotalLinhas += n;
 }
 
-// M200/M210 (or M600/M610) for the taxed revenue and M400/M410 (or M800/M810) for the
-// revenue without contribution. M200/M600 stand with zeros when nothing is taxed.
+// M100/M105 (or M500/M505) for the credits of the incoming items, M200/M210 (or M600/M610) for
+// the taxed revenue less the credits and the customers' returns, and M400/M410 (or M800/M810)
+// for the revenue without contribution. M200/M600 stand with zeros when nothing is taxed.
 void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
 {
     const bool leiaute2019 = versao_ >= u"005";
-    double naoCumulativa = 0, cumulativaTotal = 0;
-    QList<QStringList> detalhes;
+    auto reg = [cofins](const char* pis, const char* cof) {
+        return QString::fromLatin1(cofins ? cof : pis);
+    };
+    const QString z = QStringLiteral("0,00");
+    auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
+
+    struct Detalhe {
+        QString cont;
+        double aliquota, aliquotaQtde;
+        Apuracao::Tributada t;
+        double reducao = 0;  // customers' returns taken off the base
+    };
+    QList<Detalhe> detalhes;
     for (auto it = a.tributadas.cbegin(); it != a.tributadas.cend(); ++it) {
         const auto& [cont, aliquota, aliquotaQtde] = it.key();
-        const auto& t = it.value();
-        const double base = Centavos(t.base);
-        const double apurada = aliquotaQtde != 0 ? Centavos(t.quantidade * aliquotaQtde)
-                                                 : Centavos(base * aliquota / 100);
-        (cont.startsWith(u'5') ? cumulativaTotal : naoCumulativa) += apurada;
-        QStringList d = {cont, Valor(t.receita, QStringLiteral("0.00")), Valor(base, QStringLiteral("0.00"))};
+        detalhes.append({cont, aliquota, aliquotaQtde, it.value()});
+    }
+    // A return comes off the base of the rate its item carried, else off the other bases by
+    // value, never below zero; what no base of the period can take is said in the messages.
+    double semBase = 0;
+    for (auto it = a.devolucoes.cbegin(); it != a.devolucoes.cend(); ++it) {
+        double resto = Centavos(it.value());
+        QList<Detalhe*> ordem;
+        for (Detalhe& d : detalhes)
+            if (d.aliquotaQtde == 0 && d.aliquota == it.key())
+                ordem.append(&d);
+        for (Detalhe& d : detalhes)
+            if (d.aliquotaQtde == 0 && d.aliquota != it.key())
+                ordem.append(&d);
+        for (Detalhe* d : ordem) {
+            const double tira = std::min(resto, Centavos(Centavos(d->t.base) - d->reducao));
+            d->reducao = Centavos(d->reducao + tira);
+            resto = Centavos(resto - tira);
+        }
+        semBase += resto;
+    }
+    if (semBase > 0)
+        avisos_ << QStringLiteral("Devoluções de vendas de R$ ") + v(semBase) +
+                       QStringLiteral(" sem receita tributada no período para deduzir da base d") +
+                       (cofins ? QStringLiteral("a COFINS.") : QStringLiteral("o PIS."));
+
+    double naoCumulativa = 0, cumulativaTotal = 0;
+    QList<QPair<QStringList, QStringList>> linhas210;  // M210 and its adjustment
+    for (const Detalhe& d : detalhes) {
+        const double base = Centavos(d.t.base), reducao = Centavos(d.reducao);
+        const bool porQtde = d.aliquotaQtde != 0;
+        // From 2019 the return comes off the base (M215); before, off the contribution (M220).
+        const double baseApurada = leiaute2019 ? base - reducao : base;
+        const double apurada = porQtde ? Centavos(d.t.quantidade * d.aliquotaQtde)
+                                       : Centavos(baseApurada * d.aliquota / 100);
+        const double ajuste = leiaute2019 || porQtde ? 0.0 : Centavos(reducao * d.aliquota / 100);
+        const double periodo = Centavos(apurada - ajuste);
+        (d.cont.startsWith(u'5') ? cumulativaTotal : naoCumulativa) += periodo;
+        QStringList l = {d.cont, v(d.t.receita), v(base)};
         if (leiaute2019)
-            d << QStringLiteral("0,00") << QStringLiteral("0,00") << Valor(base, QStringLiteral("0.00"));
-        d << (aliquotaQtde != 0 ? QString() : Valor(aliquota, QStringLiteral("0.0000")))
-          << (aliquotaQtde != 0 ? Valor(t.quantidade, QStringLiteral("0.000")) : QString())
-          << (aliquotaQtde != 0 ? Valor(aliquotaQtde, QStringLiteral("0.0000")) : QString())
-          << Valor(apurada, QStringLiteral("0.00")) << QStringLiteral("0,00") << QStringLiteral("0,00")
-          << QStringLiteral("0,00") << QStringLiteral("0,00") << Valor(apurada, QStringLiteral("0.00"));
-        detalhes << d;
+            l << z << v(reducao) << v(base - reducao);
+        l << (porQtde ? QString() : Valor(d.aliquota, QStringLiteral("0.0000")))
+          << (porQtde ? Valor(d.t.quantidade, QStringLiteral("0.000")) : QString())
+          << (porQtde ? Valor(d.aliquotaQtde, QStringLiteral("0.0000")) : QString()) << v(apurada) << z << v(ajuste)
+          << z << z << v(periodo);
+        QStringList ajusteLinha;
+        const QString descricao = QStringLiteral("Devoluções de vendas do período");
+        if (leiaute2019 && reducao > 0)
+            ajusteLinha = {QStringLiteral("0"), v(reducao), QStringLiteral("02"), QString(), descricao,
+                           Data(p_.fim), QString(), Digitos(E("cpf")), QString()};
+        else if (ajuste > 0)
+            ajusteLinha = {QStringLiteral("0"), v(ajuste), QStringLiteral("05"), QString(), descricao, Data(p_.fim)};
+        linhas210.append({l, ajusteLinha});
     }
     naoCumulativa = Centavos(naoCumulativa);
     cumulativaTotal = Centavos(cumulativaTotal);
-    const QString z = QStringLiteral("0,00");
-    const QString nc = Valor(naoCumulativa, QStringLiteral("0.00")), cu = Valor(cumulativaTotal, QStringLiteral("0.00"));
-    arq_.escreve(cofins ? QStringLiteral("M600") : QStringLiteral("M200"),
-                 {nc, z, z, nc, z, z, nc, cu, z, z, cu, Valor(naoCumulativa + cumulativaTotal, QStringLiteral("0.00"))});
-    // What is to be paid, by the revenue code of the federal collection form.
-    if (naoCumulativa > 0)
-        arq_.escreve(cofins ? QStringLiteral("M605") : QStringLiteral("M205"),
-                     {QStringLiteral("08"), cofins ? QStringLiteral("585601") : QStringLiteral("691201"), nc});
+
+    // The credits by type (the group of revenue they serve, the kind of rate) and rate. A credit
+    // common to several kinds of revenue is shared by the period's revenue of each kind.
+    struct Parte {
+        QString natureza;
+        int cst;
+        double total, parte;
+    };
+    QMap<std::pair<int, double>, QList<Parte>> creditos;
+    const double basica = cofins ? 7.6 : 1.65;
+    for (auto it = a.creditos.cbegin(); it != a.creditos.cend(); ++it) {
+        const auto& [cst, natureza, aliquota, importado] = it.key();
+        static const QMap<int, QList<int>> grupos = {{50, {1}},    {51, {2}},    {52, {3}},      {53, {1, 2}},
+                                                     {54, {1, 3}}, {55, {2, 3}}, {56, {1, 2, 3}}};
+        const QList<int> g = grupos.value(cst);
+        auto receita = [&a](int grupo) {
+            return grupo == 1 ? a.receitaTributada : grupo == 2 ? a.receitaNaoTributada : a.receitaExportacao;
+        };
+        double soma = 0;
+        for (int grupo : g)
+            soma += receita(grupo);
+        const double total = Centavos(it.value());
+        double dado = 0;
+        const int tipo = importado ? 8 : std::abs(aliquota - basica) < 1e-6 ? 1 : 2;
+        for (int k = 0; k < g.size(); ++k) {
+            const double parte = k == g.size() - 1 ? Centavos(total - dado)
+                                 : soma > 0      ? Centavos(total * receita(g[k]) / soma)
+                                                 : (k == 0 ? total : 0.0);
+            dado = Centavos(dado + parte);
+            if (parte > 0 || g.size() == 1)
+                creditos[{g[k] * 100 + tipo, aliquota}].append({natureza, cst, total, parte});
+        }
+    }
+    // The credits discount the non-cumulative contribution, those of taxed revenue first; what
+    // is left stays as the balance for later periods.
+    double restante = naoCumulativa, descontado = 0;
+    for (auto it = creditos.cbegin(); it != creditos.cend(); ++it) {
+        double base = 0;
+        for (const Parte& p : it.value())
+            base += p.parte;
+        base = Centavos(base);
+        const double credito = Centavos(base * it.key().second / 100);
+        const double usado = std::min(credito, restante);
+        restante = Centavos(restante - usado);
+        descontado = Centavos(descontado + usado);
+        arq_.escreve(reg("M100", "M500"),
+                     {QString::number(it.key().first), QStringLiteral("0"), v(base),
+                      Valor(it.key().second, QStringLiteral("0.0000")), QString(), QString(), v(credito), z, z, z,
+                      v(credito), usado == credito ? QStringLiteral("0") : QStringLiteral("1"), v(usado),
+                      v(credito - usado)});
+        for (const Parte& p : it.value())
+            arq_.escreve(reg("M105", "M505"),
+                         {p.natureza, DoisDigitos(p.cst), v(p.total), z, v(p.total), v(p.parte), QString(), QString(),
+                          p.natureza == u"13" ? QStringLiteral("Outras operações com direito a crédito") : QString()});
+    }
+
+    const double devida = Centavos(naoCumulativa - descontado);
+    arq_.escreve(reg("M200", "M600"), {v(naoCumulativa), v(descontado), z, v(devida), z, z, v(devida),
+                                       v(cumulativaTotal), z, z, v(cumulativaTotal), v(devida + cumulativaTotal)});
+    // What is to be paid, by the revenue code of the federal debts declaration.
+    if (devida > 0)
+        arq_.escreve(reg("M205", "M605"), {QStringLiteral("08"), reg("691201", "585601"), v(devida)});
     if (cumulativaTotal > 0)
-        arq_.escreve(cofins ? QStringLiteral("M605") : QStringLiteral("M205"),
-                     {QStringLiteral("12"), cofins ? QStringLiteral("217201") : QStringLiteral("810902"), cu});
-    for (const QStringList& d : detalhes)
-        arq_.escreve(cofins ? QStringLiteral("M610") : QStringLiteral("M210"), d);
+        arq_.escreve(reg("M205", "M605"), {QStringLiteral("12"), reg("810902", "217201"), v(cumulativaTotal)});
+    for (const auto& [l, ajuste] : linhas210) {
+        arq_.escreve(reg("M210", "M610"), l);
+        if (!ajuste.isEmpty())
+            arq_.escreve(leiaute2019 ? reg("M215", "M615") : reg("M220", "M620"), ajuste);
+    }
 }
 
 void Gerador::GeraBlocoM()
@@ -640,9 +815,9 @@ Resultado Gerador::executa(const QString& caminho)
         GeraBlocoC();
         GeraBlocoVazio(QStringLiteral("D001"), QStringLiteral("D990"), QStringLiteral("Gerando Informações do Bloco D"));
         GeraBlocoVazio(QStringLiteral("F001"), QStringLiteral("F990"), QStringLiteral("Gerando Informações do Bloco F"));
-        // Block I (financial institutions) came with version 004; block P (contribution on
-        // gross revenue) stands empty in every version the system writes.
-        if (versao_ >= u"004")
+        // Block I (financial institutions) came with the layout of 07/2013; block P (contribution
+        // on gross revenue) stands empty in every version the system writes.
+        if (p_.inicio >= QDate(2013, 7, 1))
             GeraBlocoVazio(QStringLiteral("I001"), QStringLiteral("I990"), {});
         GeraBlocoM();
         GeraBlocoVazio(QStringLiteral("P001"), QStringLiteral("P990"), {});

@@ -1,8 +1,9 @@
 // The EFD-Contribuições file of a period, written from the invoices the company issued:
 // block 0 (company, accountant, participants, units, products, CFOPs, texts), the empty
 // blocks A, D, F, I, P and 1, block C (one C100 per invoice, its C110 and C170 lines), block M
-// (the contributions the file's own items carry) and block 9, in the layout version in force
-// for the period.
+// (the contributions the file's own items carry, less the credits of its incoming items and,
+// under the cumulative regime, the customers' returns) and block 9, in the layout version in
+// force for the period.
 #pragma once
 
 #include "platform/db.h"
@@ -19,6 +20,8 @@ namespace efd {
 struct Parametros {
     QDate inicio, fim;
     QString finalidade;        // "0 - Original"...
+    // The receipt of the file a rectifying one replaces, as ReciboAnterior gives it.
+    QString reciboAnterior;
     QString situacao;          // "0- Abertura"...
     QString atividade;         // "0 - Industrial ou equiparado"...
     QString natureza;          // "00 - P.Juridica Geral"...
@@ -62,6 +65,11 @@ struct Observador {
 // The layout version the authority's validator takes for a period: "006" from 01/2020, the
 // earlier ones by the month they came into force.
 QString VersaoLeiaute(const QDate& inicio);
+
+// The receipt number of the delivered file a rectifying file replaces, as the file carries it:
+// the 41 characters of the delivery receipt (pairs of digits or letters A to F separated by
+// points), upper case, blanks around it dropped. Empty when the text is no such receipt.
+QString ReciboAnterior(const QString& digitado);
 
 // "sped/" + the company's CNPJ digits + "_" + MMyyyy of the start date + ".txt".
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,6 +53,11 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     txtVersao = Lista(this, "txtVersao", {});
     txtVersao->setEnabled(false);
     txtfinalidade = Lista(this, "txtfinalidade", {"0 - Original", "1 - Retificadora"});
+    // A rectifying file names the receipt of the delivered file it replaces.
+    txtrecibo = new QLineEdit(this);
+    txtrecibo->setObjectName("txtrecibo");
+    txtrecibo->setMaxLength(60);
+    txtrecibo->setEnabled(false);
     txtsit = Lista(this, "txtsit",
                    {"0- Abertura", "1 - Cisão", "2 - Fusão", "3 - Incorporação", "4 - Encerramento"});
     txtperfil = Lista(this, "txtperfil", {"A", "B", "C"});
@@ -96,6 +102,7 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     campos::Poe(g, 2, 2, "Tipo Crédito", txtpcred);
     campos::Poe(g, 2, 3, "Tipo Contr.", txtpcontr);
     campos::Poe(g, 3, 0, "Forma de Apuração?", txtfapurar, 2);
+    campos::Poe(g, 4, 0, "Recibo da Escrituração Anterior", txtrecibo, 2);
     auto* periodo = new QHBoxLayout;
     periodo->addWidget(txtdti);
     periodo->addWidget(new QLabel("a", this));
@@ -120,6 +127,7 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(txtptrib, &QComboBox::activated, this, [this] { txtptrib_Click(); });
+    connect(txtfinalidade, &QComboBox::currentIndexChanged, this, [this] { txtfinalidade_Click(); });
     connect(txtdti, &QDateEdit::dateChanged, this, [this] { mostraVersao(); });
 }
 
@@ -170,6 +178,11 @@ void frmspedpis::txtptrib_Click()
     }
 }
 
+void frmspedpis::txtfinalidade_Click()
+{
+    txtrecibo->setEnabled(txtfinalidade->currentText().startsWith(u'1'));
+}
+
 void frmspedpis::adiciona(const QString& linha)
 {
     List1->addItem(linha);
@@ -211,6 +224,17 @@ void frmspedpis::processa()
                     dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    QString recibo;
+    if (txtfinalidade->currentText().startsWith(u'1')) {
+        recibo = efd::ReciboAnterior(txtrecibo->text());
+        if (recibo.isEmpty()) {
+            dlg::MsgBox("Erro! Informe o número do recibo da escrituração que esta retifica.\r\nSão 41 caracteres, "
+                        "como no recibo de entrega: pares de dígitos ou letras de A a F separados por ponto.",
+                        dlg::vbExclamation, dlg::kAtencao);
+            txtrecibo->setFocus();
+            return;
+        }
+    }
     const QString pasta = fs::Join(Var.PastaDados, "sped");
     if (!fs::FolderExists(pasta) && !fs::CreateFolder(pasta)) {
         dlg::MsgBox("Erro! Não foi possível criar a pasta " + pasta, dlg::vbCritical, dlg::kAtencao);
@@ -223,6 +247,7 @@ void frmspedpis::processa()
     p.inicio = txtdti->date();
     p.fim = txtdtf->date();
     p.finalidade = txtfinalidade->currentText();
+    p.reciboAnterior = recibo;
     p.situacao = txtsit->currentText();
     p.atividade = txtatividade->currentText();
     p.natureza = txtnat->currentText();

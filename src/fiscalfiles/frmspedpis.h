@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -20,6 +21,7 @@ public:
 
     QComboBox* txtVersao;
     QComboBox* txtfinalidade;
+    QLineEdit* txtrecibo;  // receipt of the file a rectifying one replaces
     QComboBox* txtsit;
     QComboBox* txtperfil;
     QComboBox* txtatividade;
@@ -39,6 +41,7 @@ public:
     void Command1_Click();
     void Command2_Click();
     void txtptrib_Click();
+    void txtfinalidade_Click();
 
     // The external-base switch read at load ("1" looks products up in the order program's base).
     QString baseExterna() const { return baseExterna_; }

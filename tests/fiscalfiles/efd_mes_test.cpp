@@ -8,6 +8,7 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/vb.h"
 #include "verificador_efd.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,9 @@ QString DiaDoMes(const QDate& mes, int dia)
     return QDate(mes.year(), mes.month(), dia).toString(Qt::ISODate);
 }
 
-// The month's invoices, dated in the month of mes.
-void UmMes(const EfdInstall& i, const QDate& mes)
+// The month's invoices, dated in the month of mes; the customer's return carries cstDevolucao
+// (98, other incoming operations, where a return gives no credit; 50 where it does).
+void UmMes(const EfdInstall& i, const QDate& mes, const QString& cstDevolucao = "98")
 {
     i.insere("cadunidade", {{"un", "CX"}, {"dsun", "CAIXA"}});
     for (const auto& [cfop, nat] : {std::pair{"1102", "COMPRA PARA COMERCIALIZACAO"},
@@ -63,7 +65,9 @@ void UmMes(const EfdInstall& i, const QDate& mes)
     item("1234567", tributado, {{"cfop", "6102"}, {"Icms", 12}, {"vricms", 2.4}});
     // The customer's return, issued by the company as an incoming invoice.
     nota(alfa, {{"nfnr", "102"}, {"finemis", 4}, {"tipop", "1"}, {"fp", "000|X;Outros"}, {"vrnf", 20}});
-    item("102", {{"cstpis", "98"}, {"PPIS", 1.65}, {"pis", 0.33}, {"cstcf", "98"}, {"PCOFINS", 7.6}, {"cofins", 1.52}},
+    item("102",
+         {{"cstpis", cstDevolucao}, {"PPIS", 1.65}, {"pis", 0.33}, {"cstcf", cstDevolucao}, {"PCOFINS", 7.6},
+          {"cofins", 1.52}},
          {{"tipop", "1"}, {"cfop", "1202"}});
     // A complementary invoice of price.
     nota(beta, {{"nfnr", "103"}, {"finemis", 2}, {"vrnf", 5}, {"MSG1", "Complemento da NF 101"}});
@@ -150,7 +154,8 @@ TEST(EfdMes, ArquivoDoMesPassaNoVerificadorNasVersoesENosRegimes)
         {{2024, 3, 1}, "1 - Não Cumulativa", "006"}, {{2024, 3, 1}, "2 - Cumulativa", "006"},
         {{2020, 1, 1}, "3 - Não Cumulativa e Cumulativa", "006"}, {{2019, 12, 1}, "1 - Não Cumulativa", "005"},
         {{2019, 1, 1}, "2 - Cumulativa", "005"}, {{2018, 12, 1}, "1 - Não Cumulativa", "004"},
-        {{2013, 7, 1}, "1 - Não Cumulativa", "004"}, {{2013, 6, 1}, "2 - Cumulativa", "003"},
+        {{2018, 6, 1}, "2 - Cumulativa", "004"}, {{2018, 5, 1}, "1 - Não Cumulativa", "003"},
+        {{2013, 7, 1}, "1 - Não Cumulativa", "003"}, {{2013, 6, 1}, "2 - Cumulativa", "003"},
         {{2012, 7, 1}, "1 - Não Cumulativa", "003"}, {{2012, 6, 1}, "1 - Não Cumulativa", "002"},
     };
     for (const auto& c : casos) {
@@ -167,6 +172,8 @@ TEST(EfdMes, ArquivoDoMesPassaNoVerificadorNasVersoesENosRegimes)
         EXPECT_EQ(efd::VersaoLeiaute(c.mes), c.versao);
         // The payment of an invoice without term: "2" from 07/2012, "9" before.
         EXPECT_EQ(C100DoMes(l, "1", "1234567").section('|', 13, 13), c.mes >= QDate(2012, 7, 1) ? "2" : "9");
+        // Block I stands in every file from 07/2013, whatever the version.
+        EXPECT_EQ(RegistrosDoMes(l, "I001").size(), c.mes >= QDate(2013, 7, 1) ? 1 : 0);
     }
 }
 
@@ -252,11 +259,19 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
     EXPECT_EQ(C100DoMes(l, "1", "108"), "");
     EXPECT_EQ(r.avisos, QStringList{Q("NF 108 série 1 fora do arquivo: nota só de serviços (sem itens de mercadoria).")});
 
-    // Block M from the outgoing items: 20 + 20 + 20 + 5 taxed; 15 monophasic; 60 exported.
+    // Block M from the outgoing items: 20 + 20 + 20 + 5 taxed; 15 monophasic; 60 exported. The
+    // purchase the company issued itself (20,00 under 50, goods for resale) is a credit that
+    // discounts the contribution; the return under 98 is none.
     EXPECT_EQ(RegistrosDoMes(l, "M210"),
               QStringList{"|M210|01|65,00|65,00|0,00|0,00|65,00|1,6500|||1,07|0,00|0,00|0,00|0,00|1,07|"});
-    EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{"|M200|1,07|0,00|0,00|1,07|0,00|0,00|1,07|0,00|0,00|0,00|0,00|1,07|"});
-    EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|1,07|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M100"),
+              QStringList{"|M100|101|0|20,00|1,6500|||0,33|0,00|0,00|0,00|0,33|0|0,33|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M105"), QStringList{"|M105|01|50|20,00|0,00|20,00|20,00||||"});
+    EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{"|M200|1,07|0,33|0,00|0,74|0,00|0,00|0,74|0,00|0,00|0,00|0,00|0,74|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|0,74|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M500"),
+              QStringList{"|M500|101|0|20,00|7,6000|||1,52|0,00|0,00|0,00|1,52|0|1,52|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|3,42|"});
     EXPECT_EQ(RegistrosDoMes(l, "M610"),
               QStringList{"|M610|01|65,00|65,00|0,00|0,00|65,00|7,6000|||4,94|0,00|0,00|0,00|0,00|4,94|"});
     EXPECT_EQ(RegistrosDoMes(l, "M400"), (QStringList{"|M400|04|15,00|||", "|M400|08|60,00|||"}));
@@ -308,7 +323,8 @@ TEST(EfdMes, VersaoPeloPeriodo)
     };
     const Caso casos[] = {
         {{2012, 6, 30}, "002", "010"}, {{2012, 7, 1}, "003", "010"}, {{2013, 6, 30}, "003", "010"},
-        {{2013, 7, 1}, "004", "010"},  {{2016, 1, 1}, "004", "010"}, {{2018, 12, 31}, "004", "012"},
+        {{2013, 7, 1}, "003", "010"},  {{2016, 1, 1}, "003", "010"}, {{2018, 5, 31}, "003", "012"},
+        {{2018, 6, 1}, "004", "012"},  {{2018, 12, 31}, "004", "012"},
         {{2019, 1, 1}, "005", "013"},  {{2019, 12, 31}, "005", "013"}, {{2020, 1, 1}, "006", "014"},
         {{2024, 3, 15}, "006", "018"}, {{2026, 12, 31}, "006", "020"}, {{2031, 1, 1}, "006", "020"},
     };
@@ -336,6 +352,199 @@ TEST(EfdMes, BlocoKDoMesPassaNoVerificadorSemEstoqueNegativo)
     const QString arquivo = i.dados() + "k.txt";
     ASSERT_TRUE(text::WriteAllLines(arquivo, linhas));
     EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::BlocoK), QStringList());
+}
+
+TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
+{
+    // The first month of each layout since credits and returns are written: the purchase the
+    // company issued itself (goods for resale) and the customer's return, both under 50.
+    for (const QDate& mes : {QDate(2024, 3, 1), QDate(2019, 1, 1), QDate(2018, 6, 1), QDate(2012, 7, 1)}) {
+        SCOPED_TRACE(mes.toString("MM/yyyy").toStdString());
+        EfdInstall i;
+        UmMes(i, mes, "50");
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        // 40,00 of credit base at the basic rates: 0,66 of the 1,07 of PIS, 3,04 of the 4,94 of COFINS.
+        EXPECT_EQ(RegistrosDoMes(l, "M100"),
+                  QStringList{"|M100|101|0|40,00|1,6500|||0,66|0,00|0,00|0,00|0,66|0|0,66|0,00|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M105"), (QStringList{"|M105|01|50|20,00|0,00|20,00|20,00||||",
+                                                          "|M105|12|50|20,00|0,00|20,00|20,00||||"}));
+        EXPECT_EQ(RegistrosDoMes(l, "M200"),
+                  QStringList{"|M200|1,07|0,66|0,00|0,41|0,00|0,00|0,41|0,00|0,00|0,00|0,00|0,41|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|0,41|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M500"),
+                  QStringList{"|M500|101|0|40,00|7,6000|||3,04|0,00|0,00|0,00|3,04|0|3,04|0,00|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M600"),
+                  QStringList{"|M600|4,94|3,04|0,00|1,90|0,00|0,00|1,90|0,00|0,00|0,00|0,00|1,90|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|1,90|"});
+        // Credits come before the contribution they discount.
+        EXPECT_LT(l.indexOf(RegistrosDoMes(l, "M105").last()), l.indexOf(RegistrosDoMes(l, "M200").first()));
+    }
+}
+
+TEST(EfdMes, CreditoAlemDaContribuicaoFicaDeSaldoEOComumSeRepartePelaReceita)
+{
+    struct Caso {
+        const char* nome;
+        const char* cst;
+        double compra;
+        QStringList m100, m105;
+        QString m200;
+    };
+    // A sale of 100,00 taxed (1,65 of PIS) and one of 50,00 exported; a purchase under the code
+    // of the case. The credit below, equal to and above the contribution; a credit common to
+    // taxed and exported revenue shared 2:1, uneven in cents.
+    const Caso casos[] = {
+        {"abaixo", "50", 60, {"|M100|101|0|60,00|1,6500|||0,99|0,00|0,00|0,00|0,99|0|0,99|0,00|"},
+         {"|M105|01|50|60,00|0,00|60,00|60,00||||"}, "|M200|1,65|0,99|0,00|0,66|0,00|0,00|0,66|0,00|0,00|0,00|0,00|0,66|"},
+        {"igual", "50", 100, {"|M100|101|0|100,00|1,6500|||1,65|0,00|0,00|0,00|1,65|0|1,65|0,00|"},
+         {"|M105|01|50|100,00|0,00|100,00|100,00||||"},
+         "|M200|1,65|1,65|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"},
+        {"acima", "50", 300, {"|M100|101|0|300,00|1,6500|||4,95|0,00|0,00|0,00|4,95|1|1,65|3,30|"},
+         {"|M105|01|50|300,00|0,00|300,00|300,00||||"},
+         "|M200|1,65|1,65|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"},
+        {"comum", "54", 100.01,
+         {"|M100|101|0|66,67|1,6500|||1,10|0,00|0,00|0,00|1,10|0|1,10|0,00|",
+          "|M100|301|0|33,34|1,6500|||0,55|0,00|0,00|0,00|0,55|0|0,55|0,00|"},
+         {"|M105|01|54|100,01|0,00|100,01|66,67||||", "|M105|01|54|100,01|0,00|100,01|33,34||||"},
+         "|M200|1,65|1,65|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EfdInstall i;
+        i.insere("cfops", {{"cfop", "1102"}, {"natop", "COMPRA PARA COMERCIALIZACAO"}});
+        i.insere("cfops", {{"cfop", "7102"}, {"natop", "VENDA AO EXTERIOR"}});
+        i.nota({{"nfnr", "1"}, {"vrnf", 100}});
+        i.item("1", {{"vrt", 100}, {"cstpis", "01"}, {"PPIS", 1.65}, {"pis", 1.65}, {"cstcf", "01"}, {"PCOFINS", 7.6},
+                     {"cofins", 7.6}});
+        i.nota({{"nfnr", "2"}, {"vrnf", 50}});
+        i.item("2", {{"vrt", 50}, {"cfop", "7102"}, {"cstpis", "08"}, {"cstcf", "08"}});
+        i.nota({{"nfnr", "3"}, {"tipop", "1"}, {"vrnf", c.compra}});
+        i.item("3", {{"tipop", "1"}, {"cfop", "1102"}, {"vrt", c.compra}, {"cstpis", c.cst}, {"PPIS", 1.65},
+                     {"pis", vb::RoundHalfUp(c.compra * 0.0165, 2)}, {"cstcf", c.cst}, {"PCOFINS", 7.6},
+                     {"cofins", vb::RoundHalfUp(c.compra * 0.076, 2)}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa"), arquivo).completo);
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        EXPECT_EQ(RegistrosDoMes(l, "M100"), c.m100);
+        EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
+        EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{c.m200});
+        // Nothing left to pay: no revenue code for it.
+        EXPECT_EQ(RegistrosDoMes(l, "M205").isEmpty(), c.m200.endsWith("|0,00|"));
+    }
+}
+
+TEST(EfdMes, DevolucaoNoRegimeCumulativoSaiDaBaseDaReceita)
+{
+    // The month under the cumulative regime: the customer's return (20,00 under 98) comes off
+    // the 65,00 taxed, from 2019 on the base (M215), before that on the contribution (M220).
+    struct Caso {
+        QDate mes;
+        QStringList m210, ajuste;
+        const char* m200;
+    };
+    const Caso casos[] = {
+        {{2024, 3, 1},
+         {"|M210|51|65,00|65,00|0,00|20,00|45,00|1,6500|||0,74|0,00|0,00|0,00|0,00|0,74|"},
+         {Q("|M215|0|20,00|02||Devoluções de vendas do período|31032024||12345678000195||")},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+        {{2019, 1, 1},
+         {"|M210|51|65,00|65,00|0,00|20,00|45,00|1,6500|||0,74|0,00|0,00|0,00|0,00|0,74|"},
+         {Q("|M215|0|20,00|02||Devoluções de vendas do período|31012019||12345678000195||")},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+        {{2018, 12, 1},
+         {"|M210|51|65,00|65,00|1,6500|||1,07|0,00|0,33|0,00|0,00|0,74|"},
+         {Q("|M220|0|0,33|05||Devoluções de vendas do período|31122018|")},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mes.toString("MM/yyyy").toStdString());
+        EfdInstall i;
+        UmMes(i, c.mes);
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes(c.mes, "2 - Cumulativa"), arquivo);
+        ASSERT_TRUE(r.completo);
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        EXPECT_EQ(RegistrosDoMes(l, "M210"), c.m210);
+        EXPECT_EQ(RegistrosDoMes(l, c.ajuste[0].mid(1, 4)), c.ajuste);
+        EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{c.m200});
+        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|12|810902|0,74|"});
+        // No credit in the cumulative regime, not even of the purchase under 50.
+        EXPECT_TRUE(RegistrosDoMes(l, "M100").isEmpty());
+        EXPECT_TRUE(RegistrosDoMes(l, "M500").isEmpty());
+        EXPECT_TRUE(r.avisos.filter("Devoluções").isEmpty());
+    }
+}
+
+TEST(EfdMes, DevolucaoMaiorQueAReceitaTributadaDeduzSoAReceitaEAvisa)
+{
+    EfdInstall i;
+    i.insere("cfops", {{"cfop", "1202"}, {"natop", "DEVOLUCAO DE VENDA"}});
+    i.nota({{"nfnr", "1"}, {"vrnf", 10}});
+    i.item("1", {{"vrt", 10}, {"cstpis", "01"}, {"PPIS", 0.65}, {"pis", 0.07}, {"cstcf", "01"}, {"PCOFINS", 3},
+                 {"cofins", 0.3}});
+    i.nota({{"nfnr", "2"}, {"tipop", "1"}, {"finemis", 4}, {"vrnf", 30.5}});
+    i.item("2", {{"tipop", "1"}, {"cfop", "1202"}, {"vrt", 30.5}, {"cstpis", "70"}, {"cstcf", "70"}});
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo);
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    EXPECT_EQ(RegistrosDoMes(l, "M210"),
+              QStringList{"|M210|51|10,00|10,00|0,00|10,00|0,00|0,6500|||0,00|0,00|0,00|0,00|0,00|0,00|"});
+    EXPECT_TRUE(RegistrosDoMes(l, "M205").isEmpty());
+    EXPECT_EQ(r.avisos, (QStringList{Q("Devoluções de vendas de R$ 20,50 sem receita tributada no período para "
+                                       "deduzir da base do PIS."),
+                                     Q("Devoluções de vendas de R$ 20,50 sem receita tributada no período para "
+                                       "deduzir da base da COFINS.")}));
+}
+
+TEST(EfdMes, ReciboDaEscrituracaoRetificada)
+{
+    struct Caso {
+        const char* digitado;
+        const char* recibo;
+    };
+    const Caso casos[] = {
+        {"12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12", "12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12"},
+        {"  0a.1b.2c.3d.4e.5f.60.71.82.93.a4.b5.c6.d7 ", "0A.1B.2C.3D.4E.5F.60.71.82.93.A4.B5.C6.D7"},
+        {"00.00.00.00.00.00.00.00.00.00.00.00.00.00", "00.00.00.00.00.00.00.00.00.00.00.00.00.00"},
+        {"FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF", "FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF.FF"},
+        {"12.34.56.78.90.AB.CD.EF.12.34.56.78.90", ""},        // 38 characters
+        {"12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12.3", ""},   // 43
+        {"1234567890ABCDEF1234567890123", ""},               // no points
+        {"12.34.56.78.90.AB.CD.EF.12.34.56.78.90.1G", ""},   // G is no hexadecimal digit
+        {"12-34-56-78-90-AB-CD-EF-12-34-56-78-90-12", ""},
+        {"", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(efd::ReciboAnterior(c.digitado), c.recibo) << c.digitado;
+
+    // A rectifying file carries it in 0000; an original carries none, whatever was typed.
+    for (const char* finalidade : {"1 - Retificadora", "0 - Original"}) {
+        EfdInstall i;
+        i.nota({{"nfnr", "1"}});
+        i.item("1", {{"cstpis", "06"}, {"cstcf", "06"}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        efd::Parametros p = EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa");
+        p.finalidade = finalidade;
+        p.reciboAnterior = "12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12";
+        ASSERT_TRUE(efd::Gera(*i.banco(), p, arquivo).completo);
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QString abertura = text::ReadAllLines(arquivo).value_or(QStringList()).value(0);
+        EXPECT_EQ(abertura.section('|', 3, 5), QString(finalidade).startsWith('1')
+                                                   ? "1||12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12"
+                                                   : "0||");
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -186,6 +187,46 @@ TEST_F(Frmspedpis, CnpjAusenteNaoProcessa)
     s.expectMsg(Q("Erro! CNPJ da empresa emitente não cadastrado."));
     w.Command1->click();
     EXPECT_FALSE(fs::FolderExists(inst.dados() + "sped"));
+}
+
+TEST_F(Frmspedpis, RetificadoraPedeOReciboDaEscrituracaoAnterior)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    // An original needs no receipt: the box stays closed.
+    EXPECT_FALSE(w.txtrecibo->isEnabled());
+    escolhe(w.txtfinalidade, "1 - Retificadora");
+    EXPECT_TRUE(w.txtrecibo->isEnabled());
+
+    // Missing, or one point short as a clerk may copy it: no file, and the box takes the focus.
+    for (const char* digitado : {"", "12.34.56.78.90.AB.CD.EF.12.34.56.78.9012"}) {
+        w.txtrecibo->setText(digitado);
+        s.expectMsg(Q("Erro! Informe o número do recibo da escrituração que esta retifica."));
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+        EXPECT_FALSE(fs::FileExists(arquivo()));
+    }
+
+    // Pasted in lower case with blanks around it: the file carries it as the receipt shows it.
+    w.txtrecibo->setText(" 12.34.56.78.90.ab.cd.ef.12.34.56.78.90.12 ");
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas[0].startsWith("|0000|006|1||12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12|01032024|"));
+    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+
+    // Back to an original: the box closes and the file names no receipt.
+    escolhe(w.txtfinalidade, "0 - Original");
+    EXPECT_FALSE(w.txtrecibo->isEnabled());
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).value(0).startsWith("|0000|006|0|||01032024|"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ QString VersaoContribuicoes(int ano, int mes)
         return "006";
     if (m >= 201901)
         return "005";
-    if (m >= 201307)
+    if (m >= 201806)
         return "004";
     if (m >= 201207)
         return "003";
@@ -57,6 +57,12 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
         {"C100", "NNCCNCNNDDVNVVVNVVVVVVVVVVVV"},
         {"C110", "CC"},
         {"C170", "NCCQCVVNNNCVAVVAVNNCVAVNVAQAVNVAQAVC"},
+        {"M100", "NNVAQAVVVVVNVV"},
+        {"M105", "NNVVVVQQC"},
+        {"M500", "NNVAQAVVVVVNVV"},
+        {"M505", "NNVVVVQQC"},
+        {"M220", "NVNCCD"},
+        {"M620", "NVNCCD"},
         {"M200", "VVVVVVVVVVVV"},
         {"M205", "CCV"},
         {"M600", "VVVVVVVVVVVV"},
@@ -69,6 +75,9 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
     };
     if (reg == "M210" || reg == "M610")
         return versao >= "005" ? "CVVVVVAQAVVVVVV" : "CVVAQAVVVVVV";
+    // The adjustments of the base came with the layout of 2019.
+    if ((reg == "M215" || reg == "M615") && versao >= "005")
+        return "NVNCCDCNC";
     if (formas.contains(reg))
         return formas.value(reg);
     // Openings, closings and the counts of block 9: one number.
@@ -262,6 +271,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     const QDate ini = QDate::fromString(abertura.campo(5), "ddMMyyyy");
     const QDate fim = QDate::fromString(abertura.campo(6), "ddMMyyyy");
     const QString versao = abertura.campo(1);
+    // A rectifying file names the 41-character receipt of the file it replaces; an original none.
+    static const QRegularExpression recibo("^([0-9A-F]{2}\\.){13}[0-9A-F]{2}$");
+    if (abertura.campo(2) == "1" && !recibo.match(abertura.campo(4)).hasMatch())
+        erro(abertura, "retificadora sem o recibo da escrituração anterior (41 caracteres): \"" + abertura.campo(4) + "\"");
+    if (abertura.campo(2) == "0" && !abertura.campo(4).isEmpty())
+        erro(abertura, "original com recibo de escrituração anterior");
+    if (abertura.campo(2) != "0" && abertura.campo(2) != "1")
+        erro(abertura, "TIPO_ESCRIT " + abertura.campo(2));
     if (!ini.isValid() || !fim.isValid())
         erro(abertura, "período inválido");
     else {
@@ -278,8 +295,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         formas(l, FormaContribuicoes(l.reg, versao));
 
     // Blocks in their order, each opened and closed once, their counts and indicators.
+    // Block I (financial institutions) is in every file from 07/2013.
+    const bool blocoI = ini.isValid() && ini >= QDate(2013, 7, 1);
     QStringList ordemBlocos = {"0", "A", "C", "D", "F"};
-    if (versao >= "004")
+    if (blocoI)
         ordemBlocos << "I";
     ordemBlocos << "M" << "P" << "1" << "9";
     QStringList vistos;
@@ -329,13 +348,16 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     static const QHash<QString, QString> pai = {
         {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0140", "0001"}, {"0150", "0140"},
         {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"C010", "C001"},
-        {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M200", "M001"}, {"M205", "M200"},
+        {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
+        {"M500", "M001"}, {"M505", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
+        {"M620", "M610"}, {"M200", "M001"}, {"M205", "M200"},
         {"M210", "M200"}, {"M400", "M001"}, {"M410", "M400"}, {"M600", "M001"}, {"M605", "M600"},
         {"M610", "M600"}, {"M800", "M001"}, {"M810", "M800"}, {"9900", "9001"},
     };
     static const QHash<QString, int> nivel = {
         {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
-        {"0400", 3}, {"0450", 3}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M200", 2}, {"M205", 3},
+        {"0400", 3}, {"0450", 3}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
+        {"M500", 2}, {"M505", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
         {"9900", 2},
     };
@@ -356,7 +378,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     QStringList obrigatorios = {"0000", "0001", "0100", "0110", "0140", "0990", "A001", "A990", "C001", "C990",
                                 "D001", "D990", "F001", "F990", "M001", "M200", "M600", "M990", "P001", "P990",
                                 "1001", "1990", "9001", "9900", "9990", "9999"};
-    if (versao >= "004")
+    if (blocoI)
         obrigatorios << "I001" << "I990";
     for (const QString& r : obrigatorios)
         if (!conta.contains(r))
@@ -447,6 +469,11 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     };
     QMap<QPair<QString, QString>, Soma> tributadasPis, tributadasCofins;  // (code, rate)
     QMap<QString, double> semPis, semCofins;                           // situation code -> revenue
+    // Incoming items of regular documents: credit bases by situation code 50-56, the part of
+    // them that are customers' returns, and the returns' value whatever their code.
+    QMap<QString, double> creditoPis, creditoCofins;
+    double creditoDevolucaoPis = 0, creditoDevolucaoCofins = 0, devolucoes = 0;
+    static const QSet<QString> finaisDevolucao = {"201", "202", "203", "204", "410", "411", "660", "661", "662"};
     const bool pagamentoNovo = ini.isValid() && ini >= QDate(2012, 7, 1);
     static const QSet<QString> cstsValidos = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "49", "50",
                                               "51", "52", "53", "54", "55", "56", "60", "61", "62", "63", "64",
@@ -534,6 +561,18 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 if (n >= 1 && n <= 2 && !doc->campo(5).isEmpty() && (doc->campo(5) == "00" || doc->campo(5) == "06") &&
                     l.campo(c + 1).isEmpty())
                     erro(l, "CST do " + nome + " " + cst + " sem base de cálculo");
+                const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
+                const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
+                if (!saida && regular) {
+                    // The cumulative regime has no credits.
+                    if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0) {
+                        (c == 24 ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
+                        if (devolucao)
+                            (c == 24 ? creditoDevolucaoPis : creditoDevolucaoCofins) += Num(l.campo(c + 1));
+                    }
+                    if (devolucao && c == 24)
+                        devolucoes += Num(l.campo(6));
+                }
                 if (!saida)
                     continue;
                 auto& trib = c == 24 ? tributadasPis : tributadasCofins;
@@ -640,6 +679,122 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             erro(a, rRec + " do campo 08 não soma o valor a recolher não cumulativo");
         if (std::fabs(recolher.value("12") - Num(a.campo(11))) > 0.011)
             erro(a, rRec + " do campo 12 não soma o valor a recolher cumulativo");
+        for (auto it = recolher.cbegin(); it != recolher.cend(); ++it)
+            if (it.key() != "08" && it.key() != "12")
+                erro(a, rRec + " com o campo " + it.key() + " (só 08 ou 12)");
+
+        // The credits: M100 (M500) and their M105 (M505) against the incoming items.
+        const QString rCred = cofins ? "M500" : "M100", rCredDet = cofins ? "M505" : "M105";
+        const auto& creditoItens = cofins ? creditoCofins : creditoPis;
+        const double devolucaoItens = cofins ? creditoDevolucaoCofins : creditoDevolucaoPis;
+        const double basica = cofins ? 7.6 : 1.65;
+        static const QHash<QString, QString> gruposDoCst = {{"50", "1"},  {"51", "2"},  {"52", "3"},  {"53", "12"},
+                                                            {"54", "13"}, {"55", "23"}, {"56", "123"}};
+        QMap<QString, double> creditoNoArquivo;
+        double descontado = 0, devolucaoNoArquivo = 0;
+        const Linha* cred = nullptr;
+        double baseFilhos = 0;
+        auto fechaCred = [&] {
+            if (cred && std::fabs(baseFilhos - Num(cred->campo(3))) > 0.011)
+                erro(*cred, QString("base %1; os %2 somam %3").arg(cred->campo(3), rCredDet).arg(baseFilhos, 0, 'f', 2));
+        };
+        for (const Linha& l : ls) {
+            if (l.reg == rCred) {
+                fechaCred();
+                cred = &l;
+                baseFilhos = 0;
+                if (regime == "2")
+                    erro(l, "crédito no regime exclusivamente cumulativo");
+                produto(l, 3, 4, 7, rCred);
+                const double disp = Num(l.campo(7)) + Num(l.campo(8)) - Num(l.campo(9)) - Num(l.campo(10));
+                if (std::fabs(disp - Num(l.campo(11))) > 0.001)
+                    erro(l, "crédito disponível diferente do apurado com os ajustes");
+                if (std::fabs(Num(l.campo(11)) - Num(l.campo(13)) - Num(l.campo(14))) > 0.001)
+                    erro(l, "saldo diferente do disponível menos o descontado");
+                if (l.campo(12) == "0" && std::fabs(Num(l.campo(13)) - Num(l.campo(11))) > 0.001)
+                    erro(l, "indicador 0 sem descontar todo o crédito disponível");
+                if (l.campo(12) != "0" && l.campo(12) != "1")
+                    erro(l, "IND_DESC_CRED " + l.campo(12));
+                const QString tipo = l.campo(1).right(2);
+                if (tipo == "01" && std::fabs(Num(l.campo(4)) - basica) > 0.00001)
+                    erro(l, "crédito de alíquota básica a " + l.campo(4));
+                if (tipo == "02" && std::fabs(Num(l.campo(4)) - basica) < 0.00001)
+                    erro(l, "crédito de alíquota diferenciada à alíquota básica");
+                descontado += Num(l.campo(13));
+            } else if (l.reg == rCredDet) {
+                baseFilhos += Num(l.campo(6));
+                creditoNoArquivo[l.campo(2)] += Num(l.campo(6));
+                if (l.campo(1) == "12")
+                    devolucaoNoArquivo += Num(l.campo(6));
+                if (l.campo(1) == "13" && l.campo(9).isEmpty())
+                    erro(l, "natureza 13 sem a descrição do crédito");
+                if (std::fabs(Num(l.campo(3)) - Num(l.campo(4)) - Num(l.campo(5))) > 0.001)
+                    erro(l, "base não cumulativa diferente da total menos a cumulativa");
+                if (Num(l.campo(6)) > Num(l.campo(5)) + 0.001)
+                    erro(l, "base do tipo de crédito maior que a não cumulativa");
+                if (cred && !gruposDoCst.value(l.campo(2)).contains(cred->campo(1).left(1)))
+                    erro(l, "CST " + l.campo(2) + " sob o crédito " + cred->campo(1));
+            }
+        }
+        fechaCred();
+        for (auto it = creditoItens.cbegin(); it != creditoItens.cend(); ++it)
+            if (std::fabs(creditoNoArquivo.value(it.key()) - it.value()) > 0.011)
+                erroArquivo(QString("%1 do CST %2: base %3; os itens de entrada dão %4")
+                                .arg(rCredDet, it.key())
+                                .arg(creditoNoArquivo.value(it.key()), 0, 'f', 2)
+                                .arg(it.value(), 0, 'f', 2));
+        for (auto it = creditoNoArquivo.cbegin(); it != creditoNoArquivo.cend(); ++it)
+            if (!creditoItens.contains(it.key()))
+                erroArquivo(QString("%1 do CST %2 sem itens de entrada que o sustentem").arg(rCredDet, it.key()));
+        if (std::fabs(devolucaoItens - devolucaoNoArquivo) > 0.011)
+            erroArquivo(QString("%1 de devolução de vendas (natureza 12): %2; os itens dão %3")
+                            .arg(rCredDet)
+                            .arg(devolucaoNoArquivo, 0, 'f', 2)
+                            .arg(devolucaoItens, 0, 'f', 2));
+        if (std::fabs(Num(a.campo(2)) - descontado) > 0.011)
+            erro(a, QString("crédito descontado %1; os %2 descontam %3").arg(a.campo(2), rCred).arg(descontado, 0, 'f', 2));
+        if (Num(a.campo(2)) + Num(a.campo(3)) > Num(a.campo(1)) + 0.001)
+            erro(a, "créditos descontados maiores que a contribuição não cumulativa");
+
+        // The adjustments of each M210 (M610) against its children.
+        const QString rAjBase = cofins ? "M615" : "M215", rAjCont = cofins ? "M620" : "M220";
+        const int iAcresCont = iApur + 1;
+        double reducaoBase = 0, reducaoCont = 0, baseTributada = 0;
+        for (int i = 0; i < ls.size(); ++i) {
+            if (ls[i].reg != rDet)
+                continue;
+            const Linha& d = ls[i];
+            if (d.campo(iAliq).isEmpty() == false)
+                baseTributada += Num(d.campo(3));
+            double somas[2][2] = {{0, 0}, {0, 0}};  // [base|contribution][reduction|addition]
+            for (int j = i + 1; j < ls.size() && (ls[j].reg == rAjBase || ls[j].reg == rAjCont); ++j) {
+                const int tipo = ls[j].reg == rAjBase ? 0 : 1;
+                const int ind = ls[j].campo(1) == "1" ? 1 : 0;
+                somas[tipo][ind] += Num(ls[j].campo(2));
+                if (tipo == 0 && ls[j].campo(8) != abertura.campo(8))
+                    erro(ls[j], "CNPJ " + ls[j].campo(8) + " fora do da escrituração");
+                if (tipo == 0 && ind == 0 && ls[j].campo(3) == "02")
+                    reducaoBase += Num(ls[j].campo(2));
+                if (tipo == 1 && ind == 0)
+                    reducaoCont += Num(ls[j].campo(2));
+            }
+            if (novo && (std::fabs(somas[0][1] - Num(d.campo(4))) > 0.001 || std::fabs(somas[0][0] - Num(d.campo(5))) > 0.001))
+                erro(d, "ajustes da base diferentes da soma dos " + rAjBase);
+            if (std::fabs(somas[1][1] - Num(d.campo(iAcresCont))) > 0.001 ||
+                std::fabs(somas[1][0] - Num(d.campo(iAcresCont + 1))) > 0.001)
+                erro(d, "ajustes da contribuição diferentes da soma dos " + rAjCont);
+        }
+        // Customers' returns in the cumulative regime come off the taxed base: all of them, as
+        // far as the period's taxed base goes.
+        if (regime == "2" && devolucoes > 0 && baseTributada > 0) {
+            if (novo && std::fabs(reducaoBase - std::min(devolucoes, baseTributada)) > 0.011)
+                erroArquivo(QString("devoluções de vendas de %1; %2 reduz a base em %3")
+                                .arg(devolucoes, 0, 'f', 2)
+                                .arg(rAjBase)
+                                .arg(reducaoBase, 0, 'f', 2));
+            if (!novo && reducaoCont <= 0)
+                erroArquivo(QString("devoluções de vendas de %1 sem o ajuste de redução em %2").arg(devolucoes, 0, 'f', 2).arg(rAjCont));
+        }
     };
     confereM(false);
     confereM(true);

@@ -3,8 +3,9 @@
 // adopts): every register's field count in the file's version and the form of each field,
 // register order and hierarchy, the mandatory registers, the block opening indicators and
 // closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
-// value, block M against the file's own items, the references into block 0 and the check
-// digits of every CNPJ and CPF. The tests run it over every such file they write.
+// value, block M against the file's own items (contributions, the credits of the incoming
+// items and their use, the adjustments for customers' returns), the receipt of a rectifying
+// file, the references into block 0 and the check digits of every CNPJ and CPF. The tests run it over every such file they write.
 #pragma once
 
 #include <QByteArray>

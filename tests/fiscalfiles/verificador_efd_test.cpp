@@ -259,4 +259,119 @@ TEST(VerificadorEfd, BlocoK)
     }
 }
 
+// The file above with a customer's return of 40,00 received under 50: a credit of the
+// non-cumulative regime, discounted from the contribution.
+QStringList ArquivoComCredito()
+{
+    QStringList l = ArquivoCertoContribuicoes();
+    l.insert(l.indexOf("|0400|5102|VENDA|") + 1, "|0400|1202|DEVOLUCAO|");
+    l = TrocaTrecho(l, "|0990|12|", "|0990|13|");
+    const int c990 = int(l.indexOf("|C990|9|"));
+    l.insert(c990, "|C100|0|0|1|55|00|1|13|" + kChave +
+                       "|10032024|10032024|40,00|0|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,66|3,04|0,00|0,00|");
+    l.insert(c990 + 1, "|C170|1|P1||1|UN|40,00|0,00|0|000|1202|1202|0,00|0,00|0,00|0,00|0,00|0,00|0|03|999|0,00|0,00|0,00|"
+                       "50|40,00|1,65|||0,66|50|40,00|7,60|||3,04||");
+    l = TrocaTrecho(l, "|C990|9|", "|C990|11|");
+    l.insert(l.indexOf("|M001|0|") + 1, "|M100|101|0|40,00|1,6500|||0,66|0,00|0,00|0,00|0,66|0|0,66|0,00|");
+    l.insert(l.indexOf("|M001|0|") + 2, "|M105|12|50|40,00|0,00|40,00|40,00||||");
+    l = TrocaTrecho(l, "|M200|1,65|0,00|0,00|1,65|0,00|0,00|1,65|0,00|0,00|0,00|0,00|1,65|",
+                    "|M200|1,65|0,66|0,00|0,99|0,00|0,00|0,99|0,00|0,00|0,00|0,00|0,99|");
+    l = TrocaTrecho(l, "|M205|08|691201|1,65|", "|M205|08|691201|0,99|");
+    l.insert(l.indexOf("|M800|04|50,00|||") - 3, "|M500|101|0|40,00|7,6000|||3,04|0,00|0,00|0,00|3,04|0|3,04|0,00|");
+    l.insert(l.indexOf("|M800|04|50,00|||") - 3, "|M505|12|50|40,00|0,00|40,00|40,00||||");
+    l = TrocaTrecho(l, "|M600|7,60|0,00|0,00|7,60|0,00|0,00|7,60|0,00|0,00|0,00|0,00|7,60|",
+                    "|M600|7,60|3,04|0,00|4,56|0,00|0,00|4,56|0,00|0,00|0,00|0,00|4,56|");
+    l = TrocaTrecho(l, "|M605|08|585601|7,60|", "|M605|08|585601|4,56|");
+    return TrocaTrecho(l, "|M990|12|", "|M990|16|");
+}
+
+// The same return under the cumulative regime (under 98): no credit; it comes off the base.
+QStringList ArquivoCumulativoComDevolucao()
+{
+    QStringList l = ArquivoComCredito();
+    l.removeIf([](const QString& x) { return x.startsWith("|M100|") || x.startsWith("|M105|") || x.startsWith("|M500|") || x.startsWith("|M505|"); });
+    l = TrocaTrecho(l, "|0110|1|1|1||", "|0110|2||1|9|");
+    l = TrocaTrecho(l, "|0,00|0|03|999|0,00|0,00|0,00|50|40,00|1,65|||0,66|50|", "|0,00|0|03|999|0,00|0,00|0,00|98|40,00|1,65|||0,66|98|");
+    l = TrocaTrecho(l, "|M200|1,65|0,66|0,00|0,99|0,00|0,00|0,99|0,00|0,00|0,00|0,00|0,99|",
+                    "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,99|0,00|0,00|0,99|0,99|");
+    l = TrocaTrecho(l, "|M205|08|691201|0,99|", "|M205|12|810902|0,99|");
+    l = TrocaTrecho(l, "|M210|01|100,00|100,00|0,00|0,00|100,00|1,6500|||1,65|0,00|0,00|0,00|0,00|1,65|",
+                    "|M210|51|100,00|100,00|0,00|40,00|60,00|1,6500|||0,99|0,00|0,00|0,00|0,00|0,99|");
+    l.insert(l.indexOf("|M400|04|50,00|||"), "|M215|0|40,00|02||Devolucoes de vendas|31032024||12345678000195||");
+    l = TrocaTrecho(l, "|M600|7,60|3,04|0,00|4,56|0,00|0,00|4,56|0,00|0,00|0,00|0,00|4,56|",
+                    "|M600|0,00|0,00|0,00|0,00|0,00|0,00|0,00|4,56|0,00|0,00|4,56|4,56|");
+    l = TrocaTrecho(l, "|M605|08|585601|4,56|", "|M605|12|217201|4,56|");
+    l = TrocaTrecho(l, "|M610|01|100,00|100,00|0,00|0,00|100,00|7,6000|||7,60|0,00|0,00|0,00|0,00|7,60|",
+                    "|M610|51|100,00|100,00|0,00|40,00|60,00|7,6000|||4,56|0,00|0,00|0,00|0,00|4,56|");
+    l.insert(l.indexOf("|M800|04|50,00|||"), "|M615|0|40,00|02||Devolucoes de vendas|31032024||12345678000195||");
+    return TrocaTrecho(l, "|M990|16|", "|M990|14|");
+}
+
+TEST(VerificadorEfd, CreditosDevolucoesERecibo)
+{
+    for (const auto& certo : {ArquivoComCredito(), ArquivoCumulativoComDevolucao()})
+        EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(certo)), verificaefd::Arquivo::Contribuicoes),
+                  QStringList());
+    struct Caso {
+        const char* nome;
+        std::function<QStringList()> arquivo;
+        const char* erro;
+    };
+    const QString m105 = "|M105|12|50|40,00|0,00|40,00|40,00||||";
+    const QString recibo = "12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12";
+    const Caso casos[] = {
+        {"crédito sem bater com as entradas", [&] { return TrocaTrecho(ArquivoComCredito(), m105, "|M105|12|50|40,00|0,00|40,00|30,00||||"); },
+         "os itens de entrada dão 40.00"},
+        {"M100 sem somar os M105", [&] { return TrocaTrecho(ArquivoComCredito(), m105, "|M105|12|50|40,00|0,00|40,00|30,00||||"); },
+         "base 40,00; os M105 somam 30.00"},
+        {"crédito descontado fora do M200", [] { return TrocaTrecho(ArquivoComCredito(), "|M200|1,65|0,66|", "|M200|1,65|0,00|"); },
+         "crédito descontado 0,00; os M100 descontam 0.66"},
+        {"indicador 0 com saldo", [] { return TrocaTrecho(ArquivoComCredito(), "|0,66|0|0,66|0,00|", "|0,66|0|0,50|0,16|"); },
+         "indicador 0 sem descontar todo"},
+        {"saldo sem bater", [] { return TrocaTrecho(ArquivoComCredito(), "|0,66|0|0,66|0,00|", "|0,66|1|0,50|0,00|"); },
+         "saldo diferente do disponível"},
+        {"desconto maior que a contribuição",
+         [] { return TrocaTrecho(ArquivoComCredito(), "|M200|1,65|0,66|0,00|0,99|", "|M200|0,50|0,66|0,00|-0,16|"); },
+         "créditos descontados maiores que a contribuição"},
+        {"alíquota básica trocada", [] { return TrocaTrecho(ArquivoComCredito(), "|M100|101|0|40,00|1,6500|||0,66|", "|M100|101|0|40,00|2,1000|||0,84|"); },
+         "crédito de alíquota básica a 2,1000"},
+        {"CST de outro tipo de crédito", [&] { return TrocaTrecho(ArquivoComCredito(), m105, "|M105|12|51|40,00|0,00|40,00|40,00||||"); },
+         "CST 51 sob o crédito 101"},
+        {"devolução fora da natureza 12", [&] { return TrocaTrecho(ArquivoComCredito(), m105, "|M105|01|50|40,00|0,00|40,00|40,00||||"); },
+         "(natureza 12): 0.00; os itens dão 40.00"},
+        {"natureza 13 sem descrição", [&] { return TrocaTrecho(ArquivoComCredito(), m105, "|M105|13|50|40,00|0,00|40,00|40,00||||"); },
+         "natureza 13 sem a descrição"},
+        {"crédito no cumulativo", [] { return TrocaTrecho(ArquivoComCredito(), "|0110|1|1|1||", "|0110|2||1|9|"); },
+         "crédito no regime exclusivamente cumulativo"},
+        {"M205 de outro campo", [] { return TrocaTrecho(ArquivoComCredito(), "|M205|08|", "|M205|09|"); }, "com o campo 09"},
+        {"devolução fora da base",
+         [] {
+             QStringList l = TrocaTrecho(ArquivoCumulativoComDevolucao(), "|M210|51|100,00|100,00|0,00|40,00|60,00|1,6500|||0,99|",
+                                         "|M210|51|100,00|100,00|0,00|0,00|100,00|1,6500|||1,65|");
+             l.removeIf([](const QString& x) { return x.startsWith("|M215|"); });
+             return TrocaTrecho(l, "|M990|14|", "|M990|13|");
+         },
+         "devoluções de vendas de 40.00; M215 reduz a base em 0.00"},
+        {"M215 sem somar", [] { return TrocaTrecho(ArquivoCumulativoComDevolucao(), "|M215|0|40,00|", "|M215|0|30,00|"); },
+         "ajustes da base diferentes da soma dos M215"},
+        {"M615 de outro estabelecimento",
+         [] { return TrocaTrecho(ArquivoCumulativoComDevolucao(), "|31032024||12345678000195||", "|31032024||11444777000161||"); },
+         "fora do da escrituração"},
+        {"retificadora sem recibo", [] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|0000|006|0|||", "|0000|006|1|||"); },
+         "retificadora sem o recibo"},
+        {"recibo curto",
+         [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|0000|006|0|||", "|0000|006|1||" + recibo.left(38) + "|"); },
+         "retificadora sem o recibo"},
+        {"original com recibo",
+         [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|0000|006|0|||", "|0000|006|0||" + recibo + "|"); },
+         "original com recibo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList erros =
+            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(c.arquivo())), verificaefd::Arquivo::Contribuicoes);
+        EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+    }
+}
+
 }  // namespace
