@@ -12,7 +12,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   echo "Rode numa sessão gráfica, ou com: xvfb-run -a $0 $*" >&2
   exit 1
 fi
-"$BUILD_DIR/Nordelix" --preparar-demo "$DEMO"
+# The preparation fills only what the demo lacks and keeps the rest; it runs again when the
+# program was built anew since the last one (a new build may fill more) or the demo's databases
+# are not there. `Nordelix --preparar-demo FOLDER` fills it again at any time.
+PREPARADA=$DEMO/.preparada
+if ! [ "$PREPARADA" -nt "$BUILD_DIR/Nordelix" ] || ! [ -f "$DEMO/dados/dados.mdb" ] ||
+   ! [ -d "$DEMO/programa" ]; then
+  "$BUILD_DIR/Nordelix" --preparar-demo "$DEMO"
+  touch "$PREPARADA"
+fi
 cp -f "$BUILD_DIR/TarvonelBkp" "$DEMO/programa/TarvonelBkp" 2>/dev/null || true
 export NORDELIX_PROGRAM_DIR="$DEMO/programa"
 # The demo has no signing monitor and no command-file monitor: their stand-ins answer in their

@@ -18,18 +18,27 @@ PACKAGES=(
   xdg-utils mupdf
 )
 
-# One query for the whole list (a query per package costs a second at every start).
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  [[ $'\n'"$installed"$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Instalando pacotes: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The packages are checked again only when the list (this script) or what is installed (dpkg's
+# database) changed since the last check that found them all: one query costs a noticeable part
+# of a second at every start.
+[ -d "$BUILD_DIR" ] || mkdir -p "$BUILD_DIR"
+PACOTES_OK=$BUILD_DIR/.setup-pacotes-ok
+DPKG_STATUS=${DPKG_STATUS:-/var/lib/dpkg/status}
+if ! [ "$PACOTES_OK" -nt "${BASH_SOURCE[0]}" ] || ! [ "$PACOTES_OK" -nt "$DPKG_STATUS" ]; then
+  # One query for the whole list (a query per package costs a second at every start).
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+  missing=()
+  for p in "${PACKAGES[@]}"; do
+    [[ $'\n'"$installed"$'\n' == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Instalando pacotes: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  touch "$PACOTES_OK"
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
@@ -50,4 +59,34 @@ fi
 if [ "$configurado" = 0 ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD_DIR" "$@"
+
+# With the shortcut, the build itself is skipped when nothing changed since the last build of
+# the same targets succeeded: no file or folder of the checkout (a folder's time changes when a
+# file is added or removed), no installed package and no build configuration is newer than the
+# mark taken when that build started, and every target named is there. Otherwise ninja decides.
+alvos="$*"
+FEITO=$BUILD_DIR/.setup-feito${alvos//[^A-Za-z0-9_]/_}
+if [ "$configurado" = 1 ] && [ "$FEITO" -nt "$DPKG_STATUS" ] && [ "$FEITO" -nt "$BUILD_DIR/build.ninja" ]; then
+  completo=1
+  alvo=0
+  for a in "$@"; do
+    if [ "$a" = --target ]; then
+      alvo=1
+    elif [[ "$a" == -* ]]; then
+      alvo=0
+    elif [ "$alvo" = 1 ] && ! [ -x "$BUILD_DIR/$a" ]; then
+      completo=0
+    fi
+  done
+  if [ "$completo" = 1 ] &&
+     [ -z "$(find "$ROOT" \( -path "$BUILD_DIR" -o -path "$ROOT/.git" \) -prune -o -newer "$FEITO" -print -quit)" ]; then
+    exit 0
+  fi
+fi
+touch "$FEITO.novo"
+if cmake --build "$BUILD_DIR" "$@"; then
+  mv -f "$FEITO.novo" "$FEITO"
+else
+  rm -f "$FEITO.novo" "$FEITO"
+  exit 1
+fi

@@ -3,6 +3,7 @@
 #include "backup/acesso.h"
 #include "backup/frmconfig.h"
 #include "backup/pastas.h"
+#include "maintenance/backup_pasta.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -114,7 +115,8 @@ void frmbackupendrive::Command3_Click()
 {
     if (executando_)
         return;
-    const QString destino = rotinas::EscolhePasta();
+    // The picker opens where the system mounts the removable drives, not in the working folder.
+    const QString destino = rotinas::EscolhePasta(manutencao::InicioDestinoBackup());
     if (destino.isEmpty())
         return;
     if (dlg::MsgBox(QStringLiteral("Confirma o Bkp na pasta abaixo?\r\n") + destino,

@@ -39,14 +39,7 @@ QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens)
     return c;
 }
 
-QDateEdit* Data(QWidget* pai, const char* nome)
-{
-    auto* d = new QDateEdit(pai);
-    d->setObjectName(nome);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("dd/MM/yyyy");
-    return d;
-}
+using campos::Data;
 
 }  // namespace
 

@@ -34,14 +34,7 @@ QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens = {}, 
 
 using campos::Botao;
 
-QDateEdit* Data(QWidget* pai, const char* nome)
-{
-    auto* d = new QDateEdit(pai);
-    d->setObjectName(QString::fromLatin1(nome));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return d;
-}
+using campos::Data;
 
 produtos::GradeLista* Grade(QWidget* pai, const char* nome)
 {

@@ -61,7 +61,13 @@ QString InicioDestinoBackup()
     QString usuario = qEnvironmentVariable("USER");
     if (usuario.isEmpty())
         usuario = qEnvironmentVariable("LOGNAME");
-    return InicioDestinoBackup(QStringLiteral("/"), usuario, QDir::homePath());
+    return InicioDestinoBackup(RaizDoSistema(), usuario, QDir::homePath());
+}
+
+QString& RaizDoSistema()
+{
+    static QString raiz = QStringLiteral("/");
+    return raiz;
 }
 
 PacoteXml PacoteXmlDe(const QString& pasta, const QString& tipo)

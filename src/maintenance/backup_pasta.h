@@ -29,8 +29,10 @@ QString PastaClienteTs(const QString& pastaPrograma);
 // raiz + "media", the first that exists), else the user's home. Ends in '/'. raiz is "/" but
 // in the tests.
 QString InicioDestinoBackup(const QString& raiz, const QString& usuario, const QString& home);
-// The same for this workstation's user.
+// The same for this workstation's user, under RaizDoSistema().
 QString InicioDestinoBackup();
+// The folder the removable drives are looked for under: "/", another only in the tests.
+QString& RaizDoSistema();
 
 // The period package: the folder its caller filled, the archive inside it and the kind word.
 struct PacoteXml {

@@ -1,6 +1,8 @@
 #include "platform/forms.h"
 
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QMouseEvent>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -241,10 +243,40 @@ void sendKeys(QWidget* target, const QString& keys)
     }
 }
 
+// A date box takes a typed digit only into a part of the date (day, month, year) that is
+// selected or still has room. A click leaves the caret inside a full part ("14|/12/2026"),
+// where every digit is refused and only the arrow keys change the date; Tab, by contrast,
+// selects the first part. So a click picks a part too: the first click since the box got the
+// focus (by a click, Tab, or as the window's first field) selects the day, so that the whole
+// date can be typed as after Tab; a further click selects the part clicked, to retype it.
+// Text selected by dragging stays selected.
+const char* const kDataAindaSemClique = "nordelixDataAindaSemClique";
+
+void DataFocada(QDateTimeEdit* data)
+{
+    data->setProperty(kDataAindaSemClique, true);
+}
+
+// After the click on the box's text has been handled (the caret placed, a drag ended).
+void DataClicada(QDateTimeEdit* data, QLineEdit* texto)
+{
+    QMetaObject::invokeMethod(
+        data,
+        [data, texto = QPointer<QLineEdit>(texto)] {
+            const bool primeiro = data->property(kDataAindaSemClique).toBool();
+            data->setProperty(kDataAindaSemClique, false);
+            if (!texto || !data->hasFocus() || texto->hasSelectedText() || data->sectionCount() == 0)
+                return;
+            data->setSelectedSection(primeiro ? data->sectionAt(0) : data->currentSection());
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
-// One application-wide filter gives each window the first look at its keys (VB's KeyPreview)
-// and keeps push buttons from becoming default on their own.
+// One application-wide filter gives each window the first look at its keys (VB's KeyPreview),
+// keeps push buttons from becoming default on their own and lets every date box take the date
+// typed after a click.
 class FormKeyFilter : public QObject {
 public:
     explicit FormKeyFilter(QObject* parent) : QObject(parent) {}
@@ -275,9 +307,17 @@ protected:
             if (FormServices* f = formOf(window))
                 return f->previewKey(w, static_cast<QKeyEvent*>(e));
         } else if (e->type() == QEvent::FocusIn) {
-            if (auto* pb = qobject_cast<QPushButton*>(o))
+            if (auto* pb = qobject_cast<QPushButton*>(o)) {
                 if (pb->autoDefault() && formOf(pb->window()))
                     pb->setAutoDefault(false);
+            } else if (auto* data = qobject_cast<QDateTimeEdit*>(o)) {
+                DataFocada(data);
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            if (auto* texto = qobject_cast<QLineEdit*>(o))
+                if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
+                    if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                        DataClicada(data, texto);
         }
         return false;
     }

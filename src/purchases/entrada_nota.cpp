@@ -4,10 +4,16 @@
 #include "invoice/estoque_item.h"
 #include "invoice/item_nota.h"
 #include "invoice/saida_quadro.h"
+#include "platform/fs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 
 namespace compras {
+
+QString PastaXmlCompras(const QString& pastaDados)
+{
+    return fs::Folder(pastaDados) + QStringLiteral("xml-compras/");
+}
 
 QString EntradaParte(const QString& nome, const QVariant& codigo)
 {

@@ -16,6 +16,9 @@
 
 namespace compras {
 
+// The data folder's place for the suppliers' NF-e XML files, ending in '/'.
+QString PastaXmlCompras(const QString& pastaDados);
+
 // A party list entry: the name cut or padded to 40 characters, "|", the code. The name is
 // characters 1 to 40, the code the 50 characters from position 42.
 QString EntradaParte(const QString& nome, const QVariant& codigo);

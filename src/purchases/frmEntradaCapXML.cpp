@@ -223,7 +223,7 @@ void frmEntradaCapXML::Form_Load()
 QString PastaXmlCompras()
 {
     // The suppliers' XML files have their own place in the data folder, made the first time.
-    const QString pasta = fs::Folder(Var.PastaDados) + QStringLiteral("xml-compras");
+    const QString pasta = compras::PastaXmlCompras(Var.PastaDados);
     if (!fs::FolderExists(pasta) && !fs::CreateFolder(pasta, true))
         return fs::Folder(Var.PastaDados);
     return pasta;

@@ -53,14 +53,7 @@ QComboBox* ListaPartes(QWidget* pai, const char* nome)
     return c;
 }
 
-QDateEdit* Data(QWidget* pai, const char* nome)
-{
-    auto* d = new QDateEdit(pai);
-    d->setObjectName(QString::fromLatin1(nome));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return d;
-}
+using campos::Data;
 
 QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
 {

@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 #include "platform/schema.h"
+#include "purchases/entrada_nota.h"
 #include "registers/ibpt.h"
 #include "registers/tabibge.h"
 #include "shell/rotinas.h"
@@ -263,7 +264,9 @@ instalacao::Resultado Prepara(const QString& raiz)
     // folder where it leaves its PDFs, both in the program folder; the DANFE copies go to the
     // data folder.
     const QString pastaPdf = r.pastaDados + PastaPdfNfe;
-    QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf};
+    // The suppliers' XML files are saved into their place before the first capture.
+    QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf,
+                          compras::PastaXmlCompras(r.pastaDados)};
     // The signing monitor's in-processing folder under its sent folder (line 5 of
     // caminhonfe.txt), where the pending-invoice operations copy a request.
     const auto monitor = settings::Lines(r.pastaPrograma, "caminhonfe.txt");

@@ -51,7 +51,7 @@ frmtabibge::frmtabibge(QWidget* parent) : Form(parent)
 
 void frmtabibge::Form_Load()
 {
-    Consulta({}, {}, QStringLiteral("cidade,cduf"));
+    Consulta({}, {}, QStringLiteral("cidade collate PTBR,cduf"));
 }
 
 void frmtabibge::Form_KeyDown(QKeyEvent* e)
@@ -111,11 +111,13 @@ void frmtabibge::Consulta(const QString& where, const QVariantList& params, cons
 void frmtabibge::Posiciona(const QString& coluna, const QString& texto)
 {
     // The list is sorted by coluna first, so the first row at or after the text comes after
-    // every row below it (nulls sort first); the count uses the column's index.
+    // every row below it (nulls sort first). Names compare as a clerk reads them: "SAO PAULO"
+    // typed finds São Paulo, not the names between the unaccented and the accented spelling.
     try {
         auto banco = db::OpenDatabase(settings::CaminhoDados());
-        const int antes = banco->Scalar(QStringLiteral("select count(*) from tab_ibge where %1 < ? or %1 is null").arg(coluna),
-                                        {texto}).toInt();
+        const int antes =
+            banco->Scalar(QStringLiteral("select count(*) from tab_ibge where %1 collate PTBR < ? or %1 is null").arg(coluna),
+                          {texto}).toInt();
         if (antes < DBGrid1->rowCount())
             DBGrid1->setCurrentCell(antes, 0);
         else if (DBGrid1->rowCount() > 0)
@@ -128,14 +130,14 @@ void frmtabibge::Posiciona(const QString& coluna, const QString& texto)
 
 void frmtabibge::Command2_Click()
 {
-    Consulta({}, {}, QStringLiteral("distrito,cduf"));
+    Consulta({}, {}, QStringLiteral("distrito collate PTBR,cduf"));
     Posiciona(QStringLiteral("distrito"),
               dlg::InputBox(QStringLiteral("Digite o nome do distrito:"), QStringLiteral("Busca Pelo Distrito")));
 }
 
 void frmtabibge::Command3_Click()
 {
-    Consulta({}, {}, QStringLiteral("cidade,cduf,distrito"));
+    Consulta({}, {}, QStringLiteral("cidade collate PTBR,cduf,distrito collate PTBR"));
     Posiciona(QStringLiteral("cidade"),
               dlg::InputBox(QStringLiteral("Digite o nome do municipio:"), QStringLiteral("Busca Pelo Municipio")));
 }

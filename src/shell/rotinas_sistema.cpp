@@ -98,9 +98,9 @@ bool ProcessoRodando(const QString& nome)
     return proc::IsRunning(nome);
 }
 
-QString EscolhePasta()
+QString EscolhePasta(const QString& inicio)
 {
-    return dlg::BrowseForFolder("Procura destino...");
+    return dlg::BrowseForFolder("Procura destino...", inicio);
 }
 
 }  // namespace rotinas

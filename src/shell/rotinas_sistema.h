@@ -25,7 +25,8 @@ bool GeraTabelaPrecoTerminal(QString* erro = nullptr);
 // True when a program of that name runs on this machine.
 bool ProcessoRodando(const QString& nome);
 
-// Folder picker titled "Procura destino..."; "" on cancel.
-QString EscolhePasta();
+// Folder picker titled "Procura destino...", opening in inicio (the picker's own choice when
+// empty); "" on cancel.
+QString EscolhePasta(const QString& inicio = {});
 
 }  // namespace rotinas

@@ -1,14 +1,21 @@
 // The demo's roads, checked on every run: a demo prepared as --preparar-demo prepares it, the
 // settings loaded as at start-up, both monitor stand-ins running as run.sh starts them, and
-// each road walked as a new user walks it, touching no file by hand: the first NF-e keyed with
-// the README's keys until the authorised XML and the DANFE PDF are there, the month's
-// EFD-Contribuições file of that invoice, a manifest carrying it transmitted, printed and
-// closed, and a CT-e keyed and saved.
+// each road walked with the README's keys as a new user walks it, touching no file by hand but
+// the supplier's XML he receives: the first NF-e until the authorised XML and the DANFE PDF are
+// there, the month's EFD-Contribuições file of that invoice, a purchase captured from a
+// supplier's NF-e, a manifest carrying the invoice transmitted, printed and closed, and a CT-e
+// carrying it issued. (The backup road is in the backup program's tests.)
 #include "danfe_apoio.h"
 #include "estrada_apoio.h"
 
 #include "fiscalfiles/frmspedpis.h"
 #include "nfe/monitor_pastas.h"
+#include "purchases/frmEntradaCapXML.h"
+#include "purchases/entrada_nota.h"
+#include "purchases/frmentrada.h"
+#include "registers/frmcadfornecedor.h"
+#include "registers/frmcadproduto.h"
+#include "shell/frmprincipal.h"
 #include "output/monitor_acbr.h"
 #include "platform/process.h"
 #include "platform/vb.h"
@@ -20,23 +27,34 @@
 #include "support/demo_iniciada.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
+#include "testpaths.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_entrada.h"
+#include "registers/frmtabibge.h"
+#include "transport/cte_xml.h"
 #include "transport/frmCTE.h"
+#include "transport/frmCTE_GeraXML.h"
 #include "transport/frmCTe_EMSS.h"
+#include "transport/frmMDF_EMS.h"
 #include "transport/frmMDF_EMSS.h"
+#include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_Encerra.h"
 #include "transport/frmMDF_XML.h"
+#include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <map>
+#include <tuple>
 
 namespace emissao {
 
@@ -96,9 +114,23 @@ static void Digita(QWidget* campo, const QString& texto)
 {
     // The clerk's window is the active one again once a picker it opened has closed.
     qtenv::showActive(campo->window());
-    campo->setFocus(Qt::MouseFocusReason);  // the clerk clicks into the field
+    // The clerk clicks into the field, which he sees (on the tab shown) and may change.
+    EXPECT_TRUE(campo->isVisible() && campo->isEnabled()) << campo->objectName().toStdString();
+    campo->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     qtenv::keyClicks(campo, texto);
+}
+
+// The product picker the next F3/F10 opens: the row of that product code, double clicked.
+static void EscolheNoSeletor(DialogScript& dialogs, const QString& codigo)
+{
+    dialogs.onModal<frmbuscaproduto>([codigo](frmbuscaproduto& p) {
+        for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
+            if (p.DBGrid1->valor(i, "cdbarra").toString() == codigo)
+                p.DBGrid1->setCurrentCell(i, 0);
+        p.DBGrid1_DblClick();
+        return 0;
+    });
 }
 
 QString EstradaDemo::EmiteNotaComoOReadme()
@@ -134,13 +166,7 @@ QString EstradaDemo::EmiteNotaComoOReadme()
 
     // 3. "Produtos": F10 picks the screw (double click); "CFOP" 5102, "Quantidade" 10; "SALVAR".
     w.SSTab1->setCurrentIndex(1);
-    dialogs.onModal<frmbuscaproduto>([](frmbuscaproduto& p) {
-        for (int i = 0; i < p.DBGrid1->rowCount(); ++i)
-            if (p.DBGrid1->valor(i, "cdbarra").toString() == demonstracao::ProdutoParafuso)
-                p.DBGrid1->setCurrentCell(i, 0);
-        p.DBGrid1_DblClick();
-        return 0;
-    });
+    EscolheNoSeletor(dialogs, demonstracao::ProdutoParafuso);
     Tecla(w, Qt::Key_F10);
     EXPECT_EQ(w.txtCdPro->text(), demonstracao::ProdutoParafuso);
     w.txtcfop->clear();
@@ -223,18 +249,18 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
     }
     EXPECT_EQ(w.txtdti->date(), QDate(2026, 6, 1));
     EXPECT_EQ(w.txtdtf->date(), QDate(2026, 6, 30));
-    auto escolhe = [](QComboBox* c, const QString& texto) {
-        c->setCurrentIndex(c->findText(texto));
-        ASSERT_GE(c->currentIndex(), 0) << texto.toStdString();
-        emit c->activated(c->currentIndex());
-    };
     EXPECT_EQ(w.txtVersao->currentText(), "006");  // the version in force for the period, chosen by the system
-    escolhe(w.txtfinalidade, "0 - Original");
-    escolhe(w.txtatividade, QString::fromUtf8("2 - Atividade de Comércio"));
-    escolhe(w.txtnat, "00 - P.Juridica Geral");
-    escolhe(w.txtptrib, "2 - Cumulativa");
-    escolhe(w.txtpcontr, "1 - Aliquota Basica");
-    escolhe(w.txtfapurar, "2 - Por Registro Individualizado");
+    // Each list chosen by typing its code.
+    for (const auto& [lista, codigo, escolhido] : std::initializer_list<std::tuple<QComboBox*, QString, QString>>{
+             {w.txtfinalidade, "0", "0 - Original"},
+             {w.txtatividade, "2", QString::fromUtf8("2 - Atividade de Comércio")},
+             {w.txtnat, "00", "00 - P.Juridica Geral"},
+             {w.txtptrib, "2", "2 - Cumulativa"},
+             {w.txtpcontr, "1", "1 - Aliquota Basica"},
+             {w.txtfapurar, "2", "2 - Por Registro Individualizado"}}) {
+        Digita(lista, codigo);
+        EXPECT_EQ(lista->currentText(), escolhido);
+    }
     dialogs.expectMsg(QString::fromUtf8("Concluído!"));
     w.Command1->click();
     dialogs.verify();
@@ -247,132 +273,433 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
     EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
 }
 
-// The CT-e from the main menu's list window: a new one in the demo's series, the parties found
-// by their documents among the customers, saved with the rate between its states, its services and taxes saved.
-TEST_F(EstradaDemo, CteDaListaAoConhecimentoGravado)
+// The element elemento of an archived copy (the request the monitor took inside the answer it
+// filed), written alone into pasta for the schema check; its path.
+static QString Recorta(const QString& arquivo, const QString& elemento, const QString& pasta)
 {
-    ASSERT_TRUE(Var.CteHabilitado);
-    frmCTE lista;
-    ASSERT_TRUE(qtenv::showActive(&lista));
-    EXPECT_TRUE(dialogs.messages().empty());  // neither the series nor the monitor missing
-    ASSERT_TRUE(lista.Command1->isEnabled());
-    QString numero;
-    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
-        numero = w.txtCtenr->text();
-        EXPECT_EQ(w.txtSerie->text(), "1");
-        auto escolhe = [](QComboBox* c, int i) {
-            c->setCurrentIndex(i);
-            emit c->activated(i);
-        };
-        escolhe(w.txtfpagto, 0);
-        w.txtcfop->setText("5353");
-        w.txtNatOp->setText("PRESTACAO DE SERVICO");
-        escolhe(w.cboFinEms, 0);
-        for (QLineEdit* c : {w.txtNmCidEms, w.txtNmCidIni, w.txtNmCidFim})
-            c->setText(cte::NomeLocal("50308", QString::fromUtf8("São Paulo")));
-        for (QLineEdit* c : {w.txtUFCidEMS, w.txtUFCidINI, w.txtUfCidFim})
-            c->setText(cte::UfLocal("SP", "35"));
-        // The demo's customer sends and receives.
-        Digita(w.txtcpfr, "13.579.246/0001-01");
-        EXPECT_EQ(w.txtnmrem->text(), "CLIENTE DEMONSTRACAO LTDA");
-        Digita(w.txtcfpd, "13.579.246/0001-01");
-        EXPECT_EQ(w.txtnmdest->text(), "CLIENTE DEMONSTRACAO LTDA");
-        escolhe(w.cboReceb, 0);
-        w.Command6->click();  // F7 Salvar: the rate from SP to SP is there
-        EXPECT_EQ(w.SSTab1->currentIndex(), 1);
-        EXPECT_EQ(w.txtcst->text(), "00");
-        EXPECT_EQ(w.txticms->text(), "18");
-        w.txtDsFrete->setText("FRETE PESO");
-        Digita(w.txtVR, "100");
-        w.Command7->click();
-        w.txtVrOut->setText("0");
-        w.Command8->click();  // F8 Salvar
+    const QString texto = QString::fromUtf8(lerArquivo(fs::Resolve(arquivo)));
+    const qsizetype ini = texto.indexOf(QRegularExpression("<" + elemento + "[ >]"));
+    const qsizetype fim = texto.indexOf("</" + elemento + ">");
+    EXPECT_TRUE(ini >= 0 && fim > ini) << arquivo.toStdString();
+    const QString destino = pasta + "/" + elemento + "-" + QFileInfo(arquivo).fileName();
+    if (ini >= 0 && fim > ini) {
+        EXPECT_TRUE(text::WriteFileAtomic(destino, texto.mid(ini, fim + elemento.size() + 3 - ini).toUtf8()));
+    }
+    return destino;
+}
+
+// A click (or a double click) on a cell of a grid, as the mouse sends it.
+static void Clique(QTableWidget* grade, int linha, int coluna, bool duplo = false)
+{
+    grade->scrollToItem(grade->item(linha, coluna));
+    const QPoint ponto = grade->visualItemRect(grade->item(linha, coluna)).center();
+    QWidget* area = grade->viewport();
+    const QPointF global = area->mapToGlobal(QPointF(ponto));
+    std::vector<QEvent::Type> tipos = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (duplo)
+        tipos.insert(tipos.end(), {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+    for (QEvent::Type tipo : tipos) {
+        QMouseEvent e(tipo, QPointF(ponto), global, Qt::LeftButton,
+                      tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+    }
+    QApplication::processEvents();
+}
+
+// The purchase of a supplier's NF-e: the file the clerk received saved into the data folder's
+// xml-compras, the purchase entry opened from "Movimento", the supplier registered from it,
+// the file picked in the capture's file dialog, the screw linked to the demo's product with F3,
+// the screwdriver registered from its item (the product window naming the fields it misses),
+// the items posted with their stock and the purchase closed.
+TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
+{
+    const QString recebido = QStringLiteral(NORDELIX_SOURCE_DIR "/tests/nfe/fixtures/estrada/nfe-fornecedor-demo.xml");
+    // The supplier's document is a valid NF-e.
+    ASSERT_TRUE(xsdcheck::Valida({Recorta(recebido, "NFe", guarda.path())}));
+    // The place for the suppliers' files is there before the first capture.
+    const QString pastaCompras = Var.PastaDados + "xml-compras/";
+    ASSERT_TRUE(fs::FolderExists(pastaCompras));
+    const QString arquivo = pastaCompras + "35260545987321000160550010000012341403020107-procNFe.xml";
+    ASSERT_TRUE(QFile::copy(recebido, arquivo));
+    auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    const double parafusos = banco->Scalar("select qtde from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble();
+
+    dialogs.onModal<frmentrada>([&](frmentrada& e) {
+        EXPECT_TRUE(qtenv::showActive(&e));
+        // "Cadastrar Fornecedor": the CNPJ typed as printed on the invoice, no lookup on the
+        // internet, the fields marked * typed.
+        dialogs.onModal<frmcadfornecedor>([&](frmcadfornecedor& f) {
+            EXPECT_TRUE(qtenv::showActive(&f));
+            Digita(f.txtcpf, "45.987.321/0001-60");
+            Tecla(f, Qt::Key_Tab);
+            EXPECT_EQ(f.focusWidget(), f.txtNmCli);
+            for (const auto& [campo, texto] : std::initializer_list<std::pair<QLineEdit*, QString>>{
+                     {f.txtNmCli, "DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA"}, {f.txtnmfant, "FERRAGENS PAULISTA"},
+                     {f.txtrg, "459873210119"}, {f.txtRua, "RUA DOS ATACADISTAS"}, {f.txtNr, "850"},
+                     {f.txtBairro, "BRAS"}, {f.txtCEP, "03010000"}, {f.txtCidade, "SAO PAULO"}, {f.txtUF, "SP"}})
+                Digita(campo, texto);
+            f.Command1->click();
+            return 0;
+        });
+        e.Command4->click();
+        dialogs.verify();
+
+        // The header: the supplier chosen in its list, the invoice's number and series.
+        qtenv::showActive(&e);
+        e.txtcdfor->setFocus(Qt::MouseFocusReason);
+        Tecla(e, Qt::Key_Down);
+        EXPECT_TRUE(e.txtcdfor->currentText().startsWith("DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA"))
+            << e.txtcdfor->currentText().toStdString();
+        EXPECT_TRUE(e.lbldadosfor->text().startsWith("45.987.321/0001-60")) << e.lbldadosfor->text().toStdString();
+        Tecla(e, Qt::Key_Tab);
+        EXPECT_EQ(e.focusWidget(), e.txtnfnr);
+        qtenv::keyClicks(e.txtnfnr, "1234");
+        Tecla(e, Qt::Key_Tab);
+        qtenv::keyClicks(e.txtSerie, "1");
+        Tecla(e, Qt::Key_Tab);
+
+        // "Capturar XML NFe": the file dialog opens in xml-compras, where the file is picked.
+        dialogs.queueFile(arquivo);
+        dialogs.onModal<frmEntradaCapXML>([&](frmEntradaCapXML& c) {
+            EXPECT_EQ(dialogs.paths().back().dir, fs::Folder(pastaCompras));
+            EXPECT_EQ(c.Text2->text(), "35260545987321000160550010000012341403020107");
+            EXPECT_EQ(c.txtcdfor->text(), compras::CodigoDaEntrada(e.txtcdfor->currentText()));
+            EXPECT_EQ(c.txtVrNF->text(), vb::Format(QVariant(124.0), "Currency"));
+            EXPECT_EQ(c.DBGrid2->rowCount(), 2);
+            if (c.DBGrid2->rowCount() != 2)
+                return 0;
+            EXPECT_EQ(c.DBGrid2->texto(0, "cdproi"), "");
+            EXPECT_EQ(c.DBGrid2->texto(1, "cdproi"), "");
+
+            // The supplier's screw is the demo's: F3 on its row, the product picked.
+            EscolheNoSeletor(dialogs, demonstracao::ProdutoParafuso);
+            qtenv::showActive(&c);
+            c.DBGrid2->setFocus(Qt::MouseFocusReason);
+            c.DBGrid2->setCurrentCell(0, 0);
+            Tecla(c, Qt::Key_F3);
+            EXPECT_EQ(c.DBGrid2->texto(0, "cdproi"), demonstracao::ProdutoParafuso);
+            EXPECT_EQ(c.lblproduto->text(), "PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 | UN");
+
+            // The screwdriver is new: a double click on its row, "CADASTRAR PRODUTO".
+            Clique(c.DBGrid2, 1, 4, true);
+            EXPECT_TRUE(c.Command4->isEnabled());
+            QStringList faltaram;
+            dialogs.onModal<frmcadproduto>([&](frmcadproduto& p) {
+                EXPECT_TRUE(qtenv::showActive(&p));
+                EXPECT_EQ(p.txtcdbarra->text(), "7898765432104");
+                EXPECT_EQ(p.txtDsPro->text(), "CHAVE DE FENDA PHILLIPS 1/8 X 4");
+                EXPECT_EQ(p.txtcusto->text(), "4,50");
+                // "Salvar" says what is missing by taking the clerk to it, one field after the
+                // other, in the order they are typed.
+                const std::vector<std::pair<QLineEdit*, QString>> faltam = {
+                    {p.txtvenda, "9,90"}, {p.txtpl, "0,05"}, {p.txtpb, "0,06"}};
+                for (const auto& [campo, valor] : faltam) {
+                    dialogs.expectMsg("Dados incompletos!");
+                    p.Command1->click();
+                    EXPECT_EQ(p.focusWidget(), campo) << (p.focusWidget() ? p.focusWidget()->objectName().toStdString() : "");
+                    faltaram << (p.focusWidget() ? p.focusWidget()->objectName() : QString());
+                    qtenv::keyClicks(campo, valor);
+                }
+                p.Command1->click();
+                EXPECT_TRUE(p.isUnloaded());
+                return 0;
+            });
+            c.Command4->click();
+            EXPECT_EQ(faltaram, QStringList({"txtvenda", "txtpl", "txtpb"}));
+            EXPECT_EQ(c.DBGrid2->texto(1, "cdproi"), "7898765432104");
+
+            dialogs.expectMsg("Confirma?", dlg::vbYes);
+            c.Command2->click();
+            EXPECT_TRUE(c.isUnloaded());
+            return 0;
+        });
+        e.Command9->click();
+        EXPECT_EQ(e.txtlitem->text(), "2");
+        EXPECT_EQ(e.txtlnf->text(), vb::Format(QVariant(124.0), "Currency"));
+
+        // "Encerrar Lançamento".
+        dialogs.expectMsg("Confirma o Encerramento da Nota Fiscal?", dlg::vbYes);
+        e.Command3->click();
         return 0;
     });
-    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
-    lista.Command1->click();
+    frmprincipal menu;
+    menu.item("movnfe")->trigger();
+    dialogs.verify();
+
+    // The purchase stored: two closed rows of the supplier's invoice; the stock raised by the
+    // quantities bought, the costs those of the invoice.
+    auto rs = banco->OpenRecordset("select * from entrada order by rowid");
+    ASSERT_EQ(rs.RecordCount(), 2);
+    for (const auto& [codigo, qtde, vru] : {std::tuple<QString, double, double>{demonstracao::ProdutoParafuso, 200, 0.35},
+                                           {"7898765432104", 12, 4.5}}) {
+        SCOPED_TRACE(codigo.toStdString());
+        EXPECT_EQ(rs["cdbarra"].toString(), codigo);
+        EXPECT_EQ(rs["nrnf"].toString() + "/" + rs["serie"].toString(), "1234/1");
+        EXPECT_EQ(rs["nmfor"].toString(), "DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA");
+        EXPECT_DOUBLE_EQ(rs["qtde"].toDouble(), qtde);
+        EXPECT_DOUBLE_EQ(rs["vru"].toDouble(), vru);
+        EXPECT_EQ(rs["ok"].toString(), "S");
+        EXPECT_DOUBLE_EQ(banco->Scalar("select custo from produtos where cdbarra = ?", {codigo}).toDouble(), vru);
+        rs.MoveNext();
+    }
+    EXPECT_DOUBLE_EQ(banco->Scalar("select qtde from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble(),
+                     parafusos + 200);
+    EXPECT_DOUBLE_EQ(banco->Scalar("select qtde from produtos where cdbarra = '7898765432104'").toDouble(), 12);
+    EXPECT_EQ(banco->Scalar("select dspro from produtos where cdbarra = '7898765432104'").toString(),
+              "CHAVE DE FENDA PHILLIPS 1/8 X 4");
+}
+
+// A municipality picked in the IBGE picker: "F2=Municipio", its name typed, its row double
+// clicked.
+static void EscolheMunicipio(DialogScript& dialogs, const QString& nome)
+{
+    dialogs.onModal<frmtabibge>([&dialogs, nome](frmtabibge& p) {
+        EXPECT_TRUE(qtenv::showActive(&p));
+        dialogs.queueInput(nome);
+        p.Command3->click();
+        EXPECT_GE(p.DBGrid1->currentRow(), 0);
+        if (p.DBGrid1->currentRow() >= 0)
+            Clique(p.DBGrid1, p.DBGrid1->currentRow(), 0, true);
+        return 0;
+    });
+}
+
+// The CT-e of the demo's invoice, keyed as the README keys it from the menu "CT-e": the
+// places picked, the parties found by their documents among the customers, saved with the
+// rate between its states, and issued with F12 against the monitor's stand-in.
+TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
+{
+    const QString chaveNfe = EmiteNotaComoOReadme();
+    ASSERT_EQ(chaveNfe.size(), 44);
+    comandos->Limpa();
+    ASSERT_TRUE(Var.CteHabilitado);
+    QString numero, chave;
+    QStringList progresso;
+    dialogs.onModal<frmCTE>([&](frmCTE& lista) {
+        EXPECT_TRUE(qtenv::showActive(&lista));
+        EXPECT_TRUE(dialogs.messages().empty());  // neither the series nor the monitor missing
+        dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+            EXPECT_TRUE(qtenv::showActive(&w));
+            numero = w.txtCtenr->text();
+            EXPECT_EQ(w.txtSerie->text(), "1");
+            // The header.
+            Digita(w.txtfpagto, "0");
+            Digita(w.txtcfop, "5353");
+            Digita(w.txtNatOp, "PRESTACAO DE SERVICO");
+            Digita(w.cboFinEms, "0");
+            // The places: F4, F5 and F6 open the municipality picker.
+            for (int tecla : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6}) {
+                EscolheMunicipio(dialogs, "SAO PAULO");
+                Tecla(w, tecla);
+            }
+            for (QLineEdit* c : {w.txtNmCidEms, w.txtNmCidIni, w.txtNmCidFim})
+                EXPECT_EQ(c->text(), cte::NomeLocal("50308", QString::fromUtf8("São Paulo"))) << c->objectName().toStdString();
+            // The demo's customer sends and receives, found by the CNPJ typed.
+            Digita(w.txtcpfr, "13.579.246/0001-01");
+            EXPECT_EQ(w.txtnmrem->text(), "CLIENTE DEMONSTRACAO LTDA");
+            Digita(w.txtcfpd, "13.579.246/0001-01");
+            EXPECT_EQ(w.txtnmdest->text(), "CLIENTE DEMONSTRACAO LTDA");
+            Digita(w.cboReceb, "0");
+            Tecla(w, Qt::Key_F7);  // F7 Salvar: the rate from SP to SP is there
+            EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+            EXPECT_EQ(w.txtcst->text(), "00");
+            EXPECT_EQ(w.txticms->text(), "18");
+            // The service and the cargo.
+            Digita(w.txtDsFrete, "FRETE PESO");
+            Digita(w.txtVR, "100");
+            w.Command7->click();
+            Digita(w.txtVrOut, "0");
+            Digita(w.txtvCARGA, "8");
+            Digita(w.txtDsPro, "PARAFUSOS");
+            Digita(w.Combo1, "4");
+            Digita(w.Combo2, "01");
+            if (w.txtDSUn->text().isEmpty())
+                Digita(w.txtDSUn, "PESO BRUTO");
+            Digita(w.txtQtde, "0,3");
+            w.Command9->click();
+            Tecla(w, Qt::Key_F8);  // F8 Salvar
+            EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+            // The invoice carried, the insurance and the driver.
+            Digita(w.txtchavenfe, chaveNfe);
+            Digita(w.txtdtentr, "02/06/2026");
+            w.Command10->click();
+            EXPECT_EQ(w.DBGrid3->rowCount(), 1);
+            // Then the vehicle, the company's own; lists by their code.
+            for (const auto& [campo, texto] : std::initializer_list<std::pair<QWidget*, QString>>{
+                     {w.txtnmresp, "4"}, {w.txtlot, "0"}, {w.txtrntrc_emit, "12345678"}, {w.txtdtfrete, "02/06/2026"},
+                     {w.txtcpfMot, "123.456.789-09"}, {w.txtNmMot, QString::fromUtf8("José Conceição")},
+                     {w.txtIDVeiculo, "1"}, {w.txtPlaca, "ABC1D23"}, {w.txtUFPlaca, "SP"}, {w.txtRenavam, "12345678901"},
+                     {w.txtara, "8500"}, {w.txtcapkg, "20000"}, {w.txtcapm, "60"}, {w.txtprod, "02"}, {w.txtpcarr, "02"},
+                     {w.txtpveic, "0"}, {w.txtpropr, "0"}, {w.Combo5, "0"}})
+                Digita(campo, texto);
+            w.Command14->click();
+            EXPECT_EQ(w.DBGrid4->rowCount(), 1);
+            // F11 Salvar; the demo's goods travel without insurance.
+            dialogs.expectMsg(QString::fromUtf8("Valor de Averbação do Seguro não informado!"), dlg::vbYes);
+            Tecla(w, Qt::Key_F11);
+            EXPECT_EQ(w.SSTab1->currentIndex(), 3);
+            // F12 Encerrar: the monitor's answers followed until the authorisation.
+            dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
+                // Followed until the CT-e's status is read (the copy is printed before it).
+                EXPECT_TRUE(esperaAte([&] {
+                    return g.List1->count() > 0 && g.List1->item(g.List1->count() - 1)->text().startsWith(
+                                                       QString::fromUtf8("Código do Protocolo.:"));
+                }));
+                qtenv::processEvents(50);
+                EXPECT_TRUE(g.Command2->isEnabled());
+                for (int i = 0; i < g.List1->count(); ++i)
+                    progresso << g.List1->item(i)->text();
+                return 0;
+            });
+            chave = w.txtchave->text();
+            // The transmission window polls the monitor's answers once a second of the clock:
+            // those seconds pass at once, for the window and the monitor alike.
+            relogio.SetFastTimers(true);
+            uninfe->Inicia();
+            Tecla(w, Qt::Key_F12);
+            relogio.SetFastTimers(false);
+            uninfe->Inicia();
+            return 0;
+        });
+        dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+        lista.Command1->click();
+        return 0;
+    });
+    frmprincipal menu;
+    ASSERT_TRUE(menu.item("mnuCTe"));
+    menu.item("mnuCTe")->trigger();
+    dialogs.verify();
     ASSERT_EQ(numero, "1");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_FALSE(progresso.isEmpty());
+    EXPECT_EQ(progresso.isEmpty() ? QString() : progresso.last(), QString::fromUtf8("Código do Protocolo.:100"));
     const auto r = cte::LeCte(*cte::BancoCte(), "1", "1");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ((*r)["cpfrem"].toString(), demonstracao::CnpjCliente);
     EXPECT_EQ((*r)["cst"].toString(), "00");
     EXPECT_DOUBLE_EQ((*r)["icms"].toDouble(), 18);
-    EXPECT_EQ((*r)["chave"].toString().size(), 44);
+    EXPECT_EQ((*r)["chave"].toString(), chave);
+    EXPECT_EQ((*r)["ok"].toString(), "A");
+    // The DACTE asked of the command-file monitor, and the request the monitor took valid.
+    const QString autorizado = fs::Join(cte::PastaMesAutorizadosCte(clk::Date()), cte::ArquivoAutorizadoCte(chave));
+    ASSERT_FALSE(comandos->linhas().isEmpty());
+    EXPECT_TRUE(comandos->linhas().last().startsWith("CTE.IMPRIMIRDACTE(")) << comandos->linhas().last().toStdString();
+    EXPECT_TRUE(xsdcheck::Valida({Recorta(autorizado, "CTe", guarda.path())}));
 }
 
-// The manifest of the demo's invoice: keyed, transmitted to the monitor's stand-in, its copy
-// made by the command-file monitor, then closed with the protocol read from the authorised copy.
+// The manifest of the demo's invoice, keyed as the README keys it from the menu "MDF-e":
+// transmitted to the monitor's stand-in, its copy made by the command-file monitor, then closed
+// from the history with the protocol the window read from the authorised copy.
 TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
 {
     ASSERT_EQ(EmiteNotaComoOReadme().size(), 44);
     programas.clear();
     comandos->Limpa();
-    auto escolhe = [](QComboBox* c, const QString& inicio) {
-        const int i = c->findText(inicio, Qt::MatchStartsWith);
-        ASSERT_GE(i, 0) << inicio.toStdString();
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    };
-    Var.NovoManifesto = "S";
-    dialogs.queueInput("1");  // the series
-    auto w = std::make_unique<frmMDF_EMSS>();
-    ASSERT_TRUE(qtenv::showActive(w.get()));
-    EXPECT_EQ(w->txtCtenr->text(), "1");
-    // The documents' "Incluir" is ready at once.
-    ASSERT_TRUE(w->Command6->isEnabled());
-    Digita(w->txtSerCte, "1");
-    Digita(w->txtNRcte, "1");
-    dialogs.queueInput("0,3");  // the cargo's weight
-    w->Command6->click();
-    EXPECT_EQ(w->DBGrid2->rowCount(), 1);
+    QString chave;
+    dialogs.onModal<frmMDF_EMS>([&](frmMDF_EMS& lista) {
+        EXPECT_TRUE(qtenv::showActive(&lista));
+        // "F1 Novo MDFe", confirmed; the series asked.
+        dialogs.expectMsg(QString::fromUtf8("CONFIRMA A EMISSÃO?"), dlg::vbYes);
+        dialogs.queueInput("1");
+        dialogs.onModal<frmMDF_EMSS>([&](frmMDF_EMSS& w) {
+            EXPECT_TRUE(qtenv::showActive(&w));
+            EXPECT_EQ(w.txtCtenr->text(), "1");
+            // The invoice by its series and number; "Incluir" asks the weight.
+            EXPECT_TRUE(w.Command6->isEnabled());
+            Digita(w.txtSerCte, "1");
+            Digita(w.txtNRcte, "1");
+            EXPECT_EQ(w.txtchavecte->text().size(), 44);
+            dialogs.queueInput("0,3");
+            w.Command6->click();
+            EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+            // The driver.
+            Digita(w.txtcpfMot, "123.456.789-09");
+            Tecla(w, Qt::Key_Tab);
+            EXPECT_EQ(w.focusWidget(), w.txtNmMot);
+            qtenv::keyClicks(w.txtNmMot, QString::fromUtf8("José Conceição"));
+            w.Command5->click();
+            EXPECT_EQ(w.DBGrid3->rowCount(), 1);
+            // The vehicle, each list chosen by typing its code.
+            Digita(w.txtPlaca, "ABC1D23");
+            Tecla(w, Qt::Key_Tab);
+            qtenv::keyClicks(w.txtUFPlaca, "SP");
+            Tecla(w, Qt::Key_Tab);
+            qtenv::keyClicks(w.txtara, "8500");
+            for (const auto& [lista, codigo] : std::initializer_list<std::pair<QComboBox*, QString>>{
+                     {w.txtpcarr, "02"}, {w.txtprod, "03"}, {w.cboCBVeic, "07"}}) {
+                Digita(lista, codigo);
+                EXPECT_TRUE(lista->currentText().startsWith(codigo)) << lista->currentText().toStdString();
+            }
+            Digita(w.txtrntrc, "12345678");
+            // The shop carries its own goods: no predominant product is asked.
+            EXPECT_TRUE(w.cboTpEmit->currentText().startsWith("2")) << w.cboTpEmit->currentText().toStdString();
+            EXPECT_FALSE(w.Frame2->isEnabled());
+            w.Command1->click();  // "Salvar"
+            EXPECT_TRUE(w.Command4->isEnabled());
+            chave = w.txtchave->text();
+            EXPECT_EQ(chave.size(), 44);
+            // "Transmitir": the monitor's answers followed until the authorisation.
+            bool autorizada = false;
+            dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+                autorizada = esperaAte([&] { return x.Command2->isEnabled(); });
+                x.Command1->click();
+                return 0;
+            });
+            w.Command4->click();
+            EXPECT_TRUE(autorizada);
+            return 0;
+        });
+        Tecla(lista, Qt::Key_F1);
+        if (chave.size() != 44)
+            return 0;
 
-    Digita(w->txtcpfMot, "123.456.789-09");
-    w->txtNmMot->setText(QString::fromUtf8("José Conceição"));
-    w->Command5->click();
-    w->txtPlaca->setText("ABC1D23");
-    w->txtUFPlaca->setText("SP");
-    Digita(w->txtara, "8500");
-    escolhe(w->txtpcarr, "02");
-    escolhe(w->txtprod, "03");
-    Digita(w->txtrntrc, "12345678");
-    escolhe(w->cboCBVeic, "07");
-    escolhe(w->cboTpCarga, "05");
-    Digita(w->txtDsPro, "parafusos");
-    Digita(w->txtCEPCarreg, "01001000");
-    Digita(w->txtCEPDesc, "01002000");
-    w->Command1->click();
-    ASSERT_TRUE(w->Command4->isEnabled());
-    const QString chave = w->txtchave->text();
-    ASSERT_EQ(chave.size(), 44);
-
-    bool autorizada = false;
-    dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-        autorizada = esperaAte([&] { return x.Command2->isEnabled(); });
-        x.Command1->click();
+        // "F2 Outros Serviço": the history, the manifest's row, "Encerramento MDFe".
+        dialogs.onModal<frmMDF_Reimp>([&](frmMDF_Reimp& h) {
+            EXPECT_TRUE(qtenv::showActive(&h));
+            int linha = -1;
+            for (int i = 0; i < h.DBGrid1->rowCount(); ++i)
+                if (h.DBGrid1->valor(i, "Chave").toString() == chave)
+                    linha = i;
+            EXPECT_GE(linha, 0);
+            if (linha < 0)
+                return 0;
+            Clique(h.DBGrid1, linha, 0);
+            dialogs.onModal<frmMDF_Encerra>([&](frmMDF_Encerra& e) {
+                // The protocol is there, read from the authorised copy.
+                EXPECT_EQ(e.txtnProt->text().size(), 15);
+                EXPECT_EQ(e.txtnProt->text(), mdfe::ProtocoloAutorizado(clk::Date(), chave));
+                dialogs.expectMsg("Confirma?", dlg::vbYes);
+                e.Command1->click();  // "SOLICITAR"
+                e.Command3->click();  // "CONFIRMAR"
+                EXPECT_TRUE(e.isUnloaded());
+                return 0;
+            });
+            h.Command8->click();
+            return 0;
+        });
+        Tecla(lista, Qt::Key_F2);
         return 0;
     });
-    w->Command4->click();
-    EXPECT_TRUE(autorizada);
+    frmprincipal menu;
+    menu.item("mnu_mdf")->trigger();
+    dialogs.verify();
+    ASSERT_EQ(chave.size(), 44);
+
     // The DAMDFE made as a PDF by the command-file monitor and opened; no DANFE printer started.
     const QString pdf = fs::Resolve(acbr::PastaPdf() + chave + "-mdfe.pdf");
     EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF")) << pdf.toStdString();
     ASSERT_FALSE(programas.calls().empty());
     for (const auto& c : programas.calls())
         EXPECT_EQ(c.kind, proc::Recorder::Call::OpenDocument) << c.program.toStdString();
-    w.reset();
-
-    // The closing, its protocol already there.
-    Var.SerieDocumento = "1";
-    Var.NumeroDocumento = "1";
-    frmMDF_Encerra e;
-    ASSERT_TRUE(e.Load());
-    EXPECT_EQ(e.txtnProt->text().size(), 15);
-    EXPECT_EQ(e.txtnProt->text(), mdfe::ProtocoloAutorizado(clk::Date(), chave));
-    dialogs.expectMsg("Confirma?", dlg::vbYes);
-    e.Command1_Click();
-    e.Command3_Click();
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
     EXPECT_EQ(banco->Scalar("select openc from mdf where serie = '1' and mdfnr = '1'").toString(), "S");
+    EXPECT_EQ(banco->Scalar("select Chave from MDFNF where serie = '1' and mdfnr = '1'").toString(),
+              banco->Scalar("select Chave from nf_dados where nfnr = '1'").toString());
+    // The manifest and its closing as the monitor took them (out of the authorised copies)
+    // validate against the authority's schemas.
+    const QString mes = mdfe::PastaMesAutorizados(clk::Date());
+    EXPECT_TRUE(xsdcheck::Valida({Recorta(fs::Join(mes, mdfe::ArquivoAutorizado(chave)), "MDFe", guarda.path()),
+                                  Recorta(fs::Join(mes, mdfe::ArquivoEncerramento(chave)), "eventoMDFe", guarda.path())}));
 }
 
 }  // namespace emissao

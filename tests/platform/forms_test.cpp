@@ -4,6 +4,7 @@
 #include "support/qt_env.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -193,6 +194,88 @@ TEST(Forms, WithoutEnterAsTabEnterPressesOnlyAnExplicitDefaultButton)
     f.cmdOk->setDefault(true);
     qtenv::keyClick(f.txtA, Qt::Key_Return);
     EXPECT_EQ(f.okClicks, 1);
+}
+
+namespace formstest {
+
+// The middle of the character at index i of a date box's text, where a click puts the caret
+// inside that part of the date.
+QPoint MeioDoCaractere(QLineEdit* texto, int i)
+{
+    const QFontMetrics fm(texto->font());
+    texto->setCursorPosition(i);
+    const QRect caret = texto->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int x = caret.center().x() + fm.horizontalAdvance(texto->text().at(i)) / 2;
+    return {x, texto->height() / 2};
+}
+
+// A window whose last field is a date box holding 14/12/2026.
+struct JanelaComData {
+    TestForm f;
+    QDateEdit* data = campos::Data(&f, "txtdata");
+    QLineEdit* texto = data->findChild<QLineEdit*>();
+    JanelaComData()
+    {
+        f.layout()->addWidget(data);
+        data->setDate(QDate(2026, 12, 14));
+    }
+};
+
+struct CasoDeData {
+    const char* onde;
+    int caractere;  // where the click falls; -1: past the end of the text
+    const char* digitado;
+    QDate esperada;
+};
+
+}  // namespace formstest
+
+// A click leaves the caret inside a full part of the date, where Qt refuses every digit; the
+// date box must take the date typed after the click as it does after Tab. Mouse and keys reach
+// the window as a display delivers them.
+TEST(Forms, ADateBoxClickedIntoTakesTheWholeDateTyped)
+{
+    const CasoDeData casos[] = {
+        {"no dia", 0, "20032026", QDate(2026, 3, 20)},
+        {"no mês", 4, "14091752", QDate(1752, 9, 14)},  // the smallest date the box takes
+        {"no ano", 8, "31129999", QDate(9999, 12, 31)},  // the largest
+        {"depois do texto", -1, "05112026", QDate(2026, 11, 5)},
+    };
+    for (const CasoDeData& c : casos) {
+        SCOPED_TRACE(c.onde);
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.f.txtA->setFocus();
+        const QPoint ponto = c.caractere < 0 ? QPoint(j.texto->width() - 4, j.texto->height() / 2)
+                                             : MeioDoCaractere(j.texto, c.caractere);
+        qtenv::clickOnScreen(j.texto, ponto);
+        ASSERT_EQ(QApplication::focusWidget(), j.data);
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
+    }
+}
+
+// The first click in a box that has the focus (as the window's first field, or after Tab)
+// starts the date over at the day; a further click picks the part clicked, to retype only it.
+TEST(Forms, AFurtherClickInADateBoxRetypesThePartClicked)
+{
+    const CasoDeData casos[] = {
+        {"dia", 1, "01", QDate(2026, 12, 1)},
+        {"mês", 3, "02", QDate(2026, 2, 14)},
+        {"ano", 9, "2031", QDate(2031, 12, 14)},
+    };
+    for (const CasoDeData& c : casos) {
+        SCOPED_TRACE(c.onde);
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.data->setFocus(Qt::TabFocusReason);
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, 8));
+        ASSERT_EQ(QApplication::focusWidget(), j.data);
+        EXPECT_EQ(j.data->currentSection(), QDateTimeEdit::DaySection);
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, c.caractere));
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
+    }
 }
 
 TEST(Forms, TypedLettersBecomeCapitalsInTheFieldsAsked)

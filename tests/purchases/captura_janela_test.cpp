@@ -269,7 +269,7 @@ TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
 // time (not in the program's working folder), and the next time in the same place.
 TEST_F(CapturaXmlJanela, SeletorAbreNaPastaDosXmlsDeCompra)
 {
-    const QString pasta = fs::Folder(Var.PastaDados) + "xml-compras";
+    const QString pasta = fs::Folder(Var.PastaDados) + "xml-compras/";
     ASSERT_FALSE(fs::FolderExists(pasta));
     for (int vez = 1; vez <= 2; ++vez) {
         SCOPED_TRACE(vez);

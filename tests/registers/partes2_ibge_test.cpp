@@ -188,4 +188,36 @@ TEST(Partes2SiglaUF, StateCodes)
     EXPECT_EQ(tabibge::SiglaUF("5"), "");
 }
 
+// The searches by name find a municipality or district however the clerk types its accents
+// and case: names that sort between the plain and the accented spelling (Sapeaçu, Sé) do not
+// come first.
+TEST_F(Partes2Ibge, SearchesFindTheNameTypedWithoutAccents)
+{
+    linha("29", "BAHIA", "29602", Q("Sapeaçu"), Q("Sapeaçu"));
+    linha("35", "SAO PAULO", "50001", Q("Santos"), Q("Santos"));
+    linha("35", "SAO PAULO", "50002", Q("São Paulo de Olivença"), Q("São Paulo de Olivença"));
+    struct Caso {
+        const char* digitado;
+        const char* cidade;
+    };
+    const Caso municipios[] = {{"SAO PAULO", "São Paulo"},   {"são paulo", "São Paulo"},  {"Sao", "São Paulo"},
+                               {"SAO PAULO DE", "São Paulo de Olivença"}, {"SAPE", "Sapeaçu"},
+                               {"SANTOS", "Santos"},         {"A", "Belo Horizonte"},      {"ZZZ", "Sapeaçu"}};
+    for (const Caso& c : municipios) {
+        frmtabibge w;
+        w.Load();
+        EXPECT_EQ(w.DBGrid1->item(0, 0)->text(), "Belo Horizonte");
+        dialogs.queueInput(Q(c.digitado));
+        w.Command3_Click();
+        ASSERT_GE(w.DBGrid1->currentRow(), 0) << c.digitado;
+        EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 0)->text(), Q(c.cidade)) << c.digitado;
+    }
+    // By district: "SE" finds Sé, not Santos, São Paulo de Olivença or Sapeaçu before it.
+    frmtabibge w;
+    w.Load();
+    dialogs.queueInput("SE");
+    w.Command2_Click();
+    EXPECT_EQ(w.DBGrid1->item(w.DBGrid1->currentRow(), 1)->text(), Q("Sé"));
+}
+
 }  // namespace

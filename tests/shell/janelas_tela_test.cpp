@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@ TEST_F(JanelasNaDemo, CadaJanelaCabeNumaTelaDeNotebook)
         ADD_FAILURE() << nome.toStdString() << " precisa de " << minimo.width() << "x" << minimo.height();
 }
 
+// The clerk clicks into the box, where the caret lands in the middle of the date already
+// there, and types the date; mouse and keys reach the window as a display delivers them.
 TEST_F(JanelasNaDemo, CadaCaixaDeDataAceitaADataDigitada)
 {
     std::map<QString, int> digitadas;
@@ -126,12 +129,13 @@ TEST_F(JanelasNaDemo, CadaCaixaDeDataAceitaADataDigitada)
             if (!d->isVisible() || !d->isEnabled() || d->isReadOnly() || d->window() != &w)
                 continue;
             SCOPED_TRACE((Nome(w) + "." + d->objectName()).toStdString());
-            d->setFocus(Qt::TabFocusReason);
-            QApplication::processEvents();
+            auto* texto = d->findChild<QLineEdit*>();
+            ASSERT_NE(texto, nullptr);
+            qtenv::clickOnScreen(texto);
             if (QApplication::focusWidget() != d)
                 continue;  // a window that keeps the focus elsewhere (a modal question)
             // Typed as the clerk types it; the box moves to the next part of the date itself.
-            qtenv::keyClicks(d, "20032026");
+            qtenv::typeOnScreen(d, "20032026");
             EXPECT_EQ(d->date(), QDate(2026, 3, 20)) << d->text().toStdString();
             ++digitadas[Nome(w)];
         }

@@ -9,8 +9,19 @@
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <clocale>
 #include <gtest/gtest.h>
+
+// The window system's entry points of QtGui: the events they take in go the whole way a
+// display's events go (shortcut check, window, focus), delivered at once.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+QT_END_NAMESPACE
 
 namespace qtenv {
 
@@ -79,6 +90,54 @@ void keyClicks(QWidget* w, const QString& text)
         const QChar u = c.toUpper();
         const int key = u.unicode() >= 0x20 && u.unicode() <= 0xFF ? u.unicode() : 0;
         keyClick(w, key, Qt::NoModifier, QString(c));
+    }
+}
+
+static QWindow* windowOf(QWidget* w)
+{
+    QWidget* janela = w ? w->window() : nullptr;
+    if (!janela)
+        return nullptr;
+    if (!janela->windowHandle())
+        janela->winId();
+    return janela->windowHandle();
+}
+
+void clickOnScreen(QWidget* w, QPoint pos)
+{
+    QWindow* janela = windowOf(w);
+    if (!janela)
+        return;
+    if (pos.isNull())
+        pos = w->rect().center();
+    const QPointF local = w->mapTo(w->window(), pos);
+    const QPointF global = janela->mapToGlobal(local.toPoint());
+    // Each click later than the last by more than a double click's interval.
+    static int instante = 0;
+    instante += 1000;
+    const QPointer<QWindow> guard(janela);
+    qt_handleMouseEvent(janela, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, instante);
+    if (guard)
+        qt_handleMouseEvent(janela, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, instante + 50);
+    QCoreApplication::processEvents();
+}
+
+void typeOnScreen(QWidget* w, const QString& text)
+{
+    const QPointer<QWidget> alvo(w);
+    for (QChar c : text) {
+        QWindow* janela = alvo ? windowOf(alvo) : nullptr;
+        if (!janela)
+            return;
+        const QChar u = c.toUpper();
+        const int key = u.unicode() >= 0x20 && u.unicode() <= 0xFF ? u.unicode() : 0;
+        const QPointer<QWindow> guard(janela);
+        qt_handleKeyEvent(janela, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        if (guard)
+            qt_handleKeyEvent(janela, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::processEvents();
     }
 }
 

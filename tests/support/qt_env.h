@@ -3,6 +3,7 @@
 // Small helpers to drive windows as a clerk would.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <Qt>
 
@@ -22,5 +23,14 @@ void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
               const QString& text = {});
 // Types each character of text into w.
 void keyClicks(QWidget* w, const QString& text);
+
+// As a display delivers them: the events enter through the window system into w's window
+// (QWindow), which hands them on as the running program sees them. A click goes to whatever
+// control is under the point and gives it the focus with the mouse as the reason; keys go to
+// the control holding the focus, after the shortcut check. pos is in w's coordinates (its
+// middle by default).
+void clickOnScreen(QWidget* w, QPoint pos = {});
+// Types each character of text into w's window as its keyboard would.
+void typeOnScreen(QWidget* w, const QString& text);
 
 }  // namespace qtenv
