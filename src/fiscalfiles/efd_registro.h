@@ -41,7 +41,7 @@ public:
     void escreve(const QString& codigo, const QStringList& campos);
     // Keeps the place of one line whose values are known only later (a register of block 0
     // made from the documents of block C): the line counts from here, and the lines after it
-    // are held in memory until preenche() writes it and them, so the file keeps its order.
+    // wait in a temporary file until preenche() writes it and them, so the file keeps its order.
     void reserva(const QString& codigo);
     void preenche(const QStringList& campos);
     // Lines written so far.
