@@ -129,3 +129,37 @@ CREATE TABLE mdfufper (
     ufper TEXT COLLATE NOCASE
 );
 CREATE INDEX mdfufper_manifesto ON mdfufper (serie, mdfnr);
+
+-- Payment of the freight, one row per manifest: who pays (xNome, doc: CPF or CNPJ), the
+-- contract value, paid at once (indPag "0") or in instalments ("1"), and where it is paid: bank
+-- and agency, the payment institution's CNPJ or a PIX key. The CIOT of a self-employed
+-- driver's vehicle (the code, when there is one, and who generated it) goes with it.
+CREATE TABLE MDFPag (
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    xNome TEXT COLLATE NOCASE,
+    doc TEXT COLLATE NOCASE,
+    vContrato REAL,
+    indPag TEXT COLLATE NOCASE,
+    codBanco TEXT COLLATE NOCASE,
+    codAgencia TEXT COLLATE NOCASE,
+    CNPJIPEF TEXT COLLATE NOCASE,
+    PIX TEXT COLLATE NOCASE,
+    CIOT TEXT COLLATE NOCASE,
+    docCIOT TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX MDFPag_manifesto ON MDFPag (serie, mdfnr);
+
+-- The payment's components (tipo "C": the component code in codigo, descr for "99 - Outros")
+-- and instalments (tipo "P": the instalment number in codigo, due date dvenc).
+CREATE TABLE MDFPagItem (
+    seq INTEGER PRIMARY KEY,
+    serie TEXT COLLATE NOCASE,
+    mdfnr TEXT COLLATE NOCASE,
+    tipo TEXT COLLATE NOCASE,
+    codigo TEXT COLLATE NOCASE,
+    descr TEXT COLLATE NOCASE,
+    dvenc TEXT,
+    valor REAL
+);
+CREATE INDEX MDFPagItem_manifesto ON MDFPagItem (serie, mdfnr);

@@ -44,6 +44,12 @@ QString Quantidade(const QVariant& v, const QString& campo) { return ValorCabe(N
 // The taker code, first character of tpreceb ("0 - Remetente", "1 - Destinatário", "2 - Outros").
 QString CodigoTomador(const QVariant& tpreceb) { return Aparado(tpreceb).left(1); }
 
+// The taker's registration column: the sender's, the recipient's or the other taker's.
+const char* ColunaIeTomador(const QString& tomador)
+{
+    return tomador == QLatin1String("0") ? "rgrem" : tomador == QLatin1String("1") ? "rgdest" : "rgtoma";
+}
+
 QDate DataDigitada(const QString& texto)
 {
     const QString t = texto.trimmed();
@@ -101,6 +107,15 @@ void EscritorCte::Confere()
         throw Recusa{QStringLiteral("Opção de tomador ainda não desenvolvida!")};
     if (!CstSuportado(Cab("cst").toString()))
         throw Recusa{MensagemCstNaoConfigurado(Cab("cst").toString())};
+    // A final consumer in another state shares the ICMS with the state where the service ends,
+    // a group this request cannot carry: without it the authority refuses the CT-e.
+    const QString ufIni = Aparado(Cab("ufcidini")).left(2), ufFim = Aparado(Cab("ufcidfim")).left(2);
+    if (IndicadorIeTomador(CabTexto(ColunaIeTomador(tomador_))) == QLatin1String("9") &&
+        ufIni.compare(ufFim, Qt::CaseInsensitive) != 0)
+        throw Recusa{QStringLiteral("Erro! O tomador do CT-e não tem inscrição estadual (consumidor final) e a prestação "
+                                    "termina em outro estado (%1 para %2): o CT-e exige a partilha do ICMS com o estado "
+                                    "de destino, que este sistema não calcula. Informe a IE do tomador (ou ISENTO) "
+                                    "se ele for contribuinte.").arg(ufIni, ufFim)};
     if (finalidade_ == QLatin1String("0")) {
         if (carga_.empty())
             throw Recusa{QStringLiteral("Erro! Informe a carga do CT-e antes de emiti-lo.")};
@@ -211,7 +226,7 @@ void EscritorCte::GeraIde()
     Local(15, "ufcidini", "nmcidini", u"cMunIni", u"xMunIni", u"UFIni");
     Local(15, "ufcidfim", "nmcidfim", u"cMunFim", u"xMunFim", u"UFFim");
     x_.Linha(15, u"<retira>1</retira>");
-    x_.Linha(15, u"<indIEToma>1</indIEToma>");
+    x_.Texto(15, u"indIEToma", IndicadorIeTomador(CabTexto(ColunaIeTomador(tomador_))));
     if (tomador_ == QLatin1String("2")) {
         GeraToma4();
     } else {
@@ -388,6 +403,17 @@ QString PastaMesAutorizadosCte(const QDate& emissao) { return mdfe::PastaMesAuto
 QString DestinoPedidoCte(const QString& modo, const QString& chave)
 {
     return mdfe::DestinoPorModo(modo, ArquivoPedidoCte(chave), Var.PastaValidar);
+}
+
+QString IndicadorIeTomador(const QString& ie)
+{
+    const QString t = ie.trimmed();
+    if (t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("2");
+    for (const QChar c : t)
+        if (c.isDigit())
+            return QStringLiteral("1");
+    return QStringLiteral("9");
 }
 
 bool CstSuportado(const QString& cst)

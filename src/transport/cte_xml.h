@@ -32,6 +32,10 @@ QString DestinoPedidoCte(const QString& modo, const QString& chave);
 bool CstSuportado(const QString& cst);
 QString MensagemCstNaoConfigurado(const QString& cst);  // "CST xx Ainda não configurado!"
 
+// The taker's IE indicator from the taker's registration as keyed: "ISENTO" (any case) gives
+// "2", a registration with digits "1" (contributor), none "9" (not a contributor).
+QString IndicadorIeTomador(const QString& ie);
+
 struct PedidoCte {
     QString serie, numero;
     QString modo;              // "N", "S" or "R"
@@ -55,8 +59,9 @@ struct ResultadoCte {
 // Writes the request of a CT-e whose row exists. progresso receives the progress line.
 // Refused, writing nothing, when the CT-e is missing, its key is not 44 digits, the mode is
 // unknown, the taker or the ICMS situation has no group, a normal CT-e has no cargo, a
-// complement or annulment does not name exactly one CT-e, a value does not fit, or the file
-// cannot be written. Throws db::DbError.
+// complement or annulment does not name exactly one CT-e, the taker is a final consumer (no
+// registration) of a service ending in another state (the interstate sharing is not computed),
+// a value does not fit, or the file cannot be written. Throws db::DbError.
 ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCte& p,
                         const std::function<void(const QString&)>& progresso = {});
 

@@ -9,6 +9,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/frmCte_EMSS_Prop.h"
+#include "transport/frmMDF_Pag.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -257,7 +258,10 @@ void frmMDF_EMSS::montaTela()
     Command1 = Botao(pagina, "Command1", QStringLiteral("Salvar"));
     Command3 = Botao(pagina, "Command3", QStringLiteral("Visualizar"));
     Command4 = Botao(pagina, "Command4", QStringLiteral("Transmitir"));
+    // The payment of the freight opens in its own window: this one stays as tall as it was.
+    cmdPagamento = Botao(pagina, "cmdPagamento", QStringLiteral("Pagamento do Frete"));
     auto* acoes = new QHBoxLayout;
+    acoes->addWidget(cmdPagamento);
     acoes->addStretch(1);
     acoes->addWidget(Command1);
     acoes->addWidget(Command3);
@@ -315,6 +319,7 @@ void frmMDF_EMSS::conecta()
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    connect(cmdPagamento, &QPushButton::clicked, this, [this] { cmdPagamento_Click(); });
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });
     connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid2_DblClick(); });
     connect(DBGrid3, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid3_DblClick(); });
@@ -391,6 +396,20 @@ void frmMDF_EMSS::Command7_Click()
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     frmCte_EMSS_Prop w(this);
+    try {
+        w.somenteLeitura = mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    dlg::ShowModal(&w);
+}
+
+void frmMDF_EMSS::cmdPagamento_Click()
+{
+    Var.SerieDocumento = serie();
+    Var.NumeroDocumento = numero();
+    frmMDF_Pag w(this);
     try {
         w.somenteLeitura = mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()));
     } catch (const db::DbError& e) {

@@ -106,6 +106,7 @@ public:
     QPushButton* Command1;  // "Salvar"
     QPushButton* Command3;  // "Visualizar"
     QPushButton* Command4;  // "Transmitir"
+    QPushButton* cmdPagamento;  // "Pagamento do Frete"
 
     void FechaTela();
     void cboTpEmit_Click();
@@ -120,6 +121,7 @@ public:
     void Command7_Click();
     void Command8_Click();
     void Command9_Click();
+    void cmdPagamento_Click();
     void DBGrid1_DblClick();
     void DBGrid2_DblClick();
     void DBGrid3_DblClick();

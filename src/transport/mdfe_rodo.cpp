@@ -37,6 +37,47 @@ void EscritorMdfe::GeraProprietario(const Linha& prop)
     x_.Linha(1, u"</prop>");
 }
 
+// The payment of the freight, as checked before writing: the components add up to the
+// contract, the instalments too, and one way of payment is given.
+void EscritorMdfe::GeraPagamento()
+{
+    const Pagamento& p = *pagamento_;
+    x_.Linha(20, u"<infPag>");
+    if (!p.nome.isEmpty())
+        x_.Texto(25, u"xNome", p.nome);
+    x_.Texto(25, x_.NaForma(u"CPF", p.documento) ? u"CPF" : u"CNPJ", p.documento);
+    for (const ComponentePag& c : p.componentes) {
+        x_.Linha(25, u"<Comp>");
+        x_.Texto(30, u"tpComp", c.tipo);
+        x_.Texto(30, u"vComp", nfe::ValorPonto(c.valor, 2));
+        if (!c.descricao.isEmpty())
+            x_.Texto(30, u"xComp", c.descricao);
+        x_.Linha(25, u"</Comp>");
+    }
+    x_.Texto(25, u"vContrato", nfe::ValorPonto(p.contrato, 2));
+    x_.Texto(25, u"indPag", p.indPag);
+    if (p.indPag == QLatin1String("1")) {
+        for (const ParcelaPag& c : p.parcelas) {
+            x_.Linha(25, u"<infPrazo>");
+            x_.Texto(30, u"nParcela", c.numero);
+            x_.Texto(30, u"dVenc", c.vencimento.toString(QStringLiteral("yyyy-MM-dd")));
+            x_.Texto(30, u"vParcela", nfe::ValorPonto(c.valor, 2));
+            x_.Linha(25, u"</infPrazo>");
+        }
+    }
+    x_.Linha(25, u"<infBanc>");
+    if (!p.cnpjIpef.isEmpty()) {
+        x_.Texto(30, u"CNPJIPEF", p.cnpjIpef);
+    } else if (!p.pix.isEmpty()) {
+        x_.Texto(30, u"PIX", p.pix);
+    } else {
+        x_.Texto(30, u"codBanco", p.banco);
+        x_.Texto(30, u"codAgencia", p.agencia);
+    }
+    x_.Linha(25, u"</infBanc>");
+    x_.Linha(20, u"</infPag>");
+}
+
 void EscritorMdfe::GeraRodo()
 {
     const QString tpRod = Inteiro(Cab("tprod").toString().left(2), 2);
@@ -46,10 +87,18 @@ void EscritorMdfe::GeraRodo()
     x_.Linha(10, u"<infModal versaoModal=\"3.00\">");
     x_.Linha(10, u"<rodo>");
     const bool valePedagio = !Vazio(Cab("cnpjfvp"));
-    if (Numerico(Cab("rntrc")) || valePedagio) {
+    const bool ciot = pagamento_ && !pagamento_->docCiot.isEmpty();
+    if (Numerico(Cab("rntrc")) || valePedagio || pagamento_) {
         x_.Linha(15, u"<infANTT>");
         if (!Vazio(Cab("rntrc")))
             x_.Texto(20, u"RNTRC", CabTexto("rntrc"));
+        if (ciot) {
+            x_.Linha(20, u"<infCIOT>");
+            if (!pagamento_->ciot.isEmpty())
+                x_.Texto(25, u"CIOT", pagamento_->ciot);
+            x_.Texto(25, x_.NaForma(u"CPF", pagamento_->docCiot) ? u"CPF" : u"CNPJ", pagamento_->docCiot);
+            x_.Linha(20, u"</infCIOT>");
+        }
         if (valePedagio) {
             x_.Linha(20, u"<valePed>");
             x_.Linha(20, u"<disp>");
@@ -75,6 +124,8 @@ void EscritorMdfe::GeraRodo()
             x_.Texto(25, x_.NaForma(u"CPF", contratante) ? u"CPF" : u"CNPJ", contratante);
             x_.Linha(20, u"</infContratante>");
         }
+        if (pagamento_)
+            GeraPagamento();
         x_.Linha(15, u"</infANTT>");
     }
 

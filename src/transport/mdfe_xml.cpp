@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "transport/manifesto.h"
+#include "transport/mdfe_pagamento.h"
 #include "shell/variaveis.h"
 
 #include <algorithm>
@@ -137,6 +138,14 @@ QByteArray EscritorMdfe::Monta()
     chave_ = CabTexto("Chave");
     if (!nfe::ChaveValida(chave_))
         throw Recusa{QStringLiteral("Erro! Chave de acesso do MDF-e inválida! Salve o MDF-e novamente.")};
+    {
+        QVariantMap cabecalho;
+        for (auto it = cab_.cbegin(); it != cab_.cend(); ++it)
+            cabecalho.insert(it.key(), it.value());
+        if (const auto recusa = ConfereRegras(banco_, p_.serie, p_.numero, cabecalho))
+            throw Recusa{recusa->mensagem};
+        pagamento_ = LePagamento(banco_, p_.serie, p_.numero);
+    }
 
     x_.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
     x_.Linha(1, QStringLiteral("<MDFe xmlns=\"") + kNamespace + QStringLiteral("\">"));

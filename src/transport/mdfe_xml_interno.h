@@ -5,6 +5,7 @@
 
 #include "nfe/linhas_xml.h"
 #include "platform/db.h"
+#include "transport/mdfe_pagamento.h"
 #include "transport/mdfe_xml.h"
 
 #include <QHash>
@@ -55,6 +56,7 @@ private:
     void GeraGrupoEmit();
     void GeraRodo();        // mdfe_rodo.cpp
     void GeraProprietario(const Linha& prop);  // mdfe_rodo.cpp
+    void GeraPagamento();   // mdfe_rodo.cpp
     void GeraInfDoc();
     void GeraSeg();
     void GeraProdPred();
@@ -63,6 +65,7 @@ private:
     db::Database& banco_;
     PedidoMdfe p_;
     Linha cab_, emp_;
+    std::optional<Pagamento> pagamento_;
     QString chave_;
     nfe::LinhasXml x_{nfe::Leiaute::MDFe};
     int nNFe_ = 0, nCTe_ = 0;

@@ -626,7 +626,7 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
             Tecla(w, Qt::Key_Tab);
             qtenv::keyClicks(w.txtara, "8500");
             for (const auto& [lista, codigo] : std::initializer_list<std::pair<QComboBox*, QString>>{
-                     {w.txtpcarr, "02"}, {w.txtprod, "03"}, {w.cboCBVeic, "07"}}) {
+                     {w.txtpcarr, "02"}, {w.txtprod, "01"}, {w.cboCBVeic, "07"}}) {
                 Digita(lista, codigo);
                 EXPECT_TRUE(lista->currentText().startsWith(codigo)) << lista->currentText().toStdString();
             }

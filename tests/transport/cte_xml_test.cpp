@@ -56,9 +56,11 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
           "         <IE>ISENTO</IE>", "              <cMunEnv>3550308</cMunEnv>", "              <xMunFim>CURITIBA</xMunFim>",
           "              <UFFim>PR</UFFim>", "              <RNTRC>12345678</RNTRC>"},
          {"<infDoc>", "<compl>", "<cobr>", "OUTROS"}},
-        {"normal, destinatário, CST 40, duas NF-e, parcelas", {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}}, 2, true,
+        // A recipient without registration is a final consumer: within one state, nothing is shared.
+        {"normal, destinatário, CST 40, duas NF-e, parcelas",
+         {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"}}, 2, true,
          {}, 0, {}, "1",
-         {"                   <toma>3</toma>", "         <ICMS45>", "         <CST>40</CST>", "    <infDoc>",
+         {"                   <toma>3</toma>", "              <indIEToma>9</indIEToma>", "         <ICMS45>", "         <CST>40</CST>", "    <infDoc>",
           "              <dPrev>2026-05-20</dPrev>", "    <vTotTrib>160.00</vTotTrib>"},
          {"<cobr>", "<IE></IE>", "<IE/>"}},
         {"normal, outros, CST 41, homologação", {{"tpreceb", "2 - Outros"}, {"Cst", "41"}, {"complToma", " SALA 2 "},
@@ -163,6 +165,53 @@ TEST_F(CteXml, PrevisaoDeEntregaGuardadaOuDigitada)
         arquivos << r.caminho;
     }
     EXPECT_TRUE(xsdcheck::Valida(arquivos));
+}
+
+// The taker's IE indicator follows the registration of whoever takes the service, as keyed;
+// a final consumer (no registration) in another state is refused with the reason.
+TEST_F(CteXml, IndicadorDaIeDoTomador)
+{
+    struct Caso {
+        const char* tomador;
+        const char* coluna;
+        QString ie;
+        const char* indicador;  // "" = refused
+    };
+    const Caso casos[] = {
+        {"0 - Remetente", "rgrem", "110.042.490.114", "1"},
+        {"0 - Remetente", "rgrem", "ISENTO", "2"},
+        {"0 - Remetente", "rgrem", "", ""},
+        {"1 - Destinatário", "rgdest", " isento ", "2"},
+        {"1 - Destinatário", "rgdest", "9012345678", "1"},
+        {"1 - Destinatário", "rgdest", "", ""},
+        {"2 - Outros", "rgtoma", "ISENTO", "2"},
+        {"2 - Outros", "rgtoma", "1", "1"},
+        {"2 - Outros", "rgtoma", "   ", ""},
+    };
+    QStringList arquivos;
+    int numero = 30;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tomador) + " [" + c.ie.toStdString() + "]");
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, {{"tpreceb", QString::fromUtf8(c.tomador)}, {c.coluna, c.ie}});
+        const auto r = gera(pedido(nr));
+        if (!*c.indicador) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erro.contains("consumidor final") && r.erro.contains("SP para PR")) << r.erro.toStdString();
+            EXPECT_FALSE(fs::FileExists(inst.pastas.envio + CteXmlInstall::ChaveCte(nr) + "-cte.xml"));
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.erro.toStdString();
+        EXPECT_TRUE(LinhasDe(r.caminho).contains(QString("              <indIEToma>%1</indIEToma>").arg(c.indicador)));
+        arquivos << r.caminho;
+    }
+    EXPECT_TRUE(xsdcheck::Valida(arquivos));
+    // The same consumer within the state where the service ends is written as not a contributor.
+    inst.conhecimentoCompleto("50", {{"rgrem", ""}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"}});
+    const auto r = gera(pedido("50"));
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    EXPECT_TRUE(LinhasDe(r.caminho).contains("              <indIEToma>9</indIEToma>"));
+    EXPECT_TRUE(xsdcheck::Valida({r.caminho}));
 }
 
 TEST_F(CteXml, ComposicaoDasLinhas)

@@ -68,6 +68,14 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
     MdfeXmlInstall inst;
     auto banco = inst.banco();
     const auto empresa = [&inst](const QString& sql) { inst.banco()->Execute(sql); };
+    // A carrier's full load of one CT-e: insured, its product's NCM given, its freight's payment
+    // keyed; colunas replace the defaults.
+    const auto lotacao = [](const QVariantMap& colunas) {
+        QVariantMap c = MdfeXmlInstall::Seguro();
+        c.insert({{"tpemit", "1"}, {"ncm", "12019000"}});
+        c.insert(colunas);
+        return c;
+    };
     const std::vector<CasoMdfe> casos = {
         {"cadastro do emitente digitado com mascaras",
          [&](MdfeXmlInstall& i, const QString& n) {
@@ -87,17 +95,18 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          [&](MdfeXmlInstall& i, const QString& n) {
              empresa("update empresa set cep = '01001000', fone = '1133334444', RG = '111222333444'");
              i.manifesto(n, {{"tpemit", "2"}});
-             i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X");
+             i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X", "2 - Outros");
              i.documento(n, ChaveDigitada("103"), "41PR", "06902CURITIBA", 18650.50, 1200);
          },
          nullptr, {"<CPF>52998224725</CPF>", "<IE/>"}, {"35123456", "<prodPred>"}},
         {"NCM com pontos e compra com letras",
-         [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"ncm", "1701.14.00"}, {"RNTRC", "12345678"},
-                             {"CnpjFVP", "24.681.357/0001-40"}, {"CnpjPVP", "529.982.247-25"},
-                             {"nCompraVP", "PED-000987"}, {"ValorVP", 85.9}, {"TpVP", "04"},
-                             {"CnpjCont", "24.681.357/0001-40"}});
-             i.documento(n, ChaveDigitada("104"), "41PR", "06902CURITIBA", 100, 10);
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"ncm", "1701.14.00"}, {"RNTRC", "12345678"},
+                                     {"CnpjFVP", "24.681.357/0001-40"}, {"CnpjPVP", "529.982.247-25"},
+                                     {"nCompraVP", "PED-000987"}, {"ValorVP", 85.9}, {"TpVP", "04"},
+                                     {"CnpjCont", "24.681.357/0001-40"}}));
+             i.documento(n, ChaveDigitada("104", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.pagamento(n);
          },
          nullptr,
          {"<NCM>17011400</NCM>", "<CNPJForn>24681357000140</CNPJForn>", "<CPFPg>52998224725</CPFPg>",
@@ -112,35 +121,37 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          nullptr, {"<nCompra>77</nCompra>"}, {"<tpValePed>"}},
         {"descarga em municipios com nomes em caixas diferentes",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}});
+             i.manifesto(n, {{"tpemit", "2"}});
              i.documento(n, ChaveDigitada("110"), "41PR", "06902CURITIBA", 1000.10, 100);
              i.documento(n, ChaveDigitada("111"), "41PR", "06902Curitiba", 2000.20, 200.5);
-             i.documento(n, ChaveDigitada("112"), "35SP", "50308SAO PAULO", 3000.30, 300.25);
+             i.documento(n, ChaveDigitada("112"), "41PR", "13700LONDRINA", 3000.30, 300.25);
              i.documento(n, ChaveDigitada("113", "57"), "41PR", "06902curitiba ", 4000.40, 400);
-             i.documento(n, ChaveDigitada("114"), "35SP", "50308São Paulo", 5000.50, 500);
+             i.documento(n, ChaveDigitada("114"), "41PR", "13700Londrina", 5000.50, 500);
          },
          nullptr, {"<qCTe>1</qCTe>", "<qNFe>4</qNFe>", "<vCarga>15001.50</vCarga>", "<qCarga>1500.7500</qCarga>"}, {}},
         {"documento incluido depois de salvar",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 18650.50}, {"peso", 1200.0}});
+             i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 18650.50}, {"peso", 1200.0}});
              i.documento(n, ChaveDigitada("120"), "41PR", "06902CURITIBA", 18650.50, 1200);
              i.documento(n, ChaveDigitada("121"), "41PR", "06902CURITIBA", 6100.25, 300);
          },
          nullptr, {"<vCarga>24750.75</vCarga>", "<qCarga>1500.0000</qCarga>"}, {"18650.50"}},
         {"lotacao sem CEP e seguradora mascarada de nome longo",
-         [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"CepCar", ""}, {"CepDes", QVariant()},
-                             {"CnpjSegur", "24.681.357/0001-40"}, {"CnpjSeg", "11.222.333/0001-81"},
-                             {"NmSegur", "COMPANHIA NACIONAL DE SEGUROS GERAIS S A"}, {"NoAP", "AP-2026-0001"}});
-             i.documento(n, ChaveDigitada("130"), "41PR", "06902CURITIBA", 100, 10);
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", ""}, {"CepDes", QVariant()},
+                                     {"CnpjSegur", "24.681.357/0001-40"}, {"CnpjSeg", "11.222.333/0001-81"},
+                                     {"NmSegur", "COMPANHIA NACIONAL DE SEGUROS GERAIS S A"}, {"NoAP", "AP-2026-0001"}}));
+             i.documento(n, ChaveDigitada("130", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.pagamento(n);
          },
          nullptr,
          {"<xSeg>COMPANHIA NACIONAL DE SEGUROS</xSeg>", "<CNPJ>24681357000140</CNPJ>", "<CNPJ>11222333000181</CNPJ>"},
          {"<infLotacao>"}},
         {"lotacao com CEP digitado com hifen",
-         [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"CepCar", "01001-000"}, {"CepDes", "80.010-000"}});
-             i.documento(n, ChaveDigitada("131"), "41PR", "06902CURITIBA", 100, 10);
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", "01001-000"}, {"CepDes", "80.010-000"}}));
+             i.documento(n, ChaveDigitada("131", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.pagamento(n);
          },
          nullptr, {"<CEP>01001000</CEP>", "<CEP>80010000</CEP>"}, {}},
         {"percurso com os estados de carga e descarga",
@@ -153,9 +164,10 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          nullptr, {"<UFPer>PR</UFPer>"}, {"<UFPer>SP</UFPer>", "<UFPer>SC</UFPer>"}},
         // Refused before anything is written.
         {"lotacao com um CEP so",
-         [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"CepCar", "01001-000"}, {"CepDes", ""}});
-             i.documento(n, ChaveDigitada("150"), "41PR", "06902CURITIBA", 100, 10);
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", "01001-000"}, {"CepDes", ""}}));
+             i.documento(n, ChaveDigitada("150", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.pagamento(n);
          },
          "MDF-e: campo CEP do local de descarregamento não informado", {}, {}},
         {"empresa como condutor",

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
 {
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
     e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
     const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
     transmite("N", [&](frmMDF_XML& w) {
@@ -187,7 +187,7 @@ TEST_F(MdfeTransmissao, ComOMonitorDeArquivosDeComandoACopiaViraPdf)
     ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
     StandInComandos monitor(acbr::Pasta(), acbr::PastaPdf());
     monitor.start(5);
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
     e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
     const QString pdf = fs::Resolve(acbr::PastaPdf() + chave + "-mdfe.pdf");
 

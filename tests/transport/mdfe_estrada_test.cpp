@@ -8,6 +8,7 @@
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/frmCte_EMSS_Prop.h"
+#include "transport/frmMDF_Pag.h"
 #include "transport/frmMDF_EMSS.h"
 #include "transport/manifesto.h"
 
@@ -34,7 +35,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     MdfeTransmissaoEstrada e;
     const QString nf10 = MdfeInstall::Chave("1", "10");
     const QString nf11 = MdfeInstall::Chave("1", "11");
-    e.inst.nota("10", nf10, "50308", "SAO PAULO", "35", "SP", "1000.500", 1500.25);
+    // One unloading state: both invoices go to Paraná.
+    e.inst.nota("10", nf10, "13700", "LONDRINA", "41", "PR", "1000.500", 1500.25);
     e.inst.nota("11", nf11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
     e.relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
 
@@ -101,7 +103,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
 
     qtenv::keyClicks(w->txtrntrc, "12345678");
     qtenv::keyClicks(w->txtCnpjCont, "24681357000140");
-    EscolheNaEstrada(w->cboTpEmit, "1");
+    // The shop carries its own invoiced goods (a carrier's manifest lists CT-e only).
+    EscolheNaEstrada(w->cboTpEmit, "2");
     EscolheNaEstrada(w->CboTpTransp, "3");
     EscolheNaEstrada(w->cboRespSeg, "1");
     qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
@@ -121,6 +124,32 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     qtenv::keyClicks(w->txtCEPCarreg, "01001000");
     qtenv::keyClicks(w->txtCEPDesc, "80010000");
     w->txtObs->setPlainText("CARGA COM LONA & AMARRAS");
+    // The trailer's owner is a self-employed driver with an RNTRC: the payment and the CIOT.
+    e.dialogs.onModal<frmMDF_Pag>([](frmMDF_Pag& p) {
+        qtenv::keyClicks(p.txtNomePag, "Embarcadora Soja Ltda");
+        qtenv::keyClicks(p.txtDocPag, "11.222.333/0001-81");
+        p.cboTpComp->setCurrentIndex(3);  // 04 - Frete
+        qtenv::keyClicks(p.txtVComp, "1.299,99");
+        p.cmdComp->click();
+        p.cboTpComp->setCurrentIndex(0);  // 01 - Vale Pedágio
+        qtenv::keyClicks(p.txtVComp, "200,01");
+        p.cmdComp->click();
+        EXPECT_EQ(p.grdComp->rowCount(), 2);
+        EXPECT_EQ(p.txtContrato->text(), "1500,00");
+        p.cboIndPag->setCurrentIndex(1);  // in instalments
+        p.txtVenc->setDate(QDate(2026, 6, 12));
+        qtenv::keyClicks(p.txtVParc, "0,01");
+        p.cmdParc->click();
+        p.txtVenc->setDate(QDate(2026, 7, 12));
+        qtenv::keyClicks(p.txtVParc, "1499,99");
+        p.cmdParc->click();
+        qtenv::keyClicks(p.txtPix, "frete@embarcadora.com.br");
+        qtenv::keyClicks(p.txtDocCiot, "529.982.247-25");
+        p.Command1->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w->cmdPagamento->click();
     w->Command1->click();
     ASSERT_TRUE(w->Command4->isEnabled());
     const QString chave = w->txtchave->text();
@@ -167,6 +196,11 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     EXPECT_EQ(d.SelectSingleNode("//infMunDescarga[cMunDescarga='4106902']/infCTe/chCTe").text(), cte);
     EXPECT_EQ(d.SelectNodes("//condutor").size(), 2u);
     EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CPF").text(), "52998224725");
+    EXPECT_EQ(d.SelectSingleNode("//infANTT/infCIOT/CPF").text(), "52998224725");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/CNPJ").text(), "11222333000181");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/vContrato").text(), "1500.00");
+    EXPECT_EQ(d.SelectNodes("//infPag/infPrazo").size(), 2u);
+    EXPECT_EQ(d.SelectSingleNode("//infPag/infBanc/PIX").text(), "frete@embarcadora.com.br");
     EXPECT_EQ(d.SelectSingleNode("//infCpl").text(), "CARGA COM LONA & AMARRAS");
     EXPECT_EQ(d.SelectSingleNode("//ide/nMDF").text(), "1");
     EXPECT_EQ(d.SelectSingleNode("//ide/dhEmi").text().left(11), "2026-05-12T");

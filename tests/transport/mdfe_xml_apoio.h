@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "shell/variaveis.h"
 #include "transport/manifesto.h"
+#include "transport/mdfe_pagamento.h"
 #include "standin_uninfe.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ struct MdfeXmlInstall : MdfeInstall {
                       {"dtv", "2026-05-13"}, {"hrv", "08:00:00"}, {"tpemit", "2"}, {"tptransp", "1"},
                       {"ufini", "35SP"}, {"cidini", "50308SAO PAULO"}, {"ufdesc", "41PR"},
                       {"ciddesc", "06902CURITIBA"}, {"vrcarga", 0.0}, {"peso", 0.0}, {"un", "1 - KG"},
-                      {"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"tara", "8500"}, {"tprod", 3}, {"tpcarr", 2},
+                      {"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"tara", "8500"}, {"tprod", 1}, {"tpcarr", 2},
                       {"tpcarrR", 0}, {"respseg", "1"}, {"ValorVP", 0.0}, {"TpVP", "01"}, {"CbVeic", "02"},
                       {"TpCarga", "05"}, {"DsPro", "SOJA EM GRAOS"}, {"CepCar", "01001000"}, {"CepDes", "80010000"}};
         for (auto it = colunas.begin(); it != colunas.end(); ++it) {
@@ -72,10 +73,43 @@ struct MdfeXmlInstall : MdfeInstall {
                         {"valor", valor}, {"qtde", peso}});
     }
 
-    void proprietario(const QString& numero, const QString& tpveic, const QString& cpf, const QString& rg = {}) const
+    void proprietario(const QString& numero, const QString& tpveic, const QString& cpf, const QString& rg = {},
+                      const QString& tpdono = "1 - TAC Indep.") const
     {
         linha("MDFPropV", {{"serie", "1"}, {"mdfnr", numero}, {"cpf", cpf}, {"RG", rg}, {"rntrc", "87654321"},
-                           {"nome", "JOAO TRANSPORTES"}, {"uf", "PR"}, {"tpdono", "1 - TAC Indep."}, {"tpveic", tpveic}});
+                           {"nome", "JOAO TRANSPORTES"}, {"uf", "PR"}, {"tpdono", tpdono}, {"tpveic", tpveic}});
+    }
+
+    // A sound payment of the freight as the clerk keys it (masked documents): 1500.00 of freight
+    // and toll at once by PIX, or in two uneven instalments to a bank account; with the CIOT's
+    // responsible when given.
+    static mdfe::Pagamento Pagamento(bool prazo = false, const QString& docCiot = {})
+    {
+        mdfe::Pagamento p;
+        p.nome = "EMBARCADORA SOJA LTDA";
+        p.documento = "11.222.333/0001-81";
+        p.componentes = {{"04", 1299.99, {}}, {"01", 200.01, {}}};
+        p.contrato = 1500;
+        if (prazo) {
+            p.indPag = "1";
+            p.parcelas = {{"001", QDate(2026, 6, 12), 0.01}, {"002", QDate(2026, 7, 12), 1499.99}};
+            p.banco = "001";
+            p.agencia = "1234-5";
+        } else {
+            p.pix = "frete@embarcadora.com.br";
+        }
+        p.docCiot = docCiot;
+        return p;
+    }
+    void pagamento(const QString& numero, const mdfe::Pagamento& p = Pagamento()) const
+    {
+        mdfe::GravaPagamento(banco(), "1", numero, p);
+    }
+    // The insurance a carrier's manifest carries.
+    static QVariantMap Seguro()
+    {
+        return {{"CnpjSeg", "11222333000181"}, {"CnpjSegur", "24681357000140"}, {"NmSegur", "SEGURADORA X"},
+                {"NoAP", "AP-1"}, {"NoAV", "AV-2"}};
     }
 
     static QString Le(const QString& caminho)

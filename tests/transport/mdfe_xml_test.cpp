@@ -26,64 +26,77 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
     MdfeXmlInstall inst;
     const std::vector<CasoMdfeXml> casos = {
         {"sem documentos",
-         [](MdfeXmlInstall& i, const QString& n) { i.manifesto(n, {{"tpemit", "1"}}); },
+         [](MdfeXmlInstall& i, const QString& n) { i.manifesto(n, {{"tpemit", "2"}}); },
          0, 0, {"<infDoc>\r\n              </infDoc>"}, {"<qNFe>", "<qCTe>", "<tpTransp>"}},
         {"so NF-e",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 2300.25}, {"peso", 1250.5}});
-             i.documento(n, ChaveDocMdfeXml("20", "55"), "35SP", "50308SAO PAULO", 1500.25, 1000.5);
+             i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 2300.25}, {"peso", 1250.5}});
+             i.documento(n, ChaveDocMdfeXml("20", "55"), "41PR", "13700LONDRINA", 1500.25, 1000.5);
              i.documento(n, ChaveDocMdfeXml("21", "55"), "41PR", "06902CURITIBA", 800, 250);
          },
-         2, 0, {"<prodPred>", "<cMunDescarga>4106902</cMunDescarga>", "<vCarga>2300.25</vCarga>", "<qCarga>1250.5000</qCarga>"},
+         2, 0, {"<cMunDescarga>4113700</cMunDescarga>", "<cMunDescarga>4106902</cMunDescarga>", "<vCarga>2300.25</vCarga>", "<qCarga>1250.5000</qCarga>"},
          {"<qCTe>", "<seg>"}},
         {"NF-e e CT-e misturados",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 400.0}, {"peso", 40.0}});
+             i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 400.0}, {"peso", 40.0}});
              for (const char* nf : {"30", "31", "32"})
                  i.documento(n, ChaveDocMdfeXml(nf, "55"), "41PR", "06902CURITIBA", 100, 10);
              // Keyed NF-e first: written after the CT-e of the same municipality.
-             i.documento(n, ChaveDocMdfeXml("33", "55"), "35SP", "50308SAO PAULO", 50, 5);
-             i.documento(n, ChaveDocMdfeXml("34", "57"), "35SP", "50308SAO PAULO", 50, 5);
-             // A manifest's key among the documents is not one of them.
+             i.documento(n, ChaveDocMdfeXml("33", "55"), "41PR", "13700LONDRINA", 50, 5);
+             i.documento(n, ChaveDocMdfeXml("34", "57"), "41PR", "13700LONDRINA", 50, 5);
+             // A manifest's key among the documents is not one of them, wherever it unloads.
              i.documento(n, ChaveDocMdfeXml("35", "58"), "35SP", "50308SAO PAULO", 0, 0);
          },
          4, 1, {"<qCTe>1</qCTe>\r\n                   <qNFe>4</qNFe>"}, {}},
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-             i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456");
+             i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
          1, 0, {"<tpEmit>2</tpEmit>", "<CNPJ>24681357000140</CNPJ>"}, {"<tpTransp>", "<prodPred>"}},
         {"reboque com proprietario",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"tptransp", "2"}, {"placar", "XYZ9E87"}, {"ufplacar", "PR"},
-                             {"tarar", "7000"}, {"capkgr", "30000"}, {"tpcarrR", 1}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             // A tractor unit with its trailer, owned by self-employed drivers: a full load of one
+             // CT-e paid in instalments to a bank account, with the CIOT.
+             QVariantMap c = MdfeXmlInstall::Seguro();
+             c.insert({{"tpemit", "1"}, {"tptransp", "2"}, {"tprod", 3}, {"placar", "XYZ9E87"}, {"ufplacar", "PR"},
+                       {"tarar", "7000"}, {"capkgr", "30000"}, {"tpcarrR", 1}, {"vrcarga", 10.0}, {"peso", 1.0},
+                       {"NCM", "1201.90.00"}});
+             i.manifesto(n, c);
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456");
              i.proprietario(n, "Reboque", "529.982.247-25");
              i.proprietario(n, "Reboque", "98765432100");  // the schema takes one owner a vehicle
-             i.documento(n, ChaveDocMdfeXml("50", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.documento(n, ChaveDocMdfeXml("50", "57"), "41PR", "06902CURITIBA", 10, 1);
+             i.pagamento(n, MdfeXmlInstall::Pagamento(true, "529.982.247-25"));
          },
-         1, 0,
-         {"<tpTransp>2</tpTransp>", "<veicReboque>", "<CPF>52998224725</CPF>", "<IE/>", "<capKG>30000</capKG>"},
-         {"98765432100"}},
+         0, 1,
+         {"<tpTransp>2</tpTransp>", "<tpRod>03</tpRod>", "<veicReboque>", "<CPF>52998224725</CPF>", "<IE/>",
+          "<capKG>30000</capKG>", "<NCM>12019000</NCM>", "<infCIOT>", "<indPag>1</indPag>",
+          "<nParcela>002</nParcela>", "<dVenc>2026-07-12</dVenc>", "<vParcela>1499.99</vParcela>",
+          "<codAgencia>1234-5</codAgencia>", "<vContrato>1500.00</vContrato>", "<CNPJ>11222333000181</CNPJ>"},
+         {"98765432100", "<CIOT>", "<PIX>"}},
         {"vale pedagio",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"RNTRC", "12345678"}, {"CnpjFVP", "24681357000140"},
+             // A carrier's manifest of one CT-e with every box filled: paid at once by PIX.
+             i.manifesto(n, {{"tpemit", "1"}, {"RNTRC", "12345678"}, {"CnpjFVP", "24681357000140"}, {"NCM", "12019000"},
                              {"CnpjPVP", "11222333000181"}, {"nCompraVP", "555"}, {"ValorVP", 1234.5},
                              {"TpVP", "04"}, {"CbVeic", "07"}, {"CnpjCont", "24681357000140"},
                              {"CnpjSeg", "11222333000181"}, {"CnpjSegur", "24681357000140"},
                              {"NmSegur", "SEGURADORA <ACAO>"}, {"NoAP", "AP-1"}, {"NoAV", "AV-2"},
                              {"vrcarga", 10.0}, {"peso", 1.0}});
              i.documento(n, ChaveDocMdfeXml("60", "57"), "41PR", "06902CURITIBA", 10, 1);
+             i.pagamento(n);
          },
          0, 1,
-         {"<vValePed>1234.50</vValePed>", "<tpValePed>04</tpValePed>", "<categCombVeic>07</categCombVeic>",
+         {"<infPag>", "<xNome>EMBARCADORA SOJA LTDA</xNome>", "<tpComp>04</tpComp>", "<vComp>1299.99</vComp>",
+          "<vComp>200.01</vComp>", "<indPag>0</indPag>", "<PIX>frete@embarcadora.com.br</PIX>",
+          "<vValePed>1234.50</vValePed>", "<tpValePed>04</tpValePed>", "<categCombVeic>07</categCombVeic>",
           "<infContratante>", "<xSeg>SEGURADORA &lt;ACAO&gt;</xSeg>", "<RNTRC>12345678</RNTRC>"},
          {}},
         {"dois condutores",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "1"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
              i.linha("MDFmot", {{"serie", "1"}, {"mdfnr", n}, {"cpf", "52998224725"}, {"nmmot", "MARIA SOUZA"}});
              i.documento(n, ChaveDocMdfeXml("70", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
@@ -139,8 +152,10 @@ TEST(MdfeXmlLinhas, FormasDosValores)
     auto banco = inst.banco();
     const QString chave = inst.manifesto("1", {{"tpemit", "1"}, {"un", "2 - TON"}, {"vrcarga", 1234.5}, {"peso", 12.3456},
                                               {"obs", "FRAGIL & LEVE"}, {"CnpjSegur", "24.681.357/0001-40"},
-                                              {"NmSegur", "SEGURADORA X"}});
-    inst.documento("1", ChaveDocMdfeXml("20", "55"), "41PR", "06902CURITIBA", 1234.5, 12.3456);
+                                              {"NmSegur", "SEGURADORA X"}, {"NoAP", "AP-1"}, {"NoAV", "AV-2"},
+                                              {"NCM", "1201.90.00"}});
+    inst.documento("1", ChaveDocMdfeXml("20", "57"), "41PR", "06902CURITIBA", 1234.5, 12.3456);
+    inst.pagamento("1");
     mdfe::PedidoMdfe p{"1", "1", "N", "2", "0", QTime(9, 30, 5)};
     QString erro;
     const auto xml = mdfe::MontaXmlMdfe(*banco, p, &erro);
@@ -155,7 +170,7 @@ TEST(MdfeXmlLinhas, FormasDosValores)
     for (const char* s : {"<dhEmi>2026-05-12T09:30:05-03:00</dhEmi>", "<dhIniViagem>2026-05-13T08:00:00-03:00</dhIniViagem>",
                           "<cUnid>02</cUnid>", "<vCarga>1234.50</vCarga>", "<qCarga>12.3456</qCarga>",
                           "<infCpl>FRAGIL &amp; LEVE</infCpl>", "<xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>",
-                          "<cMDF>", "<tpRod>03</tpRod>", "<tpCar>02</tpCar>", "\r\n<email>mdfe@transcia.com.br</email>"})
+                          "<cMDF>", "<tpRod>01</tpRod>", "<tpCar>02</tpCar>", "\r\n<email>mdfe@transcia.com.br</email>"})
         EXPECT_TRUE(t.contains(s)) << s;
     EXPECT_TRUE(t.contains("<cDV>" + chave.right(1) + "</cDV>"));
     // The insurer's CNPJ typed with its mask is the insurer all the same, as its digits.
