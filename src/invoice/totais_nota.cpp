@@ -5,6 +5,7 @@
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace totais {
@@ -256,20 +257,43 @@ std::vector<double> Rateia(double amount, const std::vector<double>& weights)
 {
     std::vector<double> out(weights.size(), 0.0);
     double total = 0;
-    int ultimo = -1;
-    for (size_t i = 0; i < weights.size(); ++i) {
-        total += weights[i];
-        if (weights[i] != 0)
-            ultimo = int(i);
-    }
-    if (ultimo < 0 || std::abs(total) < 1e-9)
+    for (double w : weights)
+        if (w > 0)
+            total += w;
+    qint64 centavos = std::llround(vb::RoundHalfUp(amount, 2) * 100);
+    if (total <= 0 || centavos == 0)
         return out;
-    double dados = 0;
-    for (int i = 0; i < ultimo; ++i) {
-        out[i] = vb::RoundHalfUp(amount * weights[i] / total, 2);
-        dados += out[i];
+    // A negative amount (a credit) is spread as its size and handed back negative.
+    const int sinal = centavos < 0 ? -1 : 1;
+    centavos *= sinal;
+
+    // Largest remainder: every row takes the whole cents of its exact share, and the cents
+    // left over go one by one to the rows whose share lost most to that cut. Rounding each
+    // share instead piles the half cents up on equal rows and leaves the last row to pay
+    // them back, below zero.
+    struct Resto {
+        size_t linha;
+        qint64 milionesimos;  // of a cent: two equal shares compare equal despite the binary noise
+    };
+    std::vector<qint64> partes(weights.size(), 0);
+    std::vector<Resto> restos;
+    qint64 dados = 0;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        if (weights[i] <= 0)
+            continue;
+        const double exata = double(centavos) * weights[i] / total;
+        const double inteira = std::floor(exata + 1e-9);
+        partes[i] = qint64(inteira);
+        dados += partes[i];
+        restos.push_back({i, std::llround(std::max(0.0, exata - inteira) * 1e6)});
     }
-    out[ultimo] = vb::RoundHalfUp(amount - dados, 2);
+    // Equal remainders: the earlier row takes the cent.
+    std::stable_sort(restos.begin(), restos.end(),
+                     [](const Resto& a, const Resto& b) { return a.milionesimos > b.milionesimos; });
+    for (qint64 sobra = centavos - dados, k = 0; sobra > 0; --sobra, ++k)
+        ++partes[restos[size_t(k) % restos.size()].linha];
+    for (size_t i = 0; i < weights.size(); ++i)
+        out[i] = double(sinal * partes[i]) / 100;
     return out;
 }
 

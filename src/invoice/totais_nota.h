@@ -99,10 +99,10 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
                                    const std::vector<LinhaServico>& servicos,
                                    const EntradasRecalculo& e);
 
-// Spreads amount over rows in proportion to their weights, each share in cents (halves away
-// from zero); the rounding remainder goes to the last row with a weight, so that the shares
-// add up to the amount exactly. Rows of weight 0 get 0. When the weights add up to 0 every
-// share is 0 (nothing to spread over).
+// Spreads amount over rows in proportion to their weights, in whole cents that add up to the
+// amount exactly (largest remainder; on equal remainders the earlier row takes the cent), so
+// that no share has the other sign from the amount. Rows of weight 0 or less get 0; with no
+// positive weight every share is 0 (nothing to spread over).
 std::vector<double> Rateia(double amount, const std::vector<double>& weights);
 
 // The import tax of the invoice's product items: the sum of their import declarations'

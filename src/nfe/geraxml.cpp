@@ -471,7 +471,8 @@ void Gerador::GeraIde()
         dlg::Beep();
     else if (dts.isValid())
         Numero(20, u"dhSaiEnt", DataIso(dts) + QLatin1Char('T') + hr + fuso);
-    Numero(20, u"tpNF", direcao == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+    entrada_ = direcao == QLatin1String("1");
+    Numero(20, u"tpNF", entrada_ ? QStringLiteral("0") : QStringLiteral("1"));
     idDest_ = Primeiro(CabTexto("tpop"));
     Numero(20, u"idDest", idDest_);
     Numero(20, u"cMunFG", Emp("cdUF") + Emp("CDcid"));
@@ -479,7 +480,8 @@ void Gerador::GeraIde()
     Numero(20, u"tpEmis", modo_ == QLatin1String("2") ? QStringLiteral("2") : QStringLiteral("1"));
     Numero(20, u"cDV", chave_.mid(43, 1));
     Numero(20, u"tpAmb", ambiente_);
-    Numero(20, u"finNFe", Primeiro(CabTexto("finemis")));
+    finalidade_ = Primeiro(CabTexto("finemis"));
+    Numero(20, u"finNFe", finalidade_);
     Numero(20, u"indFinal", Primeiro(CabTexto("tpcons")));
     Numero(20, u"indPres", Primeiro(CabTexto("tpatend")));
     Numero(20, u"procEmi", QStringLiteral("0"));
@@ -498,14 +500,17 @@ void Gerador::GeraNFref()
         QStringLiteral("select * from nfref where serienf = ? and nrnf = ? order by modelo"), {serie_, nfnr_});
     auto t = [&rs](const char* c) { return vb::Trim(rs[c].toString()); };
     auto ie = [](const QString& v) { return v.toUpper() == QLatin1String("ISENTO") ? v.toUpper() : Digitos(v); };
+    int referencias = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString modelo = t("modelo");
         if (modelo == QLatin1String("55")) {
             Linha(20, u"<NFref>");
+            ++referencias;
             Numero(25, u"refNFe", Digitos(t("Chave")));
             Linha(20, u"</NFref>");
         } else if (modelo == QLatin1String("1")) {
             Linha(20, u"<NFref>");
+            ++referencias;
             Linha(25, u"<refNF>");
             Numero(25, u"cUF", t("uf"));
             Numero(25, u"AAMM", t("dt"));
@@ -518,6 +523,7 @@ void Gerador::GeraNFref()
         } else if (modelo == QLatin1String("01") || modelo == QLatin1String("04")) {
             const QString doc = Digitos(t("cpf"));
             Linha(20, u"<NFref>");
+            ++referencias;
             Linha(25, u"<refNFP>");
             Numero(25, u"cUF", t("uf"));
             Numero(25, u"AAMM", t("dt"));
@@ -531,6 +537,7 @@ void Gerador::GeraNFref()
         } else if (modelo == QLatin1String("2B") || modelo == QLatin1String("2C") ||
                    modelo == QLatin1String("2D")) {
             Linha(20, u"<NFref>");
+            ++referencias;
             Linha(25, u"<refECF>");
             Numero(25, u"mod", modelo);
             Numero(25, u"nECF", t("nrecf"));
@@ -539,6 +546,17 @@ void Gerador::GeraNFref()
             Linha(20, u"</NFref>");
         }
     }
+    // The authority refuses a return (rule 321) or a complementary invoice (rule 254) that
+    // names no document it returns or complements.
+    if (referencias == 0 && (finalidade_ == QLatin1String("4") || finalidade_ == QLatin1String("2")))
+        throw Recusa{finalidade_ == QLatin1String("4")
+                         ? QStringLiteral("Erro! Nota de devolução (Finalidade 4 - Devolução) sem documento "
+                                          "referenciado! Informe na aba NF Referênciada a nota devolvida (a chave "
+                                          "de acesso da NF-e ou os dados da nota) e salve a nota novamente.")
+                         : QStringLiteral("Erro! Nota complementar (Finalidade 2 - Complementar) sem nota "
+                                          "referenciada! Informe na aba NF Referênciada a chave de acesso da NF-e "
+                                          "que esta nota complementa e salve a nota novamente."),
+                     dlg::vbCritical, kATENCAO};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -624,10 +642,21 @@ void Gerador::GeraEmitDest()
         indIEDest_ = QStringLiteral("9");
         Numero(20, u"indIEDest", indIEDest_);
     } else {
+        // A contributor without a registration the layout takes is refused by the authority
+        // (rule 232): the element cannot be left out as other optional ones are.
+        const RegraElemento* regra = RegraDe(Leiaute::NFe, u"dest", u"IE");
+        const auto inscricao = regra ? NaForma(*regra, Digitos(rg)) : std::optional<QString>(Digitos(rg));
+        if (!inscricao || inscricao->isEmpty())
+            throw Recusa{QStringLiteral("Erro! O cliente ") + CabTexto("nmcli") + QStringLiteral(" (código ") +
+                             CabTexto("cdcli") + QStringLiteral(") tem a inscrição estadual \"") + rg +
+                             QStringLiteral("\", que não é válida para contribuinte do ICMS (o leiaute pede de 2 a 14 "
+                                            "dígitos)! Corrija o campo RG/IE da aba Destinatário (ISENTO para "
+                                            "contribuinte isento, vazio para não contribuinte) e salve a nota "
+                                            "novamente."),
+                         dlg::vbCritical, kATENCAO};
         indIEDest_ = QStringLiteral("1");
         Numero(20, u"indIEDest", indIEDest_);
-        if (const QString d = Digitos(rg); !d.isEmpty())
-            Numero(20, u"IE", d);
+        Numero(20, u"IE", *inscricao);
     }
     Linha(15, u"</dest>");
 }
@@ -817,9 +846,23 @@ void Gerador::GeraCobr()
     };
     std::vector<Parcela> parcelas;
     qint64 fatura = 0;
+    const QDate emissao = DataDe(Cab("dte"));
     for (; !rs.Eof(); rs.MoveNext()) {
         parcelas.push_back({vb::Trim(rs["fatnr"].toString()), DataDe(rs["dtv"].value()), Centavos(rs["valor"].toDouble())});
         fatura += parcelas.back().valor;
+        // The authority refuses an instalment without a due date or due before the invoice is
+        // authorized (rule 898); the issue date is the earliest that can be.
+        const Parcela& p = parcelas.back();
+        if (!p.vencimento.isValid() || p.vencimento < emissao)
+            throw Recusa{QStringLiteral("Erro! A parcela ") + p.numero +
+                             (p.vencimento.isValid()
+                                  ? QStringLiteral(" vence em ") + p.vencimento.toString(QStringLiteral("dd/MM/yyyy")) +
+                                        QStringLiteral(", antes da emissão da nota (") +
+                                        emissao.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")!")
+                                  : QStringLiteral(" não tem data de vencimento!")) +
+                             QStringLiteral(" Informe na aba Encerrramento um vencimento a partir da data de emissão e "
+                                            "salve a nota novamente."),
+                         dlg::vbCritical, kATENCAO};
     }
     // The authority takes the bill's net value as the sum of its instalments (and the original
     // value, with no discount, as the same), whatever the payment means.
@@ -846,12 +889,17 @@ void Gerador::GeraPag()
     Linha(15, u"<pag>");
     auto mp = db_->OpenRecordset(
         QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"), {nfnr_, serie_});
-    if (mp.Eof()) {
-        // "No payment" carries no amount: the authority refuses one other than zero.
+    // "No payment" carries no amount: the authority refuses one other than zero. A return or
+    // an adjustment is paid by nothing the clerk keyed: the authority takes "no payment" only
+    // (rule 871).
+    const bool semPagamento = finalidade_ == QLatin1String("3") || finalidade_ == QLatin1String("4");
+    if (mp.Eof() || semPagamento) {
         Linha(15, u"<detPag>");
         Numero(15, u"tPag", QStringLiteral("90"));
         Numero(25, u"vPag", QStringLiteral("0.00"));
         Linha(15, u"</detPag>");
+        Linha(15, u"</pag>");
+        return;
     }
     struct Pagamento {
         QString codigo;
@@ -891,7 +939,7 @@ void Gerador::GeraPag()
         else if (p.codigo == QLatin1String("15"))
             Numero(15, u"indPag", QStringLiteral("1"));
         Numero(15, u"tPag", p.codigo);
-        Numero(25, u"vPag", Valor(double(p.valor) / 100, 2));
+        Numero(25, u"vPag", p.codigo == QLatin1String("90") ? QStringLiteral("0.00") : Valor(double(p.valor) / 100, 2));
         Linha(15, u"</detPag>");
     }
     Linha(15, u"</pag>");

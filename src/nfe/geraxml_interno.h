@@ -141,6 +141,7 @@ private:
     void GeraCEANTrib(const ItemNota& it);
     void GeraDI(const ItemNota& it);
     void GeraComb(const ItemNota& it);
+    void RecusaCsosnNaoContribuinte(const ItemNota& it) const;
     void GeraIpiII(const ItemNota& it);
     void GeraPis(const ItemNota& it);
     void GeraCofins(const ItemNota& it);
@@ -186,6 +187,8 @@ private:
     QString ufDestinatario_;    // recipient UF code, two characters
     QString placaVeiculo_, ufPlacaVeiculo_;  // kept for the taxpayer's observation
     bool devolucao_ = false;    // the invoice is a return (purpose "4")
+    QString finalidade_;        // finNFe as written
+    bool entrada_ = false;      // tpNF 0: the goods come in
     bool consumidorFinal_ = false;
     int nItem_ = 1;
 

@@ -277,6 +277,7 @@ void Gerador::GeraProdutos()
     const bool partilha = Var.UsaPartilhaIcms == QLatin1String("1");
     const bool conversao = Var.InformaNrConversao == QLatin1String("S");
     for (const ItemNota& it : itens) {
+        RecusaCsosnNaoContribuinte(it);
         CalculaIbpt(it);
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
@@ -414,6 +415,26 @@ void Gerador::GeraDI(const ItemNota& it)
         Linha(35, u"</adi>");
         Linha(30, u"</DI>");
     }
+}
+
+void Gerador::RecusaCsosnNaoContribuinte(const ItemNota& it) const
+{
+    // The authority refuses, to a recipient who is no ICMS contributor, every CSOSN but those
+    // without credit or own ST (rule 600); an incoming invoice, a repair and an in-state
+    // demonstration are outside the rule.
+    const QString csosn = vb::Trim(it.st);
+    const QString cfop = vb::Trim(it.cfop);
+    static const QStringList aceitos = {"102", "103", "300", "400", "500"};
+    static const QStringList foraDaRegra = {"5915", "5916", "6915", "6916", "5912", "5913"};
+    if (indIEDest_ != QLatin1String("9") || entrada_ || csosn.size() != 3 || aceitos.contains(csosn) ||
+        foraDaRegra.contains(cfop))
+        return;
+    throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                     vb::Trim(it.cdbarra) + QStringLiteral(") tem CSOSN ") + csosn +
+                     QStringLiteral(", que não vale para destinatário não contribuinte do ICMS! Altere o CSOSN do item "
+                                    "para 102, 103, 300, 400 ou 500, ou informe a inscrição estadual do cliente no "
+                                    "campo RG/IE da aba Destinatário, e salve a nota novamente."),
+                 dlg::vbCritical, kATENCAO};
 }
 
 void Gerador::GeraComb(const ItemNota& it)

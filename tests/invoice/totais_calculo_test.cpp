@@ -1,6 +1,8 @@
 // The totals of an invoice and the spreading of an amount, without the window.
 #include "invoice/totais_nota.h"
+#include "platform/vb.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using totais::LinhaProduto;
@@ -194,27 +196,54 @@ TEST(TotaisCalculo, PesosSaoEscritosForaDaAbaDeTransporte)
     EXPECT_FALSE(totais::CalculaTotais({a}, {}, e).escrevePesos);
 }
 
+// Whole cents by largest remainder: the shares add up to the amount, none has the other sign
+// from it, equal rows differ by one cent at most and the earlier rows take the cents left over.
 TEST(TotaisCalculo, RateioSomaOValorInformado)
 {
     struct Caso {
+        const char* nome;
         double valor;
         std::vector<double> pesos;
         std::vector<double> esperado;
     };
+    // n equal rows: the first `maiores` take `centavos` + 1 cents, the others `centavos`.
+    auto iguais = [](size_t n, size_t maiores, int centavos) {
+        std::vector<double> v(n, centavos / 100.0);
+        for (size_t i = 0; i < maiores; ++i)
+            v[i] = (centavos + 1) / 100.0;
+        return v;
+    };
     const std::vector<Caso> casos = {
-        {100, {3000}, {100}},                        // not 99.90
-        {10, {1000, 1000, 1000}, {3.33, 3.33, 3.34}},  // not 9.90 in all
-        {10, {2, 1}, {6.67, 3.33}},                  // 6.666... rounds up, not down
-        {100, {0, 600, 400, 0}, {0, 60, 40, 0}},
-        {0, {100, 200}, {0, 0}},
-        {-10, {1, 1, 1}, {-3.33, -3.33, -3.34}},
-        {50, {0, 0}, {0, 0}},                        // nothing to spread over
+        {"1,00 em 40 iguais", 1, std::vector<double>(40, 1), iguais(40, 20, 2)},
+        {"15,00 em 400 iguais", 15, std::vector<double>(400, 1), iguais(400, 300, 3)},
+        {"7,00 em 200 iguais", 7, std::vector<double>(200, 1), iguais(200, 100, 3)},
+        {"desconto de 5 % sobre 40 itens de 0,50", 1, std::vector<double>(40, 0.5), iguais(40, 20, 2)},
+        {"um centavo em tres", 0.01, {5, 5, 5}, {0.01, 0, 0}},
+        {"10,00 em tres iguais", 10, {1000, 1000, 1000}, {3.34, 3.33, 3.33}},
+        {"um item", 100, {3000}, {100}},                      // not 99.90
+        {"o maior resto leva", 10, {2, 1}, {6.67, 3.33}},
+        {"restos desiguais", 0.1, {1, 2, 4}, {0.01, 0.03, 0.06}},
+        {"peso zero fica com zero", 100, {0, 600, 400, 0}, {0, 60, 40, 0}},
+        {"peso zero entre restos", 0.05, {1, 0, 1}, {0.03, 0, 0.02}},
+        {"peso negativo fica com zero", 10, {-500, 1000}, {0, 10}},
+        {"valor zero", 0, {100, 200}, {0, 0}},
+        {"valor negativo", -10, {1, 1, 1}, {-3.34, -3.33, -3.33}},
+        {"nada sobre o que ratear", 50, {0, 0}, {0, 0}},
+        {"valor com meio centavo", 1.005, {1, 1}, {0.51, 0.5}},
+        {"maior valor", 999999999.99, {1, 2}, {333333333.33, 666666666.66}},
     };
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         const auto r = totais::Rateia(c.valor, c.pesos);
         ASSERT_EQ(r.size(), c.esperado.size());
-        for (size_t i = 0; i < r.size(); ++i)
-            EXPECT_NEAR(r[i], c.esperado[i], 1e-9) << c.valor << " item " << i;
+        qint64 soma = 0;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_NEAR(r[i], c.esperado[i], 1e-9) << "item " << i;
+            EXPECT_GE(r[i] * (c.valor < 0 ? -1 : 1), 0) << "item " << i;
+            soma += std::llround(r[i] * 100);
+        }
+        const bool sobre = std::any_of(c.pesos.begin(), c.pesos.end(), [](double p) { return p > 0; });
+        EXPECT_EQ(soma, sobre ? std::llround(vb::RoundHalfUp(c.valor, 2) * 100) : 0);
     }
 }
 

@@ -313,14 +313,14 @@ TEST(TotaisJanela, OutrasDespesasRateadasSemPerderCentavos)
     dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbYes);
     w.txtoutrasdesp->setText(QStringLiteral("10"));
     w.txtoutrasdesp_LostFocus();
-    EXPECT_EQ(Coluna(inst, "VROUT"), (std::vector<double>{3.33, 3.33, 3.34}));
+    EXPECT_EQ(Coluna(inst, "VROUT"), (std::vector<double>{3.34, 3.33, 3.33}));
     EXPECT_EQ(w.txtoutrasdesp->text(), QStringLiteral("R$ 10,00"));
     // Taxed through the item's own rules (IPI on the value, not on the ICMS base), every
     // amount stored in cents, and the totals the sums of those.
-    EXPECT_EQ(Coluna(inst, "bcicms"), (std::vector<double>{1003.33, 1003.33, 1003.34}));
+    EXPECT_EQ(Coluna(inst, "bcicms"), (std::vector<double>{1003.34, 1003.33, 1003.33}));
     EXPECT_EQ(Coluna(inst, "vricms"), (std::vector<double>{180.6, 180.6, 180.6}));
     EXPECT_EQ(Coluna(inst, "vripi"), (std::vector<double>{100.33, 100.33, 100.33}));
-    EXPECT_EQ(Coluna(inst, "bcicmsst"), (std::vector<double>{1545.12, 1545.12, 1545.14}));
+    EXPECT_EQ(Coluna(inst, "bcicmsst"), (std::vector<double>{1545.14, 1545.12, 1545.12}));
     EXPECT_EQ(Coluna(inst, "vricmsst"), (std::vector<double>{97.52, 97.52, 97.52}));
     EXPECT_EQ(w.txtvricms->text(), QStringLiteral("R$ 541,80"));
     EXPECT_EQ(w.txtvripi->text(), QStringLiteral("R$ 300,99"));
@@ -395,8 +395,51 @@ TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)
     w.SSTab1->setCurrentIndex(3);
     dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("100"));
     w.Command18_Click();
-    EXPECT_EQ(Coluna(inst, "VRDESC"), (std::vector<double>{33.33, 33.33, 33.34}));
+    EXPECT_EQ(Coluna(inst, "VRDESC"), (std::vector<double>{33.34, 33.33, 33.33}));
     EXPECT_EQ(w.txtvrdesc->text(), QStringLiteral("R$ 100,00"));
+}
+
+// Many rows of like value: the half cents do not pile up on the last row. The shares are whole
+// cents, none below zero, and the boxes show the amount typed.
+TEST(TotaisJanela, RateioEmMuitosItensIguaisNaoFicaNegativo)
+{
+    SaidaInstall inst;
+    for (int i = 1; i <= 40; ++i)
+        inst.linha("nf_corpo", Item(i, 1, 0.5));
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    AbreNota(w);
+    for (int i = 0; i < w.SSTab1->count(); ++i)
+        w.SSTab1->setTabEnabled(i, true);
+    w.CalculaTotais();
+    auto confere = [&inst](const QString& coluna) {
+        SCOPED_TRACE(coluna.toStdString());
+        const std::vector<double> partes = Coluna(inst, coluna);
+        ASSERT_EQ(partes.size(), 40u);
+        for (size_t i = 0; i < partes.size(); ++i)
+            EXPECT_DOUBLE_EQ(partes[i], i < 20 ? 0.03 : 0.02) << "item " << i + 1;
+    };
+
+    dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbNo);
+    w.txtvrfrete->setText(QStringLiteral("1,00"));
+    w.txtvrfrete_LostFocus();
+    confere("VRFRETE");
+    EXPECT_EQ(w.txtvrf->text(), QStringLiteral("R$ 1,00"));
+
+    dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbNo);
+    w.txtoutrasdesp->setText(QStringLiteral("1"));
+    w.txtoutrasdesp_LostFocus();
+    confere("VROUT");
+    EXPECT_EQ(w.txtoutrasdesp->text(), QStringLiteral("R$ 1,00"));
+
+    // 5 % of 20,00.
+    w.SSTab1->setCurrentIndex(3);
+    dialogs.queueInput(QStringLiteral("2")).queueInput(QStringLiteral("5"));
+    w.Command18_Click();
+    confere("VRDESC");
+    EXPECT_EQ(w.txtvrdesc->text(), QStringLiteral("R$ 1,00"));
+    EXPECT_EQ(w.txtVrNF->text(), QStringLiteral("R$ 21,00"));
 }
 
 TEST(TotaisJanela, GtinInvalidoMostraOProdutoEAvisaQuemChamou)

@@ -3,8 +3,13 @@
 // and the document.
 #include "nfe/forma_xml.h"
 #include "nfe/linhas_xml.h"
+#include "platform/xml.h"
+#include "testpaths.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -32,6 +37,9 @@ TEST(FormaXml, OQueOClerkDigitaNaFormaDoEsquema)
         {Leiaute::MDFe, "infLocalCarrega", "CEP", "", fora, "MDF-e: campo CEP do local de carregamento não informado"},
         {Leiaute::MDFe, "infLocalDescarrega", "CEP", "8001-000", fora,
          "MDF-e: campo CEP do local de descarregamento inválido (\"8001-000\")"},
+        // The issuer's postal code is required in the NF-e: a wrong one refuses, never goes missing.
+        {Leiaute::NFe, "enderEmit", "CEP", "1310-100", fora, "NF-e: campo CEP do emitente inválido (\"1310-100\")"},
+        {Leiaute::NFe, "enderEmit", "CEP", "01310-100", QString("01310100")},
         // Phones: the MDF-e takes 7 to 12 digits, the CT-e and the NF-e 6 to 14.
         {Leiaute::MDFe, "enderEmit", "fone", "(11) 3333-4444", QString("1133334444")},
         {Leiaute::MDFe, "enderEmit", "fone", "333-4444", QString("3334444")},
@@ -153,6 +161,205 @@ TEST(FormaXml, OGrupoDecideAForma)
     livre.Linha(1, u"<enderEmit>");
     EXPECT_TRUE(livre.Texto(1, u"CEP", "40301-155"));
     EXPECT_TRUE(QString::fromUtf8(livre.bytes()).contains("<CEP>40301-155</CEP>"));
+}
+
+// ---- The table against the authorities' schemas ---------------------------------------------
+
+// The schema files of one layout folder and the simple types they name.
+class EsquemasDaPasta {
+public:
+    EsquemasDaPasta(const QString& pasta, const QStringList& arquivos)
+    {
+        for (const QString& a : arquivos) {
+            auto d = std::make_unique<xml::Document>();
+            const QString caminho = QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/xsd/") + pasta + "/" + a;
+            EXPECT_TRUE(d->LoadFile(caminho)) << caminho.toStdString();
+            for (const xml::Node& t : d->SelectNodes("/xs:schema/xs:simpleType[@name]"))
+                simples_.insert(t.attribute("name"), t);
+            for (const xml::Node& t : d->SelectNodes("/xs:schema/xs:complexType[@name]"))
+                complexos_.insert(t.attribute("name"), t);
+            docs_.push_back(std::move(d));
+        }
+    }
+
+    // Each declaration of tag written in grupo ("" for any), with whether the schema lets it out.
+    struct Declaracao {
+        xml::Node elemento;
+        bool opcional;
+    };
+    std::vector<Declaracao> Declaracoes(const QString& grupo, const QString& tag)
+    {
+        std::vector<Declaracao> r;
+        auto junta = [&](const xml::Node& e) {
+            // Left out when the element or a sequence or choice between it and its group may be.
+            const size_t fundo = e.SelectNodes("ancestor::xs:element").size();
+            bool opcional = e.attribute("minOccurs") == "0";
+            for (const xml::Node& c : e.SelectNodes("ancestor::xs:sequence[@minOccurs='0'] | ancestor::xs:choice[@minOccurs='0']"))
+                if (c.SelectNodes("ancestor::xs:element").size() == fundo)
+                    opcional = true;
+            r.push_back({e, opcional});
+        };
+        for (const auto& d : docs_) {
+            if (grupo.isEmpty()) {
+                for (const xml::Node& e : d->SelectNodes("//xs:element[@name='" + tag + "']"))
+                    junta(e);
+                continue;
+            }
+            for (const xml::Node& g : d->SelectNodes("//xs:element[@name='" + grupo + "']")) {
+                const QString tipo = SemPrefixo(g.attribute("type"));
+                if (!tipo.isEmpty() && complexos_.contains(tipo)) {
+                    for (const xml::Node& e :
+                         complexos_.value(tipo).SelectNodes(".//xs:element[@name='" + tag + "'][not(ancestor::xs:element)]"))
+                        junta(e);
+                    continue;
+                }
+                const size_t fundo = g.SelectNodes("ancestor::xs:element").size() + 1;
+                for (const xml::Node& e : g.SelectNodes(".//xs:element[@name='" + tag + "']"))
+                    if (e.SelectNodes("ancestor::xs:element").size() == fundo)
+                        junta(e);
+            }
+        }
+        return r;
+    }
+
+    // Whether the element's type takes the value: every level of restriction, from the
+    // element's own to the last named base, with its patterns (any of one level) and lengths.
+    bool Aceita(const xml::Node& elemento, const QString& valor) const
+    {
+        xml::Node restricao = elemento.SelectSingleNode("xs:simpleType/xs:restriction");
+        QString base = restricao.isNull() ? SemPrefixo(elemento.attribute("type")) : QString();
+        for (int nivel = 0; nivel < 10; ++nivel) {
+            if (restricao.isNull()) {
+                if (base.isEmpty() || !simples_.contains(base))
+                    return true;  // a built-in type: any text
+                restricao = simples_.value(base).SelectSingleNode("xs:restriction");
+                if (restricao.isNull())
+                    return true;
+            }
+            bool algum = false, padroes = false;
+            for (const xml::Node& p : restricao.SelectNodes("xs:pattern")) {
+                padroes = true;
+                const QRegularExpression re("^(?:" + p.attribute("value") + ")$");
+                EXPECT_TRUE(re.isValid()) << p.attribute("value").toStdString();
+                algum = algum || re.match(valor).hasMatch();
+            }
+            if (padroes && !algum)
+                return false;
+            auto faceta = [&restricao](const char* nome) {
+                const xml::Node f = restricao.SelectSingleNode(QString("xs:") + nome);
+                return f.isNull() ? -1 : f.attribute("value").toInt();
+            };
+            if (const int n = faceta("length"); n >= 0 && valor.size() != n)
+                return false;
+            if (const int n = faceta("minLength"); n >= 0 && valor.size() < n)
+                return false;
+            if (const int n = faceta("maxLength"); n >= 0 && valor.size() > n)
+                return false;
+            base = SemPrefixo(restricao.attribute("base"));
+            restricao = xml::Node();
+        }
+        ADD_FAILURE() << "restriction chain too long";
+        return false;
+    }
+
+private:
+    static QString SemPrefixo(const QString& tipo)
+    {
+        return tipo.startsWith("xs:") ? QString() : tipo.section(':', -1);
+    }
+    std::vector<std::unique_ptr<xml::Document>> docs_;
+    QHash<QString, xml::Node> simples_, complexos_;
+};
+
+// Where each layout's rules are read: the folder and the files that declare the elements the
+// system writes, with the files of their types.
+struct FonteLeiaute {
+    Leiaute leiaute;
+    const char* pasta;
+    QStringList arquivos;
+};
+
+// Where a rule is knowingly stricter than the schema.
+struct ExcecaoEsquema {
+    Leiaute leiaute;
+    const char* grupo;
+    const char* tag;
+    bool obrigatorio;     // the schema lets the element out (somewhere), the rule refuses without it
+    int digitosAbaixo;    // the schema takes fewer digits than this, the rule does not
+};
+const ExcecaoEsquema kExcecoesEsquema[] = {
+    // Left out only under the special regime of tpEmis 3, which the system does not emit.
+    {Leiaute::CTe, "emit", "IE", true, 0},
+    // The CT-e's recipient-side registration type takes 0 to 14 digits; one digit is no state's
+    // registration, and an empty one is left out rather than written empty.
+    {Leiaute::CTe, "toma4", "IE", false, 2},
+    {Leiaute::CTe, "rem", "IE", false, 2},
+    {Leiaute::CTe, "dest", "IE", false, 2},
+    // The identification lets each of CNPJ, CPF and IE out so that any one of them may be it:
+    // the document the batch identifies the taxpayer by is required.
+    {Leiaute::GNRE, "identificacao", "CNPJ", true, 0},
+    {Leiaute::GNRE, "identificacao", "CPF", true, 0},
+};
+const ExcecaoEsquema* ExcecaoDe(const nfe::RegraElemento& r)
+{
+    for (const ExcecaoEsquema& e : kExcecoesEsquema)
+        if (e.leiaute == r.leiaute && qstrcmp(e.grupo, r.grupo) == 0 && qstrcmp(e.tag, r.tag) == 0)
+            return &e;
+    return nullptr;
+}
+
+// Each rule of the table against its element in the shipped schemas: the digit counts or the
+// lengths the rule takes are the ones the schema takes, ISENTO where the schema takes it, and
+// the rule leaves the element out only where the schema lets it out. The table is otherwise
+// checked only against what it writes itself.
+TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
+{
+    const FonteLeiaute fontes[] = {
+        {Leiaute::NFe, "nfe-4.00", {"leiauteNFe_v4.00.xsd", "tiposBasico_v4.00.xsd"}},
+        {Leiaute::MDFe, "mdfe-3.00", {"mdfeTiposBasico_v3.00.xsd", "mdfeModalRodoviario_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
+        {Leiaute::CTe, "cte-3.00", {"cteTiposBasico_v3.00.xsd", "cteModalRodoviario_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
+        {Leiaute::Evento, "mdfe-3.00", {"eventoMDFeTiposBasico_v3.00.xsd", "evCancMDFe_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
+        {Leiaute::Evento, "cte-3.00", {"eventoCTeTiposBasico_v3.00.xsd", "evCancCTe_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
+        {Leiaute::GNRE, "gnre-2.00", {"dados_gnre_v2.00.xsd", "tiposBasicoGNRE_v2.00.xsd", "tiposBasicoGNRE_v1.00.xsd"}},
+    };
+    for (const nfe::RegraElemento& r : nfe::RegrasElementos()) {
+        const QString grupo = QString::fromLatin1(r.grupo), tag = QString::fromLatin1(r.tag);
+        SCOPED_TRACE((nfe::NomeLeiaute(r.leiaute) + " " + grupo + "/" + tag).toStdString());
+        int achadas = 0;
+        for (const FonteLeiaute& f : fontes) {
+            if (f.leiaute != r.leiaute)
+                continue;
+            EsquemasDaPasta esquemas(QString::fromLatin1(f.pasta), f.arquivos);
+            for (const auto& d : esquemas.Declaracoes(grupo, tag)) {
+                ++achadas;
+                SCOPED_TRACE("linha do esquema " + std::string(f.pasta));
+                const ExcecaoEsquema* excecao = ExcecaoDe(r);
+                if (excecao && excecao->obrigatorio) {
+                    EXPECT_FALSE(r.opcional);
+                } else {
+                    EXPECT_EQ(d.opcional, r.opcional) << "minOccurs";
+                }
+                if (r.forma == nfe::Forma::Texto) {
+                    EXPECT_TRUE(esquemas.Aceita(d.elemento, QString(r.maximo, u'A'))) << "maximo " << r.maximo;
+                    EXPECT_FALSE(esquemas.Aceita(d.elemento, QString(r.maximo + 1, u'A'))) << "maximo " << r.maximo;
+                    EXPECT_TRUE(esquemas.Aceita(d.elemento, QString(qMax(r.minimo, 1), u'A'))) << "minimo " << r.minimo;
+                    if (r.minimo > 1) {
+                        EXPECT_FALSE(esquemas.Aceita(d.elemento, QString(r.minimo - 1, u'A'))) << "minimo " << r.minimo;
+                    }
+                    continue;
+                }
+                for (int n = excecao ? qMax(1, excecao->digitosAbaixo) : 1; n <= 20; ++n) {
+                    const QString digitos(n, u'1');
+                    EXPECT_EQ(esquemas.Aceita(d.elemento, digitos), nfe::TemForma(r, digitos)) << n << " dígitos";
+                }
+                if (nfe::TemForma(r, QString())) {
+                    EXPECT_TRUE(esquemas.Aceita(d.elemento, QString())) << "vazio";
+                }
+                EXPECT_EQ(esquemas.Aceita(d.elemento, "ISENTO"), r.aceitaIsento) << "ISENTO";
+            }
+        }
+        EXPECT_GT(achadas, 0) << "no declaration in the schemas";
+    }
 }
 
 }  // namespace

@@ -27,21 +27,6 @@ struct Fechamento : NotaXml {
     {
         insere("Nf_MP", {{"NfNr", "27"}, {"Serie", "1"}, {"cdmp", cd}, {"vrmp", v}});
     }
-    // The request was refused with a message holding each text, and nothing was written.
-    void recusado(const QStringList& textos)
-    {
-        for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
-            for (const QString& f : QDir(pasta).entryList(QDir::Files))
-                QFile::remove(pasta + f);
-        dialogos.expectMsg(textos.front());
-        const auto r = gera();
-        dialogos.verify();
-        ASSERT_FALSE(r.ok());
-        for (const QString& t : textos)
-            EXPECT_TRUE(r.erro.contains(t)) << r.erro.toStdString() << " / " << t.toStdString();
-        EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files).isEmpty());
-        EXPECT_TRUE(QDir(Var.PastaValidar).entryList(QDir::Files).isEmpty());
-    }
 };
 
 qint64 EmCentavos(double v) { return std::llround(v * 100); }

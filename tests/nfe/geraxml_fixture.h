@@ -13,6 +13,7 @@
 #include "support/xsd_check.h"
 #include "testpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -164,6 +165,21 @@ protected:
         const auto r = gera();
         ASSERT_TRUE(r.ok()) << r.erro.toStdString();
         guarda(caso);
+    }
+    // The request was refused with a message holding each text, and nothing was written.
+    void recusado(const QStringList& textos)
+    {
+        for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
+            for (const QString& f : QDir(pasta).entryList(QDir::Files))
+                QFile::remove(pasta + f);
+        dialogos.expectMsg(textos.front());
+        const auto r = gera();
+        dialogos.verify();
+        ASSERT_FALSE(r.ok());
+        for (const QString& t : textos)
+            EXPECT_TRUE(r.erro.contains(t)) << r.erro.toStdString() << " / " << t.toStdString();
+        EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(Var.PastaValidar).entryList(QDir::Files).isEmpty());
     }
     void guarda(const QString& caso = {})
     {

@@ -275,8 +275,8 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     mp("01", 40);
     mp("15", 50);
     mp("03", 10);
-    fat("27B", "2024-04-05", 125);
-    fat("27A", "2024-03-05", 125);
+    fat("27B", "2027-04-05", 125);
+    fat("27A", "2027-03-05", 125);
     geraOk("pagamentos");
     EXPECT_EQ(v("//cobr/fat/nFat"), "000027");
     EXPECT_EQ(v("//cobr/fat/vOrig"), "250.00");
@@ -284,7 +284,7 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     const auto dups = doc.SelectNodes("//cobr/dup");
     ASSERT_EQ(dups.size(), 2u);
     EXPECT_EQ(dups[0].child("nDup").text(), "27A");
-    EXPECT_EQ(dups[0].child("dVenc").text(), "2024-03-05");
+    EXPECT_EQ(dups[0].child("dVenc").text(), "2027-03-05");
     EXPECT_EQ(dups[1].child("vDup").text(), "125.00");
     const auto pags = doc.SelectNodes("//pag/detPag");
     ASSERT_EQ(pags.size(), 3u);
@@ -298,7 +298,7 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     // authority refuses a net value other than that sum), to the cent.
     sql("delete from Nf_MP where cdmp = '15'");
     sql("update Nf_MP set vrmp = 90 where cdmp = '01'");
-    fat("27C", "2024-05-05", 0.333);
+    fat("27C", "2027-05-05", 0.333);
     geraOk("sem boleto");
     EXPECT_EQ(v("//cobr/fat/vOrig"), "250.33");
     EXPECT_EQ(v("//cobr/fat/vLiq"), "250.33");

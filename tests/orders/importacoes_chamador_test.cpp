@@ -198,7 +198,7 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
     EXPECT_EQ(r.itens, 3);
     auto d = inst.banco();
     EXPECT_DOUBLE_EQ(d->Scalar("select sum(VRFRETE) from nf_corpo").toDouble(), 10);
-    EXPECT_EQ(d->Scalar("select group_concat(VRFRETE, '/') from (select * from nf_corpo order by NrItemNF)").toString(), "3.33/3.33/3.34");
+    EXPECT_EQ(d->Scalar("select group_concat(VRFRETE, '/') from (select * from nf_corpo order by NrItemNF)").toString(), "3.34/3.33/3.33");
     EXPECT_DOUBLE_EQ(inst.item("VRDESC", "7891"), 2);
     EXPECT_DOUBLE_EQ(inst.item("bcicms", "7891"), 90);
     EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 16.2);

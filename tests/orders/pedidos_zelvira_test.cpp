@@ -4,6 +4,8 @@
 #include "orders/frmFaturaZelvira.h"
 #include "pedidos_fixture.h"
 
+#include "platform/clock.h"
+#include "platform/db.h"
 #include "platform/vb.h"
 #include "support/qt_env.h"
 
@@ -32,7 +34,9 @@ struct ZelviraInstall : JanelaPedidoInstall {
         escrevePrograma("caminho.txt", {pasta});
         // A product whose PIS code is not filled: its PIS and COFINS go as code 6, rate 0.
         banco()->Execute("update produtos set cstpis = NULL where cdbarra = '7891'");
-        linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1A"}, {"valor", 9}});
+        // Due a month after the issue: the authority refuses an instalment without a due date.
+        linha("faturas", {{"nfnr", "1"}, {"serie", "1"}, {"fatnr", "1A"}, {"valor", 9},
+                          {"dtv", db::DateIso(clk::Now().date().addDays(30))}});
     }
 };
 

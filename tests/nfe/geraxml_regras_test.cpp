@@ -1,0 +1,299 @@
+// What the authority's validation rules refuse, stopped before the request is written: a
+// return or complementary invoice without its referenced document, an instalment due before
+// the issue, a CSOSN with credit to a non-contributor, a contributor without a registration the
+// layout takes; and what they take instead of the clerk's keying: "no payment" without an
+// amount on returns and adjustments. Spread amounts reach the request as the window showed them.
+#include "geraxml_fixture.h"
+
+#include "invoice/totais_nota.h"
+
+#include <cmath>
+
+namespace geraxml_teste {
+
+namespace {
+
+// A 44-digit key of another invoice, as the referenced-documents tab stores it.
+const char* const kChaveReferenciada = "35240112345678000195550010000000011000000010";
+
+struct Regras : NotaXml {
+    void SetUp() override { NotaXml::SetUp(); }
+    void referencia(const Colunas& c = {{"modelo", "55"}, {"Chave", kChaveReferenciada}})
+    {
+        insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c));
+    }
+    void pagamento(const char* cd, double v) { insere("Nf_MP", {{"NfNr", "27"}, {"Serie", "1"}, {"cdmp", cd}, {"vrmp", v}}); }
+    void parcela(const char* nr, const QVariant& dtv, double v)
+    {
+        insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", nr}, {"dtv", dtv}, {"valor", v}});
+    }
+    void limpa()
+    {
+        for (const char* t : {"nf_dados", "nf_corpo", "nfref", "Nf_MP", "faturas"})
+            sql(QString("delete from ") + t);
+    }
+    // The detPag groups as "tPag vPag", in order.
+    QStringList pagamentos()
+    {
+        QStringList r;
+        for (const auto& p : doc.SelectNodes("//pag/detPag"))
+            r << p.child("tPag").text() + " " + p.child("vPag").text();
+        return r;
+    }
+};
+
+qint64 Cents(const QString& v) { return std::llround(v.toDouble() * 100); }
+
+// Returns and adjustments carry "no payment" whatever the clerk chose (rule 871); "90" chosen
+// from the list is written without its amount wherever it comes from. Other purposes keep the
+// clerk's means.
+TEST_F(Regras, DevolucaoEAjustePagamSemPagamento)
+{
+    struct Caso {
+        const char* nome;
+        int finalidade;
+        std::vector<std::pair<const char*, double>> meios;
+        QStringList escritos;
+    };
+    const std::vector<Caso> casos{
+        {"devolução em dinheiro", 4, {{"01", 100}}, {"90 0.00"}},
+        {"devolução sem meio", 4, {}, {"90 0.00"}},
+        {"devolução em dois meios", 4, {{"01", 60}, {"15", 40}}, {"90 0.00"}},
+        {"devolução já sem pagamento", 4, {{"90", 100}}, {"90 0.00"}},
+        {"ajuste em boleto", 3, {{"15", 100}}, {"90 0.00"}},
+        {"ajuste sem meio", 3, {}, {"90 0.00"}},
+        {"normal, 90 da lista com valor", 1, {{"90", 100}}, {"90 0.00"}},
+        {"normal, dinheiro e 90", 1, {{"01", 100}, {"90", 25}}, {"01 100.00", "90 0.00"}},
+        {"normal em dinheiro", 1, {{"01", 100}}, {"01 100.00"}},
+        {"complementar em PIX", 2, {{"17", 100}}, {"17 100.00"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho({{"finemis", c.finalidade}});
+        item();
+        referencia();
+        for (const auto& [cd, v] : c.meios)
+            pagamento(cd, v);
+        geraOk(c.nome);
+        EXPECT_EQ(v("//ide/finNFe"), QString::number(c.finalidade));
+        EXPECT_EQ(pagamentos(), c.escritos);
+        if (c.escritos.front().startsWith("90")) {
+            EXPECT_FALSE(tem("//pag/detPag[tPag='90']/indPag"));
+        }
+    }
+    confereGuardados();
+}
+
+// A return (rule 321) and a complementary invoice (rule 254) name the document they return or
+// complement; a reference the request does not carry (an unknown model) is none.
+TEST_F(Regras, DevolucaoEComplementarSemReferenciaSaoRecusadas)
+{
+    struct Caso {
+        const char* nome;
+        int finalidade;
+        Colunas ref;  // empty: no reference row
+        QStringList recusa;
+    };
+    const Colunas nfe{{"modelo", "55"}, {"Chave", kChaveReferenciada}};
+    const Colunas modelo1{{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "13.579.246/0001-01"},
+                          {"serie", "1"}, {"nf", "123"}};
+    const Colunas cupom{{"modelo", "2D"}, {"nrecf", "1"}, {"nrcoo", "4567"}};
+    const Colunas desconhecido{{"modelo", "65"}, {"Chave", kChaveReferenciada}};
+    const std::vector<Caso> casos{
+        {"devolução sem referência", 4, {}, {"Devolução", "NF Referênciada", "nota devolvida"}},
+        {"devolução de modelo que não vai", 4, desconhecido, {"Devolução", "NF Referênciada"}},
+        {"complementar sem referência", 2, {}, {"Complementar", "NF Referênciada", "chave de acesso"}},
+        {"devolução de NF-e", 4, nfe, {}},
+        {"devolução de nota modelo 1", 4, modelo1, {}},
+        {"devolução de cupom", 4, cupom, {}},
+        {"complementar de NF-e", 2, nfe, {}},
+        {"normal sem referência", 1, {}, {}},
+        {"ajuste sem referência", 3, {}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho({{"finemis", c.finalidade}});
+        item();
+        if (!c.ref.isEmpty())
+            referencia(c.ref);
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+        EXPECT_EQ(conta("//ide/NFref"), c.ref.isEmpty() ? 0 : 1);
+    }
+    confereGuardados();
+}
+
+// An instalment without a due date or due before the issue (rule 898) is refused by its number;
+// one due on the issue day goes.
+TEST_F(Regras, ParcelaVencidaAntesDaEmissaoERecusada)
+{
+    struct Caso {
+        const char* nome;
+        QVariant vencimento;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos{
+        {"véspera da emissão", "2026-12-11", {"27B", "11/12/2026", "12/12/2026", "Encerrramento"}},
+        {"digitada, ano anterior", "31/12/2025", {"27B", "31/12/2025"}},
+        {"gravada como data", QDate(2026, 1, 12), {"27B", "12/01/2026"}},
+        {"sem vencimento", QVariant(), {"27B", "não tem data de vencimento", "Encerrramento"}},
+        {"no dia da emissão", "2026-12-12", {}},
+        {"digitada, mês seguinte", "12/01/2027", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        item();
+        pagamento("15", 100);
+        parcela("27A", "2027-01-12", 50);
+        parcela("27B", c.vencimento, 50);
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+        for (const auto& d : doc.SelectNodes("//cobr/dup"))
+            EXPECT_GE(d.child("dVenc").text(), "2026-12-12");
+        EXPECT_EQ(conta("//cobr/dup"), 2);
+    }
+    confereGuardados();
+}
+
+// To a recipient who is no ICMS contributor (indIEDest 9) the authority takes only the CSOSN
+// without credit or own ST (rule 600); incoming invoices, repairs and in-state demonstrations
+// are outside the rule.
+TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
+{
+    struct Caso {
+        const char* nome;
+        QString rg;     // the customer's RG/IE box
+        QString csosn;
+        QString cfop;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos{
+        {"101 a não contribuinte", "", "101", "5102", {"item 1", "789100", "CSOSN 101", "RG/IE", "Destinatário"}},
+        {"900 a não contribuinte", "", "900", "5102", {"CSOSN 900", "102, 103, 300, 400 ou 500"}},
+        {"201 a não contribuinte", "", "201", "5102", {"CSOSN 201"}},
+        {"102 a não contribuinte", "", "102", "5102", {}},
+        {"500 a não contribuinte", "", "500", "5102", {}},
+        {"101 a contribuinte", "110.042.490.114", "101", "5102", {}},
+        {"101 a isento", "ISENTO", "101", "5102", {}},
+        {"101 em conserto", "", "101", "5915", {}},
+        {"101 em demonstração", "", "101", "5912", {}},
+        {"101 na entrada", "", "101", "1202", {}},
+    };
+    insere("cfops", {{"cfop", "5915"}, {"natop", "CONSERTO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
+    insere("cfops", {{"cfop", "5912"}, {"natop", "DEMONSTRACAO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
+    sql("update empresa set Crt = '1'");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho({{"RG", c.rg}, {"vricms", 0}, {"bcicms", 0}});
+        item({{"st", c.csosn}, {"cfop", c.cfop}, {"icmSN", 2.5}, {"vrcred", 2.5}, {"bcicms", 0}, {"Icms", 0},
+              {"vricms", 0}});
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+        EXPECT_EQ(v("//det/imposto/ICMS/*/CSOSN"), c.csosn);
+    }
+    confereGuardados();
+}
+
+// A customer kept as a contributor whose registration the layout cannot take is refused by
+// name (rule 232), not sent with indIEDest 1 and no IE.
+TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
+{
+    struct Caso {
+        QString rg;
+        QString indIEDest, ie;  // empty ie: no element; empty indIEDest: refused
+    };
+    const std::vector<Caso> casos{
+        {"RG 35.123.456-X", "1", "35123456"},  // digits of what was typed, as always
+        {"NAO CONTRIBUINTE", "", ""},
+        {"1", "", ""},
+        {"123.456.789.012.345", "", ""},
+        {"12", "1", "12"},
+        {"12.345.678.901.234", "1", "12345678901234"},
+        {"110.042.490.114", "1", "110042490114"},
+        {"isento", "2", ""},
+        {"", "9", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rg.toStdString());
+        limpa();
+        cabecalho({{"RG", c.rg}, {"cdcli", 482}});
+        item();
+        if (c.indIEDest.isEmpty()) {
+            recusado({"CLIENTE TESTE LTDA", "código 482", c.rg, "RG/IE", "Destinatário"});
+            continue;
+        }
+        geraOk(c.rg);
+        EXPECT_EQ(v("//dest/indIEDest"), c.indIEDest);
+        EXPECT_EQ(v("//dest/IE"), c.ie);
+        EXPECT_EQ(tem("//dest/IE"), !c.ie.isEmpty());
+    }
+    confereGuardados();
+}
+
+// Freight, other expenses and a discount spread over many items of like value reach the request
+// as the window showed them: no share left out below zero, each total the sum of its items and
+// the amount typed, vNF the window's total and the single payment equal to it.
+TEST_F(Regras, RateioDeMuitosItensChegaInteiroAoXml)
+{
+    struct Caso {
+        const char* nome;
+        int itens;
+        double valorItem, frete, outras, desconto;
+    };
+    const Caso casos[] = {
+        {"1,00 em 40 itens de 0,50", 40, 0.5, 1, 1, 1},
+        {"15,00 em 400 itens", 400, 1, 15, 0, 0},
+        {"7,00 em 200 itens", 200, 1, 0, 7, 0},
+        {"10,00 em 3 itens", 3, 100, 10, 10, 10},
+        {"um item", 1, 100, 12.34, 0, 0.01},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        const std::vector<double> pesos(size_t(c.itens), c.valorItem);
+        const auto fretes = totais::Rateia(c.frete, pesos);
+        const auto outras = totais::Rateia(c.outras, pesos);
+        const auto descontos = totais::Rateia(c.desconto, pesos);
+        for (int i = 0; i < c.itens; ++i)
+            item({{"NrItemNF", i + 1}, {"cdbarra", QString("P%1").arg(i + 1)}, {"vru", c.valorItem},
+                  {"vrt", c.valorItem}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"st", "41"}, {"pis", 0},
+                  {"cofins", 0}, {"VRFRETE", fretes[size_t(i)]}, {"VROUT", outras[size_t(i)]},
+                  {"VRDESC", descontos[size_t(i)]}});
+        const double total = c.itens * c.valorItem + c.frete + c.outras - c.desconto;
+        pagamento("01", total);
+        geraOk(c.nome);
+        for (const char* tag : {"vFrete", "vOutro", "vDesc"}) {
+            qint64 soma = 0;
+            for (const auto& n : doc.SelectNodes(QString("//det/prod/") + tag)) {
+                EXPECT_GT(Cents(n.text()), 0) << tag;
+                soma += Cents(n.text());
+            }
+            EXPECT_EQ(soma, Cents(v(QString("//ICMSTot/") + tag))) << tag;
+        }
+        EXPECT_EQ(Cents(v("//ICMSTot/vFrete")), std::llround(c.frete * 100));
+        EXPECT_EQ(Cents(v("//ICMSTot/vOutro")), std::llround(c.outras * 100));
+        EXPECT_EQ(Cents(v("//ICMSTot/vDesc")), std::llround(c.desconto * 100));
+        EXPECT_EQ(Cents(v("//ICMSTot/vNF")), std::llround(total * 100));
+        EXPECT_EQ(v("//pag/detPag/vPag"), v("//ICMSTot/vNF"));
+    }
+    confereGuardados();
+}
+
+}  // namespace
+
+}  // namespace geraxml_teste
