@@ -132,8 +132,17 @@ void frmfaturapedido4::Command2_Click()
     }
     const pedidos::PedidoTexto pedido = pedidos::LePedidoTexto(*arquivo);
     if (!pedido.lido) {
-        dlg::MsgBox(QStringLiteral("Não foi possível abrir o arquivo do pedido!\r") + *arquivo, dlg::vbCritical,
-                    pedidos::kAtencao);
+        dlg::MsgBox((pedido.erroLeitura.isEmpty()
+                         ? QStringLiteral("Não foi possível abrir o arquivo do pedido!\r")
+                         : QStringLiteral("Não foi possível ler o arquivo do pedido até o fim (%1)!\r").arg(pedido.erroLeitura)) +
+                        *arquivo,
+                    dlg::vbCritical, pedidos::kAtencao);
+        return;
+    }
+    if (pedido.foraDoLimite) {
+        dlg::MsgBox(QStringLiteral("Erro! Valor grande demais na linha %1 do arquivo do pedido!\r").arg(*pedido.foraDoLimite) +
+                        *arquivo + QStringLiteral("\rNenhum item foi carregado."),
+                    dlg::vbCritical, pedidos::kAtencao);
         return;
     }
     // The order is looked up as the file numbers it: that is the number F10 records.

@@ -148,8 +148,23 @@ LeituraInventario LeInventario(const QString& caminho)
                 r.valorInvalido = n;
             continue;
         }
-        r.linhas << LinhaInventario{n, vb::Trim(linha.left(13)), saida::ValorMoeda(vb::CDbl(valor)),
+        // The item keeps its value and total as currency amounts: a value beyond them refuses
+        // the file here, not halfway through the invoice.
+        try {
+            const LinhaInventario l{n, vb::Trim(linha.left(13)), saida::ValorMoeda(vb::CDbl(valor)),
                                     saida::QuantidadeItem(vb::CDbl(qtde))};
+            saida::ValorMoeda(l.qtde);
+            saida::ValorMoeda(l.valor * l.qtde);
+            r.linhas << l;
+        } catch (const vb::Error&) {
+            if (!r.foraDoLimite)
+                r.foraDoLimite = n;
+        }
+    }
+    if (f.failed()) {
+        r.lido = false;
+        r.erroLeitura = f.errorText();
+        r.linhas.clear();
     }
     return r;
 }
@@ -196,12 +211,22 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
     const LeituraInventario leitura = LeInventario(arquivo);
     const QString nadaMudou = QStringLiteral("\rNenhum item da nota foi alterado.");
     if (!leitura.lido) {
-        dlg::MsgBox(QStringLiteral("Não foi possível abrir o arquivo do inventário!\r") + arquivo + nadaMudou,
+        dlg::MsgBox((leitura.erroLeitura.isEmpty() ? QStringLiteral("Não foi possível abrir o arquivo do inventário!\r")
+                                                   : QStringLiteral("Não foi possível ler o arquivo do inventário até o "
+                                                                    "fim (%1)!\r")
+                                                         .arg(leitura.erroLeitura)) +
+                        arquivo + nadaMudou,
                     dlg::vbCritical, kAtencao);
         return false;
     }
     if (leitura.valorInvalido) {
         dlg::MsgBox(QStringLiteral("Erro! Valor unitário inválido na linha ") + QString::number(*leitura.valorInvalido) +
+                        QStringLiteral(" do arquivo do inventário!") + nadaMudou,
+                    dlg::vbCritical, kAtencao);
+        return false;
+    }
+    if (leitura.foraDoLimite) {
+        dlg::MsgBox(QStringLiteral("Erro! Valor grande demais na linha ") + QString::number(*leitura.foraDoLimite) +
                         QStringLiteral(" do arquivo do inventário!") + nadaMudou,
                     dlg::vbCritical, kAtencao);
         return false;

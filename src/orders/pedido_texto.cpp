@@ -1,5 +1,6 @@
 #include "orders/pedido_texto.h"
 
+#include "invoice/impostos_item.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -25,8 +26,23 @@ PedidoTexto LePedidoTexto(const QString& caminho)
                 p.itensIncompletos << n;
                 continue;
             }
-            p.itens << ItemPedidoTexto{n, campos[0].mid(1, 15), vb::CDbl(campos[3]), vb::CDbl(campos[4])};
+            const ItemPedidoTexto item{n, campos[0].mid(1, 15), vb::CDbl(campos[3]), vb::CDbl(campos[4])};
+            // The invoice keeps the value and the total as currency amounts.
+            try {
+                saida::ValorMoeda(item.vrun);
+                saida::ValorMoeda(item.qtde);
+                saida::ValorMoeda(item.qtde * item.vrun);
+            } catch (const vb::Error&) {
+                if (!p.foraDoLimite)
+                    p.foraDoLimite = n;
+                continue;
+            }
+            p.itens << item;
         }
+    }
+    if (f.failed()) {
+        p.lido = false;
+        p.erroLeitura = f.errorText();
     }
     return p;
 }

@@ -20,13 +20,16 @@ struct ItemPedidoTexto {
 };
 
 struct PedidoTexto {
-    bool lido = false;                // false: the file could not be opened
+    bool lido = false;                // false: the file could not be opened or read to its end
+    QString erroLeitura;              // why a read failed midway
     std::optional<QString> numero;    // the "P" line's order number, as read
     std::optional<QString> cliente;   // the "C" line's customer code, as read
     QList<ItemPedidoTexto> itens;
     // "I" lines without a quantity and unit value of their own (fewer than five fields, or
     // fields that hold no number): they are not items.
     QList<int> itensIncompletos;
+    // The first item line whose quantity, unit value or total no currency amount holds.
+    std::optional<int> foraDoLimite;
 };
 
 PedidoTexto LePedidoTexto(const QString& caminho);

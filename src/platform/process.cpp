@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -73,6 +74,36 @@ bool Start(const QString& program, const QStringList& args, const StartOptions& 
     if (program.isEmpty()) return false;
     if (options.wait) return startAndWait(program, args, options);
     return QProcess::startDetached(program, args, options.workDir);
+}
+
+HelperRun RunHelper(const QString& program, const QStringList& args, int timeoutMs)
+{
+    HelperRun r;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QIODevice::ReadOnly);
+    if (!p.waitForStarted()) return r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.status = HelperRun::TimedOut;
+        return r;
+    }
+    r.output = p.readAllStandardOutput();
+    if (p.exitStatus() == QProcess::CrashExit) {
+        r.status = HelperRun::Crashed;
+        return r;
+    }
+    r.status = HelperRun::Finished;
+    r.exitCode = p.exitCode();
+    return r;
+}
+
+QString HelperPath(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 bool IsRunning(const QString& exeName)

@@ -19,6 +19,19 @@ struct StartOptions {
 // True when the program started (with wait: and ended within the time-out; its exit code
 // is not judged). A program still running at the time-out is left running.
 bool Start(const QString& program, const QStringList& args, const StartOptions& options = {});
+// A helper program of the system's own (not an outside program: never recorded, also in tests)
+// run to its end, its standard output taken and its error output dropped.
+struct HelperRun {
+    enum Status { NotStarted, Finished, Crashed, TimedOut };
+    Status status = NotStarted;
+    int exitCode = -1;  // with Finished
+    QByteArray output;
+};
+// A helper still running at the time-out is killed.
+HelperRun RunHelper(const QString& program, const QStringList& args, int timeoutMs);
+// The file of a helper program that lies beside the running program.
+QString HelperPath(const QString& name);
+
 // Whether a process of that name runs: compared without regard to case, with any ".exe"
 // ignored, against each process's name and the file name of its first command-line word.
 bool IsRunning(const QString& exeName);

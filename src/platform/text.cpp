@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace text {
 
 namespace {
@@ -75,6 +77,44 @@ QByteArray EncodeCp1252(const QString& text)
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+const ReadFault* g_readFault = nullptr;
+
+// A file whose reads fail past a given number of bytes (ReadFault).
+class FaultyFile : public QFile {
+public:
+    FaultyFile(const QString& path, qint64 limit) : QFile(path), left_(limit) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (left_ <= 0) {
+            setErrorString(QStringLiteral("Erro de entrada/saída"));
+            return -1;
+        }
+        const qint64 n = QFile::readData(data, std::min(maxSize, left_));
+        if (n > 0) left_ -= n;
+        return n;
+    }
+
+private:
+    qint64 left_;
+};
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+}  // namespace
+
+ReadFault::ReadFault(const QString& path, qint64 bytes) : previous_(g_readFault), path_(path), bytes_(bytes)
+{
+    g_readFault = this;
+}
+
+ReadFault::~ReadFault() { g_readFault = previous_; }
+
+const ReadFault* ReadFault::active() { return g_readFault; }
+
 TextReader::TextReader(LineEnds ends) : ends_(ends) {}
 TextReader::~TextReader() = default;
 
@@ -83,33 +123,61 @@ bool TextReader::open(const QString& path)
     close();
     const QString real = fs::Resolve(path);
     if (!QFileInfo(real).isFile()) return false;
-    file_.setFileName(real);
-    return file_.open(QIODevice::ReadOnly);
+    const ReadFault* fault = ReadFault::active();
+    if (fault && fs::Resolve(fault->path()) == real)
+        file_ = std::make_unique<FaultyFile>(real, fault->bytes());
+    else
+        file_ = std::make_unique<QFile>(real);
+    if (!file_->open(QIODevice::ReadOnly)) {
+        file_.reset();
+        return false;
+    }
+    // The mark is all of a short first read only in a file of three bytes.
+    while (buf_.size() < kUtf8Mark.size() && fill()) {}
+    if (buf_.startsWith(kUtf8Mark)) {
+        utf8_ = true;
+        pos_ = kUtf8Mark.size();
+    }
+    return true;
 }
 
 void TextReader::close()
 {
-    file_.close();
+    file_.reset();
     buf_.clear();
     pos_ = 0;
+    utf8_ = false;
+    failed_ = false;
+    error_.clear();
 }
 
-bool TextReader::isOpen() const { return file_.isOpen(); }
+bool TextReader::isOpen() const { return file_ && file_->isOpen(); }
 
 bool TextReader::fill()
 {
-    if (!file_.isOpen()) return false;
-    const QByteArray more = file_.read(64 * 1024);
-    if (more.isEmpty()) return false;
+    if (!isOpen() || failed_) return false;
+    constexpr qint64 kChunk = 64 * 1024;
     buf_.remove(0, pos_);
     pos_ = 0;
-    buf_.append(more);
-    return true;
+    const qsizetype base = buf_.size();
+    buf_.resize(base + kChunk);
+    const qint64 n = file_->read(buf_.data() + base, kChunk);
+    buf_.resize(base + std::max<qint64>(n, 0));
+    if (n < 0 || (n == 0 && file_->error() != QFileDevice::NoError)) {
+        failed_ = true;
+        error_ = file_->errorString();
+    }
+    return n > 0;
 }
 
 bool TextReader::AtEnd()
 {
     return pos_ >= buf_.size() && !fill();
+}
+
+QString TextReader::decode(const QByteArray& line) const
+{
+    return utf8_ ? QString::fromUtf8(line) : DecodeCp1252(line);
 }
 
 QString TextReader::LineInput()
@@ -129,7 +197,7 @@ QString TextReader::LineInput()
         if (end == '\r' && (pos_ < buf_.size() || fill()) && buf_[pos_] == '\n') ++pos_;
         break;
     }
-    return DecodeCp1252(line);
+    return decode(line);
 }
 
 std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends)
@@ -138,6 +206,7 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends)
     if (!r.open(path)) return std::nullopt;
     QStringList lines;
     while (!r.AtEnd()) lines << r.LineInput();
+    if (r.failed()) return std::nullopt;
     return lines;
 }
 
@@ -145,7 +214,9 @@ std::optional<QString> FirstLine(const QString& path, LineEnds ends)
 {
     TextReader r(ends);
     if (!r.open(path)) return std::nullopt;
-    return r.AtEnd() ? QString() : r.LineInput();
+    const QString first = r.AtEnd() ? QString() : r.LineInput();
+    if (r.failed()) return std::nullopt;
+    return first;
 }
 
 std::optional<QString> LastLine(const QString& path, LineEnds ends)
@@ -154,6 +225,7 @@ std::optional<QString> LastLine(const QString& path, LineEnds ends)
     if (!r.open(path)) return std::nullopt;
     QString last;
     while (!r.AtEnd()) last = r.LineInput();
+    if (r.failed()) return std::nullopt;
     return last;
 }
 

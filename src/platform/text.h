@@ -30,7 +30,11 @@ enum class LineEnds {
 //   make an empty last line: "a\r\n" gives only "a", while "a\r\n\r\n" gives "a", "".
 // - a last line without a line end is read in full;
 // - an empty file gives no line (AtEnd() is true at once);
-// - bytes are decoded as Windows-1252, and a byte-order mark is not removed.
+// - bytes are decoded as Windows-1252; a file that starts with the UTF-8 byte-order mark is
+//   decoded as UTF-8 and the mark is skipped (editors on Windows save "UTF-8" that way, and the
+//   mark would otherwise stick to the first field of the first line);
+// - a read that fails (a shared folder that drops) ends the reading as the end of the file
+//   would, but failed() tells them apart: a caller that keeps what it read must check it.
 // The path is looked up without regard to case (fs::Resolve).
 class TextReader {
 public:
@@ -43,23 +47,53 @@ public:
     bool open(const QString& path);
     void close();
     bool isOpen() const;
+    // True at the end of the file, and after a failed read.
     bool AtEnd();
     // The next line without its line end; "" once the end has been reached.
     QString LineInput();
+    // Whether a read failed since open(); errorText() says why.
+    bool failed() const { return failed_; }
+    QString errorText() const { return error_; }
 
 private:
     bool fill();
+    QString decode(const QByteArray& line) const;
     LineEnds ends_;
-    QFile file_;
+    std::unique_ptr<QFile> file_;
     QByteArray buf_;
     qsizetype pos_ = 0;
+    bool utf8_ = false;
+    bool failed_ = false;
+    QString error_;
 };
 
-// Every line of the file; nullopt when it cannot be opened. An empty file gives an empty list.
+// While alive, a TextReader that opens the file at path (after the case-insensitive lookup)
+// gets a read error once it has read `bytes` bytes, as when the shared folder drops in the
+// middle of a file: for tests of what a caller does with a file it could not read to the end.
+class ReadFault {
+public:
+    ReadFault(const QString& path, qint64 bytes);
+    ~ReadFault();
+    ReadFault(const ReadFault&) = delete;
+    ReadFault& operator=(const ReadFault&) = delete;
+
+    static const ReadFault* active();
+    QString path() const { return path_; }
+    qint64 bytes() const { return bytes_; }
+
+private:
+    const ReadFault* previous_;
+    QString path_;
+    qint64 bytes_;
+};
+
+// Every line of the file; nullopt when it cannot be opened or a read fails. An empty file
+// gives an empty list.
 std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf);
-// The first line; "" for an empty file; nullopt when the file cannot be opened.
+// The first line; "" for an empty file; nullopt when the file cannot be opened or read.
 std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
-// The line left after reading to the end ("" for an empty file); nullopt when it cannot be opened.
+// The line left after reading to the end ("" for an empty file); nullopt when it cannot be
+// opened or read.
 std::optional<QString> LastLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
 
 enum class OpenMode { Output, Append };

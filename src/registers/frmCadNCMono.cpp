@@ -53,24 +53,60 @@ bool GravaPisMono(const PisCofins& v)
     return text::WriteAllLines(settings::PathIn(Var.PastaDados, QStringLiteral("PisMono.txt")), {linha}, true);
 }
 
-std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos)
+std::optional<QString> CodigoNcm(const QString& linha)
+{
+    const QString t = linha.trimmed();
+    QString digitos;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+        else if (c != u'.' || i == 0 || i + 1 == t.size() || t.at(i - 1) == u'.')
+            return std::nullopt;
+        if (digitos.size() > 8)
+            return std::nullopt;
+    }
+    if (digitos.size() < 2)
+        return std::nullopt;
+    return digitos;
+}
+
+std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos, QString* erro)
 {
     const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas)
+    if (!linhas) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o arquivo %1").arg(caminho);
         return std::nullopt;
+    }
     QStringList codigos;
     QSet<QString> vistos;
     int rep = 0;
-    for (const QString& l : *linhas) {
-        const QString c = l.trimmed();
-        if (c.isEmpty())
+    for (qsizetype i = 0; i < linhas->size(); ++i) {
+        const QString& l = linhas->at(i);
+        if (l.trimmed().isEmpty())
             continue;  // an empty code would select every product in the push
-        if (vistos.contains(c.toUpper())) {
+        // Products are chosen by prefix: a line of a report or a word taken as a code would
+        // give the regime to products it never meant.
+        const auto c = CodigoNcm(l);
+        if (!c) {
+            if (erro) {
+                QString mostrada = l.trimmed();
+                if (mostrada.size() > 40)
+                    mostrada = mostrada.left(40) + QStringLiteral("...");
+                *erro = QStringLiteral("A linha %1 do arquivo %2 não é um código de NCM: \"%3\".\r"
+                                       "A lista atual foi mantida.")
+                            .arg(i + 1)
+                            .arg(caminho, mostrada);
+            }
+            return std::nullopt;
+        }
+        if (vistos.contains(*c)) {
             ++rep;
             continue;
         }
-        vistos.insert(c.toUpper());
-        codigos << c;
+        vistos.insert(*c);
+        codigos << *c;
     }
     if (repetidos)
         *repetidos = rep;
@@ -269,9 +305,10 @@ void frmCadNCMono::Command3_Click()
     if (Pergunta(QStringLiteral("Confirma a importação do arquivo abaixo:\r\n") + arquivo) != dlg::vbYes)
         return;
     int repetidos = 0;
-    const auto codigos = ncmmono::LeCodigos(arquivo, &repetidos);
+    QString erro;
+    const auto codigos = ncmmono::LeCodigos(arquivo, &repetidos, &erro);
     if (!codigos) {
-        fiscal::MostraErro(QStringLiteral("Não foi possível ler o arquivo %1").arg(arquivo));
+        fiscal::MostraErro(erro);
         return;
     }
     // The list is replaced by the file's codes: a file without any would only empty it.

@@ -29,9 +29,13 @@ PisCofins LePisMono();
 // One line, the four values trimmed and joined by "|".
 bool GravaPisMono(const PisCofins& v);
 
-// The codes of a file, one a line, trimmed; blank lines and repeated codes left out
-// (*repetidos counts the repeats). nullopt when the file cannot be read.
-std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos = nullptr);
+// The code of a line: digits, dots allowed between them ("2710.12.59"), 2 to 8 digits once
+// the dots are dropped; blanks around are ignored. nullopt for anything else.
+std::optional<QString> CodigoNcm(const QString& linha);
+// The codes of a file, one a line, as CodigoNcm gives them; blank lines and repeated codes
+// left out (*repetidos counts the repeats). nullopt, with *erro naming the file and the line,
+// when the file cannot be read or a line that is not blank holds no code.
+std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos = nullptr, QString* erro = nullptr);
 
 }  // namespace ncmmono
 

@@ -100,7 +100,13 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
         r.erro = QStringLiteral("Arquivo não encontrado: %1").arg(caminho);
         return r;
     }
+    const auto falhaLeitura = [&] {
+        r.erro = QStringLiteral("Não foi possível ler o arquivo %1 até o fim: %2").arg(caminho, leitor.errorText());
+        return r;
+    };
     if (leitor.AtEnd()) {
+        if (leitor.failed())
+            return falhaLeitura();
         r.erro = QStringLiteral("O arquivo da tabela IBPT está vazio.");
         return r;
     }
@@ -133,6 +139,9 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
         }
         r.linhas.push_back(l);
     }
+    // The table is replaced by what was read: a file read in part would lose the rest.
+    if (leitor.failed())
+        return falhaLeitura();
     r.ok = true;
     return r;
 }

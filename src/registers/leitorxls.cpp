@@ -1,43 +1,32 @@
 #include "registers/leitorxls.h"
 
-#include <freexl.h>
-
-#include <cmath>
+#include "platform/process.h"
+#include "registers/leitorxls_protocolo.h"
 
 namespace leitorxls {
 
 namespace {
 
-QString TextoCelula(const FreeXL_CellValue& c)
-{
-    switch (c.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(c.value.int_value);
-    case FREEXL_CELL_DOUBLE: {
-        const double d = c.value.double_value;
-        if (std::floor(d) == d && std::fabs(d) < 1e15)
-            return QString::number(qlonglong(d));
-        return QString::number(d, 'g', 15);
-    }
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return c.value.text_value ? QString::fromUtf8(c.value.text_value) : QString();
-    default:
-        return {};
-    }
-}
+// A workbook the size of the format's limits is read in a few seconds; a reader still at work
+// after this long is stuck on a malformed file.
+constexpr int kTempoMaximoMs = 120'000;
 
-struct Arquivo {
-    const void* h = nullptr;
-    ~Arquivo()
-    {
-        if (h)
-            freexl_close(h);
+QString DesfazEscape(const QByteArray& celula)
+{
+    if (!celula.contains('\\'))
+        return QString::fromUtf8(celula);
+    QByteArray b;
+    b.reserve(celula.size());
+    for (qsizetype i = 0; i < celula.size(); ++i) {
+        char c = celula[i];
+        if (c == '\\' && i + 1 < celula.size()) {
+            const char e = celula[++i];
+            c = e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        }
+        b += c;
     }
-};
+    return QString::fromUtf8(b);
+}
 
 }  // namespace
 
@@ -48,47 +37,46 @@ std::optional<QList<QStringList>> LePlanilha(const QString& caminho, const QStri
             *erro = m;
         return std::nullopt;
     };
-    Arquivo a;
-    if (freexl_open(caminho.toLocal8Bit().constData(), &a.h) != FREEXL_OK)
-        return falha(QStringLiteral("Não foi possível abrir a planilha %1.").arg(caminho));
-    unsigned int folhas = 0;
-    if (freexl_get_info(a.h, FREEXL_BIFF_SHEET_COUNT, &folhas) != FREEXL_OK)
-        return falha(QStringLiteral("Não foi possível ler a planilha %1.").arg(caminho));
-    int indice = -1;
-    for (unsigned int i = 0; i < folhas && indice < 0; ++i) {
-        const char* nome = nullptr;
-        if (freexl_get_worksheet_name(a.h, static_cast<unsigned short>(i), &nome) == FREEXL_OK && nome &&
-            QString::fromUtf8(nome).compare(planilha, Qt::CaseInsensitive) == 0)
-            indice = int(i);
+    // The spreadsheet library runs in a process of its own: a malformed file can end that
+    // process, never this one.
+    const QString programa = proc::HelperPath(QString::fromLatin1(kPrograma));
+    const proc::HelperRun r = proc::RunHelper(programa, {caminho, planilha}, kTempoMaximoMs);
+    switch (r.status) {
+    case proc::HelperRun::NotStarted:
+        return falha(QStringLiteral("O leitor de planilhas %1 não pôde ser iniciado.").arg(programa));
+    case proc::HelperRun::Crashed:
+    case proc::HelperRun::TimedOut:
+        return falha(QStringLiteral("A planilha %1 está danificada e não pôde ser lida.").arg(caminho));
+    case proc::HelperRun::Finished:
+        break;
     }
-    if (indice < 0)
+    const QList<QByteArray> detalhe = r.output.trimmed().split(' ');
+    switch (r.exitCode) {
+    case 0:
+        break;
+    case int(Falha::Abrir):
+        return falha(QStringLiteral("Não foi possível abrir a planilha %1.").arg(caminho));
+    case int(Falha::SemPlanilha):
         return falha(QStringLiteral("A planilha %1 não foi encontrada em %2.").arg(planilha, caminho));
-    unsigned int linhas = 0;
-    unsigned short colunas = 0;
-    if (freexl_select_active_worksheet(a.h, static_cast<unsigned short>(indice)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(a.h, &linhas, &colunas) != FREEXL_OK)
+    case int(Falha::Planilha):
         return falha(QStringLiteral("Não foi possível ler a planilha %1.").arg(planilha));
-    // The dimensions are what the file says: a sheet beyond the format's own limits, or too
-    // large to hold, is refused before a cell is read.
-    constexpr unsigned int kLinhasMaximas = 65536;
-    constexpr unsigned short kColunasMaximas = 256;
-    constexpr quint64 kCelulasMaximas = 4'000'000;
-    if (linhas > kLinhasMaximas || colunas > kColunasMaximas || quint64(linhas) * colunas > kCelulasMaximas)
+    case int(Falha::Grande):
         return falha(QStringLiteral("A planilha %1 é grande demais (%2 linhas e %3 colunas).")
-                         .arg(planilha)
-                         .arg(linhas)
-                         .arg(colunas));
+                         .arg(planilha, QString::fromLatin1(detalhe.value(0)), QString::fromLatin1(detalhe.value(1))));
+    case int(Falha::Celula):
+        return falha(QStringLiteral("Célula ilegível na linha %1 da planilha %2.")
+                         .arg(QString::fromLatin1(detalhe.value(0)), planilha));
+    default:  // Arquivo, Uso, or a code no reader of ours gives
+        return falha(QStringLiteral("Não foi possível ler a planilha %1.").arg(caminho));
+    }
     QList<QStringList> saida;
-    saida.reserve(qsizetype(linhas));
-    for (unsigned int r = 0; r < linhas; ++r) {
+    const QList<QByteArray> linhas = r.output.split('\n');
+    // Every row ends with "\n": the last piece of the split is empty.
+    saida.reserve(linhas.size() - 1);
+    for (qsizetype i = 0; i + 1 < linhas.size(); ++i) {
         QStringList linha;
-        linha.reserve(colunas);
-        for (unsigned short c = 0; c < colunas; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(a.h, r, c, &v) != FREEXL_OK)
-                return falha(QStringLiteral("Célula ilegível na linha %1 da planilha %2.").arg(r + 1).arg(planilha));
-            linha << TextoCelula(v);
-        }
+        for (const QByteArray& celula : linhas[i].split('\t'))
+            linha << DesfazEscape(celula);
         saida << linha;
     }
     return saida;

@@ -49,6 +49,38 @@ TEST(PedidoInventario, ColunasDoArquivo)
     ASSERT_TRUE(text::WriteAllLines(arquivo, {InventarioLinha("7891", "1", "1"), InventarioLinha("7892", "", "2")}));
     EXPECT_EQ(pedidos::LeInventario(arquivo).valorInvalido, 2);
     EXPECT_FALSE(pedidos::LeInventario(inst.root() + "nao_existe.txt").lido);
+
+    // A value no currency amount holds is named by its line, whichever column holds it; the
+    // largest one that fits is read.
+    struct Limite {
+        const char* valor;
+        const char* qtde;
+        bool cabe;
+    } limites[] = {
+        {"1e15", "1", false},  {"1e300", "1", false},  {"-1e15", "1", false}, {"1", "1e300", false},
+        {"1e14", "10", false}, {"1e14", "9", true},    {"-9e14", "1", true},  {"9,22e14", "1", true},
+        {"9,23e14", "1", false},
+    };
+    for (const Limite& c : limites) {
+        ASSERT_TRUE(text::WriteAllLines(arquivo, {InventarioLinha("7891", "1", "1"), InventarioLinha("7892", c.valor, c.qtde),
+                                                  InventarioLinha("7893", "1e15", "1")}));
+        const pedidos::LeituraInventario l = pedidos::LeInventario(arquivo);
+        EXPECT_TRUE(l.lido);
+        EXPECT_EQ(l.foraDoLimite, c.cabe ? 3 : 2) << c.valor << " x " << c.qtde;
+        EXPECT_EQ(l.linhas.size(), c.cabe ? 2 : 1) << c.valor << " x " << c.qtde;
+    }
+
+    // A read that fails midway, as when the shared folder drops, reads nothing.
+    QStringList mil;
+    for (int i = 1; i <= 1000; ++i)
+        mil << InventarioLinha(QString::number(7000 + i), "1", "1");
+    ASSERT_TRUE(text::WriteAllLines(arquivo, mil));
+    ASSERT_EQ(pedidos::LeInventario(arquivo).linhas.size(), 1000);
+    text::ReadFault falha(arquivo, 500 * (mil[0].size() + 2));
+    const pedidos::LeituraInventario metade = pedidos::LeInventario(arquivo);
+    EXPECT_FALSE(metade.lido);
+    EXPECT_FALSE(metade.erroLeitura.isEmpty());
+    EXPECT_TRUE(metade.linhas.isEmpty());
 }
 
 // The invoice with one product item that took 2 units of 7891 from the stock, and a service
@@ -158,6 +190,9 @@ TEST(PedidoInventario, ErrosNaoAlteramANota)
     };
     const QString vazio = inst.root() + "vazio.txt";
     ASSERT_TRUE(text::WriteAllLines(vazio, {"SEM ITENS", ""}));
+    const QString grande = inst.root() + "grande.txt";
+    ASSERT_TRUE(text::WriteAllLines(grande, {InventarioLinha("7891", "1", "1"), InventarioLinha("7893", "1e300", "1")}));
+    std::optional<text::ReadFault> falha;
     for (const Caso& c : std::vector<Caso>{
              {"cfop fora do cadastro",
               [&](DialogScript& d) { d.queueFile(inst.arquivo).queueInput("5999").expectMsg("ERRO NO CFOP!"); }},
@@ -169,6 +204,14 @@ TEST(PedidoInventario, ErrosNaoAlteramANota)
               [&](DialogScript& d) { d.queueFile(vazio).queueInput("5102").expectMsg("nenhuma linha de inventário"); }},
              {"arquivo sumiu", [&](DialogScript& d) {
                   d.queueFile(inst.root() + "sumiu.txt").queueInput("5102").expectMsg("Não foi possível abrir");
+              }},
+             {"valor grande demais", [&](DialogScript& d) {
+                  d.queueFile(grande).queueInput("5102").expectMsg("Erro! Valor grande demais na linha 2 do arquivo do inventário!");
+              }},
+             {"leitura interrompida", [&](DialogScript& d) {
+                  d.queueFile(inst.arquivo).queueInput("5102").expectMsg(
+                      "Não foi possível ler o arquivo do inventário até o fim (Erro de entrada/saída)!\r" + inst.arquivo);
+                  falha.emplace(inst.arquivo, 80);
               }},
              {"nenhum arquivo escolhido", [&](DialogScript& d) { d.queueFile(""); }},
          }) {

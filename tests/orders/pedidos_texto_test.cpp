@@ -41,6 +41,27 @@ TEST(PedidoTexto, LinhasDoArquivo)
     EXPECT_EQ(p.itens[1].linha, 10);
     EXPECT_EQ(p.itensIncompletos, (QList<int>{8, 9}));
     EXPECT_FALSE(pedidos::LePedidoTexto(inst.root() + "nao.txt").lido);
+    EXPECT_FALSE(p.foraDoLimite);
+
+    // A value no currency amount holds names its line; the items around it are still read.
+    struct Limite {
+        const char* qtde;
+        const char* vrun;
+        bool cabe;
+    } limites[] = {{"1", "1e15", false},  {"1", "1e300", false}, {"1", "-1e15", false}, {"1e300", "0", false},
+                   {"1000", "1e12", false}, {"900", "1e12", true}, {"1", "-9,22e14", true}};
+    for (const Limite& c : limites) {
+        ASSERT_TRUE(text::WriteAllLines(arquivo, {"I1|A|UN|1|1", QString("I2|B|UN|%1|%2").arg(c.qtde, c.vrun), "I3|C|UN|1|1"}));
+        const pedidos::PedidoTexto l = pedidos::LePedidoTexto(arquivo);
+        EXPECT_TRUE(l.lido);
+        EXPECT_EQ(l.foraDoLimite, c.cabe ? std::nullopt : std::optional<int>(2)) << c.qtde << " x " << c.vrun;
+        EXPECT_EQ(l.itens.size(), c.cabe ? 3 : 2) << c.qtde << " x " << c.vrun;
+    }
+    // A read that fails midway leaves the order unread.
+    text::ReadFault falha(arquivo, 15);
+    const pedidos::PedidoTexto metade = pedidos::LePedidoTexto(arquivo);
+    EXPECT_FALSE(metade.lido);
+    EXPECT_FALSE(metade.erroLeitura.isEmpty());
 
     // Only a bare name of the folder can be deleted.
     EXPECT_TRUE(pedidos::ArquivoNaPasta(inst.root(), "PED1.TXT"));
@@ -139,11 +160,17 @@ TEST(PedidoTexto, PedidosRecusadosFicamNaPasta)
     TextoInstall inst;
     inst.escrevePedido("PED0123.TXT", {"P1234567", "C000045", "I7891|CADEIRA|PC|1|10"});
     inst.escrevePedido("PED0124.TXT", {"P124", "C000046", "I7891|CADEIRA|PC|1|10"});
+    inst.escrevePedido("PED0125.TXT", {"P125", "C000045", "I7891|CADEIRA|PC|1|10", "I7891|CADEIRA|PC|1|1e15"});
     DialogScript dialogs;
     frmsaida w;
     inst.iniciaNota(w);
     dialogs.onModal<frmfaturapedido4>([&](frmfaturapedido4& p) {
-        EXPECT_EQ(p.File1->count(), 2);
+        EXPECT_EQ(p.File1->count(), 3);
+        // A value beyond a currency amount refuses the whole order, naming its line.
+        p.File1->setCurrentRow(2);
+        dialogs.expectMsg("Erro! Valor grande demais na linha 4 do arquivo do pedido!\r" + inst.pasta + "PED0125.TXT");
+        p.Command2->click();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 0);
         p.File1->setCurrentRow(0);
         p.Command2->click();
         EXPECT_EQ(p.DBGrid1->rowCount(), 1);
@@ -163,6 +190,7 @@ TEST(PedidoTexto, PedidosRecusadosFicamNaPasta)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
     EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0123.TXT"));
     EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0124.TXT"));
+    EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0125.TXT"));
 }
 
 // No empresa row with the issuer's CNPJ: told, and the list stays empty.

@@ -97,6 +97,13 @@ TEST_F(TextFiles, LineInputSplitsAtEachKindOfLineEnd)
         {"cr-only: lf file is one line", "a\nb\n", LineEnds::CrOnly, {"a\nb\n"}},
         {"cr-only: lone cr ends", "a\rb", LineEnds::CrOnly, {"a", "b"}},
         {"cp1252 decoded", "Pre\xE7o \x80 1,00\r\n", LineEnds::CrOrLf, {"Preço € 1,00"}},
+        // A UTF-8 mark makes the file UTF-8 and is no part of the first line.
+        {"utf-8 mark", "\xEF\xBB\xBFS\xC3\xA3o|1\r\nA\xC3\xA7\xC3\xBA" "car\r\n", LineEnds::CrOrLf, {"São|1", "Açúcar"}},
+        {"utf-8 mark, cr-only", "\xEF\xBB\xBF" "27101259\r2207", LineEnds::CrOnly, {"27101259", "2207"}},
+        {"only the mark", "\xEF\xBB\xBF", LineEnds::CrOrLf, {}},
+        {"the mark and a line end", "\xEF\xBB\xBF\r\n", LineEnds::CrOrLf, {""}},
+        {"the mark's bytes later are cp1252", "a\r\n\xEF\xBB\xBF", LineEnds::CrOrLf, {"a", "ï»¿"}},
+        {"half a mark is cp1252", "\xEF\xBB" "a", LineEnds::CrOrLf, {"ï»a"}},
     };
     for (const Case& c : cases) {
         const QString p = path(QStringLiteral("t.txt"));
@@ -122,6 +129,54 @@ TEST_F(TextFiles, CrLfSplitAcrossTheReadBufferIsOneLineEnd)
     ASSERT_EQ(lines->size(), 2);
     EXPECT_EQ(lines->at(0).size(), longLine.size());
     EXPECT_EQ(lines->at(1), "next");
+}
+
+// A read that fails is told apart from the end of the file: the lines before it are read, but
+// the whole-file helpers give nothing, as for a file that cannot be opened.
+TEST_F(TextFiles, ReadErrorIsNotTheEndOfTheFile)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 1000; ++i) bytes += "linha " + QByteArray::number(i) + "\r\n";
+    const QString p = path("mil.txt");
+    writeBytes(p, bytes);
+    const qint64 meio = bytes.indexOf("linha 501\r\n");
+    struct Case {
+        const char* name;
+        qint64 after;
+        int lines;  // read before the failure
+        bool fails;
+    } cases[] = {
+        {"at the first byte", 0, 0, true},
+        {"inside the first line", 3, 1, true},  // the part read comes as a line
+        {"after line 500", meio, 500, true},
+        {"after the last byte", bytes.size(), 1000, true},
+        {"past the end", bytes.size() + 1, 1000, false},
+    };
+    for (const Case& c : cases) {
+        text::ReadFault fault(path("MIL.TXT"), c.after);  // found without regard to case too
+        text::TextReader r;
+        ASSERT_TRUE(r.open(p)) << c.name;
+        int n = 0;
+        while (!r.AtEnd()) {
+            r.LineInput();
+            ++n;
+        }
+        EXPECT_EQ(n, c.lines) << c.name;
+        EXPECT_EQ(r.failed(), c.fails) << c.name;
+        EXPECT_EQ(r.errorText().isEmpty(), !c.fails) << c.name;
+        EXPECT_EQ(text::ReadAllLines(p).has_value(), !c.fails) << c.name;
+        EXPECT_EQ(text::LastLine(p).has_value(), !c.fails) << c.name;
+    }
+    {
+        // The first line alone needs only its own bytes.
+        text::ReadFault fault(p, 100);
+        EXPECT_EQ(text::FirstLine(p), std::optional<QString>("linha 1"));
+        text::ReadFault before(p, 5);
+        EXPECT_FALSE(text::FirstLine(p));
+    }
+    // Another file, and the same file once the fault is gone, read in full.
+    text::ReadFault outro(path("outro.txt"), 0);
+    EXPECT_EQ(text::ReadAllLines(p)->size(), 1000);
 }
 
 TEST_F(TextFiles, FirstAndLastLine)

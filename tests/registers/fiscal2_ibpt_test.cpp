@@ -108,10 +108,13 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
     const struct {
         const char* caso;
         QStringList linhas;
+        qint64 falhaApos = -1;  // a read that fails after these bytes (the shared folder dropped)
     } casos[] = {
         {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
         {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
         {"empty file", {}},
+        {"read fails after the first code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;5.10;18.00;0.00"}, 39},
+        {"read fails at once", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00"}, 0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -119,9 +122,17 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
             ASSERT_TRUE(text::WriteFileAtomic(csv(), {}));
         else
             ASSERT_TRUE(text::WriteAllLines(csv(), c.linhas));
+        std::optional<text::ReadFault> falha;
+        if (c.falhaApos >= 0) {
+            falha.emplace(csv(), c.falhaApos);
+            dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Não foi possível ler o arquivo ") + csv());
+        }
         frmimpibt w;
         w.Load();
-        importa(w, "ARQUIVO DA TABELA IBPT INVÁLIDO");
+        if (falha)
+            w.Command1_Click();
+        else
+            importa(w, "ARQUIVO DA TABELA IBPT INVÁLIDO");
         EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
         EXPECT_EQ(valor("select tribnac from indibt").toDouble(), 30.0);
         EXPECT_TRUE(fs::FileExists(csv()));

@@ -13,6 +13,7 @@
 #include "support/temp_install.h"
 #include "support/texto.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,6 +324,71 @@ TEST_F(Fiscal2Produtos, MonophasicImportReplacesListAndCancelKeepsIt)
         w.Command3_Click();
         EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 1003);
     }
+}
+
+// The list takes only NCM codes: any other line that is not blank refuses the whole file, names
+// the line and keeps the list as it was.
+TEST_F(Fiscal2Produtos, MonophasicImportTakesOnlyCodes)
+{
+    const struct {
+        const char* linha;
+        const char* codigo;  // nullptr: refused
+    } codigos[] = {
+        {"22", "22"},           {"12345678", "12345678"}, {"2710.12.59", "27101259"}, {" 2207.10 ", "220710"},
+        {"1", nullptr},         {"123456789", nullptr},   {"2710.12.590", nullptr},   {".2710", nullptr},
+        {"2710.", nullptr},     {"27..10", nullptr},      {"2710 12 59", nullptr},    {"2710-12", nullptr},
+        {"TOTAL 123,45", nullptr}, {"RELATORIO DE VENDAS", nullptr}, {"２２０１", nullptr},
+    };
+    for (const auto& c : codigos)
+        EXPECT_EQ(ncmmono::CodigoNcm(Q(c.linha)), c.codigo ? std::optional<QString>(Q(c.codigo)) : std::nullopt) << c.linha;
+
+    inst.banco()->Execute("insert into ncmmono (ncm) values ('9999')");
+    frmCadNCMono w;
+    w.Load();
+    const QString arq = inst.dados() + "lista.txt";
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        int linha;
+    } ruins[] = {
+        {"relatório", "RELATORIO DE VENDAS\r\n\r\n22021000\r\nTOTAL 123,45\r\n1\r\n", 1},
+        {"código de um dígito no fim", "22021000\r\n\r\n1\r\n", 3},
+        {"primeira linha de 30 MB", QByteArray(30 * 1024 * 1024, '7') + "\r\n22021000\r\n", 1},
+    };
+    for (const auto& c : ruins) {
+        QFile f(arq);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        dialogos.queueFile(arq)
+            .expectMsg(Q("Confirma a importação"), dlg::vbYes)
+            .expectMsg(Q("A linha %1 do arquivo %2 não é um código de NCM").arg(c.linha).arg(arq));
+        w.Command3_Click();
+        dialogos.verify();
+        EXPECT_LT(dialogos.messages().back().prompt.size(), 300) << c.nome;
+        EXPECT_EQ(valor("select group_concat(ncm) from ncmmono").toString(), "9999") << c.nome;
+    }
+
+    // A file saved as UTF-8 with its mark keeps its first code; one whose reading fails
+    // midway changes nothing.
+    QFile f(arq);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF" "27101259\r\n2207.10.00\r\n22021000\r\n");
+    f.close();
+    dialogos.queueFile(arq).expectMsg(Q("Confirma a importação"), dlg::vbYes).expectMsg(Q("Concluído!"));
+    w.Command3_Click();
+    EXPECT_EQ(valor("select group_concat(ncm) from (select ncm from ncmmono order by ncm)").toString(),
+              "22021000,22071000,27101259");
+
+    QStringList mil;
+    for (int i = 0; i < 1000; ++i)
+        mil << QString::number(30000000 + i);
+    inst.escreveDados("lista.txt", mil);
+    text::ReadFault falha(arq, 500 * 10);
+    dialogos.queueFile(arq).expectMsg(Q("Confirma a importação"), dlg::vbYes)
+        .expectMsg(Q("Não foi possível ler o arquivo ") + arq);
+    w.Command3_Click();
+    EXPECT_EQ(valor("select count(*) from ncmmono").toInt(), 3);
 }
 
 TEST_F(Fiscal2Produtos, MonophasicPushByPrefix)

@@ -498,6 +498,41 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
 }
 
+// A client file saved as UTF-8 with its byte-order mark keeps its first client, accents read as
+// UTF-8; a file whose reading fails midway (the shared folder dropped) changes nothing.
+TEST_F(ImportaPartes, TextFileWithAMarkOrAFailedReadLosesNoClient)
+{
+    const QStringList linhas = {
+        Q("E|1|11222333000181|José|1|c|R|1|x|B|3550308|C|SP|1"),
+        Q("E|3|52998224725|Maria|1|c|R|2|x|V|3509502|C|SP|1"),
+        Q("E|4|11444777000161|Ana|1|c|R|2|x|V|3509502|C|SP|1"),
+    };
+    QFile f(origens + "clientes.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF" + linhas.join("\r\n").toUtf8() + "\r\n");
+    f.close();
+    poeAqui("C", "ANTIGO", "9");
+    frmcadcliente w;
+    w.Load();
+    escolhe(w, "clientes.txt", 3, 0);
+    dialogs.expectMsg("Confirma", dlg::vbYes).expectMsg("Todo o cadastro", dlg::vbYes).expectMsg(Q("Concluído!"));
+    w.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 3);
+    EXPECT_EQ(col("nmcli", "cpf = '11.222.333/0001-81'").toString(), "JOSE");
+
+    ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt", linhas.mid(1)));
+    text::ReadFault falha(origens + "clientes.txt", linhas[1].size() + 2);
+    frmcadcliente w2;
+    w2.Load();
+    escolhe(w2, "clientes.txt", 3, 0);
+    dialogs.expectMsg("Confirma", dlg::vbYes)
+        .expectMsg("Todo o cadastro", dlg::vbYes)
+        .expectMsg(Q("Erro! Não foi possível ler o arquivo ") + origens + Q("clientes.txt.\rNada foi importado."));
+    w2.Frame1->Command5_Click();
+    EXPECT_EQ(conta("C"), 3);
+    EXPECT_EQ(col("count(*)", "nmcli = 'JOSE'").toInt(), 1);
+}
+
 // A replacement whose source holds no party of the register (a report picked by mistake, an
 // empty file, an empty table) leaves the register as it was and says why.
 TEST_F(ImportaPartes, AReplacementFromASourceWithoutPartiesChangesNothing)

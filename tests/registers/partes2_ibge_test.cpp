@@ -1,5 +1,6 @@
 #include "registers/frmibge.h"
 #include "registers/frmtabibge.h"
+#include "registers/leitorxls.h"
 #include "registers/tabibge.h"
 #include "support/dialog_script.h"
 #include "support/local_http_server.h"
@@ -111,6 +112,37 @@ TEST_F(Partes2Ibge, UnreadableWorkbookKeepsTheRows)
     dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbNo);
     w.Command1_Click();
     EXPECT_EQ(linhas(), 5);
+}
+
+// A malformed workbook (a download cut short, garbled records) gives a message and keeps the
+// table: the spreadsheet library reads it in a process of its own, and is never loaded into
+// the program's memory, where a file it mishandles could take the program down.
+TEST_F(Partes2Ibge, MalformedWorkbookIsReadOutsideTheProgram)
+{
+    for (const char* caso : {"cortada", "embaralhada"}) {
+        planilha(caso);
+        QString erro;
+        EXPECT_FALSE(tabibge::LeTabelaXls(inst.dados() + "tabela.xls", &erro)) << caso;
+        EXPECT_TRUE(erro.contains(inst.dados() + "tabela.xls")) << caso << ": " << erro.toStdString();
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("não foi alterada"));
+        w.Command1_Click();
+        EXPECT_EQ(linhas(), 5) << caso;
+    }
+    planilha("normal");
+    QString erro;
+    const auto lidas = tabibge::LeTabelaXls(inst.dados() + "tabela.xls", &erro);
+    ASSERT_TRUE(lidas) << erro.toStdString();
+    EXPECT_EQ(lidas->size(), 3);
+    const auto celulas = leitorxls::LePlanilha(inst.dados() + "tabela.xls", "CIDADES", &erro);
+    ASSERT_TRUE(celulas) << erro.toStdString();
+    ASSERT_EQ(celulas->size(), 4);
+    EXPECT_EQ(celulas->at(1), (QStringList{"35", Q("São Paulo"), "50308", Q("São Paulo"), "05", Q("Sé"), "S\\E\tX\r\nY\\"}));
+    EXPECT_EQ(celulas->at(3).value(2), "9");
+    QFile mapas("/proc/self/maps");
+    ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mapas.readAll().contains("libfreexl"));
 }
 
 TEST_F(Partes2Ibge, NormalChoiceLeavesTheMunicipality)

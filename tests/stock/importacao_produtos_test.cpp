@@ -436,4 +436,35 @@ TEST_F(ImpProdEmissor, ArquivoIlegivelNaoMudaNada)
     EXPECT_THROW(importacao::ImportaTxtEmissor(inst.banco(), inst.root() + "falta.txt", "1", QDate(2026, 5, 4)),
                  importacao::FonteInvalida);
     EXPECT_EQ(inst.conta(), 1);
+
+    // A read that fails after the first quarter, as when the shared folder drops, is no end of
+    // the file: the register keeps every product and the message names the file.
+    QStringList linhas;
+    for (int i = 1; i <= 1000; ++i)
+        linhas << QString("I|%1|PRODUTO %1||22021000|||UN|1.0000|").arg(i, 4, 10, QChar('0'))
+               << "M|" << "N|00|0|0|18|" << "O|";
+    const QString arq = exporta(linhas);
+    text::ReadFault falha(arq, text::EncodeCp1252(linhas.mid(0, 1000).join("\r\n")).size());
+    try {
+        importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
+        ADD_FAILURE() << "aceitou um arquivo lido pela metade";
+    } catch (const importacao::FonteInvalida& e) {
+        EXPECT_TRUE(e.mensagem().contains(arq)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(inst.conta(), 1);
+}
+
+// A file saved as UTF-8 with its byte-order mark: the mark is no part of the first product's
+// code, and the accents are read as UTF-8.
+TEST_F(ImpProdEmissor, MarcaDeOrdemDeBytesNaoPerdeOPrimeiro)
+{
+    const QString arq = inst.root() + "produtos_emissor.txt";
+    QFile f(arq);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBFI|001|A\xC3\xA7\xC3\xBA" "car||17019900|||UN|2.5000|\r\n"
+            "I|002|CAFE||09012100|||UN|1.0000|\r\nI|003|CHA||09021000|||UN|3.0000|\r\n");
+    f.close();
+    const auto r = importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
+    EXPECT_EQ(r.adicionados, 3);
+    EXPECT_EQ(inst.valor("001", "dspro").toString(), "ACUCAR");  // read as UTF-8, accents taken off as always
 }
