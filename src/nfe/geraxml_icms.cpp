@@ -1,6 +1,6 @@
 // The ICMS group of a product item (normal regime by CST, Simples Nacional by CSOSN, the
-// monophasic fuel group of CST 61), the item's FCP, and the interstate sharing of the ICMS
-// (ICMSUFDest) with its totals.
+// monophasic fuel group of CST 61), the item's CEST, the item's FCP, and the interstate sharing
+// of the ICMS (ICMSUFDest) with its totals.
 #include "nfe/geraxml_interno.h"
 
 #include "platform/dialogs.h"
@@ -19,7 +19,68 @@ bool Em(const QString& codigo, std::initializer_list<const char*> lista)
     return false;
 }
 
+// An item under tax substitution as the authority counts it for the CEST: the codes of ST, and
+// 90 and 900 where their group carries the ST, which it does with a margin.
+bool ItemComSt(const ItemNota& it)
+{
+    const QString st = vb::Trim(it.st);
+    if (Em(st, {"90", "900"}))
+        return it.iva != 0;
+    return Em(st, {"10", "30", "60", "70", "201", "202", "203", "500"});
+}
+
+// The CEST as the layout takes it, seven digits ("01.001.00" -> "0100100"); empty when the text
+// is none.
+QString CestDoTexto(const QString& texto)
+{
+    const QString cest = vb::Trim(texto);
+    return vb::IsNumeric(cest) && Digitos(cest).size() == 7 ? Digitos(cest) : QString();
+}
+
 }  // namespace
+
+void Gerador::GeraCest(const ItemNota& it)
+{
+    // The authority refuses an item under tax substitution without its CEST, whatever the CEST
+    // switch says: the item's own, else the product register's.
+    const bool st = ItemComSt(it);
+    QString cest = st || Var.UsaCest == QLatin1String("1") ? CestDoTexto(it.cest) : QString();
+    if (st && cest.isEmpty()) {
+        cest = CestDoTexto(CadastroDoItem(it).cest);
+        if (cest.isEmpty()) {
+            const QString codigo = vb::Trim(it.st);
+            throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                             vb::Trim(it.cdbarra) + QStringLiteral(" - ") + vb::Trim(it.dspro) +
+                             QStringLiteral(") tem ICMS por substituição tributária (") +
+                             (codigo.size() == 3 ? QStringLiteral("CSOSN ") : QStringLiteral("CST ")) + codigo +
+                             QStringLiteral("), mas o produto não tem CEST! Informe o CEST no cadastro de produtos. "
+                                            "Emissão cancelada."),
+                         dlg::vbCritical, QStringLiteral("ATENÇÃO")};
+        }
+    }
+    if (!cest.isEmpty())
+        Numero(25, u"CEST", cest);
+}
+
+Gerador::CadastroIcms Gerador::CadastroDoItem(const ItemNota& it)
+{
+    const QString k = vb::Trim(it.cdbarra).toLower();
+    auto f = cadastrosIcms_.constFind(k);
+    if (f == cadastrosIcms_.constEnd()) {
+        CadastroIcms c;
+        auto rs = db_->OpenRecordset(
+            QStringLiteral("select qtribicm, icmadrem, cest from produtos where cdbarra = ? order by cdpro"),
+            {it.cdbarra});
+        if (!rs.Eof()) {
+            c.achado = true;
+            c.qtribicm = rs[0].toDouble();
+            c.icmadrem = rs[1].toDouble();
+            c.cest = rs[2].toString();
+        }
+        f = cadastrosIcms_.insert(k, c);
+    }
+    return *f;
+}
 
 void Gerador::GeraIcms(const ItemNota& it)
 {
@@ -94,7 +155,7 @@ void Gerador::GeraIcms(const ItemNota& it)
             proprio(false);
             GeraFcp(it);
         }
-        if (it.iva != 0)
+        if (ItemComSt(it))
             st_();
     } else if (st == QLatin1String("20")) {
         Numero(25, u"orig", origem);
@@ -154,7 +215,7 @@ void Gerador::GeraIcms(const ItemNota& it)
             Numero(25, u"pRedBC", v2(it.rbcicms));
         Numero(25, u"pICMS", v2(it.icms));
         Soma(25, u"vICMS", it.vricms, soma_.vICMS);
-        if (it.iva != 0)
+        if (ItemComSt(it))
             st_();
         credito();
     }
@@ -164,22 +225,10 @@ void Gerador::GeraIcms(const ItemNota& it)
 
 void Gerador::GeraIcmsMonofasico(const ItemNota& it)
 {
-    const QString k = vb::Trim(it.cdbarra).toLower();
-    auto f = monofasicos_.constFind(k);
-    if (f == monofasicos_.constEnd()) {
-        Monofasico m;
-        auto rs = db_->OpenRecordset(QStringLiteral("select qtribicm, icmadrem from produtos where cdbarra = ?"),
-                                     {it.cdbarra});
-        if (!rs.Eof()) {
-            m.achado = true;
-            m.qtribicm = rs[0].toDouble();
-            m.icmadrem = rs[1].toDouble();
-        }
-        f = monofasicos_.insert(k, m);
-    }
+    const CadastroIcms f = CadastroDoItem(it);
     // Without the product's monophasic quantity and rate the group would carry zeros the
     // authority refuses for a fuel of this code.
-    if (!f->achado)
+    if (!f.achado)
         throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
                          vb::Trim(it.cdbarra) +
                          QStringLiteral(") tem CST 61, mas o produto não está no cadastro de produtos com a "
@@ -187,8 +236,8 @@ void Gerador::GeraIcmsMonofasico(const ItemNota& it)
                      dlg::vbCritical, QStringLiteral("ATENÇÃO")};
     // The group holds its values once: the first product row gives them. The layout types
     // them with two decimals (quantity and value) and two to four (rate per unit).
-    const double q = Arredonda(it.qtde * f->qtribicm, 2);
-    const double adRem = Arredonda(f->icmadrem, 4);
+    const double q = Arredonda(it.qtde * f.qtribicm, 2);
+    const double adRem = Arredonda(f.icmadrem, 4);
     const double v = Arredonda(q * adRem, 2);
     Numero(25, u"qBCMonoRet", Valor(q, 2));
     Numero(25, u"adRemICMSRet", ValorMinMax(adRem, 2, 4));
@@ -218,36 +267,59 @@ void Gerador::CarregaPartilha()
     }
 }
 
+bool Gerador::PartilhaDevida()
+{
+    // The authority takes the group on an interstate sale to a final consumer who pays no ICMS,
+    // in an invoice without services, on every product item, and refuses it anywhere else (an
+    // exempt recipient is no such consumer).
+    if (!partilhaDevida_) {
+        bool devida = vb::Trim(cpfCnpj_) != QLatin1String("EXTERIOR") && idDest_ == QLatin1String("2") &&
+                      vb::Left(CabTexto("tpcons"), 1) == QLatin1String("1") && indIEDest_ == QLatin1String("9");
+        if (devida)
+            devida = db_->Scalar(QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ? and "
+                                                "tipoprod = ?"),
+                                 {nfnr_, serie_, QStringLiteral("S")})
+                         .toLongLong() == 0;
+        partilhaDevida_ = devida;
+    }
+    return *partilhaDevida_;
+}
+
 void Gerador::GeraIcmsUFDest(const ItemNota& it)
 {
-    if (vb::Trim(cpfCnpj_) == QLatin1String("EXTERIOR"))
+    if (!PartilhaDevida())
         return;
-    if (idDest_ == QLatin1String("1") || indIEDest_ == QLatin1String("1"))
-        return;
-    if (vb::Trim(ufEmitente_) != QLatin1String("35")) {
-        dlg::MsgBox(QStringLiteral("Erro! Estado do emitente não homologado!"), dlg::vbCritical,
-                    QStringLiteral("Atenção"));
-        return;
-    }
-    if (Em(vb::Trim(it.st), {"201", "202", "203", "10", "30", "70"}))
-        return;
+    // Without the group the authority refuses the invoice: a sharing that cannot be computed
+    // stops the emission.
+    auto recusa = [&](const QString& erro, const QString& motivo, const QString& titulo) {
+        throw Recusa{erro + QStringLiteral(" O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                         vb::Trim(it.cdbarra) +
+                         QStringLiteral(") vai a consumidor final não contribuinte de outro estado e precisa da "
+                                        "partilha do ICMS, mas ") +
+                         motivo + QStringLiteral(". Emissão cancelada."),
+                     dlg::vbCritical, titulo};
+    };
+    if (vb::Trim(ufEmitente_) != QLatin1String("35"))
+        recusa(QStringLiteral("Erro! Estado do emitente não homologado!"),
+               QStringLiteral("a tabela de partilha só serve a emitente de SP"), QStringLiteral("Atenção"));
     if (!partilha_)
         CarregaPartilha();
     const auto linha = partilha_->constFind(vb::Trim(ufDestinatario_));
-    if (linha == partilha_->constEnd()) {
-        dlg::MsgBox(QStringLiteral("Erro! Problemas ao identificar o ICMS Interestadual!"), dlg::vbCritical,
-                    QStringLiteral("Atençãi"));
-        return;
-    }
+    if (linha == partilha_->constEnd())
+        recusa(QStringLiteral("Erro! Problemas ao identificar o ICMS Interestadual!"),
+               QStringLiteral("o estado do destinatário (") + vb::Trim(ufDestinatario_) +
+                   QStringLiteral(") não está na tabela de partilha"),
+               QStringLiteral("Atençãi"));
     const double r = linha->icmsie;
     const double p = linha->icmsp;
     // What the internal rate exceeds 17 is the destination's FCP; a rate below 17 has none
     // (the layout takes no negative FCP rate, and the destination then keeps its own rate).
     const double fcp = r > 17 ? r - 17 : 0;
-    // Imported goods (origins 1, 2, 3, 6, 7, 8) travel between states at 4 %: the difference
-    // is taken from the rate the group states.
+    // Imported goods (origins 1, 2, 3, 8) travel between states at 4 %; goods without a national
+    // similar (6, 7) at the states' rate, as national ones. The difference is taken from the rate
+    // the group states.
     const int origem = static_cast<int>(vb::Val(vb::Trim(it.origem)));
-    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 6 || origem == 7 || origem == 8;
+    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 8;
     const double interestadual = importado ? 4.0 : p;
     const double difal = r - interestadual - fcp;
     const QDate data = it.dte.isValid() ? it.dte : DataDe(Cab("dte"));
@@ -261,36 +333,31 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
         partilha = 80;
     else if (ano >= 2019)
         partilha = 100;
-    if (partilha == 0) {
-        dlg::MsgBox(QStringLiteral("Erro! Problemas para identificar o percentual de partilha do ICMS!"),
-                    dlg::vbCritical, QStringLiteral("Atenção"));
-        return;
-    }
+    if (partilha == 0)
+        recusa(QStringLiteral("Erro! Problemas para identificar o percentual de partilha do ICMS!"),
+               data.isValid() ? QStringLiteral("a data do item (") + data.toString(QStringLiteral("dd/MM/yyyy")) +
+                                    QStringLiteral(") é anterior a 2016")
+                              : QStringLiteral("o item não tem data válida"),
+               QStringLiteral("Atenção"));
     const double b = it.bcicms;
-    const double vFcpUFDest = Arredonda(b * fcp / 100, 2);
     const double valorDifal = Arredonda(b * difal / 100, 2);
-    const double vIcmsUFDest = Arredonda(valorDifal * partilha / 100, 2);
-    const double vIcmsUFRemet = Arredonda(valorDifal * (100 - partilha) / 100, 2);
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
     Numero(30, u"pFCPUFDest", Valor(fcp, 2));
     Numero(30, u"pICMSUFDest", Valor(r - fcp, 2));
     Numero(30, u"pICMSInter", Valor(interestadual, 2));
     Numero(30, u"pICMSInterPart", Valor(partilha, 2));
-    Numero(30, u"vFCPUFDest", Valor(vFcpUFDest, 2));
-    Numero(30, u"vICMSUFDest", Valor(vIcmsUFDest, 2));
-    Numero(30, u"vICMSUFRemet", Valor(vIcmsUFRemet, 2));
+    Soma(30, u"vFCPUFDest", b * fcp / 100, totalFcpUFDest_);
+    Soma(30, u"vICMSUFDest", valorDifal * partilha / 100, totalIcmsUFDest_);
+    Soma(30, u"vICMSUFRemet", valorDifal * (100 - partilha) / 100, totalIcmsUFRemet_);
     Linha(30, u"</ICMSUFDest>");
-    totalFcpUFDest_ += vFcpUFDest;
-    totalIcmsUFDest_ += vIcmsUFDest;
-    totalIcmsUFRemet_ += vIcmsUFRemet;
 }
 
 void Gerador::GeraTotaisDifal()
 {
-    Numero(20, u"vFCPUFDest", Valor(totalFcpUFDest_, 2));
-    Numero(20, u"vICMSUFDest", Valor(totalIcmsUFDest_, 2));
-    Numero(20, u"vICMSUFRemet", Valor(totalIcmsUFRemet_, 2));
+    Numero(20, u"vFCPUFDest", Valor(double(totalFcpUFDest_) / 100, 2));
+    Numero(20, u"vICMSUFDest", Valor(double(totalIcmsUFDest_) / 100, 2));
+    Numero(20, u"vICMSUFRemet", Valor(double(totalIcmsUFRemet_) / 100, 2));
     Numero(20, u"vFCP", Valor(double(soma_.vFCP) / 100, 2));
 }
 

@@ -1,6 +1,6 @@
 // The writer's working parts, shared by geraxml.cpp (frame, identification, parties, totals,
 // transport, payment, additional information), geraxml_itens.cpp (product and service items,
-// their detail and federal tax groups) and geraxml_icms.cpp (ICMS groups, FCP, interstate
+// their detail and federal tax groups) and geraxml_icms.cpp (ICMS groups, CEST, FCP, interstate
 // sharing). Not for use outside the writer.
 #pragma once
 
@@ -152,12 +152,16 @@ private:
     bool ItemImportacao() const;
 
     // ---- ICMS (geraxml_icms.cpp) -------------------------------------------------------------
+    void GeraCest(const ItemNota& it);
     void GeraIcms(const ItemNota& it);
     void GeraIcmsMonofasico(const ItemNota& it);
     void GeraFcp(const ItemNota& it);
     void GeraIcmsUFDest(const ItemNota& it);
     void GeraTotaisDifal();
     void CarregaPartilha();
+    bool PartilhaDevida();
+    struct CadastroIcms;
+    CadastroIcms CadastroDoItem(const ItemNota& it);
 
     // ---- Inputs --------------------------------------------------------------------------------
     NotaTela tela_;
@@ -196,21 +200,25 @@ private:
     SomaItens soma_;
     double totalTributos_ = 0, totalTribFederal_ = 0, totalTribEstadual_ = 0, totalTribMunicipal_ = 0;
     double totalQBCMonoRet_ = 0, totalVICMSMonoRet_ = 0;
-    double totalFcpUFDest_ = 0, totalIcmsUFDest_ = 0, totalIcmsUFRemet_ = 0;
+    qint64 totalFcpUFDest_ = 0, totalIcmsUFDest_ = 0, totalIcmsUFRemet_ = 0;  // cents
 
     // Tables read once per request.
     QHash<QString, ProdutoCombustivel> combustiveis_;
     QHash<QString, std::vector<DeclaracaoImportacao>> importacao_;
     QHash<QString, QString> conversao_;
-    struct Monofasico {
+    // What the ICMS groups read from the product register: the monophasic quantity and rate,
+    // and the CEST an item under tax substitution falls back on.
+    struct CadastroIcms {
         bool achado = false;
         double qtribicm = 0, icmadrem = 0;
+        QString cest;
     };
-    QHash<QString, Monofasico> monofasicos_;
+    QHash<QString, CadastroIcms> cadastrosIcms_;
     struct Partilha {
         double icmsie = 0, icmsp = 0;
     };
     std::optional<QHash<QString, Partilha>> partilha_;
+    std::optional<bool> partilhaDevida_;  // the invoice takes ICMSUFDest on its product items
 };
 
 }  // namespace nfe::detail

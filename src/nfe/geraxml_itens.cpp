@@ -273,7 +273,6 @@ void Gerador::GeraProdutos()
                        std::any_of(itens.begin(), itens.end(),
                                    [](const ItemNota& it) { return vb::Trim(it.cfop).startsWith(QLatin1Char('3')); });
     const bool importacao = ItemImportacao();
-    const bool usaCest = Var.UsaCest == QLatin1String("1");
     const bool partilha = Var.UsaPartilhaIcms == QLatin1String("1");
     const bool conversao = Var.InformaNrConversao == QLatin1String("S");
     for (const ItemNota& it : itens) {
@@ -290,11 +289,7 @@ void Gerador::GeraProdutos()
         Numero(25, u"NCM", it.ncm);  // as typed: its form is the table's
         if (importacao)
             GeraNve(it);
-        if (usaCest) {
-            const QString cest = vb::Trim(it.cest);
-            if (vb::IsNumeric(cest) && Digitos(cest).size() == 7)
-                Numero(25, u"CEST", Digitos(cest));
-        }
+        GeraCest(it);
         Numero(25, u"CFOP", vb::Trim(it.cfop));
         Texto(25, u"uCom", vb::Trim(it.un));
         Numero(25, u"qCom", ValorMinMax(it.qtde, 2, 4));

@@ -19,7 +19,7 @@ struct Icms : NotaXml {
     {
         item(junta({{"NrItemNF", nr}, {"st", st}, {"bcicms", 150}, {"Icms", 18}, {"vricms", 27}, {"rbcicms", 10},
                     {"iva", 40}, {"bcicmsst", 210}, {"vricmsst", 10.8}, {"pfcp", 2}, {"vfcp", 3}, {"icmSN", 1.25},
-                    {"vrcred", 12.5}},
+                    {"vrcred", 12.5}, {"cest", "0100100"}},
                    outras));
     }
     QString grupo(int n)
@@ -234,11 +234,16 @@ struct Partilha : Icms {
     {
         Icms::SetUp();
         Var.UsaPartilhaIcms = "1";
-        // An interstate sale to a consumer in Minas Gerais who pays no ICMS.
-        sql("update nf_dados set tpop = '2', RG = '', cdUF = '31', CDCIDADE = '06200', uf = 'MG', "
-            "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09'");
+        consumidorEmMinas();
         partilha("31", 18, 12);
     }
+    // An interstate sale to a final consumer in Minas Gerais who pays no ICMS.
+    void consumidorEmMinas()
+    {
+        sql("update nf_dados set tpop = '2', tpcons = '1', RG = '', cdUF = '31', CDCIDADE = '06200', uf = 'MG', "
+            "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09'");
+    }
+    QString dest(int n, const QString& e) { return v(QString("//det[@nItem='%1']/imposto/ICMSUFDest/%2").arg(n).arg(e)); }
 };
 
 TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
@@ -252,16 +257,9 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
     };
     const std::vector<Caso> casos = {
         {"2018", 18, 12, 1000, "2018-06-01", "0", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        // Imported goods: the amounts from the 4 % the group states (18 - 4 - 1 = 13 %); every
-        // imported origin takes 4 %; origins 4 and 5 are national.
+        // Imported goods: the amounts from the 4 % the group states (18 - 4 - 1 = 13 %).
         {"2018 importado", 18, 12, 1000, "2018-06-01", "1", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00",
          "26.00"},
-        {"2018 origem 2", 18, 12, 1000, "2018-06-01", "2", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
-        {"2018 origem 3", 18, 12, 1000, "2018-06-01", "3", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
-        {"2018 origem 4", 18, 12, 1000, "2018-06-01", "4", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 5", 18, 12, 1000, "2018-06-01", "5", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        {"2018 origem 6", 18, 12, 1000, "2018-06-01", "6", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
-        {"2018 origem 7", 18, 12, 1000, "2018-06-01", "7", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00", "26.00"},
         {"2018 origem 8, ultimo dia", 18, 12, 1000, "2018-12-31", "8", "1.00", "17.00", "4.00", "80.00", "10.00",
          "104.00", "26.00"},
         {"2024 importado", 17, 12, 100, "2024-03-05", "2", "0.00", "17.00", "4.00", "100.00", "0.00", "13.00",
@@ -301,73 +299,214 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
     confereGuardados();
 }
 
-TEST_F(Partilha, WhoGetsTheGroupAndTheRefusals)
+// Only imported goods (origins 1, 2, 3, 8) travel between states at 4 %; those without a
+// national similar (6, 7) take the states' 7 % or 12 % as national goods do.
+TEST_F(Partilha, EveryOriginAndItsInterstateRate)
+{
+    struct Caso {
+        const char* origem;
+        QString pInter12, vDest12, pInter7, vDest7;
+    };
+    const std::vector<Caso> casos = {
+        {"0", "12.00", "75.00", "7.00", "150.00"}, {"1", "4.00", "195.00", "4.00", "195.00"},
+        {"2", "4.00", "195.00", "4.00", "195.00"}, {"3", "4.00", "195.00", "4.00", "195.00"},
+        {"4", "12.00", "75.00", "7.00", "150.00"}, {"5", "12.00", "75.00", "7.00", "150.00"},
+        {"6", "12.00", "75.00", "7.00", "150.00"}, {"7", "12.00", "75.00", "7.00", "150.00"},
+        {"8", "4.00", "195.00", "4.00", "195.00"},
+    };
+    // An origin as the item list stores it, with blanks.
+    int n = 1;
+    for (const Caso& c : casos)
+        item({{"NrItemNF", n++}, {"origem", QString(" ") + c.origem + " "}, {"bcicms", 1500}, {"dte", "2026-12-12"}});
+    // 18 % inside Minas Gerais, 1 of them FCP; 12 % from São Paulo, then 7 % to a state of the
+    // north (20.5 % inside, 3.5 FCP).
+    for (const bool sete : {false, true}) {
+        SCOPED_TRACE(sete ? "7 %" : "12 %");
+        if (sete) {
+            partilha("31", 20.5, 7);
+        }
+        geraOk(sete ? "origens 7" : "origens 12");
+        qint64 somaDest = 0, somaFcp = 0;
+        n = 1;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.origem);
+            EXPECT_EQ(icms(n, "orig"), c.origem);
+            EXPECT_EQ(dest(n, "pICMSInter"), sete ? c.pInter7 : c.pInter12);
+            EXPECT_EQ(dest(n, "vICMSUFDest"), sete ? c.vDest7 : c.vDest12);
+            EXPECT_EQ(dest(n, "vICMSUFRemet"), "0.00");
+            somaDest += qRound64(dest(n, "vICMSUFDest").toDouble() * 100);
+            somaFcp += qRound64(dest(n, "vFCPUFDest").toDouble() * 100);
+            ++n;
+        }
+        EXPECT_EQ(dest(1, "vFCPUFDest"), sete ? "52.50" : "15.00");
+        EXPECT_EQ(qRound64(v("//ICMSTot/vICMSUFDest").toDouble() * 100), somaDest);
+        EXPECT_EQ(qRound64(v("//ICMSTot/vFCPUFDest").toDouble() * 100), somaFcp);
+        EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), sete ? "1530.00" : "1155.00");
+        EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "0.00");
+    }
+    confereGuardados();
+}
+
+TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
 {
     item({{"NrItemNF", 1}, {"bcicms", 1000}, {"dte", "2018-06-01"}});
-    item({{"NrItemNF", 2}, {"st", "10"}, {"bcicms", 500}, {"dte", "2018-06-01"}, {"iva", 40}});
+    // Under tax substitution too: the authority asks the group of every product item.
+    item({{"NrItemNF", 2}, {"st", "10"}, {"bcicms", 500}, {"dte", "2018-06-01"}, {"iva", 40}, {"cest", "0100100"}});
+    // A zero base: a group of zeros.
     item({{"NrItemNF", 3}, {"st", "40"}, {"bcicms", 0}, {"dte", "2018-06-01"}});
-    // Exempt recipient: the group; ST items: none; a zero base: a group of zeros.
-    sql("update nf_dados set RG = 'ISENTO'");
-    geraOk("isento");
-    EXPECT_EQ(conta("//ICMSUFDest"), 2);
-    EXPECT_TRUE(doc.SelectSingleNode("//det[@nItem='2']/imposto/ICMSUFDest").isNull());
-    EXPECT_EQ(v("//det[@nItem='3']/imposto/ICMSUFDest/vICMSUFDest"), "0.00");
-    EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "40.00");
+    geraOk("nao contribuinte");
+    EXPECT_EQ(conta("//ICMSUFDest"), 3);
+    EXPECT_EQ(dest(1, "vICMSUFDest"), "40.00");
+    EXPECT_EQ(dest(2, "vICMSUFDest"), "20.00");
+    EXPECT_EQ(dest(2, "vICMSUFRemet"), "5.00");
+    EXPECT_EQ(dest(3, "vICMSUFDest"), "0.00");
+    EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "15.00");
+    EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "60.00");
+    EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "15.00");
 
-    // Contributor, internal operation, foreign recipient: no group and no message.
-    for (const char* caso : {"contribuinte", "interna", "exterior"}) {
-        SCOPED_TRACE(caso);
-        sql("delete from nf_dados");
-        cabecalho({{"tpop", "2"}, {"RG", ""}, {"cdUF", "31"}, {"uf", "MG"}, {"CDCIDADE", "06200"}});
-        if (QString(caso) == "contribuinte")
-            sql("update nf_dados set RG = '0012345678'");
-        else if (QString(caso) == "interna")
-            sql("update nf_dados set tpop = '1'");
-        else
-            sql("update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', cep = ''");
-        geraOk(caso);
+    // Anyone else: no group, totals of zero, and no message.
+    struct Caso {
+        const char* nome;
+        const char* comando;
+    };
+    const Caso casos[] = {
+        {"isento", "update nf_dados set RG = 'ISENTO'"},
+        {"isento colado", "update nf_dados set RG = ' isento '"},
+        {"contribuinte", "update nf_dados set RG = '0012345678'"},
+        {"interna", "update nf_dados set tpop = '1'"},
+        {"consumidor normal", "update nf_dados set tpcons = '0'"},
+        {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', cep = ''"},
+        // An invoice with services carries ISSQN: the authority takes no group in it.
+        {"com servico", "update nf_dados set tpop = '2'"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        consumidorEmMinas();
+        sql(c.comando);
+        if (QString(c.nome) == "com servico")
+            servico({{"NrItemNF", 4}, {"cfop", "6102"}});
+        geraOk(c.nome);
         EXPECT_EQ(conta("//ICMSUFDest"), 0);
         EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");
+        EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "0.00");
+        EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "0.00");
     }
     EXPECT_TRUE(dialogos.messages().empty());
 
-    // The refusals: a message per item that reaches the test, no group, the request written.
-    sql("delete from nf_dados");
-    cabecalho({{"tpop", "2"}, {"RG", ""}, {"cdUF", "31"}, {"uf", "MG"}, {"CDCIDADE", "06200"}});
-    sql("update empresa set cdUF = '33'");
-    sql("update nf_dados set cpf = '123.456.789-09'");
-    dialogos.expectMsg(Q("Erro! Estado do emitente não homologado!"))
-        .expectMsg(Q("Erro! Estado do emitente não homologado!"))
-        .expectMsg(Q("Erro! Estado do emitente não homologado!"));
-    geraOk("emitente fora de SP");
-    ASSERT_EQ(dialogos.messages().size(), 3u);  // the ST item too: the state comes first
-    EXPECT_EQ(dialogos.messages()[0].title, Q("Atenção"));
-    EXPECT_EQ(dialogos.messages()[0].buttons, dlg::vbCritical);
-    EXPECT_EQ(conta("//ICMSUFDest"), 0);
-
-    sql("update empresa set cdUF = '35'");
-    sql("delete from Icms_Partilha where cduf = '31'");
-    dialogos.expectMsg(Q("Erro! Problemas ao identificar o ICMS Interestadual!"))
-        .expectMsg(Q("Erro! Problemas ao identificar o ICMS Interestadual!"));
-    geraOk("sem estado");
-    EXPECT_EQ(dialogos.messages().back().title, Q("Atençãi"));
-    EXPECT_EQ(conta("//ICMSUFDest"), 0);
-
-    partilha("31", 18, 12);
-    sql("update nf_corpo set dte = '2015-12-31'");
-    dialogos.expectMsg(Q("Erro! Problemas para identificar o percentual de partilha do ICMS!"))
-        .expectMsg(Q("Erro! Problemas para identificar o percentual de partilha do ICMS!"));
-    geraOk("2015");
-    EXPECT_EQ(dialogos.messages().back().title, Q("Atenção"));
-    EXPECT_EQ(conta("//ICMSUFDest"), 0);
-    EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "0.00");
-
     // The switch off: never a group.
+    sql("delete from nf_corpo where tipoprod = 'S'");
+    consumidorEmMinas();
     Var.UsaPartilhaIcms = "0";
-    sql("update nf_corpo set dte = '2024-01-01'");
     geraOk("desligada");
     EXPECT_EQ(conta("//ICMSUFDest"), 0);
     confereGuardados();
+}
+
+// Without the group the authority refuses the invoice: a share that cannot be computed stops
+// the emission, naming the first item that needs it, and nothing is written.
+TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
+{
+    // 2016, the first year of the sharing, from its first day.
+    item({{"NrItemNF", 1}, {"bcicms", 1000}, {"dte", "2016-01-01"}});
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"bcicms", 500}, {"dte", "2016-01-01"}});
+    geraOk("2016");
+    EXPECT_EQ(dest(1, "pICMSInterPart"), "40.00");
+    const QString pedido = resultado.caminho;
+    struct Caso {
+        const char* nome;
+        const char* estraga;
+        const char* conserta;
+        QString mensagem, titulo;
+    };
+    const Caso casos[] = {
+        {"emitente fora de SP", "update empresa set cdUF = '33'", "update empresa set cdUF = '35'",
+         Q("Erro! Estado do emitente não homologado! O item 1 (produto 789100) vai a consumidor final não "
+           "contribuinte de outro estado e precisa da partilha do ICMS"),
+         Q("Atenção")},
+        {"estado fora da tabela", "delete from Icms_Partilha where cduf = '31'",
+         "insert into Icms_Partilha (CDUF, UF, IcmsIE, IcmsP) values ('31', 'MG', 18, 12)",
+         Q("Erro! Problemas ao identificar o ICMS Interestadual! O item 1 (produto 789100)"), Q("Atençãi")},
+        {"item de 2015", "update nf_corpo set dte = '2015-12-31' where NrItemNF = 2",
+         "update nf_corpo set dte = '2016-01-01'",
+         Q("Erro! Problemas para identificar o percentual de partilha do ICMS! O item 2 (produto 789200)"),
+         Q("Atenção")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(pedido);
+        sql(c.estraga);
+        dialogos.expectMsg(c.mensagem);
+        EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
+        EXPECT_FALSE(QFileInfo::exists(pedido));
+        ASSERT_FALSE(dialogos.messages().empty());
+        EXPECT_EQ(dialogos.messages().back().title, c.titulo);
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+        sql(c.conserta);
+    }
+    EXPECT_TRUE(dialogos.messages().back().prompt.contains(Q("(31/12/2015) é anterior a 2016")));
+    EXPECT_EQ(dialogos.messages().size(), 3u);  // one message a refusal, not one an item
+    geraOk("de novo");
+    EXPECT_EQ(conta("//ICMSUFDest"), 2);
+    confereGuardados();
+}
+
+// The authority refuses an item under tax substitution without its CEST: it is written whatever
+// the CEST switch says, from the item or else from the product register.
+TEST_F(Icms, EveryStItemCarriesItsCest)
+{
+    // The ST codes: 90 and 900 only with the ST (a margin), whose group then carries vICMSST.
+    const QStringList comSt = {"10", "30", "60", "70", "90", "201", "202", "203", "500", "900"};
+    // The product's CEST as the register keeps what was typed.
+    insere("produtos", {{"cdbarra", "789100"}, {"dspro", "PRODUTO TESTE"}, {"cest", "01.001.00"}});
+    int n = 1;
+    for (const QString& st : comSt)
+        itemCompleto(n++, st, {{"cest", ""}});
+    // The item's own CEST comes first.
+    itemCompleto(n++, "60", {{"cest", "2106400"}});
+    // No ST: no CEST with the switch off, although the product has one.
+    itemCompleto(n++, "90", {{"cest", ""}, {"iva", 0}});
+    itemCompleto(n++, "900", {{"cest", ""}, {"iva", 0}});
+    itemCompleto(n++, "00", {{"cest", "2106400"}});
+    itemCompleto(n++, "102", {{"cest", ""}});
+    for (const char* chave : {"0", "1"}) {
+        SCOPED_TRACE(std::string("UsaCest ") + chave);
+        Var.UsaCest = chave;
+        geraOk(QString("cest st ") + chave);
+        for (int i = 1; i <= comSt.size(); ++i) {
+            SCOPED_TRACE(comSt[i - 1].toStdString());
+            EXPECT_EQ(v(QString("//det[@nItem='%1']/prod/CEST").arg(i)), "0100100");
+        }
+        EXPECT_EQ(v("//det[@nItem='11']/prod/CEST"), "2106400");
+        EXPECT_FALSE(tem("//det[@nItem='12']/prod/CEST"));
+        EXPECT_FALSE(tem("//det[@nItem='13']/prod/CEST"));
+        EXPECT_EQ(tem("//det[@nItem='14']/prod/CEST"), QString(chave) == "1");
+        EXPECT_FALSE(tem("//det[@nItem='15']/prod/CEST"));
+        EXPECT_EQ(filhos("//det[@nItem='1']/prod").mid(4, 2), (QStringList{"CEST", "CFOP"}));
+    }
+    EXPECT_TRUE(dialogos.messages().empty());
+    confereGuardados();
+
+    // A product without CEST (none in the register, an empty one, a CEST of five digits): every
+    // ST code stops the emission naming the item and the product, and nothing is written.
+    const QString pedido = resultado.caminho;
+    sql("delete from nf_corpo");
+    sql("update produtos set cest = ''");
+    insere("produtos", {{"cdbarra", "P5"}, {"dspro", "PRODUTO CINCO"}, {"cest", "12345"}});
+    Var.UsaCest = "1";
+    itemCompleto(1, "00");
+    for (const QString& st : comSt) {
+        for (const char* produto : {"789100", "SEMCADASTRO", "P5"}) {
+            SCOPED_TRACE(st.toStdString() + " " + produto);
+            sql("delete from nf_corpo where NrItemNF = 2");
+            itemCompleto(2, st, {{"cdbarra", produto}, {"cest", QString(produto) == "P5" ? "12345" : ""}});
+            QFile::remove(pedido);
+            dialogos.expectMsg(QString("Erro! O item 2 (produto %1 - PRODUTO TESTE) tem ICMS por ").arg(produto) +
+                               Q("substituição tributária (") + (st.size() == 3 ? "CSOSN " : "CST ") + st +
+                               Q("), mas o produto não tem CEST!"));
+            EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
+            EXPECT_FALSE(QFileInfo::exists(pedido));
+        }
+    }
 }
 
 TEST_F(Icms, ItemFcpOnlyWithARate)

@@ -53,7 +53,8 @@ struct Somas : NotaXml {
                             {"cdgtin", "SEM GTIN"}, {"ncm", "84713012"}, {"st", "00"}, {"Icms", 18}, {"origem", "0"},
                             {"venda", 10}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
                             {"peribt", 10}, {"pfcp", 0}, {"ipi", 0}, {"iva", 0}, {"rbcicms", 0}, {"qtde", 100000},
-                            {"qtribicm", 13}, {"icmadrem", 1.25}, {"pesob", 1}, {"pesol", 1}});
+                            {"qtribicm", 13}, {"icmadrem", 1.25}, {"pesob", 1}, {"pesol", 1},
+                            {"cest", "01.001.00"}});
         insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
                           {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
         insere("servicos", {{"cdsrv", 5}, {"nmsrv", "MANUTENCAO"}, {"lc", "14.01"}, {"pis", 0.65}, {"cofins", 3},

@@ -24,7 +24,8 @@ struct PedidosInstall : ItensInstall {
         produto({{"cdbarra", "7892"}, {"cdpro", 2}, {"dspro", "PORCA"}, {"un", "UN"}, {"cdgtin", ""},
                  {"ncm", "73181600"}, {"st", "60"}, {"cfop", "500"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
                  {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
-                 {"venda", 5}, {"qtde", 50}, {"origem", "0"}, {"pesob", 0.1}, {"pesol", 0.1}});
+                 {"venda", 5}, {"qtde", 50}, {"origem", "0"}, {"pesob", 0.1}, {"pesol", 0.1},
+                 {"cest", "01.075.00"}});
         produto({{"cdbarra", "7893"}, {"cdpro", 3}, {"dspro", "ARRUELA"}, {"un", "PC"}, {"cdgtin", "7891000100110"},
                  {"ncm", "73182200"}, {"st", "20"}, {"cfop", "102"}, {"Icms", 12}, {"rbcicms", 50}, {"iva", 0},
                  {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
