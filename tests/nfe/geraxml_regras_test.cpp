@@ -196,8 +196,9 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         SCOPED_TRACE(c.nome);
         limpa();
         cabecalho({{"RG", c.rg}, {"vricms", 0}, {"bcicms", 0}});
+        // 500 is tax substitution, which carries the product's CEST.
         item({{"st", c.csosn}, {"cfop", c.cfop}, {"icmSN", 2.5}, {"vrcred", 2.5}, {"bcicms", 0}, {"Icms", 0},
-              {"vricms", 0}});
+              {"vricms", 0}, {"cest", "0100100"}});
         if (!c.recusa.isEmpty()) {
             recusado(c.recusa);
             continue;
