@@ -460,7 +460,11 @@ TEST_F(ManutencaoTest, QueryScreenTurnsRunningOutOfMemoryIntoAMessage)
         // Each row twice the one before, shown in several columns.
         w.Text2->setText("with recursive r(n, s) as (select 1, 'x' union all select n + 1, s || s from r "
                          "where n < 40) select n, s, s as s2, s as s3, s as s4 from r");
-        w.Command1->click();
+        try {
+            w.Command1->click();
+        } catch (...) {
+            _exit(2);  // what reached the event loop would have ended the program
+        }
         const bool avisou = !dialogs.messages().empty() &&
                             dialogs.messages().back().prompt.startsWith("7 Memória insuficiente") &&
                             w.Command1->isEnabled() && w.DBGrid1->linhasDeDados() == 0;
