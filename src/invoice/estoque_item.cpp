@@ -57,7 +57,8 @@ std::optional<double> CadastroProdutos::Estoque(const QString& codigo) const
     return rs[estoque].toDouble();
 }
 
-bool CadastroProdutos::Movimenta(const QString& codigo, double delta, std::optional<double> custo) const
+bool CadastroProdutos::Movimenta(db::Database& banco, const QString& esquema, const QString& codigo, double delta,
+                                 std::optional<double> custo) const
 {
     if (!valido())
         return false;
@@ -65,7 +66,7 @@ bool CadastroProdutos::Movimenta(const QString& codigo, double delta, std::optio
     if (custo)
         params << *custo;
     params << codigo;
-    return banco()->Execute(SqlMovimenta(QStringLiteral("main"), custo.has_value()), params) > 0;
+    return banco.Execute(SqlMovimenta(esquema, custo.has_value()), params) > 0;
 }
 
 QString CadastroProdutos::SqlMovimenta(const QString& esquema, bool comCusto) const

@@ -35,13 +35,13 @@ struct CadastroProdutos {
     // The stock of the first product with that key; nullopt when there is none.
     std::optional<double> Estoque(const QString& codigo) const;
     // Adds delta to the stock of the first product with that key, as one statement (two
-    // workstations moving the same product never lose each other's movement); with custo,
-    // the same statement replaces the product's cost (column custo). Returns false when the
-    // product is not there.
-    bool Movimenta(const QString& codigo, double delta, std::optional<double> custo = std::nullopt) const;
-    // Movimenta's statement (parameters: delta, [custo,] key) over the register's produtos in
-    // the schema named: "main" on its own file, or the name under which another connection
-    // attached it.
+    // workstations moving the same product never lose each other's movement), through banco,
+    // where the register's produtos are in the schema named: "main" on its own file, or the
+    // name under which banco attached it. With custo, the same statement replaces the
+    // product's cost (column custo). Returns false when the product is not there.
+    bool Movimenta(db::Database& banco, const QString& esquema, const QString& codigo, double delta,
+                   std::optional<double> custo = std::nullopt) const;
+    // Movimenta's statement (parameters: delta, [custo,] key).
     QString SqlMovimenta(const QString& esquema = QStringLiteral("main"), bool comCusto = false) const;
 };
 

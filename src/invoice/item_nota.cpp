@@ -4,29 +4,31 @@
 
 namespace saida {
 
-TransacaoItem::TransacaoItem(const CadastroProdutos& cadastro) : dados_(BancoDados())
+TransacaoItem::TransacaoItem(const CadastroProdutos& cadastro) : cadastro_(cadastro), dados_(BancoDados())
 {
-    tDados_.emplace(dados_);
     if (cadastro.valido() && cadastro.layout != LayoutProdutos::Proprio) {
-        db::DatabasePtr externo = cadastro.banco();
-        if (externo.get() != dados_.get())
-            tExterno_.emplace(externo);
+        // Opened first so that a missing or foreign file is refused as any database is.
+        const QString externo = cadastro.banco()->path();
+        if (externo != dados_->path()) {
+            esquema_ = QStringLiteral("produtos_externos");
+            const bool anexado =
+                dados_->Scalar(QStringLiteral("select count(*) from pragma_database_list where name = ?"), {esquema_})
+                    .toInt() > 0;
+            if (!anexado)
+                anexo_.emplace(*dados_, externo, esquema_);
+        }
     }
+    t_.emplace(dados_);
+}
+
+bool TransacaoItem::Movimenta(const QString& codigo, double delta, std::optional<double> custo)
+{
+    return cadastro_.Movimenta(*dados_, esquema_, codigo, delta, custo);
 }
 
 void TransacaoItem::Commit()
 {
-    tDados_->Commit();
-    if (!tExterno_)
-        return;
-    try {
-        tExterno_->Commit();
-    } catch (const db::DbError& e) {
-        // Not a failure to try again: the item is in, and a second run would add it twice.
-        throw db::DbError(db::ErrorKind::Other, QStringLiteral("o item foi gravado, mas o estoque da base externa de "
-                                                   "produtos não foi atualizado (%1)")
-                                        .arg(e.message()));
-    }
+    t_->Commit();
 }
 
 namespace {
@@ -61,7 +63,7 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
                                  "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
                   {*item.gtin, item.codigo});
     if (item.variacao)
-        r.produtoAchado = cadastro.Movimenta(item.codigo, *item.variacao);
+        r.produtoAchado = t.Movimenta(item.codigo, *item.variacao);
     t.Commit();
     return r;
 }
@@ -87,7 +89,7 @@ ItemExcluido ExcluiItemProdutoUmaVez(const QString& serie, const QString& nfnr, 
     rs.Close();
 
     if (devolve)
-        r.produtoAchado = cadastro.Movimenta(codigo, *devolve);
+        r.produtoAchado = t.Movimenta(codigo, *devolve);
     d.Execute(QStringLiteral("delete from nf_importacao where serie = ? and nfnr = ? and cdpro = ? and "
                              "idpro = ?"),
               {serie, nfnr, codigo, nrItem});

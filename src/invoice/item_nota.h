@@ -1,8 +1,8 @@
 // Saving and deleting a product item of an invoice with its stock movement, free of widgets.
 // Several workstations add items to the shared dados.mdb at once, also to the same invoice:
 // the item number is taken inside the write transaction (a unique index backs it), and the
-// row, the GTIN write-back and the stock movement are one unit of work. With the external
-// product base (another file) both files are in transactions and committed together.
+// row, the GTIN write-back and the stock movement are one unit of work, also with the external
+// product base in a file of its own.
 #pragma once
 
 #include "invoice/estoque_item.h"
@@ -49,20 +49,26 @@ struct ItemExcluido {
 // stock back, reading the row again inside the transaction.
 ItemExcluido ExcluiItemProduto(const QString& serie, const QString& nfnr, double nrItem);
 
-// The transactions of an item's work: dados.mdb, and the external product base when the
-// register lives there. Commit() commits dados.mdb first, then the external base; a failure
-// of the latter is reported as a db::DbError that says the stock was not moved.
+// The transaction of an item's work. With the external product base (another file), that
+// file is attached to the dados.mdb connection, so that the item and its stock are committed
+// together or not at all; a transaction of this kind that is already open (an import that
+// saves its items one by one) lends its attachment to those nested in it.
 class TransacaoItem {
 public:
     explicit TransacaoItem(const CadastroProdutos& cadastro);
     db::Database& dados() { return *dados_; }
     const db::DatabasePtr& banco() const { return dados_; }
+    // The register's stock movement (CadastroProdutos::Movimenta) inside this transaction.
+    bool Movimenta(const QString& codigo, double delta, std::optional<double> custo = std::nullopt);
     void Commit();
 
 private:
+    CadastroProdutos cadastro_;
     db::DatabasePtr dados_;
-    std::optional<db::Transaction> tDados_;
-    std::optional<db::Transaction> tExterno_;
+    QString esquema_ = QStringLiteral("main");
+    // Declared before the transaction: detached only once the transaction has ended.
+    std::optional<db::Anexo> anexo_;
+    std::optional<db::Transaction> t_;
 };
 
 }  // namespace saida

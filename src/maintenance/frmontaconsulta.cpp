@@ -6,10 +6,13 @@
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +34,8 @@ frmontaconsulta::frmontaconsulta(QWidget* parent) : Form(parent)
     Label2 = new QLabel(QStringLiteral("Digite o SQL"), this);
     Text2 = campos::Caixa(this, "Text2");
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Executar"));
+    cmdParar = campos::Botao(this, "cmdParar", QStringLiteral("Parar"));
+    cmdParar->setEnabled(false);
     DBGrid1 = new fiscal::GradeFiscal(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->gravaLinha = [this](int linha, qint64* novaChave) { return gravaLinha(linha, novaChave); };
@@ -39,14 +44,20 @@ frmontaconsulta::frmontaconsulta(QWidget* parent) : Form(parent)
     v->addWidget(Text1);
     v->addWidget(Label2);
     v->addWidget(Text2);
-    v->addWidget(Command1);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Command1);
+    botoes->addWidget(cmdParar);
+    v->addLayout(botoes);
     v->addWidget(DBGrid1, 1);
     resize(760, 520);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(cmdParar, &QPushButton::clicked, this, [this] { parar_ = true; });
 }
 
 void frmontaconsulta::Command1_Click()
 {
+    if (executando_)
+        return;
     DBGrid1->GravaPendente();
     const QString sql = Text2->text();
     const QString caminho = consultasql::CaminhoNaPastaDados(Var.PastaDados, Text1->text());
@@ -55,33 +66,98 @@ void frmontaconsulta::Command1_Click()
                                     QStringLiteral(")."));
         return;
     }
+    // The clerk's events run while the query does: only "Parar" (or closing) acts on it.
+    executando_ = true;
+    parar_ = false;
+    Command1->setEnabled(false);
+    DBGrid1->setEnabled(false);
+    cmdParar->setEnabled(true);
+    const auto fim = qScopeGuard([this] {
+        executando_ = false;
+        cmdParar->setEnabled(false);
+        DBGrid1->setEnabled(true);
+        Command1->setEnabled(true);
+    });
     try {
-        // The typed text is prepared and read on a guarded read-only connection of its own: a
-        // refused statement takes no effect, not even while prepared, and nothing it could set
-        // reaches the connection the other windows write through.
-        db::DatabasePtr d = db::OpenQueryConnection(caminho);
-        if (!db::IsQuery(*d, sql)) {
-            AvisaErroConsulta(3219, QStringLiteral("Operação inválida: aqui só se executam consultas (SELECT). "
-                                                   "Corrija, inclua ou exclua registros pela grade."));
-            return;
-        }
-        db::Recordset rs = d->OpenRecordset(sql);
-        // Grid edits are written through the shared connection, and only into one plain table.
-        try {
-            rs.WriteThrough(db::OpenDatabase(caminho));
-        } catch (const db::DbError&) {
-        }
-        Data1_.reset();
-        banco_ = d;
-        Data1_.emplace(std::move(rs));
+        executa(caminho, sql);
     } catch (const db::DbError& e) {
         AvisaErroConsulta(db::NumeroErro(e), e.message());
-        return;
+    } catch (const std::bad_alloc&) {
+        descartaResultado();
+        AvisaErroConsulta(7, QStringLiteral("Memória insuficiente para o resultado da consulta. "
+                                            "Restrinja a consulta e tente novamente."));
     }
-    preenche();
 }
 
-void frmontaconsulta::preenche()
+void frmontaconsulta::executa(const QString& caminho, const QString& sql)
+{
+    // The typed text is prepared and read on a guarded read-only connection of its own: a
+    // refused statement takes no effect, not even while prepared, and nothing it could set
+    // reaches the connection the other windows write through.
+    db::DatabasePtr d = db::OpenQueryConnection(caminho);
+    if (!db::IsQuery(*d, sql)) {
+        AvisaErroConsulta(3219, QStringLiteral("Operação inválida: aqui só se executam consultas (SELECT). "
+                                               "Corrija, inclua ou exclua registros pela grade."));
+        return;
+    }
+    bool cortada = false;
+    auto motivo = db::LimiteConsulta::Motivo::Nenhum;
+    {
+        db::LimiteConsulta limite(*d, tempoLimiteMs, limiteLinhas, [this] {
+            QCoreApplication::processEvents();
+            return parar_;
+        });
+        bool trocado = false;
+        try {
+            db::Recordset rs = d->OpenRecordset(sql);
+            // Grid edits are written through the shared connection, and only into one plain table.
+            try {
+                rs.WriteThrough(db::OpenDatabase(caminho));
+            } catch (const db::DbError&) {
+            }
+            Data1_.reset();
+            banco_ = d;
+            Data1_.emplace(std::move(rs));
+            trocado = true;
+            cortada = preenche() || limite.cortada();
+        } catch (const db::DbError&) {
+            // A result read halfway is not shown; one the run did not reach stays as it was.
+            if (trocado)
+                descartaResultado();
+            motivo = limite.interrompida();
+            if (motivo == db::LimiteConsulta::Motivo::Nenhum)
+                throw;
+        }
+    }
+    // Told once the file is let go.
+    if (motivo == db::LimiteConsulta::Motivo::Parada)
+        AvisaErroConsulta(3059, QStringLiteral("Consulta interrompida pelo usuário."));
+    else if (motivo == db::LimiteConsulta::Motivo::Tempo)
+        AvisaErroConsulta(3234, QStringLiteral("A consulta passou de %1 segundos e foi interrompida, para não "
+                                               "deixar as outras estações esperando pelo banco de dados. "
+                                               "Restrinja a consulta e tente novamente.")
+                                    .arg(tempoLimiteMs / 1000.0, 0, 'g', 3));
+    else if (cortada)
+        dlg::MsgBox(QStringLiteral("O resultado foi cortado: são mostradas só as primeiras %1 linhas.").arg(limiteLinhas),
+                    dlg::vbInformation, QStringLiteral("ATENÇÃO"));
+}
+
+void frmontaconsulta::descartaResultado()
+{
+    Data1_.reset();
+    banco_.reset();
+    DBGrid1->setRowCount(0);
+}
+
+void frmontaconsulta::Form_Unload(bool& cancel)
+{
+    if (executando_) {
+        parar_ = true;
+        cancel = true;
+    }
+}
+
+bool frmontaconsulta::preenche()
 {
     std::vector<fiscal::ColunaGrade> colunas;
     for (int i = 0; i < Data1_->FieldCount(); ++i)
@@ -89,7 +165,7 @@ void frmontaconsulta::preenche()
     DBGrid1->defineColunas(colunas);
     const bool editavel = Data1_->Updatable();
     DBGrid1->permiteEdicao(editavel, editavel);
-    DBGrid1->Preenche(*Data1_);
+    return DBGrid1->Preenche(*Data1_, limiteLinhas);
 }
 
 bool frmontaconsulta::posiciona(int linha)
@@ -139,7 +215,7 @@ bool frmontaconsulta::gravaLinha(int linha, qint64* novaChave)
 void frmontaconsulta::ExcluiLinha()
 {
     const int linha = DBGrid1->currentRow();
-    if (!Data1_ || !Data1_->Updatable() || linha < 0 || DBGrid1->linhaNova(linha))
+    if (executando_ || !Data1_ || !Data1_->Updatable() || linha < 0 || DBGrid1->linhaNova(linha))
         return;
     if (dlg::MsgBox(QStringLiteral("Confirma a exclusão do registro?"),
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("Atenção")) != dlg::vbYes)

@@ -43,6 +43,32 @@ namespace detail {
 
 void Throw(ErrorKind kind, const QString& message) { throw DbError(kind, message); }
 
+QString TextoEmUso(const QString& file) {
+  return QStringLiteral("O banco de dados %1 está em uso por outra estação. Tente novamente em instantes.").arg(file);
+}
+
+// Of the files of a connection with others attached, the one another connection holds: its own
+// path alone would blame it for a lock on an attached file. Each file is tried on a connection
+// of its own that waits for nothing (SQLite keeps this process's locks when it is closed), and
+// only while this connection holds no lock itself, or it would find its own. Empty when that
+// cannot be told, or when the other let go meanwhile.
+QString ArquivoRetido(sqlite3* h) {
+  if (!h || !sqlite3_get_autocommit(h) || !sqlite3_db_name(h, 2)) return {};
+  for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+    if (sqlite3_stmt_busy(s)) return {};
+  for (int i = 0; const char* nome = sqlite3_db_name(h, i); ++i) {
+    const char* arquivo = sqlite3_db_filename(h, nome);
+    if (i == 1 || !arquivo || !*arquivo) continue;  // temp, or in memory
+    sqlite3* p = nullptr;
+    int rc = sqlite3_open_v2(arquivo, &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(p);
+    if ((rc & 0xFF) == SQLITE_BUSY) return QString::fromUtf8(arquivo);
+  }
+  return {};
+}
+
 void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) {
   const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
   const QString detail = sql.isEmpty() ? msg : msg + QStringLiteral(" [") + sql + u']';
@@ -53,10 +79,10 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
   };
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      throw DbError(ErrorKind::Locked,
-                    QStringLiteral("O banco de dados %1 está em uso por outra estação. Tente novamente em instantes.").arg(file),
-                    detail);
+    case SQLITE_LOCKED: {
+      const QString retido = (rc & 0xFF) == SQLITE_BUSY ? ArquivoRetido(h) : QString();
+      throw DbError(ErrorKind::Locked, TextoEmUso(retido.isEmpty() ? file : retido), detail);
+    }
     case SQLITE_CONSTRAINT:
       throw DbError(ErrorKind::Constraint,
                     QStringLiteral("O registro não pode ser gravado: viola uma regra do banco de dados (%1).").arg(msg),
@@ -261,7 +287,7 @@ void DatabaseImpl::scheduleRelease() {
     QTimer::singleShot(0, app, [w] {
       if (auto d = w.lock()) {
         d->impl().releasePosted = false;
-        d->impl().releaseStreams();
+        if (!d->impl().limitada) d->impl().releaseStreams();  // the guard's end asks again
       }
     });
   }
@@ -304,6 +330,7 @@ void CheckNotJet(const QString& path) {
 }
 
 const int kDefaultBusyMs = 5000;
+static_assert(kTempoConsultaMs < kDefaultBusyMs, "a typed query would outlast another workstation's wait");
 
 // While another workstation holds the file, a statement tries again after short pauses of
 // random length until the connection's busy time is over. Fixed pauses that grow (SQLite's own)
@@ -635,6 +662,47 @@ bool IsQuery(Database& d, const QString& sql) {
   return sqlite3_column_count(own.get()) > 0 && sqlite3_stmt_readonly(own.get());
 }
 
+LimiteConsulta::LimiteConsulta(Database& d, int tempoMs, int linhas, std::function<bool()> parar)
+    : d_(d), tempoMs_(tempoMs), parar_(std::move(parar)) {
+  if (!d.impl().consulta)
+    Throw(ErrorKind::InvalidOperation, QStringLiteral("Consultas digitadas só rodam numa conexão de consulta."));
+  inicio_ = perguntou_ = std::chrono::steady_clock::now();
+  auto& i = d.impl();
+  i.limitada = true;
+  i.maxLinhas = linhas;
+  i.cortada = false;
+  sqlite3_progress_handler(i.h, 1000, &LimiteConsulta::Progresso, this);
+}
+
+LimiteConsulta::~LimiteConsulta() {
+  auto& i = d_.impl();
+  sqlite3_progress_handler(i.h, 0, nullptr, nullptr);
+  i.limitada = false;
+  i.maxLinhas = 0;
+  // Whatever the read left open is let go once the event loop runs again.
+  if (!i.streams.empty() || i.holding) i.scheduleRelease();
+}
+
+bool LimiteConsulta::cortada() const { return d_.impl().cortada; }
+
+int LimiteConsulta::Progresso(void* p) {
+  auto* l = static_cast<LimiteConsulta*>(p);
+  if (l->motivo_ != Motivo::Nenhum) return 1;
+  const auto agora = std::chrono::steady_clock::now();
+  if (agora - l->inicio_ >= std::chrono::milliseconds(l->tempoMs_)) {
+    l->motivo_ = Motivo::Tempo;
+    return 1;
+  }
+  if (l->parar_ && agora - l->perguntou_ >= std::chrono::milliseconds(50)) {
+    l->perguntou_ = agora;
+    if (l->parar_()) {
+      l->motivo_ = Motivo::Parada;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 void Database::BeginTrans() {
   d_->beforeWrite();
   if (d_->transDepth == 0)
@@ -648,8 +716,22 @@ void Database::CommitTrans() {
   if (d_->transDepth == 0)
     Throw(ErrorKind::InvalidOperation, QStringLiteral("CommitTrans sem BeginTrans."));
   d_->beforeWrite();
-  if (d_->transDepth == 1) d_->exec(QStringLiteral("COMMIT"));  // stays open if it fails
-  else d_->exec(QStringLiteral("RELEASE nx%1").arg(d_->transDepth - 1));
+  if (d_->transDepth == 1) {
+    try {
+      d_->exec(QStringLiteral("COMMIT"));  // stays open if it fails
+    } catch (const DbError& e) {
+      // With other files attached, this connection's own locks hide which of them another
+      // workstation holds: the work is rolled back here (its transaction stays to be ended),
+      // so that the file can be named.
+      if (e.kind() != ErrorKind::Locked || !sqlite3_db_name(d_->h, 2)) throw;
+      sqlite3_exec(d_->h, "ROLLBACK", nullptr, nullptr, nullptr);
+      const QString retido = detail::ArquivoRetido(d_->h);
+      if (retido.isEmpty()) throw;
+      throw DbError(ErrorKind::Locked, detail::TextoEmUso(retido), e.detail());
+    }
+  } else {
+    d_->exec(QStringLiteral("RELEASE nx%1").arg(d_->transDepth - 1));
+  }
   --d_->transDepth;
 }
 

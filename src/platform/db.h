@@ -215,7 +215,9 @@ private:
 
 // Another database file attached to a connection under a schema name, so that one
 // transaction of that connection writes both files and commits them together; detached on
-// leaving. Attach before the transaction begins: SQLite attaches nothing inside one.
+// leaving. Attach before the transaction begins: SQLite attaches nothing inside one. A lock
+// failure names the file another workstation holds; a commit it refuses rolls the work back at
+// once (to find that file), so the transaction can only be ended, not committed again.
 class Anexo {
 public:
   Anexo(Database& banco, const QString& caminho, const QString& nome);

@@ -41,6 +41,8 @@ private:
   sqlite3_stmt* s_ = nullptr;
 };
 
+QString TextoEmUso(const QString& file);  // the lock failure's message
+QString ArquivoRetido(sqlite3* h);
 [[noreturn]] void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql = {});
 [[noreturn]] void Throw(ErrorKind kind, const QString& message);
 
@@ -86,6 +88,11 @@ struct DatabaseImpl {
   Stmt holder;           // an open read that spares a walk by key one lock per row
   bool holding = false;
   bool consulta = false;  // opened for statements the user types: read-only and guarded
+  // While a typed query is read under a LimiteConsulta: its streams are not set aside under
+  // it (the event loop may run from inside a step), and results in memory stop at maxLinhas.
+  bool limitada = false;
+  qint64 maxLinhas = 0;
+  bool cortada = false;
   int busyMs = 5000;     // how long a statement waits for a lock another workstation holds
   std::chrono::steady_clock::time_point busySince;
 

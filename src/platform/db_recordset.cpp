@@ -238,6 +238,11 @@ struct RecordsetImpl {
     nrows = 0;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      if (dbi->maxLinhas > 0 && nrows >= dbi->maxLinhas) {
+        dbi->cortada = true;
+        rc = SQLITE_DONE;
+        break;
+      }
       for (int i = 0; i < ncols; ++i) cells.push_back(ColumnValue(s, i));
       ++nrows;
     }

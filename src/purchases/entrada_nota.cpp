@@ -123,8 +123,8 @@ ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
     r.linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 
     if (MovimentaEstoque(item.movimenta))
-        r.produtoAchado = cadastro.Movimenta(item.cdbarra, item.qtde,
-                                             item.qtde > 0 || item.custoSempre ? std::optional<double>(item.vru) : std::nullopt);
+        r.produtoAchado = t.Movimenta(item.cdbarra, item.qtde,
+                                      item.qtde > 0 || item.custoSempre ? std::optional<double>(item.vru) : std::nullopt);
     t.Commit();
     return r;
 }
@@ -148,7 +148,7 @@ ItemExcluido ExcluiItemEntradaUmaVez(qint64 linha)
     rs.Close();
 
     if (movimenta)
-        r.produtoAchado = cadastro.Movimenta(cdbarra, -qtde);
+        r.produtoAchado = t.Movimenta(cdbarra, -qtde);
     d.Execute(QStringLiteral("delete from entrada where rowid = ?"), {linha});
     t.Commit();
     r.excluido = true;

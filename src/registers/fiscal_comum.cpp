@@ -66,7 +66,21 @@ void GradeFiscal::defineFlags(QTableWidgetItem* item, int col) const
     item->setFlags(f);
 }
 
-void GradeFiscal::Preenche(db::Recordset& rs)
+bool GradeFiscal::Preenche(db::Recordset& rs, int maxLinhas)
+{
+    try {
+        return preencheLinhas(rs, maxLinhas);
+    } catch (...) {
+        setRowCount(0);
+        chaves_.clear();
+        originais_.clear();
+        setUpdatesEnabled(true);
+        preenchendo_ = false;
+        throw;
+    }
+}
+
+bool GradeFiscal::preencheLinhas(db::Recordset& rs, int maxLinhas)
 {
     preenchendo_ = true;
     pendente_ = -1;
@@ -90,7 +104,12 @@ void GradeFiscal::Preenche(db::Recordset& rs)
     if (!(rs.Bof() && rs.Eof()))
         rs.MoveFirst();
     setUpdatesEnabled(false);
+    bool cortada = false;
     while (!rs.Eof()) {
+        if (maxLinhas >= 0 && rowCount() >= maxLinhas) {
+            cortada = true;
+            break;
+        }
         const int r = rowCount();
         insertRow(r);
         QStringList textos;
@@ -112,6 +131,7 @@ void GradeFiscal::Preenche(db::Recordset& rs)
     setUpdatesEnabled(true);
     resizeColumnsToContents();
     preenchendo_ = false;
+    return cortada;
 }
 
 void GradeFiscal::acrescentaLinhaNova()

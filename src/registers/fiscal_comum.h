@@ -37,8 +37,9 @@ public:
 
     // Reads the record set from its first row. The row keys come from its field "rid" (the
     // record source selects "rowid as rid") when it has one. A changed row still pending is
-    // dropped: write it first with GravaPendente.
-    void Preenche(db::Recordset& rs);
+    // dropped: write it first with GravaPendente. With maxLinhas, reads no more rows than
+    // that and returns true when rows were left unread. A read that fails leaves the grid empty.
+    bool Preenche(db::Recordset& rs, int maxLinhas = -1);
 
     // The text of a cell by field name; "" out of range.
     QString texto(int linha, const QString& campo) const;
@@ -67,6 +68,7 @@ public:
     bool temPendente() const { return pendente_ >= 0; }
 
 private:
+    bool preencheLinhas(db::Recordset& rs, int maxLinhas);
     void aoMudarCelula(int linhaAtual, int linhaAnterior);
     void aoMudarItem(QTableWidgetItem* item);
     void gravaLinhaPendente();

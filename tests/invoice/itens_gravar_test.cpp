@@ -1,10 +1,16 @@
 #include "importacao_fixture.h"
+#include "invoice/controle_dados.h"
 #include "invoice/impostos_item.h"
 #include "itens_fixture.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
 
 #include <QDateEdit>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -433,6 +439,101 @@ TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)
     w->DBGrid1->setCurrentCell(0, 0);
     w->DBGrid1_DblClick();
     EXPECT_DOUBLE_EQ(ext->Scalar("select qtfm from produtos").toDouble(), 40);
+}
+
+// Another workstation reading the external product base: its read lock keeps the commit out
+// until it lets go, from another thread, after ms (never, with a negative ms).
+class LeituraDaBaseExterna {
+public:
+    LeituraDaBaseExterna(const QString& arquivo, int ms)
+    {
+        sqlite3_open(arquivo.toUtf8().constData(), &h_);
+        sqlite3_exec(h_, "BEGIN; SELECT count(*) FROM produtos", nullptr, nullptr, nullptr);
+        if (ms >= 0)
+            solta_ = std::thread([this, ms] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+    }
+    ~LeituraDaBaseExterna()
+    {
+        if (solta_.joinable())
+            solta_.join();
+        sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(h_);
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+    std::thread solta_;
+};
+
+TEST(ItensGravar, BaseExternaPresaNaGravacaoGravaItemEEstoqueJuntosOuNenhum)
+{
+    ItensInstall inst;
+    const QString arquivo = inst.dados() + "externa.mdb";
+    db::Database::CreateFromSchema(
+        arquivo,
+        "CREATE TABLE produtos (ref TEXT, produto TEXT, un TEXT, cdgtin TEXT, rbc REAL, csosn TEXT,"
+        " Cst TEXT, origem TEXT, ncm TEXT, Icms REAL, pis REAL, cstpis REAL, cofins REAL, cstcf REAL,"
+        " peribt REAL, ipi REAL, iva REAL, pfcp REAL, cdanp TEXT, ufanp TEXT, cest TEXT, qtfm REAL);"
+        "CREATE INDEX p_ref ON produtos (ref);"
+        "INSERT INTO produtos VALUES ('R1', 'EXT', 'UN', '', 0, '102', '00', '0', '73181500', 18, 0,"
+        " 6, 0, 6, 10, 0, 0, 0, NULL, NULL, NULL, 40);");
+    Var.UsaBaseExterna = "S";
+    Var.CaminhoBaseExterna = arquivo;
+    Var.TipoIntegracao = "00";
+    auto ext = db::OpenDatabase(arquivo);
+    auto estoque = [&] { return ext->Scalar("select qtfm from produtos").toDouble(); };
+    // Each try waits a short while; the save is tried a few times before it gives up.
+    const auto dados = saida::BancoDados();
+    dados->setBusyTimeout(100);
+    DialogScript dialogs;
+    auto w = AbreNota();
+    const QString emUso = "Erro ao gravar o item: O banco de dados " + QFileInfo(arquivo).canonicalFilePath() +
+                          " está em uso por outra estação";
+
+    // Held through every try: neither the item nor the stock.
+    {
+        LeituraDaBaseExterna outra(arquivo, -1);
+        PreencheItem(*w, "R1");
+        dialogs.expectMsg(emUso);
+        w->Command1_Click();
+    }
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(estoque(), 40);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+
+    // Let go while the commit waits: both.
+    {
+        LeituraDaBaseExterna outra(arquivo, 60);
+        PreencheItem(*w, "R1");
+        w->Command1_Click();
+    }
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(estoque(), 38);
+
+    // The deletion likewise: the row stays with the stock it took, then both go.
+    Sim(dialogs);
+    dialogs.expectMsg("está em uso por outra estação");
+    {
+        LeituraDaBaseExterna outra(arquivo, -1);
+        w->DBGrid1->setCurrentCell(0, 0);
+        w->DBGrid1_DblClick();
+    }
+    EXPECT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(estoque(), 38);
+    Sim(dialogs);
+    {
+        LeituraDaBaseExterna outra(arquivo, 60);
+        w->DBGrid1->setCurrentCell(0, 0);
+        w->DBGrid1_DblClick();
+    }
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(estoque(), 40);
+    EXPECT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(db::OpenDatabase(arquivo)->Scalar("PRAGMA integrity_check").toString(), "ok");
+    dados->setBusyTimeout(5000);
 }
 
 TEST(ItensGravar, ProdutoSemCadastroGravaOItemEAvisaDoEstoque)

@@ -20,9 +20,19 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <chrono>
+#include <thread>
 
 static QByteArray ManutLeBytes(const QString& caminho)
 {
@@ -320,6 +330,150 @@ TEST_F(ManutencaoTest, QueryScreenRefusesSettingsLocksAndSchemaWritesBeforeTheyA
     EXPECT_EQ(d->Scalar("select ncm from ncmmono").toString(), "3005");
     EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
     EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 1);
+}
+
+// A typed query reads the file while it runs, and another workstation's save waits until
+// nobody does: the run is bounded in rows and time, stopped by the clerk, and lets go of the
+// file before the grid shows its rows.
+TEST_F(ManutencaoTest, QueryScreenBoundsARunSoThatOtherWorkstationsStillSave)
+{
+    const QString arquivo = t.dados() + "lenta.mdb";
+    db::Database::CreateFromSchema(arquivo, "CREATE TABLE x (v INTEGER);"
+                                            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                                            "WHERE n < 1000) INSERT INTO x SELECT n FROM r;");
+    // Another workstation's save, with the wait every workstation has for a lock.
+    auto salva = [&](int esperaMs) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(arquivo.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(h, esperaMs);
+        const int rc = sqlite3_exec(h, "insert into x values (0); delete from x where v = 0", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return rc;
+    };
+
+    DialogScript dialogs;
+    frmontaconsulta w;
+    w.Load();
+    w.Text1->setText("lenta.mdb");
+    w.limiteLinhas = 500;
+    EXPECT_EQ(w.tempoLimiteMs, 4000);
+
+    // Rows: the largest result shown whole, one more is cut, and an endless recursion too.
+    const char* recursiva = "with recursive r(n) as (select 1 union all select n + 1 from r) select n from r";
+    const struct {
+        const char* sql;
+        bool cortada;
+    } linhas[] = {
+        {"with recursive r(n) as (select 1 union all select n + 1 from r where n < 500) select n from r", false},
+        {"with recursive r(n) as (select 1 union all select n + 1 from r where n < 501) select n from r", true},
+        {recursiva, true},
+        {"select v from x order by v", true},  // one table: read from the file row by row
+    };
+    for (const auto& c : linhas) {
+        w.Text2->setText(c.sql);
+        if (c.cortada)
+            dialogs.expectMsg("O resultado foi cortado: são mostradas só as primeiras 500 linhas.");
+        w.Command1->click();
+        EXPECT_EQ(w.DBGrid1->linhasDeDados(), 500) << c.sql;
+        EXPECT_EQ(w.DBGrid1->texto(499, c.sql[0] == 's' ? "v" : "n"), "500") << c.sql;
+    }
+    // The rows shown hold no lock: another workstation saves without waiting, and the grid
+    // still writes.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(salva(0), SQLITE_OK);
+    ASSERT_TRUE(w.DBGrid1->editavel());
+    w.DBGrid1->defineTexto(0, "v", "7");
+    w.DBGrid1->GravaPendente();
+    EXPECT_EQ(db::OpenDatabase(arquivo)->Scalar("select count(*) from x where v = 7").toInt(), 2);
+
+    // A join that would run for hours: stopped in time, and another workstation's save that
+    // began meanwhile goes through after its usual wait.
+    QTimer seguranca;  // should the time limit fail, the run still ends
+    seguranca.setSingleShot(true);
+    QObject::connect(&seguranca, &QTimer::timeout, w.cmdParar, &QPushButton::click);
+    const char* juncao = "select count(*) from x a, x b, x c";
+    w.tempoLimiteMs = 1000;
+    w.Text2->setText(juncao);
+    int rcOutra = -1;
+    std::thread outra([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rcOutra = salva(5000);
+    });
+    seguranca.start(7000);
+    dialogs.expectMsg("3234 A consulta passou de 1 segundos e foi interrompida");
+    w.Command1->click();
+    outra.join();
+    seguranca.stop();
+    EXPECT_EQ(rcOutra, SQLITE_OK);
+    EXPECT_EQ(w.DBGrid1->linhasDeDados(), 500);  // the result before stays
+
+    // The clerk stops it, with "Parar" or by closing the window, which then stays.
+    w.tempoLimiteMs = 60000;
+    for (bool fechando : {false, true}) {
+        QTimer::singleShot(150, &w, [&] {
+            if (fechando)
+                w.Unload();
+            else
+                w.cmdParar->click();
+        });
+        seguranca.start(7000);
+        QElapsedTimer tempo;
+        tempo.start();
+        dialogs.expectMsg("3059 Consulta interrompida pelo usuário.");
+        w.Command1->click();
+        seguranca.stop();
+        EXPECT_LT(tempo.elapsed(), 5000) << fechando;
+        EXPECT_TRUE(w.isLoaded()) << fechando;
+        EXPECT_TRUE(w.Command1->isEnabled());
+        EXPECT_FALSE(w.cmdParar->isEnabled());
+    }
+    // A run afterwards is whole again.
+    w.Text2->setText("select count(*) from x");
+    w.Command1->click();
+    EXPECT_EQ(w.DBGrid1->texto(0, "count(*)"), "1000");
+    EXPECT_EQ(salva(0), SQLITE_OK);
+}
+
+// A result larger than the memory the workstation has left is a message, and the program goes
+// on: in a child process with little memory to spare, as another workstation would be.
+TEST_F(ManutencaoTest, QueryScreenTurnsRunningOutOfMemoryIntoAMessage)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long paginas = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &paginas) != 1)
+                paginas = 0;
+            fclose(f);
+        }
+        const rlimit limite{rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20), RLIM_INFINITY};
+        if (paginas == 0 || setrlimit(RLIMIT_AS, &limite) != 0)
+            _exit(3);
+        DialogScript dialogs;
+        dialogs.expectMsg("7 Memória insuficiente para o resultado da consulta.");
+        frmontaconsulta w;
+        w.Load();
+        w.Text1->setText("dados.mdb");
+        w.limiteLinhas = 100000;
+        w.tempoLimiteMs = 60000;
+        // Each row twice the one before, shown in several columns.
+        w.Text2->setText("with recursive r(n, s) as (select 1, 'x' union all select n + 1, s || s from r "
+                         "where n < 40) select n, s, s as s2, s as s3, s as s4 from r");
+        try {
+            w.Command1->click();
+        } catch (...) {
+            _exit(2);  // what reached the event loop would have ended the program
+        }
+        const bool avisou = !dialogs.messages().empty() &&
+                            dialogs.messages().back().prompt.startsWith("7 Memória insuficiente") &&
+                            w.Command1->isEnabled() && w.DBGrid1->linhasDeDados() == 0;
+        _exit(avisou ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "o programa terminou com o sinal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ManutencaoTest, ErrorFolderBesideTheReturnFolder)

@@ -1021,6 +1021,74 @@ TEST_F(DbTest, AShortWriteWaitsOutAnotherWorkstationsLockAndSaysSoWhenItDoesNotE
   d->setBusyTimeout(5000);
 }
 
+// Another workstation holding a file: reading it (its read lock keeps a commit out) or writing
+// it (its write lock keeps a transaction from starting), until it goes out of scope.
+class EstacaoComArquivo {
+public:
+  EstacaoComArquivo(const QString& path, bool escrevendo) {
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &h_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h_, escrevendo ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM sqlite_master",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ~EstacaoComArquivo() {
+    sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(h_);
+  }
+
+private:
+  sqlite3* h_ = nullptr;
+};
+
+TEST_F(DbTest, ALockOnAnAttachedFileNamesThatFileAndLeavesBothAsTheyWere) {
+  db::Database::CreateFromSchema(file("estoque.mdb"), "CREATE TABLE estoque (cdpro TEXT, qtde REAL);"
+                                                      "INSERT INTO estoque VALUES ('7891', 40);");
+  d->setBusyTimeout(100);
+  auto grava = [&] {
+    db::Anexo anexo(*d, file("estoque.mdb"), "estoque_vendas");
+    db::Transaction t(d);
+    d->Execute("insert into nf_dados values (20, '2', 1, 1)");
+    d->Execute("update estoque_vendas.estoque set qtde = qtde - 2 where cdpro = '7891'");
+    t.Commit();
+  };
+  auto mensagem = [&] {
+    try {
+      grava();
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Locked);
+      return e.message();
+    }
+    return QString("gravou");
+  };
+  const QString estoque = QFileInfo(file("estoque.mdb")).canonicalFilePath();
+  const QString dados = QFileInfo(file("dados.mdb")).canonicalFilePath();
+  const struct {
+    const char* preso;
+    bool escrevendo;  // false: held by a read, at the commit; true: at the start
+  } casos[] = {{"estoque.mdb", false}, {"estoque.mdb", true}, {"dados.mdb", false}, {"dados.mdb", true}};
+  for (const auto& c : casos) {
+    const std::string nome = std::string(c.preso) + (c.escrevendo ? " escrevendo" : " lendo");
+    {
+      EstacaoComArquivo outra(file(c.preso), c.escrevendo);
+      const QString m = mensagem();
+      const QString esperado = QFileInfo(file(c.preso)).canonicalFilePath();
+      EXPECT_TRUE(m.contains("O banco de dados " + esperado + " está em uso por outra estação")) << nome << ": "
+                                                                                              << m.toStdString();
+      EXPECT_FALSE(m.contains(esperado == estoque ? dados : estoque)) << nome;
+    }
+    // Neither file took anything, and the attachment is gone.
+    EXPECT_EQ(d->Scalar("select count(*) from nf_dados where nfnr = 20").toInt(), 0) << nome;
+    EXPECT_EQ(d->Scalar("select count(*) from pragma_database_list where name = 'estoque_vendas'").toInt(), 0) << nome;
+    EXPECT_FALSE(d->InTransaction()) << nome;
+    EXPECT_DOUBLE_EQ(db::OpenDatabase(file("estoque.mdb"))->Scalar("select qtde from estoque").toDouble(), 40) << nome;
+  }
+  // Let go: both written together.
+  EXPECT_EQ(mensagem(), "gravou");
+  EXPECT_EQ(d->Scalar("select count(*) from nf_dados where nfnr = 20").toInt(), 1);
+  EXPECT_DOUBLE_EQ(db::OpenDatabase(file("estoque.mdb"))->Scalar("select qtde from estoque").toDouble(), 38);
+  d->setBusyTimeout(5000);
+}
+
 TEST_F(DbTest, OnlyALockOrAnAskedForConflictIsTriedAgainAndNeverInsideAnOpenTransaction) {
   struct Caso {
     ErrorKind falha;
