@@ -409,10 +409,9 @@ TEST(ItensGravar, QuantidadeComQuatroDecimais)
     }
 }
 
-TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)
+// An external product base of integration 00 holding product R1 with 40 in stock, in use.
+static void UsaBaseExternaR1(const QString& arquivo)
 {
-    ItensInstall inst;
-    const QString arquivo = inst.dados() + "externa.mdb";
     db::Database::CreateFromSchema(
         arquivo,
         "CREATE TABLE produtos (ref TEXT, produto TEXT, un TEXT, cdgtin TEXT, rbc REAL, csosn TEXT,"
@@ -424,6 +423,13 @@ TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)
     Var.UsaBaseExterna = "S";
     Var.CaminhoBaseExterna = arquivo;
     Var.TipoIntegracao = "00";
+}
+
+TEST(ItensGravar, BaseExterna00MexeEmQtfmSemDevolverGtin)
+{
+    ItensInstall inst;
+    const QString arquivo = inst.dados() + "externa.mdb";
+    UsaBaseExternaR1(arquivo);
     DialogScript dialogs;
     auto w = AbreNota();
     PreencheItem(*w, "R1");
@@ -472,17 +478,7 @@ TEST(ItensGravar, BaseExternaPresaNaGravacaoGravaItemEEstoqueJuntosOuNenhum)
 {
     ItensInstall inst;
     const QString arquivo = inst.dados() + "externa.mdb";
-    db::Database::CreateFromSchema(
-        arquivo,
-        "CREATE TABLE produtos (ref TEXT, produto TEXT, un TEXT, cdgtin TEXT, rbc REAL, csosn TEXT,"
-        " Cst TEXT, origem TEXT, ncm TEXT, Icms REAL, pis REAL, cstpis REAL, cofins REAL, cstcf REAL,"
-        " peribt REAL, ipi REAL, iva REAL, pfcp REAL, cdanp TEXT, ufanp TEXT, cest TEXT, qtfm REAL);"
-        "CREATE INDEX p_ref ON produtos (ref);"
-        "INSERT INTO produtos VALUES ('R1', 'EXT', 'UN', '', 0, '102', '00', '0', '73181500', 18, 0,"
-        " 6, 0, 6, 10, 0, 0, 0, NULL, NULL, NULL, 40);");
-    Var.UsaBaseExterna = "S";
-    Var.CaminhoBaseExterna = arquivo;
-    Var.TipoIntegracao = "00";
+    UsaBaseExternaR1(arquivo);
     auto ext = db::OpenDatabase(arquivo);
     auto estoque = [&] { return ext->Scalar("select qtfm from produtos").toDouble(); };
     // Each try waits a short while; the save is tried a few times before it gives up.
