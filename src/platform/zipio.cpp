@@ -181,17 +181,24 @@ struct RawBytes {
     }
 };
 
-// One piece of one entry: read by the writing thread, compressed by a worker, written back in
-// the entries' order.
-struct Piece {
+// A stretch of one entry's data within a piece.
+struct Part {
     int entry = -1;
     bool first = false, last = false;
-    RawBytes in;         // the window of the piece before (dict bytes), then the piece's data
+    bool store = false;  // copied as it is: no compression, or an entry kept from the archive
+    qint64 at = 0;       // in the piece's input: the window of the part before (dict bytes), then the data
     qint64 dict = 0;
-    RawBytes out;        // what goes into the archive
-    quint32 crc = 0;     // of the piece's data
-    qint64 length = 0;   // of the piece's data
-    qint64 weight = 0;   // what it holds while in flight
+    qint64 length = 0;   // of the data
+    qint64 outAt = 0, outSize = 0;
+    quint32 crc = 0;     // of the data
+};
+
+// Up to a megabyte of input, read by the writing thread, compressed by a worker and written
+// back in the entries' order: a piece of a big file, or many small files together, so that
+// handing work over costs little beside the work.
+struct Piece {
+    std::vector<Part> parts;
+    RawBytes in, out;
     bool ready = false, failed = false;
 };
 
@@ -260,23 +267,36 @@ private:
 
     bool Compress(z_stream& z, Piece& p) const
     {
-        auto* data = reinterpret_cast<Bytef*>(p.in.data.get() + p.dict);
-        p.length = p.in.size - p.dict;
-        p.crc = quint32(crc32_z(0, data, size_t(p.length)));
-        if (level_ == 0) {
-            std::swap(p.in, p.out);
-            return true;
+        p.out.size = 0;
+        for (Part& part : p.parts) {
+            auto* data = reinterpret_cast<Bytef*>(p.in.data.get() + part.at + part.dict);
+            part.crc = quint32(crc32_z(0, data, size_t(part.length)));
+            part.outAt = p.out.size;
+            if (part.store) {
+                p.out.Grow(p.out.size + part.length);
+                std::memcpy(p.out.data.get() + p.out.size, data, size_t(part.length));
+                p.out.size += part.length;
+            } else if (!Deflate(z, p, part, data)) {
+                return false;
+            }
+            part.outSize = p.out.size - part.outAt;
         }
+        return true;
+    }
+
+    static bool Deflate(z_stream& z, Piece& p, const Part& part, Bytef* data)
+    {
         if (deflateReset(&z) != Z_OK)
             return false;
-        if (p.dict > 0 && deflateSetDictionary(&z, reinterpret_cast<Bytef*>(p.in.data.get()), uInt(p.dict)) != Z_OK)
+        if (part.dict > 0
+            && deflateSetDictionary(&z, reinterpret_cast<Bytef*>(p.in.data.get() + part.at), uInt(part.dict)) != Z_OK)
             return false;
-        p.out.Reserve(qint64(deflateBound(&z, uLong(p.length))) + 64);
+        p.out.Grow(p.out.size + qint64(deflateBound(&z, uLong(part.length))) + 64);
         z.next_in = data;
-        z.avail_in = uInt(p.length);
-        // A piece before the last ends on a byte boundary without closing the stream, so the
-        // next piece's output follows it directly.
-        const int flush = p.last ? Z_FINISH : Z_SYNC_FLUSH;
+        z.avail_in = uInt(part.length);
+        // A part before an entry's last ends on a byte boundary without closing the stream, so
+        // the next part's output follows it directly.
+        const int flush = part.last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
             if (p.out.size == p.out.capacity)
                 p.out.Grow(p.out.capacity * 2);
@@ -288,7 +308,7 @@ private:
                 return true;
             if (rc != Z_OK && rc != Z_BUF_ERROR)
                 return false;
-            if (!p.last && z.avail_in == 0 && z.avail_out > 0)
+            if (!part.last && z.avail_in == 0 && z.avail_out > 0)
                 return true;
         }
     }
@@ -499,7 +519,9 @@ bool ZipWriter::Impl::WriteArchive()
         return failWrite();
 
     const int threads = std::max(1, QThread::idealThreadCount());
-    const qint64 maxInFlight = std::max(16, 4 * threads) * kPiece;
+    // Enough pieces to keep every worker busy while the writing thread reads and writes;
+    // their buffers are taken once and serve the whole archive.
+    const size_t maxPieces = size_t(3 * threads + 2);
     std::deque<std::unique_ptr<Piece>> pending;
     std::vector<std::unique_ptr<Piece>> spare;
     Compressors pool(level, threads);  // after the pieces: stopped before they are freed
@@ -509,7 +531,7 @@ bool ZipWriter::Impl::WriteArchive()
     int fd = -1;
     zip_file_t* keptFile = nullptr;
     qint64 left = 0;  // of the entry being read
-    bool firstPiece = true;
+    bool firstPart = true;
     RawBytes window;
     window.Reserve(kWindow);
     std::vector<qint64> readSize(entries.size(), 0);
@@ -521,110 +543,101 @@ bool ZipWriter::Impl::WriteArchive()
         fd = -1;
         keptFile = nullptr;
     };
-    qint64 inFlight = 0;
 
     // Writing side.
     QByteArray central;
     Written w;
     quint64 headerAt = 0;
 
+    // Fills a piece with the next entries' data, up to its size.
     auto readPiece = [&]() -> bool {
-        Entry& e = entries[next];
         std::unique_ptr<Piece> p;
         if (!spare.empty()) {
             p = std::move(spare.back());
             spare.pop_back();
         } else {
             p = std::make_unique<Piece>();
+            p->in.Reserve(kPiece + kWindow);
+            p->out.Reserve(kPiece + kPiece / 8);
         }
-        p->entry = int(next);
         p->ready = p->failed = false;
-        p->first = firstPiece;
-        p->dict = 0;
+        p->parts.clear();
         p->in.size = p->out.size = 0;
-        p->crc = 0;
-        p->length = 0;
-        const bool folder = e.name.endsWith('/') && e.kept < 0;
-        if (firstPiece && !folder) {
-            if (e.kept >= 0) {
-                keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
-                if (!keptFile) {
-                    Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3")
-                             .arg(archive, QString::fromUtf8(e.name), QString::fromUtf8(zip_strerror(old))));
-                    return false;
+        while (next < entries.size() && p->in.size < kPiece) {
+            Entry& e = entries[next];
+            const bool folder = e.name.endsWith('/') && e.kept < 0;
+            if (firstPart && !folder) {
+                if (e.kept >= 0) {
+                    keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
+                    if (!keptFile) {
+                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3")
+                                 .arg(archive, QString::fromUtf8(e.name), QString::fromUtf8(zip_strerror(old))));
+                        return false;
+                    }
+                    left = e.packed;
+                } else {
+                    fd = ::open(QFile::encodeName(e.source).constData(), O_RDONLY | O_CLOEXEC);
+                    struct stat st {};
+                    if (fd < 0 || ::fstat(fd, &st) != 0) {
+                        closeSource();
+                        Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
+                        return false;
+                    }
+                    left = st.st_size;  // what is there now; a file that grows meanwhile is taken as it was
                 }
-                left = e.packed;
-            } else {
-                fd = ::open(QFile::encodeName(e.source).constData(), O_RDONLY | O_CLOEXEC);
-                struct stat st {};
-                if (fd < 0 || ::fstat(fd, &st) != 0) {
-                    closeSource();
-                    Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
-                    return false;
-                }
-                left = st.st_size;  // what is there now; a file that grows meanwhile is taken as it was
+                readSize[next] = left;
             }
-            readSize[next] = left;
-        }
-        if (folder) {
-            p->last = true;
-        } else {
+            Part part;
+            part.entry = int(next);
+            part.first = firstPart;
+            part.at = p->in.size;
             const bool deflating = e.kept < 0 && level > 0;
-            const qint64 want = std::min(left, kPiece);
-            if (deflating && !firstPiece) {
-                p->dict = window.size;
-                p->in.Reserve(window.size + want);
-                std::memcpy(p->in.data.get(), window.data.get(), size_t(window.size));
+            if (!folder) {
+                if (deflating && !firstPart) {
+                    part.dict = window.size;
+                    std::memcpy(p->in.data.get() + part.at, window.data.get(), size_t(window.size));
+                }
+                const qint64 want = std::min(left, kPiece - part.at);
+                const qint64 got = ReadFully(fd, keptFile, p->in.data.get() + part.at + part.dict, want);
+                if (got < 0 || (e.kept >= 0 && got < want)) {
+                    closeSource();
+                    if (e.kept >= 0)
+                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\".").arg(archive, QString::fromUtf8(e.name)));
+                    else
+                        Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
+                    return false;
+                }
+                part.length = got;
+                left -= got;
+                part.last = got < want || left == 0;  // a file that shrank ends where it ends now
             } else {
-                p->in.Reserve(want);
+                part.last = true;
             }
-            const qint64 got = ReadFully(fd, keptFile, p->in.data.get() + p->dict, want);
-            if (got < 0 || (e.kept >= 0 && got < want)) {
-                closeSource();
-                if (e.kept >= 0)
-                    Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\".").arg(archive, QString::fromUtf8(e.name)));
-                else
-                    Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
-                return false;
-            }
-            p->in.size = p->dict + got;
-            left -= got;
-            p->last = got < want || left == 0;  // a file that shrank ends where it ends now
-            if (deflating && !p->last) {
-                window.size = std::min(kWindow, p->in.size);
+            part.store = !deflating || (part.first && part.last && part.length == 0);
+            p->in.size = part.at + part.dict + part.length;
+            if (deflating && !part.last) {
+                window.size = std::min(kWindow, part.dict + part.length);
                 std::memcpy(window.data.get(), p->in.data.get() + p->in.size - window.size, size_t(window.size));
             }
-            if (p->last)
+            if (part.last) {
                 closeSource();
+                ++next;
+            }
+            firstPart = part.last;
+            p->parts.push_back(part);
+            if (!part.last)
+                break;  // the piece is full
         }
-        firstPiece = p->last;
-        if (p->last)
-            ++next;
         Piece* raw = p.get();
-        raw->weight = raw->in.size;
-        inFlight += raw->weight;
         pending.push_back(std::move(p));
-        if (raw->first && raw->last && raw->in.size == 0) {
-            raw->ready = true;  // a folder, an empty file: nothing to compress
-        } else if (e.kept >= 0) {
-            std::swap(raw->in, raw->out);
-            raw->ready = true;
-        } else {
-            pool.Submit(raw);
-        }
+        pool.Submit(raw);
         return true;
     };
 
-    auto writePiece = [&]() -> bool {
-        Piece& p = *pending.front();
-        pool.Wait(&p);
-        const Entry& e = entries[size_t(p.entry)];
+    auto writePart = [&](const Piece& p, const Part& part) -> bool {
+        const Entry& e = entries[size_t(part.entry)];
         const bool isFile = e.kept < 0 && !e.name.endsWith('/');
-        if (p.failed) {
-            Fail(QStringLiteral("Não foi possível compactar o arquivo %1.").arg(e.shown), e.shown);
-            return false;
-        }
-        if (p.first) {
+        if (part.first) {
             w = Written{};
             w.offset = pos;
             if (e.kept >= 0) {
@@ -634,36 +647,36 @@ bool ZipWriter::Impl::WriteArchive()
                 w.packed = quint64(e.packed);
                 w.zip64 = w.size >= zip64Bytes || w.packed >= zip64Bytes;
             } else if (isFile) {
-                const qint64 n = readSize[size_t(p.entry)];
+                const qint64 n = readSize[size_t(part.entry)];
                 // Room for what compression may add to data that does not compress.
                 w.zip64 = quint64(n + n / 128 + 1024) >= zip64Bytes;
-                w.method = level > 0 && (p.length > 0 || !p.last) ? 8 : 0;
+                w.method = part.store ? 0 : 8;
                 Report(ActionZipping, e.shown);
             }
             headerAt = pos;
         }
         if (isFile) {
-            w.crc = p.first ? p.crc : quint32(crc32_combine(w.crc, p.crc, z_off_t(p.length)));
-            w.size += quint64(p.length);
-            w.packed += quint64(p.out.size);
+            w.crc = part.first ? part.crc : quint32(crc32_combine(w.crc, part.crc, z_off_t(part.length)));
+            w.size += quint64(part.length);
+            w.packed += quint64(part.outSize);
         }
-        if (p.first) {
-            // An entry of one piece is at hand whole and its header goes out right; a longer
-            // one's header is written again once its last piece is.
+        if (part.first) {
+            // An entry of one part is at hand whole and its header goes out right; a longer
+            // one's header is written again once its last part is.
             const QByteArray h = LocalHeader(e, w);
             if (!put(h.constData(), h.size()))
                 return failWrite();
         }
-        if (!put(p.out.data.get(), p.out.size))
+        if (!put(p.out.data.get() + part.outAt, part.outSize))
             return failWrite();
-        if (p.last) {
+        if (part.last) {
             if (!w.zip64 && (w.size >= zip64Bytes || w.packed >= zip64Bytes)) {
                 Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: o arquivo %2 mudou de tamanho durante a cópia.")
                          .arg(archive, e.shown),
                      e.shown);
                 return false;
             }
-            if (!p.first) {
+            if (!part.first) {
                 const QByteArray h = LocalHeader(e, w);
                 if (!file.seek(qint64(headerAt)) || file.write(h) != h.size() || !file.seek(qint64(pos)))
                     return failWrite();
@@ -675,7 +688,20 @@ bool ZipWriter::Impl::WriteArchive()
                 Report(ActionZipped, e.shown);
             }
         }
-        inFlight -= p.weight;
+        return true;
+    };
+
+    auto writePiece = [&]() -> bool {
+        Piece& p = *pending.front();
+        pool.Wait(&p);
+        if (p.failed) {
+            const QString& shown = entries[size_t(p.parts.front().entry)].shown;
+            Fail(QStringLiteral("Não foi possível compactar o arquivo %1.").arg(shown), shown);
+            return false;
+        }
+        for (const Part& part : p.parts)
+            if (!writePart(p, part))
+                return false;
         spare.push_back(std::move(pending.front()));
         pending.pop_front();
         return true;
@@ -683,7 +709,7 @@ bool ZipWriter::Impl::WriteArchive()
 
     while (next < entries.size() || !pending.empty()) {
         bool ok = true;
-        while (ok && next < entries.size() && inFlight < maxInFlight && pending.size() < 4096)
+        while (ok && next < entries.size() && pending.size() < maxPieces)
             ok = readPiece();
         if (ok && !pending.empty())
             ok = writePiece();

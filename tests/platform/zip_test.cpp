@@ -351,8 +351,9 @@ TEST_F(ZipTest, EveryShapeOfFileReadsBackByteForByte)
     std::vector<Arquivo> arquivos = {
         {"vazio.txt", {}},
         {"um byte", "x"},
-        {"uma-peca.mdb", Texto(peca, 1)},
-        {"peca-e-um-byte.mdb", Texto(peca + 1, 2)},
+        // First in the folder, so that each starts a piece.
+        {"0-uma-peca.mdb", Texto(peca, 1)},
+        {"1-peca-e-um-byte.mdb", Texto(peca + 1, 2)},
         {"tres-pecas-e-meia.xml", Texto(3 * peca + peca / 2, 3)},
         {"notação/ação ç.xml", Texto(5000, 4)},
     };
@@ -403,12 +404,13 @@ TEST_F(ZipTest, EveryShapeOfFileReadsBackByteForByte)
         ASSERT_EQ(zip_stat(za, "um byte", 0, &st), 0);
         EXPECT_EQ(QDateTime::fromSecsSinceEpoch(st.mtime), quando);
         ASSERT_EQ(zip_stat(za, "tres-pecas-e-meia.xml", 0, &st), 0);
-        if (level > 0)
+        if (level > 0) {
             EXPECT_LT(st.comp_size, st.size / 2) << "compressed, not stored";
+        }
         zip_discard(za);
 
         const QByteArray bytes = Read(archive);
-        EXPECT_EQ(FlagsOf(bytes, "uma-peca.mdb") & 0x800, 0);
+        EXPECT_EQ(FlagsOf(bytes, "0-uma-peca.mdb") & 0x800, 0);
         EXPECT_EQ(FlagsOf(bytes, QString::fromUtf8("notação/ação ç.xml").toUtf8()) & 0x800, 0x800);
     }
 }
