@@ -102,10 +102,6 @@ zip_uint32_t UnixAttributes(const QFileInfo& info, bool dir)
     return mode << 16;
 }
 
-}  // namespace
-
-namespace {
-
 // From these on a size, an offset or the number of entries no longer fits the classic fields
 // of the format and goes in its ZIP64 records.
 quint64 zip64Bytes = 0xFFFFFFFFu;
@@ -156,8 +152,8 @@ quint16 NameFlags(const QByteArray& name)
     return 0;
 }
 
-// A buffer whose bytes are not cleared when it is taken again: pieces come and go by the
-// thousand, and clearing memory that is about to be overwritten showed in the profile.
+// A buffer taken once and filled again and again, never cleared: fresh or cleared memory for
+// every file showed in the profile as much as the compression itself.
 struct RawBytes {
     std::unique_ptr<char[]> data;
     qint64 size = 0, capacity = 0;
@@ -175,7 +171,8 @@ struct RawBytes {
         if (n <= capacity)
             return;
         auto bigger = std::make_unique_for_overwrite<char[]>(size_t(n));
-        std::memcpy(bigger.get(), data.get(), size_t(size));
+        if (size > 0)
+            std::memcpy(bigger.get(), data.get(), size_t(size));
         data = std::move(bigger);
         capacity = n;
     }
