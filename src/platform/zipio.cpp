@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -331,6 +332,7 @@ struct ZipWriter::Impl {
         QByteArray name;        // UTF-8; a folder's ends in '/'
         QString shown;          // the file the progress records name; empty for a folder
         QString source;         // the file read: the file itself or its database's copy
+        std::future<QString> copy;  // the database's copy, while it is being made
         qint64 size = 0;        // when added, for the progress
         quint32 dosTime = 0;
         quint32 attributes = 0;
@@ -573,6 +575,17 @@ bool ZipWriter::Impl::WriteArchive()
                     }
                     left = e.packed;
                 } else {
+                    if (e.copy.valid()) {
+                        try {
+                            const QString copy = e.copy.get();
+                            if (!copy.isEmpty())
+                                e.source = copy;
+                        } catch (const db::DbError& x) {
+                            Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(e.shown, x.message()),
+                                 e.shown);
+                            return false;
+                        }
+                    }
                     fd = ::open(QFile::encodeName(e.source).constData(), O_RDONLY | O_CLOEXEC);
                     struct stat st {};
                     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -829,25 +842,30 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     // A database is packed from a copy SQLite makes: other workstations may be writing it, so
     // its bytes read in turn could mix pages of several states; and reading a file this process
     // holds would drop the process's locks on it and let another workstation corrupt it.
-    QString source = filePath;
-    qint64 size = info.size();
+    // One this process holds is copied here, through its own connection; any other is copied
+    // on a thread of its own, through a connection of that thread, while the rest of the
+    // folder is gathered and compressed.
+    Impl::Entry e;
     try {
         if (!d->copies) d->copies = std::make_unique<QTemporaryDir>();
         if (!d->copies->isValid())
             throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
-        const QString copy = db::CopiaSeBanco(filePath, d->copies->path());
-        if (!copy.isEmpty()) {
-            source = copy;
-            size = QFileInfo(copy).size();
+        const QString folder = d->copies->path();
+        e.source = filePath;
+        if (db::EhBancoSqlite(filePath)) {
+            const QString held = db::CopiaSeEmUso(filePath, folder);
+            if (!held.isEmpty())
+                e.source = held;
+            else
+                e.copy = std::async(std::launch::async, [filePath, folder] { return db::CopiaSeBanco(filePath, folder); });
         }
-    } catch (const db::DbError& e) {
-        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, e.message()), filePath);
+    } catch (const db::DbError& x) {
+        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, x.message()), filePath);
         return false;
     }
-    Impl::Entry e;
+    const qint64 size = e.source == filePath ? info.size() : QFileInfo(e.source).size();
     e.name = name.toUtf8();
     e.shown = filePath;
-    e.source = source;
     e.size = size;
     e.dosTime = DosTime(info.lastModified());  // the database's own time, not its copy's
     e.attributes = UnixAttributes(info, false);

@@ -571,3 +571,27 @@ TEST(ZipDatabases, TheJournalOfAPackedDatabaseIsLeftOut) {
   ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/c.zip", dir.path() + "/fora"));
   EXPECT_EQ(Read(dir.path() + "/fora/texto.mdb"), "not a database");
 }
+
+// A database that SQLite cannot copy fails the whole archive, named in the last record, and
+// nothing is written: a backup without it would pass for a good one.
+TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/bom.mdb", "CREATE TABLE t (x INTEGER);");
+  QByteArray estragado("SQLite format 3", 16);
+  estragado += QByteArray(8192, '\x5A');
+  Write(pasta + "/estragado.mdb", estragado);
+  Write(pasta + "/z.txt", "depois");
+
+  std::vector<zipio::ZipProgress> records;
+  zipio::ZipWriter zip;
+  zip.progress = [&](const zipio::ZipProgress& p) { records.push_back(p); };
+  ASSERT_TRUE(zip.Open(dir.path() + "/c.zip", false));
+  EXPECT_FALSE(zip.AddFolder(pasta, "", true) && zip.Close());
+  EXPECT_TRUE(zip.errorText().contains("copiar o banco de dados")) << zip.errorText().toStdString();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().action, zipio::ActionError);
+  EXPECT_EQ(records.back().filePath, QFileInfo(pasta + "/estragado.mdb").absoluteFilePath());
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
+}
