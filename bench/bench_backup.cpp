@@ -1,6 +1,9 @@
 // Times the folder backup (the zip wrapper's CompactaPasta, which packs every database from a
-// consistent copy) against `zip -3 -r` on the same folder of about 1 GB of mixed files:
-// SQLite databases, NF-e XML files and PDF-like files (compressed streams between text).
+// consistent copy) against `zip -3 -r` on the same folder of mixed files: SQLite databases, NF-e
+// XML files and PDF-like files (compressed streams between text). A user runs one backup per
+// start of the program, so the call that counts is the first one in a fresh process: each round
+// runs this program again for that single call, beside `zip`, and the best of two later calls
+// in one process is printed beside it. Wall and processor time (all threads) for each.
 // Usage: bench_backup [folder] [megabytes]   (default: a temporary folder, removed at the end,
 // and 1024 MB; a folder that already holds the files is used as it is)
 #include "shell/modaddzip.h"
@@ -10,27 +13,75 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <QDirIterator>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<bool()>& f)
+struct Medida {
+    double parede = 0, cpu = 0;
+};
+
+double Cpu(const rusage& r)
 {
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// A program run to its end: its wall time and the processor time of all its threads.
+Medida Roda(const QStringList& args, const QString& pasta)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(pasta);
     const auto t0 = Clock::now();
-    if (!f()) {
-        std::fprintf(stderr, "run failed\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.constData()) == 0)
+            execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage uso{};
+    if (pid < 0 || wait4(pid, &status, 0, &uso) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
     }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return {std::chrono::duration<double>(Clock::now() - t0).count(), Cpu(uso)};
+}
+
+Medida Backup(const QString& arquivo, const QString& pasta)
+{
+    rusage antes{}, depois{};
+    getrusage(RUSAGE_SELF, &antes);
+    const auto t0 = Clock::now();
+    const auto r = modaddzip::CompactaPasta(arquivo, pasta);
+    const double parede = std::chrono::duration<double>(Clock::now() - t0).count();
+    getrusage(RUSAGE_SELF, &depois);
+    if (!r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.erro));
+        std::exit(1);
+    }
+    return {parede, Cpu(depois) - Cpu(antes)};
 }
 
 QString Texto(QRandomGenerator& g, int n)
@@ -146,35 +197,58 @@ void Monta(const QString& pasta, qint64 mb)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // One backup in this fresh process, as the program makes it: nothing else before it.
+    if (argc == 4 && QByteArray(argv[1]) == "--uma-copia") {
+        Backup(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     QTemporaryDir tmp;
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path() + "/origem";
+    const QString pasta = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : tmp.path() + "/origem";
     const qint64 mb = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
     if (!QFile::exists(pasta + "/Dados/dados.mdb")) {
         std::printf("building %lld MB of databases, XML and PDF in %s...\n", mb, qPrintable(pasta));
         Monta(pasta, mb);
     }
+    qint64 bytes = 0, entradas = 0;
+    for (QDirIterator it(pasta, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().isFile() ? it.fileInfo().size() : 0;
+        ++entradas;
+    }
     const QString saida = tmp.path() + "/saida";
     QDir().mkpath(saida);
     const QString nosso = saida + "/bkp.zip", deles = saida + "/zip.zip";
 
-    double melhorNosso = 1e100, melhorZip = 1e100;
+    QFile carga("/proc/loadavg");
+    carga.open(QIODevice::ReadOnly);
+    std::printf("%lld MB in %lld files and folders; %d cores; load average at start: %s", bytes >> 20, entradas,
+                QThread::idealThreadCount(), carga.readAll().constData());
+
+    Medida melhorZip{1e100, 0};
+    std::vector<Medida> primeiras;
     for (int rodada = 0; rodada < 2; ++rodada) {
         QFile::remove(deles);
-        melhorZip = std::min(melhorZip, Seconds([&] {
-            QProcess zip;
-            zip.setWorkingDirectory(pasta);
-            zip.start("zip", {"-3", "-r", "-q", deles, "."});
-            return zip.waitForFinished(-1) && zip.exitCode() == 0;
-        }));
-        melhorNosso = std::min(melhorNosso, Seconds([&] {
-            const auto r = modaddzip::CompactaPasta(nosso, pasta);
-            if (!r)
-                std::fprintf(stderr, "%s\n", qPrintable(r.erro));
-            return r.ok;
-        }));
+        const Medida z = Roda({"zip", "-3", "-r", "-q", deles, "."}, pasta);
+        if (z.parede < melhorZip.parede)
+            melhorZip = z;
+        QFile::remove(nosso);
+        primeiras.push_back(Roda({QCoreApplication::applicationFilePath(), "--uma-copia", pasta, nosso}, pasta));
     }
-    std::printf("zip -3 -r:     %.2f s  (%lld MB archive)\n", melhorZip, QFileInfo(deles).size() >> 20);
-    std::printf("CompactaPasta: %.2f s  (%lld MB archive)\n", melhorNosso, QFileInfo(nosso).size() >> 20);
-    std::printf("speed relative to zip: %.2fx\n", melhorZip / melhorNosso);
+    Medida melhor{1e100, 0};
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        const Medida m = Backup(nosso, pasta);
+        if (m.parede < melhor.parede)
+            melhor = m;
+    }
+    std::printf("zip -3 -r, best of 2:              %6.2f s wall %6.2f s cpu  (%lld MB archive)\n", melhorZip.parede,
+                melhorZip.cpu, QFileInfo(deles).size() >> 20);
+    for (const Medida& m : primeiras)
+        std::printf("CompactaPasta, first in a process: %6.2f s wall %6.2f s cpu  (%.2fx zip)\n", m.parede, m.cpu,
+                    melhorZip.parede / m.parede);
+    std::printf("CompactaPasta, best of 2 in one:   %6.2f s wall %6.2f s cpu  (%.2fx zip, %lld MB archive)\n",
+                melhor.parede, melhor.cpu, melhorZip.parede / melhor.parede, QFileInfo(nosso).size() >> 20);
+    QFile carga2("/proc/loadavg");
+    carga2.open(QIODevice::ReadOnly);
+    std::printf("load average at end: %s", carga2.readAll().constData());
     return 0;
 }

@@ -3,13 +3,26 @@
 #include "platform/db.h"
 #include "platform/fs.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace zipio {
 
@@ -90,17 +103,296 @@ zip_uint32_t UnixAttributes(const QFileInfo& info, bool dir)
     return mode << 16;
 }
 
+// From these on a size, an offset or the number of entries no longer fits the classic fields
+// of the format and goes in its ZIP64 records.
+quint64 zip64Bytes = 0xFFFFFFFFu;
+quint64 zip64Entries = 0xFFFFu;
+
+// A file is compressed in pieces of this size, each on whichever core is free: a data folder
+// is often one big database beside many small files. Each piece starts from the last 32 KiB
+// of the piece before, so the archive is hardly bigger than with one stream per file.
+constexpr qint64 kPiece = qint64(1) << 20;
+constexpr qint64 kWindow = 32 * 1024;
+
+void Le16(QByteArray& b, quint64 v)
+{
+    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void Le32(QByteArray& b, quint64 v)
+{
+    Le16(b, v & 0xFFFF);
+    Le16(b, (v >> 16) & 0xFFFF);
+}
+
+void Le64(QByteArray& b, quint64 v)
+{
+    Le32(b, v & 0xFFFFFFFFu);
+    Le32(b, v >> 32);
+}
+
+// Date in the high half, time in the low, in local time as other zip programs read it.
+quint32 DosTime(const QDateTime& when)
+{
+    const QDateTime t = when.toLocalTime();
+    const QDate day = t.date();
+    if (!t.isValid() || day.year() < 1980)
+        return (1u << 21 | 1u << 16);
+    const QTime hour = t.time();
+    return quint32(std::min(day.year() - 1980, 127)) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
+           | quint32(hour.hour()) << 11 | quint32(hour.minute()) << 5 | quint32(hour.second() / 2);
+}
+
+// Bit 11 says the name is UTF-8; a plain ASCII name goes without it, as other zip programs
+// write it.
+quint16 NameFlags(const QByteArray& name)
+{
+    for (const char c : name)
+        if (uchar(c) >= 0x80)
+            return 1u << 11;
+    return 0;
+}
+
+// A buffer taken once and filled again and again, never cleared: fresh or cleared memory for
+// every file showed in the profile as much as the compression itself.
+struct RawBytes {
+    std::unique_ptr<char[]> data;
+    qint64 size = 0, capacity = 0;
+
+    void Reserve(qint64 n)  // the contents are lost
+    {
+        if (n > capacity) {
+            data = std::make_unique_for_overwrite<char[]>(size_t(n));
+            capacity = n;
+        }
+        size = 0;
+    }
+    void Grow(qint64 n)  // the contents are kept
+    {
+        if (n <= capacity)
+            return;
+        auto bigger = std::make_unique_for_overwrite<char[]>(size_t(n));
+        if (size > 0)
+            std::memcpy(bigger.get(), data.get(), size_t(size));
+        data = std::move(bigger);
+        capacity = n;
+    }
+};
+
+// A stretch of one entry's data within a piece.
+struct Part {
+    int entry = -1;
+    bool first = false, last = false;
+    bool store = false;  // copied as it is: no compression, or an entry kept from the archive
+    qint64 at = 0;       // in the piece's input: the window of the part before (dict bytes), then the data
+    qint64 dict = 0;
+    qint64 length = 0;   // of the data
+    qint64 outAt = 0, outSize = 0;
+    quint32 crc = 0;     // of the data
+};
+
+// Up to a megabyte of input, read by the writing thread, compressed by a worker and written
+// back in the entries' order: a piece of a big file, or many small files together, so that
+// handing work over costs little beside the work.
+struct Piece {
+    std::vector<Part> parts;
+    RawBytes in, out;
+    bool ready = false, failed = false;
+};
+
+// Worker threads that compress pieces, each with one deflate state kept from piece to piece.
+class Compressors {
+public:
+    Compressors(int level, int threads) : level_(level)
+    {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { Run(); });
+    }
+    ~Compressors()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    Compressors(const Compressors&) = delete;
+    Compressors& operator=(const Compressors&) = delete;
+
+    void Submit(Piece* p)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(p);
+        }
+        work_.notify_one();
+    }
+    void Wait(const Piece* p)
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [p] { return p->ready; });
+    }
+
+private:
+    void Run()
+    {
+        z_stream z{};
+        const bool deflating = level_ > 0;
+        const bool ok = !deflating || deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        for (;;) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_)
+                    break;
+                p = queue_.front();
+                queue_.pop_front();
+            }
+            const bool done = ok && Compress(z, *p);
+            {
+                std::lock_guard lock(mutex_);
+                p->failed = !done;
+                p->ready = true;
+            }
+            done_.notify_all();
+        }
+        if (deflating && ok)
+            deflateEnd(&z);
+    }
+
+    bool Compress(z_stream& z, Piece& p) const
+    {
+        p.out.size = 0;
+        for (Part& part : p.parts) {
+            auto* data = reinterpret_cast<Bytef*>(p.in.data.get() + part.at + part.dict);
+            part.crc = quint32(crc32_z(0, data, size_t(part.length)));
+            part.outAt = p.out.size;
+            if (part.store) {
+                p.out.Grow(p.out.size + part.length);
+                std::memcpy(p.out.data.get() + p.out.size, data, size_t(part.length));
+                p.out.size += part.length;
+            } else if (!Deflate(z, p, part, data)) {
+                return false;
+            }
+            part.outSize = p.out.size - part.outAt;
+        }
+        return true;
+    }
+
+    static bool Deflate(z_stream& z, Piece& p, const Part& part, Bytef* data)
+    {
+        if (deflateReset(&z) != Z_OK)
+            return false;
+        if (part.dict > 0
+            && deflateSetDictionary(&z, reinterpret_cast<Bytef*>(p.in.data.get() + part.at), uInt(part.dict)) != Z_OK)
+            return false;
+        p.out.Grow(p.out.size + qint64(deflateBound(&z, uLong(part.length))) + 64);
+        z.next_in = data;
+        z.avail_in = uInt(part.length);
+        // A part before an entry's last ends on a byte boundary without closing the stream, so
+        // the next part's output follows it directly.
+        const int flush = part.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (p.out.size == p.out.capacity)
+                p.out.Grow(p.out.capacity * 2);
+            z.next_out = reinterpret_cast<Bytef*>(p.out.data.get() + p.out.size);
+            z.avail_out = uInt(p.out.capacity - p.out.size);
+            const int rc = deflate(&z, flush);
+            p.out.size = p.out.capacity - z.avail_out;
+            if (rc == Z_STREAM_END)
+                return true;
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                return false;
+            if (!part.last && z.avail_in == 0 && z.avail_out > 0)
+                return true;
+        }
+    }
+
+    const int level_;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Piece*> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
+void SetZip64Limits(quint64 bytes, quint64 entries)
+{
+    zip64Bytes = bytes ? std::min<quint64>(bytes, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+    zip64Entries = entries ? std::min<quint64>(entries, 0xFFFFu) : 0xFFFFu;
+}
+
 struct ZipWriter::Impl {
+    struct Entry {
+        QByteArray name;        // UTF-8; a folder's ends in '/'
+        QString shown;          // the file the progress records name; empty for a folder
+        QString source;         // the file read: the file itself or its database's copy
+        std::future<QString> copy;  // the database's copy, while it is being made
+        qint64 size = 0;        // when added, for the progress
+        quint32 dosTime = 0;
+        quint32 attributes = 0;
+        // An entry of the archive appended to, copied as it is stored there.
+        zip_int64_t kept = -1;
+        quint16 method = 0;
+        quint32 crc = 0;
+        qint64 packed = 0;
+    };
+    // What an entry became in the archive.
+    struct Written {
+        quint64 offset = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        quint64 size = 0, packed = 0;
+        bool zip64 = false;  // the local header carries its sizes in a ZIP64 field
+    };
+
     ZipWriter* owner = nullptr;
-    zip_t* za = nullptr;
+    bool open = false;
+    zip_t* old = nullptr;  // the archive appended to
     QString archive;
     int level = 3;
     QString error;
+    std::vector<Entry> entries;
+    QHash<QByteArray, int> byName;
     qint64 totalBytes = 0, doneBytes = 0;
     int totalFiles = 0, doneFiles = 0;
     std::unique_ptr<QTemporaryDir> copies;  // consistent copies of databases in use
+
+    ~Impl() { Reset(); }
+
+    void Reset()
+    {
+        if (old)
+            zip_discard(old);
+        old = nullptr;
+        open = false;
+        entries.clear();
+        byName.clear();
+        totalBytes = doneBytes = 0;
+        totalFiles = doneFiles = 0;
+    }
+
+    // A name already there is replaced in its place.
+    void Add(Entry e)
+    {
+        const auto at = byName.constFind(e.name);
+        if (at == byName.cend()) {
+            byName.insert(e.name, int(entries.size()));
+            entries.push_back(std::move(e));
+            return;
+        }
+        Entry& before = entries[size_t(*at)];
+        if (!before.shown.isEmpty() && before.kept < 0) {
+            totalBytes -= before.size;
+            totalFiles--;
+        }
+        before = std::move(e);
+    }
 
     int Percent() const
     {
@@ -121,113 +413,365 @@ struct ZipWriter::Impl {
         if (!path.isEmpty())
             Report(ActionError, path);
     }
+
+    bool WriteArchive();
 };
 
 namespace {
 
-// A file read by libzip only while the archive is written, so that the progress records
-// follow the real work.
-struct FileSource {
-    FileSource(ZipWriter::Impl* w, const QString& shown, const QString& source, qint64 n)
-        : writer(w), path(shown), size(n), file(source)
-    {
-        zip_error_init(&error);
+QByteArray LocalHeader(const ZipWriter::Impl::Entry& e, const ZipWriter::Impl::Written& w)
+{
+    QByteArray h;
+    h.reserve(30 + e.name.size() + 20);
+    Le32(h, 0x04034b50);
+    Le16(h, w.zip64 ? 45 : 20);
+    Le16(h, NameFlags(e.name));
+    Le16(h, w.method);
+    Le32(h, e.dosTime);
+    Le32(h, w.crc);
+    Le32(h, w.zip64 ? 0xFFFFFFFFu : w.packed);
+    Le32(h, w.zip64 ? 0xFFFFFFFFu : w.size);
+    Le16(h, quint64(e.name.size()));
+    Le16(h, w.zip64 ? 20 : 0);
+    h += e.name;
+    if (w.zip64) {
+        Le16(h, 0x0001);
+        Le16(h, 16);
+        Le64(h, w.size);
+        Le64(h, w.packed);
     }
-    ZipWriter::Impl* writer;
-    QString path;
-    qint64 size = 0;
-    QFile file;
-    zip_error_t error;
-    bool started = false, finished = false, failed = false;
+    return h;
+}
 
-    zip_int64_t Error(int code)
-    {
-        zip_error_set(&error, code, 0);
-        if (!failed) {
-            failed = true;
-            writer->Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(path), path);
-        }
-        return -1;
+void CentralRecord(QByteArray& c, const ZipWriter::Impl::Entry& e, const ZipWriter::Impl::Written& w)
+{
+    const bool farOffset = w.offset >= zip64Bytes;
+    QByteArray extra;
+    if (w.zip64) {
+        Le64(extra, w.size);
+        Le64(extra, w.packed);
     }
+    if (farOffset)
+        Le64(extra, w.offset);
+    Le32(c, 0x02014b50);
+    Le16(c, 3 << 8 | 45);  // made on Unix, so that the attributes are read as its modes
+    Le16(c, w.zip64 || farOffset ? 45 : 20);
+    Le16(c, NameFlags(e.name));
+    Le16(c, w.method);
+    Le32(c, e.dosTime);
+    Le32(c, w.crc);
+    Le32(c, w.zip64 ? 0xFFFFFFFFu : w.packed);
+    Le32(c, w.zip64 ? 0xFFFFFFFFu : w.size);
+    Le16(c, quint64(e.name.size()));
+    Le16(c, extra.isEmpty() ? 0 : quint64(extra.size()) + 4);
+    Le16(c, 0);  // comment
+    Le16(c, 0);  // disk
+    Le16(c, 0);  // internal attributes
+    Le32(c, e.attributes);
+    Le32(c, farOffset ? 0xFFFFFFFFu : w.offset);
+    c += e.name;
+    if (!extra.isEmpty()) {
+        Le16(c, 0x0001);
+        Le16(c, quint64(extra.size()));
+        c += extra;
+    }
+}
 
-    static zip_int64_t Callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
-        auto* s = static_cast<FileSource*>(ud);
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            if (!s->file.open(QIODevice::ReadOnly))
-                return s->Error(ZIP_ER_OPEN);
-            if (!s->started) {
-                s->started = true;
-                s->writer->Report(ActionZipping, s->path);
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const qint64 n = s->file.read(static_cast<char*>(data), qint64(len));
-            return n < 0 ? s->Error(ZIP_ER_READ) : n;
-        }
-        case ZIP_SOURCE_CLOSE:
-            if (!s->finished && s->file.atEnd()) {
-                s->finished = true;
-                s->writer->doneBytes += s->size;
-                s->writer->doneFiles++;
-                s->writer->Report(ActionZipped, s->path);
-            }
-            s->file.close();
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            const QFileInfo info(s->file.fileName());
-            if (!info.isFile())
-                return s->Error(ZIP_ER_NOENT);
-            st->size = zip_uint64_t(info.size());
-            st->mtime = info.lastModified().toSecsSinceEpoch();
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(
-                zip_uint64_t(s->file.pos()), zip_uint64_t(s->file.size()), data, len, &s->error);
-            if (to < 0)
-                return -1;
-            if (!s->file.seek(to)) {
-                zip_error_set(&s->error, ZIP_ER_SEEK, 0);
-                return -1;
-            }
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return s->file.pos();
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s->error, data, len);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&s->error);
-            delete s;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
-        default:
-            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+// Reads up to n bytes, fewer only at the end of the file; -1 on an error.
+qint64 ReadFully(int fd, zip_file_t* kept, char* to, qint64 n)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = kept ? qint64(zip_fread(kept, to + got, zip_uint64_t(n - got)))
+                              : qint64(::read(fd, to + got, size_t(n - got)));
+        if (r < 0 && !kept && errno == EINTR)
+            continue;
+        if (r < 0)
             return -1;
-        }
+        if (r == 0)
+            break;
+        got += r;
     }
-};
+    return got;
+}
 
 }  // namespace
+
+// The writing thread reads every file in order and hands it on in pieces; workers compress the
+// pieces on the other cores; the writing thread writes them back in order as they are ready.
+// The pieces in flight are bounded, so memory stays small whatever the size of the files.
+bool ZipWriter::Impl::WriteArchive()
+{
+    QSaveFile file(archive);
+    quint64 pos = 0;
+    auto put = [&](const char* data, qint64 n) {
+        if (n > 0 && file.write(data, n) != n)
+            return false;
+        pos += quint64(n);
+        return true;
+    };
+    auto failWrite = [this] {
+        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive));
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failWrite();
+
+    const int threads = std::max(1, QThread::idealThreadCount());
+    // Enough pieces to keep every worker busy while the writing thread reads and writes;
+    // their buffers are taken once and serve the whole archive.
+    const size_t maxPieces = size_t(3 * threads + 2);
+    std::deque<std::unique_ptr<Piece>> pending;
+    std::vector<std::unique_ptr<Piece>> spare;
+    Compressors pool(level, threads);  // after the pieces: stopped before they are freed
+
+    // Reading side.
+    size_t next = 0;  // entry to read next
+    int fd = -1;
+    zip_file_t* keptFile = nullptr;
+    qint64 left = 0;  // of the entry being read
+    bool firstPart = true;
+    RawBytes window;
+    window.Reserve(kWindow);
+    std::vector<qint64> readSize(entries.size(), 0);
+    auto closeSource = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        if (keptFile)
+            zip_fclose(keptFile);
+        fd = -1;
+        keptFile = nullptr;
+    };
+
+    // Writing side.
+    QByteArray central;
+    Written w;
+    quint64 headerAt = 0;
+
+    // Fills a piece with the next entries' data, up to its size.
+    auto readPiece = [&]() -> bool {
+        std::unique_ptr<Piece> p;
+        if (!spare.empty()) {
+            p = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            p = std::make_unique<Piece>();
+            p->in.Reserve(kPiece + kWindow);
+            p->out.Reserve(kPiece + kPiece / 8);
+        }
+        p->ready = p->failed = false;
+        p->parts.clear();
+        p->in.size = p->out.size = 0;
+        while (next < entries.size() && p->in.size < kPiece) {
+            Entry& e = entries[next];
+            const bool folder = e.name.endsWith('/') && e.kept < 0;
+            if (firstPart && !folder) {
+                if (e.kept >= 0) {
+                    keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
+                    if (!keptFile) {
+                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3")
+                                 .arg(archive, QString::fromUtf8(e.name), QString::fromUtf8(zip_strerror(old))));
+                        return false;
+                    }
+                    left = e.packed;
+                } else {
+                    if (e.copy.valid()) {
+                        try {
+                            const QString copy = e.copy.get();
+                            if (!copy.isEmpty())
+                                e.source = copy;
+                        } catch (const db::DbError& x) {
+                            Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(e.shown, x.message()),
+                                 e.shown);
+                            return false;
+                        }
+                    }
+                    fd = ::open(QFile::encodeName(e.source).constData(), O_RDONLY | O_CLOEXEC);
+                    struct stat st {};
+                    if (fd < 0 || ::fstat(fd, &st) != 0) {
+                        closeSource();
+                        Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
+                        return false;
+                    }
+                    left = st.st_size;  // what is there now; a file that grows meanwhile is taken as it was
+                }
+                readSize[next] = left;
+            }
+            Part part;
+            part.entry = int(next);
+            part.first = firstPart;
+            part.at = p->in.size;
+            const bool deflating = e.kept < 0 && level > 0;
+            if (!folder) {
+                if (deflating && !firstPart) {
+                    part.dict = window.size;
+                    std::memcpy(p->in.data.get() + part.at, window.data.get(), size_t(window.size));
+                }
+                const qint64 want = std::min(left, kPiece - part.at);
+                const qint64 got = ReadFully(fd, keptFile, p->in.data.get() + part.at + part.dict, want);
+                if (got < 0 || (e.kept >= 0 && got < want)) {
+                    closeSource();
+                    if (e.kept >= 0)
+                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\".").arg(archive, QString::fromUtf8(e.name)));
+                    else
+                        Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
+                    return false;
+                }
+                part.length = got;
+                left -= got;
+                part.last = got < want || left == 0;  // a file that shrank ends where it ends now
+            } else {
+                part.last = true;
+            }
+            part.store = !deflating || (part.first && part.last && part.length == 0);
+            p->in.size = part.at + part.dict + part.length;
+            if (deflating && !part.last) {
+                window.size = std::min(kWindow, part.dict + part.length);
+                std::memcpy(window.data.get(), p->in.data.get() + p->in.size - window.size, size_t(window.size));
+            }
+            if (part.last) {
+                closeSource();
+                ++next;
+            }
+            firstPart = part.last;
+            p->parts.push_back(part);
+            if (!part.last)
+                break;  // the piece is full
+        }
+        Piece* raw = p.get();
+        pending.push_back(std::move(p));
+        pool.Submit(raw);
+        return true;
+    };
+
+    auto writePart = [&](const Piece& p, const Part& part) -> bool {
+        const Entry& e = entries[size_t(part.entry)];
+        const bool isFile = e.kept < 0 && !e.name.endsWith('/');
+        if (part.first) {
+            w = Written{};
+            w.offset = pos;
+            if (e.kept >= 0) {
+                w.method = e.method;
+                w.crc = e.crc;
+                w.size = quint64(e.size);
+                w.packed = quint64(e.packed);
+                w.zip64 = w.size >= zip64Bytes || w.packed >= zip64Bytes;
+            } else if (isFile) {
+                const qint64 n = readSize[size_t(part.entry)];
+                // Room for what compression may add to data that does not compress.
+                w.zip64 = quint64(n + n / 128 + 1024) >= zip64Bytes;
+                w.method = part.store ? 0 : 8;
+                Report(ActionZipping, e.shown);
+            }
+            headerAt = pos;
+        }
+        if (isFile) {
+            w.crc = part.first ? part.crc : quint32(crc32_combine(w.crc, part.crc, z_off_t(part.length)));
+            w.size += quint64(part.length);
+            w.packed += quint64(part.outSize);
+        }
+        if (part.first) {
+            // An entry of one part is at hand whole and its header goes out right; a longer
+            // one's header is written again once its last part is.
+            const QByteArray h = LocalHeader(e, w);
+            if (!put(h.constData(), h.size()))
+                return failWrite();
+        }
+        if (!put(p.out.data.get() + part.outAt, part.outSize))
+            return failWrite();
+        if (part.last) {
+            if (!w.zip64 && (w.size >= zip64Bytes || w.packed >= zip64Bytes)) {
+                Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: o arquivo %2 mudou de tamanho durante a cópia.")
+                         .arg(archive, e.shown),
+                     e.shown);
+                return false;
+            }
+            if (!part.first) {
+                const QByteArray h = LocalHeader(e, w);
+                if (!file.seek(qint64(headerAt)) || file.write(h) != h.size() || !file.seek(qint64(pos)))
+                    return failWrite();
+            }
+            CentralRecord(central, e, w);
+            if (isFile) {
+                doneBytes += e.size;
+                doneFiles++;
+                Report(ActionZipped, e.shown);
+            }
+        }
+        return true;
+    };
+
+    auto writePiece = [&]() -> bool {
+        Piece& p = *pending.front();
+        pool.Wait(&p);
+        if (p.failed) {
+            const QString& shown = entries[size_t(p.parts.front().entry)].shown;
+            Fail(QStringLiteral("Não foi possível compactar o arquivo %1.").arg(shown), shown);
+            return false;
+        }
+        for (const Part& part : p.parts)
+            if (!writePart(p, part))
+                return false;
+        spare.push_back(std::move(pending.front()));
+        pending.pop_front();
+        return true;
+    };
+
+    while (next < entries.size() || !pending.empty()) {
+        bool ok = true;
+        while (ok && next < entries.size() && pending.size() < maxPieces)
+            ok = readPiece();
+        if (ok && !pending.empty())
+            ok = writePiece();
+        if (!ok) {
+            closeSource();
+            return false;
+        }
+    }
+
+    const quint64 count = entries.size();
+    const quint64 centralAt = pos, centralSize = quint64(central.size());
+    if (!put(central.constData(), central.size()))
+        return failWrite();
+    QByteArray end;
+    const bool manyEntries = count >= zip64Entries;
+    const bool farCentral = centralAt >= zip64Bytes, bigCentral = centralSize >= zip64Bytes;
+    if (manyEntries || farCentral || bigCentral) {
+        const quint64 at = pos;
+        Le32(end, 0x06064b50);
+        Le64(end, 44);
+        Le16(end, 3 << 8 | 45);
+        Le16(end, 45);
+        Le32(end, 0);
+        Le32(end, 0);
+        Le64(end, count);
+        Le64(end, count);
+        Le64(end, centralSize);
+        Le64(end, centralAt);
+        Le32(end, 0x07064b50);
+        Le32(end, 0);
+        Le64(end, at);
+        Le32(end, 1);
+    }
+    Le32(end, 0x06054b50);
+    Le16(end, 0);
+    Le16(end, 0);
+    Le16(end, manyEntries ? 0xFFFF : count);
+    Le16(end, manyEntries ? 0xFFFF : count);
+    Le32(end, bigCentral ? 0xFFFFFFFFu : centralSize);
+    Le32(end, farCentral ? 0xFFFFFFFFu : centralAt);
+    Le16(end, 0);
+    if (!put(end.constData(), end.size()) || !file.commit())
+        return failWrite();
+    return true;
+}
 
 ZipWriter::ZipWriter() : d(std::make_unique<Impl>())
 {
     d->owner = this;
 }
 
-ZipWriter::~ZipWriter()
-{
-    if (d->za)
-        zip_discard(d->za);
-}
+ZipWriter::~ZipWriter() = default;
 
 QString ZipWriter::errorText() const
 {
@@ -236,27 +780,52 @@ QString ZipWriter::errorText() const
 
 bool ZipWriter::Open(const QString& archive, bool append, int level)
 {
-    if (d->za) {
-        zip_discard(d->za);
-        d->za = nullptr;
-    }
+    d->Reset();
     d->error.clear();
-    d->totalBytes = d->doneBytes = 0;
-    d->totalFiles = d->doneFiles = 0;
     d->archive = archive;
     d->level = std::clamp(level, 0, 9);
-    int code = 0;
-    d->za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | (append ? 0 : ZIP_TRUNCATE), &code);
-    if (!d->za) {
-        d->error = OpenErrorText(archive, code);
-        return false;
+    if (append && QFileInfo::exists(archive)) {
+        int code = 0;
+        d->old = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+        if (!d->old) {
+            d->error = OpenErrorText(archive, code);
+            return false;
+        }
+        const zip_int64_t count = zip_get_num_entries(d->old, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            if (zip_stat_index(d->old, zip_uint64_t(i), 0, &st) != 0
+                || zip_file_get_external_attributes(d->old, zip_uint64_t(i), 0, &opsys, &attributes) != 0) {
+                d->error = OpenErrorText(archive, zip_error_code_zip(zip_get_error(d->old)));
+                d->Reset();
+                return false;
+            }
+            if (st.encryption_method != ZIP_EM_NONE) {
+                d->error = OpenErrorText(archive, ZIP_ER_ENCRNOTSUPP);
+                d->Reset();
+                return false;
+            }
+            Impl::Entry e;
+            e.name = QByteArray(st.name);
+            e.kept = i;
+            e.method = quint16(st.comp_method);
+            e.crc = st.crc;
+            e.size = qint64(st.size);
+            e.packed = qint64(st.comp_size);
+            e.dosTime = DosTime(QDateTime::fromSecsSinceEpoch(st.mtime));
+            e.attributes = attributes;
+            d->Add(std::move(e));
+        }
     }
+    d->open = true;
     return true;
 }
 
 bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
 {
-    if (!d->za) {
+    if (!d->open) {
         d->Fail(QStringLiteral("Nenhum arquivo zip aberto."));
         return false;
     }
@@ -273,46 +842,34 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     // A database is packed from a copy SQLite makes: other workstations may be writing it, so
     // its bytes read in turn could mix pages of several states; and reading a file this process
     // holds would drop the process's locks on it and let another workstation corrupt it.
-    QString source = filePath;
-    qint64 size = info.size();
+    // One this process holds is copied here, through its own connection; any other is copied
+    // on a thread of its own, through a connection of that thread, while the rest of the
+    // folder is gathered and compressed.
+    Impl::Entry e;
     try {
         if (!d->copies) d->copies = std::make_unique<QTemporaryDir>();
         if (!d->copies->isValid())
             throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
-        const QString copy = db::CopiaSeBanco(filePath, d->copies->path());
-        if (!copy.isEmpty()) {
-            source = copy;
-            size = QFileInfo(copy).size();
+        const QString folder = d->copies->path();
+        e.source = filePath;
+        if (db::EhBancoSqlite(filePath)) {
+            const QString held = db::CopiaSeEmUso(filePath, folder);
+            if (!held.isEmpty())
+                e.source = held;
+            else
+                e.copy = std::async(std::launch::async, [filePath, folder] { return db::CopiaSeBanco(filePath, folder); });
         }
-    } catch (const db::DbError& e) {
-        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, e.message()), filePath);
+    } catch (const db::DbError& x) {
+        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, x.message()), filePath);
         return false;
     }
-    auto* fs = new FileSource(d.get(), filePath, source, size);
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_function_create(&FileSource::Callback, fs, &err);
-    if (!src) {
-        zip_error_fini(&fs->error);
-        delete fs;
-        d->Fail(QStringLiteral("Não foi possível incluir %1 no zip: %2")
-                    .arg(filePath, QString::fromUtf8(zip_error_strerror(&err))), filePath);
-        zip_error_fini(&err);
-        return false;
-    }
-    zip_error_fini(&err);
-    const zip_int64_t idx = zip_file_add(d->za, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (idx < 0) {
-        zip_source_free(src);
-        d->Fail(QStringLiteral("Não foi possível incluir %1 no zip: %2")
-                    .arg(filePath, QString::fromUtf8(zip_strerror(d->za))), filePath);
-        return false;
-    }
-    if (d->level == 0)
-        zip_set_file_compression(d->za, zip_uint64_t(idx), ZIP_CM_STORE, 0);
-    else
-        zip_set_file_compression(d->za, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(d->level));
-    zip_file_set_external_attributes(d->za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, UnixAttributes(info, false));
+    const qint64 size = e.source == filePath ? info.size() : QFileInfo(e.source).size();
+    e.name = name.toUtf8();
+    e.shown = filePath;
+    e.size = size;
+    e.dosTime = DosTime(info.lastModified());  // the database's own time, not its copy's
+    e.attributes = UnixAttributes(info, false);
+    d->Add(std::move(e));
     d->totalBytes += size;
     d->totalFiles++;
     return true;
@@ -320,7 +877,7 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
 
 bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, bool recursive, const QString& pattern)
 {
-    if (!d->za) {
+    if (!d->open) {
         d->Fail(QStringLiteral("Nenhum arquivo zip aberto."));
         return false;
     }
@@ -343,15 +900,16 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                     continue;
                 if (QDir(item.absoluteFilePath()).isEmpty(filters)) {
                     const QString dirName = SafeEntryName(name + '/');
-                    const zip_int64_t idx = dirName.isEmpty() ? -1 : zip_dir_add(d->za, dirName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
-                    // Appending a folder entry that is already there is not an error.
-                    if (idx < 0 && zip_name_locate(d->za, dirName.toUtf8().constData(), 0) < 0) {
+                    if (dirName.isEmpty()) {
                         d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(item.filePath()),
                                 item.filePath());
                         return false;
                     }
-                    if (idx >= 0)
-                        zip_file_set_external_attributes(d->za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, UnixAttributes(item, true));
+                    Impl::Entry e;
+                    e.name = dirName.toUtf8();
+                    e.dosTime = DosTime(item.lastModified());
+                    e.attributes = UnixAttributes(item, true);
+                    d->Add(std::move(e));  // a folder entry already there is kept as one
                     continue;
                 }
                 if (!walk(item.absoluteFilePath(), rel + item.fileName() + '/'))
@@ -369,33 +927,16 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
 
 bool ZipWriter::Close()
 {
-    if (!d->za) {
+    if (!d->open) {
         d->Fail(QStringLiteral("Nenhum arquivo zip aberto."));
         return false;
     }
-    zip_t* za = d->za;
-    d->za = nullptr;
     d->error.clear();
-    if (zip_get_num_entries(za, 0) == 0) {
-        // libzip writes no file for an empty archive; callers expect the file to be there.
-        zip_discard(za);
-        QSaveFile out(d->archive);
-        const QByteArray empty("PK\x05\x06", 4);
-        if (!out.open(QIODevice::WriteOnly) || out.write(empty + QByteArray(18, '\0')) != 22 || !out.commit()) {
-            d->Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(d->archive));
-            return false;
-        }
-        return true;
-    }
-    if (zip_close(za) != 0) {
-        if (d->error.isEmpty())  // a file that failed to read has already said so
-            d->error = QStringLiteral("Não foi possível gravar o arquivo zip %1: %2")
-                           .arg(d->archive, QString::fromUtf8(zip_strerror(za)));
-        zip_discard(za);
-        return false;
-    }
-    return true;
+    const bool ok = d->WriteArchive();
+    d->Reset();
+    return ok;
 }
+
 
 bool TestArchive(const QString& path, QString* error)
 {

@@ -23,10 +23,11 @@ struct ZipProgress {
 // "Zipando", "Zipado", "Erro".
 QString ActionText(int action);
 
-// Nothing is written until Close(): libzip then writes the whole archive to a temporary
-// file beside it and renames it into place, so an interrupted run never leaves half a zip
-// (and an appended archive keeps its old contents until the new one is complete). The
-// compression itself happens inside Close(), which is where the progress records come from.
+// Nothing is written until Close(): it then writes the whole archive to a temporary file
+// beside it and renames it into place, so an interrupted run never leaves half a zip (and an
+// appended archive keeps its old contents until the new one is complete). The compression
+// itself happens inside Close(), on every core, which is where the progress records come
+// from; they are given on the calling thread, file after file in archive order.
 class ZipWriter {
 public:
     ZipWriter();
@@ -56,6 +57,10 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// Sizes and offsets from which the archive uses ZIP64 records (4 GiB, and 65535 entries, by
+// the format): tests lower them to see those records without writing gigabytes. 0 restores.
+void SetZip64Limits(quint64 bytes, quint64 entries);
 
 // Opens with consistency checks and reads every entry through, which checks each CRC.
 bool TestArchive(const QString& path, QString* error = nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -307,6 +308,162 @@ TEST_F(ZipTest, ExtractRefusesLinksOnTheWayToAnEntry)
     EXPECT_EQ(Read(Path("limpo/sub/interno/alvo.txt")), "malicioso");
 }
 
+
+// Text that compresses as a database or an XML file does, different all along, so that a piece
+// decoded against the wrong preceding bytes cannot pass its CRC.
+QByteArray Texto(qint64 n, quint32 semente)
+{
+    QByteArray s;
+    s.reserve(n + 64);
+    quint32 x = semente;
+    static const char* const palavras[] = {"PRODUTO ", "PARAFUSO ", "<vUnCom>", "CLIENTE ", "SAO PAULO ", ";"};
+    while (s.size() < n) {
+        x = x * 1664525u + 1013904223u;
+        s += palavras[(x >> 24) % 6];
+        s += QByteArray::number(x % 100000);
+    }
+    s.truncate(n);
+    return s;
+}
+
+// The local header's general-purpose flags of the entry whose name first follows a header.
+int FlagsOf(const QByteArray& zip, const QByteArray& name)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1)) {
+        const int len = uchar(zip[at + 26]) | uchar(zip[at + 27]) << 8;
+        if (zip.mid(at + 30, len) == name)
+            return uchar(zip[at + 6]) | uchar(zip[at + 7]) << 8;
+    }
+    return -1;
+}
+
+// What the archive must hold for every shape of folder, stored or compressed: the entries read
+// back by unzip and by the restore byte for byte, with their times. A file of one piece and one
+// of a piece and a byte are where a big file starts being compressed on several cores.
+TEST_F(ZipTest, EveryShapeOfFileReadsBackByteForByte)
+{
+    const qint64 peca = qint64(1) << 20;
+    const QString origem = Path("formas");
+    struct Arquivo {
+        const char* nome;
+        QByteArray dados;
+    };
+    std::vector<Arquivo> arquivos = {
+        {"vazio.txt", {}},
+        {"um byte", "x"},
+        // First in the folder, so that each starts a piece.
+        {"0-uma-peca.mdb", Texto(peca, 1)},
+        {"1-peca-e-um-byte.mdb", Texto(peca + 1, 2)},
+        {"tres-pecas-e-meia.xml", Texto(3 * peca + peca / 2, 3)},
+        {"notação/ação ç.xml", Texto(5000, 4)},
+    };
+    for (int i = 0; i < 300; ++i)
+        arquivos.push_back({nullptr, Texto(10 + i * 37, quint32(100 + i))});
+    QStringList nomes;
+    for (size_t i = 0; i < arquivos.size(); ++i) {
+        const QString nome = arquivos[i].nome ? QString::fromUtf8(arquivos[i].nome)
+                                               : QStringLiteral("xml/%1/nfe%2.xml").arg(i % 7).arg(i);
+        Write(origem + '/' + nome, arquivos[i].dados);
+        nomes << nome;
+    }
+    ASSERT_TRUE(QDir().mkpath(origem + "/pasta vazia"));
+    nomes << "pasta vazia/";
+    // A time that is not now, to see it kept (two-second steps in the format).
+    const QDateTime quando(QDate(2023, 7, 14), QTime(9, 41, 36));
+    {
+        QFile f(origem + "/um byte");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    }
+
+    for (int level : {0, 3}) {
+        SCOPED_TRACE(level);
+        const QString archive = Path(QStringLiteral("formas%1.zip").arg(level));
+        zipio::ZipWriter w;
+        int registros = 0;
+        w.progress = [&](const zipio::ZipProgress&) { ++registros; };
+        ASSERT_TRUE(w.Open(archive, false, level));
+        ASSERT_TRUE(w.AddFolder(origem, "", true)) << w.errorText().toStdString();
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+        EXPECT_EQ(registros, int(arquivos.size()) * 2);
+
+        EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(nomes));
+        EXPECT_EQ(UnzipTest(archive), QString());
+        QString error;
+        EXPECT_TRUE(zipio::TestArchive(archive, &error)) << error.toStdString();
+        const QString out = Path(QStringLiteral("formas-saida%1").arg(level));
+        ASSERT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
+        for (size_t i = 0; i < arquivos.size(); ++i)
+            EXPECT_TRUE(Read(out + '/' + nomes[int(i)]) == arquivos[i].dados) << nomes[int(i)].toStdString();
+        EXPECT_TRUE(QFileInfo(out + "/pasta vazia").isDir());
+
+        int code = 0;
+        zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        ASSERT_NE(za, nullptr) << code;
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(za, "um byte", 0, &st), 0);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(st.mtime), quando);
+        ASSERT_EQ(zip_stat(za, "tres-pecas-e-meia.xml", 0, &st), 0);
+        if (level > 0) {
+            EXPECT_LT(st.comp_size, st.size / 2) << "compressed, not stored";
+        }
+        zip_discard(za);
+
+        const QByteArray bytes = Read(archive);
+        EXPECT_EQ(FlagsOf(bytes, "0-uma-peca.mdb") & 0x800, 0);
+        EXPECT_EQ(FlagsOf(bytes, QString::fromUtf8("notação/ação ç.xml").toUtf8()) & 0x800, 0x800);
+    }
+}
+
+// Past 4 GiB or 65535 entries the sizes, offsets and counts go in ZIP64 records; the limits
+// are lowered here so that a few kilobytes cross them.
+TEST_F(ZipTest, Zip64RecordsAreReadByUnzipAndTheRestore)
+{
+    struct Limites {
+        Limites() { zipio::SetZip64Limits(3000, 4); }
+        ~Limites() { zipio::SetZip64Limits(0, 0); }
+    } limites;
+    const QString origem = Path("z64");
+    // In name order: small at the start; sizes at the limit; two pieces; small but far.
+    Write(origem + "/a-pequeno.txt", "pequeno");
+    Write(origem + "/b-grande.mdb", Texto(3000, 7));
+    Write(origem + "/c-maior.xml", Texto((qint64(1) << 20) + 5000, 8));
+    Write(origem + "/d-depois.txt", "depois do limite");
+    ASSERT_TRUE(QDir().mkpath(origem + "/vazia"));
+    for (int level : {0, 3}) {
+        SCOPED_TRACE(level);
+        const QString archive = Path(QStringLiteral("z64-%1.zip").arg(level));
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(archive, false, level));
+        ASSERT_TRUE(w.AddFolder(origem, "", true));
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+        const QByteArray bytes = Read(archive);
+        EXPECT_TRUE(bytes.contains(QByteArray("PK\x06\x06", 4))) << "ZIP64 end record";
+        EXPECT_TRUE(bytes.contains(QByteArray("PK\x06\x07", 4))) << "its locator";
+        const QByteArray fim = bytes.right(22);
+        EXPECT_TRUE(fim.startsWith("PK\x05\x06"));
+        EXPECT_EQ(fim.mid(8, 4), QByteArray(4, '\xFF')) << "the entry counts are in the ZIP64 record";
+        EXPECT_EQ(fim.mid(16, 4), QByteArray(4, '\xFF')) << "and so is the central directory's offset";
+        EXPECT_EQ(UnzipTest(archive), QString());
+        QString error;
+        EXPECT_TRUE(zipio::TestArchive(archive, &error)) << error.toStdString();
+
+        // Appended to, its entries are copied as they are and read back with the new one.
+        Write(Path("novo.txt"), "novo");
+        zipio::ZipWriter mais;
+        ASSERT_TRUE(mais.Open(archive, true)) << mais.errorText().toStdString();
+        ASSERT_TRUE(mais.AddFile(Path("novo.txt"), "novo.txt"));
+        ASSERT_TRUE(mais.Close()) << mais.errorText().toStdString();
+        EXPECT_EQ(UnzipTest(archive), QString());
+        const QString out = Path(QStringLiteral("z64-saida%1").arg(level));
+        ASSERT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
+        for (const char* nome : {"a-pequeno.txt", "b-grande.mdb", "c-maior.xml", "d-depois.txt"})
+            EXPECT_TRUE(Read(out + '/' + nome) == Read(origem + '/' + nome)) << nome;
+        EXPECT_EQ(Read(out + "/novo.txt"), "novo");
+        EXPECT_TRUE(QFileInfo(out + "/vazia").isDir());
+    }
+}
+
 }  // namespace
 
 TEST(ZipDatabases, ADatabaseThisProcessHoldsIsPackedFromAConsistentCopy) {
@@ -413,4 +570,28 @@ TEST(ZipDatabases, TheJournalOfAPackedDatabaseIsLeftOut) {
             QStringList({"dados.mdb", "notas.txt-journal", "texto.mdb", "texto.mdb-journal"}));
   ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/c.zip", dir.path() + "/fora"));
   EXPECT_EQ(Read(dir.path() + "/fora/texto.mdb"), "not a database");
+}
+
+// A database that SQLite cannot copy fails the whole archive, named in the last record, and
+// nothing is written: a backup without it would pass for a good one.
+TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/bom.mdb", "CREATE TABLE t (x INTEGER);");
+  QByteArray estragado("SQLite format 3", 16);
+  estragado += QByteArray(8192, '\x5A');
+  Write(pasta + "/estragado.mdb", estragado);
+  Write(pasta + "/z.txt", "depois");
+
+  std::vector<zipio::ZipProgress> records;
+  zipio::ZipWriter zip;
+  zip.progress = [&](const zipio::ZipProgress& p) { records.push_back(p); };
+  ASSERT_TRUE(zip.Open(dir.path() + "/c.zip", false));
+  EXPECT_FALSE(zip.AddFolder(pasta, "", true) && zip.Close());
+  EXPECT_TRUE(zip.errorText().contains("copiar o banco de dados")) << zip.errorText().toStdString();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().action, zipio::ActionError);
+  EXPECT_EQ(records.back().filePath, QFileInfo(pasta + "/estragado.mdb").absoluteFilePath());
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
 }
