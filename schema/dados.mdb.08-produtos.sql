@@ -1,5 +1,7 @@
 -- Products: one row per product. cdpro is the counter the database gives; cdbarra, typed by
--- the clerk, is the code the rest of the system finds a product by.
+-- the clerk, is the code the rest of the system finds a product by. natrec holds 3 characters
+-- of the authority's table for the product's situation code; older databases get it from the
+-- product window and the contributions window.
 CREATE TABLE produtos (
     cdpro INTEGER PRIMARY KEY AUTOINCREMENT,
     cdbarra TEXT COLLATE NOCASE,
@@ -39,7 +41,8 @@ CREATE TABLE produtos (
     pgni REAL,
     vpart REAL,
     qtde REAL DEFAULT 0,
-    cf TEXT COLLATE NOCASE DEFAULT '0'   -- "0" active, "1" inactive
+    cf TEXT COLLATE NOCASE DEFAULT '0',  -- "0" active; "1" inactive
+    natrec TEXT COLLATE NOCASE           -- nature of the revenue without PIS/COFINS (codes 04 to 09)
 );
 CREATE INDEX produtos_cdbarra ON produtos (cdbarra);
 CREATE INDEX produtos_dspro ON produtos (dspro);

@@ -226,8 +226,8 @@ struct Apuracao {
     };
     // (contribution code, rate, rate per unit) -> the items' sums
     QMap<std::tuple<QString, double, double>, Tributada> tributadas;
-    // situation code 04-09 -> revenue
-    QMap<int, double> semContribuicao;
+    // situation code 04-09 -> nature of the revenue (its product's, "" when it has none) -> revenue
+    QMap<int, QMap<QString, double>> semContribuicao;
     // The outgoing revenue by kind, which shares a credit common to several kinds of revenue
     // (the cumulative regime's apart: it has no credits).
     double receitaTributada = 0, receitaNaoTributada = 0, receitaExportacao = 0, receitaCumulativa = 0;
@@ -256,11 +256,12 @@ private:
     }
     QString E(const char* coluna) const { return Texto(empresa_.value(QString::fromLatin1(coluna).toLower())); }
     void leEmpresa();
+    void confereContador();
     // The distinct codes, units and CFOPs of the period's product items, each in its order.
     void leDistintos();
     bool cumulativo() const { return cumulativo_; }
     void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
-              bool exportacao);
+              bool exportacao, const QString& produto);
     void entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota);
 
     void GeraBloco0();
@@ -289,6 +290,10 @@ private:
     Apuracao pis_, cofins_;
     QStringList avisos_;
     QStringList codigos_, unidadesItens_, cfops_;
+    // Product code (upper case) -> the nature of its revenue without contribution, as the
+    // product register keeps it ("" when it keeps none).
+    QHash<QString, QString> naturezas_;
+    QSet<QString> semNatureza_;  // products already named in the messages for lacking it
 };
 
 void Gerador::leEmpresa()
@@ -298,6 +303,24 @@ void Gerador::leEmpresa()
     for (; !rs.Eof(); rs.MoveNext())
         for (int i = 0; i < rs.FieldCount(); ++i)
             empresa_.insert(rs.FieldName(i).toLower(), rs[i].value());
+}
+
+// The accountant's name, CPF and CRC are required in 0100: a file without them is refused on
+// delivery, so none is written.
+void Gerador::confereContador()
+{
+    QStringList faltam;
+    if (vb::Trim(E("nmcont")).isEmpty())
+        faltam << QStringLiteral("Nome");
+    if (Digitos(E("cpfcont")).isEmpty())
+        faltam << QStringLiteral("CPF");
+    if (vb::Trim(E("crc")).isEmpty())
+        faltam << QStringLiteral("CRC");
+    if (!faltam.isEmpty())
+        throw Interrompido{{QStringLiteral("Erro! Dados do contador incompletos no cadastro da empresa: ") +
+                                faltam.join(QStringLiteral(", ")) +
+                                QStringLiteral(".\r\nO processo será abortado. Preencha-os e gere novamente!"),
+                            dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
 }
 
 void Gerador::leDistintos()
@@ -410,8 +433,14 @@ void Gerador::GeraBloco0()
         // One reading prepared once and read again for each code of the month.
         auto produto = db::OpenCursor(
             base, externo ? QStringLiteral("select ncm, un, produto, cdgtin, Icms from produtos where ref = ?")
-                          : QStringLiteral("select ncm, un, dspro, cdgtin, Icms from produtos where cdbarra = ?"),
+                          : QStringLiteral("select ncm, un, dspro, cdgtin, Icms, natrec from produtos where cdbarra = ?"),
             {QVariant()});
+        // The external program keeps no nature of revenue: it comes from this system's own
+        // register of the same code.
+        std::optional<db::Cursor> natureza;
+        if (externo)
+            natureza.emplace(db::OpenCursor(db_, QStringLiteral("select natrec from produtos where cdbarra = ?"),
+                                            {QVariant()}));
         leDistintos();
         const QStringList& codigos = codigos_;
         const QStringList& unidadesItens = unidadesItens_;
@@ -439,6 +468,15 @@ void Gerador::GeraBloco0()
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
             const QString ncm = Texto(produto.value(0));
             const QString un = Texto(produto.value(1));
+            QString nat;
+            if (!natureza) {
+                nat = Texto(produto.value(5));
+            } else {
+                natureza->Rebind({codigo});
+                if (natureza->Next())
+                    nat = Texto(natureza->value(0));
+            }
+            naturezas_.insert(codigo.toUpper(), vb::Trim(nat));
             produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
                               Valor(produto.value(4), QStringLiteral("#0"))},
@@ -512,7 +550,7 @@ void Gerador::GeraBlocoVazio(const QString& abre, const QString& fecha, const QS
 }
 
 void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
-                   bool exportacao)
+                   bool exportacao, const QString& produto)
 {
     const int codigo = CodigoCst(cst);
     if (codigo >= 1 && codigo <= 9)
@@ -532,7 +570,21 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
         t.base += codigo == 3 ? 0.0 : base;
         t.quantidade += codigo == 3 ? quantidade : 0.0;
     } else if (codigo >= 4 && codigo <= 9) {
-        a.semContribuicao[codigo] += receita;
+        // The revenue is told by the nature of each product's revenue, a code of 3 characters
+        // of the authority's table for its situation code; without it the file is refused.
+        QString natureza = naturezas_.value(produto.toUpper());
+        if (natureza.size() != 3) {
+            if (!semNatureza_.contains(produto.toUpper())) {
+                semNatureza_.insert(produto.toUpper());
+                avisos_ << QStringLiteral("Produto ") + vb::Trim(produto) + QStringLiteral(" (CST ") +
+                               DoisDigitos(codigo) +
+                               QStringLiteral(") sem a natureza da receita no cadastro: o M410/M810 sai sem ela "
+                                              "e o arquivo não passa na validação. Informe-a no cadastro do "
+                                              "produto e gere novamente.");
+            }
+            natureza.clear();
+        }
+        a.semContribuicao[codigo][natureza] += receita;
     }
 }
 
@@ -708,7 +760,7 @@ void Gerador::GeraBlocoC()
                       << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
                 const double receita = Centavos(i.vrt);
                 if (saida)
-                    soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'));
+                    soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra);
                 else
                     entrada(apuracao, codigo, i.cfop, receita, aliquota);
                 return c;
@@ -894,14 +946,19 @@ void Gerador::GeraBlocoM()
     progresso(QStringLiteral("Gerando Informações do Bloco M"));
     const int antes = arq_.linhas();
     arq_.escreve(QStringLiteral("M001"), {QStringLiteral("0")});
+    // One M400/M800 per situation code, its revenue detailed by nature, each nature once. The
+    // total is the sum of the details as written, so that the two always agree.
     auto semContribuicao = [this](const Apuracao& a, bool cofins) {
+        const auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
         for (auto it = a.semContribuicao.cbegin(); it != a.semContribuicao.cend(); ++it) {
-            const QString v = Valor(it.value(), QStringLiteral("0.00"));
+            double total = 0;
+            for (double receita : it.value())
+                total += Centavos(receita);
             arq_.escreve(cofins ? QStringLiteral("M800") : QStringLiteral("M400"),
-                         {DoisDigitos(it.key()), v, QString(), QString()});
-            // The nature of the revenue is a code of the authority's tables this system does
-            // not keep per product: the field stays empty for the accountant to complete.
-            arq_.escreve(cofins ? QStringLiteral("M810") : QStringLiteral("M410"), {QString(), v, QString(), QString()});
+                         {DoisDigitos(it.key()), v(Centavos(total)), QString(), QString()});
+            for (auto n = it.value().cbegin(); n != it.value().cend(); ++n)
+                arq_.escreve(cofins ? QStringLiteral("M810") : QStringLiteral("M410"),
+                             {n.key(), v(Centavos(n.value())), QString(), QString()});
         }
     };
     GeraApuracao(pis_, false);
@@ -939,6 +996,7 @@ Resultado Gerador::executa(const QString& caminho)
     }
     try {
         leEmpresa();
+        confereContador();
         progresso(QStringLiteral("Processando Informações do Bloco 0/0....."));
         GeraBloco0();
         GeraBlocoVazio(QStringLiteral("A001"), QStringLiteral("A990"), {});

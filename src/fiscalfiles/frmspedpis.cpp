@@ -10,6 +10,7 @@
 #include "platform/vb.h"
 #include "registers/empresa.h"
 #include "registers/frmcadunidmedida.h"
+#include "registers/produtos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -143,6 +144,7 @@ void frmspedpis::Form_Load()
         auto banco = db::OpenDatabase(settings::CaminhoDados());
         empresa::CriaCamposContador(*banco);
         produtos::CriaCadUnidade(banco);
+        produtos::CriaNaturezaReceita(*banco);
     } catch (const std::exception& e) {
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, dlg::kAtencao);
         requestUnloadAfterLoad();

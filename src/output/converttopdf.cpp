@@ -100,11 +100,11 @@ void TextPdfConverter::fail(const QString& message)
     pdf::ShowMessage(message, pdf::ProgramTitle(), pdf::NoIcon);
 }
 
-void TextPdfConverter::writeline(const QByteArray& text, bool flush)
+void TextPdfConverter::writeline(const QByteArray& text, bool flush, const QByteArray& end)
 {
     m_buffer += text;
-    m_buffer += '\r';
-    m_position += text.size() + 1;
+    m_buffer += end;
+    m_position += text.size() + end.size();
     if (m_buffer.size() > 32000 || flush) {
         if (!m_failed && m_out.write(m_buffer) != m_buffer.size())
             fail(QStringLiteral("Não foi possível gravar o arquivo '") + m_outputPath +
@@ -194,7 +194,9 @@ qint64 TextPdfConverter::startpage()
     writeline("<<");
     writeline("/Length " + n2b(contents + 1) + " 0 R");
     writeline(">>");
-    writeline("stream");
+    // A reader takes a carriage return alone after the keyword as part of the data: the
+    // stream keyword is the one line that ends with CR LF.
+    writeline("stream", false, "\r\n");
 
     const qint64 streamStart = m_position;
     writeline("BT");

@@ -37,7 +37,7 @@ public:
 private:
     void setuppage(const QString& fontName, int fontSize, int rotation, float widthInches,
                    float heightInches);
-    void writeline(const QByteArray& text, bool flush = false);
+    void writeline(const QByteArray& text, bool flush = false, const QByteArray& end = "\r");
     void startpdf();
     void writeinfo();
     void writebody();

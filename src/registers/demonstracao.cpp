@@ -40,11 +40,28 @@ void Municipios(db::Database& banco)
 // São Paulo (SP): IBGE state 35, municipality 50308.
 const QString kCdUF = QStringLiteral("35"), kCdCid = QStringLiteral("50308"), kPais = QStringLiteral("1058");
 
+// The accountant the contributions file names (its CPF with valid check digits). A demo
+// company prepared before it had one gets it; an accountant already typed stays, and so does
+// any company other than the demo's own.
+void Contador(db::Database& banco)
+{
+    banco.Execute(QStringLiteral("update empresa set nmcont = ?, cpfcont = ?, crc = ?, cepcont = ?, ruacont = ?, "
+                                 "nrcont = ?, bairrocont = ?, cidadecont = ?, ufcont = ?, cdcidcont = ?, "
+                                 "fonecont = ? where cpf = ? and trim(coalesce(nmcont, '')) = '' "
+                                 "and trim(coalesce(cpfcont, '')) = '' and trim(coalesce(crc, '')) = ''"),
+                  {QStringLiteral("MARIA CONTADORA DEMONSTRACAO"), QStringLiteral("52998224725"),
+                   QStringLiteral("SP-123456/O-7"), QStringLiteral("01001000"), QStringLiteral("RUA DA DEMONSTRACAO"),
+                   QStringLiteral("200"), QStringLiteral("CENTRO"), QStringLiteral("SAO PAULO"), QStringLiteral("SP"),
+                   kCdUF + kCdCid, QStringLiteral("1130000001"), CnpjEmpresa});
+}
+
 void Empresa(db::Database& banco)
 {
     // The database ships with the company's one row, empty; a company already registered stays.
-    if (TemLinhas(banco, QStringLiteral("select count(*) from empresa where trim(coalesce(cpf, '')) <> ''")))
+    if (TemLinhas(banco, QStringLiteral("select count(*) from empresa where trim(coalesce(cpf, '')) <> ''"))) {
+        Contador(banco);
         return;
+    }
     if (!TemLinhas(banco, QStringLiteral("select count(*) from empresa")))
         banco.Execute(QStringLiteral("insert into empresa default values"));
     // Simples Nacional (Crt 1), as most small shops; the state registration has SP's check digits.
@@ -55,6 +72,7 @@ void Empresa(db::Database& banco)
                    QStringLiteral("246813576000"), QStringLiteral("RUA DA DEMONSTRACAO"), QStringLiteral("100"),
                    QStringLiteral("CENTRO"), QStringLiteral("01001000"), QStringLiteral("SAO PAULO"),
                    QStringLiteral("SP"), QStringLiteral("1130000000"), kCdCid, kCdUF, kPais, QStringLiteral("1")});
+    Contador(banco);
 }
 
 // The switches as the CFOP register stores them: the option texts, the direction cut to ten

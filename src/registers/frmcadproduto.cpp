@@ -159,6 +159,11 @@ frmcadproduto::frmcadproduto(QWidget* parent) : Form(parent)
     txtNrConv = campo(l3, "Conversão", "txtNrConv", 20);
     txtpl = campo(l3, "Peso Liquido *", "txtpl", 20);
     txtpb = campo(l3, "Peso Bruto *", "txtpb", 20);
+    // No length limit: a pasted code with blanks around it is trimmed by the save, not cut.
+    txtnatrec = campo(l3, "Nat.Receita Pis/Cof", "txtnatrec", 0,
+                      "Natureza da receita sem PIS/COFINS (CST 04 a 09): código de 3 dígitos da tabela da "
+                      "EFD-Contribuições para o CST do produto",
+                      C);
     l3->setColumnStretch(l3->columnCount(), 1);
 
     auto* l4 = new QGridLayout;
@@ -285,6 +290,7 @@ void frmcadproduto::Form_Load()
     txtcofins->setText("0");
     try {
         db_ = db::OpenDatabase(settings::CaminhoDados());
+        produtos::CriaNaturezaReceita(*db_);
         Data1 = db_->OpenRecordset(kSqlProdutos);
         Data8 = db_->OpenRecordset(kSqlProdutos);
         PreencheGrade();
@@ -429,6 +435,7 @@ void frmcadproduto::txtCdPro_Change()
             cboGenero->setCurrentIndex(std::max(0, Indice(Data1["genero"], cboGenero->count())));
             txtpFCP->setText(ComNull0(Data1["pfcp"]));
             txtpb->setText(ComNull0(Data1["pesob"]));
+            txtnatrec->setText(Texto(Data1["natrec"]));
             txtpl->setText(ComNull0(Data1["pesol"]));
             txtDescANP->setText(Texto(Data1["descanp"]));
             txtpGLPp->setText(Texto(Data1["pglpp"]));
@@ -442,7 +449,7 @@ void frmcadproduto::txtCdPro_Change()
         } else {
             for (QLineEdit* e : {txtDescANP, txtNrConv, txtcdanp, txtcest, txtufanp, txtcstpis,
                                  txtcstcofins, txtcdbarra, txtDsPro, txtUn, txtncm, txtcdgtin,
-                                 txtST, txtcsosn, txtcusto, txtmargem, txtvenda})
+                                 txtST, txtcsosn, txtcusto, txtmargem, txtvenda, txtnatrec})
                 e->clear();
             for (QLineEdit* e : {txtpGLPp, txtqTribIcm, txtIcmAdRem, txtpGNn, txtpGNi, txtpl, txtpb,
                                  txtVPart, txtpFCP, txtrbc, txtpis, txtcofins, txtiva, txticms,
@@ -607,6 +614,7 @@ produtos::CamposProduto frmcadproduto::Campos() const
     c.pgni = txtpGNi->text();
     c.vpart = txtVPart->text();
     c.qtde = txtQtde->text();
+    c.natrec = txtnatrec->text();
     return c;
 }
 
@@ -682,6 +690,13 @@ void frmcadproduto::Command1_Click()
                                     vb::CDbl(txtpGNi->text()))) {
         dlg::MsgBox("--- ERRO --- SOMATÓRIA DOS PERCENTUAIS DO GLP NÃO BATE!", dlg::vbCritical,
                     "ATENÇÃO");
+        return;
+    }
+
+    if (!produtos::NaturezaReceita(txtnatrec->text())) {
+        dlg::MsgBox("Erro! A natureza da receita deve ter 3 dígitos (ou ficar em branco).", dlg::vbExclamation,
+                    "Atenção");
+        txtnatrec->setFocus();
         return;
     }
 
@@ -784,7 +799,7 @@ void frmcadproduto::Command2_Click()
         e->setText("0");
     for (QLineEdit* e : {txtcdanp, txtufanp, txtDescANP, txtNrConv, txtcest, txtcstpis,
                          txtcstcofins, txtperibt, txtCdPro, txtcdbarra, txtDsPro, txtUn, txtcdgtin,
-                         txtST, txtncm, txtcusto, txtmargem, txtvenda, txtcsosn})
+                         txtST, txtncm, txtcusto, txtmargem, txtvenda, txtcsosn, txtnatrec})
         e->clear();
     txtCdPro->setFocus();
 }

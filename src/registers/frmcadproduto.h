@@ -48,6 +48,7 @@ public:
     QLineEdit* txtNrConv;
     QLineEdit* txtpl;
     QLineEdit* txtpb;
+    QLineEdit* txtnatrec;
     // Rows 4 and 5: fuel data
     QLineEdit* txtcdanp;
     QLineEdit* txtufanp;

@@ -79,9 +79,37 @@ std::vector<Linha> LeFornecedoresAntigos(const QString& caminho)
     return linhas;
 }
 
+namespace {
+
+// The parties of the kind that a replacement takes: those of the list query when one is given.
+partes::Consulta PartesDaLista(const QString& tipo, const partes::Consulta& lista)
+{
+    partes::Consulta c{QStringLiteral(" from clientes where tipo = ?"), {tipo}};
+    if (!lista.sql.isEmpty()) {
+        c.sql += QStringLiteral(" and cdcli in (select cdcli from (") + lista.sql + QStringLiteral("))");
+        c.params += lista.params;
+    }
+    return c;
+}
+
+const QString kComNotas = QStringLiteral(" exists (select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)");
+
+}  // namespace
+
+Substituicao ContaSubstituicao(db::Database& banco, const QString& tipo, const partes::Consulta& lista)
+{
+    const partes::Consulta c = PartesDaLista(tipo, lista);
+    Substituicao s;
+    s.listados = banco.Scalar(QStringLiteral("select count(*)") + c.sql, c.params).toInt();
+    s.comNotas = banco.Scalar(QStringLiteral("select count(*)") + c.sql + QStringLiteral(" and") + kComNotas,
+                              c.params)
+                     .toInt();
+    return s;
+}
+
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
                 const std::function<bool()>& confirmaSubstituir, const std::function<void(int, int)>& progresso,
-                const QStringList& colunas)
+                const QStringList& colunas, const partes::Consulta& lista)
 {
     Resultado r;
     const qsizetype kCpf = colunas.indexOf(QStringLiteral("cpf"));
@@ -121,20 +149,19 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
     // or reused by another; the file's row of the same document refreshes them.
     QHash<QString, QVariant> mantidos;
     if (modo == Modo::Substituir) {
-        const QString comNotas = QStringLiteral(" from clientes where tipo = ? and exists "
-                                                "(select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)");
-        db::Recordset rs = destino->OpenRecordset(QStringLiteral("select cdcli, cpf") + comNotas +
+        const partes::Consulta listados = PartesDaLista(tipo, lista);
+        db::Recordset rs = destino->OpenRecordset(QStringLiteral("select cdcli, cpf") + listados.sql +
+                                                      QStringLiteral(" and") + kComNotas +
                                                       QStringLiteral(" order by nmcli, cdcli"),
-                                                  {tipo});
+                                                  listados.params);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString cpf = ChaveCpf(rs["cpf"].value());
             if (!mantidos.contains(cpf))
                 mantidos.insert(cpf, rs["cdcli"].value());
             ++r.mantidos;
         }
-        r.excluidos = destino->Execute(QStringLiteral("delete from clientes where tipo = ? and not exists "
-                                                      "(select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)"),
-                                       {tipo});
+        r.excluidos = destino->Execute(QStringLiteral("delete") + listados.sql + QStringLiteral(" and not") + kComNotas,
+                                       listados.params);
     }
     // Any party of the document counts, whatever its kind; a row without one matches nothing.
     const QString registrado = QStringLiteral("select 1 from clientes where cpf = ? limit 1");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "registers/clientes.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,10 +64,20 @@ struct Resultado {
 // empties the register. Substituir keeps the parties an invoice header names (their code stays with the invoice):
 // the first source row of the same cpf overwrites such a party, the others are added.
 // colunas: the columns of the rows when they are not ColunasCopiadas() (they hold cpf).
+// lista: under Substituir, the query of the window's list whose parties are replaced (a
+// keyword filter leaves the others alone); every party of the kind when its text is empty.
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
                 const std::function<bool()>& confirmaSubstituir = {},
                 const std::function<void(int, int)>& progresso = {},
-                const QStringList& colunas = ColunasCopiadas());
+                const QStringList& colunas = ColunasCopiadas(), const partes::Consulta& lista = {});
+
+// What Substituir over the list would do: the parties it lists, and of them those an invoice
+// names (kept); the others are deleted.
+struct Substituicao {
+    int listados = 0;
+    int comNotas = 0;
+};
+Substituicao ContaSubstituicao(db::Database& banco, const QString& tipo, const partes::Consulta& lista);
 
 // The text-file import: a customer line starts with a capital "E"; its fields are split at "|".
 bool LinhaDeCliente(const QString& linha);

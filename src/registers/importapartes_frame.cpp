@@ -341,7 +341,31 @@ void FrameImportacao::ImportaCadastroTxt()
     const QString atencao = QStringLiteral("Atenção");
     if (!Sim(QStringLiteral("Confirma a importação do arquivo:") + caminho, atencao))
         return;
-    if (!Sim(QStringLiteral("Todo o cadastro será substituido pelo o que será importa! Continua?"), atencao))
+    // The import replaces the customers of the window's list: with a keyword filter on, only
+    // the filtered ones. The question says how many leave the register.
+    const partes::Consulta lista =
+        janela_->consulta_.sql.isEmpty() ? partes::ConsultaLista(janela_->tipo()) : janela_->consulta_;
+    importapartes::Substituicao s;
+    int todos = 0;
+    try {
+        auto banco = db::OpenDatabase(settings::CaminhoDados());
+        s = importapartes::ContaSubstituicao(*banco, janela_->tipo(), lista);
+        todos = importapartes::ContaSubstituicao(*banco, janela_->tipo(), {}).listados;
+    } catch (const db::DbError& e) {
+        MostraErroGravacao(e);
+        return;
+    }
+    QString pergunta = s.listados == todos
+                           ? QStringLiteral("Todo o cadastro será substituido pelo o que será importa!")
+                           : QStringLiteral("Somente os %1 cliente(s) da lista filtrada serão substituidos pelo que "
+                                            "será importado; os outros %2 ficam.")
+                                 .arg(s.listados)
+                                 .arg(todos - s.listados);
+    pergunta += QStringLiteral("\r%1 cliente(s) serão excluídos").arg(s.listados - s.comNotas);
+    if (s.comNotas > 0)
+        pergunta += QStringLiteral(" (%1 com notas fiscais serão mantidos)").arg(s.comNotas);
+    pergunta += QStringLiteral(". Continua?");
+    if (!Sim(pergunta, atencao))
         return;
     // The whole file is read and checked before anything is written, and no question or
     // message waits while the register is being written.
@@ -369,7 +393,8 @@ void FrameImportacao::ImportaCadastroTxt()
     try {
         r = importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),
                                  importapartes::Modo::Substituir, clientes.linhas, {},
-                                 [this](int feitas, int total) { Progresso(feitas, total); });
+                                 [this](int feitas, int total) { Progresso(feitas, total); },
+                                 importapartes::ColunasCopiadas(), lista);
     } catch (const db::DbError& e) {
         MostraErroGravacao(e);
         return;

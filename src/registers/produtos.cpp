@@ -19,6 +19,21 @@ Criterio CriterioCdPro(const QString& texto)
     return {"jetlike(cdpro, ?)", {texto}};
 }
 
+bool CriaNaturezaReceita(db::Database& d)
+{
+    return d.EnsureSchema("select natrec from produtos where 0",
+                          {"alter table produtos add column natrec TEXT COLLATE NOCASE"});
+}
+
+std::optional<QString> NaturezaReceita(const QString& digitado)
+{
+    static const QRegularExpression forma("^[0-9]{3}$");
+    const QString n = digitado.trimmed();
+    if (n.isEmpty() || forma.match(n).hasMatch())
+        return n;
+    return std::nullopt;
+}
+
 bool PercentuaisGlpOk(double glpp, double gnn, double gni)
 {
     if (glpp == 0 && gnn == 0 && gni == 0)
@@ -88,6 +103,7 @@ void EscreveColunas(db::Recordset& rs, const CamposProduto& c)
     rs["pgnn"] = Numero(c.pgnn);
     rs["pgni"] = Numero(c.pgni);
     rs["vpart"] = Numero(c.vpart);
+    rs["natrec"] = NaturezaReceita(c.natrec).value_or(c.natrec);
 }
 
 }  // namespace

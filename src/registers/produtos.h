@@ -11,6 +11,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
+#include <optional>
+
 namespace produtos {
 
 // The texts of the product window's fields, as the save stores them.
@@ -22,7 +24,16 @@ struct CamposProduto {
     QString qtribicm, icmadrem, custo, margem, venda;
     QString genero;  // first character of the genre list
     QString pesob, pesol, nrconv, cdanp, ufanp, descanp, pglpp, pgnn, pgni, vpart, qtde;
+    QString natrec;  // nature of the revenue without PIS/COFINS: 3 digits, or empty
 };
+
+// The nature-of-revenue column of a database made before the register kept it; true when it
+// was added.
+bool CriaNaturezaReceita(db::Database& d);
+
+// The nature of revenue as typed: "" (none) or 3 digits, blanks around them dropped; nullopt
+// for anything else.
+std::optional<QString> NaturezaReceita(const QString& digitado);
 
 struct Criterio {
     QString sql;

@@ -100,6 +100,13 @@ QString DataCurta(const QVariant& dte)
 // ---------------------------------------------------------------------------------------------
 // Period listings and payment means
 
+// Cancelled, denied or voided: an invoice that billed nothing.
+static bool SemFaturamento(const QString& ok)
+{
+    const QString s = ok.trimmed().toUpper();
+    return s == u"C" || s == u"D" || s == u"I";
+}
+
 QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, const QString& conteudo)
 {
     QString sql = QStringLiteral("select * from nf_dados where") + kNoPeriodo;
@@ -142,9 +149,14 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
         } else {
             const double srv = rs["vrtlsrv"].toDouble(), prod = rs["vrtlprod"].toDouble(),
                          nf = rs["vrnf"].toDouble();
+            const QString ok = rs["ok"].toString();
             out << Junta({inicio, Texto(rs["cfop1"].toString(), 4), Texto(rs["cfop2"].toString(), 4),
-                          Texto(rs["ok"].toString(), 2), Texto(rs["nmcli"].toString(), 25),
+                          Texto(ok, 2), Texto(rs["nmcli"].toString(), 25),
                           Quantia(Moeda(srv), 12), Quantia(Moeda(prod), 12), Quantia(Moeda(nf), 12)});
+            // Among all the period's invoices a cancelled, denied or voided one is listed with its
+            // state but billed nothing; the listing of cancelled invoices sums what it lists.
+            if (codigo == u'0' && SemFaturamento(ok))
+                continue;
             t1.soma(srv);
             t2.soma(prod);
             t3.soma(nf);

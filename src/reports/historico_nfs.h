@@ -56,7 +56,8 @@ QString Moeda(double valor);
 // The emission date as the workstation shows a short date; "" when empty.
 QString DataCurta(const QVariant& dte);
 
-// Codes 0, 1, 2, 4 and B: the invoices of the period, one line each, and three total lines.
+// Codes 0, 1, 2, 4 and B: the invoices of the period, one line each, and three total lines
+// (under code 0 without the cancelled, denied and voided invoices, which billed nothing).
 // conteudo is the text of the content box (code 4: the CPF/CNPJ is its characters 52 to 69).
 QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, const QString& conteudo);
 // Code E: amounts by payment means of the period's authorised invoices.

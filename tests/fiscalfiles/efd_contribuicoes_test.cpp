@@ -322,6 +322,51 @@ TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
     }
 }
 
+// The accountant's name, CPF and CRC: each one missing (empty, Null or blanks) stops the run
+// before any file is written; a CPF typed with its mask is a CPF.
+TEST_F(EfdContribuicoes, ContadorIncompletoNaoGeraArquivo)
+{
+    struct Caso {
+        const char* nome;
+        QVariant nome_, cpf, crc;
+        QString faltam;  // "" when the file is written
+    };
+    const Caso casos[] = {
+        {"sem contador", QVariant(), QVariant(), QVariant(), "Nome, CPF, CRC"},
+        {"sem nome", "   ", "529.982.247-25", "SP-123456/O-7", "Nome"},
+        {"CPF sem dígitos", Q("José Contador"), " . . - ", "1SP123456", "CPF"},
+        {"sem CRC", Q("José Contador"), "52998224725", "", "CRC"},
+        {"só o nome", Q("José Contador"), "", QVariant(), "CPF, CRC"},
+        {"completo com máscara", Q("José Contador"), "529.982.247-25", "SP-123456/O-7", ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EfdInstall i;
+        i.nota({{"nfnr", "1"}});
+        i.item("1", {});
+        i.banco()->Execute("update empresa set nmcont = ?, cpfcont = ?, crc = ?", {caso.nome_, caso.cpf, caso.crc});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/12345678000195_032024.txt";
+        ASSERT_TRUE(text::WriteAllLines(arquivo, {"arquivo anterior"}));
+        const auto r = efd::Gera(*i.banco(), Escolhas(), arquivo);
+        if (caso.faltam.isEmpty()) {
+            ASSERT_TRUE(r.completo) << r.erro.toStdString();
+            EXPECT_TRUE(Linhas(arquivo).contains(Q("|0100|José Contador|52998224725|SP-123456/O-7|11222333000181|"
+                                                   "01310100|Av Paulista|1000|sala 5|Bela Vista|1133334444||"
+                                                   "contador@exemplo.com.br|3550308|")))
+                << Linhas(arquivo).join("\n").toStdString();
+            EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+            continue;
+        }
+        EXPECT_FALSE(r.completo);
+        ASSERT_TRUE(r.parada.has_value());
+        EXPECT_EQ(r.parada->mensagem, Q("Erro! Dados do contador incompletos no cadastro da empresa: ") + caso.faltam +
+                                          Q(".\r\nO processo será abortado. Preencha-os e gere novamente!"));
+        EXPECT_EQ(r.parada->grade, efd::Parada::Grade::Nenhuma);
+        EXPECT_EQ(Linhas(arquivo), QStringList{"arquivo anterior"});
+    }
+}
+
 TEST_F(EfdContribuicoes, NotaSemItensParaOProcesso)
 {
     inst.nota({{"nfnr", "77"}, {"serie", "2"}});

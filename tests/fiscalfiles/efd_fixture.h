@@ -22,10 +22,13 @@ struct EfdInstall : TempInstall {
                     "3550308"});
         insere("cadunidade", {{"un", "UN"}, {"dsun", "UNIDADE"}});
         insere("cadunidade", {{"un", "KG"}, {"dsun", "QUILOGRAMA"}});
+        // Each with the nature of its revenue without contribution, as the register keeps it.
         insere("produtos", {{"cdbarra", "P001"}, {"ref", "R001"}, {"dspro", Q("Parafuso Sextavado")},
-                            {"cdgtin", "SEM GTIN"}, {"un", "UN"}, {"ncm", "73181500"}, {"Icms", 18}});
+                            {"cdgtin", "SEM GTIN"}, {"un", "UN"}, {"ncm", "73181500"}, {"Icms", 18},
+                            {"natrec", "101"}});
         insere("produtos", {{"cdbarra", "P002"}, {"ref", "R002"}, {"dspro", Q("Arruela Lisa")},
-                            {"cdgtin", "7891234567895"}, {"un", "KG"}, {"ncm", "73182200"}, {"Icms", 12}});
+                            {"cdgtin", "7891234567895"}, {"un", "KG"}, {"ncm", "73182200"}, {"Icms", 12},
+                            {"natrec", "105"}});
         insere("cfops", {{"cfop", "5102"}, {"natop", "VENDA DE MERCADORIA"}});
         insere("cfops", {{"cfop", "6102"}, {"natop", "VENDA FORA DO ESTADO"}});
     }

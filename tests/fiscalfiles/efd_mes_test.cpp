@@ -275,9 +275,72 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
     EXPECT_EQ(RegistrosDoMes(l, "M610"),
               QStringList{"|M610|01|65,00|65,00|0,00|0,00|65,00|7,6000|||4,94|0,00|0,00|0,00|0,00|4,94|"});
     EXPECT_EQ(RegistrosDoMes(l, "M400"), (QStringList{"|M400|04|15,00|||", "|M400|08|60,00|||"}));
-    EXPECT_EQ(RegistrosDoMes(l, "M810"), (QStringList{"|M810||15,00|||", "|M810||60,00|||"}));
+    EXPECT_EQ(RegistrosDoMes(l, "M410"), (QStringList{"|M410|105|15,00|||", "|M410|101|60,00|||"}));
+    EXPECT_EQ(RegistrosDoMes(l, "M810"), (QStringList{"|M810|105|15,00|||", "|M810|101|60,00|||"}));
     for (const char* reg : {"I001", "P001", "1001"})
         EXPECT_EQ(RegistrosDoMes(l, reg), QStringList{QString("|%1|1|").arg(reg)});
+}
+
+// The revenue without contribution by the nature its products keep: one M410/M810 per nature
+// under the M400/M800 of its situation code, the totals the sums of the details. A product
+// without a valid nature is named once in the messages and its revenue goes without one, which
+// the checker refuses; with the register completed the same month passes.
+TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
+{
+    EfdInstall i;
+    i.insere("produtos", {{"cdbarra", "P003"}, {"dspro", "Porca"}, {"un", "UN"}, {"ncm", "73181600"}});
+    i.insere("produtos", {{"cdbarra", "P004"}, {"dspro", "Prego"}, {"un", "UN"}, {"ncm", "73170020"},
+                          {"natrec", "1"}});
+    i.insere("produtos", {{"cdbarra", "P005"}, {"dspro", "Rebite"}, {"un", "UN"}, {"ncm", "73182400"},
+                          {"natrec", " 999 "}});
+    i.nota({{"nfnr", "1"}});
+    const QVariantMap zero = {{"cstpis", "06"}, {"cstcf", "06"}};
+    i.item("1", zero);  // P001 (101), 20,00
+    i.item("1", {{"cstpis", "06"}, {"cstcf", "06"}, {"cdbarra", "P002"}, {"un", "KG"}, {"vrt", 33.33}});
+    i.item("1", {{"cstpis", "06"}, {"cstcf", "06"}, {"cdbarra", "P003"}, {"vrt", 3}});
+    i.item("1", {{"cstpis", "07"}, {"cstcf", "07"}, {"cdbarra", "P003"}, {"vrt", 4}});
+    i.item("1", {{"cstpis", "09"}, {"cstcf", "09"}, {"cdbarra", "P004"}, {"vrt", 5}});
+    i.item("1", {{"cstpis", "08"}, {"cstcf", "08"}, {"cdbarra", "P005"}, {"vrt", 6}});
+    i.item("1", {{"cstpis", "01"}, {"PPIS", 0.65}, {"pis", 0.65}, {"cstcf", "01"}, {"PCOFINS", 3},
+                 {"cofins", 3}, {"cdbarra", "P003"}, {"vrt", 100}});  // taxed: needs no nature
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    const QStringList m4 = {"|M400|06|56,33|||", "|M410||3,00|||", "|M410|101|20,00|||", "|M410|105|33,33|||",
+                            "|M400|07|4,00|||",  "|M410||4,00|||", "|M400|08|6,00|||",     "|M410|999|6,00|||",
+                            "|M400|09|5,00|||",  "|M410||5,00|||"};
+    QStringList noArquivo;
+    for (const QString& x : l)
+        if (x.startsWith("|M400|") || x.startsWith("|M410|"))
+            noArquivo << x;
+    EXPECT_EQ(noArquivo, m4);
+    QStringList m8 = m4;
+    for (QString& x : m8)
+        x.replace("|M400|", "|M800|").replace("|M410|", "|M810|");
+    noArquivo.clear();
+    for (const QString& x : l)
+        if (x.startsWith("|M800|") || x.startsWith("|M810|"))
+            noArquivo << x;
+    EXPECT_EQ(noArquivo, m8);
+    const QString falta = Q(") sem a natureza da receita no cadastro: o M410/M810 sai sem ela e o arquivo não passa "
+                            "na validação. Informe-a no cadastro do produto e gere novamente.");
+    EXPECT_EQ(r.avisos, (QStringList{Q("Produto P003 (CST 06") + falta, Q("Produto P004 (CST 09") + falta}));
+    const QStringList erros = verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes);
+    ASSERT_EQ(erros.size(), 6) << erros.join("\n").toStdString();
+    for (const QString& e : erros)
+        EXPECT_TRUE(e.contains(Q("natureza da receita (NAT_REC) \"\" fora de 3 caracteres"))) << e.toStdString();
+
+    i.banco()->Execute("update produtos set natrec = '201' where cdbarra = 'P003'");
+    i.banco()->Execute("update produtos set natrec = '401' where cdbarra = 'P004'");
+    r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo);
+    EXPECT_EQ(r.avisos, QStringList());
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    l = text::ReadAllLines(arquivo).value_or(QStringList());
+    EXPECT_TRUE(l.contains("|M410|201|3,00|||"));
+    EXPECT_TRUE(l.contains("|M810|401|5,00|||"));
 }
 
 TEST(EfdMes, NadaTributadoDeixaM200EM600ZeradosNoRegimeCumulativo)

@@ -448,6 +448,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         } else if (l.reg == "0000") {
             documento(l, 8, false);
         } else if (l.reg == "0100") {
+            // The accountant's name, CPF and CRC are required.
+            for (const auto& [k, nome] : {std::pair{1, "NOME"}, std::pair{2, "CPF"}, std::pair{3, "CRC"}})
+                if (l.campo(k).trimmed().isEmpty())
+                    erro(l, QString("campo obrigatório %1 vazio").arg(nome));
             documento(l, 2, true);
             documento(l, 4, false);
         } else if (l.reg == "0140") {
@@ -639,8 +643,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         QMap<QString, double> semNoArquivo;
         double somaDetalhe = 0;
         const Linha* semAtual = nullptr;
+        QSet<QString> naturezas;
         auto fechaSem = [&] {
-            if (semAtual && std::fabs(somaDetalhe - Num(semAtual->campo(2))) > 0.011)
+            // To the cent: a total one cent off its details is refused.
+            if (semAtual && std::fabs(somaDetalhe - Num(semAtual->campo(2))) > 0.005)
                 erro(*semAtual, "total diferente da soma dos detalhes");
         };
         for (const Linha& l : ls) {
@@ -666,9 +672,18 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 fechaSem();
                 semAtual = &l;
                 somaDetalhe = 0;
+                naturezas.clear();
                 semNoArquivo[l.campo(1)] += Num(l.campo(2));
             } else if (l.reg == rSemDet) {
                 somaDetalhe += Num(l.campo(2));
+                // The nature of the revenue is required: a code of 3 characters of the table of
+                // the situation code above it, each combination with account and text once.
+                if (l.campo(1).size() != 3)
+                    erro(l, "natureza da receita (NAT_REC) \"" + l.campo(1) + "\" fora de 3 caracteres");
+                const QString chave = l.campo(1) + '|' + l.campo(3) + '|' + l.campo(4);
+                if (naturezas.contains(chave))
+                    erro(l, "natureza da receita " + l.campo(1) + " repetida no mesmo " + rSem);
+                naturezas.insert(chave);
             }
         }
         fechaSem();

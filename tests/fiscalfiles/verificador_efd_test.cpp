@@ -71,12 +71,12 @@ QStringList ArquivoCertoContribuicoes()
         "|M205|08|691201|1,65|",
         "|M210|01|100,00|100,00|0,00|0,00|100,00|1,6500|||1,65|0,00|0,00|0,00|0,00|1,65|",
         "|M400|04|50,00|||",
-        "|M410||50,00|||",
+        "|M410|101|50,00|||",
         "|M600|7,60|0,00|0,00|7,60|0,00|0,00|7,60|0,00|0,00|0,00|0,00|7,60|",
         "|M605|08|585601|7,60|",
         "|M610|01|100,00|100,00|0,00|0,00|100,00|7,6000|||7,60|0,00|0,00|0,00|0,00|7,60|",
         "|M800|04|50,00|||",
-        "|M810||50,00|||",
+        "|M810|101|50,00|||",
         "|M990|12|",
         "|P001|1|",
         "|P990|2|",
@@ -197,8 +197,30 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
          "sem nenhum C170"},
         {"M210 sem bater com os itens", [](QStringList l) { return TrocaTrecho(l, "|M210|01|100,00|100,00|", "|M210|01|90,00|100,00|"); },
          "M210 do código 01"},
-        {"M400 sem bater", [](QStringList l) { return TrocaTrecho(TrocaTrecho(l, "|M400|04|50,00|", "|M400|04|40,00|"), "|M410||50,00|", "|M410||40,00|"); },
+        {"M400 sem bater", [](QStringList l) { return TrocaTrecho(TrocaTrecho(l, "|M400|04|50,00|", "|M400|04|40,00|"), "|M410|101|50,00|", "|M410|101|40,00|"); },
          "M400 do CST 04"},
+        {"M410 sem natureza", [](QStringList l) { return TrocaTrecho(l, "|M410|101|", "|M410||"); },
+         "M410: natureza da receita (NAT_REC) \"\" fora de 3 caracteres"},
+        {"M810 com natureza de 2", [](QStringList l) { return TrocaTrecho(l, "|M810|101|", "|M810|10|"); },
+         "M810: natureza da receita (NAT_REC) \"10\" fora de 3 caracteres"},
+        {"M410 sem somar o M400",
+         [](QStringList l) {
+             l = TrocaTrecho(l, "|M410|101|50,00|||", "|M410|101|30,00|||");
+             l.insert(l.indexOf("|M410|101|30,00|||") + 1, "|M410|102|19,99|||");
+             return TrocaTrecho(l, "|M990|12|", "|M990|13|");
+         },
+         "total diferente da soma dos detalhes"},
+        {"natureza repetida",
+         [](QStringList l) {
+             l = TrocaTrecho(l, "|M410|101|50,00|||", "|M410|101|30,00|||");
+             l.insert(l.indexOf("|M410|101|30,00|||") + 1, "|M410|101|20,00|||");
+             return TrocaTrecho(l, "|M990|12|", "|M990|13|");
+         },
+         "natureza da receita 101 repetida no mesmo M400"},
+        {"0100 sem contador", [](QStringList l) { return TrocaTrecho(l, "|0100|JOSE|12345678909|1SP1|", "|0100| ||1SP1|"); },
+         "campo obrigatório NOME vazio"},
+        {"0100 sem CRC", [](QStringList l) { return TrocaTrecho(l, "|0100|JOSE|12345678909|1SP1|", "|0100|JOSE|12345678909||"); },
+         "campo obrigatório CRC vazio"},
         {"M200 sem somar", [](QStringList l) { return TrocaTrecho(l, "|M200|1,65|", "|M200|1,60|"); }, "contribuição não cumulativa 1,60"},
         {"fora da hierarquia",
          [](QStringList l) {

@@ -136,7 +136,7 @@ TEST_F(ConvertToPdfTest, FileLayoutOfATwoPageReport)
         "/Type /Encoding\r/BaseEncoding /WinAnsiEncoding\r>>\rendobj\r6 0 obj\r<<\r"
         "  /Font << /F1 4 0 R >>\r  /ProcSet [ /PDF /Text ]\r>>\rendobj\r7 0 obj\r<<\r"
         "/Type /Page\r/Parent 3 0 R\r/Resources 6 0 R\r/Contents 8 0 R\r/Rotate 0\r"
-        ">>\rendobj\r8 0 obj\r<<\r/Length 9 0 R\r>>\rstream\rBT\r/F1 10 Tf\r"
+        ">>\rendobj\r8 0 obj\r<<\r/Length 9 0 R\r>>\rstream\r\nBT\r/F1 10 Tf\r"
         "1 0 0 1 50 752 Tm\r12 TL\rT* (linha 1\r\n) Tj\rT* (linha 2\r\n) Tj\r"));
     EXPECT_EQ(pdftest::CheckXref(pdf), QString());
 
@@ -144,10 +144,10 @@ TEST_F(ConvertToPdfTest, FileLayoutOfATwoPageReport)
     EXPECT_EQ(pages[0].size(), 60);
     EXPECT_EQ(pages[1], QList<QByteArray>{"linha 61"});
 
-    // Each stream length counts the bytes after "stream" up to the line end of "ET".
+    // Each stream length counts the bytes after the keyword's CR LF up to the line end of "ET".
     for (int p = 1; p <= 2; ++p) {
         const QByteArray contents = pdftest::ObjectText(pdf, 3 * p + 5);
-        const qsizetype from = contents.indexOf("stream\r") + 7;
+        const qsizetype from = contents.indexOf("stream\r\n") + 8;
         const qsizetype to = contents.indexOf("ET\rendstream") + 3;
         const QByteArray length = pdftest::ObjectText(pdf, 3 * p + 6);
         EXPECT_EQ(length, QByteArray::number(3 * p + 6) + " 0 obj\r" +

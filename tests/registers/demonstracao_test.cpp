@@ -61,6 +61,28 @@ TEST_F(DemoPreparada, EmpresaEmHomologacaoComCnpjValidoEstadoERegime)
     EXPECT_EQ(settings::CarregaEmpresa(), "NORDELIX DEMO 1130000000 Crt.:1");
 }
 
+// The accountant the contributions file requires: name, a CPF with valid check digits, a CRC.
+// A demo prepared before it had one gets it on the next preparation; one the user typed stays.
+TEST_F(DemoPreparada, ContadorComNomeCpfValidoECrc)
+{
+    auto contador = [this] {
+        auto e = banco->OpenRecordset("select nmcont, cpfcont, crc, cdcidcont from empresa");
+        return QStringList{e["nmcont"].toString(), e["cpfcont"].toString(), e["crc"].toString(),
+                           e["cdcidcont"].toString()};
+    };
+    const QStringList demo = contador();
+    EXPECT_EQ(demo, (QStringList{"MARIA CONTADORA DEMONSTRACAO", "52998224725", "SP-123456/O-7", "3550308"}));
+    EXPECT_TRUE(rotinas::ValidarCpfCnpj(demo[1]).valido);
+
+    banco->Execute("update empresa set nmcont = null, cpfcont = '', crc = ' '");
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_EQ(contador(), demo);
+
+    banco->Execute("update empresa set nmcont = 'MEU CONTADOR', cpfcont = '', crc = ''");
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_EQ(contador().mid(0, 3), (QStringList{"MEU CONTADOR", "", ""}));
+}
+
 TEST_F(DemoPreparada, TabelaDoIbgeComOsMunicipiosECodigosDeCincoDigitos)
 {
     EXPECT_EQ(conta("select count(*) from tab_ibge"), 5570);
@@ -299,6 +321,10 @@ TEST(DemoSobreEmpresaCadastrada, AEmpresaFicaEORestoEPreenchido)
     EXPECT_EQ(banco->Scalar("select nmemp || uf || Crt || cpf from empresa").toString(), "EMPRESA DO USUARIOMG311222333000181");
     EXPECT_EQ(banco->Scalar("select count(*) from empresa").toInt(), 1);
     EXPECT_EQ(banco->Scalar("select count(*) from produtos").toInt(), 2);
+    // The user's company gets no fictitious accountant.
+    EXPECT_EQ(banco->Scalar("select coalesce(nmcont, '') || coalesce(cpfcont, '') || coalesce(crc, '') from empresa")
+                  .toString(),
+              "");
     Var = Variaveis{};
 }
 

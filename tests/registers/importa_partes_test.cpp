@@ -423,7 +423,9 @@ TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
     escolhe(w, "clientes.txt", 3, 1);
 
     dialogs.expectMsg(Q("Confirma a importação do arquivo:") + origens + "clientes.txt", dlg::vbYes)
-        .expectMsg(Q("Todo o cadastro será substituido pelo o que será importa! Continua?"), dlg::vbYes)
+        .expectMsg(Q("Todo o cadastro será substituido pelo o que será importa!\r1 cliente(s) serão excluídos "
+                     "(2 com notas fiscais serão mantidos). Continua?"),
+                   dlg::vbYes)
         .expectMsg(Q("Concluído!\r2 cliente(s) com notas fiscais foram mantidos."));
     w.Frame1->Command5_Click();
 
@@ -453,6 +455,84 @@ TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
     EXPECT_EQ(w.DBGrid1->rowCount(), 3);
     EXPECT_EQ(w.txtNmCli->text(), "");
+}
+
+// The text file replaces the customers of the window's list: with a keyword filter on (town,
+// name or address) only the filtered ones go, and the question says how many.
+TEST_F(ImportaPartes, TextFileReplacesOnlyTheFilteredCustomers)
+{
+    ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt",
+                                    {Q("E|1|11222333000181|Novo|1|c|rua nova|1|x|b|3550308|São Paulo|sp|01310100")}));
+    struct Caso {
+        const char* nome;
+        QString tipoFiltro, palavra;  // "" = no filter
+        QString pergunta;
+        QStringList ficam;            // the old customers left, by name
+    };
+    const Caso casos[] = {
+        {"sem filtro", "", "",
+         Q("Todo o cadastro será substituido pelo o que será importa!\r4 cliente(s) serão excluídos "
+           "(1 com notas fiscais serão mantidos). Continua?"),
+         {"COM NOTA A"}},
+        {"municipio", "2", "cidade a",
+         Q("Somente os 3 cliente(s) da lista filtrada serão substituidos pelo que será importado; os outros 2 "
+           "ficam.\r2 cliente(s) serão excluídos (1 com notas fiscais serão mantidos). Continua?"),
+         {"BETA B", "COM NOTA A", "GAMA B"}},
+        {"razao social", "1", "beta",
+         Q("Somente os 1 cliente(s) da lista filtrada serão substituidos pelo que será importado; os outros 4 "
+           "ficam.\r1 cliente(s) serão excluídos. Continua?"),
+         {"ALFA A", "COM NOTA A", "DELTA A", "GAMA B"}},
+        {"endereco", "3", "rua das flores",
+         Q("Somente os 2 cliente(s) da lista filtrada serão substituidos pelo que será importado; os outros 3 "
+           "ficam.\r2 cliente(s) serão excluídos. Continua?"),
+         {"BETA B", "COM NOTA A", "GAMA B"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco->Execute("delete from clientes");
+        banco->Execute("delete from nf_dados");
+        for (const auto& [nome, cidade, rua] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"ALFA A", "CIDADE A", "RUA DAS FLORES"}, {"DELTA A", "CIDADE A", "RUA DAS FLORES, 10"},
+                 {"BETA B", "CIDADE B", "AVENIDA"}, {"GAMA B", "CIDADE B", "AVENIDA"},
+                 {"COM NOTA A", "CIDADE A", "PRACA"}}) {
+            const qlonglong cd = poeAqui("C", nome, "9");
+            banco->Execute("update clientes set cidade = ?, rua = ? where cdcli = ?", {Q(cidade), Q(rua), cd});
+            if (QString(nome) == "COM NOTA A")
+                banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {cd});
+        }
+        poeAqui("F", "FORNECEDOR", "2");
+        frmcadcliente w;
+        w.Load();
+        if (!c.tipoFiltro.isEmpty()) {
+            dialogs.queueInput(c.tipoFiltro).queueInput(c.palavra);
+            w.Command10_Click();
+        }
+        escolhe(w, "clientes.txt", 3, 1);
+        dialogs.expectMsg(Q("Confirma a importação do arquivo:"), dlg::vbYes)
+            .expectMsg(c.pergunta, dlg::vbYes)
+            .expectMsg(Q("Concluído!"));
+        w.Frame1->Command5_Click();
+        dialogs.verify();
+        QStringList nomes;
+        for (auto rs = banco->OpenRecordset("select nmcli from clientes where tipo = 'C' and nmcli <> 'NOVO' "
+                                            "order by nmcli");
+             !rs.Eof(); rs.MoveNext())
+            nomes << rs["nmcli"].toString();
+        EXPECT_EQ(nomes, c.ficam);
+        EXPECT_EQ(col("count(*)", "nmcli = 'NOVO'").toInt(), 1);
+        EXPECT_EQ(conta("F"), 1);
+    }
+
+    // A No to the question deletes nothing.
+    const int antes = conta("C");
+    frmcadcliente w;
+    w.Load();
+    escolhe(w, "clientes.txt", 3, 1);
+    dialogs.expectMsg(Q("Confirma a importação do arquivo:"), dlg::vbYes)
+        .expectMsg(Q("cliente(s) serão excluídos"), dlg::vbNo);
+    w.Frame1->Command5_Click();
+    dialogs.verify();
+    EXPECT_EQ(conta("C"), antes);
 }
 
 TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)

@@ -408,6 +408,45 @@ TEST_F(ProdutosJanela, DadosIncompletosLevaAoPrimeiroCampoQueFalta)
     }
 }
 
+// The nature of the revenue without PIS/COFINS: 3 digits or nothing, blanks around them
+// dropped; anything else stops the save at its field. A database made before the column
+// existed gets it when the window opens.
+TEST_F(ProdutosJanela, NaturezaDaReceitaTresDigitosOuVazia)
+{
+    inst.banco()->Execute("alter table produtos drop column natrec");
+    struct Caso {
+        QString digitado;
+        QVariant gravado;  // invalid: refused, nothing saved
+    };
+    const Caso casos[] = {{" 101 ", "101"}, {"999", "999"}, {"000", "000"}, {"", ""},    {"   ", ""},
+                          {"12", QVariant()}, {"1234", QVariant()}, {"1A3", QVariant()}, {"10.", QVariant()}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado.toStdString());
+        frmcadproduto w;
+        w.Load();
+        const QString codigo = QString("NAT%1").arg(++n);
+        Preenche(w, codigo);
+        w.txtnatrec->setText(c.digitado);
+        if (!c.gravado.isValid())
+            s.expectMsg(QString::fromUtf8("Erro! A natureza da receita deve ter 3 dígitos (ou ficar em branco)."));
+        w.Command1_Click();
+        s.verify();
+        const QVariant gravado =
+            inst.banco()->Scalar("select coalesce(natrec, '') from produtos where cdbarra = ?", {codigo});
+        if (!c.gravado.isValid()) {
+            EXPECT_FALSE(gravado.isValid());
+            continue;
+        }
+        EXPECT_EQ(gravado.toString(), c.gravado.toString());
+        // Loaded back with the product, emptied for the next one.
+        w.txtCdPro->setText(inst.banco()->Scalar("select cdpro from produtos where cdbarra = ?", {codigo}).toString());
+        EXPECT_EQ(w.txtnatrec->text(), c.gravado.toString());
+        w.txtCdPro->setText("999999");
+        EXPECT_EQ(w.txtnatrec->text(), "");
+    }
+}
+
 TEST_F(ProdutosJanela, SalvarProdutoCarregadoNaoMexeNoEstoque)
 {
     inst.produto({{"cdbarra", "EX"}, {"dspro", "VELHO"}, {"qtde", 8.0}, {"cf", "1"}, {"ncm", "09012100"},

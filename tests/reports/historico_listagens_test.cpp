@@ -159,6 +159,39 @@ TEST_F(HistoricoListagens, EmptyPeriodGivesFramesWithZeroTotals)
     EXPECT_EQ(vendas.mid(2), QStringList({QString(88, '-'), "Total de NFs.:0", "Valor Total..:R$ 0,00"}));
 }
 
+// Among all the period's invoices (code 0) the cancelled, denied and voided ones are listed with
+// their state, but what was billed counts only the others; the listing of cancelled invoices
+// sums what it lists.
+TEST_F(HistoricoListagens, NotasSemFaturamentoListadasForaDosTotais)
+{
+    banco->Execute("delete from nf_dados");
+    banco->Execute("delete from nf_corpo");
+    auto& b = *banco;
+    // The only invoice of the month cancelled: listed, nothing billed.
+    nota("301", "2024-03-05", 1, "C", {{"5102", 25.8}}, 0, 25.8, 25.8, 0, 0, {});
+    QStringList l = histnfs::ListaPeriodo(b, u'0', marco(), "");
+    ASSERT_EQ(l.size(), 7);
+    EXPECT_EQ(l[2].split('|')[5].trimmed(), "C");
+    EXPECT_EQ(l.mid(4), (QStringList{QString::fromUtf8("Valor Total de Serviços.:R$ 0,00"),
+                                     "Valor Total de Produtos.:R$ 0,00", "Valor Total Faturado....:R$ 0,00"}));
+
+    // Each state beside an authorised one, a typed one and a service invoice.
+    nota("302", "2024-03-06", 2, "S", {{"5102", 100}}, 30, 130, 130, 0, 0, {});
+    nota("303", "2024-03-07", 2, "D", {{"5102", 40}}, 5, 45, 45, 0, 0, {});
+    nota("304", "2024-03-08", 3, "I", {}, 0, 0, 0.01, 0, 0, {});
+    nota("305", "2024-03-09", 3, "N", {{"5102", 7}}, 0, 7, 7, 0, 0, {});
+    nota("306", "2024-03-10", 1, "c", {{"5102", 9}}, 0, 9, 9, 0, 0, {});
+    l = histnfs::ListaPeriodo(b, u'0', marco(), "");
+    ASSERT_EQ(l.size(), 12);
+    QStringList situacoes;
+    for (int i = 2; i < 8; ++i)
+        situacoes << l[i].split('|')[5].trimmed();
+    EXPECT_EQ(situacoes, (QStringList{"C", "S", "D", "I", "N", "c"}));
+    EXPECT_EQ(l.mid(9), (QStringList{QString::fromUtf8("Valor Total de Serviços.:R$ 30,00"),
+                                         "Valor Total de Produtos.:R$ 107,00", "Valor Total Faturado....:R$ 137,00"}));
+    EXPECT_EQ(histnfs::ListaPeriodo(b, u'2', marco(), "").last(), "Valor Total Faturado....:R$ 34,80");
+}
+
 // Three lines of 0,333 each show 0,33 and total 0,99: the total is what the lines show.
 TEST_F(HistoricoListagens, TotalsAddTheAmountsAsShown)
 {

@@ -117,10 +117,7 @@ QStringList QpdfProblems(const ToolResult& check)
 QString QpdfRecusaRelatorio(const QString& path)
 {
     const ToolResult check = QpdfCheck(path);
-    bool aceito = check.exitCode == 0 || check.exitCode == 3;
-    for (const QString& problem : QpdfProblems(check))
-        if (!problem.contains(QLatin1String("stream keyword followed by carriage return only")))
-            aceito = false;
+    const bool aceito = check.exitCode == 0 && QpdfProblems(check).isEmpty();
     return aceito ? QString() : check.output;
 }
 

@@ -30,9 +30,8 @@ ToolResult RenderFirstPage(const QString& path, const QString& pngBase);
 // The warning and error lines of qpdf's output (not its closing summary).
 QStringList QpdfProblems(const ToolResult& check);
 
-// qpdf --check of a file made by the text-report converter: "" when qpdf accepts it, its only
-// allowed complaint being the one the file layout brings (the stream keyword ends with a
-// carriage return alone); otherwise qpdf's whole output.
+// qpdf --check of a file made by the text-report converter: "" when qpdf accepts it without a
+// single warning; otherwise qpdf's whole output.
 QString QpdfRecusaRelatorio(const QString& path);
 
 }  // namespace pdftest
