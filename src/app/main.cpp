@@ -7,10 +7,12 @@
 #include "shell/variaveis.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,17 +30,20 @@ int preparaDemo(const QString& pasta)
     return 0;
 }
 
+// One line of the terminal, typed without echo; from a pipe (no terminal) the next line as it
+// comes. One stream serves every read: a stream of its own per line would take the following
+// lines of a pipe into its buffer and lose them.
 QString leSemEco(const char* pergunta)
 {
+    static QTextStream in(stdin);
     std::fprintf(stderr, "%s", pergunta);
     termios antes{};
-    const bool tty = tcgetattr(STDIN_FILENO, &antes) == 0;
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &antes) == 0;
     if (tty) {
         termios sem = antes;
         sem.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &sem);
     }
-    QTextStream in(stdin);
     const QString s = in.readLine();
     if (tty) {
         tcsetattr(STDIN_FILENO, TCSANOW, &antes);
@@ -69,10 +74,33 @@ int defineChave(const QString& arquivo)
     return defineValor("chave", [&](const QString& v) { return chavesuporte::Define(settings::ProgramFolder(), v, arquivo); });
 }
 
+// The commands of the terminal, which need no display: the program ends with their result.
+std::optional<int> comandoDoTerminal(int argc, char** argv)
+{
+    const QString comando = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!comando.startsWith(QLatin1String("--definir-")))
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Nordelix");
+    if (comando == "--definir-chave-suporte")
+        return defineChave(chavesuporte::ArquivoSuporte);
+    if (comando == "--definir-chave-base")
+        return defineChave(chavesuporte::ArquivoManutencaoBase);
+    if (comando == "--definir-senha-atualizacao") {
+        Var.PastaPrograma = settings::ProgramFolder();
+        return defineValor("senha do servidor de atualizações", atualizacao::DefineSenhaServidor);
+    }
+    if (comando == "--definir-chave-importacao")
+        return defineChave(chavesuporte::ArquivoImportaTexto);
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto r = comandoDoTerminal(argc, argv))
+        return *r;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Nordelix");
     QApplication::setApplicationVersion(NORDELIX_VERSION);
@@ -82,16 +110,6 @@ int main(int argc, char** argv)
     args.removeFirst();
     if (args.size() == 2 && args[0] == "--preparar-demo")
         return preparaDemo(args[1]);
-    if (args.size() == 1 && args[0] == "--definir-chave-suporte")
-        return defineChave(chavesuporte::ArquivoSuporte);
-    if (args.size() == 1 && args[0] == "--definir-chave-base")
-        return defineChave(chavesuporte::ArquivoManutencaoBase);
-    if (args.size() == 1 && args[0] == "--definir-senha-atualizacao") {
-        Var.PastaPrograma = settings::ProgramFolder();
-        return defineValor("senha do servidor de atualizações", atualizacao::DefineSenhaServidor);
-    }
-    if (args.size() == 1 && args[0] == "--definir-chave-importacao")
-        return defineChave(chavesuporte::ArquivoImportaTexto);
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();

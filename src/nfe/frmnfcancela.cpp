@@ -20,6 +20,7 @@
 
 #include <QDateEdit>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,6 +122,10 @@ frmnfcancela::frmnfcancela(QWidget* parent) : Form(parent)
     List1 = new QListWidget(Frame2);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The monitor's answer is read here: wide enough for an access key, and a longer line
+    // wraps instead of being cut.
+    List1->setWordWrap(true);
+    List1->setMinimumWidth(QFontMetrics(List1->font()).horizontalAdvance(QString(46, u'0')) + 24);
     lbltempo = new QLabel(Frame2);
     lbltempo->setObjectName(QStringLiteral("lbltempo"));
     File1 = new ListaArquivos(Frame2);
@@ -564,9 +569,11 @@ void frmnfcancela::aguardaResposta(const QString& chave)
             Command6->setEnabled(true);
             List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
             if (registraCancelamento()) {
+                List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO!"));
                 encerraCancelamento();
                 return;
             }
+            List1->addItem(QStringLiteral("CANCELAMENTO NÃO GRAVADO!"));
             List1->addItem(QStringLiteral("CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
         } else {
             List1->addItem(QStringLiteral("CANCELAMENTO NAO AUTORIZADO"));

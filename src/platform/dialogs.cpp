@@ -139,8 +139,11 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
     box.setDefaultButton(pushButtons[def]);
     NoEscape noEscape;
     const auto cancel = std::find(answers.begin(), answers.end(), vbCancel);
+    const auto no = std::find(answers.begin(), answers.end(), vbNo);
     if (cancel != answers.end())
         box.setEscapeButton(pushButtons[size_t(cancel - answers.begin())]);
+    else if ((buttons & kEscNao) && no != answers.end())
+        box.setEscapeButton(pushButtons[size_t(no - answers.begin())]);
     else if (answers.size() == 1)
         box.setEscapeButton(pushButtons[0]);
     else

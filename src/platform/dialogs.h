@@ -25,6 +25,9 @@ inline constexpr int vbInformation = 64;
 inline constexpr int vbDefaultButton1 = 0;
 inline constexpr int vbDefaultButton2 = 256;
 inline constexpr int vbDefaultButton3 = 512;
+// Added to a Yes/No box that only offers something the clerk may leave for later: Esc (or the
+// close button) answers No. Other Yes/No boxes wait for a choice.
+inline constexpr int kEscNao = 0x10000;
 
 // Titles of the warning boxes, in the two spellings the windows have always shown.
 inline const QString kAtencao = QStringLiteral("Atenção");

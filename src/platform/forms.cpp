@@ -1,5 +1,7 @@
 #include "platform/forms.h"
 
+#include "platform/dialogs.h"
+
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QMouseEvent>
@@ -19,6 +21,7 @@
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -252,9 +255,66 @@ void sendKeys(QWidget* target, const QString& keys)
 // Text selected by dragging stays selected.
 const char* const kDataAindaSemClique = "nordelixDataAindaSemClique";
 
+// Digits typed in a row into a date box, whatever part each one went to.
+const char* const kDigitosDaData = "nordelixDigitosDaData";
+// The box's date when that row began, given back when the whole date typed is no date.
+const char* const kDataAntesDosDigitos = "nordelixDataAntesDosDigitos";
+
 void DataFocada(QDateTimeEdit* data)
 {
     data->setProperty(kDataAindaSemClique, true);
+    data->setProperty(kDigitosDaData, QString());
+}
+
+// The box's date parts without separators ("ddMMyyyy"), when it shows a date and nothing else.
+QString FormatoSoDigitos(const QDateTimeEdit* data)
+{
+    if (data->displayedSections() & QDateTimeEdit::TimeSections_Mask)
+        return {};
+    QString formato = data->displayFormat();
+    formato.removeIf([](QChar c) { return !c.isLetter(); });
+    return formato.size() == 8 ? formato : QString();
+}
+
+// A whole date typed in a row is that date, wherever the caret stood when the row began: a
+// part picked by a click and then typed over would otherwise take the digits of the other parts
+// too (the year receiving "0312...") and Tab would put the old date back without a word. Each
+// digit goes to the box as usual; the eighth sets the date typed, or says that it is none.
+bool DigitoNaData(QDateTimeEdit* data, QKeyEvent* e)
+{
+    const QString formato = FormatoSoDigitos(data);
+    if (formato.isEmpty() || data->isReadOnly())
+        return false;
+    const QString texto = e->text();
+    const bool digito = texto.size() == 1 && texto.at(0).isDigit() &&
+                        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!digito) {
+        if (!texto.isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+            (e->key() >= Qt::Key_Home && e->key() <= Qt::Key_PageDown))
+            data->setProperty(kDigitosDaData, QString());
+        return false;
+    }
+    QString digitos = data->property(kDigitosDaData).toString();
+    if (digitos.isEmpty())
+        data->setProperty(kDataAntesDosDigitos, data->date());
+    digitos += texto;
+    if (digitos.size() < 8) {
+        data->setProperty(kDigitosDaData, digitos);
+        return false;
+    }
+    data->setProperty(kDigitosDaData, QString());
+    const QDate d = QDate::fromString(digitos, formato);
+    if (d.isValid() && d >= data->minimumDate() && d <= data->maximumDate()) {
+        data->setDate(d);
+        data->setSelectedSection(data->sectionAt(data->sectionCount() - 1));
+        return true;
+    }
+    data->setDate(data->property(kDataAntesDosDigitos).toDate());
+    data->setSelectedSection(data->sectionAt(0));
+    dlg::MsgBox(QStringLiteral("Erro! Data inválida!\r\n") + digitos.left(2) + QLatin1Char('/') + digitos.mid(2, 2) +
+                    QLatin1Char('/') + digitos.mid(4),
+                dlg::vbExclamation, dlg::kAtencao);
+    return true;
 }
 
 // After the click on the box's text has been handled (the caret placed, a drag ended).
@@ -305,7 +365,10 @@ protected:
             if (w != focus && !(focus == nullptr && w == window))
                 return false;
             if (FormServices* f = formOf(window))
-                return f->previewKey(w, static_cast<QKeyEvent*>(e));
+                if (f->previewKey(w, static_cast<QKeyEvent*>(e)))
+                    return true;
+            if (auto* data = qobject_cast<QDateTimeEdit*>(w))
+                return DigitoNaData(data, static_cast<QKeyEvent*>(e));
         } else if (e->type() == QEvent::FocusIn) {
             if (auto* pb = qobject_cast<QPushButton*>(o)) {
                 if (pb->autoDefault() && formOf(pb->window()))
@@ -313,6 +376,11 @@ protected:
             } else if (auto* data = qobject_cast<QDateTimeEdit*>(o)) {
                 DataFocada(data);
             }
+        } else if (e->type() == QEvent::MouseButtonPress) {
+            // A click starts a new entry: the digits before it were a part typed alone.
+            if (auto* texto = qobject_cast<QLineEdit*>(o))
+                if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
+                    data->setProperty(kDigitosDaData, QString());
         } else if (e->type() == QEvent::MouseButtonRelease) {
             if (auto* texto = qobject_cast<QLineEdit*>(o))
                 if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
@@ -352,11 +420,22 @@ QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo)
 
 QDateEdit* Data(QWidget* pai, const char* nome)
 {
+    FormKeyFilter::ensureInstalled();  // a whole date typed into it is taken in any window
     auto* d = new QDateEdit(pai);
     d->setObjectName(QString::fromLatin1(nome));
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return d;
+}
+
+void DataComBarras(QLineEdit* caixa)
+{
+    const QString t = caixa->text().trimmed();
+    if (t.size() != 8 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+        return;
+    const QDate d = QDate::fromString(t, QStringLiteral("ddMMyyyy"));
+    if (d.isValid())
+        caixa->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 QScrollArea* Rolavel(QWidget* pagina)
@@ -629,6 +708,43 @@ static void CentraSeMaiorQueOPai(QWidget* janela)
                  livre.y() + std::max(0, (livre.height() - tamanho.height()) / 2));
 }
 
+// The whole window, title bar first, inside its screen's free area: a window manager may place
+// a new window, or draw a frame larger than was reckoned, so that its title bar (by which it is
+// moved) lies above the screen or its foot below it.
+static void MantemNaTela(QWidget* janela)
+{
+    const QScreen* tela = janela->screen();
+    if (!tela || !janela->isVisible())
+        return;
+    const QRect livre = tela->availableGeometry();
+    const QRect quadro = janela->frameGeometry();
+    QPoint p = quadro.topLeft();
+    if (quadro.bottom() > livre.bottom())
+        p.setY(livre.bottom() + 1 - quadro.height());
+    if (quadro.right() > livre.right())
+        p.setX(livre.right() + 1 - quadro.width());
+    p.setY(std::max(p.y(), livre.top()));
+    p.setX(std::max(p.x(), livre.left()));
+    if (p != quadro.topLeft())
+        janela->move(p);
+}
+
+// A window opened by a key or a menu belongs in front of the window it was opened from, with
+// the keyboard: one without a parent widget is tied to that window (the window manager keeps it
+// above it and does not lower it under it), and is raised and made active when it shows.
+static void TrazParaAFrente(QWidget* janela, bool antesDeMostrar)
+{
+    if (antesDeMostrar) {
+        QWidget* ativa = QApplication::activeWindow();
+        if (!janela->parentWidget() && ativa && ativa != janela && janela->windowHandle() && ativa->windowHandle() &&
+            !janela->windowHandle()->transientParent())
+            janela->windowHandle()->setTransientParent(ativa->windowHandle());
+        return;
+    }
+    janela->raise();
+    janela->activateWindow();
+}
+
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), FormServices(this) {}
 
 Form::~Form() = default;
@@ -673,13 +789,20 @@ void Form::showEvent(QShowEvent* e)
             pb->setAutoDefault(false);
     // Placed as the opener left it when it moved the window itself.
     const bool posta = e->spontaneous() || testAttribute(Qt::WA_Moved);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         CabeNaTela(this);
+        TrazParaAFrente(this, true);
+    }
     QDialog::showEvent(e);  // centres the window on its parent or its screen
     if (!posta)
         CentraSeMaiorQueOPai(this);
-    if (!e->spontaneous())
+    MantemNaTela(this);
+    // Once more when the window system has put its frame around it.
+    QTimer::singleShot(0, this, [this] { MantemNaTela(this); });
+    if (!e->spontaneous()) {
+        TrazParaAFrente(this, false);
         shown();
+    }
 }
 
 void Form::hideEvent(QHideEvent* e)

@@ -90,6 +90,9 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
 QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
 // A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
 QDateEdit* Data(QWidget* pai, const char* nome);
+// A date typed into a text box without its slashes ("15122026"), as the date boxes take it,
+// written with them ("15/12/2026"); any other text stays as typed.
+void DataComBarras(QLineEdit* caixa);
 // A page that scrolls when its window is smaller than the page (a laptop's screen): the page
 // is handed to the returned area.
 QScrollArea* Rolavel(QWidget* pagina);

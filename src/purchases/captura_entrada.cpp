@@ -165,7 +165,7 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
 
     struct Linha {
         QString cdproi, dspro, un;
-        QVariant icm, ipi;
+        QVariant cdpro, icm, ipi;
         double qtde = 0, vrun = 0;
     };
     QList<Linha> linhas;
@@ -173,13 +173,14 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
     for (; !rs.Eof(); rs.MoveNext()) {
         Linha l;
         l.cdproi = rs["cdproi"].toString();
-        auto p = dados->OpenRecordset(QStringLiteral("select dspro, un from produtos where cdbarra = ? "
+        auto p = dados->OpenRecordset(QStringLiteral("select cdpro, dspro, un from produtos where cdbarra = ? "
                                                      "order by cdbarra, rowid limit 1"),
                                       {l.cdproi});
         if (vb::Trim(l.cdproi).isEmpty() || p.Eof()) {
             r.resultado = LancamentoXml::ItemSemProduto;
             return r;
         }
+        l.cdpro = p["cdpro"].value();
         l.dspro = p["dspro"].toString();
         l.un = p["un"].toString();
         r.ultimoProduto = l.dspro + u'|' + l.un;
@@ -210,7 +211,8 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         item.serie = nota.serie;
         item.dte = item.dts = nota.dte;
         item.dtl = nota.dtl;
-        item.cdpro = 0;
+        // The product's internal code, as the entry grid shows it.
+        item.cdpro = l.cdpro;
         item.cdbarra = l.cdproi;
         item.dspro = l.dspro.left(40);
         item.un = l.un.left(2);

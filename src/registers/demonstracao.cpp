@@ -5,6 +5,7 @@
 // be prepared again over a used installation.
 #include "registers/demonstracao.h"
 
+#include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/schema.h"
 #include "purchases/entrada_nota.h"
@@ -305,7 +306,11 @@ instalacao::Resultado Prepara(const QString& raiz)
                     && instalacao::GravaSeFaltar(r.pastaDados + "ProcCte.txt", {"1"})
                     && instalacao::GravaSeFaltar(r.pastaDados + "CTeSerie.txt", {"1"})
                     && instalacao::GravaSeFaltar(r.pastaPrograma + "RedeAcbrPDF.txt", {pastaMonitorCte})
-                    && instalacao::GravaSeFaltar(r.pastaPrograma + "CtePastaPdf.txt", {r.pastaPrograma + "pdf/"});
+                    && instalacao::GravaSeFaltar(r.pastaPrograma + "CtePastaPdf.txt", {r.pastaPrograma + "pdf/"})
+                    // The IBPT rows the demo ships are loaded now: the date the exit judges
+                    // the table's age by, as an import records it.
+                    && instalacao::GravaSeFaltar(r.pastaDados + "UpIBPT.txt",
+                                                 {clk::Date().toString(QStringLiteral("dd/MM/yyyy"))});
     if (!ok) {
         r.erro = "Não foi possível gravar os arquivos de configuração em " + r.pastaDados;
         return r;

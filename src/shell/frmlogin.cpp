@@ -6,6 +6,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,20 @@ void frmlogin::Form_Load()
     txtConfirma->setVisible(primeiroAcesso_);
     if (primeiroAcesso_)
         lblTitulo->setText("Nenhum usuário cadastrado.\nCrie o usuário administrador do sistema:");
+}
+
+// Enter in the last box of the form logs in, as the default button promises; in the boxes
+// before it Enter goes on to the next box.
+void frmlogin::Form_KeyDown(QKeyEvent* e)
+{
+    if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) ||
+        (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    QLineEdit* ultima = primeiroAcesso_ ? txtConfirma : txtSenha;
+    if (focusWidget() != ultima)
+        return;
+    e->accept();
+    cmdEntrar->click();
 }
 
 void frmlogin::cmdEntrar_Click()

@@ -33,6 +33,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_KeyDown(QKeyEvent* e) override;
 
 private:
     std::optional<usuarios::Usuario> usuario_;

@@ -319,7 +319,7 @@ void frmprincipal::lembreteMensalXml()
     if (ultima && ultima->trimmed() == "S|" + mes)
         return;
     const int r = dlg::MsgBox("DESEJA EFETUAR O ENVIO DOS XMLs DO MÊS ANTERIOR PRA CONTABILIDADE AGORA?",
-                              dlg::vbYesNo + dlg::vbQuestion, "Atenção");
+                              dlg::vbYesNo + dlg::vbQuestion + dlg::kEscNao, "Atenção");
     if (r != dlg::vbYes)
         return;
     Var.MesAnoEnvioXml = "S";

@@ -88,6 +88,8 @@ frmCTe_EMSS::frmCTe_EMSS(QWidget* parent) : Form(parent)
     connect(txticms, &QLineEdit::editingFinished, this, [this] { txticms_LostFocus(); });
     connect(txtvCARGA, &QLineEdit::editingFinished, this, [this] { txtvCARGA_LostFocus(); });
     connect(txtObs, &QLineEdit::editingFinished, this, [this] { txtObs_LostFocus(); });
+    for (QLineEdit* data : {txtdtentr, txtdtfrete})
+        onLostFocus(data, [data] { campos::DataComBarras(data); });
     const std::pair<QPushButton*, void (frmCTe_EMSS::*)()> botoes[] = {
         {Command1, &frmCTe_EMSS::Command1_Click},   {Command2, &frmCTe_EMSS::Command2_Click},
         {Command3, &frmCTe_EMSS::Command3_Click},   {Command4, &frmCTe_EMSS::Command4_Click},

@@ -20,6 +20,7 @@
 void frmCTe_EMSS::Command10_Click()
 {
     ChaveValida = QStringLiteral("N");
+    campos::DataComBarras(txtdtentr);
     if (!vb::IsDate(txtdtentr->text())) {
         dlg::MsgBox(QStringLiteral("Erro! Data inválida!"), dlg::vbExclamation, QStringLiteral("Atençãi"));
         return;
@@ -68,6 +69,7 @@ void frmCTe_EMSS::Command11_Click()
 {
     if (!Carregado())
         return;
+    campos::DataComBarras(txtdtfrete);
     if (!vb::IsDate(txtdtfrete->text()) || !vb::IsNumeric(txtrntrc_emit->text())) {
         dlg::MsgBox(QStringLiteral("RNTRC e/ou Data Frete não informado!"), dlg::vbExclamation, dlg::kAtencao);
         return;

@@ -273,7 +273,8 @@ void frmMDF_EMSS::montaTela()
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->addWidget(rolagem);
-    resize(1100, 760);
+    // Under a title bar of up to 60 px on a 768 px screen.
+    resize(1100, 700);
 
     Data4 = std::make_unique<mdfe::GradeFilhos>(mdfe::Filho::Percurso, DBGrid1,
                                                 std::vector<produtos::ColunaLista>{{"ufper", QStringLiteral("UF"), {}, 90}});

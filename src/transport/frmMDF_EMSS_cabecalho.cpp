@@ -94,7 +94,7 @@ bool frmMDF_EMSS::ProximoNumeroMdf()
     std::optional<QString> s;
     while (!s)
         s = mdfe::SerieDigitada(
-            dlg::InputBoxEx(QStringLiteral("INFORME A SERIE:"), QStringLiteral("NOVO CTe"), QStringLiteral("1"))
+            dlg::InputBoxEx(QStringLiteral("INFORME A SERIE:"), QStringLiteral("NOVO MDFe"), QStringLiteral("1"))
                 .value_or(QString()));
     try {
         const qint64 n = mdfe::TomaNumeroMdf(saida::BancoDados(), *s, Var.UsuarioLogado, clk::Now());

@@ -19,10 +19,12 @@
 #include "support/demo_iniciada.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
+#include "testpaths.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -89,8 +91,23 @@ protected:
 
 TEST_F(EstradaBackup, PastasEscolhidasCopiadasParaOPendrive)
 {
-    // Nordelix --definir-chave-suporte: the code kept in the demo's program folder.
-    ASSERT_TRUE(chavesuporte::Define(demo.pastaPrograma, "4821"));
+    // Nordelix --definir-chave-suporte on a terminal without a display, the code and its
+    // repetition piped in: kept in the demo's program folder.
+    {
+        QProcess nordelix;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            ambiente.remove(nome);
+        ambiente.insert("NORDELIX_PROGRAM_DIR", demo.pastaPrograma);
+        nordelix.setProcessEnvironment(ambiente);
+        nordelix.start(NORDELIX_BINARY_DIR "/Nordelix", {"--definir-chave-suporte"});
+        ASSERT_TRUE(nordelix.waitForStarted());
+        nordelix.write("4821\n4821\n");
+        nordelix.closeWriteChannel();
+        ASSERT_TRUE(nordelix.waitForFinished(30000));
+        EXPECT_EQ(nordelix.exitCode(), 0) << nordelix.readAllStandardError().toStdString();
+        EXPECT_TRUE(chavesuporte::Confere(demo.pastaPrograma, "4821"));
+    }
 
     int aberturas = 0;
     dialogs.onModal<bkp::frmbackupendrive>([&](bkp::frmbackupendrive& b) {

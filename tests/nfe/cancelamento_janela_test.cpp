@@ -14,6 +14,7 @@
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
         EXPECT_TRUE(temLinha(w.List1, "Solicitação Enviada Com Sucesso...."));
         EXPECT_TRUE(temLinha(w.List1, "135"));
         EXPECT_TRUE(temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+        EXPECT_EQ(w.List1->item(w.List1->count() - 1)->text(), "CANCELAMENTO GRAVADO!");
+        // The answer readable: an access key fits, a longer line wraps.
+        EXPECT_TRUE(w.List1->wordWrap());
+        EXPECT_GE(w.List1->viewport()->width(), QFontMetrics(w.List1->font()).horizontalAdvance(kChave));
         EXPECT_FALSE(temLinha(w.List1, "573"));
         EXPECT_EQ(Var.CaminhoArquivo, Var.PastaEnvio + kChave + "-env-canc.xml");
         EXPECT_TRUE(b.e.monitor->atendidos().contains("envio/" + kChave + "-env-canc.xml"));
@@ -192,6 +197,7 @@ TEST(CancelamentoJanela, RegisteredAnswersAreRecordedAtOnceAndAFailedRecordingWa
             d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Não foi possivel salvar os dados!");
             w.Command9->click();
             EXPECT_TRUE(temLinha(w.List1, "Evento registrado"));
+            EXPECT_TRUE(temLinha(w.List1, "CANCELAMENTO NÃO GRAVADO!"));
             EXPECT_TRUE(temLinha(w.List1, "CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
             EXPECT_TRUE(w.Command6->isEnabled());
             EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");

@@ -48,6 +48,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -242,10 +243,14 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
     ASSERT_EQ(EmiteNotaComoOReadme().size(), 44);
     frmspedpis w;
     ASSERT_TRUE(qtenv::showActive(&w));
+    // Each box clicked, then clicked again on its year, and the whole date typed.
     for (QDateEdit* d : {w.txtdti, w.txtdtf}) {
-        d->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        qtenv::keyClicks(d, d == w.txtdti ? "01062026" : "30062026");
+        auto* texto = d->findChild<QLineEdit*>();
+        ASSERT_NE(texto, nullptr);
+        qtenv::clickOnScreen(texto);
+        qtenv::clickOnScreen(texto, QPoint(texto->width() - 12, texto->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), d);
+        qtenv::typeOnScreen(d, d == w.txtdti ? "01062026" : "30062026");
     }
     EXPECT_EQ(w.txtdti->date(), QDate(2026, 6, 1));
     EXPECT_EQ(w.txtdtf->date(), QDate(2026, 6, 30));
@@ -415,6 +420,14 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
         });
         e.Command9->click();
         EXPECT_EQ(e.txtlitem->text(), "2");
+        // The entry grid shows each product's internal code, the new one's too.
+        EXPECT_EQ(e.DBGrid1->rowCount(), 2);
+        for (int i = 0; i < e.DBGrid1->rowCount(); ++i) {
+            const QString codigo = banco->Scalar("select cdpro from produtos where cdbarra = ?",
+                                                 {e.DBGrid1->texto(i, "cdbarra")}).toString();
+            EXPECT_FALSE(codigo.isEmpty());
+            EXPECT_EQ(e.DBGrid1->texto(i, "cdpro"), codigo) << e.DBGrid1->texto(i, "cdbarra").toStdString();
+        }
         EXPECT_EQ(e.txtlnf->text(), vb::Format(QVariant(124.0), "Currency"));
 
         // "Encerrar Lançamento".
@@ -494,12 +507,16 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             }
             for (QLineEdit* c : {w.txtNmCidEms, w.txtNmCidIni, w.txtNmCidFim})
                 EXPECT_EQ(c->text(), cte::NomeLocal("50308", QString::fromUtf8("São Paulo"))) << c->objectName().toStdString();
-            // The demo's customer sends and receives, found by the CNPJ typed.
-            Digita(w.txtcpfr, "13.579.246/0001-01");
-            EXPECT_EQ(w.txtnmrem->text(), "CLIENTE DEMONSTRACAO LTDA");
+            // The invoice's issuer, the demo company, sends (its data from the company register)
+            // and the demo's customer receives, each found by the CNPJ typed; the sender takes
+            // the service ("Tomador" 0 - Remetente).
+            Digita(w.txtcpfr, "24.681.357/0001-40");
+            EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
+            EXPECT_EQ(w.txtcidaderem->text(), "SAO PAULO");
             Digita(w.txtcfpd, "13.579.246/0001-01");
             EXPECT_EQ(w.txtnmdest->text(), "CLIENTE DEMONSTRACAO LTDA");
             Digita(w.cboReceb, "0");
+            EXPECT_EQ(w.cboReceb->currentText(), "0 - Remetente");
             Tecla(w, Qt::Key_F7);  // F7 Salvar: the rate from SP to SP is there
             EXPECT_EQ(w.SSTab1->currentIndex(), 1);
             EXPECT_EQ(w.txtcst->text(), "00");
@@ -521,12 +538,13 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             EXPECT_EQ(w.SSTab1->currentIndex(), 2);
             // The invoice carried, the insurance and the driver.
             Digita(w.txtchavenfe, chaveNfe);
-            Digita(w.txtdtentr, "02/06/2026");
+            Digita(w.txtdtentr, "02062026");  // typed as in the date boxes, without slashes
             w.Command10->click();
             EXPECT_EQ(w.DBGrid3->rowCount(), 1);
+            EXPECT_EQ(w.DBGrid3->texto(0, "dt"), "02/06/2026");
             // Then the vehicle, the company's own; lists by their code.
             for (const auto& [campo, texto] : std::initializer_list<std::pair<QWidget*, QString>>{
-                     {w.txtnmresp, "4"}, {w.txtlot, "0"}, {w.txtrntrc_emit, "12345678"}, {w.txtdtfrete, "02/06/2026"},
+                     {w.txtnmresp, "4"}, {w.txtlot, "0"}, {w.txtrntrc_emit, "12345678"}, {w.txtdtfrete, "02062026"},
                      {w.txtcpfMot, "123.456.789-09"}, {w.txtNmMot, QString::fromUtf8("José Conceição")},
                      {w.txtIDVeiculo, "1"}, {w.txtPlaca, "ABC1D23"}, {w.txtUFPlaca, "SP"}, {w.txtRenavam, "12345678901"},
                      {w.txtara, "8500"}, {w.txtcapkg, "20000"}, {w.txtcapm, "60"}, {w.txtprod, "02"}, {w.txtpcarr, "02"},
@@ -563,6 +581,28 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
         });
         dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
         lista.Command1->click();
+        if (chave.size() != 44)
+            return 0;
+
+        // "Exportar PDF" of the CT-e's row: the save dialog proposes CTe_<series>_<number> in
+        // the program's current folder; the XML and the DACTE's PDF are written under the name
+        // chosen.
+        int linha = -1;
+        for (int i = 0; i < lista.DBGrid1->rowCount(); ++i)
+            if (lista.DBGrid1->valor(i, "Chave").toString().trimmed() == chave)
+                linha = i;
+        EXPECT_GE(linha, 0);
+        if (linha < 0)
+            return 0;
+        Clique(lista.DBGrid1, linha, 0);
+        const QString destino = guarda.path() + "/dacte-do-demo";
+        dialogs.queueFile(destino);
+        dialogs.expectMsg("CT-e exportado com sucesso!");
+        lista.Command6->click();
+        EXPECT_EQ(dialogs.paths().back().kind, AskedPath::Save);
+        EXPECT_EQ(dialogs.paths().back().dir, "CTe_1_1");
+        EXPECT_TRUE(lerArquivo(destino + ".pdf").startsWith("%PDF"));
+        EXPECT_TRUE(lerArquivo(destino + ".xml").contains("<cStat>100</cStat>"));
         return 0;
     });
     frmprincipal menu;
@@ -575,15 +615,18 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
     EXPECT_EQ(progresso.isEmpty() ? QString() : progresso.last(), QString::fromUtf8("Código do Protocolo.:100"));
     const auto r = cte::LeCte(*cte::BancoCte(), "1", "1");
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ((*r)["cpfrem"].toString(), demonstracao::CnpjCliente);
+    EXPECT_EQ(cte::SoDigitosDoc((*r)["cpfrem"].toString()), demonstracao::CnpjEmpresa);
     EXPECT_EQ((*r)["cst"].toString(), "00");
     EXPECT_DOUBLE_EQ((*r)["icms"].toDouble(), 18);
     EXPECT_EQ((*r)["chave"].toString(), chave);
     EXPECT_EQ((*r)["ok"].toString(), "A");
     // The DACTE asked of the command-file monitor, and the request the monitor took valid.
     const QString autorizado = fs::Join(cte::PastaMesAutorizadosCte(clk::Date()), cte::ArquivoAutorizadoCte(chave));
-    ASSERT_FALSE(comandos->linhas().isEmpty());
-    EXPECT_TRUE(comandos->linhas().last().startsWith("CTE.IMPRIMIRDACTE(")) << comandos->linhas().last().toStdString();
+    ASSERT_EQ(comandos->linhas().size(), 2) << comandos->linhas().join("\n").toStdString();
+    // The copy printed at the authorisation, and the PDF the export asked for.
+    EXPECT_EQ(comandos->linhas().filter(QRegularExpression("^CTE\\.IMPRIMIRDACTE\\(")).size(), 1)
+        << comandos->linhas().join("\n").toStdString();
+    EXPECT_EQ(comandos->linhas().filter(QRegularExpression("^CTE\\.IMPRIMIRDACTePDF\\(")).size(), 1);
     EXPECT_TRUE(xsdcheck::Valida({Recorta(autorizado, "CTe", guarda.path())}));
 }
 
@@ -642,6 +685,8 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
             bool autorizada = false;
             dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
                 autorizada = esperaAte([&] { return x.Command2->isEnabled(); });
+                // The DAMDFE is open before "Sair".
+                EXPECT_TRUE(esperaAte([&] { return !programas.calls().empty(); }));
                 x.Command1->click();
                 return 0;
             });

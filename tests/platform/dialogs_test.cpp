@@ -269,6 +269,17 @@ TEST(Dialogs, RealMessageBoxEscAnswersCancelOnlyWhereThereIsOne)
         buttonNamed(box, QStringLiteral("Não"))->click();
     });
     EXPECT_EQ(answer, vbNo);
+
+    // A question the clerk may leave for later: Esc is No.
+    withRealBox<QMessageBox>([&] { answer = MsgBox("Enviar agora?", vbYesNo + vbQuestion + kEscNao); },
+                             [](QMessageBox* box) {
+                                 EXPECT_EQ(buttonTexts(box), std::vector<QString>({"Sim", "Não"}));
+                                 qtenv::keyClick(box, Qt::Key_Escape);
+                                 qtenv::processEvents();
+                                 if (box->isVisible())  // Esc refused: Yes, for the answer to show it
+                                     buttonNamed(box, QStringLiteral("Sim"))->click();
+                             });
+    EXPECT_EQ(answer, vbNo);
 }
 
 TEST(Dialogs, RealInputBoxReturnsTheTextOrCancel)

@@ -278,6 +278,46 @@ TEST(Forms, AFurtherClickInADateBoxRetypesThePartClicked)
     }
 }
 
+// A whole date typed after a second click is that date, whichever part was clicked: the part
+// clicked does not swallow the digits of the others, and Tab keeps what was typed. Eight digits
+// that are no date are said to be none, and the date held before stays.
+TEST(Forms, EightDigitsTypedAfterAClickOnAnyPartAreThatDate)
+{
+    const CasoDeData casos[] = {
+        {"dia", 1, "03122026", QDate(2026, 12, 3)},
+        {"mês", 3, "14091752", QDate(1752, 9, 14)},  // the smallest date the box takes
+        {"ano", 9, "31129999", QDate(9999, 12, 31)},  // the largest
+        {"ano, no começo", 6, "29022028", QDate(2028, 2, 29)},
+    };
+    for (const CasoDeData& c : casos) {
+        SCOPED_TRACE(c.onde);
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.f.txtA->setFocus();
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, 4));  // the first click
+        ASSERT_EQ(QApplication::focusWidget(), j.data);
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, c.caractere));
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
+        j.f.txtA->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(j.data->date(), c.esperada) << j.data->text().toStdString();
+    }
+
+    for (const char* naoEData : {"31022026", "00122026", "14130000"}) {
+        SCOPED_TRACE(naoEData);
+        DialogScript dialogs;
+        dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!"));
+        JanelaComData j;
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.f.txtA->setFocus();
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, 4));
+        qtenv::clickOnScreen(j.texto, MeioDoCaractere(j.texto, 9));
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(naoEData));
+        dialogs.verify();
+        EXPECT_EQ(j.data->date(), QDate(2026, 12, 14)) << j.data->text().toStdString();
+    }
+}
+
 TEST(Forms, TypedLettersBecomeCapitalsInTheFieldsAsked)
 {
     TestForm f;
@@ -704,6 +744,37 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
     posta.show();
     qtenv::processEvents();
     EXPECT_EQ(posta.geometry().topLeft(), QPoint(livre.x() + 5, livre.y() + 7));
+}
+
+// Put where its title bar or its foot lies off the screen (by its opener, or by a window
+// manager's placing and frame), a window comes back inside the free area, title bar first; one
+// inside stays where it is.
+TEST(Forms, AWindowIsKeptInsideTheScreenTitleBarFirst)
+{
+    TestForm medida;
+    const QRect livre = medida.screen()->availableGeometry();
+    const QSize tamanho(300, 200);
+    const std::pair<const char*, QPoint> casos[] = {
+        {"acima", {livre.x() + 40, livre.y() - 50}},
+        {"abaixo", {livre.x() + 40, livre.bottom() - 100}},
+        {"à esquerda", {livre.x() - 8, livre.y() + 30}},
+        {"à direita", {livre.right() - 100, livre.y() + 30}},
+        {"dentro", {livre.x() + 20, livre.y() + 20}},
+    };
+    for (const auto& [onde, posta] : casos) {
+        SCOPED_TRACE(onde);
+        TestForm f;
+        f.setGeometry(QRect(posta, tamanho));
+        f.show();
+        qtenv::processEvents();
+        EXPECT_TRUE(livre.contains(f.frameGeometry()))
+            << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x"
+            << f.frameGeometry().height();
+        if (QLatin1String(onde) == QLatin1String("dentro")) {
+            EXPECT_EQ(f.geometry().topLeft(), posta);
+        }
+        f.hide();
+    }
 }
 
 #include "forms_test.moc"

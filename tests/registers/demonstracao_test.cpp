@@ -1,6 +1,7 @@
 // The demo installation: what --preparar-demo leaves for a clerk who registers nothing, and
 // that preparing it again over a used demo keeps what the user changed.
 #include "output/monitor_acbr.h"
+#include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -206,6 +207,17 @@ TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
     // A settings file the user changed stays; one that went missing comes back.
     EXPECT_EQ(settings::FirstLine(r.pastaDados, "SisPrintDanfe.txt").value_or(QString()), "0 - UniDanfe");
     EXPECT_TRUE(fs::FileExists(r.pastaDados + "pastapdf.txt"));
+}
+
+// The IBPT rows the demo ships count as loaded the day the demo was prepared, in the form the
+// exit reads (an old date there offers the table's update); a later preparation keeps it.
+TEST_F(DemoPreparada, DataDaTabelaIbptQueADemoTraz)
+{
+    EXPECT_EQ(settings::LastLine(r.pastaDados, "UpIBPT.txt").value_or(QString()),
+              clk::Date().toString("dd/MM/yyyy"));
+    ASSERT_TRUE(text::WriteAllLines(r.pastaDados + "UpIBPT.txt", {"01/02/2026"}));
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_EQ(settings::LastLine(r.pastaDados, "UpIBPT.txt").value_or(QString()), "01/02/2026");
 }
 
 // The CT-e reachable from the menu and ready in its list window: enabled, in series 1, its

@@ -14,6 +14,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QApplication>
+#include <QWindow>
+#include <QVBoxLayout>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +148,42 @@ TEST(PrincipalPrimeiroAcesso, CriaOAdministrador)
     w.close();
 }
 
+// The login as the clerk types it: the name, Enter, the password (and its confirmation when
+// the administrator is created), Enter: that Enter logs in, as "Entrar", the default button.
+TEST(PrincipalLogin, EnterNaUltimaCaixaEntra)
+{
+    for (const bool primeiro : {true, false}) {
+        SCOPED_TRACE(primeiro ? "criando o administrador" : "login");
+        TempInstall inst;
+        tabelaIbptEmDia(inst);
+        if (!primeiro) {
+            ASSERT_TRUE(usuarios::CriaUsuario(*inst.banco(), "ana", "segredo1", true));
+        }
+        DialogScript s;
+        s.onModal<frmlogin>([primeiro](frmlogin& f) {
+            EXPECT_TRUE(qtenv::showActive(&f));
+            EXPECT_TRUE(f.cmdEntrar->isDefault());
+            EXPECT_EQ(f.focusWidget(), f.txtUsuario);
+            qtenv::typeOnScreen(&f, "ana\r");
+            EXPECT_EQ(f.focusWidget(), f.txtSenha);
+            qtenv::typeOnScreen(&f, "segredo1\r");
+            if (primeiro) {
+                EXPECT_EQ(f.focusWidget(), f.txtConfirma);
+                qtenv::typeOnScreen(&f, "segredo1\r");
+            }
+            EXPECT_TRUE(f.isUnloaded());
+            EXPECT_EQ(f.result(), QDialog::Accepted);
+            return f.result();
+        });
+        frmprincipal w;
+        inicia(w);
+        ASSERT_TRUE(w.inicializado());
+        EXPECT_EQ(Var.UsuarioLogado, "ana");
+        s.expectMsg("Deseja encerrar?", dlg::vbYes);
+        w.close();
+    }
+}
+
 TEST_F(Principal, DireitosDoUsuarioComControleDeAcesso)
 {
     JanelasFalsas falsas({"frmcadcliente", "frmnfcancela", "frmnfpendente"});
@@ -190,6 +230,11 @@ TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
         s.expectMsg("DESEJA EFETUAR O ENVIO DOS XMLs", dlg::vbNo);
         frmprincipal w;
         inicia(w);
+        // The reminder may be put off with Esc (the box's Esc is tested with the dialogs).
+        for (const ShownMessage& m : s.messages())
+            if (m.prompt.startsWith("DESEJA EFETUAR O ENVIO DOS XMLs")) {
+                EXPECT_TRUE(m.buttons & dlg::kEscNao);
+            }
         falsas.abertas.clear();
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(&w, &f1);
@@ -201,6 +246,45 @@ TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
         s.expectMsg("Deseja encerrar?", dlg::vbYes);
         w.close();
     }
+}
+
+// A window opened by a function key comes up in front of the main window, active, with the
+// focus in its first field, as a display delivers the key.
+TEST_F(Principal, JanelaDaTeclaVemParaAFrenteAtiva)
+{
+    bool aberta = false;
+    const auto abre = [&] {
+        Form f;
+        auto* campo = new QLineEdit(&f);
+        auto* v = new QVBoxLayout(&f);
+        v->addWidget(campo);
+        v->addWidget(new QLineEdit(&f));
+        DialogScript s;
+        s.onModal<Form>([&](Form& janela) {
+            aberta = true;
+            EXPECT_EQ(QApplication::activeWindow(), &janela);
+            EXPECT_EQ(QApplication::focusWidget(), campo);
+            QWidget* principal = Forms::find<frmprincipal>();
+            EXPECT_NE(principal, nullptr);
+            if (principal && janela.windowHandle()) {
+                EXPECT_EQ(janela.windowHandle()->transientParent(), principal->windowHandle());
+            }
+            return 0;
+        });
+        dlg::ShowModal(&f);
+    };
+    janelas::Registra("frmsaida", abre);
+    janelas::Registra("frmsaidamultipla", abre);
+    DialogScript s;
+    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    frmprincipal w;
+    inicia(w);
+    ASSERT_TRUE(qtenv::showActive(&w));
+    qtenv::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(aberta);
+    s.expectMsg("Deseja encerrar?", dlg::vbYes);
+    w.close();
+    janelas::Reinicia();
 }
 
 TEST(PrincipalIntegracao, LinhaDeComandoAbreAFilaSemLogin)

@@ -132,7 +132,14 @@ void typeOnScreen(QWidget* w, const QString& text)
         if (!janela)
             return;
         const QChar u = c.toUpper();
-        const int key = u.unicode() >= 0x20 && u.unicode() <= 0xFF ? u.unicode() : 0;
+        int key = u.unicode() >= 0x20 && u.unicode() <= 0xFF ? u.unicode() : 0;
+        if (c == u'\r' || c == u'\n') {
+            key = Qt::Key_Return;
+            c = u'\r';
+        } else if (c == u'\t')
+            key = Qt::Key_Tab;
+        else if (c == QChar(27))
+            key = Qt::Key_Escape;
         const QPointer<QWindow> guard(janela);
         qt_handleKeyEvent(janela, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         if (guard)
@@ -147,10 +154,12 @@ namespace {
 
 QtMessageHandler defaultMessageHandler = nullptr;
 
-// The offscreen platform warns on every window it sizes; that says nothing about the tests.
+// The offscreen platform warns on every window it sizes or raises; that says nothing about the
+// tests.
 void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+    if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
+        message.contains(QLatin1String("does not support raise()")))
         return;
     if (defaultMessageHandler)
         defaultMessageHandler(type, context, message);

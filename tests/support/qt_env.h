@@ -30,7 +30,8 @@ void keyClicks(QWidget* w, const QString& text);
 // the control holding the focus, after the shortcut check. pos is in w's coordinates (its
 // middle by default).
 void clickOnScreen(QWidget* w, QPoint pos = {});
-// Types each character of text into w's window as its keyboard would.
+// Types each character of text into w's window as its keyboard would ("\r" is Enter, "\t" Tab,
+// "\x1b" Esc).
 void typeOnScreen(QWidget* w, const QString& text);
 
 }  // namespace qtenv

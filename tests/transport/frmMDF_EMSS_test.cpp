@@ -281,10 +281,13 @@ TEST_F(MdfeJanela, SeriePerguntadaAteSerNumero)
     Var.NovoManifesto = "S";
     dialogs.queueInputCancel().queueInput("ab").queueInput("2");
     frmMDF_EMSS w;
+    // The window opens whole on a laptop's 1366x768 screen, under its title bar.
+    EXPECT_LE(w.width(), 1366);
+    EXPECT_LE(w.height(), 768 - 60);
     ASSERT_TRUE(w.Load());
     ASSERT_EQ(dialogs.inputs().size(), 3u);
     for (const auto& i : dialogs.inputs()) {
-        EXPECT_EQ(i.title, "NOVO CTe");
+        EXPECT_EQ(i.title, "NOVO MDFe");
         EXPECT_EQ(i.defaultText, "1");
     }
     EXPECT_EQ(w.txtSerie->text(), "2");
