@@ -115,6 +115,21 @@ TEST(PedidoZelvira, VendasQueNaoCarregam)
             dialogs.verify();
             EXPECT_EQ(inst.linhasTrabalho(), 0);
         }
+        // A sale line whose amount no currency holds refuses the whole sale, naming the line.
+        for (const char* valor : {"1e15", "1e300", "-1e15"}) {
+            SCOPED_TRACE(valor);
+            db::OpenDatabase(inst.root() + "zelvira/papel.mdb")
+                ->Execute(QStringLiteral("update VdaCorpo set vrun = %1 where nrv = '000123' and cdpro = '7891'")
+                              .arg(valor));
+            p.txtnrped->setText("123");
+            dialogs.expectMsg("ELE SERÁ IGNORADO");
+            dialogs.expectMsg("Erro! Valor grande demais na linha do produto 7891 (PARAFUSO) da venda 000123!");
+            p.Command2->click();
+            dialogs.verify();
+            EXPECT_EQ(inst.linhasTrabalho(), 0);
+        }
+        db::OpenDatabase(inst.root() + "zelvira/papel.mdb")
+            ->Execute("update VdaCorpo set vrun = 10 where nrv = '000123' and cdpro = '7891'");
         inst.banco()->Execute("delete from clientes where cdcli = 7");
         p.txtnrped->setText("123");
         dialogs.expectMsg("ELE SERÁ IGNORADO");
