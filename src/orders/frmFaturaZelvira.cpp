@@ -107,23 +107,10 @@ void frmFaturaZelvira::Command2_Click()
             o.codigo = codigo;
             o.cfop = QStringLiteral("5102");
             o.qtde = pedidos::Numero(linhas["qtde"].value());
-            try {
-                // The discount is per unit, in money.
-                o.vrun = saida::ValorMoeda(pedidos::Numero(linhas["vrun"].value()) -
-                                           pedidos::Numero(linhas["Desc"].value()));
-                o.vrtl = o.qtde * o.vrun;
-                static_cast<void>(saida::ValorMoeda(o.vrtl));  // the line's total must fit too
-            } catch (const vb::Error&) {
-                // The sales system keeps amounts this one cannot hold: the sale is not taken
-                // in part.
-                LimpaItens();
-                dlg::MsgBox(QStringLiteral("Erro! Valor grande demais na linha do produto %1 (%2) da venda %3!\r"
-                                           "A venda não foi carregada.")
-                                .arg(codigo, linhas["dspro"].toString().trimmed(), venda),
-                            dlg::vbExclamation, pedidos::kAtencao);
-                MostraItens();
-                return;
-            }
+            // The discount is per unit, in money.
+            o.vrun = pedidos::MoedaDaLinha(pedidos::Numero(linhas["vrun"].value()) - pedidos::Numero(linhas["Desc"].value()),
+                                           codigo, linhas["dspro"].toString());
+            o.vrtl = o.qtde * o.vrun;
             o.pisCofinsPorCst = true;
             pedidos::AcrescentaLinha(*trabalho_, *dados, produto, simples, o);
         }
@@ -134,6 +121,8 @@ void frmFaturaZelvira::Command2_Click()
         TotalizaItens();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("carregar a venda"));
+        // Nothing of a sale that did not load whole stays to be billed.
+        LimpaItens();
         MostraItens();
     }
 }

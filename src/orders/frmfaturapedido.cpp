@@ -125,6 +125,9 @@ void frmfaturapedido::Command2_Click()
     } catch (const std::exception& e) {
         EscondeStatus();
         MostraErro(e, QStringLiteral("carregar o pedido"));
+        // Nothing of an order that did not load whole stays to be billed.
+        pedidoCarregado_.clear();
+        LimpaItens();
         MostraItens();
     }
 }

@@ -279,6 +279,9 @@ void frmfaturapedido3::Command2_Click()
             ListaCarteiraAberta();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("carregar o pedido"));
+        // Nothing of an order that did not load whole stays to be billed.
+        pedidoCarregado_.clear();
+        LimpaItens();
         MostraItens();
     }
 }

@@ -174,9 +174,22 @@ db::Recordset ProdutoPorCodigo(db::Database& dados, const QString& codigo)
                                {codigo});
 }
 
+double MoedaDaLinha(double valor, const QString& codigo, const QString& descricao)
+{
+    try {
+        return saida::ValorMoeda(valor);
+    } catch (const vb::Error&) {
+        throw std::runtime_error(
+            QStringLiteral("Valor grande demais na linha do produto %1 (%2)!").arg(codigo, descricao.trimmed()).toStdString());
+    }
+}
+
 void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset& p, bool simplesNacional,
                      const OrigemLinha& o)
 {
+    const QString descricaoLinha = o.descricao.value_or(p["dspro"].toString());
+    const double vrun = MoedaDaLinha(o.vrun, o.codigo, descricaoLinha);
+    MoedaDaLinha(o.vrtl, o.codigo, descricaoLinha);
     const double pfcp = Numero(p["pfcp"].value());
     const QString origem = p["origem"].toString();
     const QString ncm = p["ncm"].toString();
@@ -209,7 +222,7 @@ void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset&
     rs["ipi"] = Numero(p["ipi"].value());
     rs["cfop"] = o.cfop;
     rs["qtde"] = o.qtde;
-    rs["vrun"] = saida::ValorMoeda(o.vrun);
+    rs["vrun"] = vrun;
     const double vrtl = saida::Centavos(o.vrtl);
     rs["vrtl"] = vrtl;
     rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);

@@ -110,6 +110,10 @@ QString CstPedidoConfeccao(db::Recordset& produto, bool simplesNacional, double 
 // The approximate-tax rate of a clothing-trade line: tribnac for origin "0", tribimp for any
 // other; 0 when the NCM is not in indibt.
 double IbptConfeccao(db::Database& dados, const QString& ncm, const QString& origem);
+// The amount as a currency amount; one that no currency holds (a sales system or a file may keep
+// it) is an error naming the product's line, so that the load stops before the line is written.
+double MoedaDaLinha(double valor, const QString& codigo, const QString& descricao);
+
 // Adds one work row with the product's fiscal data (Simples Nacional issuer: the product's
 // CSOSN and ICMS 0) and the IBPT rates of its NCM.
 void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset& produto, bool simplesNacional,

@@ -244,3 +244,32 @@ TEST(PedidoJanela, F9LiberaPedidoDeNotaNaoEmitida)
                                          : "000123:1,000123:4,000123:5,000123:6,000123:7,000123:8,000123:9,000124:1");
     }
 }
+
+// A line of the sales system with an amount no currency amount holds stops the load, names the
+// product and leaves no part of the order to be billed.
+TEST(PedidoJanela, ValorGrandeDemaisNaoDeixaParteDoPedido)
+{
+    JanelaPedidoInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
+        for (const char* valor : {"1e15", "1e300", "-1e15"}) {
+            SCOPED_TRACE(valor);
+            db::OpenDatabase(inst.vendas() + "papel.mdb")
+                ->Execute(QStringLiteral("update vendas set vru = %1 where nrv = '000123' and codpro = '7893'").arg(valor));
+            p.txtnrped->setText("000123");
+            dialogs.expectMsg("Importar a carteira?", dlg::vbNo);
+            dialogs.expectMsg(
+                "Erro ao carregar o pedido: Valor grande demais na linha do produto 7893 (ARRUELA IMPORTADA)!");
+            qtenv::keyClick(p.txticmsn, Qt::Key_F1);
+            dialogs.verify();
+            EXPECT_EQ(inst.linhasTrabalho(), 0);
+            EXPECT_EQ(p.DBGrid1->rowCount(), 0);
+        }
+        p.Command1->click();
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 0);
+}

@@ -123,7 +123,7 @@ TEST(PedidoZelvira, VendasQueNaoCarregam)
                               .arg(valor));
             p.txtnrped->setText("123");
             dialogs.expectMsg("ELE SERÁ IGNORADO");
-            dialogs.expectMsg("Erro! Valor grande demais na linha do produto 7891 (PARAFUSO) da venda 000123!");
+            dialogs.expectMsg("Erro ao carregar a venda: Valor grande demais na linha do produto 7891 (PARAFUSO)!");
             p.Command2->click();
             dialogs.verify();
             EXPECT_EQ(inst.linhasTrabalho(), 0);
