@@ -29,6 +29,16 @@ void AbreNota(frmsaida& w)
                    {kNumero, kSerie, QStringLiteral("S")});
 }
 
+// The same, loaded, with every tab open and the totals of the stored rows shown.
+void AbreNotaComTotais(frmsaida& w)
+{
+    w.Load();
+    AbreNota(w);
+    for (int i = 0; i < w.SSTab1->count(); ++i)
+        w.SSTab1->setTabEnabled(i, true);
+    w.CalculaTotais();
+}
+
 QVariantMap Item(double nr, double qtde, double vru, const QVariantMap& mais = {})
 {
     QVariantMap m{{"serie", kSerie}, {"nfnr", kNumero}, {"tipoprod", "P"}, {"NrItemNF", nr},
@@ -341,11 +351,7 @@ TEST(TotaisJanela, DescontoF7SobreOsItensDeVenda)
     inst.linha("nf_corpo", Item(3, 1, 500, {{"vda", "0"}, {"VRDESC", 7}}));
     DialogScript dialogs;
     frmsaida w;
-    w.Load();
-    AbreNota(w);
-    for (int i = 0; i < w.SSTab1->count(); ++i)
-        w.SSTab1->setTabEnabled(i, true);
-    w.CalculaTotais();
+    AbreNotaComTotais(w);
 
     w.SSTab1->setCurrentIndex(1);
     dialogs.expectMsg(QStringLiteral("F7 não pode ser acionado aqui!"));
@@ -387,11 +393,7 @@ TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)
         inst.linha("nf_corpo", Item(i, 1, 1000));
     DialogScript dialogs;
     frmsaida w;
-    w.Load();
-    AbreNota(w);
-    for (int i = 0; i < w.SSTab1->count(); ++i)
-        w.SSTab1->setTabEnabled(i, true);
-    w.CalculaTotais();
+    AbreNotaComTotais(w);
     w.SSTab1->setCurrentIndex(3);
     dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("100"));
     w.Command18_Click();
@@ -408,11 +410,7 @@ TEST(TotaisJanela, RateioEmMuitosItensIguaisNaoFicaNegativo)
         inst.linha("nf_corpo", Item(i, 1, 0.5));
     DialogScript dialogs;
     frmsaida w;
-    w.Load();
-    AbreNota(w);
-    for (int i = 0; i < w.SSTab1->count(); ++i)
-        w.SSTab1->setTabEnabled(i, true);
-    w.CalculaTotais();
+    AbreNotaComTotais(w);
     auto confere = [&inst](const QString& coluna) {
         SCOPED_TRACE(coluna.toStdString());
         const std::vector<double> partes = Coluna(inst, coluna);
