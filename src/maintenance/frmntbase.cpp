@@ -2,6 +2,7 @@
 
 #include "maintenance/manutencao_banco.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 #include "platform/listas.h"
 #include "shell/variaveis.h"
 
@@ -61,6 +62,15 @@ void frmntbase::Command2_Click()
         dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("Atenção"));
     if (r != dlg::vbYes)
         return;
+    // A missing copy folder is no fault of any database: say so before touching the first one,
+    // rather than reporting that database as failed.
+    const QString pastaBkp = manutencao::PastaCopias(File1->Path());
+    if (!fs::FolderExists(pastaBkp)) {
+        dlg::MsgBox(QStringLiteral("A pasta das cópias de segurança não existe:\r") + pastaBkp +
+                        QStringLiteral("\rCrie essa pasta e inicie novamente. Nenhuma base de dados foi alterada."),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        return;
+    }
     const int total = File1->ListCount();
     pb->setMaximum(total);
     pb->setValue(qMin(1, total));

@@ -28,10 +28,15 @@ ResultadoManutencao Erro(int numero, const QString& texto)
 
 }  // namespace
 
+QString PastaCopias(const QString& pastaDados)
+{
+    return fs::Join(pastaDados, QStringLiteral("bkp"));
+}
+
 ResultadoManutencao ReparaECompacta(const QString& pastaDados, const QString& nome)
 {
     const QString caminho = fs::Join(pastaDados, nome);
-    const QString pastaBkp = fs::Join(pastaDados, QStringLiteral("bkp"));
+    const QString pastaBkp = PastaCopias(pastaDados);
     try {
         db::DatabasePtr d = db::OpenDatabase(caminho);
         const QString antes = Verifica(*d);

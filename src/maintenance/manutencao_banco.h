@@ -20,6 +20,10 @@ struct ResultadoManutencao {
     QString descricao;
 };
 
+// The folder of the copies taken before compaction: bkp of the data folder (pastaDados ends
+// in '/').
+QString PastaCopias(const QString& pastaDados);
+
 // pastaDados ends in '/'; nome is the file's name in it.
 ResultadoManutencao ReparaECompacta(const QString& pastaDados, const QString& nome);
 

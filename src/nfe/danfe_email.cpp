@@ -105,14 +105,9 @@ void EnviaEmailNfe(frmnfe& w)
     f.EscondeAguarde();
 
     const nfe::JanelaNota j = nfe::LeJanelaNota();
-    const auto linha = settings::FirstLine(Var.PastaPrograma, QStringLiteral("email.ini"));
-    if (!linha) {
-        dlg::MsgBox(QStringLiteral("53 Arquivo não encontrado: ")
-                        + settings::PathIn(Var.PastaPrograma, QStringLiteral("email.ini")),
-                    dlg::vbExclamation, kAtencao);
-        return;
-    }
-    if (linha->startsWith(u'1')) {
+    // The program folder's email.ini only chooses the mail-client window; without it the SMTP
+    // window serves, as when its first character is not "1".
+    if (email::CanalClienteEmail()) {
         if (!j.txtemail.trimmed().isEmpty())
             Var.EmailCliente = j.txtemail.trimmed();
         frmenvioemail2 janela;

@@ -61,6 +61,34 @@ int xferinfo(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
+QString Conselho(int numero)
+{
+    static const QString configuracao = QStringLiteral("Util > \"Configuração\", aba \"E-mail\"");
+    switch (CURLcode(numero)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor de e-mail não encontrado: verifique o nome do servidor SMTP em ") +
+               configuracao + QStringLiteral(" e a conexão de rede deste computador.");
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("O servidor de e-mail não respondeu: verifique o servidor SMTP e a porta em ") +
+               configuracao + QStringLiteral(" e a conexão de rede deste computador.");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("O servidor recusou o acesso: verifique o usuário e a senha em ") + configuracao +
+               u'.';
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Não foi possível estabelecer a conexão segura: verifique o servidor e a porta em ") +
+               configuracao + u'.';
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("A conexão com o servidor de e-mail caiu: verifique a rede e tente novamente.");
+    default:
+        return {};
+    }
+}
+
 PermiteSemTlsLocal::PermiteSemTlsLocal() { ++g_semTlsLocal; }
 PermiteSemTlsLocal::~PermiteSemTlsLocal() { --g_semTlsLocal; }
 
@@ -147,6 +175,8 @@ Resultado Envia(const Conta& conta, const Mensagem& msg, const Progresso& progre
         const QString detalhe = QString::fromUtf8(erro).trimmed();
         if (!detalhe.isEmpty() && detalhe != r.descricao)
             r.descricao += " (" + detalhe + ")";
+        if (const QString conselho = Conselho(r.numero); !conselho.isEmpty())
+            r.descricao += QStringLiteral(" - ") + conselho;
     }
     curl_mime_free(mime);
     curl_slist_free_all(cab);

@@ -31,6 +31,10 @@ struct Resultado {
     QString descricao;  // libcurl's text and, when given, the server's last answer
 };
 
+// What the clerk should check after a failure with libcurl's code numero, in the system's
+// language; empty where there is nothing to add to the code and its text.
+QString Conselho(int numero);
+
 // Called now and then while the exchange runs (keep the window alive); may be empty.
 using Progresso = std::function<void()>;
 

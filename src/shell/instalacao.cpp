@@ -32,7 +32,9 @@ Resultado PreparaInstalacao(const QString& raiz)
     const QString monitor = r.pastaDados + "uninfe/";
     const QStringList pastasMonitor = {monitor + "envio/", monitor + "retorno/", monitor + "autorizados/",
                                        monitor + "validar/", monitor + "enviados/"};
-    r.erro = CriaPastas(QStringList{r.pastaPrograma, r.pastaDados} + pastasMonitor);
+    // bkp: where the preventive maintenance keeps each database's copy before compacting it;
+    // that window expects it and never creates it.
+    r.erro = CriaPastas(QStringList{r.pastaPrograma, r.pastaDados, r.pastaDados + "bkp/"} + pastasMonitor);
     if (!r.erro.isEmpty())
         return r;
     bool ok = GravaSeFaltar(r.pastaPrograma + "rede.tvn", {r.pastaDados})

@@ -180,13 +180,29 @@ TEST_F(ManutencaoTest, WithoutTheBackupFolderNothingIsCompacted)
     for (const QString& f : QDir(t.dados()).entryList({"*.mdb"}, QDir::Files))
         QFile::remove(t.dados() + f);
     criaBancoComFolga("a.mdb");
-    const QByteArray antes = ManutLeBytes(t.dados() + "a.mdb");
+    criaBancoComFolga("b.mdb");
+    // An installation comes with the folder; one from before it, or whose folder was removed,
+    // is told which folder is missing and nothing is touched.
+    ASSERT_TRUE(QFileInfo(t.dados() + "bkp").isDir());
+    ASSERT_TRUE(QDir(t.dados() + "bkp").removeRecursively());
+    const QByteArray antesA = ManutLeBytes(t.dados() + "a.mdb");
+    const QByteArray antesB = ManutLeBytes(t.dados() + "b.mdb");
     DialogScript dialogs;
     frmntbase w;
     w.Load();
-    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("RETORNOU UM ERRO INEXPERADO!").expectMsg("Reparação abortada!");
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("A pasta das cópias de segurança não existe");
     w.Command2->click();
-    EXPECT_EQ(ManutLeBytes(t.dados() + "a.mdb"), antes);
+    const QString aviso = dialogs.messages().back().prompt;
+    EXPECT_TRUE(aviso.contains(t.dados() + "bkp")) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains("RETORNOU UM ERRO")) << aviso.toStdString();
+    EXPECT_EQ(ManutLeBytes(t.dados() + "a.mdb"), antesA);
+    EXPECT_EQ(ManutLeBytes(t.dados() + "b.mdb"), antesB);
+
+    // Once the folder is there, the same window runs to the end.
+    ASSERT_TRUE(QDir().mkpath(t.dados() + "bkp"));
+    dialogs.expectMsg("ANTES DE PROSSEGUIR", dlg::vbYes).expectMsg("Processo completado com sucesso!");
+    w.Command2->click();
+    EXPECT_TRUE(QFileInfo::exists(t.dados() + "bkp/b.mdb"));
 }
 
 TEST_F(ManutencaoTest, QueryNamesAreKeptInsideTheDataFolder)

@@ -145,17 +145,25 @@ TEST_F(DanfeEmail, SilentMonitorAsksOncePerMinuteAndNoEnds)
     EXPECT_EQ(w.EmailEnviado, "S");
 }
 
-TEST_F(DanfeEmail, MissingMonitorOrSettingsFileEndWithAMessage)
+TEST_F(DanfeEmail, WithoutTheProgramFoldersChoiceTheSmtpWindowOpens)
+{
+    // A workstation whose e-mail settings were saved (they go to the data folder) but that
+    // never had the program folder's copy.
+    QFile::remove(c.inst.programa() + "email.ini");
+    frmnfe& w = c.pronto();
+    DialogScript d;
+    d.onModal<frmenviaemail>([&](frmenviaemail& e) {
+        EXPECT_EQ(itens(e.List1), QStringList({c.xml(), c.pdfAoLado()}));
+        return 0;
+    });
+    danfe::EnviaEmailNfe(w);
+    EXPECT_EQ(d.modals(), std::vector<QString>{"frmenviaemail"});
+    EXPECT_TRUE(d.messages().empty());
+}
+
+TEST_F(DanfeEmail, MissingMonitorEndsWithAMessage)
 {
     frmnfe& w = c.pronto();
-    {
-        QFile::remove(c.inst.programa() + "email.ini");
-        DialogScript d;
-        d.expectMsg("53 Arquivo não encontrado");
-        danfe::EnviaEmailNfe(w);
-        EXPECT_EQ(d.messages().at(0).buttons, dlg::vbExclamation);
-        EXPECT_TRUE(d.modals().empty());
-    }
     {
         c.acbr->stop();
         ASSERT_TRUE(QDir(acbr::Pasta()).removeRecursively());

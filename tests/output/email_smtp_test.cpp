@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -152,6 +153,45 @@ TEST_F(EmailSmtp, TlsIsRequiredOutsideTests)
     EXPECT_TRUE(recebidas(caixa.path()).empty());
     EXPECT_TRUE(w.Label2->text().startsWith("64 ")) << w.Label2->text().toStdString();  // CURLE_USE_SSL_FAILED
     EXPECT_EQ(linhasLog(), 0);
+}
+
+TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
+{
+    // No server listens on the port: the clerk reads libcurl's code and text, then what to check.
+    smtp::PermiteSemTlsLocal semTls;
+    int porta = 0;
+    {
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
+        porta = livre.serverPort();
+    }
+    inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", "127.0.0.1", QString::number(porta), "Usuario"});
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.txtpara->setText("a@exemplo.com");
+    w.List1->addItem(xml);
+    w.Command1_Click();
+    const QString texto = w.Label2->text();
+    EXPECT_TRUE(texto.startsWith("7 ")) << texto.toStdString();  // CURLE_COULDNT_CONNECT
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("verifique o servidor SMTP e a porta em Util > \"Configuração\", aba \"E-mail\"")))
+        << texto.toStdString();
+    EXPECT_EQ(linhasLog(), 0);
+
+    // Every failure a clerk can mend names what to look at; the rest keep libcurl's text alone.
+    const struct {
+        int numero;
+        const char* trecho;
+    } casos[] = {
+        {6, "nome do servidor SMTP"},   {7, "servidor SMTP e a porta"}, {28, "servidor SMTP e a porta"},
+        {67, "usuário e a senha"},      {64, "conexão segura"},         {35, "conexão segura"},
+        {55, "verifique a rede"},       {56, "verifique a rede"},       {52, "verifique a rede"},
+        {60, "conexão segura"},
+    };
+    for (const auto& c : casos)
+        EXPECT_TRUE(smtp::Conselho(c.numero).contains(QString::fromUtf8(c.trecho))) << c.numero;
+    EXPECT_TRUE(smtp::Conselho(0).isEmpty());
+    EXPECT_TRUE(smtp::Conselho(26).isEmpty());  // a local read error: nothing in the settings to check
 }
 
 TEST_F(EmailSmtp, EmptyRecipientsAndMissingAttachments)
