@@ -142,6 +142,7 @@ private:
     void GeraDI(const ItemNota& it);
     void GeraComb(const ItemNota& it);
     void RecusaCsosnNaoContribuinte(const ItemNota& it) const;
+    void RecusaGtinENcm(const ItemNota& it, bool comGtin) const;
     void GeraIpiII(const ItemNota& it);
     void GeraPis(const ItemNota& it);
     void GeraCofins(const ItemNota& it);

@@ -2,6 +2,7 @@
 // unit, import declarations, fuel group), their tax group (approximate taxes, IPI, II, PIS,
 // COFINS, returned IPI) and additional text; then the service items with ISSQN.
 #include "nfe/geraxml_interno.h"
+#include "nfe/forma_xml.h"
 
 #include "invoice/impostos_item.h"
 #include "shell/rotinas.h"
@@ -277,6 +278,7 @@ void Gerador::GeraProdutos()
     const bool conversao = Var.InformaNrConversao == QLatin1String("S");
     for (const ItemNota& it : itens) {
         RecusaCsosnNaoContribuinte(it);
+        RecusaGtinENcm(it, true);
         CalculaIbpt(it);
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
@@ -432,6 +434,31 @@ void Gerador::RecusaCsosnNaoContribuinte(const ItemNota& it) const
                  dlg::vbCritical, kATENCAO};
 }
 
+void Gerador::RecusaGtinENcm(const ItemNota& it, bool comGtin) const
+{
+    // The authority checks the GTIN's check digit (rule 611, for cEAN and cEANTrib alike) and
+    // takes a chapter alone for no item (rule 777); "00" is the layout's code for an item that
+    // is no goods.
+    const QString item = QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                         vb::Trim(it.cdbarra) + QStringLiteral(", ") + vb::Trim(it.dspro) + QStringLiteral(") tem ");
+    const QString gtin = vb::Trim(it.cdgtin);
+    if (comGtin && !it.gtinNulo && !gtin.isEmpty() && gtin != QLatin1String("SEM GTIN") && !rotinas::GtinCorreto(gtin))
+        throw Recusa{item + QStringLiteral("o GTIN ") + gtin +
+                         QStringLiteral(" inválido (cEAN e cEANTrib): o GTIN deve ter 8, 12, 13 ou 14 dígitos, com o "
+                                        "dígito verificador correto. Corrija o Código Barras no cadastro de produtos "
+                                        "e no item, ou informe SEM GTIN, e salve a nota novamente."),
+                     dlg::vbCritical, kATENCAO};
+    // What the element-form table cannot make 2 or 8 digits it refuses itself, naming the field.
+    static const RegraElemento* const regraNcm = RegraDe(Leiaute::NFe, u"prod", u"NCM");
+    const std::optional<QString> ncm = NaForma(*regraNcm, it.ncm);
+    if (ncm && ncm->size() == 2 && *ncm != QLatin1String("00"))
+        throw Recusa{item + QStringLiteral("o NCM \"") + vb::Trim(it.ncm) +
+                         QStringLiteral("\" incompleto: o NCM deve ter os 8 dígitos da tabela (00 somente para item "
+                                        "que não é mercadoria). Corrija o NCM no cadastro de produtos e no item, e "
+                                        "salve a nota novamente."),
+                     dlg::vbCritical, kATENCAO};
+}
+
 void Gerador::GeraComb(const ItemNota& it)
 {
     const auto f = combustiveis_.constFind(ChaveProduto(it.cdbarra));
@@ -559,6 +586,7 @@ void Gerador::GeraServicos()
     const QString municipio = Emp("cdUF") + Emp("CDcid");
     soma_.servicos = !itens.empty();
     for (const ItemNota& it : itens) {
+        RecusaGtinENcm(it, false);
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
         Texto(25, u"cProd", vb::Trim(it.cdbarra));

@@ -135,6 +135,12 @@ ProdutoProposto ProdutoDoItem(const ItemCapturado& item, const QString& crtEmpre
     const bool semGtin = gtin.isEmpty() || gtin == u"rib/";
     p.cdbarra = semGtin ? item.cdpro : item.cean;
     p.cdgtin = semGtin ? QString() : item.cean;
+    // A supplier's GTIN the authority would refuse stays the product's code, never its GTIN:
+    // the invoice still goes in, and the clerk is told.
+    if (!semGtin && gtin != u"SEM GTIN" && !rotinas::GtinCorreto(gtin)) {
+        p.gtinInvalido = gtin;
+        p.cdgtin.clear();
+    }
     p.dspro = item.dspro.toUpper();
     p.un = item.un.toUpper();
     bool ok = false;

@@ -60,6 +60,7 @@ struct ProdutoProposto {
     int origem = 0;  // index of the origin list; -1 when the item's origin is no number
     QString st, csosn, iva, ipi, ncm, cest, cdanp, ufanp, custo, rbc, margem, icms;
     QString cstpis, cstcofins, pis, cofins, pfcp;
+    QString gtinInvalido;  // the supplier's GTIN when its check digit or length is wrong
 };
 // The CST and CSOSN a product gets from the item's ICMS situation.
 struct SituacaoProduto {

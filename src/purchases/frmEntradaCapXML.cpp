@@ -544,6 +544,12 @@ void frmEntradaCapXML::CadastraItem(qint64 linha)
         return;
     }
     const compras::ProdutoProposto p = compras::ProdutoDoItem(item, CrtEmpresa);
+    if (!p.gtinInvalido.isEmpty())
+        dlg::MsgBox(QStringLiteral("O GTIN ") + p.gtinInvalido + QStringLiteral(" do item \"") + vb::Trim(item.dspro) +
+                        QStringLiteral("\", como o fornecedor o informou, é inválido (dígito verificador ou tamanho): "
+                                       "o produto é proposto com ele como Cod.Produto e sem Código Barras (GTIN). "
+                                       "Informe o GTIN correto, se o tiver, ou SEM GTIN."),
+                    dlg::vbExclamation, dlg::kAtencao);
 
     // The flag tells the product window to hand the saved code back and close; it is set only
     // for this opening.

@@ -260,4 +260,15 @@ void frmImporta::Command4_Click()
                                    "continuam na lista: informe o código na grade e cadastre de novo.")
                         .arg(r.semCodigo),
                     dlg::vbExclamation, kAtencao);
+    if (r.ncmIncompleto > 0)
+        dlg::MsgBox(QStringLiteral("%1 item(ns) com NCM incompleto (sem os 8 dígitos) não foram cadastrados e "
+                                   "continuam na lista: cadastre-os no cadastro de produtos, com o NCM completo.")
+                        .arg(r.ncmIncompleto),
+                    dlg::vbExclamation, kAtencao);
+    if (!r.gtinInvalido.isEmpty())
+        dlg::MsgBox(QStringLiteral("Os produtos destes GTIN, inválidos como o fornecedor os informou, foram "
+                                   "cadastrados sem Código Barras (GTIN): ") +
+                        r.gtinInvalido.join(QStringLiteral(", ")) +
+                        QStringLiteral(". Informe o GTIN correto no cadastro de produtos, se o tiver."),
+                    dlg::vbExclamation, kAtencao);
 }

@@ -135,6 +135,8 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
         DestinoItem destino = DestinoItem::SemCodigo;
         if (codigo.isEmpty()) {
             ++r.semCodigo;
+        } else if (!rotinas::NcmCompleto(itens["ncm"].toString())) {
+            ++r.ncmIncompleto;
         } else {
             db::Transaction tr(dados);
             if (dados->Scalar(QStringLiteral("select 1 from produtos where cdbarra = ? limit 1"), {codigo})
@@ -152,6 +154,10 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
                 produtos::CamposProduto c;
                 c.cdbarra = codigo;
                 c.cdgtin = itens["cean"].toString();
+                if (!produtos::GtinNcmRecusado(c.cdgtin, ncm).isEmpty()) {
+                    r.gtinInvalido << c.cdgtin.trimmed();
+                    c.cdgtin.clear();
+                }
                 c.dspro = itens["dspro"].toString().trimmed().left(40).trimmed().toUpper();
                 c.un = itens["un"].toString().trimmed().left(3).trimmed().toUpper();
                 c.ncm = ncm;

@@ -60,11 +60,14 @@ struct CadastroProdutos {
     int cadastrados = 0;
     int existentes = 0;  // a product of the same code was there: left unchanged
     int semCodigo = 0;   // left in the list: no GTIN and no supplier's code
+    int ncmIncompleto = 0;   // left in the list: the supplier's NCM has not its 8 digits
+    QStringList gtinInvalido;  // registered without the supplier's GTIN, which is invalid
 };
 
 // Walks the items of nfitem in their order: an item whose code is on a product (cdbarra)
 // leaves the list and changes nothing; any other becomes a product (produtos::GravaProduto)
-// and leaves the list. The look-up and the new product are one write transaction, so two
+// and leaves the list, without the supplier's GTIN when that is invalid; an item whose NCM is
+// incomplete stays in the list, for the clerk to register in the product window. The look-up and the new product are one write transaction, so two
 // workstations do not both add the same code. aCada runs after each item (done, total, what
 // became of it). Throws db::DbError or vb::Error: the products added before stay, and the
 // items of the last batch stay in the list, where registering again finds their products.

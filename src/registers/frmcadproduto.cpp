@@ -112,7 +112,7 @@ frmcadproduto::frmcadproduto(QWidget* parent) : Form(parent)
     auto* l1 = new QGridLayout;
     txtCdPro = campo(l1, "Cod.Int.", "txtCdPro");
     txtcdbarra = campo(l1, "Cod.Produto *", "txtcdbarra", 13);
-    txtcdgtin = campo(l1, "Código Barras", "txtcdgtin", 13);
+    txtcdgtin = campo(l1, "Código Barras", "txtcdgtin", 14);
     txtDsPro = campo(l1, "Descrição *", "txtDsPro", 50);
     txtUn = campo(l1, "Un *", "txtUn", 4);
     Combo2 = lista(l1, "Origem Produto *", "Combo2",
@@ -489,26 +489,14 @@ void frmcadproduto::txtcdbarra_LostFocus()
     }
 }
 
-namespace {
-
-// "No" keeps the clerk on the field: true to go on.
-bool ConfirmaGtin(const QString& gtin)
-{
-    return dlg::MsgBox("((( ATENÇÃO )))\r\nCod. CEAN --> " + gtin +
-                           "\r\nNÃO E UM EAN8 , EAN13 OU UPC-A VÁLIDO!\r\nPROSSEGUIR ASSIM MEMSO?",
-                       dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, "ATENÇÃO") == dlg::vbYes;
-}
-
-}  // namespace
-
 void frmcadproduto::txtcdgtin_LostFocus()
 {
-    const QString t = txtcdgtin->text().trimmed();
-    if (t.isEmpty() || t == "SEM GTIN")
+    // Told at once, the clerk stays on the field; the save refuses it anyway.
+    const QString recusa = produtos::GtinNcmRecusado(txtcdgtin->text(), QStringLiteral("00"));
+    if (recusa.isEmpty())
         return;
-    QString copia = txtcdgtin->text();
-    if (!rotinas::ValidaGtin(copia) && !ConfirmaGtin(txtcdgtin->text()))
-        txtcdgtin->setFocus();
+    dlg::MsgBox(recusa, dlg::vbExclamation, "ATENÇÃO");
+    txtcdgtin->setFocus();
 }
 
 // --- price and fiscal rules -------------------------------------------------------------------
@@ -622,17 +610,22 @@ void frmcadproduto::Command1_Click()
 {
     const auto numerico = [](QLineEdit* e) { return vb::IsNumeric(e->text()); };
 
-    // GTIN
-    const QString gtin = txtcdgtin->text().trimmed();
-    if (gtin == "SEM GTIN") {
-        dlg::Beep();
-    } else if (!gtin.isEmpty()) {
-        QString copia = txtcdgtin->text();
-        if (!rotinas::ValidaGtin(copia) && !ConfirmaGtin(txtcdgtin->text()))
+    // GTIN, and the NCM's length when one is typed (an empty one fails the required fields)
+    const QString ncmDigitado = txtncm->text().trimmed().isEmpty() ? QStringLiteral("00") : txtncm->text();
+    const std::pair<QLineEdit*, QString> codigos[] = {
+        {txtcdgtin, produtos::GtinNcmRecusado(txtcdgtin->text(), QStringLiteral("00"))},
+        {txtncm, produtos::GtinNcmRecusado(QString(), ncmDigitado)}};
+    for (const auto& [campo, recusa] : codigos) {
+        if (!recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, "ATENÇÃO");
+            campo->setFocus();
             return;
+        }
     }
+    if (txtcdgtin->text().trimmed() == "SEM GTIN")
+        dlg::Beep();
 
-    // NCM, also when empty
+    // NCM in the approximate-tax table, also when empty
     Var.RespostaSN = "N";
     try {
         QString ncm = txtncm->text();

@@ -108,6 +108,20 @@ void EscreveColunas(db::Recordset& rs, const CamposProduto& c)
 
 }  // namespace
 
+QString GtinNcmRecusado(const QString& gtin, const QString& ncm)
+{
+    const QString g = gtin.trimmed();
+    if (!g.isEmpty() && g != QLatin1String("SEM GTIN") && !rotinas::GtinCorreto(g))
+        return QStringLiteral("Erro! O Código Barras (GTIN) ") + g +
+               QStringLiteral(" é inválido: o GTIN deve ter 8, 12, 13 ou 14 dígitos, com o dígito verificador "
+                              "correto. Corrija o campo Código Barras ou informe SEM GTIN.");
+    if (!rotinas::NcmCompleto(ncm))
+        return QStringLiteral("Erro! O NCM \"") + ncm.trimmed() +
+               QStringLiteral("\" está incompleto: o NCM deve ter os 8 dígitos da tabela (00 somente para item que "
+                              "não é mercadoria). Corrija o campo NCM.");
+    return {};
+}
+
 static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)
 {
     Gravacao g;
@@ -157,6 +171,9 @@ static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto
 
 Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)
 {
+    // Every route that saves a product comes here: none stores a code the invoice cannot carry.
+    if (const QString recusa = GtinNcmRecusado(c.cdgtin, c.ncm); !recusa.isEmpty())
+        throw vb::Error(5, recusa);
     // Another workstation's short writes may keep the file a while: tried again whole.
     return db::Repete(d, [&] { return GravaProdutoUmaVez(d, c, hoje); });
 }

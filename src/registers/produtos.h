@@ -57,6 +57,11 @@ QVariant Numero(const QString& texto);
 // novo: the stock field counts too (it is stored only for a new product).
 QString CampoNaoNumerico(const CamposProduto& c, bool novo);
 
+// The GTIN and the NCM as the authority takes them on an invoice item: the GTIN empty, "SEM
+// GTIN" or of 8, 12, 13 or 14 digits with its check digit right; the NCM of 8 digits, or "00".
+// "" when both go; else the message naming the field that fails (the GTIN first).
+QString GtinNcmRecusado(const QString& gtin, const QString& ncm);
+
 struct Gravacao {
     bool criado = false;       // a new row (else the row found was changed)
     qint64 cdpro = 0;          // internal code of the row written
@@ -67,7 +72,7 @@ struct Gravacao {
 // or creates a product with
 // cf "0", its stock and, when the stock is not zero, its opening-stock purchase row dated
 // hoje. Product and opening stock are stored together or not at all. Throws db::DbError or
-// vb::Error (nothing is stored then).
+// vb::Error (nothing is stored then), vb::Error also for a GTIN or NCM GtinNcmRecusado refuses.
 Gravacao GravaProduto(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje);
 
 // Deletes the product unless an invoice item (nf_corpo) carries its product code.

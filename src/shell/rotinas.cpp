@@ -119,26 +119,38 @@ static ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
     return ok ? ResultadoCpfCnpj{cnpj, true} : ResultadoCpfCnpj{};
 }
 
+bool GtinCorreto(const QString& gtin)
+{
+    const qsizetype n = gtin.size();
+    if ((n != 8 && n != 12 && n != 13 && n != 14) || !std::all_of(gtin.cbegin(), gtin.cend(), EhDigito))
+        return false;
+    // Weights 3 and 1 alternate from the digit beside the check digit, whatever the length.
+    int soma = 0;
+    for (qsizetype i = n - 2, peso = 3; i >= 0; --i, peso = 4 - peso)
+        soma += peso * (gtin[i].unicode() - u'0');
+    return gtin[n - 1].unicode() - u'0' == (10 - soma % 10) % 10;
+}
+
+bool NcmCompleto(const QString& ncm)
+{
+    QString digitos = ncm.trimmed();
+    digitos.remove(u'.');
+    return (digitos.size() == 8 && std::all_of(digitos.cbegin(), digitos.cend(), EhDigito)) ||
+           digitos == QLatin1String("00");
+}
+
 static bool ConfereGtin(QString& gtin)
 {
     if (gtin.isEmpty() || !std::all_of(gtin.cbegin(), gtin.cend(), EhDigito))
         return false;
 
-    // The 13-digit form of the number: leading zeros beyond 13 digits carry no value.
+    // The 13-digit form of the number: leading zeros beyond 13 digits carry no value; a GTIN-14
+    // that starts with another digit keeps its 14.
     qsizetype zeros = 0;
     while (gtin.size() - zeros > 13 && gtin[zeros] == u'0')
         ++zeros;
     gtin = gtin.mid(zeros).rightJustified(13, u'0');
-    if (gtin.size() != 13)
-        return false;
-
-    int soma = 0;
-    for (int i = 0; i < 12; ++i) {
-        const int d = gtin[i].unicode() - u'0';
-        soma += (i % 2 == 1) ? 3 * d : d;  // i is 0-based: odd i is an even position
-    }
-    const int dv = (10 - soma % 10) % 10;
-    return gtin[12].unicode() - u'0' == dv;
+    return GtinCorreto(gtin);
 }
 
 QString DataSql(const QDate& data)

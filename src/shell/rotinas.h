@@ -23,10 +23,18 @@ struct ResultadoCpfCnpj {
 // Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
 
-// EAN-8, UPC-A and EAN-13 through their 13-digit form: a text of digits only is rewritten
-// zero-padded to 13 digits; true when it then has 13 digits and a right check digit.
-// Also sets Var.GtinValido to "S" or "N".
+// EAN-8, UPC-A and EAN-13 through their 13-digit form, and GTIN-14: a text of digits only is
+// rewritten zero-padded to 13 digits (a GTIN-14 not starting with 0 stays as it is); true when
+// it then has a right check digit. Also sets Var.GtinValido to "S" or "N".
 bool ValidaGtin(QString& gtin);
+
+// A GTIN-8, -12, -13 or -14 as the authority takes it: digits only, nothing around them, and
+// the check digit right. "SEM GTIN" is no GTIN: callers let it through themselves.
+bool GtinCorreto(const QString& gtin);
+
+// An item's NCM as the authority takes it: 8 digits (the dots of a typed code aside), or "00"
+// for an item that is no goods. A 2-digit chapter alone is refused.
+bool NcmCompleto(const QString& ncm);
 
 // Month "00", "/", day without leading zero, "/", four-digit year: "03/5/2024".
 // An invalid date gives "".

@@ -226,6 +226,12 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
                 r.motivos << QStringLiteral("%1, linha %2: menos de quatro campos ou sem código").arg(nome).arg(i + 1);
                 continue;
             }
+            if (!rotinas::NcmCompleto(f[3])) {
+                ++r.recusados;
+                r.motivos << QStringLiteral("%1, linha %2: NCM \"%3\" incompleto (o NCM tem 8 dígitos)")
+                                 .arg(nome).arg(i + 1).arg(f[3].trimmed());
+                continue;
+            }
             novos.push_back({codigo, f[1].left(40).trimmed(), f[2].left(3).trimmed(), f[3].trimmed()});
         }
     }

@@ -66,8 +66,8 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
 QStringList ArquivosTextoSuporte();
 
 // Adds one product per line of the files (code|description|unit|NCM|...): stock and prices 0,
-// CST "40", CSOSN 400. Lines with fewer than four fields or no code are refused; a missing
-// file adds nothing.
+// CST "40", CSOSN 400. Lines with fewer than four fields, no code or an NCM without its 8
+// digits are refused; a missing file adds nothing.
 Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
                               const Progresso& progresso = {});
 

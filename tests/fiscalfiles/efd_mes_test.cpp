@@ -293,6 +293,9 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
                           {"natrec", "1"}});
     i.insere("produtos", {{"cdbarra", "P005"}, {"dspro", "Rebite"}, {"un", "UN"}, {"ncm", "73182400"},
                           {"natrec", " 999 "}});
+    // Kept as the clerk typed it: its nature is found whatever the letter case.
+    i.insere("produtos", {{"cdbarra", "p006"}, {"dspro", "Arruela"}, {"un", "UN"}, {"ncm", "73182200"},
+                          {"natrec", "301"}});
     i.nota({{"nfnr", "1"}});
     const QVariantMap zero = {{"cstpis", "06"}, {"cstcf", "06"}};
     i.item("1", zero);  // P001 (101), 20,00
@@ -301,6 +304,7 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
     i.item("1", {{"cstpis", "07"}, {"cstcf", "07"}, {"cdbarra", "P003"}, {"vrt", 4}});
     i.item("1", {{"cstpis", "09"}, {"cstcf", "09"}, {"cdbarra", "P004"}, {"vrt", 5}});
     i.item("1", {{"cstpis", "08"}, {"cstcf", "08"}, {"cdbarra", "P005"}, {"vrt", 6}});
+    i.item("1", {{"cstpis", "09"}, {"cstcf", "09"}, {"cdbarra", "p006"}, {"vrt", 7}});
     i.item("1", {{"cstpis", "01"}, {"PPIS", 0.65}, {"pis", 0.65}, {"cstcf", "01"}, {"PCOFINS", 3},
                  {"cofins", 3}, {"cdbarra", "P003"}, {"vrt", 100}});  // taxed: needs no nature
     fs::CreateFolder(i.dados() + "sped");
@@ -310,7 +314,7 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
     QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     const QStringList m4 = {"|M400|06|56,33|||", "|M410||3,00|||", "|M410|101|20,00|||", "|M410|105|33,33|||",
                             "|M400|07|4,00|||",  "|M410||4,00|||", "|M400|08|6,00|||",     "|M410|999|6,00|||",
-                            "|M400|09|5,00|||",  "|M410||5,00|||"};
+                            "|M400|09|12,00|||", "|M410||5,00|||", "|M410|301|7,00|||"};
     QStringList noArquivo;
     for (const QString& x : l)
         if (x.startsWith("|M400|") || x.startsWith("|M410|"))

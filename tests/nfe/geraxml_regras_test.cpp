@@ -129,13 +129,14 @@ TEST_F(Regras, DevolucaoEComplementarSemReferenciaSaoRecusadas)
 }
 
 // An instalment without a due date or due before the issue (rule 898) is refused by its number;
-// one due on the issue day goes.
+// one due on the issue day goes. The exit date, later or not kept, changes nothing.
 TEST_F(Regras, ParcelaVencidaAntesDaEmissaoERecusada)
 {
     struct Caso {
         const char* nome;
         QVariant vencimento;
         QStringList recusa;
+        QVariant saida = "2026-12-12";
     };
     const std::vector<Caso> casos{
         {"véspera da emissão", "2026-12-11", {"27B", "11/12/2026", "12/12/2026", "Encerrramento"}},
@@ -144,11 +145,14 @@ TEST_F(Regras, ParcelaVencidaAntesDaEmissaoERecusada)
         {"sem vencimento", QVariant(), {"27B", "não tem data de vencimento", "Encerrramento"}},
         {"no dia da emissão", "2026-12-12", {}},
         {"digitada, mês seguinte", "12/01/2027", {}},
+        {"entre a emissão e a saída", "2026-12-15", {}, "2026-12-20"},
+        {"véspera, saída vazia", "2026-12-11", {"27B", "11/12/2026", "12/12/2026"}, QVariant()},
+        {"véspera, saída em branco", "2026-12-11", {"27B", "11/12/2026"}, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         limpa();
-        cabecalho();
+        cabecalho({{"dts", c.saida}});
         item();
         pagamento("15", 100);
         parcela("27A", "2027-01-12", 50);
@@ -188,9 +192,19 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         {"101 em conserto", "", "101", "5915", {}},
         {"101 em demonstração", "", "101", "5912", {}},
         {"101 na entrada", "", "101", "1202", {}},
+        {"103 a não contribuinte", "", "103", "5102", {}},
+        {"300 a não contribuinte", "", "300", "5102", {}},
+        {"400 a não contribuinte", "", "400", "5102", {}},
+        {"101 em retorno de conserto", "", "101", "5916", {}},
+        {"101 em conserto fora do estado", "", "101", "6915", {}},
+        {"101 em retorno de conserto fora do estado", "", "101", "6916", {}},
+        {"101 em retorno de demonstração", "", "101", "5913", {}},
+        {"101 em demonstração fora do estado", "", "101", "6912", {"CSOSN 101"}},
     };
-    insere("cfops", {{"cfop", "5915"}, {"natop", "CONSERTO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
-    insere("cfops", {{"cfop", "5912"}, {"natop", "DEMONSTRACAO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
+    for (const char* cfop : {"5915", "5916", "6915", "6916"})
+        insere("cfops", {{"cfop", cfop}, {"natop", "CONSERTO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
+    for (const char* cfop : {"5912", "5913", "6912"})
+        insere("cfops", {{"cfop", cfop}, {"natop", "DEMONSTRACAO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
     sql("update empresa set Crt = '1'");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -205,6 +219,59 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         }
         geraOk(c.nome);
         EXPECT_EQ(v("//det/imposto/ICMS/*/CSOSN"), c.csosn);
+    }
+    confereGuardados();
+}
+
+// A GTIN whose check digit or length the authority refuses (rule 611, cEAN and cEANTrib) and
+// an NCM of its chapter alone (rule 777) stop the request naming the item and its product;
+// "SEM GTIN", every GTIN length and "00" for an item that is no goods go.
+TEST_F(Regras, GtinENcmQueAAutoridadeRecusaSaoRecusados)
+{
+    struct Caso {
+        const char* nome;
+        Colunas produto, segundo;  // segundo empty: one item
+        bool servico;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos{
+        {"GTIN-13 com dígito errado", {{"cdgtin", "7891000101118"}}, {}, false,
+         {"item 1", "789100", "PRODUTO TESTE", "GTIN 7891000101118", "cEAN e cEANTrib", "SEM GTIN"}},
+        {"GTIN de 11 dígitos", {{"cdgtin", "12345678905"}}, {}, false, {"item 1", "GTIN 12345678905"}},
+        {"GTIN-14 com dígito errado", {{"cdgtin", "17891000101115"}}, {}, false, {"GTIN 17891000101115"}},
+        {"segundo item com GTIN errado", {}, {{"NrItemNF", 2}, {"cdbarra", "789200"}, {"cdgtin", "12345671"}},
+         false, {"item 2", "789200", "GTIN 12345671"}},
+        {"NCM só do capítulo", {{"ncm", "84"}}, {}, false, {"item 1", "789100", "NCM \"84\" incompleto"}},
+        {"serviço com NCM de capítulo", {{"ncm", "99"}}, {}, true, {"item 1", "SRV1", "NCM \"99\""}},
+        {"GTIN-8", {{"cdgtin", "12345670"}}, {}, false, {}},
+        {"GTIN-12", {{"cdgtin", "036000291452"}}, {}, false, {}},
+        {"GTIN-13", {{"cdgtin", "7891000101117"}}, {}, false, {}},
+        {"GTIN-14", {{"cdgtin", "17891000101114"}}, {}, false, {}},
+        {"SEM GTIN e NCM zerado", {{"cdgtin", "SEM GTIN"}, {"ncm", "00000000"}}, {}, false, {}},
+        {"item que não é mercadoria", {{"ncm", "00"}}, {}, false, {}},
+        {"serviço", {}, {}, true, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        if (c.servico)
+            servico(c.produto);
+        else
+            item(c.produto);
+        if (!c.segundo.isEmpty())
+            item(c.segundo);
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+        if (!c.servico) {
+            const QString gtin = c.produto.value("cdgtin", "SEM GTIN").toString();
+            EXPECT_EQ(v("//det/prod/cEAN"), gtin);
+            EXPECT_EQ(v("//det/prod/cEANTrib"), gtin);
+        }
+        EXPECT_EQ(v("//det/prod/NCM"), c.produto.value("ncm", c.servico ? "00" : "84713012").toString());
     }
     confereGuardados();
 }

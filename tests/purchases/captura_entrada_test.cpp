@@ -164,6 +164,17 @@ TEST(CapturaEntrada, ProdutoPropostoParaUmItem)
         EXPECT_EQ(p.cdbarra, "ABC-1") << semGtin;
         EXPECT_EQ(p.cdgtin, "") << semGtin;
     }
+    EXPECT_EQ(p.gtinInvalido, "");
+    // A supplier's GTIN with a wrong check digit stays the product code, never its GTIN.
+    for (const char* invalido : {"7891000101118", "17891000101115", "12345678905"}) {
+        const ItemCapturado errado{invalido, "ABC-2", "X", "UN", "0", "00", "73181500", 1, 18};
+        const ProdutoProposto q = ProdutoDoItem(errado, "1");
+        EXPECT_EQ(q.cdbarra, invalido);
+        EXPECT_EQ(q.cdgtin, "") << invalido;
+        EXPECT_EQ(q.gtinInvalido, invalido);
+    }
+    EXPECT_EQ(ProdutoDoItem({"17891000101114", "ABC-3", "X", "UN", "0", "00", "73181500", 1, 18}, "1").cdgtin,
+              "17891000101114");
     EXPECT_EQ(p.origem, 2);
     EXPECT_EQ(p.custo, "1,2346");
     EXPECT_EQ(p.icms, "0");

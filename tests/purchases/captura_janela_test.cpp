@@ -312,13 +312,17 @@ TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
         c.DBGrid2->item(0, qtde)->setText("x");
         EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
 
-        // "Cadastra Todos" opens the product window for each unlinked item in turn.
+        // "Cadastra Todos" opens the product window for each unlinked item in turn. The valve's
+        // GTIN, as a supplier might send it with a wrong check digit, is told and left out.
+        tmp()->Execute("update nfitem set cean = '17891234567893' where cean = '17891234567892'");
         int janelas = 0;
         dialogos.onModal<frmcadproduto>([&](frmcadproduto& p) {
             EXPECT_EQ(p.txtcdbarra->text(), janelas++ == 0 ? "ARR-10" : "1789123456789");
+            EXPECT_EQ(p.txtcdgtin->text(), "");
             return 0;
         });
-        dialogos.expectMsg(Q("Confirma a operação de cadastrar todos os itens"), dlg::vbYes);
+        dialogos.expectMsg(Q("Confirma a operação de cadastrar todos os itens"), dlg::vbYes)
+            .expectMsg(Q("O GTIN 17891234567893 do item"));
         c.Command6_Click();
         EXPECT_EQ(janelas, 2);
         EXPECT_EQ(dialogos.beeps(), 3);

@@ -250,7 +250,8 @@ TEST_F(ImportaProdutos, SituacaoEOpcaoDePisCofins)
         LimpaCaptura(*inst.tmp);
         inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", codigo}, {"cean", ""}, {"dspro", "X"},
                                          {"un", "UN"}, {"orig", "0"}, {"Cst", c.cst}, {"icm", 12.0},
-                                         {"cstpis", "50"}, {"pis", 0.65}, {"cstcf", "50"}, {"pcf", 3.0}});
+                                         {"cstpis", "50"}, {"pis", 0.65}, {"cstcf", "50"}, {"pcf", 3.0},
+                                         {"ncm", "73181500"}});
         CadastraProdutos(dados, *inst.tmp, c.opcao, hoje);
         EXPECT_EQ(produto(codigo, "cfop").toString(), c.csosn) << c.cst;
         EXPECT_DOUBLE_EQ(produto(codigo, "Icms").toDouble(), c.icms) << c.cst;
@@ -275,7 +276,8 @@ TEST_F(ImportaProdutos, CodigoRepetidoOuExistentePulaESemCodigoFica)
     // an item left with no code at all.
     inst.tmp->Execute("update nfitem set dspro = ?, un = 'pcte' where rowid = 1",
                       {QStringLiteral("descrição de cinquenta caracteres para o cadastro!")});
-    inst.insere(inst.tmp, "nfitem", {{"cditem", 4}, {"cdpro", "  COD COM BRANCOS ALEM DO LIMITE "}, {"cean", ""}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 4}, {"cdpro", "  COD COM BRANCOS ALEM DO LIMITE "}, {"cean", ""},
+                                     {"ncm", "73181500"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 5}, {"cdpro", "   "}, {"cean", "  "}});
     const CadastroProdutos r = CadastraProdutos(dados, *inst.tmp, "08", hoje);
     EXPECT_EQ(r.cadastrados, 3);
@@ -287,13 +289,52 @@ TEST_F(ImportaProdutos, CodigoRepetidoOuExistentePulaESemCodigoFica)
     EXPECT_EQ(produto("COD COM BRANC", "cdgtin").toString(), "");
     EXPECT_EQ(inst.tmp->Scalar("select group_concat(cditem) from nfitem").toString(), "5");
     // Registered again, the trimmed code is found: nothing is added twice.
-    inst.insere(inst.tmp, "nfitem", {{"cditem", 6}, {"cdpro", " COD COM BRANCOS"}, {"cean", ""}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 6}, {"cdpro", " COD COM BRANCOS"}, {"cean", ""}, {"ncm", "73181500"}});
     EXPECT_EQ(CadastraProdutos(dados, *inst.tmp, "08", hoje).existentes, 1);
 
     // With no items only nothing happens.
     inst.tmp->Execute("delete from nfitem");
     const CadastroProdutos vazio = CadastraProdutos(dados, *inst.tmp, "01", hoje);
     EXPECT_EQ(vazio.cadastrados + vazio.existentes + vazio.semCodigo, 0);
+}
+
+// A supplier's GTIN the authority would refuse does not keep the item out: the product is
+// registered under it as its code, without it as its GTIN, and the clerk is told which. An NCM
+// without its 8 digits, which no product may carry, keeps the item in the list.
+TEST_F(ImportaProdutos, GtinInvalidoDoFornecedorFicaForaENcmIncompletoFicaNaLista)
+{
+    const struct {
+        const char* cean;
+        const char* ncm;
+        const char* gtinGravado;  // nullptr: not registered
+    } casos[] = {
+        {"7891000101118", "73181500", ""},
+        {"17891000101115", "73181500", ""},
+        {"7891000101117", "73181500", "7891000101117"},
+        {"17891000101114", "73181500", "17891000101114"},
+        {"78910003", "00", "78910003"},
+        {"7898765432104", "7318", nullptr},
+        {"7896005800010", "", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : casos)
+        inst.insere(inst.tmp, "nfitem", {{"cditem", ++n}, {"cdpro", QString("F%1").arg(n)}, {"cean", c.cean},
+                                         {"dspro", "ITEM"}, {"un", "UN"}, {"orig", "0"}, {"Cst", "00"},
+                                         {"ncm", c.ncm}});
+    const CadastroProdutos r = CadastraProdutos(dados, *inst.tmp, "08", hoje);
+    EXPECT_EQ(r.cadastrados, 5);
+    EXPECT_EQ(r.ncmIncompleto, 2);
+    EXPECT_EQ(r.gtinInvalido, (QStringList{"7891000101118", "17891000101115"}));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cean);
+        const QVariant gtin = produto(c.cean, "cdgtin");
+        if (!c.gtinGravado) {
+            EXPECT_FALSE(gtin.isValid());
+            continue;
+        }
+        EXPECT_EQ(gtin.toString(), c.gtinGravado);
+    }
+    EXPECT_EQ(inst.tmp->Scalar("select group_concat(cean) from nfitem").toString(), "7898765432104,7896005800010");
 }
 
 TEST(ImportaDestinatario, DocumentoNomeEnderecoDoGrupoDest)

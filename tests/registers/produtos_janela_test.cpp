@@ -164,16 +164,20 @@ TEST_F(ProdutosJanela, GtinAoSairDoCampo)
 {
     frmcadproduto w;
     w.Load();
-    for (const char* t : {"SEM GTIN", "", "   ", "7891000315507", "12345670"})  // valid or skipped
+    // valid or skipped: every GTIN length, typed or pasted with blanks around it
+    for (const char* t : {"SEM GTIN", "", "   ", "7891000315507", "12345670", "036000291452", "17891000101114",
+                          " 7891000315507 "})
     {
         w.txtcdgtin->setText(t);
         w.txtcdgtin_LostFocus();
     }
-    w.txtcdgtin->setText("7891000315508");
-    s.expectMsg("Cod. CEAN --> 7891000315508", dlg::vbNo);
-    w.txtcdgtin_LostFocus();
-    EXPECT_EQ(s.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
-    EXPECT_EQ(w.txtcdgtin->text(), "7891000315508");
+    for (const char* t : {"7891000315508", "17891000101115", "1234567", "7891000-31550"}) {
+        w.txtcdgtin->setText(t);
+        s.expectMsg(QString("Erro! O Código Barras (GTIN) ") + t + " é inválido");
+        w.txtcdgtin_LostFocus();
+        EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+        EXPECT_EQ(w.txtcdgtin->text(), t);
+    }
 }
 
 TEST_F(ProdutosJanela, RegrasDePreco)
@@ -304,11 +308,19 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
     w.Load();
     Preenche(w);
 
-    w.txtcdgtin->setText("7891000315508");
-    s.expectMsg("NÃO E UM EAN8 , EAN13 OU UPC-A VÁLIDO!", dlg::vbNo);
+    // A GTIN or an NCM the invoice cannot carry is refused, naming the field, with no way past.
+    w.txtcdgtin->setText("7891000101118");
+    s.expectMsg("Erro! O Código Barras (GTIN) 7891000101118 é inválido");
     w.Command1_Click();
     EXPECT_EQ(produtos(), 0);
     w.txtcdgtin->clear();
+    for (const char* ncm : {"84", "0901", "0901210", "0901.21"}) {
+        w.txtncm->setText(ncm);
+        s.expectMsg(QString("Erro! O NCM \"") + ncm + "\" está incompleto");
+        w.Command1_Click();
+        EXPECT_EQ(produtos(), 0);
+    }
+    w.txtncm->setText("09012100");
 
     // unknown NCM: Yes goes on and then the empty NCM fails the required fields
     w.txtncm->clear();

@@ -188,6 +188,52 @@ TEST(ProdutosRegistro, FalhaNaEntradaInicialNaoDeixaProdutoGravado)
     EXPECT_EQ(d->Scalar("select count(*) from produtos").toInt(), 0);
 }
 
+// Every route that saves a product (window, purchase capture, imports) stops a GTIN or an NCM
+// the invoice could not carry, naming the field, and stores nothing.
+TEST(ProdutosRegistro, GtinOuNcmQueANotaNaoLevaNaoEGravado)
+{
+    ProdutosInstall inst;
+    auto d = inst.banco();
+    const struct {
+        const char* gtin;
+        const char* ncm;
+        const char* recusa;  // "" = saved
+    } casos[] = {
+        {"7891000101118", "09012100", "Código Barras (GTIN) 7891000101118"},
+        {"17891000101115", "09012100", "GTIN"},
+        {"789100010111", "09012100", "GTIN"},
+        {"7891000101118", "09", "GTIN"},  // the GTIN is named first
+        {"SEM GTIN", "09", "NCM \"09\" está incompleto"},
+        {"", "0901", "NCM"},
+        {"", "", "NCM"},
+        {"12345670", "00", ""},
+        {"036000291452", "0901.21.00", ""},
+        {"  7891000101117 ", "00000000", ""},
+        {"17891000101114", "09012100", ""},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.gtin + std::string(" ") + c.ncm);
+        CamposProduto p = Completo();
+        p.cdbarra = QString("G%1").arg(++n);
+        p.cdgtin = c.gtin;
+        p.ncm = c.ncm;
+        EXPECT_EQ(produtos::GtinNcmRecusado(c.gtin, c.ncm).isEmpty(), !*c.recusa);
+        if (!*c.recusa) {
+            produtos::GravaProduto(d, p, QDate(2024, 3, 7));
+            EXPECT_EQ(d->Scalar("select cdgtin from produtos where cdbarra = ?", {p.cdbarra}).toString(), c.gtin);
+            continue;
+        }
+        try {
+            produtos::GravaProduto(d, p, QDate(2024, 3, 7));
+            ADD_FAILURE() << "gravou";
+        } catch (const vb::Error& e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.recusa))) << e.description().toStdString();
+        }
+        EXPECT_FALSE(d->Scalar("select 1 from produtos where cdbarra = ?", {p.cdbarra}).isValid());
+    }
+}
+
 TEST(ProdutosRegistro, CampoNaoNumericoForaDaChecagemObrigatoria)
 {
     CamposProduto c = Completo();

@@ -90,7 +90,9 @@ TEST(RotinasValidaGtin, Casos)
         {"036000291452", true, "0036000291452"},    // UPC-A
         {"036000291453", false, "0036000291453"},
         {"", false, ""},
-        {"12345678901234", false, "12345678901234"},  // more than 13 digits
+        {"12345678901234", false, "12345678901234"},  // GTIN-14, wrong check digit
+        {"17891000101114", true, "17891000101114"},   // GTIN-14 of a logistic unit
+        {"7891000101118", false, "7891000101118"},
         {"04006381333931", true, "4006381333931"},  // a leading zero beyond 13 has no value
         {"ABC", false, "ABC"},
         {" 123", false, " 123"},
@@ -103,6 +105,45 @@ TEST(RotinasValidaGtin, Casos)
         EXPECT_EQ(gtin, Q(c.depois)) << c.entrada;
         EXPECT_EQ(Var.GtinValido, c.valido ? "S" : "N") << c.entrada;
     }
+}
+
+// The check the authority makes before it takes cEAN and cEANTrib, and an item's NCM.
+TEST(RotinasGtinCorretoENcmCompleto, Casos)
+{
+    const struct {
+        const char* gtin;
+        bool correto;
+    } gtins[] = {
+        {"12345670", true},          // GTIN-8
+        {"12345671", false},
+        {"036000291452", true},      // GTIN-12
+        {"7891000101117", true},     // GTIN-13
+        {"7891000101118", false},
+        {"17891000101114", true},    // GTIN-14
+        {"97891000101110", true},
+        {"17891000101115", false},
+        {"1234567", false},          // no GTIN length
+        {"12345678905", false},
+        {"178910001011140", false},
+        {"SEM GTIN", false},
+        {"", false},
+        {" 7891000101117", false},
+        {"789100010111-7", false},
+    };
+    for (const auto& c : gtins)
+        EXPECT_EQ(GtinCorreto(Q(c.gtin)), c.correto) << c.gtin;
+
+    const struct {
+        const char* ncm;
+        bool completo;
+    } ncms[] = {
+        {"84713012", true},  {"8471.30.12", true}, {"00000000", true}, {"00", true},
+        {" 22030000 ", true}, {"84", false},       {"8471", false},    {"847130", false},
+        {"8471301", false},  {"847130120", false}, {"", false},        {"8471301A", false},
+        {"99", false},
+    };
+    for (const auto& c : ncms)
+        EXPECT_EQ(NcmCompleto(Q(c.ncm)), c.completo) << c.ncm;
 }
 
 TEST(RotinasDataSql, Casos)

@@ -186,16 +186,19 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
         "789002|CAFÉ|KG",          // short: refused
         "|SEM CODIGO|UN|1",        // no code: refused
         "789003|AÇÚCAR   |kg |17019900",
+        "789004|CHÁ|UN|0902",      // incomplete NCM: refused
+        "789005|TAXA|UN|00",
     }));
     ASSERT_TRUE(text::WriteAllLines(b, {"789003|AÇÚCAR|KG|17019900"}));  // in both: added twice
     std::vector<std::pair<int, int>> passos;
     const auto r = importacao::ImportaTextoSuporte(inst.banco(), {a, b, inst.programa() + "falta.txt"},
                                                    [&](int feitos, int total) { passos.push_back({feitos, total}); });
-    EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(r.adicionados, 3);
-    EXPECT_EQ(r.recusados, 2);
+    EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    EXPECT_EQ(r.adicionados, 4);
+    EXPECT_EQ(r.recusados, 3);
+    EXPECT_TRUE(r.motivos.last().contains("produto.txt, linha 6: NCM \"0902\" incompleto")) << r.motivos.last().toStdString();
     EXPECT_EQ(r.atualizados, 0);
-    EXPECT_EQ(inst.conta(), 3);
+    EXPECT_EQ(inst.conta(), 4);
     EXPECT_EQ(inst.valor("789001", "dspro").toString(), QString(39, 'D'));  // cut to 40, then trimmed
     EXPECT_EQ(inst.valor("789001", "un").toString(), "UNI");
     EXPECT_EQ(inst.valor("789001", "ncm").toString(), "22021000");
@@ -395,6 +398,10 @@ TEST_F(ImpProdEmissor, ArquivoErradoOuLinhaRecusadaNaoMudaNada)
         {"sem descrição na primeira", {"I|001|||22021000|||UN|2.5000|", "I|002|SUCO||22021000|||UN|1.0000|"},
          "Linha 1: 001: sem descrição"},
         {"NCM com letras", {"I|001|AGUA||22O21000|||UN|2.5000|"}, "Linha 1: 001: campo numérico"},
+        {"NCM incompleto", {"I|001|AGUA||22021000|||UN|2.5000|", "I|002|MAQUINA||84|||UN|9.0000|"},
+         "Linha 2: 002: Erro! O NCM \"84\" está incompleto"},
+        {"GTIN com dígito errado", {"I|001|CAFE|7891000101118|09012100|||UN|2.5000|"},
+         "Linha 1: 001: Erro! O Código Barras (GTIN) 7891000101118 é inválido"},
         {"NCM com letras no meio", {"I|001|AGUA||22021000|||UN|2.5000|", "N|00|0|0|18|",
                                     "I|002|SUCO||2202-1000|||UN|1.0000|", "I|003|CHA||22021000|||UN|3.0000|"},
          "Linha 3: 002: campo numérico"},

@@ -40,6 +40,12 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
              inst.documento(n, ChaveDocRegras("81", "55"), "35SP", "50308SAO PAULO", 10, 1);
          },
          "UF Desc.", [&](const QString& n) { banco->Execute("update MDFNF set uf = '41PR' where mdfnr = ?", {n}); }},
+        {"todos os documentos descarregam noutra UF", {{"tpemit", "2"}},
+         [&](const QString& n) {
+             inst.documento(n, ChaveDocRegras("82", "55"), "35SP", "50308SAO PAULO", 10, 1);
+             inst.documento(n, ChaveDocRegras("83", "55"), "35SP", "09502CAMPINAS", 10, 1);
+         },
+         "UF Desc.", [&](const QString& n) { banco->Execute("update MDFNF set uf = '41PR', nmcid = '06902CURITIBA' where mdfnr = ?", {n}); }},
         {"cavalo mecânico sem reboque", {{"tpemit", "2"}, {"tprod", 3}}, duasNotas, "Reboque Placa",
          [&](const QString& n) {
              banco->Execute("update mdf set placar = 'XYZ9E87', tarar = '7000', capkgr = '30000', ufplacar = 'PR' "
@@ -48,6 +54,11 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
         {"prestador sem seguro", sem(carga, "CnpjSegur"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
          "Cnpj.Seguradora",
          [&](const QString& n) { banco->Execute("update mdf set CnpjSegur = '24681357000140' where mdfnr = ?", {n}); }},
+        {"prestador sem nome da seguradora", sem(carga, "NmSegur"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
+         "Nome Seg.",
+         [&](const QString& n) { banco->Execute("update mdf set NmSegur = 'SEGURADORA X' where mdfnr = ?", {n}); }},
+        {"prestador sem apólice", sem(carga, "NoAP"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
+         "No Apol.", [&](const QString& n) { banco->Execute("update mdf set NoAP = 'AP-1' where mdfnr = ?", {n}); }},
         {"prestador sem averbação", sem(carga, "NoAV"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
          QString::fromUtf8("No Averbação"),
          [&](const QString& n) { banco->Execute("update mdf set NoAV = 'AV-9' where mdfnr = ?", {n}); }},
@@ -140,6 +151,10 @@ TEST(MdfePagamento, ConferidoComoDigitado)
         {"componente zerado", [](P& p) { p.componentes[1].valor = 0; p.contrato = 1299.99; }, "componente 01"},
         {"outros sem descrição", [](P& p) { p.componentes[0].tipo = "99"; }, "99 - Outros"},
         {"contrato um centavo acima", [](P& p) { p.contrato = 1500.01; }, "Valor do contrato"},
+        {"centavos que a vírgula flutuante não guarda", [](P& p) {
+             p.componentes = {{"04", 0.29, {}}, {"01", 0.01, {}}};
+             p.contrato = 0.30;
+         }, ""},
         {"à vista com parcelas", [](P& p) { p.parcelas = {{"001", QDate(2026, 6, 1), 1500}}; }, "vista"},
         {"a prazo sem parcelas", [](P& p) { p.indPag = "1"; }, "parcelas"},
         {"parcelas um centavo abaixo", [](P& p) {
