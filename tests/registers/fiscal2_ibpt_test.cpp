@@ -26,9 +26,11 @@ TEST(Fiscal2IbptLeitura, CodesAndRates)
 {
     const struct {
         const char* campo;
-        const char* codigo;  // "" = not a number
-    } codigos[] = {{"01012100", "01012100"}, {"0101290", "00101290"}, {"2201", "00002201"},
-                   {"220210001", "22021000"}, {" 22030000 ", "22030000"}, {"SERVICO", ""}, {"", ""}};
+        const char* codigo;  // "" = refused
+    } codigos[] = {{"01012100", "01012100"}, {"0101290", "00101290"}, {"2201", "00002201"}, {"1", "00000001"},
+                   {"99999999", "99999999"}, {" 22030000 ", "22030000"}, {"220210001", ""}, {"-1", ""},
+                   {"+1", ""}, {"1e20", ""}, {"2,5", ""}, {"2.5", ""}, {"2201.00", ""}, {"&H10", ""},
+                   {"Ù¡Ù¢", ""}, {"SERVICO", ""}, {"", ""}};
     for (const auto& c : codigos) {
         const auto r = ibpt::CodigoNcm(Q(c.campo));
         EXPECT_EQ(r.value_or(QString()), Q(c.codigo)) << c.campo;
@@ -109,7 +111,14 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
         const char* caso;
         QStringList linhas;
         qint64 falhaApos = -1;  // a read that fails after these bytes (the shared folder dropped)
+        const char* motivo = "";  // what the message names
     } casos[] = {
+        // Codes a number reading would mangle, after a good line that would have been kept.
+        {"negative code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "-1;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"-1\""},
+        {"exponent", {"h", "1e20;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"1e20\""},
+        {"decimal comma", {"h", "\"2,5\";;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"2,5\""},
+        {"nine digits", {"h", "", "220210001;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"220210001\""},
+        {"a word", {"h", "SERVICO;;2;y;1.00;1.00;1.00;1.00"}, -1, "Linha 2"},
         {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
         {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
         {"empty file", {}},
@@ -133,6 +142,7 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
             w.Command1_Click();
         else
             importa(w, "ARQUIVO DA TABELA IBPT INVÁLIDO");
+        EXPECT_TRUE(dialogos.messages().back().prompt.contains(Q(c.motivo))) << dialogos.messages().back().prompt.toStdString();
         EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
         EXPECT_EQ(valor("select tribnac from indibt").toDouble(), 30.0);
         EXPECT_TRUE(fs::FileExists(csv()));
