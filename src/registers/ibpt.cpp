@@ -174,21 +174,4 @@ void AcrescentaFaltantes(const db::DatabasePtr& banco, const std::vector<LinhaIb
     t.Commit();
 }
 
-bool GaranteColunas(const db::DatabasePtr& banco)
-{
-    bool mudou = false;
-    const struct {
-        const char* coluna;
-        const char* tipo;
-    } colunas[] = {{"orig", "TEXT COLLATE NOCASE"}, {"Pestado", "REAL"}, {"Pmun", "REAL"},
-                   {"Pfederal", "REAL"}, {"Pimportado", "REAL"}};
-    for (const auto& c : colunas) {
-        const QString col = QString::fromLatin1(c.coluna);
-        mudou |= banco->EnsureSchema(QStringLiteral("select %1 from IndIbt where 0").arg(col),
-                                     {QStringLiteral("alter table IndIbt add column %1 %2")
-                                          .arg(col, QString::fromLatin1(c.tipo))});
-    }
-    return mudou;
-}
-
 }  // namespace ibpt

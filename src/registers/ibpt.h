@@ -56,8 +56,4 @@ void SubstituiTabela(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>&
 // Adds the rows whose NCM indibt does not hold yet; the rows it holds stay as they are.
 void AcrescentaFaltantes(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>& linhas);
 
-// Adds the columns that older databases lack (orig and the four rates), each on its own.
-// True when one was added.
-bool GaranteColunas(const db::DatabasePtr& banco);
-
 }  // namespace ibpt

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/schema.h"
 #include "platform/text.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmimpibt.h"
@@ -199,17 +200,20 @@ TEST_F(Fiscal2Ibpt, LoadAddsMissingColumnsOnce)
     d->Execute("drop table indibt");
     d->Execute("create table indibt (ncm TEXT, tribnac REAL, tribimp REAL)");
     d->Execute("insert into indibt values ('22030000', 1, 2)");
+    // The window opens the file anew, as the program does at each start.
+    d.reset();
     {
         frmimpibt w;
         w.Load();
         EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     }
+    d = inst.banco();
     for (const char* c : {"orig", "Pfederal", "Pimportado", "Pestado", "Pmun"})
         EXPECT_NO_THROW(d->OpenRecordset(QStringLiteral("select %1 from indibt").arg(Q(c)))) << c;
-    EXPECT_FALSE(ibpt::GaranteColunas(d));
+    EXPECT_FALSE(schema::AddLaterColumns(*d));
     // A fresh installation has them all.
     TempInstall nova;
-    EXPECT_FALSE(ibpt::GaranteColunas(nova.banco()));
+    EXPECT_FALSE(schema::AddLaterColumns(*nova.banco()));
 }
 
 TEST_F(Fiscal2Ibpt, FullSizeTableImportsQuickly)
