@@ -28,8 +28,8 @@ CREATE INDEX clientes_tipo_nmcli ON clientes (tipo, nmcli);
 CREATE INDEX clientes_tipo_cpf ON clientes (tipo, cpf);
 
 -- The issuing company: exactly one row, shipped empty; the company window only edits it.
--- The accountant's columns (nmcont...cnpjcont) are also added to older databases by the
--- company window.
+-- The accountant's columns (nmcont...cnpjcont) are also added to older databases when they
+-- are opened.
 CREATE TABLE empresa (
     nmemp TEXT COLLATE NOCASE,
     nmfant TEXT COLLATE NOCASE,

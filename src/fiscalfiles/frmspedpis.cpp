@@ -142,9 +142,7 @@ void frmspedpis::Form_Load()
     mostraVersao();
     try {
         auto banco = db::OpenDatabase(settings::CaminhoDados());
-        empresa::CriaCamposContador(*banco);
         produtos::CriaCadUnidade(banco);
-        produtos::CriaNaturezaReceita(*banco);
     } catch (const std::exception& e) {
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, dlg::kAtencao);
         requestUnloadAfterLoad();

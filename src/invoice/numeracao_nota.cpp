@@ -48,13 +48,6 @@ qint64 ProximoNumero(db::Database& banco, const CaixaNumeracao& caixa, const QSt
 
 namespace {
 
-// Databases made before the claim column get it on first use.
-void GaranteColunaEstacao(db::Database& banco)
-{
-    banco.EnsureSchema(QStringLiteral("select estacao from nf_controle where 0"),
-                       {QStringLiteral("alter table nf_controle add column estacao TEXT")});
-}
-
 // Databases made before the index on the number's value get it on first use (once per file
 // and program).
 void GaranteIndiceValor(const db::DatabasePtr& banco, const CaixaNumeracao& caixa)
@@ -105,7 +98,6 @@ qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa
 
 qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
 {
-    GaranteColunaEstacao(*banco);
     return TomaNumeroCaixa(banco, kCaixaNotas, d.serie, [&d](db::Recordset& rs) {
         rs["dte"] = db::DateIso(d.dte);
         rs["cdcli"] = 0;
@@ -123,7 +115,6 @@ qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
 static Posse TomaNotaUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
                             const QString& assumir)
 {
-    GaranteColunaEstacao(*banco);
     const QString eu = estacao::Processo();
     auto tenta = [&](const QString& de) {
         QString sql = QStringLiteral("update nf_controle set estacao = ?");
@@ -166,7 +157,6 @@ Posse TomaNota(const db::DatabasePtr& banco, const QString& serie, const QString
 
 static void LiberaNotasUmaVez(const db::DatabasePtr& banco)
 {
-    GaranteColunaEstacao(*banco);
     banco->Execute(QStringLiteral("update nf_controle set estacao = null where estacao = ?"), {estacao::Processo()});
 }
 

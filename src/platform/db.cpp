@@ -1,6 +1,7 @@
 #include "platform/db_internal.h"
 #include "platform/db_erros.h"
 #include "platform/fs.h"
+#include "platform/schema.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -452,7 +453,20 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
 
 }  // namespace detail
 
-DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Shared); }
+DatabasePtr OpenDatabase(const QString& path) {
+  DatabasePtr d = detail::OpenFile(path, detail::OpenKind::Shared);
+  // Once per connection, before anything is written through it. A file this workstation may
+  // not write cannot take a column, and nothing will write one there either.
+  if (!d->impl().colunasConferidas) {
+    try {
+      schema::AddLaterColumns(*d);
+    } catch (const DbError& e) {
+      if (e.kind() != ErrorKind::ReadOnly) throw;
+    }
+    d->impl().colunasConferidas = true;
+  }
+  return d;
+}
 
 DatabasePtr OpenSource(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Source); }
 

@@ -88,6 +88,7 @@ struct DatabaseImpl {
   Stmt holder;           // an open read that spares a walk by key one lock per row
   bool holding = false;
   bool consulta = false;  // opened for statements the user types: read-only and guarded
+  bool colunasConferidas = false;  // the shipped file's later columns were looked at (OpenDatabase)
   // While a typed query is read under a LimiteConsulta: its streams are not set aside under
   // it (the event loop may run from inside a step), and results in memory stop at maxLinhas.
   bool limitada = false;

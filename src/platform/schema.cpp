@@ -178,4 +178,60 @@ std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
     return r;
 }
 
+namespace {
+
+struct LaterColumns {
+    const char* file;
+    const char* table;
+    std::initializer_list<const char*> columns;
+};
+
+// The columns that windows used to add to an older file on their own load.
+const LaterColumns kLaterColumns[] = {
+    {"dados.mdb", "produtos", {"natrec"}},
+    {"dados.mdb", "clientes", {"ativprod"}},
+    {"dados.mdb", "nf_controle", {"estacao"}},
+    {"dados.mdb", "entrada", {"Nrnf"}},
+    {"dados.mdb", "empresa",
+     {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
+      "cdcidcont", "fonecont", "email", "cnpjcont"}},
+    {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+};
+
+}  // namespace
+
+bool AddLaterColumns(db::Database& banco)
+{
+    const QString arquivo = QFileInfo(banco.path()).fileName();
+    bool mudou = false;
+    for (const LaterColumns& t : kLaterColumns) {
+        if (arquivo.compare(QLatin1String(t.file), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString tabela = QString::fromLatin1(t.table);
+        std::optional<ShippedTable> enviada;
+        for (const char* c : t.columns) {
+            const QString coluna = QString::fromLatin1(c);
+            const QString sonda = QStringLiteral("select %1 from %2 where 0").arg(coluna, tabela);
+            try {
+                banco.Scalar(sonda);
+                continue;
+            } catch (const db::DbError& e) {
+                // A file without the table has no rows of it to write either.
+                if (e.kind() == db::ErrorKind::NoSuchTable)
+                    break;
+                if (e.kind() != db::ErrorKind::NoSuchColumn)
+                    throw;
+            }
+            if (!enviada)
+                enviada = Table(QLatin1String(t.file), tabela);
+            const QString definicao = enviada ? enviada->columnSql(coluna) : QString();
+            Q_ASSERT(!definicao.isEmpty());
+            if (definicao.isEmpty())
+                continue;
+            mudou |= banco.EnsureSchema(sonda, {QStringLiteral("alter table %1 add column %2").arg(tabela, definicao)});
+        }
+    }
+    return mudou;
+}
+
 }  // namespace schema

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace db { class Database; }
+
 namespace schema {
 
 enum class Folder { Data, Program };
@@ -44,5 +46,13 @@ struct ShippedTable {
 
 // The table (case ignored) of a shipped database; nothing when the schema has no such table.
 std::optional<ShippedTable> Table(const QString& fileName, const QString& table);
+
+// Brings an older file of a shipped database (known by its file name) up to the columns later
+// releases added and the program writes wherever it writes that table: each one missing from a
+// table the file has is added as the shipped schema defines it. Every connection that may write
+// runs it when it is opened (db::OpenDatabase), so that no route meets a missing column
+// because another window was never opened. Columns that an upgrade step fills for the rows
+// already stored are not among them: they stay with that step. True when it added one.
+bool AddLaterColumns(db::Database& banco);
 
 }  // namespace schema

@@ -7,12 +7,6 @@
 
 namespace partes {
 
-bool AtualizaTabelaClientes(db::Database& banco)
-{
-    return banco.EnsureSchema(QStringLiteral("select ativprod from clientes"),
-                              {QStringLiteral("alter table clientes add column ativprod TEXT COLLATE NOCASE")});
-}
-
 Consulta ConsultaLista(const QString& tipo, Ordem ordem, Filtro filtro, const QString& palavra)
 {
     Consulta c;

@@ -9,9 +9,6 @@ namespace db { class Database; }
 
 namespace partes {
 
-// Adds clientes.ativprod when the table lacks it; true when it changed the table.
-bool AtualizaTabelaClientes(db::Database& banco);
-
 // The list of one kind ("C", "F", "T"): the query and its parameters.
 struct Consulta {
     QString sql;

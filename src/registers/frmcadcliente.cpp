@@ -123,11 +123,6 @@ frmcadcliente::frmcadcliente(QWidget* parent) : frmcadparte(QStringLiteral("C"),
 
 void frmcadcliente::Form_Load()
 {
-    try {
-        partes::AtualizaTabelaClientes(*db::OpenDatabase(settings::CaminhoDados()));
-    } catch (const db::DbError&) {
-        // The window opens without the column; a load that needs it reports the failure.
-    }
     frmcadparte::Form_Load();
     // The municipality picker and the CEP window may not be installed.
     Command2->setEnabled(janelas::Existe(QStringLiteral("frmtabibge")));

@@ -165,7 +165,6 @@ void frmcadempresa::Form_Load()
 {
     try {
         banco_ = db::OpenDatabase(settings::CaminhoDados());
-        empresa::CriaCamposContador(*banco_);
         Data1 = banco_->OpenRecordset(QStringLiteral("select * from empresa"));
         if (!Data1.Eof()) {
             // A column the table lacks leaves its box empty; the window still opens.

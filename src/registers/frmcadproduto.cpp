@@ -290,7 +290,6 @@ void frmcadproduto::Form_Load()
     txtcofins->setText("0");
     try {
         db_ = db::OpenDatabase(settings::CaminhoDados());
-        produtos::CriaNaturezaReceita(*db_);
         Data1 = db_->OpenRecordset(kSqlProdutos);
         Data8 = db_->OpenRecordset(kSqlProdutos);
         PreencheGrade();

@@ -59,7 +59,6 @@ void frmimpibt::Form_Load()
 {
     try {
         db_ = db::OpenDatabase(settings::CaminhoDados());
-        ibpt::GaranteColunas(db_);
         carregaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);

@@ -1,7 +1,8 @@
 #include "registers/ibpt.h"
 
 #include "platform/text.h"
-#include "platform/vb.h"
+
+#include <algorithm>
 
 namespace ibpt {
 
@@ -54,13 +55,12 @@ QStringList SeparaCampos(const QString& linha)
 
 std::optional<QString> CodigoNcm(const QString& campo)
 {
-    if (!vb::IsNumeric(campo))
+    // Digits only: a number read under the workstation's settings turns "-1", "1e20" or "2,5"
+    // into a code no product has, and a ninth digit cut off turns a code into another.
+    const QString t = campo.trimmed();
+    if (t.isEmpty() || t.size() > 8 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
-    try {
-        return vb::Format(vb::CDbl(campo), QStringLiteral("00000000")).left(8);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return t.rightJustified(8, u'0');
 }
 
 std::optional<double> Taxa(const QString& campo)
@@ -115,12 +115,16 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
     while (!leitor.AtEnd()) {
         const QString linha = leitor.LineInput();
         ++numero;
+        if (linha.trimmed().isEmpty())
+            continue;
         const QStringList campos = SeparaCampos(linha);
         const auto codigo = CodigoNcm(campos.value(0));
         if (progresso && numero % kPasso == 0)
             progresso(campos.value(0), numero, 0);
-        if (!codigo)
-            continue;
+        if (!codigo) {
+            r.erro = QStringLiteral("Linha %1: o código \"%2\" não é um NCM (1 a 8 dígitos).").arg(numero).arg(campos.value(0));
+            return r;
+        }
         if (campos.size() < 8) {
             r.erro = QStringLiteral("Linha %1 incompleta (código %2).").arg(numero).arg(campos.value(0));
             return r;
@@ -168,23 +172,6 @@ void AcrescentaFaltantes(const db::DatabasePtr& banco, const std::vector<LinhaIb
         if (!banco->Scalar(QStringLiteral("select 1 from indibt where ncm = ? limit 1"), {l.ncm}).isValid())
             insere(*banco, l);
     t.Commit();
-}
-
-bool GaranteColunas(const db::DatabasePtr& banco)
-{
-    bool mudou = false;
-    const struct {
-        const char* coluna;
-        const char* tipo;
-    } colunas[] = {{"orig", "TEXT COLLATE NOCASE"}, {"Pestado", "REAL"}, {"Pmun", "REAL"},
-                   {"Pfederal", "REAL"}, {"Pimportado", "REAL"}};
-    for (const auto& c : colunas) {
-        const QString col = QString::fromLatin1(c.coluna);
-        mudou |= banco->EnsureSchema(QStringLiteral("select %1 from IndIbt where 0").arg(col),
-                                     {QStringLiteral("alter table IndIbt add column %1 %2")
-                                          .arg(col, QString::fromLatin1(c.tipo))});
-    }
-    return mudou;
 }
 
 }  // namespace ibpt

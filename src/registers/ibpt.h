@@ -33,8 +33,8 @@ struct LeituraIbpt {
 // quote inside it is one quote), so a description holding ';' does not shift the rates.
 QStringList SeparaCampos(const QString& linha);
 
-// The stored code of a code field: the number it holds under the pt-BR reading, zero-filled
-// to 8 digits and cut to 8. nullopt when the field does not hold a number.
+// The stored code of a code field: 1 to 8 digits (blanks around ignored), zero-filled to 8.
+// nullopt for anything else (a sign, an exponent, a decimal comma, a ninth digit, a word).
 std::optional<QString> CodigoNcm(const QString& campo);
 
 // A rate as the file writes it ("13.45"; "13,45" is read alike), independent of the
@@ -44,9 +44,9 @@ std::optional<double> Taxa(const QString& campo);
 // Progress of long work: the item being handled, its number and the total (0 = unknown).
 using Progresso = std::function<void(const QString& item, int n, int total)>;
 
-// Reads the file: line 1 is a header, each further line whose first field is a number is a
-// row (others are skipped). A numeric line with fewer than eight fields or a rate that is not
-// a number refuses the whole file, as does a file without even a header line.
+// Reads the file: line 1 is a header, each further line that is not blank is a row. A line
+// whose code is not 1 to 8 digits, with fewer than eight fields or a rate that is not a number
+// refuses the whole file, naming the line, as does a file without even a header line.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).
@@ -55,9 +55,5 @@ void SubstituiTabela(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>&
 
 // Adds the rows whose NCM indibt does not hold yet; the rows it holds stay as they are.
 void AcrescentaFaltantes(const db::DatabasePtr& banco, const std::vector<LinhaIbpt>& linhas);
-
-// Adds the columns that older databases lack (orig and the four rates), each on its own.
-// True when one was added.
-bool GaranteColunas(const db::DatabasePtr& banco);
 
 }  // namespace ibpt

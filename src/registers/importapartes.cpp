@@ -18,6 +18,12 @@ QString ChaveCpf(const QVariant& v)
     return v.isNull() || !v.isValid() ? QString() : v.toString();
 }
 
+// A document as its digits: the one a file brings masked meets the one stored bare.
+QString DigitosDoc(const QVariant& v)
+{
+    return vb::Trim(rotinas::TiraMascara(ChaveCpf(v)));
+}
+
 std::vector<Linha> LeTudo(db::Recordset& rs)
 {
     std::vector<Linha> linhas;
@@ -148,14 +154,28 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
     // Parties an invoice names stay, so that no code of an invoice is left without its party
     // or reused by another; the file's row of the same document refreshes them.
     QHash<QString, QVariant> mantidos;
+    // Parties of the kind outside the list, by document: the file's row of one of them updates
+    // it, as Atualizar would, so that the replacement never makes a second party of a document.
+    QHash<QString, QVariant> deFora;
     if (modo == Modo::Substituir) {
         const partes::Consulta listados = PartesDaLista(tipo, lista);
+        if (!lista.sql.isEmpty()) {
+            db::Recordset fora = destino->OpenRecordset(
+                QStringLiteral("select cdcli, cpf from clientes where tipo = ? and cdcli not in (select cdcli") +
+                    listados.sql + QStringLiteral(") order by nmcli, cdcli"),
+                QVariantList{tipo} + listados.params);
+            for (; !fora.Eof(); fora.MoveNext()) {
+                const QString doc = DigitosDoc(fora["cpf"].value());
+                if (!doc.isEmpty() && !deFora.contains(doc))
+                    deFora.insert(doc, fora["cdcli"].value());
+            }
+        }
         db::Recordset rs = destino->OpenRecordset(QStringLiteral("select cdcli, cpf") + listados.sql +
                                                       QStringLiteral(" and") + kComNotas +
                                                       QStringLiteral(" order by nmcli, cdcli"),
                                                   listados.params);
         for (; !rs.Eof(); rs.MoveNext()) {
-            const QString cpf = ChaveCpf(rs["cpf"].value());
+            const QString cpf = DigitosDoc(rs["cpf"].value());
             if (!mantidos.contains(cpf))
                 mantidos.insert(cpf, rs["cdcli"].value());
             ++r.mantidos;
@@ -182,11 +202,18 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
         if (casa)
             cdcli = destino->Scalar(procura, {tipo, ChaveCpf(l[kCpf])});
         else if (modo == Modo::Substituir)
-            cdcli = mantidos.take(ChaveCpf(l[kCpf]));
+            cdcli = mantidos.take(DigitosDoc(l[kCpf]));
+        bool deForaDaLista = false;
+        if (!cdcli.isValid() && !deFora.isEmpty()) {
+            const QString doc = DigitosDoc(l[kCpf]);
+            cdcli = doc.isEmpty() ? QVariant() : deFora.value(doc);
+            deForaDaLista = cdcli.isValid();
+        }
         if (cdcli.isValid()) {
             valores << cdcli;
             destino->Execute(atualiza, valores);
             ++r.atualizados;
+            r.foraDaLista += deForaDaLista;
         } else {
             valores.prepend(tipo);
             destino->Execute(insere, valores);

@@ -51,6 +51,7 @@ struct Resultado {
     int atualizados = 0;
     int existentes = 0;    // Novos: rows left out, their cpf already registered
     int semDocumento = 0;  // Novos: rows left out for want of a cpf
+    int foraDaLista = 0;   // Substituir over a list: updates of parties outside it (in atualizados)
     bool semLinhas = false;  // Substituir without a row: nothing was deleted or written
 };
 
@@ -65,7 +66,9 @@ struct Resultado {
 // the first source row of the same cpf overwrites such a party, the others are added.
 // colunas: the columns of the rows when they are not ColunasCopiadas() (they hold cpf).
 // lista: under Substituir, the query of the window's list whose parties are replaced (a
-// keyword filter leaves the others alone); every party of the kind when its text is empty.
+// keyword filter leaves the others alone); every party of the kind when its text is empty. A
+// row whose CPF/CNPJ (its digits: masked or not) is on a party of the kind outside the list
+// updates that party (the first by name, then code) rather than adding a second one.
 Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, const std::vector<Linha>& linhas,
                 const std::function<bool()>& confirmaSubstituir = {},
                 const std::function<void(int, int)>& progresso = {},

@@ -25,6 +25,7 @@ namespace {
 using dlg::kATENCAO;
 
 constexpr int kPergunta = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;
+const QString kRegistros = QStringLiteral("registro(s)");
 
 bool Sim(const QString& pergunta, const QString& titulo = kATENCAO)
 {
@@ -230,7 +231,65 @@ void MostraErroGravacao(const db::DbError& e)
                 dlg::vbCritical, kATENCAO);
 }
 
+// The end of a replacement's message: the parties outside the list that the source updated.
+QString AtualizadosForaDaLista(const importapartes::Resultado& r, const QString& nome)
+{
+    return r.foraDaLista > 0 ? QStringLiteral("\r%1 %2 fora da lista filtrada foram atualizados pelo mesmo CPF/CNPJ.")
+                                   .arg(r.foraDaLista)
+                                   .arg(nome)
+                             : QString();
+}
+
 }  // namespace
+
+partes::Consulta FrameImportacao::ListaDaJanela() const
+{
+    return janela_->consulta_.sql.isEmpty() ? partes::ConsultaLista(janela_->tipo()) : janela_->consulta_;
+}
+
+std::optional<FrameImportacao::Resumo> FrameImportacao::ResumoSubstituicao(const partes::Consulta& lista,
+                                                                          const QString& inteiro,
+                                                                          const QString& nome) const
+{
+    importapartes::Substituicao s;
+    int todos = 0;
+    try {
+        auto banco = db::OpenDatabase(settings::CaminhoDados());
+        s = importapartes::ContaSubstituicao(*banco, janela_->tipo(), lista);
+        todos = importapartes::ContaSubstituicao(*banco, janela_->tipo(), {}).listados;
+    } catch (const db::DbError& e) {
+        MostraErroGravacao(e);
+        return std::nullopt;
+    }
+    Resumo r;
+    r.filtrada = s.listados != todos;
+    r.texto = r.filtrada ? QStringLiteral("Somente os %1 %2 da lista filtrada serão substituidos pelo que será "
+                                          "importado; os outros %3 ficam.")
+                               .arg(s.listados)
+                               .arg(nome)
+                               .arg(todos - s.listados)
+                         : inteiro;
+    if (!r.texto.isEmpty())
+        r.texto += u'\r';
+    r.texto += QStringLiteral("%1 %2 serão excluídos").arg(s.listados - s.comNotas).arg(nome);
+    if (s.comNotas > 0)
+        r.texto += QStringLiteral(" (%1 com notas fiscais serão mantidos)").arg(s.comNotas);
+    return r;
+}
+
+std::optional<partes::Consulta> FrameImportacao::ConfirmaSubstituicaoDaLista()
+{
+    const partes::Consulta lista = ListaDaJanela();
+    const auto resumo = ResumoSubstituicao(lista, QString(), kRegistros);
+    if (!resumo)
+        return std::nullopt;
+    const QString pergunta = resumo->texto + (resumo->filtrada
+                                                  ? QStringLiteral(".\rConfirma a substituição da lista filtrada?")
+                                                  : QStringLiteral(".\rConfirma a substituição de todo o atual cadastro?"));
+    if (!Sim(pergunta))
+        return std::nullopt;
+    return lista;
+}
 
 void FrameImportacao::ImportaCadastroMdb()
 {
@@ -262,13 +321,17 @@ void FrameImportacao::ImportaCadastroMdb()
     }
 
     importapartes::Modo m;
+    // A replacement works on the window's list as it is now: a keyword filter leaves the others.
+    partes::Consulta lista;
     if (modo == QStringLiteral("01")) {
         m = importapartes::Modo::Substituir;
         if (OrigemVaziaRecusada(linhas, QStringLiteral("O banco escolhido não tem nenhum registro deste cadastro na tabela clientes."),
                                 kATENCAO))
             return;
-        if (!Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
+        const auto confirmada = ConfirmaSubstituicaoDaLista();
+        if (!confirmada)
             return;
+        lista = *confirmada;
     } else if (modo == QStringLiteral("02")) {
         m = importapartes::Modo::Atualizar;
         if (!Sim(QStringLiteral("Confirma a atualização de todo o atual cadastro?")))
@@ -288,7 +351,7 @@ void FrameImportacao::ImportaCadastroMdb()
         r = importapartes::Grava(
             db::OpenDatabase(settings::CaminhoDados()), tipo, m, linhas,
             [] { return Sim(QStringLiteral("CNPJ/CPF já existente! Deseja Substituir?")); },
-            [this](int feitas, int total) { Progresso(feitas, total); });
+            [this](int feitas, int total) { Progresso(feitas, total); }, importapartes::ColunasCopiadas(), lista);
     } catch (const db::DbError& e) {
         MostraErroGravacao(e);
         return;
@@ -298,7 +361,8 @@ void FrameImportacao::ImportaCadastroMdb()
     Relista();
     if (r.parado)
         return;
-    dlg::MsgBox(QStringLiteral("Importação concluída!"), dlg::vbInformation, kATENCAO);
+    dlg::MsgBox(QStringLiteral("Importação concluída!") + AtualizadosForaDaLista(r, kRegistros), dlg::vbInformation,
+                kATENCAO);
     Fecha();
 }
 
@@ -318,18 +382,26 @@ void FrameImportacao::ImportaFornecedorAntigo()
     if (substitui && OrigemVaziaRecusada(linhas, QStringLiteral("O banco escolhido não tem nenhum fornecedor na tabela fornecedor."),
                                          kATENCAO))
         return;
-    if (substitui && !Sim(QStringLiteral("Confirma a substituição de todo o atual cadastro?")))
-        return;
+    partes::Consulta lista;
+    if (substitui) {
+        const auto confirmada = ConfirmaSubstituicaoDaLista();
+        if (!confirmada)
+            return;
+        lista = *confirmada;
+    }
+    importapartes::Resultado r;
     try {
-        importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),
-                             substitui ? importapartes::Modo::Substituir : importapartes::Modo::Incluir, linhas, {},
-                             [this](int feitas, int total) { Progresso(feitas, total); });
+        r = importapartes::Grava(db::OpenDatabase(settings::CaminhoDados()), janela_->tipo(),
+                                 substitui ? importapartes::Modo::Substituir : importapartes::Modo::Incluir, linhas, {},
+                                 [this](int feitas, int total) { Progresso(feitas, total); },
+                                 importapartes::ColunasCopiadas(), lista);
     } catch (const db::DbError& e) {
         MostraErroGravacao(e);
         return;
     }
     Relista();
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("Atenção"));
+    dlg::MsgBox(QStringLiteral("Concluído!") + AtualizadosForaDaLista(r, kRegistros), dlg::vbInformation,
+                QStringLiteral("Atenção"));
 }
 
 void FrameImportacao::ImportaCadastroTxt()
@@ -343,29 +415,10 @@ void FrameImportacao::ImportaCadastroTxt()
         return;
     // The import replaces the customers of the window's list: with a keyword filter on, only
     // the filtered ones. The question says how many leave the register.
-    const partes::Consulta lista =
-        janela_->consulta_.sql.isEmpty() ? partes::ConsultaLista(janela_->tipo()) : janela_->consulta_;
-    importapartes::Substituicao s;
-    int todos = 0;
-    try {
-        auto banco = db::OpenDatabase(settings::CaminhoDados());
-        s = importapartes::ContaSubstituicao(*banco, janela_->tipo(), lista);
-        todos = importapartes::ContaSubstituicao(*banco, janela_->tipo(), {}).listados;
-    } catch (const db::DbError& e) {
-        MostraErroGravacao(e);
-        return;
-    }
-    QString pergunta = s.listados == todos
-                           ? QStringLiteral("Todo o cadastro será substituido pelo o que será importa!")
-                           : QStringLiteral("Somente os %1 cliente(s) da lista filtrada serão substituidos pelo que "
-                                            "será importado; os outros %2 ficam.")
-                                 .arg(s.listados)
-                                 .arg(todos - s.listados);
-    pergunta += QStringLiteral("\r%1 cliente(s) serão excluídos").arg(s.listados - s.comNotas);
-    if (s.comNotas > 0)
-        pergunta += QStringLiteral(" (%1 com notas fiscais serão mantidos)").arg(s.comNotas);
-    pergunta += QStringLiteral(". Continua?");
-    if (!Sim(pergunta, atencao))
+    const partes::Consulta lista = ListaDaJanela();
+    const auto resumo = ResumoSubstituicao(
+        lista, QStringLiteral("Todo o cadastro será substituido pelo o que será importa!"), QStringLiteral("cliente(s)"));
+    if (!resumo || !Sim(resumo->texto + QStringLiteral(". Continua?"), atencao))
         return;
     // The whole file is read and checked before anything is written, and no question or
     // message waits while the register is being written.
@@ -403,6 +456,7 @@ void FrameImportacao::ImportaCadastroTxt()
     QString fim = QStringLiteral("Concluído!");
     if (r.mantidos > 0)
         fim += QStringLiteral("\r%1 cliente(s) com notas fiscais foram mantidos.").arg(r.mantidos);
+    fim += AtualizadosForaDaLista(r, QStringLiteral("cliente(s)"));
     dlg::MsgBox(fim, dlg::vbInformation, atencao);
     Fecha();
 }

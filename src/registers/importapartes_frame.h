@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/db.h"
+#include "registers/clientes.h"
 
 #include <QGroupBox>
 #include <QString>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -49,6 +51,19 @@ public:
     void ImportaFornecedorAntigo();
 
 private:
+    // The list the window shows, which a replacement replaces (a keyword filter narrows it).
+    partes::Consulta ListaDaJanela() const;
+    // What a replacement over the list does: with a filter, how many of the list are replaced
+    // and how many outside it stay (else inteiro), then how many leave (those an invoice names
+    // stay), nome counting them. nullopt when the register could not be read (said already).
+    struct Resumo {
+        QString texto;
+        bool filtrada = false;
+    };
+    std::optional<Resumo> ResumoSubstituicao(const partes::Consulta& lista, const QString& inteiro,
+                                             const QString& nome) const;
+    // The question of a replacement from another database; the list to replace when confirmed.
+    std::optional<partes::Consulta> ConfirmaSubstituicaoDaLista();
     void Fecha();
     void Relista();
     void Progresso(int feitas, int total);

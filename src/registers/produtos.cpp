@@ -19,12 +19,6 @@ Criterio CriterioCdPro(const QString& texto)
     return {"jetlike(cdpro, ?)", {texto}};
 }
 
-bool CriaNaturezaReceita(db::Database& d)
-{
-    return d.EnsureSchema("select natrec from produtos where 0",
-                          {"alter table produtos add column natrec TEXT COLLATE NOCASE"});
-}
-
 std::optional<QString> NaturezaReceita(const QString& digitado)
 {
     static const QRegularExpression forma("^[0-9]{3}$");

@@ -27,10 +27,6 @@ struct CamposProduto {
     QString natrec;  // nature of the revenue without PIS/COFINS: 3 digits, or empty
 };
 
-// The nature-of-revenue column of a database made before the register kept it; true when it
-// was added.
-bool CriaNaturezaReceita(db::Database& d);
-
 // The nature of revenue as typed: "" (none) or 3 digits, blanks around them dropped; nullopt
 // for anything else.
 std::optional<QString> NaturezaReceita(const QString& digitado);

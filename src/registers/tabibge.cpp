@@ -39,6 +39,13 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
         }
         if (vazia)
             continue;
+        // Only a state's code: a blank or unknown one would file the municipality under no state.
+        v[0] = v[0].trimmed();
+        if (SiglaUF(v[0]).isEmpty()) {
+            if (erro)
+                *erro = QStringLiteral("Linha %1 da planilha cidades: código de UF inválido (%2).").arg(r + 1).arg(v[0]);
+            return std::nullopt;
+        }
         // A numeric cell loses the codes' leading zeros: five digits of the municipality, two of
         // the district.
         for (const auto& [i, digitos] : {std::pair{2, 5}, std::pair{4, 2}}) {
@@ -78,7 +85,7 @@ std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString*
         const QString nome = c.value(coluna[3]).trimmed();
         bool numero = false;
         codigo.toInt(&numero);
-        if (!numero || codigo.size() != 7 || !codigo.startsWith(uf) || nome.isEmpty())
+        if (!numero || codigo.size() != 7 || SiglaUF(uf).isEmpty() || !codigo.startsWith(uf) || nome.isEmpty())
             return falha(QStringLiteral("Linha %1 da lista de municípios incorreta: %2").arg(n + 1).arg(texto));
         linhas << Linha{uf, c.value(coluna[1]).trimmed(), codigo.mid(2), nome, QString(), nome};
     }

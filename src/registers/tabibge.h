@@ -19,14 +19,16 @@ struct Linha {
 // The rows of the sheet `cidades` of the workbook, by the headers "uf", "nome_uf",
 // "município", "nome_município", "distrito" and "nome_distrito" (other columns ignored; empty
 // rows skipped). A municipality code written as a number gets back its leading zeros (five
-// digits). std::nullopt with *erro when the workbook, the sheet or a header is missing.
+// digits). std::nullopt with *erro when the workbook, the sheet or a header is missing, or a
+// row's uf is not one of the 27 state codes (the row named).
 std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro);
 
 // The rows of a tab-separated municipality list (UTF-8, one header line naming the columns
 // "cUF", "estado", "cMun" and "municipio"; others ignored): one row per municipality, its
 // 7-digit code split into the state code and the 5-digit municipality code, the
 // municipality's name also as its district (the seat district bears it). std::nullopt with
-// *erro when a column is missing or a line holds no 7-digit code of its state.
+// *erro when a column is missing, a line's cUF is not one of the 27 state codes or the line
+// holds no 7-digit code of its state.
 std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString* erro);
 
 // The municipality list shipped with the program (data/municipios-ibge.tsv, compiled in).

@@ -1,6 +1,7 @@
 #include "invoice/numeracao_nota.h"
 #include "platform/db_internal.h"
 #include "saida_fixture.h"
+#include "shell/estacao.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -132,6 +133,18 @@ TEST(NumeracaoNota, BancoDeVersaoAnteriorGanhaOIndiceDoNumero)
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
     EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
     EXPECT_EQ(banco->Scalar("select count(*) from sqlite_master where type = 'index' and name = 'nf_controle_valor'").toInt(), 1);
+}
+
+// A file from before the claim's workstation column: the first number taken, with no other
+// window opened on the file first, records who holds it.
+TEST(NumeracaoNota, BancoAnteriorAEstacaoTomaNumero)
+{
+    SaidaInstall inst;
+    inst.banco()->Execute("alter table nf_controle drop column estacao");
+    inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
+    auto banco = inst.banco();
+    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
+    EXPECT_EQ(banco->Scalar("select estacao from nf_controle where nfnr = '42'").toString(), estacao::Processo());
 }
 
 TEST(NumeracaoNota, TomaNumeroGravaLinhaAberta)

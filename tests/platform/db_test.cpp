@@ -24,7 +24,7 @@ using db::ErrorKind;
 
 const char* kSchema = R"(
 CREATE TABLE clientes (cdcli INTEGER PRIMARY KEY, nmcli TEXT COLLATE NOCASE, cidade TEXT COLLATE PTBR,
-                       tipo TEXT, cpf TEXT, limite REAL, dtcad TEXT);
+                       tipo TEXT, cpf TEXT, limite REAL, dtcad TEXT, ativprod TEXT);
 CREATE INDEX clientes_nmcli ON clientes (nmcli);
 CREATE INDEX clientes_cidade ON clientes (cidade);
 CREATE TABLE nf_dados (nfnr INTEGER, serie TEXT, cdcli INTEGER, total REAL);
@@ -392,7 +392,7 @@ TEST_F(DbTest, UpdatableOnlyOverOneTable) {
 TEST_F(DbTest, AColumnAddedUnderAnOpenList) {
   auto rs = ByName();
   rs.FindFirst("cdcli = ?", {3});
-  EXPECT_EQ(rs.FieldCount(), 7);
+  EXPECT_EQ(rs.FieldCount(), 8);
   EXPECT_TRUE(d->EnsureSchema("select obs from clientes", {"alter table clientes add column obs text"}));
   rs.MoveNext();
   EXPECT_EQ(rs["nmcli"].toString(), "Davi Melo");
@@ -401,7 +401,7 @@ TEST_F(DbTest, AColumnAddedUnderAnOpenList) {
   rs.Update();
   EXPECT_EQ(d->Scalar("select nmcli from clientes where cdcli = 5").toString(), "Davi Melo Filho");
   rs.Requery();
-  EXPECT_EQ(rs.FieldCount(), 8);
+  EXPECT_EQ(rs.FieldCount(), 9);
   rs.FindFirst("cdcli = ?", {3});
   EXPECT_EQ(rs["nmcli"].toString(), "Bruno Dias");
   EXPECT_TRUE(rs["obs"].IsNull());
@@ -558,6 +558,81 @@ TEST_F(DbTest, EnsureSchemaActsOnlyOnAMissingTableOrColumn) {
   sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_FALSE(markerExists());
+}
+
+// A data file made before later columns (the revenue nature, the activity, the claim's
+// workstation, the wide invoice number, the accountant, the IBPT rates) gets each one when it is
+// opened, as the shipped schema defines it, whatever window or route then writes it.
+TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
+  QTemporaryDir dir;
+  const QString dados = dir.filePath("dados.mdb");
+  ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
+  const struct {
+    const char* tabela;
+    QStringList colunas;
+  } antigas[] = {
+      {"produtos", {"natrec"}},
+      {"clientes", {"ativprod"}},
+      {"nf_controle", {"estacao"}},
+      {"entrada", {"Nrnf"}},
+      {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
+                   "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
+      {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+  };
+  {
+    // Made older through SQLite itself, so that this program's opening adds nothing meanwhile.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(dados.toUtf8().constData(), &h), SQLITE_OK);
+    for (const auto& t : antigas)
+      for (const QString& c : t.colunas) {
+        const QString sql = QStringLiteral("alter table %1 drop column %2").arg(t.tabela, c);
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+          // An index over the column goes with it.
+          sqlite3_stmt* s = nullptr;
+          sqlite3_prepare_v2(h, "select name from sqlite_master where type = 'index' and tbl_name = ?1 collate nocase",
+                             -1, &s, nullptr);
+          const QByteArray tabela(t.tabela);
+          sqlite3_bind_text(s, 1, tabela.constData(), -1, SQLITE_TRANSIENT);
+          QStringList indices;
+          while (sqlite3_step(s) == SQLITE_ROW) indices << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+          sqlite3_finalize(s);
+          for (const QString& i : indices) sqlite3_exec(h, ("drop index " + i).toUtf8().constData(), nullptr, nullptr, nullptr);
+          ASSERT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+        }
+      }
+    // A file without one of the tables still opens.
+    ASSERT_EQ(sqlite3_exec(h, "drop table nf_controle", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+  }
+  const QString outro = dir.filePath("copia.mdb");
+  ASSERT_TRUE(QFile::copy(dados, outro));
+
+  {
+    auto d = db::OpenDatabase(dados);
+    for (const auto& t : antigas) {
+      if (QString(t.tabela) == "nf_controle") continue;
+      for (const QString& c : t.colunas)
+        EXPECT_NO_THROW(d->Scalar(QStringLiteral("select %1 from %2 where 0").arg(c, t.tabela))) << t.tabela << "." << c.toStdString();
+    }
+    EXPECT_EQ(KindOf([&] { d->Scalar("select estacao from nf_controle"); }), ErrorKind::NoSuchTable);
+    EXPECT_FALSE(schema::AddLaterColumns(*d));
+    // As the shipped schema defines them: the revenue nature compares without regard to case.
+    d->Execute("insert into produtos (cdbarra, natrec) values ('X', 'abc')");
+    EXPECT_EQ(d->Scalar("select count(*) from produtos where natrec = 'ABC'").toInt(), 1);
+  }
+  // Reopened, nothing is left to add, and the table another workstation creates later gets its column then.
+  {
+    auto d = db::OpenDatabase(dados);
+    d->Execute("create table nf_controle (serie TEXT, nfnr TEXT)");
+  }
+  EXPECT_NO_THROW(db::OpenDatabase(dados)->Scalar("select estacao from nf_controle where 0"));
+  // Only the data file: another file of the same layout is not this program's dados.mdb.
+  EXPECT_EQ(KindOf([&] { db::OpenDatabase(outro)->Scalar("select natrec from produtos"); }), ErrorKind::NoSuchColumn);
+  // A source opened only to be read is never changed.
+  const QString fonte = dir.filePath("fonte/dados.mdb");
+  QDir().mkpath(dir.filePath("fonte"));
+  ASSERT_TRUE(QFile::copy(outro, fonte));
+  EXPECT_EQ(KindOf([&] { db::OpenSource(fonte)->Scalar("select natrec from produtos"); }), ErrorKind::NoSuchColumn);
 }
 
 // --- opening files ----------------------------------------------------------------------------

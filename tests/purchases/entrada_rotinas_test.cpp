@@ -171,6 +171,17 @@ TEST(EntradaNota, ProcuraEEncerraSoAsLinhasDaNota)
     EXPECT_DOUBLE_EQ(t.valor, 3);
 }
 
+// A file from before the wide invoice number: the first purchase entered, with no other window
+// opened on the file first, keeps its number.
+TEST(EntradaNota, BancoAnteriorAoNumeroGravaAEntrada)
+{
+    EntradaInstall inst;
+    inst.banco()->Execute("drop index entrada_nota");
+    inst.banco()->Execute("alter table entrada drop column nrnf");
+    compras::GravaItemEntrada(Item("7891", 1, 1, "0 - Não", "0000123456"));
+    EXPECT_EQ(inst.banco()->Scalar("select nrnf from entrada").toString(), "0000123456");
+}
+
 TEST(EntradaNota, AmpliacaoDoNumeroNaoPerdeNada)
 {
     EntradaInstall inst;

@@ -337,6 +337,22 @@ TEST_F(ImportaProdutos, GtinInvalidoDoFornecedorFicaForaENcmIncompletoFicaNaList
     EXPECT_EQ(inst.tmp->Scalar("select group_concat(cean) from nfitem").toString(), "7898765432104,7896005800010");
 }
 
+// A data file from before the revenue-nature column: the first purchase registers its products
+// without any other window having been opened on it.
+TEST_F(ImportaProdutos, BancoAnteriorANaturezaDaReceitaCadastraOsProdutos)
+{
+    dados->Execute("alter table produtos drop column natrec");
+    EXPECT_THROW(dados->Scalar("select natrec from produtos"), db::DbError);
+    // The import window opens the file anew, as the program does at each start.
+    dados.reset();
+    dados = inst.banco();
+    captura(ArquivoDeImportacao("nfe400_proc_tabulado.xml"));
+    const CadastroProdutos r = CadastraProdutos(dados, *inst.tmp, "01", hoje);
+    EXPECT_EQ(r.cadastrados, 3);
+    EXPECT_EQ(itens(), 0);
+    EXPECT_EQ(produto("7891234567895", "coalesce(natrec, '')").toString(), "");
+}
+
 TEST(ImportaDestinatario, DocumentoNomeEnderecoDoGrupoDest)
 {
     const QString dest = QStringLiteral(

@@ -356,6 +356,22 @@ TEST(ListaDeMunicipios, LinhasEColunas)
         EXPECT_EQ(l->at(1).cidade, Q("Brasilândia"));
         EXPECT_EQ(l->at(1).cddist, "");
     }
+    // Every state's code is taken.
+    {
+        const char* const estados[] = {"11", "12", "13", "14", "15", "16", "17", "21", "22", "23", "24", "25", "26", "27",
+                                       "28", "29", "31", "32", "33", "35", "41", "42", "43", "50", "51", "52", "53"};
+        QByteArray texto = cabecalho;
+        for (const char* uf : estados)
+            texto += QByteArray(uf) + "\tXX\tEstado " + uf + "\t" + uf + "00108\tMunicipio " + uf + "\n";
+        QString erro;
+        const auto l = tabibge::LeMunicipiosTsv(texto, &erro);
+        ASSERT_TRUE(l.has_value()) << erro.toStdString();
+        ASSERT_EQ(l->size(), 27);
+        for (int i = 0; i < 27; ++i) {
+            EXPECT_EQ(l->at(i).cdUF, estados[i]);
+            EXPECT_EQ(l->at(i).CDcid, "00108");
+        }
+    }
     struct Caso {
         const char* nome;
         QByteArray texto;
@@ -365,6 +381,15 @@ TEST(ListaDeMunicipios, LinhasEColunas)
         {"codigo de seis digitos", cabecalho + "35\tSP\tSao Paulo\t355030\tSao Paulo\n"},
         {"codigo de oito digitos", cabecalho + "35\tSP\tSao Paulo\t35503080\tSao Paulo\n"},
         {"codigo de outro estado", cabecalho + "33\tRJ\tRio\t3550308\tSao Paulo\n"},
+        // A state code that is not a state's, though the municipality's code starts with it.
+        {"UF vazia", cabecalho + "\tSP\tSao Paulo\t3550308\tSao Paulo\n"},
+        {"UF de um digito", cabecalho + "3\tSP\tSao Paulo\t3550308\tSao Paulo\n"},
+        {"UF 99", cabecalho + "99\tEX\tExterior\t9999999\tExterior\n"},
+        {"UF 34, entre dois estados", cabecalho + "34\tXX\tNenhum\t3400108\tNenhum\n"},
+        {"UF 00", cabecalho + "00\tXX\tNenhum\t0000108\tNenhum\n"},
+        {"UF 54, depois do ultimo", cabecalho + "54\tXX\tNenhum\t5400108\tNenhum\n"},
+        {"UF 10, antes do primeiro", cabecalho + "10\tXX\tNenhum\t1000108\tNenhum\n"},
+        {"UF valida depois de uma invalida", cabecalho + "35\tSP\tSao Paulo\t3550308\tSao Paulo\n3\tSP\tSP\t3500105\tX\n"},
         {"codigo com letra", cabecalho + "35\tSP\tSao Paulo\t35503O8\tSao Paulo\n"},
         {"sem nome", cabecalho + "35\tSP\tSao Paulo\t3550308\t\n"},
         {"arquivo vazio", QByteArray()},

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/schema.h"
 #include "platform/text.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmimpibt.h"
@@ -26,9 +27,11 @@ TEST(Fiscal2IbptLeitura, CodesAndRates)
 {
     const struct {
         const char* campo;
-        const char* codigo;  // "" = not a number
-    } codigos[] = {{"01012100", "01012100"}, {"0101290", "00101290"}, {"2201", "00002201"},
-                   {"220210001", "22021000"}, {" 22030000 ", "22030000"}, {"SERVICO", ""}, {"", ""}};
+        const char* codigo;  // "" = refused
+    } codigos[] = {{"01012100", "01012100"}, {"0101290", "00101290"}, {"2201", "00002201"}, {"1", "00000001"},
+                   {"99999999", "99999999"}, {" 22030000 ", "22030000"}, {"220210001", ""}, {"-1", ""},
+                   {"+1", ""}, {"1e20", ""}, {"2,5", ""}, {"2.5", ""}, {"2201.00", ""}, {"&H10", ""},
+                   {"Ù¡Ù¢", ""}, {"SERVICO", ""}, {"", ""}};
     for (const auto& c : codigos) {
         const auto r = ibpt::CodigoNcm(Q(c.campo));
         EXPECT_EQ(r.value_or(QString()), Q(c.codigo)) << c.campo;
@@ -109,7 +112,14 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
         const char* caso;
         QStringList linhas;
         qint64 falhaApos = -1;  // a read that fails after these bytes (the shared folder dropped)
+        const char* motivo = "";  // what the message names
     } casos[] = {
+        // Codes a number reading would mangle, after a good line that would have been kept.
+        {"negative code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "-1;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"-1\""},
+        {"exponent", {"h", "1e20;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"1e20\""},
+        {"decimal comma", {"h", "\"2,5\";;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"2,5\""},
+        {"nine digits", {"h", "", "220210001;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"220210001\""},
+        {"a word", {"h", "SERVICO;;2;y;1.00;1.00;1.00;1.00"}, -1, "Linha 2"},
         {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
         {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
         {"empty file", {}},
@@ -133,6 +143,7 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
             w.Command1_Click();
         else
             importa(w, "ARQUIVO DA TABELA IBPT INVÁLIDO");
+        EXPECT_TRUE(dialogos.messages().back().prompt.contains(Q(c.motivo))) << dialogos.messages().back().prompt.toStdString();
         EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
         EXPECT_EQ(valor("select tribnac from indibt").toDouble(), 30.0);
         EXPECT_TRUE(fs::FileExists(csv()));
@@ -189,17 +200,20 @@ TEST_F(Fiscal2Ibpt, LoadAddsMissingColumnsOnce)
     d->Execute("drop table indibt");
     d->Execute("create table indibt (ncm TEXT, tribnac REAL, tribimp REAL)");
     d->Execute("insert into indibt values ('22030000', 1, 2)");
+    // The window opens the file anew, as the program does at each start.
+    d.reset();
     {
         frmimpibt w;
         w.Load();
         EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     }
+    d = inst.banco();
     for (const char* c : {"orig", "Pfederal", "Pimportado", "Pestado", "Pmun"})
         EXPECT_NO_THROW(d->OpenRecordset(QStringLiteral("select %1 from indibt").arg(Q(c)))) << c;
-    EXPECT_FALSE(ibpt::GaranteColunas(d));
+    EXPECT_FALSE(schema::AddLaterColumns(*d));
     // A fresh installation has them all.
     TempInstall nova;
-    EXPECT_FALSE(ibpt::GaranteColunas(nova.banco()));
+    EXPECT_FALSE(schema::AddLaterColumns(*nova.banco()));
 }
 
 TEST_F(Fiscal2Ibpt, FullSizeTableImportsQuickly)

@@ -5,6 +5,7 @@
 #include "registers/frmcadtransportadora.h"
 #include "registers/importapartes.h"
 #include "registers/importapartes_frame.h"
+#include "shell/rotinas.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
@@ -294,35 +295,70 @@ TEST_F(ImportaPartes, EachWindowOffersItsOwnLayouts)
     EXPECT_EQ(forn.Frame1->File1Pattern(), "*.mdb");
 }
 
+// The other database replaces the window's list as it is when Iniciar is pressed: a keyword
+// filter leaves the customers outside it, and the question says how many leave.
 TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
 {
     auto o = criaOrigem("outro.mdb", kClientesOrigem);
     poeCliente(o, "C", "D'AVILA & FILHOS", "11.222.333/0001-81");
     poeCliente(o, "F", "SO FORNECEDOR", "11.444.777/0001-61");
+    // The document of a customer outside the filter, stored here without its mask.
+    poeCliente(o, "C", "SANTISTA NOVO", "529.982.247-25", "SANTOS");
     poeAqui("C", "CAMPINEIRO", "1");
-    poeAqui("C", "SANTISTA", "2");
+    poeAqui("C", "CAMPINEIRO COM NOTA", "3");
+    banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', (select max(cdcli) from clientes))");
+    const qlonglong santista = poeAqui("C", "SANTISTA", "52998224725");
+    poeAqui("C", "SANTISTA DOIS", "2");
     frmcadcliente w;
     w.Load();
-    // A keyword filter narrows the list; the import still works on every client.
     dialogs.queueInput("1").queueInput("CAMP");
     w.Command10_Click();
-    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     escolhe(w, "outro.mdb", 2, 0);
 
     dialogs.expectMsg("Confirma a abertura do banco " + origens + "outro.mdb", dlg::vbNo);
     w.Frame1->Command5_Click();
-    EXPECT_EQ(conta("C"), 2);
+    EXPECT_EQ(conta("C"), 4);
     EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
 
+    // A No to the question changes nothing.
     dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
-        .expectMsg(Q("Confirma a substituição de todo o atual cadastro?"), dlg::vbYes)
-        .expectMsg(Q("Importação concluída!"));
+        .expectMsg(Q("Somente os 2 registro(s) da lista filtrada serão substituidos pelo que será importado; os "
+                     "outros 2 ficam.\r1 registro(s) serão excluídos (1 com notas fiscais serão mantidos).\r"
+                     "Confirma a substituição da lista filtrada?"),
+                   dlg::vbNo);
     w.Frame1->Command5_Click();
-    EXPECT_EQ(dialogs.messages()[1].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
-    EXPECT_EQ(conta("C"), 1);
-    EXPECT_EQ(col("nmcli", "tipo = 'C'").toString(), "D'AVILA & FILHOS");
+    EXPECT_EQ(dialogs.messages()[2].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(conta("C"), 4);
+
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .expectMsg(Q("Confirma a substituição da lista filtrada?"), dlg::vbYes)
+        .expectMsg(Q("Importação concluída!\r1 registro(s) fora da lista filtrada foram atualizados pelo mesmo "
+                     "CPF/CNPJ."));
+    w.Frame1->Command5_Click();
+    dialogs.verify();
+    QStringList nomes;
+    for (auto rs = banco->OpenRecordset("select nmcli from clientes where tipo = 'C' order by nmcli"); !rs.Eof();
+         rs.MoveNext())
+        nomes << rs["nmcli"].toString();
+    EXPECT_EQ(nomes, (QStringList{"CAMPINEIRO COM NOTA", "D'AVILA & FILHOS", "SANTISTA DOIS", "SANTISTA NOVO"}));
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {santista}).toString(), "SANTISTA NOVO");
     EXPECT_EQ(conta("F"), 0);
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+
+    // Without a filter the whole register is replaced, as it says.
+    frmcadcliente todos;
+    todos.Load();
+    escolhe(todos, "outro.mdb", 2, 0);
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .expectMsg(Q("3 registro(s) serão excluídos (1 com notas fiscais serão mantidos).\rConfirma a substituição de "
+                     "todo o atual cadastro?"),
+                   dlg::vbYes)
+        .expectMsg(Q("Importação concluída!"));
+    todos.Frame1->Command5_Click();
+    dialogs.verify();
+    EXPECT_EQ(conta("C"), 3);
+    EXPECT_EQ(col("count(*)", "nmcli = 'SANTISTA DOIS'").toInt(), 0);
 }
 
 TEST_F(ImportaPartes, OneDocumentFromTheWindowRefusesAnInvalidNumber)
@@ -533,6 +569,75 @@ TEST_F(ImportaPartes, TextFileReplacesOnlyTheFilteredCustomers)
     w.Frame1->Command5_Click();
     dialogs.verify();
     EXPECT_EQ(conta("C"), antes);
+}
+
+// A customer outside the filtered list whose CPF/CNPJ the file brings is updated, whatever the
+// mask of either side, and never registered a second time; a supplier of the same document is
+// another party and stays apart.
+TEST_F(ImportaPartes, TextFileUpdatesACustomerOutsideTheFilterThatHoldsItsDocument)
+{
+    struct Caso {
+        const char* nome;
+        const char* guardado;  // the CAMPINAS customer's document as stored
+        const char* noArquivo;  // as the file writes it
+        const char* tipoDeFora;  // the kind of the party outside the list holding it
+    };
+    const Caso casos[] = {
+        {"ambos com mascara", "100.007.919-89", "100.007.919-89", "C"},
+        {"guardado sem mascara", "10000791989", "100.007.919-89", "C"},
+        {"arquivo sem mascara", "100.007.919-89", "10000791989", "C"},
+        {"CNPJ guardado sem mascara", "11222333000181", "11.222.333/0001-81", "C"},
+        {"fornecedor do mesmo CPF", "100.007.919-89", "10000791989", "F"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco->Execute("delete from clientes");
+        ASSERT_TRUE(text::WriteAllLines(
+            origens + "clientes.txt",
+            {Q("E|1|%1|Vindo do arquivo|1|c|rua nova|1|x|b|3548500|Santos|sp|11000000").arg(c.noArquivo),
+             Q("E|2|52998224725|Novo de Santos|1|c|rua b|2|x|b|3548500|Santos|sp|11000000")}));
+        qlonglong doDocumento = 0;
+        for (const auto& [nome, cidade, cpf] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"CAMPINEIRO 1", "CAMPINAS", c.guardado}, {"CAMPINEIRO 2", "CAMPINAS", "2"},
+                 {"CAMPINEIRO 3", "CAMPINAS", "3"}, {"SANTISTA 1", "SANTOS", "4"}, {"SANTISTA 2", "SANTOS", "5"},
+                 {"SANTISTA 3", "SANTOS", "6"}}) {
+            const bool deFora = QString(cpf) == c.guardado;
+            const qlonglong cd = poeAqui(deFora ? c.tipoDeFora : "C", nome, cpf);
+            banco->Execute("update clientes set cidade = ? where cdcli = ?", {Q(cidade), cd});
+            if (deFora)
+                doDocumento = cd;
+        }
+        frmcadcliente w;
+        w.Load();
+        dialogs.queueInput("2").queueInput("SANTOS");
+        w.Command10_Click();
+        escolhe(w, "clientes.txt", 3, 1);
+        const bool cliente = QString(c.tipoDeFora) == "C";
+        dialogs.expectMsg(Q("Confirma a importação do arquivo:"), dlg::vbYes)
+            .expectMsg(Q("Somente os 3 cliente(s) da lista filtrada"), dlg::vbYes)
+            .expectMsg(cliente ? Q("Concluído!\r1 cliente(s) fora da lista filtrada foram atualizados pelo mesmo "
+                                   "CPF/CNPJ.")
+                               : Q("Concluído!"));
+        w.Frame1->Command5_Click();
+        dialogs.verify();
+        EXPECT_EQ(col("count(*)", "nmcli like 'SANTISTA%'").toInt(), 0);
+        EXPECT_EQ(col("count(*)", "nmcli = 'NOVO DE SANTOS'").toInt(), 1);
+        // The party of the document keeps its code, and a customer holds it once.
+        EXPECT_EQ(banco->Scalar("select count(*) from clientes where tipo = 'C' and replace(replace(replace(cpf, '.', "
+                                "''), '-', ''), '/', '') = ?",
+                                {rotinas::TiraMascara(Q(c.noArquivo))})
+                      .toInt(),
+                  1);
+        if (cliente) {
+            EXPECT_EQ(col("nmcli", "cdcli = ?", {doDocumento}).toString(), "VINDO DO ARQUIVO");
+            EXPECT_EQ(col("cidade", "cdcli = ?", {doDocumento}).toString(), "SANTOS");
+            EXPECT_EQ(conta("C"), 4);
+        } else {
+            EXPECT_EQ(col("nmcli", "cdcli = ?", {doDocumento}).toString(), "CAMPINEIRO 1");
+            EXPECT_EQ(col("count(*)", "nmcli = 'VINDO DO ARQUIVO' and tipo = 'C'").toInt(), 1);
+            EXPECT_EQ(conta("C"), 4);
+        }
+    }
 }
 
 TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)

@@ -1,3 +1,4 @@
+#include "platform/schema.h"
 #include "registers/empresa.h"
 #include "registers/frmcadempresa.h"
 #include "shell/janelas.h"
@@ -45,7 +46,7 @@ protected:
 TEST_F(Partes2Empresa, FreshDatabaseHasOneRowAndEveryColumn)
 {
     EXPECT_EQ(banco->Scalar("select count(*) from empresa").toInt(), 1);
-    EXPECT_FALSE(empresa::CriaCamposContador(*banco));
+    EXPECT_FALSE(schema::AddLaterColumns(*banco));
     for (const char* c : kContador)
         EXPECT_NO_THROW(coluna(c)) << c;
 }
@@ -55,14 +56,15 @@ TEST_F(Partes2Empresa, AccountantColumnsAddedToAnOlderTable)
     banco->Execute("drop table empresa");
     banco->Execute("create table empresa (nmemp TEXT, nmfant TEXT, cpf TEXT, Crt TEXT, compl TEXT)");
     banco->Execute("insert into empresa (nmemp, Crt) values ('X', '3')");
-    // compl is already there while nmcont is missing: the others are still added.
-    EXPECT_TRUE(empresa::CriaCamposContador(*banco));
-    for (const char* c : kContador)
-        EXPECT_TRUE(coluna(c).isNull()) << c;
-    EXPECT_FALSE(empresa::CriaCamposContador(*banco));
-
+    // The window opens the file anew: compl is already there while nmcont is missing, and the
+    // others are still added.
+    banco.reset();
     frmcadempresa w;
     w.Load();
+    banco = inst.banco();
+    for (const char* c : kContador)
+        EXPECT_TRUE(coluna(c).isNull()) << c;
+    EXPECT_FALSE(schema::AddLaterColumns(*banco));
     EXPECT_EQ(w.txtNmCli->text(), "X");
     EXPECT_EQ(w.txtcrt->currentText(), "3 - Regime Normal");
     EXPECT_EQ(w.txtnmcont->text(), "");

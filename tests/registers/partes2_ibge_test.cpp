@@ -86,10 +86,10 @@ TEST_F(Partes2Ibge, UnreadableWorkbookKeepsTheRows)
         const char* caso;
         const char* arquivo;
     };
-    // Sheet under another name, a header missing, dimensions no sheet can hold, a workbook
-    // under another name, no workbook.
-    const Caso casos[] = {
-        {"outra", "tabela.xls"}, {"semcoluna", "tabela.xls"}, {"enorme", "tabela.xls"}, {"normal", "tabela2.xls"}};
+    // Sheet under another name, a header missing, dimensions no sheet can hold, a row whose
+    // state code is no state's, a workbook under another name, no workbook.
+    const Caso casos[] = {{"outra", "tabela.xls"},      {"semcoluna", "tabela.xls"}, {"enorme", "tabela.xls"},
+                          {"ufinvalida", "tabela.xls"}, {"ufvazia", "tabela.xls"},   {"normal", "tabela2.xls"}};
     for (const Caso& c : casos) {
         QFile::remove(inst.dados() + "tabela.xls");
         planilha(c.caso, c.arquivo);

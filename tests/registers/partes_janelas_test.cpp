@@ -1,3 +1,4 @@
+#include "platform/schema.h"
 #include "registers/clientes.h"
 #include "registers/frmcadcliente.h"
 #include "registers/frmcadfornecedor.h"
@@ -435,12 +436,15 @@ TEST_F(PartesJanelas, OpeningAddsTheActivityColumnOnce)
 {
     banco->Execute("alter table clientes drop column ativprod");
     EXPECT_THROW(banco->Scalar("select ativprod from clientes"), db::DbError);
+    // The window opens the file anew, as the program does at each start.
+    banco.reset();
     {
         frmcadcliente w;
         w.Load();
     }
+    banco = inst.banco();
     EXPECT_NO_THROW(banco->Scalar("select ativprod from clientes"));
-    EXPECT_FALSE(partes::AtualizaTabelaClientes(*banco));
+    EXPECT_FALSE(schema::AddLaterColumns(*banco));
 }
 
 TEST_F(PartesJanelas, TradeNameTakesTheLegalNameWhenEmpty)
