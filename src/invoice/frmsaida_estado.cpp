@@ -347,8 +347,8 @@ void frmsaida::ImportaKit()
         txtQtde->setText(vb::CStr(l.qtde * kits));
         txtvru->setText(vb::Format(l.valor, "#######0.00##"));
         double total = 0;
-        if (vb::IsNumeric(txtQtde->text()) && vb::IsNumeric(txtvru->text()))
-            total = vb::CDbl(txtQtde->text()) * vb::CDbl(txtvru->text());
+        if (vb::IsNumeroDigitado(txtQtde->text()) && vb::IsNumeroDigitado(txtvru->text()))
+            total = vb::CNumeroDigitado(txtQtde->text()) * vb::CNumeroDigitado(txtvru->text());
         txtvrt->setText(vb::Format(QVariant(total), "Currency"));
         Command1_Click();
     }
