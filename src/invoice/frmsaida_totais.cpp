@@ -434,6 +434,8 @@ void frmsaida::txtvrfrete_LostFocus()
         }
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kATENCAO);
+    } catch (const vb::Error&) {
+        MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kATENCAO);
     }
     CalculaTotais();
     SetWindowColour(txtvrfrete);
@@ -459,6 +461,8 @@ void frmsaida::txtoutrasdesp_LostFocus()
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear as despesas: ") + e.message(), dlg::vbCritical,
                kATENCAO);
+    } catch (const vb::Error&) {
+        MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
     }
     CalculaTotais();
 }
@@ -535,7 +539,14 @@ void frmsaida::Command18_Click()
     }
     // The discount in cents, shared so that the items' discounts add up to it.
     const double valor = percentual ? vb::RoundHalfUp(base * figura / 100, 2) : figura;
-    const std::vector<double> partes = totais::Rateia(valor, pesos);
+    std::vector<double> partes;
+    try {
+        partes = totais::Rateia(valor, pesos);
+    } catch (const vb::Error&) {
+        MsgBox(percentual ? QStringLiteral("Percentual informado incorreto!") : QStringLiteral("Valor informado incorreto!"),
+               dlg::vbCritical, kATENCAO);
+        return;
+    }
     try {
         db::Transaction tr(saida::BancoDados());
         size_t i = 0;
