@@ -295,8 +295,8 @@ void frmsaida::ImportaKit()
         const auto r = dlg::InputBoxEx("Qtde de KIT:", "Importação de Kit de Produto", "1");
         if (!r)
             return;
-        if (vb::IsNumeric(*r)) {
-            kits = vb::CDbl(*r);
+        if (const auto v = vb::NumeroDigitado(*r)) {
+            kits = *v;
             break;
         }
     }

@@ -308,7 +308,7 @@ bool frmsaida::GravaLinhaItem()
     // value computed again from the quantity kept, as the value box computes it.
     const double digitada = vb::CNumeroDigitado(txtQtde->text());
     const double quantidade = saida::QuantidadeItem(digitada);
-    const QString unitario = vb::Format(txtvru->text(), QStringLiteral("######0.00####"));
+    const QString unitario = vb::Format(vb::CNumeroDigitado(txtvru->text()), QStringLiteral("######0.00####"));
     const double valor = quantidade == digitada ? vb::CNumeroDigitado(txtvrt->text())
                                                 : saida::Centavos(vb::CDbl(unitario) * quantidade);
 

@@ -276,7 +276,7 @@ namespace {
 // The item value of the boxes: the unit price times the quantity as the NF-e carries it.
 QString ValorDoItem(const QString& unitario, const QString& quantidade)
 {
-    return Moeda(vb::CDbl(unitario) * saida::QuantidadeItem(vb::CDbl(quantidade)));
+    return Moeda(vb::CNumeroDigitado(unitario) * saida::QuantidadeItem(vb::CNumeroDigitado(quantidade)));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
 
 QVariant NumeroOuNulo(const QString& texto)
 {
-    return vb::IsNumeric(texto) ? QVariant(vb::CDbl(texto)) : QVariant();
+    const auto v = vb::NumeroDigitado(texto);
+    return v ? QVariant(*v) : QVariant();
 }
 
 // The first incoming CFOP with that code (an indexed lookup, run on every keystroke).
