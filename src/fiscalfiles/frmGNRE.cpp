@@ -240,7 +240,7 @@ void frmGNRE::Command1_Click()
         MsgBox(QStringLiteral("--- ERRO --- N.F. NÃO ENCONTRADA!"), vbExclamation, kAtencao);
         return;
     }
-    if (!vb::IsNumeric(txtAliq->text()) || !vb::IsNumeric(txtVrGuia->text())) {
+    if (!vb::IsNumeroDigitado(txtAliq->text()) || !vb::IsNumeroDigitado(txtVrGuia->text())) {
         MsgBox(QStringLiteral("--- ERRO --- UF do destinatário não possui aliquota cadastrada!"), vbCritical, kAtencao);
         return;
     }
@@ -260,7 +260,7 @@ void frmGNRE::Command1_Click()
                                         "ProtoCOlo, OPg, OPp) values (?, 'A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                         "?, ?, ?, ?, '', ?, '')"),
                          {txtIdLote->text(), db::DateIso(agora.date()), db::DateIso(txtDTv->date()),
-                          vb::CDbl(txtAliq->text()), vb::CDbl(txtVrGuia->text()), nota_.uf, nota_.nome,
+                          vb::CNumeroDigitado(txtAliq->text()), vb::CNumeroDigitado(txtVrGuia->text()), nota_.uf, nota_.nome,
                           txtSerie->text(), txtNF->text(), nota_.chave, nota_.cidade, ref.left(2), ref.mid(2, 4),
                           nota_.documento, nota_.municipio, nota_.ie, receita,
                           gnre::Carimbo(Var.UsuarioLogado, agora)});

@@ -62,14 +62,14 @@ void frmGnre_CadAliq::relista()
 void frmGnre_CadAliq::Command1_Click()
 {
     const QString uf = cboOrig->currentText().trimmed();
-    if (uf.isEmpty() || !vb::IsNumeric(txtICM->text())) {
+    if (uf.isEmpty() || !vb::IsNumeroDigitado(txtICM->text())) {
         MsgBox(QStringLiteral("--- ERRO --- Dados incompletos!"), vbExclamation, kAtencao);
         return;
     }
     // One row per state, kept by the unique key on uf whoever saves at the same time.
     db_->Execute(QStringLiteral("insert into gnrealiq (uf, aliq) values (?, ?) "
                                 "on conflict (uf) do update set aliq = excluded.aliq"),
-                 {uf, vb::CDbl(txtICM->text())});
+                 {uf, vb::CNumeroDigitado(txtICM->text())});
     relista();
     txtICM->clear();
     cboOrig->setFocus();

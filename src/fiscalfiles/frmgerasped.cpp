@@ -276,7 +276,7 @@ bool frmgerasped::gravaTotalizador(int linha, qint64* novaChave)
 {
     const QString aliqTexto = DBGrid1->texto(linha, "aliq").trimmed();
     const QString cdtot = DBGrid1->texto(linha, "cdtot");
-    if (!aliqTexto.isEmpty() && !vb::IsNumeric(aliqTexto)) {
+    if (!aliqTexto.isEmpty() && !vb::IsNumeroDigitado(aliqTexto)) {
         dlg::MsgBox(QStringLiteral("Alíquota inválida: ") + aliqTexto, dlg::vbExclamation, dlg::kAtencao);
         return false;
     }
@@ -285,7 +285,7 @@ bool frmgerasped::gravaTotalizador(int linha, qint64* novaChave)
                     dlg::kAtencao);
         return false;
     }
-    const QVariant aliq = aliqTexto.isEmpty() ? QVariant() : QVariant(vb::CDbl(aliqTexto));
+    const QVariant aliq = aliqTexto.isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(aliqTexto));
     try {
         if (DBGrid1->linhaNova(linha)) {
             dados_->Execute(QStringLiteral("insert into Ecf_Tot (aliq, cdtot) values (?, ?)"), {aliq, cdtot});

@@ -121,8 +121,8 @@ void frmSaidaImportacao::Command1_Click()
         Vazio(txtNVE) || Vazio(txtnDI) || Vazio(txtLocDesemb) || Vazio(txtufDesemb) ||
         Vazio(txtCnpjIMP) || Vazio(txtUFImp) || Vazio(txtCdEXP) || Vazio(txtCdEstr) ||
         !vb::IsDate(txtdtDI->text()) || !vb::IsDate(txtdtDesemb->text()) || !vb::IsNumeric(via) ||
-        !vb::IsNumeric(txtVrAfrmm->text()) || !vb::IsNumeric(forma) || !vb::IsNumeric(txtBCImp->text()) ||
-        !vb::IsNumeric(txtVRAD->text()) || !vb::IsNumeric(txtVrImp->text()) || !vb::IsNumeric(txtVrIOF->text());
+        !vb::IsNumeroDigitado(txtVrAfrmm->text()) || !vb::IsNumeric(forma) || !vb::IsNumeroDigitado(txtBCImp->text()) ||
+        !vb::IsNumeroDigitado(txtVRAD->text()) || !vb::IsNumeroDigitado(txtVrImp->text()) || !vb::IsNumeroDigitado(txtVrIOF->text());
     if (incompleto) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!"), dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));
@@ -142,15 +142,15 @@ void frmSaidaImportacao::Command1_Click()
     d.ufDesemb = txtufDesemb->text();
     d.dtDesemb = vb::CDate(txtdtDesemb->text());
     d.tpVia = via;
-    d.vrAfrmm = vb::CDbl(txtVrAfrmm->text());
+    d.vrAfrmm = vb::CNumeroDigitado(txtVrAfrmm->text());
     d.tpimp = forma;
     d.cnpjimp = rotinas::TiraMascara(vb::Trim(txtCnpjIMP->text()));
     d.ufimp = txtUFImp->text();
     d.cdexp = txtCdEXP->text();
-    d.bcimp = vb::CDbl(txtBCImp->text());
-    d.vrad = vb::CDbl(txtVRAD->text());
-    d.vrimp = vb::CDbl(txtVrImp->text());
-    d.vriof = vb::CDbl(txtVrIOF->text());
+    d.bcimp = vb::CNumeroDigitado(txtBCImp->text());
+    d.vrad = vb::CNumeroDigitado(txtVRAD->text());
+    d.vrimp = vb::CNumeroDigitado(txtVrImp->text());
+    d.vriof = vb::CNumeroDigitado(txtVrIOF->text());
     d.cdfab = txtCdEstr->text();
     if (auto* nota = Forms::find<frmsaida>())
         nota->DeclaracaoItem = d;

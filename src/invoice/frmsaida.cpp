@@ -807,10 +807,10 @@ void frmsaida::Command5_Click()
         if (t.isEmpty())
             p = 0;
         else if (t.contains(QLatin1Char(',')))
-            ok = vb::IsNumeric(t) && (p = saida::ValorTexto(t), true);
+            ok = vb::IsNumeroDigitado(t) && (p = saida::ValorTexto(t), true);
         else
             p = t.toDouble(&ok);
-        return ok && p >= 0;
+        return ok && p >= 0 && p < vb::kLimiteDigitado;
     };
     double pb = 0, pl = 0;
     if (!pesoOk(txtpb, pb) || !pesoOk(txtpl, pl) || pb < pl) {
@@ -936,7 +936,7 @@ void frmsaida::Command7_Click()
 {
     const QString t = vb::Trim(txtVrMP->text());
     const double valor = saida::ValorTexto(t);
-    if (!vb::IsNumeric(t) || valor <= 0) {
+    if (!vb::IsNumeroDigitado(t) || valor <= 0) {
         dlg::MsgBox(QStringLiteral("Valor do meio de pagamento incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
@@ -1418,7 +1418,7 @@ void frmsaida::Command29_Click()
     }
     // The requisition window reads the product code from this window's txtCdPro.
     janelas::Abre(QStringLiteral("frmimportabrumazel"));
-    if (!vb::IsNumeric(txtQtde->text()))
+    if (!vb::IsNumeroDigitado(txtQtde->text()))
         return;
     Command16->setEnabled(false);
     txtCdPro->setReadOnly(true);

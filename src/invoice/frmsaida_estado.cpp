@@ -295,8 +295,8 @@ void frmsaida::ImportaKit()
         const auto r = dlg::InputBoxEx("Qtde de KIT:", "Importação de Kit de Produto", "1");
         if (!r)
             return;
-        if (vb::IsNumeric(*r)) {
-            kits = vb::CDbl(*r);
+        if (const auto v = vb::NumeroDigitado(*r)) {
+            kits = *v;
             break;
         }
     }
@@ -347,8 +347,8 @@ void frmsaida::ImportaKit()
         txtQtde->setText(vb::CStr(l.qtde * kits));
         txtvru->setText(vb::Format(l.valor, "#######0.00##"));
         double total = 0;
-        if (vb::IsNumeric(txtQtde->text()) && vb::IsNumeric(txtvru->text()))
-            total = vb::CDbl(txtQtde->text()) * vb::CDbl(txtvru->text());
+        if (vb::IsNumeroDigitado(txtQtde->text()) && vb::IsNumeroDigitado(txtvru->text()))
+            total = vb::CNumeroDigitado(txtQtde->text()) * vb::CNumeroDigitado(txtvru->text());
         txtvrt->setText(vb::Format(QVariant(total), "Currency"));
         Command1_Click();
     }

@@ -31,9 +31,9 @@ const QString ATENCAO = QStringLiteral("ATENÇÃO");
 const QString Atencao = QStringLiteral("Atenção");
 constexpr int PerguntaSimNao = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;  // 292
 
-bool Numero(const QString& s) { return vb::IsNumeric(s); }
+bool Numero(const QString& s) { return vb::IsNumeroDigitado(s); }
 // A rate the checks do not test: an empty text is 0.
-double NumeroOuZero(const QString& s) { return vb::IsNumeric(s) ? vb::CDbl(s) : 0.0; }
+double NumeroOuZero(const QString& s) { return vb::NumeroDigitado(s).value_or(0.0); }
 QString Logico(bool b) { return vb::CStr(QVariant(b)); }
 
 void Recusa(const QString& mensagem, int botoes, const QString& titulo)
@@ -214,7 +214,7 @@ bool frmsaida::ChecaItemAntesDaGravacao()
             Recusa(QStringLiteral("CSOSN e/ou ST informado incorreto!"), dlg::vbCritical, ATENCAO);
             return false;
         }
-        if (situacao == QLatin1String("00") && vb::CDbl(txticms->text()) == 0 &&
+        if (situacao == QLatin1String("00") && vb::CNumeroDigitado(txticms->text()) == 0 &&
             dlg::MsgBox(QStringLiteral("ATENÇÃO!!!!    CST TRIBUTADA COM ALIQUOTA DE ICMS ZERO!\r"
                                        "PROSSEGUIR ASSIM MESMO?"),
                         PerguntaSimNao, Atencao) == dlg::vbNo)
@@ -233,8 +233,8 @@ bool frmsaida::ChecaItemAntesDaGravacao()
             if (!resposta)
                 return false;
             if (Numero(*resposta)) {
-                PercCreditoSN = vb::CDbl(*resposta);
-                ValorCreditoSN = saida::ValorMoeda(vb::CDbl(txtvrt->text()) * PercCreditoSN / 100);
+                PercCreditoSN = vb::CNumeroDigitado(*resposta);
+                ValorCreditoSN = saida::ValorMoeda(vb::CNumeroDigitado(txtvrt->text()) * PercCreditoSN / 100);
                 break;
             }
         }
@@ -272,7 +272,7 @@ bool frmsaida::ChecaItemDepoisDoGtin()
         const auto cadastro = saida::CadastroProdutos::Atual();
         if (const auto estoque = cadastro.Estoque(txtCdPro->text())) {
             const double quantidade =
-                vb::CDbl(txtQtde->text()) * saida::FatorUnidade(txtCdPro->text(), txtunpro->text());
+                vb::CNumeroDigitado(txtQtde->text()) * saida::FatorUnidade(txtCdPro->text(), txtunpro->text());
             QString confere = QStringLiteral("S");
             if (const auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("monitor.ini")))
                 confere = linhas->isEmpty() ? QString() : linhas->last().left(1);
@@ -306,22 +306,22 @@ bool frmsaida::GravaLinhaItem()
 
     // The quantity as the NF-e carries it, four decimals; a quantity keyed with more gets its
     // value computed again from the quantity kept, as the value box computes it.
-    const double digitada = vb::CDbl(txtQtde->text());
+    const double digitada = vb::CNumeroDigitado(txtQtde->text());
     const double quantidade = saida::QuantidadeItem(digitada);
-    const QString unitario = vb::Format(txtvru->text(), QStringLiteral("######0.00####"));
-    const double valor = quantidade == digitada ? vb::CDbl(txtvrt->text())
+    const QString unitario = vb::Format(vb::CNumeroDigitado(txtvru->text()), QStringLiteral("######0.00####"));
+    const double valor = quantidade == digitada ? vb::CNumeroDigitado(txtvrt->text())
                                                 : saida::Centavos(vb::CDbl(unitario) * quantidade);
 
     saida::EntradaImpostosItem e;
     e.valor = valor;
     e.reducao = NumeroOuZero(txtrbcicms->text());
-    e.aliqIcms = vb::CDbl(txticms->text());
-    e.aliqFcp = vb::CDbl(txtpFCP->text());
-    e.aliqIpi = vb::CDbl(txtipi->text());
+    e.aliqIcms = vb::CNumeroDigitado(txticms->text());
+    e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
+    e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = NumeroOuZero(txtiva->text());
-    e.aliqPis = vb::CDbl(txtpis->text());
-    e.aliqCofins = vb::CDbl(txtcofins->text());
-    e.percIbpt = vb::CDbl(txtperibt->text());
+    e.aliqPis = vb::CNumeroDigitado(txtpis->text());
+    e.aliqCofins = vb::CNumeroDigitado(txtcofins->text());
+    e.percIbpt = vb::CNumeroDigitado(txtperibt->text());
     e.calculo = txtcalc->text();
     e.situacao = txtST->text();
     e.reduzBaseSt = CfopRement;

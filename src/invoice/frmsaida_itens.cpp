@@ -435,7 +435,7 @@ void frmsaida::txtCdPro_LostFocus()
             SetWindowColour(txtCdPro);
             return;
         }
-        if (!vb::IsNumeric(txtpFCP->text()))
+        if (!vb::IsNumeroDigitado(txtpFCP->text()))
             txtpFCP->setText(QStringLiteral("0"));
         try {
             auto d = saida::BancoDados();
@@ -475,8 +475,8 @@ void frmsaida::txtCdPro_LostFocus()
 
     // Situation codes proposed from the rates.
     auto propoe = [](QLineEdit* aliquota, QLineEdit* codigoSituacao) {
-        if (vb::IsNumeric(aliquota->text()) && !vb::IsNumeric(codigoSituacao->text()))
-            codigoSituacao->setText(vb::CDbl(aliquota->text()) != 0 ? QStringLiteral("1")
+        if (vb::IsNumeroDigitado(aliquota->text()) && !vb::IsNumeric(codigoSituacao->text()))
+            codigoSituacao->setText(vb::CNumeroDigitado(aliquota->text()) != 0 ? QStringLiteral("1")
                                                                     : QStringLiteral("6"));
     };
     propoe(txtpis, txtcstpis);

@@ -25,14 +25,14 @@ using dlg::MsgBox;
 
 using dlg::kATENCAO;
 
-double ValorOuZero(const QString& t) { return vb::IsNumeric(t) ? vb::CDbl(t) : 0.0; }
+double ValorOuZero(const QString& t) { return vb::NumeroDigitado(t).value_or(0.0); }
 using totais::Moeda;
 
 // The box rewritten in the workstation's currency format; a text that is no number stays.
 void FormataMoeda(QLineEdit* caixa)
 {
-    if (vb::IsNumeric(caixa->text()))
-        caixa->setText(Moeda(vb::CDbl(caixa->text())));
+    if (vb::IsNumeroDigitado(caixa->text()))
+        caixa->setText(Moeda(vb::CNumeroDigitado(caixa->text())));
 }
 
 QString Ajusta40(const QString& nome)
@@ -147,9 +147,9 @@ void frmsaida::txtdssrv_Click()
 void frmsaida::Command4_Click()
 {
     const QString codigo = vb::Mid(TextoServico(txtdssrv), 42, 50);
-    if (txtcfopsrv->text().isEmpty() || !vb::IsNumeric(txtvrusrv->text()) ||
-        !vb::IsNumeric(txtqtdesrv->text()) || !vb::IsNumeric(txtiss->text()) || !vb::IsNumeric(txtibt->text()) ||
-        !vb::IsNumeric(txtvdesc->text()) || !vb::IsNumeric(codigo) || !vb::IsNumeric(CfopEstado) ||
+    if (txtcfopsrv->text().isEmpty() || !vb::IsNumeroDigitado(txtvrusrv->text()) ||
+        !vb::IsNumeroDigitado(txtqtdesrv->text()) || !vb::IsNumeroDigitado(txtiss->text()) || !vb::IsNumeroDigitado(txtibt->text()) ||
+        !vb::IsNumeroDigitado(txtvdesc->text()) || !vb::IsNumeric(codigo) || !vb::IsNumeric(CfopEstado) ||
         !vb::IsNumeric(CfopVenda)) {
         MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
@@ -183,9 +183,9 @@ void frmsaida::Command4_Click()
 
     // The quantity as the NF-e carries it (four decimals), and the value in cents from it, so
     // that the request's quantity times its unit price gives its value.
-    const double vru = vb::CDbl(txtvrusrv->text());
-    const double qtde = saida::QuantidadeItem(vb::CDbl(txtqtdesrv->text()));
-    const double ibt = vb::CDbl(txtibt->text());
+    const double vru = vb::CNumeroDigitado(txtvrusrv->text());
+    const double qtde = saida::QuantidadeItem(vb::CNumeroDigitado(txtqtdesrv->text()));
+    const double ibt = vb::CNumeroDigitado(txtibt->text());
     const double vrt = saida::Centavos(vru * qtde);
     const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
 
@@ -223,8 +223,8 @@ void frmsaida::Command4_Click()
                               "vricmsst", "ipi", "calcipi", "vripi"})
             rs[c] = 0;
         rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
-        rs["iss"] = vb::CDbl(txtiss->text());
-        rs["vriss"] = calcIss ? saida::Centavos(vb::CDbl(txtiss->text()) / 100 * vrt) : 0.0;
+        rs["iss"] = vb::CNumeroDigitado(txtiss->text());
+        rs["vriss"] = calcIss ? saida::Centavos(vb::CNumeroDigitado(txtiss->text()) / 100 * vrt) : 0.0;
         rs["pis"] = saida::Centavos(ValorOuZero(Text2->text()) / 100 * vrt);
         rs["cofins"] = saida::Centavos(ValorOuZero(Text3->text()) / 100 * vrt);
         rs["movest"] = 0;
@@ -239,7 +239,7 @@ void frmsaida::Command4_Click()
         rs["vrt"] = vrt;
         rs["VRFRETE"] = 0;
         rs["VRSEG"] = 0;
-        rs["VRDESC"] = vb::CDbl(txtvdesc->text());
+        rs["VRDESC"] = vb::CNumeroDigitado(txtvdesc->text());
         rs["VROUT"] = 0;
         rs.Update();
     } catch (const db::DbError& e) {
@@ -276,7 +276,7 @@ namespace {
 // The item value of the boxes: the unit price times the quantity as the NF-e carries it.
 QString ValorDoItem(const QString& unitario, const QString& quantidade)
 {
-    return Moeda(vb::CDbl(unitario) * saida::QuantidadeItem(vb::CDbl(quantidade)));
+    return Moeda(vb::CNumeroDigitado(unitario) * saida::QuantidadeItem(vb::CNumeroDigitado(quantidade)));
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ QString ValorDoItem(const QString& unitario, const QString& quantidade)
 void frmsaida::txtQtde_LostFocus()
 {
     SetWindowColour(txtQtde);
-    if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text()))
+    if (vb::IsNumeroDigitado(txtvru->text()) && vb::IsNumeroDigitado(txtQtde->text()))
         txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
 }
 
@@ -296,10 +296,10 @@ void frmsaida::txtvru_GotFocus()
 
 void frmsaida::txtvru_LostFocus()
 {
-    if (vb::IsNumeric(txtvru->text()))
-        txtvru->setText(vb::Format(QVariant(vb::CDbl(txtvru->text())),
+    if (vb::IsNumeroDigitado(txtvru->text()))
+        txtvru->setText(vb::Format(QVariant(vb::CNumeroDigitado(txtvru->text())),
                                    QStringLiteral("#######0.00####")));
-    if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text())) {
+    if (vb::IsNumeroDigitado(txtvru->text()) && vb::IsNumeroDigitado(txtQtde->text())) {
         txtvrt->setText(ValorDoItem(txtvru->text(), txtQtde->text()));
     } else {
         txtvrt->clear();
@@ -312,7 +312,7 @@ void frmsaida::txtvru_LostFocus()
 void frmsaida::txtvrusrv_LostFocus()
 {
     FormataMoeda(txtvrusrv);
-    if (!vb::IsNumeric(txtvrusrv->text()))
+    if (!vb::IsNumeroDigitado(txtvrusrv->text()))
         MsgBox(QStringLiteral("Valor unitário do serviço incorreto!"), dlg::vbExclamation, kATENCAO);
     SetWindowColour(txtvrusrv);
 }
@@ -320,7 +320,7 @@ void frmsaida::txtvrusrv_LostFocus()
 void frmsaida::txtvrseg_LostFocus()
 {
     FormataMoeda(txtvrseg);
-    if (!vb::IsNumeric(txtvrseg->text())) {
+    if (!vb::IsNumeroDigitado(txtvrseg->text())) {
         MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
@@ -330,7 +330,7 @@ void frmsaida::txtvrseg_LostFocus()
 void frmsaida::txtvrdesc_LostFocus()
 {
     FormataMoeda(txtvrdesc);
-    if (!vb::IsNumeric(txtvrdesc->text())) {
+    if (!vb::IsNumeroDigitado(txtvrdesc->text())) {
         MsgBox(QStringLiteral("Valor do desconto incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
@@ -340,7 +340,7 @@ void frmsaida::txtvrdesc_LostFocus()
 void frmsaida::txtvdesc_LostFocus()
 {
     FormataMoeda(txtvdesc);
-    if (!vb::IsNumeric(txtvdesc->text()))
+    if (!vb::IsNumeroDigitado(txtvdesc->text()))
         MsgBox(QStringLiteral("Valor do desconto no serviço incorreto!"), dlg::vbExclamation,
                QStringLiteral("Atenção"));
 }
@@ -399,7 +399,7 @@ const QString kSemBase =
 void frmsaida::txtvrfrete_LostFocus()
 {
     FormataMoeda(txtvrfrete);
-    if (!vb::IsNumeric(txtvrfrete->text())) {
+    if (!vb::IsNumeroDigitado(txtvrfrete->text())) {
         MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kATENCAO);
         SetWindowColour(txtvrfrete);
         return;
@@ -427,13 +427,15 @@ void frmsaida::txtvrfrete_LostFocus()
     }
     try {
         if (ValorOuZero(txtvrtlprodf->text()) == 0 ||
-            !Espalha(Data7.Recordset(), "VRFRETE", vb::CDbl(txtvrfrete->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VRFRETE", vb::CNumeroDigitado(txtvrfrete->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
             return;
         }
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kATENCAO);
+    } catch (const vb::Error&) {
+        MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kATENCAO);
     }
     CalculaTotais();
     SetWindowColour(txtvrfrete);
@@ -442,7 +444,7 @@ void frmsaida::txtvrfrete_LostFocus()
 void frmsaida::txtoutrasdesp_LostFocus()
 {
     FormataMoeda(txtoutrasdesp);
-    if (!vb::IsNumeric(txtoutrasdesp->text())) {
+    if (!vb::IsNumeroDigitado(txtoutrasdesp->text())) {
         MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
@@ -452,13 +454,15 @@ void frmsaida::txtoutrasdesp_LostFocus()
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
         if (ValorOuZero(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
-            !Espalha(Data7.Recordset(), "VROUT", vb::CDbl(txtoutrasdesp->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VROUT", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear as despesas: ") + e.message(), dlg::vbCritical,
                kATENCAO);
+    } catch (const vb::Error&) {
+        MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
     }
     CalculaTotais();
 }
@@ -489,11 +493,11 @@ void frmsaida::Command18_Click()
             QStringLiteral("*** ATENÇÃO ***\rDesconto em percentual sobre o valor total dos "
                            "produtos.\rInforme o percentual de desconto:"),
             QStringLiteral("Desconto em percentual sobre o valor total dos produto"));
-        if (!vb::IsNumeric(r)) {
+        if (!vb::IsNumeroDigitado(r)) {
             MsgBox(QStringLiteral("Percentual informado incorreto!"), dlg::vbCritical, kATENCAO);
             return;
         }
-        figura = vb::CDbl(r);
+        figura = vb::CNumeroDigitado(r);
         if (figura > 10 &&
             MsgBox(QStringLiteral("ATENÇÃO --- PERCENTUAL DE DESCONTO ACIMA DE 10 (DEZ) PORCENTO!"
                                   "\r\nDeseja continuar mesmo assim?"),
@@ -504,11 +508,11 @@ void frmsaida::Command18_Click()
             QStringLiteral("*** ATENÇÃO ***\rDesconto em dinheiro sobre o valor total dos "
                            "produtos.\rInforme o valor do desconto:"),
             QStringLiteral("Desconto em dinheiro sobre o valor total dos produto"));
-        if (!vb::IsNumeric(r)) {
+        if (!vb::IsNumeroDigitado(r)) {
             MsgBox(QStringLiteral("Valor informado incorreto!"), dlg::vbCritical, kATENCAO);
             return;
         }
-        figura = vb::CDbl(r);
+        figura = vb::CNumeroDigitado(r);
     }
 
     // Base: the sale items (their CFOP's sale flag "1").
@@ -535,7 +539,14 @@ void frmsaida::Command18_Click()
     }
     // The discount in cents, shared so that the items' discounts add up to it.
     const double valor = percentual ? vb::RoundHalfUp(base * figura / 100, 2) : figura;
-    const std::vector<double> partes = totais::Rateia(valor, pesos);
+    std::vector<double> partes;
+    try {
+        partes = totais::Rateia(valor, pesos);
+    } catch (const vb::Error&) {
+        MsgBox(percentual ? QStringLiteral("Percentual informado incorreto!") : QStringLiteral("Valor informado incorreto!"),
+               dlg::vbCritical, kATENCAO);
+        return;
+    }
     try {
         db::Transaction tr(saida::BancoDados());
         size_t i = 0;

@@ -84,8 +84,8 @@ PropostaFunRural PropoeFunRural(const std::optional<QString>& linhaArquivo, bool
 
 QString FraseFunRural(const QString& percentual, const QString& totalProdutos)
 {
-    const double perc = vb::IsNumeric(percentual) ? vb::CDbl(percentual) : 0.0;
-    const double total = vb::IsNumeric(totalProdutos) ? vb::CDbl(totalProdutos) : 0.0;
+    const double perc = vb::NumeroDigitado(percentual).value_or(0.0);
+    const double total = vb::NumeroDigitado(totalProdutos).value_or(0.0);
     const double valor = total * perc / 100.0;
     return QStringLiteral("Funrural ") + percentual + QStringLiteral(" % = ") +
            vb::Format(valor, QStringLiteral("Currency"));

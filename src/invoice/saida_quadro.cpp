@@ -107,12 +107,7 @@ bool ChaveConfere(const QString& chave, const QString& serie, const QString& num
 
 double ValorTexto(const QString& texto)
 {
-    try {
-        if (vb::IsNumeric(texto))
-            return vb::CDbl(texto);
-    } catch (const vb::Error&) {
-    }
-    return 0;
+    return vb::NumeroDigitado(texto).value_or(0.0);
 }
 
 }  // namespace saida

@@ -53,8 +53,8 @@ QString HoraGravada(const QString& txthr);
 bool ChaveConfere(const QString& chave, const QString& serie, const QString& numero,
                   const QDate& emissao);
 
-// A value box's amount: the number its text holds under the workstation's reading
-// ("R$ 1.234,50", "12,5"), 0 when it holds none.
+// A value box's amount as a clerk types it (vb::NumeroDigitado: "R$ 1.234,50", "12,5",
+// "7.50"), 0 when it holds none.
 double ValorTexto(const QString& texto);
 
 }  // namespace saida

@@ -255,6 +255,11 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
 
 std::vector<double> Rateia(double amount, const std::vector<double>& weights)
 {
+    // A share is counted in cents of 64 bits: an amount or weight beyond what any amount field
+    // holds (or no number at all) would wrap them round.
+    const auto foraDoLimite = [](double v) { return !std::isfinite(v) || std::fabs(v) >= vb::kLimiteDigitado; };
+    if (foraDoLimite(amount) || std::any_of(weights.begin(), weights.end(), foraDoLimite))
+        throw vb::Overflow();
     std::vector<double> out(weights.size(), 0.0);
     double total = 0;
     for (double w : weights)

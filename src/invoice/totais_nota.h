@@ -102,7 +102,8 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
 // Spreads amount over rows in proportion to their weights, in whole cents that add up to the
 // amount exactly (largest remainder; on equal remainders the earlier row takes the cent), so
 // that no share has the other sign from the amount. Rows of weight 0 or less get 0; with no
-// positive weight every share is 0 (nothing to spread over).
+// positive weight every share is 0 (nothing to spread over). An amount or a weight that is no
+// finite number or reaches 10^13 either way (vb::kLimiteDigitado) throws vb::Overflow.
 std::vector<double> Rateia(double amount, const std::vector<double>& weights);
 
 // The import tax of the invoice's product items: the sum of their import declarations'

@@ -192,6 +192,8 @@ void frmSaidaImportaPedido::Importa()
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
         } catch (const db::DbError& e) {
             Aborta(e.message(), QString());
+        } catch (const vb::Error&) {
+            Aborta(QStringLiteral("Valor do frete do documento de origem incorreto!"), QString());
         }
     }
     // The sales system that passes 0 in the command line's seventh field hands its order's

@@ -58,12 +58,12 @@ void frmfaturapedido::Command2_Click()
     if (!Command2->isEnabled())
         return;
     LimpaItens();
-    if (!vb::IsNumeric(txticmsn->text())) {
+    if (!vb::IsNumeroDigitado(txticmsn->text())) {
         dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nacional!"),
                     dlg::vbInformation, pedidos::kAtencao);
         return;
     }
-    const double credito = vb::CDbl(txticmsn->text());
+    const double credito = vb::CNumeroDigitado(txticmsn->text());
     const QString pedido = pedidos::NumeroPedido(txtnrped->text());
     txtnrped->setText(pedido);
     frmsaida* w = nota();

@@ -210,7 +210,7 @@ void frmfaturapedido3::Command2_Click()
     if (!Command2->isEnabled())
         return;
     LimpaItens();
-    if (!vb::IsNumeric(txticmsn->text())) {
+    if (!vb::IsNumeroDigitado(txticmsn->text())) {
         dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"),
                     dlg::vbExclamation, pedidos::kAtencao);
         txticmsn->setFocus();
@@ -496,7 +496,7 @@ void frmfaturapedido3::Command3_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = dte;
     f.nota.dts = w->txtdts->date();
-    f.nota.creditoSN = vb::IsNumeric(txticmsn->text()) ? vb::CDbl(txticmsn->text()) : 0.0;
+    f.nota.creditoSN = vb::IsNumeroDigitado(txticmsn->text()) ? vb::CNumeroDigitado(txticmsn->text()) : 0.0;
     f.config = Configuracao();
     f.pedido = pedidoCarregado_;
     pedidos::ResultadoGravacao r;
@@ -598,7 +598,7 @@ void frmfaturapedido3::Command7_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = DataDoTexto(txtdte->text());
     f.nota.dts = w->txtdts->date();
-    f.nota.creditoSN = vb::IsNumeric(txticmsn->text()) ? vb::CDbl(txticmsn->text()) : 0.0;
+    f.nota.creditoSN = vb::IsNumeroDigitado(txticmsn->text()) ? vb::CNumeroDigitado(txticmsn->text()) : 0.0;
     f.config = pedidos::ConfigGravador::Layout2();
     pedidos::ResultadoGravacao r;
     try {

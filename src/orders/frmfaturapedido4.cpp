@@ -118,7 +118,7 @@ void frmfaturapedido4::Command2_Click()
     if (!w)
         return;
     const bool simples = w->txtform->text() == QLatin1String("1");
-    if (simples && !vb::IsNumeric(txticmsn->text())) {
+    if (simples && !vb::IsNumeroDigitado(txticmsn->text())) {
         dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nacional!"), dlg::vbInformation,
                     pedidos::kAtencao);
         return;

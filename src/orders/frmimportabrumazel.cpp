@@ -129,11 +129,11 @@ void frmimportabrumazel::DBGrid1_DblClick()
     const int r = DBGrid1->currentRow();
     if (!DBGrid1->isEnabled() || r < 0 || r >= DBGrid1->linhasDeDados())
         return;
-    if (!vb::IsNumeric(txtVR->text())) {
+    if (!vb::IsNumeroDigitado(txtVR->text())) {
         Erro(QStringLiteral("Erro! Informe o valor unitário!"), dlg::vbExclamation);
         return;
     }
-    if (vb::CDbl(txtVR->text()) <= 0) {
+    if (vb::CNumeroDigitado(txtVR->text()) <= 0) {
         Erro(QStringLiteral("Erro! Valor unitário não pode ser igual ou menor que zero!"), dlg::vbCritical);
         return;
     }
@@ -205,7 +205,7 @@ void frmimportabrumazel::Command4_Click()
         return;
     }
     try {
-        auto antes = importacoes::GeraLancamento(*coop_, nota_, *dtv, vb::CDbl(txtvrtl->text()));
+        auto antes = importacoes::GeraLancamento(*coop_, nota_, *dtv, vb::CNumeroDigitado(txtvrtl->text()));
         if (!livroAnterior_)
             livroAnterior_ = antes;
     } catch (const db::DbError& e) {
@@ -216,15 +216,15 @@ void frmimportabrumazel::Command4_Click()
 
 void frmimportabrumazel::Command2_Click()
 {
-    if (vb::Trim(txtDsPro->text()).isEmpty() || !vb::IsNumeric(txtVR->text()) || !vb::IsNumeric(txtQtde->text())) {
+    if (vb::Trim(txtDsPro->text()).isEmpty() || !vb::IsNumeroDigitado(txtVR->text()) || !vb::IsNumeroDigitado(txtQtde->text())) {
         Erro(QStringLiteral("Erro! Dados incompletos!"), dlg::vbExclamation);
         return;
     }
-    if (vb::CDbl(txtVR->text()) <= 0) {
+    if (vb::CNumeroDigitado(txtVR->text()) <= 0) {
         Erro(QStringLiteral("Erro! Valor unitário não pode ser menor ou igual a zero!"), dlg::vbExclamation);
         return;
     }
-    if (vb::CDbl(txtQtde->text()) <= 0) {
+    if (vb::CNumeroDigitado(txtQtde->text()) <= 0) {
         Erro(QStringLiteral("Erro! Quantidade não pode ser menor ou igual a zero!"), dlg::vbExclamation);
         return;
     }
@@ -233,7 +233,7 @@ void frmimportabrumazel::Command2_Click()
         Erro(QStringLiteral("Erro! Informe a forma de pagamento!"), dlg::vbCritical);
         return;
     }
-    if (vb::CDbl(txtvrtl->text()) != *primeiro) {
+    if (vb::CNumeroDigitado(txtvrtl->text()) != *primeiro) {
         Erro(QStringLiteral("Erro! Divergencia entre o valor total e o valor do vencimento!"), dlg::vbCritical);
         return;
     }

@@ -212,11 +212,11 @@ bool QuadroFaturaPedido::gravaLinhaGrade(int linha)
             continue;
         const QString t = DBGrid1->texto(linha, c.campo);
         if (ColunaNumerica(c.campo)) {
-            if (!t.trimmed().isEmpty() && !vb::IsNumeric(t)) {
+            if (!t.trimmed().isEmpty() && !vb::IsNumeroDigitado(t)) {
                 dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbExclamation, pedidos::kAtencao);
                 return false;
             }
-            valores << (t.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CDbl(t)));
+            valores << (t.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CNumeroDigitado(t)));
         } else {
             valores << t;
         }

@@ -721,6 +721,70 @@ double CDbl(const QVariant& value)
     return decToDouble(convertibleDec(value));
 }
 
+namespace {
+
+bool digitoAscii(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// The text with a point that cannot separate thousands made the decimal comma; a null text
+// when a point is neither.
+QString textoComVirgula(const QString& text)
+{
+    const qsizetype ponto = text.indexOf(u'.');
+    if (ponto < 0)
+        return text;
+    const auto doCorpo = [](QChar c) { return digitoAscii(c) || c == u'.' || c == u','; };
+    qsizetype ini = ponto;
+    while (ini > 0 && doCorpo(text[ini - 1]))
+        --ini;
+    qsizetype fim = ponto;
+    while (fim < text.size() && doCorpo(text[fim]))
+        ++fim;
+    if (text.indexOf(u'.', fim) >= 0)
+        return {};
+    const QString corpo = text.mid(ini, fim - ini);
+    const qsizetype virgula = corpo.indexOf(u',');
+    if (virgula >= 0 && (corpo.indexOf(u'.', virgula) >= 0 || corpo.indexOf(u',', virgula + 1) >= 0))
+        return {};
+    const QString inteiro = virgula < 0 ? corpo : corpo.left(virgula);
+    const QStringList grupos = inteiro.split(u'.');
+    bool milhar = !grupos[0].isEmpty() && grupos[0].size() <= 3 && grupos[0][0] != u'0';
+    for (qsizetype i = 1; i < grupos.size(); ++i)
+        milhar = milhar && grupos[i].size() == 3;
+    if (milhar)
+        return text;
+    if (virgula >= 0 || grupos.size() != 2)
+        return {};
+    QString t = text;
+    t[ini + inteiro.indexOf(u'.')] = u',';
+    return t;
+}
+
+}  // namespace
+
+std::optional<double> NumeroDigitado(const QString& text)
+{
+    const QString t = textoComVirgula(text);
+    if (t.isNull() || !IsNumeric(QVariant(t)))
+        return std::nullopt;
+    const double v = CDbl(QVariant(t));
+    if (!std::isfinite(v) || std::fabs(v) >= kLimiteDigitado)
+        return std::nullopt;
+    return v;
+}
+
+bool IsNumeroDigitado(const QString& text)
+{
+    return NumeroDigitado(text).has_value();
+}
+
+double CNumeroDigitado(const QString& text)
+{
+    const auto v = NumeroDigitado(text);
+    if (!v)
+        throw TypeMismatch();
+    return *v;
+}
+
 Currency CCur(const QVariant& value)
 {
     const Kind kind = kindOf(value);

@@ -22,6 +22,7 @@
 #include <QtCore/QVariant>
 
 #include <compare>
+#include <optional>
 #include <stdexcept>
 
 namespace vb {
@@ -168,6 +169,22 @@ double Val(const QString& text);
 // Null throws InvalidUseOfNull; True -1; a date its serial number. Beyond the range of a
 // double throws Overflow.
 double CDbl(const QVariant& value);
+// A number a clerk typed in a box of amounts, quantities, rates or weights. Read as CDbl
+// reads a text ("1.234,56", "R$ 7,50", "-5", "1,5"), with one difference: a point is the
+// thousands separator only where the digits before it are 1 to 3 not starting with 0 and
+// every point is followed by exactly three digits ("1.234", "1.234.567"); otherwise a single
+// point with no comma is the decimal separator, as a numeric keypad types it ("7.50" 7,5,
+// "0.1", "1234.5678"), and any other point makes the text no number ("1.2.3", "1.5,3").
+// Empty as well when the text holds no number, or a value of 10^13 or more either way: no
+// amount of the fiscal layouts (13 whole digits) and no Currency holds it ("1e300").
+std::optional<double> NumeroDigitado(const QString& text);
+// The same reading for a window's own checks: a box that holds such a number, and its value
+// (TypeMismatch when it holds none).
+bool IsNumeroDigitado(const QString& text);
+double CNumeroDigitado(const QString& text);
+// The largest magnitude a typed number may reach (excluded).
+inline constexpr double kLimiteDigitado = 1e13;
+
 // As CDbl, rounded to four decimals half to even; a numeric text is taken digit for digit.
 Currency CCur(const QVariant& value);
 // As CDbl, rounded to a whole number half to even (CLng(2.5) = 2, CLng(3.5) = 4).

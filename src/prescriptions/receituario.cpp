@@ -186,8 +186,8 @@ ResultadoGravacao GravaModelo(db::Database& dados, const ModeloDigitado& m)
         if (i == 0) {  // areare
             if (vb::Trim(texto).isEmpty())
                 valores << QVariant();
-            else if (vb::IsNumeric(texto))
-                valores << vb::CDbl(texto);
+            else if (const auto area = vb::NumeroDigitado(texto))
+                valores << *area;
             else
                 throw db::DbError(db::ErrorKind::InvalidOperation,
                                   QStringLiteral("A área \"%1\" não é um número.").arg(texto));

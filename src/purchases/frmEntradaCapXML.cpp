@@ -282,8 +282,8 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
         valor = vb::Trim(texto);
     } else if (coluna == DBGrid2->coluna(QStringLiteral("vrun")) || coluna == DBGrid2->coluna(QStringLiteral("qtde"))) {
         campo = coluna == DBGrid2->coluna(QStringLiteral("vrun")) ? QStringLiteral("vrun") : QStringLiteral("qtde");
-        if (vb::IsNumeric(texto))
-            valor = vb::CDbl(texto);
+        if (const auto v = vb::NumeroDigitado(texto))
+            valor = *v;
     }
     try {
         if (!campo.isEmpty() && valor.isValid())

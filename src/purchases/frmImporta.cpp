@@ -183,7 +183,7 @@ void frmImporta::LimpaAoSair()
 bool frmImporta::GravaLinha(int linha)
 {
     const QString preco = DBGrid2->texto(linha, QStringLiteral("vrun")).trimmed();
-    if (!preco.isEmpty() && !vb::IsNumeric(preco)) {
+    if (!preco.isEmpty() && !vb::IsNumeroDigitado(preco)) {
         dlg::MsgBox(QStringLiteral("Erro! Valor de venda inválido: ") + preco, dlg::vbExclamation, kAtencao);
         return false;
     }
@@ -191,7 +191,7 @@ bool frmImporta::GravaLinha(int linha)
         tmp_->Execute(QStringLiteral("update nfitem set cean = ?, cdpro = ?, dspro = ?, un = ?, vrun = ? where rowid = ?"),
                       {DBGrid2->texto(linha, QStringLiteral("cean")).trimmed(),
                        DBGrid2->texto(linha, QStringLiteral("cdpro")), DBGrid2->texto(linha, QStringLiteral("dspro")),
-                       DBGrid2->texto(linha, QStringLiteral("un")), preco.isEmpty() ? 0.0 : vb::CDbl(preco),
+                       DBGrid2->texto(linha, QStringLiteral("un")), preco.isEmpty() ? 0.0 : vb::CNumeroDigitado(preco),
                        DBGrid2->chave(linha)});
         return true;
     } catch (const db::DbError& e) {

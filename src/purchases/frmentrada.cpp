@@ -65,7 +65,8 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo)
 
 QVariant NumeroOuNulo(const QString& texto)
 {
-    return vb::IsNumeric(texto) ? QVariant(vb::CDbl(texto)) : QVariant();
+    const auto v = vb::NumeroDigitado(texto);
+    return v ? QVariant(*v) : QVariant();
 }
 
 // The first incoming CFOP with that code (an indexed lookup, run on every keystroke).
@@ -477,10 +478,10 @@ void frmentrada::txtcfopnf_Change()
 
 void frmentrada::txtvru_LostFocus()
 {
-    if (vb::IsNumeric(txtvru->text()))
+    if (vb::IsNumeroDigitado(txtvru->text()))
         txtvru->setText(vb::Format(txtvru->text(), QStringLiteral("######0.00######")));
-    if (vb::IsNumeric(txtvru->text()) && vb::IsNumeric(txtQtde->text())) {
-        txtvrt->setText(vb::Format(vb::CDbl(txtvru->text()) * vb::CDbl(txtQtde->text()), QStringLiteral("Currency")));
+    if (vb::IsNumeroDigitado(txtvru->text()) && vb::IsNumeroDigitado(txtQtde->text())) {
+        txtvrt->setText(vb::Format(vb::CNumeroDigitado(txtvru->text()) * vb::CNumeroDigitado(txtQtde->text()), QStringLiteral("Currency")));
         return;
     }
     txtvrt->clear();
@@ -491,8 +492,8 @@ void frmentrada::Command1_Click()
 {
     const QString codigoFornecedor = CodigoFornecedor();
     bool completo = vb::IsNumeric(txtnfnr->text()) && vb::IsNumeric(codigoFornecedor) &&
-                    !vb::Trim(txtDsPro->text()).isEmpty() && vb::IsNumeric(txtvrt->text()) &&
-                    vb::IsNumeric(txtQtde->text()) && vb::IsNumeric(txtvru->text());
+                    !vb::Trim(txtDsPro->text()).isEmpty() && vb::IsNumeroDigitado(txtvrt->text()) &&
+                    vb::IsNumeroDigitado(txtQtde->text()) && vb::IsNumeroDigitado(txtvru->text());
     for (QDateEdit* d : {txtdte, txtdts, txtdtl})
         completo = completo && d->date().isValid();
     if (!completo) {
@@ -527,8 +528,8 @@ void frmentrada::Command1_Click()
     item.cfopnf = txtcfopnf->text();
     item.icms = NumeroOuNulo(txticms->text());
     item.ipi = NumeroOuNulo(txtipi->text());
-    item.qtde = vb::CDbl(txtQtde->text());
-    item.vru = vb::CDbl(txtvru->text());
+    item.qtde = vb::CNumeroDigitado(txtQtde->text());
+    item.vru = vb::CNumeroDigitado(txtvru->text());
     // The total of the quantity and unit value saved, also when the quantity was changed after
     // the unit value was left.
     item.vrt = saida::ValorTexto(vb::Format(item.qtde * item.vru, QStringLiteral("Currency")));

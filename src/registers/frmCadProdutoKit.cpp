@@ -274,16 +274,16 @@ void frmCadProdutoKit::txtCbar_LostFocus()
 void frmCadProdutoKit::Command2_Click()
 {
     if (txtDsPro->text().trimmed().isEmpty() || txtNmKit->text().trimmed().isEmpty() ||
-        txtIdKit->text().trimmed().isEmpty() || !vb::IsNumeric(txtVR->text()) ||
-        !vb::IsNumeric(txtQT->text())) {
+        txtIdKit->text().trimmed().isEmpty() || !vb::IsNumeroDigitado(txtVR->text()) ||
+        !vb::IsNumeroDigitado(txtQT->text())) {
         dlg::MsgBox("--- ERRO --- DADOS INCOMPLETOS!", dlg::vbInformation, "ATENÇÃO");
         return;
     }
-    if (vb::CDbl(txtQT->text()) <= 0) {
+    if (vb::CNumeroDigitado(txtQT->text()) <= 0) {
         dlg::MsgBox("--- ERRO --- QTDE INVÁLIDA!", dlg::vbInformation, "ATENÇÃO");
         return;
     }
-    if (vb::CDbl(txtVR->text()) < 0) {
+    if (vb::CNumeroDigitado(txtVR->text()) < 0) {
         dlg::MsgBox("--- ERRO --- VR UNITÁRIO INVÁLIDO!", dlg::vbInformation, "ATENÇAO");
         return;
     }
@@ -294,8 +294,8 @@ void frmCadProdutoKit::Command2_Click()
         rs["nmkit"] = txtNmKit->text();
         rs["cdpro"] = txtCbar->text();
         rs["dspro"] = txtDsPro->text();
-        rs["qtde"] = vb::CDbl(txtQT->text());
-        rs["valor"] = vb::CCur(txtVR->text()).toDouble();
+        rs["qtde"] = vb::CNumeroDigitado(txtQT->text());
+        rs["valor"] = vb::CCur(vb::CNumeroDigitado(txtVR->text())).toDouble();
         rs.Update();
     } catch (const std::exception& e) {
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, "Atenção");

@@ -136,7 +136,7 @@ bool frmCadTabPre::GravaLinha(int linha)
             const QVariant antes = i->data(Qt::UserRole);
             if (i->text() == produtos::TextoValor(antes, kPreco))
                 return antes;
-            return QVariant(vb::CDbl(i->text()));
+            return QVariant(vb::CNumeroDigitado(i->text()));
         };
         const QVariant venda = valor(0);
         const QVariant custo = valor(6);

@@ -172,14 +172,14 @@ void frmTabelaPrecoNG::Command2_Click()
 
 void frmTabelaPrecoNG::Command1_Click()
 {
-    if (txtDsPro->text().trimmed().isEmpty() || !vb::IsNumeric(txtVN->text()) ||
-        !vb::IsNumeric(txtVG->text())) {
+    if (txtDsPro->text().trimmed().isEmpty() || !vb::IsNumeroDigitado(txtVN->text()) ||
+        !vb::IsNumeroDigitado(txtVG->text())) {
         dlg::MsgBox("Erro! Dados incompletos!", dlg::vbExclamation, "Atenção");
         return;
     }
     try {
-        produtos::GravaPrecoNG(db_, txtCdPro->text(), vb::CCur(txtVN->text()).toDouble(),
-                               vb::CCur(txtVG->text()).toDouble());
+        produtos::GravaPrecoNG(db_, txtCdPro->text(), vb::CCur(vb::CNumeroDigitado(txtVN->text())).toDouble(),
+                               vb::CCur(vb::CNumeroDigitado(txtVG->text())).toDouble());
         Atualiza();
     } catch (const std::exception& e) {
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, "Atenção");

@@ -53,13 +53,13 @@ bool frmcadicmsestado::gravaLinhaGrade(int linha)
     const QString ie = DBGrid1->texto(linha, QStringLiteral("IcmsIE"));
     const QString p = DBGrid1->texto(linha, QStringLiteral("IcmsP"));
     // The rates are number columns that the NF-e writer reads: no text goes into them.
-    auto valido = [](const QString& t) { return t.trimmed().isEmpty() || vb::IsNumeric(t); };
+    auto valido = [](const QString& t) { return t.trimmed().isEmpty() || vb::IsNumeroDigitado(t); };
     if (!valido(ie) || !valido(p)) {
         dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbOKOnly + dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));
         return false;
     }
-    auto valor = [](const QString& t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(vb::CDbl(t)); };
+    auto valor = [](const QString& t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(t)); };
     try {
         Data1.FindFirst(QStringLiteral("rowid = ?"), {DBGrid1->chave(linha)});
         if (Data1.NoMatch())

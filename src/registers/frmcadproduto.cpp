@@ -502,29 +502,33 @@ void frmcadproduto::txtcdgtin_LostFocus()
 
 void frmcadproduto::txtcusto_LostFocus()
 {
-    txtcusto->setText(vb::Format(txtcusto->text(), "#########0.0000"));
-    if (!vb::IsNumeric(txtcusto->text()))
+    const auto custo = vb::NumeroDigitado(txtcusto->text());
+    if (custo)
+        txtcusto->setText(vb::Format(*custo, "#########0.0000"));
+    else
         dlg::MsgBox("Valor de Custo incorreto!", dlg::vbExclamation, "ATENÇÃO");
 }
 
 void frmcadproduto::txtmargem_LostFocus()
 {
-    if (!vb::IsNumeric(txtmargem->text())) {
+    const auto margem = vb::NumeroDigitado(txtmargem->text());
+    if (!margem) {
         txtmargem->setText("0");
         return;
     }
     // A cost that cannot be read has been reported already; no price is made up from it.
-    if (!vb::IsNumeric(txtcusto->text()))
+    const auto custo = vb::NumeroDigitado(txtcusto->text());
+    if (!custo)
         return;
-    const double custo = vb::CDbl(txtcusto->text());
-    const double margem = vb::CDbl(txtmargem->text());
-    txtvenda->setText(vb::Format(custo + custo * (margem / 100), "Currency"));
+    txtvenda->setText(vb::Format(*custo + *custo * (*margem / 100), "Currency"));
 }
 
 void frmcadproduto::txtvenda_LostFocus()
 {
-    txtvenda->setText(vb::Format(txtvenda->text(), "########0.0000"));
-    if (!vb::IsNumeric(txtvenda->text()))
+    const auto venda = vb::NumeroDigitado(txtvenda->text());
+    if (venda)
+        txtvenda->setText(vb::Format(*venda, "########0.0000"));
+    else
         dlg::MsgBox("Valor de Venda incorreto!", dlg::vbExclamation, "ATENÇÃO");
 }
 
@@ -607,7 +611,7 @@ produtos::CamposProduto frmcadproduto::Campos() const
 
 void frmcadproduto::Command1_Click()
 {
-    const auto numerico = [](QLineEdit* e) { return vb::IsNumeric(e->text()); };
+    const auto numerico = [](QLineEdit* e) { return vb::IsNumeroDigitado(e->text()); };
 
     // GTIN, and the NCM's length when one is typed (an empty one fails the required fields)
     const QString ncmDigitado = txtncm->text().trimmed().isEmpty() ? QStringLiteral("00") : txtncm->text();
@@ -678,8 +682,8 @@ void frmcadproduto::Command1_Click()
     if (!std::all_of(combustivel.begin(), combustivel.end(), numerico))
         for (QLineEdit* e : combustivel)
             e->setText("0");
-    if (!produtos::PercentuaisGlpOk(vb::CDbl(txtpGLPp->text()), vb::CDbl(txtpGNn->text()),
-                                    vb::CDbl(txtpGNi->text()))) {
+    if (!produtos::PercentuaisGlpOk(vb::CNumeroDigitado(txtpGLPp->text()), vb::CNumeroDigitado(txtpGNn->text()),
+                                    vb::CNumeroDigitado(txtpGNi->text()))) {
         dlg::MsgBox("--- ERRO --- SOMATÓRIA DOS PERCENTUAIS DO GLP NÃO BATE!", dlg::vbCritical,
                     "ATENÇÃO");
         return;

@@ -19,11 +19,9 @@ std::optional<double> TaxaDigitada(const QString& texto, bool* ok)
     *ok = true;
     if (texto.trimmed().isEmpty())
         return std::nullopt;
-    if (!vb::IsNumeric(texto)) {
-        *ok = false;
-        return std::nullopt;
-    }
-    return vb::CDbl(texto);
+    const auto v = vb::NumeroDigitado(texto);
+    *ok = v.has_value();
+    return v;
 }
 
 }  // namespace fiscal

@@ -140,8 +140,8 @@ void frmcadunidades::LeUnidades()
 
 void frmcadunidades::txtvrun_LostFocus()
 {
-    if (vb::IsNumeric(txtvrun->text()))
-        txtvrun->setText(vb::Format(vb::CCur(txtvrun->text()), "Currency"));
+    if (vb::IsNumeroDigitado(txtvrun->text()))
+        txtvrun->setText(vb::Format(vb::CCur(vb::CNumeroDigitado(txtvrun->text())), "Currency"));
 }
 
 void frmcadunidades::Command1_Click()
@@ -157,8 +157,8 @@ void frmcadunidades::Command1_Click()
 
 void frmcadunidades::Command3_Click()
 {
-    if (Vazio(txtUn) || Vazio(txtunf) || !vb::IsNumeric(txtqtuf->text()) ||
-        !vb::IsNumeric(txtqtum->text()) || !vb::IsNumeric(txtvrun->text())) {
+    if (Vazio(txtUn) || Vazio(txtunf) || !vb::IsNumeroDigitado(txtqtuf->text()) ||
+        !vb::IsNumeroDigitado(txtqtum->text()) || !vb::IsNumeroDigitado(txtvrun->text())) {
         dlg::MsgBox("Erro! Dados incompletos!", dlg::vbCritical, "Atenção");
         return;
     }
@@ -168,9 +168,9 @@ void frmcadunidades::Command3_Click()
         rs["cdbarra"] = txtcdbarra->text();
         rs["nmun"] = txtunf->text();
         rs["unmae"] = txtUn->text();
-        rs["qtuf"] = vb::CDbl(txtqtuf->text());
-        rs["qtum"] = vb::CDbl(txtqtum->text());
-        rs["vr"] = vb::CCur(txtvrun->text()).toDouble();
+        rs["qtuf"] = vb::CNumeroDigitado(txtqtuf->text());
+        rs["qtum"] = vb::CNumeroDigitado(txtqtum->text());
+        rs["vr"] = vb::CCur(vb::CNumeroDigitado(txtvrun->text())).toDouble();
         rs.Update();
         LeUnidades();
     } catch (const std::exception& e) {

@@ -69,13 +69,7 @@ QString CsosnDoCst(const QString& cst)
 
 std::optional<double> Numero(const QString& texto)
 {
-    if (!vb::IsNumeric(texto))
-        return std::nullopt;
-    try {
-        return vb::CDbl(texto);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return vb::NumeroDigitado(texto);
 }
 
 }  // namespace ncmprod

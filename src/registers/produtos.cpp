@@ -39,7 +39,7 @@ QVariant Numero(const QString& texto)
 {
     if (texto.trimmed().isEmpty())
         return QVariant(QMetaType(QMetaType::Double));  // Null
-    return vb::CDbl(texto);
+    return vb::CNumeroDigitado(texto);
 }
 
 QString CampoNaoNumerico(const CamposProduto& c, bool novo)
@@ -47,11 +47,26 @@ QString CampoNaoNumerico(const CamposProduto& c, bool novo)
     const struct {
         const QString* texto;
         const char* nome;
-    } campos[] = {{&c.rbc, "RBC"}, {&c.pis, "PIS"}, {&c.cofins, "Cofins"}, {&c.qtde, "Estoque"}};
+    } campos[] = {// FCP, the fuel shares and the ad rem ICMS the window turns into 0 instead.
+                  {&c.icms, "ICMS"},
+                  {&c.rbc, "RBC"},
+                  {&c.iva, "IVA"},
+                  {&c.ipi, "IPI"},
+                  {&c.cstpis, "Cst Pis"},
+                  {&c.pis, "PIS"},
+                  {&c.cstcofins, "Cst Cof"},
+                  {&c.cofins, "Cofins"},
+                  {&c.peribt, "%Trib."},
+                  {&c.custo, "Vr Custo Final"},
+                  {&c.margem, "Margem %"},
+                  {&c.venda, "Vr Venda"},
+                  {&c.pesob, "Peso Bruto"},
+                  {&c.pesol, "Peso Liquido"},
+                  {&c.qtde, "Estoque"}};
     for (const auto& f : campos) {
         if (!novo && f.texto == &c.qtde)
             continue;
-        if (!f.texto->trimmed().isEmpty() && !vb::IsNumeric(*f.texto))
+        if (!f.texto->trimmed().isEmpty() && !vb::IsNumeroDigitado(*f.texto))
             return QString::fromUtf8(f.nome);
     }
     return {};
@@ -137,7 +152,7 @@ static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto
     }
 
     // Read before anything is written: a stock that is not a number stops the whole save.
-    const double qtde = c.qtde.trimmed().isEmpty() ? 0.0 : vb::CDbl(c.qtde);
+    const double qtde = c.qtde.trimmed().isEmpty() ? 0.0 : vb::CNumeroDigitado(c.qtde);
     auto rs = d->OpenRecordset("select * from produtos where cdpro = ?", {qlonglong(-1)});
     rs.AddNew();
     EscreveColunas(rs, c);
@@ -148,7 +163,7 @@ static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto
     g.cdpro = d->Scalar("select last_insert_rowid()").toLongLong();
 
     if (qtde != 0) {
-        const double custo = vb::IsNumeric(c.custo) ? vb::CDbl(c.custo) : 0.0;
+        const double custo = vb::NumeroDigitado(c.custo).value_or(0.0);
         const QString data = db::DateIso(hoje);
         d->Execute("insert into entrada (cfop, cfopro, cfopnf, cdfor, nmfor, nrnf, serie, dte, dts,"
                    " dtl, cdpro, cdbarra, dspro, un, Icms, ipi, qtde, vru, vrt, movimenta, cdcli, ok)"

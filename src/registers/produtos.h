@@ -44,12 +44,13 @@ Criterio CriterioCdPro(const QString& texto);
 // 0,7 + 88,4 + 10,9 counts as 100.
 bool PercentuaisGlpOk(double glpp, double gnn, double gni);
 
-// A number column's value from a field's text: empty gives Null, a number its value.
-// Throws vb::TypeMismatch for any other text.
+// A number column's value from a field's text, read as a clerk types it
+// (vb::NumeroDigitado): empty gives Null, a number its value. Throws vb::TypeMismatch for any
+// other text.
 QVariant Numero(const QString& texto);
 
-// Fields stored in number columns that the save's required-field check does not cover.
-// Returns the caption of the first one holding a text that is not a number ("" when none).
+// Fields stored in number columns, read as Numero reads them. Returns the caption of the first
+// one holding a text that is not a number ("" when none).
 // novo: the stock field counts too (it is stored only for a new product).
 QString CampoNaoNumerico(const CamposProduto& c, bool novo);
 

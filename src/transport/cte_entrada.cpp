@@ -208,20 +208,20 @@ void IncluiComponente(db::Database& banco, const QString& serie, const QString& 
 
 bool CargaCompleta(const Carga& c)
 {
-    return vb::IsNumeric(c.valor) && !c.produto.trimmed().isEmpty() && !c.tipo.isEmpty() && c.tipo[0].isDigit() &&
-           vb::IsNumeric(c.unidade.left(2)) && !c.dsun.trimmed().isEmpty() && vb::IsNumeric(c.qtde);
+    return vb::IsNumeroDigitado(c.valor) && !c.produto.trimmed().isEmpty() && !c.tipo.isEmpty() && c.tipo[0].isDigit() &&
+           vb::IsNumeric(c.unidade.left(2)) && !c.dsun.trimmed().isEmpty() && vb::IsNumeroDigitado(c.qtde);
 }
 
 void IncluiCarga(db::Database& banco, const QString& serie, const QString& numero, const QDate& dte, const Carga& c)
 {
     auto rs = NovoFilhoCte(banco, Filho::Carga, serie, numero);
     rs["dte"] = db::DateIso(dte);
-    rs["vrcarga"] = vb::CDbl(c.valor);
+    rs["vrcarga"] = vb::CNumeroDigitado(c.valor);
     rs["dspro"] = LimpoCte(c.produto);
     rs["dscarga"] = c.tipo.left(15);
     rs["un"] = c.unidade;
     rs["dsun"] = LimpoCte(c.dsun);
-    rs["qtde"] = vb::CDbl(c.qtde);
+    rs["qtde"] = vb::CNumeroDigitado(c.qtde);
     rs.Update();
 }
 

@@ -140,7 +140,7 @@ bool frmCTe_EMSS::Carregado() const { return SSTab1->isEnabled(); }
 
 double frmCTe_EMSS::valor(const QLineEdit* campo) const
 {
-    return vb::IsNumeric(campo->text()) ? vb::CDbl(campo->text()) : 0.0;
+    return vb::NumeroDigitado(campo->text()).value_or(0.0);
 }
 
 void frmCTe_EMSS::Form_Load()

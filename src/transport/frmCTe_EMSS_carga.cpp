@@ -74,7 +74,7 @@ void frmCTe_EMSS::Command11_Click()
         dlg::MsgBox(QStringLiteral("RNTRC e/ou Data Frete não informado!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    if (!vb::IsNumeric(txtvrav->text()) &&
+    if (!vb::IsNumeroDigitado(txtvrav->text()) &&
         dlg::MsgBox(QStringLiteral("Valor de Averbação do Seguro não informado!\r\nProsseguir Assim Mesmo?"),
                     dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
         return;

@@ -269,8 +269,8 @@ void frmCTe_EMSS::txtVR_LostFocus()
     // Leaving the field empty (after a component was added) is no error.
     if (txtVR->text().trimmed().isEmpty())
         return;
-    if (vb::IsNumeric(txtVR->text())) {
-        txtVR->setText(MoedaCte(vb::CDbl(txtVR->text())));
+    if (vb::IsNumeroDigitado(txtVR->text())) {
+        txtVR->setText(MoedaCte(vb::CNumeroDigitado(txtVR->text())));
         return;
     }
     dlg::MsgBox(QStringLiteral("Erro! Valor inválido!"), dlg::vbExclamation, dlg::kAtencao);
@@ -278,14 +278,14 @@ void frmCTe_EMSS::txtVR_LostFocus()
 
 void frmCTe_EMSS::Command7_Click()
 {
-    if (txtDsFrete->text().trimmed().isEmpty() || !vb::IsNumeric(txtVR->text())) {
+    if (txtDsFrete->text().trimmed().isEmpty() || !vb::IsNumeroDigitado(txtVR->text())) {
         dlg::MsgBox(QStringLiteral("Erro! Dados inválidos!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     txtDsFrete->setText(rotinas::TiraAcentos(txtDsFrete->text()).trimmed());
     try {
         cte::IncluiComponente(*cte::BancoCte(), serie(), numero(), txtdte->date(), txtDsFrete->text(),
-                              vb::CDbl(txtVR->text()));
+                              vb::CNumeroDigitado(txtVR->text()));
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;
@@ -312,20 +312,20 @@ void frmCTe_EMSS::CalculaTotaisFrete()
 
 void frmCTe_EMSS::txticms_LostFocus()
 {
-    if (!vb::IsNumeric(txtTotal->text()) || !vb::IsNumeric(txtcst->text()) || !vb::IsNumeric(txticms->text()))
+    if (!vb::IsNumeroDigitado(txtTotal->text()) || !vb::IsNumeric(txtcst->text()) || !vb::IsNumeroDigitado(txticms->text()))
         return;
-    const auto f = cte::CalculaIcmsFrete(vb::CDbl(txtTotal->text()), vb::CDbl(txticms->text()),
+    const auto f = cte::CalculaIcmsFrete(vb::CNumeroDigitado(txtTotal->text()), vb::CNumeroDigitado(txticms->text()),
                                          CodigoLista(txtCobICMS) == QStringLiteral("0"));
     txtVrOut->setText(MoedaCte(f.outras));
     CalculaTotaisFrete();
-    txtvricms->setText(MoedaCte(vb::Round(vb::CDbl(txticms->text()) * valor(txtVRTotal) / 100.0, 2)));
+    txtvricms->setText(MoedaCte(vb::Round(vb::CNumeroDigitado(txticms->text()) * valor(txtVRTotal) / 100.0, 2)));
 }
 
 void frmCTe_EMSS::Command8_Click()
 {
     if (!Carregado())
         return;
-    if (!vb::IsNumeric(txtVrOut->text())) {
+    if (!vb::IsNumeroDigitado(txtVrOut->text())) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
@@ -389,8 +389,8 @@ void frmCTe_EMSS::txtvCARGA_LostFocus()
 {
     if (txtvCARGA->text().trimmed().isEmpty())
         return;
-    if (vb::IsNumeric(txtvCARGA->text())) {
-        txtvCARGA->setText(MoedaCte(vb::CDbl(txtvCARGA->text())));
+    if (vb::IsNumeroDigitado(txtvCARGA->text())) {
+        txtvCARGA->setText(MoedaCte(vb::CNumeroDigitado(txtvCARGA->text())));
         return;
     }
     dlg::MsgBox(QStringLiteral("Valor da carga inválida!"), dlg::vbExclamation, dlg::kAtencao);

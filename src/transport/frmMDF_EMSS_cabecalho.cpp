@@ -51,7 +51,7 @@ QDate DataGravada(const QVariantMap& c, const char* coluna, const QDate& senao)
 
 QVariant Numero(const QString& texto)
 {
-    return texto.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CCur(texto).toDouble());
+    return texto.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CCur(vb::CNumeroDigitado(texto)).toDouble());
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ void frmMDF_EMSS::Command1_Click()
     // The database takes numbers only: a typed text that is none is refused here.
     for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
                                           std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {
-        if (!caixa->text().trimmed().isEmpty() && !vb::IsNumeric(caixa->text())) {
+        if (!caixa->text().trimmed().isEmpty() && !vb::IsNumeroDigitado(caixa->text())) {
             dlg::MsgBox(mensagem, dlg::vbExclamation, dlg::kAtencao);
             return;
         }

@@ -157,8 +157,8 @@ double frmMDF_EMSS::perguntaNumero(const QString& prompt, const QString& titulo,
 {
     for (;;) {
         const QString r = dlg::InputBoxEx(prompt, titulo, padrao).value_or(QString());
-        if (vb::IsNumeric(r))
-            return vb::CDbl(r);
+        if (const auto v = vb::NumeroDigitado(r))
+            return *v;
     }
 }
 

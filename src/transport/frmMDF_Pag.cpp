@@ -40,9 +40,10 @@ QTableWidget* PagGrade(QWidget* pai, const char* nome, const QStringList& titulo
 // A typed amount ("1.234,56", "1234,56"); nullopt when it is none.
 std::optional<double> PagValorDigitado(const QString& texto)
 {
-    if (texto.trimmed().isEmpty() || !vb::IsNumeric(texto))
+    const auto v = vb::NumeroDigitado(texto);
+    if (!v)
         return std::nullopt;
-    return vb::RoundHalfUp(vb::CDbl(texto), 2);
+    return vb::RoundHalfUp(*v, 2);
 }
 
 QString PagMostraValor(double v) { return vb::Format(v, "#########0.00"); }

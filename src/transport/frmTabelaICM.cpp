@@ -97,12 +97,12 @@ void frmTabelaICM::Command1_Click()
 {
     const QString uf = cboOrig->currentText().trimmed();
     const QString dest = cboDest->currentText().trimmed();
-    if (uf.isEmpty() || dest.isEmpty() || !vb::IsNumeric(txtICM->text())) {
+    if (uf.isEmpty() || dest.isEmpty() || !vb::IsNumeroDigitado(txtICM->text())) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     try {
-        cte::GravaAliquota(cte::BancoCte(), uf, dest, vb::CDbl(txtICM->text()));
+        cte::GravaAliquota(cte::BancoCte(), uf, dest, vb::CNumeroDigitado(txtICM->text()));
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;

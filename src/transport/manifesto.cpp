@@ -169,11 +169,11 @@ std::optional<Recusa> ConfereValePedagio(ValePedagio& vp)
     if (!Vazio(vp.pagador) && !rotinas::ValidarCpfCnpj(vp.pagador).valido)
         return Recusa{QStringLiteral("--- ERRO --- CNPJ DO PAGADOR DO VALE PEDÁGIO INVÁLIDO!"), dlg::vbInformation,
                       titulo};
-    if (!vb::IsNumeric(vp.valor))
+    if (!vb::IsNumeroDigitado(vp.valor))
         return Recusa{QStringLiteral("Valor do vale pedágio incorreto!"), dlg::vbExclamation, dlg::kAtencao};
     const int preenchidos = int(!Vazio(vp.fornecedor)) + int(!Vazio(vp.pagador)) + int(!Vazio(vp.compra));
     if (preenchidos == 3) {
-        if (vb::CDbl(vp.valor) <= 0)
+        if (vb::CNumeroDigitado(vp.valor) <= 0)
             return Recusa{QStringLiteral("--- ERRO --- VALOR DO VALE PEDÁGIO INCORRETO!"), dlg::vbExclamation, titulo};
     } else if (preenchidos == 0) {
         vp.valor = QStringLiteral("0");

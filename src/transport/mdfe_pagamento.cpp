@@ -14,7 +14,15 @@ namespace {
 
 QString PagTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
-qint64 PagCentavos(double v) { return std::llround(v * 100); }
+// Only amounts a layout field holds are counted: anything else is refused before.
+bool PagValorOk(double v) { return v > 0 && v < vb::kLimiteDigitado; }
+
+qint64 PagCentavos(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= vb::kLimiteDigitado)
+        throw vb::Overflow();
+    return std::llround(v * 100);
+}
 
 QString PagValor(double v) { return vb::Format(v, "#,##0.00"); }
 
@@ -156,13 +164,13 @@ std::optional<Recusa> ConferePagamento(const Pagamento& p)
             conhecido |= c.tipo.size() == 2 && item.startsWith(c.tipo);
         if (!conhecido)
             return PagRecusa(QStringLiteral("Tipo do componente do pagamento incorreto: %1!").arg(c.tipo));
-        if (c.valor <= 0)
+        if (!PagValorOk(c.valor))
             return PagRecusa(QStringLiteral("Valor do componente %1 do pagamento incorreto!").arg(c.tipo));
         if (c.tipo == QLatin1String("99") && c.descricao.trimmed().size() < 2)
             return PagRecusa(QStringLiteral("Informe a descrição do componente 99 - Outros do pagamento!"));
         componentes += PagCentavos(c.valor);
     }
-    if (p.contrato <= 0)
+    if (!PagValorOk(p.contrato))
         return PagRecusa(QStringLiteral("Valor do contrato incorreto!"));
     if (PagCentavos(p.contrato) != componentes)
         return PagRecusa(QStringLiteral("Valor do contrato (%1) difere da soma dos componentes do pagamento (%2)!")
@@ -177,7 +185,7 @@ std::optional<Recusa> ConferePagamento(const Pagamento& p)
         for (const ParcelaPag& c : p.parcelas) {
             if (!c.vencimento.isValid())
                 return PagRecusa(QStringLiteral("Vencimento da parcela %1 incorreto!").arg(c.numero));
-            if (c.valor <= 0)
+            if (!PagValorOk(c.valor))
                 return PagRecusa(QStringLiteral("Valor da parcela %1 incorreto!").arg(c.numero));
             parcelas += PagCentavos(c.valor);
         }

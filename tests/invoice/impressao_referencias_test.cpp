@@ -227,7 +227,12 @@ TEST(ImpressaoReferencias, FraseDoFunRuralNaMensagemDaNota)
     d.txtSerie->setText("1");
     d.Command1->click();
     EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("ENTREGA NA FAZENDA. Funrural x % = R$ 0,00"));
-    EXPECT_EQ(inst.referencias().size(), 4);
+    // The keypad's point is the percentage's decimal point, not a thousands separator.
+    d.txtpercen->setText("2.3");
+    d.txtSerie->setText("1");
+    d.Command1->click();
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("ENTREGA NA FAZENDA. Funrural 2.3 % = R$ 46,00"));
+    EXPECT_EQ(inst.referencias().size(), 5);
 
     EXPECT_EQ(saida::MensagemComFunRural("", ""), QString());
     EXPECT_EQ(saida::MensagemComFunRural("Funrural 1,50 % = R$ 1.234,56", "F"), QStringLiteral("F"));

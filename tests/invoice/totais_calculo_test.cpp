@@ -231,6 +231,8 @@ TEST(TotaisCalculo, RateioSomaOValorInformado)
         {"nada sobre o que ratear", 50, {0, 0}, {0, 0}},
         {"valor com meio centavo", 1.005, {1, 1}, {0.51, 0.5}},
         {"maior valor", 999999999.99, {1, 2}, {333333333.33, 666666666.66}},
+        {"o maior valor do leiaute", 9999999999999.99, {1, 2}, {3333333333333.33, 6666666666666.66}},
+        {"o maior peso do leiaute", 0.03, {9999999999999.99, 1}, {0.03, 0}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -245,6 +247,13 @@ TEST(TotaisCalculo, RateioSomaOValorInformado)
         const bool sobre = std::any_of(c.pesos.begin(), c.pesos.end(), [](double p) { return p > 0; });
         EXPECT_EQ(soma, sobre ? std::llround(vb::RoundHalfUp(c.valor, 2) * 100) : 0);
     }
+    // What no amount field holds is refused, not spread in wrapped-round cents.
+    const double infinito = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double valor : {1e300, -1e300, 1e13, -1e13, infinito, -infinito, nan})
+        EXPECT_THROW(totais::Rateia(valor, {1, 2}), vb::Overflow) << valor;
+    for (const double peso : {1e300, 1e13, infinito, nan})
+        EXPECT_THROW(totais::Rateia(10, {1, peso}), vb::Overflow) << peso;
 }
 
 TEST(TotaisCalculo, SegundaRotinaAvisaNoLimiteDeItensEEscreveOCredito)

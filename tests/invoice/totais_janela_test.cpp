@@ -399,6 +399,40 @@ TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)
     w.Command18_Click();
     EXPECT_EQ(Coluna(inst, "VRDESC"), (std::vector<double>{33.34, 33.33, 33.33}));
     EXPECT_EQ(w.txtvrdesc->text(), QStringLiteral("R$ 100,00"));
+
+    // As typed on a numeric keypad, pasted, or beyond what any amount holds.
+    struct Caso {
+        const char* tipo;
+        const char* digitado;
+        std::vector<double> gravado;  // empty: refused, the shares stay
+        const char* recusa = "";
+    };
+    const char* valor = "Valor informado incorreto!";
+    const char* percentual = "Percentual informado incorreto!";
+    const std::vector<Caso> casos{
+        {"1", "7.50", {2.5, 2.5, 2.5}},
+        {"1", "0.1", {0.04, 0.03, 0.03}},
+        {"1", "1.234", {411.34, 411.33, 411.33}},
+        {"1", "1.234,56", {411.52, 411.52, 411.52}},
+        {"1", "R$ 7,50", {2.5, 2.5, 2.5}},
+        {"2", "2.5", {25, 25, 25}},
+        {"1", "1e300", {}, valor},
+        {"1", "9999999999999999", {}, valor},
+        {"1", "7.5.0", {}, valor},
+        {"2", "1e300", {}, percentual},
+        {"2", "1000000000000", {}, percentual},  // a discount no amount holds
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.digitado);
+        const std::vector<double> antes = Coluna(inst, "VRDESC");
+        dialogs.queueInput(QString::fromLatin1(c.tipo)).queueInput(QString::fromLatin1(c.digitado));
+        if (QString::fromLatin1(c.digitado) == QStringLiteral("1000000000000"))
+            dialogs.expectMsg(QStringLiteral("PERCENTUAL DE DESCONTO ACIMA DE 10"), dlg::vbYes);
+        if (*c.recusa)
+            dialogs.expectMsg(QString::fromLatin1(c.recusa));
+        w.Command18_Click();
+        EXPECT_EQ(Coluna(inst, "VRDESC"), c.gravado.empty() ? antes : c.gravado);
+    }
 }
 
 // Many rows of like value: the half cents do not pile up on the last row. The shares are whole

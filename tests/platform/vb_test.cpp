@@ -377,6 +377,70 @@ TEST(VbConvert, CDbl)
     EXPECT_THROW(CDbl(QString("1e400")), Overflow);
 }
 
+// What a clerk types in an amount box: a point that cannot separate thousands is the keypad's
+// decimal point; the regional reading stays for everything else.
+TEST(VbConvert, NumeroDigitadoTakesTheKeypadPoint)
+{
+    const struct {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"7.50", 7.5},
+        {"7.5", 7.5},
+        {"0.1", 0.1},
+        {"0.100", 0.1},  // no thousands group starts with a zero
+        {"1.5", 1.5},
+        {"1234.5678", 1234.5678},
+        {"12.3456", 12.3456},
+        {".5", 0.5},
+        {"-7.50", -7.5},
+        {"7.50-", -7.5},
+        {"R$ 7.50", 7.5},
+        {"1.5e3", 1500},
+        {"1.234", 1234},  // thousands, as the regional settings say
+        {"1.234.567", 1234567},
+        {"123.456", 123456},
+        {"1.234,56", 1234.56},
+        {"1.234.567,891", 1234567.891},
+        {"1,5", 1.5},
+        {" 12 ", 12},
+        {"R$ 7,50", 7.5},
+        {"(R$ 1,00)", -1},
+        {"1e5", 100000},
+        {"9.999.999.999.999,99", 9999999999999.99},  // the largest amount of the layouts
+        {"9999999999999.99", 9999999999999.99},
+        {"-9.999.999.999.999,99", -9999999999999.99},
+        {"0,0001", 0.0001},
+        {"10.000.000.000.000", std::nullopt},  // 14 whole digits: no layout holds it
+        {"10000000000000", std::nullopt},
+        {"-10000000000000", std::nullopt},
+        {"9999999999999999", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12.34.567", std::nullopt},
+        {"1.5,3", std::nullopt},
+        {"1.2345,6", std::nullopt},
+        {"1,5.3", std::nullopt},
+        {"1.5e1.2", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"7.50abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto v = NumeroDigitado(Q(c.text));
+        EXPECT_EQ(v, c.expected) << c.text;
+        EXPECT_EQ(IsNumeroDigitado(Q(c.text)), c.expected.has_value()) << c.text;
+        if (c.expected)
+            EXPECT_EQ(CNumeroDigitado(Q(c.text)), *c.expected) << c.text;
+        else
+            EXPECT_THROW(CNumeroDigitado(Q(c.text)), TypeMismatch) << c.text;
+    }
+}
+
 TEST(VbConvert, CCurRoundsTheFourthDecimalHalfToEven)
 {
     const struct {

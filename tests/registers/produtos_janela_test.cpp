@@ -420,6 +420,74 @@ TEST_F(ProdutosJanela, DadosIncompletosLevaAoPrimeiroCampoQueFalta)
     }
 }
 
+// Amounts typed as a clerk types them, with the keypad's point too: a point that cannot
+// separate thousands is the decimal point, and a value no amount field holds is refused at its
+// box; no other magnitude is ever stored.
+TEST_F(ProdutosJanela, ValoresDigitadosComPontoGuardamOValorDigitado)
+{
+    frmcadproduto w;
+    w.Load();
+    ASSERT_TRUE(qtenv::showActive(&w));
+    struct Caso {
+        QLineEdit* caixa;
+        QString digitado;
+        const char* coluna;
+        QVariant gravado;       // invalid: refused, nothing saved
+        QString mostrado = {};  // the box after it loses the focus, when it reformats it
+        QString aviso = {};     // the message leaving the box
+    };
+    const std::vector<Caso> casos{
+        {w.txtvenda, "7.50", "venda", 7.5, "7,5000"},
+        {w.txtvenda, "7.5", "venda", 7.5, "7,5000"},
+        {w.txtvenda, "1.234", "venda", 1234.0, "1234,0000"},
+        {w.txtvenda, "1.234,56", "venda", 1234.56, "1234,5600"},
+        {w.txtvenda, "R$ 7,50", "venda", 7.5, "7,5000"},
+        {w.txtvenda, "9999999999999.99", "venda", 9999999999999.99, "9999999999999,9900"},
+        {w.txtcusto, "0.35", "custo", 0.35, "0,3500"},
+        {w.txtpl, "0.1", "pesol", 0.1},
+        {w.txtpb, "0.125", "pesob", 0.125},
+        {w.txtpb, "1.5", "pesob", 1.5},
+        {w.txticms, "12.5", "Icms", 12.5},
+        {w.txtrbc, "33.33", "rbcicms", 33.33},
+        {w.txtvenda, "1e300", "venda", {}, {}, "Valor de Venda incorreto!"},
+        {w.txtvenda, "10000000000000", "venda", {}, "10000000000000", "Valor de Venda incorreto!"},
+        {w.txtvenda, "7.5.0", "venda", {}, "7.5.0", "Valor de Venda incorreto!"},
+        {w.txtpl, "0.1.5", "pesol", {}},
+        {w.txtrbc, "1e300", "rbcicms", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado.toStdString() + " em " + c.caixa->objectName().toStdString());
+        inst.banco()->Execute("delete from produtos");
+        inst.banco()->Execute("delete from entrada");
+        Preenche(w);
+        c.caixa->clear();
+        qtenv::keyClicks(c.caixa, c.digitado);
+        if (!c.aviso.isEmpty())
+            s.expectMsg(c.aviso);
+        qtenv::keyClick(c.caixa, Qt::Key_Tab);
+        if (!c.mostrado.isEmpty()) {
+            EXPECT_EQ(c.caixa->text(), c.mostrado);
+        }
+        if (!c.gravado.isValid()) {
+            if (c.caixa == w.txtrbc)
+                s.expectMsg("Erro! O campo RBC não contém um número válido!");
+            else
+                s.expectMsg("Dados incompletos!");
+        }
+        w.Command1_Click();
+        if (!c.gravado.isValid()) {
+            EXPECT_EQ(produtos(), 0);
+            if (c.caixa != w.txtrbc) {
+                EXPECT_EQ(QApplication::focusWidget(), c.caixa);
+            }
+            continue;
+        }
+        ASSERT_EQ(produtos(), 1);
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar(QString("select %1 from produtos").arg(c.coluna)).toDouble(),
+                         c.gravado.toDouble());
+    }
+}
+
 // The nature of the revenue without PIS/COFINS: 3 digits or nothing, blanks around them
 // dropped; anything else stops the save at its field. A database made before the column
 // existed gets it when the window opens.

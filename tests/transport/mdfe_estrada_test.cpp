@@ -125,10 +125,16 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     qtenv::keyClicks(w->txtCEPDesc, "80010000");
     w->txtObs->setPlainText("CARGA COM LONA & AMARRAS");
     // The trailer's owner is a self-employed driver with an RNTRC: the payment and the CIOT.
-    e.dialogs.onModal<frmMDF_Pag>([](frmMDF_Pag& p) {
+    e.dialogs.onModal<frmMDF_Pag>([&e](frmMDF_Pag& p) {
         qtenv::keyClicks(p.txtNomePag, "Embarcadora Soja Ltda");
         qtenv::keyClicks(p.txtDocPag, "11.222.333/0001-81");
         p.cboTpComp->setCurrentIndex(3);  // 04 - Frete
+        // No amount of the layout holds it: refused at its box, not rounded to wrapped cents.
+        qtenv::keyClicks(p.txtVComp, "1e19");
+        e.dialogs.expectMsg("Valor do componente incorreto!");
+        p.cmdComp->click();
+        EXPECT_EQ(p.grdComp->rowCount(), 0);
+        p.txtVComp->clear();
         qtenv::keyClicks(p.txtVComp, "1.299,99");
         p.cmdComp->click();
         p.cboTpComp->setCurrentIndex(0);  // 01 - Vale Pedágio
@@ -145,6 +151,14 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
         p.cmdParc->click();
         qtenv::keyClicks(p.txtPix, "frete@embarcadora.com.br");
         qtenv::keyClicks(p.txtDocCiot, "529.982.247-25");
+        // 16 whole digits where the layout holds 13.
+        p.txtContrato->clear();
+        qtenv::keyClicks(p.txtContrato, "9999999999999999");
+        e.dialogs.expectMsg("Valor do contrato incorreto!");
+        p.Command1->click();
+        EXPECT_FALSE(p.isUnloaded());
+        p.txtContrato->clear();
+        qtenv::keyClicks(p.txtContrato, "1500.00");  // the keypad's point
         p.Command1->click();
         EXPECT_TRUE(p.isUnloaded());
         return 0;

@@ -6,6 +6,8 @@
 #include "transport/mdfe_pagamento.h"
 #include "transport/mdfe_xml.h"
 
+#include <cmath>
+
 namespace {
 QString ChaveDocRegras(const QString& numero, const QString& modelo) { return MdfeInstall::Chave("1", numero, modelo); }
 }  // namespace
@@ -176,6 +178,25 @@ TEST(MdfePagamento, ConferidoComoDigitado)
         {"CIOT de 11", [](P& p) { p.ciot = "12345678901"; p.docCiot = "11222333000181"; }, "12 dígitos"},
         {"CIOT sem responsável", [](P& p) { p.ciot = "123456789012"; }, "responsável pelo CIOT"},
         {"forma desconhecida", [](P& p) { p.indPag = "2"; }, "forma do pagamento"},
+        // 13 whole digits is all the layout holds; beyond, no amount is compared in cents
+        {"o maior contrato do leiaute", [](P& p) {
+             p.componentes = {{"04", 9999999999999.98, {}}, {"01", 0.01, {}}};
+             p.contrato = 9999999999999.99;
+         }, ""},
+        {"contrato de 16 dígitos", [](P& p) {
+             p.componentes = {{"04", 9999999999999999.0, {}}};
+             p.contrato = 9999999999999999.0;
+         }, "componente 04"},
+        {"contrato de 1e300 e componente de 1e19", [](P& p) {
+             p.componentes = {{"04", 1e19, {}}};
+             p.contrato = 1e300;
+         }, "componente 04"},
+        {"contrato de 1e300", [](P& p) { p.contrato = 1e300; }, "Valor do contrato"},
+        {"contrato sem número", [](P& p) { p.contrato = std::nan(""); }, "Valor do contrato"},
+        {"parcela de 1e300", [](P& p) {
+             p = MdfeXmlInstall::Pagamento(true);
+             p.parcelas[0].valor = 1e300;
+         }, "parcela 001"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
