@@ -109,15 +109,29 @@ static QWindow* windowOf(QWidget* w)
     return janela->windowHandle();
 }
 
-void clickOnScreen(QWidget* w, QPoint pos)
+// Where pos of w (its middle when null) is in its window and on the screen.
+struct PontoNaTela {
+    QWindow* janela = nullptr;
+    QPointF local, global;
+};
+static PontoNaTela pontoNaTela(QWidget* w, QPoint pos)
 {
-    QWindow* janela = windowOf(w);
-    if (!janela)
-        return;
+    PontoNaTela p;
+    p.janela = windowOf(w);
+    if (!p.janela)
+        return p;
     if (pos.isNull())
         pos = w->rect().center();
-    const QPointF local = w->mapTo(w->window(), pos);
-    const QPointF global = janela->mapToGlobal(local.toPoint());
+    p.local = w->mapTo(w->window(), pos);
+    p.global = p.janela->mapToGlobal(p.local.toPoint());
+    return p;
+}
+
+void clickOnScreen(QWidget* w, QPoint pos)
+{
+    const auto [janela, local, global] = pontoNaTela(w, pos);
+    if (!janela)
+        return;
     // Each click later than the last by more than a double click's interval.
     static int instante = 0;
     instante += 1000;
@@ -132,13 +146,9 @@ void clickOnScreen(QWidget* w, QPoint pos)
 
 void wheelOnScreen(QWidget* w, int notches, QPoint pos)
 {
-    QWindow* janela = windowOf(w);
+    const auto [janela, local, global] = pontoNaTela(w, pos);
     if (!janela)
         return;
-    if (pos.isNull())
-        pos = w->rect().center();
-    const QPointF local = w->mapTo(w->window(), pos);
-    const QPointF global = janela->mapToGlobal(local.toPoint());
     // A notch of a mouse wheel is 15 degrees, in eighths of a degree; a positive turn is away
     // from the user (up).
     QWindowSystemInterface::handleWheelEvent(janela, local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoModifier,
