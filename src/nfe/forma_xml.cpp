@@ -1,6 +1,7 @@
 #include "nfe/forma_xml.h"
 
 #include "nfe/linhas_xml.h"
+#include "registers/tabibge.h"
 
 #include <QHash>
 #include <QMultiHash>
@@ -17,16 +18,19 @@ using F = Forma;
 // events of those, GNRE 2.00).
 const std::vector<RegraElemento> kRegras = {
     // NF-e
+    {L::NFe, "ide", "cMunFG", F::Municipio, 7, 7, false},
     {L::NFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
     {L::NFe, "emit", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "emit", "IE", F::Ie, 2, 14, false, true},
     {L::NFe, "emit", "IEST", F::Digitos, 2, 14, true},
     {L::NFe, "emit", "CNAE", F::Digitos, 7, 7, true},
+    {L::NFe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::NFe, "enderEmit", "CEP", F::Digitos, 8, 8, false},
     {L::NFe, "enderEmit", "fone", F::Digitos, 6, 14, true},
     {L::NFe, "dest", "CNPJ", F::Digitos, 14, 14, false},
     {L::NFe, "dest", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "dest", "IE", F::Digitos, 2, 14, true},
+    {L::NFe, "enderDest", "cMun", F::Municipio, 7, 7, false},
     {L::NFe, "enderDest", "CEP", F::Digitos, 8, 8, true},
     {L::NFe, "enderDest", "fone", F::Digitos, 6, 14, true},
     {L::NFe, "transporta", "CNPJ", F::Digitos, 14, 14, true},
@@ -34,13 +38,16 @@ const std::vector<RegraElemento> kRegras = {
     {L::NFe, "transporta", "IE", F::Ie, 2, 14, true, true},
     {L::NFe, "prod", "NCM", F::Digitos, 8, 8, false, false, "2"},
     {L::NFe, "prod", "CEST", F::Digitos, 7, 7, true},
+    {L::NFe, "ISSQN", "cMunFG", F::Municipio, 7, 7, false},
     {L::NFe, "refNF", "CNPJ", F::Digitos, 14, 14, false},
     {L::NFe, "refNFP", "CNPJ", F::Digitos, 14, 14, false},
     {L::NFe, "refNFP", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "refNFP", "IE", F::Ie, 2, 14, false, true},
 
     // MDF-e
+    {L::MDFe, "infMunCarrega", "cMunCarrega", F::Municipio, 7, 7, false},
     {L::MDFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::MDFe, "emit", "IE", F::Ie, 2, 14, true},
     {L::MDFe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
     {L::MDFe, "enderEmit", "fone", F::Digitos, 7, 12, true},
@@ -65,6 +72,7 @@ const std::vector<RegraElemento> kRegras = {
     {L::MDFe, "infBanc", "codAgencia", F::Texto, 1, 10, false},
     {L::MDFe, "infBanc", "CNPJIPEF", F::Digitos, 14, 14, false},
     {L::MDFe, "infBanc", "PIX", F::Texto, 2, 60, false},
+    {L::MDFe, "infMunDescarga", "cMunDescarga", F::Municipio, 7, 7, false},
     {L::MDFe, "condutor", "CPF", F::Digitos, 11, 11, false},
     {L::MDFe, "condutor", "xNome", F::Texto, 2, 60, false},
     {L::MDFe, "infResp", "CNPJ", F::Digitos, 14, 14, true},
@@ -80,7 +88,11 @@ const std::vector<RegraElemento> kRegras = {
     {L::MDFe, "infAdic", "infCpl", F::Texto, 1, 5000, true},
 
     // CT-e
+    {L::CTe, "ide", "cMunEnv", F::Municipio, 7, 7, false},
+    {L::CTe, "ide", "cMunIni", F::Municipio, 7, 7, false},
+    {L::CTe, "ide", "cMunFim", F::Municipio, 7, 7, false},
     {L::CTe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "emit", "IE", F::Ie, 2, 14, false},
     {L::CTe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
     {L::CTe, "enderEmit", "fone", F::Digitos, 6, 14, true},
@@ -88,22 +100,26 @@ const std::vector<RegraElemento> kRegras = {
     {L::CTe, "toma4", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "toma4", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "toma4", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderToma", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "enderToma", "CEP", F::Digitos, 8, 8, true},
     {L::CTe, "rem", "CNPJ", F::Digitos, 14, 14, false},
     {L::CTe, "rem", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "rem", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "rem", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderReme", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "enderReme", "CEP", F::Digitos, 8, 8, true},
     {L::CTe, "dest", "CNPJ", F::Digitos, 14, 14, false},
     {L::CTe, "dest", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "dest", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "dest", "fone", F::Digitos, 6, 14, true},
+    {L::CTe, "enderDest", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "enderDest", "CEP", F::Digitos, 8, 8, true},
     {L::CTe, "compl", "xObs", F::Texto, 1, 2000, true},
 
     // Events of the MDF-e and the CT-e
     {L::Evento, "infEvento", "CNPJ", F::Digitos, 14, 14, false},
     {L::Evento, "", "xJust", F::Texto, 15, 255, false},
+    {L::Evento, "evEncMDFe", "cMun", F::Municipio, 7, 7, false},
 
     // GNRE batch
     {L::GNRE, "identificacao", "CNPJ", F::Digitos, 14, 14, false},
@@ -131,6 +147,13 @@ QString RotuloCampo(QStringView tag)
         {QStringLiteral("IEST"), QStringLiteral("inscrição estadual do substituto")},
         {QStringLiteral("NCM"), QStringLiteral("NCM")},
         {QStringLiteral("CEST"), QStringLiteral("CEST")},
+        {QStringLiteral("cMun"), QStringLiteral("Cód.IBGE do município")},
+        {QStringLiteral("cMunFG"), QStringLiteral("Cód.IBGE do município do fato gerador")},
+        {QStringLiteral("cMunEnv"), QStringLiteral("Cód.IBGE do local de emissão")},
+        {QStringLiteral("cMunIni"), QStringLiteral("Cód.IBGE do local de início do frete")},
+        {QStringLiteral("cMunFim"), QStringLiteral("Cód.IBGE do local de término do frete")},
+        {QStringLiteral("cMunCarrega"), QStringLiteral("Cód.IBGE do município de carregamento")},
+        {QStringLiteral("cMunDescarga"), QStringLiteral("Cód.IBGE do município de descarga")},
         {QStringLiteral("CNAE"), QStringLiteral("CNAE")},
         {QStringLiteral("CNPJ"), QStringLiteral("CNPJ")},
         {QStringLiteral("CPF"), QStringLiteral("CPF")},
@@ -163,6 +186,7 @@ QString RotuloGrupo(QStringView grupo)
         {QStringLiteral("enderToma"), QStringLiteral("do tomador")},
         {QStringLiteral("transporta"), QStringLiteral("da transportadora")},
         {QStringLiteral("prod"), QStringLiteral("do produto")},
+        {QStringLiteral("ISSQN"), QStringLiteral("do ISSQN do item")},
         {QStringLiteral("refNF"), QStringLiteral("da nota referenciada")},
         {QStringLiteral("refNFP"), QStringLiteral("da nota de produtor referenciada")},
         {QStringLiteral("disp"), QStringLiteral("do vale-pedágio")},
@@ -181,6 +205,7 @@ QString RotuloGrupo(QStringView grupo)
         {QStringLiteral("detEvento"), QStringLiteral("do evento")},
         {QStringLiteral("evCancMDFe"), QStringLiteral("do cancelamento")},
         {QStringLiteral("evCancCTe"), QStringLiteral("do cancelamento")},
+        {QStringLiteral("evEncMDFe"), QStringLiteral("do encerramento")},
         {QStringLiteral("contribuinteEmitente"), QStringLiteral("do contribuinte")},
         {QStringLiteral("contribuinteDestinatario"), QStringLiteral("do destinatário")},
         {QStringLiteral("identificacao"), QStringLiteral("do contribuinte")},
@@ -190,6 +215,8 @@ QString RotuloGrupo(QStringView grupo)
 
 QString Quantos(const RegraElemento& r)
 {
+    if (r.forma == Forma::Municipio)
+        return QStringLiteral("7 dígitos, os 2 primeiros o código da UF");
     if (r.forma == Forma::Texto)
         return r.minimo > 1 ? QStringLiteral("de %1 a %2 caracteres").arg(r.minimo).arg(r.maximo)
                             : QStringLiteral("até %1 caracteres").arg(r.maximo);
@@ -273,6 +300,9 @@ std::optional<QString> NaForma(const RegraElemento& r, const QString& valor)
     if (d.isEmpty() && r.minimo > 0)
         return std::nullopt;
     if (!ContagemAceita(r, d.size()))
+        return std::nullopt;
+    // A municipality abroad has the layout's own code; any other starts with its state's.
+    if (r.forma == Forma::Municipio && d != QLatin1String("9999999") && tabibge::SiglaUF(d.left(2)).isEmpty())
         return std::nullopt;
     return d;
 }

@@ -26,6 +26,7 @@ enum class Forma {
     Digitos,   // digits only, between minimo and maximo of them; letters make it invalid
     Ie,        // a state registration: digits (minimo..maximo) or, where aceitaIsento, ISENTO
     Texto,     // trimmed, cut to maximo characters
+    Municipio, // an IBGE municipality code: 7 digits starting with a state's code (9999999 abroad)
 };
 
 struct RegraElemento {

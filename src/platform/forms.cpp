@@ -21,6 +21,7 @@
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -332,11 +333,42 @@ void DataClicada(QDateTimeEdit* data, QLineEdit* texto)
         Qt::QueuedConnection);
 }
 
+// A list or a number box (dates included) changes with the wheel only while it holds the
+// focus: a pointer crossing it as the clerk scrolls the window must not change its value
+// unnoticed. The wheel never gives it the focus either.
+bool ControleDeRoda(const QObject* o)
+{
+    return qobject_cast<const QComboBox*>(o) || qobject_cast<const QAbstractSpinBox*>(o);
+}
+
+// The wheel over such a box without the focus scrolls the area around it, as over any other
+// control; true when the event was taken from the box.
+bool RodaSemFoco(QWidget* w, QWheelEvent* e)
+{
+    QWidget* controle = w;
+    while (controle && !controle->isWindow() && !ControleDeRoda(controle))
+        controle = controle->parentWidget();
+    if (!controle || !ControleDeRoda(controle) || controle->hasFocus())
+        return false;
+    for (QWidget* p = controle->parentWidget(); p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(p);
+        if (!area)
+            continue;
+        QWidget* vista = area->viewport();
+        QWheelEvent rolagem(vista->mapFromGlobal(e->globalPosition()), e->globalPosition(), e->pixelDelta(),
+                            e->angleDelta(), e->buttons(), e->modifiers(), e->phase(), e->inverted(), e->source(),
+                            e->pointingDevice());
+        QCoreApplication::sendEvent(vista, &rolagem);
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
 // One application-wide filter gives each window the first look at its keys (VB's KeyPreview),
-// keeps push buttons from becoming default on their own and lets every date box take the date
-// typed after a click.
+// keeps push buttons from becoming default on their own, lets every date box take the date
+// typed after a click and keeps the wheel from changing lists and number boxes it crosses.
 class FormKeyFilter : public QObject {
 public:
     explicit FormKeyFilter(QObject* parent) : QObject(parent) {}
@@ -376,6 +408,12 @@ protected:
             } else if (auto* data = qobject_cast<QDateTimeEdit*>(o)) {
                 DataFocada(data);
             }
+        } else if (e->type() == QEvent::Polish) {
+            if (ControleDeRoda(o) && static_cast<QWidget*>(o)->focusPolicy() == Qt::WheelFocus)
+                static_cast<QWidget*>(o)->setFocusPolicy(Qt::StrongFocus);
+        } else if (e->type() == QEvent::Wheel) {
+            if (o->isWidgetType())
+                return RodaSemFoco(static_cast<QWidget*>(o), static_cast<QWheelEvent*>(e));
         } else if (e->type() == QEvent::MouseButtonPress) {
             // A click starts a new entry: the digits before it were a part typed alone.
             if (auto* texto = qobject_cast<QLineEdit*>(o))

@@ -79,7 +79,9 @@ std::optional<Parte> BuscaParte(db::Database& dados, const QString& documento, b
     p.cep = texto("cep");
     p.cidade = talvezLimpo("cidade");
     p.uf = texto("uf");
-    p.cdmun = texto("cdUF") + texto("CDcid");
+    // The code is the state's two digits and the municipality's five, each kept in its own
+    // column, where a register may have left blanks around them.
+    p.cdmun = texto("cdUF").trimmed() + texto("CDcid").trimmed();
     return p;
 }
 

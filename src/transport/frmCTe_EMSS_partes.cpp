@@ -162,7 +162,7 @@ bool frmCTe_EMSS::MontaChaveAcesso()
         auto rs = dados()->OpenRecordset(QStringLiteral("select cdUF, cpf from empresa"));
         if (!rs.Eof()) {
             cuf = rs["cdUF"].toString().trimmed();
-            cnpj = rs["cpf"].toString().trimmed();
+            cnpj = cte::SoDigitosDoc(rs["cpf"].toString());  // the register may keep it masked
         }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

@@ -269,6 +269,26 @@ std::optional<Recusa> ConfereRegras(db::Database& banco, const QString& serie, c
     if (lotacao && (!ncm || !nfe::NaForma(*ncm, texto("ncm"))))
         return PagRecusa(QStringLiteral("Erro! MDF-e de carga lotação (um só documento): informe o NCM do Produto "
                                         "Predominante!"));
+    // The full load's places: the authority refuses the manifest without them.
+    if (lotacao) {
+        struct Local {
+            const char* coluna;
+            const char16_t* grupo;
+            const char* campo;
+        };
+        const Local locais[] = {{"cepcar", u"infLocalCarrega", "CEP Carregamento"},
+                                {"cepdes", u"infLocalDescarrega", "CEP Descarga"}};
+        QStringList faltam;
+        for (const auto& [coluna, grupo, campo] : locais) {
+            const nfe::RegraElemento* cep = nfe::RegraDe(nfe::Leiaute::MDFe, grupo, u"CEP");
+            if (!cep || !nfe::NaForma(*cep, texto(coluna)))
+                faltam << QString::fromUtf8(campo);
+        }
+        if (!faltam.isEmpty())
+            return PagRecusa(QStringLiteral("Erro! MDF-e de carga lotação (um só documento): informe %1 (8 dígitos), "
+                                            "os locais de carregamento e de descarga da carga!")
+                                 .arg(faltam.join(QStringLiteral(" e "))));
+    }
     const bool tac = VeiculoDeTac(banco, serie, numero, cab);
     if (!lotacao && !tac)
         return std::nullopt;

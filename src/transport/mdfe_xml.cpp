@@ -316,8 +316,9 @@ void EscritorMdfe::GeraProdPred()
     if (!Vazio(Cab("cbar")))
         x_.Texto(20, u"cEAN", comoGravado("cbar"));
     x_.Texto(20, u"NCM", comoGravado("ncm"));
-    // The full-load places: a group whose two postal codes were never typed is not written;
-    // one typed and not the other (or not a postal code) refuses the request.
+    // The full-load places: a group whose two postal codes were never typed is not written
+    // (a full load of one document never gets here without them); one typed and not the other
+    // (or not a postal code) refuses the request.
     if (!Vazio(Cab("cepcar")) || !Vazio(Cab("cepdes"))) {
         x_.Linha(20, u"<infLotacao>");
         x_.Linha(20, u"<infLocalCarrega>");

@@ -88,8 +88,26 @@ TEST(FormaXml, OQueOClerkDigitaNaFormaDoEsquema)
         {Leiaute::MDFe, "seg", "nApol", "", fora},
         {Leiaute::Evento, "evCancMDFe", "xJust", "ERRO DIGITACAO", fora, "evento: campo justificativa do cancelamento inválido (\"ERRO DIGITACAO\"): o leiaute pede de 15 a 255 caracteres"},
         {Leiaute::Evento, "evCancCTe", "xJust", "ERRO DE DIGITACAO", QString("ERRO DE DIGITACAO")},
+        // Municipality codes: 7 digits whose first two are a state's (11 to 53, not 10, 18,
+        // 20, 34 or 54), 9999999 abroad; never empty.
+        {Leiaute::CTe, "enderReme", "cMun", "", fora, "CT-e: campo Cód.IBGE do município do remetente não informado"},
+        {Leiaute::CTe, "enderDest", "cMun", " 35 50308 ", QString("3550308")},
+        {Leiaute::CTe, "enderToma", "cMun", "355030", fora, "CT-e: campo Cód.IBGE do município do tomador inválido (\"355030\")"},
+        {Leiaute::CTe, "enderEmit", "cMun", "35503080", fora, "CT-e: campo Cód.IBGE do município do emitente"},
+        {Leiaute::CTe, "ide", "cMunIni", "", fora, "CT-e: campo Cód.IBGE do local de início do frete não informado"},
+        {Leiaute::CTe, "ide", "cMunFim", "41", fora, "CT-e: campo Cód.IBGE do local de término do frete inválido"},
+        {Leiaute::NFe, "enderEmit", "cMun", "1100015", QString("1100015")},
+        {Leiaute::NFe, "enderDest", "cMun", "5300108", QString("5300108")},
+        {Leiaute::NFe, "enderDest", "cMun", "9999999", QString("9999999")},
+        {Leiaute::NFe, "enderDest", "cMun", "1000000", fora, "NF-e: campo Cód.IBGE do município do destinatário inválido"},
+        {Leiaute::NFe, "ide", "cMunFG", "3450308", fora, "o leiaute pede 7 dígitos, os 2 primeiros o código da UF"},
+        {Leiaute::NFe, "ISSQN", "cMunFG", "5450308", fora, "NF-e: campo Cód.IBGE do município do fato gerador do ISSQN"},
+        {Leiaute::MDFe, "enderEmit", "cMun", "1850308", fora, "MDF-e: campo Cód.IBGE do município do emitente"},
+        {Leiaute::MDFe, "infMunCarrega", "cMunCarrega", "2050308", fora, "MDF-e: campo Cód.IBGE do município de carregamento"},
+        {Leiaute::MDFe, "infMunDescarga", "cMunDescarga", "4106902", QString("4106902")},
+        {Leiaute::Evento, "evEncMDFe", "cMun", "41", fora, "evento: campo Cód.IBGE do município do encerramento inválido"},
         // Elements outside the table pass unchanged.
-        {Leiaute::MDFe, "ide", "cMunCarrega", "3550308", QString("3550308")},
+        {Leiaute::MDFe, "ide", "UFIni", "sp", QString("sp")},
     };
     for (const CasoForma& c : casos) {
         SCOPED_TRACE(QStringLiteral("%1/%2 \"%3\"").arg(QLatin1String(c.grupo), QLatin1String(c.tag), c.digitado).toStdString());
@@ -290,6 +308,10 @@ struct ExcecaoEsquema {
 const ExcecaoEsquema kExcecoesEsquema[] = {
     // Left out only under the special regime of tpEmis 3, which the system does not emit.
     {Leiaute::CTe, "emit", "IE", true, 0},
+    // Left out only in the identification of the passenger transport's CT-e, which the system
+    // does not emit.
+    {Leiaute::CTe, "ide", "cMunIni", true, 0},
+    {Leiaute::CTe, "ide", "cMunFim", true, 0},
     // The CT-e's recipient-side registration type takes 0 to 14 digits; one digit is no state's
     // registration, and an empty one is left out rather than written empty.
     {Leiaute::CTe, "toma4", "IE", false, 2},
@@ -318,7 +340,8 @@ TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
         {Leiaute::NFe, "nfe-4.00", {"leiauteNFe_v4.00.xsd", "tiposBasico_v4.00.xsd"}},
         {Leiaute::MDFe, "mdfe-3.00", {"mdfeTiposBasico_v3.00.xsd", "mdfeModalRodoviario_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
         {Leiaute::CTe, "cte-3.00", {"cteTiposBasico_v3.00.xsd", "cteModalRodoviario_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
-        {Leiaute::Evento, "mdfe-3.00", {"eventoMDFeTiposBasico_v3.00.xsd", "evCancMDFe_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
+        {Leiaute::Evento, "mdfe-3.00", {"eventoMDFeTiposBasico_v3.00.xsd", "evCancMDFe_v3.00.xsd",
+                                                "evEncMDFe_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
         {Leiaute::Evento, "cte-3.00", {"eventoCTeTiposBasico_v3.00.xsd", "evCancCTe_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
         {Leiaute::GNRE, "gnre-2.00", {"dados_gnre_v2.00.xsd", "tiposBasicoGNRE_v2.00.xsd", "tiposBasicoGNRE_v1.00.xsd"}},
     };

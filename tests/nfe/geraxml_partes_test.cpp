@@ -242,14 +242,14 @@ TEST_F(Partes, CodesFromTheRegistersAreEscapedLikeTexts)
 {
     // Codes typed in a register or brought by an import file reach code elements: the
     // request stays well-formed and carries them as they are, for the authority to refuse.
+    // (The municipality's code is refused before writing: it has its own form.)
     sql("delete from nf_dados");
-    cabecalho({{"uf", "S<P"}, {"CDCIDADE", "50&08"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}});
+    cabecalho({{"uf", "S<P"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}});
     sql("insert into nfref (nrnf, serienf, Chave, modelo, uf, dt, cpf, serie, nf) values "
         "('27', '1', '', '1', '3<5', '2612', '11222333000181', '1', '5')");
     const auto r = gera();
     ASSERT_TRUE(r.ok()) << r.erro.toStdString();
     EXPECT_EQ(v("//dest/enderDest/UF"), "S<P");
-    EXPECT_EQ(v("//dest/enderDest/cMun"), "35" + QString("50&08"));
     EXPECT_EQ(v("//transp/veicTransp/UF"), "M>G");
     EXPECT_EQ(v("//NFref/refNF/cUF"), "3<5");
     EXPECT_TRUE(xml.contains("<UF>S&lt;P</UF>"));

@@ -4,11 +4,15 @@
 #include "support/qt_env.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -778,3 +782,46 @@ TEST(Forms, AWindowIsKeptInsideTheScreenTitleBarFirst)
 }
 
 #include "forms_test.moc"
+
+// In any window, a number box or a list (one the clerk may type into included) crossed by the
+// wheel while the window scrolls keeps its value; with the focus it takes the wheel.
+TEST(Forms, TheWheelChangesOnlyTheBoxThatHasTheFocus)
+{
+    Form w;
+    auto* pagina = new QWidget;
+    auto* l = new QVBoxLayout(pagina);
+    auto* numero = new QSpinBox;
+    numero->setValue(5);
+    auto* lista = new QComboBox;
+    lista->setEditable(true);
+    lista->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
+    lista->setCurrentIndex(1);
+    auto* outro = new QLineEdit;
+    l->addWidget(outro);
+    for (QWidget* c : std::initializer_list<QWidget*>{numero, lista}) {
+        l->addSpacing(300);
+        l->addWidget(c);
+    }
+    l->addSpacing(600);
+    auto* area = campos::Rolavel(pagina);
+    (new QVBoxLayout(&w))->addWidget(area);
+    w.resize(300, 200);
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const std::pair<QWidget*, std::function<QString()>> casos[] = {
+        {numero, [numero] { return numero->text(); }}, {lista, [lista] { return lista->currentText(); }}};
+    for (const auto& [caixa, valor] : casos) {
+        SCOPED_TRACE(caixa->metaObject()->className());
+        const QString antes = valor();
+        outro->setFocus();
+        area->ensureWidgetVisible(caixa, 0, 0);
+        const int rolagem = area->verticalScrollBar()->value();
+        qtenv::wheelOnScreen(caixa, -1);
+        EXPECT_EQ(valor(), antes);
+        EXPECT_GT(area->verticalScrollBar()->value(), rolagem);
+        EXPECT_FALSE(caixa->hasFocus());
+        area->ensureWidgetVisible(caixa, 0, 0);
+        caixa->setFocus(Qt::TabFocusReason);
+        qtenv::wheelOnScreen(caixa, -1);
+        EXPECT_NE(valor(), antes);
+    }
+}

@@ -21,6 +21,12 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
                                       Qt::KeyboardModifiers mods, int timestamp);
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text = QString(), bool autorep = false, ushort count = 1);
+class Q_GUI_EXPORT QWindowSystemInterface {
+public:
+    static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global, QPoint pixelDelta,
+                                 QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                                 Qt::MouseEventSource source);
+};
 QT_END_NAMESPACE
 
 namespace qtenv {
@@ -103,15 +109,29 @@ static QWindow* windowOf(QWidget* w)
     return janela->windowHandle();
 }
 
-void clickOnScreen(QWidget* w, QPoint pos)
+// Where pos of w (its middle when null) is in its window and on the screen.
+struct PontoNaTela {
+    QWindow* janela = nullptr;
+    QPointF local, global;
+};
+static PontoNaTela pontoNaTela(QWidget* w, QPoint pos)
 {
-    QWindow* janela = windowOf(w);
-    if (!janela)
-        return;
+    PontoNaTela p;
+    p.janela = windowOf(w);
+    if (!p.janela)
+        return p;
     if (pos.isNull())
         pos = w->rect().center();
-    const QPointF local = w->mapTo(w->window(), pos);
-    const QPointF global = janela->mapToGlobal(local.toPoint());
+    p.local = w->mapTo(w->window(), pos);
+    p.global = p.janela->mapToGlobal(p.local.toPoint());
+    return p;
+}
+
+void clickOnScreen(QWidget* w, QPoint pos)
+{
+    const auto [janela, local, global] = pontoNaTela(w, pos);
+    if (!janela)
+        return;
     // Each click later than the last by more than a double click's interval.
     static int instante = 0;
     instante += 1000;
@@ -121,6 +141,18 @@ void clickOnScreen(QWidget* w, QPoint pos)
     if (guard)
         qt_handleMouseEvent(janela, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
                             Qt::NoModifier, instante + 50);
+    QCoreApplication::processEvents();
+}
+
+void wheelOnScreen(QWidget* w, int notches, QPoint pos)
+{
+    const auto [janela, local, global] = pontoNaTela(w, pos);
+    if (!janela)
+        return;
+    // A notch of a mouse wheel is 15 degrees, in eighths of a degree; a positive turn is away
+    // from the user (up).
+    QWindowSystemInterface::handleWheelEvent(janela, local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoModifier,
+                                             Qt::NoScrollPhase, Qt::MouseEventNotSynthesized);
     QCoreApplication::processEvents();
 }
 

@@ -30,6 +30,9 @@ void keyClicks(QWidget* w, const QString& text);
 // the control holding the focus, after the shortcut check. pos is in w's coordinates (its
 // middle by default).
 void clickOnScreen(QWidget* w, QPoint pos = {});
+// Turns the mouse wheel by notches (negative: towards the user, scrolling down) with the
+// pointer over w at pos (its middle by default), as a display delivers it.
+void wheelOnScreen(QWidget* w, int notches, QPoint pos = {});
 // Types each character of text into w's window as its keyboard would ("\r" is Enter, "\t" Tab,
 // "\x1b" Esc).
 void typeOnScreen(QWidget* w, const QString& text);

@@ -288,6 +288,17 @@ TEST_F(CteXml, RecusasNaoDeixamArquivo)
         {"anulação sem data", {{"finems", "3"}}, 1, true, "31/02/2024", "Erro! Data da declaração de anulação inválida!"},
         {"valor acima de 12 dígitos", {{"VrCte", 1e12}}, 0, true, {}, {}},
         {"chave curta", {{"Chave", "3526"}}, 0, true, {}, {}},
+        // A party or a place without its municipality code, or with one no municipality has.
+        {"remetente sem Cód.IBGE", {{"cdmunrem", ""}}, 0, true, {},
+         "Erro! CT-e: campo Cód.IBGE do município do remetente não informado: o leiaute pede 7 dígitos, os 2 "
+         "primeiros o código da UF. Corrija e gere o XML novamente."},
+        {"destinatário com Cód.IBGE curto", {{"cdmundest", "410690"}}, 0, true, {},
+         "Erro! CT-e: campo Cód.IBGE do município do destinatário inválido (\"410690\"): o leiaute pede 7 dígitos, "
+         "os 2 primeiros o código da UF. Corrija e gere o XML novamente."},
+        {"tomador com Cód.IBGE de UF inexistente", {{"tpreceb", "2 - Outros"}, {"cdmunToma", "9906902"}}, 0, true, {},
+         "Erro! CT-e: campo Cód.IBGE do município do tomador inválido (\"9906902\"): o leiaute pede 7 dígitos, os 2 "
+         "primeiros o código da UF. Corrija e gere o XML novamente."},
+        {"início do frete sem código", {{"nmcidini", "SAO PAULO"}}, 0, true, {}, {}},
     };
     int numero = 10;
     for (const Recusa& c : casos) {

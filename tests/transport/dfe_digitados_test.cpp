@@ -136,17 +136,25 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
              i.documento(n, ChaveDigitada("121"), "41PR", "06902CURITIBA", 6100.25, 300);
          },
          nullptr, {"<vCarga>24750.75</vCarga>", "<qCarga>1500.0000</qCarga>"}, {"18650.50"}},
-        {"lotacao sem CEP e seguradora mascarada de nome longo",
+        {"lotacao com seguradora mascarada de nome longo",
          [&](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, lotacao({{"CepCar", ""}, {"CepDes", QVariant()},
-                                     {"CnpjSegur", "24.681.357/0001-40"}, {"CnpjSeg", "11.222.333/0001-81"},
+             i.manifesto(n, lotacao({{"CnpjSegur", "24.681.357/0001-40"}, {"CnpjSeg", "11.222.333/0001-81"},
                                      {"NmSegur", "COMPANHIA NACIONAL DE SEGUROS GERAIS S A"}, {"NoAP", "AP-2026-0001"}}));
              i.documento(n, ChaveDigitada("130", "57"), "41PR", "06902CURITIBA", 100, 10);
              i.pagamento(n);
          },
          nullptr,
-         {"<xSeg>COMPANHIA NACIONAL DE SEGUROS</xSeg>", "<CNPJ>24681357000140</CNPJ>", "<CNPJ>11222333000181</CNPJ>"},
-         {"<infLotacao>"}},
+         {"<xSeg>COMPANHIA NACIONAL DE SEGUROS</xSeg>", "<CNPJ>24681357000140</CNPJ>", "<CNPJ>11222333000181</CNPJ>",
+          "<infLotacao>"},
+         {}},
+        // A carrier's manifest of two CT-e is no full load: without postal codes it has no group.
+        {"prestador de dois CT-e sem CEP",
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", ""}, {"CepDes", QVariant()}}));
+             i.documento(n, ChaveDigitada("132", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.documento(n, ChaveDigitada("133", "57"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         nullptr, {"<prodPred>"}, {"<infLotacao>"}},
         {"lotacao com CEP digitado com hifen",
          [&](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, lotacao({{"CepCar", "01001-000"}, {"CepDes", "80.010-000"}}));
@@ -163,11 +171,25 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          },
          nullptr, {"<UFPer>PR</UFPer>"}, {"<UFPer>SP</UFPer>", "<UFPer>SC</UFPer>"}},
         // Refused before anything is written.
+        {"lotacao sem CEP",
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", ""}, {"CepDes", QVariant()}}));
+             i.documento(n, ChaveDigitada("153", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.pagamento(n);
+         },
+         "informe CEP Carregamento e CEP Descarga (8 dígitos)", {}, {}},
         {"lotacao com um CEP so",
          [&](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, lotacao({{"CepCar", "01001-000"}, {"CepDes", ""}}));
              i.documento(n, ChaveDigitada("150", "57"), "41PR", "06902CURITIBA", 100, 10);
              i.pagamento(n);
+         },
+         "informe CEP Descarga (8 dígitos)", {}, {}},
+        {"dois CT-e com um CEP so",
+         [&](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, lotacao({{"CepCar", "01001-000"}, {"CepDes", ""}}));
+             i.documento(n, ChaveDigitada("154", "57"), "41PR", "06902CURITIBA", 100, 10);
+             i.documento(n, ChaveDigitada("155", "57"), "41PR", "06902CURITIBA", 100, 10);
          },
          "MDF-e: campo CEP do local de descarregamento não informado", {}, {}},
         {"empresa como condutor",

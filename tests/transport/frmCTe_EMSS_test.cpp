@@ -433,3 +433,32 @@ TEST_F(CteEntradaJanela, GradesComTitulosLegiveis)
         }
     }
 }
+
+// The company's own CNPJ typed, masked, in any party box: the company register's data fill
+// the box, its municipality code (state and municipality parts) included, and are saved.
+TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
+{
+    inst.banco()->Execute("update empresa set cpf = '24.681.357/0001-40', nmemp = 'NORDELIX DEMONSTRACAO LTDA', "
+                          "RG = '246813576000', rua = 'RUA DA DEMONSTRACAO', nr = '100', bairro = 'CENTRO', "
+                          "cep = '01001000', cdUF = ' 35', CDcid = '50308 '");
+    inst.banco()->Execute("delete from clientes where cpf = '24.681.357/0001-40'");
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboReceb, 2);
+    const std::pair<QLineEdit*, QLineEdit*> partes[] = {
+        {w.txtcpfr, w.txtcdmunrem}, {w.txtcfpd, w.txtcdmundest}, {w.txtCpfReceb, w.txtIbgeReceb}};
+    for (const auto& [documento, codigo] : partes) {
+        SCOPED_TRACE(documento->objectName().toStdString());
+        qtenv::clickOnScreen(documento);
+        qtenv::typeOnScreen(documento, "24.681.357/0001-40\t");
+        EXPECT_NE(w.focusWidget(), documento);
+        EXPECT_EQ(codigo->text(), "3550308");
+    }
+    EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    qtenv::keyClick(w.focusWidget(), Qt::Key_F7);  // F7 Salvar
+    const auto r = *cte::LeCte(*inst.cte(), "1", "1");
+    EXPECT_EQ(r["cdmunrem"].toString() + "|" + r["cdmundest"].toString() + "|" + r["codmunreceb"].toString(),
+              "3550308|3550308|3550308");
+}

@@ -17,6 +17,8 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 class MdfeJanela : public ::testing::Test {
 protected:
@@ -819,4 +821,46 @@ TEST_F(MdfeJanela, BancoSemAsTabelasDoManifesto)
     EXPECT_FALSE(w.Load());
     EXPECT_EQ(dialogs.messages().back().title, Q("ATENÇÃO"));
     EXPECT_TRUE(dialogs.inputs().empty());
+}
+
+// The clerk scrolls the window with the wheel, the pointer crossing a list and a date box: the
+// page scrolls and neither changes. A box takes the wheel only once it has the focus.
+TEST_F(MdfeJanela, RodaRolaAJanelaSemMudarAListaQueCruza)
+{
+    auto w = abre("1", "1");
+    w->resize(1100, 400);  // a laptop's screen: the page scrolls
+    qtenv::processEvents();
+    QWidget* p = w->txtpcarr;
+    while (p && !qobject_cast<QScrollArea*>(p))
+        p = p->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(p);
+    ASSERT_TRUE(area);
+    escolhe(w->txtpcarr, "02");
+    struct Caso {
+        QWidget* caixa;
+        std::function<QString()> valor;
+    };
+    const Caso casos[] = {{w->txtpcarr, [&] { return w->txtpcarr->currentText(); }},
+                          {w->txtdte, [&] { return w->txtdte->date().toString(Qt::ISODate); }}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caixa->objectName().toStdString());
+        const QString antes = c.valor();
+        // Over the box without the focus: the page moves down, the box keeps its value and
+        // does not take the focus.
+        w->txtCtenr->setFocus(Qt::TabFocusReason);
+        area->ensureWidgetVisible(c.caixa, 0, 0);
+        const int rolagem = area->verticalScrollBar()->value();
+        ASSERT_LT(rolagem, area->verticalScrollBar()->maximum());
+        qtenv::wheelOnScreen(c.caixa, -1);
+        EXPECT_EQ(c.valor(), antes);
+        EXPECT_GT(area->verticalScrollBar()->value(), rolagem);
+        EXPECT_FALSE(c.caixa->hasFocus());
+        // Once the clerk has moved into it, the wheel goes through its values.
+        area->ensureWidgetVisible(c.caixa, 0, 0);
+        c.caixa->setFocus(Qt::TabFocusReason);
+        const int parada = area->verticalScrollBar()->value();
+        qtenv::wheelOnScreen(c.caixa, -1);
+        EXPECT_NE(c.valor(), antes);
+        EXPECT_EQ(area->verticalScrollBar()->value(), parada);
+    }
 }

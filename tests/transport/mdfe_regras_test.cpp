@@ -48,6 +48,13 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
              inst.documento(n, ChaveDocRegras("83", "55"), "35SP", "09502CAMPINAS", 10, 1);
          },
          "UF Desc.", [&](const QString& n) { banco->Execute("update MDFNF set uf = '41PR', nmcid = '06902CURITIBA' where mdfnr = ?", {n}); }},
+        {"documento sem o código do município de descarga", {{"tpemit", "2"}},
+         [&](const QString& n) {
+             inst.documento(n, ChaveDocRegras("84", "55"), "41PR", "CURITIBA", 10, 1);
+             inst.documento(n, ChaveDocRegras("85", "55"), "41PR", "CURITIBA", 10, 1);
+         },
+         QString::fromUtf8("MDF-e: campo Cód.IBGE do município de descarga inválido (\"41CURIT\")"),
+         [&](const QString& n) { banco->Execute("update MDFNF set nmcid = '06902CURITIBA' where mdfnr = ?", {n}); }},
         {"cavalo mecânico sem reboque", {{"tpemit", "2"}, {"tprod", 3}}, duasNotas, "Reboque Placa",
          [&](const QString& n) {
              banco->Execute("update mdf set placar = 'XYZ9E87', tarar = '7000', capkgr = '30000', ufplacar = 'PR' "
@@ -80,6 +87,21 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
              banco->Execute("update mdf set NCM = 'SOJA' where mdfnr = ?", {n});
          },
          "NCM", [&](const QString& n) { banco->Execute("update mdf set NCM = '12' where mdfnr = ?", {n}); }},
+        // The full load's places: both postal codes left empty, one of them, one not a postal code.
+        {"lotação sem os CEPs", sem(sem(carga, "CepCar"), "CepDes"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
+         QString::fromUtf8("informe CEP Carregamento e CEP Descarga (8 dígitos)"),
+         [&](const QString& n) { banco->Execute("update mdf set CepCar = '01001-000', CepDes = '80010000' where mdfnr = ?", {n}); }},
+        {"lotação sem o CEP de descarga", sem(carga, "CepDes"), [&](const QString& n) { umCte(n); inst.pagamento(n); },
+         QString::fromUtf8("informe CEP Descarga (8 dígitos)"),
+         [&](const QString& n) { banco->Execute("update mdf set CepDes = '80010-000' where mdfnr = ?", {n}); }},
+        {"lotação com CEP de carregamento curto", carga,
+         [&](const QString& n) {
+             umCte(n);
+             inst.pagamento(n);
+             banco->Execute("update mdf set CepCar = '0100100' where mdfnr = ?", {n});
+         },
+         QString::fromUtf8("informe CEP Carregamento (8 dígitos)"),
+         [&](const QString& n) { banco->Execute("update mdf set CepCar = '01001000' where mdfnr = ?", {n}); }},
         {"lotação sem pagamento", carga, umCte, "Pagamento do Frete", [&](const QString& n) { inst.pagamento(n); }},
         {"veículo de TAC sem pagamento", {{"tpemit", "2"}},
          [&](const QString& n) {
@@ -119,6 +141,10 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
         c.corrige(n);
         const auto certo = mdfe::GeraXmlMdfe(*banco, {"1", n, "N", "2", "0", QTime(9, 0)});
         ASSERT_TRUE(certo.ok) << certo.erro.toStdString();
+        // A carrier's full load of one document carries its loading and unloading places.
+        if (QString::fromUtf8(c.nome).startsWith(QString::fromUtf8("lotação"))) {
+            EXPECT_TRUE(MdfeXmlInstall::Le(certo.caminho).contains("<infLotacao>"));
+        }
         corrigidos << certo.caminho;
     }
     EXPECT_TRUE(xsdcheck::Valida(corrigidos));
