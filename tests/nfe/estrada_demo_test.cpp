@@ -16,7 +16,7 @@
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmcadproduto.h"
 #include "shell/frmprincipal.h"
-#include "shell/frmlogin.h"
+#include "support/inicio_programa.h"
 #include "output/monitor_acbr.h"
 #include "platform/process.h"
 #include "platform/vb.h"
@@ -797,20 +797,11 @@ TEST_F(EstradaDemo, FaturamentoDoPedidoDaDemo)
 // and the administrator has logged in.
 TEST_F(EstradaDemo, MenuDeReceituarioNaDemo)
 {
-    dialogs.onModal<frmlogin>([](frmlogin& f) {
-        f.txtUsuario->setText("ADMIN");
-        f.txtSenha->setText("segredo1");
-        if (f.primeiroAcesso())
-            f.txtConfirma->setText("segredo1");
-        f.cmdEntrar_Click();
-        return f.result();
-    });
+    dialogs.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ADMIN", "segredo1"); });
     // The monthly reminder of the accountant's XML files, as on every first start of a month.
     dialogs.expectMsg(QString::fromUtf8("DESEJA EFETUAR O ENVIO DOS XMLs DO MÊS ANTERIOR"), dlg::vbNo);
     frmprincipal p;
-    p.show();
-    for (int i = 0; i < 200 && !p.inicializado() && p.isVisible(); ++i)
-        qtenv::processEvents(5);
+    IniciaPrincipal(p);
     ASSERT_TRUE(p.inicializado());
     ASSERT_NE(p.menu("MnuRA"), nullptr);
     EXPECT_TRUE(p.menu("MnuRA")->menuAction()->isVisible());
