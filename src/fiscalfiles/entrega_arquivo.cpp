@@ -41,6 +41,9 @@ int Conclui(const QString& titulo, const QString& caminho, const QStringList& li
     }
     if (e == kEmail && email)
         email();
+    // The e-mail window lists the file it attaches; a file saved is named here.
+    if (e == kSalvar)
+        dlg::MsgBox(QStringLiteral("Arquivo gravado em ") + caminho, dlg::vbInformation, dlg::kAtencao);
     return e;
 }
 

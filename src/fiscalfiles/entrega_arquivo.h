@@ -20,7 +20,8 @@ Escolha PerguntaDestino(const QString& titulo);
 void EnviaPorEmail(const QString& pasta, const QString& padrao, const QString& assunto, const QString& mensagem);
 
 // The choice, then for "0" and "1" the lines written to caminho (kept in Var.CaminhoArquivo)
-// and for "0" email(). A file that cannot be written is reported by name and nothing is sent.
+// and for "0" email(); for "1" the message names the file saved. A file that cannot be
+// written is reported by name and nothing is sent.
 // Returns the choice, or -1 when the file was not written.
 int Conclui(const QString& titulo, const QString& caminho, const QStringList& linhas,
             const std::function<void()>& email);

@@ -105,7 +105,7 @@ void frmEFD_7475::Form_Load()
             txtNr->setText(rs["nr"].toString());
             txtBairro->setText(rs["bairro"].toString());
             txtCEP->setText(sintegra::UltimosDigitos(rs["cep"].toString(), 8));
-            txtFoneNOme->setText(rs["fone"].toString());
+            txtFoneNOme->setText(sintegra::FoneContato(rs["fone"].toString()));
         }
         rs.Close();
     } catch (const std::exception& e) {
@@ -207,8 +207,8 @@ void frmEFD_7475::Command1_Click()
 {
     if (processando_)
         return;
-    if (txtNome->text().trimmed().isEmpty() || txtFoneNOme->text().trimmed().size() != 12) {
-        dlg::MsgBox(QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!"), dlg::vbInformation, dlg::kATENCAO);
+    if (const auto falta = sintegra::ConfereContato(txtNome->text(), txtFoneNOme->text())) {
+        dlg::MsgBox(*falta, dlg::vbInformation, dlg::kATENCAO);
         return;
     }
     const sintegra::Informante inf = informante();

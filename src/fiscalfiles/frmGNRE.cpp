@@ -1,4 +1,5 @@
 #include "fiscalfiles/frmGNRE.h"
+#include "fiscalfiles/periodo_digitado.h"
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -74,7 +75,7 @@ frmGNRE::frmGNRE(QWidget* parent) : Form(parent)
     cboRec = new QComboBox(this);
     cboRec->setObjectName("cboRec");
     cboRec->addItem(gnre::ReceitaPadrao());
-    txtRef = campos::Caixa(this, "txtRef", 6);
+    txtRef = campos::Caixa(this, "txtRef", periodo::kTamanhoMesAno);
     txtDTv = new QDateEdit(this);
     txtDTv->setObjectName("txtDTv");
     txtDTv->setCalendarPopup(true);
@@ -254,7 +255,7 @@ void frmGNRE::Command1_Click()
         db::Transaction t(db_);
         lote = db_->Scalar(loteExistente, {nota_.chave});
         if (!lote.isValid()) {
-            const QString ref = txtRef->text().trimmed();
+            const QString ref = periodo::MesAno(txtRef->text()).value_or(QString());
             db_->Execute(QStringLiteral("insert into gnre (IDLote, SitLote, DtLote, DtVct, Aliq, Valor, UF, nmcli, "
                                         "Serie, NF, Chave, cidadecli, mes, ano, Cpf, MunCli, Rg, CodReceita, "
                                         "ProtoCOlo, OPg, OPp) values (?, 'A', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "

@@ -1,4 +1,5 @@
 #include "fiscalfiles/frmefdlumo.h"
+#include "fiscalfiles/periodo_digitado.h"
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -24,7 +25,7 @@ frmefdlumo::frmefdlumo(QWidget* parent) : Form(parent)
 
     Label1 = new QLabel("Data Base", this);
     Label1->setObjectName("Label1");
-    txtdtbase = campos::Caixa(this, "txtdtbase", 6);
+    txtdtbase = campos::Caixa(this, "txtdtbase", periodo::kTamanhoMesAno);
     Command1 = campos::Botao(this, "Command1", "Gerar");
     Command2 = campos::Botao(this, "Command2", "Fechar");
     List1 = new QListWidget(this);
@@ -83,11 +84,11 @@ void frmefdlumo::Command1_Click()
     if (processando_)
         return;
     List1->clear();
-    const QString mes = txtdtbase->text();
-    if (const auto recusa = lumo::ConfereDataBase(mes)) {
+    if (const auto recusa = lumo::ConfereDataBase(txtdtbase->text())) {
         dlg::MsgBox(recusa->mensagem, recusa->icone, dlg::kAtencao);
         return;
     }
+    const QString mes = *periodo::MesAno(txtdtbase->text());
     // Every field after the issuer document moves with its length: without a valid one the
     // file would not be read right.
     if (!emitente_ || emitente_->cnpj.isEmpty()) {

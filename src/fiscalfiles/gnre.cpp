@@ -1,5 +1,7 @@
 #include "fiscalfiles/gnre.h"
 
+#include "fiscalfiles/periodo_digitado.h"
+
 #include "nfe/forma_xml.h"
 
 #include "platform/text.h"
@@ -84,11 +86,7 @@ double ValorGuia(double totalNota, double aliquota)
 
 bool ReferenciaValida(const QString& referencia)
 {
-    const QString r = referencia.trimmed();
-    if (r.size() != 6)
-        return false;
-    static const QRegularExpression formato(QStringLiteral("^(0[1-9]|1[0-2])[0-9]{4}$"));
-    return formato.match(r).hasMatch();
+    return periodo::MesAno(referencia).has_value();
 }
 
 QString IdLote(const QDateTime& agora, const QString& usuario)

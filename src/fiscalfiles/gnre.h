@@ -36,7 +36,7 @@ bool GravaParametros(const QString& pasta, const QString& url);
 QString DigitosDocumento(const QString& cpf);
 // Invoice total times the state's rate in percent, to the cent (halves away from zero).
 double ValorGuia(double totalNota, double aliquota);
-// "MMYYYY" after trimming, month 01 to 12, year four digits.
+// A month and year as the reference box takes it (see periodo::MesAno).
 bool ReferenciaValida(const QString& referencia);
 // "yyyymmddhhmmss-<user>".
 QString IdLote(const QDateTime& agora, const QString& usuario);

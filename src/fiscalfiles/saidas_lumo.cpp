@@ -2,6 +2,7 @@
 
 #include "fiscalfiles/cat52.h"
 #include "fiscalfiles/efd_registro.h"
+#include "fiscalfiles/periodo_digitado.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -83,13 +84,20 @@ std::optional<Emitente> LeEmitente(db::Database& dados)
     return e;
 }
 
-std::optional<Recusa> ConfereDataBase(const QString& mmaaaa)
+std::optional<Recusa> ConfereDataBase(const QString& digitado)
 {
-    if (!vb::IsNumeric(mmaaaa))
-        return Recusa{QStringLiteral("Erro! Data base inválida!"), dlg::vbCritical};
-    if (mmaaaa.size() != 6)
-        return Recusa{QStringLiteral("Erro! Data base incorreta!"), dlg::vbExclamation};
-    return std::nullopt;
+    if (periodo::MesAno(digitado))
+        return std::nullopt;
+    const QString pede = QStringLiteral("\r\nInforme em \"Data Base\" o mês e o ano: MMAAAA ou MM/AAAA.");
+    QString digitos = digitado.trimmed();
+    if (digitos.size() > 2 && digitos[2] == u'/')
+        digitos.remove(2, 1);
+    if (!rotinas::SoDigitos(digitos))
+        return Recusa{QStringLiteral("Erro! Data base inválida!") + pede, dlg::vbCritical};
+    if (digitos.size() != 6)
+        return Recusa{QStringLiteral("Erro! Data base incorreta!") + pede, dlg::vbExclamation};
+    return Recusa{QStringLiteral("Erro! Data base incorreta! O mês de \"Data Base\" vai de 01 a 12."),
+                  dlg::vbExclamation};
 }
 
 QString NomeArquivo(const QString& mmaaaa)

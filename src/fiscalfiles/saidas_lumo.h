@@ -32,14 +32,15 @@ QString Fixo(const QString& texto, int largura);
 // a comma and the decimals (18 characters).
 QString Peso(const QString& texto);
 
-// The month box checked as the run checks it: the message and its icon, or nullopt.
+// The month box checked as the run checks it, before anything is written: the message and
+// its icon, or nullopt for a month and year (periodo::MesAno gives it as "MMAAAA").
 struct Recusa {
     QString mensagem;
     int icone = 0;
 };
-std::optional<Recusa> ConfereDataBase(const QString& mmaaaa);
+std::optional<Recusa> ConfereDataBase(const QString& digitado);
 
-// "SAIDAS_" + the month as typed + ".txt" (in the data folder).
+// "SAIDAS_" + the month ("MMAAAA") + ".txt" (in the data folder).
 QString NomeArquivo(const QString& mmaaaa);
 
 // The instalments of an invoice as its record needs them.

@@ -20,14 +20,6 @@ double ValorSintegra(const QVariant& v)
     return ok ? d : 0.0;
 }
 
-// A numeric field from a typed text: its digits, zero-filled on the left; of more digits than
-// the field holds, the last ones (the number without a trunk prefix). A text without digits
-// ("S/N") gives zeros.
-QString NumeroSintegra(const QString& texto, int n)
-{
-    return UltimosDigitos(texto, n).rightJustified(n, u'0');
-}
-
 // The state registration as digits; a registration without digits ("ISENTO") as written.
 QString IeSintegra(const QString& ie)
 {
@@ -59,6 +51,29 @@ QString Cnpj14(const QString& cnpj)
 QString UltimosDigitos(const QString& texto, int n)
 {
     return efd::Digitos(texto).right(n);
+}
+
+QString NumeroSintegra(const QString& texto, int n)
+{
+    return UltimosDigitos(texto, n).rightJustified(n, u'0');
+}
+
+QString FoneContato(const QString& fone)
+{
+    return UltimosDigitos(fone, 12).isEmpty() ? QString() : NumeroSintegra(fone, 12);
+}
+
+std::optional<QString> ConfereContato(const QString& nome, const QString& fone)
+{
+    const QString titulo = QStringLiteral("--- ERRO --- DADOS INCOMPLETOS!\r\n");
+    if (nome.trimmed().isEmpty())
+        return titulo + QStringLiteral("Informe o nome do \"Responsável\".");
+    // Only digits: a mask typed in the box would be cut at its width and leave another number.
+    const QString f = fone.trimmed();
+    if (!rotinas::SoDigitos(f, 12) || f.count(u'0') == 12)
+        return titulo + QStringLiteral("O \"Fone\" do responsável tem 12 dígitos, só números: o DDD e o número, "
+                                       "com zeros à esquerda (ex.: 001133334444).");
+    return std::nullopt;
 }
 
 QString Registro10(const Informante& i)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace sintegra {
 
 // The company as the window's boxes hold it at the run.
@@ -31,6 +33,17 @@ QString Cnpj14(const QString& cnpj);
 // The digits of a typed or stored text, the last n of them when there are more (a phone with
 // its trunk prefix gives area code and number): what a numeric field of n positions takes.
 QString UltimosDigitos(const QString& texto, int n);
+// A numeric field from a typed text: its digits, zero-filled on the left; of more digits than
+// the field holds, the last ones (the number without a trunk prefix). A text without digits
+// ("S/N") gives zeros.
+QString NumeroSintegra(const QString& texto, int n);
+
+// The contact's phone as record 11 holds it (12 digits, zero-filled), from the company's
+// stored phone; "" when that has no digits, so that no phone of zeros passes the check.
+QString FoneContato(const QString& fone);
+// The contact the run needs before anything is written: the message naming the box that
+// fails ("Responsável", the contact's "Fone": exactly 12 digits), or nullopt.
+std::optional<QString> ConfereContato(const QString& nome, const QString& fone);
 
 QString Registro10(const Informante& i);
 QString Registro11(const Informante& i);

@@ -1218,7 +1218,10 @@ void frmsaida::Command15_Click()
     }
     const auto l = settings::FirstLine(Var.PastaDados, QStringLiteral("imped.ini"));
     if (!l) {
-        dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!"), dlg::vbExclamation, kATENCAO);
+        dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!\r\nO layout do faturamento de pedidos é o "
+                                   "número (1 a 6) da primeira linha de imped.ini na pasta de dados: ")
+                        + Var.PastaDados,
+                    dlg::vbExclamation, kATENCAO);
         return;
     }
     static const char* const layouts[] = {nullptr, "frmimportapedido", "frmfaturapedido3", "frmfaturapedido",

@@ -14,6 +14,7 @@
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <stdexcept>
@@ -273,6 +274,32 @@ std::optional<QList<AliquotaIcms>> LeAliquotasIcms(const QByteArray& tsv, QStrin
     return linhas;
 }
 
+// The sibling sales system's database with one closed order of the demo's customer for both
+// demo products, so that the order billing (F8 of the invoice, layout 1) has an order to load.
+// An existing file is left as it is.
+void BancoDeVendas(const QString& pastaVendas)
+{
+    const QString arquivo = pastaVendas + PapelDemo;
+    if (QFile::exists(arquivo))
+        return;
+    const QString cnpj = rotinas::ValidarCpfCnpj(CnpjCliente).formatado;
+    db::Database::CreateFromSchema(
+        arquivo,
+        QStringLiteral(
+            "CREATE TABLE vendas (nrv TEXT, fecha TEXT, tipo TEXT, codcli INTEGER, codpro TEXT, qtde REAL, vru REAL,"
+            " vrt REAL, descr TEXT, nomeven TEXT, obs TEXT, Nped TEXT, Xped TEXT, ref TEXT);\n"
+            "CREATE TABLE contas (refdoc TEXT, destino TEXT, pago TEXT, dtvct TEXT, vrdoc REAL, deve REAL, nrdoc TEXT);\n"
+            "CREATE TABLE clientes (codcli INTEGER, cpf TEXT, RG TEXT, nomecli TEXT, rua TEXT, bairro TEXT, cep TEXT,"
+            " cidade TEXT, uf TEXT);\n"
+            "INSERT INTO vendas VALUES ('%1', 'S', 'P', 1, '%2', 10, 0.80, 8, 'PARAFUSO SEXTAVADO ZINCADO 1/4 X 2',"
+            " 'VENDEDOR', '', '', '', '%2');\n"
+            "INSERT INTO vendas VALUES ('%1', 'S', 'P', 1, '%3', 1, 12.90, 12.90, 'CHAVE DE FENDA 1/4 X 6',"
+            " 'VENDEDOR', '', '', '', '%3');\n"
+            "INSERT INTO clientes VALUES (1, '%4', '135792465007', 'CLIENTE DEMONSTRACAO LTDA',"
+            " 'AVENIDA DO CLIENTE', 'CENTRO', '01002000', 'SAO PAULO', 'SP');\n")
+            .arg(PedidoDemo, ProdutoParafuso, ProdutoChave, cnpj));
+}
+
 instalacao::Resultado Prepara(const QString& raiz)
 {
     instalacao::Resultado r = instalacao::PreparaInstalacao(raiz);
@@ -284,8 +311,9 @@ instalacao::Resultado Prepara(const QString& raiz)
     // data folder.
     const QString pastaPdf = r.pastaDados + PastaPdfNfe;
     // The suppliers' XML files are saved into their place before the first capture.
+    const QString pastaVendas = QDir(r.pastaDados + "../vendas").absolutePath() + "/";
     QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf,
-                          compras::PastaXmlCompras(r.pastaDados)};
+                          compras::PastaXmlCompras(r.pastaDados), pastaVendas};
     // The signing monitor's in-processing folder under its sent folder (line 5 of
     // caminhonfe.txt), where the pending-invoice operations copy a request.
     const auto monitor = settings::Lines(r.pastaPrograma, "caminhonfe.txt");
@@ -307,6 +335,11 @@ instalacao::Resultado Prepara(const QString& raiz)
                     && instalacao::GravaSeFaltar(r.pastaDados + "CTeSerie.txt", {"1"})
                     && instalacao::GravaSeFaltar(r.pastaPrograma + "RedeAcbrPDF.txt", {pastaMonitorCte})
                     && instalacao::GravaSeFaltar(r.pastaPrograma + "CtePastaPdf.txt", {r.pastaPrograma + "pdf/"})
+                    // The order billing of layout 1, from the sibling sales system's folder
+                    // beside the data folder; the prescriptions menu turned on.
+                    && instalacao::GravaSeFaltar(r.pastaDados + "imped.ini", {"1"})
+                    && instalacao::GravaSeFaltar(r.pastaPrograma + "caminho.txt", {pastaVendas})
+                    && instalacao::GravaSeFaltar(r.pastaDados + "ra.txt", {"1"})
                     // The IBPT rows the demo ships are loaded now: the date the exit judges
                     // the table's age by, as an import records it.
                     && instalacao::GravaSeFaltar(r.pastaDados + "UpIBPT.txt",
@@ -319,6 +352,7 @@ instalacao::Resultado Prepara(const QString& raiz)
         auto banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
         PreencheBancoDemo(banco);
         AliquotasCte(r.pastaDados);
+        BancoDeVendas(pastaVendas);
     } catch (const std::exception& e) {
         r.erro = "Não foi possível gravar os dados de demonstração: " + QString::fromUtf8(e.what());
         return r;

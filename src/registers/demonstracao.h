@@ -16,13 +16,18 @@ inline const QString CnpjEmpresa = QStringLiteral("24681357000140");
 inline const QString CnpjCliente = QStringLiteral("13579246000101");
 inline const QString ProdutoParafuso = QStringLiteral("1001");
 inline const QString ProdutoChave = QStringLiteral("1002");
+// The sibling sales database beside the data folder (folder "vendas"), and its one order.
+inline const QString PapelDemo = QStringLiteral("papel.mdb");
+inline const QString PedidoDemo = QStringLiteral("000001");
 // The folder of the DANFE PDF copies (pastapdf.txt), under the data folder.
 inline const QString PastaPdfNfe = QStringLiteral("pdf-nfe/");
 
 // PreparaInstalacao, and then the municipality table, the company, the usual CFOPs and
 // payment terms, one customer, two products with their NCM rates and units, the DANFE made as
 // PDF by the command-file monitor, and the monitors' folders; the CT-e enabled in series 1 with
-// its copies through the same monitor and the ICMS rates between the states. Each table and settings file is filled
+// its copies through the same monitor and the ICMS rates between the states; the prescriptions
+// menu, and the order billing of layout 1 with a sibling sales database beside the data folder
+// holding one order (PedidoDemo). Each table and settings file is filled
 // only while it is empty or missing, so what the user changed stays.
 instalacao::Resultado Prepara(const QString& raiz);
 

@@ -80,6 +80,17 @@ QString ImpTexto(const QVariant& v)
     return v.isNull() || !v.isValid() ? QString() : vb::CStr(v);
 }
 
+// The register product of a code, found through the code's index; the rest of the system
+// finds a product by its code, so an import updates that one and never adds a second.
+std::optional<qlonglong> ImpProdutoDoCodigo(const db::DatabasePtr& destino, const QString& cdbarra)
+{
+    const QVariant achado =
+        destino->Scalar("select cdpro from produtos where cdbarra = ? order by dspro, cdpro limit 1", {cdbarra});
+    if (!achado.isValid() || achado.isNull())
+        return std::nullopt;
+    return achado.toLongLong();
+}
+
 }  // namespace
 
 // The sibling writes "Dados.mdb" and "Papel.mdb" in one place and "dados.mdb" in another.
@@ -175,11 +186,10 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
             continue;
         }
         // Also after a replacement: a code repeated in the source updates the row it added.
-        const QVariant achado =
-            destino->Scalar("select cdpro from produtos where cdbarra = ? order by dspro, cdpro limit 1", {cdbarra});
-        const bool existe = achado.isValid() && !achado.isNull();
+        const auto achado = ImpProdutoDoCodigo(destino, cdbarra);
+        const bool existe = achado.has_value();
         if (existe) {
-            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {achado.toLongLong()});
+            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
             rs.Edit();
         } else {
             rs.AddNew();
@@ -208,12 +218,18 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
     struct Linha {
         QString cdbarra, dspro, un, ncm;
     };
-    std::vector<Linha> novos;
+    std::vector<Linha> lidas;
     Resultado r;
+    QStringList faltam;
     for (const QString& arq : arquivos) {
-        const auto linhas = text::ReadAllLines(arq);
-        if (!linhas)
+        if (!QFileInfo(arq).isFile()) {
+            faltam << arq;
             continue;
+        }
+        const auto linhas = text::ReadAllLines(arq);
+        // A file read halfway is no end of the file: nothing is written.
+        if (!linhas)
+            throw FonteInvalida(QStringLiteral("O arquivo ") + arq + QStringLiteral(" não pôde ser lido."));
         const QString nome = QFileInfo(arq).fileName();
         for (int i = 0; i < linhas->size(); ++i) {
             const QString& s = (*linhas)[i];
@@ -232,25 +248,37 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
                                  .arg(nome).arg(i + 1).arg(f[3].trimmed());
                 continue;
             }
-            novos.push_back({codigo, f[1].left(40).trimmed(), f[2].left(3).trimmed(), f[3].trimmed()});
+            lidas.push_back({codigo, f[1].left(40).trimmed(), f[2].left(3).trimmed(), f[3].trimmed()});
         }
     }
+    if (faltam.size() == arquivos.size())
+        throw FonteInvalida(QStringLiteral("Arquivo não encontrado: ") + faltam.join(QStringLiteral(" nem ")));
+
     db::Transaction t(destino);
     auto rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {qlonglong(-1)});
-    for (const Linha& l : novos) {
-        ImpAvanca(progresso, r.adicionados, int(novos.size()));
-        rs.AddNew();
-        rs["cdbarra"] = l.cdbarra;
+    for (size_t i = 0; i < lidas.size(); ++i) {
+        ImpAvanca(progresso, int(i), int(lidas.size()));
+        const Linha& l = lidas[i];
+        // A code the register holds (or that an earlier line added) takes the line's
+        // description, unit and NCM; its stock, prices and taxes stay as they are.
+        const auto achado = ImpProdutoDoCodigo(destino, l.cdbarra);
+        if (achado) {
+            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
+            rs.Edit();
+        } else {
+            rs.AddNew();
+            rs["cdbarra"] = l.cdbarra;
+            for (const char* c : {"qtde", "pis", "cofins", "rbcicms", "iva", "Icms", "ipi", "custo", "margem", "venda"})
+                rs[c] = 0;
+            rs["origem"] = "0";
+            rs["st"] = "40";
+            rs["cfop"] = "400";
+        }
         rs["dspro"] = l.dspro;
         rs["un"] = l.un;
         rs["ncm"] = l.ncm;
-        for (const char* c : {"qtde", "pis", "cofins", "rbcicms", "iva", "Icms", "ipi", "custo", "margem", "venda"})
-            rs[c] = 0;
-        rs["origem"] = "0";
-        rs["st"] = "40";
-        rs["cfop"] = "400";
         rs.Update();
-        ++r.adicionados;
+        ++(achado ? r.atualizados : r.adicionados);
     }
     t.Commit();
     return r;
@@ -301,11 +329,10 @@ Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QStrin
             r.motivos << QStringLiteral("Produto \"%1\" sem referência").arg(ImpTexto(p[1]));
             continue;
         }
-        const QVariant achado =
-            destino->Scalar("select cdpro from produtos where cdbarra = ? order by dspro, cdpro limit 1", {ref});
-        const bool existe = achado.isValid() && !achado.isNull();
+        const auto achado = ImpProdutoDoCodigo(destino, ref);
+        const bool existe = achado.has_value();
         if (existe) {
-            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {achado.toLongLong()});
+            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
             rs.Edit();
         } else {
             rs.AddNew();
@@ -501,13 +528,18 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
     for (size_t i = 0; i < lidos.size(); ++i) {
         ImpAvanca(progresso, int(i), int(lidos.size()));
         const ProdutoEmissor& p = lidos[i];
+        // A code the export repeats updates the product its first line added.
+        produtos::CamposProduto campos = p.campos;
+        const auto achado = ImpProdutoDoCodigo(destino, campos.cdbarra);
+        if (achado)
+            campos.cdpro = QString::number(*achado);
         try {
-            produtos::GravaProduto(destino, p.campos, hoje);
+            produtos::GravaProduto(destino, campos, hoje);
         } catch (const std::exception& e) {
             // Leaving rolls the deletion back with every product written before this one.
             throw FonteInvalida(ImpRecusa(p.linha, p.campos.cdbarra + ": " + QString::fromUtf8(e.what())));
         }
-        ++r.adicionados;
+        ++(achado ? r.atualizados : r.adicionados);
     }
     t.Commit();
     return r;

@@ -65,9 +65,12 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
 // The support text files, read in this order from the program folder.
 QStringList ArquivosTextoSuporte();
 
-// Adds one product per line of the files (code|description|unit|NCM|...): stock and prices 0,
-// CST "40", CSOSN 400. Lines with fewer than four fields, no code or an NCM without its 8
-// digits are refused; a missing file adds nothing.
+// One product per line of the files (code|description|unit|NCM|...): a new code is added
+// with stock and prices 0, CST "40", CSOSN 400; a code the register holds (or an earlier line
+// added) gets the line's description, unit and NCM and counts as updated. Lines with fewer
+// than four fields, no code or an NCM without its 8 digits are refused. A missing file is passed over, but FonteInvalida
+// names the files when none is there, and names a file that cannot be read whole (nothing is
+// written then).
 Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
                               const Progresso& progresso = {});
 

@@ -145,7 +145,8 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
     s.expectMsg(Q("Produtos com estoque negativo ficaram fora do registro K200 (corrija o estoque no cadastro e "
                   "gere novamente):\r\nN1 (-2,00)"))
         .expectMsg("Processado com sucesso!")
-        .queueInput("1");
+        .queueInput("1")
+        .expectMsg(Q("Arquivo gravado em ") + arquivo());
     w.Command1->click();
     s.verify();
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
@@ -155,7 +156,7 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
                                      "|K200|20032024|A1|3,00|0||\r\n|K990|4|\r\n");
     inst.banco()->Execute("delete from produtos where cdbarra = 'N1'");
     produto("B2", 1);
-    s.expectMsg("Processado com sucesso!").queueInput("1");
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
     w.Command1->click();
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).size(), 7);
 }

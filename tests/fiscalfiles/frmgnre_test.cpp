@@ -12,6 +12,7 @@
 #include "shell/janelas.h"
 #include "shell/settings.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 #include "support/xsd_check.h"
 
 #include <QAction>
@@ -259,7 +260,12 @@ TEST_F(JanelaGnre, ConsultaDaNotaERecusasDaInclusao)
     EXPECT_EQ(guias(), 0);
 
     Consulta(w, "1");
-    w.txtRef->setText("012024");
+    w.txtRef->clear();
+    qtenv::keyClicks(w.txtRef, "31122026");  // typed: a date is no reference
+    s.expectMsg(Q("--- ERRO --- REFERÊNCIA INVÁLIDA!"));
+    w.Command1->click();
+    w.txtRef->clear();
+    qtenv::keyClicks(w.txtRef, "01/2024");
     w.Command1->click();  // due today passes; the reference may name another month
     EXPECT_EQ(guias("mes = '01' and ano = '2024' and dtvct = '2024-03-12'"), 1);
     // Right after an inclusion the reference box is empty.

@@ -92,6 +92,8 @@ TEST_F(GnreRotinas, ValorDaGuiaEReferencia)
         {"012024", true}, {"122024", true}, {" 032024 ", true}, {"132024", false}, {"002024", false},
         {"AB2024", false}, {"01202", false}, {"0120245", false}, {"", false},
         {"03ABCD", false},  // the year goes into the file, whose schema takes four digits
+        {"12/2026", true}, {"01/2026", true}, {"13/2026", false}, {"00/2026", false}, {"311220", false},
+        {"31122026", false}, {"12/202", false},
     };
     for (const auto& [ref, valida] : refs)
         EXPECT_EQ(gnre::ReferenciaValida(Q(ref)), valida) << ref;

@@ -12,9 +12,11 @@
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -69,7 +71,7 @@ TEST_F(JanelasCat52, MenuAbreAsTresJanelas)
     });
     s.onModal<frmefdlumo>([](frmefdlumo& w) {
         EXPECT_EQ(w.windowTitle(), "EFD - Lumo Brisal/SP");
-        EXPECT_EQ(w.txtdtbase->maxLength(), 6);
+        EXPECT_EQ(w.txtdtbase->maxLength(), 7);  // "MM/AAAA"
         EXPECT_EQ(ItensDaLista(w.List1), QStringList{"12.345.678/0001-95"});
         return 0;
     });
@@ -167,25 +169,39 @@ TEST_F(JanelaLumo, MesDigitadoGeraOArquivoEMostraSuasLinhas)
     inst.mes();
     frmefdlumo w;
     w.show();
+    // Typed key by key, as the clerk types: the box's length never turns a date into a month.
     const struct {
-        const char* mes;
+        const char* digitado;
         const char* mensagem;
         int icone;
     } recusas[] = {
         {"", "Erro! Data base inválida!", dlg::vbCritical},
         {"03-24", "Erro! Data base inválida!", dlg::vbCritical},
         {"32024", "Erro! Data base incorreta!", dlg::vbExclamation},
+        {"31122026", "Erro! Data base incorreta!", dlg::vbExclamation},
+        {"13/2026", "O mês de \"Data Base\" vai de 01 a 12", dlg::vbExclamation},
+        {"00/2026", "O mês de \"Data Base\" vai de 01 a 12", dlg::vbExclamation},
     };
     for (const auto& r : recusas) {
-        w.txtdtbase->setText(r.mes);
+        w.txtdtbase->clear();
+        qtenv::keyClicks(w.txtdtbase, r.digitado);
         s.expectMsg(Q(r.mensagem));
         w.Command1->click();
         s.verify();
-        EXPECT_EQ(s.messages().back().buttons, r.icone);
+        EXPECT_EQ(s.messages().back().buttons, r.icone) << r.digitado;
         EXPECT_EQ(s.messages().back().title, Q("Atenção"));
         EXPECT_EQ(w.List1->count(), 0);
     }
-    EXPECT_FALSE(fs::FileExists(inst.dados() + "SAIDAS_32024.txt"));
+    EXPECT_TRUE(QDir(inst.dados()).entryList({"SAIDAS_*"}).isEmpty());
+
+    // A month typed with its bar names the same file.
+    w.txtdtbase->clear();
+    qtenv::keyClicks(w.txtdtbase, "03/2024");
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    ConfereComGolden(inst.arquivoMarco(), "lumo_mes.txt");
+    ASSERT_TRUE(fs::DeleteFile(inst.arquivoMarco()));
 
     w.txtdtbase->setText("032024");
     s.expectMsg(Q("Concluído!"));

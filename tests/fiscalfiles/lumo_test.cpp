@@ -1,6 +1,7 @@
 // The fixed-width export written from the tables: a golden month whose invoice, item and
 // instalment records are checked column by column against the layout, the issuer with a CPF,
 // the weights, the month box, and a failed run that leaves the old file.
+#include "fiscalfiles/periodo_digitado.h"
 #include "fiscalfiles/saidas_lumo.h"
 #include "golden_fiscal.h"
 #include "lumo_fixture.h"
@@ -172,15 +173,26 @@ TEST(LumoRotinas, DataBaseDigitadaConferida)
 {
     const struct {
         const char* texto;
-        const char* mensagem;  // "" when accepted
+        const char* mensagem;  // "" when accepted: the start of the refusal otherwise
+        const char* mes;       // the month the run takes
     } casos[] = {
-        {"", "Erro! Data base inválida!"},   {"03/2024", "Erro! Data base inválida!"},
-        {"mar024", "Erro! Data base inválida!"}, {"32024", "Erro! Data base incorreta!"},
-        {"0032024", "Erro! Data base incorreta!"}, {"032024", ""}, {"122099", ""}, {"132024", ""},
+        {"", "Erro! Data base inválida!", ""},         {"03-2024", "Erro! Data base inválida!", ""},
+        {"mar024", "Erro! Data base inválida!", ""},   {"32024", "Erro! Data base incorreta!", ""},
+        {"0032024", "Erro! Data base incorreta!", ""}, {"3112202", "Erro! Data base incorreta!", ""},
+        {"311220", "Erro! Data base incorreta! O mês", ""}, {"132024", "Erro! Data base incorreta! O mês", ""},
+        {"13/2026", "Erro! Data base incorreta! O mês", ""}, {"00/2026", "Erro! Data base incorreta! O mês", ""},
+        {"002026", "Erro! Data base incorreta! O mês", ""},
+        {"032024", "", "032024"}, {"012026", "", "012026"}, {"122099", "", "122099"},
+        {"12/2026", "", "122026"}, {" 01/2026 ", "", "012026"},
     };
     for (const auto& c : casos) {
         const auto r = lumo::ConfereDataBase(c.texto);
-        EXPECT_EQ(r ? r->mensagem : QString(), Q(c.mensagem)) << c.texto;
+        EXPECT_EQ(r.has_value(), *c.mensagem != 0) << c.texto;
+        if (r) {
+            EXPECT_TRUE(r->mensagem.startsWith(Q(c.mensagem))) << c.texto << ": " << r->mensagem.toStdString();
+            EXPECT_TRUE(r->mensagem.contains("\"Data Base\"")) << c.texto;
+        }
+        EXPECT_EQ(periodo::MesAno(c.texto).value_or(QString()), Q(c.mes)) << c.texto;
     }
     EXPECT_EQ(lumo::ConfereDataBase("")->icone, dlg::vbCritical);
     EXPECT_EQ(lumo::ConfereDataBase("32024")->icone, dlg::vbExclamation);

@@ -14,11 +14,13 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,8 +292,8 @@ TEST_F(SintegraJanela, MenuAbreAJanelaComAEmpresa)
         EXPECT_EQ(w.windowTitle(), Q("Inventário - Sintegra - Registros 74 e 75"));
         EXPECT_EQ(w.txtdti->date(), QDate(2024, 3, 1));
         EXPECT_EQ(w.txtdtf->date(), QDate(2024, 3, 20));
-        EXPECT_EQ(w.txtCdMun->text(), Q("SÃO PAULO"));
-        EXPECT_EQ(w.txtFoneNOme->text(), "1133334444");
+        EXPECT_EQ(w.txtCdMun->text(), Q("SÃO PAULO"));  // record 10 carries the municipality's name
+        EXPECT_EQ(w.txtFoneNOme->text(), "001133334444");  // as record 11 holds it: the check takes it
         EXPECT_EQ(w.txtNr->maxLength(), 5);
         EXPECT_EQ(w.txtFoneNOme->maxLength(), 12);
         return 0;
@@ -308,18 +310,40 @@ TEST_F(SintegraJanela, ContatoIncompletoNaoGeraNada)
     w.List1->addItem("anterior");
     const struct {
         const char* nome;
-        const char* fone;
-    } casos[] = {{"", "011333344445"}, {"   ", "011333344445"}, {"ANA", "1133334444"}, {"ANA", "0113333444455"}};
+        const char* fone;  // typed key by key into the box
+        const char* campo;
+    } casos[] = {{"", "011333344445", "\"Responsável\""},  {"   ", "011333344445", "\"Responsável\""},
+                 {"ANA", "1133334444", "\"Fone\""},        {"ANA", "(11)3333-4444", "\"Fone\""},
+                 {"ANA", "000000000000", "\"Fone\""},      {"ANA", "", "\"Fone\""}};
     for (const auto& c : casos) {
         w.txtNome->setText(c.nome);
-        w.txtFoneNOme->setMaxLength(20);
-        w.txtFoneNOme->setText(c.fone);
-        s.expectMsg("--- ERRO --- DADOS INCOMPLETOS!");
+        w.txtFoneNOme->clear();
+        qtenv::keyClicks(w.txtFoneNOme, c.fone);
+        s.expectMsg(Q("--- ERRO --- DADOS INCOMPLETOS!\r\n"));
         w.Command1->click();
         s.verify();
+        EXPECT_TRUE(s.messages().back().prompt.contains(Q(c.campo))) << c.fone;
         EXPECT_EQ(s.messages().back().title, Q("ATENÇÃO"));
     }
     EXPECT_EQ(itens(w.List1), QStringList{"anterior"});
+    EXPECT_TRUE(QDir(inst.dados() + "Sintegra").entryList(QDir::Files).isEmpty());
+}
+
+// The window's own pre-filled boxes make a file the checker accepts, and its place is said.
+TEST_F(SintegraJanela, DadosDaEmpresaBastamSoComOResponsavel)
+{
+    inst.banco()->Execute("update empresa set fone = '(11) 3333-4444'");
+    frmEFD_7475 w;
+    w.Load();
+    qtenv::keyClicks(w.txtNome, "ana souza");
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em ") + arquivo());
+    w.Command1->click();
+    s.verify();
+    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
+    ASSERT_EQ(l.size(), 7);
+    EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(arquivo()), QStringList());
+    EXPECT_EQ(l[0].mid(65, 30), Q("SÃO PAULO").leftJustified(30));
+    EXPECT_EQ(l[1].mid(114, 12), "001133334444");
 }
 
 TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
@@ -334,7 +358,7 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
     w.txtdtf->setDate({2024, 3, 31});
     w.txtNome->setText("ana souza");
     w.txtFoneNOme->setText("011333344445");
-    s.expectMsg("Processado com sucesso!").queueInput("1");
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em ") + arquivo());
     w.Command1->click();
     s.verify();
     EXPECT_EQ(s.inputs().back().title, Q("SINTEGRA - INVENTÁRIO"));
@@ -367,7 +391,8 @@ TEST_F(SintegraJanela, GravaComUmEPerguntaNoMesJaGravado)
     EXPECT_EQ(s.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
     EXPECT_EQ(w.List1->count(), 0);
     // Yes keeps the first file and writes a second one, with the time stamp.
-    s.expectMsg(Q("Já existe"), dlg::vbYes).expectMsg("Processado com sucesso!").queueInput("1");
+    s.expectMsg(Q("Já existe"), dlg::vbYes).expectMsg("Processado com sucesso!").queueInput("1").expectMsg(
+        Q("Arquivo gravado em "));
     w.Command1->click();
     s.verify();
     const QString segundo = inst.dados() + "Sintegra/12345678000195_032024_20240320093015.txt";

@@ -536,7 +536,8 @@ TEST(FrameBotoes, JanelasPorNomeEAvisosDoF8)
     dialogs.expectMsg("F8 não pode ser acionado aqui!");
     w.Command15_Click();
     w.SSTab1->setCurrentIndex(0);
-    dialogs.expectMsg("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!");
+    dialogs.expectMsg("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!\r\nO layout do faturamento de pedidos é o número (1 a 6) "
+                      "da primeira linha de imped.ini na pasta de dados: " + Var.PastaDados);
     w.Command15_Click();
     inst.escreveDados("imped.ini", {"0"});
     dialogs.expectMsg("NÃO EXISTE LAYOUT DEFINIDO PARA ESSE CNPJ!");

@@ -16,6 +16,7 @@
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmcadproduto.h"
 #include "shell/frmprincipal.h"
+#include "support/inicio_programa.h"
 #include "output/monitor_acbr.h"
 #include "platform/process.h"
 #include "platform/vb.h"
@@ -31,6 +32,8 @@
 #include "transport/conhecimento.h"
 #include "transport/cte_entrada.h"
 #include "registers/frmtabibge.h"
+#include "orders/frmimportapedido.h"
+#include "shell/chavesuporte.h"
 #include "transport/cte_xml.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_GeraXML.h"
@@ -50,6 +53,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QAction>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -745,6 +750,86 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
     const QString mes = mdfe::PastaMesAutorizados(clk::Date());
     EXPECT_TRUE(xsdcheck::Valida({Recorta(fs::Join(mes, mdfe::ArquivoAutorizado(chave)), "MDFe", guarda.path()),
                                   Recorta(fs::Join(mes, mdfe::ArquivoEncerramento(chave)), "eventoMDFe", guarda.path())}));
+}
+
+// Order billing on the demo: F8 in a new invoice of the demo's customer, the demo's order of
+// the sibling sales database with the CFOP, "Carregar", "Confirmar", Yes, "1 - NORMAL".
+TEST_F(EstradaDemo, FaturamentoDoPedidoDaDemo)
+{
+    frmsaida w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    Var.LayoutNota = settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2);
+    Tecla(w, Qt::Key_F11);
+    w.Command11->click();
+    QApplication::processEvents();
+    ASSERT_EQ(w.txtnfnr->text(), "1");
+    Tecla(w, Qt::Key_Tab);
+    Digita(w.txtCdCli, "1");
+    Tecla(w, Qt::Key_F3);
+    w.SSTab1->setCurrentIndex(0);
+    bool carregou = false;
+    dialogs.onModal<frmimportapedido>([&](frmimportapedido& p) {
+        Digita(p.txtnrped, "1");
+        Tecla(p, Qt::Key_Return);
+        Digita(p.txtcfop, "5102");
+        p.Command1->click();
+        EXPECT_EQ(p.txtnrped->text(), demonstracao::PedidoDemo);
+        carregou = p.List2->count() == 2;
+        EXPECT_EQ(p.List2->count(), 2);
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.queueInput("1");  // "1 - NORMAL"
+        p.Command2->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    Tecla(w, Qt::Key_F8);
+    dialogs.verify();
+    ASSERT_TRUE(carregou);
+    auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    EXPECT_EQ(banco->Scalar("select group_concat(cdbarra || ':' || qtde) from (select cdbarra, qtde from nf_corpo "
+                            "where nfnr = '1' order by cdbarra)")
+                  .toString(),
+              demonstracao::ProdutoParafuso + ":10.0," + demonstracao::ProdutoChave + ":1.0");
+    EXPECT_DOUBLE_EQ(banco->Scalar("select sum(vrt) from nf_corpo where nfnr = '1'").toDouble(), 20.90);
+}
+
+// The prescriptions menu is shown on the demo, with its windows, once the program has started
+// and the administrator has logged in.
+TEST_F(EstradaDemo, MenuDeReceituarioNaDemo)
+{
+    dialogs.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ADMIN", "segredo1"); });
+    // The monthly reminder of the accountant's XML files, as on every first start of a month.
+    dialogs.expectMsg(QString::fromUtf8("DESEJA EFETUAR O ENVIO DOS XMLs DO MÊS ANTERIOR"), dlg::vbNo);
+    frmprincipal p;
+    IniciaPrincipal(p);
+    ASSERT_TRUE(p.inicializado());
+    ASSERT_NE(p.menu("MnuRA"), nullptr);
+    EXPECT_TRUE(p.menu("MnuRA")->menuAction()->isVisible());
+    ASSERT_NE(p.item("RA_CADREC"), nullptr);
+    EXPECT_TRUE(p.item("RA_CADREC")->isEnabled());
+}
+
+// The product text import of the README: produto.txt in the program folder, one product a
+// line (code|description|unit|NCM); the demo's code updates its product, a new code is added.
+TEST_F(EstradaDemo, ImportacaoDeProdutosDoArquivoTexto)
+{
+    ASSERT_TRUE(chavesuporte::Define(Var.PastaPrograma, "4821", chavesuporte::ArquivoImportaTexto));
+    ASSERT_TRUE(text::WriteAllLines(Var.PastaPrograma + "produto.txt",
+                                    {"1001|PARAFUSO SEXTAVADO ZINCADO 1/4 X 2|UN|73181500",
+                                     "2001|ARRUELA LISA ZINCADA 1/4|UN|73182200"}));
+    dialogs.queueInput("4821");
+    dialogs.expectMsg(QString::fromUtf8("Concluído!\r\n\r\nIncluídos: 1\r\nAtualizados: 1\r\nRecusados: 0"));
+    dialogs.onModal<frmcadproduto>([](frmcadproduto& w) {
+        w.Command9->click();
+        return 0;
+    });
+    janelas::Abre("frmcadproduto");
+    dialogs.verify();
+    auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    EXPECT_EQ(banco->Scalar("select count(*) from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        banco->Scalar("select qtde from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble(), 500);
+    EXPECT_EQ(banco->Scalar("select dspro from produtos where cdbarra = '2001'").toString(), "ARRUELA LISA ZINCADA 1/4");
 }
 
 }  // namespace emissao

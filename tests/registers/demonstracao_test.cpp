@@ -209,6 +209,33 @@ TEST_F(DemoPreparada, PrepararDeNovoGuardaOQueOUsuarioMudou)
     EXPECT_TRUE(fs::FileExists(r.pastaDados + "pastapdf.txt"));
 }
 
+// The roads the guide walks beyond the invoice: the order billing of layout 1 with a sales
+// database holding one order of the demo's customer, and the prescriptions menu. Prepared
+// again, the sales database the user changed stays as it is.
+TEST_F(DemoPreparada, FaturamentoDePedidoEReceituarioLigados)
+{
+    carrega();
+    EXPECT_EQ(Var.ModuloReceituario, "1");
+    EXPECT_EQ(settings::FirstLine(r.pastaDados, "imped.ini").value_or(QString()), "1");
+    const QString vendas = settings::AsFolder(settings::FirstLine(r.pastaPrograma, "caminho.txt").value_or(QString()));
+    ASSERT_FALSE(vendas.isEmpty());
+    {
+        auto papel = db::OpenSource(vendas + demonstracao::PapelDemo);
+        EXPECT_EQ(papel->Scalar("select group_concat(codpro) from (select codpro from vendas where nrv = ? and fecha = 'S' "
+                                "order by codpro)",
+                                {demonstracao::PedidoDemo})
+                      .toString(),
+                  demonstracao::ProdutoParafuso + "," + demonstracao::ProdutoChave);
+        // The order's customer is the demo's, found by its document.
+        EXPECT_EQ(rotinas::TiraMascara(papel->Scalar("select cpf from clientes where codcli = 1").toString()),
+                  demonstracao::CnpjCliente);
+        db::OpenDatabase(vendas + demonstracao::PapelDemo)
+            ->Execute("delete from vendas where codpro = ?", {demonstracao::ProdutoChave});
+    }
+    ASSERT_TRUE(demonstracao::Prepara(dir.path()).ok);
+    EXPECT_EQ(db::OpenSource(vendas + demonstracao::PapelDemo)->Scalar("select count(*) from vendas").toInt(), 1);
+}
+
 // The IBPT rows the demo ships count as loaded the day the demo was prepared, in the form the
 // exit reads (an old date there offers the table's update); a later preparation keeps it.
 TEST_F(DemoPreparada, DataDaTabelaIbptQueADemoTraz)

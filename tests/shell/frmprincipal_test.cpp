@@ -8,6 +8,7 @@
 #include "shell/menu_principal.h"
 #include "shell/usuarios.h"
 #include "support/dialog_script.h"
+#include "support/inicio_programa.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 
@@ -42,24 +43,6 @@ void tabelaIbptEmDia(const TempInstall& inst)
     inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
 }
 
-int entra(frmlogin& f, const QString& usuario, const QString& senha)
-{
-    f.txtUsuario->setText(usuario);
-    f.txtSenha->setText(senha);
-    if (f.primeiroAcesso())
-        f.txtConfirma->setText(senha);
-    f.cmdEntrar_Click();
-    return f.result();
-}
-
-// Runs the start-up to its end (or until the window closes itself).
-void inicia(frmprincipal& w, const QString& linha = {})
-{
-    w.setLinhaComando(linha);
-    w.show();
-    for (int i = 0; i < 200 && !w.inicializado() && w.isVisible(); ++i)
-        qtenv::processEvents(5);
-}
 
 class Principal : public ::testing::Test {
 protected:
@@ -77,9 +60,9 @@ TEST_F(Principal, InicioNormalComLogin)
     inst.banco()->Execute("update empresa set cpf = '11222333000181', nmfant = 'LOJA X', fone = '1133334444', Crt = '1'");
     inst.escreveDados("ambiente.ini", {"2 - Homologacao"});
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     ASSERT_TRUE(w.inicializado());
     EXPECT_EQ(w.etapas(), QStringList({"Aguarde... iniciando..", "Aguarde... testando conexão com a internet...",
                                        "Aguarde... testando componentes...", "Aguarde... solicitando login..",
@@ -113,13 +96,13 @@ TEST_F(Principal, LoginRecusadoEncerra)
 {
     DialogScript s;
     s.onModal<frmlogin>([](frmlogin& f) {
-        EXPECT_EQ(entra(f, "ana", "errada"), 0);
+        EXPECT_EQ(EntraNoLogin(f, "ana", "errada"), 0);
         f.cmdSair_Click();
         return f.result();
     });
     s.expectMsg("Usuário ou senha inválidos", dlg::vbOK);
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     EXPECT_FALSE(w.inicializado());
     EXPECT_FALSE(w.isVisible());
 }
@@ -131,10 +114,10 @@ TEST(PrincipalPrimeiroAcesso, CriaOAdministrador)
     DialogScript s;
     s.onModal<frmlogin>([](frmlogin& f) {
         EXPECT_TRUE(f.primeiroAcesso());
-        return entra(f, "gerente", "abcd1234");
+        return EntraNoLogin(f, "gerente", "abcd1234");
     });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     ASSERT_TRUE(w.inicializado());
     EXPECT_EQ(Var.UsuarioLogado, "gerente");
     auto u = usuarios::Autentica(*inst.banco(), "GERENTE", "abcd1234");
@@ -176,7 +159,7 @@ TEST(PrincipalLogin, EnterNaUltimaCaixaEntra)
             return f.result();
         });
         frmprincipal w;
-        inicia(w);
+        IniciaPrincipal(w);
         ASSERT_TRUE(w.inicializado());
         EXPECT_EQ(Var.UsuarioLogado, "ana");
         s.expectMsg("Deseja encerrar?", dlg::vbYes);
@@ -197,9 +180,9 @@ TEST_F(Principal, DireitosDoUsuarioComControleDeAcesso)
         SCOPED_TRACE(controle ? "controle ligado" : "controle desligado");
         inst.escreveDados("AcessControl.Ini", {controle ? "1 - Ativado" : "0 - Desativado"});
         DialogScript s;
-        s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+        s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
         frmprincipal w;
-        inicia(w);
+        IniciaPrincipal(w);
         ASSERT_TRUE(w.inicializado());
         EXPECT_EQ(w.item("cadcli")->isEnabled(), !controle);
         EXPECT_EQ(w.item("nfcancela")->isEnabled(), !controle);
@@ -224,12 +207,12 @@ TEST_F(Principal, TeclasDeFuncaoEFormaDeEmissao)
         SCOPED_TRACE(forma);
         inst.escreveDados("FormaOstrev.ini", {forma});
         DialogScript s;
-        s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+        s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
         // The monthly reminder comes up once the manager window exists.
         QFile::remove(inst.dados() + "envxmldtb.txt");
         s.expectMsg("DESEJA EFETUAR O ENVIO DOS XMLs", dlg::vbNo);
         frmprincipal w;
-        inicia(w);
+        IniciaPrincipal(w);
         // The reminder may be put off with Esc (the box's Esc is tested with the dialogs).
         for (const ShownMessage& m : s.messages())
             if (m.prompt.startsWith("DESEJA EFETUAR O ENVIO DOS XMLs")) {
@@ -276,9 +259,9 @@ TEST_F(Principal, JanelaDaTeclaVemParaAFrenteAtiva)
     janelas::Registra("frmsaida", abre);
     janelas::Registra("frmsaidamultipla", abre);
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     ASSERT_TRUE(qtenv::showActive(&w));
     qtenv::keyClick(&w, Qt::Key_F1);
     EXPECT_TRUE(aberta);
@@ -296,7 +279,7 @@ TEST(PrincipalIntegracao, LinhaDeComandoAbreAFilaSemLogin)
         falsas.abertas.clear();
         DialogScript s;  // no login window may appear
         frmprincipal w;
-        inicia(w, QString("/123/1/456/%1/11144477735/MS/0/3000").arg(acao));
+        IniciaPrincipal(w, QString("/123/1/456/%1/11144477735/MS/0/3000").arg(acao));
         EXPECT_FALSE(w.isVisible());  // the program ends whatever the action
         EXPECT_EQ(Var.ModoIntegracao, "I");
         EXPECT_EQ(Var.IdRequisicao, "123");
@@ -315,7 +298,7 @@ TEST(PrincipalIntegracao, LinhaDeComandoMalformadaERecusada)
     DialogScript s;
     s.expectMsg("CPF/CNPJ inválido", dlg::vbOK);
     frmprincipal w;
-    inicia(w, "/5/1/2/N/111.444.777-35/MS");
+    IniciaPrincipal(w, "/5/1/2/N/111.444.777-35/MS");
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(falsas.abertas.isEmpty());
 }
@@ -327,7 +310,7 @@ TEST(PrincipalSemRede, FaltaDoRedeTvnEncerraComMensagem)
     DialogScript s;
     s.expectMsg("rede.tvn", dlg::vbOK);
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -342,9 +325,9 @@ TEST_F(Principal, MonitoresIniciadosQuandoConfiguradosEParados)
         if (rodando)
             rec.setRunning({"UNINFE.EXE"});
         DialogScript s;
-        s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+        s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
         frmprincipal w;
-        inicia(w);
+        IniciaPrincipal(w);
         ASSERT_EQ(rec.calls().size(), rodando ? 0u : 1u);
         if (!rodando) {
             EXPECT_EQ(rec.calls()[0].program, uninfe);
@@ -370,7 +353,7 @@ TEST_F(Principal, SaidaOfereceIbptConformeIdadeDaTabela)
         if (c.upibpt)
             inst.escreveDados("UpIBPT.txt", {c.upibpt});
         DialogScript s;
-        s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+        s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
         bool perguntou = false;
         s.onModal<frmPergunta>([&](frmPergunta& p) {
             perguntou = true;
@@ -379,7 +362,7 @@ TEST_F(Principal, SaidaOfereceIbptConformeIdadeDaTabela)
             return p.result();
         });
         frmprincipal w;
-        inicia(w);
+        IniciaPrincipal(w);
         falsas.abertas.clear();
         s.expectMsg("Deseja encerrar?", dlg::vbYes);
         w.close();
@@ -396,9 +379,9 @@ TEST_F(Principal, SaidaApagaNfeUsoEIniciaOProgramaDoPathMe)
     inst.escrevePrograma("PathME.txt", {"outro", prog});
     proc::Recorder rec;
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     s.expectMsg("Deseja encerrar?", dlg::vbNo);
     w.close();
     EXPECT_TRUE(w.isVisible());  // No keeps the program open
@@ -418,9 +401,9 @@ TEST_F(Principal, ItensComPerguntasERotinasProprias)
 {
     JanelasFalsas falsas({"frmImporta", "frmImportaCliXmlNFe", "frmconfigupdate", "frmlimpacache", "frmCADESP"});
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
 
     s.queueInput("0").queueInput("1").queueInput("2").queueInputCancel();
     s.expectMsg("Opção inválida!").expectMsg("Opção inválida!");
@@ -465,9 +448,9 @@ TEST_F(Principal, ItensComPerguntasERotinasProprias)
 TEST_F(Principal, BackupIniciaOProgramaOuAvisa)
 {
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) { return entra(f, "ana", "segredo1"); });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    inicia(w);
+    IniciaPrincipal(w);
     proc::Recorder rec;
     s.expectMsg("HABILITAR O NOVO MUDULO PARA BACKUP");
     w.clicaItem("mnbkp");

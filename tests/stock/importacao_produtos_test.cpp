@@ -178,6 +178,9 @@ TEST_F(ImpProdRotinas, BaseDoSistemaRuimNaoMudaNada)
 
 TEST_F(ImpProdRotinas, TextoDeSuporte)
 {
+    // A product the register holds, with stock and a price the file does not carry.
+    inst.produto({{"cdbarra", "1001"}, {"dspro", "ARROZ"}, {"un", "KG"}, {"ncm", "10063021"}, {"qtde", 7},
+                  {"venda", 3.5}, {"st", "00"}});
     const QString a = inst.programa() + "produto.txt";
     const QString b = inst.programa() + "produtos.txt";
     ASSERT_TRUE(text::WriteAllLines(a, {
@@ -185,19 +188,20 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
         "",                       // blank: no product
         "789002|CAFÉ|KG",          // short: refused
         "|SEM CODIGO|UN|1",        // no code: refused
+        "1001|ARROZ TIPO 1|FD|10063011",   // held: updated in place
         "789003|AÇÚCAR   |kg |17019900",
         "789004|CHÁ|UN|0902",      // incomplete NCM: refused
         "789005|TAXA|UN|00",
     }));
-    ASSERT_TRUE(text::WriteAllLines(b, {"789003|AÇÚCAR|KG|17019900"}));  // in both: added twice
+    ASSERT_TRUE(text::WriteAllLines(b, {"789003|AÇÚCAR CRISTAL|KG|17019900"}));  // in both: the second updates
     std::vector<std::pair<int, int>> passos;
     const auto r = importacao::ImportaTextoSuporte(inst.banco(), {a, b, inst.programa() + "falta.txt"},
                                                    [&](int feitos, int total) { passos.push_back({feitos, total}); });
-    EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
-    EXPECT_EQ(r.adicionados, 4);
+    EXPECT_EQ(passos, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}));
+    EXPECT_EQ(r.adicionados, 3);
     EXPECT_EQ(r.recusados, 3);
-    EXPECT_TRUE(r.motivos.last().contains("produto.txt, linha 6: NCM \"0902\" incompleto")) << r.motivos.last().toStdString();
-    EXPECT_EQ(r.atualizados, 0);
+    EXPECT_TRUE(r.motivos.last().contains("produto.txt, linha 7: NCM \"0902\" incompleto")) << r.motivos.last().toStdString();
+    EXPECT_EQ(r.atualizados, 2);
     EXPECT_EQ(inst.conta(), 4);
     EXPECT_EQ(inst.valor("789001", "dspro").toString(), QString(39, 'D'));  // cut to 40, then trimmed
     EXPECT_EQ(inst.valor("789001", "un").toString(), "UNI");
@@ -207,8 +211,43 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
     EXPECT_EQ(inst.valor("789001", "origem").toString(), "0");
     EXPECT_EQ(inst.valor("789001", "venda").toDouble(), 0);
     EXPECT_EQ(inst.valor("789001", "qtde").toDouble(), 0);
-    EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = '789003'").toInt(), 2);
-    EXPECT_EQ(inst.valor("789003", "dspro").toString(), QString::fromUtf8("AÇÚCAR"));
+    for (const char* codigo : {"1001", "789003"})
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = ?", {codigo}).toInt(), 1)
+            << codigo;
+    EXPECT_EQ(inst.valor("789003", "dspro").toString(), QString::fromUtf8("AÇÚCAR CRISTAL"));
+    EXPECT_EQ(inst.valor("1001", "dspro").toString(), "ARROZ TIPO 1");
+    EXPECT_EQ(inst.valor("1001", "un").toString(), "FD");
+    EXPECT_EQ(inst.valor("1001", "ncm").toString(), "10063011");
+    EXPECT_DOUBLE_EQ(inst.valor("1001", "qtde").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(inst.valor("1001", "venda").toDouble(), 3.5);
+    EXPECT_EQ(inst.valor("1001", "st").toString(), "00");
+}
+
+// No file to read, or one that fails halfway, is said as such and writes nothing.
+TEST_F(ImpProdRotinas, TextoDeSuporteSemArquivoOuLidoPelaMetade)
+{
+    const QString a = inst.programa() + "produto.txt";
+    const QString b = inst.programa() + "produtos.txt";
+    try {
+        importacao::ImportaTextoSuporte(inst.banco(), {a, b});
+        ADD_FAILURE() << "sem arquivo, concluiu";
+    } catch (const importacao::FonteInvalida& e) {
+        EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8("Arquivo não encontrado"))) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(a) && e.mensagem().contains(b)) << e.mensagem().toStdString();
+    }
+
+    QStringList linhas;
+    for (int i = 1; i <= 400; ++i)
+        linhas << QString("%1|PRODUTO %1|UN|22021000").arg(i);
+    ASSERT_TRUE(text::WriteAllLines(b, linhas));
+    text::ReadFault falha(b, text::EncodeCp1252(linhas.mid(0, 100).join("\r\n")).size());
+    try {
+        importacao::ImportaTextoSuporte(inst.banco(), {a, b});
+        ADD_FAILURE() << "aceitou um arquivo lido pela metade";
+    } catch (const importacao::FonteInvalida& e) {
+        EXPECT_TRUE(e.mensagem().contains(b)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(inst.conta(), 0);
 }
 
 class ImpProdQuorvelta : public ImpProdRotinas {
@@ -474,4 +513,19 @@ TEST_F(ImpProdEmissor, MarcaDeOrdemDeBytesNaoPerdeOPrimeiro)
     const auto r = importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
     EXPECT_EQ(r.adicionados, 3);
     EXPECT_EQ(inst.valor("001", "dspro").toString(), "ACUCAR");  // read as UTF-8, accents taken off as always
+}
+
+// A code the export repeats keeps one product, with the later line's data.
+TEST_F(ImpProdEmissor, CodigoRepetidoFicaUmProduto)
+{
+    const auto r = importacao::ImportaTxtEmissor(
+        inst.banco(),
+        exporta({"I|001|AGUA||22021000|||UN|2.5000|", "I|002|SUCO||22021000|||UN|1.0000|",
+                 "I|001|AGUA COM GAS||22021000|||UN|3.0000|"}),
+        "3", QDate(2026, 5, 4));
+    EXPECT_EQ(r.adicionados, 2);
+    EXPECT_EQ(r.atualizados, 1);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = '001'").toInt(), 1);
+    EXPECT_EQ(inst.valor("001", "dspro").toString(), "AGUA COM GAS");
+    EXPECT_DOUBLE_EQ(inst.valor("001", "venda").toDouble(), 3);
 }

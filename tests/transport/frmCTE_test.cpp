@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
-#include "shell/frmlogin.h"
+#include "support/inicio_programa.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "shell/usuarios.h"
@@ -245,18 +245,9 @@ TEST(CteListaMenu, MenuCteAbreALista)
     inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
     inst.conhecimento("1", "9", "2024-03-01", "P");
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) {
-        f.txtUsuario->setText("ana");
-        f.txtSenha->setText("segredo1");
-        if (f.primeiroAcesso())
-            f.txtConfirma->setText("segredo1");
-        f.cmdEntrar_Click();
-        return f.result();
-    });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    w.show();
-    for (int i = 0; i < 200 && !w.inicializado() && w.isVisible(); ++i)
-        qtenv::processEvents(5);
+    IniciaPrincipal(w);
     ASSERT_TRUE(w.inicializado());
     ASSERT_NE(w.item("mnucte"), nullptr);
     EXPECT_TRUE(w.item("mnucte")->isEnabled());

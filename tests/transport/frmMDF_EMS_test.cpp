@@ -3,7 +3,7 @@
 #include "mdfe_fixture.h"
 
 #include "platform/clock.h"
-#include "shell/frmlogin.h"
+#include "support/inicio_programa.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "shell/usuarios.h"
@@ -150,18 +150,9 @@ TEST(MdfeListaMenu, MenuMdfeAbreALista)
     inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
     inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "2"}, {"dte", "2026-04-01"}, {"ok", "N"}});
     DialogScript s;
-    s.onModal<frmlogin>([](frmlogin& f) {
-        f.txtUsuario->setText("ana");
-        f.txtSenha->setText("segredo1");
-        if (f.primeiroAcesso())
-            f.txtConfirma->setText("segredo1");
-        f.cmdEntrar_Click();
-        return f.result();
-    });
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
-    w.show();
-    for (int i = 0; i < 200 && !w.inicializado() && w.isVisible(); ++i)
-        qtenv::processEvents(5);
+    IniciaPrincipal(w);
     ASSERT_TRUE(w.inicializado());
     ASSERT_NE(w.item("mnu_mdf"), nullptr);
     EXPECT_TRUE(w.item("mnu_mdf")->isEnabled());
