@@ -211,9 +211,12 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
     std::vector<Linha> novos;
     Resultado r;
     for (const QString& arq : arquivos) {
-        const auto linhas = text::ReadAllLines(arq);
-        if (!linhas)
+        if (!fs::FileExists(arq))
             continue;
+        QString falha;
+        const auto linhas = text::ReadAllLines(arq, text::LineEnds::CrOrLf, &falha);
+        if (!linhas)
+            throw FonteInvalida(falha);
         const QString nome = QFileInfo(arq).fileName();
         for (int i = 0; i < linhas->size(); ++i) {
             const QString& s = (*linhas)[i];

@@ -67,7 +67,7 @@ QStringList ArquivosTextoSuporte();
 
 // Adds one product per line of the files (code|description|unit|NCM|...): stock and prices 0,
 // CST "40", CSOSN 400. Lines with fewer than four fields or no code are refused; a missing
-// file adds nothing.
+// file adds nothing. Throws FonteInvalida, adding nothing, when a file cannot be read to its end.
 Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
                               const Progresso& progresso = {});
 

@@ -206,6 +206,18 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
     EXPECT_EQ(inst.valor("789001", "qtde").toDouble(), 0);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = '789003'").toInt(), 2);
     EXPECT_EQ(inst.valor("789003", "dspro").toString(), QString::fromUtf8("AÇÚCAR"));
+
+    // The second file's read fails midway: nothing of either file is added, and the refusal
+    // names the file.
+    ASSERT_TRUE(text::WriteAllLines(b, {"789004|ARROZ|KG|10063021", "789005|FEIJAO|KG|07133319"}));
+    text::ReadFault falha(b, 10);
+    try {
+        importacao::ImportaTextoSuporte(inst.banco(), {a, b}, {});
+        ADD_FAILURE() << "aceitou um arquivo lido pela metade";
+    } catch (const importacao::FonteInvalida& e) {
+        EXPECT_EQ(e.mensagem(), text::ReadFailureMessage(b, QString::fromUtf8("Erro de entrada/saída")));
+    }
+    EXPECT_EQ(inst.conta(), 3);
 }
 
 class ImpProdQuorvelta : public ImpProdRotinas {
