@@ -222,7 +222,7 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends, QStr
 {
     TextReader r(ends);
     if (!r.open(path)) {
-        if (failure) *failure = QStringLiteral("Não foi possível abrir o arquivo %1.").arg(path);
+        if (failure) *failure = QStringLiteral("Não foi possível ler o arquivo %1.").arg(path);
         return std::nullopt;
     }
     QStringList lines;

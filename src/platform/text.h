@@ -101,7 +101,7 @@ private:
 };
 
 // Every line of the file; nullopt when it cannot be opened or a read fails, and then failure
-// (when given) gets the refusal that names the file. An empty file gives an empty list.
+// (when given) gets the refusal that names the file ("Não foi possível ler o arquivo ..."). An empty file gives an empty list.
 std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf,
                                         QString* failure = nullptr);
 // The first line; "" for an empty file; nullopt when the file cannot be opened or read.

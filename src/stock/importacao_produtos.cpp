@@ -466,9 +466,10 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
                             const QString& crt, const QDate& hoje, const Progresso& progresso)
 {
-    const auto linhas = text::ReadAllLines(arquivo);
+    QString falha;
+    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &falha);
     if (!linhas)
-        throw FonteInvalida(QStringLiteral("O arquivo ") + arquivo + QStringLiteral(" não pôde ser lido."));
+        throw FonteInvalida(falha);
     auto indibt = destino->OpenRecordset("select * from indibt order by ncm");
     const auto lidos = LeTxtEmissor(*linhas, crt, &indibt);
 

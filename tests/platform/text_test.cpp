@@ -227,7 +227,7 @@ TEST_F(TextFiles, LineLongerThanAnyRecordFailsTheReading)
     }
     QString why;
     EXPECT_FALSE(text::ReadAllLines(path("nada.txt"), LineEnds::CrOrLf, &why));
-    EXPECT_TRUE(why.contains(path("nada.txt")));
+    EXPECT_EQ(why, QString::fromUtf8("Não foi possível ler o arquivo ") + path("nada.txt") + ".");
 }
 
 TEST_F(TextFiles, FirstAndLastLine)
