@@ -27,8 +27,9 @@ int main(int argc, char** argv)
     }
     auto d = db::OpenDatabase(inst.pastaDados + "dados.mdb");
     d->BeginTrans();
+    // The file is refused without the accountant of record 0100.
     d->Execute("update empresa set cpf = '12.345.678/0001-95', nmemp = 'EMPRESA', uf = 'SP', cdUF = '35', "
-               "CDcid = '50308'");
+               "CDcid = '50308', nmcont = 'CONTADOR', cpfcont = '529.982.247-25', crc = 'SP-123456/O-7'");
     d->Execute("insert into cadunidade (un, dsun) values ('UN', 'UNIDADE')");
     d->Execute("insert into cfops (cfop, natop) values ('5102', 'VENDA')");
     for (int p = 0; p < 500; ++p)

@@ -1017,6 +1017,7 @@ Resultado Gerador::executa(const QString& caminho)
     } catch (const Interrompido& i) {
         arq_.descarta();
         r.parada = i.parada;
+        r.erro = i.parada.mensagem;
         return r;
     } catch (const std::exception& e) {
         arq_.descarta();

@@ -49,7 +49,9 @@ struct Resultado {
     QString caminho;
     int linhas = 0;                 // lines of the complete file
     std::optional<Parada> parada;   // stopped on bad data: no file written
-    QString erro;                   // database or file failure: no file written
+    // Why no file was written: the database or file failure, or the stop's message (so that a
+    // caller without a window can say why).
+    QString erro;
     // Register code -> lines, in the order the codes first occur (what `blocossped` keeps).
     QList<QPair<QString, int>> contagem;
     // Documents the file leaves out, each with its reason, for the run's messages.

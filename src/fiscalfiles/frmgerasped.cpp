@@ -190,7 +190,8 @@ void frmgerasped::Command1_Click()
     });
     ocupado(false);
     if (!lido.aberto) {
-        dlg::MsgBox(QStringLiteral("75 Erro de acesso ao arquivo: ") + caminho, dlg::vbCritical, dlg::kAtencao);
+        dlg::MsgBox(lido.erro.isEmpty() ? QStringLiteral("75 Erro de acesso ao arquivo: ") + caminho : lido.erro,
+                    dlg::vbCritical, dlg::kAtencao);
         return;
     }
     entrada_ = caminho;
@@ -222,7 +223,7 @@ void frmgerasped::Command2_Click()
         const QString nome = ecf::NomeSaida(lido.cnpj, lido.inicio);
         const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("sped"));
         if (!lido.aberto) {
-            erro = QStringLiteral("Não foi possível ler o arquivo ") + entrada_;
+            erro = lido.erro.isEmpty() ? QStringLiteral("Não foi possível ler o arquivo ") + entrada_ : lido.erro;
         } else if (nome.isEmpty()) {
             erro = QStringLiteral("O arquivo de origem não tem um registro 0000 com o CNPJ e a data inicial "
                                   "do período: o nome do arquivo a gerar depende deles.");

@@ -250,6 +250,11 @@ Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)
         if ((++r.linhas & 0xFFF) == 0 && progresso)
             progresso(r.linhas);
     }
+    // The name of the output and the count come from the whole file.
+    if (in.failed()) {
+        r.aberto = false;
+        r.erro = in.failureMessage();
+    }
     return r;
 }
 
@@ -276,6 +281,11 @@ Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, in
             break;
         if ((++r.linhas & 0xFFF) == 0 && progresso)
             progresso(r.linhas);
+    }
+    // The writer, left unclosed, drops its temporary file: half a fiscal file is never delivered.
+    if (in.failed()) {
+        r.erro = in.failureMessage();
+        return r;
     }
     if (!out.Close()) {
         r.erro = out.errorText();

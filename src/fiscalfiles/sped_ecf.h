@@ -69,7 +69,9 @@ QString NomeSaida(const QString& cnpj, const QString& inicio);
 
 // What a first pass over the input finds: its lines and the last 0000 line's values.
 struct Leitura {
+    // False also when a read failed midway; erro then says why.
     bool aberto = false;
+    QString erro;
     qint64 linhas = 0;
     QString cnpj, inicio;
     // The first lines, for the window's list.

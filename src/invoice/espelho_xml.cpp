@@ -60,12 +60,12 @@ QStringList Coleta(const QStringList& pecas, const QStringList& abre, const QStr
 
 }  // namespace
 
-bool LeitorEspelho::Abre(const QString& caminho)
+bool LeitorEspelho::Abre(const QString& caminho, QString* erro)
 {
-    const auto texto = xmltexto::LeArquivo(caminho);
-    if (!texto)
+    auto pecas = xmltexto::PecasDoArquivo(caminho, erro);
+    if (!pecas)
         return false;
-    DefineTexto(*texto);
+    pecas_ = std::move(*pecas);
     return true;
 }
 

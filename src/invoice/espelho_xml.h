@@ -18,9 +18,9 @@ namespace espelho {
 
 class LeitorEspelho {
 public:
-    // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252). False when it cannot
-    // be read.
-    bool Abre(const QString& caminho);
+    // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252). False, with the reason
+    // in erro, when it cannot be read or is not one whole XML document (a file cut short).
+    bool Abre(const QString& caminho, QString* erro = nullptr);
     // From text already read (tests, and Abre).
     void DefineTexto(const QString& texto);
 

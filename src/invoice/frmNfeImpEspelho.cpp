@@ -83,9 +83,15 @@ void frmNfeImpEspelho::Command1_Click()
 {
     Arquivo.clear();
     Arquivo = dlg::GetOpenFileName(QStringLiteral("XML da NFe de Importação"));
-    if (Arquivo.isEmpty() || !fs::FileExists(Arquivo) || !Leitor.Abre(Arquivo)) {
+    if (Arquivo.isEmpty() || !fs::FileExists(Arquivo)) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- ARQUIVO NÃO ENCONTRADO!"), dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    QString motivo;
+    if (!Leitor.Abre(Arquivo, &motivo)) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + Arquivo + QStringLiteral(" não foi lido: ") + motivo,
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -274,6 +274,8 @@ void TextPdfConverter::writebody()
         }
         textline(rest);
     }
+    // A failed read is no end of the report: a PDF of its first pages would pass for all of it.
+    if (in.failed()) fail(in.failureMessage());
     in.close();
     closepage(streamStart);
 }

@@ -8,6 +8,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "platform/vb.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -141,6 +142,7 @@ void frmgerapdf::Command2_Click()
 void frmgerapdf::criaPdfs()
 {
     Anexos.clear();
+    QStringList faltam;  // the invoices whose answer named no PDF, with the answer
     for (int i = 0; i < List1->count(); ++i) {
         if (!List1->item(i)->isSelected())
             continue;
@@ -190,6 +192,7 @@ void frmgerapdf::criaPdfs()
             atencao("70 Não foi possível ler " + saida);
             return;
         }
+        bool criado = false;
         for (const QString& l : *resposta) {
             QString gerado;
             if (!email::LinhaPdfDaNota(l, chave, Var.CnpjEmitente, &gerado))
@@ -199,10 +202,24 @@ void frmgerapdf::criaPdfs()
                 fs::DeleteFile(saida);
                 return;
             }
+            criado = true;
             break;
         }
         fs::DeleteFile(saida);
-        Anexos << pdf;
+        if (criado) {
+            Anexos << pdf;
+            continue;
+        }
+        // An error answer, or a PDF of another invoice: nothing to attach for this one.
+        const QString motivo = vb::Trim(resposta->join(QStringLiteral(" ")));
+        faltam << QStringLiteral("NF %1 série %2: %3")
+                      .arg(vb::Trim(linha.mid(11, 7)), vb::Trim(linha.mid(18, 6)),
+                           motivo.isEmpty() ? QStringLiteral("o monitor não informou o PDF") : motivo);
+    }
+    if (!faltam.isEmpty()) {
+        atencao(QStringLiteral("Erro! %1 PDF(s) não foram criados:\r\n").arg(faltam.size()) + faltam.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\nSomente os %1 PDF(s) criados serão enviados.").arg(Anexos.size()));
+        return;
     }
     dlg::MsgBox(QStringLiteral("PDFs criados com sucesso!"), dlg::vbInformation, QStringLiteral("Atenção"));
 }

@@ -72,6 +72,11 @@ bool ExportaPlanilha(const QString& arquivoTexto, const QString& planilha, QStri
             celula = celula.startsWith(QStringLiteral("===")) ? QString() : vb::Trim(celula);
         linhas << celulas;
     }
+    if (leitor.failed()) {
+        if (erro)
+            *erro = leitor.failureMessage();
+        return false;
+    }
     leitor.close();
     return GravaPlanilha(linhas, planilha, erro);
 }

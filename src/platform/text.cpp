@@ -115,12 +115,18 @@ ReadFault::~ReadFault() { g_readFault = previous_; }
 
 const ReadFault* ReadFault::active() { return g_readFault; }
 
+QString ReadFailureMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("Não foi possível ler o arquivo %1 até o fim: %2").arg(path, why);
+}
+
 TextReader::TextReader(LineEnds ends) : ends_(ends) {}
 TextReader::~TextReader() = default;
 
 bool TextReader::open(const QString& path)
 {
     close();
+    path_ = path;
     const QString real = fs::Resolve(path);
     if (!QFileInfo(real).isFile()) return false;
     const ReadFault* fault = ReadFault::active();
@@ -149,6 +155,7 @@ void TextReader::close()
     utf8_ = false;
     failed_ = false;
     error_.clear();
+    lines_ = 0;
 }
 
 bool TextReader::isOpen() const { return file_ && file_->isOpen(); }
@@ -189,6 +196,16 @@ QString TextReader::LineInput()
         const qsizetype n = buf_.size();
         const char* d = buf_.constData();
         while (i < n && d[i] != '\r' && !(d[i] == '\n' && ends_ == LineEnds::CrOrLf)) ++i;
+        if (line.size() + (i - pos_) > kMaxLineBytes) {
+            failed_ = true;
+            error_ = QStringLiteral("a linha %1 passa de %2 MB, mais do que qualquer registro: "
+                                    "não é um arquivo de texto")
+                         .arg(lines_ + 1)
+                         .arg(kMaxLineBytes >> 20);
+            buf_.clear();
+            pos_ = 0;
+            return {};
+        }
         line.append(d + pos_, i - pos_);
         pos_ = i;
         if (i == n) continue;
@@ -197,16 +214,23 @@ QString TextReader::LineInput()
         if (end == '\r' && (pos_ < buf_.size() || fill()) && buf_[pos_] == '\n') ++pos_;
         break;
     }
+    ++lines_;
     return decode(line);
 }
 
-std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends)
+std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends, QString* failure)
 {
     TextReader r(ends);
-    if (!r.open(path)) return std::nullopt;
+    if (!r.open(path)) {
+        if (failure) *failure = QStringLiteral("Não foi possível ler o arquivo %1.").arg(path);
+        return std::nullopt;
+    }
     QStringList lines;
     while (!r.AtEnd()) lines << r.LineInput();
-    if (r.failed()) return std::nullopt;
+    if (r.failed()) {
+        if (failure) *failure = r.failureMessage();
+        return std::nullopt;
+    }
     return lines;
 }
 

@@ -25,6 +25,14 @@ enum class LineEnds {
     CrOnly,
 };
 
+// The longest line a reader takes, in bytes. A record of the files the system reads runs to a
+// few hundred bytes, an XML answer kept on one line to a few megabytes; a longer line is a file
+// that is not text (a binary chosen by mistake), and holding it whole could exhaust the memory.
+inline constexpr qsizetype kMaxLineBytes = qsizetype(32) << 20;
+
+// "Não foi possível ler o arquivo <path> até o fim: <why>".
+QString ReadFailureMessage(const QString& path, const QString& why);
+
 // Reads a text file one line at a time, as Line Input does:
 // - "a\r\nb" gives "a", "b"; a CR LF (or CR, or LF) right before the end of the file does not
 //   make an empty last line: "a\r\n" gives only "a", while "a\r\n\r\n" gives "a", "".
@@ -34,7 +42,8 @@ enum class LineEnds {
 //   decoded as UTF-8 and the mark is skipped (editors on Windows save "UTF-8" that way, and the
 //   mark would otherwise stick to the first field of the first line);
 // - a read that fails (a shared folder that drops) ends the reading as the end of the file
-//   would, but failed() tells them apart: a caller that keeps what it read must check it.
+//   would, but failed() tells them apart: a caller that keeps what it read must check it;
+// - a line longer than kMaxLineBytes fails the reading the same way, before it is held whole.
 // The path is looked up without regard to case (fs::Resolve).
 class TextReader {
 public:
@@ -54,6 +63,8 @@ public:
     // Whether a read failed since open(); errorText() says why.
     bool failed() const { return failed_; }
     QString errorText() const { return error_; }
+    // The refusal of a caller whose reading failed, naming the file as open() was given it.
+    QString failureMessage() const { return ReadFailureMessage(path_, error_); }
 
 private:
     bool fill();
@@ -65,6 +76,8 @@ private:
     bool utf8_ = false;
     bool failed_ = false;
     QString error_;
+    QString path_;
+    qint64 lines_ = 0;  // given so far, for the refusal of a line too long
 };
 
 // While alive, a TextReader that opens the file at path (after the case-insensitive lookup)
@@ -87,9 +100,10 @@ private:
     qint64 bytes_;
 };
 
-// Every line of the file; nullopt when it cannot be opened or a read fails. An empty file
-// gives an empty list.
-std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf);
+// Every line of the file; nullopt when it cannot be opened or a read fails, and then failure
+// (when given) gets the refusal that names the file ("Não foi possível ler o arquivo ..."). An empty file gives an empty list.
+std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf,
+                                        QString* failure = nullptr);
 // The first line; "" for an empty file; nullopt when the file cannot be opened or read.
 std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
 // The line left after reading to the end ("" for an empty file); nullopt when it cannot be

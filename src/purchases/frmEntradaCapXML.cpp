@@ -340,11 +340,10 @@ void frmEntradaCapXML::Command1_Click()
         QString motivo;
         const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml, &motivo);
         if (!pecas) {
-            // A file that is there but too large says why; any other is not found.
-            const bool grande = !ArquivoXml.isEmpty() && QFileInfo(ArquivoXml).isFile() &&
-                                QFileInfo(ArquivoXml).size() > xmltexto::kMaiorArquivoXml;
+            // A file that is there says why it was not read (too large, cut short, not XML).
+            const bool existe = !ArquivoXml.isEmpty() && QFileInfo(ArquivoXml).isFile();
             dlg::MsgBox(QStringLiteral("--- ERRO --- Arquivo --> ") + ArquivoXml +
-                            (grande ? QStringLiteral(" não foi lido: ") + motivo + u'.' : QStringLiteral(" não encontrado!")),
+                            (existe ? QStringLiteral(" não foi lido: ") + motivo : QStringLiteral(" não encontrado!")),
                         dlg::vbCritical, dlg::kAtencao);
             Unload();
             return;

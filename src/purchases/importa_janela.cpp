@@ -7,6 +7,7 @@
 #include "purchases/importa_xml.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "shell/xml_texto.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -203,7 +204,7 @@ void JanelaImportaXml::Command1_Click()
         return;
     // Read first: a file that cannot be read leaves the list as it was.
     QString erro;
-    const auto pecas = compras::PecasParaImportar(caminho, &erro);
+    const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
     if (!pecas) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
                         erro,
@@ -241,7 +242,7 @@ void JanelaImportaXml::Command6_Click()
             const QString nome = QFileInfo(caminho).fileName();
             Progresso(QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome));
             QString erro;
-            const auto pecas = compras::PecasParaImportar(caminho, &erro);
+            const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
             if (!pecas) {
                 falhas << nome + QStringLiteral(": ") + erro;
                 continue;

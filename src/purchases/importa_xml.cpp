@@ -1,7 +1,6 @@
 #include "purchases/importa_xml.h"
 
 #include "platform/vb.h"
-#include "platform/xml.h"
 #include "purchases/captura_xml.h"
 #include "registers/produtos.h"
 #include "shell/rotinas.h"
@@ -10,20 +9,6 @@
 #include <memory>
 
 namespace compras {
-
-std::optional<QStringList> PecasParaImportar(const QString& caminho, QString* erro)
-{
-    const auto texto = xmltexto::LeArquivo(caminho, erro);
-    if (!texto)
-        return std::nullopt;
-    xml::Document doc;
-    if (!doc.LoadString(*texto)) {
-        if (erro)
-            *erro = doc.errorText();
-        return std::nullopt;
-    }
-    return xmltexto::Pecas(*texto);
-}
 
 VersaoLayout DetectaVersaoXml(const QStringList& pecas)
 {

@@ -14,11 +14,6 @@
 
 namespace compras {
 
-// The pieces of a file the import windows capture. A file that cannot be read, or whose
-// text is not well-formed XML (a file cut short, another kind of file), gives nullopt and
-// the reason in erro: the windows list it and go on with the next.
-std::optional<QStringList> PecasParaImportar(const QString& caminho, QString* erro = nullptr);
-
 // The layout as the product import reads it: the first piece named dEmi ("2.00", code "2")
 // or dhEmi ("3.10", code "3", also for 4.00) decides. A coupon is told by its infCFe group,
 // which comes before its own dEmi; a file with none of the three is taken for a coupon too

@@ -73,12 +73,9 @@ std::optional<QString> CodigoNcm(const QString& linha)
 
 std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos, QString* erro)
 {
-    const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível ler o arquivo %1").arg(caminho);
+    const auto linhas = text::ReadAllLines(caminho, text::LineEnds::CrOrLf, erro);
+    if (!linhas)
         return std::nullopt;
-    }
     QStringList codigos;
     QSet<QString> vistos;
     int rep = 0;

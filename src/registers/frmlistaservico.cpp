@@ -17,11 +17,9 @@ namespace fiscal {
 ResultadoLista RecarregaLista(const db::DatabasePtr& banco, const QString& arquivo, const QString& tipo)
 {
     ResultadoLista r;
-    const auto linhas = text::ReadAllLines(arquivo);
-    if (!linhas) {
-        r.erro = QStringLiteral("Não foi possível ler o arquivo %1.").arg(arquivo);
+    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &r.erro);
+    if (!linhas)
         return r;
-    }
     try {
         // One transaction: the list is never seen half replaced, and thousands of rows are
         // written in one go instead of one disk flush each.

@@ -16,11 +16,9 @@ namespace fiscal {
 ResultadoCodRet AtualizaCodigosRetorno(const db::DatabasePtr& banco, const QString& arquivo)
 {
     ResultadoCodRet r;
-    const auto linhas = text::ReadAllLines(arquivo);
-    if (!linhas) {
-        r.erro = QStringLiteral("Não foi possível ler o arquivo %1.").arg(arquivo);
+    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &r.erro);
+    if (!linhas)
         return r;
-    }
     try {
         // All or nothing: a failure midway leaves the table as it was.
         db::Transaction t(banco);

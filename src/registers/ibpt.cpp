@@ -101,7 +101,7 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
         return r;
     }
     const auto falhaLeitura = [&] {
-        r.erro = QStringLiteral("Não foi possível ler o arquivo %1 até o fim: %2").arg(caminho, leitor.errorText());
+        r.erro = leitor.failureMessage();
         return r;
     };
     if (leitor.AtEnd()) {

@@ -422,11 +422,11 @@ void FrameImportacao::ImportaCadastroTxt()
         return;
     // The whole file is read and checked before anything is written, and no question or
     // message waits while the register is being written.
-    const auto linhas = text::ReadAllLines(caminho);
+    QString falhaLeitura;
+    const auto linhas = text::ReadAllLines(caminho, text::LineEnds::CrOrLf, &falhaLeitura);
     if (!linhas) {
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível ler o arquivo ") + caminho +
-                        QStringLiteral(".\rNada foi importado."),
-                    dlg::vbCritical, atencao);
+        dlg::MsgBox(QStringLiteral("Erro! ") + falhaLeitura + QStringLiteral("\rNada foi importado."), dlg::vbCritical,
+                    atencao);
         return;
     }
     const importapartes::ClientesTexto clientes = importapartes::LeClientesTexto(*linhas);

@@ -7,6 +7,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
@@ -30,13 +31,21 @@ bool nomeSimples(const QString& nome)
 }
 
 // Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+// aceita answers nullopt for a file it could not look into: a failure, not a file left out.
 void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
-                 const std::function<bool(const QString&)>& aceita, Resultado& r)
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
     for (const QString& nome : fs::ListFiles(pasta, padrao)) {
         const QString origem = fs::Join(pasta, nome);
-        if (aceita && !aceita(nome))
-            continue;
+        if (aceita) {
+            const std::optional<bool> aceito = aceita(nome);
+            if (!aceito) {
+                r.falhas << origem;
+                continue;
+            }
+            if (!*aceito)
+                continue;
+        }
         const QString alvo = fs::Join(destino, nome);
         if (fs::CopyFile(origem, alvo, true))
             r.copiados << alvo;
@@ -191,18 +200,24 @@ QString MesAnterior(const QDate& hoje)
     return antes.toString(QStringLiteral("MMyyyy"));
 }
 
-bool TipoNotaConfere(const QString& caminho, const QString& tipo)
+std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo)
 {
     if (tipo == QLatin1String("2"))
         return true;
-    QFile f(fs::Resolve(caminho));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray texto = f.readAll();
-    const qsizetype fim = texto.indexOf("</tpNF>");
-    if (fim < 1)
-        return false;
-    return QString(QChar(texto.at(fim - 1))) == tipo;
+    text::TextReader leitor;
+    if (!leitor.open(caminho))
+        return std::nullopt;
+    while (!leitor.AtEnd()) {
+        const QString linha = leitor.LineInput();
+        const qsizetype fim = linha.indexOf(QLatin1String("</tpNF>"));
+        if (fim == 0)
+            return false;  // what comes before it is a line end
+        if (fim > 0)
+            return QString(linha.at(fim - 1)) == tipo;
+    }
+    if (leitor.failed())
+        return std::nullopt;
+    return false;
 }
 
 Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino)

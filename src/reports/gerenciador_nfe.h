@@ -77,13 +77,14 @@ bool MesAnoValido(const QString& mesAno);
 QString MesAnterior(const QDate& hoje);
 
 // Whether an authorised XML is of the note type: "2" every file; "0" or "1" compared with the
-// character before the first "</tpNF>" of the file (a file without it is of no type).
-bool TipoNotaConfere(const QString& caminho, const QString& tipo);
+// character before the first "</tpNF>" of the file (a file without it is of no type);
+// nullopt when the file cannot be read to the answer.
+std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo);
 
 // What a gathering or a copy did.
 struct Resultado {
     QStringList copiados;  // destination paths
-    QStringList falhas;    // source paths that could not be copied
+    QStringList falhas;    // source paths that could not be read or copied
 };
 
 // Copies into destino the month folder's authorised XML of the note type, then every

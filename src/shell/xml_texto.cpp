@@ -1,6 +1,7 @@
 #include "shell/xml_texto.h"
 
 #include "platform/text.h"
+#include "platform/xml.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -89,6 +90,12 @@ std::optional<QStringList> PecasDoArquivo(const QString& caminho, QString* erro)
     const auto texto = LeArquivo(caminho, erro);
     if (!texto)
         return std::nullopt;
+    xml::Document doc;
+    if (!doc.LoadString(*texto)) {
+        if (erro)
+            *erro = doc.errorText();
+        return std::nullopt;
+    }
     return Pecas(*texto);
 }
 

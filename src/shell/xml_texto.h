@@ -32,7 +32,9 @@ std::optional<QString> LeArquivo(const QString& caminho, QString* erro = nullptr
 
 // The pieces of a text, in file order.
 QStringList Pecas(QStringView texto);
-// The pieces of a file; nullopt when LeArquivo gives no text, with its reason in *erro.
+// The pieces of a file that holds one whole, well-formed XML document; nullopt, with the
+// reason in *erro, when LeArquivo gives no text or the text does not parse. Cut by its tags
+// alone, a file cut short would pass for a document with fewer items.
 std::optional<QStringList> PecasDoArquivo(const QString& caminho, QString* erro = nullptr);
 
 // The name a piece begins with, up to its ">", blank or "/" ("/det" for a closing tag,

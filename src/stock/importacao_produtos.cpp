@@ -226,10 +226,11 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
             faltam << arq;
             continue;
         }
-        const auto linhas = text::ReadAllLines(arq);
         // A file read halfway is no end of the file: nothing is written.
+        QString falha;
+        const auto linhas = text::ReadAllLines(arq, text::LineEnds::CrOrLf, &falha);
         if (!linhas)
-            throw FonteInvalida(QStringLiteral("O arquivo ") + arq + QStringLiteral(" não pôde ser lido."));
+            throw FonteInvalida(falha);
         const QString nome = QFileInfo(arq).fileName();
         for (int i = 0; i < linhas->size(); ++i) {
             const QString& s = (*linhas)[i];
@@ -496,9 +497,10 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
                             const QString& crt, const QDate& hoje, const Progresso& progresso)
 {
-    const auto linhas = text::ReadAllLines(arquivo);
+    QString falha;
+    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &falha);
     if (!linhas)
-        throw FonteInvalida(QStringLiteral("O arquivo ") + arquivo + QStringLiteral(" não pôde ser lido."));
+        throw FonteInvalida(falha);
     auto indibt = destino->OpenRecordset("select * from indibt order by ncm");
     const auto lidos = LeTxtEmissor(*linhas, crt, &indibt);
 

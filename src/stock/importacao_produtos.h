@@ -68,9 +68,9 @@ QStringList ArquivosTextoSuporte();
 // One product per line of the files (code|description|unit|NCM|...): a new code is added
 // with stock and prices 0, CST "40", CSOSN 400; a code the register holds (or an earlier line
 // added) gets the line's description, unit and NCM and counts as updated. Lines with fewer
-// than four fields, no code or an NCM without its 8 digits are refused. A missing file is passed over, but FonteInvalida
-// names the files when none is there, and names a file that cannot be read whole (nothing is
-// written then).
+// than four fields, no code or an NCM without its 8 digits are refused. A missing file is
+// passed over, but FonteInvalida names the files when none is there, and names a file that
+// cannot be read to its end, with the reason (nothing is written then).
 Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
                               const Progresso& progresso = {});
 

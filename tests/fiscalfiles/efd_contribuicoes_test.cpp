@@ -311,6 +311,7 @@ TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
         EXPECT_FALSE(r.completo);
         ASSERT_TRUE(r.parada.has_value());
         EXPECT_EQ(r.parada->mensagem, caso.mensagem);
+        EXPECT_EQ(r.erro, caso.mensagem);
         EXPECT_EQ(r.parada->grade, caso.grade);
         if (caso.grade != efd::Parada::Grade::Nenhuma) {
             EXPECT_TRUE(r.parada->selecao.contains(r.parada->codigo));
@@ -362,6 +363,7 @@ TEST_F(EfdContribuicoes, ContadorIncompletoNaoGeraArquivo)
         ASSERT_TRUE(r.parada.has_value());
         EXPECT_EQ(r.parada->mensagem, Q("Erro! Dados do contador incompletos no cadastro da empresa: ") + caso.faltam +
                                           Q(".\r\nO processo será abortado. Preencha-os e gere novamente!"));
+        EXPECT_EQ(r.erro, r.parada->mensagem);
         EXPECT_EQ(r.parada->grade, efd::Parada::Grade::Nenhuma);
         EXPECT_EQ(Linhas(arquivo), QStringList{"arquivo anterior"});
     }

@@ -14,6 +14,8 @@
 #include "support/dialog_script.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -224,6 +226,37 @@ TEST_F(SpedEcf, ArquivoInteiroLinhaALinha)
     EXPECT_FALSE(QFile::exists(dir.path() + "/x.txt"));
 }
 
+// A read that fails midway (a shared folder that drops) is no end of file: nothing is written
+// in place of the output, an earlier output stays as it was, and the refusal names the file.
+TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
+{
+    QTemporaryDir dir;
+    const QString entrada = dir.path() + "/origem.txt";
+    QStringList linhas{"|0000|012|0|01032024|31032024|LOJA|11222333000181||SP|"};
+    for (int i = 1; i < 2000; ++i)
+        linhas << QString("|C425|A%1|1|UN|100,00|0|0|").arg(i);
+    linhas << "|9999|2001|";
+    ASSERT_TRUE(text::WriteAllLines(entrada, linhas));
+    const QString saida = dir.path() + "/saida.txt";
+    ASSERT_TRUE(text::WriteAllLines(saida, {"anterior"}));
+
+    const qint64 tamanho = QFileInfo(entrada).size();
+    for (const qint64 depois : {qint64(0), tamanho / 2, tamanho - 1}) {
+        text::ReadFault falha(entrada, depois);
+        const auto lido = ecf::Le(entrada, 2);
+        EXPECT_FALSE(lido.aberto) << depois;
+        EXPECT_EQ(lido.erro, text::ReadFailureMessage(entrada, "Erro de entrada/saída")) << depois;
+        const auto res = ecf::Gera(entrada, saida, ctx, 3);
+        EXPECT_FALSE(res.completo) << depois;
+        EXPECT_EQ(res.erro, lido.erro) << depois;
+        EXPECT_EQ(lerArquivo(saida), "anterior\r\n") << depois;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+    }
+    const auto inteiro = ecf::Gera(entrada, saida, ctx, 0);
+    ASSERT_TRUE(inteiro.completo);
+    EXPECT_EQ(inteiro.linhas, 2001);
+}
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:
@@ -363,6 +396,18 @@ TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
     w.Command2->click();
     s.verify();
     EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+
+    // A read that fails: the generation says which file and why, and writes nothing.
+    {
+        text::ReadFault falha(origem, 20);
+        s.expectMsg(Q("Não foi possível ler o arquivo ") + origem + Q(" até o fim"));
+        w.Command2->click();
+        s.verify();
+        EXPECT_FALSE(QFile::exists(inst.dados() + "sped/12345678000195_012024_ecf.txt"));
+        s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Não foi possível ler o arquivo ") + origem + Q(" até o fim"));
+        w.Command1->click();
+        s.verify();
+    }
 
     // No file chosen: the error names what is missing, and the list stays empty.
     w.File1->setCurrentRow(-1);

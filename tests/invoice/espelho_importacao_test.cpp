@@ -170,6 +170,21 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
 
     dialogs.queueFile(QString()).expectMsg(QStringLiteral("--- ERRO --- ARQUIVO NÃO ENCONTRADO!"));
     w.Command1_Click();
+    // A mirror cut short is no mirror with fewer items: refused, naming the file.
+    const QString cortado = inst.root() + QStringLiteral("cortado.xml");
+    {
+        QFile inteiro(Fixture(QStringLiteral("espelho_linhas.xml")));
+        ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
+        const QByteArray bytes = inteiro.readAll();
+        QFile f(cortado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.indexOf("</det>") + 6));
+    }
+    dialogs.queueFile(cortado).expectMsg(QStringLiteral("--- ERRO --- O arquivo ") + cortado +
+                                         QStringLiteral(" não foi lido: XML inválido"));
+    w.Command1_Click();
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+    EXPECT_FALSE(w.isUnloaded());
     dialogs.queueFile(Fixture(QStringLiteral("espelho_sem_dest.xml")))
         .expectMsg(QStringLiteral("DESTINATÁRIO"));
     w.Command1_Click();

@@ -1,10 +1,12 @@
 #include "output/converttopdf.h"
 #include "support/pdftestutil.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -309,6 +311,18 @@ TEST_F(ConvertToPdfTest, AnOlderFileIsReplacedAndAFailedOneRemoved)
     EXPECT_FALSE(ConvertToPDF(Report({"x"}), bad, {}, {}, {}, {}, {}, QStringLiteral("Courier"), 10,
                               0, 8.5f, 11));
     EXPECT_FALSE(QFile::exists(bad));
+
+    // A report whose read fails on its second page: no PDF of the first one alone.
+    QList<QByteArray> lines;
+    for (int i = 1; i <= 200; ++i) lines << "linha " + QByteArray::number(i);
+    const QString input = Report(lines);
+    text::ReadFault fault(input, QFileInfo(input).size() / 2);
+    dialogs.expectMsg(QStringLiteral("Não foi possível ler o arquivo ") + input +
+                      QStringLiteral(" até o fim: Erro de entrada/saída"));
+    EXPECT_FALSE(ConvertToPDF(input, out, {}, {}, {}, {}, {}, QStringLiteral("Courier"), 10, 0,
+                              8.5f, 11));
+    EXPECT_FALSE(QFile::exists(out));
+    dialogs.verify();
 }
 
 }  // namespace

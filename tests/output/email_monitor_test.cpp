@@ -304,13 +304,21 @@ TEST_F(EmailMonitor, BatchMovesOnlyThePdfThatTheAnswerNamesForThisInvoice)
         }
         monitor->RespondeErro("nfe.imprimirdanfepdf", c.resposta, 1);
         DialogScript dialogs;
-        dialogs.expectMsg("PDFs criados com sucesso!");
+        // The run goes on with the next invoice; one whose PDF was not made is named, with the
+        // monitor's answer, and not attached.
+        if (c.movido)
+            dialogs.expectMsg("PDFs criados com sucesso!");
+        else
+            dialogs.expectMsg("Erro! 1 PDF(s) não foram criados:\r\nNF 7 série 3: " + c.resposta.join(" ") +
+                              "\r\nSomente os 1 PDF(s) criados serão enviados.");
         frmgerapdf w;
         w.Load();
         w.Command1_Click();
         w.Command2_Click();
-        // The expected path is listed either way; the run goes on with the next invoice.
-        EXPECT_EQ(w.Anexos, QStringList({pdf(k, d), pdf(outra, d2)})) << c.caso;
+        dialogs.verify();
+        EXPECT_EQ(dialogs.messages().back().buttons, c.movido ? dlg::vbInformation : dlg::vbExclamation) << c.caso;
+        EXPECT_EQ(w.Anexos, c.movido ? QStringList({pdf(k, d), pdf(outra, d2)}) : QStringList{pdf(outra, d2)})
+            << c.caso;
         EXPECT_EQ(fs::FileExists(pdf(k, d)), c.movido) << c.caso;
         EXPECT_TRUE(fs::FileExists(pdf(outra, d2))) << c.caso;
         if (!c.movido && !c.arquivoNaPastaPdf.isEmpty()) {

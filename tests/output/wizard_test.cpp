@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -296,6 +297,14 @@ TEST_F(WizardTest, ExportFailureKeepsAnEarlierWorkbook)
     QString erro;
     EXPECT_FALSE(gerapdf::ExportaPlanilha(inst.programa() + "sumiu.txt", planilha, &erro));
     EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(pdftest::ReadFile(planilha), antes);
+    EXPECT_TRUE(QDir(inst.programa()).entryList({".lista*"}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // A report whose read fails midway is no shorter report.
+    text::ReadFault falha(relatorio, QFileInfo(relatorio).size() / 2);
+    erro.clear();
+    EXPECT_FALSE(gerapdf::ExportaPlanilha(relatorio, planilha, &erro));
+    EXPECT_EQ(erro, text::ReadFailureMessage(relatorio, "Erro de entrada/saída"));
     EXPECT_EQ(pdftest::ReadFile(planilha), antes);
     EXPECT_TRUE(QDir(inst.programa()).entryList({".lista*"}, QDir::Hidden | QDir::Files).isEmpty());
 }

@@ -179,6 +179,57 @@ TEST_F(TextFiles, ReadErrorIsNotTheEndOfTheFile)
     EXPECT_EQ(text::ReadAllLines(p)->size(), 1000);
 }
 
+// A binary file chosen by mistake may hold no line end in gigabytes: the reading stops at the
+// bound, as a failed read naming the line, instead of growing one line until memory runs out.
+// The files are sparse (made by resizing), so the 2 GiB one costs no disk.
+TEST_F(TextFiles, LineLongerThanAnyRecordFailsTheReading)
+{
+    const auto sparse = [&](const QString& name, qint64 size, const QByteArray& tail) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.resize(size));
+        EXPECT_TRUE(f.seek(size));
+        f.write(tail);
+    };
+    sparse("limite.txt", text::kMaxLineBytes, "\r\nfim");
+    const auto taken = text::ReadAllLines(path("limite.txt"));
+    ASSERT_TRUE(taken) << "a line of the bound itself is read";
+    ASSERT_EQ(taken->size(), 2);
+    EXPECT_EQ(taken->at(0).size(), text::kMaxLineBytes);
+    EXPECT_EQ(taken->at(1), "fim");
+
+    struct Case {
+        const char* name;
+        QByteArray head;     // lines before the long one
+        QStringList before;  // as read
+        qint64 longLine;
+        QString line;        // the line named
+    } cases[] = {
+        {"one byte over, in the first line", "", {}, text::kMaxLineBytes + 1, "linha 1"},
+        {"2 GiB after two short lines", "a\r\nb\n", {"a", "b"}, qint64(2) << 30, "linha 3"},
+    };
+    for (const Case& c : cases) {
+        const QString p = path("binario.dat");
+        writeBytes(p, c.head);
+        sparse("binario.dat", c.head.size() + c.longLine, "\r\n");
+        text::TextReader r;
+        ASSERT_TRUE(r.open(p)) << c.name;
+        QStringList lines;
+        while (!r.AtEnd()) lines << r.LineInput();
+        EXPECT_TRUE(r.failed()) << c.name;
+        EXPECT_EQ(lines.mid(0, c.before.size()), c.before) << c.name;
+        EXPECT_TRUE(lines.mid(c.before.size()).join("").isEmpty()) << c.name << ": nothing of the long line";
+        EXPECT_TRUE(r.errorText().contains(c.line)) << c.name << ": " << r.errorText().toStdString();
+        EXPECT_TRUE(r.failureMessage().contains(p)) << c.name;
+        QString why;
+        EXPECT_FALSE(text::ReadAllLines(p, LineEnds::CrOrLf, &why)) << c.name;
+        EXPECT_EQ(why, text::ReadFailureMessage(p, r.errorText())) << c.name;
+    }
+    QString why;
+    EXPECT_FALSE(text::ReadAllLines(path("nada.txt"), LineEnds::CrOrLf, &why));
+    EXPECT_EQ(why, QString::fromUtf8("Não foi possível ler o arquivo ") + path("nada.txt") + ".");
+}
+
 TEST_F(TextFiles, FirstAndLastLine)
 {
     struct Case {

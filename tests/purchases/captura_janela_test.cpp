@@ -263,6 +263,21 @@ TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
     dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + grande + Q(" não foi lido: o arquivo tem 60 MB"));
     captura(grande, [](frmEntradaCapXML&) {});
     EXPECT_EQ(itensCapturados(), 0);
+    // A file cut after its first item would be captured as a purchase of one item, its totals
+    // recomputed from it: refused as not a whole document.
+    const QString cortado = inst.root() + "cortado.xml";
+    {
+        QFile inteiro(arquivo);
+        ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
+        const QByteArray bytes = inteiro.readAll();
+        QFile f(cortado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.indexOf("</det>") + 6));
+    }
+    dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + cortado + Q(" não foi lido: XML inválido"));
+    captura(cortado, [](frmEntradaCapXML&) {});
+    EXPECT_EQ(itensCapturados(), 0);
+    EXPECT_EQ(inst.linhasEntrada(), 0);
 }
 
 // The file dialog opens in the data folder's place for the suppliers' XML files, made the first

@@ -42,12 +42,12 @@ TEST(ImportaXmlLayout, ArquivoQuebradoOuIlegivelNaoDaPecas)
 {
     ImportaXmlInstall inst;
     QString erro;
-    EXPECT_TRUE(PecasParaImportar(ArquivoDeImportacao("nfe310_linhas.xml"), &erro).has_value());
+    EXPECT_TRUE(xmltexto::PecasDoArquivo(ArquivoDeImportacao("nfe310_linhas.xml"), &erro).has_value());
     const QString inteira = xmltexto::LeArquivo(ArquivoDeImportacao("nfe310_linhas.xml")).value();
-    EXPECT_FALSE(PecasParaImportar(inst.escreve("cortada.xml", inteira.left(inteira.size() / 2)), &erro));
+    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.escreve("cortada.xml", inteira.left(inteira.size() / 2)), &erro));
     EXPECT_FALSE(erro.isEmpty());
-    EXPECT_FALSE(PecasParaImportar(inst.escreve("texto.xml", "isto não é um xml"), &erro));
-    EXPECT_FALSE(PecasParaImportar(inst.pastaXml + "nao_existe.xml", &erro));
+    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.escreve("texto.xml", "isto não é um xml"), &erro));
+    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.pastaXml + "nao_existe.xml", &erro));
     EXPECT_FALSE(erro.isEmpty());
 }
 
@@ -77,9 +77,8 @@ TEST(ImportaXmlLayout, ArquivoMuitoMaiorQueUmaNotaRecusadoComMensagem)
         EXPECT_EQ(xmltexto::LeArquivo(caminho, &erro).has_value(), c.lido) << c.tamanho;
         EXPECT_EQ(erro.contains("50 MB"), !c.lido) << erro.toStdString();
         if (!c.lido) {
-            EXPECT_FALSE(PecasParaImportar(caminho, &erro));
-            EXPECT_TRUE(erro.contains(QString("%1 MB").arg(c.tamanho / (1024 * 1024)))) << erro.toStdString();
             EXPECT_FALSE(xmltexto::PecasDoArquivo(caminho, &erro));
+            EXPECT_TRUE(erro.contains(QString("%1 MB").arg(c.tamanho / (1024 * 1024)))) << erro.toStdString();
         }
         QFile::remove(caminho);
     }
@@ -94,7 +93,7 @@ struct ImportaProdutos : ::testing::Test {
     {
         if (limpa)
             LimpaCaptura(*inst.tmp);
-        return CapturaProdutosXml(*PecasParaImportar(caminho), caminho, dados, *inst.tmp, hoje);
+        return CapturaProdutosXml(*xmltexto::PecasDoArquivo(caminho), caminho, dados, *inst.tmp, hoje);
     }
     QVariant produto(const QString& cdbarra, const QString& coluna)
     {

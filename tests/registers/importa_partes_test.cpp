@@ -706,16 +706,34 @@ TEST_F(ImportaPartes, TextFileWithAMarkOrAFailedReadLosesNoClient)
     EXPECT_EQ(col("nmcli", "cpf = '11.222.333/0001-81'").toString(), "JOSE");
 
     ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt", linhas.mid(1)));
-    text::ReadFault falha(origens + "clientes.txt", linhas[1].size() + 2);
-    frmcadcliente w2;
-    w2.Load();
-    escolhe(w2, "clientes.txt", 3, 0);
+    {
+        text::ReadFault falha(origens + "clientes.txt", linhas[1].size() + 2);
+        frmcadcliente w2;
+        w2.Load();
+        escolhe(w2, "clientes.txt", 3, 0);
+        dialogs.expectMsg("Confirma", dlg::vbYes)
+            .expectMsg("Todo o cadastro", dlg::vbYes)
+            .expectMsg(Q("Erro! Não foi possível ler o arquivo ") + origens +
+                       Q("clientes.txt até o fim: Erro de entrada/saída\rNada foi importado."));
+        w2.Frame1->Command5_Click();
+        EXPECT_EQ(conta("C"), 3);
+        EXPECT_EQ(col("count(*)", "nmcli = 'JOSE'").toInt(), 1);
+    }
+
+    // A binary file chosen by mistake: its first line runs past any record (a sparse file of
+    // 2 GiB, no disk spent) and is refused naming the file, instead of ending the program.
+    QFile binario(origens + "clientes.txt");
+    ASSERT_TRUE(binario.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(binario.resize(qint64(2) << 30));
+    binario.close();
+    frmcadcliente w3;
+    w3.Load();
+    escolhe(w3, "clientes.txt", 3, 0);
     dialogs.expectMsg("Confirma", dlg::vbYes)
         .expectMsg("Todo o cadastro", dlg::vbYes)
-        .expectMsg(Q("Erro! Não foi possível ler o arquivo ") + origens + Q("clientes.txt.\rNada foi importado."));
-    w2.Frame1->Command5_Click();
+        .expectMsg(Q("Erro! Não foi possível ler o arquivo ") + origens + Q("clientes.txt até o fim: a linha 1 passa de"));
+    w3.Frame1->Command5_Click();
     EXPECT_EQ(conta("C"), 3);
-    EXPECT_EQ(col("count(*)", "nmcli = 'JOSE'").toInt(), 1);
 }
 
 // A replacement whose source holds no party of the register (a report picked by mistake, an

@@ -5,6 +5,7 @@
 
 #include "nfe/danfe.h"
 #include "platform/db.h"
+#include "platform/text.h"
 #include "reports/gerenciador_nfe.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -142,6 +143,19 @@ TEST_F(GerenciadorNfeRotinas, ReuneOsXmlDoMesPeloTipoDeNota)
     const histnfe::Resultado r = histnfe::ReuneXmlDoMes(m, "0", inst.root() + "nao existe/");
     EXPECT_TRUE(r.copiados.isEmpty());
     EXPECT_EQ(r.falhas.size(), 4);
+
+    // An invoice whose file cannot be read is of no known type: a failure named in the result,
+    // for either type, never an invoice quietly left out of the package.
+    for (const char* tipo : {"0", "1"}) {
+        SCOPED_TRACE(tipo);
+        const QString ilegivel = m + chave(1, 49) + "-procNFe.xml";
+        text::ReadFault falha(ilegivel, 10);
+        const QString pasta = destino(QString("ilegivel%1").arg(tipo));
+        const histnfe::Resultado lido = histnfe::ReuneXmlDoMes(m, tipo, pasta);
+        EXPECT_EQ(lido.falhas, QStringList{ilegivel});
+        EXPECT_FALSE(nomes(pasta).contains(chave(1, 49) + "-procNFe.xml"));
+        EXPECT_EQ(lido.copiados.size(), std::string(tipo) == "1" ? 6 : 3);
+    }
 }
 
 TEST_F(GerenciadorNfeRotinas, CopiaSoAutorizadosECancelamentos)

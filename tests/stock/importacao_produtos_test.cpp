@@ -245,7 +245,7 @@ TEST_F(ImpProdRotinas, TextoDeSuporteSemArquivoOuLidoPelaMetade)
         importacao::ImportaTextoSuporte(inst.banco(), {a, b});
         ADD_FAILURE() << "aceitou um arquivo lido pela metade";
     } catch (const importacao::FonteInvalida& e) {
-        EXPECT_TRUE(e.mensagem().contains(b)) << e.mensagem().toStdString();
+        EXPECT_EQ(e.mensagem(), text::ReadFailureMessage(b, QString::fromUtf8("Erro de entrada/saída")));
     }
     EXPECT_EQ(inst.conta(), 0);
 }
