@@ -52,7 +52,64 @@ QString TextoEmUso(const QString& file) {
 // of its own that waits for nothing (SQLite keeps this process's locks when it is closed), and
 // only while this connection holds no lock itself, or it would find its own. Empty when that
 // cannot be told, or when the other let go meanwhile.
+namespace {
+
+// The file this thread's connection last gave up on, without waiting, because it held its own
+// file meanwhile (see EsperaOcupado). Connections serve one thread, so one note per thread.
+struct Recusa {
+  sqlite3* h = nullptr;
+  QString arquivo;
+};
+thread_local Recusa recusa;
+
+int NivelTrava(sqlite3* h, const char* esquema) {
+  int nivel = SQLITE_LOCK_NONE;
+  sqlite3_file_control(h, esquema, SQLITE_FCNTL_LOCKSTATE, &nivel);
+  return nivel;
+}
+
+}  // namespace
+
+QString OutroArquivoEsperado(sqlite3* h) {
+  if (!h || !sqlite3_db_name(h, 2)) return {};
+  // SQLite takes the files of a transaction in order, the connection's own first: their write
+  // locks when it begins, then their exclusive locks at its commit. An attached file still
+  // below the level the own file has reached is the one being waited for.
+  const int proprio = NivelTrava(h, "main");
+  if (proprio != SQLITE_LOCK_RESERVED && proprio != SQLITE_LOCK_EXCLUSIVE) return {};
+  for (int i = 2; const char* nome = sqlite3_db_name(h, i); ++i) {
+    const int nivel = NivelTrava(h, nome);
+    // At the commit, a file the transaction only read stays below the write lock.
+    const bool esperado = proprio == SQLITE_LOCK_RESERVED ? nivel < SQLITE_LOCK_RESERVED
+                                                           : nivel >= SQLITE_LOCK_RESERVED && nivel < proprio;
+    const char* arquivo = sqlite3_db_filename(h, nome);
+    if (esperado && arquivo && *arquivo) return QString::fromUtf8(arquivo);
+  }
+  return {};
+}
+
+void AnotaRecusa(sqlite3* h, const QString& arquivo) { recusa = {h, arquivo}; }
+
+QString ArquivoRecusado(sqlite3* h) { return recusa.h == h ? recusa.arquivo : QString(); }
+
+bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_point prazo) {
+  sqlite3* p = nullptr;
+  int rc = sqlite3_open_v2(arquivo.toUtf8().constData(), &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(p, sqlite3_close_v2);
+  if (rc != SQLITE_OK) return false;
+  for (;;) {
+    rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
+      return true;
+    }
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= prazo) return false;
+    QThread::usleep(1000 + QRandomGenerator::global()->bounded(10000));
+  }
+}
+
 QString ArquivoRetido(sqlite3* h) {
+  if (const QString recusado = ArquivoRecusado(h); !recusado.isEmpty()) return recusado;
   if (!h || !sqlite3_get_autocommit(h) || !sqlite3_db_name(h, 2)) return {};
   for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
     if (sqlite3_stmt_busy(s)) return {};
@@ -331,14 +388,25 @@ void CheckNotJet(const QString& path) {
 
 const int kDefaultBusyMs = 5000;
 static_assert(kTempoConsultaMs < kDefaultBusyMs, "a typed query would outlast another workstation's wait");
+std::atomic<int> esperaPadrao{kDefaultBusyMs};
 
 // While another workstation holds the file, a statement tries again after short pauses of
 // random length until the connection's busy time is over. Fixed pauses that grow (SQLite's own)
 // keep missing the short moments a workstation writing back to back leaves the file free.
+// Holding its own file, a connection never waits for an attached one: every other workstation
+// would wait for the own file meanwhile. It gives up at once, noting which file it was, so that
+// the work lets go of everything and waits for that file holding nothing (Repete).
 int EsperaOcupado(void* dados, int vezes) {
   auto* d = static_cast<DatabaseImpl*>(dados);
+  if (const QString outro = detail::OutroArquivoEsperado(d->h); !outro.isEmpty()) {
+    detail::AnotaRecusa(d->h, outro);
+    return 0;
+  }
   const auto agora = std::chrono::steady_clock::now();
-  if (vezes == 0) d->busySince = agora;
+  if (vezes == 0) {
+    d->busySince = agora;
+    detail::AnotaRecusa(d->h, {});
+  }
   if (agora - d->busySince >= std::chrono::milliseconds(d->busyMs)) return 0;
   const int teto = 1000 * std::min(2 + vezes, 12);  // microseconds
   QThread::usleep(200 + QRandomGenerator::global()->bounded(teto));
@@ -423,16 +491,30 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
     int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
-    impl->busyMs = kDefaultBusyMs;
+    impl->busyMs = esperaPadrao;
     sqlite3_busy_handler(impl->h, EsperaOcupado, impl.get());
     detail::RegisterFunctions(impl->h);
     // Both read the file header: a file of another kind fails here. Another program's file
     // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
     // runs with this program's functions.
-    impl->exec(origem     ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
-                                           "SELECT count(*) FROM sqlite_master;")
-               : consulta ? QStringLiteral("PRAGMA query_only=1; SELECT count(*) FROM sqlite_master;")
-                          : QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
+    if (origem || consulta) {
+      impl->exec(origem ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
+                                         "SELECT count(*) FROM sqlite_master;")
+                        : QStringLiteral("PRAGMA query_only=1; SELECT count(*) FROM sqlite_master;"));
+    } else {
+      impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+      // The journal mode is set when the file is free at this moment, without waiting: the
+      // opening is no unit of work that is tried again, and a save that opens the file while
+      // another workstation commits must wait inside its own tries. A file held now gets its
+      // mode at a later opening.
+      impl->busyMs = 0;
+      try {
+        impl->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      } catch (const DbError& e) {
+        if (e.kind() != ErrorKind::Locked) throw;
+      }
+      impl->busyMs = esperaPadrao;
+    }
     if (consulta) sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
   } catch (const DbError&) {
     sqlite3_close_v2(impl->h);
@@ -451,6 +533,10 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
 }
 
 }  // namespace detail
+
+int EsperaPadrao() { return esperaPadrao; }
+
+void DefineEsperaPadrao(int milliseconds) { esperaPadrao = milliseconds; }
 
 DatabasePtr OpenDatabase(const QString& path) { return detail::OpenFile(path, detail::OpenKind::Shared); }
 
@@ -486,7 +572,7 @@ void CopiaPorConexao(const QString& origem, const QString& destino, int modo) {
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(h, sqlite3_close_v2);
   if (rc != SQLITE_OK) ThrowSqlite(h, rc, origem, {});
   sqlite3_extended_result_codes(h, 1);
-  sqlite3_busy_timeout(h, kDefaultBusyMs);
+  sqlite3_busy_timeout(h, esperaPadrao);
   const QString sql = QStringLiteral("VACUUM INTO ?");
   sqlite3_stmt* st = nullptr;
   int r = sqlite3_exec(h, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
@@ -594,13 +680,23 @@ void detail::Repete(const DatabasePtr& banco, const std::function<void()>& traba
   // again at the same moment; the pauses grow a little with each attempt.
   constexpr int tentativas = 8;
   const bool aninhado = banco && banco->InTransaction();
+  // An attached file another program holds is waited for here, holding nothing, and the whole
+  // save waits for it no longer than one statement waits for the own file.
+  const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(banco ? banco->impl().busyMs : 0);
   for (int i = 1;; ++i) {
+    if (banco) detail::AnotaRecusa(banco->impl().h, {});
     try {
       trabalho();
       return;
     } catch (const DbError& e) {
       const bool repete = e.kind() == ErrorKind::Locked || (conflitos && e.kind() == ErrorKind::Constraint);
-      if (!repete || aninhado || i >= tentativas) throw;
+      if (!repete || aninhado) throw;
+      const QString outro = banco && e.kind() == ErrorKind::Locked ? detail::ArquivoRecusado(banco->impl().h) : QString();
+      if (!outro.isEmpty()) {
+        if (std::chrono::steady_clock::now() >= prazo || !detail::EsperaArquivoLivre(outro, prazo)) throw;
+        continue;
+      }
+      if (i >= tentativas) throw;
       QThread::msleep(5 + QRandomGenerator::global()->bounded(20 * i));
     }
   }

@@ -59,6 +59,11 @@ private:
 class Database;
 using DatabasePtr = std::shared_ptr<Database>;
 
+// How long a connection opened from now on waits for a lock another workstation holds (5000 ms
+// unless changed; tests shorten it to see bounded waits quickly).
+int EsperaPadrao();
+void DefineEsperaPadrao(int milliseconds);
+
 // Opens an existing file; never creates one (see Database::CreateFromSchema).
 DatabasePtr OpenDatabase(const QString& path);
 // Opens another program's or installation's file only to read from it (an import source, a
@@ -202,7 +207,7 @@ public:
   static void CreateFromSchema(const QString& dbPath, const QString& sqlText);
 
   QString path() const;  // canonical path of the file
-  void setBusyTimeout(int milliseconds);  // default 5000
+  void setBusyTimeout(int milliseconds);  // default: EsperaPadrao()
   bool InTransaction() const;  // a BeginTrans of this connection is still open
 
   detail::DatabaseImpl& impl() const { return *d_; }
