@@ -13,6 +13,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -152,6 +154,14 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
       throw DbError(ErrorKind::NotADatabase,
                     QStringLiteral("O arquivo %1 não é um banco de dados válido do sistema ou está danificado.").arg(file),
                     detail);
+    case SQLITE_TOOBIG: {
+      const int limite = h ? sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1) : 0;
+      throw DbError(ErrorKind::Other,
+                    QStringLiteral("Um texto ou valor binário passa do tamanho aceito no banco de dados %1 (%2 bytes).")
+                        .arg(file)
+                        .arg(limite),
+                    detail);
+    }
     case SQLITE_CANTOPEN:
       throw DbError(ErrorKind::CantOpen,
                     QStringLiteral("Não foi possível abrir ou gravar o banco de dados %1.").arg(file), detail);
@@ -166,6 +176,12 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
   if (msg.contains(QLatin1String(" has no column named ")))
     throw DbError(ErrorKind::NoSuchColumn,
                   QStringLiteral("Campo inexistente no banco de dados %1: %2").arg(file, after("has no column named")), detail);
+  if (msg.contains(QLatin1String("pattern too complex")))
+    throw DbError(ErrorKind::Other,
+                  QStringLiteral("Um padrão de comparação (LIKE) passa de %1 caracteres no banco de dados %2.")
+                      .arg(h ? sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0)
+                      .arg(file),
+                  detail);
   if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")) ||
       msg.contains(QLatin1String("unrecognized token")))
     throw DbError(ErrorKind::Syntax, QStringLiteral("Erro de sintaxe na instrução SQL: %1").arg(msg), detail);
@@ -442,6 +458,97 @@ bool PragmaDeLeitura(const char* nome) {
   return false;
 }
 
+// What one step of a typed query may do. SQLite asks the progress handler only between the
+// steps of a statement, never inside a function: a function building a string of hundreds of
+// megabytes, or comparing one with a long pattern, runs for seconds in one step, out of reach
+// of the time limit and of "Parar". Strings and blobs are kept to what a cell of the grid can
+// show (also those read from the file), and patterns to what a search types.
+const int kTamanhoValorConsulta = 256 * 1024;
+const int kTamanhoPadraoConsulta = 200;
+
+// printf() and format() of a typed query: SQLite's own repeats a %c as many times as its
+// precision says inside one step, also far beyond the length a value may have (a precision of
+// 900000000 takes half a minute to give nothing). Widths and precisions that add up to more
+// than that length are refused before it runs; the rest is SQLite's own printf, run on a
+// private connection in memory.
+struct ImpressoraConsulta {
+  sqlite3* h = nullptr;
+  std::map<int, sqlite3_stmt*> comandos;  // "SELECT printf(?1, ...)" by number of arguments
+  ~ImpressoraConsulta() {
+    for (auto& [n, st] : comandos) sqlite3_finalize(st);
+    sqlite3_close_v2(h);
+  }
+};
+
+// The sum of the widths and precisions of the conversions of format, with the arguments that
+// '*' takes from args; stops counting once it passes limite.
+qint64 LarguraDoFormato(const char* f, int argc, sqlite3_value** args, qint64 limite) {
+  qint64 total = 0;
+  int arg = 0;
+  auto numero = [&](const char*& p) -> qint64 {
+    if (*p == '*') {
+      ++p;
+      const qint64 v = arg < argc ? sqlite3_value_int64(args[arg++]) : 0;
+      return v < 0 ? (v == std::numeric_limits<qint64>::min() ? limite + 1 : -v) : v;
+    }
+    qint64 v = 0;
+    while (*p >= '0' && *p <= '9') v = std::min<qint64>(v * 10 + (*p++ - '0'), limite + 1);
+    return v;
+  };
+  for (const char* p = f; *p && total <= limite; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    while (*p && std::strchr("-+ #0,!", *p)) ++p;
+    total += numero(p);
+    if (*p == '.') total += numero(++p);
+    while (*p == 'l') ++p;
+    if (!*p) break;
+    ++arg;  // the value converted
+  }
+  return total;
+}
+
+void FnPrintfConsulta(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1) return sqlite3_result_null(ctx);
+  auto* imp = static_cast<ImpressoraConsulta*>(sqlite3_user_data(ctx));
+  const qint64 limite = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+  const char* f = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (f && LarguraDoFormato(f, argc - 1, argv + 1, limite) > limite) return sqlite3_result_error_toobig(ctx);
+  if (!imp->h) {
+    if (sqlite3_open_v2(":memory:", &imp->h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      return sqlite3_result_error_nomem(ctx);
+    sqlite3_limit(imp->h, SQLITE_LIMIT_LENGTH, int(limite) + 1);  // its text ends in a zero byte
+  }
+  sqlite3_stmt*& st = imp->comandos[argc];
+  if (!st) {
+    QByteArray sql = "SELECT printf(?1";
+    for (int i = 2; i <= argc; ++i) sql += ", ?" + QByteArray::number(i);
+    sql += ')';
+    if (sqlite3_prepare_v2(imp->h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+      return sqlite3_result_error(ctx, sqlite3_errmsg(imp->h), -1);
+  }
+  for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+  const int rc = sqlite3_step(st);
+  // SQLite's printf gives NULL for a text it could not build whole: said as the length it is.
+  if (rc == SQLITE_ROW && (sqlite3_column_type(st, 0) != SQLITE_NULL || !f))
+    sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+  else if (rc == SQLITE_ROW || rc == SQLITE_TOOBIG) sqlite3_result_error_toobig(ctx);
+  else sqlite3_result_error(ctx, sqlite3_errmsg(imp->h), -1);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+}
+
+void LimitaConsulta(sqlite3* h) {
+  sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kTamanhoValorConsulta);
+  sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kTamanhoPadraoConsulta);
+  auto* imp = new ImpressoraConsulta;
+  // One instance for both names: it goes with the connection, through printf's registration.
+  sqlite3_create_function_v2(h, "printf", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, imp, FnPrintfConsulta, nullptr,
+                             nullptr, [](void* p) { delete static_cast<ImpressoraConsulta*>(p); });
+  sqlite3_create_function_v2(h, "format", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, imp, FnPrintfConsulta, nullptr,
+                             nullptr, nullptr);
+}
+
 // The guard of a connection that prepares statements typed by the user: consulted by SQLite while
 // it prepares, before anything of the statement takes effect (a pragma is applied while it is
 // prepared). Only reading passes: no write, no schema change, no transaction, no other file.
@@ -515,7 +622,10 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
       }
       impl->busyMs = esperaPadrao;
     }
-    if (consulta) sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
+    if (consulta) {
+      LimitaConsulta(impl->h);
+      sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
+    }
   } catch (const DbError&) {
     sqlite3_close_v2(impl->h);
     impl->h = nullptr;
