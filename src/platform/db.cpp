@@ -14,6 +14,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -53,7 +55,64 @@ QString TextoEmUso(const QString& file) {
 // of its own that waits for nothing (SQLite keeps this process's locks when it is closed), and
 // only while this connection holds no lock itself, or it would find its own. Empty when that
 // cannot be told, or when the other let go meanwhile.
+namespace {
+
+// The file this thread's connection last gave up on, without waiting, because it held its own
+// file meanwhile (see EsperaOcupado). Connections serve one thread, so one note per thread.
+struct Recusa {
+  sqlite3* h = nullptr;
+  QString arquivo;
+};
+thread_local Recusa recusa;
+
+int NivelTrava(sqlite3* h, const char* esquema) {
+  int nivel = SQLITE_LOCK_NONE;
+  sqlite3_file_control(h, esquema, SQLITE_FCNTL_LOCKSTATE, &nivel);
+  return nivel;
+}
+
+}  // namespace
+
+QString OutroArquivoEsperado(sqlite3* h) {
+  if (!h || !sqlite3_db_name(h, 2)) return {};
+  // SQLite takes the files of a transaction in order, the connection's own first: their write
+  // locks when it begins, then their exclusive locks at its commit. An attached file still
+  // below the level the own file has reached is the one being waited for.
+  const int proprio = NivelTrava(h, "main");
+  if (proprio != SQLITE_LOCK_RESERVED && proprio != SQLITE_LOCK_EXCLUSIVE) return {};
+  for (int i = 2; const char* nome = sqlite3_db_name(h, i); ++i) {
+    const int nivel = NivelTrava(h, nome);
+    // At the commit, a file the transaction only read stays below the write lock.
+    const bool esperado = proprio == SQLITE_LOCK_RESERVED ? nivel < SQLITE_LOCK_RESERVED
+                                                           : nivel >= SQLITE_LOCK_RESERVED && nivel < proprio;
+    const char* arquivo = sqlite3_db_filename(h, nome);
+    if (esperado && arquivo && *arquivo) return QString::fromUtf8(arquivo);
+  }
+  return {};
+}
+
+void AnotaRecusa(sqlite3* h, const QString& arquivo) { recusa = {h, arquivo}; }
+
+QString ArquivoRecusado(sqlite3* h) { return recusa.h == h ? recusa.arquivo : QString(); }
+
+bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_point prazo) {
+  sqlite3* p = nullptr;
+  int rc = sqlite3_open_v2(arquivo.toUtf8().constData(), &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(p, sqlite3_close_v2);
+  if (rc != SQLITE_OK) return false;
+  for (;;) {
+    rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
+      return true;
+    }
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= prazo) return false;
+    QThread::usleep(1000 + QRandomGenerator::global()->bounded(10000));
+  }
+}
+
 QString ArquivoRetido(sqlite3* h) {
+  if (const QString recusado = ArquivoRecusado(h); !recusado.isEmpty()) return recusado;
   if (!h || !sqlite3_get_autocommit(h) || !sqlite3_db_name(h, 2)) return {};
   for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
     if (sqlite3_stmt_busy(s)) return {};
@@ -96,6 +155,14 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
       throw DbError(ErrorKind::NotADatabase,
                     QStringLiteral("O arquivo %1 não é um banco de dados válido do sistema ou está danificado.").arg(file),
                     detail);
+    case SQLITE_TOOBIG: {
+      const int limite = h ? sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1) : 0;
+      throw DbError(ErrorKind::Other,
+                    QStringLiteral("Um texto ou valor binário passa do tamanho aceito no banco de dados %1 (%2 bytes).")
+                        .arg(file)
+                        .arg(limite),
+                    detail);
+    }
     case SQLITE_CANTOPEN:
       throw DbError(ErrorKind::CantOpen,
                     QStringLiteral("Não foi possível abrir ou gravar o banco de dados %1.").arg(file), detail);
@@ -110,6 +177,12 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
   if (msg.contains(QLatin1String(" has no column named ")))
     throw DbError(ErrorKind::NoSuchColumn,
                   QStringLiteral("Campo inexistente no banco de dados %1: %2").arg(file, after("has no column named")), detail);
+  if (msg.contains(QLatin1String("pattern too complex")))
+    throw DbError(ErrorKind::Other,
+                  QStringLiteral("Um padrão de comparação (LIKE) passa de %1 caracteres no banco de dados %2.")
+                      .arg(h ? sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 0)
+                      .arg(file),
+                  detail);
   if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")) ||
       msg.contains(QLatin1String("unrecognized token")))
     throw DbError(ErrorKind::Syntax, QStringLiteral("Erro de sintaxe na instrução SQL: %1").arg(msg), detail);
@@ -332,14 +405,25 @@ void CheckNotJet(const QString& path) {
 
 const int kDefaultBusyMs = 5000;
 static_assert(kTempoConsultaMs < kDefaultBusyMs, "a typed query would outlast another workstation's wait");
+std::atomic<int> esperaPadrao{kDefaultBusyMs};
 
 // While another workstation holds the file, a statement tries again after short pauses of
 // random length until the connection's busy time is over. Fixed pauses that grow (SQLite's own)
 // keep missing the short moments a workstation writing back to back leaves the file free.
+// Holding its own file, a connection never waits for an attached one: every other workstation
+// would wait for the own file meanwhile. It gives up at once, noting which file it was, so that
+// the work lets go of everything and waits for that file holding nothing (Repete).
 int EsperaOcupado(void* dados, int vezes) {
   auto* d = static_cast<DatabaseImpl*>(dados);
+  if (const QString outro = detail::OutroArquivoEsperado(d->h); !outro.isEmpty()) {
+    detail::AnotaRecusa(d->h, outro);
+    return 0;
+  }
   const auto agora = std::chrono::steady_clock::now();
-  if (vezes == 0) d->busySince = agora;
+  if (vezes == 0) {
+    d->busySince = agora;
+    detail::AnotaRecusa(d->h, {});
+  }
   if (agora - d->busySince >= std::chrono::milliseconds(d->busyMs)) return 0;
   const int teto = 1000 * std::min(2 + vezes, 12);  // microseconds
   QThread::usleep(200 + QRandomGenerator::global()->bounded(teto));
@@ -373,6 +457,97 @@ bool PragmaDeLeitura(const char* nome) {
   for (const char* l : lidas)
     if (sqlite3_stricmp(nome, l) == 0) return true;
   return false;
+}
+
+// What one step of a typed query may do. SQLite asks the progress handler only between the
+// steps of a statement, never inside a function: a function building a string of hundreds of
+// megabytes, or comparing one with a long pattern, runs for seconds in one step, out of reach
+// of the time limit and of "Parar". Strings and blobs are kept to what a cell of the grid can
+// show (also those read from the file), and patterns to what a search types.
+const int kTamanhoValorConsulta = 256 * 1024;
+const int kTamanhoPadraoConsulta = 200;
+
+// printf() and format() of a typed query: SQLite's own repeats a %c as many times as its
+// precision says inside one step, also far beyond the length a value may have (a precision of
+// 900000000 takes half a minute to give nothing). Widths and precisions that add up to more
+// than that length are refused before it runs; the rest is SQLite's own printf, run on a
+// private connection in memory.
+struct ImpressoraConsulta {
+  sqlite3* h = nullptr;
+  std::map<int, sqlite3_stmt*> comandos;  // "SELECT printf(?1, ...)" by number of arguments
+  ~ImpressoraConsulta() {
+    for (auto& [n, st] : comandos) sqlite3_finalize(st);
+    sqlite3_close_v2(h);
+  }
+};
+
+// The sum of the widths and precisions of the conversions of format, with the arguments that
+// '*' takes from args; stops counting once it passes limite.
+qint64 LarguraDoFormato(const char* f, int argc, sqlite3_value** args, qint64 limite) {
+  qint64 total = 0;
+  int arg = 0;
+  auto numero = [&](const char*& p) -> qint64 {
+    if (*p == '*') {
+      ++p;
+      const qint64 v = arg < argc ? sqlite3_value_int64(args[arg++]) : 0;
+      return v < 0 ? (v == std::numeric_limits<qint64>::min() ? limite + 1 : -v) : v;
+    }
+    qint64 v = 0;
+    while (*p >= '0' && *p <= '9') v = std::min<qint64>(v * 10 + (*p++ - '0'), limite + 1);
+    return v;
+  };
+  for (const char* p = f; *p && total <= limite; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    while (*p && std::strchr("-+ #0,!", *p)) ++p;
+    total += numero(p);
+    if (*p == '.') total += numero(++p);
+    while (*p == 'l') ++p;
+    if (!*p) break;
+    ++arg;  // the value converted
+  }
+  return total;
+}
+
+void FnPrintfConsulta(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1) return sqlite3_result_null(ctx);
+  auto* imp = static_cast<ImpressoraConsulta*>(sqlite3_user_data(ctx));
+  const qint64 limite = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+  const char* f = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (f && LarguraDoFormato(f, argc - 1, argv + 1, limite) > limite) return sqlite3_result_error_toobig(ctx);
+  if (!imp->h) {
+    if (sqlite3_open_v2(":memory:", &imp->h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      return sqlite3_result_error_nomem(ctx);
+    sqlite3_limit(imp->h, SQLITE_LIMIT_LENGTH, int(limite) + 1);  // its text ends in a zero byte
+  }
+  sqlite3_stmt*& st = imp->comandos[argc];
+  if (!st) {
+    QByteArray sql = "SELECT printf(?1";
+    for (int i = 2; i <= argc; ++i) sql += ", ?" + QByteArray::number(i);
+    sql += ')';
+    if (sqlite3_prepare_v2(imp->h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+      return sqlite3_result_error(ctx, sqlite3_errmsg(imp->h), -1);
+  }
+  for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+  const int rc = sqlite3_step(st);
+  // SQLite's printf gives NULL for a text it could not build whole: said as the length it is.
+  if (rc == SQLITE_ROW && (sqlite3_column_type(st, 0) != SQLITE_NULL || !f))
+    sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+  else if (rc == SQLITE_ROW || rc == SQLITE_TOOBIG) sqlite3_result_error_toobig(ctx);
+  else sqlite3_result_error(ctx, sqlite3_errmsg(imp->h), -1);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+}
+
+void LimitaConsulta(sqlite3* h) {
+  sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kTamanhoValorConsulta);
+  sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kTamanhoPadraoConsulta);
+  auto* imp = new ImpressoraConsulta;
+  // One instance for both names: it goes with the connection, through printf's registration.
+  sqlite3_create_function_v2(h, "printf", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, imp, FnPrintfConsulta, nullptr,
+                             nullptr, [](void* p) { delete static_cast<ImpressoraConsulta*>(p); });
+  sqlite3_create_function_v2(h, "format", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, imp, FnPrintfConsulta, nullptr,
+                             nullptr, nullptr);
 }
 
 // The guard of a connection that prepares statements typed by the user: consulted by SQLite while
@@ -424,17 +599,34 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
     int rc = sqlite3_open_v2(canonical.toUtf8().constData(), &impl->h, modo | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
-    impl->busyMs = kDefaultBusyMs;
+    impl->busyMs = esperaPadrao;
     sqlite3_busy_handler(impl->h, EsperaOcupado, impl.get());
     detail::RegisterFunctions(impl->h);
     // Both read the file header: a file of another kind fails here. Another program's file
     // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
     // runs with this program's functions.
-    impl->exec(origem     ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
-                                           "SELECT count(*) FROM sqlite_master;")
-               : consulta ? QStringLiteral("PRAGMA query_only=1; SELECT count(*) FROM sqlite_master;")
-                          : QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;"));
-    if (consulta) sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
+    if (origem || consulta) {
+      impl->exec(origem ? QStringLiteral("PRAGMA trusted_schema=OFF; PRAGMA query_only=1; "
+                                         "SELECT count(*) FROM sqlite_master;")
+                        : QStringLiteral("PRAGMA query_only=1; SELECT count(*) FROM sqlite_master;"));
+    } else {
+      impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+      // The journal mode is set when the file is free at this moment, without waiting: the
+      // opening is no unit of work that is tried again, and a save that opens the file while
+      // another workstation commits must wait inside its own tries. A file held now gets its
+      // mode at a later opening.
+      impl->busyMs = 0;
+      try {
+        impl->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      } catch (const DbError& e) {
+        if (e.kind() != ErrorKind::Locked) throw;
+      }
+      impl->busyMs = esperaPadrao;
+    }
+    if (consulta) {
+      LimitaConsulta(impl->h);
+      sqlite3_set_authorizer(impl->h, SoLeitura, nullptr);
+    }
   } catch (const DbError&) {
     sqlite3_close_v2(impl->h);
     impl->h = nullptr;
@@ -453,17 +645,32 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
 
 }  // namespace detail
 
+int EsperaPadrao() { return esperaPadrao; }
+
+void DefineEsperaPadrao(int milliseconds) { esperaPadrao = milliseconds; }
+
 DatabasePtr OpenDatabase(const QString& path) {
   DatabasePtr d = detail::OpenFile(path, detail::OpenKind::Shared);
   // Once per connection, before anything is written through it. A file this workstation may
   // not write cannot take a column, and nothing will write one there either.
+  // Like the journal mode, without waiting: the opening is no unit of work that is tried
+  // again, so a file another workstation holds now is looked at by a later opening (the
+  // connection's next OpenDatabase) instead of holding this one up.
   if (!d->impl().colunasConferidas) {
+    const int espera = d->impl().busyMs;
+    d->impl().busyMs = 0;
+    bool conferidas = true;
     try {
       schema::AddLaterColumns(*d);
     } catch (const DbError& e) {
-      if (e.kind() != ErrorKind::ReadOnly) throw;
+      d->impl().busyMs = espera;
+      if (e.kind() == ErrorKind::Locked)
+        conferidas = false;
+      else if (e.kind() != ErrorKind::ReadOnly)
+        throw;
     }
-    d->impl().colunasConferidas = true;
+    d->impl().busyMs = espera;
+    d->impl().colunasConferidas = conferidas;
   }
   return d;
 }
@@ -500,7 +707,7 @@ void CopiaPorConexao(const QString& origem, const QString& destino, int modo) {
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(h, sqlite3_close_v2);
   if (rc != SQLITE_OK) ThrowSqlite(h, rc, origem, {});
   sqlite3_extended_result_codes(h, 1);
-  sqlite3_busy_timeout(h, kDefaultBusyMs);
+  sqlite3_busy_timeout(h, esperaPadrao);
   const QString sql = QStringLiteral("VACUUM INTO ?");
   sqlite3_stmt* st = nullptr;
   int r = sqlite3_exec(h, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
@@ -608,13 +815,23 @@ void detail::Repete(const DatabasePtr& banco, const std::function<void()>& traba
   // again at the same moment; the pauses grow a little with each attempt.
   constexpr int tentativas = 8;
   const bool aninhado = banco && banco->InTransaction();
+  // An attached file another program holds is waited for here, holding nothing, and the whole
+  // save waits for it no longer than one statement waits for the own file.
+  const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(banco ? banco->impl().busyMs : 0);
   for (int i = 1;; ++i) {
+    if (banco) detail::AnotaRecusa(banco->impl().h, {});
     try {
       trabalho();
       return;
     } catch (const DbError& e) {
       const bool repete = e.kind() == ErrorKind::Locked || (conflitos && e.kind() == ErrorKind::Constraint);
-      if (!repete || aninhado || i >= tentativas) throw;
+      if (!repete || aninhado) throw;
+      const QString outro = banco && e.kind() == ErrorKind::Locked ? detail::ArquivoRecusado(banco->impl().h) : QString();
+      if (!outro.isEmpty()) {
+        if (std::chrono::steady_clock::now() >= prazo || !detail::EsperaArquivoLivre(outro, prazo)) throw;
+        continue;
+      }
+      if (i >= tentativas) throw;
       QThread::msleep(5 + QRandomGenerator::global()->bounded(20 * i));
     }
   }

@@ -59,6 +59,11 @@ private:
 class Database;
 using DatabasePtr = std::shared_ptr<Database>;
 
+// How long a connection opened from now on waits for a lock another workstation holds (5000 ms
+// unless changed; tests shorten it to see bounded waits quickly).
+int EsperaPadrao();
+void DefineEsperaPadrao(int milliseconds);
+
 // Opens an existing file; never creates one (see Database::CreateFromSchema).
 DatabasePtr OpenDatabase(const QString& path);
 // Opens another program's or installation's file only to read from it (an import source, a
@@ -202,7 +207,7 @@ public:
   static void CreateFromSchema(const QString& dbPath, const QString& sqlText);
 
   QString path() const;  // canonical path of the file
-  void setBusyTimeout(int milliseconds);  // default 5000
+  void setBusyTimeout(int milliseconds);  // default: EsperaPadrao()
   bool InTransaction() const;  // a BeginTrans of this connection is still open
 
   detail::DatabaseImpl& impl() const { return *d_; }
@@ -234,6 +239,10 @@ private:
 // it fails because another workstation held the file past the busy timeout, runs it again after
 // a short random pause, a few times; then the lock failure is thrown as it came. With
 // `conflitos` a refused duplicate (a number another workstation wrote first) is tried again too.
+// A connection with files attached never waits for one of them while it holds its own file
+// (every workstation would wait for that file meanwhile): the work fails at once, and here it
+// waits for that file holding nothing, no longer than banco's busy time over the whole work,
+// then runs again or throws the lock failure naming that file.
 // The work must leave nothing behind when it throws: what it wrote is rolled back with its
 // transactions, and it is run whole again. Inside a transaction already open on banco the work
 // runs once: the lock is already held, and only the caller can start its work again.

@@ -4,6 +4,7 @@
 #include <QtCore/QLocale>
 
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace db {
@@ -309,15 +310,33 @@ void FnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     a = 1;
     if (start < 1) return InvalidArgument(ctx, "InStr");
   }
-  const QString hay = ArgText(argv[a]), needle = ArgText(argv[a + 1]);
+  const QString hay = ArgText(argv[a]).toCaseFolded(), needle = ArgText(argv[a + 1]).toCaseFolded();
   if (start > hay.size()) return sqlite3_result_int64(ctx, 0);
-  sqlite3_result_int64(ctx, hay.indexOf(needle, start - 1, Qt::CaseInsensitive) + 1);
+  // Knuth-Morris-Pratt: linear also for a long sought text that almost matches everywhere,
+  // where a plain search compares it whole at every position.
+  if (needle.isEmpty()) return sqlite3_result_int64(ctx, start);
+  const qsizetype m = needle.size();
+  std::vector<qsizetype> recua(size_t(m), 0);
+  for (qsizetype i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && needle[i] != needle[k]) k = recua[size_t(k - 1)];
+    if (needle[i] == needle[k]) ++k;
+    recua[size_t(i)] = k;
+  }
+  for (qsizetype i = start - 1, k = 0; i < hay.size(); ++i) {
+    while (k > 0 && hay[i] != needle[k]) k = recua[size_t(k - 1)];
+    if (hay[i] == needle[k] && ++k == m) return sqlite3_result_int64(ctx, i - m + 2);
+  }
+  sqlite3_result_int64(ctx, 0);
 }
 
 void FnJetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
     return sqlite3_result_null(ctx);
   // The pattern is nearly always the same for every row of a statement: compile it once.
+  // Matching backtracks over the pattern at every character of the value: a pattern is kept
+  // to the length the connection allows LIKE's, as SQLite keeps its own.
+  if (sqlite3_value_bytes(argv[1]) > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+    return sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
   auto* p = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 1));
   if (!p) {
     p = new Pattern(Compile(ArgText16(argv[1])));

@@ -43,6 +43,14 @@ private:
 
 QString TextoEmUso(const QString& file);  // the lock failure's message
 QString ArquivoRetido(sqlite3* h);
+// Of a connection with other files attached, the attached file it waits for while holding its
+// own one for writing; empty otherwise.
+QString OutroArquivoEsperado(sqlite3* h);
+// The attached file the connection last gave up on for that reason (empty: none), and the note.
+QString ArquivoRecusado(sqlite3* h);
+void AnotaRecusa(sqlite3* h, const QString& arquivo);
+// Waits, holding nothing of it, until no one else holds the file or prazo passes; true when free.
+bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_point prazo);
 [[noreturn]] void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql = {});
 [[noreturn]] void Throw(ErrorKind kind, const QString& message);
 

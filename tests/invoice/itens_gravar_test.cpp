@@ -1,15 +1,20 @@
 #include "importacao_fixture.h"
 #include "invoice/controle_dados.h"
 #include "invoice/impostos_item.h"
+#include "invoice/item_nota.h"
 #include "itens_fixture.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -530,6 +535,202 @@ TEST(ItensGravar, BaseExternaPresaNaGravacaoGravaItemEEstoqueJuntosOuNenhum)
     EXPECT_EQ(dialogs.messages().size(), 2u);
     EXPECT_EQ(db::OpenDatabase(arquivo)->Scalar("PRAGMA integrity_check").toString(), "ok");
     dados->setBusyTimeout(5000);
+}
+
+// Run only as a child of the tests below (disabled, so that it never runs on its own): another
+// workstation's process on the file the environment names. "prende" holds its write lock and
+// "le" a read, for NX_ESTACAO_MS ms after printing PRONTO. "comita" writes the table estacao
+// (which must exist) and prints PRONTO before its commit, which waits as long as a read keeps it
+// out. "grava" writes it in short transactions for NX_ESTACAO_MS ms and prints the longest it
+// waited for the file.
+TEST(EstacaoProcesso, DISABLED_Filho)
+{
+    const QByteArray arquivo = qgetenv("NX_ESTACAO_ARQUIVO");
+    const QByteArray modo = qgetenv("NX_ESTACAO_MODO");
+    const int ms = qEnvironmentVariableIntValue("NX_ESTACAO_MS");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(arquivo.constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(h, 20000);
+    auto pronto = [] {
+        std::printf("PRONTO\n");
+        std::fflush(stdout);
+    };
+    if (modo == "prende" || modo == "le") {
+        ASSERT_EQ(sqlite3_exec(h, modo == "prende" ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM sqlite_master",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        pronto();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else if (modo == "comita") {
+        ASSERT_EQ(sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO estacao VALUES (1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        pronto();
+        EXPECT_EQ(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE IF NOT EXISTS estacao (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        pronto();
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        qint64 maior = 0;
+        while (std::chrono::steady_clock::now() < fim) {
+            const auto antes = std::chrono::steady_clock::now();
+            EXPECT_EQ(sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO estacao VALUES (1); COMMIT", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+            maior = std::max<qint64>(maior, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - antes)
+                                                .count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::printf("ESPEROU %lld\n", static_cast<long long>(maior));
+    }
+    sqlite3_close(h);
+}
+
+namespace {
+
+// Another workstation's process (the test above), started and ready once constructed.
+class EstacaoProcesso {
+public:
+    EstacaoProcesso(const QString& modo, const QString& arquivo, int ms)
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("NX_ESTACAO_ARQUIVO", arquivo);
+        env.insert("NX_ESTACAO_MODO", modo);
+        env.insert("NX_ESTACAO_MS", QString::number(ms));
+        p_.setProcessEnvironment(env);
+        p_.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=EstacaoProcesso.DISABLED_Filho"});
+        while (!saida_.contains("PRONTO") && p_.waitForReadyRead(10000))
+            saida_ += p_.readAllStandardOutput();
+        EXPECT_TRUE(saida_.contains("PRONTO")) << p_.readAllStandardError().toStdString();
+    }
+    ~EstacaoProcesso() { termina(); }
+    // Waits for the process to end; its output.
+    QByteArray termina()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(p_.waitForFinished(30000));
+            saida_ += p_.readAllStandardOutput();
+            EXPECT_EQ(p_.exitCode(), 0) << saida_.toStdString() << p_.readAllStandardError().toStdString();
+        }
+        return saida_;
+    }
+    // "grava": the longest it waited for the file.
+    int esperou()
+    {
+        const QByteArray s = termina();
+        const qsizetype i = s.indexOf("ESPEROU ");
+        if (i < 0)
+            return -1;
+        bool ok = false;
+        const int ms = s.mid(i + 8).split('\n').front().trimmed().toInt(&ok);
+        return ok ? ms : -1;
+    }
+
+private:
+    QProcess p_;
+    QByteArray saida_;
+};
+
+}  // namespace
+
+// Another program holding the external product base never holds up the workstations that only
+// use dados.mdb: the save waits for that file holding nothing of dados.mdb, no longer than one
+// wait for a lock in all, and then names the file that is held.
+TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
+{
+    ItensInstall inst;
+    const QString arquivo = inst.dados() + "externa.mdb";
+    UsaBaseExternaR1(arquivo);
+    auto ext = db::OpenDatabase(arquivo);
+    const int espera = 600;
+    const auto dados = saida::BancoDados();
+    dados->setBusyTimeout(espera);
+    DialogScript dialogs;
+    auto w = AbreNota();
+    const QString externa = QFileInfo(arquivo).canonicalFilePath();
+    const QString emUso = "Erro ao gravar o item: O banco de dados " + externa + " está em uso por outra estação";
+
+    const struct {
+        const char* modo;  // how the other program holds the file
+        int ms;            // for how long
+        bool grava;        // let go within the wait: the save goes through
+        // Another workstation reads dados.mdb meanwhile instead of writing it: the message still
+        // names the file the save gave up on, not one that is merely busy when it is told.
+        bool dadosLido;
+    } casos[] = {{"prende", 1500, false, false},
+                 {"le", 1500, false, false},
+                 {"prende", 1500, false, true},
+                 {"le", 250, true, false},
+                 {"prende", 250, true, false}};
+    int itens = 0;
+    for (const auto& c : casos) {
+        const std::string nome = std::string(c.modo) + " " + std::to_string(c.ms) + (c.dadosLido ? " lendo dados" : "");
+        QCoreApplication::processEvents();  // the window's grids let go of their reads, as when idle
+        EstacaoProcesso outroPrograma(c.modo, arquivo, c.ms);
+        EstacaoProcesso outraEstacao(c.dadosLido ? "le" : "grava", inst.dados() + "dados.mdb", 1000);
+        PreencheItem(*w, "R1");
+        if (!c.grava)
+            dialogs.expectMsg(emUso);
+        QElapsedTimer tempo;
+        tempo.start();
+        w->Command1_Click();
+        const qint64 levou = tempo.elapsed();
+        QCoreApplication::processEvents();
+        EXPECT_LT(levou, espera + 400) << nome;
+        if (c.grava)
+            ++itens;
+        EXPECT_EQ(inst.itens(), itens) << nome;
+        EXPECT_DOUBLE_EQ(ext->Scalar("select qtfm from produtos").toDouble(), 40 - 2 * itens) << nome;
+        // dados.mdb was never held while the other file was waited for.
+        if (!c.dadosLido) {
+            const int esperou = outraEstacao.esperou();
+            EXPECT_GE(esperou, 0) << nome;
+            EXPECT_LT(esperou, 300) << nome;
+        }
+        for (const auto& m : dialogs.messages())
+            EXPECT_FALSE(m.prompt.contains("dados.mdb")) << nome << ": " << m.prompt.toStdString();
+    }
+    dados->setBusyTimeout(5000);
+}
+
+// A save that opens dados.mdb while another workstation waits at its commit (a third one's read
+// keeps it out) waits inside its tries, as any of its statements does, and goes through.
+TEST(ItensGravar, GravacaoQueAbreDadosDuranteOCommitDeOutraEstacaoEspera)
+{
+    ItensInstall inst;
+    const QString arquivo = inst.dados() + "dados.mdb";
+    const int padrao = db::EsperaPadrao();
+    db::DefineEsperaPadrao(500);
+    saida::ItemNovo item;
+    item.serie = "001";
+    item.nfnr = "000123";
+    item.codigo = "7891";
+    item.variacao = -2;
+    inst.banco()->Execute("create table estacao (x)");
+    QCoreApplication::processEvents();
+    {
+        EstacaoProcesso leitura("le", arquivo, 2000);
+        EstacaoProcesso comitando("comita", arquivo, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // its commit waits for the read
+        // A thread of its own opens its own connection, as a workstation starting its save does.
+        QString erro;
+        std::thread salva([&] {
+            try {
+                saida::GravaItemProduto(item);
+            } catch (const db::DbError& e) {
+                erro = e.message();
+            }
+        });
+        salva.join();
+        EXPECT_EQ(erro, "");
+    }
+    db::DefineEsperaPadrao(padrao);
+    EXPECT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from estacao").toInt(), 1);
 }
 
 TEST(ItensGravar, ProdutoSemCadastroGravaOItemEAvisaDoEstoque)

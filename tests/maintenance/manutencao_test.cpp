@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -450,6 +451,70 @@ TEST_F(ManutencaoTest, QueryScreenBoundsARunSoThatOtherWorkstationsStillSave)
     EXPECT_EQ(salva(0), SQLITE_OK);
 }
 
+// One function call runs inside one step of SQLite, where neither the time limit nor "Parar"
+// reaches it: what one call may build or compare is bounded, and a query that asks for more
+// stops at once with a message. Values stored larger than a cell are refused as well.
+TEST_F(ManutencaoTest, QueryScreenStopsOneLongFunctionCallWithinItsBound)
+{
+    const QString arquivo = t.dados() + "grande.mdb";
+    db::Database::CreateFromSchema(arquivo, "CREATE TABLE t (v); CREATE TABLE g (v);");
+    {
+        auto d = db::OpenDatabase(arquivo);
+        d->Execute("insert into t values ('a')");
+        d->Execute("insert into g values (?)", {QByteArray(262145, 'x')});
+    }
+    DialogScript dialogs;
+    frmontaconsulta w;
+    w.Load();
+    w.Text1->setText("grande.mdb");
+    w.tempoLimiteMs = 1000;
+    const QString grande = "3001 Um texto ou valor binário passa do tamanho aceito no banco de dados " +
+                           QFileInfo(arquivo).canonicalFilePath() + " (262144 bytes).";
+    const QString padrao = "3001 Um padrão de comparação (LIKE) passa de 200 caracteres";
+    const struct {
+        const char* sql;
+        QString mensagem;  // empty: the result is shown
+        const char* valor;  // the first cell of the result
+    } casos[] = {
+        {"select length(printf('%.*c', 900000000, 'x')) as r from t", grande, ""},
+        {"select length(printf('%.2147483647c', 'x')) as r", grande, ""},
+        {"select length(format('%-*c', -900000000, 'x')) as r", grande, ""},
+        {"select length(printf('%.*c%.*c', 131072, 'x', 131073, 'y')) as r", grande, ""},
+        {"select length(printf('%.*c%.*c', 131072, 'x', 131072, 'y')) as r", {}, "262144"},
+        {"select length(printf('%.*c', 262144, 'x')) as r", {}, "262144"},
+        {"select length(printf('%.*c', 262145, 'x')) as r", grande, ""},
+        {"select length(replace(printf('%.*c', 262144, 'a'), 'a', 'bb')) as r", grande, ""},
+        {"select length(replace(printf('%.*c', 200000, 'a'), printf('%.*c', 100000, 'a') || 'b', '')) as r", {}, "200000"},
+        {"select instr(printf('%.*c', 200000, 'a'), printf('%.*c', 100000, 'a') || 'b') as r", {}, "0"},
+        {"select instr(printf('%.*c', 200000, 'a'), 'b' || printf('%.*c', 100000, 'a')) as r", {}, "0"},
+        {"select instr(printf('%.*c', 200000, 'a') || 'B', 'aab') as r", {}, "199999"},
+        {"select randomblob(250626525) as r", grande, ""},
+        {"select length(zeroblob(250626525)) as r", grande, ""},
+        {"select v as r from g", grande, ""},
+        {"select printf('%.*c', 262144, 'a') like '%' || printf('%.*c', 198, 'a') || 'b' as r", {}, "0"},
+        {"select printf('%.*c', 262144, 'a') like '%' || printf('%.*c', 200, 'a') || 'b' as r", padrao, ""},
+        {"select jetlike(printf('%.*c', 262144, 'a'), '*' || printf('%.*c', 198, 'a') || 'b') as r", {}, "0"},
+        {"select jetlike(printf('%.*c', 262144, 'a'), '*' || printf('%.*c', 200, 'a') || 'b') as r", padrao, ""},
+    };
+    for (const auto& c : casos) {
+        w.Text2->setText(c.sql);
+        if (!c.mensagem.isEmpty())
+            dialogs.expectMsg(c.mensagem);
+        QElapsedTimer tempo;
+        tempo.start();
+        w.Command1->click();
+        EXPECT_LT(tempo.elapsed(), 1500) << c.sql;
+        if (c.mensagem.isEmpty()) {
+            ASSERT_EQ(w.DBGrid1->linhasDeDados(), 1) << c.sql;
+            EXPECT_EQ(w.DBGrid1->texto(0, "r"), QString(c.valor)) << c.sql;
+        }
+        EXPECT_TRUE(w.Command1->isEnabled()) << c.sql;
+    }
+    // The windows' own connection keeps reading and writing such values.
+    auto d = db::OpenDatabase(arquivo);
+    EXPECT_EQ(d->Scalar("select length(v) from g").toInt(), 262145);
+}
+
 // A result larger than the memory the workstation has left is a message, and the program goes
 // on: in a child process with little memory to spare, as another workstation would be.
 TEST_F(ManutencaoTest, QueryScreenTurnsRunningOutOfMemoryIntoAMessage)
@@ -473,9 +538,9 @@ TEST_F(ManutencaoTest, QueryScreenTurnsRunningOutOfMemoryIntoAMessage)
         w.Text1->setText("dados.mdb");
         w.limiteLinhas = 100000;
         w.tempoLimiteMs = 60000;
-        // Each row twice the one before, shown in several columns.
-        w.Text2->setText("with recursive r(n, s) as (select 1, 'x' union all select n + 1, s || s from r "
-                         "where n < 40) select n, s, s as s2, s as s3, s as s4 from r");
+        // Rows of the largest value a cell holds, shown in several columns.
+        w.Text2->setText("with recursive r(n, s) as (select 1, printf('%.*c', 200000, 'x') union all "
+                         "select n + 1, s from r where n < 100000) select n, s, s as s2, s as s3, s as s4 from r");
         try {
             w.Command1->click();
         } catch (...) {
