@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
@@ -607,8 +608,24 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   const QString outro = dir.filePath("copia.mdb");
   ASSERT_TRUE(QFile::copy(dados, outro));
 
+  // Opened while another workstation holds the file (in the middle of its commit): the opening
+  // does not wait for it, and the same connection's next opening adds the columns.
+  db::DatabasePtr aberta;
+  {
+    sqlite3* outraEstacao = nullptr;
+    ASSERT_EQ(sqlite3_open(dados.toUtf8().constData(), &outraEstacao), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outraEstacao, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_NO_THROW(aberta = db::OpenDatabase(dados));
+    EXPECT_LT(relogio.elapsed(), db::EsperaPadrao() / 2);
+    sqlite3_exec(outraEstacao, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(outraEstacao);
+  }
   {
     auto d = db::OpenDatabase(dados);
+    EXPECT_EQ(d, aberta);
+    aberta.reset();
     for (const auto& t : antigas) {
       if (QString(t.tabela) == "nf_controle") continue;
       for (const QString& c : t.colunas)
