@@ -60,6 +60,18 @@ protected:
         ASSERT_TRUE(text::WriteAllLines(pdf, {"%PDF-1.4"}));
     }
 
+    // The window's answer to sending the XML alone to para.
+    QString enviaUmAnexo(const QString& para)
+    {
+        DialogScript dialogs;
+        frmenviaemail w;
+        w.Load();
+        w.txtpara->setText(para);
+        w.List1->addItem(xml);
+        w.Command1_Click();
+        return w.Label2->text();
+    }
+
     int linhasLog()
     {
         return inst.banco()->Scalar("select count(*) from envio_email").toInt();
@@ -144,14 +156,9 @@ TEST_F(EmailSmtp, AFailureForOneRecipientIsNotHiddenByTheNextOnesSuccess)
 TEST_F(EmailSmtp, TlsIsRequiredOutsideTests)
 {
     // The test server offers no STARTTLS: the production path must refuse to send in clear.
-    DialogScript dialogs;
-    frmenviaemail w;
-    w.Load();
-    w.txtpara->setText("a@exemplo.com");
-    w.List1->addItem(xml);
-    w.Command1_Click();
+    const QString texto = enviaUmAnexo("a@exemplo.com");
     EXPECT_TRUE(recebidas(caixa.path()).empty());
-    EXPECT_TRUE(w.Label2->text().startsWith("64 ")) << w.Label2->text().toStdString();  // CURLE_USE_SSL_FAILED
+    EXPECT_TRUE(texto.startsWith("64 ")) << texto.toStdString();  // CURLE_USE_SSL_FAILED
     EXPECT_EQ(linhasLog(), 0);
 }
 
@@ -166,13 +173,7 @@ TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
         porta = livre.serverPort();
     }
     inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", "127.0.0.1", QString::number(porta), "Usuario"});
-    DialogScript dialogs;
-    frmenviaemail w;
-    w.Load();
-    w.txtpara->setText("a@exemplo.com");
-    w.List1->addItem(xml);
-    w.Command1_Click();
-    const QString texto = w.Label2->text();
+    const QString texto = enviaUmAnexo("a@exemplo.com");
     EXPECT_TRUE(texto.startsWith("7 ")) << texto.toStdString();  // CURLE_COULDNT_CONNECT
     EXPECT_TRUE(texto.contains(QString::fromUtf8("verifique o servidor SMTP e a porta em Util > \"Configuração\", aba \"E-mail\"")))
         << texto.toStdString();
