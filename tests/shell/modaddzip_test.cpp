@@ -103,7 +103,7 @@ TEST_F(ModAddZip, ArchiveInsideTheFolderIsReplacedNotPackedIntoItself)
     EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/B/f3", "A/f2", "A/f4"}));
 }
 
-TEST_F(ModAddZip, EmptyFolderGivesAValidEmptyArchive)
+TEST_F(ModAddZip, EmptyFolderGivesAValidArchiveOfItsFolders)
 {
     QDir().mkpath(caminho("vazia/sub/sub2"));
     const QString zip = caminho("vazia.zip");
@@ -111,7 +111,7 @@ TEST_F(ModAddZip, EmptyFolderGivesAValidEmptyArchive)
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     ASSERT_TRUE(QFile::exists(zip));
     EXPECT_TRUE(zipio::TestArchive(zip));
-    EXPECT_TRUE(zipio::ListEntries(zip).isEmpty());
+    EXPECT_EQ(zipio::ListEntries(zip), QStringList({"sub/sub2/"}));
 }
 
 TEST_F(ModAddZip, FailuresAreReportedAndWriteNothing)
@@ -199,7 +199,7 @@ TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)
     onChange(&caixa, [&] { registros << caixa.text(); });
     modaddzip::IniciaZip(&janela, &caixa);
     // The box already holds the first record the run will write: it must still see it.
-    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/f1"), 0);
+    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/A/B/f3"), 0);
     caixa.setText(primeiro);
     registros.clear();
 
