@@ -12,7 +12,6 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
-#include <QtCore/QStringDecoder>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <algorithm>
@@ -87,9 +86,7 @@ QByteArray SafeEntryName(QByteArray name)
 
 bool IsUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    return QUtf8StringView(bytes).isValidUtf8();
 }
 
 // A path as the user reads it: each part that is not UTF-8 was written by an older Windows
@@ -1013,6 +1010,7 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
     d->Reset();
     d->error.clear();
     d->archive = archive;
+    RemoveStaleCopies();
     d->level = std::clamp(level, 0, 9);
     if (append && QFileInfo::exists(archive)) {
         int code = 0;
@@ -1086,11 +1084,9 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     e.path = e.source = path;
     if (IsUtf8(path) && db::EhBancoSqlite(shown)) {
         try {
-            if (!copies) {
-                RemoveStaleCopies();
+            if (!copies)
                 copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kCopiesPrefix
                                                          + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
-            }
             if (!copies->isValid())
                 throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
             const QString folder = copies->path();
