@@ -1,5 +1,6 @@
 #include "platform/zipio.h"
 #include "platform/db.h"
+#include "support/como_usuario.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -594,4 +595,99 @@ TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
   EXPECT_EQ(records.back().action, zipio::ActionError);
   EXPECT_EQ(records.back().filePath, QFileInfo(pasta + "/estragado.mdb").absoluteFilePath());
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
+}
+
+// A run killed midway leaves its database copies in the temporary folder and, on a pen drive
+// (no unnamed temporary files there), its half archive beside the target: the next run removes
+// them. The copies of a run still going, and everything else, stay.
+TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
+  QTemporaryDir dir;
+  const QString temp = dir.path() + "/temp", destino = dir.path() + "/pendrive";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(QDir().mkpath(destino));
+  const QByteArray tempAntes = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp));
+  const pid_t morto = ::fork();
+  if (morto == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(morto, nullptr, 0), morto);
+  const QString deMorto = QStringLiteral("nordelix-copias-%1-uksZeo").arg(morto);
+  const QString deVivo = QStringLiteral("nordelix-copias-%1-AbC123").arg(::getppid());
+  Write(temp + '/' + deMorto + "/dados.mdb", QByteArray(4096, 'd'));
+  Write(temp + '/' + deVivo + "/dados.mdb", QByteArray(4096, 'v'));
+  Write(temp + "/outro-programa/x", "x");
+  Write(destino + "/Bkp_20240101093000_0.zip.uksZeo", QByteArray(8192, 'm'));
+  Write(destino + "/bkp_05_03_2024_14_07.ZIP.a1B2c3", "metade");
+  for (const char* fica : {"Bkp_20240101093000_1.zip", "notas.zip.txt", "foto.jpg", "relatorio.zip.abc"})
+    Write(destino + '/' + fica, "fica");
+  Write(dir.path() + "/origem/f.txt", "dados");
+
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(destino + "/Bkp_20240102093000_0.zip", false));
+  ASSERT_TRUE(zip.AddFolder(dir.path() + "/origem", "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  if (tempAntes.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", tempAntes);
+
+  EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({deVivo, "outro-programa"}));
+  EXPECT_EQ(QDir(destino).entryList(QDir::Files, QDir::Name),
+            QStringList({"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "notas.zip.txt",
+                         "relatorio.zip.abc"}));
+}
+
+// The databases are copied on a few threads, however many there are; and when the system
+// starts no thread at all the archive fails with its message, the program goes on. Run as a
+// user whose number of threads is limited (root's is not).
+TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados", poucos = dir.path() + "/poucos", textos = dir.path() + "/textos";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
+  {
+    auto d = db::OpenDatabase(pasta + "/base00.mdb");
+    d->Execute("insert into t values (1), (2), (3)");
+  }
+  for (int i = 1; i < 60; ++i)
+    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+  ASSERT_TRUE(QDir().mkpath(poucos));
+  ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", poucos + "/base.mdb"));
+  Write(textos + "/a.txt", "sem banco");
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+
+  struct Caso {
+    const char* nome;
+    QString pasta;
+    rlim_t tarefas;  // of the user, this process included
+    const char* falha;  // in the message; nullptr when the archive must be whole
+  };
+  const Caso casos[] = {
+      {"60 bancos, 8 tarefas", pasta, 8, nullptr},
+      {"um banco, nenhuma tarefa", poucos, 1, "banco de dados"},
+      {"sem banco, nenhuma tarefa", textos, 1, "tarefas"},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString archive = dir.path() + QStringLiteral("/muitos%1.zip").arg(n++);
+    const auto resposta = comousuario::Executa(
+        [&] {
+          zipio::ZipWriter zip;
+          const bool ok = zip.Open(archive, false) && zip.AddFolder(c.pasta, "", true) && zip.Close();
+          return QByteArray(ok ? "ok|" : "falhou|") + zip.errorText().toUtf8();
+        },
+        c.tarefas);
+    ASSERT_TRUE(resposta.has_value()) << "the child ended abnormally";
+    if (!c.falha) {
+      EXPECT_EQ(*resposta, "ok|");
+      EXPECT_EQ(zipio::ListEntries(archive).size(), 60);
+      EXPECT_EQ(UnzipTest(archive), QString());
+    } else {
+      EXPECT_TRUE(resposta->startsWith("falhou|")) << resposta->toStdString();
+      EXPECT_TRUE(resposta->contains(c.falha)) << resposta->toStdString();
+      EXPECT_FALSE(QFileInfo::exists(archive));
+    }
+  }
 }
