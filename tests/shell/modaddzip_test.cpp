@@ -424,10 +424,11 @@ TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
 // program that updates its file does), grown, or cut and grown back.
 TEST_F(ModAddZip, AFileChangedWhileItIsReadFailsNamingIt)
 {
-    const qint64 mib = qint64(1) << 20, tamanho = 48 * mib;
-    QByteArray dados(tamanho, Qt::Uninitialized);
-    for (qint64 i = 0; i < tamanho; ++i)
-        dados[i] = char('a' + (i * 7 + i / 4099) % 26);
+    const qint64 mib = qint64(1) << 20, tamanho = 16 * mib;
+    QByteArray linha;
+    for (int i = 0; i < 4099; ++i)
+        linha += char('a' + (i * 7) % 26);
+    const QByteArray dados = linha.repeated(tamanho / linha.size() + 1).left(tamanho);
     escreve("src/antes.txt", "antes");
     escreve("src/grande.dat", dados);
     escreve("src/depois.txt", "depois");
@@ -443,7 +444,7 @@ TEST_F(ModAddZip, AFileChangedWhileItIsReadFailsNamingIt)
             const QByteArray zeros(4096, '\0');
             for (qint64 volta = 0; !parar; ++volta) {
                 if (m == Reescreve)
-                    (void)::pwrite(fd, zeros.constData(), size_t(zeros.size()), off_t((volta % 48) * mib));
+                    (void)::pwrite(fd, zeros.constData(), size_t(zeros.size()), off_t((volta % 16) * mib));
                 else if (m == Cresce)
                     (void)::pwrite(fd, "+", 1, off_t(tamanho + volta));
                 else
