@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <dirent.h>
@@ -424,7 +425,9 @@ TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
 // program that updates its file does), grown, or cut and grown back.
 TEST_F(ModAddZip, AFileChangedWhileItIsReadFailsNamingIt)
 {
-    const qint64 mib = qint64(1) << 20, tamanho = 16 * mib;
+    // Past what the writer reads ahead of the compression (a few pieces of a MiB per core), so
+    // that the reading of the file lasts as long as its compression.
+    const qint64 mib = qint64(1) << 20, tamanho = (3 * QThread::idealThreadCount() + 18) * mib;
     QByteArray linha;
     for (int i = 0; i < 4099; ++i)
         linha += char('a' + (i * 7) % 26);
@@ -438,21 +441,24 @@ TEST_F(ModAddZip, AFileChangedWhileItIsReadFailsNamingIt)
     for (const Mudanca m : {Reescreve, Cresce, Encolhe}) {
         SCOPED_TRACE(int(m));
         escreve("src/grande.dat", dados);
-        std::atomic<bool> parar = false;
+        std::atomic<bool> parar = false, comecou = false;
         std::thread escritor([&] {
             const int fd = ::open(QFile::encodeName(caminho("src/grande.dat")).constData(), O_WRONLY);
             const QByteArray zeros(4096, '\0');
             for (qint64 volta = 0; !parar; ++volta) {
                 if (m == Reescreve)
-                    (void)::pwrite(fd, zeros.constData(), size_t(zeros.size()), off_t((volta % 16) * mib));
+                    (void)::pwrite(fd, zeros.constData(), size_t(zeros.size()), off_t((volta % (tamanho / mib)) * mib));
                 else if (m == Cresce)
                     (void)::pwrite(fd, "+", 1, off_t(tamanho + volta));
                 else
                     (void)::ftruncate(fd, off_t(volta % 2 ? tamanho : tamanho - mib));
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                comecou = true;
+                std::this_thread::yield();
             }
             ::close(fd);
         });
+        while (!comecou)  // the writer at work before the backup opens the file
+            std::this_thread::yield();
         const auto r = CompactaPasta(zip, caminho("src"));
         parar = true;
         escritor.join();
