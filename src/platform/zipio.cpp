@@ -249,8 +249,10 @@ quint32 DosTime(const QDateTime& when)
     const QDate day = t.date();
     if (!t.isValid() || day.year() < 1980)
         return (1u << 21 | 1u << 16);
+    if (day.year() > 1980 + 127)  // the last moment the format holds, 2107-12-31 23:59:58
+        return 127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u;
     const QTime hour = t.time();
-    return quint32(std::min(day.year() - 1980, 127)) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
+    return quint32(day.year() - 1980) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
            | quint32(hour.hour()) << 11 | quint32(hour.minute()) << 5 | quint32(hour.second() / 2);
 }
 

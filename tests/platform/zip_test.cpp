@@ -3,11 +3,15 @@
 #include "support/como_usuario.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -428,6 +432,12 @@ TEST_F(ZipTest, Zip64RecordsAreReadByUnzipAndTheRestore)
     // In name order: small at the start; sizes at the limit; two pieces; small but far.
     Write(origem + "/a-pequeno.txt", "pequeno");
     Write(origem + "/b-grande.mdb", Texto(3000, 7));
+    // Just under the limit but incompressible: deflated it grows past it.
+    QByteArray aleatorio(2998, Qt::Uninitialized);
+    QRandomGenerator semente(84);
+    for (char& c : aleatorio)
+        c = char(semente.generate() & 0xFF);
+    Write(origem + "/b-incompressivel.bin", aleatorio);
     Write(origem + "/c-maior.xml", Texto((qint64(1) << 20) + 5000, 8));
     Write(origem + "/d-depois.txt", "depois do limite");
     ASSERT_TRUE(QDir().mkpath(origem + "/vazia"));
@@ -458,7 +468,7 @@ TEST_F(ZipTest, Zip64RecordsAreReadByUnzipAndTheRestore)
         EXPECT_EQ(UnzipTest(archive), QString());
         const QString out = Path(QStringLiteral("z64-saida%1").arg(level));
         ASSERT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
-        for (const char* nome : {"a-pequeno.txt", "b-grande.mdb", "c-maior.xml", "d-depois.txt"})
+        for (const char* nome : {"a-pequeno.txt", "b-grande.mdb", "b-incompressivel.bin", "c-maior.xml", "d-depois.txt"})
             EXPECT_TRUE(Read(out + '/' + nome) == Read(origem + '/' + nome)) << nome;
         EXPECT_EQ(Read(out + "/novo.txt"), "novo");
         EXPECT_TRUE(QFileInfo(out + "/vazia").isDir());
@@ -690,4 +700,58 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
       EXPECT_FALSE(QFileInfo::exists(archive));
     }
   }
+}
+
+// The format keeps local time, as other zip programs read it, and nothing past 2107: a later
+// date is stored as the last moment it holds, not as its day in 2107. Times by the C library,
+// which reads them as other programs do.
+TEST(ZipTimes, LocalTimesComeBackAndLaterDatesAreClampedWhole) {
+  auto local = [](int ano, int mes, int dia, int hora, int minuto, int segundo) {
+    struct tm t {};
+    t.tm_year = ano - 1900;
+    t.tm_mon = mes - 1;
+    t.tm_mday = dia;
+    t.tm_hour = hora;
+    t.tm_min = minuto;
+    t.tm_sec = segundo;
+    t.tm_isdst = -1;
+    return qint64(::mktime(&t));
+  };
+  QTemporaryDir dir;
+  const QString origem = dir.path() + "/origem";
+  const qint64 hoje = local(2023, 7, 14, 9, 41, 36), futuro = local(2150, 1, 1, 10, 0, 0);
+  for (const auto& [nome, quando] : {std::pair{"hoje.txt", hoje}, std::pair{"futuro.txt", futuro}}) {
+    Write(origem + '/' + nome, nome);
+    const struct timespec tempos[2] = {{time_t(quando), 0}, {time_t(quando), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(origem + '/' + nome).constData(), tempos, 0), 0);
+  }
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(dir.path() + "/t.zip", false));
+  ASSERT_TRUE(zip.AddFolder(origem, "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/t.zip", dir.path() + "/volta"));
+  auto volta = [&](const char* nome) {
+    struct stat st {};
+    ::stat(QFile::encodeName(dir.path() + "/volta/" + nome).constData(), &st);
+    return qint64(st.st_mtim.tv_sec);
+  };
+  EXPECT_EQ(volta("hoje.txt"), hoje);
+  EXPECT_EQ(volta("futuro.txt"), local(2107, 12, 31, 23, 59, 58));
+}
+
+// The same where local time is not UTC, as the tests' machines keep it: the time zone is taken
+// when the program starts, so the test runs again in a program of its own.
+TEST(ZipTimes, AlsoInBrazilsTimeZone) {
+  if (qgetenv("TZ") == "America/Sao_Paulo")
+    GTEST_SKIP() << "already in it";
+  QProcess p;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("TZ", "America/Sao_Paulo");
+  p.setProcessEnvironment(ambiente);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ZipTimes.LocalTimesComeBackAndLaterDatesAreClampedWhole"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray saida = p.readAll();
+  EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+  EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.toStdString();
 }
