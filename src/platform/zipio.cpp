@@ -1327,7 +1327,8 @@ bool WriteEntry(zip_file_t* f, const QByteArray& target, std::vector<char>& buff
     }
     if (n < 0)
         damage = QString::fromUtf8(zip_file_strerror(f));
-    ok = ::close(fd) == 0 && ok && n == 0;
+    ok = ok && n == 0 && ::fsync(fd) == 0;  // on disk before it takes the name
+    ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.constData(), target.constData()) == 0)
         return true;
     ::unlink(temp.constData());
