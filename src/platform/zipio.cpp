@@ -15,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -136,7 +137,7 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
             continue;
         Listed l;
         l.name = QByteArray(item->d_name);
-        if (::lstat((folder + '/' + l.name).constData(), &l.st) != 0) {
+        if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)  // removed since the listing: nothing to keep
                 continue;
             error = errno;
@@ -207,6 +208,85 @@ bool DatabaseSidecar(const QString& path)
         if (path.endsWith(QLatin1String(suffix)))
             return db::EhBancoSqlite(path.chopped(int(qstrlen(suffix))));
     return false;
+}
+
+// The databases this process holds connections to, known by device and inode: comparing those
+// with what the listing gave costs nothing, where resolving each file's path would cost a call
+// per folder above it.
+struct HeldDatabase {
+    dev_t device;
+    ino_t inode;
+    QString path;  // as the connection opened it
+};
+using HeldDatabases = std::vector<HeldDatabase>;
+
+HeldDatabases FindHeldDatabases()
+{
+    HeldDatabases held;
+    for (const QString& path : db::BancosEmUso()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            held.push_back({st.st_dev, st.st_ino, path});
+    }
+    return held;
+}
+
+const HeldDatabase* HeldAs(const HeldDatabases& held, const struct stat& st)
+{
+    for (const HeldDatabase& h : held)
+        if (h.device == st.st_dev && h.inode == st.st_ino)
+            return &h;
+    return nullptr;
+}
+
+// How a file goes into the archive, told before any of it is read.
+enum class SourceKind { Unreadable, Plain, Database, Held };
+
+// A database this process holds is never opened here: closing any descriptor of it would drop
+// the locks its connection holds. Any other file is opened once, which tells whether it can be
+// read, and its first bytes tell whether it is a database.
+SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held)
+{
+    if (HeldAs(held, st))
+        return SourceKind::Held;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return SourceKind::Unreadable;
+    char head[16];
+    ssize_t n = 0;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0)
+        return SourceKind::Unreadable;
+    return IsUtf8(path) && db::CabecalhoSqlite(QByteArray::fromRawData(head, qsizetype(n))) ? SourceKind::Database
+                                                                                          : SourceKind::Plain;
+}
+
+// work(0) to work(count - 1), each once, on every core, the calling thread among them; on fewer
+// threads when the system gives fewer, on the calling thread alone when it gives none.
+void OnEveryCore(size_t count, const std::function<void(size_t)>& work)
+{
+    constexpr size_t kBatch = 32;
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t from; (from = next.fetch_add(kBatch)) < count;)
+            for (size_t i = from; i < std::min(count, from + kBatch); ++i)
+                work(i);
+    };
+    const size_t wanted = std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), (count + kBatch - 1) / kBatch);
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 zip_uint32_t UnixAttributes(const struct stat& st, bool dir)
@@ -594,7 +674,9 @@ struct ZipWriter::Impl {
         return true;
     }
 
-    bool AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st);
+    // heldAs: the path of the connection this process holds to the database, when it holds one.
+    bool AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st, SourceKind kind,
+                   const QString& heldAs);
 
     int Percent() const
     {
@@ -735,8 +817,16 @@ bool ZipWriter::Impl::WriteArchive()
         return false;
     }
 
-    // Reading side.
-    size_t next = 0;  // entry to read next
+    // Reading side. The databases copied on the pool's threads are read last: their copies are
+    // made meanwhile, and no core waits for them while there is other work. The central
+    // directory keeps the entries' own order.
+    std::vector<size_t> order;
+    order.reserve(entries.size());
+    for (const bool copied : {false, true})
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].copy.valid() == copied)
+                order.push_back(i);
+    size_t next = 0;  // in order, the entry to read next
     int fd = -1;
     zip_file_t* keptFile = nullptr;
     qint64 left = 0;  // of the entry being read
@@ -755,7 +845,7 @@ bool ZipWriter::Impl::WriteArchive()
     };
 
     // Writing side.
-    QByteArray central;
+    std::vector<Written> written(entries.size());
     Written w;
     quint64 headerAt = 0;
 
@@ -774,7 +864,7 @@ bool ZipWriter::Impl::WriteArchive()
         p->parts.clear();
         p->in.size = p->out.size = 0;
         while (next < entries.size() && p->in.size < kPiece) {
-            Entry& e = entries[next];
+            Entry& e = entries[order[next]];
             const bool folder = e.name.endsWith('/') && e.kept < 0;
             if (firstPart && !folder) {
                 if (e.kept >= 0) {
@@ -812,10 +902,10 @@ bool ZipWriter::Impl::WriteArchive()
                     if (e.source == e.path)  // the time of what is read
                         e.dosTime = DosTime(ModificationTime(opened));
                 }
-                readSize[next] = left;
+                readSize[order[next]] = left;
             }
             Part part;
-            part.entry = int(next);
+            part.entry = int(order[next]);
             part.first = firstPart;
             part.at = p->in.size;
             const bool deflating = e.kept < 0 && level > 0;
@@ -920,7 +1010,7 @@ bool ZipWriter::Impl::WriteArchive()
                 if (!file.seek(qint64(headerAt)) || file.write(h) != h.size() || !file.seek(qint64(pos)))
                     return failWrite();
             }
-            CentralRecord(central, e, w);
+            written[size_t(part.entry)] = w;
             if (isFile) {
                 doneBytes += e.size;
                 doneFiles++;
@@ -958,6 +1048,9 @@ bool ZipWriter::Impl::WriteArchive()
         }
     }
 
+    QByteArray central;
+    for (size_t i = 0; i < entries.size(); ++i)
+        CentralRecord(central, entries[i], written[i]);
     const quint64 count = entries.size();
     const quint64 centralAt = pos, centralSize = quint64(central.size());
     if (!put(central.constData(), central.size()))
@@ -1066,14 +1159,19 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     }
     const QByteArray path = QFile::encodeName(filePath);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.constData(), R_OK) != 0) {
+    const HeldDatabases held = FindHeldDatabases();
+    const SourceKind kind = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) ? Classify(path, st, held)
+                                                                                      : SourceKind::Unreadable;
+    if (kind == SourceKind::Unreadable) {
         d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(filePath), filePath);
         return false;
     }
-    return d->AddSource(path, name, st);
+    const HeldDatabase* h = HeldAs(held, st);
+    return d->AddSource(path, name, st, kind, h ? h->path : QString());
 }
 
-bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st)
+bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st,
+                                SourceKind kind, const QString& heldAs)
 {
     const QString shown = Shown(path);
     // A database is packed from a copy SQLite makes: other workstations may be writing it, so
@@ -1084,7 +1182,7 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     // the folder is gathered and compressed.
     Entry e;
     e.path = e.source = path;
-    if (IsUtf8(path) && db::EhBancoSqlite(shown)) {
+    if (kind == SourceKind::Database || kind == SourceKind::Held) {
         try {
             if (!copies)
                 copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kCopiesPrefix
@@ -1092,7 +1190,7 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
             if (!copies->isValid())
                 throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
             const QString folder = copies->path();
-            const QString held = db::CopiaSeEmUso(shown, folder);
+            const QString held = heldAs.isEmpty() ? QString() : db::CopiaSeEmUso(heldAs, folder);
             if (!held.isEmpty()) {
                 e.source = QFile::encodeName(held);
             } else {
@@ -1145,6 +1243,13 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
     // Listed by the bytes of the names, so that none is left out for not being UTF-8, and
     // stored under those bytes. added says whether anything went in below dir: a folder with
     // nothing in the archive is stored as a folder entry, so that the restore gives it back.
+    // The listing gathers the entries in order; opening each file, to see that it can be read
+    // and whether it is a database, is then shared among the cores.
+    struct Found {
+        QByteArray path, entry;  // a folder's entry ends in '/'
+        struct stat st;
+    };
+    std::vector<Found> found;
     std::function<bool(const QByteArray&, const QByteArray&, bool&)> walk = [&](const QByteArray& dir,
                                                                                  const QByteArray& rel, bool& added) {
         std::vector<Listed> items;
@@ -1156,20 +1261,19 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         }
         for (const Listed& item : items) {
             const QByteArray path = dir + '/' + item.name;
-            const QString shown = Shown(path);
             // In a zip '\' separates folders: such a name would be restored as another file,
             // or take the place of one.
             if (item.name.contains('\\')) {
                 d->Fail(QStringLiteral("O nome %1 contém uma barra invertida (\\), que no zip separa pastas: "
                                        "renomeie-o para fazer o backup.")
-                            .arg(shown),
-                        shown);
+                            .arg(Shown(path)),
+                        Shown(path));
                 return false;
             }
             struct stat st = item.st;
             const bool link = S_ISLNK(st.st_mode);
             if (link && ::stat(path.constData(), &st) != 0) {
-                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
+                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
                 return false;
             }
             const QByteArray name = prefixBytes + rel + item.name;
@@ -1182,38 +1286,62 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                 if (!inside) {
                     const QByteArray dirName = SafeEntryName(name + '/');
                     if (dirName.isEmpty()) {
-                        d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(shown), shown);
+                        d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(Shown(path)), Shown(path));
                         return false;
                     }
-                    Impl::Entry e;
-                    e.name = dirName;
-                    e.dosTime = DosTime(ModificationTime(st));
-                    e.attributes = UnixAttributes(st, true);
-                    if (!d->Add(std::move(e)))
-                        return false;
+                    found.push_back({path, dirName, st});
                 }
                 added = true;
                 continue;
             }
-            if (path == self || !fs::WildcardMatch(pattern, Shown(item.name)) || (IsUtf8(path) && DatabaseSidecar(shown)))
+            if (path == self || !fs::WildcardMatch(pattern, Shown(item.name))
+                || (IsUtf8(path) && DatabaseSidecar(QString::fromUtf8(path))))
                 continue;
             const QByteArray entry = SafeEntryName(name);
             if (entry.isEmpty()) {
-                d->Fail(QStringLiteral("Nome inválido para o arquivo dentro do zip: %1").arg(Shown(name)), shown);
+                d->Fail(QStringLiteral("Nome inválido para o arquivo dentro do zip: %1").arg(Shown(name)), Shown(path));
                 return false;
             }
-            if (!S_ISREG(st.st_mode) || ::access(path.constData(), R_OK) != 0) {
-                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
+            if (!S_ISREG(st.st_mode)) {
+                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
                 return false;
             }
-            if (!d->AddSource(path, entry, st))
-                return false;
+            found.push_back({path, entry, st});
             added = true;
         }
         return true;
     };
     bool added = false;
-    return walk(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), QByteArray(), added);
+    if (!walk(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), QByteArray(), added))
+        return false;
+
+    const HeldDatabases held = FindHeldDatabases();
+    std::vector<SourceKind> kinds(found.size(), SourceKind::Plain);
+    OnEveryCore(found.size(), [&](size_t i) {
+        if (!found[i].entry.endsWith('/'))
+            kinds[i] = Classify(found[i].path, found[i].st, held);
+    });
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        if (f.entry.endsWith('/')) {
+            Impl::Entry e;
+            e.name = f.entry;
+            e.dosTime = DosTime(ModificationTime(f.st));
+            e.attributes = UnixAttributes(f.st, true);
+            if (!d->Add(std::move(e)))
+                return false;
+            continue;
+        }
+        if (kinds[i] == SourceKind::Unreadable) {
+            const QString shown = Shown(f.path);
+            d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
+            return false;
+        }
+        const HeldDatabase* h = kinds[i] == SourceKind::Held ? HeldAs(held, f.st) : nullptr;
+        if (!d->AddSource(f.path, f.entry, f.st, kinds[i], h ? h->path : QString()))
+            return false;
+    }
+    return true;
 }
 
 bool ZipWriter::Close()

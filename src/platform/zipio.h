@@ -28,9 +28,10 @@ QString ActionText(int action);
 // appended archive keeps its old contents until the new one is complete); the half archives
 // a killed run left in that folder ("<name>.zip.XXXXXX") are removed first, and so are the
 // database copies a killed run left in the temporary folder. A file that changes while it is
-// read fails the archive, naming it. The compression
-// itself happens inside Close(), on every core, which is where the progress records come
-// from; they are given on the calling thread, file after file in archive order.
+// read fails the archive, naming it. The compression itself happens inside Close(), on every
+// core, which is where the progress records come from; they are given on the calling thread,
+// file after file as their data is written: in archive order, save that the databases copied
+// on other threads come last, once their copies are ready.
 class ZipWriter {
 public:
     ZipWriter();

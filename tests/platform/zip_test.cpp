@@ -577,7 +577,8 @@ TEST(ZipDatabases, TheJournalOfAPackedDatabaseIsLeftOut) {
   ASSERT_TRUE(zip.Open(dir.path() + "/c.zip", false));
   ASSERT_TRUE(zip.AddFolder(pasta, "", true)) << zip.errorText().toStdString();
   ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
-  EXPECT_EQ(Sorted(zipio::ListEntries(dir.path() + "/c.zip")),
+  // In name order, also where the database's data, read once its copy is made, comes last.
+  EXPECT_EQ(zipio::ListEntries(dir.path() + "/c.zip"),
             QStringList({"dados.mdb", "notas.txt-journal", "texto.mdb", "texto.mdb-journal"}));
   ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/c.zip", dir.path() + "/fora"));
   EXPECT_EQ(Read(dir.path() + "/fora/texto.mdb"), "not a database");

@@ -390,34 +390,43 @@ TEST_F(ModAddZip, EveryTreeComesBackThroughTheRestoreOrTheBackupFails)
     }
 }
 
-// A sub-folder the user cannot read fails the backup, naming it: an archive without its files
-// would pass for a whole one. Run as a user the permissions bind (root reads every folder).
+// A sub-folder or a file the user cannot read fails the backup, naming it: an archive without
+// it would pass for a whole one. Run as a user the permissions bind (root reads everything).
 TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
 {
     arvore();
     escreve("src/A/Privada/segredo.txt", "nao se le");
+    escreve("src/A/B/trancado.txt", "nem este");
     QDir().mkpath(caminho("dst"));
     ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                       | QFile::ReadOther | QFile::ExeOther));
     ASSERT_EQ(::chmod(QFile::encodeName(caminho("dst")).constData(), 0777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(caminho("src/A/Privada")).constData(), 0), 0);
     const QString zip = caminho("dst/bkp.zip");
-    const auto resposta = comousuario::Executa([&] {
-        const auto r = CompactaPasta(zip, caminho("src"));
-        zipio::ZipWriter w;
-        const bool recursivo = w.Open(caminho("dst/rec.zip"), false) && w.AddFolder(caminho("src"), "", true) && w.Close();
-        return QByteArray(r.ok ? "ok" : "falhou") + '|' + r.erro.toUtf8() + '|' + (recursivo ? "ok" : "falhou") + '|'
-               + w.errorText().toUtf8();
-    });
-    ::chmod(QFile::encodeName(caminho("src/A/Privada")).constData(), 0755);
-    ASSERT_TRUE(resposta.has_value());
-    const QStringList partes = QString::fromUtf8(*resposta).split(u'|');
-    ASSERT_EQ(partes.size(), 4) << resposta->toStdString();
-    EXPECT_EQ(partes[0], "falhou");
-    EXPECT_TRUE(partes[1].contains(caminho("src/A/Privada"))) << partes[1].toStdString();
-    EXPECT_EQ(partes[2], "falhou");
-    EXPECT_TRUE(partes[3].contains(caminho("src/A/Privada"))) << partes[3].toStdString();
-    EXPECT_TRUE(arquivosEm("dst").isEmpty());
+    struct Caso {
+        const char* trancado;
+        mode_t depois;
+    };
+    for (const Caso c : {Caso{"src/A/Privada", 0755}, Caso{"src/A/B/trancado.txt", 0644}}) {
+        SCOPED_TRACE(c.trancado);
+        ASSERT_EQ(::chmod(QFile::encodeName(caminho(c.trancado)).constData(), 0), 0);
+        const auto resposta = comousuario::Executa([&] {
+            const auto r = CompactaPasta(zip, caminho("src"));
+            zipio::ZipWriter w;
+            const bool recursivo =
+                w.Open(caminho("dst/rec.zip"), false) && w.AddFolder(caminho("src"), "", true) && w.Close();
+            return QByteArray(r.ok ? "ok" : "falhou") + '|' + r.erro.toUtf8() + '|' + (recursivo ? "ok" : "falhou")
+                   + '|' + w.errorText().toUtf8();
+        });
+        ::chmod(QFile::encodeName(caminho(c.trancado)).constData(), c.depois);
+        ASSERT_TRUE(resposta.has_value());
+        const QStringList partes = QString::fromUtf8(*resposta).split(u'|');
+        ASSERT_EQ(partes.size(), 4) << resposta->toStdString();
+        EXPECT_EQ(partes[0], "falhou");
+        EXPECT_TRUE(partes[1].contains(caminho(c.trancado))) << partes[1].toStdString();
+        EXPECT_EQ(partes[2], "falhou");
+        EXPECT_TRUE(partes[3].contains(caminho(c.trancado))) << partes[3].toStdString();
+        EXPECT_TRUE(arquivosEm("dst").isEmpty());
+    }
 }
 
 // A file written to while the backup reads it would be stored torn, neither what it was nor
