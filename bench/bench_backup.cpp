@@ -1,9 +1,10 @@
 // Times the folder backup (the zip wrapper's CompactaPasta, which packs every database from a
 // consistent copy) against `zip -3 -r` on the same folder of mixed files: SQLite databases, NF-e
-// XML files and PDF-like files (compressed streams between text). A user runs one backup per
+// XML files and PDF-like files (compressed streams between text), and against 7-Zip's zip on
+// every core (`7z a -tzip -mx=3 -mmt`) when 7z is on the PATH. A user runs one backup per
 // start of the program, so the call that counts is the first one in a fresh process: each round
-// runs this program again for that single call, beside `zip`, and the best of two later calls
-// in one process is printed beside it. Wall and processor time (all threads) for each.
+// runs this program again for that single call, beside the others, and the best of two later
+// calls in one process is printed beside it. Wall and processor time (all threads) for each.
 // Usage: bench_backup [folder] [megabytes]   (default: a temporary folder, removed at the end,
 // and 1024 MB; a folder that already holds the files is used as it is)
 #include "shell/modaddzip.h"
@@ -14,12 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <QDirIterator>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +45,8 @@ double Cpu(const rusage& r)
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// A program run to its end: its wall time and the processor time of all its threads.
+// A program run to its end, its output dropped: its wall time and the processor time of all
+// its threads.
 Medida Roda(const QStringList& args, const QString& pasta)
 {
     std::vector<QByteArray> bytes;
@@ -56,6 +60,9 @@ Medida Roda(const QStringList& args, const QString& pasta)
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        const int nada = open("/dev/null", O_WRONLY);
+        if (nada >= 0)
+            dup2(nada, STDOUT_FILENO);
         if (chdir(dir.constData()) == 0)
             execvp(argv[0], argv.data());
         _exit(127);
@@ -217,20 +224,27 @@ int main(int argc, char** argv)
     }
     const QString saida = tmp.path() + "/saida";
     QDir().mkpath(saida);
-    const QString nosso = saida + "/bkp.zip", deles = saida + "/zip.zip";
+    const QString nosso = saida + "/bkp.zip", deles = saida + "/zip.zip", sete = saida + "/7z.zip";
+    const QString seteZip = QStandardPaths::findExecutable(QStringLiteral("7z"));
 
     QFile carga("/proc/loadavg");
     carga.open(QIODevice::ReadOnly);
     std::printf("%lld MB in %lld files and folders; %d cores; load average at start: %s", bytes >> 20, entradas,
                 QThread::idealThreadCount(), carga.readAll().constData());
 
-    Medida melhorZip{1e100, 0};
+    Medida melhorZip{1e100, 0}, melhor7z{1e100, 0};
     std::vector<Medida> primeiras;
     for (int rodada = 0; rodada < 2; ++rodada) {
         QFile::remove(deles);
         const Medida z = Roda({"zip", "-3", "-r", "-q", deles, "."}, pasta);
         if (z.parede < melhorZip.parede)
             melhorZip = z;
+        if (!seteZip.isEmpty()) {
+            QFile::remove(sete);
+            const Medida s = Roda({seteZip, "a", "-tzip", "-mx=3", "-mmt", sete, "."}, pasta);
+            if (s.parede < melhor7z.parede)
+                melhor7z = s;
+        }
         QFile::remove(nosso);
         primeiras.push_back(Roda({QCoreApplication::applicationFilePath(), "--uma-copia", pasta, nosso}, pasta));
     }
@@ -242,11 +256,24 @@ int main(int argc, char** argv)
     }
     std::printf("zip -3 -r, best of 2:              %6.2f s wall %6.2f s cpu  (%lld MB archive)\n", melhorZip.parede,
                 melhorZip.cpu, QFileInfo(deles).size() >> 20);
+    // Our speed as a multiple of each other program's: above 1, ours is faster.
+    const bool com7z = !seteZip.isEmpty();
+    auto vezes = [&](const Medida& m) {
+        QByteArray t = QByteArray::number(melhorZip.parede / m.parede, 'f', 2) + "x zip";
+        if (com7z)
+            t += ", " + QByteArray::number(melhor7z.parede / m.parede, 'f', 2) + "x 7z";
+        return t;
+    };
+    if (com7z)
+        std::printf("7z a -tzip -mx=3 -mmt, best of 2:  %6.2f s wall %6.2f s cpu  (%lld MB archive)\n", melhor7z.parede,
+                    melhor7z.cpu, QFileInfo(sete).size() >> 20);
+    else
+        std::printf("7z a -tzip -mx=3 -mmt:             7z is not on the PATH\n");
     for (const Medida& m : primeiras)
-        std::printf("CompactaPasta, first in a process: %6.2f s wall %6.2f s cpu  (%.2fx zip)\n", m.parede, m.cpu,
-                    melhorZip.parede / m.parede);
-    std::printf("CompactaPasta, best of 2 in one:   %6.2f s wall %6.2f s cpu  (%.2fx zip, %lld MB archive)\n",
-                melhor.parede, melhor.cpu, melhorZip.parede / melhor.parede, QFileInfo(nosso).size() >> 20);
+        std::printf("CompactaPasta, first in a process: %6.2f s wall %6.2f s cpu  (%s)\n", m.parede, m.cpu,
+                    vezes(m).constData());
+    std::printf("CompactaPasta, best of 2 in one:   %6.2f s wall %6.2f s cpu  (%s, %lld MB archive)\n", melhor.parede,
+                melhor.cpu, vezes(melhor).constData(), QFileInfo(nosso).size() >> 20);
     QFile carga2("/proc/loadavg");
     carga2.open(QIODevice::ReadOnly);
     std::printf("load average at end: %s", carga2.readAll().constData());

@@ -73,7 +73,9 @@ void frmbackupendrive::Form_Load()
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível criar a pasta %1.").arg(staging), dlg::vbCritical,
                     QStringLiteral("Atenção"));
     File1->setPath(staging);
-    File1->setPattern(QStringLiteral("*.*"));
+    // Only whole archives go to the drive: a half archive a killed run left ("X.zip.uksZeo")
+    // is no backup.
+    File1->setPattern(QStringLiteral("*.zip"));
     File1->Refresh();
 }
 

@@ -787,7 +787,24 @@ bool EhBancoSqlite(const QString& path) {
   if (EmUso(fi)) return true;
   // No connection of this process holds it, so reading its header cannot drop a lock.
   QFile f(path);
-  return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+  return f.open(QIODevice::ReadOnly) && CabecalhoSqlite(f.read(16));
+}
+
+bool CabecalhoSqlite(const QByteArray& start) { return start.startsWith(QByteArrayView("SQLite format 3", 16)); }
+
+QStringList BancosEmUso() {
+  // Taken under the lock and let go after it: the last reference of a connection closes it,
+  // and closing takes the lock.
+  std::vector<DatabasePtr> vivas;
+  {
+    std::lock_guard lock(CacheMutex());
+    for (const auto& [chave, conexao] : Connections())
+      if (DatabasePtr d = conexao.lock()) vivas.push_back(std::move(d));
+  }
+  QStringList caminhos;
+  for (const DatabasePtr& d : vivas)
+    if (!caminhos.contains(d->path())) caminhos << d->path();
+  return caminhos;
 }
 
 QString CopiaSeBanco(const QString& path, const QString& folder) {

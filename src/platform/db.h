@@ -81,6 +81,12 @@ void CopiaBanco(const QString& origem, const QString& destino);
 QString CopiaSeEmUso(const QString& path, const QString& folder);
 // True for a database file: one this process holds, or one whose header is SQLite's.
 bool EhBancoSqlite(const QString& path);
+// True when start, the first bytes of a file (16 at least), is SQLite's header.
+bool CabecalhoSqlite(const QByteArray& start);
+// The files this process holds connections to, by their canonical paths. A caller that checks a
+// whole folder asks once and compares each file's device and inode with these, rather than
+// resolving every path (which EhBancoSqlite and CopiaSeEmUso do).
+QStringList BancosEmUso();
 // For any database file, held here or written by other workstations: copies it as CopiaBanco
 // does into folder and returns the copy's path, so that the copy is one consistent state and
 // not pages of several. Otherwise returns an empty text and the file may be read directly.

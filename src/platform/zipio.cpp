@@ -2,23 +2,32 @@
 
 #include "platform/db.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <future>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <signal.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <zip.h>
@@ -64,43 +73,225 @@ QString OpenErrorText(const QString& path, int code)
 }
 
 // '/' separators, relative; empty when the name is unsafe (absolute, drive letter or "..").
-QString SafeEntryName(QString name)
+QByteArray SafeEntryName(QByteArray name)
 {
     name.replace('\\', '/');
     if (name.isEmpty() || name.startsWith('/') || (name.size() >= 2 && name[1] == ':'))
         return {};
-    const QStringList parts = name.split('/');
-    for (const QString& part : parts)
+    const QList<QByteArray> parts = name.split('/');
+    for (const QByteArray& part : parts)
         if (part == "..")
             return {};
     return name;
 }
 
+bool IsUtf8(const QByteArray& bytes)
+{
+    return QUtf8StringView(bytes).isValidUtf8();
+}
+
+// A path as the user reads it: each part that is not UTF-8 was written by an older Windows
+// program, in its code page.
+QString Shown(const QByteArray& path)
+{
+    if (IsUtf8(path))
+        return QString::fromUtf8(path);
+    QStringList parts;
+    for (const QByteArray& part : path.split('/'))
+        parts << (IsUtf8(part) ? QString::fromUtf8(part) : text::DecodeCp1252(part));
+    return parts.join(u'/');
+}
+
+QDateTime ModificationTime(const struct stat& st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The names of a folder as the file system holds them, bytes and all (a name that is not
+// UTF-8 is listed too), each with what lstat says of it, in byte order; errno when the folder
+// or one of its names cannot be read.
+struct Listed {
+    QByteArray name;
+    struct stat st {};
+};
+int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
+{
+    items.clear();
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+            continue;
+        Listed l;
+        l.name = QByteArray(item->d_name);
+        if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)  // removed since the listing: nothing to keep
+                continue;
+            error = errno;
+            break;
+        }
+        items.push_back(std::move(l));
+    }
+    ::closedir(dir);
+    std::sort(items.begin(), items.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    return error;
+}
+
+// A run killed midway leaves its copies of the databases in the temporary folder: the folder
+// of each run bears its process number, and one whose process is gone is removed.
+const QString kCopiesPrefix = QStringLiteral("nordelix-copias-");
+
+void RemoveStaleCopies()
+{
+    const QDir temp(QDir::tempPath());
+    const QStringList folders =
+        temp.entryList({kCopiesPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        bool number = false;
+        const pid_t pid = pid_t(name.mid(kCopiesPrefix.size()).section(u'-', 0, 0).toLongLong(&number));
+        if (!number || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)  // alive, or another user's
+            continue;
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+}
+
+// Where the file system has no unnamed temporary files (FAT and exFAT, the pen drives), the
+// half archive of a killed run stays beside its target under the target's name and six
+// letters: such files in the folder written to are removed, and never pass for a backup.
+void RemoveHalfArchives(const QString& archive)
+{
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.zip\\.[A-Za-z0-9]{6}$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QDir folder = QFileInfo(archive).absoluteDir();
+    for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && leftover.match(f.fileName()).hasMatch())
+            QFile::remove(f.absoluteFilePath());
+}
+
+// An entry's name as the disk is to hold it. A name written on Unix without the UTF-8 flag is
+// the bytes its disk held (a name that is not UTF-8, stored as it was); other programs write
+// such names in the DOS code page, which libzip converts.
+QByteArray NameOnDisk(zip_t* za, zip_uint64_t i)
+{
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+    if (!raw)
+        return {};
+    const QByteArray bytes(raw);
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (IsUtf8(bytes)
+        || (zip_file_get_external_attributes(za, i, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX))
+        return bytes;
+    return QByteArray(zip_get_name(za, i, 0));
+}
+
 // The journal or write-ahead log beside a database: the database is packed from a consistent
 // copy, and a stale journal restored beside that copy would be rolled back into it.
-bool DatabaseSidecar(const QFileInfo& file)
+bool DatabaseSidecar(const QString& path)
 {
-    const QString path = file.absoluteFilePath();
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         if (path.endsWith(QLatin1String(suffix)))
             return db::EhBancoSqlite(path.chopped(int(qstrlen(suffix))));
     return false;
 }
 
-zip_uint32_t UnixAttributes(const QFileInfo& info, bool dir)
+// The databases this process holds connections to, known by device and inode: comparing those
+// with what the listing gave costs nothing, where resolving each file's path would cost a call
+// per folder above it.
+struct HeldDatabase {
+    dev_t device;
+    ino_t inode;
+    QString path;  // as the connection opened it
+};
+using HeldDatabases = std::vector<HeldDatabase>;
+
+HeldDatabases FindHeldDatabases()
 {
-    const QFile::Permissions p = info.permissions();
-    zip_uint32_t mode = dir ? S_IFDIR : S_IFREG;
-    if (p & QFile::ReadOwner) mode |= 0400;
-    if (p & QFile::WriteOwner) mode |= 0200;
-    if (p & QFile::ExeOwner) mode |= 0100;
-    if (p & QFile::ReadGroup) mode |= 0040;
-    if (p & QFile::WriteGroup) mode |= 0020;
-    if (p & QFile::ExeGroup) mode |= 0010;
-    if (p & QFile::ReadOther) mode |= 0004;
-    if (p & QFile::WriteOther) mode |= 0002;
-    if (p & QFile::ExeOther) mode |= 0001;
-    return mode << 16;
+    HeldDatabases held;
+    for (const QString& path : db::BancosEmUso()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            held.push_back({st.st_dev, st.st_ino, path});
+    }
+    return held;
+}
+
+const HeldDatabase* HeldAs(const HeldDatabases& held, const struct stat& st)
+{
+    for (const HeldDatabase& h : held)
+        if (h.device == st.st_dev && h.inode == st.st_ino)
+            return &h;
+    return nullptr;
+}
+
+// How a file goes into the archive, told before any of it is read.
+enum class SourceKind { Unreadable, Plain, Database, Held };
+
+// A database this process holds is never opened here: closing any descriptor of it would drop
+// the locks its connection holds. Any other file is opened once, which tells whether it can be
+// read, and its first bytes tell whether it is a database.
+SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held)
+{
+    if (HeldAs(held, st))
+        return SourceKind::Held;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return SourceKind::Unreadable;
+    char head[16];
+    ssize_t n = 0;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n < 0)
+        return SourceKind::Unreadable;
+    return IsUtf8(path) && db::CabecalhoSqlite(QByteArray::fromRawData(head, qsizetype(n))) ? SourceKind::Database
+                                                                                          : SourceKind::Plain;
+}
+
+// work(0) to work(count - 1), each once, on every core, the calling thread among them; on fewer
+// threads when the system gives fewer, on the calling thread alone when it gives none.
+void OnEveryCore(size_t count, const std::function<void(size_t)>& work)
+{
+    constexpr size_t kBatch = 32;
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t from; (from = next.fetch_add(kBatch)) < count;)
+            for (size_t i = from; i < std::min(count, from + kBatch); ++i)
+                work(i);
+    };
+    const size_t wanted = std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), (count + kBatch - 1) / kBatch);
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+zip_uint32_t UnixAttributes(const struct stat& st, bool dir)
+{
+    return (zip_uint32_t(dir ? S_IFDIR : S_IFREG) | zip_uint32_t(st.st_mode & 0777)) << 16;
 }
 
 // From these on a size, an offset or the number of entries no longer fits the classic fields
@@ -138,18 +329,20 @@ quint32 DosTime(const QDateTime& when)
     const QDate day = t.date();
     if (!t.isValid() || day.year() < 1980)
         return (1u << 21 | 1u << 16);
+    if (day.year() > 1980 + 127)  // the last moment the format holds, 2107-12-31 23:59:58
+        return 127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u;
     const QTime hour = t.time();
-    return quint32(std::min(day.year() - 1980, 127)) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
+    return quint32(day.year() - 1980) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
            | quint32(hour.hour()) << 11 | quint32(hour.minute()) << 5 | quint32(hour.second() / 2);
 }
 
 // Bit 11 says the name is UTF-8; a plain ASCII name goes without it, as other zip programs
-// write it.
+// write it, and so does a name that is not UTF-8: its bytes are kept as the disk holds them.
 quint16 NameFlags(const QByteArray& name)
 {
     for (const char c : name)
         if (uchar(c) >= 0x80)
-            return 1u << 11;
+            return IsUtf8(name) ? 1u << 11 : 0;
     return 0;
 }
 
@@ -203,10 +396,19 @@ struct Piece {
 // Worker threads that compress pieces, each with one deflate state kept from piece to piece.
 class Compressors {
 public:
+    // Fewer workers when the system refuses more threads; std::system_error when it refuses
+    // every one.
     Compressors(int level, int threads) : level_(level)
     {
-        for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { Run(); });
+        for (int i = 0; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                if (threads_.empty())
+                    throw;
+                break;
+            }
+        }
     }
     ~Compressors()
     {
@@ -321,6 +523,75 @@ private:
 
 }  // namespace
 
+// The copies of the databases, made on a few threads while the rest of the folder is gathered
+// and compressed. A thread per database would, in a big data folder, ask for more threads than
+// the system gives.
+class CopyPool {
+public:
+    explicit CopyPool(int threads) : max_(std::max(1, threads)) {}
+    ~CopyPool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    CopyPool(const CopyPool&) = delete;
+    CopyPool& operator=(const CopyPool&) = delete;
+
+    // std::system_error when no thread could be started to make the copy.
+    std::future<QString> Submit(std::function<QString()> job)
+    {
+        std::packaged_task<QString()> task(std::move(job));
+        std::future<QString> result = task.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+        }
+        if (int(threads_.size()) < max_) {
+            try {
+                threads_.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                if (threads_.empty()) {
+                    std::lock_guard lock(mutex_);
+                    queue_.clear();
+                    throw;
+                }
+            }
+        }
+        work_.notify_one();
+        return result;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            std::packaged_task<QString()> task;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_)
+                    return;
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task();
+        }
+    }
+
+    const int max_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::packaged_task<QString()>> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 void SetZip64Limits(quint64 bytes, quint64 entries)
 {
     zip64Bytes = bytes ? std::min<quint64>(bytes, 0xFFFFFFFFu) : 0xFFFFFFFFu;
@@ -329,9 +600,10 @@ void SetZip64Limits(quint64 bytes, quint64 entries)
 
 struct ZipWriter::Impl {
     struct Entry {
-        QByteArray name;        // UTF-8; a folder's ends in '/'
+        QByteArray name;        // UTF-8, or the bytes of a name that is not; a folder's ends in '/'
         QString shown;          // the file the progress records name; empty for a folder
-        QString source;         // the file read: the file itself or its database's copy
+        QByteArray path;        // that file on disk
+        QByteArray source;      // the file read: the file itself or its database's copy
         std::future<QString> copy;  // the database's copy, while it is being made
         qint64 size = 0;        // when added, for the progress
         quint32 dosTime = 0;
@@ -362,6 +634,7 @@ struct ZipWriter::Impl {
     qint64 totalBytes = 0, doneBytes = 0;
     int totalFiles = 0, doneFiles = 0;
     std::unique_ptr<QTemporaryDir> copies;  // consistent copies of databases in use
+    std::unique_ptr<CopyPool> copying;
 
     ~Impl() { Reset(); }
 
@@ -371,28 +644,39 @@ struct ZipWriter::Impl {
             zip_discard(old);
         old = nullptr;
         open = false;
+        copying.reset();
         entries.clear();
         byName.clear();
         totalBytes = doneBytes = 0;
         totalFiles = doneFiles = 0;
     }
 
-    // A name already there is replaced in its place.
-    void Add(Entry e)
+    // An entry of the archive appended to is replaced in its place by one of the same name. Two
+    // files of this run under one name would lose one of them: that fails.
+    bool Add(Entry e)
     {
         const auto at = byName.constFind(e.name);
         if (at == byName.cend()) {
             byName.insert(e.name, int(entries.size()));
             entries.push_back(std::move(e));
-            return;
+            return true;
         }
         Entry& before = entries[size_t(*at)];
-        if (!before.shown.isEmpty() && before.kept < 0) {
-            totalBytes -= before.size;
-            totalFiles--;
+        if (before.kept < 0) {
+            if (before.shown.isEmpty() && e.shown.isEmpty())
+                return true;  // the same folder twice
+            Fail(QStringLiteral("Os arquivos %1 e %2 teriam o mesmo nome (%3) no zip.")
+                     .arg(before.shown, e.shown, Shown(e.name)),
+                 e.shown);
+            return false;
         }
         before = std::move(e);
+        return true;
     }
+
+    // heldAs: the path of the connection this process holds to the database, when it holds one.
+    bool AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st, SourceKind kind,
+                   const QString& heldAs);
 
     int Percent() const
     {
@@ -514,6 +798,7 @@ bool ZipWriter::Impl::WriteArchive()
         Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive));
         return false;
     };
+    RemoveHalfArchives(archive);
     if (!file.open(QIODevice::WriteOnly))
         return failWrite();
 
@@ -523,13 +808,29 @@ bool ZipWriter::Impl::WriteArchive()
     const size_t maxPieces = size_t(3 * threads + 2);
     std::deque<std::unique_ptr<Piece>> pending;
     std::vector<std::unique_ptr<Piece>> spare;
-    Compressors pool(level, threads);  // after the pieces: stopped before they are freed
+    std::optional<Compressors> pool;  // after the pieces: stopped before they are freed
+    try {
+        pool.emplace(level, threads);
+    } catch (const std::system_error& x) {
+        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: o sistema não criou as tarefas de compactação (%2).")
+                 .arg(archive, QString::fromLocal8Bit(x.what())));
+        return false;
+    }
 
-    // Reading side.
-    size_t next = 0;  // entry to read next
+    // Reading side. The databases copied on the pool's threads are read last: their copies are
+    // made meanwhile, and no core waits for them while there is other work. The central
+    // directory keeps the entries' own order.
+    std::vector<size_t> order;
+    order.reserve(entries.size());
+    for (const bool copied : {false, true})
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].copy.valid() == copied)
+                order.push_back(i);
+    size_t next = 0;  // in order, the entry to read next
     int fd = -1;
     zip_file_t* keptFile = nullptr;
     qint64 left = 0;  // of the entry being read
+    struct stat opened {};  // the file being read, as it was when opened
     bool firstPart = true;
     RawBytes window;
     window.Reserve(kWindow);
@@ -544,7 +845,7 @@ bool ZipWriter::Impl::WriteArchive()
     };
 
     // Writing side.
-    QByteArray central;
+    std::vector<Written> written(entries.size());
     Written w;
     quint64 headerAt = 0;
 
@@ -563,14 +864,14 @@ bool ZipWriter::Impl::WriteArchive()
         p->parts.clear();
         p->in.size = p->out.size = 0;
         while (next < entries.size() && p->in.size < kPiece) {
-            Entry& e = entries[next];
+            Entry& e = entries[order[next]];
             const bool folder = e.name.endsWith('/') && e.kept < 0;
             if (firstPart && !folder) {
                 if (e.kept >= 0) {
                     keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
                     if (!keptFile) {
                         Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3")
-                                 .arg(archive, QString::fromUtf8(e.name), QString::fromUtf8(zip_strerror(old))));
+                                 .arg(archive, Shown(e.name), QString::fromUtf8(zip_strerror(old))));
                         return false;
                     }
                     left = e.packed;
@@ -579,26 +880,32 @@ bool ZipWriter::Impl::WriteArchive()
                         try {
                             const QString copy = e.copy.get();
                             if (!copy.isEmpty())
-                                e.source = copy;
+                                e.source = QFile::encodeName(copy);
                         } catch (const db::DbError& x) {
                             Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(e.shown, x.message()),
                                  e.shown);
                             return false;
+                        } catch (const std::exception& x) {
+                            Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2")
+                                     .arg(e.shown, QString::fromLocal8Bit(x.what())),
+                                 e.shown);
+                            return false;
                         }
                     }
-                    fd = ::open(QFile::encodeName(e.source).constData(), O_RDONLY | O_CLOEXEC);
-                    struct stat st {};
-                    if (fd < 0 || ::fstat(fd, &st) != 0) {
+                    fd = ::open(e.source.constData(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0 || ::fstat(fd, &opened) != 0) {
                         closeSource();
                         Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
                         return false;
                     }
-                    left = st.st_size;  // what is there now; a file that grows meanwhile is taken as it was
+                    left = opened.st_size;
+                    if (e.source == e.path)  // the time of what is read
+                        e.dosTime = DosTime(ModificationTime(opened));
                 }
-                readSize[next] = left;
+                readSize[order[next]] = left;
             }
             Part part;
-            part.entry = int(next);
+            part.entry = int(order[next]);
             part.first = firstPart;
             part.at = p->in.size;
             const bool deflating = e.kept < 0 && level > 0;
@@ -612,14 +919,26 @@ bool ZipWriter::Impl::WriteArchive()
                 if (got < 0 || (e.kept >= 0 && got < want)) {
                     closeSource();
                     if (e.kept >= 0)
-                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\".").arg(archive, QString::fromUtf8(e.name)));
+                        Fail(QStringLiteral("O arquivo %1 está danificado em \"%2\".").arg(archive, Shown(e.name)));
                     else
                         Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
                     return false;
                 }
                 part.length = got;
                 left -= got;
-                part.last = got < want || left == 0;  // a file that shrank ends where it ends now
+                part.last = got < want || left == 0;
+                // Written to while it was read, the file would be stored torn: neither what it
+                // was nor what it became.
+                struct stat now {};
+                if (part.last && e.kept < 0
+                    && (got < want || ::fstat(fd, &now) != 0 || !SameState(opened, now))) {
+                    closeSource();
+                    Fail(QStringLiteral("O arquivo %1 foi alterado enquanto era lido para o backup. Feche o programa "
+                                        "que o usa e faça o backup de novo.")
+                             .arg(e.shown),
+                         e.shown);
+                    return false;
+                }
             } else {
                 part.last = true;
             }
@@ -640,7 +959,7 @@ bool ZipWriter::Impl::WriteArchive()
         }
         Piece* raw = p.get();
         pending.push_back(std::move(p));
-        pool.Submit(raw);
+        pool->Submit(raw);
         return true;
     };
 
@@ -691,7 +1010,7 @@ bool ZipWriter::Impl::WriteArchive()
                 if (!file.seek(qint64(headerAt)) || file.write(h) != h.size() || !file.seek(qint64(pos)))
                     return failWrite();
             }
-            CentralRecord(central, e, w);
+            written[size_t(part.entry)] = w;
             if (isFile) {
                 doneBytes += e.size;
                 doneFiles++;
@@ -703,7 +1022,7 @@ bool ZipWriter::Impl::WriteArchive()
 
     auto writePiece = [&]() -> bool {
         Piece& p = *pending.front();
-        pool.Wait(&p);
+        pool->Wait(&p);
         if (p.failed) {
             const QString& shown = entries[size_t(p.parts.front().entry)].shown;
             Fail(QStringLiteral("Não foi possível compactar o arquivo %1.").arg(shown), shown);
@@ -729,6 +1048,9 @@ bool ZipWriter::Impl::WriteArchive()
         }
     }
 
+    QByteArray central;
+    for (size_t i = 0; i < entries.size(); ++i)
+        CentralRecord(central, entries[i], written[i]);
     const quint64 count = entries.size();
     const quint64 centralAt = pos, centralSize = quint64(central.size());
     if (!put(central.constData(), central.size()))
@@ -783,6 +1105,7 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
     d->Reset();
     d->error.clear();
     d->archive = archive;
+    RemoveStaleCopies();
     d->level = std::clamp(level, 0, 9);
     if (append && QFileInfo::exists(archive)) {
         int code = 0;
@@ -808,7 +1131,7 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
                 return false;
             }
             Impl::Entry e;
-            e.name = QByteArray(st.name);
+            e.name = NameOnDisk(d->old, zip_uint64_t(i));
             e.kept = i;
             e.method = quint16(st.comp_method);
             e.crc = st.crc;
@@ -829,49 +1152,75 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
         d->Fail(QStringLiteral("Nenhum arquivo zip aberto."));
         return false;
     }
-    const QString name = SafeEntryName(entryName);
+    const QByteArray name = SafeEntryName(entryName.toUtf8());
     if (name.isEmpty() || name.endsWith('/')) {
         d->Fail(QStringLiteral("Nome inválido para o arquivo dentro do zip: %1").arg(entryName), filePath);
         return false;
     }
-    const QFileInfo info(filePath);
-    if (!info.isFile() || !info.isReadable()) {
+    const QByteArray path = QFile::encodeName(filePath);
+    struct stat st {};
+    const HeldDatabases held = FindHeldDatabases();
+    const SourceKind kind = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) ? Classify(path, st, held)
+                                                                                      : SourceKind::Unreadable;
+    if (kind == SourceKind::Unreadable) {
         d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(filePath), filePath);
         return false;
     }
+    const HeldDatabase* h = HeldAs(held, st);
+    return d->AddSource(path, name, st, kind, h ? h->path : QString());
+}
+
+bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, const struct stat& st,
+                                SourceKind kind, const QString& heldAs)
+{
+    const QString shown = Shown(path);
     // A database is packed from a copy SQLite makes: other workstations may be writing it, so
     // its bytes read in turn could mix pages of several states; and reading a file this process
     // holds would drop the process's locks on it and let another workstation corrupt it.
     // One this process holds is copied here, through its own connection; any other is copied
-    // on a thread of its own, through a connection of that thread, while the rest of the
-    // folder is gathered and compressed.
-    Impl::Entry e;
-    try {
-        if (!d->copies) d->copies = std::make_unique<QTemporaryDir>();
-        if (!d->copies->isValid())
-            throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
-        const QString folder = d->copies->path();
-        e.source = filePath;
-        if (db::EhBancoSqlite(filePath)) {
-            const QString held = db::CopiaSeEmUso(filePath, folder);
-            if (!held.isEmpty())
-                e.source = held;
-            else
-                e.copy = std::async(std::launch::async, [filePath, folder] { return db::CopiaSeBanco(filePath, folder); });
+    // on a thread of the copying pool, through a connection of that thread, while the rest of
+    // the folder is gathered and compressed.
+    Entry e;
+    e.path = e.source = path;
+    if (kind == SourceKind::Database || kind == SourceKind::Held) {
+        try {
+            if (!copies)
+                copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kCopiesPrefix
+                                                         + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+            if (!copies->isValid())
+                throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
+            const QString folder = copies->path();
+            const QString held = heldAs.isEmpty() ? QString() : db::CopiaSeEmUso(heldAs, folder);
+            if (!held.isEmpty()) {
+                e.source = QFile::encodeName(held);
+            } else {
+                if (!copying)
+                    copying = std::make_unique<CopyPool>(std::min(4, std::max(1, QThread::idealThreadCount())));
+                e.copy = copying->Submit([shown, folder] { return db::CopiaSeBanco(shown, folder); });
+            }
+        } catch (const db::DbError& x) {
+            Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(shown, x.message()), shown);
+            return false;
+        } catch (const std::system_error& x) {
+            Fail(QStringLiteral("Não foi possível iniciar a cópia do banco de dados %1: o sistema não criou uma "
+                                "nova tarefa (%2).")
+                     .arg(shown, QString::fromLocal8Bit(x.what())),
+                 shown);
+            return false;
         }
-    } catch (const db::DbError& x) {
-        d->Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(filePath, x.message()), filePath);
-        return false;
     }
-    const qint64 size = e.source == filePath ? info.size() : QFileInfo(e.source).size();
-    e.name = name.toUtf8();
-    e.shown = filePath;
+    struct stat copy {};
+    const qint64 size = e.source == path || ::stat(e.source.constData(), &copy) != 0 ? qint64(st.st_size)
+                                                                                       : qint64(copy.st_size);
+    e.name = name;
+    e.shown = shown;
     e.size = size;
-    e.dosTime = DosTime(info.lastModified());  // the database's own time, not its copy's
-    e.attributes = UnixAttributes(info, false);
-    d->Add(std::move(e));
-    d->totalBytes += size;
-    d->totalFiles++;
+    e.dosTime = DosTime(ModificationTime(st));  // the database's own time, not its copy's
+    e.attributes = UnixAttributes(st, false);
+    if (!Add(std::move(e)))
+        return false;
+    totalBytes += size;
+    totalFiles++;
     return true;
 }
 
@@ -888,41 +1237,111 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
     QString prefix = QString(entryPrefix).replace('\\', '/');
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
-    const QString self = QFileInfo(d->archive).absoluteFilePath();
-    const QDir::Filters filters = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QByteArray prefixBytes = prefix.toUtf8();
+    const QByteArray self = QFile::encodeName(QFileInfo(d->archive).absoluteFilePath());
 
-    std::function<bool(const QString&, const QString&)> walk = [&](const QString& dir, const QString& rel) {
-        const QFileInfoList items = QDir(dir).entryInfoList(filters, QDir::Name);
-        for (const QFileInfo& item : items) {
-            const QString name = prefix + rel + item.fileName();
-            if (item.isDir()) {
-                if (!recursive || item.isSymLink())  // a linked folder could loop back
+    // Listed by the bytes of the names, so that none is left out for not being UTF-8, and
+    // stored under those bytes. added says whether anything went in below dir: a folder with
+    // nothing in the archive is stored as a folder entry, so that the restore gives it back.
+    // The listing gathers the entries in order; opening each file, to see that it can be read
+    // and whether it is a database, is then shared among the cores.
+    struct Found {
+        QByteArray path, entry;  // a folder's entry ends in '/'
+        struct stat st;
+    };
+    std::vector<Found> found;
+    std::function<bool(const QByteArray&, const QByteArray&, bool&)> walk = [&](const QByteArray& dir,
+                                                                                 const QByteArray& rel, bool& added) {
+        std::vector<Listed> items;
+        if (const int error = ListFolder(dir, items)) {
+            const QString shown = Shown(dir);
+            d->Fail(QStringLiteral("Não foi possível ler a pasta %1: %2.").arg(shown, QString::fromLocal8Bit(std::strerror(error))),
+                    shown);
+            return false;
+        }
+        for (const Listed& item : items) {
+            const QByteArray path = dir + '/' + item.name;
+            // In a zip '\' separates folders: such a name would be restored as another file,
+            // or take the place of one.
+            if (item.name.contains('\\')) {
+                d->Fail(QStringLiteral("O nome %1 contém uma barra invertida (\\), que no zip separa pastas: "
+                                       "renomeie-o para fazer o backup.")
+                            .arg(Shown(path)),
+                        Shown(path));
+                return false;
+            }
+            struct stat st = item.st;
+            const bool link = S_ISLNK(st.st_mode);
+            if (link && ::stat(path.constData(), &st) != 0) {
+                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
+                return false;
+            }
+            const QByteArray name = prefixBytes + rel + item.name;
+            if (S_ISDIR(st.st_mode)) {
+                if (!recursive || link)  // a linked folder could loop back
                     continue;
-                if (QDir(item.absoluteFilePath()).isEmpty(filters)) {
-                    const QString dirName = SafeEntryName(name + '/');
+                bool inside = false;
+                if (!walk(path, rel + item.name + '/', inside))
+                    return false;
+                if (!inside) {
+                    const QByteArray dirName = SafeEntryName(name + '/');
                     if (dirName.isEmpty()) {
-                        d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(item.filePath()),
-                                item.filePath());
+                        d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(Shown(path)), Shown(path));
                         return false;
                     }
-                    Impl::Entry e;
-                    e.name = dirName.toUtf8();
-                    e.dosTime = DosTime(item.lastModified());
-                    e.attributes = UnixAttributes(item, true);
-                    d->Add(std::move(e));  // a folder entry already there is kept as one
-                    continue;
+                    found.push_back({path, dirName, st});
                 }
-                if (!walk(item.absoluteFilePath(), rel + item.fileName() + '/'))
-                    return false;
-            } else if (item.absoluteFilePath() != self && fs::WildcardMatch(pattern, item.fileName())
-                       && !DatabaseSidecar(item)) {
-                if (!AddFile(item.absoluteFilePath(), name))
-                    return false;
+                added = true;
+                continue;
             }
+            if (path == self || !fs::WildcardMatch(pattern, Shown(item.name))
+                || (IsUtf8(path) && DatabaseSidecar(QString::fromUtf8(path))))
+                continue;
+            const QByteArray entry = SafeEntryName(name);
+            if (entry.isEmpty()) {
+                d->Fail(QStringLiteral("Nome inválido para o arquivo dentro do zip: %1").arg(Shown(name)), Shown(path));
+                return false;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
+                return false;
+            }
+            found.push_back({path, entry, st});
+            added = true;
         }
         return true;
     };
-    return walk(QFileInfo(folder).absoluteFilePath(), QString());
+    bool added = false;
+    if (!walk(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), QByteArray(), added))
+        return false;
+
+    const HeldDatabases held = FindHeldDatabases();
+    std::vector<SourceKind> kinds(found.size(), SourceKind::Plain);
+    OnEveryCore(found.size(), [&](size_t i) {
+        if (!found[i].entry.endsWith('/'))
+            kinds[i] = Classify(found[i].path, found[i].st, held);
+    });
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Found& f = found[i];
+        if (f.entry.endsWith('/')) {
+            Impl::Entry e;
+            e.name = f.entry;
+            e.dosTime = DosTime(ModificationTime(f.st));
+            e.attributes = UnixAttributes(f.st, true);
+            if (!d->Add(std::move(e)))
+                return false;
+            continue;
+        }
+        if (kinds[i] == SourceKind::Unreadable) {
+            const QString shown = Shown(f.path);
+            d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
+            return false;
+        }
+        const HeldDatabase* h = kinds[i] == SourceKind::Held ? HeldAs(held, f.st) : nullptr;
+        if (!d->AddSource(f.path, f.entry, f.st, kinds[i], h ? h->path : QString()))
+            return false;
+    }
+    return true;
 }
 
 bool ZipWriter::Close()
@@ -957,7 +1376,7 @@ bool TestArchive(const QString& path, QString* error)
     const zip_int64_t count = zip_get_num_entries(za, 0);
     std::vector<char> buffer(64 * 1024);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        const QString name = Shown(NameOnDisk(za, zip_uint64_t(i)));
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f) {
             const QString why = QString::fromUtf8(zip_strerror(za));
@@ -990,10 +1409,69 @@ QStringList ListEntries(const QString& path)
         return names;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        names << QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        names << Shown(NameOnDisk(za, zip_uint64_t(i)));
     zip_discard(za);
     return names;
 }
+
+namespace {
+
+// Each folder of path that is not there yet.
+bool MakeFolders(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !MakeFolders(path.left(slash)))
+        return false;
+    return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
+}
+
+// The entry written beside its target under a temporary name and renamed into place: a damaged
+// entry leaves no half file. Empty error text: the entry could not be read.
+bool WriteEntry(zip_file_t* f, const QByteArray& target, std::vector<char>& buffer, QString& damage)
+{
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    zip_int64_t n = 0;
+    while (ok && (n = zip_fread(f, buffer.data(), buffer.size())) > 0) {
+        for (zip_int64_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    if (n < 0)
+        damage = QString::fromUtf8(zip_file_strerror(f));
+    ok = ok && n == 0 && ::fsync(fd) == 0;  // on disk before it takes the name
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(temp.constData());
+    return false;
+}
+
+void SetTime(const QByteArray& path, const zip_stat_t& st)
+{
+    if (!(st.valid & ZIP_STAT_MTIME))
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {st.mtime, 0}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+}
+
+}  // namespace
 
 bool ExtractAll(const QString& archive, const QString& folder, QString* error)
 {
@@ -1008,56 +1486,68 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         return fail(OpenErrorText(archive, code));
     std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
 
-    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // By the bytes of the names: a name that is not UTF-8 comes back as it was.
+    const QByteArray root = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    QStringList targets;
+    struct Target {
+        QByteArray path;
+        bool folder = false;
+        zip_stat_t st {};
+    };
+    std::vector<Target> targets;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString raw = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
-        const QString name = SafeEntryName(raw);
-        const QString target = QDir::cleanPath(root + '/' + name);
-        if (name.isEmpty() || !target.startsWith(root + '/'))
+        const QByteArray raw = NameOnDisk(za, zip_uint64_t(i));
+        const QByteArray name = SafeEntryName(raw);
+        if (name.isEmpty())
             return fail(QStringLiteral("O arquivo %1 contém um caminho inseguro (%2) e não foi extraído.")
-                            .arg(archive, raw));
+                            .arg(archive, Shown(raw)));
         // A link already on the way (the target itself or a folder above it, inside folder)
         // would send the write elsewhere: the whole archive is refused.
-        const QStringList partes = target.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
-        QString caminho = root;
-        for (const QString& parte : partes) {
-            caminho += u'/' + parte;
-            if (QFileInfo(caminho).isSymLink())
+        QByteArray caminho = root;
+        for (const QByteArray& parte : name.split('/')) {
+            if (parte.isEmpty() || parte == ".")
+                continue;
+            caminho += '/' + parte;
+            struct stat st {};
+            if (::lstat(caminho.constData(), &st) == 0 && S_ISLNK(st.st_mode))
                 return fail(QStringLiteral("O arquivo %1 não foi extraído: %2 é um atalho (link) para outro lugar.")
-                                .arg(archive, caminho));
+                                .arg(archive, Shown(caminho)));
         }
-        targets << (name.endsWith('/') ? target + '/' : target);
+        if (caminho == root)
+            return fail(QStringLiteral("O arquivo %1 contém um caminho inseguro (%2) e não foi extraído.")
+                            .arg(archive, Shown(raw)));
+        Target t;
+        t.path = caminho;
+        t.folder = name.endsWith('/');
+        zip_stat_init(&t.st);
+        zip_stat_index(za, zip_uint64_t(i), 0, &t.st);
+        targets.push_back(std::move(t));
     }
 
     std::vector<char> buffer(64 * 1024);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString& target = targets[int(i)];
-        if (target.endsWith('/')) {
-            if (!QDir().mkpath(target))
-                return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(target));
+        const Target& t = targets[size_t(i)];
+        const QByteArray above = t.path.left(t.path.lastIndexOf('/'));
+        if (!MakeFolders(t.folder ? t.path : above))
+            return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(Shown(t.folder ? t.path : above)));
+        if (t.folder)
             continue;
-        }
-        if (!QDir().mkpath(QFileInfo(target).path()))
-            return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(target).path()));
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f)
             return fail(QStringLiteral("O arquivo %1 está danificado: %2").arg(archive, QString::fromUtf8(zip_strerror(za))));
-        // Written beside and renamed: a damaged entry leaves no half file. Links on the way
-        // were refused above.
-        QSaveFile out(target);
-        bool ok = out.open(QIODevice::WriteOnly);
-        zip_int64_t n = 0;
-        while (ok && (n = zip_fread(f, buffer.data(), buffer.size())) > 0)
-            ok = out.write(buffer.data(), n) == n;
-        const QString why = n < 0 ? QString::fromUtf8(zip_file_strerror(f)) : QString();
+        QString damage;
+        const bool ok = WriteEntry(f, t.path, buffer, damage);
         zip_fclose(f);
-        if (n < 0)
-            return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(archive, target, why));
-        if (!ok || !out.commit())
-            return fail(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(target));
+        if (!damage.isEmpty())
+            return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(archive, Shown(t.path), damage));
+        if (!ok)
+            return fail(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(Shown(t.path)));
+        SetTime(t.path, t.st);
     }
+    // A folder's time last: writing its files moved it.
+    for (const Target& t : targets)
+        if (t.folder)
+            SetTime(t.path, t.st);
     if (error)
         error->clear();
     return true;

@@ -25,9 +25,13 @@ QString ActionText(int action);
 
 // Nothing is written until Close(): it then writes the whole archive to a temporary file
 // beside it and renames it into place, so an interrupted run never leaves half a zip (and an
-// appended archive keeps its old contents until the new one is complete). The compression
-// itself happens inside Close(), on every core, which is where the progress records come
-// from; they are given on the calling thread, file after file in archive order.
+// appended archive keeps its old contents until the new one is complete); the half archives
+// a killed run left in that folder ("<name>.zip.XXXXXX") are removed first, and so are the
+// database copies a killed run left in the temporary folder. A file that changes while it is
+// read fails the archive, naming it. The compression itself happens inside Close(), on every
+// core, which is where the progress records come from; they are given on the calling thread,
+// file after file as their data is written: in archive order, save that the databases copied
+// on other threads come last, once their copies are ready.
 class ZipWriter {
 public:
     ZipWriter();
@@ -43,8 +47,10 @@ public:
     // A database file (SQLite) is packed from a consistent copy made through SQLite, also
     // while other workstations write it.
     bool AddFile(const QString& filePath, const QString& entryName);
-    // Entries are entryPrefix + the path below folder, with '/' separators. Empty folders
-    // are kept as folder entries. The archive itself is skipped when it lies inside folder,
+    // Entries are entryPrefix + the path below folder, with '/' separators; a name that is not
+    // UTF-8 is stored by its bytes, without the UTF-8 flag. A folder with nothing in the archive
+    // is kept as a folder entry. A folder that cannot be read, a name with '\' and two files
+    // under one entry name fail, naming them. The archive itself is skipped when it lies inside folder,
     // and so are the journal and log files of the databases it packs. pattern chooses the
     // files by name ('*' any run, '?' one character, case ignored, "*.*" all).
     bool AddFolder(const QString& folder, const QString& entryPrefix, bool recursive,
@@ -64,12 +70,14 @@ void SetZip64Limits(quint64 bytes, quint64 entries);
 
 // Opens with consistency checks and reads every entry through, which checks each CRC.
 bool TestArchive(const QString& path, QString* error = nullptr);
-// Entry names in archive order; empty when the archive cannot be opened.
+// Entry names in archive order (a name that is not UTF-8 read as Windows-1252); empty when the
+// archive cannot be opened.
 QStringList ListEntries(const QString& path);
 // Refuses the whole archive, writing nothing, when any entry would land outside folder
 // (".." or an absolute path), or when a link already stands at an entry's target or at a
 // folder between folder and it (the write would land where the link points). Entries are
-// written as plain files, never as links.
+// written as plain files, never as links, with the modification times the archive holds;
+// names stored by their bytes come back as those bytes.
 bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
 
 }  // namespace zipio

@@ -139,17 +139,10 @@ Resultado Empacota(const QString& archive, const QString& pasta,
 
 Resultado CompactaPasta(const QString& archive, const QString& folder)
 {
+    // The writer walks the tree itself: it lists names that are not UTF-8 and keeps the empty
+    // folders, which a listing by folder names would lose.
     return Empacota(archive, folder, [](zipio::ZipWriter& zip, const QString& origem) {
-        if (!zip.AddFolder(origem, QString(), false))
-            return false;
-        const QString padrao = QStringLiteral("/*.*");
-        for (const QString& item : ListaSubPastas(origem)) {
-            QCoreApplication::processEvents();
-            const QString subpasta = item.chopped(padrao.size());
-            if (!zip.AddFolder(subpasta, subpasta.mid(origem.size()), false))
-                return false;
-        }
-        return true;
+        return zip.AddFolder(origem, QString(), true);
     });
 }
 

@@ -38,10 +38,11 @@ QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa
 void MostraErroInicializacao(int codigo, const QString& descricao, Programa programa);
 
 // Packs every file of folder and of its sub-folders at any depth into archive (level 3),
-// each entry named by its path below folder. The archive is written whole or not at all: on
-// any failure (source folder missing, destination folder missing or not writable, a file
-// that cannot be read) nothing is written, an archive already there is left as it was, and
-// the result says why. An archive of the same name is replaced, never added to. The archive
+// each entry named by its path below folder (a name that is not UTF-8 by its bytes), and each
+// folder with nothing in it as a folder entry. The archive is written whole or not at all: on
+// any failure (source folder missing, destination folder missing or not writable, a folder or
+// a file that cannot be read, a file written to while it is read, a name with '\') nothing is
+// written, an archive already there is left as it was, and the result says why. An archive of the same name is replaced, never added to. The archive
 // itself is kept out when it lies inside folder. Paths may use '\' and any case.
 Resultado CompactaPasta(const QString& archive, const QString& folder);
 

@@ -1,12 +1,17 @@
 #include "platform/zipio.h"
 #include "platform/db.h"
+#include "support/como_usuario.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -427,6 +432,12 @@ TEST_F(ZipTest, Zip64RecordsAreReadByUnzipAndTheRestore)
     // In name order: small at the start; sizes at the limit; two pieces; small but far.
     Write(origem + "/a-pequeno.txt", "pequeno");
     Write(origem + "/b-grande.mdb", Texto(3000, 7));
+    // Just under the limit but incompressible: deflated it grows past it.
+    QByteArray aleatorio(2998, Qt::Uninitialized);
+    QRandomGenerator semente(84);
+    for (char& c : aleatorio)
+        c = char(semente.generate() & 0xFF);
+    Write(origem + "/b-incompressivel.bin", aleatorio);
     Write(origem + "/c-maior.xml", Texto((qint64(1) << 20) + 5000, 8));
     Write(origem + "/d-depois.txt", "depois do limite");
     ASSERT_TRUE(QDir().mkpath(origem + "/vazia"));
@@ -457,7 +468,7 @@ TEST_F(ZipTest, Zip64RecordsAreReadByUnzipAndTheRestore)
         EXPECT_EQ(UnzipTest(archive), QString());
         const QString out = Path(QStringLiteral("z64-saida%1").arg(level));
         ASSERT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
-        for (const char* nome : {"a-pequeno.txt", "b-grande.mdb", "c-maior.xml", "d-depois.txt"})
+        for (const char* nome : {"a-pequeno.txt", "b-grande.mdb", "b-incompressivel.bin", "c-maior.xml", "d-depois.txt"})
             EXPECT_TRUE(Read(out + '/' + nome) == Read(origem + '/' + nome)) << nome;
         EXPECT_EQ(Read(out + "/novo.txt"), "novo");
         EXPECT_TRUE(QFileInfo(out + "/vazia").isDir());
@@ -566,7 +577,8 @@ TEST(ZipDatabases, TheJournalOfAPackedDatabaseIsLeftOut) {
   ASSERT_TRUE(zip.Open(dir.path() + "/c.zip", false));
   ASSERT_TRUE(zip.AddFolder(pasta, "", true)) << zip.errorText().toStdString();
   ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
-  EXPECT_EQ(Sorted(zipio::ListEntries(dir.path() + "/c.zip")),
+  // In name order, also where the database's data, read once its copy is made, comes last.
+  EXPECT_EQ(zipio::ListEntries(dir.path() + "/c.zip"),
             QStringList({"dados.mdb", "notas.txt-journal", "texto.mdb", "texto.mdb-journal"}));
   ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/c.zip", dir.path() + "/fora"));
   EXPECT_EQ(Read(dir.path() + "/fora/texto.mdb"), "not a database");
@@ -594,4 +606,153 @@ TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
   EXPECT_EQ(records.back().action, zipio::ActionError);
   EXPECT_EQ(records.back().filePath, QFileInfo(pasta + "/estragado.mdb").absoluteFilePath());
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
+}
+
+// A run killed midway leaves its database copies in the temporary folder and, on a pen drive
+// (no unnamed temporary files there), its half archive beside the target: the next run removes
+// them. The copies of a run still going, and everything else, stay.
+TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
+  QTemporaryDir dir;
+  const QString temp = dir.path() + "/temp", destino = dir.path() + "/pendrive";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(QDir().mkpath(destino));
+  const QByteArray tempAntes = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp));
+  const pid_t morto = ::fork();
+  if (morto == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(morto, nullptr, 0), morto);
+  const QString deMorto = QStringLiteral("nordelix-copias-%1-uksZeo").arg(morto);
+  const QString deVivo = QStringLiteral("nordelix-copias-%1-AbC123").arg(::getppid());
+  Write(temp + '/' + deMorto + "/dados.mdb", QByteArray(4096, 'd'));
+  Write(temp + '/' + deVivo + "/dados.mdb", QByteArray(4096, 'v'));
+  Write(temp + "/outro-programa/x", "x");
+  Write(destino + "/Bkp_20240101093000_0.zip.uksZeo", QByteArray(8192, 'm'));
+  Write(destino + "/bkp_05_03_2024_14_07.ZIP.a1B2c3", "metade");
+  for (const char* fica : {"Bkp_20240101093000_1.zip", "notas.zip.txt", "foto.jpg", "relatorio.zip.abc"})
+    Write(destino + '/' + fica, "fica");
+  Write(dir.path() + "/origem/f.txt", "dados");
+
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(destino + "/Bkp_20240102093000_0.zip", false));
+  ASSERT_TRUE(zip.AddFolder(dir.path() + "/origem", "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  if (tempAntes.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", tempAntes);
+
+  EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({deVivo, "outro-programa"}));
+  EXPECT_EQ(QDir(destino).entryList(QDir::Files, QDir::Name),
+            QStringList({"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "notas.zip.txt",
+                         "relatorio.zip.abc"}));
+}
+
+// The databases are copied on a few threads, however many there are; and when the system
+// starts no thread at all the archive fails with its message, the program goes on. Run as a
+// user whose number of threads is limited (root's is not).
+TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
+  QTemporaryDir dir;
+  const QString pasta = dir.path() + "/dados", poucos = dir.path() + "/poucos", textos = dir.path() + "/textos";
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
+  {
+    auto d = db::OpenDatabase(pasta + "/base00.mdb");
+    d->Execute("insert into t values (1), (2), (3)");
+  }
+  for (int i = 1; i < 60; ++i)
+    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+  ASSERT_TRUE(QDir().mkpath(poucos));
+  ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", poucos + "/base.mdb"));
+  Write(textos + "/a.txt", "sem banco");
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+
+  struct Caso {
+    const char* nome;
+    QString pasta;
+    rlim_t tarefas;  // of the user, this process included
+    const char* falha;  // in the message; nullptr when the archive must be whole
+  };
+  const Caso casos[] = {
+      {"60 bancos, 8 tarefas", pasta, 8, nullptr},
+      {"um banco, nenhuma tarefa", poucos, 1, "banco de dados"},
+      {"sem banco, nenhuma tarefa", textos, 1, "tarefas"},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString archive = dir.path() + QStringLiteral("/muitos%1.zip").arg(n++);
+    const auto resposta = comousuario::Executa(
+        [&] {
+          zipio::ZipWriter zip;
+          const bool ok = zip.Open(archive, false) && zip.AddFolder(c.pasta, "", true) && zip.Close();
+          return QByteArray(ok ? "ok|" : "falhou|") + zip.errorText().toUtf8();
+        },
+        c.tarefas);
+    ASSERT_TRUE(resposta.has_value()) << "the child ended abnormally";
+    if (!c.falha) {
+      EXPECT_EQ(*resposta, "ok|");
+      EXPECT_EQ(zipio::ListEntries(archive).size(), 60);
+      EXPECT_EQ(UnzipTest(archive), QString());
+    } else {
+      EXPECT_TRUE(resposta->startsWith("falhou|")) << resposta->toStdString();
+      EXPECT_TRUE(resposta->contains(c.falha)) << resposta->toStdString();
+      EXPECT_FALSE(QFileInfo::exists(archive));
+    }
+  }
+}
+
+// The format keeps local time, as other zip programs read it, and nothing past 2107: a later
+// date is stored as the last moment it holds, not as its day in 2107. Times by the C library,
+// which reads them as other programs do.
+TEST(ZipTimes, LocalTimesComeBackAndLaterDatesAreClampedWhole) {
+  auto local = [](int ano, int mes, int dia, int hora, int minuto, int segundo) {
+    struct tm t {};
+    t.tm_year = ano - 1900;
+    t.tm_mon = mes - 1;
+    t.tm_mday = dia;
+    t.tm_hour = hora;
+    t.tm_min = minuto;
+    t.tm_sec = segundo;
+    t.tm_isdst = -1;
+    return qint64(::mktime(&t));
+  };
+  QTemporaryDir dir;
+  const QString origem = dir.path() + "/origem";
+  const qint64 hoje = local(2023, 7, 14, 9, 41, 36), futuro = local(2150, 1, 1, 10, 0, 0);
+  for (const auto& [nome, quando] : {std::pair{"hoje.txt", hoje}, std::pair{"futuro.txt", futuro}}) {
+    Write(origem + '/' + nome, nome);
+    const struct timespec tempos[2] = {{time_t(quando), 0}, {time_t(quando), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(origem + '/' + nome).constData(), tempos, 0), 0);
+  }
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(dir.path() + "/t.zip", false));
+  ASSERT_TRUE(zip.AddFolder(origem, "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/t.zip", dir.path() + "/volta"));
+  auto volta = [&](const char* nome) {
+    struct stat st {};
+    ::stat(QFile::encodeName(dir.path() + "/volta/" + nome).constData(), &st);
+    return qint64(st.st_mtim.tv_sec);
+  };
+  EXPECT_EQ(volta("hoje.txt"), hoje);
+  EXPECT_EQ(volta("futuro.txt"), local(2107, 12, 31, 23, 59, 58));
+}
+
+// The same where local time is not UTC, as the tests' machines keep it: the time zone is taken
+// when the program starts, so the test runs again in a program of its own.
+TEST(ZipTimes, AlsoInBrazilsTimeZone) {
+  if (qgetenv("TZ") == "America/Sao_Paulo")
+    GTEST_SKIP() << "already in it";
+  QProcess p;
+  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  ambiente.insert("TZ", "America/Sao_Paulo");
+  p.setProcessEnvironment(ambiente);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ZipTimes.LocalTimesComeBackAndLaterDatesAreClampedWhole"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray saida = p.readAll();
+  EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+  EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.toStdString();
 }

@@ -2,17 +2,28 @@
 #include "platform/zipio.h"
 #include "shell/modaddzip.h"
 #include "shell/zipwrapper_records.h"
+#include "support/arquivos_teste.h"
+#include "support/como_usuario.h"
 #include "support/dialog_script.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
+#include <atomic>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -22,6 +33,13 @@ using modaddzip::ListaSubPastas;
 class ModAddZip : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
+
+    // Names that are not UTF-8 are out of QTemporaryDir's reach.
+    void TearDown() override
+    {
+        ::nftw(QFile::encodeName(tmp.path()).constData(),
+               [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     QString caminho(const QString& rel) const { return tmp.path() + "/" + rel; }
 
@@ -52,6 +70,84 @@ QStringList Ordenada(QStringList l)
 {
     l.sort();
     return l;
+}
+
+// Files and folders by the bytes of their names, as an older Windows program leaves them on a
+// pen drive (ISO-8859-1): Qt's own calls would not reach them.
+void CriaPastaBruta(const QByteArray& caminho)
+{
+    for (qsizetype barra = caminho.indexOf('/', 1); barra > 0; barra = caminho.indexOf('/', barra + 1))
+        ::mkdir(caminho.left(barra).constData(), 0755);
+    ::mkdir(caminho.constData(), 0755);
+}
+bool EscreveBruto(const QByteArray& caminho, const QByteArray& conteudo)
+{
+    CriaPastaBruta(caminho.left(caminho.lastIndexOf('/')));
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, conteudo.constData(), size_t(conteudo.size())) == conteudo.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Every file (by its bytes) and every folder (as "<pasta>") below pasta, with its
+// modification time in seconds, by the bytes of the path below it.
+struct Item {
+    QByteArray conteudo;
+    qint64 quando = 0;
+    bool operator==(const Item&) const = default;
+};
+using Arvore = std::map<QByteArray, Item>;
+void LeArvore(const QByteArray& pasta, const QByteArray& rel, Arvore& arvore)
+{
+    DIR* dir = ::opendir((pasta + rel).constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray nome(e->d_name);
+        if (nome == "." || nome == "..")
+            continue;
+        const QByteArray item = rel + '/' + nome;
+        struct stat st {};
+        ::lstat((pasta + item).constData(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            const size_t antes = arvore.size();
+            LeArvore(pasta, item, arvore);
+            // A folder's time is kept only when the folder is kept as an entry: when it is empty.
+            arvore[item] = {"<pasta>", arvore.size() > antes ? 0 : qint64(st.st_mtim.tv_sec)};
+        } else {
+            QFile f;
+            const int fd = ::open((pasta + item).constData(), O_RDONLY);
+            f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+            arvore[item] = {f.readAll(), qint64(st.st_mtim.tv_sec)};
+        }
+    }
+    ::closedir(dir);
+}
+Arvore LeArvore(const QString& pasta)
+{
+    Arvore arvore;
+    LeArvore(QFile::encodeName(pasta), QByteArray(), arvore);
+    return arvore;
+}
+
+// Every file and folder below pasta dated at quando (an even second: the format keeps two).
+void Data(const QByteArray& pasta, qint64 quando)
+{
+    Arvore arvore;
+    LeArvore(pasta, QByteArray(), arvore);
+    const struct timespec tempos[2] = {{quando, 0}, {quando, 0}};
+    for (auto it = arvore.rbegin(); it != arvore.rend(); ++it)  // a folder after what it holds
+        ::utimensat(AT_FDCWD, (pasta + it->first).constData(), tempos, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string Texto(const Arvore& a)
+{
+    std::string t;
+    for (const auto& [nome, item] : a)
+        t += nome.toStdString() + " (" + std::to_string(item.conteudo.size()) + " bytes, "
+             + std::to_string(item.quando) + ")\n";
+    return t;
 }
 
 TEST_F(ModAddZip, PacksTheWholeTreeWithRelativePaths)
@@ -103,7 +199,7 @@ TEST_F(ModAddZip, ArchiveInsideTheFolderIsReplacedNotPackedIntoItself)
     EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/B/f3", "A/f2", "A/f4"}));
 }
 
-TEST_F(ModAddZip, EmptyFolderGivesAValidEmptyArchive)
+TEST_F(ModAddZip, EmptyFolderGivesAValidArchiveOfItsFolders)
 {
     QDir().mkpath(caminho("vazia/sub/sub2"));
     const QString zip = caminho("vazia.zip");
@@ -111,7 +207,7 @@ TEST_F(ModAddZip, EmptyFolderGivesAValidEmptyArchive)
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     ASSERT_TRUE(QFile::exists(zip));
     EXPECT_TRUE(zipio::TestArchive(zip));
-    EXPECT_TRUE(zipio::ListEntries(zip).isEmpty());
+    EXPECT_EQ(zipio::ListEntries(zip), QStringList({"sub/sub2/"}));
 }
 
 TEST_F(ModAddZip, FailuresAreReportedAndWriteNothing)
@@ -199,7 +295,7 @@ TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)
     onChange(&caixa, [&] { registros << caixa.text(); });
     modaddzip::IniciaZip(&janela, &caixa);
     // The box already holds the first record the run will write: it must still see it.
-    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/f1"), 0);
+    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/A/B/f3"), 0);
     caixa.setText(primeiro);
     registros.clear();
 
@@ -225,6 +321,166 @@ TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)
     EXPECT_EQ(Ordenada(zipando), todos);
     EXPECT_EQ(Ordenada(zipado), todos);
     EXPECT_EQ(caixa.text(), registros.back());
+}
+
+
+// Every shape of tree comes back through the restore under its own names, bytes and times, or
+// the backup fails naming what it could not keep and leaves no archive: a name written in
+// ISO-8859-1 by an older Windows program, a name with '\\' (which a zip reads as a folder),
+// empty folders, the smallest file.
+TEST_F(ModAddZip, EveryTreeComesBackThroughTheRestoreOrTheBackupFails)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<QByteArray, QByteArray>> arquivos;  // path below the folder, bytes
+        std::vector<QByteArray> pastasVazias;
+        QString falha;  // in the message; empty when the backup must succeed
+    };
+    const QByteArray marco("Mar\xE7o"), acao("a\xE7\xE3o.txt");  // ISO-8859-1
+    const std::vector<Caso> casos = {
+        {"pasta e arquivo em ISO-8859-1",
+         {{marco + '/' + acao, "conteudo latino"},
+          {marco + "/sub/" + acao, QByteArray(70000, 'z')},
+          {"A/a\xC3\xA7\xC3\xA3o.txt", "UTF-8 ao lado"},
+          {"A/" + acao, "ISO-8859-1 ao lado do mesmo nome em UTF-8"},
+          {"vazio.txt", {}}},
+         {},
+         {}},
+        {"pastas vazias em qualquer nivel",
+         {{"A/f", "x"}},
+         {"vazia", "A/B/C", marco + "/vazia"},
+         {}},
+        {"barra invertida ao lado da pasta de mesmo nome",
+         {{"a/b.txt", "na pasta"}, {"a\\b.txt", "com barra invertida"}},
+         {},
+         QStringLiteral("a\\b.txt")},
+        {"barra invertida sozinha", {{"c\\d.txt", "so"}}, {}, QStringLiteral("c\\d.txt")},
+        {"barra invertida numa pasta", {{"ok.txt", "1"}, {"x\\y/z.txt", "2"}}, {}, QStringLiteral("x\\y")},
+    };
+    // 2021-03-04 05:06:08 here: an even second, far from now.
+    const qint64 quando = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 8)).toSecsSinceEpoch();
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString origem = caminho(QStringLiteral("arvore%1").arg(n));
+        const QString zip = caminho(QStringLiteral("arvore%1.zip").arg(n));
+        const QString saida = caminho(QStringLiteral("restaurada%1").arg(n++));
+        const QByteArray raiz = QFile::encodeName(origem);
+        ASSERT_TRUE(QDir().mkpath(origem));
+        for (const auto& [rel, dados] : c.arquivos)
+            ASSERT_TRUE(EscreveBruto(raiz + '/' + rel, dados)) << rel.toStdString();
+        for (const QByteArray& rel : c.pastasVazias)
+            CriaPastaBruta(raiz + '/' + rel);
+        Data(raiz, quando);
+        const Arvore antes = LeArvore(origem);
+
+        const auto r = CompactaPasta(zip, origem);
+        if (!c.falha.isEmpty()) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erro.contains(c.falha)) << r.erro.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(zip));
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.erro.toStdString();
+        EXPECT_EQ(arquivosteste::UnzipTest(zip), QString());
+        QString erro;
+        ASSERT_TRUE(zipio::ExtractAll(zip, saida, &erro)) << erro.toStdString();
+        const Arvore depois = LeArvore(saida);
+        EXPECT_TRUE(depois == antes) << "restaurada:\n" << Texto(depois) << "original:\n" << Texto(antes);
+    }
+}
+
+// A sub-folder or a file the user cannot read fails the backup, naming it: an archive without
+// it would pass for a whole one. Run as a user the permissions bind (root reads everything).
+TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
+{
+    arvore();
+    escreve("src/A/Privada/segredo.txt", "nao se le");
+    escreve("src/A/B/trancado.txt", "nem este");
+    QDir().mkpath(caminho("dst"));
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_EQ(::chmod(QFile::encodeName(caminho("dst")).constData(), 0777), 0);
+    const QString zip = caminho("dst/bkp.zip");
+    struct Caso {
+        const char* trancado;
+        mode_t depois;
+    };
+    for (const Caso c : {Caso{"src/A/Privada", 0755}, Caso{"src/A/B/trancado.txt", 0644}}) {
+        SCOPED_TRACE(c.trancado);
+        ASSERT_EQ(::chmod(QFile::encodeName(caminho(c.trancado)).constData(), 0), 0);
+        const auto resposta = comousuario::Executa([&] {
+            const auto r = CompactaPasta(zip, caminho("src"));
+            zipio::ZipWriter w;
+            const bool recursivo =
+                w.Open(caminho("dst/rec.zip"), false) && w.AddFolder(caminho("src"), "", true) && w.Close();
+            return QByteArray(r.ok ? "ok" : "falhou") + '|' + r.erro.toUtf8() + '|' + (recursivo ? "ok" : "falhou")
+                   + '|' + w.errorText().toUtf8();
+        });
+        ::chmod(QFile::encodeName(caminho(c.trancado)).constData(), c.depois);
+        ASSERT_TRUE(resposta.has_value());
+        const QStringList partes = QString::fromUtf8(*resposta).split(u'|');
+        ASSERT_EQ(partes.size(), 4) << resposta->toStdString();
+        EXPECT_EQ(partes[0], "falhou");
+        EXPECT_TRUE(partes[1].contains(caminho(c.trancado))) << partes[1].toStdString();
+        EXPECT_EQ(partes[2], "falhou");
+        EXPECT_TRUE(partes[3].contains(caminho(c.trancado))) << partes[3].toStdString();
+        EXPECT_TRUE(arquivosEm("dst").isEmpty());
+    }
+}
+
+// A file written to while the backup reads it would be stored torn, neither what it was nor
+// what it became: the backup fails naming it. Rewritten in place (4 KiB zeroed every MiB, as a
+// program that updates its file does), grown, or cut and grown back.
+TEST_F(ModAddZip, AFileChangedWhileItIsReadFailsNamingIt)
+{
+    // Past what the writer reads ahead of the compression (a few pieces of a MiB per core), so
+    // that the reading of the file lasts as long as its compression.
+    const qint64 mib = qint64(1) << 20, tamanho = (3 * QThread::idealThreadCount() + 18) * mib;
+    QByteArray linha;
+    for (int i = 0; i < 4099; ++i)
+        linha += char('a' + (i * 7) % 26);
+    const QByteArray dados = linha.repeated(tamanho / linha.size() + 1).left(tamanho);
+    escreve("src/antes.txt", "antes");
+    escreve("src/grande.dat", dados);
+    escreve("src/depois.txt", "depois");
+    QDir().mkpath(caminho("dst"));
+    const QString zip = caminho("dst/bkp.zip");
+    enum Mudanca { Reescreve, Cresce, Encolhe };
+    for (const Mudanca m : {Reescreve, Cresce, Encolhe}) {
+        SCOPED_TRACE(int(m));
+        escreve("src/grande.dat", dados);
+        std::atomic<bool> parar = false, comecou = false;
+        std::thread escritor([&] {
+            const int fd = ::open(QFile::encodeName(caminho("src/grande.dat")).constData(), O_WRONLY);
+            const QByteArray zeros(4096, '\0');
+            for (qint64 volta = 0; !parar; ++volta) {
+                if (m == Reescreve)
+                    (void)::pwrite(fd, zeros.constData(), size_t(zeros.size()), off_t((volta % (tamanho / mib)) * mib));
+                else if (m == Cresce)
+                    (void)::pwrite(fd, "+", 1, off_t(tamanho + volta));
+                else
+                    (void)::ftruncate(fd, off_t(volta % 2 ? tamanho : tamanho - mib));
+                comecou = true;
+                std::this_thread::yield();
+            }
+            ::close(fd);
+        });
+        while (!comecou)  // the writer at work before the backup opens the file
+            std::this_thread::yield();
+        const auto r = CompactaPasta(zip, caminho("src"));
+        parar = true;
+        escritor.join();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.erro.contains(caminho("src/grande.dat"))) << r.erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(zip));
+    }
+    // Left alone, the same file goes in whole.
+    escreve("src/grande.dat", dados);
+    const auto r = CompactaPasta(zip, caminho("src"));
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    ASSERT_TRUE(zipio::ExtractAll(zip, caminho("out")));
+    EXPECT_TRUE(arquivosteste::Le(caminho("out/grande.dat")) == dados);
 }
 
 TEST_F(ModAddZip, BoxDestroyedAfterBindingReceivesNothing)

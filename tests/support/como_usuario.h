@@ -1,0 +1,61 @@
+// Runs a piece of a test in a child process as a user without privileges, so that the
+// permissions of files and the limits of the system hold as they do for the users of the
+// system also when the tests run as root.
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace comousuario {
+
+// corpo runs in the child (as nobody when the tests run as root; with at most limiteTarefas
+// processes and threads of that user when given) and what it returns comes back; nullopt
+// when the child could not become that user or did not end normally (a crash, an abort).
+// The folders corpo uses must be open to that user.
+inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0)
+{
+    int canal[2];
+    if (::pipe(canal) != 0)
+        return std::nullopt;
+    const pid_t filho = ::fork();
+    if (filho < 0)
+        return std::nullopt;
+    if (filho == 0) {
+        ::close(canal[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(90);
+        if (limiteTarefas > 0) {
+            const struct rlimit limite = {limiteTarefas, limiteTarefas};
+            if (::setrlimit(RLIMIT_NPROC, &limite) != 0)
+                ::_exit(91);
+        }
+        const QByteArray resposta = corpo();
+        for (qsizetype feito = 0; feito < resposta.size();) {
+            const ssize_t n = ::write(canal[1], resposta.constData() + feito, size_t(resposta.size() - feito));
+            if (n <= 0)
+                ::_exit(92);
+            feito += n;
+        }
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    QByteArray resposta;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) != 0;) {
+        if (n < 0)
+            break;
+        resposta.append(bloco, n);
+    }
+    ::close(canal[0]);
+    int estado = 0;
+    if (::waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return std::nullopt;
+    return resposta;
+}
+
+}  // namespace comousuario
