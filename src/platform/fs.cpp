@@ -202,7 +202,7 @@ QString FromWindowsPath(QString path)
 
 bool WildcardMatch(const QString& pattern, const QString& name)
 {
-    if (pattern == u"*.*") return true;
+    if (pattern == u"*.*" || pattern == u"*") return true;
     // Iterative match with one backtrack point for the last '*'.
     qsizetype p = 0, n = 0, star = -1, mark = 0;
     while (n < name.size()) {

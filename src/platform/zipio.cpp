@@ -4,7 +4,6 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -19,6 +18,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <dirent.h>
 #include <future>
@@ -78,10 +78,14 @@ QByteArray SafeEntryName(QByteArray name)
     name.replace('\\', '/');
     if (name.isEmpty() || name.startsWith('/') || (name.size() >= 2 && name[1] == ':'))
         return {};
-    const QList<QByteArray> parts = name.split('/');
-    for (const QByteArray& part : parts)
-        if (part == "..")
+    for (qsizetype from = 0; from <= name.size();) {
+        qsizetype slash = name.indexOf('/', from);
+        if (slash < 0)
+            slash = name.size();
+        if (slash - from == 2 && name[from] == '.' && name[from + 1] == '.')
             return {};
+        from = slash + 1;
+    }
     return name;
 }
 
@@ -100,11 +104,6 @@ QString Shown(const QByteArray& path)
     for (const QByteArray& part : path.split('/'))
         parts << (IsUtf8(part) ? QString::fromUtf8(part) : text::DecodeCp1252(part));
     return parts.join(u'/');
-}
-
-QDateTime ModificationTime(const struct stat& st)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 bool SameState(const struct stat& a, const struct stat& b)
@@ -202,11 +201,11 @@ QByteArray NameOnDisk(zip_t* za, zip_uint64_t i)
 
 // The journal or write-ahead log beside a database: the database is packed from a consistent
 // copy, and a stale journal restored beside that copy would be rolled back into it.
-bool DatabaseSidecar(const QString& path)
+bool DatabaseSidecar(const QByteArray& path)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"})
-        if (path.endsWith(QLatin1String(suffix)))
-            return db::EhBancoSqlite(path.chopped(int(qstrlen(suffix))));
+        if (path.endsWith(suffix))
+            return IsUtf8(path) && db::EhBancoSqlite(QString::fromUtf8(path.chopped(qstrlen(suffix))));
     return false;
 }
 
@@ -322,18 +321,18 @@ void Le64(QByteArray& b, quint64 v)
     Le32(b, v >> 32);
 }
 
-// Date in the high half, time in the low, in local time as other zip programs read it.
-quint32 DosTime(const QDateTime& when)
+// Date in the high half, time in the low, in local time as other zip programs read it. By the
+// C library: a conversion through QDateTime for each of tens of thousands of files showed in
+// the profile of the listing.
+quint32 DosTime(time_t when)
 {
-    const QDateTime t = when.toLocalTime();
-    const QDate day = t.date();
-    if (!t.isValid() || day.year() < 1980)
+    struct tm t {};
+    if (!::localtime_r(&when, &t) || t.tm_year + 1900 < 1980)
         return (1u << 21 | 1u << 16);
-    if (day.year() > 1980 + 127)  // the last moment the format holds, 2107-12-31 23:59:58
+    if (t.tm_year + 1900 > 1980 + 127)  // the last moment the format holds, 2107-12-31 23:59:58
         return 127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u;
-    const QTime hour = t.time();
-    return quint32(day.year() - 1980) << 25 | quint32(day.month()) << 21 | quint32(day.day()) << 16
-           | quint32(hour.hour()) << 11 | quint32(hour.minute()) << 5 | quint32(hour.second() / 2);
+    return quint32(t.tm_year + 1900 - 1980) << 25 | quint32(t.tm_mon + 1) << 21 | quint32(t.tm_mday) << 16
+           | quint32(t.tm_hour) << 11 | quint32(t.tm_min) << 5 | quint32(t.tm_sec / 2);
 }
 
 // Bit 11 says the name is UTF-8; a plain ASCII name goes without it, as other zip programs
@@ -900,7 +899,7 @@ bool ZipWriter::Impl::WriteArchive()
                     }
                     left = opened.st_size;
                     if (e.source == e.path)  // the time of what is read
-                        e.dosTime = DosTime(ModificationTime(opened));
+                        e.dosTime = DosTime(opened.st_mtim.tv_sec);
                 }
                 readSize[order[next]] = left;
             }
@@ -1137,7 +1136,7 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
             e.crc = st.crc;
             e.size = qint64(st.size);
             e.packed = qint64(st.comp_size);
-            e.dosTime = DosTime(QDateTime::fromSecsSinceEpoch(st.mtime));
+            e.dosTime = DosTime(st.mtime);
             e.attributes = attributes;
             d->Add(std::move(e));
         }
@@ -1215,7 +1214,7 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     e.name = name;
     e.shown = shown;
     e.size = size;
-    e.dosTime = DosTime(ModificationTime(st));  // the database's own time, not its copy's
+    e.dosTime = DosTime(st.st_mtim.tv_sec);  // the database's own time, not its copy's
     e.attributes = UnixAttributes(st, false);
     if (!Add(std::move(e)))
         return false;
@@ -1295,7 +1294,7 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                 continue;
             }
             if (path == self || !fs::WildcardMatch(pattern, Shown(item.name))
-                || (IsUtf8(path) && DatabaseSidecar(QString::fromUtf8(path))))
+                || DatabaseSidecar(path))
                 continue;
             const QByteArray entry = SafeEntryName(name);
             if (entry.isEmpty()) {
@@ -1326,7 +1325,7 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         if (f.entry.endsWith('/')) {
             Impl::Entry e;
             e.name = f.entry;
-            e.dosTime = DosTime(ModificationTime(f.st));
+            e.dosTime = DosTime(f.st.st_mtim.tv_sec);
             e.attributes = UnixAttributes(f.st, true);
             if (!d->Add(std::move(e)))
                 return false;
