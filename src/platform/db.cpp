@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace db {
 
@@ -649,28 +650,55 @@ int EsperaPadrao() { return esperaPadrao; }
 
 void DefineEsperaPadrao(int milliseconds) { esperaPadrao = milliseconds; }
 
+namespace {
+
+// The data files whose later columns this process has found or added. A save opens the file
+// anew; probing every column at every opening would keep taking read locks that hold up the
+// other workstations' commits, and a column once there stays there.
+std::mutex& ColunasMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::set<QString>& ArquivosConferidos() {
+  static std::set<QString> s;
+  return s;
+}
+
+}  // namespace
+
 DatabasePtr OpenDatabase(const QString& path) {
   DatabasePtr d = detail::OpenFile(path, detail::OpenKind::Shared);
-  // Once per connection, before anything is written through it. A file this workstation may
-  // not write cannot take a column, and nothing will write one there either.
-  // Like the journal mode, without waiting: the opening is no unit of work that is tried
-  // again, so a file another workstation holds now is looked at by a later opening (the
-  // connection's next OpenDatabase) instead of holding this one up.
-  if (!d->impl().colunasConferidas) {
-    const int espera = d->impl().busyMs;
-    d->impl().busyMs = 0;
-    bool conferidas = true;
-    try {
-      schema::AddLaterColumns(*d);
-    } catch (const DbError& e) {
-      d->impl().busyMs = espera;
-      if (e.kind() == ErrorKind::Locked)
-        conferidas = false;
-      else if (e.kind() != ErrorKind::ReadOnly)
-        throw;
+  DatabaseImpl& impl = d->impl();
+  if (impl.colunasConferidas) return d;
+  {
+    std::lock_guard lock(ColunasMutex());
+    if (ArquivosConferidos().count(impl.path)) {
+      impl.colunasConferidas = true;
+      return d;
     }
-    d->impl().busyMs = espera;
-    d->impl().colunasConferidas = conferidas;
+  }
+  // Before anything is written through the connection, and like the journal mode without
+  // waiting: the opening is no unit of work that is tried again, so a file another workstation
+  // holds now is looked at by a later opening instead of holding this one up. A file this
+  // workstation may not write cannot take a column, and nothing will write one there either.
+  // A file without one of the tables is looked at again at later openings: the workstation
+  // that creates the table may be of an older version.
+  const int espera = impl.busyMs;
+  impl.busyMs = 0;
+  bool todasAsTabelas = true;
+  try {
+    schema::AddLaterColumns(*d, &todasAsTabelas);
+  } catch (const DbError& e) {
+    impl.busyMs = espera;
+    if (e.kind() == ErrorKind::Locked) return d;
+    if (e.kind() != ErrorKind::ReadOnly) throw;
+  }
+  impl.busyMs = espera;
+  impl.colunasConferidas = true;
+  if (todasAsTabelas) {
+    std::lock_guard lock(ColunasMutex());
+    ArquivosConferidos().insert(impl.path);
   }
   return d;
 }

@@ -200,10 +200,12 @@ const LaterColumns kLaterColumns[] = {
 
 }  // namespace
 
-bool AddLaterColumns(db::Database& banco)
+bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas)
 {
     const QString arquivo = QFileInfo(banco.path()).fileName();
     bool mudou = false;
+    if (todasAsTabelas)
+        *todasAsTabelas = true;
     for (const LaterColumns& t : kLaterColumns) {
         if (arquivo.compare(QLatin1String(t.file), Qt::CaseInsensitive) != 0)
             continue;
@@ -217,8 +219,11 @@ bool AddLaterColumns(db::Database& banco)
                 continue;
             } catch (const db::DbError& e) {
                 // A file without the table has no rows of it to write either.
-                if (e.kind() == db::ErrorKind::NoSuchTable)
+                if (e.kind() == db::ErrorKind::NoSuchTable) {
+                    if (todasAsTabelas)
+                        *todasAsTabelas = false;
                     break;
+                }
                 if (e.kind() != db::ErrorKind::NoSuchColumn)
                     throw;
             }

@@ -53,6 +53,6 @@ std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
 // runs it when it is opened (db::OpenDatabase), so that no route meets a missing column
 // because another window was never opened. Columns that an upgrade step fills for the rows
 // already stored are not among them: they stay with that step. True when it added one.
-bool AddLaterColumns(db::Database& banco);
+bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas = nullptr);
 
 }  // namespace schema
