@@ -882,6 +882,22 @@ void detail::Repete(const DatabasePtr& banco, const std::function<void()>& traba
   }
 }
 
+namespace {
+std::mutex& ColunasMutex();
+std::set<QString>& ArquivosConferidos();
+
+// A table dropped or altered through this process may have lost a later column: the file is
+// looked at again at its next opening.
+void EsqueceColunasSeMudou(const QString& sql, const QString& path) {
+  const QString inicio = sql.trimmed().left(5);
+  if (inicio.compare(QLatin1String("alter"), Qt::CaseInsensitive) != 0 &&
+      inicio.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) != 0)
+    return;
+  std::lock_guard lock(ColunasMutex());
+  ArquivosConferidos().erase(path);
+}
+}  // namespace
+
 int Database::Execute(const QString& sql, const QVariantList& params) {
   sqlite3_stmt* s = d_->cached(sql);
   Stmt own;
@@ -897,7 +913,9 @@ int Database::Execute(const QString& sql, const QVariantList& params) {
   }
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, sql);
-  return sqlite3_stmt_readonly(s) ? 0 : sqlite3_changes(d_->h);
+  if (sqlite3_stmt_readonly(s)) return 0;
+  EsqueceColunasSeMudou(sql, d_->path);
+  return sqlite3_changes(d_->h);
 }
 
 QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
