@@ -24,10 +24,16 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_")
       continue()
     endif()
+    # A suite of several workstations saving at once runs four processes of its own: it takes
+    # four of the run's slots, so that the machine is not loaded past what its waits allow.
+    set(slots "")
+    if(suite MATCHES "Concorrentes$")
+      set(slots " PROCESSORS 4")
+    endif()
     string(APPEND script
       "add_test([=[${TARGET}.${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${TARGET}.${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKDIR}]=]"
-      " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+      " ENVIRONMENT QT_QPA_PLATFORM=offscreen${slots})\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${script}")
