@@ -883,8 +883,6 @@ void detail::Repete(const DatabasePtr& banco, const std::function<void()>& traba
 }
 
 namespace {
-std::mutex& ColunasMutex();
-std::set<QString>& ArquivosConferidos();
 
 // A table dropped or altered through this process may have lost a later column: the file is
 // looked at again at its next opening.
