@@ -214,6 +214,11 @@ Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persist
   return st;
 }
 
+Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent) {
+  d.rearma();
+  return Prepare(d.h, sql, d.path, persistent);
+}
+
 void BindValue(sqlite3_stmt* s, int i, const QVariant& v) {
   if (!v.isValid() || v.isNull()) {
     sqlite3_bind_null(s, i);
@@ -314,7 +319,7 @@ sqlite3_stmt* DatabaseImpl::cached(const QString& sql) {
   std::string key = sql.toStdString();
   if (auto it = cache.find(key); it != cache.end())
     return sqlite3_stmt_busy(it->second) ? nullptr : it->second;  // busy: caller prepares its own
-  Stmt st = Prepare(h, sql, path, true);
+  Stmt st = Prepare(*this, sql, true);
   if (cache.size() >= 64) {
     for (auto& [k, s] : cache) sqlite3_finalize(s);
     cache.clear();
@@ -325,6 +330,7 @@ sqlite3_stmt* DatabaseImpl::cached(const QString& sql) {
 }
 
 void DatabaseImpl::exec(const QString& sql) {
+  rearma();
   char* err = nullptr;
   const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
   sqlite3_free(err);
@@ -343,7 +349,8 @@ void DatabaseImpl::streamOpened(RecordsetImpl* rs) {
 
 void DatabaseImpl::holdRead() {
   if (holding || !sqlite3_get_autocommit(h)) return;  // a transaction holds the file already
-  if (!holder) holder = Prepare(h, QStringLiteral("SELECT count(*) FROM sqlite_master"), path, true);
+  if (!holder) holder = Prepare(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
+  rearma();
   if (sqlite3_step(holder.get()) == SQLITE_ROW) {
     holding = true;
     scheduleRelease();
@@ -432,6 +439,8 @@ int EsperaOcupado(void* dados, int vezes) {
 }
 
 }  // namespace
+
+void DatabaseImpl::rearma() { sqlite3_busy_handler(h, EsperaOcupado, this); }
 
 // True when this process holds a connection to the file in any thread. While one is held, the
 // file must not be opened through another descriptor: on POSIX systems closing any descriptor of
@@ -601,7 +610,7 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
     if (rc != SQLITE_OK) ThrowSqlite(impl->h, rc, canonical);
     sqlite3_extended_result_codes(impl->h, 1);
     impl->busyMs = esperaPadrao;
-    sqlite3_busy_handler(impl->h, EsperaOcupado, impl.get());
+    impl->rearma();
     detail::RegisterFunctions(impl->h);
     // Both read the file header: a file of another kind fails here. Another program's file
     // keeps its journal mode, and nothing its schema holds (triggers, views calling functions)
@@ -900,7 +909,7 @@ int Database::Execute(const QString& sql, const QVariantList& params) {
   sqlite3_stmt* s = d_->cached(sql);
   Stmt own;
   if (!s) {
-    own = detail::Prepare(d_->h, sql, d_->path);
+    own = detail::Prepare(*d_, sql);
     s = own.get();
   }
   detail::CheckParamCount(s, int(params.size()));
@@ -920,7 +929,7 @@ QVariant Database::Scalar(const QString& sql, const QVariantList& params) {
   sqlite3_stmt* s = d_->cached(sql);
   Stmt own;
   if (!s) {
-    own = detail::Prepare(d_->h, sql, d_->path);
+    own = detail::Prepare(*d_, sql);
     s = own.get();
   }
   detail::CheckParamCount(s, int(params.size()));
@@ -945,7 +954,7 @@ bool IsQuery(Database& d, const QString& sql) {
     Throw(ErrorKind::InvalidOperation, QStringLiteral("Consultas digitadas só rodam numa conexão de consulta."));
   Stmt own;
   try {
-    own = detail::Prepare(d.impl().h, sql, d.path());
+    own = detail::Prepare(d.impl(), sql);
   } catch (const DbError& e) {
     // Refused by the guard (a second statement is reported as such, whatever it is).
     if (e.kind() == ErrorKind::Other && (sqlite3_errcode(d.impl().h) & 0xFF) == SQLITE_AUTH) return false;
@@ -1042,7 +1051,7 @@ void Database::Rollback() {
 bool Database::EnsureSchema(const QString& probeSql, const QStringList& fixSql) {
   auto probe = [&]() -> bool {  // true when the probe runs
     try {
-      Stmt s = detail::Prepare(d_->h, probeSql, d_->path);
+      Stmt s = detail::Prepare(*d_, probeSql);
       const int rc = sqlite3_step(s.get());
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqlite(d_->h, rc, d_->path, probeSql);
       return true;

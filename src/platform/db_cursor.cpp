@@ -45,7 +45,7 @@ Cursor OpenCursor(Database& db, const QString& sql, const QVariantList& params) 
   auto impl = std::make_unique<Cursor::Impl>();
   impl->db = db.shared_from_this();
   impl->sql = sql;
-  impl->stmt = detail::Prepare(db.impl().h, sql, db.impl().path);
+  impl->stmt = detail::Prepare(db.impl(), sql);
   if (!sqlite3_stmt_readonly(impl->stmt.get()))
     detail::Throw(ErrorKind::InvalidOperation, QStringLiteral("Uma leitura em sequência não grava."));
   detail::CheckParamCount(impl->stmt.get(), int(params.size()));

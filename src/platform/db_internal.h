@@ -56,6 +56,9 @@ bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_
 
 // Prepares one statement; throws on error or when text follows the first statement.
 Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persistent = false);
+struct DatabaseImpl;
+// The same on a connection of this program, whose waits for another workstation are rearmed first.
+Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent = false);
 void BindValue(sqlite3_stmt* s, int index, const QVariant& v);
 // Binds params[from, from+count) at positions pos, pos+1...; returns the next position.
 int BindRange(sqlite3_stmt* s, int pos, const QVariantList& params, int from, int count);
@@ -108,6 +111,11 @@ struct DatabaseImpl {
   ~DatabaseImpl();
   sqlite3_stmt* cached(const QString& sql);
   void exec(const QString& sql);  // for internal statements without parameters
+  // Sets the routine that waits for another workstation's lock (EsperaOcupado). Once a wait was
+  // given up (an opening that does not wait, a bounded wait run out), SQLite may skip the
+  // routine at the next lock a statement takes and fail it at once: it is set again before
+  // each statement is prepared, so that every statement waits its own time.
+  void rearma();
   // Before any statement that may write: close open streams so none holds stale rows.
   void beforeWrite();
   void releaseStreams();  // also ends the held read

@@ -153,7 +153,7 @@ struct RecordsetImpl {
     if (closed) Throw(ErrorKind::InvalidOperation, QStringLiteral("O conjunto de registros está fechado."));
   }
   [[noreturn]] void fail(int rc, const QString& text) { ThrowSqlite(dbi->h, rc, dbi->path, text); }
-  Stmt prepare(const QString& text) { return Prepare(dbi->h, text, dbi->path); }
+  Stmt prepare(const QString& text) { return Prepare(*dbi, text); }
   QString rowidExpr() const { return parts.qualifier + QStringLiteral(".rowid"); }
   QString orderWithRowid() const {
     return parts.orderBy.isEmpty() ? rowidExpr() : parts.orderBy + QStringLiteral(", ") + rowidExpr();
@@ -185,6 +185,7 @@ struct RecordsetImpl {
     parts = AnalyzeSelect(sql);
     if (parts.singleTable) {
       const QByteArray schema = parts.schemaName.toUtf8(), table = parts.tableName.toUtf8();
+      dbi->rearma();
       keyed = sqlite3_table_column_metadata(dbi->h, schema.isEmpty() ? nullptr : schema.constData(),
                                             table.constData(), "rowid", nullptr, nullptr, nullptr,
                                             nullptr, nullptr) == SQLITE_OK;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include <set>
@@ -650,6 +651,80 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   QDir().mkpath(dir.filePath("fonte"));
   ASSERT_TRUE(QFile::copy(outro, fonte));
   EXPECT_EQ(KindOf([&] { db::OpenSource(fonte)->Scalar("select natrec from produtos"); }), ErrorKind::NoSuchColumn);
+}
+
+// An opening gives up at once on a file another workstation holds (its journal mode, its later
+// columns); the first statement after it still waits its own time for the file, whatever kind
+// of statement it is, instead of failing at once with "em uso".
+TEST_F(DbTest, AfterAnOpeningThatDidNotWaitTheNextStatementWaits) {
+  const struct {
+    const char* nome;
+    std::function<void(db::Database&)> faz;
+  } casos[] = {
+      {"registros de uma tabela", [](db::Database& b) { b.OpenRecordset("select * from unidades where cdbarra = ?", {"789"}); }},
+      {"registros de uma junção",
+       [](db::Database& b) { b.OpenRecordset("select u.nmun from unidades u join produtos p on p.cdbarra = u.cdbarra"); }},
+      {"valor", [](db::Database& b) { b.Scalar("select count(*) from produtos"); }},
+      {"gravação", [](db::Database& b) { b.Execute("insert into unidades (cdbarra, nmun, qtum) values ('789', 'CX', 12)"); }},
+      {"transação",
+       [](db::Database& b) {
+         db::Transaction t(b.shared_from_this());
+         b.Execute("update produtos set qtde = 1");
+         t.Commit();
+       }},
+      {"leitura em sequência", [](db::Database& b) { db::OpenCursor(b, "select cdbarra from produtos").Next(); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    QTemporaryDir pasta;  // a file this process never opened: the opening looks at its columns
+    const QString dados = pasta.filePath("dados.mdb");
+    ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
+    // Another workstation: a process of its own, as SQLite keeps one process's connections
+    // apart in another way.
+    int canal[2];
+    ASSERT_EQ(pipe(canal), 0);
+    const QByteArray caminho = dados.toUtf8();
+    const pid_t outra = fork();
+    ASSERT_GE(outra, 0);
+    if (outra == 0) {
+      // In the middle of a commit: it waits for a read of its own to end (SQLite's pending
+      // lock), so no other workstation can start reading meanwhile.
+      sqlite3 *leitura = nullptr, *escrita = nullptr;
+      sqlite3_stmt* lendo = nullptr;
+      const bool presa = sqlite3_open(caminho.constData(), &leitura) == SQLITE_OK &&
+                         sqlite3_open(caminho.constData(), &escrita) == SQLITE_OK &&
+                         sqlite3_prepare_v2(leitura, "select * from sqlite_master", -1, &lendo, nullptr) == SQLITE_OK &&
+                         sqlite3_step(lendo) == SQLITE_ROW &&
+                         sqlite3_exec(escrita, "begin immediate; insert into produtos (cdbarra) values ('X')", nullptr,
+                                      nullptr, nullptr) == SQLITE_OK &&
+                         sqlite3_exec(escrita, "commit", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+      const char sinal = presa ? 'P' : 'F';
+      (void)!write(canal[1], &sinal, 1);
+      usleep(300000);
+      _exit(presa ? 0 : 1);  // its lock goes with it
+    }
+    close(canal[1]);
+    char sinal = 0;
+    ASSERT_EQ(read(canal[0], &sinal, 1), 1);
+    close(canal[0]);
+    ASSERT_EQ(sinal, 'P');
+    QElapsedTimer relogio;
+    relogio.start();
+    std::optional<ErrorKind> erro;
+    QString mensagem;
+    try {
+      auto b = db::OpenDatabase(dados);
+      caso.faz(*b);
+    } catch (const db::DbError& e) {
+      erro = e.kind();
+      mensagem = e.message();
+    }
+    const qint64 levou = relogio.elapsed();
+    int estado = 0;
+    waitpid(outra, &estado, 0);
+    EXPECT_FALSE(erro) << mensagem.toStdString() << " após " << levou << " ms";
+    EXPECT_GE(levou, 250);
+  }
 }
 
 // --- opening files ----------------------------------------------------------------------------
