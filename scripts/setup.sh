@@ -16,6 +16,9 @@ PACKAGES=(
   # What the running program hands documents to (run.sh): the desktop's opener and a small PDF
   # viewer, so that "Não foi possível abrir o PDF" does not greet a fresh machine.
   xdg-utils mupdf
+  # What the benches drive: the start-up bench clicks through a virtual display, and GNU time
+  # gives the processor time of what a step started.
+  xdotool time
 )
 
 # The packages are checked again only when the list (this script) or what is installed (dpkg's
