@@ -653,10 +653,10 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   EXPECT_EQ(KindOf([&] { db::OpenSource(fonte)->Scalar("select natrec from produtos"); }), ErrorKind::NoSuchColumn);
 }
 
-// An opening gives up at once on a file another workstation holds (its journal mode, its later
-// columns); the first statement after it still waits its own time for the file, whatever kind
-// of statement it is, instead of failing at once with "em uso".
-TEST_F(DbTest, AfterAnOpeningThatDidNotWaitTheNextStatementWaits) {
+// A statement whose wait for another workstation was given up (as the opening's steps give up
+// without waiting, or a wait that ran out): the next statement of the same connection, whatever
+// its kind, still waits its own time for the file instead of failing at once with "em uso".
+TEST_F(DbTest, AStatementAfterAWaitThatWasGivenUpWaitsItsOwnTime) {
   const struct {
     const char* nome;
     std::function<void(db::Database&)> faz;
@@ -672,23 +672,22 @@ TEST_F(DbTest, AfterAnOpeningThatDidNotWaitTheNextStatementWaits) {
          b.Execute("update produtos set qtde = 1");
          t.Commit();
        }},
-      {"leitura em sequência", [](db::Database& b) { db::OpenCursor(b, "select cdbarra from produtos").Next(); }},
+      {"leitura em sequência", [](db::Database& b) { db::OpenCursor(b, "select cdbarra from unidades").Next(); }},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    QTemporaryDir pasta;  // a file this process never opened: the opening looks at its columns
-    const QString dados = pasta.filePath("dados.mdb");
-    ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
-    // Another workstation: a process of its own, as SQLite keeps one process's connections
-    // apart in another way.
-    int canal[2];
-    ASSERT_EQ(pipe(canal), 0);
-    const QByteArray caminho = dados.toUtf8();
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("estoque.mdb");
+    ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", arquivo));
+    // Another workstation, a process of its own, in the middle of a commit: it waits for a read
+    // of its own to end, which keeps everyone else from starting to read, stays there 300 ms and
+    // ends.
+    int pronta[2];
+    ASSERT_EQ(pipe(pronta), 0);
+    const QByteArray caminho = arquivo.toUtf8();
     const pid_t outra = fork();
     ASSERT_GE(outra, 0);
     if (outra == 0) {
-      // In the middle of a commit: it waits for a read of its own to end (SQLite's pending
-      // lock), so no other workstation can start reading meanwhile.
       sqlite3 *leitura = nullptr, *escrita = nullptr;
       sqlite3_stmt* lendo = nullptr;
       const bool presa = sqlite3_open(caminho.constData(), &leitura) == SQLITE_OK &&
@@ -699,21 +698,26 @@ TEST_F(DbTest, AfterAnOpeningThatDidNotWaitTheNextStatementWaits) {
                                       nullptr, nullptr) == SQLITE_OK &&
                          sqlite3_exec(escrita, "commit", nullptr, nullptr, nullptr) == SQLITE_BUSY;
       const char sinal = presa ? 'P' : 'F';
-      (void)!write(canal[1], &sinal, 1);
+      (void)!write(pronta[1], &sinal, 1);
       usleep(300000);
-      _exit(presa ? 0 : 1);  // its lock goes with it
+      _exit(presa ? 0 : 1);  // its locks go with it
     }
-    close(canal[1]);
+    close(pronta[1]);
     char sinal = 0;
-    ASSERT_EQ(read(canal[0], &sinal, 1), 1);
-    close(canal[0]);
+    ASSERT_EQ(read(pronta[0], &sinal, 1), 1);
+    close(pronta[0]);
     ASSERT_EQ(sinal, 'P');
+
+    // Opened meanwhile (its steps do not wait), and a transaction not meant to wait gives up.
+    auto b = db::OpenDatabase(arquivo);
+    b->setBusyTimeout(0);
+    EXPECT_EQ(KindOf([&] { db::Transaction t(b); }), ErrorKind::Locked);
+    b->setBusyTimeout(db::EsperaPadrao());
     QElapsedTimer relogio;
     relogio.start();
     std::optional<ErrorKind> erro;
     QString mensagem;
     try {
-      auto b = db::OpenDatabase(dados);
       caso.faz(*b);
     } catch (const db::DbError& e) {
       erro = e.kind();
