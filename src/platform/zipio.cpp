@@ -169,6 +169,20 @@ void RemoveStaleCopies()
     }
 }
 
+// A file named as a half archive that holds a whole archive (its end record among its last
+// bytes) or no archive at all is the user's ("notas.zip.antigo"): only an empty file or the
+// start of an archive without its end is a killed run's.
+bool IsHalfArchive(const QFileInfo& info)
+{
+    if (info.size() == 0)
+        return true;
+    QFile f(info.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly) || f.read(4) != QByteArray("PK\x03\x04", 4))
+        return false;
+    const qint64 tail = std::min<qint64>(info.size(), 22 + 0xFFFF);  // the end record and its comment
+    return f.seek(info.size() - tail) && !f.read(tail).contains(QByteArray("PK\x05\x06", 4));
+}
+
 // Where the file system has no unnamed temporary files (FAT and exFAT, the pen drives), the
 // half archive of a killed run stays beside its target under the target's name and six
 // letters: such files in the folder written to are removed, and never pass for a backup.
@@ -178,7 +192,7 @@ void RemoveHalfArchives(const QString& archive)
                                              QRegularExpression::CaseInsensitiveOption);
     const QDir folder = QFileInfo(archive).absoluteDir();
     for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (!f.isSymLink() && leftover.match(f.fileName()).hasMatch())
+        if (!f.isSymLink() && leftover.match(f.fileName()).hasMatch() && IsHalfArchive(f))
             QFile::remove(f.absoluteFilePath());
 }
 

@@ -627,10 +627,22 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   Write(temp + '/' + deMorto + "/dados.mdb", QByteArray(4096, 'd'));
   Write(temp + '/' + deVivo + "/dados.mdb", QByteArray(4096, 'v'));
   Write(temp + "/outro-programa/x", "x");
-  Write(destino + "/Bkp_20240101093000_0.zip.uksZeo", QByteArray(8192, 'm'));
-  Write(destino + "/bkp_05_03_2024_14_07.ZIP.a1B2c3", "metade");
+  // Half archives: the start of an archive without its end, or nothing at all.
+  Write(destino + "/Bkp_20240101093000_0.zip.uksZeo", QByteArray("PK\x03\x04", 4) + QByteArray(8192, 'm'));
+  Write(destino + "/bkp_05_03_2024_14_07.ZIP.a1B2c3", QByteArray("PK\x03\x04metade", 10));
+  Write(destino + "/Bkp_20240101093000_2.zip.Zz9Yy8", "");
   for (const char* fica : {"Bkp_20240101093000_1.zip", "notas.zip.txt", "foto.jpg", "relatorio.zip.abc"})
     Write(destino + '/' + fica, "fica");
+  // The user's files under such names stay: a whole archive renamed, a text.
+  {
+    Write(dir.path() + "/antigo/a.txt", "antigo");
+    zipio::ZipWriter antigo;
+    ASSERT_TRUE(antigo.Open(dir.path() + "/notas.zip", false));
+    ASSERT_TRUE(antigo.AddFile(dir.path() + "/antigo/a.txt", "a.txt"));
+    ASSERT_TRUE(antigo.Close());
+    ASSERT_TRUE(QFile::rename(dir.path() + "/notas.zip", destino + "/notas.zip.antigo"));
+  }
+  Write(destino + "/lista.zip.backup", "PK - lista de pacotes");
   Write(dir.path() + "/origem/f.txt", "dados");
 
   zipio::ZipWriter zip;
@@ -645,8 +657,8 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
             QStringList({deVivo, "outro-programa"}));
   EXPECT_EQ(QDir(destino).entryList(QDir::Files, QDir::Name),
-            QStringList({"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "notas.zip.txt",
-                         "relatorio.zip.abc"}));
+            QStringList({"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "lista.zip.backup",
+                         "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc"}));
 }
 
 // The databases are copied on a few threads, however many there are; and when the system
