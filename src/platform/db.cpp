@@ -96,17 +96,22 @@ void AnotaRecusa(sqlite3* h, const QString& arquivo) { recusa = {h, arquivo}; }
 
 QString ArquivoRecusado(sqlite3* h) { return recusa.h == h ? recusa.arquivo : QString(); }
 
-bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_point prazo) {
+// Whether the file can be taken whole at this moment, on a connection of its own that waits for
+// nothing (SQLite keeps this process's locks when it is closed): SQLITE_OK, or what refused it.
+int TentaExclusivo(const char* arquivo) {
   sqlite3* p = nullptr;
-  int rc = sqlite3_open_v2(arquivo.toUtf8().constData(), &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fecha(p, sqlite3_close_v2);
-  if (rc != SQLITE_OK) return false;
+  int rc = sqlite3_open_v2(arquivo, &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(p);
+  return rc;
+}
+
+bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_point prazo) {
+  const QByteArray caminho = arquivo.toUtf8();
   for (;;) {
-    rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-      sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
-      return true;
-    }
+    const int rc = TentaExclusivo(caminho.constData());
+    if (rc == SQLITE_OK) return true;
     if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= prazo) return false;
     QThread::usleep(1000 + QRandomGenerator::global()->bounded(10000));
   }
@@ -120,12 +125,7 @@ QString ArquivoRetido(sqlite3* h) {
   for (int i = 0; const char* nome = sqlite3_db_name(h, i); ++i) {
     const char* arquivo = sqlite3_db_filename(h, nome);
     if (i == 1 || !arquivo || !*arquivo) continue;  // temp, or in memory
-    sqlite3* p = nullptr;
-    int rc = sqlite3_open_v2(arquivo, &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(p, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(p);
-    if ((rc & 0xFF) == SQLITE_BUSY) return QString::fromUtf8(arquivo);
+    if ((TentaExclusivo(arquivo) & 0xFF) == SQLITE_BUSY) return QString::fromUtf8(arquivo);
   }
   return {};
 }
@@ -190,7 +190,10 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
   throw DbError(ErrorKind::Other, QStringLiteral("Erro no banco de dados %1: %2").arg(file, msg), detail);
 }
 
-Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persistent) {
+Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent) {
+  d.rearma();
+  sqlite3* const h = d.h;
+  const QString& dbPath = d.path;
   const QByteArray text = RewriteJetCalls(sql).toUtf8();
   sqlite3_stmt* s = nullptr;
   const char* tail = nullptr;
@@ -214,10 +217,6 @@ Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persist
   return st;
 }
 
-Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent) {
-  d.rearma();
-  return Prepare(d.h, sql, d.path, persistent);
-}
 
 void BindValue(sqlite3_stmt* s, int i, const QVariant& v) {
   if (!v.isValid() || v.isNull()) {
@@ -350,7 +349,6 @@ void DatabaseImpl::streamOpened(RecordsetImpl* rs) {
 void DatabaseImpl::holdRead() {
   if (holding || !sqlite3_get_autocommit(h)) return;  // a transaction holds the file already
   if (!holder) holder = Prepare(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
-  rearma();
   if (sqlite3_step(holder.get()) == SQLITE_ROW) {
     holding = true;
     scheduleRelease();
@@ -441,6 +439,24 @@ int EsperaOcupado(void* dados, int vezes) {
 }  // namespace
 
 void DatabaseImpl::rearma() { sqlite3_busy_handler(h, EsperaOcupado, this); }
+
+namespace {
+
+// A step of an opening waits for nothing: the opening is no unit of work that is tried again,
+// and a file another workstation holds now gets the step at a later opening.
+class SemEspera {
+public:
+  explicit SemEspera(DatabaseImpl& d) : d_(d), antes_(d.busyMs) { d.busyMs = 0; }
+  ~SemEspera() { d_.busyMs = antes_; }
+  SemEspera(const SemEspera&) = delete;
+  SemEspera& operator=(const SemEspera&) = delete;
+
+private:
+  DatabaseImpl& d_;
+  const int antes_;
+};
+
+}  // namespace
 
 // True when this process holds a connection to the file in any thread. While one is held, the
 // file must not be opened through another descriptor: on POSIX systems closing any descriptor of
@@ -625,13 +641,12 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
       // opening is no unit of work that is tried again, and a save that opens the file while
       // another workstation commits must wait inside its own tries. A file held now gets its
       // mode at a later opening.
-      impl->busyMs = 0;
       try {
+        const SemEspera agora(*impl);
         impl->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
       } catch (const DbError& e) {
         if (e.kind() != ErrorKind::Locked) throw;
       }
-      impl->busyMs = esperaPadrao;
     }
     if (consulta) {
       LimitaConsulta(impl->h);
@@ -693,17 +708,14 @@ DatabasePtr OpenDatabase(const QString& path) {
   // workstation may not write cannot take a column, and nothing will write one there either.
   // A file without one of the tables is looked at again at later openings: the workstation
   // that creates the table may be of an older version.
-  const int espera = impl.busyMs;
-  impl.busyMs = 0;
   bool todasAsTabelas = true;
   try {
+    const SemEspera agora(impl);
     schema::AddLaterColumns(*d, &todasAsTabelas);
   } catch (const DbError& e) {
-    impl.busyMs = espera;
     if (e.kind() == ErrorKind::Locked) return d;
     if (e.kind() != ErrorKind::ReadOnly) throw;
   }
-  impl.busyMs = espera;
   impl.colunasConferidas = true;
   if (todasAsTabelas) {
     std::lock_guard lock(ColunasMutex());

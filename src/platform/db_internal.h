@@ -55,9 +55,8 @@ bool EsperaArquivoLivre(const QString& arquivo, std::chrono::steady_clock::time_
 [[noreturn]] void Throw(ErrorKind kind, const QString& message);
 
 // Prepares one statement; throws on error or when text follows the first statement.
-Stmt Prepare(sqlite3* h, const QString& sql, const QString& dbPath, bool persistent = false);
+// The connection's wait for another workstation is set again first (DatabaseImpl::rearma).
 struct DatabaseImpl;
-// The same on a connection of this program, whose waits for another workstation are rearmed first.
 Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent = false);
 void BindValue(sqlite3_stmt* s, int index, const QVariant& v);
 // Binds params[from, from+count) at positions pos, pos+1...; returns the next position.

@@ -210,30 +210,30 @@ bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas)
         if (arquivo.compare(QLatin1String(t.file), Qt::CaseInsensitive) != 0)
             continue;
         const QString tabela = QString::fromLatin1(t.table);
+        // One read of the table's columns: each probe would be a read of its own.
+        const QStringList tem =
+            banco.Scalar(QStringLiteral("select group_concat(name, ',') from pragma_table_info(?)"), {tabela})
+                .toString()
+                .split(u',', Qt::SkipEmptyParts);
+        // A file without the table has no rows of it to write either.
+        if (tem.isEmpty()) {
+            if (todasAsTabelas)
+                *todasAsTabelas = false;
+            continue;
+        }
         std::optional<ShippedTable> enviada;
         for (const char* c : t.columns) {
             const QString coluna = QString::fromLatin1(c);
-            const QString sonda = QStringLiteral("select %1 from %2 where 0").arg(coluna, tabela);
-            try {
-                banco.Scalar(sonda);
+            if (tem.contains(coluna, Qt::CaseInsensitive))
                 continue;
-            } catch (const db::DbError& e) {
-                // A file without the table has no rows of it to write either.
-                if (e.kind() == db::ErrorKind::NoSuchTable) {
-                    if (todasAsTabelas)
-                        *todasAsTabelas = false;
-                    break;
-                }
-                if (e.kind() != db::ErrorKind::NoSuchColumn)
-                    throw;
-            }
             if (!enviada)
                 enviada = Table(QLatin1String(t.file), tabela);
             const QString definicao = enviada ? enviada->columnSql(coluna) : QString();
             Q_ASSERT(!definicao.isEmpty());
             if (definicao.isEmpty())
                 continue;
-            mudou |= banco.EnsureSchema(sonda, {QStringLiteral("alter table %1 add column %2").arg(tabela, definicao)});
+            mudou |= banco.EnsureSchema(QStringLiteral("select %1 from %2 where 0").arg(coluna, tabela),
+                                        {QStringLiteral("alter table %1 add column %2").arg(tabela, definicao)});
         }
     }
     return mudou;
