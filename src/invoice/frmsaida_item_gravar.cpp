@@ -32,8 +32,6 @@ const QString Atencao = QStringLiteral("Atenção");
 constexpr int PerguntaSimNao = dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2;  // 292
 
 bool Numero(const QString& s) { return vb::IsNumeroDigitado(s); }
-// A rate the checks do not test: an empty text is 0.
-double NumeroOuZero(const QString& s) { return vb::NumeroDigitado(s).value_or(0.0); }
 QString Logico(bool b) { return vb::CStr(QVariant(b)); }
 
 void Recusa(const QString& mensagem, int botoes, const QString& titulo)
@@ -314,11 +312,11 @@ bool frmsaida::GravaLinhaItem()
 
     saida::EntradaImpostosItem e;
     e.valor = valor;
-    e.reducao = NumeroOuZero(txtrbcicms->text());
+    e.reducao = saida::ValorTexto(txtrbcicms->text());
     e.aliqIcms = vb::CNumeroDigitado(txticms->text());
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
-    e.iva = NumeroOuZero(txtiva->text());
+    e.iva = saida::ValorTexto(txtiva->text());
     e.aliqPis = vb::CNumeroDigitado(txtpis->text());
     e.aliqCofins = vb::CNumeroDigitado(txtcofins->text());
     e.percIbpt = vb::CNumeroDigitado(txtperibt->text());

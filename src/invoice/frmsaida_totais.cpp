@@ -25,14 +25,13 @@ using dlg::MsgBox;
 
 using dlg::kATENCAO;
 
-double ValorOuZero(const QString& t) { return vb::NumeroDigitado(t).value_or(0.0); }
 using totais::Moeda;
 
 // The box rewritten in the workstation's currency format; a text that is no number stays.
 void FormataMoeda(QLineEdit* caixa)
 {
-    if (vb::IsNumeroDigitado(caixa->text()))
-        caixa->setText(Moeda(vb::CNumeroDigitado(caixa->text())));
+    if (const auto v = vb::NumeroDigitado(caixa->text()))
+        caixa->setText(Moeda(*v));
 }
 
 QString Ajusta40(const QString& nome)
@@ -174,7 +173,7 @@ void frmsaida::Command4_Click()
         if (Data8.Refresh())
             servicos = Data8.Recordset().RecordCount();
         if (vb::IsNumeric(limite) &&
-            ValorOuZero(txtlitemprod->text()) + servicos + 1 > vb::CDbl(limite)) {
+            saida::ValorTexto(txtlitemprod->text()) + servicos + 1 > vb::CDbl(limite)) {
             MsgBox(QStringLiteral("Quantidade de itens permitido na nf atingido!"),
                    dlg::vbCritical, kATENCAO);
             return;
@@ -225,15 +224,15 @@ void frmsaida::Command4_Click()
         rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
         rs["iss"] = vb::CNumeroDigitado(txtiss->text());
         rs["vriss"] = calcIss ? saida::Centavos(vb::CNumeroDigitado(txtiss->text()) / 100 * vrt) : 0.0;
-        rs["pis"] = saida::Centavos(ValorOuZero(Text2->text()) / 100 * vrt);
-        rs["cofins"] = saida::Centavos(ValorOuZero(Text3->text()) / 100 * vrt);
+        rs["pis"] = saida::Centavos(saida::ValorTexto(Text2->text()) / 100 * vrt);
+        rs["cofins"] = saida::Centavos(saida::ValorTexto(Text3->text()) / 100 * vrt);
         rs["movest"] = 0;
         rs["tipop"] = CfopTipo;
         rs["vda"] = CfopVenda;
         rs["retrem"] = CfopRetrem;
         rs["rement"] = CfopRement;
-        rs["PPIS"] = ValorOuZero(Text2->text());
-        rs["PCOFINS"] = ValorOuZero(Text3->text());
+        rs["PPIS"] = saida::ValorTexto(Text2->text());
+        rs["PCOFINS"] = saida::ValorTexto(Text3->text());
         rs["qtde"] = qtde;
         rs["vru"] = vru;
         rs["vrt"] = vrt;
@@ -426,7 +425,7 @@ void frmsaida::txtvrfrete_LostFocus()
         return;
     }
     try {
-        if (ValorOuZero(txtvrtlprodf->text()) == 0 ||
+        if (saida::ValorTexto(txtvrtlprodf->text()) == 0 ||
             !Espalha(Data7.Recordset(), "VRFRETE", vb::CNumeroDigitado(txtvrfrete->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
@@ -453,7 +452,7 @@ void frmsaida::txtoutrasdesp_LostFocus()
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
-        if (ValorOuZero(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
+        if (saida::ValorTexto(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
             !Espalha(Data7.Recordset(), "VROUT", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
@@ -476,7 +475,7 @@ void frmsaida::Command18_Click()
                QStringLiteral("Atenção"));
         return;
     }
-    if (ValorOuZero(txtvrtlprod->text()) <= 0) {
+    if (saida::ValorTexto(txtvrtlprod->text()) <= 0) {
         MsgBox(QStringLiteral("NF não possui produtos! Portanto não e possivel efetuar o desconto!"),
                dlg::vbExclamation, kATENCAO);
         SSTab1->setCurrentIndex(3);
@@ -651,10 +650,10 @@ void frmsaida::RecalculaTotais()
     const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, totais::LeProduto);
     const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
     totais::EntradasRecalculo e;
-    e.outrasDesp = ValorOuZero(txtoutrasdesp->text());
-    e.desconto = ValorOuZero(txtvrdesc->text());
-    e.frete = ValorOuZero(txtvrf->text());
-    e.seguro = ValorOuZero(txtvrseg->text());
+    e.outrasDesp = saida::ValorTexto(txtoutrasdesp->text());
+    e.desconto = saida::ValorTexto(txtvrdesc->text());
+    e.frete = saida::ValorTexto(txtvrf->text());
+    e.seguro = saida::ValorTexto(txtvrseg->text());
     e.limite = txtlimite->text();
     e.msg2 = txtmsg2->toPlainText();
     e.aliqCreditoSN = AliqCreditoSN;

@@ -442,7 +442,7 @@ void Gerador::RecusaGtinENcm(const ItemNota& it, bool comGtin) const
     const QString item = QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
                          vb::Trim(it.cdbarra) + QStringLiteral(", ") + vb::Trim(it.dspro) + QStringLiteral(") tem ");
     const QString gtin = vb::Trim(it.cdgtin);
-    if (comGtin && !it.gtinNulo && !gtin.isEmpty() && gtin != QLatin1String("SEM GTIN") && !rotinas::GtinCorreto(gtin))
+    if (comGtin && !it.gtinNulo && !rotinas::GtinAceito(gtin))
         throw Recusa{item + QStringLiteral("o GTIN ") + gtin +
                          QStringLiteral(" inválido (cEAN e cEANTrib): o GTIN deve ter 8, 12, 13 ou 14 dígitos, com o "
                                         "dígito verificador correto. Corrija o Código Barras no cadastro de produtos "
@@ -451,7 +451,7 @@ void Gerador::RecusaGtinENcm(const ItemNota& it, bool comGtin) const
     // What the element-form table cannot make 2 or 8 digits it refuses itself, naming the field.
     static const RegraElemento* const regraNcm = RegraDe(Leiaute::NFe, u"prod", u"NCM");
     const std::optional<QString> ncm = NaForma(*regraNcm, it.ncm);
-    if (ncm && ncm->size() == 2 && *ncm != QLatin1String("00"))
+    if (ncm && !rotinas::NcmCompleto(*ncm))
         throw Recusa{item + QStringLiteral("o NCM \"") + vb::Trim(it.ncm) +
                          QStringLiteral("\" incompleto: o NCM deve ter os 8 dígitos da tabela (00 somente para item "
                                         "que não é mercadoria). Corrija o NCM no cadastro de produtos e no item, e "

@@ -496,7 +496,7 @@ void frmfaturapedido3::Command3_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = dte;
     f.nota.dts = w->txtdts->date();
-    f.nota.creditoSN = vb::IsNumeroDigitado(txticmsn->text()) ? vb::CNumeroDigitado(txticmsn->text()) : 0.0;
+    f.nota.creditoSN = vb::NumeroDigitado(txticmsn->text()).value_or(0.0);
     f.config = Configuracao();
     f.pedido = pedidoCarregado_;
     pedidos::ResultadoGravacao r;
@@ -598,7 +598,7 @@ void frmfaturapedido3::Command7_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = DataDoTexto(txtdte->text());
     f.nota.dts = w->txtdts->date();
-    f.nota.creditoSN = vb::IsNumeroDigitado(txticmsn->text()) ? vb::CNumeroDigitado(txticmsn->text()) : 0.0;
+    f.nota.creditoSN = vb::NumeroDigitado(txticmsn->text()).value_or(0.0);
     f.config = pedidos::ConfigGravador::Layout2();
     pedidos::ResultadoGravacao r;
     try {

@@ -764,10 +764,16 @@ QString textoComVirgula(const QString& text)
 std::optional<double> NumeroDigitado(const QString& text)
 {
     const QString t = textoComVirgula(text);
-    if (t.isNull() || !IsNumeric(QVariant(t)))
+    Dec d;
+    if (t.isNull() || parseNumberText(t, d) != ParseResult::Ok)
         return std::nullopt;
-    const double v = CDbl(QVariant(t));
-    if (!std::isfinite(v) || std::fabs(v) >= kLimiteDigitado)
+    double v = 0;
+    try {
+        v = decToDouble(d);
+    } catch (const Overflow&) {
+        return std::nullopt;
+    }
+    if (std::fabs(v) >= kLimiteDigitado)
         return std::nullopt;
     return v;
 }

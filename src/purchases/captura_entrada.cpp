@@ -137,7 +137,7 @@ ProdutoProposto ProdutoDoItem(const ItemCapturado& item, const QString& crtEmpre
     p.cdgtin = semGtin ? QString() : item.cean;
     // A supplier's GTIN the authority would refuse stays the product's code, never its GTIN:
     // the invoice still goes in, and the clerk is told.
-    if (!semGtin && gtin != u"SEM GTIN" && !rotinas::GtinCorreto(gtin)) {
+    if (!semGtin && !rotinas::GtinAceito(gtin)) {
         p.gtinInvalido = gtin;
         p.cdgtin.clear();
     }

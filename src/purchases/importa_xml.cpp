@@ -139,7 +139,7 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
                 produtos::CamposProduto c;
                 c.cdbarra = codigo;
                 c.cdgtin = itens["cean"].toString();
-                if (!produtos::GtinNcmRecusado(c.cdgtin, ncm).isEmpty()) {
+                if (!produtos::GtinRecusado(c.cdgtin).isEmpty()) {
                     r.gtinInvalido << c.cdgtin.trimmed();
                     c.cdgtin.clear();
                 }

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "registers/fiscal_comum.h"
+#include "platform/vb.h"
 #include "registers/ncm_produtos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
@@ -358,10 +359,10 @@ void frmCadNCMono::Command4_Click()
             "PRODUTOS QUE O NCM PERTENCE MANUALMENTE! DESEJA PROSSEGUIR?"))
         != dlg::vbYes)
         return;
-    const auto cstPis = ncmprod::Numero(txtcstpis->text());
-    const auto pis = ncmprod::Numero(txtAliqPis->text());
-    const auto cstCf = ncmprod::Numero(txtcstcf->text());
-    const auto cofins = ncmprod::Numero(txtAliqCF->text());
+    const auto cstPis = vb::NumeroDigitado(txtcstpis->text());
+    const auto pis = vb::NumeroDigitado(txtAliqPis->text());
+    const auto cstCf = vb::NumeroDigitado(txtcstcf->text());
+    const auto cofins = vb::NumeroDigitado(txtAliqCF->text());
     // The four columns are numbers: a box without one would leave the products half written.
     if (!cstPis || !pis || !cstCf || !cofins) {
         dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kAtencao);

@@ -491,7 +491,7 @@ void frmcadproduto::txtcdbarra_LostFocus()
 void frmcadproduto::txtcdgtin_LostFocus()
 {
     // Told at once, the clerk stays on the field; the save refuses it anyway.
-    const QString recusa = produtos::GtinNcmRecusado(txtcdgtin->text(), QStringLiteral("00"));
+    const QString recusa = produtos::GtinRecusado(txtcdgtin->text());
     if (recusa.isEmpty())
         return;
     dlg::MsgBox(recusa, dlg::vbExclamation, "ATENÇÃO");
@@ -614,10 +614,9 @@ void frmcadproduto::Command1_Click()
     const auto numerico = [](QLineEdit* e) { return vb::IsNumeroDigitado(e->text()); };
 
     // GTIN, and the NCM's length when one is typed (an empty one fails the required fields)
-    const QString ncmDigitado = txtncm->text().trimmed().isEmpty() ? QStringLiteral("00") : txtncm->text();
     const std::pair<QLineEdit*, QString> codigos[] = {
-        {txtcdgtin, produtos::GtinNcmRecusado(txtcdgtin->text(), QStringLiteral("00"))},
-        {txtncm, produtos::GtinNcmRecusado(QString(), ncmDigitado)}};
+        {txtcdgtin, produtos::GtinRecusado(txtcdgtin->text())},
+        {txtncm, txtncm->text().trimmed().isEmpty() ? QString() : produtos::NcmRecusado(txtncm->text())}};
     for (const auto& [campo, recusa] : codigos) {
         if (!recusa.isEmpty()) {
             dlg::MsgBox(recusa, dlg::vbExclamation, "ATENÇÃO");

@@ -144,10 +144,10 @@ ncmprod::Selecao frmntncmpis::selecao() const
 
 void frmntncmpis::Command1_Click()
 {
-    const auto cstpis = ncmprod::Numero(txtcstpis->text());
-    const auto pis = ncmprod::Numero(txtpis->text());
-    const auto cstcf = ncmprod::Numero(txtcstcf->text());
-    const auto cf = ncmprod::Numero(txtcf->text());
+    const auto cstpis = vb::NumeroDigitado(txtcstpis->text());
+    const auto pis = vb::NumeroDigitado(txtpis->text());
+    const auto cstcf = vb::NumeroDigitado(txtcstcf->text());
+    const auto cf = vb::NumeroDigitado(txtcf->text());
     // The CSTs are number columns: a box that holds no number is as incomplete as a rate.
     if (!pis || !cf || !cstpis || !cstcf) {
         dlg::MsgBox(QStringLiteral("Erro! dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
@@ -227,7 +227,7 @@ ncmprod::Valores frmMntNCmIcms::valores(bool simples) const
 {
     ncmprod::Valores v;
     const QString st = txtST->text();
-    if (ncmprod::Numero(st)) {
+    if (vb::NumeroDigitado(st)) {
         if (simples) {
             v.push_back({"cfop", st});
             if (const auto cst = ncmprod::CstDoCsosn(st))
@@ -240,7 +240,7 @@ ncmprod::Valores frmMntNCmIcms::valores(bool simples) const
     const std::pair<const char*, QLineEdit*> numeros[] = {
         {"Icms", txtICM}, {"cstpis", txtcstpis}, {"pis", txtpis}, {"cstcf", txtcstcf}, {"cofins", txtcf}};
     for (const auto& [coluna, caixa] : numeros)
-        if (const auto n = ncmprod::Numero(caixa->text()))
+        if (const auto n = vb::NumeroDigitado(caixa->text()))
             v.push_back({QString::fromLatin1(coluna), *n});
     return v;
 }

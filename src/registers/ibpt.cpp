@@ -1,8 +1,7 @@
 #include "registers/ibpt.h"
 
 #include "platform/text.h"
-
-#include <algorithm>
+#include "shell/rotinas.h"
 
 namespace ibpt {
 
@@ -58,7 +57,7 @@ std::optional<QString> CodigoNcm(const QString& campo)
     // Digits only: a number read under the workstation's settings turns "-1", "1e20" or "2,5"
     // into a code no product has, and a ninth digit cut off turns a code into another.
     const QString t = campo.trimmed();
-    if (t.isEmpty() || t.size() > 8 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (t.size() > 8 || !rotinas::SoDigitos(t))
         return std::nullopt;
     return t.rightJustified(8, u'0');
 }

@@ -204,9 +204,8 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
         else if (modo == Modo::Substituir)
             cdcli = mantidos.take(DigitosDoc(l[kCpf]));
         bool deForaDaLista = false;
-        if (!cdcli.isValid() && !deFora.isEmpty()) {
-            const QString doc = DigitosDoc(l[kCpf]);
-            cdcli = doc.isEmpty() ? QVariant() : deFora.value(doc);
+        if (!cdcli.isValid()) {
+            cdcli = deFora.value(DigitosDoc(l[kCpf]));
             deForaDaLista = cdcli.isValid();
         }
         if (cdcli.isValid()) {

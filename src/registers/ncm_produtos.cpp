@@ -67,9 +67,4 @@ QString CsosnDoCst(const QString& cst)
     return QStringLiteral("400");
 }
 
-std::optional<double> Numero(const QString& texto)
-{
-    return vb::NumeroDigitado(texto);
-}
-
 }  // namespace ncmprod

@@ -37,7 +37,5 @@ std::optional<QString> CstDoCsosn(const QString& csosn);
 // Other regimes: the CSOSN that goes with an ICMS CST.
 QString CsosnDoCst(const QString& cst);
 
-// A number typed by the clerk (vb::NumeroDigitado) for a number column; nullopt when not a number.
-std::optional<double> Numero(const QString& texto);
 
 }  // namespace ncmprod

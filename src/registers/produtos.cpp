@@ -117,18 +117,29 @@ void EscreveColunas(db::Recordset& rs, const CamposProduto& c)
 
 }  // namespace
 
-QString GtinNcmRecusado(const QString& gtin, const QString& ncm)
+QString GtinRecusado(const QString& gtin)
 {
     const QString g = gtin.trimmed();
-    if (!g.isEmpty() && g != QLatin1String("SEM GTIN") && !rotinas::GtinCorreto(g))
-        return QStringLiteral("Erro! O Código Barras (GTIN) ") + g +
-               QStringLiteral(" é inválido: o GTIN deve ter 8, 12, 13 ou 14 dígitos, com o dígito verificador "
-                              "correto. Corrija o campo Código Barras ou informe SEM GTIN.");
-    if (!rotinas::NcmCompleto(ncm))
-        return QStringLiteral("Erro! O NCM \"") + ncm.trimmed() +
-               QStringLiteral("\" está incompleto: o NCM deve ter os 8 dígitos da tabela (00 somente para item que "
-                              "não é mercadoria). Corrija o campo NCM.");
-    return {};
+    if (rotinas::GtinAceito(g))
+        return {};
+    return QStringLiteral("Erro! O Código Barras (GTIN) ") + g +
+           QStringLiteral(" é inválido: o GTIN deve ter 8, 12, 13 ou 14 dígitos, com o dígito verificador "
+                          "correto. Corrija o campo Código Barras ou informe SEM GTIN.");
+}
+
+QString NcmRecusado(const QString& ncm)
+{
+    if (rotinas::NcmCompleto(ncm))
+        return {};
+    return QStringLiteral("Erro! O NCM \"") + ncm.trimmed() +
+           QStringLiteral("\" está incompleto: o NCM deve ter os 8 dígitos da tabela (00 somente para item que "
+                          "não é mercadoria). Corrija o campo NCM.");
+}
+
+QString GtinNcmRecusado(const QString& gtin, const QString& ncm)
+{
+    const QString recusa = GtinRecusado(gtin);
+    return recusa.isEmpty() ? NcmRecusado(ncm) : recusa;
 }
 
 static Gravacao GravaProdutoUmaVez(const db::DatabasePtr& d, const CamposProduto& c, const QDate& hoje)

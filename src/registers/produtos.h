@@ -56,7 +56,9 @@ QString CampoNaoNumerico(const CamposProduto& c, bool novo);
 
 // The GTIN and the NCM as the authority takes them on an invoice item: the GTIN empty, "SEM
 // GTIN" or of 8, 12, 13 or 14 digits with its check digit right; the NCM of 8 digits, or "00".
-// "" when both go; else the message naming the field that fails (the GTIN first).
+// "" when it goes; else the message naming the field. GtinNcmRecusado: the GTIN's first.
+QString GtinRecusado(const QString& gtin);
+QString NcmRecusado(const QString& ncm);
 QString GtinNcmRecusado(const QString& gtin, const QString& ncm);
 
 struct Gravacao {

@@ -119,6 +119,11 @@ static ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
     return ok ? ResultadoCpfCnpj{cnpj, true} : ResultadoCpfCnpj{};
 }
 
+bool GtinAceito(const QString& gtin)
+{
+    return gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || GtinCorreto(gtin);
+}
+
 bool GtinCorreto(const QString& gtin)
 {
     const qsizetype n = gtin.size();

@@ -31,6 +31,8 @@ bool ValidaGtin(QString& gtin);
 // A GTIN-8, -12, -13 or -14 as the authority takes it: digits only, nothing around them, and
 // the check digit right. "SEM GTIN" is no GTIN: callers let it through themselves.
 bool GtinCorreto(const QString& gtin);
+// What an invoice item may carry as its GTIN: none, "SEM GTIN", or one GtinCorreto takes.
+bool GtinAceito(const QString& gtin);
 
 // An item's NCM as the authority takes it: 8 digits (the dots of a typed code aside), or "00"
 // for an item that is no goods. A 2-digit chapter alone is refused.

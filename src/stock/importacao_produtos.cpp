@@ -91,6 +91,19 @@ std::optional<qlonglong> ImpProdutoDoCodigo(const db::DatabasePtr& destino, cons
     return achado.toLongLong();
 }
 
+// The record set on the code's register product, to be edited, or on a new row; true when the
+// code was there.
+bool ImpEditaOuAcrescenta(const db::DatabasePtr& destino, const QString& cdbarra, db::Recordset& rs)
+{
+    if (const auto achado = ImpProdutoDoCodigo(destino, cdbarra)) {
+        rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
+        rs.Edit();
+        return true;
+    }
+    rs.AddNew();
+    return false;
+}
+
 }  // namespace
 
 // The sibling writes "Dados.mdb" and "Papel.mdb" in one place and "dados.mdb" in another.
@@ -186,13 +199,8 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
             continue;
         }
         // Also after a replacement: a code repeated in the source updates the row it added.
-        const auto achado = ImpProdutoDoCodigo(destino, cdbarra);
-        const bool existe = achado.has_value();
-        if (existe) {
-            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
-            rs.Edit();
-        } else {
-            rs.AddNew();
+        const bool existe = ImpEditaOuAcrescenta(destino, cdbarra, rs);
+        if (!existe) {
             rs["cdbarra"] = l[0];
             rs["qtde"] = 0;
         }
@@ -262,12 +270,8 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
         const Linha& l = lidas[i];
         // A code the register holds (or that an earlier line added) takes the line's
         // description, unit and NCM; its stock, prices and taxes stay as they are.
-        const auto achado = ImpProdutoDoCodigo(destino, l.cdbarra);
-        if (achado) {
-            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
-            rs.Edit();
-        } else {
-            rs.AddNew();
+        const bool existe = ImpEditaOuAcrescenta(destino, l.cdbarra, rs);
+        if (!existe) {
             rs["cdbarra"] = l.cdbarra;
             for (const char* c : {"qtde", "pis", "cofins", "rbcicms", "iva", "Icms", "ipi", "custo", "margem", "venda"})
                 rs[c] = 0;
@@ -279,7 +283,7 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
         rs["un"] = l.un;
         rs["ncm"] = l.ncm;
         rs.Update();
-        ++(achado ? r.atualizados : r.adicionados);
+        ++(existe ? r.atualizados : r.adicionados);
     }
     t.Commit();
     return r;
@@ -330,14 +334,7 @@ Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QStrin
             r.motivos << QStringLiteral("Produto \"%1\" sem referência").arg(ImpTexto(p[1]));
             continue;
         }
-        const auto achado = ImpProdutoDoCodigo(destino, ref);
-        const bool existe = achado.has_value();
-        if (existe) {
-            rs = destino->OpenRecordset("select * from produtos where cdpro = ?", {*achado});
-            rs.Edit();
-        } else {
-            rs.AddNew();
-        }
+        const bool existe = ImpEditaOuAcrescenta(destino, ref, rs);
         rs["cest"] = "";
         rs["cdanp"] = "";
         rs["ufanp"] = "";

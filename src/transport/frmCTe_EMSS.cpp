@@ -1,6 +1,7 @@
 #include "transport/frmCTe_EMSS.h"
 
 #include "invoice/controle_dados.h"
+#include "invoice/saida_quadro.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -140,7 +141,7 @@ bool frmCTe_EMSS::Carregado() const { return SSTab1->isEnabled(); }
 
 double frmCTe_EMSS::valor(const QLineEdit* campo) const
 {
-    return vb::NumeroDigitado(campo->text()).value_or(0.0);
+    return saida::ValorTexto(campo->text());
 }
 
 void frmCTe_EMSS::Form_Load()
