@@ -61,7 +61,7 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
     EXPECT_TRUE(w->Command3->isEnabled());
     EXPECT_TRUE(QFileInfo(staging()).isDir());
     // The half archive a killed run left in the staging folder is no backup: never copied.
-    escreve("prog/TempBkp/Bkp_20240301100000_0.zip.uksZeo", QByteArray(5000, 'm'));
+    escreve("prog/TempBkp/Bkp_20240301100000_0.zip.uksZeo", QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'm'));
 
     roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
     EXPECT_EQ(dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
