@@ -253,7 +253,7 @@ const HeldDatabase* HeldAs(const HeldDatabases& held, const struct stat& st)
 }
 
 // How a file goes into the archive, told before any of it is read.
-enum class SourceKind { Unreadable, Plain, Database, Held };
+enum class SourceKind { Unreadable, Plain, Database };
 
 // A database this process holds is never opened here: closing any descriptor of it would drop
 // the locks its connection holds. Any other file is opened once, which tells whether it can be
@@ -261,7 +261,7 @@ enum class SourceKind { Unreadable, Plain, Database, Held };
 SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held)
 {
     if (HeldAs(held, st))
-        return SourceKind::Held;
+        return SourceKind::Database;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return SourceKind::Unreadable;
@@ -615,8 +615,8 @@ struct ZipWriter::Impl {
     struct Entry {
         QByteArray name;        // UTF-8, or the bytes of a name that is not; a folder's ends in '/'
         QString shown;          // the file the progress records name; empty for a folder
-        QByteArray path;        // that file on disk
         QByteArray source;      // the file read: the file itself or its database's copy
+        bool copied = false;    // the source is the database's copy
         std::future<QString> copy;  // the database's copy, while it is being made
         qint64 size = 0;        // when added, for the progress
         quint32 dosTime = 0;
@@ -892,8 +892,10 @@ bool ZipWriter::Impl::WriteArchive()
                     if (e.copy.valid()) {
                         try {
                             const QString copy = e.copy.get();
-                            if (!copy.isEmpty())
+                            if (!copy.isEmpty()) {
                                 e.source = QFile::encodeName(copy);
+                                e.copied = true;
+                            }
                         } catch (const db::DbError& x) {
                             Fail(QStringLiteral("Não foi possível copiar o banco de dados %1: %2").arg(e.shown, x.message()),
                                  e.shown);
@@ -912,7 +914,7 @@ bool ZipWriter::Impl::WriteArchive()
                         return false;
                     }
                     left = opened.st_size;
-                    if (e.source == e.path)  // the time of what is read
+                    if (!e.copied)  // the time of what is read
                         e.dosTime = DosTime(opened.st_mtim.tv_sec);
                 }
                 readSize[order[next]] = left;
@@ -1194,8 +1196,8 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     // on a thread of the copying pool, through a connection of that thread, while the rest of
     // the folder is gathered and compressed.
     Entry e;
-    e.path = e.source = path;
-    if (kind == SourceKind::Database || kind == SourceKind::Held) {
+    e.source = path;
+    if (kind == SourceKind::Database) {
         try {
             if (!copies)
                 copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kCopiesPrefix
@@ -1206,6 +1208,7 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
             const QString held = heldAs.isEmpty() ? QString() : db::CopiaSeEmUso(heldAs, folder);
             if (!held.isEmpty()) {
                 e.source = QFile::encodeName(held);
+                e.copied = true;
             } else {
                 if (!copying)
                     copying = std::make_unique<CopyPool>(std::min(4, std::max(1, QThread::idealThreadCount())));
@@ -1350,7 +1353,7 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
             d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
             return false;
         }
-        const HeldDatabase* h = kinds[i] == SourceKind::Held ? HeldAs(held, f.st) : nullptr;
+        const HeldDatabase* h = HeldAs(held, f.st);
         if (!d->AddSource(f.path, f.entry, f.st, kinds[i], h ? h->path : QString()))
             return false;
     }
