@@ -24,6 +24,19 @@ QString DigitosDoc(const QVariant& v)
     return vb::Trim(rotinas::TiraMascara(ChaveCpf(v)));
 }
 
+// The forms a document may be stored under: as the file brings it, its digits, and its digits
+// masked as the register's boxes mask them; a lookup by the three still uses the cpf index.
+QVariantList FormasDoc(const QVariant& v)
+{
+    const QString d = DigitosDoc(v);
+    QString mascarado = d;
+    if (d.size() == 11)
+        mascarado = d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9);
+    else if (d.size() == 14)
+        mascarado = d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12);
+    return {ChaveCpf(v), d, mascarado};
+}
+
 std::vector<Linha> LeTudo(db::Recordset& rs)
 {
     std::vector<Linha> linhas;
@@ -122,15 +135,16 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
     Q_ASSERT(kCpf >= 0);
     const bool casa = modo == Modo::Atualizar || modo == Modo::Especifico;
     const QString procura =
-        QStringLiteral("select cdcli from clientes where tipo = ? and cpf = ? order by nmcli, cdcli limit 1");
+        QStringLiteral("select cdcli from clientes where tipo = ? and cpf in (?, ?, ?) order by nmcli, cdcli limit 1");
 
     // Questions are asked before the transaction, so that no lock waits on the user.
     size_t total = linhas.size();
     if (modo == Modo::Especifico) {
         QSet<QString> vistos;
         for (size_t i = 0; i < linhas.size(); ++i) {
-            const QString cpf = ChaveCpf(linhas[i][kCpf]);
-            const bool existe = vistos.contains(cpf) || destino->Scalar(procura, {tipo, cpf}).isValid();
+            const QString cpf = DigitosDoc(linhas[i][kCpf]);
+            const bool existe =
+                vistos.contains(cpf) || destino->Scalar(procura, QVariantList{tipo} + FormasDoc(linhas[i][kCpf])).isValid();
             vistos.insert(cpf);
             if (existe && !(confirmaSubstituir && confirmaSubstituir())) {
                 total = i;
@@ -184,23 +198,22 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                                        listados.params);
     }
     // Any party of the document counts, whatever its kind; a row without one matches nothing.
-    const QString registrado = QStringLiteral("select 1 from clientes where cpf = ? limit 1");
+    const QString registrado = QStringLiteral("select 1 from clientes where cpf in (?, ?, ?) limit 1");
     auto grava = [&](const Linha& l) {
         QVariantList valores(l.begin(), l.end());
         if (modo == Modo::Novos) {
-            const QString cpf = ChaveCpf(l[kCpf]).trimmed();
-            if (cpf.isEmpty()) {
+            if (ChaveCpf(l[kCpf]).trimmed().isEmpty()) {
                 ++r.semDocumento;
                 return;
             }
-            if (destino->Scalar(registrado, {cpf}).isValid()) {
+            if (destino->Scalar(registrado, FormasDoc(l[kCpf])).isValid()) {
                 ++r.existentes;
                 return;
             }
         }
         QVariant cdcli;
         if (casa)
-            cdcli = destino->Scalar(procura, {tipo, ChaveCpf(l[kCpf])});
+            cdcli = destino->Scalar(procura, QVariantList{tipo} + FormasDoc(l[kCpf]));
         else if (modo == Modo::Substituir)
             cdcli = mantidos.take(DigitosDoc(l[kCpf]));
         bool deForaDaLista = false;

@@ -143,6 +143,43 @@ TEST_F(ImportaPartes, UpdateMatchesTheFirstByNameWithinTheKindAndAddsTheRest)
     EXPECT_EQ(conta("C"), 1);
 }
 
+// A document the file brings masked meets the same document stored bare, and the other way
+// round, in every mode that looks a party up: never a second party with one document.
+TEST_F(ImportaPartes, MaskedAndBareDocumentsMeetInEveryMode)
+{
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "DO ARQUIVO CPF", "529.982.247-25");
+    poeCliente(o, "C", "DO ARQUIVO CNPJ", "12345678000195");
+    const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C");
+    ASSERT_EQ(linhas.size(), 2u);
+    const struct {
+        importapartes::Modo modo;
+        const char* nome;
+        int atualizados, existentes, perguntas;
+    } casos[] = {{importapartes::Modo::Atualizar, "Atualizar", 2, 0, 0},
+                 {importapartes::Modo::Novos, "Novos", 0, 2, 0},
+                 {importapartes::Modo::Especifico, "Especifico", 2, 0, 2}};
+    for (const auto& c : casos) {
+        banco->Execute("delete from clientes");
+        const qlonglong cpf = poeAqui("C", "AQUI CPF", "52998224725");
+        const qlonglong cnpj = poeAqui("C", "AQUI CNPJ", "12.345.678/0001-95");
+        int perguntas = 0;
+        const auto r = importapartes::Grava(banco, "C", c.modo, linhas, [&] {
+            ++perguntas;
+            return true;
+        });
+        EXPECT_EQ(r.atualizados, c.atualizados) << c.nome;
+        EXPECT_EQ(r.existentes, c.existentes) << c.nome;
+        EXPECT_EQ(r.incluidos, 0) << c.nome;
+        EXPECT_EQ(perguntas, c.perguntas) << c.nome;
+        EXPECT_EQ(conta("C"), 2) << c.nome;
+        if (c.atualizados) {
+            EXPECT_EQ(col("nmcli", "cdcli = ?", {cpf}).toString(), "DO ARQUIVO CPF") << c.nome;
+            EXPECT_EQ(col("nmcli", "cdcli = ?", {cnpj}).toString(), "DO ARQUIVO CNPJ") << c.nome;
+        }
+    }
+}
+
 TEST_F(ImportaPartes, OneDocumentAsksBeforeWritingAndANoStopsThere)
 {
     const qlonglong ja = poeAqui("C", "JA EXISTE", "11.222.333/0001-81");
