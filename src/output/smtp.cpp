@@ -1,11 +1,12 @@
 #include "output/smtp.h"
 
-#include "platform/fs.h"
+#include "platform/text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <curl/curl.h>
+#include <vector>
 
 namespace smtp {
 
@@ -101,6 +102,19 @@ Resultado Envia(const Conta& conta, const Mensagem& msg, const Progresso& progre
         r.descricao = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
         return r;
     }
+    // Every attachment is read whole before anything is sent: libcurl's own reading of a file
+    // stops at a failed read and sends the piece it got as if it were the file.
+    std::vector<QByteArray> conteudos;
+    for (const QString& anexo : msg.anexos) {
+        QString falha;
+        auto bytes = text::ReadAllBytes(anexo, &falha);
+        if (!bytes) {
+            r.numero = CURLE_READ_ERROR;
+            r.descricao = falha + QStringLiteral(" - O e-mail não foi enviado.");
+            return r;
+        }
+        conteudos.push_back(std::move(*bytes));
+    }
     CURL* c = curl_easy_init();
     if (!c) {
         r.numero = CURLE_FAILED_INIT;
@@ -151,11 +165,10 @@ Resultado Envia(const Conta& conta, const Mensagem& msg, const Progresso& progre
     curl_mime_data(corpo, texto.constData(), size_t(texto.size()));
     curl_mime_type(corpo, "text/plain; charset=UTF-8");
     curl_mime_encoder(corpo, "quoted-printable");
-    for (const QString& anexo : msg.anexos) {
-        const QByteArray caminho = QFile::encodeName(fs::Resolve(anexo));
-        const QByteArray nome = cabecalhoTexto(QFileInfo(anexo).fileName());
+    for (qsizetype i = 0; i < msg.anexos.size(); ++i) {
+        const QByteArray nome = cabecalhoTexto(QFileInfo(msg.anexos[i]).fileName());
         curl_mimepart* p = curl_mime_addpart(mime);
-        curl_mime_filedata(p, caminho.constData());
+        curl_mime_data(p, conteudos[size_t(i)].constData(), size_t(conteudos[size_t(i)].size()));
         curl_mime_filename(p, nome.constData());
         curl_mime_type(p, "application/octet-stream");
         curl_mime_encoder(p, "base64");

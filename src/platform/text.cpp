@@ -104,6 +104,15 @@ private:
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
+// The file a reader opens: the faulty one while a ReadFault names it.
+std::unique_ptr<QFile> OpenForReading(const QString& real)
+{
+    const ReadFault* fault = ReadFault::active();
+    if (fault && fs::Resolve(fault->path()) == real)
+        return std::make_unique<FaultyFile>(real, fault->bytes());
+    return std::make_unique<QFile>(real);
+}
+
 }  // namespace
 
 ReadFault::ReadFault(const QString& path, qint64 bytes) : previous_(g_readFault), path_(path), bytes_(bytes)
@@ -129,11 +138,7 @@ bool TextReader::open(const QString& path)
     path_ = path;
     const QString real = fs::Resolve(path);
     if (!QFileInfo(real).isFile()) return false;
-    const ReadFault* fault = ReadFault::active();
-    if (fault && fs::Resolve(fault->path()) == real)
-        file_ = std::make_unique<FaultyFile>(real, fault->bytes());
-    else
-        file_ = std::make_unique<QFile>(real);
+    file_ = OpenForReading(real);
     if (!file_->open(QIODevice::ReadOnly)) {
         file_.reset();
         return false;
@@ -232,6 +237,32 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends, QStr
         return std::nullopt;
     }
     return lines;
+}
+
+std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure)
+{
+    const QString real = fs::Resolve(path);
+    std::unique_ptr<QFile> f = OpenForReading(real);
+    if (!QFileInfo(real).isFile() || !f->open(QIODevice::ReadOnly)) {
+        if (failure) *failure = QStringLiteral("Não foi possível ler o arquivo %1.").arg(path);
+        return std::nullopt;
+    }
+    // Read to the end by pieces: readAll() gives what it got before a failed read as if it
+    // were the whole file.
+    QByteArray bytes;
+    constexpr qint64 kPiece = 1 << 20;
+    for (;;) {
+        const qsizetype base = bytes.size();
+        bytes.resize(base + kPiece);
+        const qint64 n = f->read(bytes.data() + base, kPiece);
+        bytes.resize(base + std::max<qint64>(n, 0));
+        if (n < 0 || (n == 0 && f->error() != QFileDevice::NoError)) {
+            if (failure) *failure = ReadFailureMessage(path, f->errorString());
+            return std::nullopt;
+        }
+        if (n == 0) break;
+    }
+    return bytes;
 }
 
 std::optional<QString> FirstLine(const QString& path, LineEnds ends)

@@ -104,6 +104,10 @@ private:
 // (when given) gets the refusal that names the file ("Não foi possível ler o arquivo ..."). An empty file gives an empty list.
 std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = LineEnds::CrOrLf,
                                         QString* failure = nullptr);
+// The whole file as bytes; nullopt when it cannot be opened or a read fails before its end, and
+// then failure (when given) names the file and why. For what goes out whole (an attachment):
+// a short read must never pass for the file.
+std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure = nullptr);
 // The first line; "" for an empty file; nullopt when the file cannot be opened or read.
 std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
 // The line left after reading to the end ("" for an empty file); nullopt when it cannot be

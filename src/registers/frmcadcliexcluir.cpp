@@ -57,31 +57,65 @@ void frmcadcliexcluir::Command1_Click()
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     QStringLiteral("ATENÇÃO")) != dlg::vbYes)
         return;
+    // What was not deleted, each row with why: the end message must not call a run whose
+    // deletions failed "Concluído!".
+    int excluidos = 0;
+    QStringList naoExcluidos;
+    QString erro;
     try {
         auto banco = db::OpenDatabase(settings::CaminhoDados());
         for (int i = 0; i < List1->count(); ++i) {
             QListWidgetItem* item = List1->item(i);
             if (!item->isSelected())
                 continue;
+            const QString linha = item->text();
+            if (!erro.isEmpty()) {
+                naoExcluidos << linha;
+                continue;
+            }
             // The whole code: a code longer than the six characters shown still finds its client.
             const qlonglong cd = item->data(Qt::UserRole).toLongLong();
-            const QString linha = item->text();
-            auto estado = excluiclientes::PodeExcluir(*banco, cd);
-            if (estado == excluiclientes::Exclusao::Excluido) {
-                if (dlg::MsgBox(QStringLiteral("Confirma a exclusão?\r") + linha, dlg::vbYesNo + dlg::vbQuestion,
-                                QStringLiteral("ATENÇÃO")) != dlg::vbYes)
-                    continue;
-                estado = excluiclientes::ExcluiCliente(*banco, cd);
+            try {
+                auto estado = excluiclientes::PodeExcluir(*banco, cd);
+                if (estado == excluiclientes::Exclusao::Excluido) {
+                    if (dlg::MsgBox(QStringLiteral("Confirma a exclusão?\r") + linha, dlg::vbYesNo + dlg::vbQuestion,
+                                    QStringLiteral("ATENÇÃO")) != dlg::vbYes)
+                        continue;
+                    estado = excluiclientes::ExcluiCliente(*banco, cd);
+                }
+                if (estado == excluiclientes::Exclusao::Excluido) {
+                    ++excluidos;
+                } else if (estado == excluiclientes::Exclusao::NaoEncontrado) {
+                    dlg::MsgBox(linha + QStringLiteral(" não excluido!"), dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+                    naoExcluidos << linha + QStringLiteral(" (não encontrado)");
+                } else {
+                    dlg::MsgBox(linha + QStringLiteral(" não excluido! O cliente possui nota fiscal."), dlg::vbCritical,
+                                QStringLiteral("ATENÇÃO"));
+                    naoExcluidos << linha + QStringLiteral(" (possui nota fiscal)");
+                }
+            } catch (const db::DbError& e) {
+                // The file held by another workstation or a failing disk: the rows after this
+                // one would meet the same, so they are left as they are and named.
+                erro = e.message();
+                naoExcluidos << linha;
             }
-            if (estado == excluiclientes::Exclusao::NaoEncontrado)
-                dlg::MsgBox(linha + QStringLiteral(" não excluido!"), dlg::vbCritical, QStringLiteral("ATENÇÃO"));
-            else if (estado == excluiclientes::Exclusao::TemNotas)
-                dlg::MsgBox(linha + QStringLiteral(" não excluido! O cliente possui nota fiscal."), dlg::vbCritical,
-                            QStringLiteral("ATENÇÃO"));
         }
     } catch (const db::DbError& e) {
-        dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+        // The file could not be opened: no selected row was touched.
+        erro = e.message();
+        for (int i = 0; i < List1->count(); ++i)
+            if (List1->item(i)->isSelected())
+                naoExcluidos << List1->item(i)->text();
     }
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("ATENÇÃO"));
+    if (erro.isEmpty() && naoExcluidos.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("ATENÇÃO"));
+    } else {
+        QString fim = QStringLiteral("%1 cliente(s) excluído(s).").arg(excluidos);
+        if (!naoExcluidos.isEmpty())
+            fim += QStringLiteral("\rNão excluído(s):\r") + naoExcluidos.join(QStringLiteral("\r"));
+        if (!erro.isEmpty())
+            fim = QStringLiteral("Erro! ") + erro + QStringLiteral("\r") + fim;
+        dlg::MsgBox(fim, erro.isEmpty() ? dlg::vbExclamation : dlg::vbCritical, QStringLiteral("ATENÇÃO"));
+    }
     Unload();
 }

@@ -209,7 +209,7 @@ void frmimportacadastro::ImportaProdutosMdb(const QString& arquivo)
     if (!ok || r.desistiu)
         return;
     importou_ = true;
-    dlg::MsgBox(importacao::Resumo(r), dlg::vbInformation, kAtencaoImportacao);
+    dlg::MsgBox(importacao::Resumo(r), importacao::IconeResumo(r), kAtencaoImportacao);
     Unload();
 }
 
@@ -232,7 +232,7 @@ void frmimportacadastro::ImportaTxtEmissor(const QString& arquivo)
     importou_ = true;
     QString fim = importacao::Resumo(r);
     fim.replace(QStringLiteral("Importação concluída!"), QStringLiteral("Concluído!"));
-    dlg::MsgBox(fim, dlg::vbInformation, atencao);
+    dlg::MsgBox(fim, importacao::IconeResumo(r), atencao);
     Unload();
 }
 
@@ -249,6 +249,6 @@ void frmimportacadastro::ConverteProdutosQuorvelta(const QString& arquivo)
             r))
         return;
     importou_ = true;
-    dlg::MsgBox(importacao::Resumo(r), dlg::vbInformation, kAtencaoImportacao);
+    dlg::MsgBox(importacao::Resumo(r), importacao::IconeResumo(r), kAtencaoImportacao);
     Unload();
 }

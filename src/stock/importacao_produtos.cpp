@@ -1,5 +1,7 @@
 #include "stock/importacao_produtos.h"
 
+#include "platform/dialogs.h"
+
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -118,7 +120,9 @@ QString ArquivoDaPasta(const QString& pasta, const QString& nome)
 
 QString Resumo(const Resultado& r)
 {
-    QString s = QStringLiteral("Importação concluída!\r\n\r\nIncluídos: %1\r\nAtualizados: %2\r\nRecusados: %3")
+    const bool nada = r.adicionados == 0 && r.atualizados == 0 && r.excluidos == 0;
+    QString s = (nada ? QStringLiteral("Nenhum produto foi importado.") : QStringLiteral("Importação concluída!"))
+                + QStringLiteral("\r\n\r\nIncluídos: %1\r\nAtualizados: %2\r\nRecusados: %3")
                     .arg(r.adicionados)
                     .arg(r.atualizados)
                     .arg(r.recusados);
@@ -133,6 +137,12 @@ QString Resumo(const Resultado& r)
             s += QStringLiteral("\r\n(e mais %1)").arg(r.motivos.size() - mostra);
     }
     return s;
+}
+
+int IconeResumo(const Resultado& r)
+{
+    const bool nada = r.adicionados == 0 && r.atualizados == 0 && r.excluidos == 0;
+    return nada || r.recusados > 0 ? dlg::vbExclamation : dlg::vbInformation;
 }
 
 std::optional<TipoImportacao> TipoDoTexto(const QString& texto)

@@ -38,7 +38,11 @@ struct Resultado {
 using Progresso = std::function<void(int feitos, int total)>;
 
 // The end message of an import: the counts and, when some rows were refused, the first reasons.
+// An import that changed nothing says so instead of calling itself concluded.
 QString Resumo(const Resultado& r);
+// The icon of that message: information when every row went in, exclamation when any was
+// refused or nothing was imported.
+int IconeResumo(const Resultado& r);
 
 // --- another database of the system --------------------------------------------------------
 

@@ -27,29 +27,38 @@ void CapturaArquivoTxt()
     QStringList arquivos;
     for (const QString& a : importacao::ArquivosTextoSuporte())
         arquivos << Var.PastaPrograma + a;
-    QProgressDialog barra(QStringLiteral("Importando produtos..."), QString(), 0, 1, QApplication::activeWindow());
-    barra.setWindowModality(Qt::ApplicationModal);
-    barra.setMinimumDuration(500);
-    const importacao::Progresso progresso = [&barra](int feitos, int total) {
-        if (feitos % 50 != 0)
-            return;
-        barra.setMaximum(std::max(total, 1));
-        barra.setValue(feitos);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    try {
+    importacao::Resultado r;
+    QString erro;
+    {
+        // The box lives only as long as the work: left alive under a message, its delayed
+        // showing would put a box without buttons over the message and take every key.
+        QProgressDialog barra(QStringLiteral("Importando produtos..."), QString(), 0, 1,
+                              QApplication::activeWindow());
+        barra.setWindowModality(Qt::ApplicationModal);
+        barra.setMinimumDuration(500);
+        const importacao::Progresso progresso = [&barra](int feitos, int total) {
+            if (feitos % 50 != 0)
+                return;
+            barra.setMaximum(std::max(total, 1));
+            barra.setValue(feitos);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto r = importacao::ImportaTextoSuporte(db::OpenDatabase(settings::CaminhoDados()), arquivos, progresso);
+        try {
+            r = importacao::ImportaTextoSuporte(db::OpenDatabase(settings::CaminhoDados()), arquivos, progresso);
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
         QApplication::restoreOverrideCursor();
-        barra.reset();
-        QString fim = importacao::Resumo(r);
-        fim.replace(QStringLiteral("Importação concluída!"), QStringLiteral("Concluído!"));
-        dlg::MsgBox(fim, dlg::vbInformation, QStringLiteral("ATENÇÃO"));
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        dlg::MsgBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nO cadastro não foi alterado."),
-                    dlg::vbCritical, QStringLiteral("ATENÇÃO"));
     }
+    if (!erro.isEmpty()) {
+        dlg::MsgBox(erro + QStringLiteral("\r\n\r\nO cadastro não foi alterado."), dlg::vbCritical,
+                    QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    QString fim = importacao::Resumo(r);
+    fim.replace(QStringLiteral("Importação concluída!"), QStringLiteral("Concluído!"));
+    dlg::MsgBox(fim, importacao::IconeResumo(r), QStringLiteral("ATENÇÃO"));
 }
 
 }  // namespace

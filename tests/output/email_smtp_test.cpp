@@ -221,6 +221,46 @@ TEST_F(EmailSmtp, EmptyRecipientsAndMissingAttachments)
     EXPECT_EQ(linhasLog(), 0);
 }
 
+// A shared folder that drops while an attachment is read: the message is not sent with the
+// piece read so far, the window says which file and nothing is logged as sent.
+TEST_F(EmailSmtp, AnAttachmentThatCannotBeReadToTheEndIsNotSent)
+{
+    smtp::PermiteSemTlsLocal semTls;
+    QByteArray grande(300 * 1024, 'x');
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(grande), grande.size());
+    }
+    // Fails in the first piece, in the middle, and one byte before the end.
+    for (const qint64 lidos : {qint64(0), qint64(100 * 1024), qint64(grande.size() - 1)}) {
+        SCOPED_TRACE(lidos);
+        text::ReadFault falha(pdf, lidos);
+        DialogScript dialogs;
+        frmenviaemail w;
+        w.Load();
+        w.txtpara->setText("cliente@exemplo.com");
+        w.List1->addItems({xml, pdf});
+        w.Command1_Click();
+        EXPECT_TRUE(w.Label2->text().contains(pdf)) << w.Label2->text().toStdString();
+        EXPECT_TRUE(w.Label2->text().contains(QString::fromUtf8("não foi enviado"))) << w.Label2->text().toStdString();
+    }
+    EXPECT_TRUE(recebidas(caixa.path()).empty());
+    EXPECT_EQ(linhasLog(), 0);
+    // Read whole, the same file goes out whole (base64 makes four characters of three bytes).
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.txtpara->setText("cliente@exemplo.com");
+    w.List1->addItems({xml, pdf});
+    w.Command1_Click();
+    EXPECT_EQ(w.Label2->text(), "email enviado com sucesso ...");
+    const auto m = recebidas(caixa.path());
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_GT(m[0].conteudo.size(), grande.size() * 4 / 3);
+    EXPECT_EQ(linhasLog(), 1);
+}
+
 TEST(EmailConta, LoadsTheAccountLineByLine)
 {
     struct Caso {

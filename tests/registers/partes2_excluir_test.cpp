@@ -1,12 +1,14 @@
 #include "registers/excluiclientes.h"
 #include "registers/frmcadcliente.h"
 #include "registers/frmcadcliexcluir.h"
+#include "platform/db.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
 
 #include <QListWidget>
+#include <sqlite3.h>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -79,8 +81,11 @@ TEST_F(Partes2Excluir, DeletesTheConfirmedOnes)
         .expectMsg(Q("Confirma a exclusão?\r1     |SEM NOTA UM"), dlg::vbNo)
         .expectMsg(Q("SEM NOTA CINCO                |11.222.333/000|SAO PAULO          |APELIDO              não excluido!"))
         .expectMsg(Q("Confirma a exclusão?\r123456|CODIGO LONGO"), dlg::vbYes)
-        .expectMsg(Q("Concluído!"));
+        .expectMsg(Q("1 cliente(s) excluído(s).\rNão excluído(s):\r5     |SEM NOTA CINCO"));
     w.Command1_Click();
+    // Declining one is the clerk's choice; the one invoiced meanwhile is named at the end.
+    EXPECT_TRUE(dialogs.messages().back().prompt.endsWith(Q("(possui nota fiscal)")));
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbExclamation);
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_TRUE(existe(1));
     EXPECT_TRUE(existe(5));
@@ -103,9 +108,74 @@ TEST_F(Partes2Excluir, NothingSelectedOrDeletedMeanwhile)
     banco->Execute("delete from clientes where cdcli = 1");
     dialogs.expectMsg("Confirma?", dlg::vbYes)
         .expectMsg(Q("1     |SEM NOTA UM                   |11.222.333/000|SAO PAULO          |APELIDO              não excluido!"))
-        .expectMsg(Q("Concluído!"));
+        .expectMsg(Q("0 cliente(s) excluído(s).\rNão excluído(s):\r1     |SEM NOTA UM"));
     w.Command1_Click();
     EXPECT_EQ(dialogs.messages().at(dialogs.messages().size() - 2).buttons, dlg::vbCritical);
+    EXPECT_TRUE(dialogs.messages().back().prompt.endsWith(Q("(não encontrado)")));
+}
+
+// Another workstation holds dados.mdb from the second confirmation on: the first client is
+// deleted, the second and the third are not, and the end message says so instead of
+// "Concluído!".
+class DialogosQueSeguramOBanco : public DialogScript {
+public:
+    explicit DialogosQueSeguramOBanco(QString arquivo) : arquivo_(std::move(arquivo)) {}
+    ~DialogosQueSeguramOBanco() override
+    {
+        if (h_) {
+            sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(h_);
+        }
+    }
+    int onMsgBox(const QString& prompt, int buttons, const QString& title) override
+    {
+        if (prompt.startsWith(Q("Confirma a exclusão?")) && ++confirmacoes == 2) {
+            sqlite3_open_v2(arquivo_.toUtf8().constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(h_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        return DialogScript::onMsgBox(prompt, buttons, title);
+    }
+    int confirmacoes = 0;
+
+private:
+    QString arquivo_;
+    sqlite3* h_ = nullptr;
+};
+
+TEST(Partes2ExcluirEmUso, ADeletionRefusedMidwayIsNamedInTheEndMessage)
+{
+    TempInstall inst;
+    auto banco = inst.banco();
+    for (int cd : {1, 5, 7})
+        banco->Execute("insert into clientes (cdcli, tipo, nmcli, cpf, cidade) values (?, 'C', ?, '', 'SANTOS')",
+                       {cd, QString("CLIENTE %1").arg(cd)});
+    banco.reset();
+    const int espera = db::EsperaPadrao();
+    db::DefineEsperaPadrao(200);
+    {
+        DialogosQueSeguramOBanco dialogs(inst.dados() + "dados.mdb");
+        frmcadcliexcluir w;
+        w.Load();
+        ASSERT_EQ(w.List1->count(), 3);
+        for (int l : {0, 1, 2})
+            w.List1->item(l)->setSelected(true);
+        dialogs.expectMsg("Confirma?", dlg::vbYes)
+            .expectMsg(Q("Confirma a exclusão?\r1     |CLIENTE 1"), dlg::vbYes)
+            .expectMsg(Q("Confirma a exclusão?\r5     |CLIENTE 5"), dlg::vbYes)
+            .expectMsg(Q("Erro! "));
+        w.Command1_Click();
+        const ShownMessage fim = dialogs.messages().back();
+        EXPECT_EQ(fim.buttons, dlg::vbCritical);
+        EXPECT_TRUE(fim.prompt.contains(Q("1 cliente(s) excluído(s).\rNão excluído(s):\r5     |CLIENTE 5"))) << fim.prompt.toStdString();
+        EXPECT_TRUE(fim.prompt.contains(Q("\r7     |CLIENTE 7"))) << fim.prompt.toStdString();
+        for (const ShownMessage& m : dialogs.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
+        EXPECT_TRUE(w.isUnloaded());
+    }
+    db::DefineEsperaPadrao(espera);
+    banco = inst.banco();
+    EXPECT_EQ(banco->Scalar("select count(*) from clientes where cdcli = 1").toInt(), 0);
+    EXPECT_EQ(banco->Scalar("select count(*) from clientes where cdcli in (5, 7)").toInt(), 2);
 }
 
 TEST_F(Partes2Excluir, GuardedDeleteNeverRemovesAnInvoicedClient)

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -307,4 +308,57 @@ TEST_F(ImpProdJanelas, F5AbreAListagemDeEstoque)
     janelas::Abre("frmcadproduto");
     janelas::Reinicia();
     EXPECT_EQ(aberturas, 2);
+}
+
+namespace {
+
+// Notes, at each message, whether a progress box is still alive beneath it: a box left alive
+// shows itself over the message a moment later and takes every key.
+class DialogosSemProgresso : public DialogScript {
+public:
+    int onMsgBox(const QString& prompt, int buttons, const QString& title) override
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QProgressDialog*>(w))
+                comProgresso << prompt;
+        return DialogScript::onMsgBox(prompt, buttons, title);
+    }
+    QStringList comProgresso;
+};
+
+}  // namespace
+
+// "Capturar Arquivo TXT" on every way out: no file, a file that changes nothing, a file that
+// imports. The progress box is gone before each message, and an import that changed nothing
+// says so with a warning.
+TEST(ImpProdCapturaTexto, NoMessageHasAProgressBoxAliveAndNothingImportedIsAWarning)
+{
+    TempInstall inst;
+    ASSERT_TRUE(chavesuporte::Define(inst.programa(), "4821", chavesuporte::ArquivoImportaTexto));
+    struct Caso {
+        QStringList produto;  // empty: no file
+        QString mensagem;
+        int icone;
+        int produtos;
+    };
+    const Caso casos[] = {
+        {{}, QString::fromUtf8("Arquivo não encontrado"), dlg::vbCritical, 0},
+        {{"|SEM CODIGO|UN|22021000"}, QString::fromUtf8("Nenhum produto foi importado.\r\n\r\nIncluídos: 0"),
+         dlg::vbExclamation, 0},
+        {{"T1|TESTE|UN|22021000", "curta|X"}, QString::fromUtf8("Concluído!\r\n\r\nIncluídos: 1"), dlg::vbExclamation, 1},
+        {{"T2|OUTRO|UN|22021000"}, QString::fromUtf8("Concluído!\r\n\r\nIncluídos: 1\r\nAtualizados: 0\r\nRecusados: 0"),
+         dlg::vbInformation, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem.toStdString());
+        QFile::remove(inst.programa() + "produto.txt");
+        if (!c.produto.isEmpty())
+            inst.escrevePrograma("produto.txt", c.produto);
+        DialogosSemProgresso d;
+        d.queueInput("4821").expectMsg(c.mensagem);
+        janelas::Abre("CapturaArquivoTXT");
+        EXPECT_TRUE(d.comProgresso.isEmpty()) << d.comProgresso.join(" | ").toStdString();
+        EXPECT_EQ(d.messages().back().buttons & 0xF0, c.icone);
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos").toInt(), c.produtos);
+    }
 }
