@@ -189,7 +189,8 @@ std::optional<QString> CancelamentoForaDoPrazo(const QString& doDocumento, int h
         return std::nullopt;
     return QStringLiteral("Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento %1 até %2 horas após a "
                           "autorização, e a emissão foi em %3: o prazo se encerrou, no mais tardar, em %4.")
-        .arg(doDocumento, QString::number(horas), emissao.toString(QStringLiteral("dd/MM/yyyy")), limite.toString(formato));
+        .arg(doDocumento, QString::number(horas), emissao.toString(QStringLiteral("dd/MM/yyyy")),
+             limite.toString(formato));
 }
 
 SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr)

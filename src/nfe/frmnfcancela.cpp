@@ -479,10 +479,10 @@ void frmnfcancela::Command9_Click()
     if (Aguardando())
         return;
     // Past the authority's limit the request would only be refused: not even asked.
-    if (const auto fora = canc::CancelamentoForaDoPrazo(
-            QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
-            canc::AutorizadoEm(nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text()), Var.HorarioVerao),
-            txtdte->date(), clk::Now())) {
+    const QString autorizada = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    if (const auto fora = canc::CancelamentoForaDoPrazo(QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
+                                                        canc::AutorizadoEm(autorizada, Var.HorarioVerao),
+                                                        txtdte->date(), clk::Now())) {
         dlg::MsgBox(*fora, dlg::vbCritical, kATENCAO);
         return;
     }

@@ -148,11 +148,10 @@ void frmMDF_Cancela::Command1_Click()
     if (!mdfe::ChaveEvento(chave))
         return;
     // Past the authority's limit the request would only be refused.
+    const QString autorizado = fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed()));
     if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
             QStringLiteral("do MDF-e"), nfe::cancelamento::kHorasCancelamentoMdfe,
-            nfe::cancelamento::AutorizadoEm(fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed())),
-                                            Var.HorarioVerao),
-            dte_, clk::Now())) {
+            nfe::cancelamento::AutorizadoEm(autorizado, Var.HorarioVerao), dte_, clk::Now())) {
         dlg::MsgBox(*fora, dlg::vbCritical, dlg::kAtencao);
         return;
     }

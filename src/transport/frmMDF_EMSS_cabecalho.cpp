@@ -337,7 +337,8 @@ void frmMDF_EMSS::Command1_Click()
                                   CaixaVeiculo{txtplacar, "\"Reboque Placa\"", true}}) {
         QString valor = c.caixa->text();
         const QString nome = QString::fromUtf8(c.nome);
-        if (const auto recusa = c.placa ? mdfe::ConferePlaca(nome, valor, false) : mdfe::ConfereRntrc(nome, valor, false)) {
+        const auto recusa = c.placa ? mdfe::ConferePlaca(nome, valor, false) : mdfe::ConfereRntrc(nome, valor, false);
+        if (recusa) {
             dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
             c.caixa->setFocus();
             return;

@@ -262,7 +262,8 @@ TEST(CancelamentoJanela, PastTheAuthoritysTwentyFourHoursNothingIsAsked)
         {"2024-05-06T10:00:00-03:00", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 1)),
          "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento da NF-e até 24 horas após a autorização, que "
          "foi em 06/05/2024 10:00:00 (prazo encerrado em 07/05/2024 10:00:00)."},
-        {"2024-05-06T13:00:00Z", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 1)), "prazo encerrado em 07/05/2024 10:00:00"},
+        {"2024-05-06T13:00:00Z", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 1)),
+         "prazo encerrado em 07/05/2024 10:00:00"},
         {nullptr, QDateTime(QDate(2024, 5, 7), QTime(23, 59, 59)), nullptr},
         {nullptr, QDateTime(QDate(2024, 5, 8), QTime(0, 0, 0)),
          "a emissão foi em 06/05/2024: o prazo se encerrou, no mais tardar, em 07/05/2024 23:59:59."},

@@ -180,7 +180,8 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
                                   {"tpveic", "Reboque"}});
              i.documento(n, ChaveDigitada("160"), "41PR", "06902CURITIBA", 100, 10);
          },
-         nullptr, {"<placa>EJK2B45</placa>", "<placa>XYZ9E87</placa>", "<RNTRC>45123456</RNTRC>", "<RNTRC>87654321</RNTRC>"},
+         nullptr,
+         {"<placa>EJK2B45</placa>", "<placa>XYZ9E87</placa>", "<RNTRC>45123456</RNTRC>", "<RNTRC>87654321</RNTRC>"},
          {"EJK-2B45", "45.123", "87.654", "xyz"}},
         // Refused before anything is written.
         {"RNTRC de sete digitos",
@@ -337,7 +338,8 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
          nullptr, {"<RNTRC>45123456</RNTRC>"}, {"45.123"}},
         {"RNTRC do emitente de sete digitos", {}, {{"rntrc_emit", "4512345"}},
          "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos.", {}, {}},
-        {"RNTRC do emitente em branco", {}, {{"rntrc_emit", ""}}, "Erro! RNTRC inválido em \"RNTRC\": em branco.", {}, {}},
+        {"RNTRC do emitente em branco", {}, {{"rntrc_emit", ""}}, "Erro! RNTRC inválido em \"RNTRC\": em branco.", {},
+         {}},
         {"emitente sem inscricao estadual",
          "update empresa set RG = 'ISENTO'", {}, "CT-e: campo inscrição estadual do emitente inválido (\"ISENTO\")", {}, {}},
         {"remetente sem documento",

@@ -451,7 +451,8 @@ TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
     int numero = 1;
     for (const auto& [cduf, cdcid] : codigos) {
         SCOPED_TRACE(std::string("[") + cduf + "][" + cdcid + "]");
-        inst.banco()->Execute("update empresa set cdUF = ?, CDcid = ?, uf = ' SP', cidade = 'SAO PAULO '", {cduf, cdcid});
+        inst.banco()->Execute("update empresa set cdUF = ?, CDcid = ?, uf = ' SP', cidade = 'SAO PAULO '",
+                              {cduf, cdcid});
         const QString n = QString::number(numero++);
         {
             // A number without a CT-e yet: the window offers the company's municipality.
@@ -556,7 +557,8 @@ TEST_F(CteEntradaJanela, ValoresDigitadosComPontoOuVirgula)
         EXPECT_EQ(w.txtVR->text(), c.mostrado);
         w.Command7->click();
         componentes += c.valor;
-        EXPECT_NEAR(inst.cte()->Scalar("select valor from CteFrete order by rowid desc limit 1").toDouble(), c.valor, 1e-9);
+        EXPECT_NEAR(inst.cte()->Scalar("select valor from CteFrete order by rowid desc limit 1").toDouble(), c.valor,
+                    1e-9);
         EXPECT_EQ(w.txtTotal->text(), vb::Format(componentes, "Currency"));
 
         Digita(w.txtvCARGA, c.digitado);
@@ -569,7 +571,8 @@ TEST_F(CteEntradaJanela, ValoresDigitadosComPontoOuVirgula)
         w.txtQtde->setText("1.5");
         w.Command9->click();
         cargas += c.valor;
-        EXPECT_NEAR(inst.cte()->Scalar("select vrcarga from CteCarga order by rowid desc limit 1").toDouble(), c.valor, 1e-9);
+        EXPECT_NEAR(inst.cte()->Scalar("select vrcarga from CteCarga order by rowid desc limit 1").toDouble(), c.valor,
+                    1e-9);
         EXPECT_NEAR(inst.cte()->Scalar("select qtde from CteCarga order by rowid desc limit 1").toDouble(), 1.5, 1e-9);
     }
     EXPECT_NEAR(inst.cte()->Scalar("select sum(vrcarga) from CteCarga").toDouble(), cargas, 1e-6);

@@ -272,9 +272,9 @@ TEST_F(MdfeCancelamento, AbertaPeloHistorico)
 TEST_F(MdfeCancelamento, ForaDasVinteEQuatroHorasRecusado)
 {
     monitor->Para();
-    const QString copia = "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><protMDFe versao=\"3.00\">"
-                          "<infProt><chMDFe>%1</chMDFe><dhRecbto>%2</dhRecbto><nProt>935260000012345</nProt>"
-                          "<cStat>100</cStat></infProt></protMDFe></mdfeProc>";
+    const QString copia = "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                          "<protMDFe versao=\"3.00\"><infProt><chMDFe>%1</chMDFe><dhRecbto>%2</dhRecbto>"
+                          "<nProt>935260000012345</nProt><cStat>100</cStat></infProt></protMDFe></mdfeProc>";
     struct Caso {
         const char* dhRecbto;  // nullptr: no authorised copy filed
         QDateTime agora;

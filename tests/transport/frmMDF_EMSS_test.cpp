@@ -680,8 +680,8 @@ TEST_F(MdfeJanela, PlacasERntrcDigitadosComoOBalconista)
         }
         EXPECT_TRUE(w->Command4->isEnabled());
         EXPECT_EQ(caixa->text(), c.gravado);
-        EXPECT_EQ(inst.banco()->Scalar(QString("select coalesce(%1, '') from mdf where mdfnr = ?").arg(c.coluna), {n}).toString(),
-                  c.gravado);
+        const QString sql = QString("select coalesce(%1, '') from mdf where mdfnr = ?").arg(c.coluna);
+        EXPECT_EQ(inst.banco()->Scalar(sql, {n}).toString(), c.gravado);
     }
 }
 
