@@ -129,9 +129,9 @@ void frmCTe_EMSS::Command12_Click()
 
 void frmCTe_EMSS::Command14_Click()
 {
-    cte::Veiculo v{txtIDVeiculo->text(), txtPlaca->text(),   txtUFPlaca->text(),   txtRenavam->text(),
-                         txtara->text(),       txtcapkg->text(),   txtcapm->text(),      txtprod->currentText(),
-                         txtpcarr->currentText(), txtpveic->currentText(), txtpropr->currentText()};
+    cte::Veiculo v{txtIDVeiculo->text(),    txtPlaca->text(),        txtUFPlaca->text(),     txtRenavam->text(),
+                   txtara->text(),          txtcapkg->text(),        txtcapm->text(),        txtprod->currentText(),
+                   txtpcarr->currentText(), txtpveic->currentText(), txtpropr->currentText()};
     if (!cte::VeiculoCompleto(v)) {
         dlg::MsgBox(QStringLiteral("Dados do veículo incorreto!"), dlg::vbExclamation, dlg::kAtencao);
         return;

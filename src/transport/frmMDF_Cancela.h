@@ -9,7 +9,6 @@
 #include "platform/forms.h"
 
 #include <QDate>
-
 #include <QString>
 
 class ListaArquivos;
