@@ -149,6 +149,50 @@ QString ProtocoloDoArquivo(const QString& caminho)
     return conteudo.mid(i + 7, 15);
 }
 
+QDateTime AutorizadoEm(const QString& arquivo, const QString& horarioVerao)
+{
+    QFile f(fs::Resolve(arquivo));
+    if (arquivo.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QString conteudo = QString::fromUtf8(f.readAll());
+    const qsizetype i = conteudo.lastIndexOf(QStringLiteral("<dhRecbto>"));
+    const qsizetype fim = i < 0 ? -1 : conteudo.indexOf(QStringLiteral("</dhRecbto>"), i);
+    if (fim < 0)
+        return {};
+    const QDateTime lido = QDateTime::fromString(conteudo.mid(i + 10, fim - i - 10).trimmed(), Qt::ISODate);
+    if (!lido.isValid())
+        return {};
+    if (lido.timeSpec() != Qt::OffsetFromUTC && lido.timeSpec() != Qt::UTC)
+        return lido;
+    // The workstation's clock runs at the offset its own events declare.
+    const int fuso = (horarioVerao.trimmed() == QLatin1String("0") ? -3 : -2) * 3600;
+    const QDateTime local = lido.toOffsetFromUtc(fuso);
+    return QDateTime(local.date(), local.time());
+}
+
+std::optional<QString> CancelamentoForaDoPrazo(const QString& doDocumento, int horas, const QDateTime& autorizacao,
+                                               const QDate& emissao, const QDateTime& agora)
+{
+    const QString formato = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    if (autorizacao.isValid()) {
+        const QDateTime limite = autorizacao.addSecs(qint64(horas) * 3600);
+        if (agora <= limite)
+            return std::nullopt;
+        return QStringLiteral("Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento %1 até %2 horas após a "
+                              "autorização, que foi em %3 (prazo encerrado em %4).")
+            .arg(doDocumento, QString::number(horas), autorizacao.toString(formato), limite.toString(formato));
+    }
+    if (!emissao.isValid())
+        return std::nullopt;
+    const QDateTime limite = QDateTime(emissao, QTime(23, 59, 59)).addSecs(qint64(horas) * 3600);
+    if (agora <= limite)
+        return std::nullopt;
+    return QStringLiteral("Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento %1 até %2 horas após a "
+                          "autorização, e a emissão foi em %3: o prazo se encerrou, no mais tardar, em %4.")
+        .arg(doDocumento, QString::number(horas), emissao.toString(QStringLiteral("dd/MM/yyyy")),
+             limite.toString(formato));
+}
+
 SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr)
 {
     db::Recordset rs = dados.OpenRecordset(

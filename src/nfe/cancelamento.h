@@ -8,6 +8,7 @@
 #include "platform/db.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -55,6 +56,23 @@ std::optional<Falha> ConfereEntradas(const Entradas& e);
 // text that is written. Shared by the invoice's, the manifest's and the CT-e's cancellation.
 bool JustificativaSuficiente(const QString& justificativa);
 inline const QString kMsgJustificativaInsuficiente = QStringLiteral("Justificativa de cancelamento insuficiente!");
+
+// The authorities' limits for cancelling an authorised document, in hours after its authorisation.
+inline constexpr int kHorasCancelamentoNfe = 24;
+inline constexpr int kHorasCancelamentoMdfe = 24;
+inline constexpr int kHorasCancelamentoCte = 168;
+
+// The moment the authority authorised a document, as the protocol of its authorised copy says
+// (dhRecbto), on the workstation's clock: in the offset its events are written in (-03:00, or
+// -02:00 in summer time); invalid when the copy or the element is missing or unreadable.
+QDateTime AutorizadoEm(const QString& arquivo, const QString& horarioVerao);
+
+// The refusal of a cancellation asked after the limit, naming the document ("do CT-e") and the
+// limit; nullopt within it. Without the moment of the authorisation, the end of the day of issue
+// stands for it, so that only a cancellation late at any hour of that day is refused; without
+// either nothing is refused.
+std::optional<QString> CancelamentoForaDoPrazo(const QString& doDocumento, int horas, const QDateTime& autorizacao,
+                                               const QDate& emissao, const QDateTime& agora);
 
 struct Pedido {
     QString chave;

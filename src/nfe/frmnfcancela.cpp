@@ -478,6 +478,14 @@ void frmnfcancela::Command9_Click()
 {
     if (Aguardando())
         return;
+    // Past the authority's limit the request would only be refused: not even asked.
+    const QString autorizada = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    if (const auto fora = canc::CancelamentoForaDoPrazo(QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
+                                                        canc::AutorizadoEm(autorizada, Var.HorarioVerao),
+                                                        txtdte->date(), clk::Now())) {
+        dlg::MsgBox(*fora, dlg::vbCritical, kATENCAO);
+        return;
+    }
     if (dlg::MsgBox(QStringLiteral("Confirma Cancelamento da NFe ?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     kATENCAO)
         != dlg::vbYes)

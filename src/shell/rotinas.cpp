@@ -144,6 +144,30 @@ bool NcmCompleto(const QString& ncm)
            digitos == QLatin1String("00");
 }
 
+std::optional<QString> PlacaVeiculo(const QString& texto)
+{
+    QString placa;
+    for (const QChar c : texto) {
+        if (c != u'-' && !c.isSpace())
+            placa += c.toUpper();
+    }
+    auto letra = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    // Three letters, a digit, a letter (Mercosul) or a digit (old), two digits.
+    if (placa.size() != 7 || !letra(placa[0]) || !letra(placa[1]) || !letra(placa[2]) || !EhDigito(placa[3]) ||
+        !(letra(placa[4]) || EhDigito(placa[4])) || !EhDigito(placa[5]) || !EhDigito(placa[6]))
+        return std::nullopt;
+    return placa;
+}
+
+std::optional<QString> RntrcDigitado(const QString& texto)
+{
+    QString digitos = TiraMascara(texto);
+    digitos.removeIf([](QChar c) { return c.isSpace(); });
+    if (!SoDigitos(digitos, 8))
+        return std::nullopt;
+    return digitos;
+}
+
 static bool ConfereGtin(QString& gtin)
 {
     if (gtin.isEmpty() || !std::all_of(gtin.cbegin(), gtin.cend(), EhDigito))

@@ -6,6 +6,8 @@
 #include <QtCore/QDate>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace rotinas {
 
 // Same length as the input: accented letters lose their accent (same case), "&" -> "E",
@@ -37,6 +39,15 @@ bool GtinAceito(const QString& gtin);
 // An item's NCM as the authority takes it: 8 digits (the dots of a typed code aside), or "00"
 // for an item that is no goods. A 2-digit chapter alone is refused.
 bool NcmCompleto(const QString& ncm);
+
+// A vehicle plate as a clerk types it ("EJK-2B45", "ejk 2b45"): the plate in capitals without
+// its hyphen or blanks, when it has a Brazilian form (the old ABC1234 or the Mercosul ABC1D23);
+// nullopt for anything else, empty included.
+std::optional<QString> PlacaVeiculo(const QString& texto);
+
+// An RNTRC as typed, bare or masked ("45123456", "45.123.456"): its 8 digits; nullopt for any
+// other count of digits, letters, or nothing.
+std::optional<QString> RntrcDigitado(const QString& texto);
 
 // Month "00", "/", day without leading zero, "/", four-digit year: "03/5/2024".
 // An invalid date gives "".

@@ -10,6 +10,7 @@
 #include "platform/vb.h"
 #include "shell/variaveis.h"
 #include "transport/cte_entrada.h"
+#include "transport/manifesto.h"
 #include "transport/mdfe_xml.h"
 #include "transport/mdfe_xml_interno.h"
 
@@ -92,7 +93,7 @@ private:
     db::Database& banco_;
     PedidoCte p_;
     Linha cab_, emp_;
-    QString chave_, finalidade_, tomador_;
+    QString chave_, finalidade_, tomador_, rntrc_;
     std::vector<Linha> frete_, carga_, nfs_, compl_;
     QDate anulacao_;
     nfe::LinhasXml x_{nfe::Leiaute::CTe};
@@ -119,6 +120,10 @@ void EscritorCte::Confere()
     if (finalidade_ == QLatin1String("0")) {
         if (carga_.empty())
             throw Recusa{QStringLiteral("Erro! Informe a carga do CT-e antes de emiti-lo.")};
+        // The road group carries the issuer's RNTRC, whatever an older save stored.
+        rntrc_ = CabTexto("rntrc_emit");
+        if (const auto r = mdfe::ConfereRntrc(QStringLiteral("\"RNTRC\""), rntrc_, true))
+            throw Recusa{r->mensagem};
         return;
     }
     // The layout takes exactly one CT-e complemented or annulled.
@@ -387,7 +392,7 @@ void EscritorCte::GeraInfCteNorm()
     }
     x_.Linha(5, u"<infModal versaoModal=\"3.00\">");
     x_.Linha(10, u"<rodo>");
-    x_.Texto(15, u"RNTRC", CabTexto("rntrc_emit"));
+    x_.Texto(15, u"RNTRC", rntrc_);
     x_.Linha(10, u"</rodo>");
     x_.Linha(10, u"</infModal>");
     x_.Linha(5, u"</infCTeNorm>");

@@ -177,6 +177,14 @@ void frmCTe_Cancela::Command1_Click()
         txtMotivo->setFocus();
         return;
     }
+    // Past the authority's limit the request would only be refused.
+    if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
+            QStringLiteral("do CT-e"), nfe::cancelamento::kHorasCancelamentoCte,
+            nfe::cancelamento::AutorizadoEm(cte::XmlAutorizado(dte_, chave), Var.HorarioVerao), dte_, clk::Now())) {
+        List1->addItem(*fora);
+        dlg::MsgBox(*fora, dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)
         != dlg::vbYes)
         return;

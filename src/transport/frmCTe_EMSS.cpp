@@ -155,8 +155,9 @@ void frmCTe_EMSS::Form_Load()
         auto rs = dados()->OpenRecordset(QStringLiteral("select * from empresa"));
         for (; !rs.Eof(); rs.MoveNext()) {
             txtrntrc_emit->setText(rs["ies"].toString());
-            CidadeEmpresa = rs["CDcid"].toString() + rs["cidade"].toString();
-            UFEmpresa = rs["cdUF"].toString() + rs["uf"].toString();
+            // Code and name are columns of their own, each with its blanks left around it.
+            CidadeEmpresa = rs["CDcid"].toString().trimmed() + rs["cidade"].toString().trimmed();
+            UFEmpresa = rs["cdUF"].toString().trimmed() + rs["uf"].toString().trimmed();
         }
         cte::BancoCte();
     } catch (const db::DbError& e) {

@@ -10,6 +10,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/manifesto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -74,6 +75,13 @@ void frmCTe_EMSS::Command11_Click()
         dlg::MsgBox(QStringLiteral("RNTRC e/ou Data Frete não informado!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    QString rntrc = txtrntrc_emit->text();
+    if (const auto recusa = mdfe::ConfereRntrc(QStringLiteral("\"RNTRC\""), rntrc, true)) {
+        dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+        txtrntrc_emit->setFocus();
+        return;
+    }
+    txtrntrc_emit->setText(rntrc);
     if (!vb::IsNumeroDigitado(txtvrav->text()) &&
         dlg::MsgBox(QStringLiteral("Valor de Averbação do Seguro não informado!\r\nProsseguir Assim Mesmo?"),
                     dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
@@ -121,13 +129,19 @@ void frmCTe_EMSS::Command12_Click()
 
 void frmCTe_EMSS::Command14_Click()
 {
-    const cte::Veiculo v{txtIDVeiculo->text(), txtPlaca->text(),   txtUFPlaca->text(),   txtRenavam->text(),
-                         txtara->text(),       txtcapkg->text(),   txtcapm->text(),      txtprod->currentText(),
-                         txtpcarr->currentText(), txtpveic->currentText(), txtpropr->currentText()};
+    cte::Veiculo v{txtIDVeiculo->text(),    txtPlaca->text(),        txtUFPlaca->text(),     txtRenavam->text(),
+                   txtara->text(),          txtcapkg->text(),        txtcapm->text(),        txtprod->currentText(),
+                   txtpcarr->currentText(), txtpveic->currentText(), txtpropr->currentText()};
     if (!cte::VeiculoCompleto(v)) {
         dlg::MsgBox(QStringLiteral("Dados do veículo incorreto!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    if (const auto recusa = mdfe::ConferePlaca(QStringLiteral("\"Placa\""), v.placa, true)) {
+        dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+        txtPlaca->setFocus();
+        return;
+    }
+    txtPlaca->setText(v.placa);
     cte::Dono dono;
     if (Combo5->currentText().startsWith(u'1')) {
         // A vehicle of a third party: the owner window gives back the owner the clerk saved

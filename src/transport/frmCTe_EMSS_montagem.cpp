@@ -263,7 +263,7 @@ QWidget* frmCTe_EMSS::montaCarga()
     txtnrap = cx("txtnrap", 20);
     txtnoav = cx("txtnoav", 20);
     txtvrav = cx("txtvrav");
-    txtrntrc_emit = cx("txtrntrc_emit", 8);
+    txtrntrc_emit = cx("txtrntrc_emit", 10);
     txtdtfrete = cx("txtdtfrete", 10);
     txtlot = ListaCte(w, "txtlot", {QStringLiteral("0 - Não"), QStringLiteral("1 - Sim")});
     txtciot = cx("txtciot", 12);
@@ -272,7 +272,7 @@ QWidget* frmCTe_EMSS::montaCarga()
     txtNmMot = cx("txtNmMot", 60);
     Command12 = Botao(w, "Command12", QStringLiteral("F9 Motorista"));
     txtIDVeiculo = cx("txtIDVeiculo", 10);
-    txtPlaca = cx("txtPlaca", 7);
+    txtPlaca = cx("txtPlaca", 8);
     txtUFPlaca = cx("txtUFPlaca", 2);
     txtRenavam = cx("txtRenavam", 11);
     txtara = cx("txtara", 6);

@@ -98,7 +98,14 @@ void frmCte_EMSS_Prop::Command1_Click()
     mdfe::Proprietario p;
     p.cpf = txtcpf->text();
     p.rg = txtrg->text();
+    // The owner's RNTRC as the manifest carries it; the manifest's writer refuses an owner
+    // without one.
     p.rntrc = txtrntrc->text();
+    if (const auto recusa = mdfe::ConfereRntrc(QStringLiteral("\"RNTRC\" do proprietário"), p.rntrc, false)) {
+        dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+        txtrntrc->setFocus();
+        return;
+    }
     p.nome = txtNome->text();
     p.uf = txtUF->text();
     p.tpdono = Combo4->currentText();

@@ -107,6 +107,7 @@ void frmMDF_Cancela::carregaManifesto()
             txtchave->setText(rs["Chave"].toString().trimmed());
             txtSerie->setText(rs["serie"].toString().trimmed());
             txtCtenr->setText(rs["mdfnr"].toString().trimmed());
+            dte_ = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
         }
         rs.Requery();
         DBGrid1->Preenche(rs);
@@ -146,6 +147,14 @@ void frmMDF_Cancela::Command1_Click()
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave))
         return;
+    // Past the authority's limit the request would only be refused.
+    const QString autorizado = fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed()));
+    if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
+            QStringLiteral("do MDF-e"), nfe::cancelamento::kHorasCancelamentoMdfe,
+            nfe::cancelamento::AutorizadoEm(autorizado, Var.HorarioVerao), dte_, clk::Now())) {
+        dlg::MsgBox(*fora, dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
     List1->clear();
     File1->Refresh();
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)

@@ -8,6 +8,7 @@
 #include "platform/db.h"
 #include "platform/forms.h"
 
+#include <QDate>
 #include <QString>
 
 class ListaArquivos;
@@ -54,6 +55,7 @@ private:
     bool arquivado() const;
 
     QString arquivoMes_;  // the archived event in the month folder of the request day
+    QDate dte_;           // the manifest's issue date
     bool aguardando_ = false;
     bool registrado_ = false;  // the cancellation is recorded in mdf
     bool registraCancelamento();

@@ -158,7 +158,7 @@ void frmMDF_EMSS::montaTela()
 
     // Vehicle, trailer and owners.
     auto* veic = Quadro(pagina, {}, g);
-    txtPlaca = Caixa(pagina, "txtPlaca", 7);
+    txtPlaca = Caixa(pagina, "txtPlaca", 8);
     txtUFPlaca = Caixa(pagina, "txtUFPlaca", 2);
     txtara = Caixa(pagina, "txtara", 6);
     txtpcarr = Lista(pagina, "txtpcarr", kCarrocerias);
@@ -166,7 +166,7 @@ void frmMDF_EMSS::montaTela()
                     {QStringLiteral("00 - Não Aplic."), QStringLiteral("01 - Truck"), QStringLiteral("02 - Toco"),
                      QStringLiteral("03 - Cav.Mec."), QStringLiteral("04 - Van"), QStringLiteral("05 - Uitlit."),
                      QStringLiteral("06 - Outros")});
-    txtplacar = Caixa(pagina, "txtplacar", 7);
+    txtplacar = Caixa(pagina, "txtplacar", 8);
     txtufplacar = Caixa(pagina, "txtufplacar", 2);
     txtarar = Caixa(pagina, "txtarar", 6);
     txtcapkgr = Caixa(pagina, "txtcapkgr", 6);

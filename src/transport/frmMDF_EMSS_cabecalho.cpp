@@ -327,6 +327,24 @@ void frmMDF_EMSS::Command1_Click()
             return;
         }
     }
+    // Plates and RNTRC are kept as the manifest carries them: "EJK-2B45" is the plate EJK2B45.
+    struct CaixaVeiculo {
+        QLineEdit* caixa;
+        const char* nome;
+        bool placa;
+    };
+    for (const CaixaVeiculo& c : {CaixaVeiculo{txtrntrc, "\"RNTRC\"", false}, CaixaVeiculo{txtPlaca, "\"Placa\"", true},
+                                  CaixaVeiculo{txtplacar, "\"Reboque Placa\"", true}}) {
+        QString valor = c.caixa->text();
+        const QString nome = QString::fromUtf8(c.nome);
+        const auto recusa = c.placa ? mdfe::ConferePlaca(nome, valor, false) : mdfe::ConfereRntrc(nome, valor, false);
+        if (recusa) {
+            dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+            c.caixa->setFocus();
+            return;
+        }
+        c.caixa->setText(valor);
+    }
     try {
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
             RecusaSomenteLeitura();

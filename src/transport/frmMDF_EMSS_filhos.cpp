@@ -130,8 +130,10 @@ void frmMDF_EMSS::txtNRcte_Change()
         if (!rs.Eof()) {
             nota_ = NotaAchada{rs["serie"].toString(), rs["nfnr"].toString(), rs["Chave"].toString()};
             PoeSeHouver(txtchavecte, rs["Chave"]);
-            txtnmciddesc->setText(rs["CDCIDADE"].toString() + rs["cidade"].toString());
-            txtufdesc->setText(rs["cdUF"].toString() + rs["uf"].toString());
+            // Code and name are kept in columns of their own, where blanks may be left around
+            // each: the place is the two joined, each without them.
+            txtnmciddesc->setText(rs["CDCIDADE"].toString().trimmed() + rs["cidade"].toString().trimmed());
+            txtufdesc->setText(rs["cdUF"].toString().trimmed() + rs["uf"].toString().trimmed());
             PoeSeHouver(txtcpfMot, rs["cpftra"]);
             PoeSeHouver(txtNmMot, rs["nmtra"]);
             PoeSeHouver(txtPlaca, rs["placa"]);
@@ -145,8 +147,8 @@ void frmMDF_EMSS::txtNRcte_Change()
         }
         auto emp = banco->OpenRecordset(QStringLiteral("select cdUF, uf, CDcid, cidade from empresa"));
         if (!emp.Eof()) {
-            txtufcarr->setText(emp["cdUF"].toString() + emp["uf"].toString());
-            txtnmcidcarr->setText(emp["CDcid"].toString() + emp["cidade"].toString());
+            txtufcarr->setText(emp["cdUF"].toString().trimmed() + emp["uf"].toString().trimmed());
+            txtnmcidcarr->setText(emp["CDcid"].toString().trimmed() + emp["cidade"].toString().trimmed());
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message());

@@ -259,6 +259,19 @@ void frmMDF_Encerra::pedido()
         dlg::MsgBox(QStringLiteral("Erro! Data de encerramento inválida!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
+    // A manifest is not closed before it was issued: the authority refuses such a closing. Of
+    // another issuer's manifest only the month of issue is known, from its key.
+    const QDate emissao = temLinha_ ? dte_ : mdfe::MesDaChave(chave);
+    if (emissao.isValid() && dtEnc < emissao) {
+        dlg::MsgBox(QStringLiteral("Erro! Data de encerramento (%1) anterior à emissão do MDF-e (%2): o encerramento "
+                                   "não pode ser anterior à emissão.")
+                        .arg(dtEnc.toString(QStringLiteral("dd/MM/yyyy")),
+                             temLinha_ ? emissao.toString(QStringLiteral("dd/MM/yyyy"))
+                                       : QStringLiteral("mês ") + emissao.toString(QStringLiteral("MM/yyyy"))),
+                    dlg::vbCritical, dlg::kAtencao);
+        txtdtEnc->setFocus();
+        return;
+    }
     List1->clear();
     File1->Refresh();
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao)

@@ -11,6 +11,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
@@ -355,7 +356,11 @@ void frmMDF_Reimp::Command7_Click()
         const QString placa = dlg::InputBoxEx(QStringLiteral("INFORME A PLACA:"), QStringLiteral("BUSCA PELA PLACA"))
                                   .value_or(QString());
         Var.NumeroDocumento = placa;
-        defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa = ? order by dte"), {placa});
+        // Plates are kept as the manifest carries them ("EJK-2B45" is EJK2B45); a manifest saved
+        // before that keeps the plate as it was typed.
+        const QString guardada = rotinas::PlacaVeiculo(placa).value_or(placa);
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa = ? or placa = ? order by dte"),
+                    {guardada, placa});
     } else if (*opcao == QLatin1String("3")) {
         defineFonte(QStringLiteral("select *, rowid as rid from mdf where openc is null or openc <> 'S' "
                                    "order by serie, mdfnr, dte"));

@@ -250,6 +250,40 @@ std::optional<Recusa> ConfereRodado(int posicao)
     return Recusa{QStringLiteral("Erro! Informe o tipo do rodado do veículo (01 a 06)!"), dlg::vbExclamation, dlg::kAtencao};
 }
 
+namespace {
+
+// A box's value replaced by its form; the refusal's message takes the box as %1 and the value
+// typed, or "em branco", as %2.
+std::optional<Recusa> ConfereForma(const QString& caixa, QString& valor, bool obrigatorio,
+                                   std::optional<QString> (*forma)(const QString&), const QString& mensagem)
+{
+    if (valor.trimmed().isEmpty() && !obrigatorio) {
+        valor.clear();
+        return std::nullopt;
+    }
+    if (const auto certo = forma(valor)) {
+        valor = *certo;
+        return std::nullopt;
+    }
+    return Recusa{mensagem.arg(caixa, valor.trimmed().isEmpty() ? QStringLiteral("em branco") : valor.trimmed()),
+                  dlg::vbExclamation, dlg::kAtencao};
+}
+
+}  // namespace
+
+std::optional<Recusa> ConferePlaca(const QString& caixa, QString& placa, bool obrigatoria)
+{
+    return ConfereForma(caixa, placa, obrigatoria, rotinas::PlacaVeiculo,
+                        QStringLiteral("Erro! Placa inválida em %1: %2. Informe uma placa brasileira: ABC1234 (padrão "
+                                       "antigo) ou ABC1D23 (Mercosul)."));
+}
+
+std::optional<Recusa> ConfereRntrc(const QString& caixa, QString& rntrc, bool obrigatorio)
+{
+    return ConfereForma(caixa, rntrc, obrigatorio, rotinas::RntrcDigitado,
+                        QStringLiteral("Erro! RNTRC inválido em %1: %2. O RNTRC tem 8 dígitos."));
+}
+
 void IncluiDocumento(db::Database& banco, const QString& serie, const QString& numero, const Documento& d)
 {
     const PartesChave p = PartesDaChave(d.chave);

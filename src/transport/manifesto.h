@@ -97,6 +97,13 @@ std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& seri
 // 0) or none; the schema takes "01" to "06".
 std::optional<Recusa> ConfereRodado(int posicao);
 
+// A plate or RNTRC box of a manifest or transport document, and a stored one at the writer: the
+// value as the documents carry it (rotinas::PlacaVeiculo, rotinas::RntrcDigitado) replaces the
+// typed one; the refusal names the box (caixa, in the clerk's words: "\"Reboque Placa\"") and
+// what it takes. A blank box is refused only when the value is required.
+std::optional<Recusa> ConferePlaca(const QString& caixa, QString& placa, bool obrigatoria);
+std::optional<Recusa> ConfereRntrc(const QString& caixa, QString& rntrc, bool obrigatorio);
+
 struct Documento {
     QString chave;
     double valor = 0;

@@ -3,6 +3,7 @@
 #include "transport/mdfe_xml_interno.h"
 
 #include "platform/vb.h"
+#include "transport/manifesto.h"
 
 namespace mdfe::detail {
 
@@ -23,7 +24,11 @@ void EscritorMdfe::GeraProprietario(const Linha& prop)
     x_.Linha(1, u"<prop>");
     const QString doc = v("cpf");
     x_.Texto(1, x_.NaForma(u"CNPJ", doc) ? u"CNPJ" : u"CPF", doc);
-    x_.Texto(1, u"RNTRC", v("rntrc"));
+    // An owner stored before the owner window checked it: its RNTRC is checked here.
+    QString rntrc = v("rntrc");
+    if (const auto r = ConfereRntrc(QStringLiteral("\"RNTRC\" do proprietário do veículo ") + v("nome"), rntrc, true))
+        throw Recusa{r->mensagem};
+    x_.Texto(1, u"RNTRC", rntrc);
     x_.Texto(1, u"xNome", v("nome"));
     // The box also takes an identity number ("35123456X"), which is no state registration:
     // such an owner goes without one, as the schema allows.
@@ -84,14 +89,22 @@ void EscritorMdfe::GeraRodo()
     if (!RodadoValido(tpRod))
         throw Recusa{QStringLiteral("Erro! Informe o tipo do rodado do veículo (01 a 06) e salve o MDF-e novamente.")};
 
+    // Plates and RNTRC as the layout takes them, whatever an older save stored.
+    QString rntrc = CabTexto("rntrc"), placa = CabTexto("placa"), placaReboque = CabTexto("placar");
+    for (const auto& recusa : {ConfereRntrc(QStringLiteral("\"RNTRC\""), rntrc, false),
+                               ConferePlaca(QStringLiteral("\"Placa\""), placa, true),
+                               ConferePlaca(QStringLiteral("\"Reboque Placa\""), placaReboque, false)})
+        if (recusa)
+            throw Recusa{recusa->mensagem};
+
     x_.Linha(10, u"<infModal versaoModal=\"3.00\">");
     x_.Linha(10, u"<rodo>");
     const bool valePedagio = !Vazio(Cab("cnpjfvp"));
     const bool ciot = pagamento_ && !pagamento_->docCiot.isEmpty();
-    if (Numerico(Cab("rntrc")) || valePedagio || pagamento_) {
+    if (!rntrc.isEmpty() || valePedagio || pagamento_) {
         x_.Linha(15, u"<infANTT>");
-        if (!Vazio(Cab("rntrc")))
-            x_.Texto(20, u"RNTRC", CabTexto("rntrc"));
+        if (!rntrc.isEmpty())
+            x_.Texto(20, u"RNTRC", rntrc);
         if (ciot) {
             x_.Linha(20, u"<infCIOT>");
             if (!pagamento_->ciot.isEmpty())
@@ -130,7 +143,7 @@ void EscritorMdfe::GeraRodo()
     }
 
     x_.Linha(20, u"<veicTracao>");
-    x_.Texto(25, u"placa", CabTexto("placa"));
+    x_.Texto(25, u"placa", placa);
     x_.Texto(25, u"tara", CabTexto("tara"));
     // The schema takes one owner per vehicle: the first one keyed.
     if (const auto donos = Proprietarios(QStringLiteral("T")); !donos.empty())
@@ -148,9 +161,9 @@ void EscritorMdfe::GeraRodo()
         x_.Texto(25, u"UF", CabTexto("ufplaca"));
     x_.Linha(20, u"</veicTracao>");
 
-    if (!Vazio(Cab("placar"))) {
+    if (!placaReboque.isEmpty()) {
         x_.Linha(20, u"<veicReboque>");
-        x_.Texto(25, u"placa", CabTexto("placar"));
+        x_.Texto(25, u"placa", placaReboque);
         x_.Texto(25, u"tara", CabTexto("tarar"));
         x_.Texto(25, u"capKG", CabTexto("capkgr"));
         if (const auto donos = Proprietarios(QStringLiteral("R")); !donos.empty())

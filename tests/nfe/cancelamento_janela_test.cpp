@@ -247,6 +247,53 @@ TEST(CancelamentoJanela, ChecksStopTheRequestBeforeAnythingIsTouched)
     EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + kChave + "-ret-env-canc.txt"));
 }
 
+// The authority takes an NF-e's cancellation up to 24 hours after its authorisation (the
+// protocol's dhRecbto in the authorised archive); without it, up to 24 hours after the end of
+// the day of issue (06/05/2024). A later one is refused, naming the limit, before the question.
+TEST(CancelamentoJanela, PastTheAuthoritysTwentyFourHoursNothingIsAsked)
+{
+    struct Caso {
+        const char* dhRecbto;  // nullptr: the archive has none
+        QDateTime agora;
+        const char* recusa;  // nullptr: goes on to the question
+    };
+    const Caso casos[] = {
+        {"2024-05-06T10:00:00-03:00", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 0)), nullptr},
+        {"2024-05-06T10:00:00-03:00", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 1)),
+         "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento da NF-e até 24 horas após a autorização, que "
+         "foi em 06/05/2024 10:00:00 (prazo encerrado em 07/05/2024 10:00:00)."},
+        {"2024-05-06T13:00:00Z", QDateTime(QDate(2024, 5, 7), QTime(10, 0, 1)),
+         "prazo encerrado em 07/05/2024 10:00:00"},
+        {nullptr, QDateTime(QDate(2024, 5, 7), QTime(23, 59, 59)), nullptr},
+        {nullptr, QDateTime(QDate(2024, 5, 8), QTime(0, 0, 0)),
+         "a emissão foi em 06/05/2024: o prazo se encerrou, no mais tardar, em 07/05/2024 23:59:59."},
+    };
+    Base b;
+    b.notaAutorizada();
+    const QString arquivo = b.e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.dhRecbto ? c.dhRecbto : "sem dhRecbto") + " " + c.agora.toString().toStdString());
+        const QByteArray recebido = c.dhRecbto ? "<dhRecbto>" + QByteArray(c.dhRecbto) + "</dhRecbto>" : QByteArray();
+        ASSERT_TRUE(text::WriteFileAtomic(arquivo, "<nfeProc><NFe/><protNFe><infProt>" + recebido + "<nProt>" +
+                                                       kProtocolo.toLatin1() + "</nProt><cStat>100</cStat></infProt>"
+                                                       "</protNFe></nfeProc>"));
+        b.e.relogio.Set(c.agora);
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg(c.recusa ? QString::fromUtf8(c.recusa) : QString("Confirma Cancelamento da NFe ?"),
+                        c.recusa ? dlg::vbOK : dlg::vbNo);
+            w.Command9->click();
+            EXPECT_TRUE(w.Command9->isEnabled());
+            qtenv::keyClick(w.txtnfnr, Qt::Key_Escape);
+        });
+        d.verify();
+        EXPECT_TRUE(fs::ListFiles(Var.PastaEnvio).isEmpty());
+    }
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+}
+
 TEST(CancelamentoJanela, RecoveryQueriesWithTheRequestInProcessingThenConfirmationLooksForTheArchive)
 {
     Base b;

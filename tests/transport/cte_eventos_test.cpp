@@ -347,6 +347,52 @@ TEST_F(CteCancelamento, MotivoCurtoPerguntadoDeNovo)
     EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-env-canc.xml");
 }
 
+// The authority takes a CT-e's cancellation up to 168 hours after its authorisation (the
+// protocol of the authorised copy); without the moment there, up to 168 hours after the end of
+// the day of issue (12/05/2026). A later one, 212 hours after as a clerk once sent, is refused
+// naming the limit before anything is written.
+TEST_F(CteCancelamento, ForaDasCentoESessentaEOitoHorasRecusado)
+{
+    monitor->Para();
+    struct Caso {
+        const char* dhRecbto;  // nullptr: the authorised copy has none
+        QDateTime agora;
+        const char* recusa;  // nullptr: goes on to "Confirma?"
+    };
+    const Caso casos[] = {
+        {"2026-05-12T10:00:00-03:00", QDateTime(QDate(2026, 5, 19), QTime(10, 0, 0)), nullptr},
+        {"2026-05-12T10:00:00-03:00", QDateTime(QDate(2026, 5, 19), QTime(10, 0, 1)),
+         "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento do CT-e até 168 horas após a autorização, "
+         "que foi em 12/05/2026 10:00:00 (prazo encerrado em 19/05/2026 10:00:00)."},
+        {"2026-05-12T10:00:00-03:00", QDateTime(QDate(2026, 5, 21), QTime(6, 0, 0)), "até 168 horas"},
+        {"2026-05-12T10:00:00-03:00", QDateTime(QDate(2026, 5, 12), QTime(10, 0, 0)), nullptr},
+        {nullptr, QDateTime(QDate(2026, 5, 19), QTime(23, 59, 59)), nullptr},
+        {nullptr, QDateTime(QDate(2026, 5, 20), QTime(0, 0, 0)),
+         "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento do CT-e até 168 horas após a autorização, e "
+         "a emissão foi em 12/05/2026: o prazo se encerrou, no mais tardar, em 19/05/2026 23:59:59."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.dhRecbto ? c.dhRecbto : "sem dhRecbto") + " " + c.agora.toString().toStdString());
+        const QString protocolo = c.dhRecbto ? QString("<dhRecbto>%1</dhRecbto>").arg(c.dhRecbto) : QString();
+        ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt>" + protocolo +
+                                                     "<nProt>135260000054321</nProt></infProt></protCTe></cteProc>"}));
+        relogio.Set(c.agora);
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+        dialogs.expectMsg(c.recusa ? Q(c.recusa) : QString("Confirma?"), c.recusa ? dlg::vbOK : dlg::vbNo);
+        w.Command1_Click();
+        if (c.recusa) {
+            EXPECT_EQ(Itens(w.List1).value(0), dialogs.messages().back().prompt);
+        }
+        EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        EXPECT_TRUE(Botoes(w, true, true, true));
+        w.Unload();
+    }
+    dialogs.verify();
+    EXPECT_EQ(Coluna("ok"), "A");
+}
+
 TEST_F(CteCancelamento, RecusadoEOCodigo100SemEventoNaoCancela)
 {
     eventos->cancelamento.cStat = "220";

@@ -170,7 +170,61 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
              i.documento(n, ChaveDigitada("140"), "42SC", "05407FLORIANOPOLIS", 100, 10);
          },
          nullptr, {"<UFPer>PR</UFPer>"}, {"<UFPer>SP</UFPer>", "<UFPer>SC</UFPer>"}},
+        // Plates and RNTRC kept as they were typed before the windows checked them.
+        {"placas com hifen e RNTRC com mascara",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, {{"placa", "EJK-2B45"}, {"RNTRC", "45.123.456"}, {"placar", " xyz 9e87"},
+                             {"ufplacar", "PR"}, {"tarar", "7000"}, {"capkgr", "30000"}, {"tpcarrR", 1}});
+             i.linha("MDFPropV", {{"serie", "1"}, {"mdfnr", n}, {"cpf", "24.681.357/0001-40"}, {"rntrc", "87.654.321"},
+                                  {"nome", "LOCADORA DE REBOQUES"}, {"uf", "PR"}, {"tpdono", "2 - Outros"},
+                                  {"tpveic", "Reboque"}});
+             i.documento(n, ChaveDigitada("160"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         nullptr,
+         {"<placa>EJK2B45</placa>", "<placa>XYZ9E87</placa>", "<RNTRC>45123456</RNTRC>", "<RNTRC>87654321</RNTRC>"},
+         {"EJK-2B45", "45.123", "87.654", "xyz"}},
         // Refused before anything is written.
+        {"RNTRC de sete digitos",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, {{"RNTRC", "4512345"}});
+             i.documento(n, ChaveDigitada("161"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos.", {}, {}},
+        {"placa de seis caracteres",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, {{"placa", "EJK-2B4"}});
+             i.documento(n, ChaveDigitada("162"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! Placa inválida em \"Placa\": EJK-2B4.", {}, {}},
+        {"manifesto sem placa",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, {{"placa", QVariant()}});
+             i.documento(n, ChaveDigitada("163"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! Placa inválida em \"Placa\": em branco.", {}, {}},
+        {"reboque de placa estrangeira",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n, {{"placar", "AB-123-CD"}, {"ufplacar", "PR"}, {"tarar", "7000"}, {"capkgr", "30000"}});
+             i.documento(n, ChaveDigitada("164"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! Placa inválida em \"Reboque Placa\": AB-123-CD.", {}, {}},
+        {"proprietario com RNTRC de nove digitos",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n);
+             i.linha("MDFPropV", {{"serie", "1"}, {"mdfnr", n}, {"cpf", "529.982.247-25"}, {"rntrc", "451234567"},
+                                  {"nome", "JOAO DONO"}, {"uf", "PR"}, {"tpdono", "2 - Outros"},
+                                  {"tpveic", QString::fromUtf8("Tração")}});
+             i.documento(n, ChaveDigitada("165"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! RNTRC inválido em \"RNTRC\" do proprietário do veículo JOAO DONO: 451234567.", {}, {}},
+        {"proprietario sem RNTRC",
+         [](MdfeXmlInstall& i, const QString& n) {
+             i.manifesto(n);
+             i.linha("MDFPropV", {{"serie", "1"}, {"mdfnr", n}, {"cpf", "529.982.247-25"}, {"nome", "JOAO DONO"},
+                                  {"uf", "PR"}, {"tpdono", "2 - Outros"}, {"tpveic", QString::fromUtf8("Tração")}});
+             i.documento(n, ChaveDigitada("166"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Erro! RNTRC inválido em \"RNTRC\" do proprietário do veículo JOAO DONO: em branco.", {}, {}},
         {"lotacao sem CEP",
          [&](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, lotacao({{"CepCar", ""}, {"CepDes", QVariant()}}));
@@ -280,6 +334,12 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
          {{"tpreceb", "2 - Outros"}, {"cpftoma", "11.222.333/0001-81"}, {"rgtoma", "901.234.567-8"},
           {"cepToma", "80000-000"}},
          nullptr, {"<toma>4</toma>", "<IE>9012345678</IE>", "<CEP>80000000</CEP>", "<fone>5511987654321</fone>"}, {}},
+        {"RNTRC do emitente com mascara", "update empresa set RG = '111222333444'", {{"rntrc_emit", "45.123.456"}},
+         nullptr, {"<RNTRC>45123456</RNTRC>"}, {"45.123"}},
+        {"RNTRC do emitente de sete digitos", {}, {{"rntrc_emit", "4512345"}},
+         "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos.", {}, {}},
+        {"RNTRC do emitente em branco", {}, {{"rntrc_emit", ""}}, "Erro! RNTRC inválido em \"RNTRC\": em branco.", {},
+         {}},
         {"emitente sem inscricao estadual",
          "update empresa set RG = 'ISENTO'", {}, "CT-e: campo inscrição estadual do emitente inválido (\"ISENTO\")", {}, {}},
         {"remetente sem documento",

@@ -3,6 +3,8 @@
 // keyed in, then reopened field for field; and the hand-over for issue.
 #include "cte_entrada_apoio.h"
 
+#include "platform/vb.h"
+
 TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
 {
     frmCTE lista;
@@ -435,30 +437,144 @@ TEST_F(CteEntradaJanela, GradesComTitulosLegiveis)
 }
 
 // The company's own CNPJ typed, masked, in any party box: the company register's data fill
-// the box, its municipality code (state and municipality parts) included, and are saved.
+// the box, its municipality code (state and municipality parts, each with blanks kept around
+// it by the register) included, and are saved; the emission place the window offers is the
+// company's municipality too, without those blanks.
 TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
 {
     inst.banco()->Execute("update empresa set cpf = '24.681.357/0001-40', nmemp = 'NORDELIX DEMONSTRACAO LTDA', "
                           "RG = '246813576000', rua = 'RUA DA DEMONSTRACAO', nr = '100', bairro = 'CENTRO', "
-                          "cep = '01001000', cdUF = ' 35', CDcid = '50308 '");
+                          "cep = '01001000'");
     inst.banco()->Execute("delete from clientes where cpf = '24.681.357/0001-40'");
+    const std::pair<const char*, const char*> codigos[] = {
+        {" 35", "50308 "}, {"35 ", " 50308"}, {" 35 ", "  50308  "}, {"35", "50308"}};
+    int numero = 1;
+    for (const auto& [cduf, cdcid] : codigos) {
+        SCOPED_TRACE(std::string("[") + cduf + "][" + cdcid + "]");
+        inst.banco()->Execute("update empresa set cdUF = ?, CDcid = ?, uf = ' SP', cidade = 'SAO PAULO '",
+                              {cduf, cdcid});
+        const QString n = QString::number(numero++);
+        {
+            // A number without a CT-e yet: the window offers the company's municipality.
+            frmCTe_EMSS novo;
+            Var.SerieDocumento = "1";
+            Var.NumeroDocumento = "7" + n;
+            ASSERT_TRUE(qtenv::showActive(&novo));
+            EXPECT_EQ(novo.txtNmCidEms->text(), "50308SAO PAULO");
+            EXPECT_EQ(novo.txtUFCidEMS->text(), "SP35");
+        }
+        frmCTe_EMSS w;
+        Abre(w, n);
+        Escolhe(w.cboReceb, 2);
+        const std::pair<QLineEdit*, QLineEdit*> partes[] = {
+            {w.txtcpfr, w.txtcdmunrem}, {w.txtcfpd, w.txtcdmundest}, {w.txtCpfReceb, w.txtIbgeReceb}};
+        for (const auto& [documento, codigo] : partes) {
+            SCOPED_TRACE(documento->objectName().toStdString());
+            qtenv::clickOnScreen(documento);
+            qtenv::typeOnScreen(documento, "24.681.357/0001-40\t");
+            EXPECT_NE(w.focusWidget(), documento);
+            EXPECT_EQ(codigo->text(), "3550308");
+        }
+        EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
+        w.txtUFCidINI->setText("SP35");
+        w.txtUfCidFim->setText("PR41");
+        qtenv::keyClick(w.focusWidget(), Qt::Key_F7);  // F7 Salvar
+        const auto r = *cte::LeCte(*inst.cte(), "1", n);
+        EXPECT_EQ(r["cdmunrem"].toString() + "|" + r["cdmundest"].toString() + "|" + r["codmunreceb"].toString(),
+                  "3550308|3550308|3550308");
+    }
+}
+
+// The vehicle's plate and the issuer's RNTRC are kept as the CT-e carries them, typed as the
+// clerk types them; a value of no such form is refused naming its box, and nothing is saved.
+TEST_F(CteEntradaJanela, PlacaERntrcDigitadosComoOBalconista)
+{
     frmCTe_EMSS w;
     Abre(w);
-    Escolhe(w.cboReceb, 2);
-    const std::pair<QLineEdit*, QLineEdit*> partes[] = {
-        {w.txtcpfr, w.txtcdmunrem}, {w.txtcfpd, w.txtcdmundest}, {w.txtCpfReceb, w.txtIbgeReceb}};
-    for (const auto& [documento, codigo] : partes) {
-        SCOPED_TRACE(documento->objectName().toStdString());
-        qtenv::clickOnScreen(documento);
-        qtenv::typeOnScreen(documento, "24.681.357/0001-40\t");
-        EXPECT_NE(w.focusWidget(), documento);
-        EXPECT_EQ(codigo->text(), "3550308");
+    struct Caso {
+        const char* digitada;
+        const char* gravada;  // nullptr: refused
+    };
+    const Caso placas[] = {{"EJK-2B45", "EJK2B45"}, {"ejk 2b45", "EJK2B45"}, {"abc-1234", "ABC1234"},
+                           {"EJK-2B4", nullptr},    {"EJKB2345", nullptr},   {"AB-12345", nullptr}};
+    QStringList gravadas;
+    for (const Caso& c : placas) {
+        SCOPED_TRACE(c.digitada);
+        w.txtIDVeiculo->setText("V1");
+        w.txtPlaca->clear();
+        qtenv::keyClicks(w.txtPlaca, c.digitada);
+        w.txtUFPlaca->setText("SP");
+        for (QComboBox* l : {w.txtprod, w.txtpcarr, w.txtpveic, w.txtpropr})
+            Escolhe(l, 1);
+        Escolhe(w.Combo5, 0);  // the issuer's own
+        if (!c.gravada)
+            dialogs.expectMsg(Q("Erro! Placa inválida em \"Placa\": ") + c.digitada + ".");
+        w.Command14->click();
+        dialogs.verify();
+        if (c.gravada)
+            gravadas << c.gravada;
+        else
+            EXPECT_EQ(w.focusWidget(), w.txtPlaca);
+        EXPECT_EQ(Coluna(w.DBGrid4, "placa"), gravadas);
     }
-    EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
-    w.txtUFCidINI->setText("SP35");
-    w.txtUfCidFim->setText("PR41");
-    qtenv::keyClick(w.focusWidget(), Qt::Key_F7);  // F7 Salvar
-    const auto r = *cte::LeCte(*inst.cte(), "1", "1");
-    EXPECT_EQ(r["cdmunrem"].toString() + "|" + r["cdmundest"].toString() + "|" + r["codmunreceb"].toString(),
-              "3550308|3550308|3550308");
+
+    const Caso rntrcs[] = {{"45.123.456", "45123456"}, {"00000000", "00000000"}, {"99999999", "99999999"},
+                           {"4512345", nullptr},       {"451234567", nullptr}};
+    w.txtdtfrete->setText("25/05/2026");
+    w.txtvrav->setText("100");
+    for (const Caso& c : rntrcs) {
+        SCOPED_TRACE(c.digitada);
+        inst.cte()->Execute("update cte set rntrc_emit = 'anterior'");
+        w.txtrntrc_emit->clear();
+        qtenv::keyClicks(w.txtrntrc_emit, c.digitada);
+        if (!c.gravada)
+            dialogs.expectMsg(Q("Erro! RNTRC inválido em \"RNTRC\": ") + c.digitada + Q(". O RNTRC tem 8 dígitos."));
+        w.Command11->click();
+        dialogs.verify();
+        EXPECT_EQ(inst.cte()->Scalar("select rntrc_emit from cte").toString(), c.gravada ? c.gravada : "anterior");
+    }
+}
+
+// Amounts a clerk types with a point ("7.50" from the numeric keypad) or with the thousands
+// point and decimal comma ("1.234,56") are read as typed, as components and as cargo values.
+TEST_F(CteEntradaJanela, ValoresDigitadosComPontoOuVirgula)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    struct Caso {
+        const char* digitado;
+        double valor;
+        const char* mostrado;
+    };
+    const Caso casos[] = {{"7.50", 7.5, "R$ 7,50"},          {"1.234,56", 1234.56, "R$ 1.234,56"},
+                          {"0,01", 0.01, "R$ 0,01"},         {"1234.5", 1234.5, "R$ 1.234,50"},
+                          {"R$ 1.234.567,89", 1234567.89, "R$ 1.234.567,89"}};
+    double componentes = 0, cargas = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        w.txtDsFrete->setText("FRETE");
+        Digita(w.txtVR, c.digitado);
+        EXPECT_EQ(w.txtVR->text(), c.mostrado);
+        w.Command7->click();
+        componentes += c.valor;
+        EXPECT_NEAR(inst.cte()->Scalar("select valor from CteFrete order by rowid desc limit 1").toDouble(), c.valor,
+                    1e-9);
+        EXPECT_EQ(w.txtTotal->text(), vb::Format(componentes, "Currency"));
+
+        Digita(w.txtvCARGA, c.digitado);
+        EXPECT_EQ(w.txtvCARGA->text(), c.mostrado);
+        w.txtDsPro->setText("SOJA");
+        Escolhe(w.Combo1, 3);
+        Escolhe(w.Combo2, 1);
+        if (w.txtDSUn->text().isEmpty())
+            w.txtDSUn->setText("PESO BRUTO");
+        w.txtQtde->setText("1.5");
+        w.Command9->click();
+        cargas += c.valor;
+        EXPECT_NEAR(inst.cte()->Scalar("select vrcarga from CteCarga order by rowid desc limit 1").toDouble(), c.valor,
+                    1e-9);
+        EXPECT_NEAR(inst.cte()->Scalar("select qtde from CteCarga order by rowid desc limit 1").toDouble(), 1.5, 1e-9);
+    }
+    EXPECT_NEAR(inst.cte()->Scalar("select sum(vrcarga) from CteCarga").toDouble(), cargas, 1e-6);
+    EXPECT_TRUE(dialogs.messages().empty());
 }

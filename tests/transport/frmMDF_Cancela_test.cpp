@@ -264,3 +264,58 @@ TEST_F(MdfeCancelamento, AbertaPeloHistorico)
     EXPECT_EQ(Coluna("ok"), "C");
     EXPECT_EQ(h.DBGrid1->rowCount(), 1);
 }
+
+// The authority takes a manifest's cancellation up to 24 hours after its authorisation (the
+// protocol of the authorised copy, in whatever offset it was written); without the copy, up to
+// 24 hours after the end of the day of issue (12/05/2026). A later one is refused, naming the
+// limit, before anything is written.
+TEST_F(MdfeCancelamento, ForaDasVinteEQuatroHorasRecusado)
+{
+    monitor->Para();
+    const QString copia = "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                          "<protMDFe versao=\"3.00\"><infProt><chMDFe>%1</chMDFe><dhRecbto>%2</dhRecbto>"
+                          "<nProt>935260000012345</nProt><cStat>100</cStat></infProt></protMDFe></mdfeProc>";
+    struct Caso {
+        const char* dhRecbto;  // nullptr: no authorised copy filed
+        QDateTime agora;
+        const char* recusa;  // nullptr: goes on to "Confirma?"
+    };
+    const QDate dia13(2026, 5, 13);
+    const Caso casos[] = {
+        {"2026-05-12T10:00:00-03:00", QDateTime(dia13, QTime(10, 0, 0)), nullptr},
+        {"2026-05-12T10:00:00-03:00", QDateTime(dia13, QTime(10, 0, 1)),
+         "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento do MDF-e até 24 horas após a autorização, que "
+         "foi em 12/05/2026 10:00:00 (prazo encerrado em 13/05/2026 10:00:00)."},
+        {"2026-05-12T09:00:00-04:00", QDateTime(dia13, QTime(10, 0, 0)), nullptr},
+        {"2026-05-12T09:00:00-04:00", QDateTime(dia13, QTime(10, 0, 1)), "prazo encerrado em 13/05/2026 10:00:00"},
+        {"2026-05-12T10:00:00-03:00", QDateTime(QDate(2026, 5, 21), QTime(18, 0, 0)), "24 horas"},
+        {nullptr, QDateTime(dia13, QTime(23, 59, 59)), nullptr},
+        {nullptr, QDateTime(QDate(2026, 5, 14), QTime(0, 0, 0)),
+         "Erro! Cancelamento fora do prazo: a SEFAZ aceita o cancelamento do MDF-e até 24 horas após a autorização, e a "
+         "emissão foi em 12/05/2026: o prazo se encerrou, no mais tardar, em 13/05/2026 23:59:59."},
+    };
+    const QString arquivo = inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.dhRecbto ? c.dhRecbto : "sem copia") + " " + c.agora.toString().toStdString());
+        fs::DeleteFile(arquivo);
+        if (c.dhRecbto) {
+            fs::CreateFolder(inst.pastas.autorizados + "052026", true);
+            ASSERT_TRUE(text::WriteAllLines(arquivo, {copia.arg(chave, c.dhRecbto)}));
+        }
+        relogio.Set(c.agora);
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText("935260000012345");
+        w.txtMotivo->setText(Q("Erro na emissão do manifesto"));
+        dialogs.expectMsg(c.recusa ? Q(c.recusa) : QString("Confirma?"), c.recusa ? dlg::vbOK : dlg::vbNo);
+        w.Command1_Click();
+        if (c.recusa) {
+            EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+        }
+        EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        EXPECT_TRUE(Botoes(w, true, true, true));
+        w.Unload();
+    }
+    dialogs.verify();
+    EXPECT_EQ(Coluna("ok"), "S");
+}

@@ -630,6 +630,61 @@ TEST_F(MdfeJanela, RodadoNaoAplicavelRecusadoAoSalvar)
     }
 }
 
+// Plates and the RNTRC are kept as the manifest carries them, typed as the clerk types them
+// (hyphen, blank, small letters, the RNTRC's dots); a value of no such form is refused naming
+// its box, and nothing is saved.
+TEST_F(MdfeJanela, PlacasERntrcDigitadosComoOBalconista)
+{
+    struct Caso {
+        const char* caixa;
+        const char* digitado;
+        const char* coluna;
+        const char* gravado;  // nullptr: refused with the message
+        const char* recusa;
+    };
+    const Caso casos[] = {
+        {"txtPlaca", "EJK-2B45", "placa", "EJK2B45", nullptr},
+        {"txtPlaca", "ejk 2b45", "placa", "EJK2B45", nullptr},
+        {"txtPlaca", "abc-1234", "placa", "ABC1234", nullptr},
+        {"txtplacar", "xyz-9e87", "placar", "XYZ9E87", nullptr},
+        {"txtplacar", "", "placar", "", nullptr},
+        {"txtrntrc", "45.123.456", "rntrc", "45123456", nullptr},
+        {"txtrntrc", "00000000", "rntrc", "00000000", nullptr},
+        {"txtrntrc", "", "rntrc", "", nullptr},
+        {"txtPlaca", "EJK-2B4", "placa", nullptr, "Erro! Placa inválida em \"Placa\": EJK-2B4."},
+        {"txtPlaca", "EJKB2345", "placa", nullptr, "Erro! Placa inválida em \"Placa\": EJKB2345."},
+        {"txtplacar", "12-3456", "placar", nullptr, "Erro! Placa inválida em \"Reboque Placa\": 12-3456."},
+        {"txtrntrc", "4512345", "rntrc", nullptr, "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos."},
+        {"txtrntrc", "451234567", "rntrc", nullptr, "Erro! RNTRC inválido em \"RNTRC\": 451234567."},
+    };
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.caixa) + " " + c.digitado);
+        const QString n = QString::number(numero++);
+        auto w = abre("1", n);
+        escolhe(w->txtprod, "01");
+        w->txtPlaca->setText("ABC1D23");
+        auto* caixa = w->findChild<QLineEdit*>(c.caixa);
+        ASSERT_TRUE(caixa);
+        caixa->clear();
+        qtenv::keyClicks(caixa, c.digitado);
+        if (c.recusa)
+            dialogs.expectMsg(Q(c.recusa));
+        w->Command1->click();
+        dialogs.verify();
+        if (c.recusa) {
+            EXPECT_EQ(w->focusWidget(), caixa);
+            EXPECT_FALSE(w->Command4->isEnabled());
+            EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = ?", {n}).toInt(), 0);
+            continue;
+        }
+        EXPECT_TRUE(w->Command4->isEnabled());
+        EXPECT_EQ(caixa->text(), c.gravado);
+        const QString sql = QString("select coalesce(%1, '') from mdf where mdfnr = ?").arg(c.coluna);
+        EXPECT_EQ(inst.banco()->Scalar(sql, {n}).toString(), c.gravado);
+    }
+}
+
 // Only the toll-voucher types the schema takes are offered; a row stored with a type no longer
 // offered shows none and is saved without one.
 TEST_F(MdfeJanela, TiposDeValePedagioDoEsquema)
@@ -803,6 +858,47 @@ TEST(MdfeProprietarios, SalvaListaERemove)
     dialogs.expectMsg("Documento sem série e número");
     w2.Command1_Click();
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from MDFPropV").toInt(), 2);
+}
+
+// The owner's RNTRC, typed bare or with its dots, is kept as its 8 digits; any other count of
+// digits is refused naming the box and no owner is saved. A blank one is left for the manifest's
+// writer, which refuses it.
+TEST(MdfeProprietarios, RntrcDoProprietarioDeOitoDigitos)
+{
+    MdfeInstall inst;
+    DialogScript dialogs;
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "32";
+    frmCte_EMSS_Prop w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    struct Caso {
+        const char* digitado;
+        const char* gravado;  // nullptr: refused
+    };
+    const Caso casos[] = {{"87.654.321", "87654321"}, {"99999999", "99999999"}, {"", ""},
+                          {"8765432", nullptr},       {"876543210", nullptr},   {"ISENTO", nullptr}};
+    QStringList gravados;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        qtenv::keyClicks(w.txtcpf, "11222333000181");
+        qtenv::keyClicks(w.txtrntrc, c.digitado);
+        qtenv::keyClicks(w.txtNome, "transp ltda");
+        if (!c.gravado)
+            dialogs.expectMsg(Q("Erro! RNTRC inválido em \"RNTRC\" do proprietário: ") + c.digitado +
+                              Q(". O RNTRC tem 8 dígitos."));
+        w.Command1->click();
+        dialogs.verify();
+        if (c.gravado) {
+            gravados << c.gravado;
+        } else {
+            EXPECT_EQ(w.focusWidget(), w.txtrntrc);
+            for (QLineEdit* caixa : {w.txtcpf, w.txtrntrc, w.txtNome})
+                caixa->clear();
+        }
+        EXPECT_EQ(inst.filhos("MDFPropV", "coalesce(rntrc, '')", "1", "32"), gravados);
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
 }
 
 TEST(MdfeJanelas, AbertasPeloNome)

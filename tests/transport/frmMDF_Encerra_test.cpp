@@ -349,3 +349,50 @@ TEST_F(MdfeEncerramento, ProtocoloLidoDaCopiaAutorizada)
         w.Unload();
     }
 }
+
+// A closing dated before the manifest's issue (12/05/2026) is refused, naming the issue date,
+// before anything is written; the issue day itself and any later day go on to the question.
+// Of another issuer's manifest (its key of 04/2026) only the month of issue is known: a day
+// before that month is refused.
+TEST_F(MdfeEncerramento, DataAnteriorAEmissaoRecusada)
+{
+    monitor->Para();
+    struct Caso {
+        const char* digitada;
+        const char* recusa;  // nullptr: goes on to "Confirma?"
+    };
+    const Caso nossos[] = {
+        {"11/05/2026", "Erro! Data de encerramento (11/05/2026) anterior à emissão do MDF-e (12/05/2026)"},
+        {"11/5/26", "Erro! Data de encerramento (11/05/2026) anterior à emissão do MDF-e (12/05/2026)"},
+        {"31/12/2025", "Erro! Data de encerramento (31/12/2025) anterior à emissão do MDF-e (12/05/2026)"},
+        {"12/05/2026", nullptr},
+        {"13/05/2026", nullptr},
+    };
+    const QString externa = MdfeInstall::Chave("1", "77", "58");
+    const Caso deOutro[] = {
+        {"31/03/2026", "Erro! Data de encerramento (31/03/2026) anterior à emissão do MDF-e (mês 04/2026)"},
+        {"01/04/2026", nullptr},
+    };
+    for (const bool nosso : {true, false}) {
+        if (!nosso) {
+            Var.SerieDocumento.clear();
+            Var.NumeroDocumento.clear();
+            mdfe::DeixaChave(externa);
+        }
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        ASSERT_EQ(w.txtchave->text(), nosso ? chave : externa);
+        for (const Caso& c : nosso ? std::vector<Caso>(std::begin(nossos), std::end(nossos))
+                                   : std::vector<Caso>(std::begin(deOutro), std::end(deOutro))) {
+            SCOPED_TRACE(c.digitada);
+            w.txtnProt->setText("935260000012345");
+            w.txtdtEnc->setText(c.digitada);
+            dialogs.expectMsg(c.recusa ? Q(c.recusa) : QString("Confirma?"), c.recusa ? dlg::vbOK : dlg::vbNo);
+            w.Command1_Click();
+            EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        }
+        w.Unload();
+    }
+    dialogs.verify();
+    EXPECT_EQ(Coluna("openc"), "");
+}

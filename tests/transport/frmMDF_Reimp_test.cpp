@@ -115,6 +115,9 @@ TEST_F(MdfeHistorico, Filtros)
         {{"0", "015"}, {"015"}},
         {{"1", "31/02/2026", "10/04/2026", "20/04/2026"}, {"015", "16"}},
         {{"2", "AAA1111"}, {"015", "17"}},
+        // A plate typed with its hyphen or a blank finds the plate as the manifests keep it.
+        {{"2", "bbb-2222"}, {"16"}},
+        {{"2", "aaa 1111"}, {"015", "17"}},
         {{"3"}, {"015", "16"}},
     };
     for (const Caso& c : casos) {

@@ -133,6 +133,83 @@ TEST(MdfeValePedagio, ConferenciaDosQuatroCampos)
     }
 }
 
+// A plate typed with its hyphen, blanks or small letters is the plate; anything of no Brazilian
+// form is refused naming the box. The first and last plate of each form, and what is one
+// character off either way.
+TEST(MdfeVeiculo, PlacaDigitadaComoOBalconista)
+{
+    struct Caso {
+        const char* digitada;
+        const char* placa;  // nullptr: refused
+    };
+    const Caso casos[] = {
+        {"EJK-2B45", "EJK2B45"}, {"ejk 2b45", "EJK2B45"}, {" Ejk - 2B45 ", "EJK2B45"}, {"ABC1234", "ABC1234"},
+        {"abc-1234", "ABC1234"}, {"AAA0000", "AAA0000"}, {"ZZZ9999", "ZZZ9999"},       {"AAA0A00", "AAA0A00"},
+        {"ZZZ9Z99", "ZZZ9Z99"},  {"EJK-2B4", nullptr},   {"EJK2B456", nullptr},        {"EJ2B45", nullptr},
+        {"1JK2B45", nullptr},    {"EJKL123", nullptr},   {"EJK2BB5", nullptr},         {"EJK2B4A", nullptr},
+        {"EJK/2B45", nullptr},   {"EJK.2B45", nullptr},  {"ÉJK2B45", nullptr},         {"EJK２B45", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitada);
+        for (const bool obrigatoria : {true, false}) {
+            QString placa = QString::fromUtf8(c.digitada);
+            const auto recusa = mdfe::ConferePlaca("\"Reboque Placa\"", placa, obrigatoria);
+            if (c.placa) {
+                EXPECT_FALSE(recusa);
+                EXPECT_EQ(placa, c.placa);
+                continue;
+            }
+            ASSERT_TRUE(recusa);
+            EXPECT_TRUE(recusa->mensagem.startsWith("Erro! Placa inválida em \"Reboque Placa\": " +
+                                                    QString::fromUtf8(c.digitada).trimmed()))
+                << recusa->mensagem.toStdString();
+            EXPECT_TRUE(recusa->mensagem.contains("ABC1234 (padrão antigo) ou ABC1D23 (Mercosul)"));
+        }
+    }
+    // A blank box: refused only where the plate is required.
+    for (const char* vazia : {"", "   "}) {
+        QString placa = vazia;
+        EXPECT_FALSE(mdfe::ConferePlaca("\"Reboque Placa\"", placa, false));
+        EXPECT_EQ(placa, "");
+        placa = vazia;
+        const auto recusa = mdfe::ConferePlaca("\"Placa\"", placa, true);
+        ASSERT_TRUE(recusa);
+        EXPECT_TRUE(recusa->mensagem.contains("em \"Placa\": em branco")) << recusa->mensagem.toStdString();
+    }
+}
+
+// The RNTRC is 8 digits, typed bare or with the dots of its mask; 7 or 9 digits, letters or
+// "ISENTO" are refused naming the box.
+TEST(MdfeVeiculo, RntrcDeOitoDigitos)
+{
+    struct Caso {
+        const char* digitado;
+        const char* rntrc;  // nullptr: refused
+    };
+    const Caso casos[] = {
+        {"45123456", "45123456"}, {"45.123.456", "45123456"}, {" 45 123 456 ", "45123456"}, {"45123-456", "45123456"},
+        {"00000000", "00000000"}, {"99999999", "99999999"},   {"4512345", nullptr},          {"451234567", nullptr},
+        {"45.123.45", nullptr},   {"4512345A", nullptr},      {"ISENTO", nullptr},           {"45,123,456", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        QString rntrc = c.digitado;
+        const auto recusa = mdfe::ConfereRntrc("\"RNTRC\"", rntrc, false);
+        if (c.rntrc) {
+            EXPECT_FALSE(recusa);
+            EXPECT_EQ(rntrc, c.rntrc);
+            continue;
+        }
+        ASSERT_TRUE(recusa);
+        EXPECT_EQ(recusa->mensagem,
+                  "Erro! RNTRC inválido em \"RNTRC\": " + QString(c.digitado) + ". O RNTRC tem 8 dígitos.");
+    }
+    QString vazio = " ";
+    EXPECT_FALSE(mdfe::ConfereRntrc("\"RNTRC\"", vazio, false));
+    vazio = " ";
+    EXPECT_TRUE(mdfe::ConfereRntrc("\"RNTRC\"", vazio, true));
+}
+
 TEST(MdfeNumero, ProximoNumeroDaSerie)
 {
     MdfeInstall inst;
