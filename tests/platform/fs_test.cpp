@@ -285,6 +285,8 @@ TEST_F(Fs, ATemporaryBesideALongNameFits)
         const QByteArray temp = QFile::encodeName(QFileInfo(f->fileName()).fileName());
         EXPECT_LE(temp.size(), 255);
         EXPECT_TRUE(QUtf8StringView(temp).isValidUtf8());
+        EXPECT_FALSE(QString::fromUtf8(temp).contains(QChar::ReplacementCharacter)) << "cut within a character";
+        EXPECT_TRUE(temp.startsWith(QByteArray(".") + nome.left(60).toUtf8()));
         EXPECT_TRUE(fs::IsTempName(temp));
         f->write("x");
         ASSERT_TRUE(fs::CommitTemp(*f, root + nome));

@@ -865,7 +865,9 @@ TEST(ZipRestore, NoJournalIsLeftBesideARestoredDatabase) {
             QStringList({"dados.mdb", "leia.txt-journal", "leia.txt-wal"}));
   auto restaurado = db::OpenDatabase(hoje + "/dados.mdb");
   EXPECT_EQ(restaurado->Scalar("pragma integrity_check").toString(), "ok");
-  EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0 and texto not like '%x'").toInt(), 150);
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t").toInt(), 150);
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0 and texto like 'b%'").toInt(), 150)
+      << "the pages of today's database rolled into the backup's";
 }
 
 // Two names that differ only in case (files, or folders on the way) are one name where the
