@@ -846,8 +846,8 @@ TEST(ZipRestore, NoJournalIsLeftBesideARestoredDatabase) {
   }));
   const QByteArray quente = Read(hoje + "/dados.mdb-journal");
   ASSERT_GT(quente.size(), 4096) << "the crash left a hot journal";
-  Write(backup + "/dados.mdb-journal", quente);
-  Write(backup + "/leia.txt-journal", "não é um banco");
+  Write(dir.path() + "/diario/dados.mdb-journal", quente);  // beside the backup's database it would be rolled in there
+  Write(dir.path() + "/diario/leia.txt-journal", "não é um banco");
   Write(hoje + "/dados.mdb-wal", Texto(5000, 3));
   Write(hoje + "/dados.mdb-shm", Texto(5000, 4));
   Write(hoje + "/leia.txt-wal", "fica");
@@ -855,8 +855,9 @@ TEST(ZipRestore, NoJournalIsLeftBesideARestoredDatabase) {
   const QString archive = dir.path() + "/backup.zip";
   zipio::ZipWriter zip;
   ASSERT_TRUE(zip.Open(archive, false));
-  for (const char* nome : {"dados.mdb", "dados.mdb-journal", "leia.txt-journal"})
-    ASSERT_TRUE(zip.AddFile(backup + '/' + nome, nome)) << zip.errorText().toStdString();
+  ASSERT_TRUE(zip.AddFile(backup + "/dados.mdb", "dados.mdb")) << zip.errorText().toStdString();
+  for (const char* nome : {"dados.mdb-journal", "leia.txt-journal"})
+    ASSERT_TRUE(zip.AddFile(dir.path() + "/diario/" + nome, nome)) << zip.errorText().toStdString();
   ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
   QString error;
   ASSERT_TRUE(zipio::ExtractAll(archive, hoje, &error)) << error.toStdString();
