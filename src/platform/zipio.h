@@ -80,7 +80,8 @@ void RemoveLeftovers(const QString& folder);
 // which have no FAT drive, give the answer instead. nullopt: tried again.
 void SetCaseAnswer(std::optional<bool> tellsApart);
 
-// Opens with consistency checks and reads every entry through, which checks each CRC.
+// Opens with consistency checks and reads every entry through, which checks each CRC and
+// size; the message names a damaged entry.
 bool TestArchive(const QString& path, QString* error = nullptr);
 // Entry names in archive order (a name that is not UTF-8 read as Windows-1252); empty when the
 // archive cannot be opened.
