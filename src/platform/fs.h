@@ -67,7 +67,8 @@ void RemoveLeftovers(const QByteArray& folder);
 // For platform code that writes a file that outside programs pick up: a new file under a
 // temporary name (TempPath) in the target's folder, then CommitTemp renames it over the target
 // (flushed to disk first; keepPermissions keeps those of a file it replaces). On failure the
-// temporary file is removed. permissions: of the new file, before the creation mask.
+// temporary file is removed. permissions: of the new file, before the creation mask (0666 as
+// QFile makes a new file, unless given).
 std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error = nullptr,
                                       QFileDevice::Permissions permissions = QFileDevice::Permissions(0x6666));
 bool CommitTemp(QFile& temp, const QString& target, QString* error = nullptr,
