@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
+#include "platform/zipio.h"
 #include "shell/modaddzip.h"
 #include "shell/rotinas_sistema.h"
 #include "shell/zipwrapper_records.h"
@@ -135,6 +136,10 @@ void frmbackupendrive::Command3_Click()
     pbCopiaArquivos->setVisible(true);
 
     const QString staging = PastaStaging(PastaPrograma());
+    // What a killed run left (a half copy on the drive, a half archive in staging) would pass
+    // for a backup or take the drive's room.
+    zipio::RemoveLeftovers(destino);
+    zipio::RemoveLeftovers(staging);
     QStringList falhas;
     for (int i = 0; i < List1->count(); ++i) {
         List1->setCurrentRow(i);
@@ -161,10 +166,13 @@ void frmbackupendrive::Command3_Click()
         return;
     }
     if (necessario >= *disponivel) {
+        // Staged archives of earlier runs stay and count: the user is told where they are.
         para(QStringLiteral("((( ATENÇÃO )))\r\nESPAÇO INSUFICIENTE NO DESTINO!\r\nESPAÇO NECESSÁRIO: %1\r\n"
-                            "ESPAÇO DISPONÍVEL: %2")
+                            "ESPAÇO DISPONÍVEL: %2\r\n"
+                            "Os arquivos a copiar, também os de execuções anteriores, estão na pasta %3")
                  .arg(necessario)
-                 .arg(*disponivel),
+                 .arg(*disponivel)
+                 .arg(staging),
              dlg::vbCritical, QStringLiteral("ATENÇÃO"));
         return;
     }

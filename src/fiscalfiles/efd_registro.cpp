@@ -1,5 +1,6 @@
 #include "fiscalfiles/efd_registro.h"
 
+#include "platform/fs.h"
 #include "platform/vb.h"
 
 #include <algorithm>
@@ -244,9 +245,7 @@ void Arquivo::reserva(const QString& codigo)
 {
     if (!w_ || !reservado_.isEmpty())
         return;
-    adiado_ = std::make_unique<QTemporaryFile>();
-    if (!adiado_->open())
-        adiado_.reset();
+    adiado_ = fs::OpenScratch();
     reservado_ = codigo;
     conta(codigo);
 }

@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <QFile>
 #include <QVariant>
 #include <memory>
 
@@ -67,7 +67,7 @@ private:
     QString reservado_;  // the code of the line kept by reserva(), until preenche()
     // The lines written after it meanwhile, kept in a temporary file: the month's documents
     // held in memory would cost more than writing them twice.
-    std::unique_ptr<QTemporaryFile> adiado_;
+    std::unique_ptr<QFile> adiado_;
 };
 
 // Block 9 of an EFD file: "|9001|0|", one "|9900|" line per register code of the file (9001

@@ -47,9 +47,13 @@ ResultadoManutencao ReparaECompacta(const QString& pastaDados, const QString& no
             return Erro(76, QStringLiteral("Caminho não encontrado: ") + pastaBkp);
         // The copy of an earlier run is replaced only by a complete new one.
         const QString copia = fs::Join(pastaBkp, nome);
-        const QString nova = fs::Join(pastaBkp, QStringLiteral(".") + nome + QStringLiteral(".novo"));
-        QFile::remove(nova);
-        db::CopiaBanco(caminho, nova);
+        const QString nova = fs::TempPath(copia);
+        try {
+            db::CopiaBanco(caminho, nova);
+        } catch (...) {
+            QFile::remove(nova);
+            throw;
+        }
         if (std::rename(QFile::encodeName(nova).constData(), QFile::encodeName(copia).constData()) != 0) {
             QFile::remove(nova);
             return Erro(75, QStringLiteral("Não foi possível gravar a cópia em ") + copia);

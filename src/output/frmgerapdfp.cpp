@@ -90,13 +90,18 @@ bool GravaPlanilha(const QList<QStringList>& linhas, const QString& planilha, QS
     };
     // Written beside the target and renamed into place, so a failed export leaves no half file
     // and never spoils an earlier workbook of the same name.
-    const QFileInfo alvo(planilha);
-    const QString temporario =
-        alvo.absolutePath() + QStringLiteral("/.") + alvo.fileName() + QStringLiteral(".tmp");
+    // The writer library opens the file by its name: the temporary is made here, then left to it.
+    const std::unique_ptr<QFile> reservado = fs::OpenTempBeside(QFileInfo(planilha).absoluteFilePath());
+    if (!reservado)
+        return falha(QStringLiteral("Não foi possível criar o arquivo %1.").arg(planilha));
+    reservado->close();
+    const QString temporario = reservado->fileName();
     const QByteArray caminhoTemp = QFile::encodeName(temporario);
     lxw_workbook* livro = workbook_new(caminhoTemp.constData());
-    if (!livro)
+    if (!livro) {
+        QFile::remove(temporario);
         return falha(QStringLiteral("Não foi possível criar o arquivo %1.").arg(planilha));
+    }
     lxw_worksheet* folha = workbook_add_worksheet(livro, nullptr);
     lxw_format* formatoTexto = workbook_add_format(livro);
     format_set_num_format_index(formatoTexto, 49);  // "@", text

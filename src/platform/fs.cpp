@@ -4,13 +4,21 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs {
 
@@ -240,20 +248,108 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
     return out;
 }
 
-std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error)
+namespace {
+
+// The machine's part of a temporary name: the same in every run on it, different on the other
+// workstations that share a folder with it.
+const QByteArray& MachineMark()
 {
-    const QString dir = parentOf(target);
-    const QString name = baseName(target);
+    static const QByteArray mark = [] {
+        QByteArray id = QSysInfo::machineUniqueId();
+        if (id.isEmpty()) id = QSysInfo::machineHostName().toUtf8();
+        return QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(8);
+    }();
+    return mark;
+}
+
+const QRegularExpression& TempPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.~nordelix-([0-9a-f]{8})-([0-9]{1,10})-[0-9a-z]{6}\\.tmp$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+}  // namespace
+
+QByteArray TempPath(const QByteArray& target)
+{
+    QByteArray path = target;
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray name = path.mid(slash + 1);
+    // Room for the marks within the 255 bytes a name may have, cut between two characters.
+    constexpr qsizetype kKept = 200;
+    if (name.size() > kKept) {
+        qsizetype cut = kKept;
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
+        name.truncate(cut);
+    }
+    static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QByteArray random(6, '0');
+    for (char& c : random) c = letters[QRandomGenerator::global()->bounded(36)];
+    return path.left(slash + 1) + '.' + name + ".~nordelix-" + MachineMark() + '-'
+           + QByteArray::number(qint64(::getpid())) + '-' + random + ".tmp";
+}
+
+QString TempPath(const QString& target)
+{
+    return QFile::decodeName(TempPath(QFile::encodeName(target)));
+}
+
+bool IsTempName(const QByteArray& name)
+{
+    return TempPattern().match(QString::fromLatin1(name)).hasMatch();
+}
+
+bool RemoveLeftover(const QByteArray& path)
+{
+    const QRegularExpressionMatch m = TempPattern().match(QString::fromLatin1(path.mid(path.lastIndexOf('/') + 1)));
+    if (!m.hasMatch() || m.captured(1).compare(QLatin1String(MachineMark()), Qt::CaseInsensitive) != 0)
+        return false;
+    bool number = false;
+    const qint64 pid = m.captured(2).toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) return false;
+    // Alive, or another user's (EPERM): left alone.
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        QDir(QFile::decodeName(path)).removeRecursively();
+    else
+        ::unlink(path.constData());
+    return true;
+}
+
+void RemoveLeftovers(const QString& folder)
+{
+    RemoveLeftovers(QFile::encodeName(folder));
+}
+
+void RemoveLeftovers(const QByteArray& folder)
+{
+    // By the bytes of the names: a temporary of a name that is not UTF-8 is one too.
+    if (folder.isEmpty()) return;
+    const QByteArray dir = folder.endsWith('/') ? folder : folder + '/';
+    DIR* d = ::opendir(dir.constData());
+    if (!d) return;
+    std::vector<QByteArray> found;
+    while (const dirent* item = ::readdir(d))
+        if (IsTempName(QByteArray(item->d_name))) found.emplace_back(dir + item->d_name);
+    ::closedir(d);
+    for (const QByteArray& path : found) RemoveLeftover(path);
+}
+
+std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,
+                                      QFileDevice::Permissions permissions)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString suffix =
-            QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        auto file = std::make_unique<QFile>(Join(dir, u'.' + name + u'.' + suffix + QStringLiteral(".tmp")));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+        auto file = std::make_unique<QFile>(TempPath(target));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) return file;
         if (existsOrLink(file->fileName())) continue;
         setError(error, file->errorString());
         return nullptr;
     }
-    setError(error, QStringLiteral("não foi possível criar um arquivo temporário em ") + dir);
+    setError(error, QStringLiteral("não foi possível criar um arquivo temporário em ") + parentOf(target));
     return nullptr;
 }
 
@@ -275,6 +371,19 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
     }
     if (!ok) temp.remove();
     return ok;
+}
+
+std::unique_ptr<QFile> OpenScratch()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto file = std::make_unique<QFile>(TempPath(QDir::tempPath() + QStringLiteral("/nordelix")));
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            ::unlink(QFile::encodeName(file->fileName()).constData());
+            return file;
+        }
+        if (!existsOrLink(file->fileName())) return nullptr;
+    }
+    return nullptr;
 }
 
 bool EndsWith(const QString& path, const QByteArray& fim, bool ignoreBlanks)

@@ -44,13 +44,38 @@ QString FromWindowsPath(QString path);
 QStringList ListFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
 bool WildcardMatch(const QString& pattern, const QString& name);
 
+// Every temporary file or folder the program writes, whoever writes it, is named
+//   "." + the target's name + ".~nordelix-" + machine + "-" + process + "-" + 6 letters + ".tmp"
+// (the machine as 8 hex digits drawn from its identity, the process by its number), so that a
+// run killed midway leaves nothing the next run could take for the user's file, or the user's
+// file for its own. The leading dot hides it here, and its ending keeps programs that pick up
+// files by their ending away from it.
+// A name beside target (a path) that no file holds yet; the bytes of the path, or its text.
+QByteArray TempPath(const QByteArray& target);
+QString TempPath(const QString& target);
+// Whether a name (not a path) is such a temporary, of any machine or process: never a user's
+// file, so never packed into a backup nor copied as one.
+bool IsTempName(const QByteArray& name);
+// Removes path (a folder with what it holds) when its name is a leftover: a temporary of this
+// machine whose process has ended. Those of a process still running, or of another machine
+// (several workstations share the data folder), stay. True when it was one.
+bool RemoveLeftover(const QByteArray& path);
+// The leftovers lying directly in folder (its text, or the bytes of its path).
+void RemoveLeftovers(const QString& folder);
+void RemoveLeftovers(const QByteArray& folder);
+
 // For platform code that writes a file that outside programs pick up: a new file under a
-// hidden temporary name in the target's folder, then CommitTemp renames it over the target
+// temporary name (TempPath) in the target's folder, then CommitTemp renames it over the target
 // (flushed to disk first; keepPermissions keeps those of a file it replaces). On failure the
-// temporary file is removed.
-std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error = nullptr);
+// temporary file is removed. permissions: of the new file, before the creation mask (0666 as
+// QFile makes a new file, unless given).
+std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error = nullptr,
+                                      QFileDevice::Permissions permissions = QFileDevice::Permissions(0x6666));
 bool CommitTemp(QFile& temp, const QString& target, QString* error = nullptr,
                 bool keepPermissions = true);
+// A file to write and read back within one run: made in the temporary folder and its name
+// removed at once, so nothing of it outlives the process. nullptr when it cannot be made.
+std::unique_ptr<QFile> OpenScratch();
 
 // Files an outside program writes in place (answers, PDFs) can be seen half written: they are
 // read only once complete.

@@ -10,8 +10,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
-#include <QtCore/QTemporaryDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <algorithm>
 #include <atomic>
@@ -149,12 +148,15 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
     return error;
 }
 
-// A run killed midway leaves its copies of the databases in the temporary folder: the folder
-// of each run bears its process number, and one whose process is gone is removed.
+// A run killed midway leaves its copies of the databases in the temporary folder: the next run
+// removes them once their process is gone, and so the folders older versions named
+// "nordelix-copias-" + process + "-" + six letters.
 const QString kCopiesPrefix = QStringLiteral("nordelix-copias-");
 
 void RemoveStaleCopies()
 {
+    fs::RemoveLeftovers(QDir::tempPath());
+    // The copies of older versions, under a name of their own.
     const QDir temp(QDir::tempPath());
     const QStringList folders =
         temp.entryList({kCopiesPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
@@ -183,18 +185,23 @@ bool IsHalfArchive(const QFileInfo& info)
     return f.seek(info.size() - tail) && !f.read(tail).contains(QByteArray("PK\x05\x06", 4));
 }
 
-// Where the file system has no unnamed temporary files (FAT and exFAT, the pen drives), the
-// half archive of a killed run stays beside its target under the target's name and six
-// letters: such files in the folder written to are removed, and never pass for a backup.
-void RemoveHalfArchives(const QString& archive)
+}  // namespace
+
+void RemoveLeftovers(const QString& folder)
 {
-    static const QRegularExpression leftover(QStringLiteral("^.+\\.zip\\.[A-Za-z0-9]{6}$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QDir folder = QFileInfo(archive).absoluteDir();
-    for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (!f.isSymLink() && leftover.match(f.fileName()).hasMatch() && IsHalfArchive(f))
+    fs::RemoveLeftovers(folder);
+    // Older versions named their half archives after the target and six letters, and the
+    // copies they made beside their targets "." + target + "." + up to six hex digits + ".tmp":
+    // such a name alone could be the user's, so only the start of an archive without its end
+    // goes.
+    static const QRegularExpression older(QStringLiteral("^(.+\\.zip\\.[A-Za-z0-9]{6}|\\..+\\.zip\\.[0-9a-f]{1,6}\\.tmp)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && older.match(f.fileName()).hasMatch() && IsHalfArchive(f))
             QFile::remove(f.absoluteFilePath());
 }
+
+namespace {
 
 // An entry's name as the disk is to hold it. A name written on Unix without the UTF-8 flag is
 // the bytes its disk held (a name that is not UTF-8, stored as it was); other programs write
@@ -536,6 +543,35 @@ private:
 
 }  // namespace
 
+// The folder of a run's database copies, in the temporary folder, named as every temporary is
+// (a killed run's is removed by the next one) and removed with what it holds when the run ends.
+class CopiesFolder {
+public:
+    CopiesFolder() = default;
+    CopiesFolder(const CopiesFolder&) = delete;
+    CopiesFolder& operator=(const CopiesFolder&) = delete;
+    ~CopiesFolder()
+    {
+        if (!path_.isEmpty())
+            QDir(path_).removeRecursively();
+    }
+    // Made at the first call; empty when it cannot be made.
+    const QString& Path()
+    {
+        for (int attempt = 0; path_.isEmpty() && attempt < 100; ++attempt) {
+            const QString path = fs::TempPath(QDir::tempPath() + QStringLiteral("/nordelix-copias"));
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+                path_ = path;
+            else if (errno != EEXIST)
+                break;
+        }
+        return path_;
+    }
+
+private:
+    QString path_;
+};
+
 // The copies of the databases, made on a few threads while the rest of the folder is gathered
 // and compressed. A thread per database would, in a big data folder, ask for more threads than
 // the system gives.
@@ -646,7 +682,7 @@ struct ZipWriter::Impl {
     QHash<QByteArray, int> byName;
     qint64 totalBytes = 0, doneBytes = 0;
     int totalFiles = 0, doneFiles = 0;
-    std::unique_ptr<QTemporaryDir> copies;  // consistent copies of databases in use
+    CopiesFolder copies;  // consistent copies of databases in use
     std::unique_ptr<CopyPool> copying;
 
     ~Impl() { Reset(); }
@@ -799,7 +835,20 @@ qint64 ReadFully(int fd, zip_file_t* kept, char* to, qint64 n)
 // The pieces in flight are bounded, so memory stays small whatever the size of the files.
 bool ZipWriter::Impl::WriteArchive()
 {
-    QSaveFile file(archive);
+    auto failWrite = [this] {
+        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive));
+        return false;
+    };
+    RemoveLeftovers(QFileInfo(archive).absolutePath());
+    // Written under a temporary name beside the archive, which it takes only once whole.
+    const std::unique_ptr<QFile> temp = fs::OpenTempBeside(archive);
+    if (!temp)
+        return failWrite();
+    QFile& file = *temp;
+    auto discard = qScopeGuard([&file] {
+        file.close();
+        file.remove();
+    });
     quint64 pos = 0;
     auto put = [&](const char* data, qint64 n) {
         if (n > 0 && file.write(data, n) != n)
@@ -807,13 +856,6 @@ bool ZipWriter::Impl::WriteArchive()
         pos += quint64(n);
         return true;
     };
-    auto failWrite = [this] {
-        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive));
-        return false;
-    };
-    RemoveHalfArchives(archive);
-    if (!file.open(QIODevice::WriteOnly))
-        return failWrite();
 
     const int threads = std::max(1, QThread::idealThreadCount());
     // Enough pieces to keep every worker busy while the writing thread reads and writes;
@@ -1098,8 +1140,9 @@ bool ZipWriter::Impl::WriteArchive()
     Le32(end, bigCentral ? 0xFFFFFFFFu : centralSize);
     Le32(end, farCentral ? 0xFFFFFFFFu : centralAt);
     Le16(end, 0);
-    if (!put(end.constData(), end.size()) || !file.commit())
+    if (!put(end.constData(), end.size()) || !fs::CommitTemp(file, archive))
         return failWrite();
+    discard.dismiss();
     return true;
 }
 
@@ -1199,12 +1242,9 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     e.source = path;
     if (kind == SourceKind::Database) {
         try {
-            if (!copies)
-                copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + kCopiesPrefix
-                                                         + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
-            if (!copies->isValid())
+            const QString folder = copies.Path();
+            if (folder.isEmpty())
                 throw db::DbError(db::ErrorKind::CantOpen, QStringLiteral("sem pasta temporária para a cópia"));
-            const QString folder = copies->path();
             const QString held = heldAs.isEmpty() ? QString() : db::CopiaSeEmUso(heldAs, folder);
             if (!held.isEmpty()) {
                 e.source = QFile::encodeName(held);
@@ -1277,6 +1317,12 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         }
         for (const Listed& item : items) {
             const QByteArray path = dir + '/' + item.name;
+            // The program's own temporary is never the user's file: one a killed run left goes,
+            // one being written stays out.
+            if (fs::IsTempName(item.name)) {
+                fs::RemoveLeftover(path);
+                continue;
+            }
             // In a zip '\' separates folders: such a name would be restored as another file,
             // or take the place of one.
             if (item.name.contains('\\')) {
@@ -1373,47 +1419,77 @@ bool ZipWriter::Close()
 }
 
 
-bool TestArchive(const QString& path, QString* error)
+namespace {
+
+using ZipHandle = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+
+// Opened with libzip's consistency checks (each local header against the central directory).
+ZipHandle OpenChecked(const QString& path, QString& error)
 {
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+    ZipHandle za(nullptr, [](zip_t* z) { zip_discard(z); });
     const QFileInfo info(path);
     if (!info.isFile())
-        return fail(QStringLiteral("Arquivo %1 não encontrado.").arg(path));
-    if (info.size() == 0)  // libzip would take it for an empty archive
-        return fail(QStringLiteral("O arquivo %1 está vazio.").arg(path));
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CHECKCONS | ZIP_RDONLY, &code);
-    if (!za)
-        return fail(OpenErrorText(path, code));
+        error = QStringLiteral("Arquivo %1 não encontrado.").arg(path);
+    else if (info.size() == 0)  // libzip would take it for an empty archive
+        error = QStringLiteral("O arquivo %1 está vazio.").arg(path);
+    else {
+        int code = 0;
+        za.reset(zip_open(QFile::encodeName(path).constData(), ZIP_CHECKCONS | ZIP_RDONLY, &code));
+        if (!za)
+            error = OpenErrorText(path, code);
+    }
+    return za;
+}
+
+// Every entry read through: its CRC and its size checked against the directory's. Empty when
+// the archive is whole, else what is wrong, naming the entry. heads, when given, receives the
+// first bytes of each entry.
+QString Damage(zip_t* za, const QString& path, std::vector<QByteArray>* heads = nullptr)
+{
     const zip_int64_t count = zip_get_num_entries(za, 0);
     std::vector<char> buffer(64 * 1024);
+    constexpr qsizetype kHead = 16;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name = Shown(NameOnDisk(za, zip_uint64_t(i)));
-        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!f) {
-            const QString why = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
-            return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(path, name, why));
-        }
+        auto damaged = [&](const QString& why) {
+            return QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(path, name, why);
+        };
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_file_t* f = zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 ? zip_fopen_index(za, zip_uint64_t(i), 0) : nullptr;
+        if (!f)
+            return damaged(QString::fromUtf8(zip_strerror(za)));
+        QByteArray head;
+        quint64 size = 0;
         zip_int64_t n;
         while ((n = zip_fread(f, buffer.data(), buffer.size())) > 0) {
+            if (heads && head.size() < kHead)
+                head.append(buffer.data(), std::min<qsizetype>(qsizetype(n), kHead - head.size()));
+            size += quint64(n);
         }
-        if (n < 0) {
-            const QString why = QString::fromUtf8(zip_file_strerror(f));
-            zip_fclose(f);
-            zip_discard(za);
-            return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(path, name, why));
-        }
+        const QString why = n < 0 ? QString::fromUtf8(zip_file_strerror(f)) : QString();
         zip_fclose(f);
+        if (n < 0)
+            return damaged(why);
+        if ((st.valid & ZIP_STAT_SIZE) && size != st.size)
+            return damaged(QStringLiteral("%1 bytes lidos, %2 registrados").arg(size).arg(st.size));
+        if (heads)
+            heads->push_back(head);
     }
-    zip_discard(za);
+    return {};
+}
+
+}  // namespace
+
+bool TestArchive(const QString& path, QString* error)
+{
+    QString text;
+    const ZipHandle za = OpenChecked(path, text);
+    if (za)
+        text = Damage(za.get(), path);
     if (error)
-        error->clear();
-    return true;
+        *error = text;
+    return text.isEmpty();
 }
 
 QStringList ListEntries(const QString& path)
@@ -1432,32 +1508,38 @@ QStringList ListEntries(const QString& path)
 
 namespace {
 
-// Each folder of path that is not there yet.
-bool MakeFolders(const QByteArray& path)
+// Each folder of path that is not there yet, those made added to made (the outermost first).
+bool MakeFolders(const QByteArray& path, std::vector<QByteArray>& made)
 {
     struct stat st {};
     if (::stat(path.constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const qsizetype slash = path.lastIndexOf('/');
-    if (slash > 0 && !MakeFolders(path.left(slash)))
+    if (slash > 0 && !MakeFolders(path.left(slash), made))
         return false;
-    return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
+    if (::mkdir(path.constData(), 0777) == 0) {
+        made.push_back(path);
+        return true;
+    }
+    return errno == EEXIST;
 }
 
-// The entry written beside its target under a temporary name and renamed into place: a damaged
-// entry leaves no half file. Empty error text: the entry could not be read.
-bool WriteEntry(zip_file_t* f, const QByteArray& target, std::vector<char>& buffer, QString& damage)
+// The entry written under a temporary name beside its target (fs::TempPath), flushed to disk;
+// it takes the target's name once every entry is written. Empty damage: the disk failed, not
+// the entry.
+bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::vector<char>& buffer, QString& damage)
 {
-    QByteArray temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) + ".tmp";
+        temp = fs::TempPath(target);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            break;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        temp.clear();
         return false;
+    }
     bool ok = true;
     zip_int64_t n = 0;
     while (ok && (n = zip_fread(f, buffer.data(), buffer.size())) > 0) {
@@ -1473,10 +1555,11 @@ bool WriteEntry(zip_file_t* f, const QByteArray& target, std::vector<char>& buff
         damage = QString::fromUtf8(zip_file_strerror(f));
     ok = ok && n == 0 && ::fsync(fd) == 0;  // on disk before it takes the name
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.constData(), target.constData()) == 0)
-        return true;
-    ::unlink(temp.constData());
-    return false;
+    if (!ok) {
+        ::unlink(temp.constData());
+        temp.clear();
+    }
+    return ok;
 }
 
 void SetTime(const QByteArray& path, const zip_stat_t& st)
@@ -1487,7 +1570,46 @@ void SetTime(const QByteArray& path, const zip_stat_t& st)
     ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
+std::optional<bool> caseAnswer;
+
+// Whether the folder (the nearest one above it while it is not there) holds two names that
+// differ only in case as two files: a file made there is looked for under its name in capitals.
+// FAT, exFAT and a share of a Windows machine do not; a folder nothing can be written in is
+// taken to, and the restore fails there on its own.
+bool TellsCaseApart(QByteArray folder)
+{
+    if (caseAnswer)
+        return *caseAnswer;
+    struct stat st {};
+    while (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const qsizetype slash = folder.lastIndexOf('/');
+        if (slash <= 0)
+            return true;
+        folder.truncate(slash);
+    }
+    const QByteArray probe = fs::TempPath(folder + "/maiusculas");
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    ::close(fd);
+    const qsizetype name = probe.lastIndexOf('/') + 1;
+    struct stat made {}, upper {};
+    const bool apart = ::stat(probe.constData(), &made) != 0
+                       || ::stat((probe.left(name) + probe.mid(name).toUpper()).constData(), &upper) != 0
+                       || made.st_ino != upper.st_ino || made.st_dev != upper.st_dev;
+    ::unlink(probe.constData());
+    return apart;
+}
+
+// The journal and the write-ahead log SQLite keeps beside a database.
+constexpr const char* kSidecars[] = {"-journal", "-wal", "-shm"};
+
 }  // namespace
+
+void SetCaseAnswer(std::optional<bool> tellsApart)
+{
+    caseAnswer = tellsApart;
+}
 
 bool ExtractAll(const QString& archive, const QString& folder, QString* error)
 {
@@ -1496,19 +1618,23 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             *error = text;
         return false;
     };
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    QString why;
+    const ZipHandle guard = OpenChecked(archive, why);
+    zip_t* za = guard.get();
     if (!za)
-        return fail(OpenErrorText(archive, code));
-    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
+        return fail(why);
 
     // By the bytes of the names: a name that is not UTF-8 comes back as it was.
     const QByteArray root = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     const zip_int64_t count = zip_get_num_entries(za, 0);
     struct Target {
+        QByteArray name;  // in the archive, without a folder's trailing '/'
         QByteArray path;
         bool folder = false;
+        bool database = false;
+        bool skipped = false;  // a database's journal or log
         zip_stat_t st {};
+        QByteArray temp;  // what the file is written to, until it takes its name
     };
     std::vector<Target> targets;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -1519,11 +1645,13 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
                             .arg(archive, Shown(raw)));
         // A link already on the way (the target itself or a folder above it, inside folder)
         // would send the write elsewhere: the whole archive is refused.
+        Target t;
         QByteArray caminho = root;
         for (const QByteArray& parte : name.split('/')) {
             if (parte.isEmpty() || parte == ".")
                 continue;
             caminho += '/' + parte;
+            t.name += (t.name.isEmpty() ? "" : "/") + parte;
             struct stat st {};
             if (::lstat(caminho.constData(), &st) == 0 && S_ISLNK(st.st_mode))
                 return fail(QStringLiteral("O arquivo %1 não foi extraído: %2 é um atalho (link) para outro lugar.")
@@ -1532,7 +1660,6 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         if (caminho == root)
             return fail(QStringLiteral("O arquivo %1 contém um caminho inseguro (%2) e não foi extraído.")
                             .arg(archive, Shown(raw)));
-        Target t;
         t.path = caminho;
         t.folder = name.endsWith('/');
         zip_stat_init(&t.st);
@@ -1540,24 +1667,112 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         targets.push_back(std::move(t));
     }
 
+    // The whole archive is read through before anything is written: a damaged entry found
+    // midway would leave part of the tree from the backup beside the rest as it is today.
+    std::vector<QByteArray> heads;
+    if (const QString damage = Damage(za, archive, &heads); !damage.isEmpty())
+        return fail(damage + QStringLiteral(". Nada foi restaurado."));
+
+    // A journal or log beside a restored database would be rolled into it at the next opening
+    // and spoil it: an archived one is not restored (the backup packs a database from a
+    // consistent copy and leaves them out), and one on disk goes when the database is restored.
+    QSet<QByteArray> databases;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i].database = !targets[i].folder && db::CabecalhoSqlite(heads[i]);
+        if (targets[i].database)
+            databases.insert(targets[i].path);
+    }
+    for (Target& t : targets)
+        for (const char* suffix : kSidecars)
+            if (!t.folder && t.path.endsWith(suffix) && databases.contains(t.path.chopped(qstrlen(suffix))))
+                t.skipped = true;
+
+    // Two names a folder that ignores case would hold as one: the restore would give back one
+    // file for two, or one folder for two.
+    {
+        QHash<QString, QByteArray> seen;  // each name and folder on the way, case folded
+        std::optional<bool> apart;        // looked at on the first such pair only
+        for (const Target& t : targets) {
+            if (t.skipped)
+                continue;
+            QByteArray prefix;
+            for (const QByteArray& parte : t.name.split('/')) {
+                prefix += (prefix.isEmpty() ? "" : "/") + parte;
+                const QString key = Shown(prefix).toCaseFolded();
+                const auto at = seen.constFind(key);
+                if (at == seen.cend())
+                    seen.insert(key, prefix);
+                else if (*at != prefix && !(apart ? *apart : *(apart = TellsCaseApart(root))))
+                    return fail(QStringLiteral("O arquivo %1 não foi extraído: \"%2\" e \"%3\" diferem só em maiúsculas e "
+                                               "minúsculas, e a pasta %4 não distingue um nome do outro.")
+                                    .arg(archive, Shown(*at), Shown(prefix), Shown(root)));
+            }
+        }
+    }
+
+    // Every file is written beside its target under a temporary name; only when all of them
+    // are on disk do they take their names. A disk that fills up leaves the tree as it was.
+    std::vector<QByteArray> made;
+    auto undo = [&] {
+        for (Target& t : targets)
+            if (!t.temp.isEmpty())
+                ::unlink(t.temp.constData());
+        for (auto f = made.rbegin(); f != made.rend(); ++f)
+            ::rmdir(f->constData());
+    };
+    QSet<QByteArray> cleaned;
     std::vector<char> buffer(64 * 1024);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const Target& t = targets[size_t(i)];
-        const QByteArray above = t.path.left(t.path.lastIndexOf('/'));
-        if (!MakeFolders(t.folder ? t.path : above))
-            return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(Shown(t.folder ? t.path : above)));
+    for (size_t i = 0; i < targets.size(); ++i) {
+        Target& t = targets[i];
+        if (t.skipped)
+            continue;
+        const QByteArray where = t.folder ? t.path : t.path.left(t.path.lastIndexOf('/'));
+        if (!MakeFolders(where, made)) {
+            undo();
+            return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(Shown(where)));
+        }
+        if (!cleaned.contains(where)) {  // what a killed restore left there
+            fs::RemoveLeftovers(where);
+            cleaned.insert(where);
+        }
         if (t.folder)
             continue;
+        struct stat st {};
+        if (::lstat(t.path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            undo();
+            return fail(QStringLiteral("Não foi possível gravar o arquivo %1: há uma pasta com esse nome.").arg(Shown(t.path)));
+        }
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!f)
-            return fail(QStringLiteral("O arquivo %1 está danificado: %2").arg(archive, QString::fromUtf8(zip_strerror(za))));
-        QString damage;
-        const bool ok = WriteEntry(f, t.path, buffer, damage);
-        zip_fclose(f);
-        if (!damage.isEmpty())
-            return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3").arg(archive, Shown(t.path), damage));
-        if (!ok)
+        QString damage = f ? QString() : QString::fromUtf8(zip_strerror(za));
+        const bool ok = f && WriteTemp(f, t.path, t.temp, buffer, damage);
+        if (f)
+            zip_fclose(f);
+        if (!ok) {
+            undo();
+            if (!damage.isEmpty())
+                return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3. Nada foi restaurado.")
+                                .arg(archive, Shown(t.name), damage));
+            return fail(QStringLiteral("Não foi possível gravar o arquivo %1. Nada foi restaurado.").arg(Shown(t.path)));
+        }
+    }
+    for (Target& t : targets) {
+        if (t.temp.isEmpty())
+            continue;
+        if (t.database) {
+            for (const char* suffix : kSidecars) {
+                const QByteArray sidecar = t.path + suffix;
+                if (::unlink(sidecar.constData()) != 0 && errno != ENOENT) {
+                    undo();
+                    return fail(QStringLiteral("Não foi possível apagar %1, que estragaria o banco de dados restaurado.")
+                                    .arg(Shown(sidecar)));
+                }
+            }
+        }
+        if (::rename(t.temp.constData(), t.path.constData()) != 0) {
+            undo();
             return fail(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(Shown(t.path)));
+        }
+        t.temp.clear();
         SetTime(t.path, t.st);
     }
     // A folder's time last: writing its files moved it.

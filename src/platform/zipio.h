@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zipio {
 
@@ -24,10 +25,10 @@ struct ZipProgress {
 QString ActionText(int action);
 
 // Nothing is written until Close(): it then writes the whole archive to a temporary file
-// beside it and renames it into place, so an interrupted run never leaves half a zip (and an
-// appended archive keeps its old contents until the new one is complete); the half archives
-// a killed run left in that folder ("<name>.zip.XXXXXX") are removed first, and so are the
-// database copies a killed run left in the temporary folder. A file that changes while it is
+// beside it (fs::TempPath) and renames it into place, so an interrupted run never leaves half
+// a zip (and an appended archive keeps its old contents until the new one is complete); what a
+// killed run left in that folder (RemoveLeftovers) is removed first, and so are the database
+// copies a killed run left in the temporary folder. A file that changes while it is
 // read fails the archive, naming it. The compression itself happens inside Close(), on every
 // core, which is where the progress records come from; they are given on the calling thread,
 // file after file as their data is written: in archive order, save that the databases copied
@@ -51,7 +52,8 @@ public:
     // UTF-8 is stored by its bytes, without the UTF-8 flag. A folder with nothing in the archive
     // is kept as a folder entry. A folder that cannot be read, a name with '\' and two files
     // under one entry name fail, naming them. The archive itself is skipped when it lies inside folder,
-    // and so are the journal and log files of the databases it packs. pattern chooses the
+    // and so are the journal and log files of the databases it packs, and the program's
+    // temporaries (fs::IsTempName), those a killed run left being removed. pattern chooses the
     // files by name ('*' any run, '?' one character, case ignored, "*.*" all).
     bool AddFolder(const QString& folder, const QString& entryPrefix, bool recursive,
                    const QString& pattern = QStringLiteral("*"));
@@ -68,16 +70,34 @@ private:
 // the format): tests lower them to see those records without writing gigabytes. 0 restores.
 void SetZip64Limits(quint64 bytes, quint64 entries);
 
-// Opens with consistency checks and reads every entry through, which checks each CRC.
+// Removes from folder what killed runs of the program left there: its temporaries whose process
+// is gone (fs::RemoveLeftovers), and the half archives and half copies of older versions (an
+// archive's start without its end, under the target's name and a few letters). Archive writing
+// calls it for the target's folder; a copy to a drive calls it for the drive.
+void RemoveLeftovers(const QString& folder);
+
+// Whether the restore's target tells names apart by case is found by trying it there; tests,
+// which have no FAT drive, give the answer instead. nullopt: tried again.
+void SetCaseAnswer(std::optional<bool> tellsApart);
+
+// Opens with consistency checks and reads every entry through, which checks each CRC and
+// size; the message names a damaged entry.
 bool TestArchive(const QString& path, QString* error = nullptr);
 // Entry names in archive order (a name that is not UTF-8 read as Windows-1252); empty when the
 // archive cannot be opened.
 QStringList ListEntries(const QString& path);
-// Refuses the whole archive, writing nothing, when any entry would land outside folder
-// (".." or an absolute path), or when a link already stands at an entry's target or at a
-// folder between folder and it (the write would land where the link points). Entries are
-// written as plain files, never as links, with the modification times the archive holds;
-// names stored by their bytes come back as those bytes.
+// The restore. Refuses the whole archive, writing nothing, when any entry would land outside
+// folder (".." or an absolute path), when a link already stands at an entry's target or at a
+// folder between folder and it (the write would land where the link points), when an entry is
+// damaged (every entry is read through first, its CRC and size checked), and when two names
+// differ only in case where folder does not tell them apart (FAT, exFAT: it is tried there),
+// naming the entries. Each file is written under a temporary name beside its target, and only
+// once all are on disk do they take their names, so a failure leaves the tree as it was.
+// Beside a restored database, the journal and write-ahead log ("-journal", "-wal", "-shm")
+// already on disk are removed and those in the archive are not restored: rolled into the
+// database at its next opening, they would spoil it. Entries are written as plain files, never
+// as links, with the modification times the archive holds; names stored by their bytes come
+// back as those bytes.
 bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
 
 }  // namespace zipio

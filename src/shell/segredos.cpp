@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <utility>
 #include <vector>
 
@@ -79,26 +78,16 @@ bool Grava(const QString& nome, const QString& valor)
         conteudo += n.toUtf8() + '=' + v + '\n';
 
     // Created owner-only, so no other account can open it before the secrets are in it.
-    const QString dir = QFileInfo(caminho).absolutePath();
-    QFile temp;
-    bool aberto = false;
-    for (int tentativa = 0; tentativa < 100 && !aberto; ++tentativa) {
-        const QString sufixo =
-            QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        temp.setFileName(fs::Join(dir, ".segredos.dat." + sufixo + ".tmp"));
-        aberto = temp.open(QIODevice::WriteOnly | QIODevice::NewOnly, kSoDono);
-        if (!aberto && !QFileInfo::exists(temp.fileName()))
-            return false;
-    }
-    if (!aberto)
+    const std::unique_ptr<QFile> temp = fs::OpenTempBeside(caminho, nullptr, kSoDono);
+    if (!temp)
         return false;
     // The creation mask may have taken bits away, never added: set them exactly.
-    if (!temp.setPermissions(kSoDono) || temp.write(conteudo) != conteudo.size()) {
-        temp.close();
-        temp.remove();
+    if (!temp->setPermissions(kSoDono) || temp->write(conteudo) != conteudo.size()) {
+        temp->close();
+        temp->remove();
         return false;
     }
-    return fs::CommitTemp(temp, caminho, nullptr, false);
+    return fs::CommitTemp(*temp, caminho, nullptr, false);
 }
 
 std::optional<QString> Le(const QString& nome)

@@ -8,6 +8,7 @@
 #include "platform/listas.h"
 #include "shell/chavesuporte.h"
 #include "support/dialog_script.h"
+#include "support/execucao_morta.h"
 #include "support/qt_env.h"
 
 #include <QGroupBox>
@@ -89,6 +90,56 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
     EXPECT_EQ(le(caminho("volta0/leia.txt")), le(caminho("dados/leia.txt")));
     EXPECT_EQ(le(caminho("volta0/notas/2024/n1.xml")), le(caminho("dados/notas/2024/n1.xml")));
     confereConteudo(z1, caminho("xml"), caminho("volta1"));
+}
+
+// What killed runs left: a copy to the drive cut at 51 of 60 parts (a file a FAT drive shows on
+// Windows), the half copy an older version left there, a half archive in staging and a restore
+// cut in a folder being backed up. The next run removes them all, copies none and packs none.
+TEST_F(JanelaBackup, WhatKilledRunsLeftIsRemovedAndNeitherCopiedNorPacked)
+{
+    origens();
+    auto w = abre();
+    const QByteArray arquivo = QByteArray("PK\x03\x04", 4) + QByteArray(60000, 'z');
+    const QString meiaCopia = morta::Temporario(caminho("pendrive/20240101000000_9.zip"), arquivo.left(51000));
+    const QString meioArquivo = morta::Temporario(staging() + "Bkp_20240101000000_9.zip", arquivo.left(30000));
+    const QString meiaRestauracao = morta::Temporario(caminho("dados/leia.txt"), "metade");
+    ASSERT_FALSE(meiaCopia.isEmpty() || meioArquivo.isEmpty() || meiaRestauracao.isEmpty());
+    escreve("pendrive/.20240101000000_8.zip.7ddc4a.tmp", arquivo.left(51000));
+
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_0.zip", "20240303140509_1.zip"}));
+    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
+    EXPECT_EQ(arquivosEm("dados"), QStringList({"dados.mdb", "leia.txt", "notas"}));
+    QStringList entradas = zipio::ListEntries(caminho("pendrive/20240303140509_0.zip"));
+    entradas.sort();
+    EXPECT_EQ(entradas, QStringList({"dados.mdb", "leia.txt", "notas/2024/n1.xml"}));
+}
+
+// The archives an earlier run staged stay and count in the room the drive must have: the
+// message says where they are. Here one as big as the drive's free room (a sparse file).
+TEST_F(JanelaBackup, TooLittleRoomOnTheDriveNamesTheStagingFolder)
+{
+    origens();
+    auto w = abre();
+    const std::optional<qint64> livre = bkp::EspacoLivre(caminho("pendrive"));
+    ASSERT_TRUE(livre);
+    {
+        QFile f(staging() + "Bkp_20240302100000_0.zip");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(*livre + (qint64(1) << 30)));  // room for what other programs free meanwhile
+    }
+    roda(*w, caminho("pendrive"), "((( ATENÇÃO )))\r\nESPAÇO INSUFICIENTE NO DESTINO!\r\nESPAÇO NECESSÁRIO: ");
+    const ShownMessage& m = dialogs.messages().back();
+    EXPECT_EQ(m.title, "ATENÇÃO");
+    EXPECT_EQ(m.buttons, dlg::vbCritical);
+    const QStringList linhas = m.prompt.split("\r\n");
+    ASSERT_EQ(linhas.size(), 5) << m.prompt.toStdString();
+    EXPECT_GT(linhas[2].mid(QStringLiteral("ESPAÇO NECESSÁRIO: ").size()).toLongLong(), *livre);
+    EXPECT_TRUE(linhas[3].startsWith("ESPAÇO DISPONÍVEL: ")) << linhas[3].toStdString();
+    EXPECT_EQ(linhas[4], "Os arquivos a copiar, também os de execuções anteriores, estão na pasta " + staging());
+    EXPECT_TRUE(arquivosEm("pendrive").isEmpty());
+    EXPECT_EQ(arquivosEm("prog/TempBkp"),
+              QStringList({"Bkp_20240302100000_0.zip", "Bkp_20240303140509_0.zip", "Bkp_20240303140509_1.zip"}));
 }
 
 TEST_F(JanelaBackup, WithoutTheFolderListTheBackupCannotStart)

@@ -1,4 +1,6 @@
 #include "platform/fs.h"
+#include "support/arquivos_teste.h"
+#include "support/execucao_morta.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -227,6 +230,68 @@ TEST_F(Fs, ListFilesMatchesNamesOnly)
     EXPECT_EQ(fs::ListFiles(root + "dados/nfe", "*-NFE.xml"), (QStringList{"a-nfe.xml", "b-nfe.XML"}));
     EXPECT_EQ(fs::ListFiles(root + "dados/nfe/", "*.*"), (QStringList{"a-nfe.xml", "b-nfe.XML", "Ent.TXT"}));
     EXPECT_EQ(fs::ListFiles(root + "Dados/Nada", "*"), QStringList{});
+}
+
+// A run killed while it writes leaves its temporary behind. The next run knows it by the name
+// alone and removes it, file or folder; it leaves the temporary of a run still going (here, this
+// process's and its parent's), that of another workstation sharing the folder, and the user's
+// files whose names come near.
+TEST_F(Fs, TheTemporariesOfKilledRunsAreKnownByNameAndRemoved)
+{
+    const QString pasta = root + "Dados";
+    const QString arquivo = morta::Temporario(pasta + "/nota.xml", "<meia");
+    ASSERT_FALSE(arquivo.isEmpty());
+    const auto copias = morta::Executa([&] {
+        const QString p = fs::TempPath(pasta + "/nordelix-copias");
+        return QDir().mkpath(p + "/sub") && arquivosteste::Escreve(p + "/sub/dados.mdb", "copia") ? QFile::encodeName(p)
+                                                                                                   : QByteArray();
+    });
+    ASSERT_TRUE(copias && !copias->isEmpty());
+    const QString modelo = QFileInfo(arquivo).fileName();
+    EXPECT_TRUE(modelo.startsWith(".nota.xml.")) << modelo.toStdString();
+    EXPECT_TRUE(fs::IsTempName(QFile::encodeName(modelo)));
+
+    // Named as a killed run's but for the process or the machine; and the user's, each one step
+    // from the pattern.
+    const QString marca = modelo.section(u'-', 1, 1);
+    const QStringList ficam = {morta::DoProcesso(modelo, ::getppid()),
+                               morta::DoProcesso(modelo, ::getpid()),
+                               morta::DeOutraMaquina(modelo),
+                               modelo.mid(1),
+                               QString(modelo).replace(marca, marca.left(7)),
+                               modelo + ".bak",
+                               QString(modelo).replace(QRegularExpression("[0-9a-z](\\.tmp)$"), "\\1"),
+                               ".nota.xml.7ddc4a.tmp",
+                               "nota.xml"};
+    for (const QString& nome : ficam)
+        put("Dados/" + nome, "fica");
+
+    fs::RemoveLeftovers(pasta);
+    QStringList esperados = ficam;
+    esperados << "NFe" << "rede.tvn";
+    esperados.sort();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), esperados);
+}
+
+// The marks fit within the 255 bytes of a name, the name cut between two characters, so a
+// file of a long accented name is still written through a temporary.
+TEST_F(Fs, ATemporaryBesideALongNameFits)
+{
+    for (const int letras : {1, 100, 125}) {
+        SCOPED_TRACE(letras);
+        const QString nome = "n" + QString(letras, QChar(u'ç')) + ".xml";  // up to 255 bytes, the most a name holds
+        const auto f = fs::OpenTempBeside(root + nome);
+        ASSERT_TRUE(f);
+        const QByteArray temp = QFile::encodeName(QFileInfo(f->fileName()).fileName());
+        EXPECT_LE(temp.size(), 255);
+        EXPECT_TRUE(QUtf8StringView(temp).isValidUtf8());
+        EXPECT_FALSE(QString::fromUtf8(temp).contains(QChar::ReplacementCharacter)) << "cut within a character";
+        EXPECT_TRUE(temp.startsWith(QByteArray(".") + nome.left(60).toUtf8()));
+        EXPECT_TRUE(fs::IsTempName(temp));
+        f->write("x");
+        ASSERT_TRUE(fs::CommitTemp(*f, root + nome));
+        EXPECT_EQ(get(nome), "x");
+    }
 }
 
 TEST_F(Fs, FilesWrittenInPlaceCountOnlyWhenComplete)

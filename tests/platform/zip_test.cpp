@@ -1,14 +1,19 @@
 #include "platform/zipio.h"
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "support/como_usuario.h"
+#include "support/execucao_morta.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QMap>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
@@ -608,9 +613,10 @@ TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
 }
 
-// A run killed midway leaves its database copies in the temporary folder and, on a pen drive
-// (no unnamed temporary files there), its half archive beside the target: the next run removes
-// them. The copies of a run still going, and everything else, stay.
+// A run killed midway leaves its database copies in the temporary folder and its half archive
+// beside the target: the next run removes them, by their names, and the half archives older
+// versions left, by their contents. The temporaries of a run still going, and everything else,
+// stay.
 TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   QTemporaryDir dir;
   const QString temp = dir.path() + "/temp", destino = dir.path() + "/pendrive";
@@ -644,6 +650,37 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   }
   Write(destino + "/lista.zip.backup", "PK - lista de pacotes");
   Write(dir.path() + "/origem/f.txt", "dados");
+  // A run of today killed while it writes: its half archive beside the target and its copies
+  // of the databases, under the program's temporary names.
+  Write(dir.path() + "/fonte/leia.txt", QByteArray(300000, 'l'));
+  db::Database::CreateFromSchema(dir.path() + "/fonte/dados.mdb", "CREATE TABLE t (x INTEGER);");
+  ASSERT_TRUE(morta::Executa([&] {
+    zipio::ZipWriter morto;
+    morto.progress = [](const zipio::ZipProgress& p) {
+      if (p.action == zipio::ActionZipped)
+        ::raise(SIGKILL);
+    };
+    morto.Open(destino + "/Bkp_20240101093000_5.zip", false) && morto.AddFolder(dir.path() + "/fonte", "", true) &&
+        morto.Close();
+    return QByteArray();
+  }));
+  auto temporarios = [](const QString& pasta) {
+    QStringList t;
+    for (const QString& nome : QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      if (fs::IsTempName(QFile::encodeName(nome)))
+        t << nome;
+    return t;
+  };
+  ASSERT_EQ(temporarios(destino).size(), 1) << "the killed run's half archive";
+  ASSERT_EQ(temporarios(temp).size(), 1) << "the killed run's database copies";
+  // A whole archive a run left when the drive went away, the half copy an older version left
+  // on the drive, and the user's whole archive under such a name; a run still going.
+  const QString inteiro = morta::Temporario(destino + "/bkp.zip", Read(destino + "/notas.zip.antigo"));
+  ASSERT_FALSE(inteiro.isEmpty());
+  Write(destino + "/.20240101000000_9.zip.7ddc4a.tmp", QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'm'));
+  Write(destino + "/.notas.zip.1a2b3c.tmp", Read(destino + "/notas.zip.antigo"));
+  const QString vivo = QFileInfo(morta::DoProcesso(inteiro, ::getppid())).fileName();
+  Write(destino + '/' + vivo, "PK");
 
   zipio::ZipWriter zip;
   ASSERT_TRUE(zip.Open(destino + "/Bkp_20240102093000_0.zip", false));
@@ -654,11 +691,238 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   else
     qputenv("TMPDIR", tempAntes);
 
-  EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+  EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             QStringList({deVivo, "outro-programa"}));
-  EXPECT_EQ(QDir(destino).entryList(QDir::Files, QDir::Name),
-            QStringList({"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "lista.zip.backup",
-                         "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc"}));
+  QStringList ficam = {"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "lista.zip.backup",
+                       "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc", ".notas.zip.1a2b3c.tmp", vivo};
+  ficam.sort();
+  EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden, QDir::Name), ficam);
+}
+
+// A backup packs the data folder where a restore or a save was killed midway: such a leftover
+// goes before the folder is packed, and the temporary of a run still going, or of another
+// workstation that shares the folder, stays out of the archive. The user's files stay and go
+// in, also one named as older versions named their temporaries (which cannot be told apart).
+// The next restore removes what a killed restore left where it writes.
+TEST(ZipLeftovers, ABackupNeverPacksTheProgramsTemporaries) {
+  QTemporaryDir dir;
+  const QString dados = dir.path() + "/dados";
+  Write(dados + "/big1.bin", Texto(100000, 1));
+  Write(dados + "/sub/x.txt", "x");
+  Write(dados + "/big1.bin.3a9485.tmp", "do usuário");
+  const QString mortoRaiz = morta::Temporario(dados + "/big1.bin", Texto(51000, 1));
+  const QString mortoSub = morta::Temporario(dados + "/sub/x.txt", "meio");
+  ASSERT_FALSE(mortoRaiz.isEmpty() || mortoSub.isEmpty());
+  const QString vivo = morta::DoProcesso(mortoRaiz, ::getppid()), outra = morta::DeOutraMaquina(mortoSub);
+  Write(vivo, "sendo gravado");
+  Write(outra, "de outra estação");
+
+  const QString archive = dir.path() + "/dados.zip";
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(archive, false));
+  ASSERT_TRUE(zip.AddFolder(dados, "", true));
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"big1.bin", "big1.bin.3a9485.tmp", "sub/x.txt"}));
+  EXPECT_EQ(UnzipTest(archive), QString());
+  EXPECT_FALSE(QFileInfo::exists(mortoRaiz));
+  EXPECT_FALSE(QFileInfo::exists(mortoSub));
+  EXPECT_TRUE(QFileInfo::exists(vivo));
+  EXPECT_TRUE(QFileInfo::exists(outra));
+
+  const QString volta = dir.path() + "/volta";
+  ASSERT_TRUE(QDir().mkpath(volta + "/sub"));
+  const QString mortoVolta = morta::Temporario(volta + "/sub/x.txt", "meio");
+  ASSERT_FALSE(mortoVolta.isEmpty());
+  QString error;
+  ASSERT_TRUE(zipio::ExtractAll(archive, volta, &error)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(mortoVolta));
+  EXPECT_EQ(QDir(volta + "/sub").entryList(QDir::Files | QDir::Hidden), QStringList({"x.txt"}));
+}
+
+namespace {
+
+// The tree below a folder as it stands: each file with its bytes, each folder ending in '/'.
+QMap<QString, QByteArray> Arvore(const QString& pasta)
+{
+  QMap<QString, QByteArray> arvore;
+  QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QString rel = QDir(pasta).relativeFilePath(it.filePath());
+    if (it.fileInfo().isDir())
+      arvore[rel + '/'] = {};
+    else
+      arvore[rel] = Read(it.filePath());
+  }
+  return arvore;
+}
+
+// The bytes of an entry's data in an archive, found by its local header.
+qsizetype DadosDe(const QByteArray& zip, const QByteArray& name)
+{
+  for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1)) {
+    const int len = uchar(zip[at + 26]) | uchar(zip[at + 27]) << 8;
+    const int extra = uchar(zip[at + 28]) | uchar(zip[at + 29]) << 8;
+    if (zip.mid(at + 30, len) == name)
+      return at + 30 + len + extra;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A damaged entry, wherever it lies in the archive, is found before anything is written: the
+// tree of today stays whole (no file of the backup beside today's, no new folder, no temporary)
+// and the message names the entry. Also where a file of today stands in a folder's way, the
+// damage is what is told.
+TEST(ZipRestore, ADamagedEntryLeavesTheTreeAsItWas) {
+  QTemporaryDir dir;
+  const QString backup = dir.path() + "/backup";
+  for (const char* nome : {"a.txt", "b.txt", "c.txt"})
+    Write(backup + '/' + nome, QByteArray(nome) + " de ontem, no backup");
+  Write(backup + "/novo/e.txt", "e do backup, numa pasta nova");
+  Write(backup + "/z.bin", Texto(200000, 7));
+  struct Caso {
+    const char* entrada;
+    int nivel;
+    bool arquivoNoCaminho;  // today a file stands where the folder "novo" goes
+  } casos[] = {
+      {"a.txt", 0, false}, {"novo/e.txt", 0, false}, {"z.bin", 0, false}, {"z.bin", 6, false}, {"z.bin", 0, true},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.entrada) + " nível " + std::to_string(c.nivel) + (c.arquivoNoCaminho ? " arquivo no caminho" : ""));
+    const QString archive = dir.path() + QStringLiteral("/ruim%1.zip").arg(n);
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(archive, false, c.nivel));
+    ASSERT_TRUE(zip.AddFolder(backup, "", true));
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+    QByteArray bytes = Read(archive);
+    const qsizetype at = DadosDe(bytes, c.entrada);
+    ASSERT_GT(at, 0);
+    for (qsizetype i = at + 4; i < at + 12; ++i)
+      bytes[i] = char(bytes[i] ^ 0x5A);
+    Write(archive, bytes);
+
+    const QString hoje = dir.path() + QStringLiteral("/hoje%1").arg(n++);
+    for (const char* nome : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
+      Write(hoje + '/' + nome, QByteArray(nome) + " de hoje");
+    if (c.arquivoNoCaminho)
+      Write(hoje + "/novo", "um arquivo de hoje");
+    const auto antes = Arvore(hoje);
+    QString error;
+    EXPECT_FALSE(zipio::ExtractAll(archive, hoje, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("danificado em \"%1\"").arg(c.entrada))) << error.toStdString();
+    EXPECT_TRUE(error.contains("Nada foi restaurado")) << error.toStdString();
+    EXPECT_EQ(Arvore(hoje), antes);
+  }
+}
+
+// A rollback journal beside a database is rolled into it at its next opening: beside the
+// database a restore brings back, one of today's database (a transaction cut off by a crash)
+// would spoil it, and so would one the archive holds. The write-ahead log and its index go too;
+// a journal-like name beside a file that is no database is restored and kept like any file.
+TEST(ZipRestore, NoJournalIsLeftBesideARestoredDatabase) {
+  QTemporaryDir dir;
+  const QString backup = dir.path() + "/backup", hoje = dir.path() + "/hoje";
+  auto banco = [](const QString& caminho, int linhas, char letra) {
+    QDir().mkpath(QFileInfo(caminho).path());
+    db::Database::CreateFromSchema(caminho, "CREATE TABLE t (x INTEGER, texto TEXT);");
+    db::OpenDatabase(caminho)->Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO t SELECT i, replace(hex(zeroblob(1500)), '0', ?) FROM n",
+        {linhas, QString(QChar(letra))});
+  };
+  banco(backup + "/dados.mdb", 150, 'b');
+  banco(hoje + "/dados.mdb", 300, 'h');
+  // Today's database crashed in the middle of a transaction that spilled into the file.
+  ASSERT_TRUE(morta::Executa([&] {
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(hoje + "/dados.mdb").constData(), &h);
+    sqlite3_exec(h, "PRAGMA synchronous=OFF; PRAGMA cache_size=2; BEGIN; UPDATE t SET x = -x, texto = upper(texto) || 'x';", nullptr, nullptr,
+                 nullptr);
+    return QByteArray();
+  }));
+  const QByteArray quente = Read(hoje + "/dados.mdb-journal");
+  ASSERT_GT(quente.size(), 4096) << "the crash left a hot journal";
+  Write(dir.path() + "/diario/dados.mdb-journal", quente);  // beside the backup's database it would be rolled in there
+  Write(dir.path() + "/diario/leia.txt-journal", "não é um banco");
+  Write(hoje + "/dados.mdb-wal", Texto(5000, 3));
+  Write(hoje + "/dados.mdb-shm", Texto(5000, 4));
+  Write(hoje + "/leia.txt-wal", "fica");
+
+  const QString archive = dir.path() + "/backup.zip";
+  zipio::ZipWriter zip;
+  ASSERT_TRUE(zip.Open(archive, false));
+  ASSERT_TRUE(zip.AddFile(backup + "/dados.mdb", "dados.mdb")) << zip.errorText().toStdString();
+  for (const char* nome : {"dados.mdb-journal", "leia.txt-journal"})
+    ASSERT_TRUE(zip.AddFile(dir.path() + "/diario/" + nome, nome)) << zip.errorText().toStdString();
+  ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  QString error;
+  ASSERT_TRUE(zipio::ExtractAll(archive, hoje, &error)) << error.toStdString();
+
+  EXPECT_EQ(QDir(hoje).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({"dados.mdb", "leia.txt-journal", "leia.txt-wal"}));
+  auto restaurado = db::OpenDatabase(hoje + "/dados.mdb");
+  EXPECT_EQ(restaurado->Scalar("pragma integrity_check").toString(), "ok");
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t").toInt(), 150);
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0 and texto like 'b%'").toInt(), 150)
+      << "the pages of today's database rolled into the backup's";
+}
+
+// Two names that differ only in case (files, or folders on the way) are one name where the
+// target does not tell them apart, as on a FAT or exFAT drive: refused, naming both, writing
+// nothing. Where the target tells them apart (this test's own folder) both come back.
+TEST(ZipRestore, NamesOneFolderCannotTellApartAreRefused) {
+  QTemporaryDir dir;
+  auto arquivo = [&](const QString& nome, const QList<QByteArray>& entradas) {
+    const QString caminho = dir.path() + '/' + nome;
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    for (const QByteArray& e : entradas) {
+      if (e.endsWith('/'))
+        zip_dir_add(za, e.chopped(1).constData(), ZIP_FL_ENC_UTF_8);
+      else
+        zip_file_add(za, e.constData(), zip_source_buffer(za, e.constData(), zip_uint64_t(e.size()), 0), ZIP_FL_ENC_UTF_8);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return caminho;
+  };
+  struct Caso {
+    QList<QByteArray> entradas;
+    const char* um;  // the pair named; nullptr when the archive is restored
+    const char* outro;
+  } casos[] = {
+      {{"Nota.txt", "nota.txt"}, "Nota.txt", "nota.txt"},
+      {{"A/x.txt", "b.txt", "a/y.txt"}, "A", "a"},
+      {{"NFe/", "nfe/1.xml"}, "NFe", "nfe"},
+      {{"Arquivo", "arquivo/1.xml"}, "Arquivo", "arquivo"},
+      {{"Ação.txt", "AÇÃO.txt"}, "Ação.txt", "AÇÃO.txt"},
+      {{"NFe/1.xml", "NFe/2.xml", "NFe/", "outra/1.xml"}, nullptr, nullptr},
+  };
+  int n = 0;
+  zipio::SetCaseAnswer(false);
+  for (const Caso& c : casos) {
+    const QString archive = arquivo(QStringLiteral("caixa%1.zip").arg(n), c.entradas);
+    SCOPED_TRACE(archive.toStdString());
+    const QString out = dir.path() + QStringLiteral("/fat%1").arg(n++);
+    QString error;
+    if (!c.um) {
+      EXPECT_TRUE(zipio::ExtractAll(archive, out, &error)) << error.toStdString();
+      EXPECT_EQ(Read(out + "/NFe/2.xml"), "NFe/2.xml");
+      continue;
+    }
+    EXPECT_FALSE(zipio::ExtractAll(archive, out, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"%1\" e \"%2\"").arg(QString::fromUtf8(c.um), QString::fromUtf8(c.outro))))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  }
+  zipio::SetCaseAnswer(std::nullopt);
+  QString error;
+  ASSERT_TRUE(zipio::ExtractAll(dir.path() + "/caixa0.zip", dir.path() + "/aqui", &error)) << error.toStdString();
+  EXPECT_EQ(Read(dir.path() + "/aqui/Nota.txt"), "Nota.txt");
+  EXPECT_EQ(Read(dir.path() + "/aqui/nota.txt"), "nota.txt");
 }
 
 // The databases are copied on a few threads, however many there are; and when the system

@@ -13,11 +13,14 @@
 
 namespace comousuario {
 
-// corpo runs in the child (as nobody when the tests run as root; with at most limiteTarefas
-// processes and threads of that user when given) and what it returns comes back; nullopt
-// when the child could not become that user or did not end normally (a crash, an abort).
-// The folders corpo uses must be open to that user.
-inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0)
+// corpo runs in a child process and what it returns comes back through a pipe, with the
+// child's end as waitpid tells it; fim ends the child once the answer is written. nullopt when no
+// child could be started.
+struct Fim {
+    QByteArray resposta;
+    int estado = 0;
+};
+inline std::optional<Fim> EmFilho(const std::function<QByteArray()>& corpo, void (*fim)())
 {
     int canal[2];
     if (::pipe(canal) != 0)
@@ -27,13 +30,6 @@ inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corp
         return std::nullopt;
     if (filho == 0) {
         ::close(canal[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(90);
-        if (limiteTarefas > 0) {
-            const struct rlimit limite = {limiteTarefas, limiteTarefas};
-            if (::setrlimit(RLIMIT_NPROC, &limite) != 0)
-                ::_exit(91);
-        }
         const QByteArray resposta = corpo();
         for (qsizetype feito = 0; feito < resposta.size();) {
             const ssize_t n = ::write(canal[1], resposta.constData() + feito, size_t(resposta.size() - feito));
@@ -41,21 +37,44 @@ inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corp
                 ::_exit(92);
             feito += n;
         }
-        ::_exit(0);
+        fim();
+        ::_exit(93);
     }
     ::close(canal[1]);
-    QByteArray resposta;
+    Fim r;
     char bloco[4096];
     for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) != 0;) {
         if (n < 0)
             break;
-        resposta.append(bloco, n);
+        r.resposta.append(bloco, n);
     }
     ::close(canal[0]);
-    int estado = 0;
-    if (::waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+    if (::waitpid(filho, &r.estado, 0) != filho)
         return std::nullopt;
-    return resposta;
+    return r;
+}
+
+// corpo runs in the child (as nobody when the tests run as root; with at most limiteTarefas
+// processes and threads of that user when given) and what it returns comes back; nullopt
+// when the child could not become that user or did not end normally (a crash, an abort).
+// The folders corpo uses must be open to that user.
+inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0)
+{
+    const auto fim = EmFilho(
+        [&] {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(90);
+            if (limiteTarefas > 0) {
+                const struct rlimit limite = {limiteTarefas, limiteTarefas};
+                if (::setrlimit(RLIMIT_NPROC, &limite) != 0)
+                    ::_exit(91);
+            }
+            return corpo();
+        },
+        [] { ::_exit(0); });
+    if (!fim || !WIFEXITED(fim->estado) || WEXITSTATUS(fim->estado) != 0)
+        return std::nullopt;
+    return fim->resposta;
 }
 
 }  // namespace comousuario
