@@ -77,7 +77,12 @@ CREATE TABLE nf_dados (
     fp TEXT COLLATE NOCASE,
     natop TEXT COLLATE NOCASE,
     exigiss TEXT COLLATE NOCASE,
-    incfisciss TEXT COLLATE NOCASE
+    incfisciss TEXT COLLATE NOCASE,
+    -- A sale not made in person: "0" through the business's own channel, "1" through a third
+    -- party's platform, whose CNPJ (digits) and the seller's identification there follow.
+    indintermed TEXT COLLATE NOCASE,
+    cnpjintermed TEXT COLLATE NOCASE,
+    idintermed TEXT COLLATE NOCASE
 );
 -- One invoice per series and number, whichever workstation writes it.
 CREATE UNIQUE INDEX nf_dados_nota ON nf_dados (serie, nfnr);
