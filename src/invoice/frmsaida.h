@@ -74,7 +74,7 @@ public:
     QComboBox* txtpatend;    // "0 - Não se Aplica" ..
     // A sale not made in person: whether a third party's platform took it, its CNPJ and the
     // seller's identification there.
-    QComboBox* cboIntermed;  // "0 - Sem Intermediador", "1 - Plataforma de Terceiros"
+    QComboBox* cboIntermed;  // "0 - Não", "1 - Sim"
     QLineEdit* txtcnpjintermed;
     QLineEdit* txtidintermed;
     QLineEdit* txtNatOp;

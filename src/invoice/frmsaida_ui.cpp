@@ -163,7 +163,7 @@ void frmsaida::montaTela()
                            QStringLiteral("2 - Internet"), QStringLiteral("3 - Telefone"),
                            QStringLiteral("9 - Outros")});
         cboIntermed = Lista(cab, "cboIntermed",
-                            {QStringLiteral("0 - Sem Intermediador"), QStringLiteral("1 - Plataforma de Terceiros")});
+                            {QStringLiteral("0 - Não"), QStringLiteral("1 - Sim")});
         txtcnpjintermed = Caixa(cab, "txtcnpjintermed");
         txtcnpjintermed->setMaxLength(18);
         txtidintermed = Caixa(cab, "txtidintermed");
@@ -200,8 +200,8 @@ void frmsaida::montaTela()
         f.add(QStringLiteral("Cons. Final"), txtpcons);
         f.add(QStringLiteral("Presença"), txtpatend);
         f.add(QStringLiteral("Limite Itens"), txtlimite);
-        f.add(QStringLiteral("Intermediador"), cboIntermed);
         f.quebra();
+        f.add(QStringLiteral("Intermediador"), cboIntermed);
         f.add(QStringLiteral("CNPJ Intermediador"), txtcnpjintermed);
         f.add(QStringLiteral("Id. no Intermediador"), txtidintermed, 2);
         f.quebra();

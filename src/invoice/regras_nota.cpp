@@ -137,7 +137,7 @@ QString ConfereIntermediador(const QString& cnpj, const QString& identificacao)
         return QStringLiteral("Erro! CNPJ do Intermediador inválido") +
                (cnpj.trimmed().isEmpty() ? QString() : QStringLiteral(" (") + cnpj.trimmed() + QLatin1Char(')')) +
                QStringLiteral("! Informe o CNPJ da plataforma por onde a venda foi feita no campo CNPJ Intermediador, "
-                              "ou escolha \"0 - Sem Intermediador\".");
+                              "ou escolha \"0 - Não\" em Intermediador.");
     const int tamanho = int(identificacao.trimmed().size());
     if (tamanho < 2 || tamanho > 60)
         return QStringLiteral("Erro! Informe no campo Id. no Intermediador a identificação do vendedor na plataforma "

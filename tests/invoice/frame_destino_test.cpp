@@ -113,7 +113,7 @@ TEST(FrameDestino, NotaRecarregadaMostraAsEscolhasGravadas)
     EXPECT_EQ(w.cboIdDest->currentText(), "1 - Op.Interna");
     EXPECT_EQ(w.txtpcons->currentText(), Q("1 - Sim"));
     EXPECT_EQ(w.txtpatend->currentText(), "9 - Outros");
-    EXPECT_EQ(w.cboIntermed->currentText(), "1 - Plataforma de Terceiros");
+    EXPECT_EQ(w.cboIntermed->currentText(), "1 - Sim");
     EXPECT_TRUE(w.cboIntermed->isEnabled());
     EXPECT_EQ(w.txtcnpjintermed->text(), "11222333000181");
     EXPECT_EQ(w.txtidintermed->text(), "LOJA NORDELIX");
