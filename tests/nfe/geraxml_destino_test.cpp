@@ -233,11 +233,7 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     DialogScript dialogs;
     frmsaida w;
     w.Load();
-    w.Combo1->clear();
-    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-    w.Combo1->setCurrentIndex(0);
-    w.Combo1_Click();
-    w.Command11->click();
+    IniciaNotaNova(w);
     ASSERT_EQ(w.txtnfnr->text(), "1");
     EXPECT_EQ(w.cboIdDest->currentText(), "1 - Op.Interna");
     w.txtCdCli->setText("9");
