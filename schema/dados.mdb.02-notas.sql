@@ -1,6 +1,9 @@
 -- Invoice header: one row per number and series (nfnr and serie are texts; nfnr without
 -- leading zeros). It holds its own copy of the recipient, the carrier, the volumes, the
--- totals and the message, the access key and the state letters.
+-- totals and the message, the access key and the state letters. A sale not made in person keeps
+-- its intermediary: indintermed "0" through the business's own channel, "1" through a third
+-- party's platform, whose CNPJ (digits, cnpjintermed) and the seller's identification there
+-- (idintermed) follow.
 CREATE TABLE nf_dados (
     nfnr TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
@@ -78,8 +81,6 @@ CREATE TABLE nf_dados (
     natop TEXT COLLATE NOCASE,
     exigiss TEXT COLLATE NOCASE,
     incfisciss TEXT COLLATE NOCASE,
-    -- A sale not made in person: "0" through the business's own channel, "1" through a third
-    -- party's platform, whose CNPJ (digits) and the seller's identification there follow.
     indintermed TEXT COLLATE NOCASE,
     cnpjintermed TEXT COLLATE NOCASE,
     idintermed TEXT COLLATE NOCASE
