@@ -1,6 +1,9 @@
 -- Invoice header: one row per number and series (nfnr and serie are texts; nfnr without
 -- leading zeros). It holds its own copy of the recipient, the carrier, the volumes, the
--- totals and the message, the access key and the state letters.
+-- totals and the message, the access key and the state letters. A sale not made in person keeps
+-- its intermediary: indintermed "0" through the business's own channel, "1" through a third
+-- party's platform, whose CNPJ (digits, cnpjintermed) and the seller's identification there
+-- (idintermed) follow.
 CREATE TABLE nf_dados (
     nfnr TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
@@ -77,7 +80,10 @@ CREATE TABLE nf_dados (
     fp TEXT COLLATE NOCASE,
     natop TEXT COLLATE NOCASE,
     exigiss TEXT COLLATE NOCASE,
-    incfisciss TEXT COLLATE NOCASE
+    incfisciss TEXT COLLATE NOCASE,
+    indintermed TEXT COLLATE NOCASE,
+    cnpjintermed TEXT COLLATE NOCASE,
+    idintermed TEXT COLLATE NOCASE
 );
 -- One invoice per series and number, whichever workstation writes it.
 CREATE UNIQUE INDEX nf_dados_nota ON nf_dados (serie, nfnr);

@@ -173,6 +173,8 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     rs["uf"] = d("UF");
     rs["cep"] = d("CEP");
     rs["CDpais"] = d("CPAIS");
+    // The mirror's recipient is abroad: the destination the invoice window would set for it.
+    rs["tpop"] = "3";
     rs["nmpais"] = d("XPAIS");
     rs["tipofrete"] = t("MODFRETE");
     rs["VRFRETE"] = 0;

@@ -6,6 +6,7 @@
 
 #include "invoice/bloqueio_comunic.h"
 #include "invoice/numeracao_nota.h"
+#include "invoice/regras_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "nfe/frmnfe.h"
@@ -93,6 +94,9 @@ void frmsaida::ligaEventosFrame()
 {
     onChange(txtCdCli, [this] { txtCdCli_Change(); });
     onChange(txtnfnr, [this] { txtnfnr_Change(); });
+    onChange(txtufcli, [this] { txtufcli_Change(); });
+    connect(txtpatend, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { txtpatend_Click(); });
+    connect(cboIntermed, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { cboIntermed_Click(); });
     // The message takes at most 600 characters from the keyboard; code may write more.
     onChange(txtmsg2, [this] {
         if (txtmsg2->hasFocus() && txtmsg2->toPlainText().size() > 600) {
@@ -146,6 +150,7 @@ void frmsaida::ligaEventosFrame()
     onLostFocus(txtmsg2, [this] { LimpaTexto(txtmsg2); });
     onLostFocus(txtMsgPed, [this] { LimpaTexto(txtMsgPed); });
     onLostFocus(txtNatOp, [this] { LimpaTexto(txtNatOp); });
+    txtpatend_Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,6 +482,22 @@ void frmsaida::txtnfnr_Change()
             passo([&] { Poe(txtcidadecli, rs["cidade"]); });
             passo([&] { Poe(txtufcli, rs["uf"]); });
             passo([&] { Poe(txtfonecli, rs["fone"]); });
+            // The header's choices as saved; "Destino" after the recipient's state, which sets it.
+            auto escolhe = [](QComboBox* c, db::Field f) {
+                const int i = f.IsNull() ? -1 : saida::EntradaPorCodigo(Entradas(c), vb::Trim(f.toString()));
+                if (i >= 0)
+                    c->setCurrentIndex(i);
+            };
+            passo([&] { escolhe(cboIdDest, rs["tpop"]); });
+            passo([&] { escolhe(txtpcons, rs["tpcons"]); });
+            passo([&] { escolhe(txtpatend, rs["tpatend"]); });
+            // The intermediary belongs to this sale alone: none saved, none shown.
+            passo([&] {
+                cboIntermed->setCurrentIndex(0);
+                escolhe(cboIntermed, rs["indintermed"]);
+            });
+            passo([&] { txtcnpjintermed->setText(rs["cnpjintermed"].toString()); });
+            passo([&] { txtidintermed->setText(rs["idintermed"].toString()); });
             passo([&] { PoeMoeda(txtvrf, rs["VRFRETE"]); });
             passo([&] { PoeMoeda(txtvrseg, rs["VRSEG"]); });
             passo([&] { PoeMoeda(txtoutrasdesp, rs["outrasdesp"]); });
@@ -536,6 +557,10 @@ void frmsaida::txtnfnr_Change()
                              txtpaisnfe, txtNatOp})
             c->clear();
         txtmsg2->clear();
+        // The intermediary belongs to one sale.
+        cboIntermed->setCurrentIndex(0);
+        txtcnpjintermed->clear();
+        txtidintermed->clear();
     }
     PreencheEmitente();
 
@@ -592,6 +617,43 @@ void frmsaida::txtdts_LostFocus()
 
 void frmsaida::txtfp_Click() { GeraParcelas(); }
 
+void frmsaida::txtufcli_Change()
+{
+    const QString destino = saida::DestinoDaOperacao(txtufemite->text(), txtufcli->text());
+    const int i = destino.isEmpty() ? -1 : cboIdDest->findText(saida::OpcaoDestino(destino));
+    if (i >= 0)
+        cboIdDest->setCurrentIndex(i);
+}
+
+void frmsaida::txtpatend_Click()
+{
+    cboIntermed->setEnabled(saida::PresencaComIntermediador(txtpatend->currentText()));
+    cboIntermed_Click();
+}
+
+bool frmsaida::IntermediadorTerceiros() const
+{
+    return saida::PresencaComIntermediador(txtpatend->currentText()) && cboIntermed->currentText().startsWith(u'1');
+}
+
+void frmsaida::cboIntermed_Click()
+{
+    txtcnpjintermed->setEnabled(IntermediadorTerceiros());
+    txtidintermed->setEnabled(IntermediadorTerceiros());
+}
+
+bool frmsaida::ConfereIntermediadorTela()
+{
+    if (!IntermediadorTerceiros())
+        return true;
+    const QString erro = saida::ConfereIntermediador(txtcnpjintermed->text(), txtidintermed->text());
+    if (erro.isEmpty())
+        return true;
+    dlg::MsgBox(erro, dlg::vbExclamation, kATENCAO);
+    (saida::CnpjIntermediadorValido(txtcnpjintermed->text()) ? txtidintermed : txtcnpjintermed)->setFocus();
+    return false;
+}
+
 void frmsaida::txtpb_GotFocus()
 {
     SetFocusColour(txtpb);
@@ -643,6 +705,12 @@ void frmsaida::GravaCabecalho(db::Recordset& rs)
     rs["finemis"] = vb::CInt(txtemis->currentText().left(1));
     rs["tpcons"] = txtpcons->currentText().left(1);
     rs["tpatend"] = txtpatend->currentText().left(1);
+    // The intermediary only where the request carries it: a sale in person has none.
+    const bool remota = saida::PresencaComIntermediador(txtpatend->currentText());
+    const bool terceiros = IntermediadorTerceiros();
+    rs["indintermed"] = remota ? cboIntermed->currentText().left(1) : QString();
+    rs["cnpjintermed"] = terceiros ? rotinas::TiraMascara(vb::Trim(txtcnpjintermed->text())) : QString();
+    rs["idintermed"] = terceiros ? vb::Trim(txtidintermed->text()) : QString();
     const QString cod = vb::Trim(txtCdCli->text());
     rs["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
     rs["nmcli"] = tira(txtNmCli->text()).left(60);
@@ -721,6 +789,8 @@ void frmsaida::Command2_Click()
         dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (!ConfereIntermediadorTela())
+        return;
     // A key that does not carry this header's date, series and number would be refused by
     // the authority; it is rebuilt while no request was handed to the monitor under it.
     const QString chave = vb::Trim(txtchave->text());

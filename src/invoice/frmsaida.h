@@ -72,6 +72,11 @@ public:
     QComboBox* cboIdDest;    // "1 - Op.Interna" ..
     QComboBox* txtpcons;     // "0 - Não", "1 - Sim"
     QComboBox* txtpatend;    // "0 - Não se Aplica" ..
+    // A sale not made in person: whether a third party's platform took it, its CNPJ and the
+    // seller's identification there.
+    QComboBox* cboIntermed;  // "0 - Não", "1 - Sim"
+    QLineEdit* txtcnpjintermed;
+    QLineEdit* txtidintermed;
     QLineEdit* txtNatOp;
     QPlainTextEdit* txtmsg2; // invoice message, at most 600 characters typed
     QLineEdit* txtMsgPed;
@@ -330,6 +335,15 @@ public:
     void txtfp_Click();       // payment term chosen: instalments
     void txtpb_GotFocus();
     void txtpl_GotFocus();
+    // The recipient's state decides "Destino", whoever fills it (customer code, reload, order
+    // billing, typing).
+    void txtufcli_Change();
+    // The intermediary boxes are open only for a sale not made in person.
+    void txtpatend_Click();
+    void cboIntermed_Click();
+    bool IntermediadorTerceiros() const;  // a remote sale through a third party's platform
+    // The intermediary as keyed, checked before the header is saved; false after the message.
+    bool ConfereIntermediadorTela();
     void LimpaTexto(QWidget* campo);  // TiraAcentos + trim on leaving
     void EscNota();           // Esc: queue row back to waiting, close
     void PreencheFp();        // payment terms list from fpagto

@@ -9,6 +9,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
+#include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/frmpergunta.h"
@@ -200,12 +201,24 @@ bool frmsaida::ChecaItemAntesDaGravacao()
     }
     dlg::Beep();
 
-    // 13. ICMS code against the regime.
+    // 13. ICMS code against the regime: the authority refuses a CST from the Simples Nacional
+    // and a CSOSN from any other regime.
     static const QStringList csosn = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
     static const QStringList cst = {"10", "20", "30", "40", "41", "50", "51", "60", "61", "70", "90"};
     const QString regime = txtform->text(), situacao = txtST->text();
-    const bool aceitoJa = regime == QLatin1String("1") || csosn.contains(situacao) ||
-                          (regime == QLatin1String("4") && situacao == QLatin1String("61"));
+    if (const QString motivo = saida::CodigoForaDoRegime(regime, situacao); !motivo.isEmpty()) {
+        Recusa(QStringLiteral("Erro! O item (produto ") + vb::Trim(txtCdPro->text()) + QStringLiteral(" - ") +
+                   vb::Trim(txtDsPro->text()) + QStringLiteral(") ") + motivo +
+                   QStringLiteral("! Corrija o código do ICMS (ST) do item."),
+               dlg::vbCritical, ATENCAO);
+        return false;
+    }
+    const bool simples = regime == QLatin1String("1") || regime == QLatin1String("4");
+    const bool aceitoJa = csosn.contains(situacao) || (simples && situacao == QLatin1String("61"));
+    if (simples && !aceitoJa) {
+        Recusa(QStringLiteral("CSOSN e/ou ST informado incorreto!"), dlg::vbCritical, ATENCAO);
+        return false;
+    }
     if (!aceitoJa) {
         if (!cst.contains(situacao) &&
             !(situacao == QLatin1String("00") && regime == QLatin1String("3"))) {

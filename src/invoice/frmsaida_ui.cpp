@@ -162,6 +162,12 @@ void frmsaida::montaTela()
                           {QStringLiteral("0 - Não se Aplica"), QStringLiteral("1 - Presencial"),
                            QStringLiteral("2 - Internet"), QStringLiteral("3 - Telefone"),
                            QStringLiteral("9 - Outros")});
+        cboIntermed = Lista(cab, "cboIntermed",
+                            {QStringLiteral("0 - Não"), QStringLiteral("1 - Sim")});
+        txtcnpjintermed = Caixa(cab, "txtcnpjintermed");
+        txtcnpjintermed->setMaxLength(18);
+        txtidintermed = Caixa(cab, "txtidintermed");
+        txtidintermed->setMaxLength(60);
         txtNatOp = Caixa(cab, "txtNatOp");
         txtmsg2 = new QPlainTextEdit(cab);
         txtmsg2->setObjectName(QStringLiteral("txtmsg2"));
@@ -194,6 +200,10 @@ void frmsaida::montaTela()
         f.add(QStringLiteral("Cons. Final"), txtpcons);
         f.add(QStringLiteral("Presença"), txtpatend);
         f.add(QStringLiteral("Limite Itens"), txtlimite);
+        f.quebra();
+        f.add(QStringLiteral("Intermediador"), cboIntermed);
+        f.add(QStringLiteral("CNPJ Intermediador"), txtcnpjintermed);
+        f.add(QStringLiteral("Id. no Intermediador"), txtidintermed, 2);
         f.quebra();
         f.add(QStringLiteral("Natureza da Operação"), txtNatOp, 3);
         f.add(QStringLiteral("Msg. Pedido"), txtMsgPed, 2);

@@ -6,6 +6,7 @@
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
+#include "invoice/regras_nota.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -81,6 +82,7 @@ int TamanhoMaximo(QStringView tag)
         {QStringLiteral("nFat"), 60},        {QStringLiteral("nDup"), 60},
         {QStringLiteral("infCpl"), 5000},    {QStringLiteral("xTexto"), 60},
         {QStringLiteral("infAdProd"), 500},  {QStringLiteral("xLocExporta"), 60},
+        {QStringLiteral("idCadIntTran"), 60},
     };
     return tamanhos.value(tag.toString(), 0);
 }
@@ -265,6 +267,7 @@ ResultadoXml Gerador::Executa()
         GeraTransp();
         GeraCobr();
         GeraPag();
+        GeraInfIntermed();
         GeraInfAdic();
         Linha(15, u"</infNFe>");
         Linha(10, u"</NFe>");
@@ -474,6 +477,7 @@ void Gerador::GeraIde()
     entrada_ = direcao == QLatin1String("1");
     Numero(20, u"tpNF", entrada_ ? QStringLiteral("0") : QStringLiteral("1"));
     idDest_ = Primeiro(CabTexto("tpop"));
+    RecusaDestino();
     Numero(20, u"idDest", idDest_);
     Numero(20, u"cMunFG", Emp("cdUF") + Emp("CDcid"));
     Numero(20, u"tpImp", QStringLiteral("1"));
@@ -483,7 +487,9 @@ void Gerador::GeraIde()
     finalidade_ = Primeiro(CabTexto("finemis"));
     Numero(20, u"finNFe", finalidade_);
     Numero(20, u"indFinal", Primeiro(CabTexto("tpcons")));
-    Numero(20, u"indPres", Primeiro(CabTexto("tpatend")));
+    const QString indPres = Primeiro(CabTexto("tpatend"));
+    Numero(20, u"indPres", indPres);
+    GeraIndIntermed(indPres);
     Numero(20, u"procEmi", QStringLiteral("0"));
     Numero(20, u"verProc", ambiente_ == QLatin1String("1") ? QStringLiteral("4.00") : QStringLiteral("TESTE 4.00"));
     if (modo_ == QLatin1String("2")) {
@@ -492,6 +498,56 @@ void Gerador::GeraIde()
     }
     GeraNFref();
     Linha(15, u"</ide>");
+}
+
+void Gerador::RecusaDestino()
+{
+    // The authority refuses a destination that disagrees with the recipient's state or with
+    // an item's CFOP (rules 731, 732, 733, 772, 773): the items in the order the request
+    // numbers them, products then services.
+    saida::DestinoNota nota;
+    nota.idDest = idDest_;
+    nota.ufEmitente = Emp("uf");
+    nota.ufDestinatario = CabTexto("uf");
+    nota.exterior = cpfCnpj_ == QLatin1String("EXTERIOR");
+    nota.indFinal = Primeiro(CabTexto("tpcons"));
+    nota.indPres = Primeiro(CabTexto("tpatend"));
+    std::vector<saida::ItemDestino> itens;
+    auto rs = db_->OpenRecordset(
+        QStringLiteral("select cdbarra, dspro, cfop from nf_corpo where nfnr = ? and serie = ? and tipoprod in "
+                       "('P', 'S') order by case tipoprod when 'P' then 0 else 1 end, nritemnf"),
+        {nfnr_, serie_});
+    for (int n = 1; !rs.Eof(); rs.MoveNext(), ++n)
+        itens.push_back({n, vb::Trim(rs[0].toString()) + QStringLiteral(" - ") + vb::Trim(rs[1].toString()),
+                         rs[2].toString()});
+    if (const QString erro = saida::ConfereDestino(nota, itens); !erro.isEmpty())
+        throw Recusa{erro, dlg::vbCritical, kATENCAO};
+}
+
+void Gerador::GeraIndIntermed(const QString& indPres)
+{
+    // A sale not made in person says whether a third party's platform took it (rule 434);
+    // one in person says nothing.
+    intermediador_ = false;
+    if (!saida::PresencaComIntermediador(indPres))
+        return;
+    intermediador_ = Primeiro(CabTexto("indintermed")) == QLatin1String("1");
+    if (intermediador_) {
+        const QString erro = saida::ConfereIntermediador(CabTexto("cnpjintermed"), CabTexto("idintermed"));
+        if (!erro.isEmpty())
+            throw Recusa{erro + QStringLiteral(" Salve a nota novamente (F3)."), dlg::vbCritical, kATENCAO};
+    }
+    Numero(20, u"indIntermed", intermediador_ ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Gerador::GeraInfIntermed()
+{
+    if (!intermediador_)
+        return;
+    Linha(15, u"<infIntermed>");
+    Numero(20, u"CNPJ", Digitos(CabTexto("cnpjintermed")));
+    Texto(20, u"idCadIntTran", CabTexto("idintermed"));
+    Linha(15, u"</infIntermed>");
 }
 
 void Gerador::GeraNFref()

@@ -119,6 +119,9 @@ private:
     void LeCabecalho();
     void EscolheDestino();
     void GeraIde();
+    void RecusaDestino();
+    void GeraIndIntermed(const QString& indPres);
+    void GeraInfIntermed();
     void GeraNFref();
     void GeraEmitDest();
     void GeraPaisDestinatario(const QString& cdPais);
@@ -141,6 +144,7 @@ private:
     void GeraCEANTrib(const ItemNota& it);
     void GeraDI(const ItemNota& it);
     void GeraComb(const ItemNota& it);
+    void RecusaCodigoForaDoRegime(const ItemNota& it) const;
     void RecusaCsosnNaoContribuinte(const ItemNota& it) const;
     void RecusaGtinENcm(const ItemNota& it, bool comGtin) const;
     void GeraIpiII(const ItemNota& it);
@@ -195,6 +199,7 @@ private:
     QString finalidade_;        // finNFe as written
     bool entrada_ = false;      // tpNF 0: the goods come in
     bool consumidorFinal_ = false;
+    bool intermediador_ = false;  // indIntermed 1: infIntermed follows the payment
     int nItem_ = 1;
 
     // Sums of one request.

@@ -5,6 +5,7 @@
 #include "nfe/forma_xml.h"
 
 #include "invoice/impostos_item.h"
+#include "invoice/regras_nota.h"
 #include "shell/rotinas.h"
 
 #include "platform/dialogs.h"
@@ -277,6 +278,7 @@ void Gerador::GeraProdutos()
     const bool partilha = Var.UsaPartilhaIcms == QLatin1String("1");
     const bool conversao = Var.InformaNrConversao == QLatin1String("S");
     for (const ItemNota& it : itens) {
+        RecusaCodigoForaDoRegime(it);
         RecusaCsosnNaoContribuinte(it);
         RecusaGtinENcm(it, true);
         CalculaIbpt(it);
@@ -412,6 +414,20 @@ void Gerador::GeraDI(const ItemNota& it)
         Linha(35, u"</adi>");
         Linha(30, u"</DI>");
     }
+}
+
+void Gerador::RecusaCodigoForaDoRegime(const ItemNota& it) const
+{
+    // The authority refuses a CST from the Simples Nacional (rule 590) and a CSOSN from any
+    // other regime (rule 591), whatever window or import put the item in.
+    const QString motivo = saida::CodigoForaDoRegime(Emp("Crt"), it.st);
+    if (motivo.isEmpty())
+        return;
+    throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
+                     vb::Trim(it.cdbarra) + QStringLiteral(" - ") + vb::Trim(it.dspro) + QStringLiteral(") ") + motivo +
+                     QStringLiteral("! Corrija o código do ICMS (ST) do item, ou o regime (CRT) no cadastro da "
+                                    "empresa, e salve a nota novamente."),
+                 dlg::vbCritical, kATENCAO};
 }
 
 void Gerador::RecusaCsosnNaoContribuinte(const ItemNota& it) const

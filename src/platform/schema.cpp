@@ -186,7 +186,7 @@ struct LaterColumns {
     std::initializer_list<const char*> columns;
 };
 
-// The columns that windows used to add to an older file on their own load.
+// The columns later releases added (some of which windows used to add on their own load).
 const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "produtos", {"natrec"}},
     {"dados.mdb", "clientes", {"ativprod"}},
@@ -196,6 +196,7 @@ const LaterColumns kLaterColumns[] = {
      {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+    {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
 };
 
 }  // namespace

@@ -67,6 +67,16 @@ inline std::unique_ptr<frmsaida> AbreNota()
     return w;
 }
 
+// "Iniciar" on the NF-e series of a loaded window: the invoice's number and key are taken.
+inline void IniciaNotaNova(frmsaida& w)
+{
+    w.Combo1->clear();
+    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
+    w.Combo1->setCurrentIndex(0);
+    w.Combo1_Click();
+    w.Command11->click();
+}
+
 // A complete item of the product 7891: 2 units of 2,50 sold with 5102.
 inline void PreencheItem(frmsaida& w, const QString& codigo = "7891", const QString& cfop = "5102")
 {

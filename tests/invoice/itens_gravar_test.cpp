@@ -241,7 +241,6 @@ TEST(ItensGravar, CasosAceitos)
     };
     const Caso casos[] = {
         {"destinatario no exterior", [](frmsaida& w, ItensInstall&) { w.txtufcli->setText("EX"); w.txtcfop->setText("6102"); w.txtcfop->setText("5102"); }},
-        {"regime 1 com 00 sem pergunta", [](frmsaida& w, ItensInstall&) { w.txtform->setText("1"); w.txticms->setText("0"); }},
         {"regime 4 com 61", [](frmsaida& w, ItensInstall&) { w.txtform->setText("4"); w.txtST->setText("61"); }},
         {"regime 2 com 61", [](frmsaida& w, ItensInstall&) { w.txtform->setText("2"); w.txtST->setText("61"); }},
         {"NCM de 2", [](frmsaida& w, ItensInstall& i) { i.linha("indibt", {{"ncm", "00"}}); w.txtncm->setText("00"); w.txtperibt->setText("0"); }},
@@ -312,12 +311,79 @@ TEST(ItensGravar, CreditoDoSimplesPerguntaAteUmNumeroECancelarDesiste)
     EXPECT_DOUBLE_EQ(r["icmsn"].toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(r["vrcred"].toDouble(), 5);
 
-    // Regime 3: no question.
+    // Regime 3: no question (a CSOSN is refused there), and no question for CSOSN 102.
     PreencheItem(*w);
     w->txtST->setText("101");
     w->txtform->setText("3");
+    dialogs.expectMsg("CSOSN 101");
+    w->Command1_Click();
+    EXPECT_EQ(inst.itens(), 1);
+    PreencheItem(*w);
+    w->txtST->setText("102");
+    w->txtform->setText("1");
     w->Command1_Click();
     EXPECT_EQ(inst.itens(), 2);
+    EXPECT_EQ(dialogs.inputs().size(), 4u);
+}
+
+// The ICMS code against the issuer's regime at the item's save: the Simples Nacional (CRT 1,
+// 4) states a CSOSN, the others (CRT 2, 3) a CST, and CST 61 goes under every regime; the
+// refusal names the item and nothing is written.
+TEST(ItensGravar, CodigoDoIcmsDoOutroRegimeERecusadoNomeandoOItem)
+{
+    struct Caso {
+        const char* regime;
+        const char* codigo;
+        QStringList recusa;  // empty: saved
+    };
+    const Caso casos[] = {
+        {"1", "00", {"produto 7891 - PARAFUSO", "CST 00", "Simples Nacional (CRT 1)", "CSOSN"}},
+        {"1", "90", {"CST 90", "CRT 1"}},
+        {"4", "10", {"CST 10", "Simples Nacional (CRT 4)"}},
+        {"4", "41", {"CST 41", "CRT 4"}},
+        {"2", "102", {"produto 7891", "CSOSN 102", "excesso de sublimite (CRT 2)"}},
+        {"2", "900", {"CSOSN 900", "CRT 2"}},
+        {"3", "101", {"CSOSN 101", "regime normal (CRT 3)", "CST"}},
+        {"3", "500", {"CSOSN 500", "CRT 3"}},
+        // Neither list: the old message.
+        {"1", "7", {"CSOSN e/ou ST informado incorreto!"}},
+        {"1", "102", {}},
+        {"1", "500", {}},
+        {"1", "61", {}},
+        {"4", "103", {}},
+        {"4", "61", {}},
+        {"2", "10", {}},
+        {"2", "61", {}},
+        {"3", "00", {}},
+        {"3", "90", {}},
+        {"3", "61", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.regime) + " " + c.codigo);
+        ItensInstall inst;
+        auto w = AbreNota();
+        PreencheItem(*w);
+        w->txtform->setText(c.regime);
+        w->txtST->setText(c.codigo);
+        DialogScript dialogs;
+        if (!c.recusa.isEmpty())
+            dialogs.expectMsg(c.recusa.front());
+        w->Command1_Click();
+        dialogs.verify();
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages().empty());
+            EXPECT_EQ(inst.itens(), 1);
+            EXPECT_EQ(inst.banco()->Scalar("select st from nf_corpo").toString(), c.codigo);
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(dialogs.messages()[0].prompt.contains(t)) << dialogs.messages()[0].prompt.toStdString();
+        EXPECT_EQ(dialogs.messages()[0].buttons, 16);
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        EXPECT_EQ(w->txtCdPro->text(), "7891");
+    }
 }
 
 TEST(ItensGravar, CfopDeServicoDigitadoDepoisNaoMudaOItem)

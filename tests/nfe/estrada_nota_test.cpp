@@ -55,11 +55,7 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     frmsaida w;
     w.Load();
     Var.LayoutNota = "00";
-    w.Combo1->clear();
-    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-    w.Combo1->setCurrentIndex(0);
-    w.Combo1_Click();
-    w.Command11->click();
+    IniciaNotaNova(w);
     ASSERT_EQ(w.txtnfnr->text(), "1");
     const QString chave = w.txtchave->text();
     ASSERT_EQ(chave.size(), 44);

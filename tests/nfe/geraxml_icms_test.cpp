@@ -242,7 +242,10 @@ struct Partilha : Icms {
     {
         sql("update nf_dados set tpop = '2', tpcons = '1', RG = '', cdUF = '31', CDCIDADE = '06200', uf = 'MG', "
             "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09'");
+        sql("update nf_corpo set cfop = '6102' where tipoprod = 'P'");
     }
+    // Its items carry the interstate CFOP.
+    void item(const Colunas& outras = {}) { NotaXml::item(junta({{"cfop", "6102"}}, outras)); }
     QString dest(int n, const QString& e) { return v(QString("//det[@nItem='%1']/imposto/ICMSUFDest/%2").arg(n).arg(e)); }
 };
 
@@ -373,6 +376,7 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
         {"isento", "update nf_dados set RG = 'ISENTO'"},
         {"isento colado", "update nf_dados set RG = ' isento '"},
         {"contribuinte", "update nf_dados set RG = '0012345678'"},
+        // A consumer served in the shop: an internal sale, with the internal CFOP.
         {"interna", "update nf_dados set tpop = '1'"},
         {"consumidor normal", "update nf_dados set tpcons = '0'"},
         {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', cep = ''"},
@@ -385,6 +389,8 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
         sql(c.comando);
         if (QString(c.nome) == "com servico")
             servico({{"NrItemNF", 4}, {"cfop", "6102"}});
+        if (QString(c.nome) == "interna")
+            sql("update nf_corpo set cfop = '5102'");
         geraOk(c.nome);
         EXPECT_EQ(conta("//ICMSUFDest"), 0);
         EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");
@@ -454,34 +460,48 @@ TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
 // the CEST switch says, from the item or else from the product register.
 TEST_F(Icms, EveryStItemCarriesItsCest)
 {
-    // The ST codes: 90 and 900 only with the ST (a margin), whose group then carries vICMSST.
-    const QStringList comSt = {"10", "30", "60", "70", "90", "201", "202", "203", "500", "900"};
+    // The ST codes of each regime: 90 and 900 only with the ST (a margin), whose group then
+    // carries vICMSST; beside them the regime's code with the ST whose CEST the item keeps, its
+    // ST code without a margin, and a code without ST.
+    struct Regime {
+        const char* crt;
+        QStringList comSt;
+        const char* proprio;
+        const char* semMargem;
+        const char* semSt;
+    };
+    const Regime regimes[] = {{"3", {"10", "30", "60", "70", "90"}, "60", "90", "00"},
+                              {"1", {"201", "202", "203", "500", "900"}, "500", "900", "102"}};
     // The product's CEST as the register keeps what was typed.
     insere("produtos", {{"cdbarra", "789100"}, {"dspro", "PRODUTO TESTE"}, {"cest", "01.001.00"}});
-    int n = 1;
-    for (const QString& st : comSt)
-        itemCompleto(n++, st, {{"cest", ""}});
-    // The item's own CEST comes first.
-    itemCompleto(n++, "60", {{"cest", "2106400"}});
-    // No ST: no CEST with the switch off, although the product has one.
-    itemCompleto(n++, "90", {{"cest", ""}, {"iva", 0}});
-    itemCompleto(n++, "900", {{"cest", ""}, {"iva", 0}});
-    itemCompleto(n++, "00", {{"cest", "2106400"}});
-    itemCompleto(n++, "102", {{"cest", ""}});
-    for (const char* chave : {"0", "1"}) {
-        SCOPED_TRACE(std::string("UsaCest ") + chave);
-        Var.UsaCest = chave;
-        geraOk(QString("cest st ") + chave);
-        for (int i = 1; i <= comSt.size(); ++i) {
-            SCOPED_TRACE(comSt[i - 1].toStdString());
-            EXPECT_EQ(v(QString("//det[@nItem='%1']/prod/CEST").arg(i)), "0100100");
+    for (const Regime& r : regimes) {
+        SCOPED_TRACE(std::string("CRT ") + r.crt);
+        sql("delete from nf_corpo");
+        sql("update empresa set Crt = ?", {r.crt});
+        int n = 1;
+        for (const QString& st : r.comSt)
+            itemCompleto(n++, st, {{"cest", ""}});
+        const int proprio = n;
+        // The item's own CEST comes first.
+        itemCompleto(n++, r.proprio, {{"cest", "2106400"}});
+        // No ST: no CEST with the switch off, although the product has one.
+        itemCompleto(n++, r.semMargem, {{"cest", ""}, {"iva", 0}});
+        itemCompleto(n++, r.semSt, {{"cest", "2106400"}});
+        itemCompleto(n++, r.semSt, {{"cest", ""}});
+        for (const char* chave : {"0", "1"}) {
+            SCOPED_TRACE(std::string("UsaCest ") + chave);
+            Var.UsaCest = chave;
+            geraOk(QString("cest st ") + r.crt + " " + chave);
+            for (int i = 1; i <= r.comSt.size(); ++i) {
+                SCOPED_TRACE(r.comSt[i - 1].toStdString());
+                EXPECT_EQ(v(QString("//det[@nItem='%1']/prod/CEST").arg(i)), "0100100");
+            }
+            EXPECT_EQ(v(QString("//det[@nItem='%1']/prod/CEST").arg(proprio)), "2106400");
+            EXPECT_FALSE(tem(QString("//det[@nItem='%1']/prod/CEST").arg(proprio + 1)));
+            EXPECT_EQ(tem(QString("//det[@nItem='%1']/prod/CEST").arg(proprio + 2)), QString(chave) == "1");
+            EXPECT_FALSE(tem(QString("//det[@nItem='%1']/prod/CEST").arg(proprio + 3)));
+            EXPECT_EQ(filhos("//det[@nItem='1']/prod").mid(4, 2), (QStringList{"CEST", "CFOP"}));
         }
-        EXPECT_EQ(v("//det[@nItem='11']/prod/CEST"), "2106400");
-        EXPECT_FALSE(tem("//det[@nItem='12']/prod/CEST"));
-        EXPECT_FALSE(tem("//det[@nItem='13']/prod/CEST"));
-        EXPECT_EQ(tem("//det[@nItem='14']/prod/CEST"), QString(chave) == "1");
-        EXPECT_FALSE(tem("//det[@nItem='15']/prod/CEST"));
-        EXPECT_EQ(filhos("//det[@nItem='1']/prod").mid(4, 2), (QStringList{"CEST", "CFOP"}));
     }
     EXPECT_TRUE(dialogos.messages().empty());
     confereGuardados();
@@ -489,22 +509,25 @@ TEST_F(Icms, EveryStItemCarriesItsCest)
     // A product without CEST (none in the register, an empty one, a CEST of five digits): every
     // ST code stops the emission naming the item and the product, and nothing is written.
     const QString pedido = resultado.caminho;
-    sql("delete from nf_corpo");
     sql("update produtos set cest = ''");
     insere("produtos", {{"cdbarra", "P5"}, {"dspro", "PRODUTO CINCO"}, {"cest", "12345"}});
     Var.UsaCest = "1";
-    itemCompleto(1, "00");
-    for (const QString& st : comSt) {
-        for (const char* produto : {"789100", "SEMCADASTRO", "P5"}) {
-            SCOPED_TRACE(st.toStdString() + " " + produto);
-            sql("delete from nf_corpo where NrItemNF = 2");
-            itemCompleto(2, st, {{"cdbarra", produto}, {"cest", QString(produto) == "P5" ? "12345" : ""}});
-            QFile::remove(pedido);
-            dialogos.expectMsg(QString("Erro! O item 2 (produto %1 - PRODUTO TESTE) tem ICMS por ").arg(produto) +
-                               Q("substituição tributária (") + (st.size() == 3 ? "CSOSN " : "CST ") + st +
-                               Q("), mas o produto não tem CEST!"));
-            EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
-            EXPECT_FALSE(QFileInfo::exists(pedido));
+    for (const Regime& r : regimes) {
+        sql("delete from nf_corpo");
+        sql("update empresa set Crt = ?", {r.crt});
+        itemCompleto(1, r.semSt);
+        for (const QString& st : r.comSt) {
+            for (const char* produto : {"789100", "SEMCADASTRO", "P5"}) {
+                SCOPED_TRACE(st.toStdString() + " " + produto);
+                sql("delete from nf_corpo where NrItemNF = 2");
+                itemCompleto(2, st, {{"cdbarra", produto}, {"cest", QString(produto) == "P5" ? "12345" : ""}});
+                QFile::remove(pedido);
+                dialogos.expectMsg(QString("Erro! O item 2 (produto %1 - PRODUTO TESTE) tem ICMS por ").arg(produto) +
+                                   Q("substituição tributária (") + (st.size() == 3 ? "CSOSN " : "CST ") + st +
+                                   Q("), mas o produto não tem CEST!"));
+                EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
+                EXPECT_FALSE(QFileInfo::exists(pedido));
+            }
         }
     }
 }
@@ -526,22 +549,28 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
 // pRedBCST states the reduction of the ST base only where the item's CFOP reduced it.
 TEST_F(Icms, StBaseReductionOnlyWhereTheBaseWasReduced)
 {
-    const char* grupos[] = {"10", "30", "70", "90", "201", "202", "900"};
-    int n = 1;
-    for (const char* rement : {"0", "1"})
-        for (const char* st : grupos)
-            itemCompleto(n++, st, {{"rement", rement}});
-    geraOk("reducao st");
-    n = 1;
-    for (const bool reduzida : {false, true})
-        for (const char* st : grupos) {
-            SCOPED_TRACE(std::string(st) + (reduzida ? " reduzida" : " sem reducao"));
-            EXPECT_EQ(elementos(n).contains("pRedBCST"), reduzida);
-            if (reduzida) {
-                EXPECT_EQ(icms(n, "pRedBCST"), "10.00");
+    // The groups of each regime.
+    const std::pair<const char*, QStringList> regimes[] = {{"3", {"10", "30", "70", "90"}}, {"1", {"201", "202", "900"}}};
+    for (const auto& [crt, grupos] : regimes) {
+        SCOPED_TRACE(crt);
+        sql("delete from nf_corpo");
+        sql("update empresa set Crt = ?", {crt});
+        int n = 1;
+        for (const char* rement : {"0", "1"})
+            for (const QString& st : grupos)
+                itemCompleto(n++, st, {{"rement", rement}});
+        geraOk(QString("reducao st ") + crt);
+        n = 1;
+        for (const bool reduzida : {false, true})
+            for (const QString& st : grupos) {
+                SCOPED_TRACE(st.toStdString() + (reduzida ? " reduzida" : " sem reducao"));
+                EXPECT_EQ(elementos(n).contains("pRedBCST"), reduzida);
+                if (reduzida) {
+                    EXPECT_EQ(icms(n, "pRedBCST"), "10.00");
+                }
+                ++n;
             }
-            ++n;
-        }
+    }
     confereGuardados();
 }
 

@@ -203,7 +203,8 @@ TEST_F(Partes, TransportGroup)
         // Only a trailer plate: only reboque.
         {"so reboque", {{"placareb", "XYZ9876"}, {"ufreb", "MG"}}, "5102", {"modFrete", "reboque", "vol"}, {}, {}},
         // Out of the state: the plate goes to the additional information.
-        {"interestadual", {{"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ9876"}, {"ufreb", "MG"}},
+        {"interestadual", {{"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ9876"}, {"ufreb", "MG"},
+                           {"tpop", "2"}, {"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}},
          "6102", {"modFrete", "vol"}, {}, {}},
     };
     for (const Caso& c : casos) {
@@ -244,7 +245,8 @@ TEST_F(Partes, CodesFromTheRegistersAreEscapedLikeTexts)
     // request stays well-formed and carries them as they are, for the authority to refuse.
     // (The municipality's code is refused before writing: it has its own form.)
     sql("delete from nf_dados");
-    cabecalho({{"uf", "S<P"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}});
+    // (A consumer served in person: an internal sale whatever the recipient's state says.)
+    cabecalho({{"uf", "S<P"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}, {"tpcons", "1"}});
     sql("insert into nfref (nrnf, serienf, Chave, modelo, uf, dt, cpf, serie, nf) values "
         "('27', '1', '', '1', '3<5', '2612', '11222333000181', '1', '5')");
     const auto r = gera();

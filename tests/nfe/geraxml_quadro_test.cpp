@@ -241,8 +241,8 @@ TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)
     EXPECT_EQ(v("//ide/verProc"), "4.00");
     EXPECT_EQ(v("//dest/xNome"), "CLIENTE TESTE LTDA");
 
-    // Two CFOPs: the last one read decides (an interstate one here), an incoming CFOP gives tpNF 0.
-    item({{"NrItemNF", 2}, {"cfop", "6102"}});
+    // Two CFOPs: the last one read decides, an incoming CFOP gives tpNF 0.
+    item({{"NrItemNF", 2}, {"cfop", "5656"}});
     geraOk("duas cfops");
     EXPECT_EQ(v("//ide/tpNF"), "1");
     EXPECT_EQ(v("//transp/modFrete"), "9");

@@ -209,7 +209,11 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         limpa();
-        cabecalho({{"RG", c.rg}, {"vricms", 0}, {"bcicms", 0}});
+        // The CFOPs of operations out of the state go to a recipient in another state.
+        const bool foraDoEstado = QString(c.cfop).startsWith('6');
+        cabecalho({{"RG", c.rg}, {"vricms", 0}, {"bcicms", 0}, {"tpop", foraDoEstado ? "2" : "1"},
+                   {"uf", foraDoEstado ? "RJ" : "SP"}, {"cdUF", foraDoEstado ? "33" : "35"},
+                   {"CDCIDADE", foraDoEstado ? "04557" : "50308"}});
         // 500 is tax substitution, which carries the product's CEST.
         item({{"st", c.csosn}, {"cfop", c.cfop}, {"icmSN", 2.5}, {"vrcred", 2.5}, {"bcicms", 0}, {"Icms", 0},
               {"vricms", 0}, {"cest", "0100100"}});

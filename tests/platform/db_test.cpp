@@ -62,7 +62,7 @@ protected:
     for (const Cliente& c : kClientes)
       d->Execute("insert into clientes (cdcli, nmcli, cidade, tipo) values (?, ?, ?, ?)",
                  {c.cdcli, c.nmcli, c.cidade, c.tipo});
-    d->Execute("insert into nf_dados values (10, '1', 2, 100.5), (11, '1', 2, 50), (12, '1', 3, 7)");
+    d->Execute("insert into nf_dados (nfnr, serie, cdcli, total) values (10, '1', 2, 100.5), (11, '1', 2, 50), (12, '1', 3, 7)");
     t.Commit();
   }
 
@@ -563,7 +563,8 @@ TEST_F(DbTest, EnsureSchemaActsOnlyOnAMissingTableOrColumn) {
 }
 
 // A data file made before later columns (the revenue nature, the activity, the claim's
-// workstation, the wide invoice number, the accountant, the IBPT rates) gets each one when it is
+// workstation, the wide invoice number, the accountant, the IBPT rates, the intermediary of an
+// invoice) gets each one when it is
 // opened, as the shipped schema defines it, whatever window or route then writes it.
 TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   QTemporaryDir dir;
@@ -580,6 +581,7 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
       {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
                    "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
       {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+      {"nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
   };
   {
     // Made older through SQLite itself, so that this program's opening adds nothing meanwhile.
@@ -881,7 +883,7 @@ TEST_F(DbTest, OpeningTheFileAgainKeepsTheWriteLock) {
   // database again (from this thread or another one) while a transaction is open must not.
   ASSERT_TRUE(OutroProcessoConsegueEscrever(file("dados.mdb")));
   db::Transaction t(d);
-  d->Execute("insert into nf_dados values (13, '1', 2, 1)");
+  d->Execute("insert into nf_dados (nfnr, serie, cdcli, total) values (13, '1', 2, 1)");
   ASSERT_FALSE(OutroProcessoConsegueEscrever(file("dados.mdb")));
 
   EXPECT_EQ(db::OpenDatabase(file("dados.mdb")).get(), d.get());
@@ -1158,7 +1160,7 @@ TEST_F(DbTest, AShortWriteWaitsOutAnotherWorkstationsLockAndSaysSoWhenItDoesNotE
   auto grava = [&] {
     ++vezes;
     db::Transaction t(d);
-    d->Execute("insert into nf_dados values (20, '2', 1, 1)");
+    d->Execute("insert into nf_dados (nfnr, serie, cdcli, total) values (20, '2', 1, 1)");
     t.Commit();
   };
   auto gravadas = [&] { return d->Scalar("select count(*) from nf_dados where nfnr = 20").toInt(); };
@@ -1218,7 +1220,7 @@ TEST_F(DbTest, ALockOnAnAttachedFileNamesThatFileAndLeavesBothAsTheyWere) {
   auto grava = [&] {
     db::Anexo anexo(*d, file("estoque.mdb"), "estoque_vendas");
     db::Transaction t(d);
-    d->Execute("insert into nf_dados values (20, '2', 1, 1)");
+    d->Execute("insert into nf_dados (nfnr, serie, cdcli, total) values (20, '2', 1, 1)");
     d->Execute("update estoque_vendas.estoque set qtde = qtde - 2 where cdpro = '7891'");
     t.Commit();
   };
