@@ -489,6 +489,13 @@ void DatabaseImpl::rearma() { sqlite3_busy_handler(h, EsperaOcupado, this); }
 
 namespace {
 
+// What keeps a step from writing, for now: another workstation's lock, a full disk, a journal
+// that cannot be made, a failing disk. The file itself may still be read.
+bool NaoPodeGravarAgora(ErrorKind kind) {
+  return kind == ErrorKind::Locked || kind == ErrorKind::DiskFull || kind == ErrorKind::CantOpen ||
+         kind == ErrorKind::IoError;
+}
+
 // A step of an opening waits for nothing: the opening is no unit of work that is tried again,
 // and a file another workstation holds now gets the step at a later opening.
 class SemEspera {
@@ -686,13 +693,13 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
       impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
       // The journal mode is set when the file is free at this moment, without waiting: the
       // opening is no unit of work that is tried again, and a save that opens the file while
-      // another workstation commits must wait inside its own tries. A file held now gets its
-      // mode at a later opening.
+      // another workstation commits must wait inside its own tries. A file held now, or one
+      // that cannot be written now (a full disk), gets its mode at a later opening.
       try {
         const SemEspera agora(*impl);
         impl->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
       } catch (const DbError& e) {
-        if (e.kind() != ErrorKind::Locked) throw;
+        if (e.kind() != ErrorKind::Locked && e.kind() != ErrorKind::DiskFull) throw;
       }
     }
     if (consulta) {
@@ -763,13 +770,6 @@ void EsqueceConferido(const QString& caminho) {
     std::lock_guard lock(ColunasMutex());
     ArquivosConferidos().erase(*id);
   }
-}
-
-// What keeps a step from writing, for now: another workstation's lock, a full disk, a journal
-// that cannot be made, a failing disk. The file itself may still be read.
-bool NaoPodeGravarAgora(ErrorKind kind) {
-  return kind == ErrorKind::Locked || kind == ErrorKind::DiskFull || kind == ErrorKind::CantOpen ||
-         kind == ErrorKind::IoError;
 }
 
 // Runs schema::AddLaterColumns through the connection; throws what kept it from ending. Done

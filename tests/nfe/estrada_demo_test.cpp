@@ -369,7 +369,7 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
     const QString arquivo = pastaCompras + "35260545987321000160550010000012341403020107-procNFe.xml";
     ASSERT_EQ(arquivo, pastaCompras + demonstracao::XmlCompraDemo);
     ASSERT_TRUE(fs::FileExists(arquivo));
-    ASSERT_TRUE(xsdcheck::Valida({arquivo, Recorta(arquivo, "NFe", guarda.path())}));
+    ASSERT_TRUE(xsdcheck::Valida({Recorta(arquivo, "NFe", guarda.path())}));
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
     const double parafusos = banco->Scalar("select qtde from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble();
 

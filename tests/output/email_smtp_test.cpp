@@ -180,15 +180,23 @@ TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
     EXPECT_EQ(linhasLog(), 0);
 
     // No server set (a fresh installation), or one that is no address: the clerk reads where to
-    // set it instead of libcurl's "URL using bad/illegal format or missing URL".
-    for (const char* servidor : {"", "   ", "smtp.exemplo.com.br:25", "smtp exemplo"}) {
-        inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", servidor, "587", "Usuario"});
+    // set it, not libcurl's "URL using bad/illegal format or missing URL" alone.
+    const struct {
+        const char* servidor;
+        const char* texto;
+    } semServidor[] = {
+        {"", "3 O servidor de e-mail (SMTP) não está configurado: informe o servidor, a porta, o usuário e a senha "
+             "em Util > \"Configuração\", aba \"E-mail\"."},
+        {"   ", "3 O servidor de e-mail (SMTP) não está configurado"},
+        {"smtp.exemplo.com.br:25", "O endereço do servidor de e-mail não é válido: verifique o servidor SMTP e a "
+                                   "porta em Util > \"Configuração\", aba \"E-mail\"."},
+        {"smtp exemplo", "O endereço do servidor de e-mail não é válido"},
+    };
+    for (const auto& c : semServidor) {
+        inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", c.servidor, "587", "Usuario"});
         const QString t = enviaUmAnexo("a@exemplo.com");
-        EXPECT_TRUE(t.contains(QString::fromUtf8("servidor SMTP e a porta em Util > \"Configuração\", aba \"E-mail\"")) ||
-                    t.contains(QString::fromUtf8("O servidor de e-mail (SMTP) não está configurado: informe o servidor, a "
-                                                 "porta, o usuário e a senha em Util > \"Configuração\", aba \"E-mail\".")))
-            << servidor << ": " << t.toStdString();
-        EXPECT_FALSE(t.contains("URL using")) << servidor;
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.texto))) << c.servidor << ": " << t.toStdString();
+        EXPECT_TRUE(t.startsWith("3 ")) << c.servidor << ": " << t.toStdString();
     }
     EXPECT_EQ(linhasLog(), 0);
 
