@@ -139,6 +139,11 @@ frmnfcancela::frmnfcancela(QWidget* parent) : Form(parent)
     f2->addWidget(lbltempo);
     f2->addWidget(File1);
     Frame2->setVisible(false);
+    // Its room is kept while it is hidden: shown with the monitor's answer, it would otherwise
+    // widen the window past the right edge of the screen.
+    QSizePolicy politica = Frame2->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    Frame2->setSizePolicy(politica);
 
     auto* g = new QGridLayout;
     auto rotulo = [this](const QString& t) { return new QLabel(t, this); };
@@ -182,11 +187,12 @@ frmnfcancela::frmnfcancela(QWidget* parent) : Form(parent)
     g->addWidget(rotulo(QStringLiteral("UF")), 8, 4);
     g->addWidget(txtufcli, 8, 5);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->addWidget(Command9);
-    botoes->addWidget(Command6);
-    botoes->addWidget(Command2);
-    botoes->addWidget(Command1);
+    // Two by two: in one row the four captions alone would take most of a laptop's screen.
+    auto* botoes = new QGridLayout;
+    botoes->addWidget(Command9, 0, 0);
+    botoes->addWidget(Command6, 0, 1);
+    botoes->addWidget(Command2, 1, 0);
+    botoes->addWidget(Command1, 1, 1);
 
     auto* esquerda = new QVBoxLayout;
     esquerda->addLayout(g);

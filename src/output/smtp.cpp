@@ -66,6 +66,9 @@ QString Conselho(int numero)
 {
     static const QString configuracao = QStringLiteral("Util > \"Configuração\", aba \"E-mail\"");
     switch (CURLcode(numero)) {
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("O endereço do servidor de e-mail não é válido: verifique o servidor SMTP e a porta em ") +
+               configuracao + u'.';
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Servidor de e-mail não encontrado: verifique o nome do servidor SMTP em ") +
                configuracao + QStringLiteral(" e a conexão de rede deste computador.");
@@ -97,6 +100,12 @@ Resultado Envia(const Conta& conta, const Mensagem& msg, const Progresso& progre
 {
     static const bool iniciado = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
     Resultado r;
+    if (conta.servidor.trimmed().isEmpty()) {
+        r.numero = CURLE_URL_MALFORMAT;
+        r.descricao = QStringLiteral("O servidor de e-mail (SMTP) não está configurado: informe o servidor, a porta, o "
+                                     "usuário e a senha em Util > \"Configuração\", aba \"E-mail\".");
+        return r;
+    }
     if (!iniciado) {
         r.numero = CURLE_FAILED_INIT;
         r.descricao = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));

@@ -14,11 +14,17 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <tuple>
 
 namespace db {
 
@@ -31,6 +37,7 @@ int NumeroErro(const DbError& e) {
     case ErrorKind::NoSuchTable: return 3078;
     case ErrorKind::FileNotFound: return 3024;
     case ErrorKind::Locked: return 3260;
+    case ErrorKind::DiskFull: return 3026;
     default: return 3001;
   }
 }
@@ -164,6 +171,18 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
                         .arg(limite),
                     detail);
     }
+    case SQLITE_FULL:
+      throw DbError(ErrorKind::DiskFull,
+                    QStringLiteral("O disco da pasta de dados está cheio: nada foi gravado no banco de dados %1. "
+                                   "Libere espaço nesse disco e tente novamente.")
+                        .arg(file),
+                    detail);
+    case SQLITE_IOERR:
+      throw DbError(ErrorKind::IoError,
+                    QStringLiteral("Falha de leitura ou gravação no disco do banco de dados %1: a operação não foi "
+                                   "concluída. Verifique o disco ou a conexão com a pasta de dados.")
+                        .arg(file),
+                    detail);
     case SQLITE_CANTOPEN:
       throw DbError(ErrorKind::CantOpen,
                     QStringLiteral("Não foi possível abrir ou gravar o banco de dados %1.").arg(file), detail);
@@ -190,6 +209,25 @@ void ThrowSqlite(sqlite3* h, int rc, const QString& dbPath, const QString& sql) 
   throw DbError(ErrorKind::Other, QStringLiteral("Erro no banco de dados %1: %2").arg(file, msg), detail);
 }
 
+namespace {
+
+// The table (when SQLite names it) and the column of a "no such column" failure; empty when the
+// failure is of another kind.
+std::pair<QString, QString> ColunaAusente(const QString& msg) {
+  QString tabela, coluna;
+  if (msg.startsWith(QLatin1String("no such column: "))) {
+    coluna = msg.mid(16).trimmed();
+  } else if (const qsizetype i = msg.indexOf(QLatin1String(" has no column named ")); i > 0 &&
+                                                                                      msg.startsWith(QLatin1String("table "))) {
+    tabela = msg.mid(6, i - 6).trimmed();
+    coluna = msg.mid(i + 21).trimmed();
+  }
+  coluna = coluna.mid(coluna.lastIndexOf(u'.') + 1);  // "p.natrec"
+  return {tabela.mid(tabela.lastIndexOf(u'.') + 1), coluna};
+}
+
+}  // namespace
+
 Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent) {
   d.rearma();
   sqlite3* const h = d.h;
@@ -197,8 +235,17 @@ Stmt Prepare(DatabaseImpl& d, const QString& sql, bool persistent) {
   const QByteArray text = RewriteJetCalls(sql).toUtf8();
   sqlite3_stmt* s = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(h, text.constData(), int(text.size()),
-                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &s, &tail);
+  const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+  int rc = sqlite3_prepare_v3(h, text.constData(), int(text.size()), flags, &s, &tail);
+  if ((rc & 0xFF) == SQLITE_ERROR && d.colunasDoPrograma && !d.conferindo) {
+    // A column the program adds to an older file, still missing because the file was held, the
+    // disk full, or the file put back since it was looked at: added now, before this statement.
+    const auto [tabela, coluna] = ColunaAusente(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (!coluna.isEmpty() && AcrescentaColunaEncontrada(d, tabela, coluna, true)) {
+      d.rearma();
+      rc = sqlite3_prepare_v3(h, text.constData(), int(text.size()), flags, &s, &tail);
+    }
+  }
   if (rc != SQLITE_OK) ThrowSqlite(h, rc, dbPath, sql);
   Stmt st(s);
   if (!s) Throw(ErrorKind::Syntax, QStringLiteral("Instrução SQL vazia."));
@@ -442,6 +489,13 @@ void DatabaseImpl::rearma() { sqlite3_busy_handler(h, EsperaOcupado, this); }
 
 namespace {
 
+// What keeps a step from writing, for now: another workstation's lock, a full disk, a journal
+// that cannot be made, a failing disk. The file itself may still be read.
+bool NaoPodeGravarAgora(ErrorKind kind) {
+  return kind == ErrorKind::Locked || kind == ErrorKind::DiskFull || kind == ErrorKind::CantOpen ||
+         kind == ErrorKind::IoError;
+}
+
 // A step of an opening waits for nothing: the opening is no unit of work that is tried again,
 // and a file another workstation holds now gets the step at a later opening.
 class SemEspera {
@@ -639,13 +693,13 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
       impl->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
       // The journal mode is set when the file is free at this moment, without waiting: the
       // opening is no unit of work that is tried again, and a save that opens the file while
-      // another workstation commits must wait inside its own tries. A file held now gets its
-      // mode at a later opening.
+      // another workstation commits must wait inside its own tries. A file held now, or one
+      // that cannot be written now (a full disk), gets its mode at a later opening.
       try {
         const SemEspera agora(*impl);
         impl->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
       } catch (const DbError& e) {
-        if (e.kind() != ErrorKind::Locked) throw;
+        if (e.kind() != ErrorKind::Locked && e.kind() != ErrorKind::DiskFull) throw;
       }
     }
     if (consulta) {
@@ -678,48 +732,110 @@ namespace {
 
 // The data files whose later columns this process has found or added. A save opens the file
 // anew; probing every column at every opening would keep taking read locks that hold up the
-// other workstations' commits, and a column once there stays there.
+// other workstations' commits, and a column once there stays there. A file is known by its
+// device, inode and birth, not its path: an older file put in its place (a restore, a copy
+// from another machine) is another file, looked at when it is next opened, also when it took
+// the inode number of one deleted meanwhile. One copied into the same file is met by the first
+// statement that needs a missing column (AcrescentaColunaEncontrada).
+using IdArquivo = std::tuple<quint64, quint64, qint64, quint32>;
+
+std::optional<IdArquivo> Identidade(const QString& caminho) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, QFile::encodeName(caminho).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+    return std::nullopt;
+  const bool nasceu = st.stx_mask & STATX_BTIME;  // not every file system keeps it
+  return IdArquivo{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, nasceu ? st.stx_btime.tv_sec : 0,
+                   nasceu ? st.stx_btime.tv_nsec : 0};
+}
+
 std::mutex& ColunasMutex() {
   static std::mutex m;
   return m;
 }
 
-std::set<QString>& ArquivosConferidos() {
-  static std::set<QString> s;
+std::set<IdArquivo>& ArquivosConferidos() {
+  static std::set<IdArquivo> s;
   return s;
+}
+
+void LembraConferido(const QString& caminho) {
+  if (const auto id = Identidade(caminho)) {
+    std::lock_guard lock(ColunasMutex());
+    ArquivosConferidos().insert(*id);
+  }
+}
+
+void EsqueceConferido(const QString& caminho) {
+  if (const auto id = Identidade(caminho)) {
+    std::lock_guard lock(ColunasMutex());
+    ArquivosConferidos().erase(*id);
+  }
+}
+
+// Runs schema::AddLaterColumns through the connection; throws what kept it from ending. Done
+// (and, outside a transaction and with every table there, remembered for the file) when it ends.
+void ConfereColunas(DatabaseImpl& impl, Database& banco) {
+  bool todasAsTabelas = true;
+  impl.conferindo = true;
+  try {
+    schema::AddLaterColumns(banco, &todasAsTabelas);
+  } catch (...) {
+    impl.conferindo = false;
+    throw;
+  }
+  impl.conferindo = false;
+  impl.colunasConferidas = true;
+  if (impl.transDepth > 0) impl.colunasNaTransacao = true;
+  else if (todasAsTabelas) LembraConferido(impl.path);
 }
 
 }  // namespace
 
+bool detail::AcrescentaColunaEncontrada(DatabaseImpl& d, const QString& tabela, const QString& coluna, bool espera) {
+  if (!d.colunasDoPrograma || d.conferindo || !schema::IsLaterColumn(QFileInfo(d.path).fileName(), tabela, coluna))
+    return false;
+  const DatabasePtr banco = d.self.lock();
+  if (!banco) return false;
+  if (espera) {
+    ConfereColunas(d, *banco);
+    return true;
+  }
+  try {
+    const SemEspera agora(d);
+    ConfereColunas(d, *banco);
+  } catch (const DbError& e) {
+    if (NaoPodeGravarAgora(e.kind()) || e.kind() == ErrorKind::ReadOnly) return false;
+    throw;
+  }
+  return true;
+}
+
 DatabasePtr OpenDatabase(const QString& path) {
   DatabasePtr d = detail::OpenFile(path, detail::OpenKind::Shared);
   DatabaseImpl& impl = d->impl();
+  impl.colunasDoPrograma = true;
   if (impl.colunasConferidas) return d;
-  {
+  if (const auto id = Identidade(impl.path)) {
     std::lock_guard lock(ColunasMutex());
-    if (ArquivosConferidos().count(impl.path)) {
+    if (ArquivosConferidos().count(*id)) {
       impl.colunasConferidas = true;
       return d;
     }
   }
   // Before anything is written through the connection, and like the journal mode without
   // waiting: the opening is no unit of work that is tried again, so a file another workstation
-  // holds now is looked at by a later opening instead of holding this one up. A file this
-  // workstation may not write cannot take a column, and nothing will write one there either.
-  // A file without one of the tables is looked at again at later openings: the workstation
-  // that creates the table may be of an older version.
-  bool todasAsTabelas = true;
+  // holds now, or on a disk with no room left, is opened all the same and looked at again by the
+  // first statement or record set of this connection that meets a missing column
+  // (AcrescentaColunaEncontrada), or by a later opening. A file this workstation may not write
+  // cannot take a column, and nothing will write one there either. A file without one of the
+  // tables is looked at again at later openings: the workstation that creates the table may be
+  // of an older version.
   try {
     const SemEspera agora(impl);
-    schema::AddLaterColumns(*d, &todasAsTabelas);
+    ConfereColunas(impl, *d);
   } catch (const DbError& e) {
-    if (e.kind() == ErrorKind::Locked) return d;
-    if (e.kind() != ErrorKind::ReadOnly) throw;
-  }
-  impl.colunasConferidas = true;
-  if (todasAsTabelas) {
-    std::lock_guard lock(ColunasMutex());
-    ArquivosConferidos().insert(impl.path);
+    if (e.kind() == ErrorKind::ReadOnly) impl.colunasConferidas = true;
+    else if (!NaoPodeGravarAgora(e.kind())) throw;
   }
   return d;
 }
@@ -912,8 +1028,7 @@ void EsqueceColunasSeMudou(const QString& sql, const QString& path) {
   if (inicio.compare(QLatin1String("alter"), Qt::CaseInsensitive) != 0 &&
       inicio.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) != 0)
     return;
-  std::lock_guard lock(ColunasMutex());
-  ArquivosConferidos().erase(path);
+  EsqueceConferido(path);
 }
 }  // namespace
 
@@ -1046,6 +1161,7 @@ void Database::CommitTrans() {
     d_->exec(QStringLiteral("RELEASE nx%1").arg(d_->transDepth - 1));
   }
   --d_->transDepth;
+  if (d_->transDepth == 0) d_->colunasNaTransacao = false;
 }
 
 void Database::Rollback() {
@@ -1053,6 +1169,12 @@ void Database::Rollback() {
     Throw(ErrorKind::InvalidOperation, QStringLiteral("Rollback sem BeginTrans."));
   d_->beforeWrite();
   --d_->transDepth;
+  // Columns added inside the transaction may be gone with it: the next statement that meets one
+  // missing adds it again.
+  if (d_->colunasNaTransacao) {
+    d_->colunasConferidas = false;
+    d_->colunasNaTransacao = d_->transDepth > 0;
+  }
   if (d_->transDepth == 0) {
     if (!sqlite3_get_autocommit(d_->h)) d_->exec(QStringLiteral("ROLLBACK"));
   } else {

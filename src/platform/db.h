@@ -35,6 +35,8 @@ enum class ErrorKind {
   CantOpen,          // exists but cannot be opened (a folder, no permission)
   NotADatabase,      // some other kind of file, or a damaged one
   Locked,            // another workstation holds the file longer than the busy timeout
+  DiskFull,          // the disk (or the quota) of the file's folder has no room left: nothing was written
+  IoError,           // the disk or the network share failed to read or write
   Constraint,
   Syntax,
   ReadOnly,          // read-only record set, field or file

@@ -67,6 +67,15 @@ QString ColumnText(sqlite3_stmt* s, int col);  // NULL -> ""
 
 void RegisterFunctions(sqlite3* h);
 
+// A statement or a record set of a connection from OpenDatabase met `coluna` (of `tabela`; empty:
+// not known) missing. When it is one of the columns the program adds to an older file of its
+// own (schema::AddLaterColumns), they are added now and true is returned, so that the caller
+// prepares or reads again. With `espera` the step waits for other workstations as any
+// statement does and throws what kept it from writing (another workstation's lock, a full
+// disk); without it, it waits for nothing and a step that cannot write gives false.
+struct DatabaseImpl;
+bool AcrescentaColunaEncontrada(DatabaseImpl& d, const QString& tabela, const QString& coluna, bool espera);
+
 // LEFT( and RIGHT( are join keywords to SQLite; Jet's Left()/Right() calls are quoted so they
 // reach the functions registered under those names.
 QString RewriteJetCalls(const QString& sql);
@@ -99,6 +108,9 @@ struct DatabaseImpl {
   bool holding = false;
   bool consulta = false;  // opened for statements the user types: read-only and guarded
   bool colunasConferidas = false;  // the shipped file's later columns were looked at (OpenDatabase)
+  bool colunasDoPrograma = false;  // opened by OpenDatabase: a later column met missing is added then
+  bool conferindo = false;         // the later columns are being looked at through this connection
+  bool colunasNaTransacao = false; // added inside an open transaction: a rollback takes them away
   // While a typed query is read under a LimiteConsulta: its streams are not set aside under
   // it (the event loop may run from inside a step), and results in memory stop at maxLinhas.
   bool limitada = false;

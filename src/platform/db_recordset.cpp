@@ -186,9 +186,14 @@ struct RecordsetImpl {
     if (parts.singleTable) {
       const QByteArray schema = parts.schemaName.toUtf8(), table = parts.tableName.toUtf8();
       dbi->rearma();
-      keyed = sqlite3_table_column_metadata(dbi->h, schema.isEmpty() ? nullptr : schema.constData(),
-                                            table.constData(), "rowid", nullptr, nullptr, nullptr,
-                                            nullptr, nullptr) == SQLITE_OK;
+      const int rc = sqlite3_table_column_metadata(dbi->h, schema.isEmpty() ? nullptr : schema.constData(),
+                                                   table.constData(), "rowid", nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+      // Only "no such table" (a view, a table function) makes it a list that is only read: a
+      // lookup that could not read the schema (the file held past the wait, a failing disk)
+      // would make a table's list refuse every change.
+      if (rc != SQLITE_OK && rc != SQLITE_ERROR) fail(rc, sql);
+      keyed = rc == SQLITE_OK;
     }
     if (keyed) {
       QString text = selectWithRowid();
@@ -211,14 +216,22 @@ struct RecordsetImpl {
   }
 
   void readColumns(sqlite3_stmt* s) {
-    ncols = sqlite3_column_count(s) - (keyed ? 1 : 0);
     names.clear();
     byName.clear();
     byFolded.clear();
     nameSlots = {};
-    origin.assign(ncols, QString());
-    numeric.assign(ncols, 0);
-    for (int i = 0; i < ncols; ++i) {
+    origin.clear();
+    numeric.clear();
+    ncols = 0;
+    addColumns(s);
+  }
+
+  // Takes the statement's columns after the ones the record set has.
+  void addColumns(sqlite3_stmt* s) {
+    const int n = sqlite3_column_count(s) - (keyed ? 1 : 0);
+    origin.resize(n);
+    numeric.resize(n);
+    for (int i = ncols; i < n; ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
       names << name;
       if (!byName.contains(name)) byName.insert(name, i);
@@ -231,6 +244,30 @@ struct RecordsetImpl {
         if (const char* d = sqlite3_column_decltype(s, i)) numeric[i] = NumericType(d);
       }
     }
+    ncols = n;
+  }
+
+  // A field the list lacks that the layer adds to an older data file (AcrescentaColunaEncontrada):
+  // once added, a list over the whole table ("select *") takes it as the last of its fields, the
+  // row being added or edited included, so that a window that opened its list before the column
+  // was there still writes it. Waits for other workstations only while a row is added or edited.
+  bool takeAddedColumn(const QString& name) {
+    if (!keyed || closed || !AcrescentaColunaEncontrada(*dbi, parts.tableName, name, mode != Mode::None))
+      return false;
+    Stmt s = prepare(selectWithRowid() + QStringLiteral(" WHERE 0"));
+    const int antes = ncols;
+    if (sqlite3_column_count(s.get()) - 1 <= antes) return false;
+    for (int i = 0; i < antes; ++i)
+      if (names[i] != QString::fromUtf8(sqlite3_column_name(s.get(), i))) return false;
+    stopStream();  // its statement still has the fields it had
+    addColumns(s.get());
+    rowKey = kTomb;
+    if (mode == Mode::None) return true;
+    buf.resize(ncols);
+    dirty.resize(ncols, 0);
+    if (mode == Mode::Edit && loadRow(editKey))
+      for (int i = antes; i < ncols; ++i) buf[i] = row[i];
+    return true;
   }
 
   void readSnapshot(sqlite3_stmt* s) {
@@ -540,11 +577,14 @@ struct RecordsetImpl {
     return v.toLongLong();
   }
 
-  int column(const QString& name) const {
-    auto it = byName.constFind(name);
-    if (it != byName.cend()) return *it;
-    it = byFolded.constFind(name.toLower());
-    if (it != byFolded.cend()) return *it;
+  int column(const QString& name) {
+    for (bool tentou = false;; tentou = true) {
+      auto it = byName.constFind(name);
+      if (it != byName.cend()) return *it;
+      it = byFolded.constFind(name.toLower());
+      if (it != byFolded.cend()) return *it;
+      if (tentou || !takeAddedColumn(name)) break;
+    }
     Throw(ErrorKind::NoSuchColumn, QStringLiteral("Campo inexistente no conjunto de registros: %1").arg(name));
   }
   // Field names are nearly always literals: remember them by address, checked by content.

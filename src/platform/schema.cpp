@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QRegularExpression>
 
 namespace schema {
@@ -201,25 +203,26 @@ const LaterColumns kLaterColumns[] = {
 
 }  // namespace
 
-bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas)
+namespace {
+
+// "table column-definition" of each later column the file lacks, its tables' columns read once
+// each (a probe per column would be a read of its own). A file without one of the tables has no
+// rows of it to write either: *todasAsTabelas says whether every table was there.
+QList<QPair<QString, QString>> ColunasQueFaltam(db::Database& banco, bool& todasAsTabelas)
 {
     const QString arquivo = QFileInfo(banco.path()).fileName();
-    bool mudou = false;
-    if (todasAsTabelas)
-        *todasAsTabelas = true;
+    QList<QPair<QString, QString>> faltam;
+    todasAsTabelas = true;
     for (const LaterColumns& t : kLaterColumns) {
         if (arquivo.compare(QLatin1String(t.file), Qt::CaseInsensitive) != 0)
             continue;
         const QString tabela = QString::fromLatin1(t.table);
-        // One read of the table's columns: each probe would be a read of its own.
         const QStringList tem =
             banco.Scalar(QStringLiteral("select group_concat(name, ',') from pragma_table_info(?)"), {tabela})
                 .toString()
                 .split(u',', Qt::SkipEmptyParts);
-        // A file without the table has no rows of it to write either.
         if (tem.isEmpty()) {
-            if (todasAsTabelas)
-                *todasAsTabelas = false;
+            todasAsTabelas = false;
             continue;
         }
         std::optional<ShippedTable> enviada;
@@ -231,13 +234,46 @@ bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas)
                 enviada = Table(QLatin1String(t.file), tabela);
             const QString definicao = enviada ? enviada->columnSql(coluna) : QString();
             Q_ASSERT(!definicao.isEmpty());
-            if (definicao.isEmpty())
-                continue;
-            mudou |= banco.EnsureSchema(QStringLiteral("select %1 from %2 where 0").arg(coluna, tabela),
-                                        {QStringLiteral("alter table %1 add column %2").arg(tabela, definicao)});
+            if (!definicao.isEmpty())
+                faltam.append({tabela, definicao});
         }
     }
-    return mudou;
+    return faltam;
+}
+
+}  // namespace
+
+bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas)
+{
+    bool todas = true;
+    if (ColunasQueFaltam(banco, todas).isEmpty()) {
+        if (todasAsTabelas)
+            *todasAsTabelas = todas;
+        return false;
+    }
+    // All of them in one transaction: the write lock is taken once, and what another
+    // workstation added meanwhile is read again under it.
+    db::Transaction t(banco.shared_from_this());
+    const auto faltam = ColunasQueFaltam(banco, todas);
+    for (const auto& [tabela, definicao] : faltam)
+        banco.Execute(QStringLiteral("alter table %1 add column %2").arg(tabela, definicao));
+    t.Commit();
+    if (todasAsTabelas)
+        *todasAsTabelas = todas;
+    return !faltam.isEmpty();
+}
+
+bool IsLaterColumn(const QString& fileName, const QString& table, const QString& column)
+{
+    for (const LaterColumns& t : kLaterColumns) {
+        if (fileName.compare(QLatin1String(t.file), Qt::CaseInsensitive) != 0 ||
+            (!table.isEmpty() && table.compare(QLatin1String(t.table), Qt::CaseInsensitive) != 0))
+            continue;
+        for (const char* c : t.columns)
+            if (column.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace schema

@@ -55,4 +55,8 @@ std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
 // already stored are not among them: they stay with that step. True when it added one.
 bool AddLaterColumns(db::Database& banco, bool* todasAsTabelas = nullptr);
 
+// True when column (case ignored) is one of those AddLaterColumns adds to table of the shipped
+// database fileName; an empty table stands for any of its tables.
+bool IsLaterColumn(const QString& fileName, const QString& table, const QString& column);
+
 }  // namespace schema

@@ -7,7 +7,9 @@
 
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/text.h"
 #include "purchases/entrada_nota.h"
 #include "registers/ibpt.h"
 #include "registers/tabibge.h"
@@ -240,6 +242,34 @@ void AliquotasCte(const QString& pastaDados)
     t.Commit();
 }
 
+// The GNRE rate of the demo customer's state (the guide is reckoned at the recipient's state),
+// its internal ICMS rate from the shipped table, while that state has none.
+void AliquotaGnre(db::Database& banco)
+{
+    const QString uf = QStringLiteral("SP");
+    if (TemLinhas(banco, QStringLiteral("select count(*) from GnreAliq where uf = ?"), {uf}))
+        return;
+    QString erro;
+    const auto linhas = LeAliquotasIcms(AliquotasIcmsEmbutidas(), &erro);
+    if (!linhas)
+        throw std::runtime_error(erro.toStdString());
+    for (const AliquotaIcms& a : *linhas)
+        if (a.uf == uf && a.ufdest == uf) {
+            banco.Execute(QStringLiteral("insert into GnreAliq (uf, aliq) values (?, ?)"), {uf, a.aliquota});
+            return;
+        }
+}
+
+// The supplier's NF-e the purchase road captures, put where the clerk saves such files.
+bool XmlDeCompra(const QString& pastaCompras)
+{
+    const QString arquivo = pastaCompras + XmlCompraDemo;
+    if (fs::FileExists(arquivo))
+        return true;
+    QFile f(QStringLiteral(":/data/nfe-fornecedor-demo.xml"));
+    return f.open(QIODevice::ReadOnly) && text::WriteFileAtomic(arquivo, f.readAll());
+}
+
 }  // namespace
 
 QByteArray AliquotasIcmsEmbutidas()
@@ -312,8 +342,9 @@ instalacao::Resultado Prepara(const QString& raiz)
     const QString pastaPdf = r.pastaDados + PastaPdfNfe;
     // The suppliers' XML files are saved into their place before the first capture.
     const QString pastaVendas = QDir(r.pastaDados + "../vendas").absolutePath() + "/";
+    const QString pastaGnre = r.pastaDados + PastaLoteGnre;
     QStringList pastas = {r.pastaPrograma + "AcbrMonitorPlus/", r.pastaPrograma + "pdf/", pastaPdf,
-                          compras::PastaXmlCompras(r.pastaDados), pastaVendas};
+                          compras::PastaXmlCompras(r.pastaDados), pastaVendas, pastaGnre};
     // The signing monitor's in-processing folder under its sent folder (line 5 of
     // caminhonfe.txt), where the pending-invoice operations copy a request.
     const auto monitor = settings::Lines(r.pastaPrograma, "caminhonfe.txt");
@@ -340,6 +371,9 @@ instalacao::Resultado Prepara(const QString& raiz)
                     && instalacao::GravaSeFaltar(r.pastaDados + "imped.ini", {"1"})
                     && instalacao::GravaSeFaltar(r.pastaPrograma + "caminho.txt", {pastaVendas})
                     && instalacao::GravaSeFaltar(r.pastaDados + "ra.txt", {"1"})
+                    // The GNRE batches into their folder, the portal the window opens.
+                    && instalacao::GravaSeFaltar(r.pastaDados + "GNREpath.txt", {pastaGnre + u'|' + PortalGnre})
+                    && XmlDeCompra(compras::PastaXmlCompras(r.pastaDados))
                     // The IBPT rows the demo ships are loaded now: the date the exit judges
                     // the table's age by, as an import records it.
                     && instalacao::GravaSeFaltar(r.pastaDados + "UpIBPT.txt",
@@ -351,6 +385,7 @@ instalacao::Resultado Prepara(const QString& raiz)
     try {
         auto banco = db::OpenDatabase(r.pastaDados + "dados.mdb");
         PreencheBancoDemo(banco);
+        AliquotaGnre(*banco);
         AliquotasCte(r.pastaDados);
         BancoDeVendas(pastaVendas);
     } catch (const std::exception& e) {

@@ -21,14 +21,22 @@ inline const QString PapelDemo = QStringLiteral("papel.mdb");
 inline const QString PedidoDemo = QStringLiteral("000001");
 // The folder of the DANFE PDF copies (pastapdf.txt), under the data folder.
 inline const QString PastaPdfNfe = QStringLiteral("pdf-nfe/");
+// The GNRE batch folder (GNREpath.txt), under the data folder, and the GNRE portal.
+inline const QString PastaLoteGnre = QStringLiteral("gnre/");
+inline const QString PortalGnre = QStringLiteral("https://www.gnre.pe.gov.br/gnre/portal/GNRE_Principal.jsp");
+// A supplier's authorised NF-e selling the demo company two products (one of them the demo's
+// screw), saved in the purchases' XML folder under this name (data/nfe-fornecedor-demo.xml).
+inline const QString XmlCompraDemo = QStringLiteral("35260545987321000160550010000012341403020107-procNFe.xml");
+inline const QString CnpjFornecedor = QStringLiteral("45987321000160");
 
 // PreparaInstalacao, and then the municipality table, the company, the usual CFOPs and
 // payment terms, one customer, two products with their NCM rates and units, the DANFE made as
 // PDF by the command-file monitor, and the monitors' folders; the CT-e enabled in series 1 with
 // its copies through the same monitor and the ICMS rates between the states; the prescriptions
 // menu, and the order billing of layout 1 with a sibling sales database beside the data folder
-// holding one order (PedidoDemo). Each table and settings file is filled
-// only while it is empty or missing, so what the user changed stays.
+// holding one order (PedidoDemo); the GNRE batch folder and portal, with the GNRE rate of the
+// customer's state; a supplier's NF-e to capture (XmlCompraDemo). Each table, settings file and
+// file is filled only while it is empty or missing, so what the user changed stays.
 instalacao::Resultado Prepara(const QString& raiz);
 
 // One row of the ICMS rate table the demo gives the CT-e: from one state to another (or

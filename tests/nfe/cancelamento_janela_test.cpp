@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace cancela {
@@ -118,6 +119,46 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
     d.verify();
     EXPECT_EQ(b.canceladas(), 1);
     EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+}
+
+// On a laptop's 1366x768 screen the window stays whole once the invoice is read and while the
+// monitor's answer is shown beside it: neither its size nor the least its layout takes passes
+// the screen (what is left under a title bar and over a task bar), and it never grows, which
+// would push its right edge past the screen's.
+TEST(CancelamentoJanela, FitsALaptopScreenWithTheInvoiceAndTheMonitorsAnswer)
+{
+    constexpr int kLargura = 1366, kAltura = 700;
+    Base b;
+    b.notaAutorizada();
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Resposta;
+    r.cStat = "573";
+    standin::RegistraCancelamento(*b.e.monitor, r);
+    b.e.monitor->Inicia();
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        QCoreApplication::processEvents();
+        const QSize aberta = w.frameGeometry().size();
+        auto cabe = [&](const char* quando) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.frameGeometry().size(), aberta) << quando;
+            EXPECT_LE(w.frameGeometry().width(), kLargura) << quando;
+            EXPECT_LE(w.frameGeometry().height(), kAltura) << quando;
+            EXPECT_LE(w.minimumSizeHint().width(), kLargura) << quando;
+            EXPECT_LE(w.minimumSizeHint().height(), kAltura) << quando;
+        };
+        cabe("aberta");
+        abreNota(w);
+        EXPECT_EQ(w.txtchave->text(), kChave);
+        cabe("com a nota lida");
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        w.Command9->click();
+        EXPECT_TRUE(w.Frame2->isVisible());
+        cabe("com a resposta do monitor");
+        qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
+    });
+    d.verify();
 }
 
 TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)

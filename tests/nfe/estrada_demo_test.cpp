@@ -8,6 +8,7 @@
 #include "danfe_apoio.h"
 #include "estrada_apoio.h"
 
+#include "fiscalfiles/frmGNRE.h"
 #include "fiscalfiles/frmspedpis.h"
 #include "nfe/monitor_pastas.h"
 #include "purchases/frmEntradaCapXML.h"
@@ -283,6 +284,45 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
     EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
 }
 
+// A GNRE guide of the demo's first NF-e, as the README's road goes: the window opens with its
+// batch folder and portal set and the customer's state rated, "Novo Lote", the invoice typed,
+// "Incluir", and "Gerar XML do Lote" writes the batch into the demo's folder.
+TEST_F(EstradaDemo, GuiaGnreDaNotaNumLote)
+{
+    ASSERT_EQ(EmiteNotaComoOReadme().size(), 44);
+    auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
+    const QString serie = banco->Scalar("select serie from nf_dados where nfnr = '1'").toString();
+    dialogs.onModal<frmGNRE>([&](frmGNRE& w) {
+        EXPECT_TRUE(qtenv::showActive(&w));  // and no message at its opening
+        w.Command3->click();
+        const QString lote = w.txtIdLote->text();
+        EXPECT_FALSE(lote.isEmpty());
+        w.txtSerie->setFocus(Qt::MouseFocusReason);
+        qtenv::keyClicks(w.txtSerie, serie);
+        Tecla(w, Qt::Key_Tab);
+        qtenv::keyClicks(w.txtNF, "1");
+        Tecla(w, Qt::Key_Tab);
+        EXPECT_EQ(w.txtNmCli->text(), "CLIENTE DEMONSTRACAO LTDA");
+        EXPECT_EQ(w.txtAliq->text(), "18");
+        EXPECT_EQ(w.txtVrGuia->text(), "1,44");  // 18 % of the invoice's R$ 8,00
+        EXPECT_EQ(w.txtRef->text(), "062026");
+        w.txtDTv->setDate(QDate(2026, 6, 10));
+        w.Command1->click();
+        EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+        dialogs.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
+        w.Command2->click();
+        const QString arquivo = Var.PastaDados + demonstracao::PastaLoteGnre + "Lote_" + lote + ".xml";
+        EXPECT_TRUE(fs::FileExists(arquivo)) << arquivo.toStdString();
+        EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+        w.close();
+        return 0;
+    });
+    frmprincipal menu;
+    menu.item("efdgnre")->trigger();
+    dialogs.verify();
+    EXPECT_EQ(banco->Scalar("select count(*) from gnre where sitlote = 'G'").toInt(), 1);
+}
+
 // The element elemento of an archived copy (the request the monitor took inside the answer it
 // filed), written alone into pasta for the schema check; its path.
 static QString Recorta(const QString& arquivo, const QString& elemento, const QString& pasta)
@@ -323,14 +363,13 @@ static void Clique(QTableWidget* grade, int linha, int coluna, bool duplo = fals
 // the items posted with their stock and the purchase closed.
 TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
 {
-    const QString recebido = QStringLiteral(NORDELIX_SOURCE_DIR "/tests/nfe/fixtures/estrada/nfe-fornecedor-demo.xml");
-    // The supplier's document is a valid NF-e.
-    ASSERT_TRUE(xsdcheck::Valida({Recorta(recebido, "NFe", guarda.path())}));
-    // The place for the suppliers' files is there before the first capture.
+    // The demo ships the supplier's document where the clerk saves such files, named as the
+    // README's road names it, and it is a valid NF-e.
     const QString pastaCompras = Var.PastaDados + "xml-compras/";
-    ASSERT_TRUE(fs::FolderExists(pastaCompras));
     const QString arquivo = pastaCompras + "35260545987321000160550010000012341403020107-procNFe.xml";
-    ASSERT_TRUE(QFile::copy(recebido, arquivo));
+    ASSERT_EQ(arquivo, pastaCompras + demonstracao::XmlCompraDemo);
+    ASSERT_TRUE(fs::FileExists(arquivo));
+    ASSERT_TRUE(xsdcheck::Valida({Recorta(arquivo, "NFe", guarda.path())}));
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
     const double parafusos = banco->Scalar("select qtde from produtos where cdbarra = ?", {demonstracao::ProdutoParafuso}).toDouble();
 

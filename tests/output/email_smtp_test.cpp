@@ -179,6 +179,27 @@ TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
         << texto.toStdString();
     EXPECT_EQ(linhasLog(), 0);
 
+    // No server set (a fresh installation), or one that is no address: the clerk reads where to
+    // set it, not libcurl's "URL using bad/illegal format or missing URL" alone.
+    const struct {
+        const char* servidor;
+        const char* texto;
+    } semServidor[] = {
+        {"", "3 O servidor de e-mail (SMTP) não está configurado: informe o servidor, a porta, o usuário e a senha "
+             "em Util > \"Configuração\", aba \"E-mail\"."},
+        {"   ", "3 O servidor de e-mail (SMTP) não está configurado"},
+        {"smtp.exemplo.com.br:25", "O endereço do servidor de e-mail não é válido: verifique o servidor SMTP e a "
+                                   "porta em Util > \"Configuração\", aba \"E-mail\"."},
+        {"smtp exemplo", "O endereço do servidor de e-mail não é válido"},
+    };
+    for (const auto& c : semServidor) {
+        inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", c.servidor, "587", "Usuario"});
+        const QString t = enviaUmAnexo("a@exemplo.com");
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.texto))) << c.servidor << ": " << t.toStdString();
+        EXPECT_TRUE(t.startsWith("3 ")) << c.servidor << ": " << t.toStdString();
+    }
+    EXPECT_EQ(linhasLog(), 0);
+
     // Every failure a clerk can mend names what to look at; the rest keep libcurl's text alone.
     const struct {
         int numero;
@@ -187,7 +208,7 @@ TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
         {6, "nome do servidor SMTP"},   {7, "servidor SMTP e a porta"}, {28, "servidor SMTP e a porta"},
         {67, "usuário e a senha"},      {64, "conexão segura"},         {35, "conexão segura"},
         {55, "verifique a rede"},       {56, "verifique a rede"},       {52, "verifique a rede"},
-        {60, "conexão segura"},
+        {60, "conexão segura"},         {3, "servidor SMTP e a porta"},
     };
     for (const auto& c : casos)
         EXPECT_TRUE(smtp::Conselho(c.numero).contains(QString::fromUtf8(c.trecho))) << c.numero;

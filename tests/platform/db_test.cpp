@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -562,6 +566,60 @@ TEST_F(DbTest, EnsureSchemaActsOnlyOnAMissingTableOrColumn) {
   EXPECT_FALSE(markerExists());
 }
 
+// The columns later releases added to the data file, as they are missing from an older one.
+struct ColunasPosteriores {
+  const char* tabela;
+  QStringList colunas;
+};
+const ColunasPosteriores kColunasPosteriores[] = {
+    {"produtos", {"natrec"}},
+    {"clientes", {"ativprod"}},
+    {"nf_controle", {"estacao"}},
+    {"entrada", {"Nrnf"}},
+    {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
+                 "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
+    {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+    {"nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
+};
+
+// A data file as an older release left it: the shipped one without the later columns, made
+// older through SQLite itself, so that this program's opening adds nothing meanwhile.
+void CriaDadosAnterior(const QString& dados) {
+  ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(dados.toUtf8().constData(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "pragma synchronous = off; begin", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const auto& t : kColunasPosteriores)
+    for (const QString& c : t.colunas) {
+      const QString sql = QStringLiteral("alter table %1 drop column %2").arg(t.tabela, c);
+      if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // An index over the column goes with it.
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "select name from sqlite_master where type = 'index' and tbl_name = ?1 collate nocase",
+                           -1, &s, nullptr);
+        const QByteArray tabela(t.tabela);
+        sqlite3_bind_text(s, 1, tabela.constData(), -1, SQLITE_TRANSIENT);
+        QStringList indices;
+        while (sqlite3_step(s) == SQLITE_ROW) indices << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        for (const QString& i : indices) sqlite3_exec(h, ("drop index " + i).toUtf8().constData(), nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+      }
+    }
+  ASSERT_EQ(sqlite3_exec(h, "insert into produtos (cdbarra) values ('P1'); "
+                            "insert into empresa (nmemp, cpf) values ('NORDELIX DEMO', '24681357000140'); commit",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(h);
+}
+
+// Whether the file's table has the column, read through the connection (a read of the schema,
+// which adds nothing).
+bool TemColuna(db::Database& d, const QString& tabela, const QString& coluna) {
+  return d.Scalar("select count(*) from pragma_table_info(?) where name = ? collate nocase", {tabela, coluna}).toInt() ==
+         1;
+}
+
 // A data file made before later columns (the revenue nature, the activity, the claim's
 // workstation, the wide invoice number, the accountant, the IBPT rates, the intermediary of an
 // invoice) gets each one when it is
@@ -569,42 +627,12 @@ TEST_F(DbTest, EnsureSchemaActsOnlyOnAMissingTableOrColumn) {
 TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   QTemporaryDir dir;
   const QString dados = dir.filePath("dados.mdb");
-  ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
-  const struct {
-    const char* tabela;
-    QStringList colunas;
-  } antigas[] = {
-      {"produtos", {"natrec"}},
-      {"clientes", {"ativprod"}},
-      {"nf_controle", {"estacao"}},
-      {"entrada", {"Nrnf"}},
-      {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
-                   "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
-      {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
-      {"nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
-  };
+  CriaDadosAnterior(dados);
+  const auto& antigas = kColunasPosteriores;
   {
-    // Made older through SQLite itself, so that this program's opening adds nothing meanwhile.
+    // A file without one of the tables still opens.
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(dados.toUtf8().constData(), &h), SQLITE_OK);
-    for (const auto& t : antigas)
-      for (const QString& c : t.colunas) {
-        const QString sql = QStringLiteral("alter table %1 drop column %2").arg(t.tabela, c);
-        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-          // An index over the column goes with it.
-          sqlite3_stmt* s = nullptr;
-          sqlite3_prepare_v2(h, "select name from sqlite_master where type = 'index' and tbl_name = ?1 collate nocase",
-                             -1, &s, nullptr);
-          const QByteArray tabela(t.tabela);
-          sqlite3_bind_text(s, 1, tabela.constData(), -1, SQLITE_TRANSIENT);
-          QStringList indices;
-          while (sqlite3_step(s) == SQLITE_ROW) indices << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-          sqlite3_finalize(s);
-          for (const QString& i : indices) sqlite3_exec(h, ("drop index " + i).toUtf8().constData(), nullptr, nullptr, nullptr);
-          ASSERT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
-        }
-      }
-    // A file without one of the tables still opens.
     ASSERT_EQ(sqlite3_exec(h, "drop table nf_controle", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
   }
@@ -655,6 +683,428 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
   EXPECT_EQ(KindOf([&] { db::OpenSource(fonte)->Scalar("select natrec from produtos"); }), ErrorKind::NoSuchColumn);
 }
 
+// --- an older data file on the day a business upgrades -------------------------------------------
+
+// Another workstation, a process of its own, reading the file: it holds a read until it is told
+// to go (Larga), then for `ms` milliseconds more, and ends.
+struct OutraEstacaoLendo {
+  pid_t pid = -1;
+  int aviso = -1;
+
+  OutraEstacaoLendo(const QString& arquivo, int ms) {
+    int pronta[2], vai[2];
+    if (pipe(pronta) != 0 || pipe(vai) != 0) return;
+    const QByteArray caminho = arquivo.toUtf8();
+    pid = fork();
+    if (pid == 0) {
+      close(pronta[0]);
+      close(vai[1]);
+      sqlite3* h = nullptr;
+      sqlite3_stmt* s = nullptr;
+      const bool lendo = sqlite3_open(caminho.constData(), &h) == SQLITE_OK &&
+                         sqlite3_prepare_v2(h, "select * from sqlite_master", -1, &s, nullptr) == SQLITE_OK &&
+                         sqlite3_step(s) == SQLITE_ROW;
+      char sinal = lendo ? 'L' : 'F';
+      (void)!write(pronta[1], &sinal, 1);
+      (void)!read(vai[0], &sinal, 1);
+      usleep(useconds_t(ms) * 1000);
+      _exit(lendo ? 0 : 1);  // its lock goes with it
+    }
+    close(pronta[1]);
+    close(vai[0]);
+    aviso = vai[1];
+    char sinal = 0;
+    if (pid < 0 || read(pronta[0], &sinal, 1) != 1 || sinal != 'L') pid = -1;
+    close(pronta[0]);
+  }
+  ~OutraEstacaoLendo() {
+    if (aviso >= 0) close(aviso);  // a child still there goes
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  OutraEstacaoLendo(const OutraEstacaoLendo&) = delete;
+  OutraEstacaoLendo& operator=(const OutraEstacaoLendo&) = delete;
+
+  void Larga() {
+    close(aviso);
+    aviso = -1;
+  }
+};
+
+bool TerminouBem(pid_t pid) {
+  int estado = 0;
+  return waitpid(pid, &estado, 0) == pid && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// The upgrade day: another workstation is reading an older data file when this one opens it.
+// The opening does not wait (a file being read cannot take a column), and the connection is
+// kept, as a window keeps it with its lists open: whatever the clerk then saves that needs a
+// later column finds it there, saved while the other still reads (waiting for it as any save
+// does) or after it let go.
+TEST_F(DbTest, AConnectionOpenedWhileAnotherWorkstationReadsAnOlderFileSavesWhatNeedsTheLaterColumns) {
+  using Grava = std::function<void(db::Database&, db::Recordset& produtos, db::Recordset& empresa)>;
+  const struct {
+    const char* nome;
+    Grava grava;
+    const char* confere;  // a read of what was saved
+    const char* esperado;
+    bool lista = false;   // saved through a list opened before
+  } casos[] = {
+      {"produto novo na lista aberta",
+       [](db::Database&, db::Recordset& p, db::Recordset&) {
+         p.AddNew();
+         p["cdbarra"] = "P2";
+         p["natrec"] = "101";
+         p.Update();
+       },
+       "select natrec from produtos where cdbarra = 'P2'", "101", true},
+      {"produto alterado na lista aberta",
+       [](db::Database&, db::Recordset& p, db::Recordset&) {
+         p.FindFirst("cdbarra = ?", {"P1"});
+         p.Edit();
+         EXPECT_TRUE(p["natrec"].IsNull());
+         p["natrec"] = "102";
+         p.Update();
+       },
+       "select natrec from produtos where cdbarra = 'P1'", "102", true},
+      {"contador na lista da empresa",
+       [](db::Database&, db::Recordset&, db::Recordset& e) {
+         e.Edit();
+         e["nmcont"] = "MARIA CONTADORA";
+         e["crc"] = "1SP123456";
+         e.Update();
+       },
+       "select nmcont || '/' || crc from empresa", "MARIA CONTADORA/1SP123456", true},
+      {"inclusão por instrução",
+       [](db::Database& d, db::Recordset&, db::Recordset&) {
+         d.Execute("insert into produtos (cdbarra, natrec) values (?, ?)", {"P3", "103"});
+       },
+       "select natrec from produtos where cdbarra = 'P3'", "103"},
+      {"alteração por instrução",
+       [](db::Database& d, db::Recordset&, db::Recordset&) {
+         d.Execute("update produtos set natrec = ? where cdbarra = 'P1'", {"104"});
+       },
+       "select natrec from produtos where cdbarra = 'P1'", "104"},
+      {"transação, a primeira desfeita",
+       [](db::Database& d, db::Recordset&, db::Recordset&) {
+         {
+           db::Transaction t(d.shared_from_this());
+           d.Execute("update produtos set natrec = '999' where cdbarra = 'P1'");
+         }  // given up: the column goes with it, and the next save adds it again
+         db::Repete(d.shared_from_this(), [&] {
+           db::Transaction t(d.shared_from_this());
+           d.Execute("insert into produtos (cdbarra, natrec) values ('P5', '105')");
+           d.Execute("update clientes set ativprod = 'S'");
+           t.Commit();
+         });
+       },
+       "select group_concat(ifnull(natrec, '-'), ',') from produtos", "-,105"},
+      {"leitura", [](db::Database& d, db::Recordset&, db::Recordset&) { d.Scalar("select natrec from produtos"); },
+       "select count(*) from produtos where natrec is null", "1"},
+  };
+  const QString modelo = file("anterior.mdb");
+  CriaDadosAnterior(modelo);
+  for (const auto& caso : casos)
+    for (const bool durante : {true, false}) {
+      // A statement meets the column the same way whenever it runs; a list opened before may
+      // have to take it.
+      if (!durante && !caso.lista) continue;
+      SCOPED_TRACE(std::string(caso.nome) + (durante ? ", enquanto a outra lê" : ", depois que a outra largou"));
+      QTemporaryDir pasta;
+      const QString dados = pasta.filePath("dados.mdb");
+      ASSERT_TRUE(QFile::copy(modelo, dados));
+      OutraEstacaoLendo outra(dados, 120);
+      ASSERT_GT(outra.pid, 0);
+      QElapsedTimer relogio;
+      relogio.start();
+      db::DatabasePtr d = db::OpenDatabase(dados);
+      EXPECT_LT(relogio.elapsed(), db::EsperaPadrao() / 2) << "a abertura esperou pela outra estação";
+      EXPECT_FALSE(TemColuna(*d, "produtos", "natrec"));
+      auto produtos = d->OpenRecordset("select * from produtos order by cdbarra");
+      auto empresa = d->OpenRecordset("select * from empresa");
+      outra.Larga();
+      if (!durante) {
+        EXPECT_TRUE(TerminouBem(outra.pid));
+        outra.pid = -1;
+      }
+      try {
+        caso.grava(*d, produtos, empresa);
+      } catch (const db::DbError& e) {
+        ADD_FAILURE() << e.what();
+      }
+      EXPECT_EQ(d->Scalar(caso.confere).toString(), caso.esperado);
+      if (durante) {
+        EXPECT_TRUE(TerminouBem(outra.pid));
+        outra.pid = -1;
+      }
+      for (const auto& t : kColunasPosteriores)
+        for (const QString& c : t.colunas)
+          EXPECT_TRUE(TemColuna(*d, t.tabela, c)) << t.tabela << "." << c.toStdString();
+    }
+}
+
+// Several workstations saving back to back on an older data file that one more keeps reading
+// in short bursts, as when they all start together after the upgrade: each keeps its connection
+// (one opens the file again for every save), and no save is refused for a missing column.
+TEST_F(DbTest, WorkstationsSavingOnAnOlderFileAnotherKeepsReadingAreNeverRefused) {
+  const QString dados = file("antigo/dados.mdb");
+  ASSERT_TRUE(QDir().mkpath(file("antigo")));
+  CriaDadosAnterior(dados);
+  const QByteArray caminho = dados.toUtf8();
+  const QByteArray largada = file("largada").toUtf8();
+  const pid_t leitora = fork();
+  ASSERT_GE(leitora, 0);
+  if (leitora == 0) {
+    while (access(largada.constData(), F_OK) != 0) usleep(100);
+    sqlite3* h = nullptr;
+    sqlite3_open(caminho.constData(), &h);
+    for (int vez = 0; vez < 6; ++vez) {
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(h, "select * from sqlite_master", -1, &s, nullptr) == SQLITE_OK) sqlite3_step(s);
+      usleep(180000);
+      sqlite3_finalize(s);
+      usleep(15000);
+    }
+    _exit(0);
+  }
+  constexpr int kEstacoes = 4, kGravacoes = 8;
+  std::vector<pid_t> estacoes;
+  for (int e = 0; e < kEstacoes; ++e) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      while (access(largada.constData(), F_OK) != 0) usleep(100);
+      usleep(useconds_t(5000 + 20000 * e));  // the reader holds the file first
+      int recusas = 0;
+      db::DatabasePtr mantida;
+      for (int g = 0; g < kGravacoes; ++g) {
+        try {
+          db::DatabasePtr d = e == 0 || !mantida ? db::OpenDatabase(dados) : mantida;
+          if (e != 0) mantida = d;
+          db::Repete(d, [&] {
+            auto rs = d->OpenRecordset("select * from produtos where cdbarra = ?", {"X"});
+            rs.AddNew();
+            rs["cdbarra"] = QStringLiteral("E%1-%2").arg(e).arg(g);
+            rs["natrec"] = QStringLiteral("%1").arg(100 + g);
+            rs.Update();
+          });
+        } catch (const db::DbError& erro) {
+          std::fprintf(stderr, "estação %d, gravação %d: %s\n", e, g, erro.what());
+          ++recusas;
+        }
+      }
+      _exit(recusas);
+    }
+    estacoes.push_back(pid);
+  }
+  QFile(QString::fromUtf8(largada)).open(QIODevice::WriteOnly);
+  for (int e = 0; e < kEstacoes; ++e) {
+    int estado = 0;
+    ASSERT_EQ(waitpid(estacoes[e], &estado, 0), estacoes[e]);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << "gravações recusadas pela estação " << e;
+  }
+  EXPECT_TRUE(TerminouBem(leitora));
+  auto d = db::OpenDatabase(dados);
+  EXPECT_EQ(d->Scalar("select count(*) from produtos where natrec is not null").toInt(), kEstacoes * kGravacoes);
+  EXPECT_EQ(d->Scalar("pragma integrity_check").toString(), "ok");
+}
+
+// An older file put in place of the data file under a running workstation, as a restore or a
+// copy from another machine does, is another file: the next opening looks at it, and a save
+// that meets a missing column adds it even when the copy went into the same file.
+TEST_F(DbTest, AnOlderFilePutInPlaceUnderARunningWorkstationGetsTheLaterColumns) {
+  const QString dados = file("loja/dados.mdb");
+  ASSERT_TRUE(QDir().mkpath(file("loja")));
+  ASSERT_TRUE(QDir().mkpath(file("copia")));
+  const QString anterior = file("copia/dados.mdb");
+  CriaDadosAnterior(anterior);
+  ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
+  {
+    auto d = db::OpenDatabase(dados);
+    d->Execute("insert into produtos (cdbarra, natrec) values ('A', '101')");
+  }
+  // Restored: a whole file renamed into place, as the restore writes it.
+  ASSERT_TRUE(QFile::copy(anterior, dados + ".novo"));
+  ASSERT_EQ(::rename(QFile::encodeName(dados + ".novo").constData(), QFile::encodeName(dados).constData()), 0);
+  {
+    auto d = db::OpenDatabase(dados);
+    EXPECT_TRUE(TemColuna(*d, "produtos", "natrec")) << "a abertura não olhou o arquivo restaurado";
+    EXPECT_TRUE(TemColuna(*d, "empresa", "cnpjcont"));
+  }
+  // Copied over the file itself by another program: the same file on the disk.
+  {
+    const pid_t copia = fork();
+    ASSERT_GE(copia, 0);
+    if (copia == 0) {
+      QFile de(anterior), para(dados);
+      const bool ok = de.open(QIODevice::ReadOnly) && para.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
+                      para.write(de.readAll()) == de.size();
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_TRUE(TerminouBem(copia));
+  }
+  auto d = db::OpenDatabase(dados);
+  EXPECT_NO_THROW(d->Execute("insert into produtos (cdbarra, natrec) values ('B', '102')"));
+  auto rs = d->OpenRecordset("select * from empresa");
+  EXPECT_NO_THROW({
+    rs.Edit();
+    rs["cnpjcont"] = "12345678000195";
+    rs.Update();
+  });
+  EXPECT_EQ(d->Scalar("select natrec from produtos where cdbarra = 'B'").toString(), "102");
+  EXPECT_EQ(d->Scalar("select cnpjcont from empresa").toString(), "12345678000195");
+}
+
+// A file system of its own of `kb` kilobytes mounted over `pasta` while this lives, in a mount
+// namespace of this thread and the processes it starts (nothing of it is seen outside). Mounting
+// needs root, as the tests have in CI.
+class DiscoPequeno {
+public:
+  DiscoPequeno(const QString& pasta, int kb) : pasta_(QFile::encodeName(pasta)) {
+    if (geteuid() != 0) return;
+    static const bool separado = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    (void)separado;  // without a namespace of its own the mount is undone all the same below
+    const QByteArray opcoes = "size=" + QByteArray::number(kb) + "k";
+    montado_ = mount("tmpfs", pasta_.constData(), "tmpfs", 0, opcoes.constData()) == 0;
+  }
+  ~DiscoPequeno() {
+    if (montado_) umount2(pasta_.constData(), MNT_DETACH);
+  }
+  DiscoPequeno(const DiscoPequeno&) = delete;
+  DiscoPequeno& operator=(const DiscoPequeno&) = delete;
+  bool montado() const { return montado_; }
+
+  // Writes the file until the disk has no room left for a single byte.
+  bool Enche(const QString& nome) const {
+    const int fd = ::open((pasta_ + '/' + QFile::encodeName(nome)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const QByteArray bloco(65536, 'x');
+    for (qsizetype tamanho = bloco.size(); tamanho > 0; tamanho /= 2)
+      while (::write(fd, bloco.constData(), size_t(tamanho)) == tamanho) {
+      }
+    const bool cheio = errno == ENOSPC;
+    ::close(fd);
+    return cheio;
+  }
+
+private:
+  QByteArray pasta_;
+  bool montado_ = false;
+};
+
+// An older data file on a disk with no room left: the workstations still log in and read, and a
+// save that needs a later column, or any other, is refused saying in Portuguese that the disk of
+// the data folder is full and nothing was saved. Once there is room, the same connection saves.
+TEST_F(DbTest, AnOlderDataFileOnAFullDiskOpensAndASaveSaysTheDiskIsFull) {
+  QTemporaryDir fora;
+  const QString anterior = fora.filePath("dados.mdb");
+  CriaDadosAnterior(anterior);
+  ASSERT_TRUE(QDir().mkpath(file("disco")));
+  DiscoPequeno disco(file("disco"), 4096);
+  if (!disco.montado()) GTEST_SKIP() << "montar um sistema de arquivos pede root";
+  const QString dados = file("disco/dados.mdb");
+  ASSERT_TRUE(QFile::copy(anterior, dados));
+  ASSERT_TRUE(disco.Enche("enchimento"));
+  const QByteArray antes = [&] {
+    QFile f(dados);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+
+  // Another workstation logs in, a process of its own: it opens the file, reads, and its save
+  // is refused with the message.
+  int saida[2];
+  ASSERT_EQ(pipe(saida), 0);
+  const pid_t outra = fork();
+  ASSERT_GE(outra, 0);
+  if (outra == 0) {
+    close(saida[0]);
+    QByteArray relato;
+    try {
+      auto d = db::OpenDatabase(dados);
+      relato = "leu " + QByteArray::number(d->Scalar("select count(*) from produtos").toInt()) + "|";
+      d->Execute("update produtos set natrec = '101'");
+      relato += "gravou";
+    } catch (const db::DbError& e) {
+      relato += e.what();
+    }
+    (void)!write(saida[1], relato.constData(), size_t(relato.size()));
+    _exit(0);
+  }
+  close(saida[1]);
+  QByteArray relato;
+  char pedaco[512];
+  for (ssize_t n; (n = read(saida[0], pedaco, sizeof pedaco)) > 0;) relato.append(pedaco, n);
+  close(saida[0]);
+  EXPECT_TRUE(TerminouBem(outra));
+  EXPECT_TRUE(relato.startsWith("leu 1|O disco da pasta de dados está cheio")) << relato.constData();
+
+  db::DatabasePtr d;
+  ASSERT_NO_THROW(d = db::OpenDatabase(dados));
+  EXPECT_EQ(d->Scalar("select count(*) from produtos").toInt(), 1);
+  EXPECT_FALSE(TemColuna(*d, "produtos", "natrec"));
+  auto produtos = d->OpenRecordset("select * from produtos");
+  auto empresa = d->OpenRecordset("select * from empresa");
+  const struct {
+    const char* nome;
+    std::function<void()> grava;
+  } gravacoes[] = {
+      {"inclusão com a coluna nova", [&] { d->Execute("insert into produtos (cdbarra, natrec) values ('P2', '102')"); }},
+      {"produto novo na lista",
+       [&] {
+         produtos.AddNew();
+         produtos["cdbarra"] = "P3";
+         produtos["natrec"] = "103";
+         produtos.Update();
+       }},
+      {"contador na lista da empresa",
+       [&] {
+         empresa.Edit();
+         empresa["nmcont"] = "MARIA CONTADORA";
+         empresa.Update();
+       }},
+      {"transação",
+       [&] {
+         db::Transaction t(d);
+         d->Execute("update produtos set natrec = '104'");
+         t.Commit();
+       }},
+      {"gravação sem coluna nova", [&] { d->Execute("update produtos set dspro = 'PARAFUSO'"); }},
+  };
+  for (const auto& g : gravacoes) {
+    SCOPED_TRACE(g.nome);
+    try {
+      g.grava();
+      ADD_FAILURE() << "gravou num disco cheio";
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DiskFull) << e.what();
+      EXPECT_TRUE(e.message().startsWith("O disco da pasta de dados está cheio: nada foi gravado")) << e.what();
+      EXPECT_FALSE(e.message().contains("disk")) << e.what();
+    }
+    produtos.CancelUpdate();
+    empresa.CancelUpdate();
+  }
+  EXPECT_EQ(d->Scalar("select count(*) from produtos").toInt(), 1);
+  QFile f(dados);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == antes) << "o arquivo mudou num disco cheio";
+  f.close();
+
+  // Room again: the same connection and its lists save what needs the columns.
+  ASSERT_TRUE(QFile::remove(file("disco/enchimento")));
+  EXPECT_NO_THROW(d->Execute("insert into produtos (cdbarra, natrec) values ('P2', '102')"));
+  EXPECT_NO_THROW({
+    empresa.Edit();
+    empresa["nmcont"] = "MARIA CONTADORA";
+    empresa.Update();
+  });
+  EXPECT_EQ(d->Scalar("select natrec from produtos where cdbarra = 'P2'").toString(), "102");
+  EXPECT_EQ(d->Scalar("select nmcont from empresa").toString(), "MARIA CONTADORA");
+  EXPECT_EQ(d->Scalar("pragma integrity_check").toString(), "ok");
+  d.reset();
+  produtos.Close();
+  empresa.Close();
+}
+
 // A statement whose wait for another workstation was given up (as the opening's steps give up
 // without waiting, or a wait that ran out): the next statement of the same connection, whatever
 // its kind, still waits its own time for the file instead of failing at once with "em uso".
@@ -668,6 +1118,16 @@ TEST_F(DbTest, AStatementAfterAWaitThatWasGivenUpWaitsItsOwnTime) {
        [](db::Database& b) { b.OpenRecordset("select u.nmun from unidades u join produtos p on p.cdbarra = u.cdbarra"); }},
       {"valor", [](db::Database& b) { b.Scalar("select count(*) from produtos"); }},
       {"gravação", [](db::Database& b) { b.Execute("insert into unidades (cdbarra, nmun, qtum) values ('789', 'CX', 12)"); }},
+      {"gravação por registros",
+       [](db::Database& b) {
+         auto rs = b.OpenRecordset("select * from unidades where cdbarra = ?", {"789"});
+         rs.AddNew();
+         rs["cdbarra"] = "789";
+         rs["nmun"] = "CX";
+         rs["qtum"] = 12;
+         rs.Update();
+         EXPECT_EQ(b.Scalar("select qtum from unidades where cdbarra = '789'").toInt(), 12);
+       }},
       {"transação",
        [](db::Database& b) {
          db::Transaction t(b.shared_from_this());

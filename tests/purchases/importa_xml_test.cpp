@@ -341,7 +341,7 @@ TEST_F(ImportaProdutos, GtinInvalidoDoFornecedorFicaForaENcmIncompletoFicaNaList
 TEST_F(ImportaProdutos, BancoAnteriorANaturezaDaReceitaCadastraOsProdutos)
 {
     dados->Execute("alter table produtos drop column natrec");
-    EXPECT_THROW(dados->Scalar("select natrec from produtos"), db::DbError);
+    EXPECT_EQ(dados->Scalar("select count(*) from pragma_table_info('produtos') where name = 'natrec'").toInt(), 0);
     // The import window opens the file anew, as the program does at each start.
     dados.reset();
     dados = inst.banco();

@@ -435,7 +435,7 @@ TEST_F(PartesJanelas, ClientListSearchesFiltersAndOrder)
 TEST_F(PartesJanelas, OpeningAddsTheActivityColumnOnce)
 {
     banco->Execute("alter table clientes drop column ativprod");
-    EXPECT_THROW(banco->Scalar("select ativprod from clientes"), db::DbError);
+    EXPECT_EQ(banco->Scalar("select count(*) from pragma_table_info('clientes') where name = 'ativprod'").toInt(), 0);
     // The window opens the file anew, as the program does at each start.
     banco.reset();
     {
@@ -443,7 +443,7 @@ TEST_F(PartesJanelas, OpeningAddsTheActivityColumnOnce)
         w.Load();
     }
     banco = inst.banco();
-    EXPECT_NO_THROW(banco->Scalar("select ativprod from clientes"));
+    EXPECT_EQ(banco->Scalar("select count(*) from pragma_table_info('clientes') where name = 'ativprod'").toInt(), 1);
     EXPECT_FALSE(schema::AddLaterColumns(*banco));
 }
 
