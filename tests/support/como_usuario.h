@@ -13,11 +13,10 @@
 
 namespace comousuario {
 
-// corpo runs in the child (as nobody when the tests run as root; with at most limiteTarefas
-// processes and threads of that user when given) and what it returns comes back; nullopt
-// when the child could not become that user or did not end normally (a crash, an abort).
-// The folders corpo uses must be open to that user.
-inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0)
+// corpo runs in a child process and what it returns comes back; nullopt when the child did not
+// end normally (a crash, an abort) or was still at work after limiteSegundos, so that a test
+// whose work hangs fails instead of waiting for ever.
+inline std::optional<QByteArray> NoFilho(const std::function<QByteArray()>& corpo, unsigned limiteSegundos = 120)
 {
     int canal[2];
     if (::pipe(canal) != 0)
@@ -27,13 +26,7 @@ inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corp
         return std::nullopt;
     if (filho == 0) {
         ::close(canal[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(90);
-        if (limiteTarefas > 0) {
-            const struct rlimit limite = {limiteTarefas, limiteTarefas};
-            if (::setrlimit(RLIMIT_NPROC, &limite) != 0)
-                ::_exit(91);
-        }
+        ::alarm(limiteSegundos);
         const QByteArray resposta = corpo();
         for (qsizetype feito = 0; feito < resposta.size();) {
             const ssize_t n = ::write(canal[1], resposta.constData() + feito, size_t(resposta.size() - feito));
@@ -56,6 +49,26 @@ inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corp
     if (::waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
         return std::nullopt;
     return resposta;
+}
+
+// corpo runs in a child (NoFilho) as nobody when the tests run as root, with at most
+// limiteTarefas processes and threads of that user when given. The folders corpo uses must be
+// open to that user.
+inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0,
+                                         unsigned limiteSegundos = 120)
+{
+    return NoFilho(
+        [&]() -> QByteArray {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(90);
+            if (limiteTarefas > 0) {
+                const struct rlimit limite = {limiteTarefas, limiteTarefas};
+                if (::setrlimit(RLIMIT_NPROC, &limite) != 0)
+                    ::_exit(91);
+            }
+            return corpo();
+        },
+        limiteSegundos);
 }
 
 }  // namespace comousuario
