@@ -26,10 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <signal.h>
-#include <linux/magic.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -857,31 +854,6 @@ void CentralRecord(QByteArray& c, const ZipWriter::Impl::Entry& e, const ZipWrit
     c += extra;
 }
 
-// The largest file the folder's drive takes: 4 GiB less a byte on FAT, less when this process
-// may write no larger file; 0 when there is no such limit.
-struct SizeLimit {
-    quint64 bytes = 0;
-    bool fat = false;
-};
-SizeLimit LargestFile(const QString& folder)
-{
-    SizeLimit limit;
-    struct statfs drive {};
-    if (::statfs(QFile::encodeName(folder).constData(), &drive) == 0 && drive.f_type == MSDOS_SUPER_MAGIC)
-        limit = {0xFFFFFFFFu, true};
-    struct rlimit own {};
-    if (::getrlimit(RLIMIT_FSIZE, &own) == 0 && own.rlim_cur != RLIM_INFINITY
-        && (limit.bytes == 0 || quint64(own.rlim_cur) < limit.bytes))
-        limit = {quint64(own.rlim_cur), false};
-    return limit;
-}
-
-QString TooLargeText(const SizeLimit& limit)
-{
-    return limit.fat ? QStringLiteral("o sistema de arquivos do disco de destino (FAT) não guarda arquivos de 4 GB ou mais")
-                     : QStringLiteral("o disco de destino não aceita arquivos de mais de %1 bytes").arg(limit.bytes);
-}
-
 // Reads up to n bytes, fewer only at the end of the file; -1 on an error.
 qint64 ReadFully(int fd, zip_file_t* kept, char* to, qint64 n)
 {
@@ -920,37 +892,32 @@ bool ZipWriter::Impl::WriteArchive()
         pos += quint64(n);
         return true;
     };
-    const SizeLimit limit = LargestFile(QFileInfo(archive).absolutePath());
+    const QString folder = QFileInfo(archive).absolutePath();
     // The drive says why, when it does: full, or unable to hold a file that large.
     auto failWrite = [&] {
         if (file.error() == QFileDevice::ResourceError)
             writeError = ENOSPC;
-        const QString why = writeError == ENOSPC || writeError == EDQUOT
-                                ? QStringLiteral("o disco de destino está cheio")
-                            : writeError == EFBIG || (limit.bytes > 0 && failedAt > limit.bytes) ? TooLargeText(limit)
-                                                                                                 : QString();
+        const QString why = fs::WriteFailureReason(folder, writeError, failedAt);
         Fail(why.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive)
                            : QStringLiteral("Não foi possível gravar o arquivo zip %1: %2.").arg(archive, why));
         return false;
     };
     // What will be written whatever the compression gives: an archive that cannot fit is
     // refused before a byte is written, not after an hour of writing.
-    if (limit.bytes > 0) {
-        quint64 least = 22;
-        for (const Entry& e : entries) {
-            least += 76 + 2 * quint64(e.name.size());  // the local header and the central record
-            if (e.kept >= 0)
-                least += quint64(e.packed);
-            else if (level == 0 && !e.name.endsWith('/'))
-                least += quint64(e.size);
-        }
-        if (least > limit.bytes) {
-            Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: ele terá ao menos %2 bytes, e %3.")
-                     .arg(archive)
-                     .arg(least)
-                     .arg(TooLargeText(limit)));
-            return false;
-        }
+    quint64 least = 22;
+    for (const Entry& e : entries) {
+        least += 76 + 2 * quint64(e.name.size());  // the local header and the central record
+        if (e.kept >= 0)
+            least += quint64(e.packed);
+        else if (level == 0 && !e.name.endsWith('/'))
+            least += quint64(e.size);
+    }
+    if (const QString why = fs::TooLargeFor(folder, least); !why.isEmpty()) {
+        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: ele terá ao menos %2 bytes, e %3.")
+                 .arg(archive)
+                 .arg(least)
+                 .arg(why));
+        return false;
     }
     RemoveHalfArchives(archive);
     if (!file.open(QIODevice::WriteOnly))

@@ -329,6 +329,18 @@ QByteArray Texto(qint64 n, quint32 semente)
     return s;
 }
 
+struct tm Campos(int ano, int mes, int dia, int hora, int minuto, int segundo)
+{
+    struct tm t {};
+    t.tm_year = ano - 1900;
+    t.tm_mon = mes - 1;
+    t.tm_mday = dia;
+    t.tm_hour = hora;
+    t.tm_min = minuto;
+    t.tm_sec = segundo;
+    return t;
+}
+
 // The local header's general-purpose flags of the entry whose name first follows a header.
 int FlagsOf(const QByteArray& zip, const QByteArray& name)
 {
@@ -731,13 +743,7 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
 // which reads them as other programs do.
 TEST(ZipTimes, LocalTimesComeBackAndLaterDatesAreClampedWhole) {
   auto local = [](int ano, int mes, int dia, int hora, int minuto, int segundo) {
-    struct tm t {};
-    t.tm_year = ano - 1900;
-    t.tm_mon = mes - 1;
-    t.tm_mday = dia;
-    t.tm_hour = hora;
-    t.tm_min = minuto;
-    t.tm_sec = segundo;
+    struct tm t = Campos(ano, mes, dia, hora, minuto, segundo);
     t.tm_isdst = -1;
     return qint64(::mktime(&t));
   };
@@ -945,13 +951,7 @@ private:
 
 qint64 Utc(int ano, int mes, int dia, int hora, int minuto, int segundo)
 {
-    struct tm t {};
-    t.tm_year = ano - 1900;
-    t.tm_mon = mes - 1;
-    t.tm_mday = dia;
-    t.tm_hour = hora;
-    t.tm_min = minuto;
-    t.tm_sec = segundo;
+    struct tm t = Campos(ano, mes, dia, hora, minuto, segundo);
     return qint64(::timegm(&t));
 }
 
