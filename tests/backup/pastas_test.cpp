@@ -172,9 +172,10 @@ TEST_F(ListaPastasArquivo, ACopyTheDriveCannotTakeSaysWhy)
         return bkp::CopiaVerificada(staged, copia, &erro) ? QByteArray("ok") : erro.toUtf8();
     });
     ASSERT_TRUE(grande.has_value());
-    EXPECT_EQ(QString::fromUtf8(*grande),
+    EXPECT_EQ(grande->toStdString(),
               QStringLiteral("Não foi possível gravar %1: o disco de destino não aceita arquivos de mais de 524288 bytes.")
-                  .arg(copia));
+                  .arg(copia)
+                  .toStdString());
     EXPECT_EQ(QDir(caminho("d")).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     if (::geteuid() != 0)
@@ -189,7 +190,8 @@ TEST_F(ListaPastasArquivo, ACopyTheDriveCannotTakeSaysWhy)
                + QDir(caminho("d")).entryList(QDir::Files | QDir::Hidden).join(',').toUtf8();
     });
     ASSERT_TRUE(cheio.has_value());
-    EXPECT_EQ(QString::fromUtf8(*cheio), QStringLiteral("Não foi possível gravar %1: o disco de destino está cheio.|").arg(copia));
+    EXPECT_EQ(cheio->toStdString(),
+              QStringLiteral("Não foi possível gravar %1: o disco de destino está cheio.|").arg(copia).toStdString());
 }
 
 }  // namespace

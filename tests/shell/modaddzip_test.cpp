@@ -407,7 +407,7 @@ TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
     // 0744: the folder's names can be listed by others, but nothing in it can be looked at.
     for (const Caso c : {Caso{"src/A/Privada", 0, 0755}, Caso{"src/A/Privada", 0744, 0755},
                          Caso{"src/A/B/trancado.txt", 0, 0644}}) {
-        SCOPED_TRACE(c.trancado + std::string(" ") + std::to_string(c.modo));
+        SCOPED_TRACE(QString::asprintf("%s %o", c.trancado, unsigned(c.modo)).toStdString());
         ASSERT_EQ(::chmod(QFile::encodeName(caminho(c.trancado)).constData(), c.modo), 0);
         const auto resposta = comousuario::Executa([&] {
             const auto r = CompactaPasta(zip, caminho("src"));
