@@ -684,6 +684,22 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
                          "marco.zip.com3nt", "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc"}));
 }
 
+namespace {
+
+// n databases of three rows in pasta, base00.mdb and on.
+void Bancos(const QString& pasta, int n)
+{
+  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
+  {
+    auto d = db::OpenDatabase(pasta + "/base00.mdb");
+    d->Execute("insert into t values (1), (2), (3)");
+  }
+  for (int i = 1; i < n; ++i)
+    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+}
+
+}  // namespace
+
 // The databases are copied on a few threads, however many there are; and when the system
 // starts no thread at all the archive fails with its message, the program goes on. Run as a
 // user whose number of threads is limited (root's is not).
@@ -691,13 +707,7 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
   QTemporaryDir dir;
   const QString pasta = dir.path() + "/dados", poucos = dir.path() + "/poucos", textos = dir.path() + "/textos";
   ASSERT_TRUE(QDir().mkpath(pasta));
-  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
-  {
-    auto d = db::OpenDatabase(pasta + "/base00.mdb");
-    d->Execute("insert into t values (1), (2), (3)");
-  }
-  for (int i = 1; i < 60; ++i)
-    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+  ASSERT_NO_FATAL_FAILURE(Bancos(pasta, 60));
   ASSERT_TRUE(QDir().mkpath(poucos));
   ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", poucos + "/base.mdb"));
   Write(textos + "/a.txt", "sem banco");
@@ -1098,13 +1108,7 @@ TEST(ZipDatabases, ACopyThreadRefusedWhileAnotherRunsLeavesTheWorkToIt)
     QTemporaryDir dir;
     const QString pasta = dir.path() + "/dados";
     ASSERT_TRUE(QDir().mkpath(pasta));
-    db::Database::CreateFromSchema(pasta + "/base0.mdb", "CREATE TABLE t (x INTEGER);");
-    {
-        auto d = db::OpenDatabase(pasta + "/base0.mdb");
-        d->Execute("insert into t values (1), (2), (3)");
-    }
-    for (int i = 1; i < 3; ++i)
-        ASSERT_TRUE(QFile::copy(pasta + "/base0.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i)));
+    ASSERT_NO_FATAL_FAILURE(Bancos(pasta, 3));
     Write(pasta + "/leia.txt", "texto");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
@@ -1128,7 +1132,7 @@ TEST(ZipDatabases, ACopyThreadRefusedWhileAnotherRunsLeavesTheWorkToIt)
         60);
     ASSERT_TRUE(resposta.has_value());
     EXPECT_EQ(*resposta, "ok");
-    EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"base0.mdb", "base1.mdb", "base2.mdb", "leia.txt"}));
+    EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"base00.mdb", "base01.mdb", "base02.mdb", "leia.txt"}));
     EXPECT_EQ(UnzipTest(archive), QString());
 }
 
