@@ -1203,3 +1203,42 @@ TEST(ZipDrives, AFullDriveOrAFileTooLargeForItSaysWhy)
     EXPECT_EQ(*resposta, ("Não foi possível gravar o arquivo zip " + dir.path() + "/pendrive/cheio.zip: o disco de "
                           "destino está cheio.|").toUtf8());
 }
+
+// Another program writes a time before 1970 in the extended timestamp as a negative number:
+// with a DOS time before 2038 beside it the restore reads it so, as unzip does; with a DOS time
+// past 2038 the same top bit means a time after 2038.
+TEST(ZipTimes, AnotherProgramsTimeBefore1970ComesBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.path() + "/outro.zip";
+    struct Caso {
+        const char* nome;
+        quint32 ut;
+        qint64 dos;  // the time the DOS field is given (local)
+        qint64 volta;
+    };
+    const Caso casos[] = {
+        {"1969.txt", 0xFFFFFFF6u, Utc(1980, 1, 1, 12, 0, 0), -10},
+        {"1901.txt", 0x80000000u, Utc(1980, 1, 1, 12, 0, 0), -(qint64(1) << 31)},
+        {"2038.txt", 0x80000001u, Utc(2038, 1, 20, 0, 0, 0), (qint64(1) << 31) + 1},
+    };
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &code);
+    ASSERT_NE(za, nullptr);
+    static const char texto[] = "x";
+    for (const Caso& c : casos) {
+        const zip_int64_t i = zip_file_add(za, c.nome, zip_source_buffer(za, texto, 1, 0), 0);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(zip_file_set_mtime(za, zip_uint64_t(i), time_t(c.dos), 0), 0);
+        const zip_uint8_t campo[5] = {1, zip_uint8_t(c.ut), zip_uint8_t(c.ut >> 8), zip_uint8_t(c.ut >> 16),
+                                      zip_uint8_t(c.ut >> 24)};
+        ASSERT_EQ(zip_file_extra_field_set(za, zip_uint64_t(i), 0x5455, ZIP_EXTRA_FIELD_NEW, campo, 5,
+                                           ZIP_FL_CENTRAL | ZIP_FL_LOCAL),
+                  0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+    QString error;
+    ASSERT_TRUE(zipio::ExtractAll(archive, dir.path() + "/volta", &error)) << error.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(Quando(dir.path() + "/volta/" + c.nome), c.volta) << c.nome;
+}
