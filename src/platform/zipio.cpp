@@ -1417,7 +1417,8 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
             // A link is packed as what it leads to, under its own name.
             struct stat st = item.st;
             if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0) {
-                d->Fail(NotPackable(path, st, errno), Shown(path));
+                const int error = errno;
+                d->Fail(NotPackable(path, st, error), Shown(path));
                 return false;
             }
             const QByteArray name = prefixBytes + rel + item.name;
