@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-aiosmtpd libxml2-utils zip unzip
+  # The other zip readers every archive the tests write must open: 7-Zip and bsdtar.
+  p7zip-full libarchive-tools
   qpdf poppler-utils fonts-urw-base35 openssl
   # What the running program hands documents to (run.sh): the desktop's opener and a small PDF
   # viewer, so that "Não foi possível abrir o PDF" does not greet a fresh machine.

@@ -108,8 +108,16 @@ bool CopiaVerificada(const QString& origem, const QString& destino, QString* err
             *erro = texto;
         return false;
     };
-    if (!(copia ? copia(origem, destino) : fs::CopyFile(origem, destino, true)))
-        return falha(QStringLiteral("Não foi possível gravar %1.").arg(destino));
+    // A drive that cannot take a file that large (FAT) is told before the copy, not after it.
+    const quint64 tamanho = quint64(QFileInfo(origem).size());
+    const QString pasta = QFileInfo(destino).absolutePath();
+    if (const QString porque = fs::TooLargeFor(pasta, tamanho); !porque.isEmpty())
+        return falha(QStringLiteral("Não foi possível gravar %1: %2.").arg(destino, porque));
+    if (!(copia ? copia(origem, destino) : fs::CopyFile(origem, destino, true))) {
+        const QString porque = fs::WriteFailureReason(pasta, errno, tamanho);
+        return falha(porque.isEmpty() ? QStringLiteral("Não foi possível gravar %1.").arg(destino)
+                                      : QStringLiteral("Não foi possível gravar %1: %2.").arg(destino, porque));
+    }
     if (!MesmoConteudo(origem, destino))
         return falha(QStringLiteral("A cópia %1 não confere com o original.").arg(destino));
     if (erro)

@@ -15,8 +15,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -413,6 +416,51 @@ bool SteadyFile::operator()(const QString& path)
     const bool steady = it != seen_.constEnd() && *it == now;
     seen_.insert(path, now);
     return steady;
+}
+
+namespace {
+
+// The largest file the folder's drive takes; 0 when there is no such limit.
+quint64 LargestFileIn(const QString& folder, bool& fat)
+{
+    quint64 limit = 0;
+    struct statfs drive {};
+    fat = ::statfs(QFile::encodeName(folder).constData(), &drive) == 0 && drive.f_type == MSDOS_SUPER_MAGIC;
+    if (fat)
+        limit = 0xFFFFFFFFu;
+    struct rlimit own {};
+    if (::getrlimit(RLIMIT_FSIZE, &own) == 0 && own.rlim_cur != RLIM_INFINITY && (limit == 0 || quint64(own.rlim_cur) < limit)) {
+        limit = quint64(own.rlim_cur);
+        fat = false;
+    }
+    return limit;
+}
+
+}  // namespace
+
+QString TooLargeFor(const QString& folder, quint64 size)
+{
+    bool fat = false;
+    const quint64 limit = LargestFileIn(folder, fat);
+    if (limit == 0 || size <= limit)
+        return {};
+    return fat ? QStringLiteral("o sistema de arquivos do disco de destino (FAT) não guarda arquivos de 4 GB ou mais")
+               : QStringLiteral("o disco de destino não aceita arquivos de mais de %1 bytes").arg(limit);
+}
+
+QString WriteFailureReason(const QString& folder, int error, quint64 size)
+{
+    struct statfs drive {};
+    const bool noRoom = error == ENOSPC || error == EDQUOT
+                        || (error == 0 && ::statfs(QFile::encodeName(folder).constData(), &drive) == 0
+                            && quint64(drive.f_bavail) * quint64(drive.f_bsize) < size);
+    if (noRoom)
+        return QStringLiteral("o disco de destino está cheio");
+    if (error == EFBIG) {
+        const QString why = TooLargeFor(folder, size);
+        return why.isEmpty() ? QStringLiteral("o disco de destino não aceita um arquivo desse tamanho") : why;
+    }
+    return TooLargeFor(folder, size);
 }
 
 }  // namespace fs

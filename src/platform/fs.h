@@ -83,6 +83,15 @@ std::unique_ptr<QFile> OpenScratch();
 // ends are left aside first (an XML answer by its closing root tag, a PDF by "%%EOF"; a text
 // answer by "\n" without ignoreBlanks).
 bool EndsWith(const QString& path, const QByteArray& fim, bool ignoreBlanks = true);
+
+// Why a file of size bytes cannot be written into folder, said before a byte is written: it is
+// larger than the folder's drive takes (4 GiB less a byte on FAT, or less when this process may
+// write no larger file). Empty when nothing stops it.
+QString TooLargeFor(const QString& folder, quint64 size);
+// Why writing a file of size bytes into folder failed, as the user is to read it: the drive is
+// full, or the file is larger than the drive takes; empty when neither explains it. error: the
+// errno of the write that failed, 0 when it is not known.
+QString WriteFailureReason(const QString& folder, int error, quint64 size);
 // For a file whose last bytes say nothing: complete once it is not empty and its size and
 // modification time are those the previous call saw for that path.
 class SteadyFile {

@@ -105,6 +105,35 @@ QString Shown(const QByteArray& path)
     return parts.join(u'/');
 }
 
+// Why a name cannot go into the archive, as the user is to read it: error is the errno of the
+// call that failed on it, 0 when it is there but is no file (st says what it is).
+QString NotPackable(const QByteArray& path, const struct stat& st, int error)
+{
+    const QString shown = Shown(path);
+    if (error == 0) {
+        const QString what = S_ISFIFO(st.st_mode)                          ? QStringLiteral("um pipe (FIFO)")
+                             : S_ISSOCK(st.st_mode)                        ? QStringLiteral("um socket")
+                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("um dispositivo")
+                                                                           : QStringLiteral("um item especial");
+        return QStringLiteral("%1 não é um arquivo comum (é %2) e não pode entrar no backup.").arg(shown, what);
+    }
+    struct stat own {};
+    if (error == ENOENT && ::lstat(path.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+        return QStringLiteral("O atalho (link) %1 aponta para %2, que não existe.")
+            .arg(shown, n > 0 ? Shown(QByteArray(target, n)) : QStringLiteral("um lugar"));
+    }
+    switch (error) {
+    case ENOENT: return QStringLiteral("Arquivo %1 não encontrado.").arg(shown);
+    case EACCES:
+    case EPERM: return QStringLiteral("Sem permissão de leitura do arquivo %1.").arg(shown);
+    case ELOOP: return QStringLiteral("O atalho (link) %1 leva a um ciclo de atalhos.").arg(shown);
+    default:
+        return QStringLiteral("Não foi possível ler o arquivo %1: %2.").arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
 bool SameState(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -265,21 +294,27 @@ enum class SourceKind { Unreadable, Plain, Database };
 // A database this process holds is never opened here: closing any descriptor of it would drop
 // the locks its connection holds. Any other file is opened once, which tells whether it can be
 // read, and its first bytes tell whether it is a database.
-SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held)
+// error: the errno of a file that cannot be read.
+SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held, int& error)
 {
     if (HeldAs(held, st))
         return SourceKind::Database;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return SourceKind::Unreadable;
+    }
     char head[16];
     ssize_t n = 0;
     do
         n = ::pread(fd, head, sizeof head, 0);
     while (n < 0 && errno == EINTR);
+    const int readError = errno;
     ::close(fd);
-    if (n < 0)
+    if (n < 0) {
+        error = readError;
         return SourceKind::Unreadable;
+    }
     return IsUtf8(path) && db::CabecalhoSqlite(QByteArray::fromRawData(head, qsizetype(n))) ? SourceKind::Database
                                                                                           : SourceKind::Plain;
 }
@@ -364,6 +399,39 @@ quint16 NameFlags(const QByteArray& name)
         if (uchar(c) >= 0x80)
             return IsUtf8(name) ? 1u << 11 : 0;
     return 0;
+}
+
+// The extended timestamp field ("UT") other zip programs write and read: the modification time
+// in UTC seconds, to the second, where the DOS time beside it is local time in two-second steps
+// from 1980 to 2107. Its four bytes are read as unsigned by most readers, so it is written for
+// 1970-01-01 to 2106-02-07 06:28:15 UTC; outside that the DOS time alone holds the time, clamped.
+constexpr quint16 kUnixTimeField = 0x5455;
+
+void UnixTimeField(QByteArray& extra, qint64 when)
+{
+    if (when < 0 || when > qint64(0xFFFFFFFFu))
+        return;
+    Le16(extra, kUnixTimeField);
+    Le16(extra, 5);
+    extra.append(char(1));  // the modification time alone
+    Le32(extra, quint64(when));
+}
+
+// An entry's modification time: its "UT" field when it has one, else its DOS time (which
+// libzip reads as local time). A value with the top bit set is a time before 1970 written as
+// signed by some programs, unless the DOS time says it is past 2038 (as other readers take it).
+time_t EntryTime(zip_t* za, zip_uint64_t index, const zip_stat_t& st)
+{
+    for (const zip_flags_t where : {zip_flags_t(ZIP_FL_CENTRAL), zip_flags_t(ZIP_FL_LOCAL)}) {
+        zip_uint16_t length = 0;
+        const zip_uint8_t* ut = zip_file_extra_field_get_by_id(za, index, kUnixTimeField, 0, &length, where);
+        if (!ut || length < 5 || !(ut[0] & 1))
+            continue;
+        const qint64 when = qint64(ut[1]) | qint64(ut[2]) << 8 | qint64(ut[3]) << 16 | qint64(ut[4]) << 24;
+        const bool before2038 = (st.valid & ZIP_STAT_MTIME) && st.mtime < time_t(2114380800);  // 2037-01-01
+        return time_t(when >= qint64(0x80000000u) && before2038 ? when - (qint64(1) << 32) : when);
+    }
+    return st.mtime;
 }
 
 // A buffer taken once and filled again and again, never cleared: fresh or cleared memory for
@@ -655,7 +723,13 @@ struct ZipWriter::Impl {
         bool copied = false;    // the source is the database's copy
         std::future<QString> copy;  // the database's copy, while it is being made
         qint64 size = 0;        // when added, for the progress
-        quint32 dosTime = 0;
+        qint64 mtime = 0;       // seconds since 1970, UTC
+        quint32 dosTime = 0;    // the same in local time, for readers that know no other
+        void Stamp(qint64 when)
+        {
+            mtime = when;
+            dosTime = DosTime(time_t(when));
+        }
         quint32 attributes = 0;
         // An entry of the archive appended to, copied as it is stored there.
         zip_int64_t kept = -1;
@@ -754,8 +828,16 @@ namespace {
 
 QByteArray LocalHeader(const ZipWriter::Impl::Entry& e, const ZipWriter::Impl::Written& w)
 {
+    QByteArray extra;
+    if (w.zip64) {
+        Le16(extra, 0x0001);
+        Le16(extra, 16);
+        Le64(extra, w.size);
+        Le64(extra, w.packed);
+    }
+    UnixTimeField(extra, e.mtime);
     QByteArray h;
-    h.reserve(30 + e.name.size() + 20);
+    h.reserve(30 + e.name.size() + extra.size());
     Le32(h, 0x04034b50);
     Le16(h, w.zip64 ? 45 : 20);
     Le16(h, NameFlags(e.name));
@@ -765,27 +847,29 @@ QByteArray LocalHeader(const ZipWriter::Impl::Entry& e, const ZipWriter::Impl::W
     Le32(h, w.zip64 ? 0xFFFFFFFFu : w.packed);
     Le32(h, w.zip64 ? 0xFFFFFFFFu : w.size);
     Le16(h, quint64(e.name.size()));
-    Le16(h, w.zip64 ? 20 : 0);
+    Le16(h, quint64(extra.size()));
     h += e.name;
-    if (w.zip64) {
-        Le16(h, 0x0001);
-        Le16(h, 16);
-        Le64(h, w.size);
-        Le64(h, w.packed);
-    }
+    h += extra;
     return h;
 }
 
 void CentralRecord(QByteArray& c, const ZipWriter::Impl::Entry& e, const ZipWriter::Impl::Written& w)
 {
     const bool farOffset = w.offset >= zip64Bytes;
-    QByteArray extra;
+    QByteArray zip64;
     if (w.zip64) {
-        Le64(extra, w.size);
-        Le64(extra, w.packed);
+        Le64(zip64, w.size);
+        Le64(zip64, w.packed);
     }
     if (farOffset)
-        Le64(extra, w.offset);
+        Le64(zip64, w.offset);
+    QByteArray extra;
+    if (!zip64.isEmpty()) {
+        Le16(extra, 0x0001);
+        Le16(extra, quint64(zip64.size()));
+        extra += zip64;
+    }
+    UnixTimeField(extra, e.mtime);
     Le32(c, 0x02014b50);
     Le16(c, 3 << 8 | 45);  // made on Unix, so that the attributes are read as its modes
     Le16(c, w.zip64 || farOffset ? 45 : 20);
@@ -796,18 +880,14 @@ void CentralRecord(QByteArray& c, const ZipWriter::Impl::Entry& e, const ZipWrit
     Le32(c, w.zip64 ? 0xFFFFFFFFu : w.packed);
     Le32(c, w.zip64 ? 0xFFFFFFFFu : w.size);
     Le16(c, quint64(e.name.size()));
-    Le16(c, extra.isEmpty() ? 0 : quint64(extra.size()) + 4);
+    Le16(c, quint64(extra.size()));
     Le16(c, 0);  // comment
     Le16(c, 0);  // disk
     Le16(c, 0);  // internal attributes
     Le32(c, e.attributes);
     Le32(c, farOffset ? 0xFFFFFFFFu : w.offset);
     c += e.name;
-    if (!extra.isEmpty()) {
-        Le16(c, 0x0001);
-        Le16(c, quint64(extra.size()));
-        c += extra;
-    }
+    c += extra;
 }
 
 // Reads up to n bytes, fewer only at the end of the file; -1 on an error.
@@ -835,24 +915,56 @@ qint64 ReadFully(int fd, zip_file_t* kept, char* to, qint64 n)
 // The pieces in flight are bounded, so memory stays small whatever the size of the files.
 bool ZipWriter::Impl::WriteArchive()
 {
-    auto failWrite = [this] {
-        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive));
+    const QString folder = QFileInfo(archive).absolutePath();
+    int writeError = 0;  // errno of the write that failed
+    quint64 failedAt = 0;  // the size the archive was to reach by it
+    QFile* written = nullptr;
+    // The drive says why, when it does: full, or unable to hold a file that large.
+    auto failWrite = [&] {
+        if (written && written->error() == QFileDevice::ResourceError)
+            writeError = ENOSPC;
+        const QString why = fs::WriteFailureReason(folder, writeError, failedAt);
+        Fail(why.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive)
+                           : QStringLiteral("Não foi possível gravar o arquivo zip %1: %2.").arg(archive, why));
         return false;
     };
-    RemoveLeftovers(QFileInfo(archive).absolutePath());
+    // What will be written whatever the compression gives: an archive that cannot fit is
+    // refused before a byte is written, not after an hour of writing.
+    quint64 least = 22;
+    for (const Entry& e : entries) {
+        least += 76 + 2 * quint64(e.name.size());  // the local header and the central record
+        if (e.kept >= 0)
+            least += quint64(e.packed);
+        else if (level == 0 && !e.name.endsWith('/'))
+            least += quint64(e.size);
+    }
+    if (const QString why = fs::TooLargeFor(folder, least); !why.isEmpty()) {
+        Fail(QStringLiteral("Não foi possível gravar o arquivo zip %1: ele terá ao menos %2 bytes, e %3.")
+                 .arg(archive)
+                 .arg(least)
+                 .arg(why));
+        return false;
+    }
+    RemoveLeftovers(folder);
     // Written under a temporary name beside the archive, which it takes only once whole.
     const std::unique_ptr<QFile> temp = fs::OpenTempBeside(archive);
-    if (!temp)
+    if (!temp) {
+        writeError = errno;
         return failWrite();
+    }
     QFile& file = *temp;
+    written = &file;
     auto discard = qScopeGuard([&file] {
         file.close();
         file.remove();
     });
     quint64 pos = 0;
     auto put = [&](const char* data, qint64 n) {
-        if (n > 0 && file.write(data, n) != n)
+        if (n > 0 && file.write(data, n) != n) {
+            writeError = errno;
+            failedAt = pos + quint64(n);
             return false;
+        }
         pos += quint64(n);
         return true;
     };
@@ -951,13 +1063,16 @@ bool ZipWriter::Impl::WriteArchive()
                     }
                     fd = ::open(e.source.constData(), O_RDONLY | O_CLOEXEC);
                     if (fd < 0 || ::fstat(fd, &opened) != 0) {
+                        const int error = errno;
                         closeSource();
-                        Fail(QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown), e.shown);
+                        Fail(e.copied ? QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown)
+                                      : NotPackable(e.source, opened, error),
+                             e.shown);
                         return false;
                     }
                     left = opened.st_size;
                     if (!e.copied)  // the time of what is read
-                        e.dosTime = DosTime(opened.st_mtim.tv_sec);
+                        e.Stamp(opened.st_mtim.tv_sec);
                 }
                 readSize[order[next]] = left;
             }
@@ -1140,8 +1255,13 @@ bool ZipWriter::Impl::WriteArchive()
     Le32(end, bigCentral ? 0xFFFFFFFFu : centralSize);
     Le32(end, farCentral ? 0xFFFFFFFFu : centralAt);
     Le16(end, 0);
-    if (!put(end.constData(), end.size()) || !fs::CommitTemp(file, archive))
+    if (!put(end.constData(), end.size()))
         return failWrite();
+    if (!fs::CommitTemp(file, archive)) {
+        writeError = errno;
+        failedAt = pos;
+        return failWrite();
+    }
     discard.dismiss();
     return true;
 }
@@ -1195,7 +1315,7 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
             e.crc = st.crc;
             e.size = qint64(st.size);
             e.packed = qint64(st.comp_size);
-            e.dosTime = DosTime(st.mtime);
+            e.Stamp(EntryTime(d->old, zip_uint64_t(i), st));
             e.attributes = attributes;
             d->Add(std::move(e));
         }
@@ -1218,10 +1338,12 @@ bool ZipWriter::AddFile(const QString& filePath, const QString& entryName)
     const QByteArray path = QFile::encodeName(filePath);
     struct stat st {};
     const HeldDatabases held = FindHeldDatabases();
-    const SourceKind kind = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) ? Classify(path, st, held)
-                                                                                      : SourceKind::Unreadable;
+    int error = 0;
+    if (::stat(path.constData(), &st) != 0)
+        error = errno;
+    const SourceKind kind = error == 0 && S_ISREG(st.st_mode) ? Classify(path, st, held, error) : SourceKind::Unreadable;
     if (kind == SourceKind::Unreadable) {
-        d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(filePath), filePath);
+        d->Fail(NotPackable(path, st, error), filePath);
         return false;
     }
     const HeldDatabase* h = HeldAs(held, st);
@@ -1271,7 +1393,7 @@ bool ZipWriter::Impl::AddSource(const QByteArray& path, const QByteArray& name, 
     e.name = name;
     e.shown = shown;
     e.size = size;
-    e.dosTime = DosTime(st.st_mtim.tv_sec);  // the database's own time, not its copy's
+    e.Stamp(st.st_mtim.tv_sec);  // the database's own time, not its copy's
     e.attributes = UnixAttributes(st, false);
     if (!Add(std::move(e)))
         return false;
@@ -1295,10 +1417,13 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         prefix += '/';
     const QByteArray prefixBytes = prefix.toUtf8();
     const QByteArray self = QFile::encodeName(QFileInfo(d->archive).absoluteFilePath());
+    // Also when a link leads to the archive's folder.
+    struct stat selfStat {};
+    const bool selfThere = ::stat(self.constData(), &selfStat) == 0;
 
     // Listed by the bytes of the names, so that none is left out for not being UTF-8, and
-    // stored under those bytes. added says whether anything went in below dir: a folder with
-    // nothing in the archive is stored as a folder entry, so that the restore gives it back.
+    // stored under those bytes. Each folder below is an entry of its own, so that the restore
+    // gives it back with its time, also when it holds nothing.
     // The listing gathers the entries in order; opening each file, to see that it can be read
     // and whether it is a database, is then shared among the cores.
     struct Found {
@@ -1306,8 +1431,15 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         struct stat st;
     };
     std::vector<Found> found;
-    std::function<bool(const QByteArray&, const QByteArray&, bool&)> walk = [&](const QByteArray& dir,
-                                                                                 const QByteArray& rel, bool& added) {
+    // The folders from the top down to the one being listed: a folder reached again below
+    // itself (through a link, or a folder mounted inside itself) would be listed without end.
+    struct Above {
+        dev_t device;
+        ino_t inode;
+        QByteArray path;
+    };
+    std::vector<Above> above;
+    std::function<bool(const QByteArray&, const QByteArray&)> walk = [&](const QByteArray& dir, const QByteArray& rel) {
         std::vector<Listed> items;
         if (const int error = ListFolder(dir, items)) {
             const QString shown = Shown(dir);
@@ -1332,32 +1464,42 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                         Shown(path));
                 return false;
             }
+            // A link is packed as what it leads to, under its own name.
             struct stat st = item.st;
-            const bool link = S_ISLNK(st.st_mode);
-            if (link && ::stat(path.constData(), &st) != 0) {
-                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
+            if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0) {
+                const int error = errno;
+                d->Fail(NotPackable(path, st, error), Shown(path));
                 return false;
             }
             const QByteArray name = prefixBytes + rel + item.name;
             if (S_ISDIR(st.st_mode)) {
-                if (!recursive || link)  // a linked folder could loop back
+                if (!recursive)
                     continue;
-                bool inside = false;
-                if (!walk(path, rel + item.name + '/', inside))
-                    return false;
-                if (!inside) {
-                    const QByteArray dirName = SafeEntryName(name + '/');
-                    if (dirName.isEmpty()) {
-                        d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(Shown(path)), Shown(path));
+                for (const Above& a : above)
+                    if (a.device == st.st_dev && a.inode == st.st_ino) {
+                        d->Fail(QStringLiteral("A pasta %1 leva de volta à pasta %2, que a contém: o backup não pode "
+                                               "segui-la. Remova o atalho (link) ou faça o backup da pasta para onde "
+                                               "ele aponta.")
+                                    .arg(Shown(path), Shown(a.path)),
+                                Shown(path));
                         return false;
                     }
-                    found.push_back({path, dirName, st});
+                // Every folder is an entry of its own, which carries its time.
+                const QByteArray dirName = SafeEntryName(name + '/');
+                if (dirName.isEmpty()) {
+                    d->Fail(QStringLiteral("Não foi possível incluir a pasta %1 no zip.").arg(Shown(path)), Shown(path));
+                    return false;
                 }
-                added = true;
+                found.push_back({path, dirName, st});
+                above.push_back({st.st_dev, st.st_ino, path});
+                const bool ok = walk(path, rel + item.name + '/');
+                above.pop_back();
+                if (!ok)
+                    return false;
                 continue;
             }
-            if (path == self || !fs::WildcardMatch(pattern, Shown(item.name))
-                || DatabaseSidecar(path))
+            if (path == self || (selfThere && st.st_dev == selfStat.st_dev && st.st_ino == selfStat.st_ino)
+                || !fs::WildcardMatch(pattern, Shown(item.name)) || DatabaseSidecar(path))
                 continue;
             const QByteArray entry = SafeEntryName(name);
             if (entry.isEmpty()) {
@@ -1365,38 +1507,40 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
                 return false;
             }
             if (!S_ISREG(st.st_mode)) {
-                d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(Shown(path)), Shown(path));
+                d->Fail(NotPackable(path, st, 0), Shown(path));
                 return false;
             }
             found.push_back({path, entry, st});
-            added = true;
         }
         return true;
     };
-    bool added = false;
-    if (!walk(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), QByteArray(), added))
+    const QByteArray top = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    struct stat topStat {};
+    if (::stat(top.constData(), &topStat) == 0)
+        above.push_back({topStat.st_dev, topStat.st_ino, top});
+    if (!walk(top, QByteArray()))
         return false;
 
     const HeldDatabases held = FindHeldDatabases();
     std::vector<SourceKind> kinds(found.size(), SourceKind::Plain);
+    std::vector<int> errors(found.size(), 0);
     OnEveryCore(found.size(), [&](size_t i) {
         if (!found[i].entry.endsWith('/'))
-            kinds[i] = Classify(found[i].path, found[i].st, held);
+            kinds[i] = Classify(found[i].path, found[i].st, held, errors[i]);
     });
     for (size_t i = 0; i < found.size(); ++i) {
         const Found& f = found[i];
         if (f.entry.endsWith('/')) {
             Impl::Entry e;
             e.name = f.entry;
-            e.dosTime = DosTime(f.st.st_mtim.tv_sec);
+            e.Stamp(f.st.st_mtim.tv_sec);
             e.attributes = UnixAttributes(f.st, true);
             if (!d->Add(std::move(e)))
                 return false;
             continue;
         }
         if (kinds[i] == SourceKind::Unreadable) {
-            const QString shown = Shown(f.path);
-            d->Fail(QStringLiteral("Arquivo %1 não encontrado ou sem permissão de leitura.").arg(shown), shown);
+            d->Fail(NotPackable(f.path, f.st, errors[i]), Shown(f.path));
             return false;
         }
         const HeldDatabase* h = HeldAs(held, f.st);
@@ -1664,6 +1808,7 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         t.folder = name.endsWith('/');
         zip_stat_init(&t.st);
         zip_stat_index(za, zip_uint64_t(i), 0, &t.st);
+        t.st.mtime = EntryTime(za, zip_uint64_t(i), t.st);
         targets.push_back(std::move(t));
     }
 

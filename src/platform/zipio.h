@@ -24,6 +24,10 @@ struct ZipProgress {
 // "Zipando", "Zipado", "Erro".
 QString ActionText(int action);
 
+// Every entry carries its modification time twice: in UTC seconds (the extended timestamp field,
+// from 1970 to 2106) and as the DOS time other readers know (local, two-second steps, 1980-2107).
+// A drive that is full, or that cannot take a file the archive's size, is named as the reason;
+// one that cannot take what the archive will hold whatever the compression gives, before writing.
 // Nothing is written until Close(): it then writes the whole archive to a temporary file
 // beside it (fs::TempPath) and renames it into place, so an interrupted run never leaves half
 // a zip (and an appended archive keeps its old contents until the new one is complete); what a
@@ -49,9 +53,11 @@ public:
     // while other workstations write it.
     bool AddFile(const QString& filePath, const QString& entryName);
     // Entries are entryPrefix + the path below folder, with '/' separators; a name that is not
-    // UTF-8 is stored by its bytes, without the UTF-8 flag. A folder with nothing in the archive
-    // is kept as a folder entry. A folder that cannot be read, a name with '\' and two files
-    // under one entry name fail, naming them. The archive itself is skipped when it lies inside folder,
+    // UTF-8 is stored by its bytes, without the UTF-8 flag. Each folder below is an entry of its
+    // own, with its time; a link is stored as what it leads to, under its own name. A folder that
+    // cannot be read, a link that leads nowhere or back to a folder holding it, what is no file
+    // (a pipe, a socket, a device), a name with '\' and two files under one entry name fail,
+    // naming them. The archive itself is skipped when it lies inside folder,
     // and so are the journal and log files of the databases it packs, and the program's
     // temporaries (fs::IsTempName), those a killed run left being removed. pattern chooses the
     // files by name ('*' any run, '?' one character, case ignored, "*.*" all).

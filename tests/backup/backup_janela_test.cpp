@@ -80,7 +80,7 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
     EXPECT_EQ(UnzipTest(z1), "");
     QStringList e0 = zipio::ListEntries(z0);
     e0.sort();
-    EXPECT_EQ(e0, QStringList({"dados.mdb", "leia.txt", "notas/2024/n1.xml"}));
+    EXPECT_EQ(e0, QStringList({"dados.mdb", "leia.txt", "notas/", "notas/2024/", "notas/2024/n1.xml"}));
     EXPECT_EQ(zipio::ListEntries(z1), QStringList({"a.xml"}));
     // The database comes back as a sound database with its rows; the other files byte for byte.
     ASSERT_TRUE(zipio::ExtractAll(z0, caminho("volta0")));

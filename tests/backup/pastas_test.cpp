@@ -4,9 +4,16 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include "support/como_usuario.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -147,6 +154,44 @@ TEST_F(ListaPastasArquivo, ACopyOfTheSameSizeThatDiffersInOneByteIsRefused)
         // The staged archive stays as it was, to be copied again.
         EXPECT_EQ(le(staged), original) << "byte " << errado;
     }
+}
+
+// The copy to the pen drive says why it failed: a file larger than the drive takes, before a
+// byte is copied; a drive with no room left. This process's own limit on file sizes stands in
+// for FAT's 4 GiB, and a small memory drive, mounted where only the child sees it, for a full one.
+TEST_F(ListaPastasArquivo, ACopyTheDriveCannotTakeSaysWhy)
+{
+    escreve("s/Bkp_20240303140509_0.zip", QByteArray(600 * 1024, 'z'));
+    QDir().mkpath(caminho("d"));
+    const QString staged = caminho("s/Bkp_20240303140509_0.zip"), copia = caminho("d/20240303140509_0.zip");
+    const auto grande = comousuario::NoFilho([&]() -> QByteArray {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limite = {512 * 1024, 512 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        QString erro;
+        return bkp::CopiaVerificada(staged, copia, &erro) ? QByteArray("ok") : erro.toUtf8();
+    });
+    ASSERT_TRUE(grande.has_value());
+    EXPECT_EQ(grande->toStdString(),
+              QStringLiteral("Não foi possível gravar %1: o disco de destino não aceita arquivos de mais de 524288 bytes.")
+                  .arg(copia)
+                  .toStdString());
+    EXPECT_EQ(QDir(caminho("d")).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small drive";
+    const auto cheio = comousuario::NoFilho([&]() -> QByteArray {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(caminho("d")).constData(), "tmpfs", 0, "size=256k") != 0)
+            return QByteArray("sem disco: ") + std::strerror(errno);
+        QString erro;
+        const bool ok = bkp::CopiaVerificada(staged, copia, &erro);
+        return (ok ? QByteArray("ok") : erro.toUtf8()) + '|'
+               + QDir(caminho("d")).entryList(QDir::Files | QDir::Hidden).join(',').toUtf8();
+    });
+    ASSERT_TRUE(cheio.has_value());
+    EXPECT_EQ(cheio->toStdString(),
+              QStringLiteral("Não foi possível gravar %1: o disco de destino está cheio.|").arg(copia).toStdString());
 }
 
 }  // namespace

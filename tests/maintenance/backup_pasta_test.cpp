@@ -329,7 +329,7 @@ TEST_F(PacoteXmlJanela, PacksTheFolderGivenAndClosesItself)
     EXPECT_EQ(UnzipTest(w.Arquivo()), "");
     QStringList nomes = zipio::ListEntries(w.Arquivo());
     nomes.sort();
-    EXPECT_EQ(nomes, QStringList({"a-procNFe.xml", "sub/b-procEventoNFe.xml", "sub/x/c.xml"}));
+    EXPECT_EQ(nomes, QStringList({"a-procNFe.xml", "sub/", "sub/b-procEventoNFe.xml", "sub/x/", "sub/x/c.xml"}));
     ASSERT_TRUE(zipio::ExtractAll(w.Arquivo(), destino("volta")));
     EXPECT_EQ(le(destino("volta/sub/x/c.xml")), le(pasta + "sub/x/c.xml"));
     EXPECT_TRUE(dialogs.messages().empty());
@@ -347,7 +347,7 @@ TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
     Var.RetornoBusca = "cte";  // left by a picker: not exactly "CTE"
     ASSERT_TRUE(janelas::Abre("frmcompactapasta"));
     EXPECT_TRUE(QFile::exists(acbr::PastaPdf() + "NFe.zip"));
-    EXPECT_EQ(zipio::ListEntries(acbr::PastaPdf() + "NFe.zip").size(), 3);
+    EXPECT_EQ(zipio::ListEntries(acbr::PastaPdf() + "NFe.zip").size(), 5);  // three files and their two folders
 }
 
 // A package that cannot be made is told, and no archive is left for the caller to send.

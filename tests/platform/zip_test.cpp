@@ -1,13 +1,21 @@
 #include "platform/zipio.h"
 #include "platform/db.h"
 #include "platform/fs.h"
+#include "support/arquivos_teste.h"
 #include "support/como_usuario.h"
 #include "support/execucao_morta.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
+#include <sys/un.h>
 #include <zip.h>
 
 #include <QtCore/QDateTime>
@@ -42,17 +50,7 @@ QStringList Sorted(QStringList l)
     return l;
 }
 
-// "" when `unzip -t` is happy, else its output.
-QString UnzipTest(const QString& archive)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("/usr/bin/unzip", {"-t", archive});
-    if (!p.waitForFinished(30000))
-        return "unzip did not run: " + p.errorString();
-    const QString out = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out;
-}
+using arquivosteste::UnzipTest;
 
 class ZipTest : public ::testing::Test {
 protected:
@@ -104,7 +102,7 @@ TEST_F(ZipTest, FolderZipsWithRelativeNamesAndReadsBack)
     ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
 
     EXPECT_EQ(Sorted(zipio::ListEntries(archive)),
-              (QStringList{"A/B/f3", "A/f2", QString::fromUtf8("A/notação.txt"), "f1", "vazia/"}));
+              (QStringList{"A/", "A/B/", "A/B/f3", "A/f2", QString::fromUtf8("A/notação.txt"), "f1", "vazia/"}));
     QString error;
     EXPECT_TRUE(zipio::TestArchive(archive, &error)) << error.toStdString();
     EXPECT_EQ(UnzipTest(archive), QString());
@@ -336,6 +334,18 @@ QByteArray Texto(qint64 n, quint32 semente)
     return s;
 }
 
+struct tm Campos(int ano, int mes, int dia, int hora, int minuto, int segundo)
+{
+    struct tm t {};
+    t.tm_year = ano - 1900;
+    t.tm_mon = mes - 1;
+    t.tm_mday = dia;
+    t.tm_hour = hora;
+    t.tm_min = minuto;
+    t.tm_sec = segundo;
+    return t;
+}
+
 // The local header's general-purpose flags of the entry whose name first follows a header.
 int FlagsOf(const QByteArray& zip, const QByteArray& name)
 {
@@ -378,6 +388,9 @@ TEST_F(ZipTest, EveryShapeOfFileReadsBackByteForByte)
     }
     ASSERT_TRUE(QDir().mkpath(origem + "/pasta vazia"));
     nomes << "pasta vazia/";
+    QStringList pastas = {QString::fromUtf8("notação/"), "xml/"};  // every folder is an entry
+    for (int i = 0; i < 7; ++i)
+        pastas << QStringLiteral("xml/%1/").arg(i);
     // A time that is not now, to see it kept (two-second steps in the format).
     const QDateTime quando(QDate(2023, 7, 14), QTime(9, 41, 36));
     {
@@ -397,7 +410,7 @@ TEST_F(ZipTest, EveryShapeOfFileReadsBackByteForByte)
         ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
         EXPECT_EQ(registros, int(arquivos.size()) * 2);
 
-        EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(nomes));
+        EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(nomes + pastas));
         EXPECT_EQ(UnzipTest(archive), QString());
         QString error;
         EXPECT_TRUE(zipio::TestArchive(archive, &error)) << error.toStdString();
@@ -647,6 +660,16 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
     ASSERT_TRUE(antigo.AddFile(dir.path() + "/antigo/a.txt", "a.txt"));
     ASSERT_TRUE(antigo.Close());
     ASSERT_TRUE(QFile::rename(dir.path() + "/notas.zip", destino + "/notas.zip.antigo"));
+    // A comment at its end puts the end record more than its own 22 bytes from the end.
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(dir.path() + "/comentado.zip").constData(), ZIP_CREATE, &code);
+    ASSERT_NE(za, nullptr);
+    static const char texto[] = "notas de marco";
+    ASSERT_GE(zip_file_add(za, "a.txt", zip_source_buffer(za, texto, sizeof texto - 1, 0), 0), 0);
+    const QByteArray comentario = QByteArray("Backup feito pelo contador em 05/03/2024. ").repeated(40);
+    ASSERT_EQ(zip_set_archive_comment(za, comentario.constData(), zip_uint16_t(comentario.size())), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    ASSERT_TRUE(QFile::rename(dir.path() + "/comentado.zip", destino + "/marco.zip.com3nt"));
   }
   Write(destino + "/lista.zip.backup", "PK - lista de pacotes");
   Write(dir.path() + "/origem/f.txt", "dados");
@@ -694,7 +717,7 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             QStringList({deVivo, "outro-programa"}));
   QStringList ficam = {"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "lista.zip.backup",
-                       "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc", ".notas.zip.1a2b3c.tmp", vivo};
+                       "marco.zip.com3nt", "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc", ".notas.zip.1a2b3c.tmp", vivo};
   ficam.sort();
   EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden, QDir::Name), ficam);
 }
@@ -925,6 +948,22 @@ TEST(ZipRestore, NamesOneFolderCannotTellApartAreRefused) {
   EXPECT_EQ(Read(dir.path() + "/aqui/nota.txt"), "nota.txt");
 }
 
+namespace {
+
+// n databases of three rows in pasta, base00.mdb and on.
+void Bancos(const QString& pasta, int n)
+{
+  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
+  {
+    auto d = db::OpenDatabase(pasta + "/base00.mdb");
+    d->Execute("insert into t values (1), (2), (3)");
+  }
+  for (int i = 1; i < n; ++i)
+    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+}
+
+}  // namespace
+
 // The databases are copied on a few threads, however many there are; and when the system
 // starts no thread at all the archive fails with its message, the program goes on. Run as a
 // user whose number of threads is limited (root's is not).
@@ -932,13 +971,7 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
   QTemporaryDir dir;
   const QString pasta = dir.path() + "/dados", poucos = dir.path() + "/poucos", textos = dir.path() + "/textos";
   ASSERT_TRUE(QDir().mkpath(pasta));
-  db::Database::CreateFromSchema(pasta + "/base00.mdb", "CREATE TABLE t (x INTEGER);");
-  {
-    auto d = db::OpenDatabase(pasta + "/base00.mdb");
-    d->Execute("insert into t values (1), (2), (3)");
-  }
-  for (int i = 1; i < 60; ++i)
-    ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", pasta + QStringLiteral("/base%1.mdb").arg(i, 2, 10, QChar('0'))));
+  ASSERT_NO_FATAL_FAILURE(Bancos(pasta, 60));
   ASSERT_TRUE(QDir().mkpath(poucos));
   ASSERT_TRUE(QFile::copy(pasta + "/base00.mdb", poucos + "/base.mdb"));
   Write(textos + "/a.txt", "sem banco");
@@ -965,8 +998,8 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
           const bool ok = zip.Open(archive, false) && zip.AddFolder(c.pasta, "", true) && zip.Close();
           return QByteArray(ok ? "ok|" : "falhou|") + zip.errorText().toUtf8();
         },
-        c.tarefas);
-    ASSERT_TRUE(resposta.has_value()) << "the child ended abnormally";
+        c.tarefas, 60);  // a writer left waiting for compressors that never started is stopped
+    ASSERT_TRUE(resposta.has_value()) << "the child ended abnormally or did not end within its time";
     if (!c.falha) {
       EXPECT_EQ(*resposta, "ok|");
       EXPECT_EQ(zipio::ListEntries(archive).size(), 60);
@@ -984,13 +1017,7 @@ TEST(ZipDatabases, ManyDatabasesUnderALimitOfThreads) {
 // which reads them as other programs do.
 TEST(ZipTimes, LocalTimesComeBackAndLaterDatesAreClampedWhole) {
   auto local = [](int ano, int mes, int dia, int hora, int minuto, int segundo) {
-    struct tm t {};
-    t.tm_year = ano - 1900;
-    t.tm_mon = mes - 1;
-    t.tm_mday = dia;
-    t.tm_hour = hora;
-    t.tm_min = minuto;
-    t.tm_sec = segundo;
+    struct tm t = Campos(ano, mes, dia, hora, minuto, segundo);
     t.tm_isdst = -1;
     return qint64(::mktime(&t));
   };
@@ -1031,4 +1058,451 @@ TEST(ZipTimes, AlsoInBrazilsTimeZone) {
   const QByteArray saida = p.readAll();
   EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
   EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.toStdString();
+}
+
+namespace {
+
+// What lstat says of a path, and its modification time in seconds.
+qint64 Quando(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : -1;
+}
+
+void Data(const QString& path, qint64 quando)
+{
+    const struct timespec tempos[2] = {{time_t(quando), 0}, {time_t(quando), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), tempos, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
+}
+
+}  // namespace
+
+// A folder reached through a link goes in as the folder it leads to, under the link's name;
+// a link that leads back up the tree (directly or through another link) or nowhere fails the
+// backup naming it, and no archive is left: never a backup that quietly lacks the folder.
+TEST(ZipLinks, AFolderReachedThroughALinkIsPackedAsItOrTheBackupFailsNamingIt)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> links;  // below the root: link, what it points to
+        QStringList entradas;  // besides "a.txt"; empty when it must fail
+        const char* falha;     // the link named, below dados
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"pasta fora da arvore", {{"dados/anexos", "../fora"}}, {"anexos/", "anexos/nota.xml", "anexos/sub/", "anexos/sub/b.txt"}, nullptr, nullptr},
+        {"pasta da propria arvore", {{"dados/B", "A"}}, {"A/", "A/f.txt", "B/", "B/f.txt"}, nullptr, nullptr},
+        {"atalho para atalho", {{"dados/l2", "../l1"}, {"l1", "fora"}}, {"l2/", "l2/nota.xml", "l2/sub/", "l2/sub/b.txt"}, nullptr, nullptr},
+        {"de volta para cima", {{"dados/A/volta", ".."}}, {}, "A/volta", "leva de volta"},
+        {"para si mesma", {{"dados/eu", "."}}, {}, "eu", "leva de volta"},
+        {"ciclo fora da arvore", {{"dados/c", "../ciclo"}, {"ciclo/de-novo", "../ciclo"}}, {}, "c/de-novo", "leva de volta"},
+        {"atalho quebrado", {{"dados/sumiu", "../nao-existe"}}, {}, "sumiu", "não existe"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        const QString raiz = dir.path(), dados = raiz + "/dados";
+        Write(dados + "/a.txt", "a");
+        if (QString(c.nome) == "pasta da propria arvore")
+            Write(dados + "/A/f.txt", "f");
+        if (QString(c.nome) == "de volta para cima")
+            Write(dados + "/A/f.txt", "f");
+        Write(raiz + "/fora/nota.xml", "<nota/>");
+        Write(raiz + "/fora/sub/b.txt", "b");
+        QDir().mkpath(raiz + "/ciclo");
+        for (const auto& [link, alvo] : c.links)
+            ASSERT_EQ(::symlink(alvo, QFile::encodeName(raiz + '/' + link).constData()), 0) << link;
+        const QString archive = raiz + QStringLiteral("/l%1.zip").arg(n++);
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(archive, false));
+        const bool ok = w.AddFolder(dados, "", true) && w.Close();
+        if (c.falha) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(w.errorText().contains(dados + '/' + c.falha)) << w.errorText().toStdString();
+            EXPECT_TRUE(w.errorText().contains(QString::fromUtf8(c.motivo))) << w.errorText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(archive));
+            continue;
+        }
+        ASSERT_TRUE(ok) << w.errorText().toStdString();
+        EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(c.entradas + QStringList{"a.txt"}));
+        EXPECT_EQ(UnzipTest(archive), QString());
+        const QString volta = raiz + "/volta";
+        QString error;
+        ASSERT_TRUE(zipio::ExtractAll(archive, volta, &error)) << error.toStdString();
+        for (const QString& e : c.entradas) {
+            const QFileInfo restaurado(volta + '/' + e);
+            EXPECT_FALSE(restaurado.isSymLink()) << e.toStdString();
+            if (e.endsWith('/')) {
+                EXPECT_TRUE(restaurado.isDir()) << e.toStdString();
+            } else {
+                EXPECT_EQ(Read(volta + '/' + e), Read(dados + '/' + e)) << e.toStdString();
+            }
+        }
+    }
+}
+
+// What is there but is no file fails the backup saying what it is, not that it is missing or
+// unreadable; a link to nothing says where it points. By the folder and file by file.
+TEST(ZipSources, WhatIsNoFileFailsSayingWhatItIs)
+{
+    QTemporaryDir dir;
+    const QString fontes = dir.path() + "/fontes";
+    ASSERT_TRUE(QDir().mkpath(fontes));
+    const QByteArray f = QFile::encodeName(fontes);
+    ASSERT_EQ(::mkfifo((f + "/fila").constData(), 0644), 0);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    struct sockaddr_un endereco {};
+    endereco.sun_family = AF_UNIX;
+    const QByteArray caminhoSocket = f + "/tomada";
+    ASSERT_LT(size_t(caminhoSocket.size()), sizeof endereco.sun_path);
+    std::memcpy(endereco.sun_path, caminhoSocket.constData(), size_t(caminhoSocket.size()));
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::symlink("/dev/null", (f + "/nulo").constData()), 0);
+    ASSERT_EQ(::mkfifo((f + "/outra-fila").constData(), 0644), 0);  // stays here
+    ASSERT_EQ(::symlink((f + "/outra-fila").constData(), (f + "/para-fila").constData()), 0);
+    ASSERT_EQ(::symlink("nao-existe.txt", (f + "/quebrado").constData()), 0);
+    struct Caso {
+        const char* nome;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"fila", "não é um arquivo comum (é um pipe (FIFO))"},
+        {"tomada", "não é um arquivo comum (é um socket)"},
+        {"nulo", "não é um arquivo comum (é um dispositivo)"},
+        {"para-fila", "não é um arquivo comum (é um pipe (FIFO))"},
+        {"quebrado", "aponta para nao-existe.txt, que não existe"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = dir.path() + "/so-" + c.nome;
+        Write(pasta + "/antes.txt", "antes");
+        ASSERT_TRUE(QFile::rename(fontes + '/' + c.nome, pasta + '/' + c.nome));
+        for (const bool porPasta : {true, false}) {
+            const QString archive = dir.path() + "/x.zip";
+            zipio::ZipWriter w;
+            ASSERT_TRUE(w.Open(archive, false));
+            const bool ok = porPasta ? w.AddFolder(pasta, "", true) && w.Close()
+                                     : w.AddFile(pasta + '/' + c.nome, c.nome) && w.Close();
+            EXPECT_FALSE(ok) << porPasta;
+            EXPECT_TRUE(w.errorText().contains(pasta + '/' + c.nome)) << w.errorText().toStdString();
+            EXPECT_TRUE(w.errorText().contains(QString::fromUtf8(c.motivo))) << w.errorText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(archive));
+        }
+    }
+    ::close(s);
+}
+
+namespace {
+
+// The local time zone for a stretch of a test; the C library reads it again at once.
+class FusoHorario {
+public:
+    explicit FusoHorario(const char* fuso) : antes_(qgetenv("TZ")), tinha_(qEnvironmentVariableIsSet("TZ"))
+    {
+        Muda(fuso);
+    }
+    ~FusoHorario()
+    {
+        if (tinha_)
+            qputenv("TZ", antes_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    static void Muda(const char* fuso)
+    {
+        qputenv("TZ", fuso);
+        ::tzset();
+    }
+
+private:
+    QByteArray antes_;
+    bool tinha_;
+};
+
+qint64 Utc(int ano, int mes, int dia, int hora, int minuto, int segundo)
+{
+    struct tm t = Campos(ano, mes, dia, hora, minuto, segundo);
+    return qint64(::timegm(&t));
+}
+
+}  // namespace
+
+// Each file and folder comes back with its time to the second, in UTC whatever the time zones
+// of the backup and of the restore: a backup made in Brazil and restored on a machine in UTC
+// moves nothing. From 1970 to 2106 (the extended timestamp's unsigned four bytes); outside that
+// the DOS time, which is the local time of the backup in two-second steps from 1980 to 2107.
+// unzip, 7-Zip and bsdtar give the same times back.
+TEST(ZipTimes, TimesComeBackToTheSecondWhateverTheTimeZones)
+{
+    struct Caso {
+        const char* nome;
+        qint64 quando;
+        qint64 volta;  // restored in UTC from a backup made in São Paulo (UTC-3 in those years)
+        bool exato;    // by the extended timestamp, which every reader takes
+    };
+    const qint64 ultimo = 0xFFFFFFFFLL;  // 2106-02-07 06:28:15 UTC
+    const Caso casos[] = {
+        {"segundo impar.txt", Utc(2024, 3, 5, 17, 5, 9), Utc(2024, 3, 5, 17, 5, 9), true},
+        {"o primeiro.txt", 0, 0, true},
+        {"anos setenta.txt", Utc(1975, 6, 1, 12, 34, 57), Utc(1975, 6, 1, 12, 34, 57), true},
+        {"antes de 1980.txt", Utc(1979, 12, 31, 23, 59, 59), Utc(1979, 12, 31, 23, 59, 59), true},
+        {"depois de 2038.txt", Utc(2038, 1, 19, 3, 14, 9), Utc(2038, 1, 19, 3, 14, 9), true},
+        {"o ultimo.txt", ultimo, ultimo, true},
+        // The DOS time, local to the backup (03:28:16 in São Paulo), read as UTC.
+        {"depois do ultimo.txt", ultimo + 1, Utc(2106, 2, 7, 3, 28, 16), false},
+        {"antes de 1970.txt", -1, Utc(1980, 1, 1, 0, 0, 0), false},
+        {"em 2110.txt", Utc(2110, 5, 6, 7, 8, 9), Utc(2107, 12, 31, 23, 59, 58), false},
+    };
+    QTemporaryDir dir;
+    const QString origem = dir.path() + "/origem";
+    for (const Caso& c : casos)
+        Write(origem + "/pasta/" + c.nome, c.nome);
+    Write(origem + "/pasta/sub/dentro.txt", "x");
+    for (const Caso& c : casos)
+        Data(origem + "/pasta/" + c.nome, c.quando);
+    const qint64 sub = Utc(2001, 2, 3, 4, 5, 7), pasta = Utc(2019, 11, 12, 13, 14, 15);
+    Data(origem + "/pasta/sub/dentro.txt", sub);
+    Data(origem + "/pasta/sub", sub);
+    Data(origem + "/pasta", pasta);
+
+    const QString archive = dir.path() + "/tempos.zip";
+    FusoHorario fuso("America/Sao_Paulo");
+    {
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(archive, false));
+        ASSERT_TRUE(w.AddFolder(origem, "", true)) << w.errorText().toStdString();
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+    }
+    FusoHorario::Muda("UTC");
+    EXPECT_EQ(UnzipTest(archive), QString());
+    QString error;
+    ASSERT_TRUE(zipio::ExtractAll(archive, dir.path() + "/volta", &error)) << error.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(Quando(dir.path() + "/volta/pasta/" + c.nome), c.volta) << c.nome;
+    EXPECT_EQ(Quando(dir.path() + "/volta/pasta/sub"), sub) << "a folder that holds files";
+    EXPECT_EQ(Quando(dir.path() + "/volta/pasta"), pasta);
+
+    struct Leitor {
+        const char* programa;
+        QStringList argumentos;  // the folder to write to is added
+    };
+    const Leitor leitores[] = {
+        {"unzip", {"-q", "-o", archive, "-d"}},
+        {"7z", {"x", "-bd", "-y", archive}},
+        {"bsdtar", {"-xf", archive, "-C"}},
+    };
+    for (const Leitor& l : leitores) {
+        SCOPED_TRACE(l.programa);
+        const QString saida = dir.path() + "/por-" + l.programa;
+        ASSERT_TRUE(QDir().mkpath(saida));
+        QProcess p;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("TZ", "UTC");
+        p.setProcessEnvironment(ambiente);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        const bool sete = QString(l.programa) == "7z";
+        p.start(l.programa, l.argumentos + QStringList{sete ? "-o" + saida : saida});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        for (const Caso& c : casos) {
+            if (c.exato) {
+                EXPECT_EQ(Quando(saida + "/pasta/" + c.nome), c.quando) << c.nome;
+            }
+        }
+        EXPECT_EQ(Quando(saida + "/pasta/sub/dentro.txt"), sub);
+        EXPECT_EQ(Quando(saida + "/pasta/sub"), sub);
+    }
+}
+
+// A file changed once while it is read, after its first piece went in and before its last, is
+// stored torn: the backup fails naming it. The change is made from the progress record of the
+// file's first piece, when the writer has read only the pieces it keeps ahead of the writing.
+TEST(ZipChanges, AFileChangedOnceAfterItsFirstPieceFailsNamingIt)
+{
+    const qint64 mib = qint64(1) << 20;
+    // Past the pieces read ahead (three per core and two), so that some are still to be read.
+    const qint64 tamanho = (3 * QThread::idealThreadCount() + 6) * mib;
+    const QByteArray dados = Texto(tamanho, 92);
+    enum Mudanca { ReescreveOFim, Cresce, Encolhe };
+    for (const Mudanca m : {ReescreveOFim, Cresce, Encolhe}) {
+        SCOPED_TRACE(int(m));
+        QTemporaryDir dir;
+        const QString grande = dir.path() + "/dados/grande.xml";
+        Write(dir.path() + "/dados/antes.txt", "antes");
+        Write(grande, dados);
+        Data(grande, Utc(2020, 1, 2, 3, 4, 5));  // so that a change moves its time
+        const QString archive = dir.path() + "/m.zip";
+        zipio::ZipWriter w;
+        bool mudou = false;
+        w.progress = [&](const zipio::ZipProgress& p) {
+            if (mudou || p.action != zipio::ActionZipping || p.filePath != grande)
+                return;
+            mudou = true;
+            const int fd = ::open(QFile::encodeName(grande).constData(), O_WRONLY);
+            if (m == ReescreveOFim)
+                (void)::pwrite(fd, "MUDOU", 5, off_t(tamanho - 10));
+            else if (m == Cresce)
+                (void)::pwrite(fd, "+", 1, off_t(tamanho));
+            else
+                (void)::ftruncate(fd, off_t(tamanho - mib));
+            ::close(fd);
+        };
+        ASSERT_TRUE(w.Open(archive, false));
+        ASSERT_TRUE(w.AddFolder(dir.path() + "/dados", "", true));
+        EXPECT_FALSE(w.Close());
+        EXPECT_TRUE(mudou);
+        EXPECT_TRUE(w.errorText().contains(grande)) << w.errorText().toStdString();
+        EXPECT_TRUE(w.errorText().contains(QString::fromUtf8("alterado"))) << w.errorText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(archive));
+    }
+}
+
+// The copies of the databases run on the threads the system gives: one refused while another
+// already runs leaves the copies to that one, and the backup is whole. Run as a user of its own
+// (no other process of it counts against its limit), allowed one thread beside the main one
+// while the folder is gathered and as many as it likes while the archive is written.
+TEST(ZipDatabases, ACopyThreadRefusedWhileAnotherRunsLeavesTheWorkToIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as a user of its own";
+    QTemporaryDir dir;
+    const QString pasta = dir.path() + "/dados";
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    ASSERT_NO_FATAL_FAILURE(Bancos(pasta, 3));
+    Write(pasta + "/leia.txt", "texto");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+    const QString archive = dir.path() + "/c.zip";
+    const auto resposta = comousuario::NoFilho(
+        [&]() -> QByteArray {
+            const uid_t proprio = uid_t(40000 + ::getpid() % 20000);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(proprio) != 0 || ::setuid(proprio) != 0)
+                return "sem usuario";
+            struct rlimit limite {};
+            ::getrlimit(RLIMIT_NPROC, &limite);
+            zipio::ZipWriter zip;
+            if (!zip.Open(archive, false))
+                return zip.errorText().toUtf8();
+            const struct rlimit dois = {2, limite.rlim_max};
+            ::setrlimit(RLIMIT_NPROC, &dois);
+            const bool juntou = zip.AddFolder(pasta, "", true);
+            ::setrlimit(RLIMIT_NPROC, &limite);
+            return juntou && zip.Close() ? QByteArray("ok") : zip.errorText().toUtf8();
+        },
+        60);
+    ASSERT_TRUE(resposta.has_value());
+    EXPECT_EQ(*resposta, "ok");
+    EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"base00.mdb", "base01.mdb", "base02.mdb", "leia.txt"}));
+    EXPECT_EQ(UnzipTest(archive), QString());
+}
+
+// A full drive, and a file larger than the drive takes, say so; an archive that cannot fit
+// whatever the compression gives is refused before anything is written. A small memory drive
+// stands in for a full pen drive, and this process's own limit on file sizes for FAT's 4 GiB.
+TEST(ZipDrives, AFullDriveOrAFileTooLargeForItSaysWhy)
+{
+    QTemporaryDir dir;
+    QByteArray aleatorio(2 << 20, Qt::Uninitialized);
+    QRandomGenerator semente(92);
+    for (char& c : aleatorio)
+        c = char(semente.generate() & 0xFF);
+    Write(dir.path() + "/aleatorio/a.bin", aleatorio);
+    Write(dir.path() + "/texto/a.xml", Texto(2 << 20, 5));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/pendrive"));
+
+    struct Caso {
+        const char* nome;
+        const char* pasta;
+        int nivel;
+        const char* motivo;  // nullptr: the archive fits
+    };
+    const Caso casos[] = {
+        {"guardado sem compressao", "aleatorio", 0, "ele terá ao menos 2097"},
+        {"comprimido que cabe", "texto", 3, nullptr},
+        {"comprimido que nao cabe", "aleatorio", 3, "o disco de destino não aceita arquivos de mais de 1048576 bytes"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString archive = dir.path() + "/pendrive/grande.zip";
+        const auto resposta = comousuario::NoFilho([&]() -> QByteArray {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit mega = {1 << 20, 1 << 20};
+            ::setrlimit(RLIMIT_FSIZE, &mega);
+            zipio::ZipWriter zip;
+            const bool ok = zip.Open(archive, false, c.nivel) && zip.AddFolder(dir.path() + '/' + c.pasta, "", true)
+                            && zip.Close();
+            return ok ? QByteArray("ok") : zip.errorText().toUtf8();
+        });
+        ASSERT_TRUE(resposta.has_value());
+        if (!c.motivo) {
+            EXPECT_EQ(*resposta, "ok");
+            EXPECT_EQ(UnzipTest(archive), QString());
+            QFile::remove(archive);
+        } else {
+            EXPECT_TRUE(resposta->contains(archive.toUtf8())) << resposta->toStdString();
+            EXPECT_TRUE(QString::fromUtf8(*resposta).contains(QString::fromUtf8(c.motivo))) << resposta->toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path() + "/pendrive").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small drive";
+    // A drive of 256 KiB, mounted where only the child sees it and gone with it.
+    const auto resposta = comousuario::NoFilho([&]() -> QByteArray {
+        const QByteArray pendrive = QFile::encodeName(dir.path() + "/pendrive");
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", pendrive.constData(), "tmpfs", 0, "size=256k") != 0)
+            return QByteArray("sem disco: ") + std::strerror(errno);
+        zipio::ZipWriter zip;
+        const bool ok = zip.Open(dir.path() + "/pendrive/cheio.zip", false) && zip.AddFolder(dir.path() + "/aleatorio", "", true)
+                        && zip.Close();
+        const QStringList sobra = QDir(dir.path() + "/pendrive").entryList(QDir::Files | QDir::Hidden);
+        return (ok ? QByteArray("ok") : zip.errorText().toUtf8()) + '|' + sobra.join(',').toUtf8();
+    });
+    ASSERT_TRUE(resposta.has_value());
+    EXPECT_EQ(*resposta, ("Não foi possível gravar o arquivo zip " + dir.path() + "/pendrive/cheio.zip: o disco de "
+                          "destino está cheio.|").toUtf8());
+}
+
+// Another program writes a time before 1970 in the extended timestamp as a negative number:
+// with a DOS time before 2038 beside it the restore reads it so, as unzip does; with a DOS time
+// past 2038 the same top bit means a time after 2038.
+TEST(ZipTimes, AnotherProgramsTimeBefore1970ComesBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.path() + "/outro.zip";
+    struct Caso {
+        const char* nome;
+        quint32 ut;
+        qint64 dos;  // the time the DOS field is given (local)
+        qint64 volta;
+    };
+    const Caso casos[] = {
+        {"1969.txt", 0xFFFFFFF6u, Utc(1980, 1, 1, 12, 0, 0), -10},
+        {"1901.txt", 0x80000000u, Utc(1980, 1, 1, 12, 0, 0), -(qint64(1) << 31)},
+        {"2038.txt", 0x80000001u, Utc(2038, 1, 20, 0, 0, 0), (qint64(1) << 31) + 1},
+    };
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &code);
+    ASSERT_NE(za, nullptr);
+    static const char texto[] = "x";
+    for (const Caso& c : casos) {
+        const zip_int64_t i = zip_file_add(za, c.nome, zip_source_buffer(za, texto, 1, 0), 0);
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(zip_file_set_mtime(za, zip_uint64_t(i), time_t(c.dos), 0), 0);
+        const zip_uint8_t campo[5] = {1, zip_uint8_t(c.ut), zip_uint8_t(c.ut >> 8), zip_uint8_t(c.ut >> 16),
+                                      zip_uint8_t(c.ut >> 24)};
+        ASSERT_EQ(zip_file_extra_field_set(za, zip_uint64_t(i), 0x5455, ZIP_EXTRA_FIELD_NEW, campo, 5,
+                                           ZIP_FL_CENTRAL | ZIP_FL_LOCAL),
+                  0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+    QString error;
+    ASSERT_TRUE(zipio::ExtractAll(archive, dir.path() + "/volta", &error)) << error.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(Quando(dir.path() + "/volta/" + c.nome), c.volta) << c.nome;
 }

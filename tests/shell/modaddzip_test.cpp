@@ -111,10 +111,8 @@ void LeArvore(const QByteArray& pasta, const QByteArray& rel, Arvore& arvore)
         struct stat st {};
         ::lstat((pasta + item).constData(), &st);
         if (S_ISDIR(st.st_mode)) {
-            const size_t antes = arvore.size();
             LeArvore(pasta, item, arvore);
-            // A folder's time is kept only when the folder is kept as an entry: when it is empty.
-            arvore[item] = {"<pasta>", arvore.size() > antes ? 0 : qint64(st.st_mtim.tv_sec)};
+            arvore[item] = {"<pasta>", qint64(st.st_mtim.tv_sec)};
         } else {
             QFile f;
             const int fd = ::open((pasta + item).constData(), O_RDONLY);
@@ -158,7 +156,7 @@ TEST_F(ModAddZip, PacksTheWholeTreeWithRelativePaths)
     const auto r = CompactaPasta(zip, caminho("src"));
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     EXPECT_TRUE(r.erro.isEmpty());
-    EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/B/f3", "A/f2", "f1"}));
+    EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/", "A/B/", "A/B/f3", "A/f2", "f1"}));
     QString erro;
     EXPECT_TRUE(zipio::TestArchive(zip, &erro)) << erro.toStdString();
     if (!QStandardPaths::findExecutable("unzip").isEmpty()) {
@@ -183,7 +181,7 @@ TEST_F(ModAddZip, AcceptsWindowsStyleNames)
     const auto r = CompactaPasta(zip, caminho("SRC\\"));
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     EXPECT_EQ(arquivosEm("dst"), QStringList({"Copia.zip"}));
-    EXPECT_EQ(Ordenada(zipio::ListEntries(caminho("dst/Copia.zip"))), QStringList({"A/B/f3", "A/f2", "f1"}));
+    EXPECT_EQ(Ordenada(zipio::ListEntries(caminho("dst/Copia.zip"))), QStringList({"A/", "A/B/", "A/B/f3", "A/f2", "f1"}));
 }
 
 // The period package lies inside the folder it packs, and the next run packs again over it.
@@ -196,7 +194,7 @@ TEST_F(ModAddZip, ArchiveInsideTheFolderIsReplacedNotPackedIntoItself)
     QFile::remove(caminho("src/f1"));
     const auto r = CompactaPasta(zip, caminho("src"));
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
-    EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/B/f3", "A/f2", "A/f4"}));
+    EXPECT_EQ(Ordenada(zipio::ListEntries(zip)), QStringList({"A/", "A/B/", "A/B/f3", "A/f2", "A/f4"}));
 }
 
 TEST_F(ModAddZip, EmptyFolderGivesAValidArchiveOfItsFolders)
@@ -207,7 +205,7 @@ TEST_F(ModAddZip, EmptyFolderGivesAValidArchiveOfItsFolders)
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     ASSERT_TRUE(QFile::exists(zip));
     EXPECT_TRUE(zipio::TestArchive(zip));
-    EXPECT_EQ(zipio::ListEntries(zip), QStringList({"sub/sub2/"}));
+    EXPECT_EQ(zipio::ListEntries(zip), QStringList({"sub/", "sub/sub2/"}));
 }
 
 TEST_F(ModAddZip, FailuresAreReportedAndWriteNothing)
@@ -404,11 +402,13 @@ TEST_F(ModAddZip, AFolderTheUserCannotReadFailsNamingIt)
     const QString zip = caminho("dst/bkp.zip");
     struct Caso {
         const char* trancado;
-        mode_t depois;
+        mode_t modo, depois;
     };
-    for (const Caso c : {Caso{"src/A/Privada", 0755}, Caso{"src/A/B/trancado.txt", 0644}}) {
-        SCOPED_TRACE(c.trancado);
-        ASSERT_EQ(::chmod(QFile::encodeName(caminho(c.trancado)).constData(), 0), 0);
+    // 0744: the folder's names can be listed by others, but nothing in it can be looked at.
+    for (const Caso c : {Caso{"src/A/Privada", 0, 0755}, Caso{"src/A/Privada", 0744, 0755},
+                         Caso{"src/A/B/trancado.txt", 0, 0644}}) {
+        SCOPED_TRACE(QString::asprintf("%s %o", c.trancado, unsigned(c.modo)).toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(caminho(c.trancado)).constData(), c.modo), 0);
         const auto resposta = comousuario::Executa([&] {
             const auto r = CompactaPasta(zip, caminho("src"));
             zipio::ZipWriter w;
@@ -508,6 +508,8 @@ TEST_F(ModAddZip, SubFoldersComeBeforeTheirParent)
     EXPECT_TRUE(ListaSubPastas("").isEmpty());
 }
 
+// A link back up the tree is not listed as a sub-folder, and the backup, which would follow it
+// without end, fails naming it instead of leaving it out.
 TEST_F(ModAddZip, LinkedFolderIsNotFollowed)
 {
     QDir().mkpath(caminho("src/A"));
@@ -515,8 +517,9 @@ TEST_F(ModAddZip, LinkedFolderIsNotFollowed)
     ASSERT_TRUE(QFile::link(caminho("src"), caminho("src/A/volta")));
     EXPECT_EQ(ListaSubPastas(caminho("src")), QStringList({caminho("src/A/*.*")}));
     const auto r = CompactaPasta(caminho("l.zip"), caminho("src"));
-    ASSERT_TRUE(r.ok) << r.erro.toStdString();
-    EXPECT_EQ(zipio::ListEntries(caminho("l.zip")), QStringList({"A/f"}));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.erro.contains(caminho("src/A/volta"))) << r.erro.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(caminho("l.zip")));
 }
 
 TEST(ModAddZipInicio, FailureMessageOfEachProgram)

@@ -1,4 +1,5 @@
-// Files in tests: written in one call, read back whole, and zip archives checked by `unzip -t`.
+// Files in tests: written in one call, read back whole, and zip archives checked by the zip
+// readers users have.
 #pragma once
 
 #include <QByteArray>
@@ -24,15 +25,39 @@ inline QByteArray Le(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
 }
 
-// "" when `unzip -t` finds the archive sound, else its output.
+// "" when every zip reader the users have at hand reads the archive through, checking each
+// entry against its CRC: unzip, 7-Zip, libarchive's bsdtar and Python's zipfile; else the
+// output of the first that did not.
 inline QString UnzipTest(const QString& zip)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("unzip did not run: ") + p.errorString();
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+    static const char* const kPython = "import sys, zipfile\n"
+                                       "ruim = zipfile.ZipFile(sys.argv[1]).testzip()\n"
+                                       "sys.exit('CRC errado em %s' % ruim if ruim else 0)\n";
+    // Debian's interpreter starts at once, where a version manager's shim may take seconds.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                              : QStringLiteral("python3");
+    const std::pair<QString, QStringList> leitores[] = {
+        {QStringLiteral("unzip"), {QStringLiteral("-tq"), zip}},
+        {QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bd"), zip}},
+        {QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), zip}},
+        {python, {QStringLiteral("-c"), QString::fromLatin1(kPython), zip}},
+    };
+    for (const auto& [programa, argumentos] : leitores) {
+        QProcess p;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(ambiente);
+        if (programa == QStringLiteral("bsdtar"))
+            p.setStandardOutputFile(QProcess::nullDevice());  // the entries' data; its messages go to stderr
+        else
+            p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, argumentos);
+        if (!p.waitForFinished(60000))
+            return programa + QStringLiteral(" did not run: ") + p.errorString();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return programa + QStringLiteral(": ") + QString::fromUtf8(p.readAll() + p.readAllStandardError()).right(4000);
+    }
+    return {};
 }
 
 }  // namespace arquivosteste

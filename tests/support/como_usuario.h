@@ -14,13 +14,14 @@
 namespace comousuario {
 
 // corpo runs in a child process and what it returns comes back through a pipe, with the
-// child's end as waitpid tells it; fim ends the child once the answer is written. nullopt when no
-// child could be started.
+// child's end as waitpid tells it; fim ends the child once the answer is written. A child still
+// at work after limiteSegundos is ended by the alarm, so that a test whose work hangs fails
+// instead of waiting for ever. nullopt when no child could be started.
 struct Fim {
     QByteArray resposta;
     int estado = 0;
 };
-inline std::optional<Fim> EmFilho(const std::function<QByteArray()>& corpo, void (*fim)())
+inline std::optional<Fim> EmFilho(const std::function<QByteArray()>& corpo, void (*fim)(), unsigned limiteSegundos = 120)
 {
     int canal[2];
     if (::pipe(canal) != 0)
@@ -30,6 +31,7 @@ inline std::optional<Fim> EmFilho(const std::function<QByteArray()>& corpo, void
         return std::nullopt;
     if (filho == 0) {
         ::close(canal[0]);
+        ::alarm(limiteSegundos);
         const QByteArray resposta = corpo();
         for (qsizetype feito = 0; feito < resposta.size();) {
             const ssize_t n = ::write(canal[1], resposta.constData() + feito, size_t(resposta.size() - feito));
@@ -54,14 +56,24 @@ inline std::optional<Fim> EmFilho(const std::function<QByteArray()>& corpo, void
     return r;
 }
 
-// corpo runs in the child (as nobody when the tests run as root; with at most limiteTarefas
-// processes and threads of that user when given) and what it returns comes back; nullopt
-// when the child could not become that user or did not end normally (a crash, an abort).
-// The folders corpo uses must be open to that user.
-inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0)
+// corpo runs in a child process and what it returns comes back; nullopt when the child did not
+// end normally (a crash, an abort) or was still at work after limiteSegundos.
+inline std::optional<QByteArray> NoFilho(const std::function<QByteArray()>& corpo, unsigned limiteSegundos = 120)
 {
-    const auto fim = EmFilho(
-        [&] {
+    const auto fim = EmFilho(corpo, [] { ::_exit(0); }, limiteSegundos);
+    if (!fim || !WIFEXITED(fim->estado) || WEXITSTATUS(fim->estado) != 0)
+        return std::nullopt;
+    return fim->resposta;
+}
+
+// corpo runs in a child (NoFilho) as nobody when the tests run as root, with at most
+// limiteTarefas processes and threads of that user when given. The folders corpo uses must be
+// open to that user.
+inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corpo, rlim_t limiteTarefas = 0,
+                                         unsigned limiteSegundos = 120)
+{
+    return NoFilho(
+        [&]() -> QByteArray {
             if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(90);
             if (limiteTarefas > 0) {
@@ -71,10 +83,7 @@ inline std::optional<QByteArray> Executa(const std::function<QByteArray()>& corp
             }
             return corpo();
         },
-        [] { ::_exit(0); });
-    if (!fim || !WIFEXITED(fim->estado) || WEXITSTATUS(fim->estado) != 0)
-        return std::nullopt;
-    return fim->resposta;
+        limiteSegundos);
 }
 
 }  // namespace comousuario
