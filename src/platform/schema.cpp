@@ -186,7 +186,8 @@ struct LaterColumns {
     std::initializer_list<const char*> columns;
 };
 
-// The columns that windows used to add to an older file on their own load.
+// The columns that windows used to add to an older file on their own load, and those later
+// releases added.
 const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "produtos", {"natrec"}},
     {"dados.mdb", "clientes", {"ativprod"}},
@@ -196,6 +197,7 @@ const LaterColumns kLaterColumns[] = {
      {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+    {"dados.mdb", "nf_corpo", {"nrop"}},
 };
 
 }  // namespace
