@@ -65,6 +65,14 @@ protected:
     {
         return banco->Scalar(QStringLiteral("select %1 from clientes where %2").arg(coluna, where), p);
     }
+    // The customer window with its list filtered by keyword, as the clerk's F-key search does
+    // (tipo: "1" name, "2" town, "3" address).
+    void filtra(frmcadcliente& w, const char* tipo, const char* palavra)
+    {
+        w.Load();
+        dialogs.queueInput(tipo).queueInput(palavra);
+        w.Command10_Click();
+    }
     // Points the frame at a file of the sources folder and chooses layout and type rows.
     void escolhe(frmcadparte& w, const QString& arquivo, int layout, int tipo)
     {
@@ -262,9 +270,7 @@ TEST_F(ImportaPartes, AFilteredReplacementKeepsTheInvoicedCustomerWithoutADocume
     const qlonglong quatro = col("cdcli", "nmcli = 'SANTISTA 4'").toLongLong();
     banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {quatro});
     frmcadcliente w;
-    w.Load();
-    dialogs.queueInput("2").queueInput("SANTOS");
-    w.Command10_Click();
+    filtra(w, "2", "SANTOS");
     ASSERT_EQ(w.DBGrid1->rowCount(), 3);
     escolhe(w, "outro.mdb", 2, 0);
     dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
@@ -447,9 +453,7 @@ TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
     const qlonglong santista = poeAqui("C", "SANTISTA", "52998224725");
     poeAqui("C", "SANTISTA DOIS", "2");
     frmcadcliente w;
-    w.Load();
-    dialogs.queueInput("1").queueInput("CAMP");
-    w.Command10_Click();
+    filtra(w, "1", "CAMP");
     ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     escolhe(w, "outro.mdb", 2, 0);
 
@@ -745,9 +749,7 @@ TEST_F(ImportaPartes, TextFileUpdatesACustomerOutsideTheFilterThatHoldsItsDocume
                 doDocumento = cd;
         }
         frmcadcliente w;
-        w.Load();
-        dialogs.queueInput("2").queueInput("SANTOS");
-        w.Command10_Click();
+        filtra(w, "2", "SANTOS");
         escolhe(w, "clientes.txt", 3, 1);
         const bool cliente = QString(c.tipoDeFora) == "C";
         dialogs.expectMsg(Q("Confirma a importação do arquivo:"), dlg::vbYes)
