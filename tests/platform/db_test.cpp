@@ -601,6 +601,7 @@ TEST_F(DbTest, AnOlderDataFileGetsTheColumnsTheProgramWritesWhenOpened) {
       {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
                    "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
       {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+      {"nf_corpo", {"nrop"}},
   };
   {
     // Made older through SQLite itself, so that this program's opening adds nothing meanwhile.
