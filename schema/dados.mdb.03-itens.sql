@@ -71,7 +71,10 @@ CREATE TABLE nf_corpo (
     VRFRETE REAL DEFAULT 0,
     VRSEG REAL DEFAULT 0,
     VRDESC REAL DEFAULT 0,
-    VROUT REAL DEFAULT 0
+    VROUT REAL DEFAULT 0,
+    -- The production order an item came from (null for the others): concluding that order
+    -- again replaces its own items only.
+    nrop TEXT COLLATE NOCASE
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

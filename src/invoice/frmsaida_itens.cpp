@@ -301,8 +301,10 @@ void frmsaida::txtncm_Change()
     const bool nacional = !origem.isEmpty() && QStringLiteral("0345").contains(origem);
     try {
         auto d = saida::BancoDados();
-        auto rs = d->OpenRecordset(QStringLiteral("select * from indibt where ncm = ? order by ncm"),
-                                   {ncm});
+        // An item without an NCM has no rate and no single-phase regime.
+        const bool semNcm = rotinas::NcmSemChave(ncm);
+        auto rs = d->OpenRecordset(QStringLiteral("select * from indibt where ? = 0 and ncm = ? order by ncm"),
+                                   {semNcm ? 1 : 0, ncm});
         if (!rs.Eof()) {
             const QVariant total = rs[nacional ? "tribnac" : "tribimp"].value();
             // A row without the total keeps the percentage the product brought.
@@ -318,7 +320,7 @@ void frmsaida::txtncm_Change()
             PercIbptMunicipal = 0;
         }
 
-        if (Var.LeiMonofasica == QLatin1String("1") && !ncm.isEmpty()) {
+        if (Var.LeiMonofasica == QLatin1String("1") && !semNcm) {
             bool monofasico = false;
             for (int n = ncm.size(); n >= 1 && !monofasico; --n)
                 monofasico = d->Scalar(QStringLiteral("select 1 from ncmmono where ncm = ? limit 1"),
@@ -431,7 +433,8 @@ void frmsaida::txtCdPro_LostFocus()
 {
     const QString codigo = txtCdPro->text();
     if (Var.LayoutNota == QLatin1String("00")) {
-        if (codigo.isEmpty()) {
+        // A code that names nothing is no product's, least of all the first without a code.
+        if (rotinas::SemChave(codigo)) {
             SetWindowColour(txtCdPro);
             return;
         }

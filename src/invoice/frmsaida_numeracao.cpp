@@ -118,7 +118,9 @@ void frmsaida::IniciaNota()
                 }
                 if (Data1.Aberto()) {
                     auto& cli = Data1.Recordset();
-                    cli.FindFirst(QStringLiteral("cpf = ?"), {Var.CpfCnpjRequisicao});
+                    cli.FindFirst(QStringLiteral("digitos(cpf) = ? and ? <> ''"),
+                                  {rotinas::DigitosDocumento(Var.CpfCnpjRequisicao),
+                                   rotinas::DigitosDocumento(Var.CpfCnpjRequisicao)});
                     if (!cli.NoMatch()) {
                         achou = true;
                         txtCdCli->setText(cli["cdcli"].toString());

@@ -1,6 +1,7 @@
 #include "invoice/item_nota.h"
 
 #include "invoice/controle_dados.h"
+#include "shell/rotinas.h"
 
 namespace saida {
 
@@ -58,7 +59,7 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
 
     if (item.junto)
         item.junto(d, r.nrItem);
-    if (item.gtin && cadastro.layout == LayoutProdutos::Proprio)
+    if (item.gtin && cadastro.layout == LayoutProdutos::Proprio && !rotinas::SemChave(item.codigo))
         d.Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
                                  "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
                   {*item.gtin, item.codigo});

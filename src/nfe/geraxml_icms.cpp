@@ -5,6 +5,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
 namespace nfe::detail {
@@ -69,8 +70,8 @@ Gerador::CadastroIcms Gerador::CadastroDoItem(const ItemNota& it)
     if (f == cadastrosIcms_.constEnd()) {
         CadastroIcms c;
         auto rs = db_->OpenRecordset(
-            QStringLiteral("select qtribicm, icmadrem, cest from produtos where cdbarra = ? order by cdpro"),
-            {it.cdbarra});
+            QStringLiteral("select qtribicm, icmadrem, cest from produtos where ? = 0 and cdbarra = ? order by cdpro"),
+            {rotinas::SemChave(it.cdbarra) ? 1 : 0, it.cdbarra});
         if (!rs.Eof()) {
             c.achado = true;
             c.qtribicm = rs[0].toDouble();

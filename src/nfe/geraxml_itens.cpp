@@ -253,8 +253,9 @@ QString Gerador::NumeroConversao(const QString& cdbarra)
     if (f != conversao_.constEnd())
         return *f;
     QString nr;
-    auto rs = db_->OpenRecordset(QStringLiteral("select nrconv from produtos where cdbarra = ? order by cdpro"),
-                                 {cdbarra});
+    // An item without a code takes no conversion of a product without one.
+    auto rs = db_->OpenRecordset(QStringLiteral("select nrconv from produtos where ? = 0 and cdbarra = ? order by cdpro"),
+                                 {rotinas::SemChave(cdbarra) ? 1 : 0, cdbarra});
     if (!rs.Eof() && !rs[0].IsNull())
         nr = rs[0].toString();
     conversao_.insert(k, nr);

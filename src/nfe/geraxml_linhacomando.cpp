@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -151,7 +152,9 @@ int GeraXmlLinhaComando(const QStringList& args, QTextStream& in, QTextStream& o
     Var.TipoOperacaoExterior.clear();
     try {
         auto banco = db::OpenDatabase(settings::CaminhoDados());
-        const QString uf = banco->Scalar(QStringLiteral("select uf from nf_dados where Chave = ?"), {tela.txtchave})
+        // A window without a key names no invoice, least of all one not yet given its key.
+        const QString uf = banco->Scalar(QStringLiteral("select uf from nf_dados where ? = 0 and Chave = ?"),
+                                         {rotinas::SemChave(tela.txtchave) ? 1 : 0, tela.txtchave})
                                .toString();
         if (vb::UCase(vb::Trim(uf)) == QLatin1String("EX")) {
             const int r = dlg::MsgBox(QStringLiteral("Destinatário no exterior!\r\nTrata-se de uma Nota Fiscal de "

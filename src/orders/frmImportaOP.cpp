@@ -132,8 +132,9 @@ void frmImportaOP::Command1_Click()
     try {
         auto vendas = db::OpenSource(fs::Join(PastaVendas, QStringLiteral("papel.mdb")));
         auto dados = pedidos::BancoDados();
-        const auto c = importacoes::CarregaOrdemProducao(*trabalho_, *vendas, *dados, Tipo(),
-                                                         vb::CStr(QVariant(vb::Val(txtnrop->text()))), simples);
+        const QString ordem = vb::CStr(QVariant(vb::Val(txtnrop->text())));
+        const auto c = importacoes::CarregaOrdemProducao(*trabalho_, *vendas, *dados, Tipo(), ordem, simples);
+        ordemCarregada_ = ordem;
         if (!c.produtoFabricado.isEmpty())
             txtnmprod->setText(c.produtoFabricado);
         for (const auto& i : c.ignorados)
@@ -184,7 +185,7 @@ void frmImportaOP::Command3_Click()
     aberta.dte = nota->txtdte->date();
     aberta.dts = nota->txtdts->date();
     try {
-        const auto r = importacoes::GravaOrdemProducao(*trabalho_, aberta, tipo);
+        const auto r = importacoes::GravaOrdemProducao(*trabalho_, aberta, tipo, ordemCarregada_);
         if (!r.ok) {
             dlg::MsgBox(QStringLiteral("Erro ao atualizar o estoque!") + QStringLiteral("\rProduto: ") +
                             r.produtoAusente + QStringLiteral("\rNenhum item da OP foi lançado na nota."),

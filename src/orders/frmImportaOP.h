@@ -50,4 +50,7 @@ protected:
 private:
     QString Tipo() const;
     db::DatabasePtr trabalho_;
+    // The order whose rows the work table holds: its items in the invoice carry this number,
+    // whatever the box says when the clerk concludes.
+    QString ordemCarregada_;
 };

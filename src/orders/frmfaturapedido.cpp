@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -66,6 +67,11 @@ void frmfaturapedido::Command2_Click()
     const double credito = vb::CNumeroDigitado(txticmsn->text());
     const QString pedido = pedidos::NumeroPedido(txtnrped->text());
     txtnrped->setText(pedido);
+    // No number (or zeros) is no order, least of all one stored without a number.
+    if (rotinas::SemChave(pedido)) {
+        dlg::MsgBox(QStringLiteral("Informe o número do pedido!"), dlg::vbExclamation, pedidos::kAtencao);
+        return;
+    }
     frmsaida* w = nota();
     if (!w)
         return;

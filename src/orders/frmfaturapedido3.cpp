@@ -335,8 +335,11 @@ bool frmfaturapedido3::ClienteDaVenda(db::Recordset& vendas)
 
 void frmfaturapedido3::PreencheClienteLocal()
 {
+    const QString digitos = rotinas::DigitosDocumento(CpfCliente);
     auto local = pedidos::BancoDados()->OpenRecordset(
-        QStringLiteral("select * from clientes where tipo = 'C' and cpf = ? order by cpf limit 1"), {CpfCliente});
+        QStringLiteral("select * from clientes where tipo = 'C' and ? <> '' and digitos(cpf) = ? "
+                       "order by cpf, cdcli limit 1"),
+        {digitos, digitos});
     const std::vector<std::pair<QLineEdit*, const char*>> caixas{
         {txtcpf, "cpf"},       {txtNmCli, "nmcli"}, {txtrg, "RG"},         {txtRua, "rua"},
         {txtNr, "nr"},         {txtcomplemento, "complemento"},            {txtBairro, "bairro"},

@@ -80,8 +80,11 @@ void frmfaturapedido4::Form_Load()
             return;
         }
         auto origem = db::OpenSource(BaseOrigem);
-        auto pasta = origem->OpenRecordset(QStringLiteral("select pasta from empresa where cgc = ? limit 1"),
-                                           {CnpjEmpresa});
+        // By the digits, whatever mask the sales system keeps; a company without a valid CNPJ
+        // is none of its companies.
+        const QString cnpj = rotinas::DigitosDocumento(CnpjEmpresa);
+        auto pasta = origem->OpenRecordset(
+            QStringLiteral("select pasta from empresa where ? <> '' and digitos(cgc) = ? limit 1"), {cnpj, cnpj});
         if (pasta.Eof()) {
             dlg::MsgBox(QStringLiteral("Erro! Não foi possivel identificar a empresa!"), dlg::vbCritical);
             return;
@@ -95,6 +98,8 @@ void frmfaturapedido4::Form_Load()
 
 bool frmfaturapedido4::ClienteDaOrigem(db::Database& origem, const QString& codigo)
 {
+    if (rotinas::SemChave(codigo))
+        return false;
     auto cli = origem.OpenRecordset(QStringLiteral("select * from clientes where codcli = ? limit 1"), {codigo});
     if (cli.Eof())
         return false;

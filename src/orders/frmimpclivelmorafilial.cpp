@@ -183,7 +183,11 @@ void frmimpclivelmorafilial::Command2_Click()
     if (texto.size() == 14)
         texto += QStringLiteral(" CPF");
     try {
-        auto rs = papel_->OpenRecordset(QStringLiteral("select rowid as rid from clientes where cpf = ? limit 1"), {texto});
+        // By the digits (the sales system writes " CPF" after a CPF); no document finds nobody.
+        const QString digitos = rotinas::DigitosDocumento(texto);
+        auto rs = papel_->OpenRecordset(
+            QStringLiteral("select rowid as rid from clientes where ? <> '' and digitos(cpf) = ? limit 1"),
+            {digitos, digitos});
         if (!rs.Eof())
             VaiPara(rs["rid"].toLongLong());
     } catch (const db::DbError&) {

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -118,8 +119,8 @@ void frmimportabrumazel::txtCdPro_Change()
     txtUn->setText(p.Eof() ? QString() : p["un"].toString());
     DBGrid1->setEnabled(!p.Eof());
     auto rs = coop_->OpenRecordset(QStringLiteral("select rowid as rid, * from reqentrproduto where carreg = 'N' and "
-                                                  "cdpro = ? order by dtentr"),
-                                   {txtCdPro->text()});
+                                                  "? = 0 and cdpro = ? order by dtentr"),
+                                   {rotinas::SemChave(txtCdPro->text()) ? 1 : 0, txtCdPro->text()});
     DBGrid1->Preenche(rs);
     MostraTotais();
 }
@@ -175,8 +176,8 @@ void frmimportabrumazel::CalculaTotaisReq()
     // One marking or release per opening: the available list waits for the next opening.
     DBGrid1->setEnabled(false);
     auto d = coop_->OpenRecordset(QStringLiteral("select rowid as rid, * from reqentrproduto where carreg = 'N' and "
-                                                 "cdpro = ? order by dtentr"),
-                                  {txtCdPro->text()});
+                                                 "? = 0 and cdpro = ? order by dtentr"),
+                                  {rotinas::SemChave(txtCdPro->text()) ? 1 : 0, txtCdPro->text()});
     DBGrid1->Preenche(d);
     DBGrid2->setEnabled(DBGrid2->linhasDeDados() > 0);
     MostraTotais();

@@ -7,6 +7,7 @@
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
 namespace pedidos {
@@ -195,6 +196,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
 
 bool NcmMonofasico(db::Database& dados, const QString& ncm)
 {
+    if (rotinas::NcmSemChave(ncm))
+        return false;
     for (int n = ncm.size(); n >= 1; --n)
         if (!dados.OpenRecordset(QStringLiteral("select ncm from ncmmono where ncm = ? limit 1"), {ncm.left(n)})
                  .Eof())

@@ -90,19 +90,22 @@ QString NotaOrdemProducao(const QString& tipo, const QString& nrop, const QStrin
     return inicio;
 }
 
-ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo)
+ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo,
+                                  const QString& nrop)
 {
     ResultadoOrdem r;
     const auto cadastro = saida::CadastroProdutos::Atual();
     saida::TransacaoItem t(cadastro);
     db::Database& dados = t.dados();
+    const QString ordem = nrop.trimmed();
 
-    // An earlier import of the same type in this invoice is replaced, stock given back.
+    // This order's earlier conclusion of the same type is replaced, stock given back. An item
+    // of another order, or keyed by hand with the same CFOP, is not this order's.
     QList<double> anteriores;
-    {
+    if (!rotinas::SemChave(ordem)) {
         auto rs = dados.OpenRecordset(QStringLiteral("select NrItemNF from nf_corpo where serie = ? and nfnr = ? and "
-                                                     "tipoprod = 'P' and cfop = ? order by NrItemNF"),
-                                      {nota.serie, nota.nfnr, tipo});
+                                                     "tipoprod = 'P' and cfop = ? and nrop = ? order by NrItemNF"),
+                                      {nota.serie, nota.nfnr, tipo, ordem});
         for (; !rs.Eof(); rs.MoveNext())
             anteriores << rs["NrItemNF"].toDouble();
     }
@@ -157,6 +160,7 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
             rs["vrt"] = vrtl;
             rs["pfcp"] = pfcp;
             rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
+            rs["nrop"] = ordem;
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
         if (!g.produtoAchado) {

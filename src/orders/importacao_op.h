@@ -2,9 +2,9 @@
 // materials) brought into the open invoice as the stock entries of a kit assembly: CFOP 1926
 // puts the finished product into stock, 5926 takes the raw materials out. Free of widgets.
 //
-// The conclusion is one unit of work: items and stock moves all go in, or none. The items of
-// an earlier production-order import of the same type in this invoice are replaced (their
-// stock given back), so that concluding one order twice does not move its stock twice.
+// The conclusion is one unit of work: items and stock moves all go in, or none. The items an
+// earlier conclusion of the same order wrote in this invoice are replaced (their stock given
+// back), so that concluding one order twice does not move its stock twice.
 #pragma once
 
 #include "orders/gravador_itens.h"
@@ -41,8 +41,11 @@ struct ResultadoOrdem {
     QString produtoAusente;  // the row whose product left the register (nothing written)
 };
 
-// Writes the work rows (in name order) as untaxed items of the invoice with their stock moves.
-// Throws db::DbError with nothing written.
-ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo);
+// Writes the work rows (in name order) as untaxed items of the invoice with their stock moves,
+// numbered on after the invoice's last item and marked with the order number. The items the
+// same order wrote of the same type before are replaced, their stock given back; another
+// order's items and items keyed by hand stay. Throws db::DbError with nothing written.
+ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo,
+                                  const QString& nrop);
 
 }  // namespace importacoes

@@ -135,8 +135,13 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
         return para(QStringLiteral("CFOP INFOMADO E PARA VENDA DENTRO DO ESTADO!!!"), dlg::vbExclamation);
     r.mostraCliente = true;
 
+    // By the digits, whatever mask either system keeps; an order without a document is no
+    // customer's.
+    const QString digitos = rotinas::DigitosDocumento(c.documento);
     auto local = dados.OpenRecordset(
-        QStringLiteral("select cdcli from clientes where tipo = 'C' and cpf = ? order by cpf limit 1"), {c.documento});
+        QStringLiteral("select cdcli from clientes where tipo = 'C' and ? <> '' and digitos(cpf) = ? "
+                       "order by cpf, cdcli limit 1"),
+        {digitos, digitos});
     if (local.Eof()) {
         r.codigoCliente = QStringLiteral("0");
         return para(QStringLiteral("Cliente não encontrado!"), dlg::vbExclamation);
@@ -232,8 +237,9 @@ QList<LinhaFatura> LinhasFaturaLista(db::Database& dados, const QList<LinhaPedid
         f.vrtl = f.qtde * f.vrun;
         // Another product's rate would be wrong for this one: an NCM not in the table has none.
         auto ibpt = dados.OpenRecordset(
-            QStringLiteral("select tribnac, pestado, pfederal, pmun from indibt where ncm = ? order by ncm limit 1"),
-            {l.ncm});
+            QStringLiteral("select tribnac, pestado, pfederal, pmun from indibt where ? = 0 and ncm = ? "
+                           "order by ncm limit 1"),
+            {rotinas::NcmSemChave(l.ncm) ? 1 : 0, l.ncm});
         if (!ibpt.Eof()) {
             f.peribt = saida::Centavos(Numero(ibpt["tribnac"].value()));
             f.pibtest = Numero(ibpt["pestado"].value());

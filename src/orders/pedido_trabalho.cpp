@@ -156,6 +156,8 @@ QStringList LinhasObservacao(const QString& rotulo, const QString& vendedor, con
 TaxasIbpt IbptDoNcm(db::Database& dados, const QString& ncm, const QString& origem)
 {
     TaxasIbpt t;
+    if (rotinas::NcmSemChave(ncm))
+        return t;
     auto rs = dados.OpenRecordset(QStringLiteral("select * from indibt where ncm = ? order by ncm limit 1"), {ncm});
     if (rs.Eof())
         return t;
@@ -170,8 +172,10 @@ TaxasIbpt IbptDoNcm(db::Database& dados, const QString& ncm, const QString& orig
 
 db::Recordset ProdutoPorCodigo(db::Database& dados, const QString& codigo)
 {
-    return dados.OpenRecordset(QStringLiteral("select * from produtos where cdbarra = ? order by cdbarra limit 1"),
-                               {codigo});
+    // A row without a code is no product's: the query finds nothing for it.
+    return dados.OpenRecordset(
+        QStringLiteral("select * from produtos where ? = 0 and cdbarra = ? order by cdbarra limit 1"),
+        {rotinas::SemChave(codigo) ? 1 : 0, codigo});
 }
 
 double MoedaDaLinha(double valor, const QString& codigo, const QString& descricao)
@@ -262,6 +266,8 @@ QString CstPedidoConfeccao(db::Recordset& produto, bool simplesNacional, double 
 
 double IbptConfeccao(db::Database& dados, const QString& ncm, const QString& origem)
 {
+    if (rotinas::NcmSemChave(ncm))
+        return 0;
     auto rs = dados.OpenRecordset(QStringLiteral("select tribnac, tribimp from indibt where ncm = ? limit 1"), {ncm});
     if (rs.Eof())
         return 0;

@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/vb.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -284,8 +285,8 @@ void frmetiquetas::entraProduto(const QString& codigo)
     };
     try {
         db::Recordset produto = bancoDados_->OpenRecordset(
-            QStringLiteral("select cdbarra, dspro, un, venda from produtos where cf = ? and cdbarra = ?"),
-            {QStringLiteral("0"), codigo});
+            QStringLiteral("select cdbarra, dspro, un, venda from produtos where cf = ? and ? = 0 and cdbarra = ?"),
+            {QStringLiteral("0"), rotinas::SemChave(codigo) ? 1 : 0, codigo});
         if (produto.Eof()) {
             dlg::MsgBox(QStringLiteral("--- PRODUTO NÃO CADASTRADO!"), dlg::vbExclamation,
                         QStringLiteral("ATENÇÃO"));

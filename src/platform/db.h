@@ -101,6 +101,8 @@ QString DateTimeIso(const QDateTime& dateTime);  // YYYY-MM-DD HH:MM:SS
 // Jet LIKE: * any run, ? one character, # one digit, [abc] [a-z] [!a-z] lists; case-insensitive.
 // Also the SQL function jetlike(value, pattern), for patterns typed by the user.
 bool JetLikeMatch(const QString& value, const QString& pattern);
+// Every connection also has the SQL function digitos(value): the ASCII digits of its text (null
+// stays null), for comparing documents stored under any mask.
 
 namespace detail {
 struct DatabaseImpl;

@@ -4,6 +4,7 @@
 #include <QtCore/QLocale>
 
 #include <cmath>
+#include <string>
 #include <vector>
 #include <limits>
 
@@ -259,6 +260,19 @@ void FnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, ArgText16(argv[0]).size());
 }
 
+// The ASCII digits of a value's text: a CPF/CNPJ compared with another whatever the mask of
+// either ("529.982.247/25", "52998224725").
+void FnDigitos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+  const unsigned char* t = sqlite3_value_text(argv[0]);
+  const int n = sqlite3_value_bytes(argv[0]);
+  std::string d;
+  d.reserve(size_t(n));
+  for (int i = 0; i < n; ++i)
+    if (t[i] >= '0' && t[i] <= '9') d.push_back(char(t[i]));
+  sqlite3_result_text(ctx, d.data(), int(d.size()), SQLITE_TRANSIENT);
+}
+
 void FnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) != SQLITE_NULL) return sqlite3_result_value(ctx, argv[0]);
   if (argc > 1) return sqlite3_result_value(ctx, argv[1]);
@@ -369,7 +383,7 @@ void RegisterFunctions(sqlite3* h) {
       {"left", 2, FnLeft},   {"right", 2, FnRight}, {"ucase", 1, FnUCase},
       {"lcase", 1, FnLCase}, {"len", 1, FnLen},     {"nz", 1, FnNz},
       {"nz", 2, FnNz},       {"int", 1, FnInt},     {"cdbl", 1, FnCDbl},
-      {"instr", 2, FnInStr}, {"instr", 3, FnInStr}, {"jetlike", 2, FnJetLike},
+      {"instr", 2, FnInStr}, {"instr", 3, FnInStr}, {"jetlike", 2, FnJetLike}, {"digitos", 1, FnDigitos},
   };
   for (const Fn& f : fns)
     sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -188,7 +188,8 @@ struct LaterColumns {
     std::initializer_list<const char*> columns;
 };
 
-// The columns later releases added (some of which windows used to add on their own load).
+// The columns that windows used to add to an older file on their own load, and those later
+// releases added.
 const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "produtos", {"natrec"}},
     {"dados.mdb", "clientes", {"ativprod"}},
@@ -199,6 +200,7 @@ const LaterColumns kLaterColumns[] = {
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
+    {"dados.mdb", "nf_corpo", {"nrop"}},
 };
 
 }  // namespace

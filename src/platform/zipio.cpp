@@ -918,10 +918,10 @@ bool ZipWriter::Impl::WriteArchive()
     const QString folder = QFileInfo(archive).absolutePath();
     int writeError = 0;  // errno of the write that failed
     quint64 failedAt = 0;  // the size the archive was to reach by it
-    QFile* written = nullptr;
+    QFile* archiveFile = nullptr;
     // The drive says why, when it does: full, or unable to hold a file that large.
     auto failWrite = [&] {
-        if (written && written->error() == QFileDevice::ResourceError)
+        if (archiveFile && archiveFile->error() == QFileDevice::ResourceError)
             writeError = ENOSPC;
         const QString why = fs::WriteFailureReason(folder, writeError, failedAt);
         Fail(why.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo zip %1.").arg(archive)
@@ -953,7 +953,7 @@ bool ZipWriter::Impl::WriteArchive()
         return failWrite();
     }
     QFile& file = *temp;
-    written = &file;
+    archiveFile = &file;
     auto discard = qScopeGuard([&file] {
         file.close();
         file.remove();

@@ -65,9 +65,14 @@ QString CnpjDaChave(const QString& chave)
 
 std::optional<QString> FornecedorDoDocumento(db::Database& dados, const QString& documento)
 {
-    auto rs = dados.OpenRecordset(QStringLiteral("select cdcli from clientes where tipo = 'F' and cpf = ? "
+    // By the digits: the supplier registered as printed on the invoice, the XML bare. An
+    // issuer without a document is no supplier's.
+    const QString digitos = rotinas::DigitosDocumento(documento);
+    if (digitos.isEmpty())
+        return std::nullopt;
+    auto rs = dados.OpenRecordset(QStringLiteral("select cdcli from clientes where tipo = 'F' and digitos(cpf) = ? "
                                                  "order by cpf, rowid limit 1"),
-                                  {documento});
+                                  {digitos});
     if (rs.Eof())
         return std::nullopt;
     return rs["cdcli"].toString();
@@ -182,7 +187,7 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         auto p = dados->OpenRecordset(QStringLiteral("select cdpro, dspro, un from produtos where cdbarra = ? "
                                                      "order by cdbarra, rowid limit 1"),
                                       {l.cdproi});
-        if (vb::Trim(l.cdproi).isEmpty() || p.Eof()) {
+        if (rotinas::SemChave(l.cdproi) || p.Eof()) {
             r.resultado = LancamentoXml::ItemSemProduto;
             return r;
         }

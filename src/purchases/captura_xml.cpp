@@ -73,6 +73,9 @@ BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor)
     const QString ordem = captura ? QStringLiteral(" order by cdgtin, rowid limit 1")
                                   : QStringLiteral(" order by cdbarra, rowid limit 1");
     return [dados, ordem](bool porGtin, const QString& valor) -> std::optional<ProdutoDoCadastro> {
+        // An item without a GTIN or a code is no product's, least of all the first without one.
+        if (rotinas::SemChave(valor))
+            return std::nullopt;
         const QString coluna = porGtin ? QStringLiteral("cdgtin") : QStringLiteral("cdbarra");
         db::Recordset rs = dados->OpenRecordset(
             "select cdbarra, venda from produtos where " + coluna + " = ?" + ordem, {valor});

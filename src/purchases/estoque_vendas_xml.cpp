@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/vb.h"
 #include "purchases/captura_entrada.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -59,8 +60,11 @@ QString AtualizaEstoqueXml(db::Database& tmp, const NotaVendasXml& nota)
         const QString cdproi = rs["cdproi"].toString();
         const double qtde = rs["qtde"].toDouble();
         QString un = QStringLiteral("UN"), produto = QStringLiteral("Sem Cadastro");
+        // An item linked to no product moves no product's stock.
+        const bool semProduto = rotinas::SemChave(cdproi);
         auto p = dados->OpenRecordset(
-            QStringLiteral("select un, dspro from produtos where cdbarra = ? order by cdbarra, rowid limit 1"), {cdproi});
+            QStringLiteral("select un, dspro from produtos where ? = 0 and cdbarra = ? order by cdbarra, rowid limit 1"),
+            {semProduto ? 1 : 0, cdproi});
         if (!p.Eof()) {
             un = p["un"].toString();
             produto = p["dspro"].toString();
@@ -93,7 +97,8 @@ QString AtualizaEstoqueXml(db::Database& tmp, const NotaVendasXml& nota)
 
         vendas->Execute(QStringLiteral("insert into hstmovest values (?, ?, ?, ?, ?, ?, ?)"),
                         {QStringLiteral("1"), nota.nf, cdproi, db::DateIso(hoje), qtde, agora, nota.usuario});
-        vendas->Execute(sqlEstoque, {qtde, cdproi});
+        if (!semProduto)
+            vendas->Execute(sqlEstoque, {qtde, cdproi});
     }
     rs.Close();
     tv.Commit();

@@ -14,6 +14,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/frmcadproduto.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "shell/xml_texto.h"
 
@@ -471,7 +472,8 @@ void frmEntradaCapXML::DBGrid2_RowColChange()
         const QString cdproi =
             tmp_->Scalar(QStringLiteral("select cdproi from nfitem where rowid = ?"), {linha}).toString();
         auto p = dados_->OpenRecordset(
-            QStringLiteral("select dspro, un from produtos where cdbarra = ? order by cdbarra, rowid limit 1"), {cdproi});
+            QStringLiteral("select dspro, un from produtos where ? = 0 and cdbarra = ? order by cdbarra, rowid limit 1"),
+            {rotinas::SemChave(cdproi) ? 1 : 0, cdproi});
         lblproduto->setText(p.Eof() ? QStringLiteral("Não encontrado.... Tecle F3 para localizar um produto já cadastrado...")
                                     : p["dspro"].toString() + QStringLiteral(" | ") + p["un"].toString());
     } catch (const db::DbError&) {

@@ -118,7 +118,7 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
         }
         const QString codigo = CodigoDoItem(itens["cean"].toString(), itens["cdpro"].toString());
         DestinoItem destino = DestinoItem::SemCodigo;
-        if (codigo.isEmpty()) {
+        if (rotinas::SemChave(codigo)) {
             ++r.semCodigo;
         } else if (!rotinas::NcmCompleto(itens["ncm"].toString())) {
             ++r.ncmIncompleto;

@@ -5,6 +5,8 @@
 #include "shell/usuarios.h"
 #include "shell/variaveis.h"
 
+#include <QDir>
+
 namespace partes {
 
 Consulta ConsultaLista(const QString& tipo, Ordem ordem, Filtro filtro, const QString& palavra)
@@ -61,12 +63,32 @@ Criterio CriterioCodigo(const QString& texto)
     return c;
 }
 
-bool ConfereCodigoLiberacao(const QString& digitado)
+namespace {
+
+QString CodigoLiberacao()
 {
     const auto linha = settings::FirstLine(Var.PastaDados, QStringLiteral("LiberaCpfCnpj.ini"));
-    if (!linha)
-        return false;
-    const QString codigo = linha->trimmed();
+    return linha ? linha->trimmed() : QString();
+}
+
+}  // namespace
+
+bool CodigoLiberacaoDefinido()
+{
+    return !CodigoLiberacao().isEmpty();
+}
+
+QString AvisoSemCodigoLiberacao()
+{
+    return QStringLiteral("Nenhum código de liberação de CNPJ/CPF duplicado foi definido nesta instalação: a "
+                          "duplicidade não pode ser autorizada.\rO código é gravado na primeira linha do arquivo "
+                          "LiberaCpfCnpj.ini da pasta de dados (%1).")
+        .arg(QDir::toNativeSeparators(settings::PathIn(Var.PastaDados, QStringLiteral("LiberaCpfCnpj.ini"))));
+}
+
+bool ConfereCodigoLiberacao(const QString& digitado)
+{
+    const QString codigo = CodigoLiberacao();
     if (codigo.isEmpty() || digitado.isEmpty())
         return false;
     if (codigo.startsWith(QStringLiteral("pbkdf2-sha256$")))

@@ -33,5 +33,9 @@ Criterio CriterioCodigo(const QString& texto);
 // line of LiberaCpfCnpj.ini in the data folder, either the code itself or its hash
 // ("pbkdf2-sha256$..."). With no such file no code releases a duplicate.
 bool ConfereCodigoLiberacao(const QString& digitado);
+// Whether the installation has such a code at all, and the message that says it has none and
+// where it is set.
+bool CodigoLiberacaoDefinido();
+QString AvisoSemCodigoLiberacao();
 
 }  // namespace partes

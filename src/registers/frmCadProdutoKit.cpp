@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/frmbuscaproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -257,8 +258,8 @@ void frmCadProdutoKit::lblCbar_DblClick()
 void frmCadProdutoKit::txtCbar_LostFocus()
 {
     try {
-        auto rs = db_->OpenRecordset("select cdbarra,dspro,venda from produtos where cdbarra = ?",
-                                     {txtCbar->text()});
+        auto rs = db_->OpenRecordset("select cdbarra,dspro,venda from produtos where ? = 0 and cdbarra = ?",
+                                     {rotinas::SemChave(txtCbar->text()) ? 1 : 0, txtCbar->text()});
         if (!rs.Eof()) {
             txtDsPro->setText(rs["dspro"].toString());
             txtVR->setText(produtos::TextoValor(rs["venda"].value(), "###########0.00##"));

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/frmbuscaproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -141,8 +142,9 @@ void frmTabelaPrecoNG::Atualiza()
 void frmTabelaPrecoNG::txtCdPro_LostFocus()
 {
     try {
-        auto rs = db_->OpenRecordset(
-            "select dspro, un, venda from produtos where cdbarra = ? order by dspro", {txtCdPro->text()});
+        // A box without a code is no product's: the price table gets no row without one.
+        auto rs = db_->OpenRecordset("select dspro, un, venda from produtos where ? = 0 and cdbarra = ? order by dspro",
+                                     {rotinas::SemChave(txtCdPro->text()) ? 1 : 0, txtCdPro->text()});
         if (!rs.Eof()) {
             txtDsPro->setText(rs["dspro"].toString());
             txtUn->setText(rs["un"].toString());

@@ -260,10 +260,11 @@ void frmcadcliente::Command3_Click()
 void frmcadcliente::Command8_Click()
 {
     const QString doc = dlg::InputBox(QStringLiteral("Digite o CNPJ e/ou CPF:"), QStringLiteral("Busca pelo CNPJ"));
-    const QString cpf = rotinas::ValidarCpfCnpj(doc).formatado;
+    const QString digitos = rotinas::DigitosDocumento(rotinas::ValidarCpfCnpj(doc).formatado);
     try {
-        Data1.FindFirst(QStringLiteral("cpf = ?"), {cpf});
-        if (Data1.NoMatch()) {
+        if (!digitos.isEmpty())
+            Data1.FindFirst(QStringLiteral("digitos(cpf) = ?"), {digitos});
+        if (digitos.isEmpty() || Data1.NoMatch()) {
             dlg::MsgBox(QStringLiteral("CNPJ/CPF não encontrado!"), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
             return;
         }
@@ -351,6 +352,13 @@ void frmcadcliente::txtcpf_LostFocus()
         if (AchaCpf(txtcpf->text())) {
             if (dlg::MsgBox(QStringLiteral("CNPJ/CPF já existente!") + kCrLf + QStringLiteral("Deseja prosseguir assim mesmo?"),
                             dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("Atenção")) != dlg::vbYes) {
+                txtcpf->clear();
+                txtNmCli->setFocus();
+                return;
+            }
+            if (!partes::CodigoLiberacaoDefinido()) {
+                // No code could ever be right: asking for one would loop until Cancel.
+                dlg::MsgBox(partes::AvisoSemCodigoLiberacao(), dlg::vbExclamation, QStringLiteral("Atenção"));
                 txtcpf->clear();
                 txtNmCli->setFocus();
                 return;

@@ -172,9 +172,11 @@ void frmcadparte::DBGrid1_DblClick(int row)
 bool frmcadparte::AchaCpf(const QString& cpf)
 {
     AtualizaLista();
-    if (!banco_)
+    // An empty box is no one's document; a stored one meets the typed one under any mask.
+    const QString digitos = rotinas::DigitosDocumento(cpf);
+    if (!banco_ || digitos.isEmpty())
         return false;
-    Data1.FindFirst(QStringLiteral("cpf = ?"), {cpf});
+    Data1.FindFirst(QStringLiteral("digitos(cpf) = ?"), {digitos});
     if (Data1.NoMatch())
         return false;
     MostraLinhaAtual();

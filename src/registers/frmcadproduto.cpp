@@ -474,7 +474,7 @@ void frmcadproduto::txtCdPro_LostFocus()
 
 void frmcadproduto::txtcdbarra_LostFocus()
 {
-    if (vb::IsNumeric(txtCdPro->text()) || txtcdbarra->text().isEmpty())
+    if (vb::IsNumeric(txtCdPro->text()) || rotinas::SemChave(txtcdbarra->text()))
         return;
     try {
         Data1.Requery();

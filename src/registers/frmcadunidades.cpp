@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/frmbuscaproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -115,7 +116,8 @@ void frmcadunidades::txtcdbarra_Change()
         return;
     const QString codigo = txtcdbarra->text();
     try {
-        Data1 = db_->OpenRecordset("select * from produtos where cdbarra = ?", {codigo});
+        Data1 = db_->OpenRecordset("select * from produtos where ? = 0 and cdbarra = ?",
+                                   {rotinas::SemChave(codigo) ? 1 : 0, codigo});
         if (!Data1.Eof()) {
             txtDsPro->setText(Data1["dspro"].toString());
             txtUn->setText(Data1["un"].toString());

@@ -12,30 +12,64 @@ namespace importapartes {
 
 namespace {
 
-QString ChaveCpf(const QVariant& v)
+QString TextoDoc(const QVariant& v)
 {
-    // A party without CPF/CNPJ meets the parties whose cpf is empty text, as "cpf = ''" did.
     return v.isNull() || !v.isValid() ? QString() : v.toString();
 }
 
-// A document as its digits: the one a file brings masked meets the one stored bare.
+// A document as its digits, whatever mask the file or the register wears; "" for a row
+// without one (blank, zeros, punctuation), which meets no party.
 QString DigitosDoc(const QVariant& v)
 {
-    return vb::Trim(rotinas::TiraMascara(ChaveCpf(v)));
+    return rotinas::DigitosDocumento(TextoDoc(v));
 }
 
-// The forms a document may be stored under: as the file brings it, its digits, and its digits
-// masked as the register's boxes mask them; a lookup by the three still uses the cpf index.
-QVariantList FormasDoc(const QVariant& v)
-{
-    const QString d = DigitosDoc(v);
-    QString mascarado = d;
-    if (d.size() == 11)
-        mascarado = d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9);
-    else if (d.size() == 14)
-        mascarado = d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12);
-    return {ChaveCpf(v), d, mascarado};
-}
+// The parties of a kind (or of every kind) by the digits of their document, the first by name
+// then code, as "order by nmcli, cdcli" picks it. Kept as the import writes, so that rows added
+// or renamed in the same run take part.
+class PartesPorDocumento {
+public:
+    PartesPorDocumento(db::Database& banco, const std::optional<QString>& tipo)
+    {
+        db::Recordset rs = tipo ? banco.OpenRecordset(
+                                      QStringLiteral("select cdcli, nmcli, cpf from clientes where tipo = ?"), {*tipo})
+                                : banco.OpenRecordset(QStringLiteral("select cdcli, nmcli, cpf from clientes"));
+        for (; !rs.Eof(); rs.MoveNext())
+            Grava(DigitosDoc(rs["cpf"].value()), rs["cdcli"].value(), rs["nmcli"].value());
+    }
+    QVariant Primeira(const QString& digitos) const
+    {
+        const auto it = partes_.constFind(digitos);
+        if (digitos.isEmpty() || it == partes_.cend() || it->empty())
+            return {};
+        return std::min_element(it->begin(), it->end(), [](const Parte& a, const Parte& b) {
+                   if (a.nome.isNull() != b.nome.isNull())
+                       return a.nome.isNull();
+                   const int c = a.nome.toString().compare(b.nome.toString());
+                   return c != 0 ? c < 0 : a.cdcli < b.cdcli;
+               })->cdcli;
+    }
+    // A party written with the document: a new one, or one renamed by an update.
+    void Grava(const QString& digitos, const QVariant& cdcli, const QVariant& nome)
+    {
+        if (digitos.isEmpty())
+            return;
+        std::vector<Parte>& v = partes_[digitos];
+        const qlonglong cd = cdcli.toLongLong();
+        const auto it = std::find_if(v.begin(), v.end(), [cd](const Parte& p) { return p.cdcli == cd; });
+        if (it != v.end())
+            it->nome = nome;
+        else
+            v.push_back({nome, cd});
+    }
+
+private:
+    struct Parte {
+        QVariant nome;
+        qlonglong cdcli = 0;
+    };
+    QHash<QString, std::vector<Parte>> partes_;
+};
 
 std::vector<Linha> LeTudo(db::Recordset& rs)
 {
@@ -68,14 +102,17 @@ std::vector<Linha> LeClientesOrigem(const QString& caminho, const QString& tipo,
     const db::DatabasePtr origem = db::OpenSource(caminho);
     QString sql = QStringLiteral("select ") + ColunasCopiadas().join(QStringLiteral(", ")) +
                   QStringLiteral(" from clientes where tipo = ? collate nocase");
-    QVariantList params{tipo};
-    if (chave) {
-        sql += QStringLiteral(" and cpf = ? collate nocase");
-        params << *chave;
-    }
     sql += QStringLiteral(" order by cpf");
-    db::Recordset rs = origem->OpenRecordset(sql, params);
-    return LeTudo(rs);
+    db::Recordset rs = origem->OpenRecordset(sql, {tipo});
+    std::vector<Linha> linhas = LeTudo(rs);
+    if (chave) {
+        // By the digits, as the source may store the document with another mask; a key that
+        // names no party takes nobody.
+        const QString digitos = rotinas::DigitosDocumento(*chave);
+        const qsizetype kCpf = ColunasCopiadas().indexOf(QStringLiteral("cpf"));
+        std::erase_if(linhas, [&](const Linha& l) { return digitos.isEmpty() || DigitosDoc(l[size_t(kCpf)]) != digitos; });
+    }
+    return linhas;
 }
 
 std::vector<Linha> LeFornecedoresAntigos(const QString& caminho)
@@ -132,19 +169,21 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
 {
     Resultado r;
     const qsizetype kCpf = colunas.indexOf(QStringLiteral("cpf"));
+    const qsizetype kNome = colunas.indexOf(QStringLiteral("nmcli"));
     Q_ASSERT(kCpf >= 0);
     const bool casa = modo == Modo::Atualizar || modo == Modo::Especifico;
-    const QString procura =
-        QStringLiteral("select cdcli from clientes where tipo = ? and cpf in (?, ?, ?) order by nmcli, cdcli limit 1");
+    auto nomeDa = [kNome](const Linha& l) { return kNome >= 0 ? l[size_t(kNome)] : QVariant(); };
 
     // Questions are asked before the transaction, so that no lock waits on the user.
     size_t total = linhas.size();
     if (modo == Modo::Especifico) {
+        const PartesPorDocumento registrados(*destino, tipo);
         QSet<QString> vistos;
         for (size_t i = 0; i < linhas.size(); ++i) {
             const QString cpf = DigitosDoc(linhas[i][kCpf]);
-            const bool existe =
-                vistos.contains(cpf) || destino->Scalar(procura, QVariantList{tipo} + FormasDoc(linhas[i][kCpf])).isValid();
+            if (cpf.isEmpty())
+                continue;
+            const bool existe = vistos.contains(cpf) || registrados.Primeira(cpf).isValid();
             vistos.insert(cpf);
             if (existe && !(confirmaSubstituir && confirmaSubstituir())) {
                 total = i;
@@ -166,7 +205,8 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
 
     db::Transaction t(destino);
     // Parties an invoice names stay, so that no code of an invoice is left without its party
-    // or reused by another; the file's row of the same document refreshes them.
+    // or reused by another; the file's row of the same document refreshes them. A party
+    // without a document is kept as it is: no row of the file is its.
     QHash<QString, QVariant> mantidos;
     // Parties of the kind outside the list, by document: the file's row of one of them updates
     // it, as Atualizar would, so that the replacement never makes a second party of a document.
@@ -190,35 +230,38 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                                                   listados.params);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString cpf = DigitosDoc(rs["cpf"].value());
-            if (!mantidos.contains(cpf))
+            if (!cpf.isEmpty() && !mantidos.contains(cpf))
                 mantidos.insert(cpf, rs["cdcli"].value());
             ++r.mantidos;
         }
         r.excluidos = destino->Execute(QStringLiteral("delete") + listados.sql + QStringLiteral(" and not") + kComNotas,
                                        listados.params);
     }
-    // Any party of the document counts, whatever its kind; a row without one matches nothing.
-    const QString registrado = QStringLiteral("select 1 from clientes where cpf in (?, ?, ?) limit 1");
+    // Novos: any party of the document counts, whatever its kind; the others, within the kind.
+    std::optional<PartesPorDocumento> registrados;
+    if (casa || modo == Modo::Novos)
+        registrados.emplace(*destino, modo == Modo::Novos ? std::nullopt : std::optional<QString>(tipo));
     auto grava = [&](const Linha& l) {
         QVariantList valores(l.begin(), l.end());
+        const QString cpf = DigitosDoc(l[kCpf]);
         if (modo == Modo::Novos) {
-            if (ChaveCpf(l[kCpf]).trimmed().isEmpty()) {
+            if (cpf.isEmpty()) {
                 ++r.semDocumento;
                 return;
             }
-            if (destino->Scalar(registrado, FormasDoc(l[kCpf])).isValid()) {
+            if (registrados->Primeira(cpf).isValid()) {
                 ++r.existentes;
                 return;
             }
         }
         QVariant cdcli;
         if (casa)
-            cdcli = destino->Scalar(procura, QVariantList{tipo} + FormasDoc(l[kCpf]));
+            cdcli = registrados->Primeira(cpf);
         else if (modo == Modo::Substituir)
-            cdcli = mantidos.take(DigitosDoc(l[kCpf]));
+            cdcli = mantidos.take(cpf);
         bool deForaDaLista = false;
-        if (!cdcli.isValid()) {
-            cdcli = deFora.value(DigitosDoc(l[kCpf]));
+        if (!cdcli.isValid() && !cpf.isEmpty()) {
+            cdcli = deFora.value(cpf);
             deForaDaLista = cdcli.isValid();
         }
         if (cdcli.isValid()) {
@@ -229,8 +272,11 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
         } else {
             valores.prepend(tipo);
             destino->Execute(insere, valores);
+            cdcli = destino->Scalar(QStringLiteral("select last_insert_rowid()"));
             ++r.incluidos;
         }
+        if (registrados)
+            registrados->Grava(cpf, cdcli, nomeDa(l));
     };
     for (size_t i = 0; i < total; ++i) {
         grava(linhas[i]);

@@ -23,7 +23,7 @@ const QStringList& ColunasCopiadas();
 using Linha = std::vector<QVariant>;
 
 // The parties of kind tipo of another database's clientes, ordered by cpf; with a key only
-// those whose cpf is the key. The file is read in full before anything is written, so a
+// those whose CPF/CNPJ has the key's digits (none for a key that names no party). The file is read in full before anything is written, so a
 // file that is not a database of this system, or whose clientes lacks one of the columns,
 // throws db::DbError here and nothing has changed.
 std::vector<Linha> LeClientesOrigem(const QString& caminho, const QString& tipo,
@@ -56,9 +56,11 @@ struct Resultado {
 };
 
 // Writes the rows into clientes of the database as parties of kind tipo, in one
-// transaction: a failure undoes everything (the db::DbError propagates). The search for a
-// registered cpf covers every party of the kind, first by name (then code); rows added in
-// the same run take part. In Especifico mode confirmaSubstituir is asked, before anything is
+// transaction: a failure undoes everything (the db::DbError propagates). Documents are
+// compared by their digits, whatever the mask of either side; a document that is empty,
+// blank, zeros or punctuation meets no party, so such a row is added (Novos leaves it out)
+// and never written over a party. The search for a registered cpf covers every party of the
+// kind, first by name (then code); rows added in the same run take part. In Especifico mode confirmaSubstituir is asked, before anything is
 // written, once for each row that will meet a registered cpf; a No stops the import there
 // and only the rows before it are written. progresso(feitas, total) runs between rows.
 // Substituir without a single row changes nothing (semLinhas): an empty or wrong source never

@@ -253,6 +253,9 @@ net::Response EnviaListaCompra(const QString& endereco)
 
 QString PercentualIbpt(db::Recordset& rs, const QString& ncm, bool nacional)
 {
+    // A product without an NCM has no rate, least of all that of a row without one.
+    if (rotinas::NcmSemChave(ncm))
+        return {};
     rs.FindFirst("ncm = ?", {ncm});
     if (rs.NoMatch())
         return {};
@@ -261,6 +264,8 @@ QString PercentualIbpt(db::Recordset& rs, const QString& ncm, bool nacional)
 
 bool NcmMonofasico(const db::DatabasePtr& d, const QString& ncm)
 {
+    if (rotinas::NcmSemChave(ncm))
+        return false;
     for (int n = ncm.size(); n >= 1; --n) {
         auto rs = d->OpenRecordset("select * from ncmmono where ncm = ?", {ncm.left(n)});
         if (!rs.Eof())

@@ -202,6 +202,27 @@ bool SoDigitos(const QString& texto, int tamanho)
     return true;
 }
 
+bool SemChave(const QString& chave)
+{
+    if (chave.trimmed().compare(QLatin1String("SEM GTIN"), Qt::CaseInsensitive) == 0)
+        return true;
+    return std::none_of(chave.cbegin(), chave.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'0'; });
+}
+
+bool NcmSemChave(const QString& ncm)
+{
+    return ncm.trimmed() != QLatin1String("00") && SemChave(ncm);
+}
+
+QString DigitosDocumento(const QString& documento)
+{
+    QString digitos;
+    for (QChar c : documento)
+        if (EhDigito(c))
+            digitos += c;
+    return SemChave(digitos) ? QString() : digitos;
+}
+
 QString TiraMascara(const QString& texto)
 {
     QString saida;

@@ -56,6 +56,18 @@ QString DataSql(const QDate& data);
 // Removes ".", "/" and "-" (a masked CPF/CNPJ becomes its bare digits).
 QString TiraMascara(const QString& texto);
 
+// A key from outside (a CPF/CNPJ, a product's code or GTIN, an NCM, a municipality code, an
+// order number) that names nothing: blank, punctuation only, zeros only, or "SEM GTIN". A
+// lookup by such a key matches no row: the register's rows without one are not its match.
+bool SemChave(const QString& chave);
+
+// As SemChave for an NCM, where "00" (an item that is no goods) is a code of its own.
+bool NcmSemChave(const QString& ncm);
+
+// The digits of a CPF/CNPJ, whatever its mask ("529.982.247/25", "529 982 247-25"), to compare
+// documents by; "" when it names no party (SemChave).
+QString DigitosDocumento(const QString& documento);
+
 // A text of ASCII digits only, not empty; with tamanho, of exactly that many.
 bool SoDigitos(const QString& texto, int tamanho = -1);
 

@@ -29,6 +29,8 @@ bool VerificarConexaoInternet()
 
 void NcmNaTabelaIbpt(QString& ncm)
 {
+    if (rotinas::NcmSemChave(ncm))
+        return;
     auto d = db::OpenDatabase(settings::CaminhoDados());
     auto rs = d->OpenRecordset("select ncm from indibt where ncm = ?", {ncm});
     while (!rs.Eof()) {

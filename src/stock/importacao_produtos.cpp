@@ -86,6 +86,9 @@ QString ImpTexto(const QVariant& v)
 // finds a product by its code, so an import updates that one and never adds a second.
 std::optional<qlonglong> ImpProdutoDoCodigo(const db::DatabasePtr& destino, const QString& cdbarra)
 {
+    // A code that names nothing (blank, zeros) is no product's, least of all the first without one.
+    if (rotinas::SemChave(cdbarra))
+        return std::nullopt;
     const QVariant achado =
         destino->Scalar("select cdpro from produtos where cdbarra = ? order by dspro, cdpro limit 1", {cdbarra});
     if (!achado.isValid() || achado.isNull())
@@ -167,8 +170,10 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
     if (ImpMesmoArquivo(fonte, destino->path()))
         throw FonteInvalida(QStringLiteral("O banco escolhido é o próprio cadastro de produtos deste sistema."));
     auto origem = ImpAbreFonte(fonte);
+    // A code asked for that names nothing takes nothing from the source.
     const auto linhas = tipo == TipoImportacao::Especifico
-        ? ImpLeTudo(origem, "produtos", kImpColunasSistema, "where cdbarra = ?", {codigo})
+        ? ImpLeTudo(origem, "produtos", kImpColunasSistema, "where ? = 0 and cdbarra = ?",
+                    {rotinas::SemChave(codigo) ? 1 : 0, codigo})
         : ImpLeTudo(origem, "produtos", kImpColunasSistema, "order by cdbarra");
 
     // A replacement empties the register: it runs only on a source whose every row can be
@@ -177,7 +182,7 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
         if (linhas.empty())
             throw FonteInvalida(QStringLiteral("A tabela produtos do banco de origem não tem nenhum produto."));
         for (size_t i = 0; i < linhas.size(); ++i)
-            if (ImpTexto(linhas[i][0]).trimmed().isEmpty())
+            if (rotinas::SemChave(ImpTexto(linhas[i][0])))
                 throw FonteInvalida(ImpRecusa(int(i) + 1, QStringLiteral("produto \"%1\" sem código de barras.")
                                                               .arg(ImpTexto(linhas[i][1]))));
     }
@@ -187,7 +192,7 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
     if (tipo == TipoImportacao::Especifico && confirma) {
         for (const QVariantList& l : linhas) {
             const QString cdbarra = ImpTexto(l[0]);
-            if (!cdbarra.trimmed().isEmpty()
+            if (!rotinas::SemChave(cdbarra)
                 && destino->Scalar("select count(*) from produtos where cdbarra = ?", {cdbarra}).toInt() > 0
                 && !confirma(cdbarra)) {
                 r.desistiu = true;
@@ -203,7 +208,7 @@ Resultado ImportaBaseSistema(const db::DatabasePtr& destino, const QString& font
         ImpAvanca(progresso, int(i), int(linhas.size()));
         const QVariantList& l = linhas[i];
         const QString cdbarra = ImpTexto(l[0]);
-        if (cdbarra.trimmed().isEmpty()) {
+        if (rotinas::SemChave(cdbarra)) {
             ++r.recusados;
             r.motivos << QStringLiteral("Produto \"%1\" sem código de barras").arg(ImpTexto(l[1]));
             continue;
@@ -256,7 +261,7 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
                 continue;  // a blank line is no product
             const QStringList f = s.split('|');
             const QString codigo = f.value(0).trimmed();
-            if (f.size() < 4 || codigo.isEmpty()) {
+            if (f.size() < 4 || rotinas::SemChave(codigo)) {
                 ++r.recusados;
                 r.motivos << QStringLiteral("%1, linha %2: menos de quatro campos ou sem código").arg(nome).arg(i + 1);
                 continue;
@@ -339,7 +344,7 @@ Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QStrin
         ImpAvanca(progresso, int(i), int(produtos.size()));
         const QVariantList& p = produtos[i];
         const QString ref = ImpTexto(p[0]);
-        if (ref.trimmed().isEmpty()) {
+        if (rotinas::SemChave(ref)) {
             ++r.recusados;
             r.motivos << QStringLiteral("Produto \"%1\" sem referência").arg(ImpTexto(p[1]));
             continue;
@@ -454,7 +459,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
     std::vector<ProdutoEmissor> saida;
     std::optional<ProdutoEmissor> atual;
     auto fecha = [&] {
-        if (atual && !atual->campos.cdbarra.trimmed().isEmpty()) {
+        if (atual && !rotinas::SemChave(atual->campos.cdbarra)) {
             ImpCompletaEmissor(atual->campos, indibt);
             saida.push_back(*atual);
         }

@@ -57,8 +57,9 @@ std::optional<Parte> BuscaParte(db::Database& dados, const QString& documento, b
     const QString chave = rotinas::ValidarCpfCnpj(documento).formatado;
     if (chave.isEmpty())
         return std::nullopt;
-    auto rs = dados.OpenRecordset(QStringLiteral("select * from clientes where cpf = ? order by cpf, cdcli limit 1"),
-                                  {chave});
+    auto rs = dados.OpenRecordset(
+        QStringLiteral("select * from clientes where digitos(cpf) = ? order by cpf, cdcli limit 1"),
+        {rotinas::DigitosDocumento(chave)});
     // The issuer sends its own goods (or receives them): its data come from the company
     // register, whose one row keeps the CNPJ bare or masked.
     const char* nome = "nmcli";
@@ -234,9 +235,10 @@ bool ChaveDocumentoValida(const QString& chave)
 
 bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
 {
-    return banco.Scalar(QStringLiteral("select 1 from CteNfs where serie = ? and ctenr = ? and Chave = ? limit 1"),
+    return !rotinas::SemChave(chave) &&
+           banco.Scalar(QStringLiteral("select 1 from CteNfs where serie = ? and ctenr = ? and Chave = ? limit 1"),
                         {serie, numero, chave})
-        .isValid();
+               .isValid();
 }
 
 void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -258,6 +260,9 @@ std::vector<ChaveEmOutro> ChavesEmOutrosCte(db::Database& banco, const QString& 
     auto minhas = banco.OpenRecordset(SelecaoFilhos(Filho::Nfs), {serie, numero});
     for (; !minhas.Eof(); minhas.MoveNext()) {
         const QString chave = minhas["Chave"].toString();
+        // A row without a key is in no other CT-e: the others' rows without one are not its.
+        if (rotinas::SemChave(chave))
+            continue;
         auto outro = banco.OpenRecordset(QStringLiteral("select serie, ctenr from CteNfs where Chave = ? and "
                                                         "(ctenr <> ? or serie <> ?) order by serie, ctenr limit 1"),
                                          {chave, numero, serie});

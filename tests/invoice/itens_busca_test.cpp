@@ -330,3 +330,27 @@ TEST(ItensBusca, GtinAoSairDoCampo)
         EXPECT_EQ(w->txtcdgtin->text(), comAviso);
     }
 }
+
+// A code that names nothing ("0", blanks) is no product's: the item takes nothing from the
+// products, units or items kept under that text, and nothing is said.
+TEST(ItensBusca, CodigoQueNaoNomeiaNadaNaoPropoeProduto)
+{
+    ItensInstall inst;
+    for (const char* vazio : {"0", "  "}) {
+        inst.produto({{"cdbarra", vazio}, {"dspro", "SEM CODIGO A"}});
+        inst.produto({{"cdbarra", vazio}, {"dspro", "SEM CODIGO B"}});
+        inst.linha("unidades", {{"cdbarra", vazio}, {"nmun", "CX"}, {"qtum", 12}, {"vr", 27.5}});
+        inst.linha("nf_corpo", {{"nfnr", "000123"}, {"serie", "001"}, {"tipoprod", "P"}, {"cdbarra", vazio}});
+    }
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->show();
+    for (const char* vazio : {"0", "  ", "000"}) {
+        w->txtCdPro->setText(vazio);
+        w->txtCdPro_LostFocus();
+        EXPECT_TRUE(dialogs.messages().empty()) << "[" << vazio << "]";
+        EXPECT_FALSE(w->Frame2->isVisible()) << "[" << vazio << "]";
+        EXPECT_FALSE(w->frmun->isVisible()) << "[" << vazio << "]";
+        EXPECT_EQ(w->List1->count(), 0) << "[" << vazio << "]";
+    }
+}

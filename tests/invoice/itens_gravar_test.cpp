@@ -872,3 +872,22 @@ TEST(ItensGravar, ExclusaoDeServicoPergunta)
     w->DBGrid2_DblClick();
     EXPECT_EQ(inst.itens(), 0);
 }
+
+// An item saved without a code (an import's line that named none) writes its GTIN back to no
+// product, least of all to one the register keeps without a code.
+TEST(ItensGravar, ItemSemCodigoNaoGravaOGtinEmProdutoSemCodigo)
+{
+    ItensInstall inst;
+    for (const char* vazio : {"", "0"})
+        inst.produto({{"cdbarra", vazio}, {"dspro", "SEM CODIGO"}, {"cdgtin", "ANTIGO"}});
+    for (const char* vazio : {"", "   ", "0"}) {
+        saida::ItemNovo item;
+        item.serie = "001";
+        item.nfnr = "000123";
+        item.codigo = vazio;
+        item.gtin = QStringLiteral("7891000100110");
+        saida::GravaItemProduto(item);
+    }
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdgtin = 'ANTIGO'").toInt(), 2);
+}

@@ -120,6 +120,63 @@ TEST(ImportacaoOP, MateriasPrimasSaemEProdutoEntraComNotaCitada)
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 102);
 }
 
+// Two orders concluded into one invoice beside an item keyed by hand with the same CFOP: each
+// order's items are added after the last one, and concluding an order again replaces that
+// order's items alone. Stock is exact after every step.
+TEST(ImportacaoOP, OutraOrdemNaMesmaNotaSeSomaEARepetidaSoSubstituiAsSuas)
+{
+    OrdemInstall inst;
+    inst.cfop("5926", "0 - Saída", "0 - Não", "0 - Não", "000", "1 - Sim");
+    db::OpenDatabase(inst.vendas() + "papel.mdb")
+        ->Execute("insert into opcorpo values (57, '7893', 'ARRUELA', 1, 1.25)");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+
+    // The clerk keys one raw material by hand, with the CFOP of the raw materials.
+    w.SSTab1->setCurrentIndex(1);
+    PreencheItem(w, "7893", "5926");
+    w.Command1->click();
+    ASSERT_EQ(inst.itens(), 1);
+    ASSERT_DOUBLE_EQ(inst.estoque("7893"), 8);
+
+    auto conclui = [&](const char* nrop) {
+        dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+            if (QString(nrop) == "55")
+                dialogs.expectMsg("9999 SUMIDO");
+            OrdemCarrega(o, 1, nrop);
+            dialogs.expectMsg("Confirma?", dlg::vbYes);
+            o.Command3->click();
+            EXPECT_TRUE(o.isUnloaded());
+            return 0;
+        });
+        w.Command24->click();
+        dialogs.verify();
+    };
+    auto itens = [&] {
+        return inst.banco()
+            ->Scalar("select group_concat(n || ':' || cdbarra || ':' || qtde || ':' || coalesce(nrop, '-'), ',') from "
+                     "(select cast(NrItemNF as integer) as n, * from nf_corpo order by NrItemNF)")
+            .toString();
+    };
+
+    conclui("55");
+    EXPECT_EQ(itens(), "1:7893:2.0:-,2:7893:8.0:55,3:7892:3.0:55,4:7892:1.0:55");
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+
+    conclui("57");
+    EXPECT_EQ(itens(), "1:7893:2.0:-,2:7893:8.0:55,3:7892:3.0:55,4:7892:1.0:55,5:7893:1.0:57");
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), -1);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+
+    // Order 55 again: its three items go (stock back) and come after the last one.
+    conclui("55");
+    EXPECT_EQ(itens(), "1:7893:2.0:-,5:7893:1.0:57,6:7893:8.0:55,7:7892:3.0:55,8:7892:1.0:55");
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), -1);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+}
+
 TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroNaoLancaNadaECancelarEsvazia)
 {
     OrdemInstall inst;

@@ -116,6 +116,34 @@ TEST(PedidoConfeccao, CfopDeEntradaNaoFatura)
     EXPECT_EQ(inst.linhasTrabalho(), 0);
 }
 
+// An order number left empty or of zeros is no order, not even lines the sales system keeps
+// without a number: refused before anything is loaded.
+TEST(PedidoConfeccao, PedidoSemNumeroNaoCarrega)
+{
+    ConfeccaoInstall inst;
+    auto papel = db::OpenDatabase(inst.vendas() + "papel.mdb");
+    for (const char* semNumero : {"", "000000"}) {
+        papel->Execute("insert into cabecped values (?, '000045')", {QString(semNumero)});
+        papel->Execute("insert into corpoped1 values (?, '7891', 5, 10)", {QString(semNumero)});
+    }
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido>([&](frmfaturapedido& p) {
+        for (const char* digitado : {"", "  ", "0", "000000"}) {
+            p.txtnrped->setText(digitado);
+            dialogs.expectMsg("Informe o número do pedido!");
+            p.Command2_Click();
+            dialogs.verify();
+            EXPECT_EQ(inst.linhasTrabalho(), 0) << "[" << digitado << "]";
+        }
+        p.Command1_Click();
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 0);
+}
+
 // Price tables: the deferred one halves the quantity to the even whole number (at least 1), the
 // bonus halves the unit value; an unknown table is refused.
 TEST(PedidoConfeccao, TabelasDePreco)

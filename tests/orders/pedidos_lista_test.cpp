@@ -309,6 +309,25 @@ TEST(PedidoLista, RecusasDaCarga)
               "100/1/1");
 }
 
+// The order's customer is found here by the digits of its document, whatever mask either
+// system keeps, and a customer without one is nobody's: never the first local one without a
+// document.
+TEST(PedidoLista, ClienteDoPedidoPelosDigitosENuncaSemDocumento)
+{
+    ListaPedidoInstall inst;
+    inst.linha("clientes", {{"cdcli", 81}, {"tipo", "C"}, {"nmcli", "SEM DOCUMENTO"}, {"cpf", ""}, {"uf", "SP"}});
+    auto papel = db::OpenDatabase(inst.vendas() + "papel.mdb");
+    papel->Execute("INSERT INTO clientes VALUES (47, '', '', 'SEM CPF', '', '', '', '', 'SP')");
+    papel->Execute("INSERT INTO vendas VALUES ('000305', 'S', 'P', 47, '7891', 1, 10, 10, 'PARAFUSO', 'João', '', '', "
+                   "'', '7891')");
+    const auto semDocumento = inst.carrega("305", "5102");
+    EXPECT_EQ(semDocumento.mensagem, Q("Cliente não encontrado!"));
+    EXPECT_EQ(semDocumento.codigoCliente.value_or(""), "0");
+
+    inst.linha("clientes", {{"cdcli", 82}, {"tipo", "C"}, {"nmcli", "JOSE DA SILVA"}, {"cpf", "12345678909"}});
+    EXPECT_EQ(inst.carrega("303", "5102").codigoCliente.value_or(""), "82");
+}
+
 // The product rows by regime: the state's ICMS rate or the product's, every rate 0 and the
 // CSOSN under the Simples Nacional, a reference not in the register with blank data.
 TEST(PedidoLista, LinhasDoPedidoPeloRegime)

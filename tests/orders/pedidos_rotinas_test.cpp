@@ -101,6 +101,30 @@ TEST(PedidosRotinas, IbptPorOrigem)
     EXPECT_DOUBLE_EQ(nenhum.total + nenhum.estado + nenhum.federal, 0);
 }
 
+// A code or NCM that names nothing finds no product, no rate and no single-phase regime, even
+// when the register keeps rows under that very text; "00" stays the NCM of what is no goods.
+TEST(PedidosRotinas, ChaveQueNaoNomeiaNadaNaoAchaProdutoNemTaxa)
+{
+    PedidosInstall inst;
+    auto d = inst.banco();
+    const char* vazias[] = {"", "   ", "0", "00000000", "..-/", "SEM GTIN"};
+    int cd = 90;
+    for (const char* v : vazias) {
+        inst.produto({{"cdbarra", v}, {"cdpro", cd++}, {"dspro", "SEM CODIGO"}});
+        inst.linha("indibt", {{"ncm", v}, {"tribnac", 50}, {"tribimp", 50}, {"pestado", 9}});
+        inst.linha("ncmmono", {{"ncm", v}});
+    }
+    for (const char* v : vazias) {
+        EXPECT_TRUE(pedidos::ProdutoPorCodigo(*d, v).Eof()) << "[" << v << "]";
+        EXPECT_EQ(pedidos::IbptDoNcm(*d, v, "0").total, 0) << "[" << v << "]";
+        EXPECT_EQ(pedidos::IbptConfeccao(*d, v, "0"), 0) << "[" << v << "]";
+        EXPECT_FALSE(pedidos::NcmMonofasico(*d, v)) << "[" << v << "]";
+    }
+    EXPECT_EQ(pedidos::ProdutoPorCodigo(*d, "7892")["dspro"].toString(), "PORCA");
+    inst.linha("indibt", {{"ncm", "00"}, {"tribnac", 7}});
+    EXPECT_EQ(pedidos::IbptConfeccao(*d, "00", "0"), 7);
+}
+
 TEST(PedidosRotinas, LinhaDoProdutoPeloRegime)
 {
     PedidosInstall inst;

@@ -131,6 +131,27 @@ TEST_F(DbTest, JetLikeInSqlTakesThePatternAsAParameter) {
   EXPECT_TRUE(d->Scalar("select jetlike(null, '*')").isNull());
 }
 
+TEST_F(DbTest, DigitosInSqlComparesDocumentsUnderAnyMask) {
+  const struct {
+    QVariant valor, esperado;
+  } cases[] = {
+      {QVariant(QString("529.982.247/25")), QVariant(QString("52998224725"))},
+      {QVariant(QString("12.345.678/0001-95")), QVariant(QString("12345678000195"))},
+      {QVariant(QString(" 1a2 ")), QVariant(QString("12"))},
+      {QVariant(QString("São Paulo")), QVariant(QString(""))},
+      {QVariant(QString("")), QVariant(QString(""))},
+      {QVariant(qlonglong(9007199254740993)), QVariant(QString("9007199254740993"))},
+      {QVariant(), QVariant()},
+  };
+  for (const auto& c : cases) {
+    const QVariant r = d->Scalar("select digitos(?)", {c.valor});
+    EXPECT_EQ(r.isNull(), c.esperado.isNull()) << c.valor.toString().toStdString();
+    if (!c.esperado.isNull()) {
+      EXPECT_EQ(r.toString(), c.esperado.toString()) << c.valor.toString().toStdString();
+    }
+  }
+}
+
 // --- values through parameters ----------------------------------------------------------------
 
 TEST_F(DbTest, ApostrophesRoundTripThroughParameters) {
@@ -580,6 +601,7 @@ const ColunasPosteriores kColunasPosteriores[] = {
                  "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
     {"nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
+    {"nf_corpo", {"nrop"}},
 };
 
 // A data file as an older release left it: the shipped one without the later columns, made

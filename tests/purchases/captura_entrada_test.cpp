@@ -357,6 +357,47 @@ TEST(CapturaEntrada, LancamentoNoBancoDoSistemaDeVendas)
     EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select qtde from estoque where cdpro = '7891'").toDouble(), 7);
 }
 
+// A GTIN, a supplier's item code or a document that names nothing links no product and no
+// supplier, even when the register keeps one under that very text, and an item linked to no
+// product moves no stock in the sales system; the supplier is found by the digits of its CNPJ.
+TEST(CapturaEntrada, ChaveQueNaoNomeiaNadaNaoLigaProdutoNemFornecedor)
+{
+    VendasXmlInstall inst;
+    const char* vazias[] = {"", "   ", "0", "00000000000000", "SEM GTIN", "..-/"};
+    int cd = 80;
+    for (const char* v : vazias) {
+        inst.linha("produtos", {{"cdbarra", v}, {"cdgtin", v}, {"dspro", "SEM CODIGO"}, {"un", "UN"}, {"qtde", 0}});
+        inst.linha("clientes", {{"cdcli", cd++}, {"tipo", "F"}, {"nmcli", "SEM DOCUMENTO"}, {"cpf", v}});
+    }
+    auto d = inst.banco();
+    for (LeitorItens leitor : {LeitorItens::LeItensXml, LeitorItens::LeItensV3}) {
+        const BuscaProduto busca = BuscaNoCadastro(d, leitor);
+        for (const char* v : vazias) {
+            EXPECT_FALSE(busca(true, v)) << "[" << v << "]";
+            EXPECT_FALSE(busca(false, v)) << "[" << v << "]";
+        }
+        EXPECT_EQ(busca(false, "7892")->cdbarra, "7892");
+    }
+    for (const char* v : vazias) {
+        EXPECT_FALSE(FornecedorDoDocumento(*d, v)) << "[" << v << "]";
+        inst.tmp->Execute("delete from nfitem");
+        inst.itemCapturado(v, 1, 1);
+        EXPECT_EQ(LancaCapturaNaEntrada(*inst.tmp, LancamentoXmlInstall::nota(), true).resultado,
+                  LancamentoXml::ItemSemProduto)
+            << "[" << v << "]";
+    }
+    // Registered masked, read bare from the XML, or with a "/" for the "-".
+    EXPECT_EQ(FornecedorDoDocumento(*d, "11222333000181"), "7");
+    EXPECT_EQ(FornecedorDoDocumento(*d, "11.222.333/0001/81"), "7");
+
+    inst.escreveDados("banconfe.txt", {inst.dados()});
+    inst.tmp->Execute("delete from nfitem");
+    inst.itemCapturado("", 3, 1);
+    EXPECT_EQ(AtualizaEstoqueXml(*inst.tmp, VendasXmlInstall::nota()), "");
+    EXPECT_DOUBLE_EQ(d->Scalar("select total(qtde) from produtos where dspro = 'SEM CODIGO'").toDouble(), 0);
+    EXPECT_EQ(inst.vendas()->Scalar("select produto from compras").toString(), "Sem Cadastro");
+}
+
 // The stock and the purchase rows go in one commit: a posting that fails at any point, its
 // very commit included (another workstation reading papel.mdb), leaves neither file changed,
 // and posting again then counts the invoice once.

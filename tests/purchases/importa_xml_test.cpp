@@ -278,15 +278,19 @@ TEST_F(ImportaProdutos, CodigoRepetidoOuExistentePulaESemCodigoFica)
     inst.insere(inst.tmp, "nfitem", {{"cditem", 4}, {"cdpro", "  COD COM BRANCOS ALEM DO LIMITE "}, {"cean", ""},
                                      {"ncm", "73181500"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 5}, {"cdpro", "   "}, {"cean", "  "}});
+    // A code of zeros names no product, not even the register's kept under it.
+    inst.insere(dados, "produtos", {{"cdbarra", "000"}, {"dspro", "SEM CODIGO"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 7}, {"cdpro", "000"}, {"cean", ""}, {"ncm", "73181500"}});
     const CadastroProdutos r = CadastraProdutos(dados, *inst.tmp, "08", hoje);
     EXPECT_EQ(r.cadastrados, 3);
     EXPECT_EQ(r.existentes, 4);
-    EXPECT_EQ(r.semCodigo, 1);
+    EXPECT_EQ(r.semCodigo, 2);
+    EXPECT_EQ(produto("000", "dspro").toString(), "SEM CODIGO");
     EXPECT_EQ(produto("ARR-10", "dspro").toString(), "ARRUELA ANTIGA");
     EXPECT_EQ(produto("7891234567895", "dspro").toString(), "DESCRICAO DE CINQUENTA CARACTERES PARA O");
     EXPECT_EQ(produto("7891234567895", "un").toString(), "PCT");
     EXPECT_EQ(produto("COD COM BRANC", "cdgtin").toString(), "");
-    EXPECT_EQ(inst.tmp->Scalar("select group_concat(cditem) from nfitem").toString(), "5");
+    EXPECT_EQ(inst.tmp->Scalar("select group_concat(cditem) from nfitem").toString(), "5,7");
     // Registered again, the trimmed code is found: nothing is added twice.
     inst.insere(inst.tmp, "nfitem", {{"cditem", 6}, {"cdpro", " COD COM BRANCOS"}, {"cean", ""}, {"ncm", "73181500"}});
     EXPECT_EQ(CadastraProdutos(dados, *inst.tmp, "08", hoje).existentes, 1);

@@ -65,6 +65,14 @@ protected:
     {
         return banco->Scalar(QStringLiteral("select %1 from clientes where %2").arg(coluna, where), p);
     }
+    // The customer window with its list filtered by keyword, as the clerk's F-key search does
+    // (tipo: "1" name, "2" town, "3" address).
+    void filtra(frmcadcliente& w, const char* tipo, const char* palavra)
+    {
+        w.Load();
+        dialogs.queueInput(tipo).queueInput(palavra);
+        w.Command10_Click();
+    }
     // Points the frame at a file of the sources folder and chooses layout and type rows.
     void escolhe(frmcadparte& w, const QString& arquivo, int layout, int tipo)
     {
@@ -143,41 +151,139 @@ TEST_F(ImportaPartes, UpdateMatchesTheFirstByNameWithinTheKindAndAddsTheRest)
     EXPECT_EQ(conta("C"), 1);
 }
 
-// A document the file brings masked meets the same document stored bare, and the other way
-// round, in every mode that looks a party up: never a second party with one document.
+// A document meets the same document under any mask, the file's or the register's: never a
+// second party with one document, in every mode that looks a party up.
 TEST_F(ImportaPartes, MaskedAndBareDocumentsMeetInEveryMode)
 {
-    auto o = criaOrigem("outro.mdb", kClientesOrigem);
-    poeCliente(o, "C", "DO ARQUIVO CPF", "529.982.247-25");
-    poeCliente(o, "C", "DO ARQUIVO CNPJ", "12345678000195");
-    const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C");
-    ASSERT_EQ(linhas.size(), 2u);
+    const struct {
+        const char *arquivoCpf, *arquivoCnpj;  // as the source stores them
+        const char *aquiCpf, *aquiCnpj;        // as the register does
+    } formas[] = {
+        {"529.982.247-25", "12345678000195", "52998224725", "12.345.678/0001-95"},
+        {"52998224725", "12.345.678/0001-95", "529.982.247-25", "12345678000195"},
+        {"529.982.247/25", "12.345.678/0001.95", "52998224725", "12345678000195"},
+        {"52998224725", "12345678000195", "529.982.247/25", " 12.345.678 0001-95 "},
+    };
     const struct {
         importapartes::Modo modo;
         const char* nome;
         int atualizados, existentes, perguntas;
-    } casos[] = {{importapartes::Modo::Atualizar, "Atualizar", 2, 0, 0},
+    } modos[] = {{importapartes::Modo::Atualizar, "Atualizar", 2, 0, 0},
                  {importapartes::Modo::Novos, "Novos", 0, 2, 0},
                  {importapartes::Modo::Especifico, "Especifico", 2, 0, 2}};
-    for (const auto& c : casos) {
-        banco->Execute("delete from clientes");
-        const qlonglong cpf = poeAqui("C", "AQUI CPF", "52998224725");
-        const qlonglong cnpj = poeAqui("C", "AQUI CNPJ", "12.345.678/0001-95");
-        int perguntas = 0;
-        const auto r = importapartes::Grava(banco, "C", c.modo, linhas, [&] {
-            ++perguntas;
-            return true;
-        });
-        EXPECT_EQ(r.atualizados, c.atualizados) << c.nome;
-        EXPECT_EQ(r.existentes, c.existentes) << c.nome;
-        EXPECT_EQ(r.incluidos, 0) << c.nome;
-        EXPECT_EQ(perguntas, c.perguntas) << c.nome;
-        EXPECT_EQ(conta("C"), 2) << c.nome;
-        if (c.atualizados) {
-            EXPECT_EQ(col("nmcli", "cdcli = ?", {cpf}).toString(), "DO ARQUIVO CPF") << c.nome;
-            EXPECT_EQ(col("nmcli", "cdcli = ?", {cnpj}).toString(), "DO ARQUIVO CNPJ") << c.nome;
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    for (const auto& f : formas) {
+        o->Execute("delete from clientes");
+        poeCliente(o, "C", "DO ARQUIVO CPF", Q(f.arquivoCpf));
+        poeCliente(o, "C", "DO ARQUIVO CNPJ", Q(f.arquivoCnpj));
+        const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C");
+        ASSERT_EQ(linhas.size(), 2u);
+        for (const auto& c : modos) {
+            SCOPED_TRACE(std::string(c.nome) + " " + f.arquivoCpf + " / " + f.aquiCpf);
+            banco->Execute("delete from clientes");
+            const qlonglong cpf = poeAqui("C", "AQUI CPF", f.aquiCpf);
+            const qlonglong cnpj = poeAqui("C", "AQUI CNPJ", f.aquiCnpj);
+            int perguntas = 0;
+            const auto r = importapartes::Grava(banco, "C", c.modo, linhas, [&] {
+                ++perguntas;
+                return true;
+            });
+            EXPECT_EQ(r.atualizados, c.atualizados);
+            EXPECT_EQ(r.existentes, c.existentes);
+            EXPECT_EQ(r.incluidos, 0);
+            EXPECT_EQ(perguntas, c.perguntas);
+            EXPECT_EQ(conta("C"), 2);
+            if (c.atualizados) {
+                EXPECT_EQ(col("nmcli", "cdcli = ?", {cpf}).toString(), "DO ARQUIVO CPF");
+                EXPECT_EQ(col("nmcli", "cdcli = ?", {cnpj}).toString(), "DO ARQUIVO CNPJ");
+            }
         }
+        // One document asked for by the window, typed masked, finds the source's under its own.
+        const auto um = importapartes::LeClientesOrigem(origens + "outro.mdb", "C", QString("529.982.247-25"));
+        ASSERT_EQ(um.size(), 1u) << f.arquivoCpf;
+        EXPECT_EQ(um[0][0].toString(), "DO ARQUIVO CPF");
     }
+}
+
+// A party without a document (none, blanks, zeros, a mask without digits, a word) is nobody's
+// match: a source row without one is added (or left out by Novos), never written over a
+// register party without one, and two such rows are two parties.
+TEST_F(ImportaPartes, AnEmptyDocumentMeetsNobodyInEveryMode)
+{
+    const QVariant vazios[] = {QVariant(), Q(""), Q("   "), Q("000.000.000-00"), Q("00000000000000"), Q("..-/"),
+                               Q("ISENTO")};
+    const struct {
+        importapartes::Modo modo;
+        const char* nome;
+        int incluidos, semDocumento;
+    } modos[] = {{importapartes::Modo::Atualizar, "Atualizar", 2, 0},
+                 {importapartes::Modo::Especifico, "Especifico", 2, 0},
+                 {importapartes::Modo::Substituir, "Substituir", 2, 0},
+                 {importapartes::Modo::Novos, "Novos", 0, 2}};
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    for (const QVariant& vazio : vazios) {
+        o->Execute("delete from clientes");
+        poeCliente(o, "C", "OUTRO SEM CPF", vazio, "RIO CLARO");
+        poeCliente(o, "C", "MAIS UM SEM CPF", vazio, "RIO CLARO");
+        const auto linhas = importapartes::LeClientesOrigem(origens + "outro.mdb", "C");
+        ASSERT_EQ(linhas.size(), 2u);
+        for (const auto& c : modos) {
+            SCOPED_TRACE(std::string(c.nome) + " [" + vazio.toString().toStdString() + "]");
+            banco->Execute("delete from clientes");
+            banco->Execute("delete from nf_dados");
+            // The register's customer without a document is named by an invoice, so that the
+            // replacement keeps it.
+            const qlonglong sem = poeAqui("C", "SANTISTA SEM CPF", "");
+            banco->Execute("update clientes set cpf = ? where cdcli = ?", {vazio, sem});
+            banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {sem});
+            int perguntas = 0;
+            const auto r = importapartes::Grava(banco, "C", c.modo, linhas, [&] {
+                ++perguntas;
+                return true;
+            });
+            EXPECT_EQ(r.atualizados, 0);
+            EXPECT_EQ(r.incluidos, c.incluidos);
+            EXPECT_EQ(r.semDocumento, c.semDocumento);
+            EXPECT_EQ(perguntas, 0);
+            EXPECT_EQ(col("nmcli", "cdcli = ?", {sem}).toString(), "SANTISTA SEM CPF");
+            EXPECT_EQ(conta("C"), 1 + c.incluidos);
+        }
+        // A key that names nobody takes nobody from the source.
+        EXPECT_TRUE(importapartes::LeClientesOrigem(origens + "outro.mdb", "C", vazio.toString()).empty());
+    }
+}
+
+// As a clerk meets it: customers 1-3 in CAMPINAS, 4-6 in SANTOS, customer 4 without a CPF
+// and on invoice 1/1; the list filtered to SANTOS is replaced from another database.
+TEST_F(ImportaPartes, AFilteredReplacementKeepsTheInvoicedCustomerWithoutADocument)
+{
+    auto o = criaOrigem("outro.mdb", kClientesOrigem);
+    poeCliente(o, "C", "OUTRO SEM CPF", "", "RIO CLARO");
+    poeCliente(o, "C", "SANTISTA NOVO", "100.007.919-89", "SANTOS");
+    for (const auto& [nome, cidade, cpf] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"CAMPINEIRO 1", "CAMPINAS", "11.222.333/0001-81"}, {"CAMPINEIRO 2", "CAMPINAS", ""},
+             {"CAMPINEIRO 3", "CAMPINAS", "11.444.777/0001-61"}, {"SANTISTA 4", "SANTOS", ""},
+             {"SANTISTA 5", "SANTOS", "52998224725"}, {"SANTISTA 6", "SANTOS", "6"}}) {
+        const qlonglong cd = poeAqui("C", nome, cpf);
+        banco->Execute("update clientes set cidade = ? where cdcli = ?", {Q(cidade), cd});
+    }
+    const qlonglong quatro = col("cdcli", "nmcli = 'SANTISTA 4'").toLongLong();
+    banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('1', '1', ?)", {quatro});
+    frmcadcliente w;
+    filtra(w, "2", "SANTOS");
+    ASSERT_EQ(w.DBGrid1->rowCount(), 3);
+    escolhe(w, "outro.mdb", 2, 0);
+    dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+        .expectMsg(Q("Confirma a substituição da lista filtrada?"), dlg::vbYes)
+        .expectMsg(Q("Importação concluída!"));
+    w.Frame1->Command5_Click();
+    dialogs.verify();
+    EXPECT_EQ(col("nmcli", "cdcli = ?", {quatro}).toString(), "SANTISTA 4");
+    EXPECT_EQ(col("cidade", "cdcli = ?", {quatro}).toString(), "SANTOS");
+    EXPECT_EQ(col("count(*)", "nmcli = 'OUTRO SEM CPF'").toInt(), 1);
+    // The CAMPINAS customer without a document is outside the list and no match either.
+    EXPECT_EQ(col("cidade", "nmcli = 'CAMPINEIRO 2'").toString(), "CAMPINAS");
+    EXPECT_EQ(conta("C"), 3 + 1 + 2);
 }
 
 TEST_F(ImportaPartes, OneDocumentAsksBeforeWritingAndANoStopsThere)
@@ -347,9 +453,7 @@ TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
     const qlonglong santista = poeAqui("C", "SANTISTA", "52998224725");
     poeAqui("C", "SANTISTA DOIS", "2");
     frmcadcliente w;
-    w.Load();
-    dialogs.queueInput("1").queueInput("CAMP");
-    w.Command10_Click();
+    filtra(w, "1", "CAMP");
     ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     escolhe(w, "outro.mdb", 2, 0);
 
@@ -645,9 +749,7 @@ TEST_F(ImportaPartes, TextFileUpdatesACustomerOutsideTheFilterThatHoldsItsDocume
                 doDocumento = cd;
         }
         frmcadcliente w;
-        w.Load();
-        dialogs.queueInput("2").queueInput("SANTOS");
-        w.Command10_Click();
+        filtra(w, "2", "SANTOS");
         escolhe(w, "clientes.txt", 3, 1);
         const bool cliente = QString(c.tipoDeFora) == "C";
         dialogs.expectMsg(Q("Confirma a importação do arquivo:"), dlg::vbYes)

@@ -4,6 +4,7 @@
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmcadtransportadora.h"
 #include "shell/janelas.h"
+#include "shell/usuarios.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/local_http_server.h"
@@ -11,6 +12,8 @@
 #include "testpaths.h"
 #include "support/texto.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -261,15 +264,47 @@ TEST_F(PartesJanelas, ClientCpfEntry)
     EXPECT_EQ(dialogs.messages().size(), 4u);
 }
 
-TEST_F(PartesJanelas, WithoutAReleaseCodeNoDuplicatePasses)
+// An installation without a release code says so, and where it is set, instead of asking for
+// a code none could match; a code kept as its hash releases as the plain one does.
+TEST_F(PartesJanelas, WithoutAReleaseCodeTheClerkIsToldWhereToSetIt)
 {
     insere(1, "C", "JA EXISTE", "11.222.333/0001-81");
+    const struct {
+        const char* nome;
+        std::optional<QStringList> arquivo;
+    } semCodigo[] = {{"sem arquivo", std::nullopt}, {"arquivo vazio", QStringList{}},
+                     {"primeira linha em branco", QStringList{"   ", "4321"}}};
+    for (const auto& c : semCodigo) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(inst.dados() + "LiberaCpfCnpj.ini");
+        if (c.arquivo)
+            inst.escreveDados("LiberaCpfCnpj.ini", *c.arquivo);
+        frmcadcliente w;
+        w.Load();
+        w.txtcpf->setText("11222333000181");
+        const size_t perguntas = dialogs.inputs().size();
+        dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes)
+            .expectMsg(Q("Nenhum código de liberação de CNPJ/CPF duplicado foi definido nesta instalação"));
+        w.txtcpf_LostFocus();
+        dialogs.verify();
+        const QString aviso = dialogs.messages().back().prompt;
+        EXPECT_TRUE(aviso.contains(QDir::toNativeSeparators(inst.dados() + "LiberaCpfCnpj.ini")))
+            << aviso.toStdString();
+        EXPECT_EQ(dialogs.inputs().size(), perguntas);
+        EXPECT_EQ(w.txtcpf->text(), QString());
+    }
+
+    inst.escreveDados("LiberaCpfCnpj.ini", {usuarios::HashSenha("98")});
     frmcadcliente w;
     w.Load();
-    w.txtcpf->setText("11.222.333/0001-81");
-    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes).queueInput("0").queueInput("1234").queueInputCancel();
+    w.txtcpf->setText("11222333000181");
+    dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbYes)
+        .queueInput("9")
+        .queueInput("98")
+        .expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
     w.txtcpf_LostFocus();
-    EXPECT_EQ(w.txtcpf->text(), QString());
+    dialogs.verify();
+    EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
 }
 
 TEST_F(PartesJanelas, SupplierAndCarrierDuplicateIsAWarning)
@@ -296,6 +331,70 @@ TEST_F(PartesJanelas, SupplierAndCarrierDuplicateIsAWarning)
         w.txtcpf_LostFocus();
         EXPECT_EQ(w.txtcpf->text(), Q("11.222.333/0001-81"));
     }
+}
+
+// In each party window the duplicate check meets a stored document under any mask (bare, or
+// with "/" for the "-"), and an empty box (an invalid number emptied) is nobody's duplicate,
+// whatever parties without a document the register keeps. Command8's search by CPF/CNPJ alike.
+TEST_F(PartesJanelas, DuplicateCheckByDigitsAndNeverForAnEmptyBox)
+{
+    for (const char* tipo : {"C", "F", "T"}) {
+        SCOPED_TRACE(tipo);
+        banco->Execute("delete from clientes");
+        insere(1, tipo, "SEM DOCUMENTO", "");
+        insere(2, tipo, "ZERADO", "000.000.000-00");
+        insere(3, tipo, "BARRA", "529.982.247/25");
+        insere(4, tipo, "SEM MASCARA", "11222333000181");
+        std::unique_ptr<frmcadparte> w;
+        const QString tipoTexto = Q(tipo);
+        if (tipoTexto == "C")
+            w = std::make_unique<frmcadcliente>();
+        else if (tipoTexto == "F")
+            w = std::make_unique<frmcadfornecedor>();
+        else
+            w = std::make_unique<frmcadtransportadora>();
+        w->Load();
+        auto sai = [&] {
+            if (tipoTexto == "C")
+                static_cast<frmcadcliente&>(*w).txtcpf_LostFocus();
+            else if (tipoTexto == "F")
+                static_cast<frmcadfornecedor&>(*w).txtcpf_LostFocus();
+            else
+                static_cast<frmcadtransportadora&>(*w).txtcpf_LostFocus();
+        };
+        for (const char* vazio : {"", "   ", "00000000000", "11222333000182"}) {
+            const size_t antes = dialogs.messages().size();
+            w->txtcpf->setText(vazio);
+            sai();
+            EXPECT_EQ(dialogs.messages().size(), antes) << "[" << vazio << "]";
+        }
+        // The customer window asks (No stops there); the others warn.
+        for (const char* digitado : {"529.982.247-25", "11.222.333/0001-81"}) {
+            if (tipoTexto == "C")
+                dialogs.expectMsg(Q("CNPJ/CPF já existente!"), dlg::vbNo);
+            else
+                dialogs.expectMsg(Q("CNPJ já cadastrado!"));
+            w->txtcpf->setText(digitado);
+            sai();
+            dialogs.verify();
+        }
+    }
+
+    banco->Execute("delete from clientes");
+    insere(1, "C", "SEM DOCUMENTO", "");
+    insere(2, "C", "ZERADO", "000.000.000-00");
+    insere(3, "C", "BARRA", "529.982.247/25");
+    frmcadcliente w;
+    w.Load();
+    for (const char* vazio : {"", "000.000.000-00", "11222333000182"}) {
+        dialogs.queueInput(vazio).expectMsg(Q("CNPJ/CPF não encontrado!"));
+        w.Command8_Click();
+        dialogs.verify();
+    }
+    dialogs.queueInput("52998224725");
+    w.Command8_Click();
+    dialogs.verify();
+    EXPECT_EQ(w.CodigoLinhaAtual(), 3);
 }
 
 class PartesBusca : public PartesJanelas {

@@ -331,4 +331,15 @@ TEST(ProdutosRegistro, PercentualIbptENcmMonofasico)
                  {"30049099", true}, {"30049098", false}, {"", false}};
     for (const auto& c : casos)
         EXPECT_EQ(produtos::NcmMonofasico(d, c.ncm), c.mono) << c.ncm;
+
+    // An NCM that names nothing has no rate and no regime, even beside rows kept under its text.
+    for (const char* v : {"", "   ", "00000000", ".."}) {
+        d->Execute("insert into indibt (ncm, tribnac, tribimp) values (?, 50, 50)", {QString(v)});
+        d->Execute("insert into ncmmono (ncm) values (?)", {QString(v)});
+    }
+    auto todas = d->OpenRecordset("select * from indibt order by ncm");
+    for (const char* v : {"", "   ", "00000000", ".."}) {
+        EXPECT_EQ(produtos::PercentualIbpt(todas, v, true), "") << "[" << v << "]";
+        EXPECT_FALSE(produtos::NcmMonofasico(d, v)) << "[" << v << "]";
+    }
 }

@@ -176,6 +176,47 @@ TEST(RotinasTextos, TiraMascaraEPontoParaVirgula)
     EXPECT_EQ(PontoParaVirgula(QString()), QString());
 }
 
+// A key that names nothing (blank, punctuation, zeros, "SEM GTIN") is told from every key that
+// names something, also one of a single digit or a letter.
+TEST(RotinasSemChave, Casos)
+{
+    const struct {
+        const char* chave;
+        bool semChave;
+        const char* digitos;  // DigitosDocumento
+    } casos[] = {
+        {"", true, ""},
+        {"   ", true, ""},
+        {"\t", true, ""},
+        {"..-/", true, ""},
+        {"000.000.000-00", true, ""},
+        {"00.000.000/0000-00", true, ""},
+        {"0", true, ""},
+        {"SEM GTIN", true, ""},
+        {" sem gtin ", true, ""},
+        {"ISENTO", false, ""},
+        {"1", false, "1"},
+        {"A", false, ""},
+        {"00000000000001", false, "00000000000001"},
+        {"529.982.247/25", false, "52998224725"},
+        {" 529 982 247-25 ", false, "52998224725"},
+        {"12.345.678/0001-95", false, "12345678000195"},
+        {"7891000100110", false, "7891000100110"},
+        {"99999999999999999999", false, "99999999999999999999"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(SemChave(Q(c.chave)), c.semChave) << c.chave;
+        EXPECT_EQ(DigitosDocumento(Q(c.chave)), Q(c.digitos)) << c.chave;
+    }
+    // "00" is the NCM of an item that is no goods; eight zeros are no NCM.
+    EXPECT_FALSE(NcmSemChave(Q("00")));
+    EXPECT_FALSE(NcmSemChave(Q(" 00 ")));
+    EXPECT_TRUE(NcmSemChave(Q("00000000")));
+    EXPECT_TRUE(NcmSemChave(Q("")));
+    EXPECT_TRUE(NcmSemChave(Q("0000.00.00")));
+    EXPECT_FALSE(NcmSemChave(Q("73181500")));
+}
+
 TEST(RotinasLimpaValorXml, Casos)
 {
     const struct {

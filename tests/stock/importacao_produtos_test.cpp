@@ -223,6 +223,41 @@ TEST_F(ImpProdRotinas, TextoDeSuporte)
     EXPECT_EQ(inst.valor("1001", "st").toString(), "00");
 }
 
+// A code that names nothing (blank, zeros, punctuation) is no product's: a source row or a
+// line with one is refused, never written over the register's product kept under that text.
+TEST_F(ImpProdRotinas, CodigoQueNaoNomeiaNadaNaoAtualizaNenhumProduto)
+{
+    const char* vazios[] = {" ", "0", "000000", "..-"};
+    QStringList fonteSql, linhas;
+    for (const char* v : vazios) {
+        inst.produto({{"cdbarra", v}, {"dspro", "SEM CODIGO"}, {"qtde", 5}});
+        fonteSql << QString("'%1', 'DA FONTE', 'UN', '0', '00', 0, '22021000', 0, '102', 0, 0, 1, 1, 1, 1").arg(v);
+        linhas << QString("%1|DO ARQUIVO|UN|22021000").arg(v);
+    }
+    const QString fonte = outroSistema(fonteSql);
+    const int antes = inst.conta();
+    auto r = importacao::ImportaBaseSistema(inst.banco(), fonte, importacao::TipoImportacao::Atualizar);
+    EXPECT_EQ(r.atualizados, 0);
+    EXPECT_EQ(r.adicionados, 0);
+    EXPECT_EQ(r.recusados, 4);
+    for (const char* v : vazios) {
+        int perguntas = 0;
+        r = importacao::ImportaBaseSistema(inst.banco(), fonte, importacao::TipoImportacao::Especifico, v,
+                                           [&](const QString&) {
+                                               ++perguntas;
+                                               return true;
+                                           });
+        EXPECT_EQ(r.adicionados + r.atualizados, 0) << "[" << v << "]";
+        EXPECT_EQ(perguntas, 0) << "[" << v << "]";
+    }
+    ASSERT_TRUE(text::WriteAllLines(inst.programa() + "produto.txt", linhas));
+    r = importacao::ImportaTextoSuporte(inst.banco(), {inst.programa() + "produto.txt"});
+    EXPECT_EQ(r.atualizados, 0);
+    EXPECT_EQ(r.recusados, 4);
+    EXPECT_EQ(inst.conta(), antes);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where dspro = 'SEM CODIGO' and qtde = 5").toInt(), 4);
+}
+
 // No file to read, or one that fails halfway, is said as such and writes nothing.
 TEST_F(ImpProdRotinas, TextoDeSuporteSemArquivoOuLidoPelaMetade)
 {

@@ -42,6 +42,28 @@ TEST(CteParte, BuscaPeloDocumentoEmQualquerForma)
     EXPECT_EQ(cte::UfLocal("SP", "35"), "SP35");
 }
 
+// A document meets the register's under any mask (the "/" in place of the "-" of a CPF too); a
+// key that names nothing (blank, zeros, punctuation) is in no CT-e, whatever rows without a key
+// the CT-e hold.
+TEST(CteParte, DocumentoPorDigitosEChaveVaziaNaoCasa)
+{
+    CteRotinasInstall inst;
+    auto d = inst.banco();
+    inst.linha("clientes", {{"cdcli", 5}, {"tipo", "C"}, {"cpf", "529.982.247/25"}, {"nmcli", "Barra"}});
+    inst.linha("clientes", {{"cdcli", 6}, {"tipo", "C"}, {"cpf", "10000791989"}, {"nmcli", "Sem mascara"}});
+    EXPECT_EQ(cte::BuscaParte(*d, "529.982.247-25", false)->nome, "Barra");
+    EXPECT_EQ(cte::BuscaParte(*d, "100.007.919-89", false)->nome, "Sem mascara");
+
+    auto b = inst.cte();
+    const char* vazias[] = {"", "   ", "00000000000000000000000000000000000000000000", "..-/"};
+    for (const char* v : vazias) {
+        cte::IncluiChaveNfe(*b, "1", "1", v, "20/05/2026");
+        cte::IncluiChaveNfe(*b, "1", "2", v, "20/05/2026");
+    }
+    for (const char* v : vazias)
+        EXPECT_FALSE(cte::ChaveNfeNoCte(*b, "1", "1", v)) << "[" << v << "]";
+    EXPECT_TRUE(cte::ChavesEmOutrosCte(*b, "1", "1").empty());
+}
 TEST(CteCabecalho, PrimeiraGravacaoCriaASegundaReescreve)
 {
     CteInstall inst;
