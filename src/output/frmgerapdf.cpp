@@ -109,6 +109,8 @@ void frmgerapdf::Form_Load()
 
 void frmgerapdf::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     try {
         db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());

@@ -78,6 +78,8 @@ void frmRA_ArquivoCrea::Command1_Click()
 
 void frmRA_ArquivoCrea::GeraArquivoCrea()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QString caminho = receituario::CaminhoArquivoCrea(Var.PastaDados, txtdti->date());
     QStringList linhas;
     cmd2->setVisible(true);
@@ -112,6 +114,8 @@ void frmRA_ArquivoCrea::GeraArquivoCrea()
 
 void frmRA_ArquivoCrea::GeraExtratoTecnico()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     std::optional<QString> art;
     do {
         art = dlg::InputBoxEx("No da RT:", "INFORME O NÚMERO DO ARTIGO");

@@ -129,6 +129,8 @@ void frmhistcliente::Command3_Click()
 
 void frmhistcliente::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     if (txtNmCli->text().trimmed().isEmpty() || !txtdti->date().isValid() || !txtdtf->date().isValid()) {
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
@@ -170,6 +172,8 @@ void frmhistcliente::Command1_Click()
 
 void frmhistcliente::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     histcli::CabecalhoCliente cab;
     cab.titulo = relclientes::TituloPrincipal();
