@@ -459,10 +459,10 @@ protected:
                 DataFocada(data);
             }
         } else if (e->type() == QEvent::FocusOut) {
-            // Leaving the box ends the row typed; a calendar opening from it does not.
+            // Leaving the box ends the row typed, and so does its calendar opening: a day picked
+            // there must not be overwritten by the digits typed before.
             if (auto* data = qobject_cast<QDateTimeEdit*>(o))
-                if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-                    FimDaData(data);
+                FimDaData(data);
         } else if (e->type() == QEvent::Polish) {
             if (ControleDeRoda(o) && static_cast<QWidget*>(o)->focusPolicy() == Qt::WheelFocus)
                 static_cast<QWidget*>(o)->setFocusPolicy(Qt::StrongFocus);

@@ -26,12 +26,11 @@ frmRA_ArquivoCrea::frmRA_ArquivoCrea(QWidget* parent) : Form(parent)
     setObjectName("frmRA_ArquivoCrea");
     setWindowTitle("Arquivo Digital CREA-SP");
     setEscCloses(true);
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdti->setCalendarPopup(true);
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    txtdtf->setCalendarPopup(true);
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
+    // The period's boxes share one caption; a refusal names each by these.
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(this, "Command1", "Gerar Arquivo");
     List1 = new QListWidget(this);
     List1->setObjectName("List1");

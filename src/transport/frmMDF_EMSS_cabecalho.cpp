@@ -5,6 +5,7 @@
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/rotinas.h"
@@ -319,6 +320,14 @@ void frmMDF_EMSS::Command1_Click()
         return;
     }
     txtValorVP->setText(vp.valor);
+    // The manifest carries the trip's start as hh:mm:ss: a time typed short is written so, what
+    // is no time is refused naming the box.
+    const auto inicioViagem = campos::LeHora(txthrv);
+    if (!inicioViagem) {
+        txthrv->setFocus();
+        return;
+    }
+    txthrv->setText(inicioViagem->toString(QStringLiteral("HH:mm:ss")));
     // The database takes numbers only: a typed text that is none is refused here.
     for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
                                           std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {
