@@ -65,7 +65,9 @@ frmSaidaImportacao::frmSaidaImportacao(QWidget* parent) : Form(parent)
 
     int r = 0;
     auto linha = [&](const QString& rotulo, QWidget* w) {
-        g->addWidget(new QLabel(rotulo, this), r, 0);
+        auto* l = new QLabel(rotulo, this);
+        l->setBuddy(w);
+        g->addWidget(l, r, 0);
         g->addWidget(w, r, 1, 1, 4);
         ++r;
     };

@@ -320,14 +320,6 @@ void frmMDF_EMSS::Command1_Click()
         return;
     }
     txtValorVP->setText(vp.valor);
-    // The manifest carries the trip's start as hh:mm:ss: a time typed short is written so, what
-    // is no time is refused naming the box.
-    const auto inicioViagem = campos::LeHora(txthrv);
-    if (!inicioViagem) {
-        txthrv->setFocus();
-        return;
-    }
-    txthrv->setText(inicioViagem->toString(QStringLiteral("HH:mm:ss")));
     // The database takes numbers only: a typed text that is none is refused here.
     for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
                                           std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {
@@ -340,6 +332,16 @@ void frmMDF_EMSS::Command1_Click()
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
             RecusaSomenteLeitura();
             return;
+        }
+        // The manifest carries the trip's start as hh:mm:ss: a time typed short is written so,
+        // what is no time is refused naming the box.
+        if (!txthrv->text().trimmed().isEmpty()) {
+            const auto inicioViagem = campos::LeHora(txthrv);
+            if (!inicioViagem) {
+                txthrv->setFocus();
+                return;
+            }
+            txthrv->setText(inicioViagem->toString(QStringLiteral("HH:mm:ss")));
         }
         // What the transmission would refuse is refused here, while the clerk is at it.
         if (const auto recusa = mdfe::ConfereRodado(txtprod->currentIndex())) {
