@@ -30,15 +30,11 @@ JanelaCat52::JanelaCat52(const char* nome, const QString& titulo, QWidget* paren
     Frame1->setObjectName("Frame1");
     Label1 = new QLabel("Período", Frame1);
     Label1->setObjectName("Label1");
-    const auto data = [this](const char* n) {
-        auto* d = new QDateEdit(Frame1);
-        d->setObjectName(n);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd/MM/yyyy");
-        return d;
-    };
-    txtdti = data("txtdti");
-    txtdtf = data("txtdtf");
+    txtdti = campos::Data(Frame1, "txtdti");
+    txtdtf = campos::Data(Frame1, "txtdtf");
+    // The period's boxes share one caption; a refusal names each by these.
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(Frame1, "Command1", "Gerar");
     List1 = new QListWidget(this);
     List1->setObjectName("List1");

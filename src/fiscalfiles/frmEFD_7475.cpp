@@ -205,6 +205,8 @@ void frmEFD_7475::GeraRegistro90(const sintegra::Informante& i)
 
 void frmEFD_7475::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     if (processando_)
         return;
     if (const auto falta = sintegra::ConfereContato(txtNome->text(), txtFoneNOme->text())) {

@@ -106,6 +106,8 @@ void frmSpedBlocoK::Form_Load()
 
 void frmSpedBlocoK::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtDTi, txtDTf))
+        return;
     List1->clear();
     blocok::Cabecalho c;
     c.finalidade = cboTpArq->currentText();

@@ -10,6 +10,8 @@ frmarqdigitalmod1::frmarqdigitalmod1(QWidget* parent)
 
 void frmarqdigitalmod1::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     if (processando())
         return;
     List1->clear();

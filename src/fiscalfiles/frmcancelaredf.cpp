@@ -12,6 +12,8 @@ frmcancelaredf::frmcancelaredf(QWidget* parent)
 
 void frmcancelaredf::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     if (processando())
         return;
     const QString titulo = QStringLiteral("Cancelamento de lote");

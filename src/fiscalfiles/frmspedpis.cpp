@@ -192,6 +192,8 @@ void frmspedpis::adiciona(const QString& linha)
 
 void frmspedpis::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     // The run lets the window repaint; a second click then must not start a second run.
     if (processando_)
         return;

@@ -3,7 +3,9 @@
 #include "fiscalfiles/cat52.h"
 #include "fiscalfiles/efd_registro.h"
 #include "fiscalfiles/periodo_digitado.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
@@ -96,6 +98,12 @@ std::optional<Recusa> ConfereDataBase(const QString& digitado)
         return Recusa{QStringLiteral("Erro! Data base inválida!") + pede, dlg::vbCritical};
     if (digitos.size() != 6)
         return Recusa{QStringLiteral("Erro! Data base incorreta!") + pede, dlg::vbExclamation};
+    const int mes = digitos.left(2).toInt();
+    if (mes >= 1 && mes <= 12 && !periodo::AnoAceito(digitos.mid(2).toInt()))
+        return Recusa{QStringLiteral("Erro! Data base incorreta! O ano de \"Data Base\" vai de %1 a %2.")
+                          .arg(kAnoMinimoPeriodo)
+                          .arg(clk::Date().year() + 1),
+                      dlg::vbExclamation};
     return Recusa{QStringLiteral("Erro! Data base incorreta! O mês de \"Data Base\" vai de 01 a 12."),
                   dlg::vbExclamation};
 }

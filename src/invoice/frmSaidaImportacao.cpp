@@ -65,7 +65,9 @@ frmSaidaImportacao::frmSaidaImportacao(QWidget* parent) : Form(parent)
 
     int r = 0;
     auto linha = [&](const QString& rotulo, QWidget* w) {
-        g->addWidget(new QLabel(rotulo, this), r, 0);
+        auto* l = new QLabel(rotulo, this);
+        l->setBuddy(w);
+        g->addWidget(l, r, 0);
         g->addWidget(w, r, 1, 1, 4);
         ++r;
     };
@@ -120,7 +122,7 @@ void frmSaidaImportacao::Command1_Click()
     const bool incompleto =
         Vazio(txtNVE) || Vazio(txtnDI) || Vazio(txtLocDesemb) || Vazio(txtufDesemb) ||
         Vazio(txtCnpjIMP) || Vazio(txtUFImp) || Vazio(txtCdEXP) || Vazio(txtCdEstr) ||
-        !vb::IsDate(txtdtDI->text()) || !vb::IsDate(txtdtDesemb->text()) || !vb::IsNumeric(via) ||
+        Vazio(txtdtDI) || Vazio(txtdtDesemb) || !vb::IsNumeric(via) ||
         !vb::IsNumeroDigitado(txtVrAfrmm->text()) || !vb::IsNumeric(forma) || !vb::IsNumeroDigitado(txtBCImp->text()) ||
         !vb::IsNumeroDigitado(txtVRAD->text()) || !vb::IsNumeroDigitado(txtVrImp->text()) || !vb::IsNumeroDigitado(txtVrIOF->text());
     if (incompleto) {
@@ -128,6 +130,10 @@ void frmSaidaImportacao::Command1_Click()
                     QStringLiteral("ATENÇÃO"));
         return;
     }
+    const auto dtDI = campos::LeData(txtdtDI);
+    const auto dtDesemb = dtDI ? campos::LeData(txtdtDesemb) : std::nullopt;
+    if (!dtDesemb)
+        return;
     const rotinas::ResultadoCpfCnpj doc = rotinas::ValidarCpfCnpj(txtCnpjIMP->text());
     if (!doc.valido)
         return;
@@ -137,10 +143,10 @@ void frmSaidaImportacao::Command1_Click()
     saida::DeclaracaoImportacao d;
     d.nve = txtNVE->text();
     d.nDI = txtnDI->text();
-    d.dtDI = vb::CDate(txtdtDI->text());
+    d.dtDI = *dtDI;
     d.locDesemb = txtLocDesemb->text();
     d.ufDesemb = txtufDesemb->text();
-    d.dtDesemb = vb::CDate(txtdtDesemb->text());
+    d.dtDesemb = *dtDesemb;
     d.tpVia = via;
     d.vrAfrmm = vb::CNumeroDigitado(txtVrAfrmm->text());
     d.tpimp = forma;

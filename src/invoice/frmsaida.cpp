@@ -59,6 +59,17 @@ void Poe(QLineEdit* caixa, db::Field f)
         caixa->setText(f.toString());
 }
 
+// A stored weight is a text with a decimal point ("12.500"); the box shows it as a clerk types
+// it ("12,500"), so that reading the box gives the same weight back.
+void PoePeso(QLineEdit* caixa, db::Field f)
+{
+    if (f.IsNull())
+        return;
+    bool ok = false;
+    const double p = f.toString().trimmed().toDouble(&ok);
+    caixa->setText(ok ? vb::Format(QVariant(p), QStringLiteral("0.000")) : f.toString());
+}
+
 void PoeMoeda(QLineEdit* caixa, db::Field f)
 {
     if (!f.IsNull())
@@ -458,8 +469,10 @@ void frmsaida::txtnfnr_Change()
             passo([&] { PoeData(txtdte, rs["dte"]); });
             passo([&] { PoeData(txtdts, rs["dts"]); });
             passo([&] {
-                if (!rs["hr"].IsNull())
-                    txthr->setText(rs["hr"].toString().left(5));
+                if (!rs["hr"].IsNull()) {
+                    const auto h = vb::HoraGuardada(rs["hr"].toString());
+                    txthr->setText(h ? h->toString(QStringLiteral("HH:mm")) : rs["hr"].toString());
+                }
             });
             passo([&] { Poe(txtplacareb, rs["placareb"]); });
             passo([&] { Poe(txtufreb, rs["ufreb"]); });
@@ -508,8 +521,8 @@ void frmsaida::txtnfnr_Change()
             passo([&] { Poe(txtnumero, rs["numero"]); });
             passo([&] { Poe(txtPlaca, rs["placa"]); });
             passo([&] { Poe(txtUFPlaca, rs["ufplaca"]); });
-            passo([&] { Poe(txtpb, rs["pb"]); });
-            passo([&] { Poe(txtpl, rs["pl"]); });
+            passo([&] { PoePeso(txtpb, rs["pb"]); });
+            passo([&] { PoePeso(txtpl, rs["pl"]); });
             passo([&] {
                 if (!rs["nmtra"].IsNull() || !rs["cdtra"].IsNull())
                     txtcdtra->setEditText(saida::LinhaLista40(rs["nmtra"].toString(), rs["cdtra"].toString()));
@@ -544,8 +557,8 @@ void frmsaida::txtnfnr_Change()
             c->setText(Moeda(0));
         for (QLineEdit* c : {txtespecie, txtqtdev, txtmarca, txtnumero, txtPlaca, txtUFPlaca})
             c->clear();
-        txtpb->setText(QStringLiteral("0.000"));
-        txtpl->setText(QStringLiteral("0.000"));
+        txtpb->setText(QStringLiteral("0,000"));
+        txtpl->setText(QStringLiteral("0,000"));
         txtcdtra->setCurrentIndex(-1);
         txtcdtra->setEditText(QString());
         for (QLineEdit* c : {txtruatra, txtcidadetra, txtuftra, txtcpftra, txtrgtra})
@@ -773,12 +786,9 @@ void frmsaida::GravaTransporte(db::Recordset& rs)
     rs["especie"] = tira(txtespecie->text());
     rs["marca"] = tira(txtmarca->text());
     rs["numero"] = vb::Trim(txtnumero->text());
-    // Weights as text with three decimals and a point, as the fiscal files read them.
-    auto peso = [](QLineEdit* c) {
-        const QString t = vb::Trim(c->text());
-        const double p = t.contains(QLatin1Char(',')) ? saida::ValorTexto(t) : vb::Val(t);
-        return QString::number(p, 'f', 3);
-    };
+    // Weights as text with three decimals and a point, as the fiscal files read them; the box
+    // is read as every box of numbers reads what was typed.
+    auto peso = [](QLineEdit* c) { return QString::number(saida::ValorTexto(c->text()), 'f', 3); };
     rs["pb"] = peso(txtpb);
     rs["pl"] = peso(txtpl);
 }
@@ -791,6 +801,12 @@ void frmsaida::Command2_Click()
     }
     if (!ConfereIntermediadorTela())
         return;
+    // The request carries the time as hh:mm:ss: what is no time is refused before anything is
+    // stored.
+    if (!vb::Trim(txthr->text()).isEmpty() && !campos::LeHora(txthr)) {
+        txthr->setFocus();
+        return;
+    }
     // A key that does not carry this header's date, series and number would be refused by
     // the authority; it is rebuilt while no request was handed to the monitor under it.
     const QString chave = vb::Trim(txtchave->text());
@@ -870,17 +886,12 @@ void frmsaida::ImportaPedidoChamador()
 
 void frmsaida::Command5_Click()
 {
-    // A weight is empty (0), a number with a decimal comma or one with a decimal point.
+    // A weight is empty (0) or a number typed as every box of numbers reads it.
     auto pesoOk = [](QLineEdit* c, double& p) {
         const QString t = vb::Trim(c->text());
-        bool ok = true;
-        if (t.isEmpty())
-            p = 0;
-        else if (t.contains(QLatin1Char(',')))
-            ok = vb::IsNumeroDigitado(t) && (p = saida::ValorTexto(t), true);
-        else
-            p = t.toDouble(&ok);
-        return ok && p >= 0 && p < vb::kLimiteDigitado;
+        const auto v = t.isEmpty() ? std::optional<double>(0) : vb::NumeroDigitado(t);
+        p = v.value_or(0);
+        return v && p >= 0;
     };
     double pb = 0, pl = 0;
     if (!pesoOk(txtpb, pb) || !pesoOk(txtpl, pl) || pb < pl) {

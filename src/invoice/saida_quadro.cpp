@@ -79,10 +79,8 @@ Parcelamento MontaParcelas(const QString& prazo, const QString& numero, const QD
 
 QString HoraGravada(const QString& txthr)
 {
-    const QString h = vb::Trim(txthr);
-    if (h.isEmpty())
-        return QString();
-    return h.left(5) + QStringLiteral(":00");
+    const auto h = vb::HoraDigitada(txthr);
+    return h ? h->toString(QStringLiteral("HH:mm:ss")) : QString();
 }
 
 bool ChaveConfere(const QString& chave, const QString& serie, const QString& numero,

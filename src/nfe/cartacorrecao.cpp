@@ -3,6 +3,8 @@
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
+#include "platform/clock.h"
+#include "platform/forms.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -106,10 +108,13 @@ QString TextoCondicoesUso() { return kCondUso.left(kCondUso.size() - 1); }
 
 std::optional<Falha> ConfereEntradas(const Entradas& e)
 {
-    static const QRegularExpression hora(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
-    if (!vb::IsDate(e.dtev) || !vb::IsNumeric(e.nrev) || !hora.match(e.hrev).hasMatch())
+    if (!vb::IsNumeroDigitado(e.nrev) || e.dtev.trimmed().isEmpty() || e.hrev.trimmed().isEmpty())
         return Falha{kDadosIncompletos, 48};
-    const double n = vb::CDbl(e.nrev);
+    if (!vb::DataDigitada(e.dtev, clk::Date()))
+        return Falha{campos::TextoDataInvalida(QStringLiteral("Data"), e.dtev), 48};
+    if (!vb::HoraDigitada(e.hrev))
+        return Falha{campos::TextoHoraInvalida(QStringLiteral("Hora"), e.hrev), 48};
+    const double n = vb::CNumeroDigitado(e.nrev);
     if (n != vb::Int(n) || n < 1 || n > kSequenciaMaxima)
         return Falha{QStringLiteral("Erro! O número do evento deve estar entre 1 e 20!"), 48};
     if (e.texto.size() < kTextoMinimo || e.texto.size() > kTextoMaximo)

@@ -41,6 +41,13 @@ QString mesDe(const QVariant& data)
     return nfe::cancelamento::AnoMes(vb::CDate(data));
 }
 
+// The month of the letter's date as the box holds it; none while it holds no date.
+QString MesDaCarta(const QString& digitado)
+{
+    const auto d = vb::DataDigitada(digitado, clk::Date());
+    return d ? nfe::cancelamento::AnoMes(*d) : QString();
+}
+
 }  // namespace
 
 frmcartacorr::frmcartacorr(QWidget* parent) : Form(parent)
@@ -280,7 +287,7 @@ void frmcartacorr::Command1_Click()
         dlg::MsgBox(falha->mensagem, falha->icone, kAtencao);
         return;
     }
-    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
+    const int nSeq = static_cast<int>(vb::CNumeroDigitado(txtnrev->text()));
     // The authority takes a sequence once: a letter already registered is not sent again.
     try {
         if (nfe::cce::CartaGravada(*db_, txtSerie->text(), txtNF->text(), nSeq)) {
@@ -306,8 +313,8 @@ void frmcartacorr::Command1_Click()
     c.serie = txtSerie->text();
     c.nf = txtNF->text();
     c.nSeq = nSeq;
-    c.data = vb::CDate(txtdtev->text());
-    c.hora = txthrev->text();
+    c.data = *vb::DataDigitada(txtdtev->text(), clk::Date());
+    c.hora = vb::HoraDigitada(txthrev->text())->toString(QStringLiteral("HH:mm:ss"));
     c.texto = texto;
     nfe::cce::Pedido p;
     p.chave = chave;
@@ -412,7 +419,7 @@ void frmcartacorr::ImprimeCce()
     const int nSeq = sequenciaAtual();
     if (!nfe::ChaveValida(chave) || nSeq < 1)
         return;
-    const QString mesCarta = vb::IsDate(txtdtev->text()) ? nfe::cancelamento::AnoMes(vb::CDate(txtdtev->text())) : QString();
+    const QString mesCarta = MesDaCarta(txtdtev->text());
     const QString mesNota = anoMesNota();
 
     CaminhoEventoXml = nfe::cce::ArquivoEvento(mesCarta, chave, nSeq);
@@ -481,14 +488,14 @@ void frmcartacorr::Command5_Click()
 
 void frmcartacorr::Command4_Click()
 {
-    if (!notaCarregada() || !vb::IsNumeric(txtnrev->text()))
+    if (!notaCarregada() || !vb::IsNumeroDigitado(txtnrev->text()))
         return;
     const QString chave = chaveNota();
-    const int nSeq = static_cast<int>(vb::CDbl(txtnrev->text()));
+    const int nSeq = static_cast<int>(vb::CNumeroDigitado(txtnrev->text()));
     if (!nfe::ChaveValida(chave) || nSeq < 1)
         return;
     const QString numero = txtNF->text();
-    const QString mesCarta = vb::IsDate(txtdtev->text()) ? nfe::cancelamento::AnoMes(vb::CDate(txtdtev->text())) : QString();
+    const QString mesCarta = MesDaCarta(txtdtev->text());
     const QString pdf = nfe::cce::PdfEvento(mesCarta, chave, nSeq);
 
     if (Var.TipoEnvioEmail == QLatin1String("2")) {

@@ -466,8 +466,14 @@ void Gerador::GeraIde()
         throw Recusa{QStringLiteral("Erro! Data de emissão da nota fiscal inválida!"), dlg::vbCritical, kATENCAO};
     const QString fuso = Var.FusoHorario;
     const QString relogio = clk::Now().time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
-    const QString hr = CabTexto("hr");
-    const bool semHora = hr.isEmpty() || hr == QLatin1String(":00");
+    // The schema takes hh:mm:ss only; a time stored by an older version as it was typed is read
+    // as the time box reads it.
+    const QString hrGravada = vb::Trim(CabTexto("hr"));
+    const bool semHora = hrGravada.isEmpty() || hrGravada == QLatin1String(":00");
+    const auto horaSaida = vb::HoraGuardada(hrGravada);
+    if (!semHora && !horaSaida)
+        throw Recusa{QStringLiteral("Erro! Hora de saída da nota fiscal inválida: ") + hrGravada, dlg::vbCritical, kATENCAO};
+    const QString hr = horaSaida ? horaSaida->toString(QStringLiteral("HH:mm:ss")) : QString();
     const QString horaEmissao = (dts == dte && !semHora) ? hr : relogio;
     Numero(20, u"dhEmi", DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso);
     if (semHora)

@@ -4,6 +4,7 @@
 #include "orders/importacao_op.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/dialogs.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -171,8 +172,10 @@ void frmImportaOP::Command3_Click()
                     QStringLiteral("ATENÇÃO")) != dlg::vbYes)
         return;
     const QString tipo = Tipo();
+    campos::DataComBarras(txtdte);  // the invoice's message carries the date as the documents write it
     if (tipo == QLatin1String("1926") &&
-        (!vb::IsDate(txtdte->text()) || !vb::IsNumeric(txtSerie->text()) || !vb::IsNumeric(txtNF->text()))) {
+        (!vb::DataDigitada(txtdte->text(), clk::Date()) || !vb::IsNumeric(txtSerie->text()) ||
+         !vb::IsNumeric(txtNF->text()))) {
         dlg::MsgBox(QStringLiteral("Erro! Preencha os campos No NF / SERIE E DTE!"), dlg::vbExclamation, kAtencaoOp);
         return;
     }

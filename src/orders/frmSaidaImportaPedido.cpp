@@ -102,14 +102,13 @@ bool frmSaidaImportaPedido::PreparaItem(frmsaida& nota, Chamador c, const import
         {nota.txtperibt, &item.peribt}};
     for (const auto& [caixa, valor] : taxas) {
         const QString t = vb::Trim(caixa->text());
-        if (!vb::IsNumeric(t)) {
+        if (!vb::IsNumeroDigitado(t)) {
             Aborta(QStringLiteral("Dado fiscal inválido (") + caixa->objectName() + QStringLiteral(")."), l.codigo);
             return false;
         }
-        *valor = vb::CDbl(t);
+        *valor = vb::CNumeroDigitado(t);
     }
-    const QString fcp = vb::Trim(nota.txtpFCP->text());
-    item.pfcp = vb::IsNumeric(fcp) ? vb::CDbl(fcp) : 0;
+    item.pfcp = vb::NumeroDigitado(nota.txtpFCP->text()).value_or(0);
     item.codigo = l.codigo;
     item.dspro = vb::Trim(nota.txtDsPro->text().left(40)) + QLatin1Char(' ') + vb::Trim(nota.txtcomplprod->text());
     item.un = nota.txtunpro->text();

@@ -142,7 +142,8 @@ bool frmenviaemail::EnviaParaDestinatario()
     Label2->setText(QStringLiteral("Aguarde...Preparando...."));
     smtp::Conta conta;
     conta.servidor = txtservidor->text();
-    conta.porta = int(vb::Val(txtporta->text()));
+    const double porta = vb::NumeroDigitado(txtporta->text()).value_or(0);
+    conta.porta = porta >= 0 && porta <= 65535 ? int(porta) : 0;
     conta.usuario = UsuarioSmtp;
     conta.senha = txtsenha->text();
     smtp::Mensagem m;

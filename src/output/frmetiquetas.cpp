@@ -34,9 +34,10 @@ QString AlinhaDireita(const QString& texto, int n)
 
 int Quantidade(const QString& qtde)
 {
-    if (!vb::IsNumeric(qtde))
+    const auto lida = vb::NumeroDigitado(qtde);
+    if (!lida)
         return 0;
-    const double q = vb::CDbl(qtde);
+    const double q = *lida;
     if (!(q >= 1))
         return 0;
     return q > 1e6 ? 1000000 : int(std::floor(q));

@@ -56,15 +56,11 @@ frmgerapdf::frmgerapdf(QWidget* parent) : Form(parent)
 {
     setObjectName("frmgerapdf");
     setWindowTitle(QStringLiteral("Modulo de envio de DANFE em PDF por email"));
-    auto data = [this](const char* nome) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(nome);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        return d;
-    };
-    txtdti = data("txtdti");
-    txtdtf = data("txtdtf");
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
+    // The period's boxes share one caption; a refusal names each by these.
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = new QPushButton(QStringLiteral("Listar NFs"), this);
     Command1->setObjectName("Command1");
     Command2 = new QPushButton(QStringLiteral("Criar PDF"), this);
@@ -109,6 +105,8 @@ void frmgerapdf::Form_Load()
 
 void frmgerapdf::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     try {
         db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());

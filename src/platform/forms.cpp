@@ -1,6 +1,8 @@
 #include "platform/forms.h"
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/vb.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -258,13 +260,23 @@ const char* const kDataAindaSemClique = "nordelixDataAindaSemClique";
 
 // Digits typed in a row into a date box, whatever part each one went to.
 const char* const kDigitosDaData = "nordelixDigitosDaData";
+// The same row as typed, separators included ("31/12/26").
+const char* const kTextoDaData = "nordelixTextoDaData";
+// The row began at the day: it is a whole date, not a part retyped alone.
+const char* const kDataDesdeODia = "nordelixDataDesdeODia";
 // The box's date when that row began, given back when the whole date typed is no date.
 const char* const kDataAntesDosDigitos = "nordelixDataAntesDosDigitos";
+
+void EsqueceDigitos(QDateTimeEdit* data)
+{
+    data->setProperty(kDigitosDaData, QString());
+    data->setProperty(kTextoDaData, QString());
+}
 
 void DataFocada(QDateTimeEdit* data)
 {
     data->setProperty(kDataAindaSemClique, true);
-    data->setProperty(kDigitosDaData, QString());
+    EsqueceDigitos(data);
 }
 
 // The box's date parts without separators ("ddMMyyyy"), when it shows a date and nothing else.
@@ -277,6 +289,38 @@ QString FormatoSoDigitos(const QDateTimeEdit* data)
     return formato.size() == 8 ? formato : QString();
 }
 
+// The date the row typed means, read as every date box reads a typed date; a date that is none,
+// or outside the box's range, gives the date held before back and says so, naming the box.
+void PoeDataDigitada(QDateTimeEdit* data, const QString& digitado)
+{
+    const auto d = vb::DataDigitada(digitado, clk::Date());
+    if (d && *d >= data->minimumDate() && *d <= data->maximumDate()) {
+        data->setDate(*d);
+        data->setSelectedSection(data->sectionAt(data->sectionCount() - 1));
+        return;
+    }
+    data->setDate(data->property(kDataAntesDosDigitos).toDate());
+    data->setSelectedSection(data->sectionAt(0));
+    campos::DataInvalida(data, digitado);
+}
+
+// The row typed ends (the box is left, Enter or Tab): four or six digits, or a date with its
+// separators, typed from the day on are the date a clerk means by them ("3112", "311226",
+// "31/12/26"), which the box's own parts would take with the old year. One or two digits are
+// the day retyped alone, and a row begun at another part is that part: the box keeps them.
+void FimDaData(QDateTimeEdit* data)
+{
+    const QString texto = data->property(kTextoDaData).toString();
+    const QString digitos = data->property(kDigitosDaData).toString();
+    EsqueceDigitos(data);
+    if (texto.isEmpty() || !data->property(kDataDesdeODia).toBool() || FormatoSoDigitos(data).isEmpty() ||
+        data->isReadOnly())
+        return;
+    if (texto == digitos && digitos.size() <= 2)
+        return;
+    PoeDataDigitada(data, texto);
+}
+
 // A whole date typed in a row is that date, wherever the caret stood when the row began: a
 // part picked by a click and then typed over would otherwise take the digits of the other parts
 // too (the year receiving "0312...") and Tab would put the old date back without a word. Each
@@ -287,34 +331,40 @@ bool DigitoNaData(QDateTimeEdit* data, QKeyEvent* e)
     if (formato.isEmpty() || data->isReadOnly())
         return false;
     const QString texto = e->text();
-    const bool digito = texto.size() == 1 && texto.at(0).isDigit() &&
-                        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!digito) {
-        if (!texto.isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
-            (e->key() >= Qt::Key_Home && e->key() <= Qt::Key_PageDown))
-            data->setProperty(kDigitosDaData, QString());
+    const bool semModificador = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool digito = texto.size() == 1 && texto.at(0).isDigit() && semModificador;
+    const bool separador = texto.size() == 1 && QStringLiteral("/.-").contains(texto.at(0)) && semModificador;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab ||
+        e->key() == Qt::Key_Backtab) {
+        FimDaData(data);
         return false;
     }
     QString digitos = data->property(kDigitosDaData).toString();
-    if (digitos.isEmpty())
-        data->setProperty(kDataAntesDosDigitos, data->date());
-    digitos += texto;
-    if (digitos.size() < 8) {
-        data->setProperty(kDigitosDaData, digitos);
+    QString linha = data->property(kTextoDaData).toString();
+    if (separador && !linha.isEmpty()) {
+        data->setProperty(kTextoDaData, linha + texto);
         return false;
     }
-    data->setProperty(kDigitosDaData, QString());
-    const QDate d = QDate::fromString(digitos, formato);
-    if (d.isValid() && d >= data->minimumDate() && d <= data->maximumDate()) {
-        data->setDate(d);
-        data->setSelectedSection(data->sectionAt(data->sectionCount() - 1));
-        return true;
+    if (!digito) {
+        if (!texto.isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+            (e->key() >= Qt::Key_Home && e->key() <= Qt::Key_PageDown))
+            EsqueceDigitos(data);
+        return false;
     }
-    data->setDate(data->property(kDataAntesDosDigitos).toDate());
-    data->setSelectedSection(data->sectionAt(0));
-    dlg::MsgBox(QStringLiteral("Erro! Data inválida!\r\n") + digitos.left(2) + QLatin1Char('/') + digitos.mid(2, 2) +
-                    QLatin1Char('/') + digitos.mid(4),
-                dlg::vbExclamation, dlg::kAtencao);
+    if (digitos.isEmpty()) {
+        data->setProperty(kDataAntesDosDigitos, data->date());
+        data->setProperty(kDataDesdeODia, data->currentSectionIndex() <= 0);
+        linha.clear();
+    }
+    digitos += texto;
+    linha += texto;
+    if (digitos.size() < 8) {
+        data->setProperty(kDigitosDaData, digitos);
+        data->setProperty(kTextoDaData, linha);
+        return false;
+    }
+    EsqueceDigitos(data);
+    PoeDataDigitada(data, digitos);
     return true;
 }
 
@@ -408,6 +458,11 @@ protected:
             } else if (auto* data = qobject_cast<QDateTimeEdit*>(o)) {
                 DataFocada(data);
             }
+        } else if (e->type() == QEvent::FocusOut) {
+            // Leaving the box ends the row typed, and so does its calendar opening: a day picked
+            // there must not be overwritten by the digits typed before.
+            if (auto* data = qobject_cast<QDateTimeEdit*>(o))
+                FimDaData(data);
         } else if (e->type() == QEvent::Polish) {
             if (ControleDeRoda(o) && static_cast<QWidget*>(o)->focusPolicy() == Qt::WheelFocus)
                 static_cast<QWidget*>(o)->setFocusPolicy(Qt::StrongFocus);
@@ -418,7 +473,7 @@ protected:
             // A click starts a new entry: the digits before it were a part typed alone.
             if (auto* texto = qobject_cast<QLineEdit*>(o))
                 if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
-                    data->setProperty(kDigitosDaData, QString());
+                    EsqueceDigitos(data);
         } else if (e->type() == QEvent::MouseButtonRelease) {
             if (auto* texto = qobject_cast<QLineEdit*>(o))
                 if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
@@ -468,12 +523,81 @@ QDateEdit* Data(QWidget* pai, const char* nome)
 
 void DataComBarras(QLineEdit* caixa)
 {
-    const QString t = caixa->text().trimmed();
-    if (t.size() != 8 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
-        return;
-    const QDate d = QDate::fromString(t, QStringLiteral("ddMMyyyy"));
-    if (d.isValid())
-        caixa->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+    if (const auto d = vb::DataDigitada(caixa->text(), clk::Date()))
+        caixa->setText(d->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+std::optional<QDate> LeData(QLineEdit* caixa)
+{
+    const auto d = vb::DataDigitada(caixa->text(), clk::Date());
+    if (!d)
+        DataInvalida(caixa, caixa->text().trimmed());
+    return d;
+}
+
+QString TextoDataInvalida(const QString& caixa, const QString& digitado)
+{
+    return QStringLiteral("Erro! Data inválida!\r\n") + caixa + QStringLiteral(": ") + digitado.trimmed();
+}
+
+void DataInvalida(QWidget* caixa, const QString& digitado)
+{
+    dlg::MsgBox(TextoDataInvalida(NomeDaCaixa(caixa), digitado), dlg::vbExclamation, dlg::kAtencao);
+}
+
+QString TextoHoraInvalida(const QString& caixa, const QString& digitado)
+{
+    return QStringLiteral("Erro! Hora inválida!\r\n") + caixa + QStringLiteral(": ") + digitado.trimmed();
+}
+
+void HoraComDoisPontos(QLineEdit* caixa)
+{
+    if (const auto h = vb::HoraDigitada(caixa->text()))
+        caixa->setText(h->toString(QStringLiteral("HH:mm:ss")));
+}
+
+std::optional<QTime> LeHora(QLineEdit* caixa)
+{
+    const auto h = vb::HoraDigitada(caixa->text());
+    if (!h)
+        dlg::MsgBox(TextoHoraInvalida(NomeDaCaixa(caixa), caixa->text()), dlg::vbExclamation, dlg::kAtencao);
+    return h;
+}
+
+QString PeriodoRecusado(const QDate& inicio, const QString& nomeInicio, const QDate& fim, const QString& nomeFim,
+                        int anoMinimo)
+{
+    const int anoMaximo = clk::Date().year() + 1;
+    const auto texto = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    for (const auto& [d, nome] : {std::pair{inicio, nomeInicio}, std::pair{fim, nomeFim}})
+        if (!d.isValid() || d.year() < anoMinimo || d.year() > anoMaximo)
+            return QStringLiteral("Erro! Data fora dos anos aceitos (%1 a %2)!\r\n").arg(anoMinimo).arg(anoMaximo) + nome +
+                   QStringLiteral(": ") + texto(d);
+    if (fim < inicio)
+        return QStringLiteral("Erro! A data final é anterior à inicial!\r\n") + nomeFim + QStringLiteral(": ") + texto(fim) +
+               QStringLiteral(" antes de ") + nomeInicio + QStringLiteral(": ") + texto(inicio);
+    return {};
+}
+
+bool PeriodoValido(QDateEdit* inicio, QDateEdit* fim, int anoMinimo)
+{
+    const QString recusa = PeriodoRecusado(inicio->date(), NomeDaCaixa(inicio), fim->date(), NomeDaCaixa(fim), anoMinimo);
+    if (recusa.isEmpty())
+        return true;
+    dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+    const int ano = inicio->date().year();
+    (ano < anoMinimo || ano > clk::Date().year() + 1 ? inicio : fim)->setFocus();
+    return false;
+}
+
+QString NomeDaCaixa(const QWidget* caixa)
+{
+    for (const QLabel* l : caixa->window()->findChildren<QLabel*>())
+        if (l->buddy() == caixa)
+            return QString(l->text()).remove(QLatin1Char('&')).trimmed();
+    if (!caixa->accessibleName().isEmpty())
+        return caixa->accessibleName();
+    return caixa->objectName();
 }
 
 QScrollArea* Rolavel(QWidget* pagina)
@@ -487,6 +611,8 @@ QScrollArea* Rolavel(QWidget* pagina)
 
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura)
 {
+    if (!rotulo->buddy())
+        rotulo->setBuddy(campo);
     g->addWidget(rotulo, linha * 2, coluna, 1, largura);
     g->addWidget(campo, linha * 2 + 1, coluna, 1, largura);
 }

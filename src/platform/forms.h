@@ -39,8 +39,11 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -80,6 +83,10 @@ void SendKeysToFocus(const QString& keys, bool wait = false);
 class QDateEdit;
 class QScrollArea;
 
+// No period before this year is taken: every fiscal file the program writes has a layout of
+// later years, and no document it keeps is older.
+inline constexpr int kAnoMinimoPeriodo = 2000;
+
 // Controls as the windows build them, named so that their code and the tests find them.
 namespace campos {
 // A text box; maximo 0 leaves its length free.
@@ -90,9 +97,32 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
 QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
 // A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
 QDateEdit* Data(QWidget* pai, const char* nome);
-// A date typed into a text box without its slashes ("15122026"), as the date boxes take it,
-// written with them ("15/12/2026"); any other text stays as typed.
+// A date typed into a text box as the date boxes take it ("151226", "15/12", "15122026"),
+// written with its slashes and whole year ("15/12/2026"); a text that is no date stays as typed.
 void DataComBarras(QLineEdit* caixa);
+// The date typed into a text box, read as vb::DataDigitada reads it under the clock's year;
+// when it is none, says so naming the box and gives nothing.
+std::optional<QDate> LeData(QLineEdit* caixa);
+// "Erro! Data inválida!" naming the box and what was typed: the text, and the message shown.
+QString TextoDataInvalida(const QString& caixa, const QString& digitado);
+void DataInvalida(QWidget* caixa, const QString& digitado);
+// "Erro! Hora inválida!" naming the box and what was typed.
+QString TextoHoraInvalida(const QString& caixa, const QString& digitado);
+// A time typed into a text box ("830", "14:30"), written as the documents carry it ("08:30:00");
+// a text that is no time stays as typed.
+void HoraComDoisPontos(QLineEdit* caixa);
+// The time typed into a text box (vb::HoraDigitada); when it is none, says so naming the box.
+std::optional<QTime> LeHora(QLineEdit* caixa);
+// A period the fiscal files and reports can hold: both dates in the years from anoMinimo to the
+// clock's next year, and the end not before the start. Otherwise says why naming the box, gives
+// it the focus and returns false.
+bool PeriodoValido(QDateEdit* inicio, QDateEdit* fim, int anoMinimo = kAnoMinimoPeriodo);
+// The same rule for dates asked otherwise: why the period cannot be taken, naming its boxes,
+// or empty when it can.
+QString PeriodoRecusado(const QDate& inicio, const QString& nomeInicio, const QDate& fim, const QString& nomeFim,
+                        int anoMinimo = kAnoMinimoPeriodo);
+// The caption a clerk reads over or beside a box (its label's buddy), or its accessible name.
+QString NomeDaCaixa(const QWidget* caixa);
 // A page that scrolls when its window is smaller than the page (a laptop's screen): the page
 // is handed to the returned area.
 QScrollArea* Rolavel(QWidget* pagina);

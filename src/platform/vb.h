@@ -290,6 +290,19 @@ bool IsDate(const QString& text);
 // A date from a text (IsDate rules), a QDate / QDateTime (its date), or a number (its serial).
 // Anything else throws TypeMismatch; Null throws InvalidUseOfNull.
 QDate CDate(const QVariant& value);
+// A date a clerk typed in a date box: "311226", "31/12/26" and "31-12-26" are 31/12/2026 (a
+// two-digit year is always 20yy: the documents and periods the boxes hold are this century's);
+// "3112" and "31/12" are in hoje's year; "31122026", "31/12/2026" and "1/2/2026" as written;
+// "2026-12-31" as the boxes show a stored date. Blanks around are allowed. Empty when the
+// text is no date of the calendar (31/02/2026, 32122026, "12/2026", letters) or its year lies
+// outside 100..9999. Never another year than the one typed.
+std::optional<QDate> DataDigitada(const QString& text, const QDate& hoje);
+// A time a clerk typed in a time box: "8:30", "08:30", "830", "0830", "1430", "14:30:15",
+// "143015". Empty when it is no time of the day (25:00, 12:60, letters, "8").
+std::optional<QTime> HoraDigitada(const QString& text);
+// A time as a window stored it: as HoraDigitada reads it, or the typed text with ":00" put after
+// it, as older versions stored what was typed ("1430:00", "8:30:00").
+std::optional<QTime> HoraGuardada(const QString& text);
 // Serial numbers: days since 30/12/1899, the time as the fraction.
 double DateToSerial(const QDateTime& dt);
 QDateTime SerialToDate(double serial);

@@ -3,6 +3,8 @@
 
 #include "platform/vb_internal.h"
 
+#include <QtCore/QRegularExpression>
+
 namespace vb {
 
 namespace {
@@ -155,6 +157,66 @@ QDate DateSerial(int year, int month, int day)
     const int m = int(months - y * 12) + 1;
     if (y < 100 || y > 9999) throw InvalidProcedureCall();
     return addDays(QDate(int(y), m, 1), qint64(day) - 1);
+}
+
+std::optional<QDate> DataDigitada(const QString& text, const QDate& hoje)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression comSeparador(
+        QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})(?:\\2(\\d{2}|\\d{4}))?$"));
+    static const QRegularExpression soDigitos(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})?$"));
+    int dia = 0, mes = 0, ano = 0;
+    QString anoTexto;
+    if (const auto m = iso.match(t); m.hasMatch()) {
+        ano = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        dia = m.captured(3).toInt();
+    } else if (const auto m = comSeparador.match(t); m.hasMatch()) {
+        dia = m.captured(1).toInt();
+        mes = m.captured(3).toInt();
+        anoTexto = m.captured(4);
+    } else if (const auto m = soDigitos.match(t); m.hasMatch()) {
+        dia = m.captured(1).toInt();
+        mes = m.captured(2).toInt();
+        anoTexto = m.captured(3);
+    } else {
+        return std::nullopt;
+    }
+    if (!ano)
+        ano = anoTexto.isEmpty() ? hoje.year() : anoTexto.size() == 2 ? 2000 + anoTexto.toInt() : anoTexto.toInt();
+    if (ano < 100 || ano > 9999 || !QDate::isValid(ano, mes, dia))
+        return std::nullopt;
+    return QDate(ano, mes, dia);
+}
+
+std::optional<QTime> HoraDigitada(const QString& text)
+{
+    static const QRegularExpression forma(
+        QStringLiteral("^(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?|(\\d{1,2})(\\d{2})(\\d{2})?)$"));
+    const auto m = forma.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const bool comDoisPontos = m.hasCaptured(1);
+    const int h = m.captured(comDoisPontos ? 1 : 4).toInt();
+    const int n = m.captured(comDoisPontos ? 2 : 5).toInt();
+    const QString s = m.captured(comDoisPontos ? 3 : 6);
+    // "14305" would be read as 1:43:05 or 14:30:5; only whole pairs are taken after the hour.
+    if (!comDoisPontos && !s.isEmpty() && m.captured(4).size() != 2)
+        return std::nullopt;
+    if (h > 23 || n > 59 || s.toInt() > 59)
+        return std::nullopt;
+    return QTime(h, n, s.toInt());
+}
+
+std::optional<QTime> HoraGuardada(const QString& text)
+{
+    if (const auto h = HoraDigitada(text))
+        return h;
+    const QString t = text.trimmed();
+    if (t.endsWith(QLatin1String(":00")))
+        return HoraDigitada(t.chopped(3));
+    return std::nullopt;
 }
 
 int Day(const QDate& date)

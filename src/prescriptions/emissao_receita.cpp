@@ -74,7 +74,7 @@ QString AreaProposta(db::Database& dados, const QString& codigo, const QString& 
     if (!m)
         return {};
     const double area = vb::IsNumeric(m->campo("AreaRe")) ? vb::CDbl(m->campo("AreaRe")) : 0.0;
-    const double qtde = vb::IsNumeric(quantidade) ? vb::CDbl(quantidade) : 0.0;
+    const double qtde = vb::NumeroDigitado(quantidade).value_or(0.0);
     return vb::CStr(area * qtde) + " " + m->campo("UniAre");
 }
 

@@ -26,12 +26,11 @@ frmRA_ArquivoCrea::frmRA_ArquivoCrea(QWidget* parent) : Form(parent)
     setObjectName("frmRA_ArquivoCrea");
     setWindowTitle("Arquivo Digital CREA-SP");
     setEscCloses(true);
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdti->setCalendarPopup(true);
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    txtdtf->setCalendarPopup(true);
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
+    // The period's boxes share one caption; a refusal names each by these.
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(this, "Command1", "Gerar Arquivo");
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
@@ -78,6 +77,8 @@ void frmRA_ArquivoCrea::Command1_Click()
 
 void frmRA_ArquivoCrea::GeraArquivoCrea()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QString caminho = receituario::CaminhoArquivoCrea(Var.PastaDados, txtdti->date());
     QStringList linhas;
     cmd2->setVisible(true);
@@ -112,6 +113,8 @@ void frmRA_ArquivoCrea::GeraArquivoCrea()
 
 void frmRA_ArquivoCrea::GeraExtratoTecnico()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     std::optional<QString> art;
     do {
         art = dlg::InputBoxEx("No da RT:", "INFORME O NÚMERO DO ARTIGO");

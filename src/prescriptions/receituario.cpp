@@ -1,5 +1,6 @@
 #include "prescriptions/receituario.h"
 
+#include "platform/clock.h"
 #include "platform/vb.h"
 
 namespace receituario {
@@ -229,8 +230,8 @@ bool ExcluiModelo(db::Database& dados, const QString& codigo, const QString& cul
 
 bool ArtValida(const ArtDigitada& a)
 {
-    return vb::IsNumeric(a.reci) && vb::IsNumeric(a.recf) && !vb::Trim(a.nra).isEmpty() &&
-           vb::IsDate(a.data) && vb::IsNumeric(a.qtde);
+    return vb::IsNumeroDigitado(a.reci) && vb::IsNumeroDigitado(a.recf) && !vb::Trim(a.nra).isEmpty() &&
+           vb::DataDigitada(a.data, clk::Date()) && vb::IsNumeroDigitado(a.qtde);
 }
 
 std::optional<Booklet> ProcuraArt(db::Database& dados, const QString& nra)
@@ -246,10 +247,10 @@ std::optional<Booklet> ProcuraArt(db::Database& dados, const QString& nra)
 
 static ResultadoGravacao GravaArtUmaVez(db::Database& dados, const ArtDigitada& a)
 {
-    const double qtde = vb::CDbl(a.qtde);
-    const double reci = vb::CDbl(a.reci);
-    const double recf = vb::CDbl(a.recf);
-    const QString dt = db::DateIso(vb::CDate(a.data));
+    const double qtde = vb::CNumeroDigitado(a.qtde);
+    const double reci = vb::CNumeroDigitado(a.reci);
+    const double recf = vb::CNumeroDigitado(a.recf);
+    const QString dt = db::DateIso(*vb::DataDigitada(a.data, clk::Date()));
     db::Transaction t(dados.shared_from_this());
     auto rs = dados.OpenRecordset(QStringLiteral("select rowid as rid, usado from artigos where nra = ?"), {a.nra});
     ResultadoGravacao r;

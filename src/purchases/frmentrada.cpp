@@ -584,7 +584,7 @@ void frmentrada::Command2_Click()
 
 void frmentrada::Command3_Click()
 {
-    if (!vb::IsNumeric(txtlitem->text()) || vb::CDbl(txtlitem->text()) <= 0) {
+    if (vb::NumeroDigitado(txtlitem->text()).value_or(0) <= 0) {
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, ATENCAO);
         return;
     }

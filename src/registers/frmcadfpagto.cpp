@@ -14,9 +14,9 @@ namespace fiscal {
 
 bool IntervaloConfere(const QString& qtp, const QString& intervalo)
 {
-    if (!vb::IsNumeric(qtp))
+    if (!vb::IsNumeroDigitado(qtp))
         return true;
-    return double(intervalo.count(u';') + 1) == vb::CDbl(qtp);
+    return double(intervalo.count(u';') + 1) == vb::CNumeroDigitado(qtp);
 }
 
 }  // namespace fiscal
@@ -117,7 +117,7 @@ void frmcadfpagto::DBGrid1_DblClick()
 
 void frmcadfpagto::Command1_Click()
 {
-    if (txtinter->text().isEmpty() || !vb::IsNumeric(txtqtp->text())) {
+    if (txtinter->text().isEmpty() || !vb::IsNumeroDigitado(txtqtp->text())) {
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbOKOnly + dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));
         return;
@@ -130,7 +130,7 @@ void frmcadfpagto::Command1_Click()
             Data1.AddNew();
         else
             Data1.Edit();
-        Data1[QStringLiteral("qtp")] = vb::CDbl(txtqtp->text());
+        Data1[QStringLiteral("qtp")] = vb::CNumeroDigitado(txtqtp->text());
         Data1[QStringLiteral("intervalo")] = txtinter->text();
         Data1.Update();
     } catch (const std::exception& e) {
@@ -158,7 +158,7 @@ void frmcadfpagto::Command2_Click()
 bool frmcadfpagto::gravaLinhaGrade(int linha)
 {
     const QString qtp = DBGrid1->texto(linha, QStringLiteral("qtp"));
-    if (!qtp.trimmed().isEmpty() && !vb::IsNumeric(qtp)) {
+    if (!qtp.trimmed().isEmpty() && !vb::IsNumeroDigitado(qtp)) {
         dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbOKOnly + dlg::vbExclamation,
                     QStringLiteral("ATENÇÃO"));
         return false;
@@ -168,7 +168,7 @@ bool frmcadfpagto::gravaLinhaGrade(int linha)
         if (Data1.NoMatch())
             return false;
         Data1.Edit();
-        Data1[QStringLiteral("qtp")] = qtp.trimmed().isEmpty() ? QVariant() : QVariant(vb::CDbl(qtp));
+        Data1[QStringLiteral("qtp")] = qtp.trimmed().isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(qtp));
         Data1[QStringLiteral("intervalo")] = DBGrid1->texto(linha, QStringLiteral("intervalo"));
         Data1.Update();
         return true;

@@ -102,6 +102,8 @@ void frmHistoricoNfeDsPro::Command3_Click()
 
 void frmHistoricoNfeDsPro::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     QStringList chaves;
     try {
         relatorio::Ampulheta ampulheta;

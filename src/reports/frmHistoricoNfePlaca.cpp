@@ -72,6 +72,8 @@ void frmHistoricoNfePlaca::Form_Load()
 
 void frmHistoricoNfePlaca::Gerar_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     const bool reboque = !cboVeic->currentText().startsWith(u'0');
     QStringList linhas;
@@ -90,6 +92,8 @@ void frmHistoricoNfePlaca::Gerar_Click()
 
 void frmHistoricoNfePlaca::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     histdiv::CabecalhoPaginado cab;
     cab.titulo = relclientes::TituloPrincipal();

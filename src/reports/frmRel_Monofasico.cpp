@@ -74,6 +74,8 @@ void frmRel_Monofasico::Form_Load()
 
 void frmRel_Monofasico::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     Command1->setEnabled(false);
     Command2->setEnabled(false);
@@ -101,6 +103,8 @@ void frmRel_Monofasico::Command1_Click()
 
 void frmRel_Monofasico::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     histdiv::CabecalhoPaginado cab;
     cab.titulo = relclientes::TituloPrincipal();

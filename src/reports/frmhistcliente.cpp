@@ -31,15 +31,13 @@ frmhistcliente::frmhistcliente(QWidget* parent) : Form(parent)
     txtCdCli = campos::Caixa(this, "txtCdCli");
     txtNmCli = campos::Caixa(this, "txtNmCli");
     Command3 = campos::Botao(this, "Command3", QStringLiteral("F2 Clientes"));
-    txtdti = new QDateEdit(this);
-    txtdti->setObjectName("txtdti");
-    txtdtf = new QDateEdit(this);
-    txtdtf->setObjectName("txtdtf");
-    for (QDateEdit* d : {txtdti, txtdtf}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    txtdti = campos::Data(this, "txtdti");
+    txtdtf = campos::Data(this, "txtdtf");
+    // The period's boxes share one caption; a refusal names each by these.
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
+    for (QDateEdit* d : {txtdti, txtdtf})
         d->setFont(fixa);
-    }
     txtipo = new QComboBox(this);
     txtipo->setObjectName("txtipo");
     txtipo->addItems({QStringLiteral("0 - Resumido Geral"), QStringLiteral("1 - Resumido Somente Venda"),
@@ -129,6 +127,8 @@ void frmhistcliente::Command3_Click()
 
 void frmhistcliente::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     if (txtNmCli->text().trimmed().isEmpty() || !txtdti->date().isValid() || !txtdtf->date().isValid()) {
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
@@ -170,6 +170,8 @@ void frmhistcliente::Command1_Click()
 
 void frmhistcliente::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     histcli::CabecalhoCliente cab;
     cab.titulo = relclientes::TituloPrincipal();

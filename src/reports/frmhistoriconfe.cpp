@@ -119,6 +119,8 @@ void frmhistoriconfe::Combo1_Click()
 
 void frmhistoriconfe::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     entradas_.clear();
     const QString c = Combo1->currentText().left(1);
@@ -172,6 +174,8 @@ void frmhistoriconfe::DBGrid1_DblClick()
 
 void frmhistoriconfe::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     const histdiv::CabecalhoEntrada cab{relclientes::TituloPrincipal(), Combo1->currentText(), Combo2->currentText(),
                                         {txtdti->date(), txtdtf->date()}, clk::Now()};

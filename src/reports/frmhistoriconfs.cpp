@@ -270,6 +270,8 @@ void frmhistoriconfs::Command1_Click()
 
 void frmhistoriconfs::Processa(const QString& c)
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const histnfs::Periodo p{txtdti->date(), txtdtf->date()};
     const QChar codigo = c.at(0);
     if (c == u"C") {
@@ -347,6 +349,8 @@ void frmhistoriconfs::Processa(const QString& c)
 
 void frmhistoriconfs::Command3_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     QStringList escolhidos;
     for (int i = 0; i < List2->count(); ++i)
         if (List2->item(i)->isSelected())
@@ -383,6 +387,8 @@ void frmhistoriconfs::Command5_Click()
 
 void frmhistoriconfs::Command2_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     const QStringList linhas = relatorio::Linhas(List1);
     histnfs::CabecalhoRelatorio cab;
     cab.titulo = relclientes::TituloPrincipal();

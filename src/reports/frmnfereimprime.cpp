@@ -7,6 +7,7 @@
 #include "output/frmhistemail.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/vb.h"
@@ -263,8 +264,8 @@ void frmnfereimprime::Command11_Click()
         const QString dia = dlg::InputBox(QStringLiteral("Digite a data de emissão:"),
                                           QStringLiteral("Filtro pela data de emissão"),
                                           clk::Date().toString(QStringLiteral("dd/MM/yyyy")));
-        if (vb::IsDate(dia)) {
-            mostraLista(histnfe::FiltroData(vb::CDate(dia)));
+        if (const auto d = vb::DataDigitada(dia, clk::Date())) {
+            mostraLista(histnfe::FiltroData(*d));
         } else {
             dlg::MsgBox(QStringLiteral("Data incorreta!"), dlg::vbCritical, dlg::kATENCAO);
             Refresh();
@@ -280,8 +281,8 @@ void frmnfereimprime::Command11_Click()
                 const auto r = dlg::InputBoxEx(prompt, QStringLiteral("Filtrando por período"));
                 if (!r)
                     return std::nullopt;
-                if (vb::IsDate(*r))
-                    return vb::CDate(*r);
+                if (const auto d = vb::DataDigitada(*r, clk::Date()))
+                    return d;
             }
         };
         const auto inicio = pedeData(QStringLiteral("Data inicial do período:"));
@@ -290,6 +291,12 @@ void frmnfereimprime::Command11_Click()
         const auto fim = pedeData(QStringLiteral("Data final do período:"));
         if (!fim)
             return;
+        if (const QString recusa = campos::PeriodoRecusado(*inicio, QStringLiteral("Data inicial"), *fim,
+                                                           QStringLiteral("Data final"));
+            !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kATENCAO);
+            return;
+        }
         mostraLista(histnfe::FiltroPeriodo(*inicio, *fim));
     } else if (t == QLatin1String("4")) {
         const QString nome =

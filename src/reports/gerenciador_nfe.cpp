@@ -5,7 +5,9 @@
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
 #include "platform/db.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -191,7 +193,8 @@ bool MesAnoValido(const QString& mesAno)
     if (!rotinas::SoDigitos(mesAno, 6))
         return false;
     const int mes = mesAno.left(2).toInt();
-    return mes >= 1 && mes <= 12;
+    const int ano = mesAno.mid(2).toInt();
+    return mes >= 1 && mes <= 12 && ano >= kAnoMinimoPeriodo && ano <= clk::Date().year() + 1;
 }
 
 QString MesAnterior(const QDate& hoje)

@@ -113,6 +113,8 @@ void frmhistprod::Command2_Click()
 
 void frmhistprod::Command1_Click()
 {
+    if (!campos::PeriodoValido(txtdti, txtdtf))
+        return;
     List1->clear();
     const auto listagem = histprod::ListagemDoFiltro(txtfiltro->currentText());
     if (!listagem)

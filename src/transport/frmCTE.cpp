@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
@@ -213,8 +214,8 @@ std::optional<QString> frmCTE::perguntaData(const QString& prompt, const QString
         const auto r = dlg::InputBoxEx(prompt, QStringLiteral("FILTRA POR PERÍODO"), padrao);
         if (!r)
             return std::nullopt;
-        if (vb::IsDate(*r))
-            return *r;
+        if (const auto d = vb::DataDigitada(*r, clk::Date()))
+            return d->toString(QStringLiteral("dd/MM/yyyy"));
     }
 }
 
@@ -250,7 +251,13 @@ void frmCTE::Command12_Click()
         const auto fim = perguntaData(QStringLiteral("INFORME O FINIAL DO PERÍODO:"), vb::Format(QVariant(hoje), "dd/mm/yyyy"));
         if (!fim)
             return;
-        selecao_ = cte::SelecaoPeriodo(vb::CDate(*inicio), vb::CDate(*fim), *inicio, *fim);
+        const QDate de = *vb::DataDigitada(*inicio, hoje), ate = *vb::DataDigitada(*fim, hoje);
+        if (const QString recusa = campos::PeriodoRecusado(de, QStringLiteral("Início"), ate, QStringLiteral("Final"));
+            !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+        selecao_ = cte::SelecaoPeriodo(de, ate, *inicio, *fim);
     } else if (opcao == u'1') {
         const auto n = dlg::InputBoxEx(QStringLiteral("DIGITE O NUMERO DO CTe:"), QStringLiteral("FILTRA PELO NUMERO DO CTe"));
         if (!n)

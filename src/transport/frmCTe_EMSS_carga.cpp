@@ -4,6 +4,7 @@
 
 #include "invoice/controle_dados.h"
 #include "platform/dialogs.h"
+#include "platform/clock.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/janelas.h"
@@ -22,10 +23,8 @@ void frmCTe_EMSS::Command10_Click()
 {
     ChaveValida = QStringLiteral("N");
     campos::DataComBarras(txtdtentr);
-    if (!vb::IsDate(txtdtentr->text())) {
-        dlg::MsgBox(QStringLiteral("Erro! Data inválida!"), dlg::vbExclamation, QStringLiteral("Atençãi"));
+    if (!campos::LeData(txtdtentr))
         return;
-    }
     const QString chave = txtchavenfe->text();
     ChaveValida = cte::ChaveDocumentoValida(chave) ? QStringLiteral("S") : QStringLiteral("N");
     if (ChaveValida != QStringLiteral("S")) {
@@ -71,7 +70,7 @@ void frmCTe_EMSS::Command11_Click()
     if (!Carregado())
         return;
     campos::DataComBarras(txtdtfrete);
-    if (!vb::IsDate(txtdtfrete->text()) || !vb::IsNumeric(txtrntrc_emit->text())) {
+    if (!vb::DataDigitada(txtdtfrete->text(), clk::Date()) || !vb::IsNumeric(txtrntrc_emit->text())) {
         dlg::MsgBox(QStringLiteral("RNTRC e/ou Data Frete não informado!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
@@ -247,8 +246,8 @@ void frmCTe_EMSS::Command16_Click()
                                            QStringLiteral("CT-e de anuliação de valores"));
             if (!r)
                 return;
-            if (vb::IsDate(*r)) {
-                cte::DataDeclaracaoAnulacao = *r;
+            if (const auto d = vb::DataDigitada(*r, clk::Date())) {
+                cte::DataDeclaracaoAnulacao = d->toString(QStringLiteral("dd/MM/yyyy"));
                 break;
             }
         }

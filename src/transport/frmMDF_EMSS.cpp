@@ -87,6 +87,7 @@ void frmMDF_EMSS::montaTela()
     txtdte = Data(pagina, "txtdte");
     txtDTv = Data(pagina, "txtDTv");
     txthrv = Caixa(pagina, "txthrv", 8);
+    txthrv->setAccessibleName(QStringLiteral("Hr.Inicio Viag."));
     txtchave = Caixa(pagina, "txtchave", 44);
     txtchave->setReadOnly(true);
     Poe(g, 0, 0, QStringLiteral("Serie"), txtSerie);

@@ -5,6 +5,7 @@
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/rotinas.h"
@@ -349,6 +350,16 @@ void frmMDF_EMSS::Command1_Click()
         if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
             RecusaSomenteLeitura();
             return;
+        }
+        // The manifest carries the trip's start as hh:mm:ss: a time typed short is written so,
+        // what is no time is refused naming the box.
+        if (!txthrv->text().trimmed().isEmpty()) {
+            const auto inicioViagem = campos::LeHora(txthrv);
+            if (!inicioViagem) {
+                txthrv->setFocus();
+                return;
+            }
+            txthrv->setText(inicioViagem->toString(QStringLiteral("HH:mm:ss")));
         }
         // What the transmission would refuse is refused here, while the clerk is at it.
         if (const auto recusa = mdfe::ConfereRodado(txtprod->currentIndex())) {

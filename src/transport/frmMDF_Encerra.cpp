@@ -168,8 +168,7 @@ void frmMDF_Encerra::Form_Unload(bool& cancel)
 
 QDate frmMDF_Encerra::dataEncerramento() const
 {
-    const QString t = txtdtEnc->text().trimmed();
-    return vb::IsDate(t) ? vb::CDate(t) : QDate();
+    return vb::DataDigitada(txtdtEnc->text(), clk::Date()).value_or(QDate());
 }
 
 QString frmMDF_Encerra::chaveDoManifesto() const { return temLinha_ ? chaveLinha_ : txtchave->text(); }

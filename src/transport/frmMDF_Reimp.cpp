@@ -5,6 +5,7 @@
 #include "output/janelas_saida.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/vb.h"
@@ -340,18 +341,25 @@ void frmMDF_Reimp::Command7_Click()
         defineFonte(QStringLiteral("select *, rowid as rid from mdf where mdfnr = ? order by dte"), {n});
     } else if (*opcao == QLatin1String("1")) {
         const auto data = [](const QString& prompt) {
-            QString d;
+            std::optional<QDate> d;
             do
-                d = dlg::InputBoxEx(prompt, QStringLiteral("BUSCA POR PERÍODO"),
-                                    clk::Date().toString(QStringLiteral("dd/MM/yyyy")))
-                        .value_or(QString());
-            while (!vb::IsDate(d));
-            return db::DateIso(vb::CDate(d));
+                d = vb::DataDigitada(dlg::InputBoxEx(prompt, QStringLiteral("BUSCA POR PERÍODO"),
+                                                     clk::Date().toString(QStringLiteral("dd/MM/yyyy")))
+                                         .value_or(QString()),
+                                     clk::Date());
+            while (!d);
+            return *d;
         };
-        const QString inicio = data(QStringLiteral("DATA INICIAL DO PERÍODO:"));
-        const QString fim = data(QStringLiteral("DATA FINAL DO PERÍODO:"));
+        const QDate inicio = data(QStringLiteral("DATA INICIAL DO PERÍODO:"));
+        const QDate fim = data(QStringLiteral("DATA FINAL DO PERÍODO:"));
+        if (const QString recusa =
+                campos::PeriodoRecusado(inicio, QStringLiteral("Data inicial"), fim, QStringLiteral("Data final"));
+            !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
         defineFonte(QStringLiteral("select *, rowid as rid from mdf where dte >= ? and dte <= ? order by dte, serie, mdfnr"),
-                    {inicio, fim});
+                    {db::DateIso(inicio), db::DateIso(fim)});
     } else if (*opcao == QLatin1String("2")) {
         const QString placa = dlg::InputBoxEx(QStringLiteral("INFORME A PLACA:"), QStringLiteral("BUSCA PELA PLACA"))
                                   .value_or(QString());

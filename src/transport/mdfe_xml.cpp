@@ -209,8 +209,16 @@ void EscritorMdfe::GeraIde()
         x_.Linha(20, u"</infPercurso>");
     }
     x_.Texto(20, u"dhIniViagem",
-             Data(Cab("dtv")).toString(QStringLiteral("yyyy-MM-dd")) + u'T' + CabTexto("hrv") + Fuso());
+             Data(Cab("dtv")).toString(QStringLiteral("yyyy-MM-dd")) + u'T' + HoraInicioViagem() + Fuso());
     x_.Linha(10, u"</ide>");
+}
+
+QString EscritorMdfe::HoraInicioViagem() const
+{
+    const auto h = vb::HoraGuardada(CabTexto("hrv"));
+    if (!h)
+        throw Recusa{QStringLiteral("Erro! Hora de início da viagem inválida: ") + CabTexto("hrv")};
+    return h->toString(QStringLiteral("HH:mm:ss"));
 }
 
 void EscritorMdfe::GeraGrupoEmit()

@@ -49,6 +49,8 @@ private:
     QString CabTexto(const char* coluna) const { return Aparado(Cab(coluna)); }
     QString Emp(const char* coluna) const { return Aparado(emp_.value(QString::fromLatin1(coluna).toLower())); }
     QString Fuso() const;
+    // The trip's start as the schema takes it (hh:mm:ss), from what the window stored.
+    QString HoraInicioViagem() const;
     // The owners of the vehicle ("T" tractor, "R" trailer) in the order they were added.
     std::vector<Linha> Proprietarios(const QString& tipo);
 

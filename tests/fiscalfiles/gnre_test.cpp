@@ -2,6 +2,7 @@
 // settings file, and the batch file against the published 2.00 schema.
 #include "fiscalfiles/gnre.h"
 #include "gnre_fixture.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "shell/settings.h"
 #include "support/texto.h"
@@ -94,7 +95,9 @@ TEST_F(GnreRotinas, ValorDaGuiaEReferencia)
         {"03ABCD", false},  // the year goes into the file, whose schema takes four digits
         {"12/2026", true}, {"01/2026", true}, {"13/2026", false}, {"00/2026", false}, {"311220", false},
         {"31122026", false}, {"12/202", false},
+        {"012000", true}, {"12/2028", true}, {"121999", false}, {"12/0000", false}, {"012029", false},
     };
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
     for (const auto& [ref, valida] : refs)
         EXPECT_EQ(gnre::ReferenciaValida(Q(ref)), valida) << ref;
 }

@@ -2,6 +2,7 @@
 // instalment records are checked column by column against the layout, the issuer with a CPF,
 // the weights, the month box, and a failed run that leaves the old file.
 #include "fiscalfiles/periodo_digitado.h"
+#include "platform/clock.h"
 #include "fiscalfiles/saidas_lumo.h"
 #include "golden_fiscal.h"
 #include "lumo_fixture.h"
@@ -171,6 +172,7 @@ TEST(LumoRotinas, PesoEmQuatorzeDigitosVirgulaETresDecimais)
 
 TEST(LumoRotinas, DataBaseDigitadaConferida)
 {
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
     const struct {
         const char* texto;
         const char* mensagem;  // "" when accepted: the start of the refusal otherwise
@@ -182,7 +184,10 @@ TEST(LumoRotinas, DataBaseDigitadaConferida)
         {"311220", "Erro! Data base incorreta! O mês", ""}, {"132024", "Erro! Data base incorreta! O mês", ""},
         {"13/2026", "Erro! Data base incorreta! O mês", ""}, {"00/2026", "Erro! Data base incorreta! O mês", ""},
         {"002026", "Erro! Data base incorreta! O mês", ""},
-        {"032024", "", "032024"}, {"012026", "", "012026"}, {"122099", "", "122099"},
+        {"032024", "", "032024"}, {"012026", "", "012026"}, {"012000", "", "012000"}, {"122028", "", "122028"},
+        // No layout before 2000 and no month after next year.
+        {"122099", "Erro! Data base incorreta! O ano", ""}, {"12/0000", "Erro! Data base incorreta! O ano", ""},
+        {"121999", "Erro! Data base incorreta! O ano", ""}, {"01/2029", "Erro! Data base incorreta! O ano", ""},
         {"12/2026", "", "122026"}, {" 01/2026 ", "", "012026"},
     };
     for (const auto& c : casos) {

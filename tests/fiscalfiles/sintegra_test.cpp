@@ -446,3 +446,64 @@ TEST_F(SintegraJanela, SemEstoqueEscolhaDoisEEmail)
     EXPECT_EQ(Var.DocValido.toString(), "INV");
     EXPECT_EQ(s.modals().back(), "frmEnviaEmailACBR");
 }
+
+// Under a January clock the clerk types last December's inventory with a short year; the file is
+// that month's. A period backwards, or of a year no layout has, is refused naming the box before
+// anything is listed or written.
+TEST_F(SintegraJanela, PeriodoDigitadoComoOBalconistaDigita)
+{
+    clk::TestClock janeiro{QDateTime(QDate(2027, 1, 15), QTime(9, 0))};
+    const struct {
+        const char* inicio;  // typed into "Dt.Inicial"; "" keeps what the window shows
+        const char* fim;     // typed into "Dt.Final"
+        const char* recusa;  // "" when the file is written
+        const char* periodo;  // record 10's dates
+    } casos[] = {
+        {"311226", "", "", "2026123120270115"},
+        {"01/12/26", "31/12/26", "", "2026120120261231"},
+        {"010100", "310100", "", "2000010120000131"},
+        {"311227", "010127", "Erro! A data final é anterior à inicial!\r\nDt.Final: 01/01/2027 antes de Dt.Inicial: 31/12/2027", ""},
+        {"311299", "", "Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nDt.Inicial: 31/12/2099", ""},
+        {"", "01/01/2029", "Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nDt.Final: 01/01/2029", ""},
+        {"01011999", "", "Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nDt.Inicial: 01/01/1999", ""},
+        {"310226", "", "Erro! Data inválida!\r\nDt.Inicial: 310226", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.inicio + std::string(" - ") + c.fim);
+        for (const QString& f : fs::ListFiles(inst.dados() + "Sintegra"))
+            fs::DeleteFile(inst.dados() + "Sintegra/" + f);
+        frmEFD_7475 w;
+        ASSERT_TRUE(qtenv::showActive(&w));
+        qtenv::keyClicks(w.txtNome, "ana souza");
+        for (const auto& [caixa, digitado] : {std::pair{w.txtdti, c.inicio}, std::pair{w.txtdtf, c.fim}}) {
+            if (!*digitado)
+                continue;
+            if (QString(digitado) == "310226")
+                s.expectMsg(Q(c.recusa));
+            caixa->setFocus(Qt::TabFocusReason);
+            qtenv::typeOnScreen(caixa, Q(digitado) + "\t");
+        }
+        if (QString(c.inicio) == "310226") {  // refused as typed: the box keeps the month's first day
+            s.verify();
+            EXPECT_EQ(w.txtdti->date(), QDate(2027, 1, 1));
+            continue;
+        }
+        const QString mes = w.txtdti->date().toString("MMyyyy");
+        const QString caminho = inst.dados() + "Sintegra/12345678000195_" + mes + ".txt";
+        if (!*c.recusa)
+            s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em ") + caminho);
+        else
+            s.expectMsg(Q(c.recusa));
+        w.Command1->click();
+        s.verify();
+        if (*c.recusa) {
+            EXPECT_EQ(itens(w.List1), QStringList());
+            EXPECT_TRUE(QDir(inst.dados() + "Sintegra").entryList(QDir::Files).isEmpty());
+            continue;
+        }
+        const QStringList l = text::ReadAllLines(caminho).value_or(QStringList());
+        ASSERT_FALSE(l.isEmpty());
+        EXPECT_EQ(l[0].mid(107, 16), c.periodo);
+        EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(caminho), QStringList());
+    }
+}

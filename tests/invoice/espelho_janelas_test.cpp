@@ -75,7 +75,7 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoVaiParaONotaComOItem)
     };
     const std::vector<Falta> faltas = {
         {"NVE", [&] { w.txtNVE->clear(); }},
-        {"data", [&] { w.txtdtDI->setText(QStringLiteral("31/02/2024")); }},
+        {"data", [&] { w.txtdtDI->clear(); }},
         {"via", [&] { w.cboTpVia->setCurrentIndex(-1); }},
         {"forma", [&] { w.cboFI->setCurrentIndex(-1); }},
         {"afrmm", [&] { w.txtVrAfrmm->clear(); }},
@@ -88,6 +88,15 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoVaiParaONotaComOItem)
         w.Command1_Click();
         EXPECT_FALSE(nota.DeclaracaoItem.has_value()) << f.nome;
     }
+    // A date that is none is refused naming its box; a short one is the date the clerk means.
+    for (const auto& [caixa, rotulo] : {std::pair{w.txtdtDI, "Data do Documento"}, std::pair{w.txtdtDesemb, "Data do Desembaraço"}}) {
+        PreencheDeclaracao(w);
+        caixa->setText(QStringLiteral("31/02/2024"));
+        dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!\r\n") + QString::fromUtf8(rotulo) + ": 31/02/2024");
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_FALSE(nota.DeclaracaoItem.has_value());
+    }
     // A CNPJ with a wrong check digit: the window stays open without a word.
     PreencheDeclaracao(w);
     w.txtCnpjIMP->setText(QStringLiteral("11.222.333/0001-82"));
@@ -96,6 +105,7 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoVaiParaONotaComOItem)
     EXPECT_FALSE(nota.DeclaracaoItem.has_value());
 
     PreencheDeclaracao(w);
+    w.txtdtDI->setText(QStringLiteral("100124"));  // typed short: 10/01/2024
     w.Command1_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_FALSE(Var.RetornoBusca2.isValid());

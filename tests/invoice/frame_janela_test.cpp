@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "saida_fixture.h"
+#include "support/qt_env.h"
 #include "shell/estacao.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
@@ -196,6 +197,87 @@ TEST(FrameCabecalho, SalvarGravaCabecalhoEAbreAsAbasDeItens)
     // Saving again edits the same row.
     w.Command2->click();
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 1);
+}
+
+// The time box is read as the date boxes are: what the clerk types is stored as the request
+// carries it (hh:mm:ss); what is no time is refused naming the box, and nothing is stored.
+TEST(FrameCabecalho, HoraDigitadaGravadaComoARequisicaoALeva)
+{
+    SaidaInstall inst;
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    const struct {
+        const char* digitado;
+        const char* gravada;  // "" refused
+    } casos[] = {
+        {"8:30", "08:30:00"}, {"830", "08:30:00"},      {"0830", "08:30:00"}, {"1430", "14:30:00"},
+        {"14:30:15", "14:30:15"}, {"0:00", "00:00:00"}, {"23:59:59", "23:59:59"}, {" 09:41 ", "09:41:00"},
+        {"25:00", ""}, {"12:60", ""}, {"24:00", ""}, {"8h30", ""}, {"83", ""},
+    };
+    int numero = 20;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        const QString nf = QString::number(++numero);
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText(nf);
+        w.txthr->clear();
+        qtenv::keyClicks(w.txthr, QString::fromLatin1(c.digitado));
+        if (!*c.gravada)
+            dialogs.expectMsg(QString::fromUtf8("Erro! Hora inválida!\r\nHora: ") + QString::fromLatin1(c.digitado).trimmed());
+        w.Command2->click();
+        dialogs.verify();
+        const QVariant hr = inst.banco()->Scalar("select hr from nf_dados where nfnr = ?", {nf});
+        EXPECT_EQ(hr.toString(), QString::fromLatin1(c.gravada));
+        EXPECT_EQ(hr.isValid(), *c.gravada != 0) << "a refused time stores nothing";
+    }
+}
+
+// The weights read a typed number as every box of numbers does (the product register's "Peso
+// Líquido" among them): a point followed by three digits groups thousands, a lone point or a
+// comma is the decimal separator.
+TEST(FrameTransporte, PesosLidosComoTodaCaixaDeNumeros)
+{
+    SaidaInstall inst;
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("31");
+    w.Command2->click();  // the header is saved; the transport tab stores the weights
+    w.txtfrete->setCurrentIndex(1);
+    w.txtPlaca->setText("ABC1D23");
+    const struct {
+        const char* digitado;
+        const char* gravado;
+    } casos[] = {
+        {"1.234", "1234.000"},  {"12.500", "12500.000"}, {"12,5", "12.500"}, {"7.5", "7.500"},
+        {"1.234,5", "1234.500"}, {"0,001", "0.001"},     {"0", "0.000"},     {"", "0.000"},
+        {"9.999.999.999,999", "9999999999.999"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        w.txtpb->clear();
+        w.txtpl->clear();
+        qtenv::keyClicks(w.txtpb, QString::fromLatin1(c.digitado));
+        qtenv::keyClicks(w.txtpl, QString::fromLatin1(c.digitado));
+        w.Command5_Click();
+        auto rs = inst.banco()->OpenRecordset("select pb, pl from nf_dados where nfnr = '31'");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["pb"].toString(), QString::fromLatin1(c.gravado));
+        EXPECT_EQ(rs["pl"].toString(), QString::fromLatin1(c.gravado));
+    }
+    // The product register reads the same text as the same weight.
+    EXPECT_EQ(vb::NumeroDigitado("1.234"), 1234.0);
+
+    // "Peso Bruto" under "Peso Líquido" is refused whichever way each was typed.
+    w.txtpb->setText("999,5");
+    w.txtpl->setText("1.000");
+    dialogs.expectMsg("Peso Bruto e/ou liquido incorreto!");
+    w.Command5_Click();
+    dialogs.verify();
 }
 
 TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)

@@ -215,6 +215,11 @@ TEST_F(Quadro, EmissionAndDepartureDateTimes)
         {"2026-12-12", ":00", false, "2026-12-12T10:20:00-03:00", "", 1},
         {"2026-12-13", "08:00:00", false, "2026-12-12T10:20:00-03:00", "2026-12-13T08:00:00-03:00", 0},
         {"2026-12-12", "14:30:00", true, "2026-12-12T14:30:00-02:00", "2026-12-12T14:30:00-02:00", 0},
+        // Times older versions stored as the clerk typed them, read as the time box reads them.
+        {"2026-12-12", "8:30:00", false, "2026-12-12T08:30:00-03:00", "2026-12-12T08:30:00-03:00", 0},
+        {"2026-12-12", "1430:00", false, "2026-12-12T14:30:00-03:00", "2026-12-12T14:30:00-03:00", 0},
+        {"2026-12-12", "0:00", false, "2026-12-12T00:00:00-03:00", "2026-12-12T00:00:00-03:00", 0},
+        {"2026-12-12", "23:59:59", false, "2026-12-12T23:59:59-03:00", "2026-12-12T23:59:59-03:00", 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.dts) + " " + c.hr);
@@ -228,6 +233,13 @@ TEST_F(Quadro, EmissionAndDepartureDateTimes)
         EXPECT_EQ(dialogos.beeps() - antes, c.bipes);
     }
     confereGuardados();
+
+    // A stored time that is none stops the request, naming it, before anything is written.
+    for (const char* hr : {"25:00:00", "12:60:00", "8h30"}) {
+        SCOPED_TRACE(hr);
+        sql("update nf_dados set dts = dte, hr = ?", {hr});
+        recusado({Q("Erro! Hora de saída da nota fiscal inválida: ") + hr});
+    }
 }
 
 TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)

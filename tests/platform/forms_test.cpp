@@ -1,3 +1,4 @@
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 #include "support/dialog_script.h"
@@ -6,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -319,6 +322,88 @@ TEST(Forms, EightDigitsTypedAfterAClickOnAnyPartAreThatDate)
         qtenv::typeOnScreen(j.data, QString::fromLatin1(naoEData));
         dialogs.verify();
         EXPECT_EQ(j.data->date(), QDate(2026, 12, 14)) << j.data->text().toStdString();
+    }
+}
+
+// A date typed short is the date a clerk means by it, never the box's old year: under a January
+// clock, "311226" is last December, "3112" this year's. What is no date is refused naming the
+// box, and the date held before stays. One or two digits retype the day alone.
+TEST(Forms, ADateBoxTakesTheShortDatesAClerkTypes)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
+    const struct {
+        const char* digitado;
+        QDate esperada;  // null: refused, the box keeps 14/12/2026
+    } casos[] = {
+        {"311226", QDate(2026, 12, 31)}, {"31/12/26", QDate(2026, 12, 31)}, {"3112", QDate(2027, 12, 31)},
+        {"31/12", QDate(2027, 12, 31)},  {"31122026", QDate(2026, 12, 31)}, {"31/12/2026", QDate(2026, 12, 31)},
+        {"1/2/26", QDate(2026, 2, 1)},   {"010100", QDate(2000, 1, 1)},     {"311299", QDate(2099, 12, 31)},
+        {"05", QDate(2027, 1, 5)},
+        {"310226", {}}, {"32/12/26", {}}, {"311", {}}, {"31122", {}}, {"1313", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        DialogScript dialogs;
+        if (!c.esperada.isValid())
+            dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!\r\nDt.Inicial: ") + QString::fromLatin1(c.digitado));
+        JanelaComData j;
+        j.data->setDate(clk::Date());  // as the windows open their date boxes
+        auto* rotulo = new QLabel(QStringLiteral("Dt.Inicial"), &j.f);
+        rotulo->setBuddy(j.data);
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.data->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado) + QStringLiteral("\t"));
+        dialogs.verify();
+        EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"),
+                  (c.esperada.isValid() ? c.esperada : QDate(2027, 1, 15)).toString("dd/MM/yyyy"));
+    }
+
+    // Leaving the box by a click ends what was typed as Tab does.
+    JanelaComData j;
+    j.data->setDate(clk::Date());
+    ASSERT_TRUE(qtenv::showActive(&j.f));
+    j.data->setFocus(Qt::TabFocusReason);
+    qtenv::typeOnScreen(j.data, QStringLiteral("311226"));
+    qtenv::clickOnScreen(j.f.txtA);
+    EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), "31/12/2026");
+}
+
+// A period the fiscal files and reports can hold: the years from 2000 to the clock's next one,
+// the end not before the start; otherwise the box is named and given the focus.
+TEST(Forms, APeriodOutsideTheYearsOrBackwardsIsRefusedNamingTheBox)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
+    const struct {
+        QDate inicio, fim;
+        const char* mensagem;  // "" accepted
+    } casos[] = {
+        {QDate(2000, 1, 1), QDate(2028, 12, 31), ""},
+        {QDate(2027, 1, 1), QDate(2027, 1, 1), ""},
+        {QDate(2026, 12, 1), QDate(2026, 12, 31), ""},
+        {QDate(2027, 12, 31), QDate(2027, 1, 1), "Erro! A data final é anterior à inicial!\r\nDt.Final: 01/01/2027 antes de Dt.Inicial: 31/12/2027"},
+        {QDate(1999, 12, 31), QDate(2026, 1, 31), "Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nDt.Inicial: 31/12/1999"},
+        {QDate(2027, 1, 1), QDate(2029, 1, 1), "Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nDt.Final: 01/01/2029"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        DialogScript dialogs;
+        if (*c.mensagem)
+            dialogs.expectMsg(QString::fromUtf8(c.mensagem));
+        TestForm f;
+        QDateEdit* inicio = campos::Data(&f, "txtdti");
+        QDateEdit* fim = campos::Data(&f, "txtdtf");
+        auto* g = new QGridLayout;
+        campos::Poe(g, 0, 0, QStringLiteral("Dt.Inicial"), inicio);
+        campos::Poe(g, 0, 1, QStringLiteral("Dt.Final"), fim);
+        static_cast<QVBoxLayout*>(f.layout())->addLayout(g);
+        inicio->setDate(c.inicio);
+        fim->setDate(c.fim);
+        ASSERT_TRUE(qtenv::showActive(&f));
+        EXPECT_EQ(campos::PeriodoValido(inicio, fim), !*c.mensagem);
+        dialogs.verify();
+        if (*c.mensagem) {
+            EXPECT_EQ(QApplication::focusWidget(), QString::fromUtf8(c.mensagem).contains("Dt.Final:") ? fim : inicio);
+        }
     }
 }
 

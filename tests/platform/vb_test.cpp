@@ -900,6 +900,55 @@ TEST(VbDates, IsDateAndCDate)
     EXPECT_THROW(CDate(Null()), InvalidUseOfNull);
 }
 
+// Dates as a clerk types them into a date box: the year typed is the year taken, a short year
+// is this century's, and the year left out is the current one.
+TEST(VbDates, DataDigitadaReadsADateAsTheClerkMeansIt)
+{
+    const QDate hoje(2027, 1, 15);
+    const struct {
+        const char* digitado;
+        QDate esperada;  // null: no date
+    } casos[] = {
+        {"311226", QDate(2026, 12, 31)},   {"31/12/26", QDate(2026, 12, 31)}, {"31-12-26", QDate(2026, 12, 31)},
+        {"31.12.26", QDate(2026, 12, 31)}, {"3112", QDate(2027, 12, 31)},     {"31/12", QDate(2027, 12, 31)},
+        {"31122026", QDate(2026, 12, 31)}, {"31/12/2026", QDate(2026, 12, 31)}, {" 1/2/2026 ", QDate(2026, 2, 1)},
+        {"010100", QDate(2000, 1, 1)},     {"311299", QDate(2099, 12, 31)},   {"29/02/28", QDate(2028, 2, 29)},
+        {"2026-12-31", QDate(2026, 12, 31)}, {"01010100", QDate(100, 1, 1)},  {"31129999", QDate(9999, 12, 31)},
+        {"31/02/2026", {}}, {"32122026", {}}, {"290227", {}}, {"0012", {}}, {"3113", {}}, {"12/2026", {}},
+        {"31/12-26", {}},   {"3112202", {}},  {"31122", {}},  {"abc", {}},  {"", {}},     {"31/12/026", {}},
+        {"01010099", {}},   {"311226 10:00", {}},
+    };
+    for (const auto& c : casos) {
+        const auto d = DataDigitada(QString::fromLatin1(c.digitado), hoje);
+        EXPECT_EQ(d.value_or(QDate()), c.esperada) << c.digitado;
+    }
+}
+
+TEST(VbDates, HoraDigitadaReadsATimeAsTheClerkTypesIt)
+{
+    const struct {
+        const char* digitado;
+        QTime esperada;  // null: no time
+    } casos[] = {
+        {"8:30", QTime(8, 30)},       {"08:30", QTime(8, 30)},   {"830", QTime(8, 30)},
+        {"0830", QTime(8, 30)},       {"1430", QTime(14, 30)},   {"14:30:15", QTime(14, 30, 15)},
+        {"143015", QTime(14, 30, 15)}, {" 0:00 ", QTime(0, 0)},  {"23:59:59", QTime(23, 59, 59)},
+        {"2359", QTime(23, 59)},
+        {"25:00", {}}, {"24:00", {}}, {"12:60", {}}, {"12:30:60", {}}, {"2460", {}}, {"83015", {}},
+        {"8", {}},     {"14", {}},    {"8h30", {}},  {"ab:cd", {}},    {"", {}},     {"14:3", {}},
+        {"1430:00", {}},
+    };
+    for (const auto& c : casos) {
+        const auto h = HoraDigitada(QString::fromLatin1(c.digitado));
+        EXPECT_EQ(h.value_or(QTime()), c.esperada) << c.digitado;
+    }
+    // What older versions stored: the typed text with ":00" after it.
+    EXPECT_EQ(HoraGuardada("8:30:00").value_or(QTime()), QTime(8, 30));
+    EXPECT_EQ(HoraGuardada("1430:00").value_or(QTime()), QTime(14, 30));
+    EXPECT_EQ(HoraGuardada("14:30:00").value_or(QTime()), QTime(14, 30));
+    EXPECT_FALSE(HoraGuardada("2530:00"));
+}
+
 TEST(VbDates, SerialNumbers)
 {
     EXPECT_EQ(DateToSerial(At(1899, 12, 30)), 0.0);

@@ -2,6 +2,7 @@
 // invoice table, the month questions, the printer's command lines by the files present, the
 // month's XML files gathered and copied, and the DANFE PDF of a key through the stand-in.
 #include "gerenciador_fixture.h"
+#include "platform/clock.h"
 
 #include "nfe/danfe.h"
 #include "platform/db.h"
@@ -67,7 +68,9 @@ TEST_F(GerenciadorNfeRotinas, MesesDigitadosEDaChave)
     const std::pair<const char*, bool> meses[] = {
         {"012010", true}, {"122024", true}, {"002024", false}, {"132024", false}, {"12024", false},
         {"1220245", false}, {"01201a", false}, {"", false}, {"../../", false}, {"12/2024", false},
+        {"012000", true}, {"122028", true}, {"121999", false}, {"120000", false}, {"012029", false},
     };
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
     for (const auto& [m, ok] : meses)
         EXPECT_EQ(histnfe::MesAnoValido(m), ok) << m;
 

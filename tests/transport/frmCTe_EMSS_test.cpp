@@ -256,7 +256,7 @@ TEST_F(CteEntradaJanela, ChavesCargaEVeiculoRecusados)
     w.txtchavenfe->setText(k);
     dialogs.expectMsg("Erro! Data inválida!");
     w.Command10->click();
-    EXPECT_EQ(dialogs.messages().back().title, "Atençãi");
+    EXPECT_EQ(dialogs.messages().back().title, "Atenção");
     w.txtdtentr->setText("20/05/2026");
     w.txtchavenfe->setText(k.left(43) + QString::number((k[43].digitValue() + 1) % 10));
     dialogs.expectMsg("Chave de acesso informada inválida!");

@@ -685,6 +685,34 @@ TEST_F(MdfeJanela, PlacasERntrcDigitadosComoOBalconista)
     }
 }
 
+// The trip's start is read as every time box reads it and stored as the manifest carries it;
+// what is no time is refused naming the box, and nothing is stored.
+TEST_F(MdfeJanela, HoraDoInicioDaViagemDigitada)
+{
+    const struct {
+        const char* digitado;
+        const char* gravada;  // "" refused
+    } casos[] = {
+        {"830", "08:30:00"}, {"8:30", "08:30:00"}, {"1430", "14:30:00"}, {"0:00", "00:00:00"},
+        {"23:59:59", "23:59:59"}, {"25:00", ""}, {"12:60", ""}, {"8H", ""},
+    };
+    int numero = 40;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        const QString nr = QString::number(++numero);
+        auto w = abre("1", nr);
+        escolhe(w->txtprod, "01");
+        w->txthrv->clear();
+        qtenv::keyClicks(w->txthrv, c.digitado);
+        if (!*c.gravada)
+            dialogs.expectMsg(QString::fromUtf8("Erro! Hora inválida!\r\nHr.Inicio Viag.: ") + c.digitado);
+        w->Command1->click();
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar("select hrv from mdf where mdfnr = ?", {nr}).toString(), c.gravada);
+        EXPECT_EQ(w->Command4->isEnabled(), *c.gravada != 0);
+    }
+}
+
 // Only the toll-voucher types the schema takes are offered; a row stored with a type no longer
 // offered shows none and is saved without one.
 TEST_F(MdfeJanela, TiposDeValePedagioDoEsquema)
