@@ -1,5 +1,6 @@
 #include "nfe/evento_xml.h"
 
+#include "nfe/esquema_pedido.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -54,12 +55,7 @@ bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* err
     QByteArray bytes;
     for (const QString& linha : linhas)
         bytes += linha.toUtf8() + "\r\n";
-    const QString destino = fs::Resolve(caminho);
-    if (text::WriteFileAtomic(destino, bytes))
-        return true;
-    if (erro)
-        *erro = QStringLiteral("Não foi possível gravar ") + destino;
-    return false;
+    return GravaPedido(fs::Resolve(caminho), bytes, erro);
 }
 
 }  // namespace nfe

@@ -42,7 +42,8 @@ QStringList LinhasEvento(const EventoNfe& e);
 
 // Writes the lines (each ended by CR LF, UTF-8 as the declaration says) under a temporary name
 // beside the target and renames it into place, so that the monitor never picks up half a
-// request. False with the reason in erro.
+// request. A request the published schema refuses is not written (esquema_pedido.h). False with
+// the reason in erro.
 bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro = nullptr);
 
 }  // namespace nfe

@@ -4,6 +4,7 @@
 #include "transport/mdfe_xml.h"
 #include "transport/mdfe_xml_interno.h"
 
+#include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
 #include "platform/xml.h"
@@ -23,6 +24,10 @@ bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QStri
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
+    if (const QString recusa = nfe::RecusaEsquema(xml); !recusa.isEmpty()) {
+        *erro = recusa;
+        return false;
+    }
     if (text::WriteFileAtomic(caminho, xml))
         return true;
     *erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + caminho + QStringLiteral(" !");

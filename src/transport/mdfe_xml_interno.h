@@ -14,8 +14,9 @@
 
 namespace mdfe::detail {
 
-// Writes a request into its folder (made when missing) under a temporary name, renamed when
-// complete; false with the message in *erro when it cannot.
+// Checks a request against the published schemas and writes it into its folder (made when
+// missing) under a temporary name, renamed when complete; false with the message in *erro
+// when it is refused or cannot be written.
 bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro);
 
 // A refusal: the request is not written.

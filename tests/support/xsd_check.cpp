@@ -194,7 +194,7 @@ QString EsquemaDe(const QString& texto, QString* erro)
 
 }  // namespace
 
-QString PastaEsquemas() { return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/xsd/"); }
+QString PastaEsquemas() { return QStringLiteral(NORDELIX_SOURCE_DIR "/data/xsd/"); }
 
 QString Problemas(const QStringList& arquivos)
 {
