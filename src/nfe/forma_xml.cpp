@@ -217,7 +217,7 @@ const QHash<QString, QString>& RotulosCampos()
         {QStringLiteral("nNFFin"), QStringLiteral("número final")},
         {QStringLiteral("infDoc"), QStringLiteral("NF-e do manifesto")},
         {QStringLiteral("infMunDescarga"), QStringLiteral("NF-e do manifesto")},
-        {QStringLiteral("dtEnc"), QStringLiteral("data do encerramento")},
+        {QStringLiteral("dtEnc"), QStringLiteral("Data Encerramento")},
         {QStringLiteral("vComp"), QStringLiteral("valor")},
         {QStringLiteral("vTPrest"), QStringLiteral("valor total da prestação")},
         {QStringLiteral("proPred"), QStringLiteral("produto predominante")},
@@ -322,7 +322,10 @@ QString RotuloElemento(QStringView grupo, QStringView tag)
     if (campo.isEmpty())
         return {};
     const QString dono = RotuloGrupo(grupo);
-    return dono.isEmpty() ? campo : campo + u' ' + dono;
+    // "Data Encerramento" needs no "do encerramento" after it.
+    if (dono.isEmpty() || campo.contains(dono.section(u' ', 1), Qt::CaseInsensitive))
+        return campo;
+    return campo + u' ' + dono;
 }
 
 QString NomeLeiaute(Leiaute l)

@@ -242,7 +242,8 @@ Documento::Documento(const QByteArray& xml) : d_(std::make_unique<Dados>())
         d_->erro = QStringLiteral("sem memória para ler o XML");
         return;
     }
-    d_->doc = xmlCtxtReadMemory(ctx, xml.constData(), int(xml.size()), "pedido.xml", nullptr, XML_PARSE_NONET);
+    d_->doc = xmlCtxtReadMemory(ctx, xml.constData(), int(xml.size()), "pedido.xml", nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
     if (!d_->doc) {
         const xmlError* e = xmlCtxtGetLastError(ctx);
         d_->erro = e && e->message ? QStringLiteral("linha %1: %2").arg(e->line).arg(SemEspacos(e->message))

@@ -97,7 +97,7 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
     const QByteArray sitCte = Junta(nfe::consulta::LinhasPedido(kc, "2", Documento::Cte));
     const mdfe::CabecalhoEvento em{km, "35", "2", "12345678000195", "2026-05-13T10:00:00-03:00"};
     const QByteArray cancMdfe = mdfe::PedidoCancelamento(em, "935260000000001", "VIAGEM CANCELADA PELO CLIENTE");
-    const QByteArray encMdfe = mdfe::PedidoEncerramento(em, "935260000000001", QDate(2026, 5, 13), "41", "4106902");
+    const QByteArray encMdfe = mdfe::PedidoEncerramento(em, "935260000000001", QDate(2026, 5, 13), "41", "06902");
     const mdfe::CabecalhoEvento ec{kc, "35", "2", "12345678000195", "2026-05-13T10:00:00-03:00"};
     const QByteArray cancCte = cte::PedidoCancelamento(ec, "135260000000001", "FRETE CANCELADO PELO TOMADOR");
     const QByteArray cartaCte = cte::PedidoCarta(ec, 1, {{0, 1, "ide", "natOp", "PRESTACAO DE SERVICO DE TRANSPORTE", ""}});
@@ -112,7 +112,7 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
         {"NF-e, a time typed without its zero", Troca(nota, "ide", "dhEmi", "2026-12-12T8:30:00-03:00"),
          "data e hora de emissão (2026-12-12T8:30:00-03:00)"},
         {"NF-e, a bar code of five digits", Troca(nota, "prod", "cEAN", "78910"), "código de barras do produto (78910)"},
-        {"NF-e, the recipient's name left out", Troca(nota, "dest", "xNome", nullptr), "nome do destinatário não foi informado"},
+        {"NF-e, the issuer's name left out", Troca(nota, "emit", "xNome", nullptr), "nome do emitente não foi informado"},
         {"NF-e, the issuer's street empty", Troca(nota, "enderEmit", "xLgr", ""), "endereço do emitente não foi informado"},
         {"cancellation as written", canc, nullptr},
         {"cancellation, the shortest reason", Troca(canc, "detEvento", "xJust", j15), nullptr},
@@ -142,7 +142,7 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
         {"MDF-e closing, municipality of five digits", Troca(encMdfe, "evEncMDFe", "cMun", "06902"),
          "Cód.IBGE do município do encerramento (06902)"},
         {"MDF-e closing, date as typed", Troca(encMdfe, "evEncMDFe", "dtEnc", "13/05/2026"),
-         "data do encerramento (13/05/2026)"},
+         "O campo Data Encerramento (13/05/2026)"},
         {"CT-e cancellation as written", cancCte, nullptr},
         {"CT-e cancellation, reason too short", Troca(cancCte, "evCancCTe", "xJust", "CANCELADO"),
          "justificativa do cancelamento (CANCELADO)"},
@@ -156,12 +156,46 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
 
 TEST_F(NotaXml, WriterRefusesWhatTheSchemaRefusesAndLeavesNothing)
 {
-    // A time kept as an older version stored it: the form table does not look at the time, the
-    // schema does. Nothing reaches the send folder and the message names the box.
-    cabecalho({{"hr", "8:30:00"}});
-    item();
-    recusado({"O campo data e hora de saída (2026-12-12T8:30:00-03:00) não está no formato aceito pela SEFAZ"});
-    EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // Registers kept by older versions and imports hold what no form rule looks at; the writer
+    // wrote them and the authority refused the request. Now nothing reaches the send folder and
+    // the message names the box with what it holds.
+    struct Caso {
+        const char* nome;
+        const char* tabela;
+        const char* coluna;
+        QVariant valor;
+        const char* recusa;  // nullptr: written
+    };
+    const std::vector<Caso> casos = {
+        {"street of 60 characters, the longest", "nf_dados", "rua", QString(60, 'R'), nullptr},
+        {"number without digits", "nf_dados", "NRCLI", "S/N", nullptr},
+        {"no street", "nf_dados", "rua", "", "O campo endereço do destinatário não foi informado"},
+        {"no number", "nf_dados", "NRCLI", "", "O campo número do destinatário não foi informado"},
+        {"no district", "nf_dados", "bairro", "", "O campo bairro do destinatário não foi informado"},
+        {"no city", "nf_dados", "cidade", "", "O campo cidade do destinatário não foi informado"},
+        {"state of one letter", "nf_dados", "uf", "S",
+         "O campo UF do destinatário (S) não está no formato aceito pela SEFAZ"},
+        {"product without code", "nf_corpo", "cdbarra", "", "O campo código do produto não foi informado"},
+        {"product without description", "nf_corpo", "dspro", "", "O campo descrição do produto não foi informado"},
+        {"product without unit", "nf_corpo", "un", "", "O campo unidade do produto não foi informado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(Var.PastaEnvio + f);
+        cabecalho();
+        item();
+        sql(QString("update %1 set %2 = ?").arg(c.tabela, c.coluna), {c.valor});
+        if (c.recusa) {
+            recusado({c.recusa});
+            EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        } else {
+            geraOk(c.nome);
+        }
+    }
+    confereGuardados();
 }
 
 }  // namespace

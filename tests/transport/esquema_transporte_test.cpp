@@ -65,7 +65,7 @@ TEST(EsquemaTransporte, ManifestoComOModalConferidoCampoACampo)
                          {"CnpjSeg", "11222333000181"}, {"CnpjSegur", "24681357000140"}, {"NmSegur", "SEGURADORA X"},
                          {"NoAP", "AP-1"}, {"NoAV", "AV-2"}, {"placar", "XYZ9A87"}, {"ufplacar", "PR"}, {"tarar", "4000"},
                          {"capkgr", "20000"}});
-    inst.documento("1", MdfeInstall::Chave("1", "70", "55"), "41PR", "06902CURITIBA", 10, 1);
+    inst.documento("1", MdfeInstall::Chave("1", "70", "57"), "41PR", "06902CURITIBA", 10, 1);
     inst.pagamento("1");
     QString erro;
     const auto escrito = mdfe::MontaXmlMdfe(*inst.banco(), {"1", "1", "N", "2", "0", QTime(9, 30, 5)}, &erro);
