@@ -50,12 +50,19 @@ QStringList LinhasEvento(const EventoNfe& e)
     return l;
 }
 
-bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro)
+bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro, bool confere)
 {
     QByteArray bytes;
     for (const QString& linha : linhas)
         bytes += linha.toUtf8() + "\r\n";
-    return GravaPedido(fs::Resolve(caminho), bytes, erro);
+    const QString destino = fs::Resolve(caminho);
+    if (confere)
+        return GravaPedido(destino, bytes, erro);
+    if (text::WriteFileAtomic(destino, bytes))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Não foi possível gravar ") + destino;
+    return false;
 }
 
 }  // namespace nfe

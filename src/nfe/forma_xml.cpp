@@ -178,6 +178,7 @@ const QHash<QString, QString>& RotulosCampos()
         {QStringLiteral("xBairro"), QStringLiteral("bairro")},
         {QStringLiteral("xMun"), QStringLiteral("cidade")},
         {QStringLiteral("UF"), QStringLiteral("UF")},
+        {QStringLiteral("cUF"), QStringLiteral("UF")},
         {QStringLiteral("email"), QStringLiteral("e-mail")},
         {QStringLiteral("natOp"), QStringLiteral("Natureza da Operação")},
         {QStringLiteral("dhEmi"), QStringLiteral("data e hora de emissão")},

@@ -19,12 +19,12 @@
 
 namespace mdfe {
 
-bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro)
+bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo)
 {
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
-    if (const QString recusa = nfe::RecusaEsquema(xml); !recusa.isEmpty()) {
+    if (const QString recusa = modo == QLatin1String("S") ? QString() : nfe::RecusaEsquema(xml); !recusa.isEmpty()) {
         *erro = recusa;
         return false;
     }
@@ -393,7 +393,7 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     const auto xml = MontaXmlMdfe(banco, p, &r.erro);
     if (!xml)
         return r;
-    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro);
+    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
     return r;
 }
 

@@ -206,6 +206,7 @@ TEST(MdfeXmlModos, CadaModoNaSuaPasta)
     MdfeXmlInstall inst;
     auto banco = inst.banco();
     const QString chave = inst.manifesto("1");
+    inst.documento("1", ChaveDocMdfeXml("20", "55"), "41PR", "06902CURITIBA", 10, 1);
     const QString arquivo = chave + "-mdfe.xml";
     struct Caso {
         const char* modo;
