@@ -73,19 +73,6 @@ const QStringList kAssinados = {QStringLiteral("NFe"),    QStringLiteral("MDFe")
                                 QStringLiteral("evento"), QStringLiteral("eventoMDFe"), QStringLiteral("eventoCTe"),
                                 QStringLiteral("inutNFe"), QStringLiteral("inutCTe")};
 
-// Structurally what the schemas ask of a signature; its values mean nothing.
-constexpr char kAssinaturaVazia[] =
-    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-    "<Reference URI=\"#ID\"><Transforms>"
-    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
-    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
-    "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>";
-
 // The box of tag written in grupo: its label, or its place in the request in plain words.
 QString CampoDoElemento(const QString& grupo, const QString& tag)
 {
@@ -152,7 +139,7 @@ QString RecusaEsquema(const QByteArray& xml)
     const QString quem = lt->pasta == QLatin1String("gnre-2.00") ? QStringLiteral("pelo portal da GNRE")
                                                                    : QStringLiteral("pela SEFAZ");
 
-    doc.Acrescenta(kAssinados, QByteArray(kAssinaturaVazia));
+    doc.Acrescenta(kAssinados, xsd::AssinaturaProvisoria());
     std::vector<xsd::Falha> falhas;
     doc.Valida(EsquemaRecurso(lt->pasta, esquema), &falhas);
     const LeiauteXsd& l = *lt;

@@ -354,6 +354,21 @@ bool Documento::ValidaPartes(const QString& aberto, const std::function<QString(
     return ok;
 }
 
+QByteArray AssinaturaProvisoria()
+{
+    return QByteArrayLiteral(
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        "<Reference URI=\"#ID\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+        "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
+        "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
+        "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>");
+}
+
 bool Carrega(const QString& esquema, QString* erro)
 {
     const EsquemaCompilado& c = Compila(esquema);

@@ -66,6 +66,10 @@ private:
     std::unique_ptr<Dados> d_;
 };
 
+// An XML-DSig Signature element with every part the signature schema asks for and values that
+// mean nothing: what stands in, for a check, for the signature a signer adds later.
+QByteArray AssinaturaProvisoria();
+
 // Compiles the schema now (it is otherwise compiled at its first check); false with the
 // reason when it cannot be read or compiled.
 bool Carrega(const QString& esquema, QString* erro = nullptr);

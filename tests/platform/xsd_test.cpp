@@ -77,15 +77,7 @@ TEST(Xsd, FragmentAddedWhereMissingAndOpenPartsCheckedOnTheirOwn)
         "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano><CNPJ>12345678000195</CNPJ><mod>55</mod>"
         "<serie>1</serie><nNFIni>1</nNFIni><nNFFin>1</nNFFin><xJust>NUMERO PULADO POR ERRO DO SISTEMA</xJust>"
         "</infInut></inutNFe>";
-    const QByteArray assinatura =
-        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID\"><Transforms>"
-        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue>"
-        "</Reference></SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
-        "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>";
+    const QByteArray assinatura = xsd::AssinaturaProvisoria();
     {
         xsd::Documento doc(pedido);
         std::vector<xsd::Falha> falhas;
