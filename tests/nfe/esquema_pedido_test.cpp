@@ -11,31 +11,16 @@
 #include "nfe/esquema_pedido.h"
 #include "nfe/inutilizacao.h"
 #include "transport/cte_eventos.h"
+#include "support/troca_xml.h"
 #include "transport/mdfe_eventos.h"
 
 #include <QDir>
 
 namespace {
 
-using geraxml_teste::NotaXml;
+using trocaxml::Troca;
 
-// The value of the first <tag> after the first "<grupo" (any element when grupo is empty)
-// replaced; a null valor removes the element.
-QByteArray Troca(QByteArray xml, const char* grupo, const char* tag, const char* valor)
-{
-    const qsizetype g = *grupo ? xml.indexOf(QByteArray("<") + grupo) : 0;
-    EXPECT_GE(g, 0) << grupo;
-    const QByteArray abre = QByteArray("<") + tag + ">";
-    const QByteArray fecha = QByteArray("</") + tag + ">";
-    const qsizetype i = xml.indexOf(abre, g);
-    const qsizetype f = xml.indexOf(fecha, i);
-    EXPECT_TRUE(i >= 0 && f > i) << grupo << "/" << tag;
-    if (i < 0 || f < 0)
-        return xml;
-    if (!valor)
-        return xml.remove(i, f + fecha.size() - i);
-    return xml.replace(i + abre.size(), f - i - abre.size(), valor);
-}
+using geraxml_teste::NotaXml;
 
 QByteArray Junta(const QStringList& linhas) { return (linhas.join("\r\n") + "\r\n").toUtf8(); }
 

@@ -6,6 +6,7 @@
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/esquema_pedido.h"
+#include "support/troca_xml.h"
 #include "support/xsd_check.h"
 #include "transport/mdfe_xml.h"
 
@@ -14,21 +15,7 @@
 
 namespace {
 
-// The value of the first <tag> after the first "<grupo" replaced; a null valor removes it.
-QByteArray TrocaNoModal(QByteArray xml, const char* grupo, const char* tag, const char* valor)
-{
-    const qsizetype g = xml.indexOf(QByteArray("<") + grupo);
-    const QByteArray abre = QByteArray("<") + tag + ">";
-    const QByteArray fecha = QByteArray("</") + tag + ">";
-    const qsizetype i = xml.indexOf(abre, g);
-    const qsizetype f = xml.indexOf(fecha, i);
-    EXPECT_TRUE(g >= 0 && i >= 0 && f > i) << grupo << "/" << tag;
-    if (g < 0 || i < 0 || f < 0)
-        return xml;
-    if (!valor)
-        return xml.remove(i, f + fecha.size() - i);
-    return xml.replace(i + abre.size(), f - i - abre.size(), valor);
-}
+using trocaxml::Troca;
 
 struct CasoTransporte {
     const char* nome;
@@ -76,21 +63,21 @@ TEST(EsquemaTransporte, ManifestoComOModalConferidoCampoACampo)
     ConfereTransporte(
         {
             {"as written", m, nullptr},
-            {"plate typed with its hyphen", TrocaNoModal(m, "veicTracao", "placa", "EJK-2B45"),
+            {"plate typed with its hyphen", Troca(m, "veicTracao", "placa", "EJK-2B45"),
              "O campo Placa do veículo (EJK-2B45) não está no formato aceito pela SEFAZ"},
-            {"trailer's plate in small letters", TrocaNoModal(m, "veicReboque", "placa", "xyz9a87"),
+            {"trailer's plate in small letters", Troca(m, "veicReboque", "placa", "xyz9a87"),
              "O campo Placa do reboque (xyz9a87)"},
-            {"Mercosul plate", TrocaNoModal(m, "veicTracao", "placa", "ABC1D23"), nullptr},
-            {"RNTRC of seven digits", TrocaNoModal(m, "infANTT", "RNTRC", "4512345"), "O campo RNTRC do emitente (4512345)"},
-            {"tare with a thousands point", TrocaNoModal(m, "veicTracao", "tara", "8.500"), "O campo Tara KG do veículo (8.500)"},
-            {"trailer's capacity with a comma", TrocaNoModal(m, "veicReboque", "capKG", "20000,5"),
+            {"Mercosul plate", Troca(m, "veicTracao", "placa", "ABC1D23"), nullptr},
+            {"RNTRC of seven digits", Troca(m, "infANTT", "RNTRC", "4512345"), "O campo RNTRC do emitente (4512345)"},
+            {"tare with a thousands point", Troca(m, "veicTracao", "tara", "8.500"), "O campo Tara KG do veículo (8.500)"},
+            {"trailer's capacity with a comma", Troca(m, "veicReboque", "capKG", "20000,5"),
              "O campo Cap.KG do reboque (20000,5)"},
-            {"plate's state in small letters", TrocaNoModal(m, "veicTracao", "UF", "sp"), "O campo UF do veículo (sp)"},
-            {"driver's CPF with its mask", TrocaNoModal(m, "condutor", "CPF", "123.456.789-09"),
+            {"plate's state in small letters", Troca(m, "veicTracao", "UF", "sp"), "O campo UF do veículo (sp)"},
+            {"driver's CPF with its mask", Troca(m, "condutor", "CPF", "123.456.789-09"),
              "O campo CPF do condutor (123.456.789-09)"},
-            {"driver left out", TrocaNoModal(TrocaNoModal(m, "condutor", "xNome", nullptr), "condutor", "CPF", nullptr),
+            {"driver left out", Troca(Troca(m, "condutor", "xNome", nullptr), "condutor", "CPF", nullptr),
              "O campo nome do condutor não foi informado"},
-            {"start of the trip as typed", TrocaNoModal(m, "ide", "dhIniViagem", "13/05/2026 08:00"),
+            {"start of the trip as typed", Troca(m, "ide", "dhIniViagem", "13/05/2026 08:00"),
              "O campo Dt.Inicio Viagem / Hr.Inicio Viag. (13/05/2026 08:00)"},
         },
         inst.pastas.envio);
@@ -115,16 +102,16 @@ TEST(EsquemaTransporte, ConhecimentoComOModalConferidoCampoACampo)
     ConfereTransporte(
         {
             {"as written", c, nullptr},
-            {"RNTRC of seven digits", TrocaNoModal(c, "rodo", "RNTRC", "1234567"), "O campo RNTRC (1234567)"},
-            {"RNTRC of nine digits", TrocaNoModal(c, "rodo", "RNTRC", "123456789"), "O campo RNTRC (123456789)"},
-            {"RNTRC ISENTO", TrocaNoModal(c, "rodo", "RNTRC", "ISENTO"), nullptr},
-            {"sender's CNPJ with its mask", TrocaNoModal(c, "rem>", "CNPJ", "24.681.357/0001-40"),
+            {"RNTRC of seven digits", Troca(c, "rodo", "RNTRC", "1234567"), "O campo RNTRC (1234567)"},
+            {"RNTRC of nine digits", Troca(c, "rodo", "RNTRC", "123456789"), "O campo RNTRC (123456789)"},
+            {"RNTRC ISENTO", Troca(c, "rodo", "RNTRC", "ISENTO"), nullptr},
+            {"sender's CNPJ with its mask", Troca(c, "rem>", "CNPJ", "24.681.357/0001-40"),
              "O campo CNPJ do remetente (24.681.357/0001-40)"},
-            {"recipient's postal code with its hyphen", TrocaNoModal(c, "enderDest", "CEP", "80000-000"),
+            {"recipient's postal code with its hyphen", Troca(c, "enderDest", "CEP", "80000-000"),
              "O campo CEP do destinatário (80000-000)"},
-            {"component value with a decimal comma", TrocaNoModal(c, "Comp", "vComp", "1.000,00"),
+            {"component value with a decimal comma", Troca(c, "Comp", "vComp", "1.000,00"),
              "O campo valor do componente (1.000,00)"},
-            {"cargo quantity with a comma", TrocaNoModal(c, "infQ", "qCarga", "10,0000"),
+            {"cargo quantity with a comma", Troca(c, "infQ", "qCarga", "10,0000"),
              "O campo Peso Bruto Total da carga (10,0000)"},
         },
         inst.pastas.envio);
