@@ -8,7 +8,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libsqlite3-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libpugixml-dev libxlsxwriter-dev libfreexl-dev
+  libsqlite3-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libpugixml-dev libxml2-dev libxlsxwriter-dev libfreexl-dev
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-aiosmtpd libxml2-utils zip unzip

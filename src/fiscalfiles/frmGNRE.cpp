@@ -1,6 +1,7 @@
 #include "fiscalfiles/frmGNRE.h"
 #include "fiscalfiles/periodo_digitado.h"
 
+#include "nfe/esquema_pedido.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -352,7 +353,12 @@ void frmGNRE::Command2_Click()
         MsgBox(recusa, vbCritical, kATENCAO);
         return;
     }
-    if (!text::WriteFileAtomic(arquivo, gnre::TextoLote(emitente, guias))) {
+    const QByteArray lote = gnre::TextoLote(emitente, guias);
+    if (const QString recusa = nfe::RecusaEsquema(lote); !recusa.isEmpty()) {
+        MsgBox(recusa, vbExclamation, kATENCAO);
+        return;
+    }
+    if (!text::WriteFileAtomic(arquivo, lote)) {
         MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O ARQUIVO: ") + arquivo, vbCritical, kATENCAO);
         return;
     }

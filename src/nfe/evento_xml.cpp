@@ -1,5 +1,6 @@
 #include "nfe/evento_xml.h"
 
+#include "nfe/esquema_pedido.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -49,12 +50,14 @@ QStringList LinhasEvento(const EventoNfe& e)
     return l;
 }
 
-bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro)
+bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro, bool confere)
 {
     QByteArray bytes;
     for (const QString& linha : linhas)
         bytes += linha.toUtf8() + "\r\n";
     const QString destino = fs::Resolve(caminho);
+    if (confere)
+        return GravaPedido(destino, bytes, erro);
     if (text::WriteFileAtomic(destino, bytes))
         return true;
     if (erro)

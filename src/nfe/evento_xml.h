@@ -42,7 +42,9 @@ QStringList LinhasEvento(const EventoNfe& e);
 
 // Writes the lines (each ended by CR LF, UTF-8 as the declaration says) under a temporary name
 // beside the target and renames it into place, so that the monitor never picks up half a
-// request. False with the reason in erro.
-bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro = nullptr);
+// request. A request the published schema refuses is not written (esquema_pedido.h), unless
+// confere is false: the copy the monitor's recovery reads for the key of a request already
+// sent, which the authority never receives. False with the reason in erro.
+bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro = nullptr, bool confere = true);
 
 }  // namespace nfe

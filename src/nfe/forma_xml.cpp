@@ -136,7 +136,8 @@ bool Separador(QChar c)
            c == u'_';
 }
 
-QString RotuloCampo(QStringView tag)
+// The boxes' names, by the element written from them.
+const QHash<QString, QString>& RotulosCampos()
 {
     static const QHash<QString, QString> rotulos = {
         {QStringLiteral("CEP"), QStringLiteral("CEP")},
@@ -169,8 +170,70 @@ QString RotuloCampo(QStringView tag)
         {QStringLiteral("xJust"), QStringLiteral("justificativa")},
         {QStringLiteral("xObs"), QStringLiteral("observação")},
         {QStringLiteral("infCpl"), QStringLiteral("informação adicional")},
+        // Elements the schemas check and no form rule covers.
+        {QStringLiteral("xFant"), QStringLiteral("nome fantasia")},
+        {QStringLiteral("xLgr"), QStringLiteral("endereço")},
+        {QStringLiteral("nro"), QStringLiteral("número")},
+        {QStringLiteral("xCpl"), QStringLiteral("complemento")},
+        {QStringLiteral("xBairro"), QStringLiteral("bairro")},
+        {QStringLiteral("xMun"), QStringLiteral("cidade")},
+        {QStringLiteral("UF"), QStringLiteral("UF")},
+        {QStringLiteral("cUF"), QStringLiteral("UF")},
+        {QStringLiteral("email"), QStringLiteral("e-mail")},
+        {QStringLiteral("natOp"), QStringLiteral("Natureza da Operação")},
+        {QStringLiteral("dhEmi"), QStringLiteral("data e hora de emissão")},
+        {QStringLiteral("dhSaiEnt"), QStringLiteral("data e hora de saída")},
+        {QStringLiteral("dhIniViagem"), QStringLiteral("Dt.Inicio Viagem / Hr.Inicio Viag.")},
+        {QStringLiteral("dhEvento"), QStringLiteral("data e hora do evento")},
+        {QStringLiteral("cProd"), QStringLiteral("código")},
+        {QStringLiteral("cEAN"), QStringLiteral("código de barras")},
+        {QStringLiteral("cEANTrib"), QStringLiteral("código de barras tributável")},
+        {QStringLiteral("uCom"), QStringLiteral("unidade")},
+        {QStringLiteral("qCom"), QStringLiteral("quantidade")},
+        {QStringLiteral("vUnCom"), QStringLiteral("valor unitário")},
+        {QStringLiteral("CFOP"), QStringLiteral("CFOP")},
+        {QStringLiteral("infAdProd"), QStringLiteral("informação adicional")},
+        {QStringLiteral("xPed"), QStringLiteral("número do pedido")},
+        {QStringLiteral("placa"), QStringLiteral("Placa")},
+        {QStringLiteral("RNTC"), QStringLiteral("RNTC")},
+        {QStringLiteral("RNTRC"), QStringLiteral("RNTRC")},
+        {QStringLiteral("tara"), QStringLiteral("Tara KG")},
+        {QStringLiteral("capKG"), QStringLiteral("Cap.KG")},
+        {QStringLiteral("RENAVAM"), QStringLiteral("RENAVAM")},
+        {QStringLiteral("tpRod"), QStringLiteral("Tipo do Rodado")},
+        {QStringLiteral("tpCar"), QStringLiteral("Tipo Carroceria")},
+        {QStringLiteral("vCarga"), QStringLiteral("Valor Total da Carga")},
+        {QStringLiteral("qCarga"), QStringLiteral("Peso Bruto Total")},
+        {QStringLiteral("chNFe"), QStringLiteral("chave de acesso da NF-e")},
+        {QStringLiteral("chCTe"), QStringLiteral("chave de acesso do CT-e")},
+        {QStringLiteral("chMDFe"), QStringLiteral("chave de acesso do MDF-e")},
+        {QStringLiteral("UFPer"), QStringLiteral("UF Percurso")},
+        {QStringLiteral("xMunCarrega"), QStringLiteral("Local Carregamento")},
+        {QStringLiteral("xMunDescarga"), QStringLiteral("Municipio de Descarga")},
+        {QStringLiteral("nProt"), QStringLiteral("protocolo")},
+        {QStringLiteral("xCorrecao"), QStringLiteral("texto da correção")},
+        {QStringLiteral("valorAlterado"), QStringLiteral("valor corrigido")},
+        {QStringLiteral("serie"), QStringLiteral("série")},
+        {QStringLiteral("nNFIni"), QStringLiteral("número inicial")},
+        {QStringLiteral("nNFFin"), QStringLiteral("número final")},
+        {QStringLiteral("infDoc"), QStringLiteral("NF-e do manifesto")},
+        {QStringLiteral("infMunDescarga"), QStringLiteral("NF-e do manifesto")},
+        {QStringLiteral("dtEnc"), QStringLiteral("Data Encerramento")},
+        {QStringLiteral("vComp"), QStringLiteral("valor")},
+        {QStringLiteral("vTPrest"), QStringLiteral("valor total da prestação")},
+        {QStringLiteral("proPred"), QStringLiteral("produto predominante")},
+        {QStringLiteral("dataVencimento"), QStringLiteral("vencimento")},
+        {QStringLiteral("valor"), QStringLiteral("valor")},
+        {QStringLiteral("razaoSocial"), QStringLiteral("razão social")},
+        {QStringLiteral("endereco"), QStringLiteral("endereço")},
+        {QStringLiteral("municipio"), QStringLiteral("município")},
     };
-    return rotulos.value(tag.toString(), tag.toString());
+    return rotulos;
+}
+
+QString RotuloCampo(QStringView tag)
+{
+    return RotulosCampos().value(tag.toString(), tag.toString());
 }
 
 QString RotuloGrupo(QStringView grupo)
@@ -209,6 +272,21 @@ QString RotuloGrupo(QStringView grupo)
         {QStringLiteral("contribuinteEmitente"), QStringLiteral("do contribuinte")},
         {QStringLiteral("contribuinteDestinatario"), QStringLiteral("do destinatário")},
         {QStringLiteral("identificacao"), QStringLiteral("do contribuinte")},
+        {QStringLiteral("veicTracao"), QStringLiteral("do veículo")},
+        {QStringLiteral("veicReboque"), QStringLiteral("do reboque")},
+        {QStringLiteral("veicTransp"), QStringLiteral("do veículo")},
+        {QStringLiteral("reboque"), QStringLiteral("do reboque")},
+        {QStringLiteral("infANTT"), QStringLiteral("do emitente")},
+        {QStringLiteral("infNFe"), QStringLiteral("da NF-e")},
+        {QStringLiteral("infCTe"), QStringLiteral("do CT-e")},
+        {QStringLiteral("infPercurso"), QStringLiteral("do percurso")},
+        {QStringLiteral("infCarga"), QStringLiteral("da carga")},
+        {QStringLiteral("infQ"), QStringLiteral("da carga")},
+        {QStringLiteral("Comp"), QStringLiteral("do componente")},
+        {QStringLiteral("vPrest"), QStringLiteral("do frete")},
+        {QStringLiteral("infCorrecao"), QStringLiteral("da correção")},
+        {QStringLiteral("evCCeCTe"), QStringLiteral("da carta de correção")},
+        {QStringLiteral("det"), QStringLiteral("do produto")},
     };
     return rotulos.value(grupo.toString());
 }
@@ -238,6 +316,18 @@ bool ContagemAceita(const RegraElemento& r, qsizetype n)
 }
 
 }  // namespace
+
+QString RotuloElemento(QStringView grupo, QStringView tag)
+{
+    const QString campo = RotulosCampos().value(tag.toString());
+    if (campo.isEmpty())
+        return {};
+    const QString dono = RotuloGrupo(grupo);
+    // "Data Encerramento" needs no "do encerramento" after it.
+    if (dono.isEmpty() || campo.contains(dono.section(u' ', 1), Qt::CaseInsensitive))
+        return campo;
+    return campo + u' ' + dono;
+}
 
 QString NomeLeiaute(Leiaute l)
 {

@@ -59,6 +59,10 @@ struct FormaRecusada {
     QString mensagem;
 };
 
+// The box an element is typed in, in the clerk's words, with whose it is when the group says
+// ("CEP do destinatário", "Placa do reboque"); "" when the element has no label.
+QString RotuloElemento(QStringView grupo, QStringView tag);
+
 QString MensagemForma(const RegraElemento& r, QStringView grupo, const QString& valor);
 
 // The value as written, std::nullopt when the element is to be left out; throws FormaRecusada

@@ -1,6 +1,7 @@
 #include "nfe/frmconsitnfe.h"
 
 #include "nfe/consulta_situacao.h"
+#include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
@@ -121,9 +122,10 @@ bool frmconsitnfe::consulta(const QString& chave)
     for (const QString& velho : respostasAntigas(chave))
         if (fs::FileExists(velho) && !fs::DeleteFile(velho))
             return falha(QStringLiteral("75 Não foi possível apagar ") + velho);
-    if (!fs::FolderExists(Var.PastaEnvio) ||
-        !text::WriteFileAtomic(fs::Resolve(ArquivoPedido(chave)),
-                               (LinhasPedido(chave, Var.Ambiente, doc_).join(QStringLiteral("\r\n")) + "\r\n").toUtf8()))
+    const QByteArray pedido = (LinhasPedido(chave, Var.Ambiente, doc_).join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
+    if (const QString recusa = nfe::RecusaEsquema(pedido); !recusa.isEmpty())
+        return falha(recusa);
+    if (!fs::FolderExists(Var.PastaEnvio) || !text::WriteFileAtomic(fs::Resolve(ArquivoPedido(chave)), pedido))
         return falha(QStringLiteral("75 Não foi possível gravar ") + ArquivoPedido(chave));
     List1->addItem(doc_ == nfe::consulta::Documento::Mdfe  ? QStringLiteral("Consultado situação do MDF-e")
                    : doc_ == nfe::consulta::Documento::Cte ? QStringLiteral("Consultado situação do CT-e")

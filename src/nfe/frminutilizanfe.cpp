@@ -1,5 +1,6 @@
 #include "nfe/frminutilizanfe.h"
 
+#include "nfe/esquema_pedido.h"
 #include "nfe/inutilizacao.h"
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
@@ -131,8 +132,9 @@ void frminutilizanfe::Command1_Click()
     NumeroSolicitado = *numero;
     nfe::inut::ApagaRespostas(IdInutilizacao);
     const QString pedido = fs::Resolve(nfe::inut::ArquivoPedido(IdInutilizacao));
-    if (!text::WriteFileAtomic(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8())) {
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar ") + pedido, dlg::vbCritical, kAtencao);
+    QString falha;
+    if (!nfe::GravaPedido(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8(), &falha)) {
+        dlg::MsgBox(QStringLiteral("Erro! ") + falha, dlg::vbCritical, kAtencao);
         Command1->setEnabled(true);
         return;
     }

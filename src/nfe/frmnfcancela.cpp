@@ -722,7 +722,9 @@ void frmnfcancela::Command2_Click()
     p.protocolo = txtnproc->text();
     p.justificativa = txtMotivo->text();
     QString erro;
-    if (!nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro)) {
+    // Written even with empty boxes: the monitor's recovery reads it for the key to query, and it
+    // is deleted once the query is answered. The authority never receives it.
+    if (!nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro, false)) {
         dlg::MsgBox("--- ERRO --- " + erro, dlg::vbCritical, kATENCAO);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
+#include "nfe/esquema_pedido.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -398,6 +399,10 @@ void Gerador::EscolheDestino()
 
 void Gerador::Grava()
 {
+    // A preview goes to the DANFE printer, never to the authority.
+    if (!espelho_)
+        if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
+            throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
     if (!text::WriteFileAtomic(destino_, saida_.bytes()))
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};

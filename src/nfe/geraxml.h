@@ -6,7 +6,8 @@
 // window; it selects, formats and writes (the interstate ICMS sharing is the one group whose
 // values it works out). The request is built in memory and written as UTF-8 under a temporary
 // name in the target folder, renamed into place when complete, so the monitor never sees a
-// half-written file and a refused invoice leaves nothing behind.
+// half-written file and a refused invoice leaves nothing behind. A request the published schema
+// refuses is refused naming the field (esquema_pedido.h); a preview is not checked.
 #pragma once
 
 #include <QString>

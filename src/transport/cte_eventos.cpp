@@ -89,10 +89,16 @@ QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<Item
 
 QString ProtocoloDoAutorizado(const QString& caminho)
 {
+    // Not the last line's first characters: a file whose protocol stands on another line gave
+    // a piece of markup that went out as the cancellation's protocol.
     const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas || linhas->isEmpty())
+    if (!linhas)
         return {};
-    return linhas->constLast().split(QStringLiteral("<nProt>")).constLast().left(15);
+    static const QRegularExpression protocolo(QStringLiteral("<nProt>([0-9]{15})</nProt>"));
+    QString achado;
+    for (auto it = protocolo.globalMatch(linhas->join(u'\n')); it.hasNext();)
+        achado = it.next().captured(1);
+    return achado;
 }
 
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,

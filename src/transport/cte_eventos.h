@@ -34,9 +34,8 @@ struct ItemCarta {
 // The letter's request with its items in the order given (an empty item number is left out).
 QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens);
 
-// The protocol number kept in the authorised CT-e: of its last line, the first 15 characters
-// after the last "<nProt>" (the whole line's first 15 when it holds none); empty when the file
-// cannot be read.
+// The protocol number kept in the authorised CT-e: the last <nProt> of 15 digits in the file,
+// on whichever line it stands; empty when the file holds none or cannot be read.
 QString ProtocoloDoAutorizado(const QString& caminho);
 
 // The CT-e's rows (the series and number) marked cancelled at that moment by the user, with the

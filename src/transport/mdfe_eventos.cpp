@@ -1,5 +1,6 @@
 #include "transport/mdfe_eventos.h"
 
+#include "nfe/esquema_pedido.h"
 #include "nfe/evento_xml.h"
 #include "nfe/linhas_xml.h"
 #include "nfe/monitor_pastas.h"
@@ -122,12 +123,7 @@ QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo
 
 bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro)
 {
-    const QString destino = fs::Resolve(caminho);
-    if (text::WriteFileAtomic(destino, bytes))
-        return true;
-    if (erro)
-        *erro = QStringLiteral("Não foi possível gravar ") + destino;
-    return false;
+    return nfe::GravaPedido(fs::Resolve(caminho), bytes, erro);
 }
 
 RespostaEvento LeRespostaEvento(const QByteArray& bytes)

@@ -76,7 +76,8 @@ QByteArray PedidoCancelamento(const CabecalhoEvento& c, const QString& protocolo
 QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo, const QDate& dtEnc,
                               const QString& cUF, const QString& cMun);
 
-// Writes a request under a temporary name and renames it into place; false with the reason.
+// Checks a request against the published schemas and writes it under a temporary name renamed
+// into place; false with the reason (the refused field, or the failed write).
 bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro);
 
 // The monitor's answer to an event: the status code and the authority's message of its first

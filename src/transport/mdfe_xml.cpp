@@ -4,6 +4,7 @@
 #include "transport/mdfe_xml.h"
 #include "transport/mdfe_xml_interno.h"
 
+#include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
 #include "platform/xml.h"
@@ -18,11 +19,15 @@
 
 namespace mdfe {
 
-bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro)
+bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo)
 {
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
+    if (const QString recusa = modo == QLatin1String("S") ? QString() : nfe::RecusaEsquema(xml); !recusa.isEmpty()) {
+        *erro = recusa;
+        return false;
+    }
     if (text::WriteFileAtomic(caminho, xml))
         return true;
     *erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + caminho + QStringLiteral(" !");
@@ -396,7 +401,7 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     const auto xml = MontaXmlMdfe(banco, p, &r.erro);
     if (!xml)
         return r;
-    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro);
+    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
     return r;
 }
 

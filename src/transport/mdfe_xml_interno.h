@@ -14,9 +14,11 @@
 
 namespace mdfe::detail {
 
-// Writes a request into its folder (made when missing) under a temporary name, renamed when
-// complete; false with the message in *erro when it cannot.
-bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro);
+// Checks a request against the published schemas and writes it into its folder (made when
+// missing) under a temporary name, renamed when complete; false with the message in *erro
+// when it is refused or cannot be written. A preview for the printer (mode "S"), which the
+// authority never sees, is written unchecked.
+bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo);
 
 // A refusal: the request is not written.
 struct Recusa {

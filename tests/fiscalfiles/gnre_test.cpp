@@ -1,6 +1,8 @@
 // The GNRE routines without a window: document digits, guide value, reference, amounts, the
 // settings file, and the batch file against the published 2.00 schema.
 #include "fiscalfiles/gnre.h"
+#include "nfe/esquema_pedido.h"
+#include "platform/fs.h"
 #include "gnre_fixture.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -8,6 +10,8 @@
 #include "support/texto.h"
 #include "support/xsd_check.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -241,4 +245,59 @@ TEST_F(GnreRotinas, UmaGuiaPorChaveMesmoDeOutraEstacao)
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.kind(), db::ErrorKind::Constraint);
     }
+}
+
+// The batch is checked against the portal's schema before it is saved for upload: a sound one
+// is written, one spoiled in a field the clerk keeps (the company's register, the guide) is
+// refused naming it, and the batch folder stays empty.
+TEST_F(GnreRotinas, LoteConferidoPeloEsquemaAntesDeSerGravado)
+{
+    const QString k = "3524031234567800019555001";
+    struct Caso {
+        const char* nome;
+        gnre::Emitente emitente;
+        gnre::Guia guia;
+        const char* recusa;
+    };
+    gnre::Emitente municipioComUf = EmitenteTeste();
+    municipioComUf.municipio = "3550308";
+    gnre::Emitente semEndereco = EmitenteTeste();
+    semEndereco.rua = "";
+    semEndereco.nr = "";
+    gnre::Guia mesSemZero = GuiaTeste("RJ", 10, "", "", k + "0000000011000000010");
+    mesSemZero.mes = "3";
+    gnre::Guia receitaDigitada = GuiaTeste("RJ", 10, "", "", k + "0000000011000000010");
+    receitaDigitada.codReceita = "10010-2";
+    const std::vector<Caso> casos = {
+        {"sound", EmitenteTeste(), GuiaTeste("RJ", 10, "", "", k + "0000000011000000010"), nullptr},
+        {"largest value", EmitenteTeste(), GuiaTeste("AM", 9999999999.99, "", "", k + "0000000011000000010"), nullptr},
+        {"smallest value", EmitenteTeste(), GuiaTeste("AC", 0.01, "", "", k + "0000000011000000010"), nullptr},
+        {"municipality with the state's code", municipioComUf, GuiaTeste("RJ", 10, "", "", k + "0000000011000000010"),
+         "O campo município do contribuinte (3550308) não está no formato aceito pelo portal da GNRE"},
+        {"no street", semEndereco, GuiaTeste("RJ", 10, "", "", k + "0000000011000000010"),
+         "O campo endereço do contribuinte não foi informado"},
+        {"month without its zero", EmitenteTeste(), mesSemZero, "O campo mes do grupo referencia (3)"},
+        {"revenue code with a hyphen", EmitenteTeste(), receitaDigitada, "O campo receita do grupo item (10010-2)"},
+    };
+    const QString pasta = inst.root() + "lotes/";
+    ASSERT_TRUE(fs::CreateFolder(pasta, true));
+    QStringList validos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = pasta + "Lote_" + QString::number(validos.size()) + ".xml";
+        QString erro;
+        const bool ok = nfe::GravaPedido(arquivo, gnre::TextoLote(c.emitente, {c.guia}), &erro);
+        if (c.recusa) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.recusa))) << erro.toStdString();
+            EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), validos);
+        } else {
+            EXPECT_TRUE(ok) << erro.toStdString();
+            validos << QFileInfo(arquivo).fileName();
+        }
+    }
+    QStringList caminhos;
+    for (const QString& v : validos)
+        caminhos << pasta + v;
+    EXPECT_TRUE(xsdcheck::Valida(caminhos));
 }

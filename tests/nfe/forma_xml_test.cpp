@@ -190,7 +190,7 @@ public:
     {
         for (const QString& a : arquivos) {
             auto d = std::make_unique<xml::Document>();
-            const QString caminho = QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/xsd/") + pasta + "/" + a;
+            const QString caminho = QStringLiteral(NORDELIX_SOURCE_DIR "/data/xsd/") + pasta + "/" + a;
             EXPECT_TRUE(d->LoadFile(caminho)) << caminho.toStdString();
             for (const xml::Node& t : d->SelectNodes("/xs:schema/xs:simpleType[@name]"))
                 simples_.insert(t.attribute("name"), t);

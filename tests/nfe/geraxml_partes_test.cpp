@@ -242,13 +242,16 @@ TEST_F(Partes, TransportGroup)
 TEST_F(Partes, CodesFromTheRegistersAreEscapedLikeTexts)
 {
     // Codes typed in a register or brought by an import file reach code elements: the
-    // request stays well-formed and carries them as they are, for the authority to refuse.
+    // schema check refuses the request naming the first of them, nothing is written; the
+    // preview, which the authority never sees, stays well-formed and carries them as they are.
     // (The municipality's code is refused before writing: it has its own form.)
     sql("delete from nf_dados");
     // (A consumer served in person: an internal sale whatever the recipient's state says.)
     cabecalho({{"uf", "S<P"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}, {"tpcons", "1"}});
     sql("insert into nfref (nrnf, serienf, Chave, modelo, uf, dt, cpf, serie, nf) values "
         "('27', '1', '', '1', '3<5', '2612', '11222333000181', '1', '5')");
+    recusado({"O campo UF da nota referenciada (3<5) não está no formato aceito pela SEFAZ"});
+    Var.ModoEmissao = "V";
     const auto r = gera();
     ASSERT_TRUE(r.ok()) << r.erro.toStdString();
     EXPECT_EQ(v("//dest/enderDest/UF"), "S<P");

@@ -1,5 +1,6 @@
 #include "support/xsd_check.h"
 
+#include "platform/xsd.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -123,17 +124,7 @@ const QMap<QString, QString> kEventosNfe = {
 const QRegularExpression kFechoAssinado(
     QStringLiteral("</(?:\\w+:)?(?:NFe|MDFe|CTe|evento|eventoMDFe|eventoCTe|inutNFe|inutCTe)>"));
 
-const QString kAssinatura = QStringLiteral(
-    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-    "<Reference URI=\"#ID\"><Transforms>"
-    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-    "<DigestValue>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</DigestValue></Reference></SignedInfo>"
-    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
-    "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>");
+const QString kAssinatura = QString::fromLatin1(xsd::AssinaturaProvisoria());
 
 QString Assina(QString texto)
 {
@@ -194,7 +185,7 @@ QString EsquemaDe(const QString& texto, QString* erro)
 
 }  // namespace
 
-QString PastaEsquemas() { return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fixtures/xsd/"); }
+QString PastaEsquemas() { return QStringLiteral(NORDELIX_SOURCE_DIR "/data/xsd/"); }
 
 QString Problemas(const QStringList& arquivos)
 {

@@ -1,5 +1,5 @@
 // Checks XML the system writes against the authorities' public schemas kept in the checkout
-// (tests/fixtures/xsd/, one folder per layout), with xmllint:
+// (data/xsd/, one folder per layout, the ones the program ships), with xmllint:
 //
 //     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 //

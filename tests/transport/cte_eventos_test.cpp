@@ -141,7 +141,12 @@ TEST_F(CteEventos, ProtocoloDoAutorizado)
     } casos[] = {
         {{"<cteProc><protCTe><nProt>135260000054321</nProt></protCTe></cteProc>"}, "135260000054321"},
         {{"<nProt>111111111111111</nProt>", "<x><nProt>222222222222222</nProt>"}, "222222222222222"},
-        {{"<nProt>111111111111111</nProt>", "<semProtocolo>abcdefghijklmnopq"}, "<semProtocolo>a"},
+        // The protocol on an earlier line is the file's all the same; markup is never one.
+        {{"<nProt>111111111111111</nProt>", "<semProtocolo>abcdefghijklmnopq"}, "111111111111111"},
+        {{"<cteProc><protCTe><infProt>", "<nProt>135260000054321</nProt>", "</infProt></protCTe></cteProc>"},
+         "135260000054321"},
+        {{"<cteProc><protCTe><nProt>13526000005432</nProt></protCTe></cteProc>"}, ""},
+        {{"<cteProc><protC"}, ""},
     };
     for (const auto& c : casos) {
         ASSERT_TRUE(text::WriteAllLines(dir.path() + "/a.xml", c.linhas));
@@ -417,10 +422,12 @@ TEST_F(CteCancelamento, RespostaDeErroESemResposta)
 {
     eventos->cancelamento.erro = true;
     eventos->cancelamento.textoErro = "Rejeicao: Falha no Schema XML;Elemento xJust com tamanho invalido";
+    // The authorised copy holds no protocol: nothing is proposed, the clerk types it.
+    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><chCTe>" + chave +
+                                                 "</chCTe></infProt></protCTe></cteProc>"}));
     frmCTe_Cancela w;
     ASSERT_TRUE(qtenv::showActive(&w));
-    // The authorised copy holds no protocol: its first characters are proposed, the clerk types it.
-    EXPECT_EQ(w.txtnProt->text(), "<cteProc><protC");
+    EXPECT_EQ(w.txtnProt->text(), "");
     w.txtnProt->setText("135260000054321");
     Solicita(w);
     EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{"Erro a validar xml....", "Rejeicao: Falha no Schema XML",

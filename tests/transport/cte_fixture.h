@@ -43,7 +43,8 @@ struct CteInstall : MdfeInstall {
         QDir().mkpath(QFileInfo(caminho).path());
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<cteProc><protCTe><infProt><chCTe>" + chave.toUtf8() + "</chCTe></infProt></protCTe></cteProc>");
+        f.write("<cteProc><protCTe><infProt><chCTe>" + chave.toUtf8() +
+                "</chCTe><nProt>135260000054321</nProt></infProt></protCTe></cteProc>");
         return caminho;
     }
 };

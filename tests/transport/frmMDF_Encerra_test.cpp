@@ -163,8 +163,7 @@ TEST_F(MdfeEncerramento, SemRespostaRespostasVelhasNaoContamEAJanelaNaoFecha)
     w.txtdtEnc->setText("13/05/2026");
     int tentativas = 0;
     auto fecha = TentaFecharDuranteAEspera(w, tentativas);
-    // The protocol's characters are not judged, only its length.
-    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "ABCDEFGHIJKLMNO");
+    Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "935260000012345");
     fecha->stop();
     Var.HorarioVerao = "0";
     EXPECT_GT(tentativas, 0);
@@ -178,12 +177,8 @@ TEST_F(MdfeEncerramento, SemRespostaRespostasVelhasNaoContamEAJanelaNaoFecha)
     EXPECT_TRUE(texto.contains("<dhEvento>2026-05-12T10:00:00-02:00</dhEvento>")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("<dtEnc>2026-05-13</dtEnc>"));
     EXPECT_TRUE(texto.contains("<cMun>3550308</cMun>"));
-    // With a protocol of digits, the request passes the event schema and its detail's.
-    QString digitos = texto;
-    digitos.replace("ABCDEFGHIJKLMNO", "935260000012345");
-    const QString copia = inst.root() + "enc.xml";
-    ASSERT_TRUE(text::WriteFileAtomic(copia, digitos.toUtf8()));
-    EXPECT_TRUE(xsdcheck::Valida({copia}));
+    // The request passes the event schema and its detail's.
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
 
 TEST_F(MdfeEncerramento, ProtocoloEDataConferidos)

@@ -64,6 +64,7 @@ TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
 TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
 {
     const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.resposta->cStat = "611";
     e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
     transmite("N", [&](frmMDF_XML& w) {
@@ -80,6 +81,7 @@ TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
 TEST_F(MdfeTransmissao, ErroDoMonitorLinhaALinha)
 {
     const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.resposta->erro = true;
     transmite("N", [&](frmMDF_XML& w) {
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2),
@@ -93,6 +95,7 @@ TEST_F(MdfeTransmissao, ErroDoMonitorLinhaALinha)
 TEST_F(MdfeTransmissao, ErroTemPrecedenciaSobreORetorno)
 {
     const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.resposta->responde = false;
     ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.err", "Falha de conexao\r\n"));
     ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.xml",
@@ -106,6 +109,7 @@ TEST_F(MdfeTransmissao, ErroTemPrecedenciaSobreORetorno)
 TEST_F(MdfeTransmissao, SemRespostaPerguntaEInterrompe)
 {
     const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.resposta->responde = false;
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbYes);
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
@@ -131,6 +135,7 @@ TEST_F(MdfeTransmissao, SemRespostaPerguntaEInterrompe)
 TEST_F(MdfeTransmissao, CopiaQueChegaDepoisAindaConta)
 {
     const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.resposta->responde = false;
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
     transmite("N", [&](frmMDF_XML& w) {
@@ -156,7 +161,9 @@ TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
     EXPECT_EQ(e.iniciados(), QStringList{kUniDanfePadrao + "|a=" + arquivo});
     EXPECT_TRUE(xsdcheck::Problemas({fs::Resolve(arquivo)}).contains("infDoc"));  // no documents yet
 
-    // Recover: into the in-processing folder, nothing printed, nothing awaited.
+    // Recover, its documents given by now: into the in-processing folder, nothing printed,
+    // nothing awaited.
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
     e.gravador.clear();
     transmite("R");
     EXPECT_TRUE(fs::FileExists(e.inst.pastas.enviados + "emprocessamento/" + chave + "-mdfe.xml"));

@@ -7,6 +7,7 @@
 #include "transport/manifesto.h"
 #include "transport/mdfe_xml.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -27,7 +28,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
     const std::vector<CasoMdfeXml> casos = {
         {"sem documentos",
          [](MdfeXmlInstall& i, const QString& n) { i.manifesto(n, {{"tpemit", "2"}}); },
-         0, 0, {"<infDoc>\r\n              </infDoc>"}, {"<qNFe>", "<qCTe>", "<tpTransp>"}},
+         0, 0, {}, {}},
         {"so NF-e",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 2300.25}, {"peso", 1250.5}});
@@ -113,6 +114,14 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
         c.monta(inst, n);
         mdfe::PedidoMdfe p{"1", n, "N", "2", "0", QTime(9, 30, 5)};
         const auto r = mdfe::GeraXmlMdfe(*banco, p);
+        if (k == 0) {
+            // The schema wants at least one unloading municipality: a manifest without documents
+            // is refused before anything reaches the monitor, naming the box.
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erro.startsWith("O campo NF-e do manifesto não foi informado")) << r.erro.toStdString();
+            EXPECT_TRUE(QDir(inst.pastas.envio).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            continue;
+        }
         ASSERT_TRUE(r.ok) << r.erro.toStdString();
         const QString texto = MdfeXmlInstall::Le(r.caminho);
         for (const QString& s : c.contem)
@@ -133,15 +142,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
 
         const QString copia = copias.path() + "/" + QString::fromUtf8(c.nome).replace(' ', '_') + ".xml";
         ASSERT_TRUE(QFile::copy(fs::Resolve(r.caminho), copia));
-        if (k == 0) {
-            // The schema wants at least one unloading municipality: a manifest without documents
-            // is refused by the monitor's validation, and on nothing else.
-            const QString problemas = xsdcheck::Problemas({copia});
-            EXPECT_TRUE(problemas.contains("infDoc")) << problemas.toStdString();
-            EXPECT_EQ(problemas.count("Schemas validity error"), 1) << problemas.toStdString();
-        } else {
-            validos << copia;
-        }
+        validos << copia;
     }
     EXPECT_TRUE(xsdcheck::Valida(validos));
 }
@@ -205,6 +206,7 @@ TEST(MdfeXmlModos, CadaModoNaSuaPasta)
     MdfeXmlInstall inst;
     auto banco = inst.banco();
     const QString chave = inst.manifesto("1");
+    inst.documento("1", ChaveDocMdfeXml("20", "55"), "41PR", "06902CURITIBA", 10, 1);
     const QString arquivo = chave + "-mdfe.xml";
     struct Caso {
         const char* modo;

@@ -1,0 +1,29 @@
+// The net under every request the system hands over (NF-e and its events, voiding and
+// situation queries; MDF-e and CT-e with their modal, their events and queries; the GNRE
+// batch): the request is checked against the authorities' published schemas, shipped inside
+// the program, before it is written where the monitor (or the clerk, for the GNRE portal)
+// takes it. The form table (forma_xml.h) puts what a clerk types in its form and names the
+// field when it cannot; this check catches whatever it lets through, so that no request
+// leaves that the authority would refuse on its schema.
+//
+// The signature the monitor adds is the one part left out: a placeholder stands in for it.
+// The parts the main schemas leave open (the modal inside infModal, the detail of an MDF-e or
+// CT-e event) are checked against their own schemas.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace nfe {
+
+// "" when the request passes; otherwise the refusal in the clerk's words: the box of the
+// element at fault (forma_xml.h's labels) with the value as written, the library's complaint
+// after it as detail.
+QString RecusaEsquema(const QByteArray& xml);
+
+// Checks the request and, when it passes, writes it through a temporary file renamed into
+// place. A refused request leaves nothing at caminho, no temporary either. False with the
+// refusal or the failure to write in *erro.
+bool GravaPedido(const QString& caminho, const QByteArray& xml, QString* erro);
+
+}  // namespace nfe
