@@ -161,7 +161,7 @@ void frmMDF_EMSS::montaTela()
     auto* veic = Quadro(pagina, {}, g);
     txtPlaca = Caixa(pagina, "txtPlaca", 8);
     txtUFPlaca = Caixa(pagina, "txtUFPlaca", 2);
-    txtara = Caixa(pagina, "txtara", 6);
+    txtara = Caixa(pagina, "txtara", 9);
     txtpcarr = Lista(pagina, "txtpcarr", kCarrocerias);
     txtprod = Lista(pagina, "txtprod",
                     {QStringLiteral("00 - Não Aplic."), QStringLiteral("01 - Truck"), QStringLiteral("02 - Toco"),
@@ -169,8 +169,8 @@ void frmMDF_EMSS::montaTela()
                      QStringLiteral("06 - Outros")});
     txtplacar = Caixa(pagina, "txtplacar", 8);
     txtufplacar = Caixa(pagina, "txtufplacar", 2);
-    txtarar = Caixa(pagina, "txtarar", 6);
-    txtcapkgr = Caixa(pagina, "txtcapkgr", 6);
+    txtarar = Caixa(pagina, "txtarar", 9);
+    txtcapkgr = Caixa(pagina, "txtcapkgr", 9);
     txtpcarrr = Lista(pagina, "txtpcarrr", kCarrocerias);
     Command7 = Botao(pagina, "Command7", QStringLiteral("Informar Proprietário"));
     Poe(g, 0, 0, QStringLiteral("Placa"), txtPlaca);

@@ -12,6 +12,7 @@
 #include "shell/variaveis.h"
 
 #include <QComboBox>
+#include <cmath>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -327,6 +328,24 @@ void frmMDF_EMSS::Command1_Click()
             dlg::MsgBox(mensagem, dlg::vbExclamation, dlg::kAtencao);
             return;
         }
+    }
+    // Weights in whole kilograms, as the manifest carries them: "8.500" typed is 8500 kg, as every
+    // box that takes a number reads it.
+    for (const auto& [caixa, nome] : {std::pair{txtara, QStringLiteral("\"Tara KG\" do veículo")},
+                                      std::pair{txtarar, QStringLiteral("\"Tara KG\" do reboque")},
+                                      std::pair{txtcapkgr, QStringLiteral("\"Cap.KG\" do reboque")}}) {
+        if (caixa->text().trimmed().isEmpty())
+            continue;
+        const auto kg = vb::NumeroDigitado(caixa->text());
+        if (!kg || *kg < 0 || *kg > 999999 || *kg != std::floor(*kg)) {
+            dlg::MsgBox(QStringLiteral("Erro! Peso inválido em %1: %2. Informe o peso em quilos, sem casas decimais "
+                                       "(até 999.999).")
+                            .arg(nome, caixa->text()),
+                        dlg::vbExclamation, dlg::kAtencao);
+            caixa->setFocus();
+            return;
+        }
+        caixa->setText(QString::number(qint64(*kg)));
     }
     // Plates and RNTRC are kept as the manifest carries them: "EJK-2B45" is the plate EJK2B45.
     struct CaixaVeiculo {

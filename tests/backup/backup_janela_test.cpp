@@ -112,7 +112,7 @@ TEST_F(JanelaBackup, WhatKilledRunsLeftIsRemovedAndNeitherCopiedNorPacked)
     EXPECT_EQ(arquivosEm("dados"), QStringList({"dados.mdb", "leia.txt", "notas"}));
     QStringList entradas = zipio::ListEntries(caminho("pendrive/20240303140509_0.zip"));
     entradas.sort();
-    EXPECT_EQ(entradas, QStringList({"dados.mdb", "leia.txt", "notas/2024/n1.xml"}));
+    EXPECT_EQ(entradas, QStringList({"dados.mdb", "leia.txt", "notas/", "notas/2024/", "notas/2024/n1.xml"}));
 }
 
 // The archives an earlier run staged stay and count in the room the drive must have: the

@@ -158,8 +158,10 @@ TEST_F(NotaXml, WriterRefusesWhatTheSchemaRefusesAndLeavesNothing)
         {"no number", "nf_dados", "NRCLI", "", "O campo número do destinatário não foi informado"},
         {"no district", "nf_dados", "bairro", "", "O campo bairro do destinatário não foi informado"},
         {"no city", "nf_dados", "cidade", "", "O campo cidade do destinatário não foi informado"},
-        {"state of one letter", "nf_dados", "uf", "S",
-         "O campo UF do destinatário (S) não está no formato aceito pela SEFAZ"},
+        // The issuer's state in small letters: the same state for the destination, a code the
+        // schema does not know.
+        {"state in small letters", "nf_dados", "uf", "sp",
+         "O campo UF do destinatário (sp) não está no formato aceito pela SEFAZ"},
         {"product without code", "nf_corpo", "cdbarra", "", "O campo código do produto não foi informado"},
         {"product without description", "nf_corpo", "dspro", "", "O campo descrição do produto não foi informado"},
         {"product without unit", "nf_corpo", "un", "", "O campo unidade do produto não foi informado"},

@@ -253,29 +253,28 @@ TEST_F(EmailSmtp, AnAttachmentThatCannotBeReadToTheEndIsNotSent)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(grande), grande.size());
     }
-    // Fails in the first piece, in the middle, and one byte before the end.
-    for (const qint64 lidos : {qint64(0), qint64(100 * 1024), qint64(grande.size() - 1)}) {
-        SCOPED_TRACE(lidos);
-        text::ReadFault falha(pdf, lidos);
+    // The window's answer to sending the XML and the PDF.
+    auto enviaOsDois = [&] {
         DialogScript dialogs;
         frmenviaemail w;
         w.Load();
         w.txtpara->setText("cliente@exemplo.com");
         w.List1->addItems({xml, pdf});
         w.Command1_Click();
-        EXPECT_TRUE(w.Label2->text().contains(pdf)) << w.Label2->text().toStdString();
-        EXPECT_TRUE(w.Label2->text().contains(QString::fromUtf8("não foi enviado"))) << w.Label2->text().toStdString();
+        return w.Label2->text();
+    };
+    // Fails in the first piece, in the middle, and one byte before the end.
+    for (const qint64 lidos : {qint64(0), qint64(100 * 1024), qint64(grande.size() - 1)}) {
+        SCOPED_TRACE(lidos);
+        text::ReadFault falha(pdf, lidos);
+        const QString resposta = enviaOsDois();
+        EXPECT_TRUE(resposta.contains(pdf)) << resposta.toStdString();
+        EXPECT_TRUE(resposta.contains(QString::fromUtf8("não foi enviado"))) << resposta.toStdString();
     }
     EXPECT_TRUE(recebidas(caixa.path()).empty());
     EXPECT_EQ(linhasLog(), 0);
     // Read whole, the same file goes out whole (base64 makes four characters of three bytes).
-    DialogScript dialogs;
-    frmenviaemail w;
-    w.Load();
-    w.txtpara->setText("cliente@exemplo.com");
-    w.List1->addItems({xml, pdf});
-    w.Command1_Click();
-    EXPECT_EQ(w.Label2->text(), "email enviado com sucesso ...");
+    EXPECT_EQ(enviaOsDois(), "email enviado com sucesso ...");
     const auto m = recebidas(caixa.path());
     ASSERT_EQ(m.size(), 1u);
     EXPECT_GT(m[0].conteudo.size(), grande.size() * 4 / 3);

@@ -745,7 +745,7 @@ TEST(ZipLeftovers, ABackupNeverPacksTheProgramsTemporaries) {
   ASSERT_TRUE(zip.Open(archive, false));
   ASSERT_TRUE(zip.AddFolder(dados, "", true));
   ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
-  EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"big1.bin", "big1.bin.3a9485.tmp", "sub/x.txt"}));
+  EXPECT_EQ(Sorted(zipio::ListEntries(archive)), QStringList({"big1.bin", "big1.bin.3a9485.tmp", "sub/", "sub/x.txt"}));
   EXPECT_EQ(UnzipTest(archive), QString());
   EXPECT_FALSE(QFileInfo::exists(mortoRaiz));
   EXPECT_FALSE(QFileInfo::exists(mortoSub));

@@ -656,6 +656,14 @@ TEST_F(MdfeJanela, PlacasERntrcDigitadosComoOBalconista)
         {"txtplacar", "12-3456", "placar", nullptr, "Erro! Placa inválida em \"Reboque Placa\": 12-3456."},
         {"txtrntrc", "4512345", "rntrc", nullptr, "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos."},
         {"txtrntrc", "451234567", "rntrc", nullptr, "Erro! RNTRC inválido em \"RNTRC\": 451234567."},
+        // The weights as every number box reads them, in whole kilograms.
+        {"txtara", "8.500", "tara", "8500", nullptr},
+        {"txtara", "0", "tara", "0", nullptr},
+        {"txtcapkgr", "999.999", "capkgr", "999999", nullptr},
+        {"txtarar", "12500", "tarar", "12500", nullptr},
+        {"txtarar", "8,5", "tarar", nullptr, "Erro! Peso inválido em \"Tara KG\" do reboque: 8,5."},
+        {"txtcapkgr", "1.000.000", "capkgr", nullptr, "Erro! Peso inválido em \"Cap.KG\" do reboque: 1.000.000."},
+        {"txtara", "8 t", "tara", nullptr, "Erro! Peso inválido em \"Tara KG\" do veículo: 8 T."},
     };
     int numero = 40;
     for (const Caso& c : casos) {
