@@ -261,7 +261,8 @@ void FnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // The ASCII digits of a value's text: a CPF/CNPJ compared with another whatever the mask of
-// either ("529.982.247/25", "52998224725").
+// either ("529.982.247/25", "52998224725"). A value without digits, or of zeros only, names no
+// document: it gives NULL, which equals nothing, so "digitos(cpf) = ?" never matches a blank key.
 void FnDigitos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
   const unsigned char* t = sqlite3_value_text(argv[0]);
@@ -270,6 +271,7 @@ void FnDigitos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   d.reserve(size_t(n));
   for (int i = 0; i < n; ++i)
     if (t[i] >= '0' && t[i] <= '9') d.push_back(char(t[i]));
+  if (d.find_first_not_of('0') == std::string::npos) return sqlite3_result_null(ctx);
   sqlite3_result_text(ctx, d.data(), int(d.size()), SQLITE_TRANSIENT);
 }
 

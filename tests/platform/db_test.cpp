@@ -138,8 +138,12 @@ TEST_F(DbTest, DigitosInSqlComparesDocumentsUnderAnyMask) {
       {QVariant(QString("529.982.247/25")), QVariant(QString("52998224725"))},
       {QVariant(QString("12.345.678/0001-95")), QVariant(QString("12345678000195"))},
       {QVariant(QString(" 1a2 ")), QVariant(QString("12"))},
-      {QVariant(QString("São Paulo")), QVariant(QString(""))},
-      {QVariant(QString("")), QVariant(QString(""))},
+      {QVariant(QString("0001")), QVariant(QString("0001"))},
+      // No digits, or zeros only: no document, NULL, which equals nothing.
+      {QVariant(QString("São Paulo")), QVariant()},
+      {QVariant(QString("")), QVariant()},
+      {QVariant(QString("000.000.000-00")), QVariant()},
+      {QVariant(QString("0")), QVariant()},
       {QVariant(qlonglong(9007199254740993)), QVariant(QString("9007199254740993"))},
       {QVariant(), QVariant()},
   };
@@ -150,6 +154,11 @@ TEST_F(DbTest, DigitosInSqlComparesDocumentsUnderAnyMask) {
       EXPECT_EQ(r.toString(), c.esperado.toString()) << c.valor.toString().toStdString();
     }
   }
+  // A blank or zero key finds none of the parties stored without a document.
+  d->Execute("insert into clientes (nmcli, tipo, cpf) values ('SEM', 'C', ''), ('ZEROS', 'C', '000.000.000-00')");
+  for (const char* chave : {"", "00000000000", "000.000.000-00"})
+    EXPECT_EQ(d->Scalar("select count(*) from clientes where digitos(cpf) = digitos(?)", {QString(chave)}).toInt(), 0)
+        << chave;
 }
 
 // --- values through parameters ----------------------------------------------------------------
