@@ -11,14 +11,9 @@ std::optional<QString> MesAno(const QString& digitado)
 {
     static const QRegularExpression forma(QStringLiteral("^(0[1-9]|1[0-2])/?([0-9]{4})$"));
     const auto m = forma.match(digitado.trimmed());
-    if (!m.hasMatch() || !AnoAceito(m.captured(2).toInt()))
+    if (!m.hasMatch() || !::AnoAceito(m.captured(2).toInt()))
         return std::nullopt;
     return m.captured(1) + m.captured(2);
-}
-
-bool AnoAceito(int ano)
-{
-    return ano >= kAnoMinimoPeriodo && ano <= clk::Date().year() + 1;
 }
 
 }  // namespace periodo

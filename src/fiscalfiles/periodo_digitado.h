@@ -12,10 +12,7 @@ namespace periodo {
 constexpr int kTamanhoMesAno = 7;
 
 // "MMAAAA" for a month and year typed as "MMAAAA" or "MM/AAAA" (blanks around taken off),
-// month 01 to 12, a year AnoAceito takes; nullopt for any other text.
+// month 01 to 12, a year AnoAceito (platform/forms.h) takes; nullopt for any other text.
 std::optional<QString> MesAno(const QString& digitado);
-// A year a fiscal file's period may have: from the first year any period box takes to the
-// clock's next year.
-bool AnoAceito(int ano);
 
 }  // namespace periodo

@@ -99,7 +99,7 @@ std::optional<Recusa> ConfereDataBase(const QString& digitado)
     if (digitos.size() != 6)
         return Recusa{QStringLiteral("Erro! Data base incorreta!") + pede, dlg::vbExclamation};
     const int mes = digitos.left(2).toInt();
-    if (mes >= 1 && mes <= 12 && !periodo::AnoAceito(digitos.mid(2).toInt()))
+    if (mes >= 1 && mes <= 12 && !AnoAceito(digitos.mid(2).toInt()))
         return Recusa{QStringLiteral("Erro! Data base incorreta! O ano de \"Data Base\" vai de %1 a %2.")
                           .arg(kAnoMinimoPeriodo)
                           .arg(clk::Date().year() + 1),

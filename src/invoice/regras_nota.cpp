@@ -128,7 +128,7 @@ bool PresencaComIntermediador(const QString& indPres)
 bool CnpjIntermediadorValido(const QString& cnpj)
 {
     const QString digitos = rotinas::TiraMascara(cnpj.trimmed());
-    return rotinas::SoDigitos(digitos, 14) && rotinas::ValidarCpfCnpj(digitos).valido;
+    return rotinas::SoDigitos(digitos, 14) && rotinas::ConfereCpfCnpj(digitos).valido;
 }
 
 QString ConfereIntermediador(const QString& cnpj, const QString& identificacao)

@@ -486,6 +486,11 @@ protected:
 
 // ---- free helpers
 
+bool AnoAceito(int ano, int anoMinimo)
+{
+    return ano >= anoMinimo && ano <= clk::Date().year() + 1;
+}
+
 namespace campos {
 
 QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo)
@@ -570,7 +575,7 @@ QString PeriodoRecusado(const QDate& inicio, const QString& nomeInicio, const QD
     const int anoMaximo = clk::Date().year() + 1;
     const auto texto = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
     for (const auto& [d, nome] : {std::pair{inicio, nomeInicio}, std::pair{fim, nomeFim}})
-        if (!d.isValid() || d.year() < anoMinimo || d.year() > anoMaximo)
+        if (!d.isValid() || !AnoAceito(d.year(), anoMinimo))
             return QStringLiteral("Erro! Data fora dos anos aceitos (%1 a %2)!\r\n").arg(anoMinimo).arg(anoMaximo) + nome +
                    QStringLiteral(": ") + texto(d);
     if (fim < inicio)
@@ -585,8 +590,7 @@ bool PeriodoValido(QDateEdit* inicio, QDateEdit* fim, int anoMinimo)
     if (recusa.isEmpty())
         return true;
     dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
-    const int ano = inicio->date().year();
-    (ano < anoMinimo || ano > clk::Date().year() + 1 ? inicio : fim)->setFocus();
+    (AnoAceito(inicio->date().year(), anoMinimo) ? fim : inicio)->setFocus();
     return false;
 }
 

@@ -86,6 +86,8 @@ class QScrollArea;
 // No period before this year is taken: every fiscal file the program writes has a layout of
 // later years, and no document it keeps is older.
 inline constexpr int kAnoMinimoPeriodo = 2000;
+// A year a period or a month box may name: from anoMinimo to the clock's next year.
+bool AnoAceito(int ano, int anoMinimo = kAnoMinimoPeriodo);
 
 // Controls as the windows build them, named so that their code and the tests find them.
 namespace campos {

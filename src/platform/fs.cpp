@@ -302,6 +302,9 @@ QString TempPath(const QString& target)
 
 bool IsTempName(const QByteArray& name)
 {
+    // Asked of every name a backup walks: the pattern only for the few hidden ".tmp" names.
+    if (name.size() < 5 || name[0] != '.' || qstrnicmp(name.constData() + name.size() - 4, ".tmp", 4) != 0)
+        return false;
     return TempPattern().match(QString::fromLatin1(name)).hasMatch();
 }
 

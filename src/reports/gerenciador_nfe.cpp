@@ -194,7 +194,7 @@ bool MesAnoValido(const QString& mesAno)
         return false;
     const int mes = mesAno.left(2).toInt();
     const int ano = mesAno.mid(2).toInt();
-    return mes >= 1 && mes <= 12 && ano >= kAnoMinimoPeriodo && ano <= clk::Date().year() + 1;
+    return mes >= 1 && mes <= 12 && AnoAceito(ano);
 }
 
 QString MesAnterior(const QDate& hoje)

@@ -91,7 +91,7 @@ QString TiraAcentos(const QString& texto)
     return TrocaPorTabela(texto, kAcentosOrigem, kAcentosDestino);
 }
 
-static ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
+ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
 {
     const bool inicioNumerico = doc.size() >= 2 && EhDigito(doc[0]) && EhDigito(doc[1]);
     if (!inicioNumerico || doc.size() < 11 || doc.size() > 18)

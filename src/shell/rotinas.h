@@ -24,6 +24,9 @@ struct ResultadoCpfCnpj {
 // masked) by its check digits. An 18-character text ending in "CPF" is accepted as it is.
 // Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
+// The same check, leaving the shared values alone: for a document that is not the one a window
+// shows (the intermediary's CNPJ beside the recipient's).
+ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc);
 
 // EAN-8, UPC-A and EAN-13 through their 13-digit form, and GTIN-14: a text of digits only is
 // rewritten zero-padded to 13 digits (a GTIN-14 not starting with 0 stays as it is); true when
