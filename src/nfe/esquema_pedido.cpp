@@ -1,6 +1,7 @@
 #include "nfe/esquema_pedido.h"
 
 #include "nfe/forma_xml.h"
+#include "nfe/regras_pedido.h"
 #include "platform/text.h"
 #include "platform/xsd.h"
 
@@ -154,7 +155,7 @@ QString RecusaEsquema(const QByteArray& xml)
             return QFile::exists(e) ? e : QString();
         }, &falhas);
     if (falhas.empty())
-        return {};
+        return RecusaRegras(xml);
     // The first complaint is the cause; those after it often follow from it.
     return MensagemFalha(falhas.front(), quem);
 }

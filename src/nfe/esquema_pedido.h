@@ -16,9 +16,10 @@
 
 namespace nfe {
 
-// "" when the request passes; otherwise the refusal in the clerk's words: the box of the
-// element at fault (forma_xml.h's labels) with the value as written, the library's complaint
-// after it as detail.
+// "" when the request passes the schema and then the authority's rules (regras_pedido.h);
+// otherwise the refusal in the clerk's words: the box of the element at fault (forma_xml.h's
+// labels) with the value as written, the library's complaint or the rule's number after it as
+// detail.
 QString RecusaEsquema(const QByteArray& xml);
 
 // Checks the request and, when it passes, writes it through a temporary file renamed into

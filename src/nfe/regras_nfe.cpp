@@ -1,0 +1,11 @@
+#include "nfe/regras_pedido.h"
+
+namespace nfe {
+
+const std::vector<RegraPedido>& RegrasNfe()
+{
+    static const std::vector<RegraPedido> regras = {};
+    return regras;
+}
+
+}  // namespace nfe

@@ -1,0 +1,26 @@
+#include "nfe/regras_pedido.h"
+
+namespace nfe {
+
+QString RecusaRegras(const QByteArray& xml)
+{
+    xml::Document doc;
+    if (!doc.LoadString(QString::fromUtf8(xml)))
+        return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.errorText());
+    const xml::Node raiz = doc.root();
+    QString nome = raiz.name();
+    // pugixml keeps prefixes; the requests are written without them, but a prefix changes no rule.
+    nome = nome.mid(nome.indexOf(u':') + 1);
+    for (const auto* tabela : {&RegrasNfe(), &RegrasTransporte()}) {
+        for (const RegraPedido& r : *tabela) {
+            if (r.raiz != nome || !r.confere)
+                continue;
+            const QString recusa = r.confere(raiz);
+            if (!recusa.isEmpty())
+                return recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero);
+        }
+    }
+    return {};
+}
+
+}  // namespace nfe

@@ -1,0 +1,36 @@
+// The authority's validation rules that no schema can express (check digits of the documents
+// and keys a request carries, one value against another, the CFOP against the states...),
+// checked on the request as it is about to be written, right after the schema check
+// (esquema_pedido.h): a value typed, imported from another database, copied from an earlier
+// document or filled by a default meets the same check. The windows keep their own earlier
+// checks; this is the net.
+//
+// One table of rules by the number the authority gives each: the NF-e side's in
+// regras_nfe.cpp, the transport side's (CT-e, MDF-e) in regras_transporte.cpp.
+#pragma once
+
+#include "platform/xml.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace nfe {
+
+struct RegraPedido {
+    int numero = 0;  // the rule's number in the authority's table of refusals
+    QString raiz;    // the request's root element it applies to: "NFe", "envEvento", "CTe", "MDFe", ...
+    // "" when the request keeps the rule; otherwise the refusal in the clerk's words, naming the
+    // box (and the item, party or row) at fault.
+    std::function<QString(const xml::Node& raiz)> confere;
+};
+
+const std::vector<RegraPedido>& RegrasNfe();
+const std::vector<RegraPedido>& RegrasTransporte();
+
+// "" when the request keeps every rule of the table for its root; otherwise the first refusal,
+// with the rule's number after it as detail.
+QString RecusaRegras(const QByteArray& xml);
+
+}  // namespace nfe
