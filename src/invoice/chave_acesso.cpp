@@ -40,6 +40,11 @@ bool ChaveAcessoValida(const QString& chave)
            && DigitoVerificadorChave(chave.left(43)) == chave[43].unicode() - u'0';
 }
 
+bool ChaveDoModelo(const QString& chave, const QString& modelo)
+{
+    return ChaveAcessoValida(chave) && chave.mid(20, 2) == modelo;
+}
+
 std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
 {
     auto falha = [erro](const QString& motivo) -> std::optional<QString> {

@@ -17,6 +17,9 @@ int DigitoVerificadorChave(const QString& corpo);
 
 // 44 digits whose last one is the check digit of the first 43.
 bool ChaveAcessoValida(const QString& chave);
+// A valid key (ChaveAcessoValida) of the document model given ("55" NF-e, "65" NFC-e, "57"
+// CT-e, "58" MDF-e), read at positions 21-22.
+bool ChaveDoModelo(const QString& chave, const QString& modelo);
 
 struct DadosChave {
     QString cUF;      // IBGE state code, 2 digits
