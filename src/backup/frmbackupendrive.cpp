@@ -137,9 +137,10 @@ void frmbackupendrive::Command3_Click()
 
     const QString staging = PastaStaging(PastaPrograma());
     // What a killed run left (a half copy on the drive, a half archive in staging) would pass
-    // for a backup or take the drive's room.
-    zipio::RemoveLeftovers(destino);
-    zipio::RemoveLeftovers(staging);
+    // for a backup or take the drive's room: the program's temporaries go here, the half copies
+    // of older versions beside each copy (zipio::RemoveLeftovers), and the user's files stay.
+    fs::RemoveLeftovers(destino);
+    fs::RemoveLeftovers(staging);
     QStringList falhas;
     for (int i = 0; i < List1->count(); ++i) {
         List1->setCurrentRow(i);
@@ -188,8 +189,10 @@ void frmbackupendrive::Command3_Click()
         const QString nome = File1->List(i);
         List2->addItem(nome);
         QString erro;
+        const QString copia = fs::Join(destino, NomeCopia(nome));
+        zipio::RemoveLeftovers(copia);
         // A staged archive is deleted only once its copy has been read back whole.
-        if (CopiaVerificada(staging + nome, fs::Join(destino, NomeCopia(nome)), &erro))
+        if (CopiaVerificada(staging + nome, copia, &erro))
             copiados << nome;
         else
             falhas << erro;

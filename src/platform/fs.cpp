@@ -273,10 +273,29 @@ const QRegularExpression& TempPattern()
     return pattern;
 }
 
+// A write past this process's limit on file sizes (RLIMIT_FSIZE) sends SIGXFSZ, which ends the
+// process and leaves its temporary behind. Caught, the write fails with EFBIG instead and the
+// writer says the limit (TooLargeFor, WriteFailureReason). A handler that does nothing rather
+// than ignoring the signal: an ignored signal stays ignored in the programs this one starts.
+void IgnoreFileSizeSignal(int) {}
+
+void CatchFileSizeSignal()
+{
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+        return;  // caught already, or the program's own choice
+    struct sigaction catching {};
+    catching.sa_handler = IgnoreFileSizeSignal;
+    ::sigemptyset(&catching.sa_mask);
+    catching.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &catching, nullptr);
+}
+
 }  // namespace
 
 QByteArray TempPath(const QByteArray& target)
 {
+    CatchFileSizeSignal();  // every file the programs write goes through a temporary
     QByteArray path = target;
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const qsizetype slash = path.lastIndexOf('/');

@@ -51,6 +51,8 @@ bool WildcardMatch(const QString& pattern, const QString& name);
 // file for its own. The leading dot hides it here, and its ending keeps programs that pick up
 // files by their ending away from it.
 // A name beside target (a path) that no file holds yet; the bytes of the path, or its text.
+// Asking for one also has a write past this process's limit on file sizes fail with
+// EFBIG, which the writers report naming the limit, instead of ending the process (SIGXFSZ).
 QByteArray TempPath(const QByteArray& target);
 QString TempPath(const QString& target);
 // Whether a name (not a path) is such a temporary, of any machine or process: never a user's

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -139,6 +140,27 @@ bool SameState(const struct stat& a, const struct stat& b)
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Opens path to read, and tells what it opened by the open file itself: the name may have been
+// given to something else since it was listed. Opened without blocking, so that a pipe no
+// program writes cannot hold the backup for ever. -1 with errno when it cannot be opened; -1
+// with errno 0 when it is no plain file, st saying what it is.
+int OpenPlainFile(const QByteArray& path, struct stat& st)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;  // read as any file is read from here on
+    else if (S_ISREG(st.st_mode))
+        error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 // The names of a folder as the file system holds them, bytes and all (a name that is not
 // UTF-8 is listed too), each with what lstat says of it, in byte order; errno when the folder
 // or one of its names cannot be read.
@@ -202,32 +224,47 @@ void RemoveStaleCopies()
 
 // A file named as a half archive that holds a whole archive (its end record among its last
 // bytes) or no archive at all is the user's ("notas.zip.antigo"): only an empty file or the
-// start of an archive without its end is a killed run's.
-bool IsHalfArchive(const QFileInfo& info)
+// start of an archive without its end is a killed run's. What is no plain file (a pipe, a link)
+// is never one.
+bool IsHalfArchive(const QByteArray& path)
 {
-    if (info.size() == 0)
-        return true;
-    QFile f(info.absoluteFilePath());
-    if (!f.open(QIODevice::ReadOnly) || f.read(4) != QByteArray("PK\x03\x04", 4))
+    struct stat own {};
+    if (::lstat(path.constData(), &own) != 0 || !S_ISREG(own.st_mode))
         return false;
-    const qint64 tail = std::min<qint64>(info.size(), 22 + 0xFFFF);  // the end record and its comment
-    return f.seek(info.size() - tail) && !f.read(tail).contains(QByteArray("PK\x05\x06", 4));
+    struct stat st {};
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0)
+        return false;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (st.st_size == 0)
+        return true;
+    char head[4];
+    if (::pread(fd, head, sizeof head, 0) != qint64(sizeof head) || std::memcmp(head, "PK\x03\x04", 4) != 0)
+        return false;
+    const qint64 tail = std::min<qint64>(st.st_size, 22 + 0xFFFF);  // the end record and its comment
+    QByteArray bytes(tail, Qt::Uninitialized);
+    return ::pread(fd, bytes.data(), size_t(tail), st.st_size - tail) == tail && !bytes.contains(QByteArray("PK\x05\x06", 4));
 }
 
 }  // namespace
 
-void RemoveLeftovers(const QString& folder)
+void RemoveLeftovers(const QString& archive)
 {
+    const QFileInfo target(archive);
+    const QString folder = target.absolutePath();
     fs::RemoveLeftovers(folder);
     // Older versions named their half archives after the target and six letters, and the
-    // copies they made beside their targets "." + target + "." + up to six hex digits + ".tmp":
-    // such a name alone could be the user's, so only the start of an archive without its end
-    // goes.
-    static const QRegularExpression older(QStringLiteral("^(.+\\.zip\\.[A-Za-z0-9]{6}|\\..+\\.zip\\.[0-9a-f]{1,6}\\.tmp)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (!f.isSymLink() && older.match(f.fileName()).hasMatch() && IsHalfArchive(f))
-            QFile::remove(f.absoluteFilePath());
+    // copies they made beside their targets "." + target + "." + up to six hex digits + ".tmp".
+    // Such a name alone could be the user's: only one beside the file about to be written under
+    // that very name, and only the start of an archive without its end, goes.
+    const QString name = QRegularExpression::escape(target.fileName());
+    const QRegularExpression older(QStringLiteral("^(%1\\.[A-Za-z0-9]{6}|\\.%1\\.[0-9a-fA-F]{1,6}\\.tmp)$").arg(name));
+    const QByteArray dir = QFile::encodeName(folder) + '/';
+    for (const QString& other : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = dir + QFile::encodeName(other);
+        if (older.match(other).hasMatch() && IsHalfArchive(path))
+            ::unlink(path.constData());
+    }
 }
 
 namespace {
@@ -294,14 +331,18 @@ enum class SourceKind { Unreadable, Plain, Database };
 // A database this process holds is never opened here: closing any descriptor of it would drop
 // the locks its connection holds. Any other file is opened once, which tells whether it can be
 // read, and its first bytes tell whether it is a database.
-// error: the errno of a file that cannot be read.
-SourceKind Classify(const QByteArray& path, const struct stat& st, const HeldDatabases& held, int& error)
+// error: the errno of a file that cannot be read, 0 when what stands under the name now is no
+// file (st then says what it is).
+SourceKind Classify(const QByteArray& path, struct stat& st, const HeldDatabases& held, int& error)
 {
     if (HeldAs(held, st))
         return SourceKind::Database;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat opened {};
+    const int fd = OpenPlainFile(path, opened);
     if (fd < 0) {
         error = errno;
+        if (error == 0)
+            st = opened;
         return SourceKind::Unreadable;
     }
     char head[16];
@@ -945,7 +986,7 @@ bool ZipWriter::Impl::WriteArchive()
                  .arg(why));
         return false;
     }
-    RemoveLeftovers(folder);
+    RemoveLeftovers(archive);
     // Written under a temporary name beside the archive, which it takes only once whole.
     const std::unique_ptr<QFile> temp = fs::OpenTempBeside(archive);
     if (!temp) {
@@ -1061,8 +1102,10 @@ bool ZipWriter::Impl::WriteArchive()
                             return false;
                         }
                     }
-                    fd = ::open(e.source.constData(), O_RDONLY | O_CLOEXEC);
-                    if (fd < 0 || ::fstat(fd, &opened) != 0) {
+                    // Also what took the file's name since it was listed: a pipe is refused,
+                    // not waited on.
+                    fd = OpenPlainFile(e.source, opened);
+                    if (fd < 0) {
                         const int error = errno;
                         closeSource();
                         Fail(e.copied ? QStringLiteral("Não foi possível ler o arquivo %1.").arg(e.shown)
@@ -1670,9 +1713,11 @@ bool MakeFolders(const QByteArray& path, std::vector<QByteArray>& made)
 
 // The entry written under a temporary name beside its target (fs::TempPath), flushed to disk;
 // it takes the target's name once every entry is written. Empty damage: the disk failed, not
-// the entry.
-bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::vector<char>& buffer, QString& damage)
+// the entry, error saying why (the errno of the call that failed).
+bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::vector<char>& buffer, QString& damage,
+               int& error)
 {
+    error = 0;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = fs::TempPath(target);
@@ -1681,6 +1726,7 @@ bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::v
             break;
     }
     if (fd < 0) {
+        error = errno;
         temp.clear();
         return false;
     }
@@ -1692,18 +1738,60 @@ bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::v
             if (w < 0 && errno == EINTR)
                 continue;
             ok = w > 0;
+            if (w < 0)
+                error = errno;
             done += w > 0 ? w : 0;
         }
     }
     if (n < 0)
         damage = QString::fromUtf8(zip_file_strerror(f));
-    ok = ok && n == 0 && ::fsync(fd) == 0;  // on disk before it takes the name
-    ok = ::close(fd) == 0 && ok;
+    if (ok && n == 0 && ::fsync(fd) != 0) {  // on disk before it takes the name
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    ok = ok && n == 0;
     if (!ok) {
         ::unlink(temp.constData());
         temp.clear();
     }
     return ok;
+}
+
+// Gives temp the target's name. What stood under that name waits under kept (empty when there
+// was nothing), so that it can be put back: swapped with temp in one step where the file system
+// can, else moved aside first. False with errno when the name is refused; nothing changed then.
+bool TakePlace(const QByteArray& temp, const QByteArray& target, QByteArray& kept)
+{
+    kept.clear();
+    struct stat st {};
+    if (::lstat(target.constData(), &st) != 0)
+        return errno == ENOENT && ::rename(temp.constData(), target.constData()) == 0;
+    if (S_ISDIR(st.st_mode)) {  // a folder and a file would swap names
+        errno = EISDIR;
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        kept = temp;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot swap two names (FAT, exFAT).
+    const QByteArray aside = fs::TempPath(target);
+    if (::rename(target.constData(), aside.constData()) != 0)
+        return false;
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::rename(aside.constData(), target.constData());
+        errno = error;
+        return false;
+    }
+    kept = aside;
+    return true;
 }
 
 void SetTime(const QByteArray& path, const zip_stat_t& st)
@@ -1779,6 +1867,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         bool skipped = false;  // a database's journal or log
         zip_stat_t st {};
         QByteArray temp;  // what the file is written to, until it takes its name
+        bool placed = false;  // it has taken its name
+        QByteArray kept;  // where the file that stood under that name waits until the restore is through
     };
     std::vector<Target> targets;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -1889,7 +1979,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         }
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         QString damage = f ? QString() : QString::fromUtf8(zip_strerror(za));
-        const bool ok = f && WriteTemp(f, t.path, t.temp, buffer, damage);
+        int writeError = 0;
+        const bool ok = f && WriteTemp(f, t.path, t.temp, buffer, damage, writeError);
         if (f)
             zip_fclose(f);
         if (!ok) {
@@ -1897,28 +1988,73 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             if (!damage.isEmpty())
                 return fail(QStringLiteral("O arquivo %1 está danificado em \"%2\": %3. Nada foi restaurado.")
                                 .arg(archive, Shown(t.name), damage));
-            return fail(QStringLiteral("Não foi possível gravar o arquivo %1. Nada foi restaurado.").arg(Shown(t.path)));
+            // A full drive, or a file larger than it (or this process) may write, is named.
+            const QString why = fs::WriteFailureReason(QFile::decodeName(where), writeError, quint64(t.st.size));
+            return fail(why.isEmpty()
+                            ? QStringLiteral("Não foi possível gravar o arquivo %1. Nada foi restaurado.").arg(Shown(t.path))
+                            : QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi restaurado.").arg(Shown(t.path), why));
         }
     }
+
+    // Every file takes its name; what stood under it waits aside until all have taken theirs,
+    // and a name refused (another user's file in a shared folder, an immutable file) puts back
+    // what was renamed. Only then do the journals and logs beside the restored databases go,
+    // moved aside first too: one that cannot go gives back today's tree whole, each database
+    // with the committed rows its log holds.
+    std::vector<std::pair<QByteArray, QByteArray>> sidecarsAside;  // the file, where it waits
+    auto putBack = [&] {
+        for (auto s = sidecarsAside.rbegin(); s != sidecarsAside.rend(); ++s)
+            ::rename(s->second.constData(), s->first.constData());
+        for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
+            if (!t->placed)
+                continue;
+            if (t->kept.isEmpty())
+                ::unlink(t->path.constData());
+            else
+                ::rename(t->kept.constData(), t->path.constData());
+            t->placed = false;
+            t->kept.clear();
+        }
+        undo();
+    };
     for (Target& t : targets) {
         if (t.temp.isEmpty())
             continue;
-        if (t.database) {
-            for (const char* suffix : kSidecars) {
-                const QByteArray sidecar = t.path + suffix;
-                if (::unlink(sidecar.constData()) != 0 && errno != ENOENT) {
-                    undo();
-                    return fail(QStringLiteral("Não foi possível apagar %1, que estragaria o banco de dados restaurado.")
-                                    .arg(Shown(sidecar)));
-                }
-            }
-        }
-        if (::rename(t.temp.constData(), t.path.constData()) != 0) {
-            undo();
-            return fail(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(Shown(t.path)));
+        if (!TakePlace(t.temp, t.path, t.kept)) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            putBack();
+            return fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi restaurado.").arg(Shown(t.path), why));
         }
         t.temp.clear();
-        SetTime(t.path, t.st);
+        t.placed = true;
+    }
+    for (const Target& t : targets) {
+        if (!t.database || !t.placed)
+            continue;
+        for (const char* suffix : kSidecars) {
+            const QByteArray sidecar = t.path + suffix;
+            struct stat st {};
+            if (::lstat(sidecar.constData(), &st) != 0 && errno == ENOENT)
+                continue;
+            const QByteArray aside = fs::TempPath(sidecar);
+            if (::rename(sidecar.constData(), aside.constData()) != 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                putBack();
+                return fail(QStringLiteral("Não foi possível apagar %1, que estragaria o banco de dados restaurado: %2. "
+                                           "Nada foi restaurado.")
+                                .arg(Shown(sidecar), why));
+            }
+            sidecarsAside.emplace_back(sidecar, aside);
+        }
+    }
+    // Through: what waited aside goes.
+    for (const auto& s : sidecarsAside)
+        ::unlink(s.second.constData());
+    for (const Target& t : targets) {
+        if (!t.kept.isEmpty())
+            ::unlink(t.kept.constData());
+        if (t.placed)
+            SetTime(t.path, t.st);
     }
     // A folder's time last: writing its files moved it.
     for (const Target& t : targets)

@@ -31,7 +31,7 @@ QString ActionText(int action);
 // Nothing is written until Close(): it then writes the whole archive to a temporary file
 // beside it (fs::TempPath) and renames it into place, so an interrupted run never leaves half
 // a zip (and an appended archive keeps its old contents until the new one is complete); what a
-// killed run left in that folder (RemoveLeftovers) is removed first, and so are the database
+// killed run left beside it (RemoveLeftovers) is removed first, and so are the database
 // copies a killed run left in the temporary folder. A file that changes while it is
 // read fails the archive, naming it. The compression itself happens inside Close(), on every
 // core, which is where the progress records come from; they are given on the calling thread,
@@ -56,8 +56,9 @@ public:
     // UTF-8 is stored by its bytes, without the UTF-8 flag. Each folder below is an entry of its
     // own, with its time; a link is stored as what it leads to, under its own name. A folder that
     // cannot be read, a link that leads nowhere or back to a folder holding it, what is no file
-    // (a pipe, a socket, a device), a name with '\' and two files under one entry name fail,
-    // naming them. The archive itself is skipped when it lies inside folder,
+    // (a pipe, a socket, a device; also one that took a file's name after the listing: it is
+    // never waited on), a name with '\' and two files under one entry name fail, naming them.
+    // The archive itself is skipped when it lies inside folder, also reached through a link,
     // and so are the journal and log files of the databases it packs, and the program's
     // temporaries (fs::IsTempName), those a killed run left being removed. pattern chooses the
     // files by name ('*' any run, '?' one character, case ignored, "*.*" all).
@@ -76,11 +77,14 @@ private:
 // the format): tests lower them to see those records without writing gigabytes. 0 restores.
 void SetZip64Limits(quint64 bytes, quint64 entries);
 
-// Removes from folder what killed runs of the program left there: its temporaries whose process
-// is gone (fs::RemoveLeftovers), and the half archives and half copies of older versions (an
-// archive's start without its end, under the target's name and a few letters). Archive writing
-// calls it for the target's folder; a copy to a drive calls it for the drive.
-void RemoveLeftovers(const QString& folder);
+// Removes what killed runs of the program left beside archive (a path), before a file is
+// written under that name: the program's temporaries in its folder whose process is gone
+// (fs::RemoveLeftovers), and the half archive and half copy older versions left under that
+// archive's own name (the name + "." + six letters, "." + the name + "." + up to six hex
+// digits + ".tmp") when they hold the start of an archive without its end. A file under
+// another name is the user's and stays whatever it holds: older versions' names alone could be
+// anyone's. Archive writing calls it for its archive; a copy to a drive for each copy.
+void RemoveLeftovers(const QString& archive);
 
 // Whether the restore's target tells names apart by case is found by trying it there; tests,
 // which have no FAT drive, give the answer instead. nullopt: tried again.
@@ -97,13 +101,16 @@ QStringList ListEntries(const QString& path);
 // folder between folder and it (the write would land where the link points), when an entry is
 // damaged (every entry is read through first, its CRC and size checked), and when two names
 // differ only in case where folder does not tell them apart (FAT, exFAT: it is tried there),
-// naming the entries. Each file is written under a temporary name beside its target, and only
-// once all are on disk do they take their names, so a failure leaves the tree as it was.
-// Beside a restored database, the journal and write-ahead log ("-journal", "-wal", "-shm")
-// already on disk are removed and those in the archive are not restored: rolled into the
-// database at its next opening, they would spoil it. Entries are written as plain files, never
-// as links, with the modification times the archive holds; names stored by their bytes come
-// back as those bytes.
+// naming the entries; also when a folder stands where a file is to go. Each file is written
+// under a temporary name beside its target, and only once all are on disk do they take their
+// names, what stood there waiting aside until every one has: a name refused midway (another
+// user's file in a shared folder, an immutable file) puts back what was renamed, so a failure
+// leaves the tree as it was. Beside a restored database, the journal and write-ahead log
+// ("-journal", "-wal", "-shm") already on disk are removed once every file has its name, and
+// those in the archive are not restored: rolled into the database at its next opening, they
+// would spoil it. A full drive, or a file larger than the drive or this process takes, is
+// named. Entries are written as plain files, never as links, with the modification times the
+// archive holds; names stored by their bytes come back as those bytes.
 bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
 
 }  // namespace zipio

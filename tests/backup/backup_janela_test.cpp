@@ -13,6 +13,7 @@
 
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 
 namespace {
@@ -61,7 +62,8 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
     EXPECT_EQ(w->List1->item(1)->text(), "N|  " + caminho("xml") + "  ");
     EXPECT_TRUE(w->Command3->isEnabled());
     EXPECT_TRUE(QFileInfo(staging()).isDir());
-    // The half archive a killed run left in the staging folder is no backup: never copied.
+    // The half archive an older version left in the staging folder is no backup: never copied.
+    // Under another archive's name it may as well be the user's: it stays.
     escreve("prog/TempBkp/Bkp_20240301100000_0.zip.uksZeo", QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'm'));
 
     roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
@@ -72,7 +74,7 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
     EXPECT_TRUE(w->ProgramaEncerrado());
     EXPECT_TRUE(w->isUnloaded());
     EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_0.zip", "20240303140509_1.zip"}));
-    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
+    EXPECT_EQ(arquivosEm("prog/TempBkp"), QStringList({"Bkp_20240301100000_0.zip.uksZeo"}));
 
     const QString z0 = caminho("pendrive/20240303140509_0.zip");
     const QString z1 = caminho("pendrive/20240303140509_1.zip");
@@ -93,8 +95,10 @@ TEST_F(JanelaBackup, BacksUpEveryFolderCopiesVerifiesAndEnds)
 }
 
 // What killed runs left: a copy to the drive cut at 51 of 60 parts (a file a FAT drive shows on
-// Windows), the half copy an older version left there, a half archive in staging and a restore
-// cut in a folder being backed up. The next run removes them all, copies none and packs none.
+// Windows), the half copy an older version left there of a copy this run writes, a half
+// archive in staging and a restore cut in a folder being backed up. The next run removes them
+// all, copies none and packs none. The user's files on the drive stay, also under the names
+// older versions gave their half copies and holding the start of an archive.
 TEST_F(JanelaBackup, WhatKilledRunsLeftIsRemovedAndNeitherCopiedNorPacked)
 {
     origens();
@@ -104,10 +108,21 @@ TEST_F(JanelaBackup, WhatKilledRunsLeftIsRemovedAndNeitherCopiedNorPacked)
     const QString meioArquivo = morta::Temporario(staging() + "Bkp_20240101000000_9.zip", arquivo.left(30000));
     const QString meiaRestauracao = morta::Temporario(caminho("dados/leia.txt"), "metade");
     ASSERT_FALSE(meiaCopia.isEmpty() || meioArquivo.isEmpty() || meiaRestauracao.isEmpty());
-    escreve("pendrive/.20240101000000_8.zip.7ddc4a.tmp", arquivo.left(51000));
+    escreve("pendrive/.20240303140509_1.zip.7ddc4a.tmp", arquivo.left(51000));
+    const QByteArray foto = QByteArray("PK\x03\x04", 4) + QByteArray(100 * 1024, 'f');
+    const QMap<QString, QByteArray> doUsuario = {{".20240101000000_8.zip.7ddc4a.tmp", arquivo.left(51000)},
+                                                 {".fotos.zip.1a.tmp", foto},
+                                                 {"fotos.zip.antigo", foto},
+                                                 {"vazio.zip.123456", ""}};
+    for (auto f = doUsuario.cbegin(); f != doUsuario.cend(); ++f)
+        escreve("pendrive/" + f.key(), f.value());
 
     roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
-    EXPECT_EQ(arquivosEm("pendrive"), QStringList({"20240303140509_0.zip", "20240303140509_1.zip"}));
+    EXPECT_EQ(arquivosEm("pendrive"), QStringList({".20240101000000_8.zip.7ddc4a.tmp", ".fotos.zip.1a.tmp",
+                                                   "20240303140509_0.zip", "20240303140509_1.zip", "fotos.zip.antigo",
+                                                   "vazio.zip.123456"}));
+    for (auto f = doUsuario.cbegin(); f != doUsuario.cend(); ++f)
+        EXPECT_EQ(le(caminho("pendrive/" + f.key())), f.value()) << f.key().toStdString();
     EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
     EXPECT_EQ(arquivosEm("dados"), QStringList({"dados.mdb", "leia.txt", "notas"}));
     QStringList entradas = zipio::ListEntries(caminho("pendrive/20240303140509_0.zip"));

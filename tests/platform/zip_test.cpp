@@ -164,16 +164,44 @@ TEST_F(ZipTest, AppendKeepsOldEntriesAndReplacesSameName)
     EXPECT_EQ(Read(Path("x/A/f2")), Read(root + "/A/f2"));
 }
 
+// The archive a backup writes is never packed into itself: a second backup under the same name
+// would pack the first. Also where the folder packed reaches it through a link, to its folder
+// (dados/copias -> ../saida) or to the archive itself; what else the link leads to goes in.
 TEST_F(ZipTest, ArchiveInsideTheZippedFolderIsLeftOut)
 {
-    const QString archive = root + "/A/copia.zip";
-    Write(archive, "resto de um zip antigo");
-    zipio::ZipWriter w;
-    ASSERT_TRUE(w.Open(archive, false));
-    ASSERT_TRUE(w.AddFolder(root, "", true));
-    ASSERT_TRUE(w.Close());
-    EXPECT_FALSE(zipio::ListEntries(archive).contains("A/copia.zip"));
-    EXPECT_EQ(UnzipTest(archive), QString());
+    const struct {
+        const char* nome;
+        const char* archive;  // below the test's folder
+        const char* link;     // below the folder packed, and where it leads
+        const char* alvo;
+        QStringList alem;     // the entries besides the fixture's
+    } casos[] = {
+        {"dentro da pasta", "raiz/A/copia.zip", nullptr, nullptr, {}},
+        {"atalho para a sua pasta", "saida/copia.zip", "copias", "../saida", {"copias/", "copias/outro.txt"}},
+        {"atalho para ele", "saida/copia.zip", "ultimo.zip", "../saida/copia.zip", {}},
+    };
+    const QStringList fixture = {"A/", "A/B/", "A/B/f3", "A/f2", QString::fromUtf8("A/notação.txt"), "f1", "vazia/"};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString archive = Path(c.archive);
+        Write(archive, "resto de um zip antigo");
+        Write(Path("saida/outro.txt"), "outro");
+        if (c.link) {
+            ASSERT_EQ(::symlink(c.alvo, QFile::encodeName(root + '/' + c.link).constData()), 0);
+        }
+        for (const char* vez : {"primeiro", "segundo"}) {
+            SCOPED_TRACE(vez);
+            zipio::ZipWriter w;
+            ASSERT_TRUE(w.Open(archive, false));
+            ASSERT_TRUE(w.AddFolder(root, "", true)) << w.errorText().toStdString();
+            ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+            EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(fixture + c.alem));
+            EXPECT_EQ(UnzipTest(archive), QString());
+        }
+        QFile::remove(archive);
+        if (c.link)
+            QFile::remove(root + '/' + c.link);
+    }
 }
 
 TEST_F(ZipTest, NothingAddedStillWritesAValidEmptyArchive)
@@ -626,10 +654,36 @@ TEST(ZipDatabases, ADatabaseThatCannotBeCopiedFailsTheArchive) {
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/c.zip"));
 }
 
+namespace {
+
+// An archive of one file, whole; with a comment at its end the end record lies more than its
+// own 22 bytes from the end.
+QByteArray ArquivoInteiro(const QString& pasta, const QByteArray& comentario = {})
+{
+  const QString caminho = pasta + "/inteiro.zip";
+  QFile::remove(caminho);
+  int code = 0;
+  zip_t* za = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE, &code);
+  if (!za)
+    return {};
+  static const char texto[] = "notas de marco";
+  zip_file_add(za, "a.txt", zip_source_buffer(za, texto, sizeof texto - 1, 0), 0);
+  if (!comentario.isEmpty())
+    zip_set_archive_comment(za, comentario.constData(), zip_uint16_t(comentario.size()));
+  if (zip_close(za) != 0)
+    return {};
+  const QByteArray bytes = Read(caminho);
+  QFile::remove(caminho);
+  return bytes;
+}
+
+}  // namespace
+
 // A run killed midway leaves its database copies in the temporary folder and its half archive
-// beside the target: the next run removes them, by their names, and the half archives older
-// versions left, by their contents. The temporaries of a run still going, and everything else,
-// stay.
+// beside the target: the next run removes them, by their names. The half archives older
+// versions left go only beside the archive being written under its own name, and only by their
+// contents (the start of an archive without its end, or nothing). The temporaries of a run still
+// going, and every file of the user, whatever its name and contents, stay.
 TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   QTemporaryDir dir;
   const QString temp = dir.path() + "/temp", destino = dir.path() + "/pendrive";
@@ -646,32 +700,48 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   Write(temp + '/' + deMorto + "/dados.mdb", QByteArray(4096, 'd'));
   Write(temp + '/' + deVivo + "/dados.mdb", QByteArray(4096, 'v'));
   Write(temp + "/outro-programa/x", "x");
-  // Half archives: the start of an archive without its end, or nothing at all.
-  Write(destino + "/Bkp_20240101093000_0.zip.uksZeo", QByteArray("PK\x03\x04", 4) + QByteArray(8192, 'm'));
-  Write(destino + "/bkp_05_03_2024_14_07.ZIP.a1B2c3", QByteArray("PK\x03\x04metade", 10));
-  Write(destino + "/Bkp_20240101093000_2.zip.Zz9Yy8", "");
-  for (const char* fica : {"Bkp_20240101093000_1.zip", "notas.zip.txt", "foto.jpg", "relatorio.zip.abc"})
-    Write(destino + '/' + fica, "fica");
-  // The user's files under such names stay: a whole archive renamed, a text.
-  {
-    Write(dir.path() + "/antigo/a.txt", "antigo");
-    zipio::ZipWriter antigo;
-    ASSERT_TRUE(antigo.Open(dir.path() + "/notas.zip", false));
-    ASSERT_TRUE(antigo.AddFile(dir.path() + "/antigo/a.txt", "a.txt"));
-    ASSERT_TRUE(antigo.Close());
-    ASSERT_TRUE(QFile::rename(dir.path() + "/notas.zip", destino + "/notas.zip.antigo"));
-    // A comment at its end puts the end record more than its own 22 bytes from the end.
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(dir.path() + "/comentado.zip").constData(), ZIP_CREATE, &code);
-    ASSERT_NE(za, nullptr);
-    static const char texto[] = "notas de marco";
-    ASSERT_GE(zip_file_add(za, "a.txt", zip_source_buffer(za, texto, sizeof texto - 1, 0), 0), 0);
-    const QByteArray comentario = QByteArray("Backup feito pelo contador em 05/03/2024. ").repeated(40);
-    ASSERT_EQ(zip_set_archive_comment(za, comentario.constData(), zip_uint16_t(comentario.size())), 0);
-    ASSERT_EQ(zip_close(za), 0);
-    ASSERT_TRUE(QFile::rename(dir.path() + "/comentado.zip", destino + "/marco.zip.com3nt"));
+
+  const QByteArray inteiro = ArquivoInteiro(dir.path());
+  const QByteArray comentado = ArquivoInteiro(dir.path(), QByteArray("Backup feito pelo contador em 05/03/2024. ").repeated(40));
+  ASSERT_FALSE(inteiro.isEmpty() || comentado.isEmpty());
+  const QByteArray metade = QByteArray("PK\x03\x04", 4) + QByteArray(100 * 1024, 'm');  // an archive's start without its end
+  const QString alvo = "Bkp_20240102093000_0.zip";  // the archive this run writes
+  const struct {
+    const char* nome;
+    QByteArray conteudo;
+    bool fica;
+  } casos[] = {
+      // Older versions' half archive and half copy of this very archive.
+      {"Bkp_20240102093000_0.zip.uksZeo", metade, false},
+      {"Bkp_20240102093000_0.zip.Zz9Yy8", "", false},
+      {".Bkp_20240102093000_0.zip.7ddc4a.tmp", metade, false},
+      {".Bkp_20240102093000_0.zip.A.tmp", metade.left(5), false},
+      // Under this archive's name, but whole archives, or no archive at all.
+      {"Bkp_20240102093000_0.zip.antigo", inteiro, true},
+      {"Bkp_20240102093000_0.zip.com3nt", comentado, true},
+      {".Bkp_20240102093000_0.zip.1a2b3c.tmp", inteiro, true},
+      {"Bkp_20240102093000_0.zip.backup", "PK - lista de pacotes", true},
+      // Older versions' names beside another archive, or the user's own: never this run's.
+      {"vazio.zip.123456", "", true},
+      {"fotos.zip.antigo", metade, true},
+      {".fotos.zip.1a.tmp", metade, true},
+      {"Bkp_20240101093000_0.zip.uksZeo", metade, true},
+      {"BKP_20240102093000_0.ZIP.a1B2c3", metade, true},
+      {"Bkp_20240102093000_0.zip.abcdefg", metade, true},
+      {".Bkp_20240102093000_0.zip.1234567.tmp", metade, true},
+      {"Bkp_20240102093000_1.zip", "fica", true},
+      {"notas.zip.txt", "fica", true},
+      {"foto.jpg", "fica", true},
+  };
+  QStringList ficam = {alvo};
+  for (const auto& c : casos) {
+    Write(destino + '/' + c.nome, c.conteudo);
+    if (c.fica)
+      ficam << c.nome;
   }
-  Write(destino + "/lista.zip.backup", "PK - lista de pacotes");
+  // A pipe under such a name is no half archive, and is not waited on.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(destino + "/Bkp_20240102093000_0.zip.fila00").constData(), 0644), 0);
+  ficam << "Bkp_20240102093000_0.zip.fila00";
   Write(dir.path() + "/origem/f.txt", "dados");
   // A run of today killed while it writes: its half archive beside the target and its copies
   // of the databases, under the program's temporary names.
@@ -696,17 +766,15 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
   };
   ASSERT_EQ(temporarios(destino).size(), 1) << "the killed run's half archive";
   ASSERT_EQ(temporarios(temp).size(), 1) << "the killed run's database copies";
-  // A whole archive a run left when the drive went away, the half copy an older version left
-  // on the drive, and the user's whole archive under such a name; a run still going.
-  const QString inteiro = morta::Temporario(destino + "/bkp.zip", Read(destino + "/notas.zip.antigo"));
-  ASSERT_FALSE(inteiro.isEmpty());
-  Write(destino + "/.20240101000000_9.zip.7ddc4a.tmp", QByteArray("PK\x03\x04", 4) + QByteArray(5000, 'm'));
-  Write(destino + "/.notas.zip.1a2b3c.tmp", Read(destino + "/notas.zip.antigo"));
-  const QString vivo = QFileInfo(morta::DoProcesso(inteiro, ::getppid())).fileName();
+  // A whole archive a run left when the drive went away; a run still going.
+  const QString inteiroMorto = morta::Temporario(destino + "/bkp.zip", inteiro);
+  ASSERT_FALSE(inteiroMorto.isEmpty());
+  const QString vivo = QFileInfo(morta::DoProcesso(inteiroMorto, ::getppid())).fileName();
   Write(destino + '/' + vivo, "PK");
+  ficam << vivo;
 
   zipio::ZipWriter zip;
-  ASSERT_TRUE(zip.Open(destino + "/Bkp_20240102093000_0.zip", false));
+  ASSERT_TRUE(zip.Open(destino + '/' + alvo, false));
   ASSERT_TRUE(zip.AddFolder(dir.path() + "/origem", "", true));
   ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
   if (tempAntes.isEmpty())
@@ -716,10 +784,13 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
 
   EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             QStringList({deVivo, "outro-programa"}));
-  QStringList ficam = {"Bkp_20240101093000_1.zip", "Bkp_20240102093000_0.zip", "foto.jpg", "lista.zip.backup",
-                       "marco.zip.com3nt", "notas.zip.antigo", "notas.zip.txt", "relatorio.zip.abc", ".notas.zip.1a2b3c.tmp", vivo};
   ficam.sort();
-  EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden, QDir::Name), ficam);
+  EXPECT_EQ(QDir(destino).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), ficam);
+  for (const auto& c : casos) {
+    if (c.fica) {
+      EXPECT_EQ(Read(destino + '/' + c.nome), c.conteudo) << c.nome;
+    }
+  }
 }
 
 // A backup packs the data folder where a restore or a save was killed midway: such a leftover
@@ -892,6 +963,111 @@ TEST(ZipRestore, NoJournalIsLeftBesideARestoredDatabase) {
   EXPECT_EQ(restaurado->Scalar("select count(*) from t").toInt(), 150);
   EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0 and texto like 'b%'").toInt(), 150)
       << "the pages of today's database rolled into the backup's";
+}
+
+// A restore that cannot give a file its name leaves today's tree as it was, byte for byte,
+// whatever stands in the way: a folder where a file goes, found before any file is renamed and
+// named as such; another user's file in a shared folder (sticky: only its owner may replace it),
+// refused only when its turn comes, after the database and another file took their names, which
+// go back. Today's database keeps the committed rows its write-ahead log holds: the log goes only
+// once every file has its name. Without the obstacle the same archive is restored whole.
+TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) {
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+  const QString backup = dir.path() + "/backup";
+  ASSERT_TRUE(QDir().mkpath(backup));
+  db::Database::CreateFromSchema(backup + "/dados.mdb", "CREATE TABLE t (x INTEGER);");
+  db::OpenDatabase(backup + "/dados.mdb")
+      ->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) INSERT INTO t SELECT i FROM n");
+  Write(backup + "/a.txt", "a do backup");
+  Write(backup + "/comum/z.txt", "z do backup");
+  const QString archive = dir.path() + "/backup.zip";
+  {
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(archive, false));
+    for (const char* nome : {"dados.mdb", "a.txt", "comum/z.txt"})  // in this order: z.txt's turn comes last
+      ASSERT_TRUE(zip.AddFile(backup + '/' + nome, nome)) << zip.errorText().toStdString();
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  }
+  ASSERT_EQ(zipio::ListEntries(archive), QStringList({"dados.mdb", "a.txt", "comum/z.txt"}));
+
+  // Today's tree: its database's last 100 rows committed to the write-ahead log only, as a
+  // workstation that stopped without closing leaves them.
+  auto hoje = [&](const QString& pasta) {
+    ASSERT_TRUE(QDir().mkpath(pasta + "/comum"));
+    ASSERT_TRUE(morta::Executa([&] {
+      sqlite3* h = nullptr;
+      sqlite3_open(QFile::encodeName(pasta + "/dados.mdb").constData(), &h);
+      sqlite3_exec(h,
+                   "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x INTEGER);"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT -i FROM n;",
+                   nullptr, nullptr, nullptr);
+      return QByteArray();
+    }));
+    ASSERT_GT(QFileInfo(pasta + "/dados.mdb-wal").size(), 0);
+    Write(pasta + "/a.txt", "a de hoje");
+    for (const QString& p : {pasta, pasta + "/comum"})
+      ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0777), 0);
+  };
+  enum Obstaculo { Pasta, Arquivo, OutroUsuario };
+  const struct {
+    const char* nome;
+    Obstaculo obstaculo;
+    const char* nomeado;  // the path the message names, below today's folder
+    const char* motivo;
+  } casos[] = {
+      {"pasta no lugar do arquivo", Pasta, "comum/z.txt", "há uma pasta com esse nome"},
+      {"arquivo no lugar da pasta", Arquivo, "comum", "Não foi possível criar a pasta"},
+      {"arquivo de outro usuario", OutroUsuario, "comum/z.txt", "Nada foi restaurado"},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString pasta = dir.path() + QStringLiteral("/hoje%1").arg(n++);
+    ASSERT_NO_FATAL_FAILURE(hoje(pasta));
+    if (c.obstaculo == Pasta) {
+      Write(pasta + "/comum/z.txt/dentro.txt", "numa pasta de hoje");
+    } else if (c.obstaculo == Arquivo) {
+      ASSERT_TRUE(QDir(pasta + "/comum").removeRecursively());
+      Write(pasta + "/comum", "um arquivo de hoje");
+    } else {
+      Write(pasta + "/comum/z.txt", "z de hoje, de outro usuário");
+      ASSERT_EQ(::chmod(QFile::encodeName(pasta + "/comum").constData(), 01777), 0);
+    }
+    const auto antes = Arvore(pasta);
+    // As a user of its own, so that the file of the tests' user is another user's.
+    const auto resposta = comousuario::Executa([&] {
+      QString error;
+      return zipio::ExtractAll(archive, pasta, &error) ? QByteArray("restaurado") : error.toUtf8();
+    });
+    ASSERT_TRUE(resposta.has_value());
+    const QString error = QString::fromUtf8(*resposta);
+    if (c.obstaculo == OutroUsuario && ::geteuid() != 0) {
+      // Without root there is no other user: the restore goes through; the refusal is
+      // checked where the tests run as root.
+      EXPECT_EQ(error, "restaurado");
+      continue;
+    }
+    EXPECT_TRUE(error.contains(pasta + '/' + c.nomeado)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.motivo))) << error.toStdString();
+    EXPECT_EQ(Arvore(pasta), antes);
+    auto banco = db::OpenDatabase(pasta + "/dados.mdb");
+    EXPECT_EQ(banco->Scalar("select count(*) from t where x < 0").toInt(), 100) << "the rows the log held";
+  }
+
+  // Where nothing stands in the way, today's files and log give way to the backup's.
+  const QString livre = dir.path() + "/livre";
+  ASSERT_NO_FATAL_FAILURE(hoje(livre));
+  Write(livre + "/comum/z.txt", "z de hoje");
+  QString error;
+  ASSERT_TRUE(zipio::ExtractAll(archive, livre, &error)) << error.toStdString();
+  EXPECT_EQ(Arvore(livre).keys(), QStringList({"a.txt", "comum/", "comum/z.txt", "dados.mdb"}));
+  EXPECT_EQ(Read(livre + "/a.txt"), "a do backup");
+  EXPECT_EQ(Read(livre + "/comum/z.txt"), "z do backup");
+  auto restaurado = db::OpenDatabase(livre + "/dados.mdb");
+  EXPECT_EQ(restaurado->Scalar("pragma integrity_check").toString(), "ok");
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0").toInt(), 150);
+  EXPECT_EQ(restaurado->Scalar("select count(*) from t").toInt(), 150);
 }
 
 // Two names that differ only in case (files, or folders on the way) are one name where the
@@ -1195,6 +1371,33 @@ TEST(ZipSources, WhatIsNoFileFailsSayingWhatItIs)
     ::close(s);
 }
 
+// A file that gives its name to a pipe between the listing and its reading (nobody writes the
+// pipe) fails the archive saying what it is, as a pipe listed does: it is not waited on, and
+// nothing is left behind. In a child, so that a backup that waits fails the test at the alarm.
+TEST(ZipSources, AFileSwappedForAPipeAfterTheListingIsRefusedNotWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString pasta = dir.path() + "/dados", archive = dir.path() + "/saida/x.zip";
+    Write(pasta + "/a.txt", "a");
+    Write(pasta + "/b.txt", "b");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/saida"));
+    const auto resposta = comousuario::NoFilho(
+        [&]() -> QByteArray {
+            zipio::ZipWriter w;
+            if (!w.Open(archive, false) || !w.AddFolder(pasta, "", true))
+                return "não listou: " + w.errorText().toUtf8();
+            const QByteArray b = QFile::encodeName(pasta + "/b.txt");
+            if (::unlink(b.constData()) != 0 || ::mkfifo(b.constData(), 0644) != 0)
+                return "sem pipe";
+            return w.Close() ? QByteArray("fechou") : w.errorText().toUtf8();
+        },
+        20);
+    ASSERT_TRUE(resposta.has_value()) << "the backup waited on the pipe";
+    EXPECT_EQ(QString::fromUtf8(*resposta),
+              QStringLiteral("%1/b.txt não é um arquivo comum (é um pipe (FIFO)) e não pode entrar no backup.").arg(pasta));
+    EXPECT_EQ(QDir(dir.path() + "/saida").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 namespace {
 
 // The local time zone for a stretch of a test; the C library reads it again at once.
@@ -1428,8 +1631,8 @@ TEST(ZipDrives, AFullDriveOrAFileTooLargeForItSaysWhy)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString archive = dir.path() + "/pendrive/grande.zip";
+        // The program's own answer to the limit, not the test's: nothing ignores SIGXFSZ here.
         const auto resposta = comousuario::NoFilho([&]() -> QByteArray {
-            ::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit mega = {1 << 20, 1 << 20};
             ::setrlimit(RLIMIT_FSIZE, &mega);
             zipio::ZipWriter zip;
@@ -1447,6 +1650,23 @@ TEST(ZipDrives, AFullDriveOrAFileTooLargeForItSaysWhy)
             EXPECT_TRUE(QString::fromUtf8(*resposta).contains(QString::fromUtf8(c.motivo))) << resposta->toStdString();
         }
         EXPECT_EQ(QDir(dir.path() + "/pendrive").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    // The restore says the same of a file larger than the process may write, and leaves nothing.
+    {
+        const QString archive = dir.path() + "/texto.zip", volta = dir.path() + "/volta";
+        zipio::ZipWriter zip;
+        ASSERT_TRUE(zip.Open(archive, false) && zip.AddFolder(dir.path() + "/texto", "", true) && zip.Close());
+        const auto resposta = comousuario::NoFilho([&]() -> QByteArray {
+            const struct rlimit mega = {1 << 20, 1 << 20};
+            ::setrlimit(RLIMIT_FSIZE, &mega);
+            QString error;
+            return zipio::ExtractAll(archive, volta, &error) ? QByteArray("ok") : error.toUtf8();
+        });
+        ASSERT_TRUE(resposta.has_value());
+        EXPECT_EQ(QString::fromUtf8(*resposta), QStringLiteral("Não foi possível gravar o arquivo %1/a.xml: o disco de destino não "
+                                                               "aceita arquivos de mais de 1048576 bytes. Nada foi restaurado.")
+                                                    .arg(volta));
+        EXPECT_FALSE(QFileInfo::exists(volta));
     }
 
     if (::geteuid() != 0)
