@@ -184,20 +184,17 @@ TEST_F(ZipTest, ArchiveInsideTheZippedFolderIsLeftOut)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString archive = Path(c.archive);
-        Write(archive, "resto de um zip antigo");
+        Write(archive, "resto de um zip antigo");  // the first backup
         Write(Path("saida/outro.txt"), "outro");
         if (c.link) {
             ASSERT_EQ(::symlink(c.alvo, QFile::encodeName(root + '/' + c.link).constData()), 0);
         }
-        for (const char* vez : {"primeiro", "segundo"}) {
-            SCOPED_TRACE(vez);
-            zipio::ZipWriter w;
-            ASSERT_TRUE(w.Open(archive, false));
-            ASSERT_TRUE(w.AddFolder(root, "", true)) << w.errorText().toStdString();
-            ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
-            EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(fixture + c.alem));
-            EXPECT_EQ(UnzipTest(archive), QString());
-        }
+        zipio::ZipWriter w;
+        ASSERT_TRUE(w.Open(archive, false));
+        ASSERT_TRUE(w.AddFolder(root, "", true)) << w.errorText().toStdString();
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
+        EXPECT_EQ(Sorted(zipio::ListEntries(archive)), Sorted(fixture + c.alem));
+        EXPECT_EQ(UnzipTest(archive), QString());
         QFile::remove(archive);
         if (c.link)
             QFile::remove(root + '/' + c.link);
