@@ -210,17 +210,11 @@ void frmfaturapedido3::Command2_Click()
     if (!Command2->isEnabled())
         return;
     LimpaItens();
-    if (!vb::IsNumeroDigitado(txticmsn->text())) {
-        dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"),
-                    dlg::vbExclamation, pedidos::kAtencao);
-        txticmsn->setFocus();
+    frmsaida* w = nota();
+    if (!w || !CreditoSNAceito(*w))
         return;
-    }
     const QString pedido = pedidos::NumeroPedido(txtnrped->text());
     txtnrped->setText(pedido);
-    frmsaida* w = nota();
-    if (!w)
-        return;
     try {
         auto dados = pedidos::BancoDados();
         // Earlier billings of this order, one question each.
@@ -255,7 +249,8 @@ void frmfaturapedido3::Command2_Click()
             } else {
                 pedidos::OrigemLinha o;
                 o.codigo = codigo;
-                o.descricao = linhas["descr"].toString();
+                if (!DescricaoDoCadastro())
+                    o.descricao = linhas["descr"].toString();
                 o.cfop = QStringLiteral("5102");
                 o.qtde = linhas["qtde"].toDouble();
                 o.vrun = linhas["vru"].toDouble() - linhas["vrt"].toDouble();
@@ -284,6 +279,16 @@ void frmfaturapedido3::Command2_Click()
         LimpaItens();
         MostraItens();
     }
+}
+
+bool frmfaturapedido3::CreditoSNAceito(frmsaida&)
+{
+    if (vb::IsNumeroDigitado(txticmsn->text()))
+        return true;
+    dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"), dlg::vbExclamation,
+                pedidos::kAtencao);
+    txticmsn->setFocus();
+    return false;
 }
 
 bool frmfaturapedido3::ConfirmaJaFaturado(db::Database& dados, const QString& pedido)
