@@ -39,8 +39,8 @@ QLineEdit* CaixaTravada(QWidget* pai, const char* nome)
 
 QDate DataDoTexto(const QString& t) { return QDate::fromString(vb::Trim(t), QStringLiteral("dd/MM/yyyy")); }
 
-// "Não foi possivel atualizar o estoque!" and "ERRO NO CFOP!" with the line that stopped the
-// writer; nothing of the order reached the invoice.
+// "ERRO NO CFOP!" with the line that stopped the writer; nothing of the order reached the
+// invoice.
 void AvisaGravacao(const pedidos::ResultadoGravacao& r)
 {
     dlg::MsgBox(pedidos::TextoFalhaGravacao(r), dlg::vbCritical, pedidos::kAtencao);
@@ -523,6 +523,7 @@ void frmfaturapedido3::Command3_Click()
         HabilitaAcoes(true);
         return;
     }
+    pedidos::AvisaSemEstoque(r);
 
     w->txtCdCli->setText(vb::Trim(vb::Format(QVariant(CodigoCliente), QStringLiteral("#####0"))));
     // With no notes to hand over, the remarks the clerk typed in the invoice stay.
@@ -621,6 +622,7 @@ void frmfaturapedido3::Command7_Click()
         AvisaGravacao(r);
         return;
     }
+    pedidos::AvisaSemEstoque(r);
     MostraStatus(QStringLiteral("Finalizando"));
     w->Data7.Refresh();
     LimpaItens();
