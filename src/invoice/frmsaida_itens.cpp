@@ -432,14 +432,20 @@ void frmsaida::txtCdPro_GotFocus() { SetFocusColour(txtCdPro); }
 void frmsaida::txtCdPro_LostFocus()
 {
     const QString codigo = txtCdPro->text();
+    // A code that names nothing ("0", blanks) is no product's: the searches below find nothing
+    // for it, least of all the products or items kept without a code.
+    const bool semChave = rotinas::SemChave(codigo);
     if (Var.LayoutNota == QLatin1String("00")) {
-        // A code that names nothing is no product's, least of all the first without a code.
-        if (rotinas::SemChave(codigo)) {
+        // Only an empty box skips the rest: the situation codes are still proposed for a code
+        // of zeros, so that its item can be saved.
+        if (codigo.isEmpty()) {
             SetWindowColour(txtCdPro);
             return;
         }
         if (!vb::IsNumeroDigitado(txtpFCP->text()))
             txtpFCP->setText(QStringLiteral("0"));
+    }
+    if (Var.LayoutNota == QLatin1String("00") && !semChave) {
         try {
             auto d = saida::BancoDados();
             const QVariant jaLancado = d->Scalar(
@@ -488,7 +494,8 @@ void frmsaida::txtCdPro_LostFocus()
     if (Var.ModuloReceituario == QLatin1String("1")) {
         try {
             auto rs = saida::BancoDados()->OpenRecordset(
-                QStringLiteral("select concen from receitas where codigo = ? order by codigo"), {codigo});
+                QStringLiteral("select concen from receitas where ? = 0 and codigo = ? order by codigo"),
+                {semChave ? 1 : 0, codigo});
             Var.InfAdicionalItem = rs.Eof() ? QString() : vb::Trim(rs["concen"].toString());
         } catch (const db::DbError&) {
             Var.InfAdicionalItem.clear();

@@ -1,5 +1,6 @@
 #include "orders/frmFaturaPedidoCeasa.h"
 
+#include "invoice/frmsaida.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -26,6 +27,15 @@ frmFaturaPedidoCeasa::~frmFaturaPedidoCeasa() = default;
 db::DatabasePtr frmFaturaPedidoCeasa::baseClientes() const
 {
     return db::OpenSource(fs::Join(PastaBaseUnif, QStringLiteral("baseunif.mdb")));
+}
+
+bool frmFaturaPedidoCeasa::CreditoSNAceito(frmsaida& nota)
+{
+    if (nota.txtform->text() != QLatin1String("1") || vb::IsNumeroDigitado(txticmsn->text()))
+        return true;
+    dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nsacional!"), dlg::vbInformation,
+                pedidos::kAtencao);
+    return false;
 }
 
 void frmFaturaPedidoCeasa::Form_Load()

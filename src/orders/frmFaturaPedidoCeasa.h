@@ -3,7 +3,8 @@
 // codes and documents in baseunif.mdb, line 2) into the invoice open in the invoice window.
 // F1 loads the order, F10 writes it into the invoice with its customer, notes and instalments;
 // the inventory button replaces the invoice's items by an inventory file. It shares the
-// layout-2 window's load, customer import, CFOP check and billing.
+// layout-2 window's load (with the register's descriptions, and the credit percentage asked of
+// a Simples Nacional issuer only), customer import, CFOP check and billing.
 #pragma once
 
 #include "orders/frmfaturapedido3.h"
@@ -21,6 +22,10 @@ public:
 
 protected:
     void Form_Load() override;
+    // Only a Simples Nacional issuer needs the credit percentage at the load.
+    bool CreditoSNAceito(frmsaida& nota) override;
+    // The market's order lines are described as the product register names the product.
+    bool DescricaoDoCadastro() const override { return true; }
     db::DatabasePtr baseClientes() const override;
     pedidos::ConfigGravador Configuracao() const override { return pedidos::ConfigGravador::Layout6(); }
 };

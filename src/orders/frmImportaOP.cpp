@@ -187,20 +187,18 @@ void frmImportaOP::Command3_Click()
     aberta.nfnr = nota->txtnfnr->text();
     aberta.dte = nota->txtdte->date();
     aberta.dts = nota->txtdts->date();
+    importacoes::ResultadoOrdem r;
     try {
-        const auto r = importacoes::GravaOrdemProducao(*trabalho_, aberta, tipo, ordemCarregada_);
-        if (!r.ok) {
-            dlg::MsgBox(QStringLiteral("Erro ao atualizar o estoque!") + QStringLiteral("\rProduto: ") +
-                            r.produtoAusente + QStringLiteral("\rNenhum item da OP foi lançado na nota."),
-                        dlg::vbExclamation, kAtencaoOp);
-            return;
-        }
+        r = importacoes::GravaOrdemProducao(*trabalho_, aberta, tipo, ordemCarregada_);
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao lançar os itens da OP: ") + e.message() +
                         QStringLiteral("\rNenhum item da OP foi lançado na nota."),
                     dlg::vbCritical, kAtencaoOp);
         return;
     }
+    // The item is in the invoice; only its stock could not be moved.
+    for (const QString& codigo : r.semEstoque)
+        dlg::MsgBox(QStringLiteral("Erro ao atualizar o estoque!\rProduto: ") + codigo, dlg::vbExclamation, kAtencaoOp);
     nota->txtmsg2->setPlainText(importacoes::NotaOrdemProducao(tipo, txtnrop->text(), txtnmprod->text(), txtNF->text(),
                                                                txtSerie->text(), txtdte->text()));
     nota->Data7.Refresh();

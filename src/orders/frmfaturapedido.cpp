@@ -19,6 +19,10 @@ frmfaturapedido::frmfaturapedido(QWidget* parent) : frmfaturapedido3(parent)
 {
     setWindowTitle(QStringLiteral("Faturamento do pedido de venda"));
     setObjectName(QStringLiteral("frmfaturapedido"));
+    // These orders carry no customer's order nor CEST. Code, description, unit and the order's
+    // quantity are locked; every other value, the CFOP included, may be corrected before billing.
+    DefineGrade({QStringLiteral("xNPed"), QStringLiteral("xnitped"), QStringLiteral("cest")},
+                {QStringLiteral("cdpro"), QStringLiteral("dspro"), QStringLiteral("un"), QStringLiteral("qtde")});
     // Receivables, open orders, the inventory file and the BOX control belong to the other
     // sales system.
     List2->hide();

@@ -39,8 +39,8 @@ QLineEdit* CaixaTravada(QWidget* pai, const char* nome)
 
 QDate DataDoTexto(const QString& t) { return QDate::fromString(vb::Trim(t), QStringLiteral("dd/MM/yyyy")); }
 
-// "Não foi possivel atualizar o estoque!" and "ERRO NO CFOP!" with the line that stopped the
-// writer; nothing of the order reached the invoice.
+// "ERRO NO CFOP!" with the line that stopped the writer; nothing of the order reached the
+// invoice.
 void AvisaGravacao(const pedidos::ResultadoGravacao& r)
 {
     dlg::MsgBox(pedidos::TextoFalhaGravacao(r), dlg::vbCritical, pedidos::kAtencao);
@@ -210,17 +210,11 @@ void frmfaturapedido3::Command2_Click()
     if (!Command2->isEnabled())
         return;
     LimpaItens();
-    if (!vb::IsNumeroDigitado(txticmsn->text())) {
-        dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"),
-                    dlg::vbExclamation, pedidos::kAtencao);
-        txticmsn->setFocus();
+    frmsaida* w = nota();
+    if (!w || !CreditoSNAceito(*w))
         return;
-    }
     const QString pedido = pedidos::NumeroPedido(txtnrped->text());
     txtnrped->setText(pedido);
-    frmsaida* w = nota();
-    if (!w)
-        return;
     try {
         auto dados = pedidos::BancoDados();
         // Earlier billings of this order, one question each.
@@ -255,7 +249,8 @@ void frmfaturapedido3::Command2_Click()
             } else {
                 pedidos::OrigemLinha o;
                 o.codigo = codigo;
-                o.descricao = linhas["descr"].toString();
+                if (!DescricaoDoCadastro())
+                    o.descricao = linhas["descr"].toString();
                 o.cfop = QStringLiteral("5102");
                 o.qtde = linhas["qtde"].toDouble();
                 o.vrun = linhas["vru"].toDouble() - linhas["vrt"].toDouble();
@@ -284,6 +279,16 @@ void frmfaturapedido3::Command2_Click()
         LimpaItens();
         MostraItens();
     }
+}
+
+bool frmfaturapedido3::CreditoSNAceito(frmsaida&)
+{
+    if (vb::IsNumeroDigitado(txticmsn->text()))
+        return true;
+    dlg::MsgBox(QStringLiteral("Informe o percentual de crédito do Simples Nacional (% Cred.SN)!"), dlg::vbExclamation,
+                pedidos::kAtencao);
+    txticmsn->setFocus();
+    return false;
 }
 
 bool frmfaturapedido3::ConfirmaJaFaturado(db::Database& dados, const QString& pedido)
@@ -518,6 +523,7 @@ void frmfaturapedido3::Command3_Click()
         HabilitaAcoes(true);
         return;
     }
+    pedidos::AvisaSemEstoque(r);
 
     w->txtCdCli->setText(vb::Trim(vb::Format(QVariant(CodigoCliente), QStringLiteral("#####0"))));
     // With no notes to hand over, the remarks the clerk typed in the invoice stay.
@@ -616,6 +622,7 @@ void frmfaturapedido3::Command7_Click()
         AvisaGravacao(r);
         return;
     }
+    pedidos::AvisaSemEstoque(r);
     MostraStatus(QStringLiteral("Finalizando"));
     w->Data7.Refresh();
     LimpaItens();

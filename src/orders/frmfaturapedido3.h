@@ -81,6 +81,11 @@ protected:
     // the message given and the items cleared, when there is no row.
     bool ClienteDaVenda(db::Recordset& vendas);
     virtual pedidos::FamiliaCfop Familia() const { return pedidos::FamiliaCfop::Revenda; }
+    // The Simples Nacional credit percentage as F1 needs it; false, with the clerk told, when
+    // the load must stop. Here every regime needs a number in it.
+    virtual bool CreditoSNAceito(frmsaida& nota);
+    // Whether a work line is described by the product register (dspro) instead of the order line.
+    virtual bool DescricaoDoCadastro() const { return false; }
     // One question per earlier billing of the order (Nf_Pedido); false when the clerk says No.
     bool ConfirmaJaFaturado(db::Database& dados, const QString& pedido);
     // The order line left out because its product has no fiscal data, named by linha.

@@ -211,6 +211,7 @@ bool frmimportapedido::GravaItensNF()
         dlg::MsgBox(pedidos::TextoFalhaGravacao(r), dlg::vbCritical, pedidos::kAtencao);
         return false;
     }
+    pedidos::AvisaSemEstoque(r);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "invoice/item_nota.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
+#include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
@@ -70,17 +71,11 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             return r;
         }
         const double fator = saida::FatorUnidade(l.cdpro, l.un);
-        const bool move = cfg.movimentaEstoque && Chave(chaves, kMovimenta) == QLatin1String("1");
+        // A layout that keeps stock looks the product up for every line, whatever its CFOP: one
+        // the register lacks is written all the same, its stock unmoved, and told afterwards.
+        const bool cadastrado = !cfg.movimentaEstoque || cadastro.Estoque(l.cdpro).has_value();
+        const bool move = cfg.movimentaEstoque && cadastrado && Chave(chaves, kMovimenta) == QLatin1String("1");
         const auto variacao = move ? saida::VariacaoEstoque(Chave(chaves, kTipo), l.qtde * fator) : std::nullopt;
-        // An item whose product is not in the register would leave its stock unmoved while the
-        // order counts as billed: the billing stops and nothing is kept. Under a CFOP that moves
-        // no stock the register is not needed.
-        if (variacao && !cadastro.Estoque(l.cdpro)) {
-            r.situacao = SituacaoGravacao::ProdutoAusente;
-            r.codigo = l.cdpro;
-            r.cfop = l.cfop;
-            return r;
-        }
 
         QString cstPis = l.cstpis, cstCofins = l.cstcf;
         double pPis = l.pis, pCofins = l.cofins;
@@ -166,7 +161,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["vriss"] = 0;
             saida::GravaImpostos(rs, t);
             // A row marked as moving stock gives it back when deleted: only a moved one says so.
-            rs["movest"] = cfg.movimentaEstoque ? Chave(chaves, kMovimenta) : QStringLiteral("0");
+            rs["movest"] = cfg.movimentaEstoque && cadastrado ? Chave(chaves, kMovimenta) : QStringLiteral("0");
             rs["tipop"] = Chave(chaves, kTipo);
             rs["vda"] = Chave(chaves, kVenda);
             rs["retrem"] = QStringLiteral("0");
@@ -181,12 +176,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["VROUT"] = 0;
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
-        if (item.variacao && !g.produtoAchado) {
-            r.situacao = SituacaoGravacao::ProdutoAusente;
-            r.codigo = l.cdpro;
-            r.cfop = l.cfop;
-            return r;
-        }
+        if (!cadastrado || (item.variacao && !g.produtoAchado))
+            r.semEstoque << l.cdpro;
         ++r.itens;
     }
     return r;
@@ -245,10 +236,14 @@ ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
 
 QString TextoFalhaGravacao(const ResultadoGravacao& r)
 {
-    const QString texto = r.situacao == SituacaoGravacao::CfopAusente
-                              ? QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop
-                              : QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + r.codigo;
-    return texto + QStringLiteral("\rNenhum item foi incluído na nota.");
+    return QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop + QStringLiteral("\rNenhum item foi incluído na nota.");
+}
+
+void AvisaSemEstoque(const ResultadoGravacao& r)
+{
+    for (const QString& codigo : r.semEstoque)
+        dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + codigo, dlg::vbCritical,
+                    kAtencao);
 }
 
 ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f)

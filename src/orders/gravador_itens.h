@@ -6,7 +6,8 @@
 // A billing is one unit of work: the items, their stock, the invoice's instalments and the
 // order link are written in one transaction on dados.mdb (and on the external product base
 // when the register lives there), or nothing is. The writer says how it ended; the window
-// goes on only when everything was written.
+// goes on only when everything was written. A line whose product the register lacks is
+// written all the same, its stock unmoved, and told to the clerk afterwards.
 #pragma once
 
 #include "platform/db.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace pedidos {
@@ -57,9 +59,8 @@ struct NotaAberta {
 };
 
 enum class SituacaoGravacao {
-    Gravado,         // every line is an item
-    CfopAusente,     // a line's CFOP is not in the register
-    ProdutoAusente,  // a line's product is not in the register: its stock cannot be moved
+    Gravado,      // every line is an item
+    CfopAusente,  // a line's CFOP is not in the register
 };
 
 struct ResultadoGravacao {
@@ -67,6 +68,10 @@ struct ResultadoGravacao {
     int itens = 0;      // lines written (all of them when Gravado)
     QString codigo;     // the product of the line that stopped the writer
     QString cfop;       // its CFOP
+    // The product of every line written whose stock could not be moved because the register
+    // lacks it (in a layout that keeps stock, whatever the line's CFOP), in line order. Those
+    // items are marked as moving no stock, so that deleting them gives nothing back.
+    QStringList semEstoque;
     bool ok() const { return situacao == SituacaoGravacao::Gravado; }
 };
 
@@ -102,7 +107,9 @@ ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f);
 // The same for lines a window keeps itself.
 ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f);
 
-// What the clerk is told when the writer stopped ("ERRO NO CFOP!", the stock message).
+// What the clerk is told when the writer stopped ("ERRO NO CFOP!").
 QString TextoFalhaGravacao(const ResultadoGravacao& r);
+// "Não foi possivel atualizar o estoque!" once for every line of semEstoque, with its product.
+void AvisaSemEstoque(const ResultadoGravacao& r);
 
 }  // namespace pedidos

@@ -123,7 +123,10 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
         item.serie = nota.serie;
         item.nfnr = nota.nfnr;
         item.codigo = codigo;
-        item.variacao = entrada ? qtde : -qtde;
+        // A product that left the register is written all the same, its stock unmoved.
+        const bool cadastrado = cadastro.Estoque(codigo).has_value();
+        if (cadastrado)
+            item.variacao = entrada ? qtde : -qtde;
         item.preenche = [&](db::Recordset& rs) {
             rs["cf"] = QStringLiteral("1 - SIM");
             rs["cdgtin"] = w["cdgtin"].value();
@@ -152,7 +155,7 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
                                      "vricmsst", "ipi", "calcipi", "vripi", "calciss", "iss", "vriss", "vda", "retrem",
                                      "rement", "peribt", "vrimp", "VRFRETE", "VRSEG", "VRDESC", "VROUT"})
                 rs[QString::fromLatin1(zero)] = 0;
-            rs["movest"] = 1;
+            rs["movest"] = cadastrado ? 1 : 0;
             rs["tipop"] = entrada ? 1 : 0;
             rs["qtde"] = qtde;
             rs["qtum"] = 1;  // moved as stored: the deletion gives back the same quantity
@@ -163,11 +166,8 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
             rs["nrop"] = ordem;
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
-        if (!g.produtoAchado) {
-            r.ok = false;
-            r.produtoAusente = codigo;
-            return r;  // rolled back
-        }
+        if (!cadastrado || !g.produtoAchado)
+            r.semEstoque << codigo;
         ++r.itens;
     }
     t.Commit();

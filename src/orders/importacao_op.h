@@ -2,7 +2,8 @@
 // materials) brought into the open invoice as the stock entries of a kit assembly: CFOP 1926
 // puts the finished product into stock, 5926 takes the raw materials out. Free of widgets.
 //
-// The conclusion is one unit of work: items and stock moves all go in, or none. The items an
+// The conclusion is one unit of work: items and stock moves all go in, or none. A product
+// that left the register leaves its item unmoved, and the clerk is told. The items an
 // earlier conclusion of the same order wrote in this invoice are replaced (their stock given
 // back), so that concluding one order twice does not move its stock twice.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace importacoes {
 
@@ -36,9 +38,10 @@ QString NotaOrdemProducao(const QString& tipo, const QString& nrop, const QStrin
                           const QString& serie, const QString& dte);
 
 struct ResultadoOrdem {
-    bool ok = true;
     int itens = 0;
-    QString produtoAusente;  // the row whose product left the register (nothing written)
+    // The rows whose product left the register, in name order: written all the same, their
+    // stock unmoved and the item marked as moving none.
+    QStringList semEstoque;
 };
 
 // Writes the work rows (in name order) as untaxed items of the invoice with their stock moves,

@@ -38,6 +38,11 @@ QuadroFaturaPedido::QuadroFaturaPedido(QWidget* parent) : Form(parent)
                             {"cofins", "COFINS"}});
     QFont estreita(QStringLiteral("Arial Narrow"));
     DBGrid1->setFont(estreita);
+    // The clerk corrects the lines in the grid before billing; only the locked columns refuse.
+    // A double click asks to cancel the line, so it does not open the cell.
+    DBGrid1->permiteEdicao(true);
+    DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::SelectedClicked);
     DBGrid1->gravaLinha = [this](int linha, qint64*) { return gravaLinhaGrade(linha); };
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });
 

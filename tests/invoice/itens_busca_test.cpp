@@ -331,6 +331,51 @@ TEST(ItensBusca, GtinAoSairDoCampo)
     }
 }
 
+// Layout "00": only an empty code box skips the rest of leaving it. A code of zeros or blanks
+// names no product (nothing is looked up under it), yet the PIS and COFINS situation codes are
+// proposed from the rates as for any other code, and the clerk's item is saved.
+TEST(ItensBusca, CodigoDeZerosPropoeSituacoesEGravaOItem)
+{
+    ItensInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->show();
+    w->txtpFCP->setText("x");
+    w->txtCdPro_LostFocus();  // the box left empty
+    EXPECT_EQ(w->txtcstpis->text(), "");
+    EXPECT_EQ(w->txtpFCP->text(), "x");
+
+    int itens = 0;
+    for (const char* codigo : {"0", "000", "  "}) {
+        SCOPED_TRACE(std::string("[") + codigo + "]");
+        w->txtCdPro->clear();
+        Digita(w->txtCdPro, codigo);
+        w->txtpFCP->setText("x");
+        w->txtCdPro_LostFocus();
+        EXPECT_EQ(w->txtcstpis->text(), "6");
+        EXPECT_EQ(w->txtcstcf->text(), "6");
+        EXPECT_EQ(w->txtpFCP->text(), "0");
+        EXPECT_FALSE(w->Frame2->isVisible());
+        EXPECT_TRUE(dialogs.messages().empty());
+
+        // The rest of the item as the clerk types it, under a CFOP that moves no stock.
+        w->txtDsPro->setText("SERVICO DE MONTAGEM AVULSO");
+        w->txtunpro->setText("UN");
+        w->txtncm->setText("73181500");
+        w->txtST->setText("00");
+        w->txticms->setText("18");
+        w->txtipi->setText("0");
+        w->txtcfop->setText("5949");
+        w->txtQtde->setText("2");
+        w->txtvru->setText("2,50");
+        w->txtvrt->setText("5,00");
+        w->Command1_Click();
+        EXPECT_TRUE(dialogs.messages().empty());
+        EXPECT_EQ(inst.itens(), ++itens);
+    }
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(cstpis || cstcf, ',') from nf_corpo").toString(), "66,66,66");
+}
+
 // A code that names nothing ("0", blanks) is no product's: the item takes nothing from the
 // products, units or items kept under that text, and nothing is said.
 TEST(ItensBusca, CodigoQueNaoNomeiaNadaNaoPropoeProduto)

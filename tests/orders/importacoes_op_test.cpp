@@ -1,7 +1,7 @@
 // A production order brought into the invoice from the invoice window's button: the raw
 // materials out (5926), the finished product in (1926) with the cited invoice in the note, a
 // second conclusion of the same type replacing the first, and a product gone from the
-// register leaving the invoice as it was.
+// register billed with its stock unmoved.
 #include "orders/frmImportaOP.h"
 #include "orders/importacao_op.h"
 #include "pedidos_fixture.h"
@@ -177,7 +177,10 @@ TEST(ImportacaoOP, OutraOrdemNaMesmaNotaSeSomaEARepetidaSoSubstituiAsSuas)
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
 }
 
-TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroNaoLancaNadaECancelarEsvazia)
+// A product that left the register between the load and the conclusion: its items are written
+// all the same, their stock unmoved (and marked so), the other rows move theirs, and the clerk
+// is told once per such row. Cancelling a loaded order empties the work table.
+TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroLancaOItemEAvisaECancelarEsvazia)
 {
     OrdemInstall inst;
     DialogScript dialogs;
@@ -189,17 +192,37 @@ TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroNaoLancaNadaECancelarEsvazia)
         OrdemCarrega(o, 1, "55");
         EXPECT_EQ(o.DBGrid1->texto(0, "cst"), "400");
         inst.banco()->Execute("delete from produtos where cdbarra = '7892'");
-        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro ao atualizar o estoque!");
+        dialogs.expectMsg("Confirma?", dlg::vbYes)
+            .expectMsg("Erro ao atualizar o estoque!\rProduto: 7892")
+            .expectMsg("Erro ao atualizar o estoque!\rProduto: 7892");
         o.Command3->click();
-        EXPECT_FALSE(o.isUnloaded());
+        EXPECT_EQ(dialogs.messages().back().title, "Atenção");
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbExclamation);
+        EXPECT_TRUE(o.isUnloaded());
+        return 0;
+    });
+    w.Command24->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()
+                  ->Scalar("select group_concat(cdbarra || ':' || qtde || ':' || movest, ',') from "
+                           "(select * from nf_corpo order by NrItemNF)")
+                  .toString(),
+              "7893:8.0:1,7892:3.0:0,7892:1.0:0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
+    EXPECT_TRUE(w.txtmsg2->toPlainText().startsWith("Ref.OP No:55;"));
+    EXPECT_EQ(inst.linhasTrabalho(), 0);
+
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        OrdemCarrega(o, 1, "56");
+        EXPECT_EQ(o.DBGrid1->rowCount(), 1);
         dialogs.expectMsg("Confirma o cancelamento da importação da OP?", dlg::vbYes);
         o.Command2->click();
         EXPECT_TRUE(o.isUnloaded());
         return 0;
     });
     w.Command24->click();
-    EXPECT_EQ(inst.itens(), 0);
-    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
     EXPECT_EQ(inst.linhasTrabalho(), 0);
 }
 

@@ -75,6 +75,52 @@ TEST(PedidoCeasa, BalconistaFaturaPedidoComCarteira)
     inst.ValidaNfe(w);
 }
 
+// The market's order lines are described as the product register names the product (accents
+// taken off), not by the sales line's text, down to the invoice's item. The credit percentage
+// is asked of a Simples Nacional issuer only, and the customer's open orders are not listed.
+TEST(PedidoCeasa, DescricaoDoCadastroECreditoSoDoSimples)
+{
+    CeasaInstall inst;
+    inst.escreveDados("FatPedChkCart.txt", {"1"});
+    inst.banco()->Execute("update produtos set dspro = 'ARRUELA LISA Ç' where cdbarra = '7893'");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmFaturaPedidoCeasa>([&](frmFaturaPedidoCeasa& p) {
+        Digita(p.txtnrped, "123");
+        w.txtform->setText("1");
+        for (const char* credito : {"", "abc"}) {
+            p.txticmsn->setText(credito);
+            dialogs.expectMsg("Informe o percentual de credito do icms do simples nsacional!");
+            qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+            dialogs.verify();
+            EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbInformation) << credito;
+            EXPECT_EQ(dialogs.messages().back().title, "ATENÇÃO") << credito;
+            EXPECT_EQ(p.DBGrid1->rowCount(), 0) << credito;
+        }
+
+        // Any other regime loads whatever the box holds.
+        w.txtform->setText("3");
+        dialogs.expectMsg("Importar a carteira?", dlg::vbYes);
+        qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+        dialogs.verify();
+        EXPECT_EQ(p.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(p.DBGrid1->texto(p.DBGrid1->linhaCom("cdpro", "7893"), "dspro"), "ARRUELA LISA C");
+        EXPECT_EQ(p.DBGrid1->texto(p.DBGrid1->linhaCom("cdpro", "7891"), "dspro"), "PARAFUSO CAO");
+        EXPECT_FALSE(p.List2->isVisible());
+        EXPECT_EQ(p.List2->count(), 0);
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(p.txtnrped, Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.itemTexto("dspro", "7893"), "ARRUELA LISA C");  // the line reads ARRUELA IMPORTADA
+    EXPECT_EQ(inst.itemTexto("dspro", "7892"), "PORCA");
+}
+
 // A customer code the market's base lacks: told, nothing loaded; the order's own code is what
 // F4 looks up again, never the local code.
 TEST(PedidoCeasa, ClienteForaDaBaseDoMercado)

@@ -11,7 +11,9 @@
 #include "registers/fiscal_comum.h"
 #include "support/qt_env.h"
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 
 struct ConfeccaoInstall : JanelaPedidoInstall {
@@ -114,6 +116,65 @@ TEST(PedidoConfeccao, CfopDeEntradaNaoFatura)
     EXPECT_EQ(inst.itens(), 0);
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
     EXPECT_EQ(inst.linhasTrabalho(), 0);
+}
+
+// The grid of these orders: the order's code, description, unit and quantity are locked; every
+// other value, the CFOP among them, is the clerk's to correct before billing. A CFOP the check
+// refuses is typed over in the grid and the order is billed with it.
+TEST(PedidoConfeccao, GradeTravaQuantidadeEDeixaCorrigirOCfop)
+{
+    ConfeccaoInstall inst;
+    inst.banco()->Execute("delete from cfops where cfop = '5401'");  // the CFOP of CST 60 lines
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido>([&](frmfaturapedido& p) {
+        Digita(p.txtnrped, "123");
+        dialogs.queueInput("0");
+        dialogs.expectMsg("PRODUTO NÃO POSSUI OS DADOS FISCAIS!");
+        qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+        QStringList campos, titulos;
+        for (const fiscal::ColunaGrade& c : p.DBGrid1->colunas())
+            campos << c.campo;
+        for (int c = 0; c < p.DBGrid1->columnCount(); ++c)
+            titulos << p.DBGrid1->horizontalHeaderItem(c)->text();
+        EXPECT_EQ(campos.join(",").toLower(),
+                  "cdpro,dspro,un,ncm,origem,cst,cfop,icms,peribt,qtde,vrun,vrtl,ipi,rbc,iva,cstpis,pis,cstcf,cofins");
+        EXPECT_EQ(titulos.join("|"), "Código|Produto|UN|NCM|Origem|ST/CSOSN|CFOP|ICMS|% Tritb.|Qtde|Vr Un|Vr Tl|IPI|"
+                                     "RBC|IVA|Cst|PIS|Cst|COFINS");
+        const int porca = p.DBGrid1->linhaCom("cdpro", "7892");
+        EXPECT_EQ(p.DBGrid1->texto(porca, "cfop"), "5401");
+        if (porca < 0 || p.DBGrid1->columnCount() != 19)
+            return 0;
+        for (int c = 0; c < p.DBGrid1->columnCount(); ++c) {
+            const bool travada = c == 0 || c == 1 || c == 2 || c == 9;
+            EXPECT_EQ(bool(p.DBGrid1->item(porca, c)->flags() & Qt::ItemIsEditable), !travada) << c;
+        }
+
+        // The quantity typed over stays the order's.
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentCell(porca, p.DBGrid1->coluna("qtde"));
+        qtenv::typeOnScreen(p.DBGrid1, "9");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        dialogs.expectMsg("CFOP INFORMADO E DE ENTRADA E NÃO DE SAÍDA!");
+        qtenv::keyClick(p.txtnrped, Qt::Key_F10);
+        EXPECT_FALSE(p.isUnloaded());
+
+        // The refused CFOP corrected in its cell, as typed; F10 bills.
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentCell(porca, p.DBGrid1->coluna("cfop"));
+        qtenv::typeOnScreen(p.DBGrid1, "5101");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.itemTexto("cfop", "7892"), "5101");
+    EXPECT_DOUBLE_EQ(inst.item("qtde", "7892"), 3);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 47);
 }
 
 // An order number left empty or of zeros is no order, not even lines the sales system keeps

@@ -183,56 +183,53 @@ TEST(PedidosGravador, FaturamentoGravaParcelasEVinculo)
 // A line that cannot be written leaves invoice, stock, instalments and order links as they were.
 TEST(PedidosGravador, FalhaNoMeioNaoDeixaNada)
 {
-    struct Caso {
-        QVariantMap segunda;
-        pedidos::SituacaoGravacao situacao;
-    };
-    for (const Caso& c : std::vector<Caso>{{{{"cdpro", "0000"}}, pedidos::SituacaoGravacao::ProdutoAusente},
-                                           {{{"cfop", "5999"}}, pedidos::SituacaoGravacao::CfopAusente}}) {
-        GravadorInstall inst;
-        inst.linhaTrabalho({{"qtde", 2}});
-        inst.linhaTrabalho(c.segunda);
-        inst.linhaTrabalho({{"cdpro", "7892"}});
-        const auto r = inst.fatura();
-        EXPECT_EQ(r.situacao, c.situacao);
-        EXPECT_EQ(r.itens, 1);
-        EXPECT_EQ(inst.itens(), 0);
-        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
-        EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "1A");
-        EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
-        EXPECT_EQ(inst.linhasTrabalho(), 3);
-    }
+    GravadorInstall inst;
+    inst.linhaTrabalho({{"qtde", 2}});
+    inst.linhaTrabalho({{"cfop", "5999"}});
+    inst.linhaTrabalho({{"cdpro", "7892"}});
+    const auto r = inst.fatura();
+    EXPECT_EQ(r.situacao, pedidos::SituacaoGravacao::CfopAusente);
+    EXPECT_EQ(r.itens, 1);
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "1A");
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    EXPECT_EQ(inst.linhasTrabalho(), 3);
 }
 
-// The register is needed only for the stock: a product it lacks is billed under a CFOP that moves
-// no stock, and in a layout that moves none.
-TEST(PedidosGravador, ProdutoAusenteSoParaQuandoOCfopMoveEstoque)
+// A product the register lacks: its item is written all the same, its stock unmoved (and marked
+// so, that its deletion gives nothing back), the lines after it go on, and the clerk is told of
+// it whatever the CFOP says of the stock. A layout that keeps no stock looks nothing up.
+TEST(PedidosGravador, ProdutoAusenteGravaOItemEAvisaMesmoSemMovimentarEstoque)
 {
     struct Caso {
         const char* cfop;
         bool layoutMoveEstoque;
-        pedidos::SituacaoGravacao situacao;
-        double estoque;  // of 7891, billed 2 on the first line
+        bool avisa;
+        double estoque7891, estoque7892;  // billed 2 and 1 on the first and third lines
     };
     for (const Caso& c : std::vector<Caso>{
-             {"5102", true, pedidos::SituacaoGravacao::ProdutoAusente, 100},
-             {"5949", true, pedidos::SituacaoGravacao::Gravado, 98},
-             {"5102", false, pedidos::SituacaoGravacao::Gravado, 100},
+             {"5102", true, true, 98, 49},   // the CFOP moves stock
+             {"5949", true, true, 98, 49},   // it moves none: told all the same
+             {"5102", false, false, 100, 50},
          }) {
         GravadorInstall inst;
         inst.linhaTrabalho({{"qtde", 2}});
         inst.linhaTrabalho({{"cdpro", "0000"}, {"cfop", c.cfop}, {"dspro", "SEM CADASTRO"}});
+        inst.linhaTrabalho({{"cdpro", "7892"}});
         pedidos::Faturamento f = inst.faturamento();
         f.config = c.layoutMoveEstoque ? pedidos::ConfigGravador::Layout2() : pedidos::ConfigGravador::Layout4();
         const auto r = pedidos::FaturaTrabalho(*inst.t, f);
         const std::string caso = std::string(c.cfop) + (c.layoutMoveEstoque ? " com estoque" : " sem estoque");
-        EXPECT_EQ(r.situacao, c.situacao) << caso;
-        const bool gravou = c.situacao == pedidos::SituacaoGravacao::Gravado;
-        EXPECT_EQ(inst.itens(), gravou ? 2 : 0) << caso;
-        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque) << caso;
-        if (gravou) {
-            EXPECT_EQ(inst.txt("dspro", 2), "SEM CADASTRO") << caso;
-            EXPECT_EQ(inst.txt("movest", 2), "0") << caso;
-        }
+        EXPECT_EQ(r.situacao, pedidos::SituacaoGravacao::Gravado) << caso;
+        EXPECT_EQ(r.itens, 3) << caso;
+        EXPECT_EQ(r.semEstoque.join(","), c.avisa ? "0000" : "") << caso;
+        EXPECT_EQ(inst.itens(), 3) << caso;
+        EXPECT_EQ(inst.txt("dspro", 2), "SEM CADASTRO") << caso;
+        EXPECT_EQ(inst.txt("movest", 2), "0") << caso;
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque7891) << caso;
+        EXPECT_DOUBLE_EQ(inst.estoque("7892"), c.estoque7892) << caso;
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "123-1") << caso;
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 1) << caso;
     }
 }

@@ -88,9 +88,9 @@ TEST(PedidoJanela, BalconistaFaturaPedidoDeTresLinhasENotaValida)
     inst.ValidaNfe(w);
 }
 
-// The second line's product left the register between F1 and F10: nothing reaches the invoice,
-// the stock or the order links, and the lines wait in the work table.
-TEST(PedidoJanela, ProdutoAusenteNaoFaturaNada)
+// The second line's product left the register between F1 and F10: every line is billed, the
+// clerk is told that its stock could not be moved, and its item says it moved none.
+TEST(PedidoJanela, ProdutoAusenteFaturaEAvisaDoEstoque)
 {
     JanelaPedidoInstall inst;
     DialogScript dialogs;
@@ -100,18 +100,20 @@ TEST(PedidoJanela, ProdutoAusenteNaoFaturaNada)
         ASSERT_EQ(p.DBGrid1->rowCount(), 3);
         inst.banco()->Execute("delete from produtos where cdbarra = '7892'");
         dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
-        dialogs.expectMsg("Não foi possivel atualizar o estoque!", dlg::vbOK);
+        dialogs.expectMsg("Não foi possivel atualizar o estoque!\rProduto: 7892", dlg::vbOK);
         p.Command3->click();
-        EXPECT_FALSE(p.isUnloaded());
-        EXPECT_TRUE(p.Command3->isEnabled());
-        EXPECT_EQ(inst.linhasTrabalho(), 3);
-        // F9 leaves: the work table is emptied, no order link is touched.
-        p.Command1->click();
+        EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(dialogs.messages().back().title, "ATENÇÃO");
+        EXPECT_TRUE(p.isUnloaded());
     });
-    EXPECT_EQ(inst.itens(), 0);
-    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
-    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
-    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 0);
+    dialogs.verify();
+    EXPECT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.itemTexto("movest", "7892"), "0");
+    EXPECT_EQ(inst.itemTexto("movest", "7891"), "1");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 9);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas").toInt(), 2);
     EXPECT_EQ(w.txtCdCli->text(), "7");
     EXPECT_EQ(inst.linhasTrabalho(), 0);
 }

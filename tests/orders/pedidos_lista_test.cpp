@@ -224,9 +224,9 @@ TEST(PedidoLista, NadaFaturadoNaoMexeNaNota)
     EXPECT_EQ(w.txtCdCli->text(), "8");
 }
 
-// "Carregar" twice: only the second order is billed. A product the register lacks stops the
-// billing with nothing written.
-TEST(PedidoLista, SegundaCargaSubstituiEProdutoAusenteNaoFatura)
+// "Carregar" twice: only the second order is billed. A product the register lacks is billed all
+// the same, and the clerk is told that its stock could not be moved.
+TEST(PedidoLista, SegundaCargaSubstituiEProdutoAusenteFaturaEAvisa)
 {
     ListaPedidoInstall inst;
     DialogScript dialogs;
@@ -245,15 +245,16 @@ TEST(PedidoLista, SegundaCargaSubstituiEProdutoAusenteNaoFatura)
         EXPECT_EQ(p.Text2->text(), "R$ 6,00");
         dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
         dialogs.queueInput("1");
-        dialogs.expectMsg("Não foi possivel atualizar o estoque!\rProduto: 5555\rNenhum item foi incluído na nota.");
+        dialogs.expectMsg("Não foi possivel atualizar o estoque!\rProduto: 5555");
         p.Command2->click();
-        EXPECT_FALSE(p.isUnloaded());
-        p.Command3->click();
+        EXPECT_TRUE(p.isUnloaded());
         return 0;
     });
     w.Command15->click();
     dialogs.verify();
-    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_EQ(inst.itens(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select cdbarra || ':' || movest from nf_corpo").toString(), "5555:0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);  // of the first order, not billed
 }
 
 // The CFOP and client checks of the load, each stopping with its message and what it leaves.
@@ -448,8 +449,8 @@ TEST(PedidoLista, LinhasEntreguesAoGravador)
 }
 
 // The stock a billed list moves: the register the invoice's own items move (and their deletion
-// gives back), also with the sales system's product base; a product the register lacks stops
-// the billing only under a CFOP that moves stock.
+// gives back), also with the sales system's product base; a product the register lacks (or a
+// base whose layout names no key) is billed with its stock unmoved and told, whatever the CFOP.
 TEST(PedidoLista, EstoqueNoCadastroDaNota)
 {
     struct Caso {
@@ -457,20 +458,19 @@ TEST(PedidoLista, EstoqueNoCadastroDaNota)
         const char* integracao;
         const char* cfop;
         const char* ref;  // the order line's reference
-        pedidos::SituacaoGravacao situacao;
+        bool semEstoque;  // told that the stock could not be moved
         double proprio, externo;  // stock of 7891 in dados.mdb and in the external base afterwards
     };
-    const auto gravado = pedidos::SituacaoGravacao::Gravado;
-    const auto ausente = pedidos::SituacaoGravacao::ProdutoAusente;
     for (const Caso& c : std::vector<Caso>{
-             {"", "", "5102", "7891", gravado, 97, 40},
-             {"S", "00", "5102", "7891", gravado, 100, 37},
-             {"S", "01", "5102", "7891", gravado, 100, 37},
-             {"S", "02", "5102", "7891", ausente, 100, 40},
-             {"S", "02", "5910", "7891", gravado, 100, 40},
-             {"", "", "5102", "5555", ausente, 100, 40},
-             {"", "", "5910", "5555", gravado, 100, 40},
-             {"S", "00", "5910", "5555", gravado, 100, 40},
+             {"", "", "5102", "7891", false, 97, 40},
+             {"S", "00", "5102", "7891", false, 100, 37},
+             {"S", "01", "5102", "7891", false, 100, 37},
+             {"S", "02", "5102", "7891", true, 100, 40},
+             {"S", "02", "5910", "7891", true, 100, 40},
+             {"", "", "5102", "5555", true, 100, 40},
+             {"", "", "5910", "5555", true, 100, 40},
+             {"S", "00", "5910", "5555", true, 100, 40},
+             {"S", "01", "5910", "7891", false, 100, 40},
          }) {
         const std::string caso = std::string(c.usaExterna) + "/" + c.integracao + "/" + c.cfop + "/" + c.ref;
         ListaPedidoInstall inst;
@@ -496,8 +496,9 @@ TEST(PedidoLista, EstoqueNoCadastroDaNota)
         f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0};
         f.config = pedidos::ConfigGravador::Layout1();
         const auto r = pedidos::FaturaLinhas(pedidos::LinhasFaturaLista(*inst.banco(), {l}, "1"), f);
-        EXPECT_EQ(r.situacao, c.situacao) << caso;
-        EXPECT_EQ(inst.itens(), c.situacao == gravado ? 1 : 0) << caso;
+        EXPECT_EQ(r.situacao, pedidos::SituacaoGravacao::Gravado) << caso;
+        EXPECT_EQ(r.semEstoque.join(","), c.semEstoque ? QString(c.ref) : QString()) << caso;
+        EXPECT_EQ(inst.itens(), 1) << caso;
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.proprio) << caso;
         EXPECT_DOUBLE_EQ(db::OpenDatabase(arquivo)->Scalar(l00 ? "select qtfm from produtos" : "select qtde from produtos")
                              .toDouble(),
