@@ -86,7 +86,7 @@ TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
         EXPECT_EQ(w.cboFinEms->currentText(), "0 - CTe Normal");
         EXPECT_FALSE(w.frmCTeCompl->isEnabled());
         EXPECT_EQ(w.txtfpagto->currentText(), "0 - Normal");
-        EXPECT_EQ(w.txtcfop->text(), "5353");
+        EXPECT_EQ(w.txtcfop->text(), "6353");
         EXPECT_EQ(w.txtNatOp->text(), "PRESTACAO DE SERVICO");
         EXPECT_EQ(w.txtNmCidIni->text(), "50308SAO PAULO");
         EXPECT_EQ(w.txtUFCidINI->text(), "SP35");
