@@ -996,3 +996,47 @@ TEST_F(MdfeJanela, RodaRolaAJanelaSemMudarAListaQueCruza)
         EXPECT_EQ(area->verticalScrollBar()->value(), parada);
     }
 }
+
+// The save refuses a road whose consecutive states do not border, naming "Percurso" and the
+// pair, and a contractor's or the insurance's document with a wrong check digit, naming its box;
+// corrected, the manifest is saved.
+TEST_F(MdfeJanela, PercursoEDocumentosConferidosAoSalvar)
+{
+    auto w = abre("1", "30");
+    escolhe(w->txtprod, "01");
+    w->txtufcarr->setText("41PR");
+    w->txtufdesc->setText("29BA");
+    escolhe(w->txtUfPerc, "SP");
+    w->Command2->click();
+    dialogs.expectMsg("No percurso PR, SP, BA, SP e BA não fazem divisa: informe na \"UF Percurso\"");
+    w->Command1->click();
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '30'").toInt(), 0);
+    escolhe(w->txtUfPerc, "MG");
+    w->Command2->click();
+    w->Command1->click();
+    EXPECT_TRUE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '30'").toInt(), 1);
+
+    struct Caso {
+        QLineEdit* caixa;
+        const char *errado, *certo, *recusa;
+    };
+    const Caso casos[] = {
+        {w->txtCnpjCont, "11.222.333/0001-80", "11.222.333/0001-81", "\"Cnpj Contr/Tomador\""},
+        {w->txtCnpjCont, "529.982.247-24", "52998224725", "\"Cnpj Contr/Tomador\""},
+        {w->txtCnpjResp, "11222333000180", "11222333000181", "\"Cnpj.Resp.Seg.\""},
+        {w->txtCnpjSeg, "24681357000141", "24681357000140", "\"Cnpj.Seguradora\""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.errado);
+        c.caixa->setText(c.errado);
+        dialogs.expectMsg(c.recusa);
+        w->Command1->click();
+        EXPECT_FALSE(w->Command4->isEnabled());
+        c.caixa->setText(c.certo);
+        w->Command1->click();
+        EXPECT_TRUE(w->Command4->isEnabled());
+    }
+    dialogs.verify();
+}
