@@ -937,6 +937,44 @@ TEST(MdfeProprietarios, RntrcDoProprietarioDeOitoDigitos)
     Var.NumeroDocumento.clear();
 }
 
+// The owner's document as typed, masked or bare: one with wrong check digits is refused naming
+// the box, and no owner is saved.
+TEST(MdfeProprietarios, DocumentoDoProprietarioConferido)
+{
+    MdfeInstall inst;
+    DialogScript dialogs;
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "33";
+    frmCte_EMSS_Prop w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const struct {
+        const char* digitado;
+        bool gravado;
+    } casos[] = {{"123.456.789-00", false}, {"11.222.333/0001-80", false}, {"00000000000", false},
+                 {"123.456.789-09", true},  {"11222333000181", true}};
+    QStringList gravados;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        qtenv::keyClicks(w.txtcpf, c.digitado);
+        qtenv::keyClicks(w.txtrntrc, "87654321");
+        qtenv::keyClicks(w.txtNome, "joao transportes");
+        if (!c.gravado)
+            dialogs.expectMsg(Q("informado em \"Cnpj/Cpf\" do proprietário não é válido"));
+        w.Command1->click();
+        dialogs.verify();
+        if (c.gravado) {
+            gravados << c.digitado;
+        } else {
+            EXPECT_EQ(w.focusWidget(), w.txtcpf);
+            for (QLineEdit* caixa : {w.txtcpf, w.txtrntrc, w.txtNome})
+                caixa->clear();
+        }
+        EXPECT_EQ(inst.filhos("MDFPropV", "cpf", "1", "33"), gravados);
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
+
 TEST(MdfeJanelas, AbertasPeloNome)
 {
     janelas::Reinicia();
