@@ -50,12 +50,12 @@ QString DigitoTrocado(QString chave)
 class RegrasCte : public ::testing::Test {
 protected:
     RegrasCte() { Var.Ambiente = "1"; }
-    cte::ResultadoCte gera(const QString& numero)
+    cte::ResultadoCte gera(const QString& numero, const QString& modo = "N")
     {
         cte::PedidoCte p;
         p.serie = "1";
         p.numero = numero;
-        p.modo = "N";
+        p.modo = modo;
         p.ambiente = "1";
         p.horarioVerao = "0";
         p.agora = QTime(10, 0, 0);
@@ -211,6 +211,10 @@ TEST_F(RegrasCte, CfopDaPrestacaoNoPedido)
         const auto r = gera(nr);
         ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
     }
+    // The preview the clerk prints is no request: it is written unchecked.
+    const auto previa = gera("42", "S");
+    EXPECT_TRUE(previa.ok) << previa.erro.toStdString();
+    EXPECT_TRUE(fs::FileExists(previa.caminho));
 }
 
 // The border table: every state has its neighbours, each pair both ways, none of itself.
