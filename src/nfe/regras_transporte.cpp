@@ -140,7 +140,7 @@ QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
         return QStringLiteral("Erro! O documento \"%1\" informado em %2 não é um CPF (11 dígitos) nem um CNPJ "
                               "(14 dígitos). Corrija e tente novamente.")
             .arg(documento.trimmed(), caixa);
-    if (rotinas::SemChave(digitos) || !rotinas::ConfereCpfCnpj(digitos).valido)
+    if (!rotinas::ConfereCpfCnpj(digitos).valido)
         return QStringLiteral("Erro! O %1 %2 informado em %3 não é válido: os dígitos verificadores não conferem. "
                               "Corrija e tente novamente.")
             .arg(tipo, documento.trimmed(), caixa);

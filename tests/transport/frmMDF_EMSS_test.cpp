@@ -1078,3 +1078,34 @@ TEST_F(MdfeJanela, PercursoEDocumentosConferidosAoSalvar)
     }
     dialogs.verify();
 }
+
+// A driver keyed by hand is a person with a valid CPF, masked or bare: any other document is
+// refused as it is added, naming "Cpf Motorista", and nothing is added.
+TEST_F(MdfeJanela, CondutorDigitadoConferidoAoIncluir)
+{
+    auto w = abre("1", "31");
+    const struct {
+        const char* cpf;
+        const char* recusa;  // nullptr: added
+    } casos[] = {
+        {"123.456.789-00", "O CPF 123.456.789-00 informado em \"Cpf Motorista\" não é válido"},
+        {"000.000.000-00", "\"Cpf Motorista\" não é válido"},
+        {"11.222.333/0001-81", "O condutor deve ser uma pessoa"},
+        {"", "O condutor deve ser uma pessoa"},
+        {"529.982.247-25", nullptr},
+        {"12345678909", nullptr},
+    };
+    QStringList incluidos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cpf);
+        w->txtcpfMot->setText(c.cpf);
+        w->txtNmMot->setText("PEDRO ALVES");
+        if (c.recusa)
+            dialogs.expectMsg(QString::fromUtf8(c.recusa));
+        w->Command5->click();
+        dialogs.verify();
+        if (!c.recusa)
+            incluidos << c.cpf;
+        EXPECT_EQ(inst.filhos("MDFmot", "cpf", "1", "31"), incluidos);
+    }
+}
