@@ -1,10 +1,337 @@
 #include "nfe/regras_pedido.h"
+#include "nfe/regras_transporte.h"
+
+#include "invoice/chave_acesso.h"
+#include "shell/rotinas.h"
+
+#include <QHash>
 
 namespace nfe {
 
+// Named, not anonymous: the folder is built as one unit with the NF-e side's table.
+namespace regras_transporte_apoio {
+
+QString SoDigitos(const QString& texto)
+{
+    QString d;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            d += c;
+    return d;
+}
+
+QString NomeModelo(const QString& modelo)
+{
+    if (modelo == QLatin1String("55"))
+        return QStringLiteral("NF-e");
+    if (modelo == QLatin1String("57"))
+        return QStringLiteral("CT-e");
+    if (modelo == QLatin1String("58"))
+        return QStringLiteral("MDF-e");
+    if (modelo == QLatin1String("65"))
+        return QStringLiteral("NFC-e");
+    return QStringLiteral("documento modelo ") + modelo;
+}
+
+// The box of a party's document, given its group in the request.
+using Caixa = std::function<QString(const xml::Node& grupo)>;
+
+Caixa Fixa(const QString& texto)
+{
+    return [texto](const xml::Node&) { return texto; };
+}
+
+// A box named after the party's name in the group ("... do condutor JOSE").
+Caixa ComNome(const QString& texto)
+{
+    return [texto](const xml::Node& g) {
+        const QString nome = g.child(QStringLiteral("xNome")).text().trimmed();
+        return nome.isEmpty() ? texto : texto + u' ' + nome;
+    };
+}
+
+// The party's state: the UF of its address (its own or of its address group).
+QString UfDoGrupo(const xml::Node& grupo)
+{
+    const xml::Node uf = grupo.child(QStringLiteral("UF"));
+    return (uf.isNull() ? grupo.SelectSingleNode(QStringLiteral(".//UF")) : uf).text().trimmed().toUpper();
+}
+
+// The documents (tag) of every group the path finds. A party abroad (exterior: its state is
+// "EX") carries no document, or one of zeros, and stays so; any other party's is checked.
+RegraPedido Documento(int numero, const char* raiz, const char* caminho, const char* tag, Caixa caixa,
+                      bool exterior = false)
+{
+    const QString grupos = QString::fromLatin1(caminho), elemento = QString::fromLatin1(tag);
+    return {numero, QString::fromLatin1(raiz), [grupos, elemento, caixa, exterior](const xml::Node& r) -> QString {
+                for (const xml::Node& g : r.SelectNodes(grupos)) {
+                    const xml::Node d = g.child(elemento);
+                    if (d.isNull())
+                        continue;
+                    const QString doc = d.text().trimmed();
+                    if (exterior && rotinas::SemChave(doc)) {
+                        if (UfDoGrupo(g) == QLatin1String("EX"))
+                            continue;
+                        return QStringLiteral("Erro! %1 não foi informado: só uma parte no exterior (UF EX) vai sem "
+                                              "documento. Informe o CPF ou CNPJ e tente novamente.")
+                            .arg(caixa(g));
+                    }
+                    if (doc.isEmpty())
+                        continue;  // a document the layout requires is the schema's to ask for
+                    if (const QString recusa = RecusaDocumentoParte(doc, caixa(g)); !recusa.isEmpty())
+                        return recusa;
+                }
+                return {};
+            }};
+}
+
+// The keys (caminho: the key elements) of the model given. soDigito: only the check digit is
+// this rule's, the model being another rule's.
+RegraPedido Chaves(int numero, const char* raiz, const char* caminho, const QString& modelo,
+                   std::function<QString(int linha)> caixa, bool soDigito = false)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QString::fromLatin1(raiz), [xpath, modelo, caixa, soDigito](const xml::Node& r) -> QString {
+                int linha = 0;
+                for (const xml::Node& k : r.SelectNodes(xpath)) {
+                    ++linha;
+                    const QString chave = k.text().trimmed();
+                    if (soDigito && saida::ChaveAcessoValida(chave))
+                        continue;
+                    if (const QString recusa = RecusaChaveDocumento(chave, modelo, caixa(linha)); !recusa.isEmpty())
+                        return recusa;
+                }
+                return {};
+            }};
+}
+
+std::function<QString(int)> CaixaFixa(const QString& texto)
+{
+    return [texto](int) { return texto; };
+}
+
+QString Texto(const xml::Node& r, const char* xpath)
+{
+    return r.SelectSingleNode(QString::fromLatin1(xpath)).text().trimmed();
+}
+
+RegraPedido Cfop(int numero)
+{
+    return {numero, QStringLiteral("CTe"), [numero](const xml::Node& r) -> QString {
+                int regra = 0;
+                const QString recusa = RecusaCfopPrestacao(Texto(r, ".//ide/CFOP"), Texto(r, ".//ide/UFIni"),
+                                                           Texto(r, ".//ide/UFFim"), Texto(r, ".//emit/enderEmit/UF"),
+                                                           &regra);
+                return regra == numero ? recusa : QString();
+            }};
+}
+
+const QString kEmitente = QStringLiteral("\"CNPJ\" do cadastro da empresa (emitente)");
+
+}  // namespace regras_transporte_apoio
+
+QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
+{
+    const QString digitos = regras_transporte_apoio::SoDigitos(documento);
+    if (documento.trimmed().isEmpty())
+        return {};
+    const QString tipo = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
+    if (digitos.size() != 11 && digitos.size() != 14)
+        return QStringLiteral("Erro! O documento \"%1\" informado em %2 não é um CPF (11 dígitos) nem um CNPJ "
+                              "(14 dígitos). Corrija e tente novamente.")
+            .arg(documento.trimmed(), caixa);
+    if (!rotinas::ConfereCpfCnpj(digitos).valido)
+        return QStringLiteral("Erro! O %1 %2 informado em %3 não é válido: os dígitos verificadores não conferem. "
+                              "Corrija e tente novamente.")
+            .arg(tipo, documento.trimmed(), caixa);
+    return {};
+}
+
+QString RecusaChaveDocumento(const QString& chave, const QString& modelo, const QString& caixa)
+{
+    const QString k = chave.trimmed();
+    if (saida::ChaveDoModelo(k, modelo))
+        return {};
+    const QString documento = regras_transporte_apoio::NomeModelo(modelo);
+    if (!rotinas::SoDigitos(k, 44))
+        return QStringLiteral("Erro! A chave de acesso \"%1\" em %2 não tem os 44 dígitos da chave de um(a) %3. "
+                              "Corrija e tente novamente.")
+            .arg(k, caixa, documento);
+    if (!saida::ChaveAcessoValida(k))
+        return QStringLiteral("Erro! A chave de acesso %1 em %2 não é válida: o dígito verificador não confere. "
+                              "Corrija e tente novamente.")
+            .arg(k, caixa);
+    return QStringLiteral("Erro! A chave de acesso %1 em %2 é de um(a) %3 (modelo %4), mas ali cabe só a chave de "
+                          "um(a) %5 (modelo %6). Corrija e tente novamente.")
+        .arg(k, caixa, regras_transporte_apoio::NomeModelo(k.mid(20, 2)), k.mid(20, 2), documento, modelo);
+}
+
+QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const QString& ufFim,
+                            const QString& ufEmitente, int* regra)
+{
+    const QString c = cfop.trimmed(), ini = ufInicio.trimmed().toUpper(), fim = ufFim.trimmed().toUpper(),
+                  ufEmit = ufEmitente.trimmed().toUpper();
+    auto recusa = [regra](int numero, const QString& texto) {
+        if (regra)
+            *regra = numero;
+        return texto;
+    };
+    // A CFOP or a journey not yet in its form is the schema's (and the boxes') to refuse.
+    if (!rotinas::SoDigitos(c, 4) || ini.size() != 2 || fim.size() != 2)
+        return {};
+    const QString salve = QStringLiteral(" e salve o CT-e novamente.");
+    if (fim == QLatin1String("EX")) {
+        if (c.front() != u'7')
+            return recusa(519, QStringLiteral("Erro! O CFOP %1 não serve a uma prestação que termina no exterior (de "
+                                              "%2 para EX): informe no campo \"CFOP\" um CFOP iniciado por 7")
+                                   .arg(c, ini) + salve);
+        return {};
+    }
+    if (ini != QLatin1String("EX")) {
+        const bool dentro = ini == fim;
+        if (c.front() != (dentro ? u'5' : u'6'))
+            return recusa(519, (dentro ? QStringLiteral("Erro! O CFOP %1 não serve a uma prestação dentro do estado (de "
+                                                        "%2 para %3): informe no campo \"CFOP\" um CFOP iniciado por 5")
+                                       : QStringLiteral("Erro! O CFOP %1 não serve a uma prestação entre estados (de %2 "
+                                                        "para %3): informe no campo \"CFOP\" um CFOP iniciado por 6"))
+                                       .arg(c, ini, fim) + salve);
+        if (!ufEmit.isEmpty() && ini != ufEmit && c != QLatin1String("5932") && c != QLatin1String("6932"))
+            return recusa(524, QStringLiteral("Erro! A prestação começa em %1, fora do estado do emitente (%2): o campo "
+                                              "\"CFOP\" deve ser 5932 (dentro do estado) ou 6932 (entre estados), não "
+                                              "%3. Informe %4 no campo \"CFOP\"")
+                                   .arg(ini, ufEmit, c, dentro ? QStringLiteral("5932") : QStringLiteral("6932")) + salve);
+    }
+    return {};
+}
+
+const QStringList& UfsVizinhas(const QString& uf)
+{
+    // Each state with the states it shares a border with.
+    static const QHash<QString, QStringList> vizinhas = {
+        {QStringLiteral("AC"), {"AM", "RO"}},
+        {QStringLiteral("AL"), {"BA", "PE", "SE"}},
+        {QStringLiteral("AM"), {"AC", "MT", "PA", "RO", "RR"}},
+        {QStringLiteral("AP"), {"PA"}},
+        {QStringLiteral("BA"), {"AL", "ES", "GO", "MG", "PE", "PI", "SE", "TO"}},
+        {QStringLiteral("CE"), {"PB", "PE", "PI", "RN"}},
+        {QStringLiteral("DF"), {"GO", "MG"}},
+        {QStringLiteral("ES"), {"BA", "MG", "RJ"}},
+        {QStringLiteral("GO"), {"BA", "DF", "MG", "MS", "MT", "TO"}},
+        {QStringLiteral("MA"), {"PA", "PI", "TO"}},
+        {QStringLiteral("MG"), {"BA", "DF", "ES", "GO", "MS", "RJ", "SP"}},
+        {QStringLiteral("MS"), {"GO", "MG", "MT", "PR", "SP"}},
+        {QStringLiteral("MT"), {"AM", "GO", "MS", "PA", "RO", "TO"}},
+        {QStringLiteral("PA"), {"AM", "AP", "MA", "MT", "RR", "TO"}},
+        {QStringLiteral("PB"), {"CE", "PE", "RN"}},
+        {QStringLiteral("PE"), {"AL", "BA", "CE", "PB", "PI"}},
+        {QStringLiteral("PI"), {"BA", "CE", "MA", "PE", "TO"}},
+        {QStringLiteral("PR"), {"MS", "SC", "SP"}},
+        {QStringLiteral("RJ"), {"ES", "MG", "SP"}},
+        {QStringLiteral("RN"), {"CE", "PB"}},
+        {QStringLiteral("RO"), {"AC", "AM", "MT"}},
+        {QStringLiteral("RR"), {"AM", "PA"}},
+        {QStringLiteral("RS"), {"SC"}},
+        {QStringLiteral("SC"), {"PR", "RS"}},
+        {QStringLiteral("SE"), {"AL", "BA"}},
+        {QStringLiteral("SP"), {"MG", "MS", "PR", "RJ"}},
+        {QStringLiteral("TO"), {"BA", "GO", "MA", "MT", "PA", "PI"}},
+    };
+    static const QStringList nenhuma;
+    const auto it = vizinhas.constFind(uf.trimmed().toUpper());
+    return it == vizinhas.cend() ? nenhuma : *it;
+}
+
+QString RecusaPercurso(const QStringList& estrada)
+{
+    QStringList ufs;
+    for (const QString& uf : estrada)
+        if (!uf.trimmed().isEmpty())
+            ufs << uf.trimmed().toUpper();
+    for (qsizetype i = 0; i + 1 < ufs.size(); ++i) {
+        const QString &a = ufs.at(i), &b = ufs.at(i + 1);
+        if (a == b || a == QLatin1String("EX") || b == QLatin1String("EX"))
+            continue;
+        // A state outside the table is no state: the schema names it.
+        if (UfsVizinhas(a).isEmpty() || UfsVizinhas(b).isEmpty() || UfsVizinhas(a).contains(b))
+            continue;
+        return QStringLiteral("Erro! No percurso %1, %2 e %3 não fazem divisa: informe na \"UF Percurso\", em ordem, "
+                              "os estados por onde a carga passa entre %2 e %3, e salve o MDF-e novamente.")
+            .arg(ufs.join(QStringLiteral(", ")), a, b);
+    }
+    return {};
+}
+
 const std::vector<RegraPedido>& RegrasTransporte()
 {
-    static const std::vector<RegraPedido> regras = {};
+    using namespace regras_transporte_apoio;
+    auto parte = [](const char* nome) { return Fixa(QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(nome)); };
+    const QString documentos = QStringLiteral("\"Notas Fiscais - Chave de aceso\"");
+    static const std::vector<RegraPedido> regras = {
+        // CT-e: the issuer, the parties (a party abroad goes without a document), the keys carried.
+        Documento(207, "CTe", ".//emit", "CNPJ", Fixa(kEmitente)),
+        Documento(415, "CTe", ".//rem", "CNPJ", parte("Remetente"), true),
+        Documento(416, "CTe", ".//rem", "CPF", parte("Remetente")),
+        Documento(208, "CTe", ".//dest", "CNPJ", parte("Destinatário"), true),
+        Documento(237, "CTe", ".//dest", "CPF", parte("Destinatário")),
+        Documento(428, "CTe", ".//exped", "CNPJ", parte("Expedidor"), true),
+        Documento(429, "CTe", ".//exped", "CPF", parte("Expedidor")),
+        Documento(436, "CTe", ".//receb", "CNPJ", parte("Recebedor"), true),
+        Documento(437, "CTe", ".//receb", "CPF", parte("Recebedor")),
+        Documento(444, "CTe", ".//toma4", "CNPJ", parte("Tomador"), true),
+        Documento(445, "CTe", ".//toma4", "CPF", parte("Tomador")),
+        Chaves(591, "CTe", ".//infDoc/infNFe/chave", QStringLiteral("55"),
+               [documentos](int linha) { return QStringLiteral("%1, linha %2,").arg(documentos).arg(linha); }, true),
+        Chaves(605, "CTe", ".//infDoc/infNFe/chave", QStringLiteral("55"),
+               [documentos](int linha) { return QStringLiteral("%1, linha %2,").arg(documentos).arg(linha); }),
+        Chaves(236, "CTe", ".//infCteComp/chCTe", QStringLiteral("57"),
+               CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
+        Chaves(236, "CTe", ".//infCteAnu/chCte", QStringLiteral("57"),
+               CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
+        Cfop(519),
+        Cfop(524),
+        // CT-e events and queries: the issuer and the CT-e's key.
+        Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
+        Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
+
+        // MDF-e: the issuer, the road group's parties, the insurance, the documents, the road.
+        Documento(207, "MDFe", ".//emit", "CNPJ", Fixa(kEmitente)),
+        Documento(210, "MDFe", ".//emit", "CPF", Fixa(kEmitente)),
+        Documento(716, "MDFe", ".//infCIOT", "CNPJ", Fixa(QStringLiteral("\"Cpf/Cnpj Resp. CIOT\" do pagamento"))),
+        Documento(716, "MDFe", ".//infCIOT", "CPF", Fixa(QStringLiteral("\"Cpf/Cnpj Resp. CIOT\" do pagamento"))),
+        Documento(732, "MDFe", ".//valePed/disp", "CNPJForn", Fixa(QStringLiteral("\"Fornecedor VP\""))),
+        Documento(734, "MDFe", ".//valePed/disp", "CNPJPg", Fixa(QStringLiteral("\"Pagador VP\""))),
+        Documento(734, "MDFe", ".//valePed/disp", "CPFPg", Fixa(QStringLiteral("\"Pagador VP\""))),
+        Documento(717, "MDFe", ".//infContratante", "CNPJ", Fixa(QStringLiteral("\"Cnpj Contr/Tomador\""))),
+        Documento(717, "MDFe", ".//infContratante", "CPF", Fixa(QStringLiteral("\"Cnpj Contr/Tomador\""))),
+        Documento(727, "MDFe", ".//infPag", "CNPJ", Fixa(QStringLiteral("\"Cpf/Cnpj\" do Responsável pelo Pagamento"))),
+        Documento(727, "MDFe", ".//infPag", "CPF", Fixa(QStringLiteral("\"Cpf/Cnpj\" do Responsável pelo Pagamento"))),
+        Documento(728, "MDFe", ".//infPag/infBanc", "CNPJIPEF", Fixa(QStringLiteral("\"Cnpj Inst. Pagamento\" do pagamento"))),
+        Documento(718, "MDFe", ".//veicTracao/prop", "CNPJ", ComNome(QStringLiteral("\"Cnpj/Cpf\" do proprietário do veículo"))),
+        Documento(718, "MDFe", ".//veicTracao/prop", "CPF", ComNome(QStringLiteral("\"Cnpj/Cpf\" do proprietário do veículo"))),
+        Documento(645, "MDFe", ".//veicTracao/condutor", "CPF", ComNome(QStringLiteral("\"Cpf Motorista\" do condutor"))),
+        Documento(719, "MDFe", ".//veicReboque/prop", "CNPJ", ComNome(QStringLiteral("\"Cnpj/Cpf\" do proprietário do reboque"))),
+        Documento(719, "MDFe", ".//veicReboque/prop", "CPF", ComNome(QStringLiteral("\"Cnpj/Cpf\" do proprietário do reboque"))),
+        Documento(699, "MDFe", ".//seg/infResp", "CNPJ", Fixa(QStringLiteral("\"Cnpj.Resp.Seg.\""))),
+        Documento(699, "MDFe", ".//seg/infResp", "CPF", Fixa(QStringLiteral("\"Cnpj.Resp.Seg.\""))),
+        Documento(699, "MDFe", ".//seg/infSeg", "CNPJ", Fixa(QStringLiteral("\"Cnpj.Seguradora\""))),
+        Chaves(604, "MDFe", ".//infMunDescarga/infNFe/chNFe", QStringLiteral("55"),
+               CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
+        Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
+               CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
+        {663, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             QStringList estrada{Texto(r, ".//ide/UFIni")};
+             for (const xml::Node& uf : r.SelectNodes(QStringLiteral(".//ide/infPercurso/UFPer")))
+                 estrada << uf.text();
+             estrada << Texto(r, ".//ide/UFFim");
+             return RecusaPercurso(estrada);
+         }},
+        // MDF-e events and queries.
+        Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
+        Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
+    };
     return regras;
 }
 

@@ -101,7 +101,8 @@ ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
         const QString cpf = doc.size() == 11
             ? Mascara(doc, {{3, u'.'}, {6, u'.'}, {9, u'-'}})
             : doc;
-        const bool ok = ConfereDigitos(
+        // Zeros only pass the digit test and name nobody: no such document exists.
+        const bool ok = !SemChave(cpf) && ConfereDigitos(
             cpf, QStringLiteral(".-"), [](int n) { return 11 - n; }, [](int n) { return 12 - n; });
         return ok ? ResultadoCpfCnpj{cpf, true} : ResultadoCpfCnpj{};
     }
@@ -112,7 +113,7 @@ ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
     const QString cnpj = doc.size() == 14
         ? Mascara(doc, {{2, u'.'}, {5, u'.'}, {8, u'/'}, {12, u'-'}})
         : doc;
-    const bool ok = ConfereDigitos(
+    const bool ok = !SemChave(cnpj) && ConfereDigitos(
         cnpj, QStringLiteral("./-"),
         [](int n) { return n < 5 ? 6 - n : 14 - n; },
         [](int n) { return n < 6 ? 7 - n : 15 - n; });

@@ -21,7 +21,8 @@ struct ResultadoCpfCnpj {
 };
 
 // Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 digits, or 18 characters
-// masked) by its check digits. An 18-character text ending in "CPF" is accepted as it is.
+// masked) by its check digits; one of zeros only is no document. An 18-character text ending
+// in "CPF" is accepted as it is.
 // Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
 // The same check, leaving the shared values alone: for a document that is not the one a window

@@ -230,7 +230,7 @@ void IncluiCarga(db::Database& banco, const QString& serie, const QString& numer
 
 bool ChaveDocumentoValida(const QString& chave)
 {
-    return saida::ChaveAcessoValida(chave);
+    return saida::ChaveDoModelo(chave, QStringLiteral("55"));
 }
 
 bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
@@ -380,7 +380,7 @@ void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const
 
 bool ChaveComplementoAceita(const QString& chave)
 {
-    return rotinas::SoDigitos(chave, 44);
+    return saida::ChaveDoModelo(chave, QStringLiteral("57"));
 }
 
 void IncluiComplemento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)

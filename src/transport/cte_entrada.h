@@ -73,7 +73,8 @@ struct Carga {
 bool CargaCompleta(const Carga& c);
 void IncluiCarga(db::Database& banco, const QString& serie, const QString& numero, const QDate& dte, const Carga& c);
 
-// An NF-e or CT-e key: exactly 44 digits whose last one is the check digit of the others.
+// An NF-e key the CT-e carries: exactly 44 digits whose last one is the check digit of the
+// others, of model 55.
 bool ChaveDocumentoValida(const QString& chave);
 bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
 // The delivery date dt as typed ("20/03/2026") is kept as an ISO date, the form every date
@@ -118,7 +119,7 @@ inline const QString kMsgParcelasInvalidas =
 void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                        const std::vector<Parcela>& parcelas);
 
-// The key of the CT-e complemented or annulled: 44 digits (the check digit is not tested).
+// The key of the CT-e complemented or annulled: a valid key of model 57.
 bool ChaveComplementoAceita(const QString& chave);
 void IncluiComplemento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
 

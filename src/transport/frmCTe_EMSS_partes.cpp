@@ -3,6 +3,7 @@
 #include "transport/frmCTe_EMSS.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/regras_transporte.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -184,6 +185,24 @@ void frmCTe_EMSS::Command6_Click()
         return;
     if (CodigoLista(cboReceb) == QStringLiteral("1") && txtNmReceb->text().trimmed().isEmpty()) {
         dlg::MsgBox(QStringLiteral("Informe o recebedor!"), dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    // What the authority refuses in the parties' documents and in the CFOP against the journey
+    // is refused here, while the clerk is at it.
+    for (const auto& [caixa, parte] : {std::pair{txtcpfr, "Remetente"}, std::pair{txtcfpd, "Destinatário"},
+                                       std::pair{txtCpfReceb, "Tomador"}}) {
+        const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(parte));
+        if (!recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            caixa->setFocus();
+            return;
+        }
+    }
+    if (const QString recusa = nfe::RecusaCfopPrestacao(txtcfop->text(), txtUFCidINI->text().left(2),
+                                                        txtUfCidFim->text().left(2), UFEmpresa.mid(2, 2));
+        !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txtcfop->setFocus();
         return;
     }
     QVariantMap c{

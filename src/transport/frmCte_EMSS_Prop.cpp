@@ -1,6 +1,7 @@
 #include "transport/frmCte_EMSS_Prop.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
@@ -97,6 +98,13 @@ void frmCte_EMSS_Prop::Command1_Click()
         return;
     mdfe::Proprietario p;
     p.cpf = txtcpf->text();
+    // The owner's document as the authority checks it in the manifest.
+    if (const QString recusa = nfe::RecusaDocumentoParte(p.cpf, QStringLiteral("\"Cnpj/Cpf\" do proprietário"));
+        !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txtcpf->setFocus();
+        return;
+    }
     p.rg = txtrg->text();
     // The owner's RNTRC as the manifest carries it; the manifest's writer refuses an owner
     // without one.

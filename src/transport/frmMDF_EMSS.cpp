@@ -101,7 +101,8 @@ void frmMDF_EMSS::montaTela()
     // Carrier, contract and places.
     auto* transp = Quadro(pagina, {}, g);
     txtrntrc = Caixa(pagina, "txtrntrc", 10);
-    txtCnpjCont = Caixa(pagina, "txtCnpjCont", 14);
+    // The document boxes take a CNPJ as typed with its mask (18 characters), whole.
+    txtCnpjCont = Caixa(pagina, "txtCnpjCont", 18);
     cboTpEmit = Lista(pagina, "cboTpEmit", {QStringLiteral("1 Prest.Srv."), QStringLiteral("2 T.Carga Própria")});
     CboTpTransp = Lista(pagina, "CboTpTransp", {QStringLiteral("1 - ETC"), QStringLiteral("2 - TAC"), QStringLiteral("3 - CTC")});
     Command8 = Botao(pagina, "Command8", QStringLiteral("Local Carregamento"));
@@ -191,8 +192,8 @@ void frmMDF_EMSS::montaTela()
     // Toll voucher and insurance.
     Frame1 = Quadro(pagina, QStringLiteral("Vale Pedágio"), g);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    txtCnpjFVP = Caixa(pagina, "txtCnpjFVP", 14);
-    txtCnpjPVP = Caixa(pagina, "txtCnpjPVP", 14);
+    txtCnpjFVP = Caixa(pagina, "txtCnpjFVP", 18);
+    txtCnpjPVP = Caixa(pagina, "txtCnpjPVP", 18);
     // The voucher types the schema takes.
     cboTpVP = Lista(pagina, "cboTpVP", {QStringLiteral("01 - TAG"), QStringLiteral("04 - Leitura de Placa")});
     txtnCompraVP = Caixa(pagina, "txtnCompraVP", 20);
@@ -211,8 +212,8 @@ void frmMDF_EMSS::montaTela()
     Poe(g, 1, 2, QStringLiteral("Categoria C.Veic."), cboCBVeic);
     auto* seguro = Quadro(pagina, {}, g);
     cboRespSeg = Lista(pagina, "cboRespSeg", {QStringLiteral("1 - Emitente CT-e"), QStringLiteral("2 - Contratante")});
-    txtCnpjResp = Caixa(pagina, "txtCnpjResp", 14);
-    txtCnpjSeg = Caixa(pagina, "txtCnpjSeg", 14);
+    txtCnpjResp = Caixa(pagina, "txtCnpjResp", 18);
+    txtCnpjSeg = Caixa(pagina, "txtCnpjSeg", 18);
     txtnmseg = Caixa(pagina, "txtnmseg", 40);
     txtNoAp = Caixa(pagina, "txtNoAp", 40);
     txtnoav = Caixa(pagina, "txtnoav", 50);

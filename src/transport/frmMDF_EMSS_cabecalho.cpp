@@ -3,6 +3,7 @@
 #include "transport/frmMDF_EMSS.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/regras_transporte.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -321,6 +322,15 @@ void frmMDF_EMSS::Command1_Click()
         return;
     }
     txtValorVP->setText(vp.valor);
+    // The documents of the contractor and of the insurance, as the authority checks them.
+    for (const auto& [caixa, nome] : {std::pair{txtCnpjCont, "\"Cnpj Contr/Tomador\""}, std::pair{txtCnpjResp, "\"Cnpj.Resp.Seg.\""},
+                                      std::pair{txtCnpjSeg, "\"Cnpj.Seguradora\""}}) {
+        if (const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QString::fromUtf8(nome)); !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            caixa->setFocus();
+            return;
+        }
+    }
     // The database takes numbers only: a typed text that is none is refused here.
     for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
                                           std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {
@@ -388,6 +398,12 @@ void frmMDF_EMSS::Command1_Click()
         }
         if (const auto recusa = mdfe::ConfereCondutores(*saida::BancoDados(), serie(), numero())) {
             dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+            return;
+        }
+        if (const auto recusa = mdfe::ConferePercurso(*saida::BancoDados(), serie(), numero(), txtufcarr->text().mid(2, 2),
+                                                      txtufdesc->text().mid(2, 2))) {
+            dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
+            txtUfPerc->setFocus();
             return;
         }
     } catch (const db::DbError& e) {

@@ -5,6 +5,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "invoice/saida_quadro.h"
+#include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
@@ -68,6 +69,16 @@ void frmMDF_EMSS::Command5_Click()
     if (!txtNmMot->text().isEmpty()) {
         if (!alteravel(serie(), numero()))
             return;
+        // A driver is a person with a valid CPF: the clerk is told at once, not at the save.
+        if (!mdfe::CpfDeCondutor(txtcpfMot->text())) {
+            const QString recusa = nfe::RecusaDocumentoParte(txtcpfMot->text(), QStringLiteral("\"Cpf Motorista\""));
+            dlg::MsgBox(recusa.isEmpty() ? QStringLiteral("Erro! O condutor deve ser uma pessoa: informe o CPF dele em "
+                                                          "\"Cpf Motorista\".")
+                                         : recusa,
+                        dlg::vbExclamation, dlg::kAtencao);
+            txtcpfMot->setFocus();
+            return;
+        }
         try {
             mdfe::IncluiCondutor(*saida::BancoDados(), serie(), numero(), txtcpfMot->text(), txtNmMot->text());
         } catch (const db::DbError& e) {

@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
@@ -241,6 +242,30 @@ std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& seri
                       dlg::vbExclamation, dlg::kATENCAO};
     }
     return std::nullopt;
+}
+
+QStringList UfsDoPercurso(db::Database& banco, const QString& serie, const QString& numero, const QString& ufInicio,
+                          const QString& ufFim)
+{
+    QStringList ufs;
+    auto rs = banco.OpenRecordset(QStringLiteral("select ufper from mdfufper where serie = ? and mdfnr = ? order by seq"),
+                                  {serie, numero});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString sigla = rs["ufper"].toString().trimmed();
+        if (sigla.compare(ufInicio.trimmed(), Qt::CaseInsensitive) != 0 && sigla.compare(ufFim.trimmed(), Qt::CaseInsensitive) != 0)
+            ufs << sigla;
+    }
+    return ufs;
+}
+
+std::optional<Recusa> ConferePercurso(db::Database& banco, const QString& serie, const QString& numero,
+                                      const QString& ufInicio, const QString& ufFim)
+{
+    const QString recusa =
+        nfe::RecusaPercurso(QStringList{ufInicio} + UfsDoPercurso(banco, serie, numero, ufInicio, ufFim) + QStringList{ufFim});
+    if (recusa.isEmpty())
+        return std::nullopt;
+    return Recusa{recusa, dlg::vbExclamation, dlg::kAtencao};
 }
 
 std::optional<Recusa> ConfereRodado(int posicao)

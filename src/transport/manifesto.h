@@ -93,6 +93,15 @@ bool CpfDeCondutor(const QString& cpf);
 // The save's refusal of a manifest with a driver that is no person with a valid CPF, naming
 // the first such driver; nullopt when every driver has one.
 std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& serie, const QString& numero);
+// The states of the route as the request carries them (infPercurso), in the order they were
+// added: the loading and the unloading state (letters) are no states of the route and are left
+// out.
+QStringList UfsDoPercurso(db::Database& banco, const QString& serie, const QString& numero, const QString& ufInicio,
+                          const QString& ufFim);
+// The save's refusal of a road (the loading state, the route, the unloading state) with two
+// consecutive states that do not border each other, naming "UF Percurso" and the pair.
+std::optional<Recusa> ConferePercurso(db::Database& banco, const QString& serie, const QString& numero,
+                                      const QString& ufInicio, const QString& ufFim);
 // The save's refusal of a vehicle whose wheel type is still "00 - Não Aplic." (list position
 // 0) or none; the schema takes "01" to "06".
 std::optional<Recusa> ConfereRodado(int posicao);

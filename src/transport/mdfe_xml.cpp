@@ -201,14 +201,8 @@ void EscritorMdfe::GeraIde()
     x_.Texto(25, u"cMunCarrega", ufini.left(2) + cidini.left(5));
     x_.Texto(25, u"xMunCarrega", vb::Trim(cidini.mid(5, 50)));
     x_.Linha(20, u"</infMunCarrega>");
-    // The states crossed between the loading and the unloading state: those two are not
-    // states of the route.
-    const QString ufIni = ufini.mid(2, 2), ufFim = Aparado(Cab("ufdesc")).mid(2, 2);
-    for (const Linha& uf : Linhas(banco_, QStringLiteral("select ufper from mdfufper where serie = ? and mdfnr = ? order by seq"),
-                                  {p_.serie, p_.numero})) {
-        const QString sigla = Aparado(uf.value(QStringLiteral("ufper")));
-        if (sigla.compare(ufIni, Qt::CaseInsensitive) == 0 || sigla.compare(ufFim, Qt::CaseInsensitive) == 0)
-            continue;
+    // The states crossed between the loading and the unloading state.
+    for (const QString& sigla : UfsDoPercurso(banco_, p_.serie, p_.numero, ufini.mid(2, 2), Aparado(Cab("ufdesc")).mid(2, 2))) {
         x_.Linha(20, u"<infPercurso>");
         x_.Texto(25, u"UFPer", sigla);
         x_.Linha(20, u"</infPercurso>");

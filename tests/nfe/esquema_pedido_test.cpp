@@ -75,8 +75,8 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
     nfe::inut::Pedido pi{"35", "12345678000195", "2", QDate(2026, 12, 12), "1", "28"};
     const QByteArray inut = Junta(nfe::inut::LinhasPedido(pi));
     using nfe::consulta::Documento;
-    const QString km = "35260512345678000195580010000000011000000017";
-    const QString kc = "35260512345678000195570010000000011000000015";
+    const QString km = "35260512345678000195580010000000011000000018";
+    const QString kc = "35260512345678000195570010000000011000000014";
     const QByteArray sitNfe = Junta(nfe::consulta::LinhasPedido(k, "2"));
     const QByteArray sitMdfe = Junta(nfe::consulta::LinhasPedido(km, "1", Documento::Mdfe));
     const QByteArray sitCte = Junta(nfe::consulta::LinhasPedido(kc, "2", Documento::Cte));

@@ -67,6 +67,10 @@ TEST(RotinasValidarCpfCnpj, Casos)
         {"11444777000161", "11.444.777/0001-61", true},
         {"11444777000160", "", false},
         {"", "", false},
+        {"00000000000", "", false},                // zeros pass the digit test and name nobody
+        {"000.000.000-00", "", false},
+        {"00000000000000", "", false},
+        {"00.000.000/0000-00", "", false},
     };
     for (const auto& c : casos) {
         const ResultadoCpfCnpj r = ValidarCpfCnpj(Q(c.doc));

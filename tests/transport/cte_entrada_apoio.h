@@ -78,7 +78,7 @@ protected:
     {
         ASSERT_TRUE(w.Carregado());
         Escolhe(w.txtfpagto, 0);
-        w.txtcfop->setText("5353");
+        w.txtcfop->setText("6353");  // SP to PR: a service across a state line
         // A CT-e begun in the list opens with empty fields: the clerk fills them.
         EXPECT_EQ(w.txtNatOp->text(), "");
         w.txtNatOp->setText("PRESTACAO DE SERVICO");

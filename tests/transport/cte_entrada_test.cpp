@@ -139,6 +139,9 @@ TEST(CteChaves, NfeConferidaERepetidaEmOutrosCte)
     // Letters counting 0 would pass the old check: a key is 44 digits.
     EXPECT_FALSE(cte::ChaveDocumentoValida(QString(43, 'A') + "0"));
     EXPECT_FALSE(cte::ChaveDocumentoValida(k1 + " "));
+    // A CT-e carries NF-e: a valid key of another model is no NF-e's.
+    EXPECT_FALSE(cte::ChaveDocumentoValida(MdfeInstall::Chave("1", "101", "57")));
+    EXPECT_FALSE(cte::ChaveDocumentoValida(MdfeInstall::Chave("1", "101", "65")));
 
     for (const auto& k : {k1, k2, k3})
         cte::IncluiChaveNfe(*b, "1", "1", k, "20/05/2026");
@@ -166,8 +169,14 @@ TEST(CteChaves, NfeConferidaERepetidaEmOutrosCte)
     EXPECT_EQ(b->Scalar("select count(*) from CteNfs where entregue = 'S'").toInt(), 3);
     EXPECT_FALSE(cte::GravaRodoviario(b, "9", "9", {{"rntrc_emit", "1"}}));
 
-    EXPECT_TRUE(cte::ChaveComplementoAceita(errada));  // the complemented key's digit is not tested
-    EXPECT_FALSE(cte::ChaveComplementoAceita(k1.left(43)));
+    // The CT-e complemented or annulled: a valid key of a CT-e, as the authority takes it.
+    const QString complementado = MdfeInstall::Chave("1", "77", "57");
+    EXPECT_TRUE(cte::ChaveComplementoAceita(complementado));
+    QString digitoErrado = complementado;
+    digitoErrado[43] = QChar(u'0' + (complementado[43].digitValue() + 1) % 10);
+    EXPECT_FALSE(cte::ChaveComplementoAceita(digitoErrado));
+    EXPECT_FALSE(cte::ChaveComplementoAceita(k1));  // an NF-e's
+    EXPECT_FALSE(cte::ChaveComplementoAceita(complementado.left(43)));
 }
 
 TEST(CteVeiculo, ConferenciaDosCampos)

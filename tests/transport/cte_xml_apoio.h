@@ -32,7 +32,7 @@ struct CteXmlInstall : CteInstall {
         const QString chave = ChaveCte(numero);
         QVariantMap c{{"serie", "1"}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"ok", "P"},
                       {"dte", "2026-05-12"}, {"Chave", chave}, {"finems", "0"}, {"fpagto", "0 - Normal"},
-                      {"cfop", "5353"}, {"natop", "PRESTACAO DE SERVICO"}, {"nmcidems", "50308SAO PAULO"},
+                      {"cfop", "6353"}, {"natop", "PRESTACAO DE SERVICO"}, {"nmcidems", "50308SAO PAULO"},
                       {"ufcidems", "SP35"}, {"nmcidini", "50308SAO PAULO"}, {"ufcidini", "SP35"},
                       {"nmcidfim", "06902CURITIBA"}, {"ufcidfim", "PR41"}, {"CpfRem", "24681357000140"},
                       {"rgrem", "ISENTO"}, {"nmrem", "REMETENTE LTDA"}, {"ruarem", "RUA SAO JOAO"}, {"nrrem", "100"},

@@ -58,7 +58,8 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
          {"<infDoc>", "<compl>", "<cobr>", "OUTROS"}},
         // A recipient without registration is a final consumer: within one state, nothing is shared.
         {"normal, destinatário, CST 40, duas NF-e, parcelas",
-         {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"}}, 2, true,
+         {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"},
+          {"cfop", "5353"}}, 2, true,
          {}, 0, {}, "1",
          {"                   <toma>3</toma>", "              <indIEToma>9</indIEToma>", "         <ICMS45>", "         <CST>40</CST>", "    <infDoc>",
           "              <dPrev>2026-05-20</dPrev>", "    <vTotTrib>160.00</vTotTrib>"},
@@ -207,7 +208,7 @@ TEST_F(CteXml, IndicadorDaIeDoTomador)
     }
     EXPECT_TRUE(xsdcheck::Valida(arquivos));
     // The same consumer within the state where the service ends is written as not a contributor.
-    inst.conhecimentoCompleto("50", {{"rgrem", ""}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"}});
+    inst.conhecimentoCompleto("50", {{"rgrem", ""}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"}, {"cfop", "5353"}});
     const auto r = gera(pedido("50"));
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     EXPECT_TRUE(LinhasDe(r.caminho).contains("              <indIEToma>9</indIEToma>"));

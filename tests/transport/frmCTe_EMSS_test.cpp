@@ -86,7 +86,7 @@ TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
         EXPECT_EQ(w.cboFinEms->currentText(), "0 - CTe Normal");
         EXPECT_FALSE(w.frmCTeCompl->isEnabled());
         EXPECT_EQ(w.txtfpagto->currentText(), "0 - Normal");
-        EXPECT_EQ(w.txtcfop->text(), "5353");
+        EXPECT_EQ(w.txtcfop->text(), "6353");
         EXPECT_EQ(w.txtNatOp->text(), "PRESTACAO DE SERVICO");
         EXPECT_EQ(w.txtNmCidIni->text(), "50308SAO PAULO");
         EXPECT_EQ(w.txtUFCidINI->text(), "SP35");
@@ -577,4 +577,61 @@ TEST_F(CteEntradaJanela, ValoresDigitadosComPontoOuVirgula)
     }
     EXPECT_NEAR(inst.cte()->Scalar("select sum(vrcarga) from CteCarga").toDouble(), cargas, 1e-6);
     EXPECT_TRUE(dialogs.messages().empty());
+}
+
+// The header save refuses, naming the box, what the authority would refuse in the parties'
+// documents (typed masked or bare) and in the CFOP against the journey; nothing is saved until
+// the clerk corrects it.
+TEST_F(CteEntradaJanela, DocumentosECfopConferidosAoSalvar)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboReceb, 2);
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    w.txtcfop->setText("6353");
+    struct Caso {
+        QLineEdit* caixa;
+        const char *errado, *certo;
+        QString recusa;
+    };
+    const Caso casos[] = {
+        {w.txtcpfr, "24.681.357/0001-41", "24.681.357/0001-40", "\"CPF/CNPJ\" do Remetente"},
+        {w.txtcfpd, "123.456.789-00", "123.456.789-09", QString::fromUtf8("\"CPF/CNPJ\" do Destinatário")},
+        {w.txtcfpd, "00000000000", "12345678909", QString::fromUtf8("\"CPF/CNPJ\" do Destinatário")},
+        {w.txtCpfReceb, "11222333000180", "11222333000181", "\"CPF/CNPJ\" do Tomador"},
+    };
+    for (const Caso& c : casos)
+        c.caixa->setText(c.certo);
+    auto naoGravado = [this] { return cte::LeCte(*inst.cte(), "1", "1")->value("chave").toString().isEmpty(); };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.errado);
+        c.caixa->setText(c.errado);
+        dialogs.expectMsg(c.recusa);
+        w.Command6->click();
+        EXPECT_TRUE(naoGravado());
+        c.caixa->setText(c.certo);
+    }
+    // The SP to MG service keyed with CFOP 5353; one starting in PR, outside the issuer's state.
+    w.txtUfCidFim->setText("MG31");
+    w.txtcfop->setText("5353");
+    dialogs.expectMsg("de SP para MG): informe no campo \"CFOP\" um CFOP iniciado por 6");
+    w.Command6->click();
+    EXPECT_TRUE(naoGravado());
+    w.txtUFCidINI->setText("PR41");
+    w.txtUfCidFim->setText("PR41");
+    dialogs.expectMsg("Informe 5932 no campo \"CFOP\"");
+    w.Command6->click();
+    EXPECT_TRUE(naoGravado());
+    // Corrected, it is saved.
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    w.txtcfop->setText("6353");
+    w.Command6->click();
+    const auto r = *cte::LeCte(*inst.cte(), "1", "1");
+    EXPECT_EQ(r["chave"].toString().size(), 44);
+    EXPECT_EQ(r["cpfrem"].toString(), "24681357000140");
+    EXPECT_EQ(r["cpfdest"].toString(), "12345678909");
+    EXPECT_EQ(r["cfop"].toString(), "6353");
+    dialogs.verify();
 }

@@ -937,6 +937,44 @@ TEST(MdfeProprietarios, RntrcDoProprietarioDeOitoDigitos)
     Var.NumeroDocumento.clear();
 }
 
+// The owner's document as typed, masked or bare: one with wrong check digits is refused naming
+// the box, and no owner is saved.
+TEST(MdfeProprietarios, DocumentoDoProprietarioConferido)
+{
+    MdfeInstall inst;
+    DialogScript dialogs;
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "33";
+    frmCte_EMSS_Prop w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const struct {
+        const char* digitado;
+        bool gravado;
+    } casos[] = {{"123.456.789-00", false}, {"11.222.333/0001-80", false}, {"00000000000", false},
+                 {"123.456.789-09", true},  {"11222333000181", true}};
+    QStringList gravados;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        qtenv::keyClicks(w.txtcpf, c.digitado);
+        qtenv::keyClicks(w.txtrntrc, "87654321");
+        qtenv::keyClicks(w.txtNome, "joao transportes");
+        if (!c.gravado)
+            dialogs.expectMsg(Q("informado em \"Cnpj/Cpf\" do proprietário não é válido"));
+        w.Command1->click();
+        dialogs.verify();
+        if (c.gravado) {
+            gravados << c.digitado;
+        } else {
+            EXPECT_EQ(w.focusWidget(), w.txtcpf);
+            for (QLineEdit* caixa : {w.txtcpf, w.txtrntrc, w.txtNome})
+                caixa->clear();
+        }
+        EXPECT_EQ(inst.filhos("MDFPropV", "cpf", "1", "33"), gravados);
+    }
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
+
 TEST(MdfeJanelas, AbertasPeloNome)
 {
     janelas::Reinicia();
@@ -994,5 +1032,80 @@ TEST_F(MdfeJanela, RodaRolaAJanelaSemMudarAListaQueCruza)
         qtenv::wheelOnScreen(c.caixa, -1);
         EXPECT_NE(c.valor(), antes);
         EXPECT_EQ(area->verticalScrollBar()->value(), parada);
+    }
+}
+
+// The save refuses a road whose consecutive states do not border, naming "Percurso" and the
+// pair, and a contractor's or the insurance's document with a wrong check digit, naming its box;
+// corrected, the manifest is saved.
+TEST_F(MdfeJanela, PercursoEDocumentosConferidosAoSalvar)
+{
+    auto w = abre("1", "30");
+    escolhe(w->txtprod, "01");
+    w->txtufcarr->setText("41PR");
+    w->txtufdesc->setText("29BA");
+    escolhe(w->txtUfPerc, "SP");
+    w->Command2->click();
+    dialogs.expectMsg("No percurso PR, SP, BA, SP e BA não fazem divisa: informe na \"UF Percurso\"");
+    w->Command1->click();
+    EXPECT_FALSE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '30'").toInt(), 0);
+    escolhe(w->txtUfPerc, "MG");
+    w->Command2->click();
+    w->Command1->click();
+    EXPECT_TRUE(w->Command4->isEnabled());
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '30'").toInt(), 1);
+
+    struct Caso {
+        QLineEdit* caixa;
+        const char *errado, *certo, *recusa;
+    };
+    const Caso casos[] = {
+        {w->txtCnpjCont, "11.222.333/0001-80", "11.222.333/0001-81", "\"Cnpj Contr/Tomador\""},
+        {w->txtCnpjCont, "529.982.247-24", "52998224725", "\"Cnpj Contr/Tomador\""},
+        {w->txtCnpjResp, "11222333000180", "11222333000181", "\"Cnpj.Resp.Seg.\""},
+        {w->txtCnpjSeg, "24681357000141", "24681357000140", "\"Cnpj.Seguradora\""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.errado);
+        c.caixa->setText(c.errado);
+        dialogs.expectMsg(c.recusa);
+        w->Command1->click();
+        EXPECT_FALSE(w->Command4->isEnabled());
+        c.caixa->setText(c.certo);
+        w->Command1->click();
+        EXPECT_TRUE(w->Command4->isEnabled());
+    }
+    dialogs.verify();
+}
+
+// A driver keyed by hand is a person with a valid CPF, masked or bare: any other document is
+// refused as it is added, naming "Cpf Motorista", and nothing is added.
+TEST_F(MdfeJanela, CondutorDigitadoConferidoAoIncluir)
+{
+    auto w = abre("1", "31");
+    const struct {
+        const char* cpf;
+        const char* recusa;  // nullptr: added
+    } casos[] = {
+        {"123.456.789-00", "O CPF 123.456.789-00 informado em \"Cpf Motorista\" não é válido"},
+        {"000.000.000-00", "\"Cpf Motorista\" não é válido"},
+        {"11.222.333/0001-81", "O condutor deve ser uma pessoa"},
+        {"", "O condutor deve ser uma pessoa"},
+        {"529.982.247-25", nullptr},
+        {"12345678909", nullptr},
+    };
+    QStringList incluidos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cpf);
+        w->txtcpfMot->setText(c.cpf);
+        w->txtNmMot->setText("PEDRO ALVES");
+        if (c.recusa)
+            dialogs.expectMsg(QString::fromUtf8(c.recusa));
+        w->Command5->click();
+        dialogs.verify();
+        if (!c.recusa)
+            incluidos << c.cpf;
+        EXPECT_EQ(inst.filhos("MDFmot", "cpf", "1", "31"), incluidos);
     }
 }

@@ -1,0 +1,37 @@
+// The transport side of the authority's validation rules (regras_pedido.h): the checks the CT-e
+// and MDF-e requests meet before they are written, also used by the entry windows to tell the
+// clerk at the save. Each returns "" when the value keeps the rule, otherwise the refusal in the
+// clerk's words, naming the box.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nfe {
+
+// A CPF or CNPJ as typed or written (masked or bare): refused when its check digits do not
+// match, when it is made of zeros, or when it has neither 11 nor 14 digits. caixa names the box
+// and the party ("\"CPF/CNPJ\" do Remetente"). A blank document is no business of this check.
+QString RecusaDocumentoParte(const QString& documento, const QString& caixa);
+
+// An access key carried by a request: 44 digits with the right check digit and of the model
+// given ("55" NF-e, "57" CT-e, "58" MDF-e). caixa names the box or the row.
+QString RecusaChaveDocumento(const QString& chave, const QString& modelo, const QString& caixa);
+
+// The CFOP of a transport service against its journey (state letters; "EX" abroad) and the
+// issuer's state. A service ending abroad takes a CFOP beginning with 7; otherwise one beginning
+// with 5 inside a state and with 6 across a state line (rule 519). A service starting outside
+// the issuer's state takes 5932 or 6932 (rule 524). *regra receives the number of the rule the
+// refusal comes from.
+QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const QString& ufFim,
+                            const QString& ufEmitente, int* regra = nullptr);
+
+// The states bordering uf (two capital letters), none for anything else.
+const QStringList& UfsVizinhas(const QString& uf);
+
+// The road of a manifest in order (the loading state, each state of the route, the unloading
+// state): each state must border the next one, or be the same (rule 663). "EX" (abroad) and
+// blanks are not checked against their neighbours.
+QString RecusaPercurso(const QStringList& estrada);
+
+}  // namespace nfe

@@ -1,0 +1,477 @@
+// What the authority checks by rule in a CT-e or an MDF-e, and the schema cannot see, is
+// refused before the request is written, naming the box in the clerk's words and leaving
+// nothing in the monitor's folder: the parties' CPF and CNPJ by their check digits, the keys
+// carried by their check digit and model, the CT-e's CFOP against its journey, the manifest's
+// road state by state. The right documents of each table pass.
+#include "cte_xml_apoio.h"
+
+#include "nfe/consulta_situacao.h"
+#include "nfe/esquema_pedido.h"
+#include "nfe/regras_transporte.h"
+#include "platform/fs.h"
+#include "support/xsd_check.h"
+#include "transport/cte_eventos.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_pagamento.h"
+#include "transport/mdfe_xml.h"
+
+#include <set>
+
+namespace {
+
+struct CasoRegra {
+    const char* nome;
+    QVariantMap colunas;       // header columns replaced
+    QStringList recusa;        // what the refusal names; empty: the request is written
+};
+
+// The refusal holds each text; a written request passes the schema too.
+void ConfereResultado(bool ok, const QString& erro, const QString& caminho, const QStringList& recusa)
+{
+    if (recusa.isEmpty()) {
+        ASSERT_TRUE(ok) << erro.toStdString();
+        EXPECT_TRUE(xsdcheck::Valida({caminho}));
+        return;
+    }
+    EXPECT_FALSE(ok);
+    for (const QString& t : recusa)
+        EXPECT_TRUE(erro.contains(t)) << erro.toStdString() << "\n  sem: " << t.toStdString();
+    EXPECT_FALSE(fs::FileExists(caminho)) << caminho.toStdString();
+}
+
+QString DigitoTrocado(QString chave)
+{
+    chave[43] = QChar(u'0' + (chave[43].digitValue() + 1) % 10);
+    return chave;
+}
+
+}  // namespace
+
+class RegrasCte : public ::testing::Test {
+protected:
+    RegrasCte() { Var.Ambiente = "1"; }
+    cte::ResultadoCte gera(const QString& numero, const QString& modo = "N")
+    {
+        cte::PedidoCte p;
+        p.serie = "1";
+        p.numero = numero;
+        p.modo = modo;
+        p.ambiente = "1";
+        p.horarioVerao = "0";
+        p.agora = QTime(10, 0, 0);
+        return cte::GeraXmlCte(*inst.banco(), *inst.cte(), p);
+    }
+    CteXmlInstall inst;
+};
+
+class RegrasMdfe : public ::testing::Test {
+protected:
+    mdfe::ResultadoMdfe gera(const QString& numero)
+    {
+        mdfe::PedidoMdfe p;
+        p.serie = "1";
+        p.numero = numero;
+        p.modo = "N";
+        p.ambiente = "1";
+        p.horarioVerao = "0";
+        p.agora = QTime(10, 0, 0);
+        return mdfe::GeraXmlMdfe(*inst.banco(), p);
+    }
+    MdfeXmlInstall inst;
+};
+
+// Every party of the CT-e with its own rule: right documents (bare or masked, CPF or CNPJ)
+// pass; a wrong check digit, a document of zeros or none for a party in Brazil is refused
+// naming the party's box; a party abroad goes with the zeros the layout takes.
+TEST_F(RegrasCte, DocumentosDasPartes)
+{
+    const QString remetente = "\"CPF/CNPJ\" do Remetente", destinatario = QString::fromUtf8("\"CPF/CNPJ\" do Destinatário"),
+                  tomador = "\"CPF/CNPJ\" do Tomador";
+    const QVariantMap outros{{"tpreceb", "2 - Outros"}};
+    auto com = [](QVariantMap m, const QVariantMap& mais) {
+        for (auto it = mais.begin(); it != mais.end(); ++it)
+            m[it.key()] = it.value();
+        return m;
+    };
+    const std::vector<CasoRegra> casos = {
+        {"todos certos", {}, {}},
+        {"remetente pessoa, destinatário mascarado", {{"CpfRem", "52998224725"}, {"cpfdest", "529.982.247-25"}}, {}},
+        {"tomador outro, CNPJ certo", outros, {}},
+        {"tomador outro, CPF certo", com(outros, {{"cpftoma", "12345678909"}}), {}},
+        {"remetente com CPF de dígito errado", {{"CpfRem", "12345678900"}}, {remetente, "12345678900", "Regra 416"}},
+        {"remetente com CNPJ de dígito errado", {{"CpfRem", "24681357000141"}}, {remetente, "CNPJ", "Regra 415"}},
+        {"remetente com CPF de zeros", {{"CpfRem", "00000000000"}}, {remetente, "Regra 416"}},
+        {"destinatário com CPF de dígito errado", {{"cpfdest", "52998224724"}}, {destinatario, "Regra 237"}},
+        {"destinatário com CNPJ de dígito errado", {{"cpfdest", "11.222.333/0001-80"}}, {destinatario, "Regra 208"}},
+        {"destinatário no Brasil com CNPJ de zeros", {{"cpfdest", "00000000000000"}}, {destinatario, "Regra 208"}},
+        {"tomador com CNPJ de dígito errado", com(outros, {{"cpftoma", "11222333000182"}}), {tomador, "Regra 444"}},
+        {"tomador com CPF de dígito errado", com(outros, {{"cpftoma", "12345678901"}}), {tomador, "Regra 445"}},
+        {"destinatário no exterior sem documento",
+         {{"cpfdest", "00000000000000"}, {"ufdest", "EX"}, {"cdmundest", "9999999"}, {"cidadedest", "EXTERIOR"}},
+         {}},
+    };
+    int numero = 0;
+    for (const CasoRegra& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, c.colunas);
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// The NF-e keys the CT-e carries (by their row in the box's grid) and the CT-e it
+// complements: the check digit and the model of each.
+TEST_F(RegrasCte, ChavesCarregadas)
+{
+    const QString nfe1 = MdfeInstall::Chave("1", "101"), nfe2 = MdfeInstall::Chave("1", "102");
+    const QString cte = CteXmlInstall::ChaveCte("900");
+    struct Caso {
+        const char* nome;
+        QStringList notas;
+        QString complementado;  // finality 1 with this key
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"duas NF-e certas", {nfe1, nfe2}, {}, {}},
+        {"segunda NF-e com dígito errado", {nfe1, DigitoTrocado(nfe2)}, {},
+         {"\"Notas Fiscais - Chave de aceso\", linha 2,", DigitoTrocado(nfe2), "Regra 591"}},
+        {"uma chave de CT-e entre as NF-e", {MdfeInstall::Chave("1", "103", "57")}, {},
+         {"\"Notas Fiscais - Chave de aceso\", linha 1,", "modelo 57", "Regra 605"}},
+        {"complemento de um CT-e certo", {}, cte, {}},
+        {"complemento com dígito errado", {}, DigitoTrocado(cte), {"CTe Complemento", "Regra 236"}},
+        {"complemento de uma NF-e", {}, nfe1, {"CTe Complemento", "modelo 55", "Regra 236"}},
+    };
+    int numero = 20;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, c.complementado.isEmpty() ? QVariantMap{} : QVariantMap{{"finems", "1"}});
+        for (const QString& k : c.notas)
+            inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", nr}, {"Chave", k}, {"dt", "2026-05-20"}});
+        if (!c.complementado.isEmpty())
+            inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", nr}, {"Chave", c.complementado}});
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// The CFOP against the journey (the issuer in SP): 5 inside a state, 6 across a state line,
+// 7 to abroad; a service starting outside SP takes 5932 or 6932. The SP to MG service
+// keyed 5353 is refused naming "CFOP" and the states.
+TEST(RegrasCfop, CfopContraAPrestacao)
+{
+    struct Caso {
+        const char *cfop, *ini, *fim;
+        int regra;  // 0: kept
+    };
+    const Caso casos[] = {
+        {"5353", "SP", "SP", 0},   {"6353", "SP", "MG", 0},   {"7358", "SP", "EX", 0},   {"5932", "PR", "PR", 0},
+        {"6932", "PR", "SC", 0},   {"6932", "RS", "AM", 0},   {"5353", "SP", "MG", 519}, {"6353", "SP", "SP", 519},
+        {"7358", "SP", "RJ", 519}, {"6353", "SP", "EX", 519}, {"5932", "PR", "SC", 519}, {"6932", "PR", "PR", 519},
+        {"5353", "PR", "PR", 524}, {"6353", "PR", "SC", 524}, {"6353", "MG", "SP", 524}, {"5932", "MG", "MG", 0},
+        {"6353", "sp", "mg", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cfop) + " " + c.ini + "-" + c.fim);
+        int regra = 0;
+        const QString recusa = nfe::RecusaCfopPrestacao(c.cfop, c.ini, c.fim, "SP", &regra);
+        EXPECT_EQ(recusa.isEmpty(), c.regra == 0) << recusa.toStdString();
+        EXPECT_EQ(regra, c.regra);
+        if (c.regra) {
+            EXPECT_TRUE(recusa.contains("\"CFOP\"")) << recusa.toStdString();
+            EXPECT_TRUE(recusa.contains(QString(c.ini).toUpper())) << recusa.toStdString();
+        }
+    }
+    // A CFOP or a journey not yet typed is the boxes' to ask for.
+    EXPECT_TRUE(nfe::RecusaCfopPrestacao("", "SP", "MG", "SP").isEmpty());
+    EXPECT_TRUE(nfe::RecusaCfopPrestacao("5353", "", "MG", "SP").isEmpty());
+}
+
+TEST_F(RegrasCte, CfopDaPrestacaoNoPedido)
+{
+    const std::vector<CasoRegra> casos = {
+        {"SP para MG com 6353", {{"cfop", "6353"}, {"nmcidfim", "06200BELO HORIZONTE"}, {"ufcidfim", "MG31"}}, {}},
+        {"SP para MG com 5353", {{"cfop", "5353"}, {"nmcidfim", "06200BELO HORIZONTE"}, {"ufcidfim", "MG31"}},
+         {"\"CFOP\"", "5353", "de SP para MG", "Regra 519"}},
+        {"início no PR, fora do estado do emitente",
+         {{"cfop", "6353"}, {"nmcidini", "06902CURITIBA"}, {"ufcidini", "PR41"}, {"nmcidfim", "50308SAO PAULO"},
+          {"ufcidfim", "SP35"}},
+         {"\"CFOP\"", "6932", "Regra 524"}},
+        {"início no PR com 6932",
+         {{"cfop", "6932"}, {"nmcidini", "06902CURITIBA"}, {"ufcidini", "PR41"}, {"nmcidfim", "50308SAO PAULO"},
+          {"ufcidfim", "SP35"}},
+         {}},
+    };
+    int numero = 40;
+    for (const CasoRegra& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, c.colunas);
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+    // The preview the clerk prints is no request: it is written unchecked.
+    const auto previa = gera("42", "S");
+    EXPECT_TRUE(previa.ok) << previa.erro.toStdString();
+    EXPECT_TRUE(fs::FileExists(previa.caminho));
+}
+
+// The border table: every state has its neighbours, each pair both ways, none of itself.
+TEST(RegrasPercurso, TabelaDeDivisas)
+{
+    const QStringList estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                              "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    int pares = 0;
+    for (const QString& uf : estados) {
+        SCOPED_TRACE(uf.toStdString());
+        ASSERT_FALSE(nfe::UfsVizinhas(uf).isEmpty());
+        EXPECT_FALSE(nfe::UfsVizinhas(uf).contains(uf));
+        for (const QString& v : nfe::UfsVizinhas(uf)) {
+            EXPECT_TRUE(estados.contains(v)) << v.toStdString();
+            EXPECT_TRUE(nfe::UfsVizinhas(v).contains(uf)) << v.toStdString();
+            ++pares;
+        }
+    }
+    EXPECT_EQ(pares, 2 * 51);  // the Brazilian states share 51 borders
+    const std::map<QString, QStringList> conhecidas{
+        {"SP", {"MG", "MS", "PR", "RJ"}},
+        {"PR", {"MS", "SC", "SP"}},
+        {"BA", {"AL", "ES", "GO", "MG", "PE", "PI", "SE", "TO"}},
+        {"DF", {"GO", "MG"}},
+        {"RS", {"SC"}},
+        {"AP", {"PA"}},
+        {"MG", {"BA", "DF", "ES", "GO", "MS", "RJ", "SP"}},
+        {"TO", {"BA", "GO", "MA", "MT", "PA", "PI"}},
+    };
+    for (const auto& [uf, vizinhas] : conhecidas)
+        EXPECT_EQ(nfe::UfsVizinhas(uf), vizinhas) << uf.toStdString();
+    EXPECT_TRUE(nfe::UfsVizinhas("XX").isEmpty());
+    EXPECT_EQ(nfe::UfsVizinhas(" sp "), nfe::UfsVizinhas("SP"));
+}
+
+TEST(RegrasPercurso, EstradaEstadoAEstado)
+{
+    struct Caso {
+        QStringList estrada;
+        QString par;  // the pair named; empty: kept
+    };
+    const std::vector<Caso> casos = {
+        {{"PR", "SP", "MG", "BA"}, {}},
+        {{"SP", "SP"}, {}},
+        {{"PR", "PR", "SP", "SP", "RJ"}, {}},  // consecutive equal states
+        {{"RS", "SC", "PR", "SP", "MG", "GO", "TO", "PA", "AP"}, {}},
+        {{"AC", "RO", "MT", "GO", "DF"}, {}},
+        {{"PR", "SP", "BA"}, "SP e BA"},
+        {{"PR", "BA"}, "PR e BA"},
+        {{"RS", "PR"}, "RS e PR"},
+        {{"SP", "MG", "DF", "BA"}, "DF e BA"},
+        {{"sp", "rj", "es", "ba"}, {}},
+        {{"SP", "EX"}, {}},
+        {{"SP", "", "RJ"}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.estrada.join(",").toStdString());
+        const QString recusa = nfe::RecusaPercurso(c.estrada);
+        if (c.par.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        } else {
+            EXPECT_TRUE(recusa.contains(c.par)) << recusa.toStdString();
+            EXPECT_TRUE(recusa.contains("\"UF Percurso\"")) << recusa.toStdString();
+        }
+    }
+}
+
+// The manifest: loading in PR, unloading in BA, the route keyed as SP only is refused
+// naming "Percurso" and the pair that does not meet; with MG added it is written.
+TEST_F(RegrasMdfe, PercursoDoManifesto)
+{
+    struct Caso {
+        const char* nome;
+        QStringList rota;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"PR, SP, BA", {"SP"}, {"Percurso", "PR, SP, BA", "SP e BA", "Regra 663"}},
+        {"PR, BA sem percurso", {}, {"Percurso", "PR e BA", "Regra 663"}},
+        {"PR, SP, MG, BA", {"SP", "MG"}, {}},
+        {"estados de carga e descarga repetidos na rota", {"PR", "SP", "MG", "BA"}, {}},
+    };
+    int numero = 60;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.manifesto(nr, {{"ufini", "41PR"}, {"cidini", "06902CURITIBA"}, {"ufdesc", "29BA"}});
+        inst.banco()->Execute("delete from mdfufper where mdfnr = ?", {nr});
+        for (const QString& uf : c.rota)
+            inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", nr}, {"ufper", uf}});
+        inst.documento(nr, MdfeInstall::Chave("1", "5" + nr), "29BA", "27408SALVADOR", 100, 10);
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// Every party of the manifest with its rule, each named by its box: the contractor, the
+// driver, the owners, the toll voucher's supplier and payer, the insurance, the payment's
+// responsible, its CIOT's and its institution; and the documents' keys.
+TEST_F(RegrasMdfe, DocumentosDasPartesEChaves)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(const QString& nr)> monta;
+        QStringList recusa;
+    };
+    auto cab = [this](const QString& nr, const char* coluna, const char* valor) {
+        inst.banco()->Execute(QStringLiteral("update mdf set %1 = ? where mdfnr = ?").arg(coluna), {valor, nr});
+    };
+    auto pagamento = [this](const QString& nr, const QString& doc, const QString& ciot, const QString& ipef) {
+        mdfe::Pagamento p = MdfeXmlInstall::Pagamento(false, ciot);
+        p.documento = doc;
+        if (!ipef.isEmpty()) {
+            p.pix.clear();
+            p.cnpjIpef = ipef;
+        }
+        inst.pagamento(nr, p);
+    };
+    const std::vector<Caso> casos = {
+        {"todos certos",
+         [&](const QString& nr) {
+             cab(nr, "cnpjcont", "52998224725");
+             inst.proprietario(nr, "Tração", "11.222.333/0001-81");
+             pagamento(nr, "529.982.247-25", "11222333000181", {});
+         },
+         {}},
+        // The contractor is carried in the carrier's group, with the payment of the freight.
+        {"contratante com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjcont", "11222333000180");
+             pagamento(nr, "11222333000181", {}, {});
+         },
+         {"\"Cnpj Contr/Tomador\"", "Regra 717"}},
+        {"contratante pessoa com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjcont", "529.982.247-24");
+             pagamento(nr, "11222333000181", {}, {});
+         },
+         {"\"Cnpj Contr/Tomador\"", "CPF", "Regra 717"}},
+        {"condutor com CPF de zeros",
+         [&](const QString& nr) {
+             inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", nr}, {"cpf", "000.000.000-00"}, {"nmmot", "PEDRO"}});
+         },
+         {"\"Cpf Motorista\" do condutor PEDRO", "Regra 645"}},
+        {"proprietário do veículo com dígito errado",
+         [&](const QString& nr) {
+             inst.proprietario(nr, "Tração", "12345678900");
+             pagamento(nr, "11222333000181", "11222333000181", {});
+         },
+         {"do proprietário do veículo JOAO TRANSPORTES", "Regra 718"}},
+        {"fornecedor do vale-pedágio com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjfvp", "11222333000180");
+             cab(nr, "cnpjpvp", "24681357000140");
+             cab(nr, "ncompravp", "123");
+             cab(nr, "valorvp", "10");
+         },
+         {"\"Fornecedor VP\"", "Regra 732"}},
+        {"pagador do vale-pedágio com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjfvp", "11222333000181");
+             cab(nr, "cnpjpvp", "12345678900");
+             cab(nr, "ncompravp", "123");
+             cab(nr, "valorvp", "10");
+         },
+         {"\"Pagador VP\"", "Regra 734"}},
+        {"seguradora com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjseg", "11222333000181");
+             cab(nr, "cnpjsegur", "24681357000141");
+             cab(nr, "nmsegur", "SEGURADORA X");
+         },
+         {"\"Cnpj.Seguradora\"", "Regra 699"}},
+        {"responsável pelo seguro com dígito errado",
+         [&](const QString& nr) {
+             cab(nr, "cnpjseg", "11222333000180");
+             cab(nr, "cnpjsegur", "24681357000140");
+             cab(nr, "nmsegur", "SEGURADORA X");
+         },
+         {"\"Cnpj.Resp.Seg.\"", "Regra 699"}},
+        {"responsável pelo pagamento com dígito errado",
+         [&](const QString& nr) { pagamento(nr, "11.222.333/0001-80", {}, {}); },
+         {QString::fromUtf8("\"Cpf/Cnpj\" do Responsável pelo Pagamento"), "Regra 727"}},
+        {"responsável pelo CIOT com dígito errado",
+         [&](const QString& nr) { pagamento(nr, "11222333000181", "52998224724", {}); },
+         {"\"Cpf/Cnpj Resp. CIOT\"", "Regra 716"}},
+        {"instituição de pagamento com dígito errado",
+         [&](const QString& nr) { pagamento(nr, "11222333000181", {}, "24681357000141"); },
+         {"\"Cnpj Inst. Pagamento\"", "Regra 728"}},
+        {"NF-e com dígito errado",
+         [&](const QString& nr) {
+             inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr)), "41PR", "06902CURITIBA", 10, 1);
+         },
+         {"\"Chave de Acesso da NF-e\"", "Regra 604"}},
+        {"CT-e com dígito errado",
+         [&](const QString& nr) {
+             inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr, "57")), "41PR", "06902CURITIBA", 10, 1);
+         },
+         {"um CT-e", "Regra 601"}},
+    };
+    int numero = 70;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.manifesto(nr, {{"tpemit", "2"}});
+        inst.documento(nr, MdfeInstall::Chave("1", "8" + nr), "41PR", "06902CURITIBA", 100, 10);
+        c.monta(nr);
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// The events' and the queries' keys: of their own document, with their check digit; the
+// event's author is the issuer's CNPJ.
+TEST(RegrasEventos, ChavesEAutorDosEventosEConsultas)
+{
+    const QString cte = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    auto cabecalho = [](const QString& chave, const QString& cnpj = MdfeInstall::kCnpjEmitente) {
+        return mdfe::CabecalhoEvento{chave, "35", "1", cnpj, "2026-05-12T10:00:00-03:00"};
+    };
+    auto linhas = [](const QStringList& l) { return l.join("\r\n").toUtf8(); };
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"cancelamento de CT-e", cte::PedidoCancelamento(cabecalho(cte), "135260000000001", "DESISTENCIA DO TOMADOR"), {}},
+        {"cancelamento de CT-e com dígito errado",
+         cte::PedidoCancelamento(cabecalho(DigitoTrocado(cte)), "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"\"Chave de Acesso\" do CT-e", "Regra 236"}},
+        {"cancelamento de CT-e com a chave de um MDF-e",
+         cte::PedidoCancelamento(cabecalho(mdf), "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"\"Chave de Acesso\" do CT-e", "modelo 58", "Regra 236"}},
+        {"cancelamento de CT-e com CNPJ do autor errado",
+         cte::PedidoCancelamento(cabecalho(cte, "11222333000180"), "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"cadastro da empresa", "Regra 627"}},
+        {"cancelamento de MDF-e", mdfe::PedidoCancelamento(cabecalho(mdf), "958260000000001", "DESISTENCIA DA VIAGEM"), {}},
+        {"encerramento de MDF-e com a chave de um CT-e",
+         mdfe::PedidoEncerramento(cabecalho(cte), "958260000000001", QDate(2026, 5, 13), "41", "06902"),
+         {"\"Chave de Acesso\" do MDF-e", "modelo 57", "Regra 236"}},
+        {"consulta de CT-e", linhas(nfe::consulta::LinhasPedido(cte, "1", nfe::consulta::Documento::Cte)), {}},
+        {"consulta de CT-e com dígito errado",
+         linhas(nfe::consulta::LinhasPedido(DigitoTrocado(cte), "1", nfe::consulta::Documento::Cte)),
+         {"CT-e consultado", "Regra 236"}},
+        {"consulta de MDF-e com a chave de uma NF-e",
+         linhas(nfe::consulta::LinhasPedido(MdfeInstall::Chave("1", "9"), "1", nfe::consulta::Documento::Mdfe)),
+         {"MDF-e consultado", "modelo 55", "Regra 236"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaEsquema(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+    }
+}
