@@ -17,7 +17,8 @@ QString RecusaRegras(const QByteArray& xml)
                 continue;
             const QString recusa = r.confere(raiz);
             if (!recusa.isEmpty())
-                return recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero);
+                return r.numero > 0 ? recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero)
+                                    : recusa;
         }
     }
     return {};
