@@ -19,23 +19,23 @@ namespace {
 // where it is corrected and the authority's rule for each kind of document (0: none given here;
 // -1: the group takes no such document).
 struct ParteNfe {
-    const char* grupo;  // the group of the request holding the document
+    const char* grupo;  // the path from the root to the group holding the document
     const char* quem;   // the party, after "O CNPJ"
     const char* caixa;  // where it is corrected, after "Corrija"
     int regraCnpj, regraCpf;
 };
 
 const ParteNfe kPartesNfe[] = {
-    {"emit", "do emitente", "o campo CPF/CNPJ do cadastro da empresa", 207, 407},
-    {"dest", "do destinatário", "o campo CPF/CNPJ da aba Destinatário", 208, 237},
-    {"retirada", "do local de retirada", "o CPF/CNPJ do local de retirada", 512, 540},
-    {"entrega", "do local de entrega", "o CPF/CNPJ do local de entrega", 514, 541},
-    {"autXML", "da pessoa autorizada a obter o XML", "o CPF/CNPJ da pessoa autorizada a obter o XML", 323, 325},
-    {"refNF", "da nota fiscal referenciada", "o CNPJ da referência na aba NF Referênciada", 548, -1},
-    {"refNFP", "da nota de produtor referenciada", "o CPF/CNPJ da referência na aba NF Referênciada", 549, 550},
-    {"DI", "do adquirente ou encomendante da importação", "o CNPJ dos dados de importação do item", 0, 0},
-    {"transporta", "do transportador", "o campo CPF/CNPJ da aba Transportador/Imp", 542, 543},
-    {"infIntermed", "do intermediador", "o campo CNPJ Intermediador da aba Destinatário", 440, -1},
+    {"infNFe/emit", "do emitente", "o campo CPF/CNPJ do cadastro da empresa", 207, 407},
+    {"infNFe/dest", "do destinatário", "o campo CPF/CNPJ da aba Destinatário", 208, 237},
+    {"infNFe/retirada", "do local de retirada", "o CPF/CNPJ do local de retirada", 512, 540},
+    {"infNFe/entrega", "do local de entrega", "o CPF/CNPJ do local de entrega", 514, 541},
+    {"infNFe/autXML", "da pessoa autorizada a obter o XML", "o CPF/CNPJ da pessoa autorizada a obter o XML", 323, 325},
+    {"infNFe/ide/NFref/refNF", "da nota fiscal referenciada", "o CNPJ da referência na aba NF Referênciada", 548, -1},
+    {"infNFe/ide/NFref/refNFP", "da nota de produtor referenciada", "o CPF/CNPJ da referência na aba NF Referênciada", 549, 550},
+    {"infNFe/det/prod/DI", "do adquirente ou encomendante da importação", "o CNPJ dos dados de importação do item", 0, 0},
+    {"infNFe/transp/transporta", "do transportador", "o campo CPF/CNPJ da aba Transportador/Imp", 542, 543},
+    {"infNFe/infIntermed", "do intermediador", "o campo CNPJ Intermediador da aba Destinatário", 440, -1},
 };
 
 // The document as the authority takes it: its own length, check digits right, not zeros nor one
@@ -53,20 +53,40 @@ QString RecusaDocumento(const QString& tag, const QString& valor, const ParteNfe
              QString::fromUtf8(p.caixa));
 }
 
+// The elements at the path below de, each step a child's name: every match, in order. A walk
+// down the groups the layout places, not a search through the whole request (990 items).
+std::vector<xml::Node> Filhos(const xml::Node& de, const QString& caminho)
+{
+    std::vector<xml::Node> nos{de};
+    for (const QString& passo : caminho.split(u'/')) {
+        std::vector<xml::Node> proximos;
+        for (const xml::Node& n : nos)
+            for (const xml::Node& f : n.children(passo))
+                proximos.push_back(f);
+        nos = std::move(proximos);
+    }
+    return nos;
+}
+QString Texto(const xml::Node& de, const QString& caminho)
+{
+    const std::vector<xml::Node> nos = Filhos(de, caminho);
+    return nos.empty() ? QString() : nos.front().text();
+}
+
 // Every CPF or CNPJ (tag) of the party's groups: the first one refused, naming which of them
 // when the group repeats (an authorised person, a reference, the import of an item).
 QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QString& tag)
 {
     const QString grupo = QString::fromLatin1(p.grupo);
-    if (grupo == QLatin1String("DI")) {
-        for (const xml::Node& det : raiz.SelectNodes(QStringLiteral("//det")))
-            for (const xml::Node& no : det.SelectNodes(QStringLiteral("prod/DI/") + tag))
+    if (grupo.startsWith(QLatin1String("infNFe/det/"))) {
+        for (const xml::Node& det : Filhos(raiz, QStringLiteral("infNFe/det")))
+            for (const xml::Node& no : Filhos(det, grupo.mid(11) + u'/' + tag))
                 if (!DocumentoAceito(tag, no.text()))
                     return RecusaDocumento(tag, no.text(), p, QStringLiteral(" do item ") + det.attribute(QStringLiteral("nItem")));
         return {};
     }
-    const std::vector<xml::Node> nos = raiz.SelectNodes(QStringLiteral("//") + grupo + u'/' + tag);
-    const bool repete = grupo == QLatin1String("autXML") || grupo.startsWith(QLatin1String("refNF"));
+    const std::vector<xml::Node> nos = Filhos(raiz, grupo + u'/' + tag);
+    const bool repete = grupo.endsWith(QLatin1String("autXML")) || grupo.contains(QLatin1String("NFref"));
     for (std::size_t i = 0; i < nos.size(); ++i)
         if (!DocumentoAceito(tag, nos[i].text()))
             return RecusaDocumento(tag, nos[i].text(), p,
@@ -83,7 +103,7 @@ std::vector<ChaveReferenciada> ChavesReferenciadas(const xml::Node& raiz)
 {
     std::vector<ChaveReferenciada> r;
     int n = 0;
-    for (const xml::Node& ref : raiz.SelectNodes(QStringLiteral("//ide/NFref"))) {
+    for (const xml::Node& ref : Filhos(raiz, QStringLiteral("infNFe/ide/NFref"))) {
         ++n;
         for (const char* tag : {"refNFe", "refCTe"})
             if (const xml::Node k = ref.child(QString::fromLatin1(tag)); !k.isNull())
@@ -117,7 +137,7 @@ QString ModeloErrado(const QString& chave, const QString& esperado)
 QString ConfereChaveNfe(const xml::Node& raiz, const QString& caminho, const QString& pedido, bool modelo,
                         const QStringList& modelos)
 {
-    const QString chave = raiz.SelectSingleNode(caminho).text();
+    const QString chave = Texto(raiz, caminho);
     const bool certo = modelo ? std::any_of(modelos.cbegin(), modelos.cend(),
                                             [&chave](const QString& m) { return saida::ChaveDoModelo(chave, m); })
                               : saida::ChaveAcessoValida(chave);
@@ -132,7 +152,7 @@ QString ConfereChaveNfe(const xml::Node& raiz, const QString& caminho, const QSt
 
 QString PedidoDoEvento(const xml::Node& raiz)
 {
-    const QString tp = raiz.SelectSingleNode(QStringLiteral("//infEvento/tpEvento")).text();
+    const QString tp = Texto(raiz, QStringLiteral("evento/infEvento/tpEvento"));
     if (tp == QLatin1String("110111"))
         return QStringLiteral("do pedido de cancelamento");
     if (tp == QLatin1String("110110"))
@@ -154,11 +174,11 @@ std::vector<RegraPedido> MontaRegras()
 
     // A recipient who pays no ICMS (no registration) buys as a final consumer, save abroad.
     regras.push_back({696, nfe, [](const xml::Node& r) -> QString {
-                          const xml::Node ide = r.SelectSingleNode(QStringLiteral("//ide"));
-                          if (r.SelectSingleNode(QStringLiteral("//dest/indIEDest")).text() != QLatin1String("9") ||
-                              ide.child(QStringLiteral("indFinal")).text() != QLatin1String("0") ||
-                              ide.child(QStringLiteral("tpNF")).text() != QLatin1String("1") ||
-                              ide.child(QStringLiteral("idDest")).text() == QLatin1String("3"))
+                          const QString ide = QStringLiteral("infNFe/ide/");
+                          if (Texto(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9") ||
+                              Texto(r, ide + QStringLiteral("indFinal")) != QLatin1String("0") ||
+                              Texto(r, ide + QStringLiteral("tpNF")) != QLatin1String("1") ||
+                              Texto(r, ide + QStringLiteral("idDest")) == QLatin1String("3"))
                               return {};
                           return QStringLiteral(
                               "Erro! O destinatário não é contribuinte do ICMS (não tem inscrição estadual no campo "
@@ -186,25 +206,25 @@ std::vector<RegraPedido> MontaRegras()
                       }});
 
     // The events: the author's document, the key of the NF-e and its model.
-    static const ParteNfe autorEvento = {"infEvento", "do autor do evento (o emitente)",
+    static const ParteNfe autorEvento = {"evento/infEvento", "do autor do evento (o emitente)",
                                          "o campo CPF/CNPJ do cadastro da empresa", 489, 490};
     for (const auto& [tag, numero] : {std::pair{QStringLiteral("CNPJ"), autorEvento.regraCnpj},
                                       std::pair{QStringLiteral("CPF"), autorEvento.regraCpf}})
         regras.push_back({numero, evento, [tag](const xml::Node& r) { return ConfereDocumentos(r, autorEvento, tag); }});
     regras.push_back({236, evento, [](const xml::Node& r) {
-                          return ConfereChaveNfe(r, QStringLiteral("//infEvento/chNFe"), PedidoDoEvento(r), false, {});
+                          return ConfereChaveNfe(r, QStringLiteral("evento/infEvento/chNFe"), PedidoDoEvento(r), false, {});
                       }});
     regras.push_back({618, evento, [](const xml::Node& r) {
-                          return ConfereChaveNfe(r, QStringLiteral("//infEvento/chNFe"), PedidoDoEvento(r), true,
+                          return ConfereChaveNfe(r, QStringLiteral("evento/infEvento/chNFe"), PedidoDoEvento(r), true,
                                                  {QStringLiteral("55")});
                       }});
 
     // The situation query: the key and its model (an NF-e or an NFC-e).
     regras.push_back({236, consulta, [](const xml::Node& r) {
-                          return ConfereChaveNfe(r, QStringLiteral("//chNFe"), QStringLiteral("da consulta"), false, {});
+                          return ConfereChaveNfe(r, QStringLiteral("chNFe"), QStringLiteral("da consulta"), false, {});
                       }});
     regras.push_back({618, consulta, [](const xml::Node& r) {
-                          return ConfereChaveNfe(r, QStringLiteral("//chNFe"), QStringLiteral("da consulta"), true,
+                          return ConfereChaveNfe(r, QStringLiteral("chNFe"), QStringLiteral("da consulta"), true,
                                                  {QStringLiteral("55"), QStringLiteral("65")});
                       }});
     return regras;

@@ -5,7 +5,7 @@ namespace nfe {
 QString RecusaRegras(const QByteArray& xml)
 {
     xml::Document doc;
-    if (!doc.LoadString(QString::fromUtf8(xml)))
+    if (!doc.LoadUtf8(xml))
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.errorText());
     const xml::Node raiz = doc.root();
     QString nome = raiz.name();
