@@ -1,11 +1,12 @@
 // Times the NF-e writer on an invoice of 990 product items (the layout's maximum) in a
 // temporary installation: reading the invoice, building the request and writing it into the
 // monitor's send folder, with the check against the published schema that comes before the
-// request is handed over; the check is also timed on its own, so that what it adds to the
-// writing shows.
+// request is handed over and the authority's rules after it; the check is also timed on its own
+// (and the rules within it), so that what it adds to the writing shows.
 // Usage: bench_geraxml [runs]   (default 20; prints the best and the median run)
 #include "nfe/esquema_pedido.h"
 #include "nfe/geraxml.h"
+#include "nfe/regras_pedido.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "shell/instalacao.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     tela.txtpcons = QStringLiteral("0 - Não");
     tela.txtemis = QStringLiteral("1 - Normal");
     tela.txtVrNF = QStringLiteral("R$ 12.375,00");
-    std::vector<double> ms, conferencia;
+    std::vector<double> ms, conferencia, regras;
     qint64 bytes = 0;
     for (int i = 0; i < runs; ++i) {
         Var.ModoEmissao = QStringLiteral("1");
@@ -125,16 +126,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "recusado: %s\n", recusa.toUtf8().constData());
             return 1;
         }
+        const auto g0 = std::chrono::steady_clock::now();
+        const QString regra = nfe::RecusaRegras(pedido);
+        regras.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g0).count());
+        if (!regra.isEmpty()) {
+            std::fprintf(stderr, "recusado pelas regras: %s\n", regra.toUtf8().constData());
+            return 1;
+        }
     }
     const double primeira = ms.front();  // the writing, the schema compiled (once per process) and the check
     std::sort(ms.begin(), ms.end());
     std::sort(conferencia.begin(), conferencia.end());
+    std::sort(regras.begin(), regras.end());
     const double medianaConferencia = conferencia[conferencia.size() / 2];
     std::printf("NF-e de %d itens (%lld bytes): melhor %.1f ms, mediana %.1f ms em %d execuções\n", itens,
                 static_cast<long long>(bytes), ms.front(), ms[ms.size() / 2], runs);
-    std::printf("  dos quais a conferência pelo esquema: melhor %.1f ms, mediana %.1f ms; a escrita sem ela: "
-                "mediana %.1f ms\n",
-                conferencia.front(), medianaConferencia, ms[ms.size() / 2] - medianaConferencia);
+    std::printf("  dos quais a conferência pelo esquema e pelas regras: melhor %.1f ms, mediana %.1f ms (as regras: "
+                "mediana %.1f ms); a escrita sem ela: mediana %.1f ms\n",
+                conferencia.front(), medianaConferencia, regras[regras.size() / 2],
+                ms[ms.size() / 2] - medianaConferencia);
     std::printf("  primeira execução (compila o esquema, uma vez por processo): %.1f ms\n", primeira);
     dlg::SetHandler(nullptr);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "invoice/frmNfEletroBuscaChave.h"
 #include "invoice/referencias.h"
+#include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/variaveis.h"
@@ -51,6 +52,15 @@ void frmnfrefeletro::Command1_Click()
         return;
     case saida::ChaveReferencia::Valida:
         break;
+    }
+    // The key of another kind of document (a CT-e, an MDF-e) is not an NF-e's reference.
+    if (!saida::ChaveReferenciavelNfe(chave)) {
+        dlg::MsgBox(QStringLiteral("Erro! A chave de acesso informada é de um documento modelo ") + chave.mid(20, 2) +
+                        QStringLiteral(": a referência da NF-e aceita aqui a chave de uma NF-e (55), NFC-e (65) ou "
+                                       "CF-e SAT (59)."),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        txtchave->setFocus();
+        return;
     }
     if (!Grava({{"Chave", chave}, {"modelo", QStringLiteral("55")}}))
         return;

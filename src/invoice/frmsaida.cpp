@@ -6,6 +6,7 @@
 
 #include "invoice/bloqueio_comunic.h"
 #include "invoice/numeracao_nota.h"
+#include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
@@ -39,6 +40,10 @@ namespace {
 using dlg::kATENCAO;
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// The tabs of SSTab1 whose boxes the header save checks.
+constexpr int kAbaDestinatario = 0;
+constexpr int kAbaTransportador = 3;
 
 using totais::Moeda;
 
@@ -106,6 +111,8 @@ void frmsaida::ligaEventosFrame()
     onChange(txtCdCli, [this] { txtCdCli_Change(); });
     onChange(txtnfnr, [this] { txtnfnr_Change(); });
     onChange(txtufcli, [this] { txtufcli_Change(); });
+    for (QLineEdit* c : {txtNmCli, txtcpfcli, txtrgcli, txtufcli, txtufnfe})
+        onChange(c, [this] { ConsumidorFinalDoCliente(); });
     connect(txtpatend, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { txtpatend_Click(); });
     connect(cboIntermed, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { cboIntermed_Click(); });
     // The message takes at most 600 characters from the keyboard; code may write more.
@@ -638,6 +645,32 @@ void frmsaida::txtufcli_Change()
         cboIdDest->setCurrentIndex(i);
 }
 
+void frmsaida::ConsumidorFinalDoCliente()
+{
+    // No customer yet (a new number clears the boxes one by one), or one abroad (by the state or
+    // by its code, whichever a route fills first): nothing to set.
+    if ((vb::Trim(txtNmCli->text()).isEmpty() && vb::Trim(txtcpfcli->text()).isEmpty()) ||
+        vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX") || vb::Trim(txtufnfe->text()) == QStringLiteral("99"))
+        return;
+    const int i = saida::EntradaPorCodigo(Entradas(txtpcons), saida::ConsumidorFinalDoCliente(txtrgcli->text()));
+    if (i >= 0)
+        txtpcons->setCurrentIndex(i);
+}
+
+bool frmsaida::ConfereDocumentoTela(QLineEdit* caixa, const QString& quem, int aba)
+{
+    const QString doc = vb::Trim(caixa->text());
+    if (doc.isEmpty() || saida::CpfCnpjValido(doc))
+        return true;
+    dlg::MsgBox(QStringLiteral("Erro! O CPF/CNPJ ") + quem + QStringLiteral(" (") + doc +
+                    QStringLiteral(") não é válido: os dígitos verificadores não conferem! Corrija o campo CPF/CNPJ da aba ") +
+                    SSTab1->tabText(aba) + QStringLiteral("."),
+                dlg::vbExclamation, kATENCAO);
+    SSTab1->setCurrentIndex(aba);
+    caixa->setFocus();
+    return false;
+}
+
 void frmsaida::txtpatend_Click()
 {
     cboIntermed->setEnabled(saida::PresencaComIntermediador(txtpatend->currentText()));
@@ -801,6 +834,12 @@ void frmsaida::Command2_Click()
     }
     if (!ConfereIntermediadorTela())
         return;
+    // The documents the save stores, as the authority takes them; a recipient abroad has none.
+    if (vb::UCase(vb::Trim(txtufcli->text())) != QStringLiteral("EX") &&
+        !ConfereDocumentoTela(txtcpfcli, QStringLiteral("do destinatário"), kAbaDestinatario))
+        return;
+    if (!ConfereDocumentoTela(txtcpftra, QStringLiteral("do transportador"), kAbaTransportador))
+        return;
     // The request carries the time as hh:mm:ss: what is no time is refused before anything is
     // stored.
     if (!vb::Trim(txthr->text()).isEmpty() && !campos::LeHora(txthr)) {
@@ -902,6 +941,8 @@ void frmsaida::Command5_Click()
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (!ConfereDocumentoTela(txtcpftra, QStringLiteral("do transportador"), kAbaTransportador))
+        return;
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
 
@@ -1417,6 +1458,18 @@ void frmsaida::ImportaCupom()
     const QString tipo = vb::Trim(campos.value(0));
     const QString nointerno = vb::Trim(campos.value(3));
     const QString chaveCupom = vb::Trim(campos.value(4));
+    // The coupon's key comes from another database: the invoice will name it as its referenced
+    // document, which the authority refuses with a wrong check digit or of another model.
+    if (!saida::ChaveReferenciavelNfe(chaveCupom)) {
+        dlg::MsgBox(QStringLiteral("Erro! A chave de acesso do cupom escolhido (") + chaveCupom +
+                        (saida::ChaveAcessoValida(chaveCupom)
+                             ? QStringLiteral(") é de um documento modelo ") + chaveCupom.mid(20, 2) +
+                                   QStringLiteral(", não de um CF-e SAT (59) ou NFC-e (65)")
+                             : QStringLiteral(") não é válida: o dígito verificador não confere")) +
+                        QStringLiteral("! Confira o cupom na base do cupom. Nenhum item foi importado."),
+                    dlg::vbExclamation, kATENCAO);
+        return;
+    }
 
     Frame3->setVisible(true);
     Label11->setText(QStringLiteral("Aguarde... importando cupom..."));

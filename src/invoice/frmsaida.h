@@ -342,8 +342,15 @@ public:
     void txtpatend_Click();
     void cboIntermed_Click();
     bool IntermediadorTerceiros() const;  // a remote sale through a third party's platform
+    // The customer's registration decides "Cons. Final" (none or "ISENTO": final consumer),
+    // whoever fills the customer, as its state decides "Destino".
+    void ConsumidorFinalDoCliente();
     // The intermediary as keyed, checked before the header is saved; false after the message.
     bool ConfereIntermediadorTela();
+    // The CPF/CNPJ of a party as typed in its box (quem: "do destinatário"; aba: the tab
+    // showing it), checked by its digits before a save stores it; an empty box passes. False
+    // after the message, with the focus in the box.
+    bool ConfereDocumentoTela(QLineEdit* caixa, const QString& quem, int aba);
     void LimpaTexto(QWidget* campo);  // TiraAcentos + trim on leaving
     void EscNota();           // Esc: queue row back to waiting, close
     void PreencheFp();        // payment terms list from fpagto

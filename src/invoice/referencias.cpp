@@ -8,24 +8,11 @@
 
 namespace saida {
 
-int DigitoChaveAcesso(const QString& primeiros43)
-{
-    // A typed key must be digits only; the computation itself is the one the keys are built with.
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{43}$"));
-    if (!digitos.match(primeiros43).hasMatch())
-        return -1;
-    return DigitoVerificadorChave(primeiros43);
-}
-
 ChaveReferencia ConfereChaveReferencia(const QString& chave)
 {
     if (chave.size() != 44)
         return ChaveReferencia::Tamanho;
-    const QChar ultimo = chave.at(43);
-    const int dv = DigitoChaveAcesso(chave.left(43));
-    if (dv < 0 || ultimo < QLatin1Char('0') || ultimo > QLatin1Char('9') || dv != ultimo.unicode() - '0')
-        return ChaveReferencia::Invalida;
-    return ChaveReferencia::Valida;
+    return ChaveAcessoValida(chave) ? ChaveReferencia::Valida : ChaveReferencia::Invalida;
 }
 
 const QStringList& ListaUFsIbge()

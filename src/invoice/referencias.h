@@ -9,16 +9,12 @@
 
 namespace saida {
 
-// Check digit of an access key over its first 43 characters: weights
-// "4329876543298765432987654329876543298765432", 11 minus the weighted sum modulo 11, a result
-// above 9 giving 0. -1 when the text is not 43 digits.
-int DigitoChaveAcesso(const QString& primeiros43);
-
 enum class ChaveReferencia {
     Valida,
     Tamanho,   // not exactly 44 characters
     Invalida,  // a character that is not a digit, or a check digit that does not match
 };
+// A typed key checked by the one check-digit routine of the keys (saida::ChaveAcessoValida).
 ChaveReferencia ConfereChaveReferencia(const QString& chave);
 
 // The 27 states as "AC-12": abbreviation, hyphen, IBGE code; the stored code is characters 4-5.

@@ -1,5 +1,6 @@
 #include "invoice/regras_nota.h"
 
+#include "invoice/chave_acesso.h"
 #include "shell/rotinas.h"
 
 #include <QStringList>
@@ -77,7 +78,11 @@ QString ConfereDestino(const DestinoNota& nota, const std::vector<ItemDestino>& 
                    corrija;
     }
 
-    // Each item's CFOP against the destination.
+    // Each item's CFOP against the destination. A destination that already agrees with the
+    // recipient's state is not what is wrong: the CFOP is, and the message names it alone.
+    const bool destinoConfere =
+        !ufEmit.isEmpty() && (exterior || !ufDest.isEmpty()) &&
+        idDest == DestinoDaOperacao(ufEmit, exterior ? QStringLiteral("EX") : ufDest);
     for (const ItemDestino& it : itens) {
         const QString cfop = it.cfop.trimmed();
         if (cfop.isEmpty())
@@ -85,6 +90,28 @@ QString ConfereDestino(const DestinoNota& nota, const std::vector<ItemDestino>& 
         for (const ClasseCfop& c : kClassesCfop) {
             if (cfop.front() != c.primeiro || idDest == QLatin1String(c.idDest))
                 continue;
+            if (destinoConfere) {
+                // Entries (1, 2, 3) keep their direction: the digit of the destination, or 4 more.
+                const bool entrada = cfop.front() < u'5';
+                const QChar certo = QChar(idDest.front().unicode() + (entrada ? 0 : 4));
+                const QString onde =
+                    exterior ? QStringLiteral("no exterior")
+                    : ufDest == ufEmit
+                        ? QStringLiteral("no mesmo estado do emitente (") + ufEmit + QLatin1Char(')')
+                        : QStringLiteral("em outro estado (") + ufDest + QStringLiteral(", emitente em ") + ufEmit +
+                              QLatin1Char(')');
+                const ClasseCfop* esperada = nullptr;
+                for (const ClasseCfop& e : kClassesCfop)
+                    if (e.primeiro == certo)
+                        esperada = &e;
+                return QStringLiteral("Erro! O item ") + QString::number(it.numero) + QStringLiteral(" (produto ") +
+                       it.produto + QStringLiteral(") tem o CFOP ") + cfop + QLatin1Char(' ') +
+                       QString::fromUtf8(c.operacao) + QStringLiteral(", mas o destinatário está ") + onde +
+                       QStringLiteral("! Corrija o CFOP do item ") + QString::number(it.numero) +
+                       QStringLiteral(" para um CFOP ") + QString::fromUtf8(esperada ? esperada->operacao : "") +
+                       QStringLiteral(" (iniciado por ") + certo +
+                       QStringLiteral(") e salve a nota novamente (F3).");
+            }
             return QStringLiteral("Erro! O item ") + QString::number(it.numero) + QStringLiteral(" (produto ") +
                    it.produto + QStringLiteral(") tem o CFOP ") + cfop + QLatin1Char(' ') +
                    QString::fromUtf8(c.operacao) + QStringLiteral(", mas o Destino da nota é ") + NomeDestino(idDest) +
@@ -125,10 +152,32 @@ bool PresencaComIntermediador(const QString& indPres)
            c == QLatin1String("9");
 }
 
+bool CpfCnpjValido(const QString& documento)
+{
+    const QString d = documento.trimmed();
+    if (!rotinas::ConfereCpfCnpj(d).valido)
+        return false;
+    const QString digitos = rotinas::DigitosDocumento(d);
+    return !digitos.isEmpty() && digitos.count(digitos.front()) != digitos.size();
+}
+
 bool CnpjIntermediadorValido(const QString& cnpj)
 {
     const QString digitos = rotinas::TiraMascara(cnpj.trimmed());
-    return rotinas::SoDigitos(digitos, 14) && rotinas::ConfereCpfCnpj(digitos).valido;
+    return rotinas::SoDigitos(digitos, 14) && CpfCnpjValido(digitos);
+}
+
+bool ChaveReferenciavelNfe(const QString& chave)
+{
+    return ChaveDoModelo(chave, QStringLiteral("55")) || ChaveDoModelo(chave, QStringLiteral("65")) ||
+           ChaveDoModelo(chave, QStringLiteral("59"));
+}
+
+QString ConsumidorFinalDoCliente(const QString& inscricao)
+{
+    const QString ie = inscricao.trimmed();
+    return ie.isEmpty() || ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
+                                                                                           : QStringLiteral("0");
 }
 
 QString ConfereIntermediador(const QString& cnpj, const QString& identificacao)

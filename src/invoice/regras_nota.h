@@ -53,8 +53,21 @@ QString CodigoForaDoRegime(const QString& crt, const QString& situacao);
 // request says whether an intermediary's platform took the sale.
 bool PresencaComIntermediador(const QString& indPres);
 
+// A CPF or CNPJ as the authority takes it, masked or bare as typed ("123.456.789-09",
+// "11222333000181"): its check digits right (rotinas::ConfereCpfCnpj, which leaves the shared
+// values alone), and not zeros or one digit repeated ("111.111.111-11").
+bool CpfCnpjValido(const QString& documento);
+
 // The intermediary's CNPJ, masked or bare, as the authority takes it: 14 digits, check digits right.
 bool CnpjIntermediadorValido(const QString& cnpj);
+
+// A key an NF-e may name as its referenced document (refNFe): a valid key (check digit right) of
+// an NF-e (55), an NFC-e (65) or a coupon of the CF-e SAT (59), which the authority takes there.
+bool ChaveReferenciavelNfe(const QString& chave);
+
+// "Cons. Final" as the customer's registration sets it: no registration (a consumer, not a
+// contributor of the ICMS) or "ISENTO" gives "1" (final consumer), a registration number "0".
+QString ConsumidorFinalDoCliente(const QString& inscricao);
 
 // The intermediary's CNPJ (masked or bare) and the seller's identification on its platform
 // checked as the authority takes them; the clerk's message naming the box, or "".

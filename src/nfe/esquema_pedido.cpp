@@ -120,9 +120,8 @@ QString MensagemFalha(const xsd::Falha& f, const QString& quem)
     return m + QStringLiteral("\r\r(Detalhe: ") + detalhe + u')';
 }
 
-}  // namespace
-
-QString RecusaEsquema(const QByteArray& xml)
+// The schema's refusal alone; its document is released before the rules read the request.
+QString RecusaDoEsquema(const QByteArray& xml)
 {
     xsd::Documento doc(xml);
     if (!doc.lido())
@@ -155,9 +154,17 @@ QString RecusaEsquema(const QByteArray& xml)
             return QFile::exists(e) ? e : QString();
         }, &falhas);
     if (falhas.empty())
-        return RecusaRegras(xml);
+        return {};
     // The first complaint is the cause; those after it often follow from it.
     return MensagemFalha(falhas.front(), quem);
+}
+
+}  // namespace
+
+QString RecusaEsquema(const QByteArray& xml)
+{
+    const QString recusa = RecusaDoEsquema(xml);
+    return recusa.isEmpty() ? RecusaRegras(xml) : recusa;
 }
 
 bool GravaPedido(const QString& caminho, const QByteArray& xml, QString* erro)

@@ -1,10 +1,240 @@
+// The NF-e side of the authority's rules (regras_pedido.h): the NF-e itself ("NFe"), its events
+// ("envEvento": voiding, letter of correction) and the situation query ("consSitNFe").
+//
+// Every CPF and CNPJ the request carries has its check digits confirmed, party by party; every
+// access key has its check digit and its own model; a recipient who pays no ICMS buys as a final
+// consumer. A recipient abroad carries no document (idEstrangeiro) and meets no document rule.
 #include "nfe/regras_pedido.h"
+
+#include "invoice/chave_acesso.h"
+#include "invoice/regras_nota.h"
+
+#include <algorithm>
 
 namespace nfe {
 
+namespace {
+
+// A party of the NF-e whose CPF or CNPJ the request carries, in the clerk's words, with the box
+// where it is corrected and the authority's rule for each kind of document (0: none given here;
+// -1: the group takes no such document).
+struct ParteNfe {
+    const char* grupo;  // the path from the root to the group holding the document
+    const char* quem;   // the party, after "O CNPJ"
+    const char* caixa;  // where it is corrected, after "Corrija"
+    int regraCnpj, regraCpf;
+};
+
+const ParteNfe kPartesNfe[] = {
+    {"infNFe/emit", "do emitente", "o campo CPF/CNPJ do cadastro da empresa", 207, 407},
+    {"infNFe/dest", "do destinatário", "o campo CPF/CNPJ da aba Destinatário", 208, 237},
+    {"infNFe/retirada", "do local de retirada", "o CPF/CNPJ do local de retirada", 512, 540},
+    {"infNFe/entrega", "do local de entrega", "o CPF/CNPJ do local de entrega", 514, 541},
+    {"infNFe/autXML", "da pessoa autorizada a obter o XML", "o CPF/CNPJ da pessoa autorizada a obter o XML", 323, 325},
+    {"infNFe/ide/NFref/refNF", "da nota fiscal referenciada", "o CNPJ da referência na aba NF Referênciada", 548, -1},
+    {"infNFe/ide/NFref/refNFP", "da nota de produtor referenciada", "o CPF/CNPJ da referência na aba NF Referênciada", 549, 550},
+    {"infNFe/det/prod/DI", "do adquirente ou encomendante da importação", "o CNPJ dos dados de importação do item", 0, 0},
+    {"infNFe/transp/transporta", "do transportador", "o campo CPF/CNPJ da aba Transportador/Imp", 542, 543},
+    {"infNFe/infIntermed", "do intermediador", "o campo CNPJ Intermediador da aba Destinatário", 440, -1},
+};
+
+// The document as the authority takes it: its own length, check digits right, not zeros nor one
+// digit repeated.
+bool DocumentoAceito(const QString& tag, const QString& valor)
+{
+    return valor.size() == (tag == QLatin1String("CPF") ? 11 : 14) && saida::CpfCnpjValido(valor);
+}
+
+QString RecusaDocumento(const QString& tag, const QString& valor, const ParteNfe& p, const QString& qual)
+{
+    return QStringLiteral("Erro! O %1 %2%3 (%4) não é válido: os dígitos verificadores não conferem! Corrija %5 e "
+                          "tente novamente.")
+        .arg(tag, QString::fromUtf8(p.quem), qual, valor.isEmpty() ? QStringLiteral("vazio") : valor,
+             QString::fromUtf8(p.caixa));
+}
+
+// The elements at the path below de, each step a child's name: every match, in order. A walk
+// down the groups the layout places, not a search through the whole request (990 items).
+std::vector<xml::Node> Filhos(const xml::Node& de, const QString& caminho)
+{
+    std::vector<xml::Node> nos{de};
+    for (const QString& passo : caminho.split(u'/')) {
+        std::vector<xml::Node> proximos;
+        for (const xml::Node& n : nos)
+            for (const xml::Node& f : n.children(passo))
+                proximos.push_back(f);
+        nos = std::move(proximos);
+    }
+    return nos;
+}
+QString Texto(const xml::Node& de, const QString& caminho)
+{
+    const std::vector<xml::Node> nos = Filhos(de, caminho);
+    return nos.empty() ? QString() : nos.front().text();
+}
+
+// Every CPF or CNPJ (tag) of the party's groups: the first one refused, naming which of them
+// when the group repeats (an authorised person, a reference, the import of an item).
+QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QString& tag)
+{
+    const QString grupo = QString::fromLatin1(p.grupo);
+    if (grupo.startsWith(QLatin1String("infNFe/det/"))) {
+        for (const xml::Node& det : Filhos(raiz, QStringLiteral("infNFe/det")))
+            for (const xml::Node& no : Filhos(det, grupo.mid(11) + u'/' + tag))
+                if (!DocumentoAceito(tag, no.text()))
+                    return RecusaDocumento(tag, no.text(), p, QStringLiteral(" do item ") + det.attribute(QStringLiteral("nItem")));
+        return {};
+    }
+    const std::vector<xml::Node> nos = Filhos(raiz, grupo + u'/' + tag);
+    const bool repete = grupo.endsWith(QLatin1String("autXML")) || grupo.contains(QLatin1String("NFref"));
+    for (std::size_t i = 0; i < nos.size(); ++i)
+        if (!DocumentoAceito(tag, nos[i].text()))
+            return RecusaDocumento(tag, nos[i].text(), p,
+                                   repete ? QStringLiteral(" (o %1º informado)").arg(i + 1) : QString());
+    return {};
+}
+
+// The NF-e's referenced keys, one NFref after another as the request numbers them.
+struct ChaveReferenciada {
+    int numero;
+    QString tag, chave;
+};
+std::vector<ChaveReferenciada> ChavesReferenciadas(const xml::Node& raiz)
+{
+    std::vector<ChaveReferenciada> r;
+    int n = 0;
+    for (const xml::Node& ref : Filhos(raiz, QStringLiteral("infNFe/ide/NFref"))) {
+        ++n;
+        for (const char* tag : {"refNFe", "refCTe"})
+            if (const xml::Node k = ref.child(QString::fromLatin1(tag)); !k.isNull())
+                r.push_back({n, QString::fromLatin1(tag), k.text()});
+    }
+    return r;
+}
+
+QString DocumentoDaReferencia(const QString& tag)
+{
+    return tag == QLatin1String("refCTe") ? QStringLiteral("do CT-e") : QStringLiteral("da NF-e");
+}
+
+QString RecusaReferencia(const ChaveReferenciada& c, const QString& motivo)
+{
+    return QStringLiteral("Erro! A chave de acesso %1 referenciada na referência %2 (%3) %4! Corrija a chave na aba NF "
+                          "Referênciada e salve a nota novamente.")
+        .arg(DocumentoDaReferencia(c.tag))
+        .arg(c.numero)
+        .arg(c.chave, motivo);
+}
+
+const QString kDigitoErrado = QStringLiteral("não é válida: o dígito verificador não confere");
+
+QString ModeloErrado(const QString& chave, const QString& esperado)
+{
+    return QStringLiteral("é de um documento modelo ") + chave.mid(20, 2) + QStringLiteral(", não ") + esperado;
+}
+
+// The key an event or a query names, in its box "Chave de Acesso".
+QString ConfereChaveNfe(const xml::Node& raiz, const QString& caminho, const QString& pedido, bool modelo,
+                        const QStringList& modelos)
+{
+    const QString chave = Texto(raiz, caminho);
+    const bool certo = modelo ? std::any_of(modelos.cbegin(), modelos.cend(),
+                                            [&chave](const QString& m) { return saida::ChaveDoModelo(chave, m); })
+                              : saida::ChaveAcessoValida(chave);
+    if (certo || (modelo && !saida::ChaveAcessoValida(chave)))
+        return {};
+    return QStringLiteral("Erro! A chave de acesso %1 (%2) %3! Corrija o campo Chave de Acesso e tente novamente.")
+        .arg(pedido, chave,
+             modelo ? ModeloErrado(chave, QStringLiteral("de uma NF-e (") + modelos.join(QStringLiteral(" ou ")) +
+                                              u')')
+                    : kDigitoErrado);
+}
+
+QString PedidoDoEvento(const xml::Node& raiz)
+{
+    const QString tp = Texto(raiz, QStringLiteral("evento/infEvento/tpEvento"));
+    if (tp == QLatin1String("110111"))
+        return QStringLiteral("do pedido de cancelamento");
+    if (tp == QLatin1String("110110"))
+        return QStringLiteral("da carta de correção");
+    return QStringLiteral("do evento");
+}
+
+std::vector<RegraPedido> MontaRegras()
+{
+    std::vector<RegraPedido> regras;
+    const QString nfe = QStringLiteral("NFe"), evento = QStringLiteral("envEvento"),
+                  consulta = QStringLiteral("consSitNFe");
+
+    // Every CPF and CNPJ of the NF-e, party by party.
+    for (const ParteNfe& p : kPartesNfe)
+        for (const auto& [tag, numero] : {std::pair{QStringLiteral("CNPJ"), p.regraCnpj}, std::pair{QStringLiteral("CPF"), p.regraCpf}})
+            if (numero >= 0)
+                regras.push_back({numero, nfe, [&p, tag](const xml::Node& r) { return ConfereDocumentos(r, p, tag); }});
+
+    // A recipient who pays no ICMS (no registration) buys as a final consumer, save abroad.
+    regras.push_back({696, nfe, [](const xml::Node& r) -> QString {
+                          const QString ide = QStringLiteral("infNFe/ide/");
+                          if (Texto(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9") ||
+                              Texto(r, ide + QStringLiteral("indFinal")) != QLatin1String("0") ||
+                              Texto(r, ide + QStringLiteral("tpNF")) != QLatin1String("1") ||
+                              Texto(r, ide + QStringLiteral("idDest")) == QLatin1String("3"))
+                              return {};
+                          return QStringLiteral(
+                              "Erro! O destinatário não é contribuinte do ICMS (não tem inscrição estadual no campo "
+                              "RG/IE da aba Destinatário), mas o campo Cons. Final está em \"0 - Não\"! A venda a um "
+                              "não contribuinte é a consumidor final: escolha \"1 - Sim\" no campo Cons. Final, ou "
+                              "informe a inscrição estadual do destinatário, e salve a nota novamente (F3).");
+                      }});
+
+    // The referenced keys: the check digit, then the model each reference takes.
+    regras.push_back({547, nfe, [](const xml::Node& r) -> QString {
+                          for (const ChaveReferenciada& c : ChavesReferenciadas(r))
+                              if (!saida::ChaveAcessoValida(c.chave))
+                                  return RecusaReferencia(c, kDigitoErrado);
+                          return {};
+                      }});
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+                          for (const ChaveReferenciada& c : ChavesReferenciadas(r)) {
+                              if (c.tag == QLatin1String("refCTe") && !saida::ChaveDoModelo(c.chave, QStringLiteral("57")))
+                                  return RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)")));
+                              if (c.tag == QLatin1String("refNFe") && !saida::ChaveReferenciavelNfe(c.chave))
+                                  return RecusaReferencia(
+                                      c, ModeloErrado(c.chave, QStringLiteral("de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)")));
+                          }
+                          return {};
+                      }});
+
+    // The events: the author's document, the key of the NF-e and its model.
+    static const ParteNfe autorEvento = {"evento/infEvento", "do autor do evento (o emitente)",
+                                         "o campo CPF/CNPJ do cadastro da empresa", 489, 490};
+    for (const auto& [tag, numero] : {std::pair{QStringLiteral("CNPJ"), autorEvento.regraCnpj},
+                                      std::pair{QStringLiteral("CPF"), autorEvento.regraCpf}})
+        regras.push_back({numero, evento, [tag](const xml::Node& r) { return ConfereDocumentos(r, autorEvento, tag); }});
+    regras.push_back({236, evento, [](const xml::Node& r) {
+                          return ConfereChaveNfe(r, QStringLiteral("evento/infEvento/chNFe"), PedidoDoEvento(r), false, {});
+                      }});
+    regras.push_back({618, evento, [](const xml::Node& r) {
+                          return ConfereChaveNfe(r, QStringLiteral("evento/infEvento/chNFe"), PedidoDoEvento(r), true,
+                                                 {QStringLiteral("55")});
+                      }});
+
+    // The situation query: the key and its model (an NF-e or an NFC-e).
+    regras.push_back({236, consulta, [](const xml::Node& r) {
+                          return ConfereChaveNfe(r, QStringLiteral("chNFe"), QStringLiteral("da consulta"), false, {});
+                      }});
+    regras.push_back({618, consulta, [](const xml::Node& r) {
+                          return ConfereChaveNfe(r, QStringLiteral("chNFe"), QStringLiteral("da consulta"), true,
+                                                 {QStringLiteral("55"), QStringLiteral("65")});
+                      }});
+    return regras;
+}
+
+}  // namespace
+
 const std::vector<RegraPedido>& RegrasNfe()
 {
-    static const std::vector<RegraPedido> regras = {};
+    static const std::vector<RegraPedido> regras = MontaRegras();
     return regras;
 }
 

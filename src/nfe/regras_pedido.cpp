@@ -5,7 +5,7 @@ namespace nfe {
 QString RecusaRegras(const QByteArray& xml)
 {
     xml::Document doc;
-    if (!doc.LoadString(QString::fromUtf8(xml)))
+    if (!doc.LoadUtf8(xml))
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.errorText());
     const xml::Node raiz = doc.root();
     QString nome = raiz.name();
@@ -17,7 +17,8 @@ QString RecusaRegras(const QByteArray& xml)
                 continue;
             const QString recusa = r.confere(raiz);
             if (!recusa.isEmpty())
-                return recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero);
+                return r.numero > 0 ? recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero)
+                                    : recusa;
         }
     }
     return {};

@@ -19,7 +19,7 @@
 namespace nfe {
 
 struct RegraPedido {
-    int numero = 0;  // the rule's number in the authority's table of refusals
+    int numero = 0;  // the rule's number in the authority's table of refusals; 0: none given here
     QString raiz;    // the request's root element it applies to: "NFe", "envEvento", "CTe", "MDFe", ...
     // "" when the request keeps the rule; otherwise the refusal in the clerk's words, naming the
     // box (and the item, party or row) at fault.

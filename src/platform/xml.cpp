@@ -149,6 +149,11 @@ bool Document::LoadString(const QString& text)
     return Load(text.toUtf8(), true);
 }
 
+bool Document::LoadUtf8(const QByteArray& utf8)
+{
+    return Load(utf8, true);
+}
+
 QString Document::errorText() const
 {
     return error_;

@@ -195,3 +195,126 @@ TEST(FrameDestino, IntermediadorSoNaVendaNaoPresencialEComCnpjValido)
     w.Command2->click();
     EXPECT_EQ(Gravado(inst, "tpatend") + "|" + Gravado(inst, "indintermed") + "|" + Gravado(inst, "cnpjintermed"), "1||");
 }
+
+// "Cons. Final" follows the customer's registration as "Destino" follows his state: chosen or
+// changed, a customer without a registration (or "ISENTO") is a final consumer, one with a
+// registration number is not; a customer abroad and a code that finds no one leave the choice,
+// and the clerk may still choose. The F3 save stores what the box shows.
+TEST(FrameDestino, ConsFinalSegueAInscricaoDoClienteEscolhidoOuTrocado)
+{
+    SaidaInstall inst;
+    EmitenteEClientesPorEstado(inst);
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "CONSUMIDOR"}, {"cpf", "123.456.789-09"},
+                            {"RG", ""}, {"uf", "SP"}, {"cdUF", "35"}});
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 6}, {"nmcli", "REVENDA"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110.042.490.114"}, {"uf", "RJ"}, {"cdUF", "33"}});
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 7}, {"nmcli", "CONDOMINIO"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", " isento "}, {"uf", "SP"}, {"cdUF", "35"}});
+    DialogScript dialogs;
+    frmsaida w;
+    AbreNotaNova(w);
+    ASSERT_EQ(w.txtpcons->currentText(), Q("0 - Não"));
+    const struct {
+        const char* codigo;
+        const char* consumidor;
+    } passos[] = {
+        {"5", "1 - Sim"},  // a new user's first invoice: a consumer with a CPF and no registration
+        {"6", "0 - Não"},  // changed to a reseller
+        {"7", "1 - Sim"},  // exempt, written as the register keeps it
+        {"6", "0 - Não"},
+        {"3", "0 - Não"},  // abroad: the last choice stays
+        {"99", "0 - Não"}, // no such customer
+        {"5", "1 - Sim"},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.codigo);
+        w.txtCdCli->setText(p.codigo);
+        EXPECT_EQ(w.txtpcons->currentText(), Q(p.consumidor));
+    }
+    // The registration typed over decides again; the clerk's own choice after it stays.
+    w.txtrgcli->setText("110042490114");
+    EXPECT_EQ(w.txtpcons->currentText(), Q("0 - Não"));
+    w.txtrgcli->clear();
+    EXPECT_EQ(w.txtpcons->currentText(), Q("1 - Sim"));
+    w.txtCdCli->setText("6");
+    w.txtpcons->setCurrentIndex(1);  // a contributor buying for his own use
+    w.Command2->click();
+    EXPECT_EQ(Gravado(inst, "tpcons"), "1");
+    w.txtCdCli->setText("5");
+    w.Command2->click();
+    EXPECT_EQ(Gravado(inst, "tpcons") + Gravado(inst, "cpf"), "1123.456.789-09");
+}
+
+// The F3 save refuses the recipient's and the carrier's CPF/CNPJ when their check digits do not
+// match, naming the party, the value and the box's tab, with the focus in the box and nothing
+// stored; documents as a clerk types them (masked or bare) pass, and so does an empty box and a
+// recipient abroad. The transport tab's save ("SALVAR DADOS") refuses the carrier's the same way.
+TEST(FrameDestino, CpfCnpjComDigitoErradoRecusadoAoSalvar)
+{
+    SaidaInstall inst;
+    EmitenteEClientesPorEstado(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    AbreNotaNova(w);
+    w.show();
+    w.SSTab1->setTabEnabled(0, true);  // as leaving the number box opens it
+    w.txtCdCli->setText("1");
+    const struct {
+        const char* nome;
+        const char* destinatario;
+        const char* transportador;
+        const char* recusa;  // nullptr: saved
+    } casos[] = {
+        {"cpf mascarado", "123.456.789-09", "", nullptr},
+        {"cpf digitado", "12345678909", "11222333000181", nullptr},
+        {"cnpj mascarado", " 11.222.333/0001-81 ", "123.456.789-09", nullptr},
+        {"cpf com digito errado", "123.456.789-00", "", "O CPF/CNPJ do destinatário (123.456.789-00)"},
+        {"cpf inventado", "12345678901", "", "do destinatário (12345678901)"},
+        {"cpf de um digito repetido", "111.111.111-11", "", "do destinatário"},
+        {"cnpj de zeros", "00000000000000", "", "do destinatário"},
+        {"cnpj com digito errado", "11.222.333/0001-80", "", "do destinatário (11.222.333/0001-80)"},
+        {"cnpj curto", "11.222.333/0001", "", "do destinatário"},
+        {"transportador com digito errado", "123.456.789-09", "11.222.333/0001-18", "O CPF/CNPJ do transportador (11.222.333/0001-18)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("delete from nf_dados");
+        w.txtcpfcli->setText(c.destinatario);
+        w.txtcpftra->setText(c.transportador);
+        if (c.recusa)
+            dialogs.expectMsg(c.recusa);
+        w.Command2->click();
+        dialogs.verify();
+        if (c.recusa) {
+            const bool transportador = QString(c.recusa).contains("transportador");
+            EXPECT_TRUE(dialogs.messages().back().prompt.contains(transportador ? "aba Transportador/Imp" : "aba Destinatário"));
+            EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0);
+            EXPECT_EQ(w.focusWidget(), transportador ? w.txtcpftra : w.txtcpfcli);
+            continue;
+        }
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 1);
+    }
+
+    // Abroad: no document, none checked.
+    inst.banco()->Execute("delete from nf_dados");
+    w.txtCdCli->setText("3");
+    w.txtcpfcli->setText("");
+    w.txtcpftra->clear();
+    dialogs.expectMsg("Destinatário no exterior!", dlg::vbNo);
+    w.Command2->click();
+    EXPECT_EQ(Gravado(inst, "cpf"), "EXTERIOR");
+
+    // The transport tab's save.
+    w.txtCdCli->setText("1");
+    w.txtcpfcli->setText("12345678909");
+    w.txtcpftra->setText("11222333000181");
+    w.Command2->click();
+    w.txtcpftra->setText("112.223.330-00");
+    dialogs.expectMsg("O CPF/CNPJ do transportador (112.223.330-00)");
+    w.Command5->click();
+    dialogs.verify();
+    EXPECT_EQ(Gravado(inst, "cpftra"), "11222333000181");
+    w.txtcpftra->setText("529.982.247-25");
+    w.Command5->click();
+    EXPECT_EQ(Gravado(inst, "cpftra"), "529.982.247-25");
+}

@@ -657,7 +657,7 @@ TEST(FrameBotoes, ReferenciasQueNaoSeGravamOuApagamSaoAvisadas)
     db::Database::CreateFromSchema(cupom, "CREATE TABLE cfeitem (nointerno TEXT, item INTEGER, cdpro TEXT, "
                                           "cfop TEXT, qtde REAL, vrun REAL, vrd REAL);");
     inst.escrevePrograma("pathcupom.ini", {cupom});
-    janelas::Registra("frmFaturaCupom", [] { Var.RetornoBusca = QStringLiteral("1|x|x|77|CHAVEDOCUPOM"); });
+    janelas::Registra("frmFaturaCupom", [] { Var.RetornoBusca = QStringLiteral("1|x|x|77|35260612345678000195590009000010000450001231"); });
     inst.banco()->Execute("CREATE TRIGGER trava_i BEFORE INSERT ON nfref BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
     inst.banco()->Execute("CREATE TRIGGER trava_d BEFORE DELETE ON nfref BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
     DialogScript dialogs;

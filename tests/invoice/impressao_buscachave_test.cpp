@@ -2,6 +2,7 @@
 #include "invoice/frmNfEletroBuscaChave.h"
 #include "invoice/frmnfrefeletro.h"
 #include "invoice/frmsaida.h"
+#include "invoice/chave_acesso.h"
 #include "invoice/referencias.h"
 #include "saida_fixture.h"
 
@@ -40,7 +41,7 @@ struct QuorveltaInstall : SaidaInstall {
     static QString chave(const QString& cnpj, int nr)
     {
         const QString base = "352401" + cnpj + "55001" + QString::number(nr).rightJustified(9, '0') + "1" + "01012024";
-        return base + QString::number(saida::DigitoChaveAcesso(base));
+        return base + QString::number(saida::DigitoVerificadorChave(base));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "invoice/frmnfrefeletro.h"
 #include "invoice/frmnfrefmod1.h"
 #include "invoice/frmsaida.h"
+#include "invoice/chave_acesso.h"
 #include "invoice/referencias.h"
 #include "saida_fixture.h"
 #include "shell/janelas.h"
@@ -20,7 +21,7 @@ namespace {
 // A key of 44 digits with its check digit.
 QString ChaveValida(const QString& base43 = QStringLiteral("3524031234567800019555001000000123110524030"))
 {
-    return base43 + QString::number(saida::DigitoChaveAcesso(base43));
+    return base43 + QString::number(saida::DigitoVerificadorChave(base43));
 }
 
 struct ReferenciaInstall : SaidaInstall {
@@ -53,7 +54,7 @@ struct ReferenciaInstall : SaidaInstall {
 TEST(ImpressaoReferencias, DigitoDaChaveDeAcesso)
 {
     // A key built by the same rule: 11 - (sum mod 11), above 9 gives 0.
-    EXPECT_EQ(saida::DigitoChaveAcesso(QString(43, '0')), 0);  // sum 0: 11 -> 0
+    EXPECT_EQ(saida::DigitoVerificadorChave(QString(43, '0')), 0);  // sum 0: 11 -> 0
     EXPECT_EQ(saida::ConfereChaveReferencia(ChaveValida()), saida::ChaveReferencia::Valida);
     QString errada = ChaveValida();
     errada[43] = QChar('0' + (errada[43].unicode() - '0' + 1) % 10);

@@ -20,7 +20,7 @@ TEST_F(NotaXml, CompleteRequestLineByLine)
           {"pIbtEstado", 18}, {"peribt", 31.45}, {"infocompl", "LOTE 7"}, {"cest", "1234567"}});
     servico({{"NrItemNF", 2}, {"pis", 0.98}, {"PPIS", 0.65}, {"cofins", 4.5}, {"PCOFINS", 3}});
     insere("nfref", {{"nrnf", "27"}, {"serienf", "1"}, {"modelo", "55"},
-                     {"Chave", "35240112345678000195550010000000011000000010"}});
+                     {"Chave", "35240112345678000195550010000000011000000019"}});
     insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", "27A"}, {"dtv", "2027-01-12"}, {"valor", 255}});
     insere("Nf_MP", {{"NfNr", "27"}, {"Serie", "1"}, {"cdmp", "15"}, {"vrmp", 255}});
     Var.UsaCest = "1";

@@ -45,7 +45,9 @@ struct Destino : NotaXml {
 // The destination against the recipient's state and every item's CFOP (rules 731, 732, 733,
 // 772, 773), with the exception the rules make for a final consumer served in person; the
 // refusal names "Destino" and, for a CFOP, the item by its number in the request and its
-// product, and nothing is written.
+// product, and nothing is written. A "Destino" that already agrees with the recipient's state
+// is not named: the CFOP of the item is what the clerk corrects, so the two refusals of a CFOP
+// that disagrees never send him from one choice of "Destino" to the other.
 TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
 {
     struct Caso {
@@ -57,6 +59,7 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         const char* tpatend = "1";
         const char* tpcons = "0";
         const char* servico = nullptr;  // a service item's CFOP
+        const char* ausente = nullptr;  // a text the refusal must not hold
     };
     const std::vector<Caso> casos{
         // The first invoice of the new user: a customer in RJ, "Destino" left internal.
@@ -67,13 +70,15 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         {"773 consumidor final pela internet", "RJ", "1", {"5102"}, {"Destino", "outro estado"}, "2", "1"},
         {"772 interestadual no mesmo estado", "SP", "2", {"6102"}, {"Destino", "\"2 - Op.Interestadual\"", "mesmo estado do emitente (SP)", "\"1 - Op.Interna\""}},
         // An uneven split: the third item of three disagrees, and it is the one named.
-        {"732 terceiro item interestadual", "SP", "1", {"5102", "5102", "6102"}, {"item 3 (produto 789100 - PRODUTO TESTE)", "CFOP 6102", "interestadual", "Destino", "\"2 - Op.Interestadual\""}},
-        {"732 entrada interestadual", "SP", "1", {"2202"}, {"item 1", "CFOP 2202", "interestadual"}},
-        {"733 interna para outro estado", "RJ", "2", {"6102", "5102"}, {"item 2", "CFOP 5102", "interna", "\"2 - Op.Interestadual\"", "\"1 - Op.Interna\""}},
-        {"733 interna para o exterior", "EX", "3", {"5102"}, {"item 1", "CFOP 5102", "interna", "\"3 - Op.Exterior\""}},
+        // "Destino" agrees with the state: the CFOP and its item are named, never "Destino".
+        {"732 terceiro item interestadual", "SP", "1", {"5102", "5102", "6102"}, {"item 3 (produto 789100 - PRODUTO TESTE)", "CFOP 6102", "interestadual", "mesmo estado do emitente (SP)", "Corrija o CFOP do item 3", "operação interna (iniciado por 5)"}, "1", "0", nullptr, "Destino"},
+        {"732 entrada interestadual", "SP", "1", {"2202"}, {"item 1", "CFOP 2202", "interestadual", "(iniciado por 1)"}, "1", "0", nullptr, "Destino"},
+        {"733 interna para outro estado", "RJ", "2", {"6102", "5102"}, {"item 2", "CFOP 5102", "interna", "outro estado (RJ, emitente em SP)", "operação interestadual (iniciado por 6)"}, "1", "0", nullptr, "Destino"},
+        {"733 interna para o exterior", "EX", "3", {"5102"}, {"item 1", "CFOP 5102", "interna", "no exterior", "operação com o exterior (iniciado por 7)"}, "1", "0", nullptr, "Destino"},
+        // "Destino" disagrees with the state as well: both may be what is wrong.
         {"731 exterior sem destino exterior", "EX", "2", {"7102"}, {"item 1", "CFOP 7102", "exterior", "\"3 - Op.Exterior\""}},
         // Services follow the products in the request's numbering.
-        {"732 servico depois dos produtos", "SP", "1", {"5102", "5102"}, {"item 3 (produto SRV1 - SERVICO TESTE)", "CFOP 6933"}, "1", "0", "6933"},
+        {"732 servico depois dos produtos", "SP", "1", {"5102", "5102"}, {"item 3 (produto SRV1 - SERVICO TESTE)", "CFOP 6933", "(iniciado por 5)"}, "1", "0", "6933", "Destino"},
         // A final consumer served in person buys in the shop as an internal sale.
         {"consumidor final presencial de outro estado", "RJ", "1", {"5102"}, {}, "1", "1"},
         {"interna no estado", "SP", "1", {"5102", "5102"}, {}},
@@ -93,6 +98,9 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
             servico({{"cfop", c.servico}});
         if (!c.recusa.isEmpty()) {
             recusado(c.recusa);
+            if (c.ausente) {
+                EXPECT_FALSE(resultado.erro.contains(c.ausente)) << resultado.erro.toStdString();
+            }
             EXPECT_TRUE(dialogos.inputs().empty());  // refused before the country is asked
             continue;
         }

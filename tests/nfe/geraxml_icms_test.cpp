@@ -378,7 +378,8 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
         {"contribuinte", "update nf_dados set RG = '0012345678'"},
         // A consumer served in the shop: an internal sale, with the internal CFOP.
         {"interna", "update nf_dados set tpop = '1'"},
-        {"consumidor normal", "update nf_dados set tpcons = '0'"},
+        // A contributor buying to resell (one who pays no ICMS always buys as a final consumer).
+        {"consumidor normal", "update nf_dados set tpcons = '0', RG = '0012345678'"},
         {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', cep = ''"},
         // An invoice with services carries ISSQN: the authority takes no group in it.
         {"com servico", "update nf_dados set tpop = '2'"},

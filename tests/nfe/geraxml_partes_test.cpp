@@ -58,7 +58,7 @@ TEST_F(Partes, RecipientDocumentAddressAndIeIndicator)
     };
     const std::vector<Caso> casos = {
         {"cnpj contribuinte", {}, "SALA 2", "CNPJ", "11222333000181", "1", "110042490114"},
-        {"cpf mascarado", {{"cpf", "123.456.789-09"}, {"RG", ""}}, "", "CPF", "12345678909", "9", ""},
+        {"cpf mascarado", {{"cpf", "123.456.789-09"}, {"RG", ""}, {"tpcons", "1"}}, "", "CPF", "12345678909", "9", ""},
         {"isento", {{"RG", "ISENTO"}}, "   ", "CNPJ", "11222333000181", "2", ""},
         // The word in small letters is the exempt recipient too: the layout takes no letters as IE.
         {"isento minusculo", {{"RG", "isento"}}, "", "CNPJ", "11222333000181", "2", ""},
@@ -129,7 +129,7 @@ TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
 TEST_F(Partes, ReferencedDocumentsInTheOrderOfTheirModel)
 {
     auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
-    ref({{"modelo", "55"}, {"Chave", "35240112345678000195550010000000011000000010"}});
+    ref({{"modelo", "55"}, {"Chave", "35240112345678000195550010000000011000000019"}});
     ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "12.345.678/0001-95"}, {"serie", "1"}, {"nf", "123"}});
     ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "123456789"},
          {"serie", "0"}, {"nf", "55"}});
@@ -159,7 +159,7 @@ TEST_F(Partes, ReferencedDocumentsInTheOrderOfTheirModel)
     EXPECT_EQ(refs[0].SelectSingleNode("refNFP/IE").text(), "ISENTO");
     EXPECT_EQ(v("//NFref/refECF/mod"), "2C");
     EXPECT_EQ(v("//NFref/refECF/nCOO"), "4567");
-    EXPECT_EQ(v("//NFref/refNFe"), "35240112345678000195550010000000011000000010");
+    EXPECT_EQ(v("//NFref/refNFe"), "35240112345678000195550010000000011000000019");
     EXPECT_EQ(linha("<NFref>"), QString(19, ' ') + "<NFref>");
     EXPECT_EQ(linha("<refNF>"), QString(24, ' ') + "<refNF>");
     // The references close the identification group.

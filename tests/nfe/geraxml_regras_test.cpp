@@ -14,7 +14,7 @@ namespace geraxml_teste {
 namespace {
 
 // A 44-digit key of another invoice, as the referenced-documents tab stores it.
-const char* const kChaveReferenciada = "35240112345678000195550010000000011000000010";
+const char* const kChaveReferenciada = "35240112345678000195550010000000011000000019";
 
 struct Regras : NotaXml {
     void SetUp() override { NotaXml::SetUp(); }
@@ -211,7 +211,8 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         limpa();
         // The CFOPs of operations out of the state go to a recipient in another state.
         const bool foraDoEstado = QString(c.cfop).startsWith('6');
-        cabecalho({{"RG", c.rg}, {"vricms", 0}, {"bcicms", 0}, {"tpop", foraDoEstado ? "2" : "1"},
+        // One who pays no ICMS buys as a final consumer.
+        cabecalho({{"RG", c.rg}, {"tpcons", c.rg.isEmpty() ? "1" : "0"}, {"vricms", 0}, {"bcicms", 0}, {"tpop", foraDoEstado ? "2" : "1"},
                    {"uf", foraDoEstado ? "RJ" : "SP"}, {"cdUF", foraDoEstado ? "33" : "35"},
                    {"CDCIDADE", foraDoEstado ? "04557" : "50308"}});
         // 500 is tax substitution, which carries the product's CEST.
@@ -302,7 +303,7 @@ TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rg.toStdString());
         limpa();
-        cabecalho({{"RG", c.rg}, {"cdcli", 482}});
+        cabecalho({{"RG", c.rg}, {"cdcli", 482}, {"tpcons", c.indIEDest == "9" ? "1" : "0"}});
         item();
         if (c.indIEDest.isEmpty()) {
             recusado({"CLIENTE TESTE LTDA", "código 482", c.rg, "RG/IE", "Destinatário"});

@@ -20,7 +20,7 @@ struct CupomInstall : ItensInstall {
             cupom, "CREATE TABLE cfecab (nrseriesat TEXT, cfenr INTEGER, nointerno TEXT, Chave TEXT, ok TEXT);"
                    "CREATE TABLE cfeitem (nointerno TEXT, item INTEGER, cdpro TEXT, dspro TEXT, un TEXT, "
                    "cfop TEXT, qtde REAL, vrun REAL, vrd REAL);"
-                   "INSERT INTO cfecab VALUES ('900001', 45, '77', '35260612345678000195590009000010000450001234', 'S');"
+                   "INSERT INTO cfecab VALUES ('900001', 45, '77', '35260612345678000195590009000010000450001231', 'S');"
                    "INSERT INTO cfecab VALUES ('900001', 46, '78', 'K46', 'N');"
                    "INSERT INTO cfeitem VALUES ('77', 2, '7891', 'PARAFUSO', 'UN', '5102', 3, 2.5, 0.5);"
                    "INSERT INTO cfeitem VALUES ('77', 1, '7891', 'PARAFUSO', 'UN', '5102', 1, 2.5, 0);"
@@ -57,7 +57,7 @@ TEST(ImportacaoCupom, BalconistaEscolheCupomEItensEntramNaNota)
     });
     dialogs.queueInput("0");
     w->Command26->click();
-    EXPECT_EQ(Var.RetornoBusca.toString(), "1|900001|00045|77|35260612345678000195590009000010000450001234");
+    EXPECT_EQ(Var.RetornoBusca.toString(), "1|900001|00045|77|35260612345678000195590009000010000450001231");
     ASSERT_EQ(inst.itens(), 2);
     auto d = inst.banco();
     EXPECT_EQ(d->Scalar("select group_concat(qtde || '/' || cfop || '/' || VRDESC, ',') from (select * from nf_corpo "
@@ -65,7 +65,7 @@ TEST(ImportacaoCupom, BalconistaEscolheCupomEItensEntramNaNota)
                   .toString(),
               "1.0/5102/0.0,3.0/5102/0.5");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96);
-    EXPECT_EQ(d->Scalar("select Chave from nfref").toString(), "35260612345678000195590009000010000450001234");
+    EXPECT_EQ(d->Scalar("select Chave from nfref").toString(), "35260612345678000195590009000010000450001231");
 }
 
 TEST(ImportacaoCupom, EscSemCupomEBancoAusente)
@@ -107,4 +107,52 @@ TEST(ImportacaoCupom, SerieComApostrofoNaoMudaABusca)
     EXPECT_TRUE(c.nointerno.isEmpty());
     EXPECT_TRUE(c.autorizado);
     EXPECT_EQ(cupons::RetornoCupom("0", "1", "2", c), "0|1|2||");
+}
+
+// The coupon's key comes from another database and the invoice names it as its referenced
+// document: a key with a wrong check digit, or of a document the NF-e cannot reference, stops
+// the import before any item comes in, naming the key; a CF-e SAT's (59) and an NFC-e's (65)
+// come in.
+TEST(ImportacaoCupom, ChaveDoCupomConferidaAntesDeImportar)
+{
+    const struct {
+        const char* chave;
+        const char* recusa;  // nullptr: imported
+    } casos[] = {
+        {"35260612345678000195590009000010000450001234", "o dígito verificador não confere"},  // typed 4 for 1
+        {"35260612345678000195570009000010000450001234", "modelo 57"},                       // a CT-e's
+        {"3526061234567800019559000900001000045000123", "o dígito verificador não confere"},   // 43 digits
+        {"", "o dígito verificador não confere"},
+        {"35260612345678000195590009000010000450001231", nullptr},
+        {"35260612345678000195650009000010000450001230", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.chave);
+        CupomInstall inst;
+        db::OpenDatabase(inst.cupom)->Execute("update cfecab set Chave = ? where cfenr = 45", {QString(c.chave)});
+        DialogScript dialogs;
+        auto w = AbreNota();
+        dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& f) {
+            f.cboTipo->setCurrentIndex(1);
+            f.txtSerie->setText("900001");
+            f.txtCFe->setText("45");
+            f.Command1->click();
+            f.Command2->click();
+            return 0;
+        });
+        dialogs.queueInput("0");
+        if (c.recusa)
+            dialogs.expectMsg("chave de acesso do cupom escolhido (" + QString(c.chave) + ")");
+        w->Command26->click();
+        dialogs.verify();
+        auto d = inst.banco();
+        if (c.recusa) {
+            EXPECT_TRUE(dialogs.messages().back().prompt.contains(c.recusa)) << dialogs.messages().back().prompt.toStdString();
+            EXPECT_EQ(inst.itens(), 0);
+            EXPECT_EQ(d->Scalar("select count(*) from nfref").toInt(), 0);
+        } else {
+            EXPECT_EQ(inst.itens(), 2);
+            EXPECT_EQ(d->Scalar("select Chave from nfref").toString(), c.chave);
+        }
+    }
 }

@@ -164,11 +164,13 @@ TEST(PedidoJanela, ControleDoBoxFaturadoComCfopDigitado)
 TEST(PedidoJanela, RecusasDoFaturamento)
 {
     JanelaPedidoInstall inst;
-    inst.banco()->Execute("update clientes set cpf = 'OUTRO' where cdcli = 7");
     inst.linha("Nf_Pedido", {{"nrv", "000123"}, {"nfnr", "77"}, {"serie", "1"}});
     DialogScript dialogs;
     frmsaida w;
     inst.iniciaNota(w);
+    // The register's document changed after the invoice was started with the customer (a
+    // document the header save would refuse).
+    inst.banco()->Execute("update clientes set cpf = 'OUTRO' where cdcli = 7");
     dialogs.onModal<frmfaturapedido3>([&](frmfaturapedido3& p) {
         p.txtnrped->setText("123");
         dialogs.expectMsg("PEDIDO JÁ FATURADO COM A NOTA FISCAL DE NUMERO:77 SERIE:1", dlg::vbYes);
