@@ -154,11 +154,7 @@ bool PresencaComIntermediador(const QString& indPres)
 
 bool CpfCnpjValido(const QString& documento)
 {
-    const QString d = documento.trimmed();
-    if (!rotinas::ConfereCpfCnpj(d).valido)
-        return false;
-    const QString digitos = rotinas::DigitosDocumento(d);
-    return !digitos.isEmpty() && digitos.count(digitos.front()) != digitos.size();
+    return rotinas::ConfereCpfCnpj(documento.trimmed()).valido;
 }
 
 bool CnpjIntermediadorValido(const QString& cnpj)

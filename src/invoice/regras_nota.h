@@ -54,8 +54,8 @@ QString CodigoForaDoRegime(const QString& crt, const QString& situacao);
 bool PresencaComIntermediador(const QString& indPres);
 
 // A CPF or CNPJ as the authority takes it, masked or bare as typed ("123.456.789-09",
-// "11222333000181"): its check digits right (rotinas::ConfereCpfCnpj, which leaves the shared
-// values alone), and not zeros or one digit repeated ("111.111.111-11").
+// "11222333000181"), blanks around it dropped: rotinas::ConfereCpfCnpj, which leaves the shared
+// values alone.
 bool CpfCnpjValido(const QString& documento);
 
 // The intermediary's CNPJ, masked or bare, as the authority takes it: 14 digits, check digits right.

@@ -91,6 +91,14 @@ QString TiraAcentos(const QString& texto)
     return TrocaPorTabela(texto, kAcentosOrigem, kAcentosDestino);
 }
 
+// One digit repeated ("000.000.000-00", "111.111.111-11") passes the digit test and names
+// nobody: the authority refuses such a document as any other with a wrong digit.
+static bool UmSoDigito(const QString& doc)
+{
+    const QString digitos = DigitosDocumento(doc);
+    return digitos.isEmpty() || digitos.count(digitos.front()) == digitos.size();
+}
+
 ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
 {
     const bool inicioNumerico = doc.size() >= 2 && EhDigito(doc[0]) && EhDigito(doc[1]);
@@ -101,8 +109,7 @@ ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
         const QString cpf = doc.size() == 11
             ? Mascara(doc, {{3, u'.'}, {6, u'.'}, {9, u'-'}})
             : doc;
-        // Zeros only pass the digit test and name nobody: no such document exists.
-        const bool ok = !SemChave(cpf) && ConfereDigitos(
+        const bool ok = !UmSoDigito(cpf) && ConfereDigitos(
             cpf, QStringLiteral(".-"), [](int n) { return 11 - n; }, [](int n) { return 12 - n; });
         return ok ? ResultadoCpfCnpj{cpf, true} : ResultadoCpfCnpj{};
     }
@@ -113,7 +120,7 @@ ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
     const QString cnpj = doc.size() == 14
         ? Mascara(doc, {{2, u'.'}, {5, u'.'}, {8, u'/'}, {12, u'-'}})
         : doc;
-    const bool ok = !SemChave(cnpj) && ConfereDigitos(
+    const bool ok = !UmSoDigito(cnpj) && ConfereDigitos(
         cnpj, QStringLiteral("./-"),
         [](int n) { return n < 5 ? 6 - n : 14 - n; },
         [](int n) { return n < 6 ? 7 - n : 15 - n; });

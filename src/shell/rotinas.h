@@ -21,7 +21,7 @@ struct ResultadoCpfCnpj {
 };
 
 // Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 digits, or 18 characters
-// masked) by its check digits; one of zeros only is no document. An 18-character text ending
+// masked) by its check digits; one of a single digit repeated (zeros included) is no document. An 18-character text ending
 // in "CPF" is accepted as it is.
 // Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);

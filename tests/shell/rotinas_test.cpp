@@ -71,6 +71,9 @@ TEST(RotinasValidarCpfCnpj, Casos)
         {"000.000.000-00", "", false},
         {"00000000000000", "", false},
         {"00.000.000/0000-00", "", false},
+        {"111.111.111-11", "", false},             // one digit repeated: the same as zeros
+        {"99999999999", "", false},
+        {"11.111.111/1111-11", "", false},
     };
     for (const auto& c : casos) {
         const ResultadoCpfCnpj r = ValidarCpfCnpj(Q(c.doc));
