@@ -73,6 +73,7 @@ ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela)
     c.Command1->setObjectName("Command1");
     c.L_Msg = new QLabel(QStringLiteral("AGUARDE... ENVIANDO..."), janela);
     c.L_Msg->setObjectName("L_Msg");
+    c.L_Msg->setWordWrap(true);  // the monitor's answer, however long, within the window
     c.L_Msg->setVisible(false);
     g->addWidget(new QLabel(QStringLiteral("Destinatário(s)"), janela), 0, 0);
     g->addWidget(c.txtwDest, 0, 1);

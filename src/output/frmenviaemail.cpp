@@ -44,6 +44,8 @@ frmenviaemail::frmenviaemail(QWidget* parent) : Form(parent)
     txtmsg->setObjectName("txtmsg");
     Label2 = new QLabel(this);
     Label2->setObjectName("Label2");
+    // A failure's text is long (its code, its cause, what to check): it wraps within the window.
+    Label2->setWordWrap(true);
     Command1 = new QPushButton(QStringLiteral("Enviar"), this);
     Command1->setObjectName("Command1");
     File1 = new ListaArquivos(this);

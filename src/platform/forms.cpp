@@ -416,9 +416,17 @@ bool RodaSemFoco(QWidget* w, QWheelEvent* e)
 
 }  // namespace
 
+// A window of its own on the screen (a main window, a dialog), not a popup list or a tip.
+static bool JanelaDeTela(const QWidget* w)
+{
+    return w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+}
+static void MantemNaTelaDepois(QWidget* janela, bool soBarraDeTitulo);
+
 // One application-wide filter gives each window the first look at its keys (VB's KeyPreview),
 // keeps push buttons from becoming default on their own, lets every date box take the date
-// typed after a click and keeps the wheel from changing lists and number boxes it crosses.
+// typed after a click, keeps the wheel from changing lists and number boxes it crosses, and
+// keeps every window whole on its screen.
 class FormKeyFilter : public QObject {
 public:
     explicit FormKeyFilter(QObject* parent) : QObject(parent) {}
@@ -479,6 +487,12 @@ protected:
                 if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
                     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
                         DataClicada(data, texto);
+        } else if (e->type() == QEvent::Show || e->type() == QEvent::Resize || e->type() == QEvent::Move) {
+            // Any window, shown, grown by its contents or put somewhere by the program, comes
+            // whole onto its screen; a window manager's move (also the clerk dragging it) is
+            // only kept from putting the title bar above the screen.
+            if (o->isWidgetType() && JanelaDeTela(static_cast<QWidget*>(o)))
+                MantemNaTelaDepois(static_cast<QWidget*>(o), e->type() == QEvent::Move && e->spontaneous());
         }
         return false;
     }
@@ -876,25 +890,64 @@ static void CentraSeMaiorQueOPai(QWidget* janela)
                  livre.y() + std::max(0, (livre.height() - tamanho.height()) / 2));
 }
 
+namespace tela {
+
+QRect Encaixa(const QRect& quadro, const QRect& livre)
+{
+    QRect r(quadro.topLeft(), quadro.size().boundedTo(livre.size()));
+    if (r.right() > livre.right())
+        r.moveRight(livre.right());
+    if (r.bottom() > livre.bottom())
+        r.moveBottom(livre.bottom());
+    if (r.left() < livre.left())
+        r.moveLeft(livre.left());
+    if (r.top() < livre.top())
+        r.moveTop(livre.top());
+    return r;
+}
+
+}  // namespace tela
+
 // The whole window, title bar first, inside its screen's free area: a window manager may place
 // a new window, or draw a frame larger than was reckoned, so that its title bar (by which it is
-// moved) lies above the screen or its foot below it.
-static void MantemNaTela(QWidget* janela)
+// moved) lies above the screen or its foot below it; and a window whose contents grow after it
+// was shown (a long message in a label) grows past the screen's edge. Larger than the area, it
+// is made as small as the area (as far as its layout lets it); then it is moved inside.
+// soBarraDeTitulo: only a title bar above the area is brought down.
+static void MantemNaTela(QWidget* janela, bool soBarraDeTitulo = false)
 {
     const QScreen* tela = janela->screen();
-    if (!tela || !janela->isVisible())
+    if (!tela || !janela->isVisible() || !JanelaDeTela(janela) ||
+        (janela->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QRect livre = tela->availableGeometry();
-    const QRect quadro = janela->frameGeometry();
-    QPoint p = quadro.topLeft();
-    if (quadro.bottom() > livre.bottom())
-        p.setY(livre.bottom() + 1 - quadro.height());
-    if (quadro.right() > livre.right())
-        p.setX(livre.right() + 1 - quadro.width());
-    p.setY(std::max(p.y(), livre.top()));
-    p.setX(std::max(p.x(), livre.left()));
+    QRect quadro = janela->frameGeometry();
+    if (soBarraDeTitulo) {
+        if (quadro.top() < livre.top())
+            janela->move(quadro.left(), livre.top());
+        return;
+    }
+    const QRect alvo = tela::Encaixa(quadro, livre);
+    if (alvo.size() != quadro.size()) {
+        janela->resize(alvo.size() - (quadro.size() - janela->size()));
+        quadro = janela->frameGeometry();
+    }
+    const QPoint p = tela::Encaixa(quadro, livre).topLeft();
     if (p != quadro.topLeft())
         janela->move(p);
+}
+
+// The same once the event that called for it is over, once however many events call for it.
+static void MantemNaTelaDepois(QWidget* janela, bool soBarraDeTitulo)
+{
+    const char* const pendente = soBarraDeTitulo ? "_telaBarraPendente" : "_telaPendente";
+    if (janela->property(pendente).toBool())
+        return;
+    janela->setProperty(pendente, true);
+    QTimer::singleShot(0, janela, [janela, pendente, soBarraDeTitulo] {
+        janela->setProperty(pendente, false);
+        MantemNaTela(janela, soBarraDeTitulo);
+    });
 }
 
 // A window opened by a key or a menu belongs in front of the window it was opened from, with

@@ -39,6 +39,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -132,6 +133,16 @@ QScrollArea* Rolavel(QWidget* pagina);
 void Poe(QGridLayout* g, int linha, int coluna, QLabel* rotulo, QWidget* campo, int largura = 1);
 void Poe(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* campo, int largura = 1);
 }  // namespace campos
+
+// Every window is kept whole on its screen: when it shows, when its contents make it grow and
+// when it is put somewhere, by the program or by a window manager (the platform watches every
+// window, not only Form and MainForm, once the first Form exists).
+namespace tela {
+// Where a window goes on a screen whose free area (without task bars) is livre: quadro is the
+// window with its frame. Its size is cut to the area's, then it is moved inside the area; a
+// window that still does not fit keeps its top-left corner, where its title bar is, inside.
+QRect Encaixa(const QRect& quadro, const QRect& livre);
+}  // namespace tela
 
 // The services; Form and MainForm are the classes windows derive from.
 class FormServices {

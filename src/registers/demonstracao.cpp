@@ -138,6 +138,19 @@ void Cliente(db::Database& banco)
                    QStringLiteral("AVENIDA DO CLIENTE"), QStringLiteral("200"), QStringLiteral("CENTRO"),
                    QStringLiteral("01002000"), QStringLiteral("SAO PAULO"), QStringLiteral("SP"), kCdCid, kCdUF, kPais,
                    QStringLiteral("1130001000")});
+    // The company carries goods (it issues the CT-e): registered among the parties as a carrier,
+    // under its document in the register's mask, so that the CT-e finds it as the sender of its
+    // own goods, as it finds every party, in the register.
+    auto empresa = banco.OpenRecordset(QStringLiteral("select * from empresa limit 1"));
+    const auto doc = empresa.Eof() ? rotinas::ResultadoCpfCnpj{} : rotinas::ConfereCpfCnpj(empresa["cpf"].toString());
+    if (!doc.valido)
+        return;
+    banco.Execute(QStringLiteral("insert into clientes (tipo, nmcli, nmfant, cpf, RG, rua, nr, bairro, cep, cidade, "
+                                 "uf, CDcid, cdUF, CDpais, fone) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("T"), empresa["nmemp"].value(), empresa["nmfant"].value(), doc.formatado,
+                   empresa["RG"].value(), empresa["rua"].value(), empresa["nr"].value(), empresa["bairro"].value(),
+                   empresa["cep"].value(), empresa["cidade"].value(), empresa["uf"].value(), empresa["CDcid"].value(),
+                   empresa["cdUF"].value(), empresa["CDpais"].value(), empresa["fone"].value()});
 }
 
 // Approximate-tax rates of the demo products' NCMs, in percent (illustrative figures of the

@@ -30,7 +30,7 @@ inline const QString XmlCompraDemo = QStringLiteral("352605459873210001605500100
 inline const QString CnpjFornecedor = QStringLiteral("45987321000160");
 
 // PreparaInstalacao, and then the municipality table, the company, the usual CFOPs and
-// payment terms, one customer, two products with their NCM rates and units, the DANFE made as
+// payment terms, one customer (and the company itself as a carrier), two products with their NCM rates and units, the DANFE made as
 // PDF by the command-file monitor, and the monitors' folders; the CT-e enabled in series 1 with
 // its copies through the same monitor and the ICMS rates between the states; the prescriptions
 // menu, and the order billing of layout 1 with a sibling sales database beside the data folder

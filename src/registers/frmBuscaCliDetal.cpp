@@ -3,13 +3,13 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "registers/gradeproduto.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -37,15 +37,13 @@ frmBuscaCliDetal::frmBuscaCliDetal(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("Clientes"));
     lblGrade = new QLabel(this);
     lblGrade->setObjectName("lblGrade");
-    DBGrid1 = new QTableWidget(0, 4, this);
+    // Each column its share of the grid's width, kept when the window is resized.
+    DBGrid1 = new produtos::GradeLista(this);
     DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Nome"), QStringLiteral("Apelido"), QStringLiteral("Cpf/Cnpj"), QStringLiteral("Cidade")});
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setVisible(false);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    DBGrid1->defineColunas({{QStringLiteral("nmcli"), QStringLiteral("Nome"), {}, 35},
+                            {QStringLiteral("nmfant"), QStringLiteral("Apelido"), {}, 30},
+                            {QStringLiteral("cpf"), QStringLiteral("Cpf/Cnpj"), {}, 15},
+                            {QStringLiteral("cidade"), QStringLiteral("Cidade"), {}, 20}});
     Command1 = BotaoPadrao(this, "Command1", QStringLiteral("F2 Filtra Nome"));
     Command2 = BotaoPadrao(this, "Command2", QStringLiteral("F3 Filtra Apelido"));
     Command3 = BotaoPadrao(this, "Command3", QStringLiteral("F4 Filtra Cnpj/Cpf"));
@@ -138,6 +136,7 @@ void frmBuscaCliDetal::Consulta(const QString& sql, const QVariantList& params)
         for (int c = 0; c < 4; ++c)
             DBGrid1->setItem(r, c, new QTableWidgetItem(textos[c]));
     }
+    DBGrid1->AjustaLarguras();
     if (!linhas_.isEmpty())
         DBGrid1->setCurrentCell(0, 0);
     DBGrid1->setFocus();

@@ -12,7 +12,9 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+namespace produtos {
+class GradeLista;
+}
 
 namespace db { class Database; }
 
@@ -22,7 +24,7 @@ public:
     explicit frmBuscaCliDetal(QWidget* parent = nullptr);
 
     QLabel* lblGrade;       // the grid's caption: source flag and database path
-    QTableWidget* DBGrid1;
+    produtos::GradeLista* DBGrid1;
     QPushButton* Command1;  // "F2 Filtra Nome"
     QPushButton* Command2;  // "F3 Filtra Apelido"
     QPushButton* Command3;  // "F4 Filtra Cnpj/Cpf"

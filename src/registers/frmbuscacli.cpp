@@ -1,12 +1,12 @@
 #include "registers/frmbuscacli.h"
 
 #include "platform/dialogs.h"
+#include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -33,16 +33,14 @@ frmbuscacli::frmbuscacli(QWidget* parent) : Form(parent)
 {
     setObjectName("frmbuscacli");
     setWindowTitle(QStringLiteral("Clientes - Busca"));
-    DBGrid1 = new QTableWidget(0, 5, this);
+    // Each column its share of the grid's width, kept when the window is resized.
+    DBGrid1 = new produtos::GradeLista(this);
     DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("Razão Social"), QStringLiteral("Cnpj/Cpf"),
-                                        QStringLiteral("N.Fantasia/Apelido"), QStringLiteral("Municipio"),
-                                        QStringLiteral("Outras Informações")});
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setVisible(false);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    DBGrid1->defineColunas({{QStringLiteral("nmcli"), QStringLiteral("Razão Social"), {}, 35},
+                            {QStringLiteral("cpf"), QStringLiteral("Cnpj/Cpf"), {}, 10},
+                            {QStringLiteral("nmfant"), QStringLiteral("N.Fantasia/Apelido"), {}, 25},
+                            {QStringLiteral("cidade"), QStringLiteral("Municipio"), {}, 15},
+                            {QStringLiteral("outinf"), QStringLiteral("Outras Informações"), {}, 15}});
     Command1 = BotaoPadrao(this, "Command1", QStringLiteral("F2 = Filtra Razão Social"));
     Command4 = BotaoPadrao(this, "Command4", QStringLiteral("F3 = Filtra Nome Fantasia"));
     Command2 = BotaoPadrao(this, "Command2", QStringLiteral("F4 = Novo Cliente"));
@@ -118,6 +116,7 @@ void frmbuscacli::Consulta(const QString& sql, const QVariantList& params)
         for (int c = 0; c < 5; ++c)
             DBGrid1->setItem(r, c, new QTableWidgetItem(textos[c]));
     }
+    DBGrid1->AjustaLarguras();
     if (!linhas_.isEmpty())
         DBGrid1->setCurrentCell(0, 0);
     DBGrid1->setFocus();

@@ -10,14 +10,16 @@
 #include <QVariantList>
 
 class QPushButton;
-class QTableWidget;
+namespace produtos {
+class GradeLista;
+}
 
 class frmbuscacli : public Form {
     Q_OBJECT
 public:
     explicit frmbuscacli(QWidget* parent = nullptr);
 
-    QTableWidget* DBGrid1;
+    produtos::GradeLista* DBGrid1;
     QPushButton* Command1;  // "F2 = Filtra Razão Social"
     QPushButton* Command4;  // "F3 = Filtra Nome Fantasia"
     QPushButton* Command2;  // "F4 = Novo Cliente"

@@ -60,20 +60,15 @@ std::optional<Parte> BuscaParte(db::Database& dados, const QString& documento, b
     auto rs = dados.OpenRecordset(
         QStringLiteral("select * from clientes where digitos(cpf) = ? order by cpf, cdcli limit 1"),
         {rotinas::DigitosDocumento(chave)});
-    // The issuer sends its own goods (or receives them): its data come from the company
-    // register, whose one row keeps the CNPJ bare or masked.
-    const char* nome = "nmcli";
-    if (rs.Eof()) {
-        rs = dados.OpenRecordset(QStringLiteral("select * from empresa limit 1"));
-        if (rs.Eof() || SoDigitosDoc(rs["cpf"].toString()) != SoDigitosDoc(chave))
-            return std::nullopt;
-        nome = "nmemp";
-    }
+    // Only the party register: a document no party carries finds nothing, the issuer's own
+    // included (it is registered as a party to be found).
+    if (rs.Eof())
+        return std::nullopt;
     auto texto = [&](const char* c) { return rs[c].toString(); };
     auto talvezLimpo = [&](const char* c) { return limpa ? LimpoCte(texto(c)) : texto(c); };
     Parte p;
     p.rg = texto("RG");
-    p.nome = talvezLimpo(nome);
+    p.nome = talvezLimpo("nmcli");
     p.rua = talvezLimpo("rua");
     p.nr = texto("nr");
     p.bairro = talvezLimpo("bairro");

@@ -25,8 +25,8 @@ struct Parte {
 };
 // The party registered under the document, typed bare or masked: the register stores it masked,
 // so a complete valid CPF or CNPJ is looked up in its mask; anything else finds nothing. With
-// limpa the name, street, district and city lose accents and surrounding blanks. The issuer's
-// own CNPJ, when no party holds it, gives the company's data.
+// limpa the name, street, district and city lose accents and surrounding blanks. Only the
+// register is searched: a document no party carries (the issuer's own included) finds nothing.
 std::optional<Parte> BuscaParte(db::Database& dados, const QString& documento, bool limpa);
 // The document of the party of code cdcli, as the register holds it; "" when there is none.
 QString DocumentoDaParte(db::Database& dados, const QString& cdcli);

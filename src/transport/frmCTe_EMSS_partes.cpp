@@ -244,24 +244,8 @@ void frmCTe_EMSS::Command6_Click()
         txtCpfToma->setText(txtcpfr->text());
     else if (CodigoLista(txtfpagto) == QStringLiteral("1"))
         txtCpfToma->setText(txtcfpd->text());
-    // A CT-e whose taxes were saved already shows them as stored (the XML is written from the
-    // row); a new one starts at CST 00 with the rate between its states.
-    std::optional<QVariantMap> gravado;
-    try {
-        gravado = cte::LeCte(*cte::BancoCte(), serie(), numero());
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
-        return;
-    }
-    const QString cstGravado = gravado ? gravado->value(QStringLiteral("cst")).toString().trimmed() : QString();
-    if (!cstGravado.isEmpty()) {
-        txtcst->setText(cstGravado);
-        const QVariant icms = gravado->value(QStringLiteral("icms"));
-        txticms->setText(icms.isNull() ? QString() : vb::CStr(icms));
-        SSTab1->setCurrentIndex(1);
-        txtDsFrete->setFocus();
-        return;
-    }
+    // Every save starts the taxes over from the route as it now stands: CST 00 and the rate
+    // between the start and end states, which "F8 Salvar" then stores.
     txtcst->setText(QStringLiteral("00"));
     const QString ini = txtUFCidINI->text().left(2);
     const QString fim = txtUfCidFim->text().left(2);

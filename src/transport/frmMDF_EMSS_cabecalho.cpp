@@ -165,7 +165,9 @@ void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)
 {
     txtdte->setDate(DataGravada(c, "dte", txtdte->date()));
     txtDTv->setDate(DataGravada(c, "dtv", txtDTv->date()));
-    txthrv->setText(Texto(c, "hrv"));
+    // A time an earlier version stored in its own form ("1430:00") shows as the manifest carries it.
+    const auto inicioViagem = vb::HoraGuardada(Texto(c, "hrv"));
+    txthrv->setText(inicioViagem ? inicioViagem->toString(QStringLiteral("HH:mm:ss")) : Texto(c, "hrv"));
     txtvrcarga->setText(vb::Format(c.value("vrcarga"), "Currency"));
     txtpeso->setText(vb::CStr(c.value("peso")));
     Seleciona(txtUn, Codigo(Texto(c, "un"), 1) - 1);

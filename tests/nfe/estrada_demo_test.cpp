@@ -522,7 +522,7 @@ static void EscolheMunicipio(DialogScript& dialogs, const QString& nome)
 }
 
 // The CT-e of the demo's invoice, keyed as the README keys it from the menu "CT-e": the
-// places picked, the parties found by their documents among the customers, saved with the
+// places picked, the parties found by their documents in the party register, saved with the
 // rate between its states, and issued with F12 against the monitor's stand-in.
 TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
 {
@@ -551,9 +551,9 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             }
             for (QLineEdit* c : {w.txtNmCidEms, w.txtNmCidIni, w.txtNmCidFim})
                 EXPECT_EQ(c->text(), cte::NomeLocal("50308", QString::fromUtf8("São Paulo"))) << c->objectName().toStdString();
-            // The invoice's issuer, the demo company, sends (its data from the company register)
-            // and the demo's customer receives, each found by the CNPJ typed; the sender takes
-            // the service ("Tomador" 0 - Remetente).
+            // The invoice's issuer, the demo company, sends (found in the party register, where
+            // the demo keeps it as a carrier) and the demo's customer receives, each found by the
+            // CNPJ typed; the sender takes the service ("Tomador" 0 - Remetente).
             Digita(w.txtcpfr, "24.681.357/0001-40");
             EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
             EXPECT_EQ(w.txtcidaderem->text(), "SAO PAULO");

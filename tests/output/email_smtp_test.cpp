@@ -7,6 +7,7 @@
 #include "shell/janelas.h"
 #include "shell/segredos.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -214,6 +217,31 @@ TEST_F(EmailSmtp, AFailureSaysWhatToCheck)
         EXPECT_TRUE(smtp::Conselho(c.numero).contains(QString::fromUtf8(c.trecho))) << c.numero;
     EXPECT_TRUE(smtp::Conselho(0).isEmpty());
     EXPECT_TRUE(smtp::Conselho(26).isEmpty());  // a local read error: nothing in the settings to check
+}
+
+// A failure's text, however long (here for several recipients), wraps within the e-mail window,
+// which stays whole on the screen even opened beside its right edge.
+TEST_F(EmailSmtp, UmErroLongoQuebraNaJanelaQueFicaNaTela)
+{
+    inst.escreveDados("email.ini", {"Loja@Exemplo.com.br|0", "", "", "587", "Usuario"});
+    DialogScript dialogs;
+    frmenviaemail w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const QRect livre = w.screen()->availableGeometry();
+    w.move(livre.right() - w.frameGeometry().width() - 10, livre.y() + 20);
+    qtenv::processEvents();
+    w.txtpara->setText("cliente@exemplo.com;financeiro@exemplo.com");
+    w.List1->addItem(xml);
+    w.Command1->click();
+    qtenv::processEvents();
+    ASSERT_TRUE(w.Label2->text().startsWith(QString::fromUtf8("Não enviado para: cliente@exemplo.com (3 ")))
+        << w.Label2->text().toStdString();
+    ASSERT_GT(w.Label2->fontMetrics().horizontalAdvance(w.Label2->text()), livre.width());
+    EXPECT_TRUE(livre.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+        << w.frameGeometry().height();
+    EXPECT_LE(w.Label2->geometry().right(), w.rect().right());
+    EXPECT_GT(w.Label2->height(), 2 * w.Label2->fontMetrics().height());  // wrapped over lines
 }
 
 TEST_F(EmailSmtp, EmptyRecipientsAndMissingAttachments)

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -863,6 +864,79 @@ TEST(Forms, AWindowIsKeptInsideTheScreenTitleBarFirst)
             EXPECT_EQ(f.geometry().topLeft(), posta);
         }
         f.hide();
+    }
+}
+
+// Where a window goes on a laptop's 1366x768 screen, its task bar (40 pixels) below or above:
+// cut to the free area and moved inside it, title bar first; one that fits stays where it is.
+TEST(Forms, EncaixaNumaTelaDeNotebook)
+{
+    const QRect embaixo(0, 0, 1366, 728), emCima(0, 40, 1366, 728);
+    struct Caso {
+        const char* nome;
+        QRect livre, quadro, esperado;
+    };
+    const Caso casos[] = {
+        {"dentro", embaixo, {100, 50, 620, 460}, {100, 50, 620, 460}},
+        {"do tamanho da área", embaixo, {0, 0, 1366, 728}, {0, 0, 1366, 728}},
+        {"barra de título acima", embaixo, {373, -30, 620, 460}, {373, 0, 620, 460}},
+        {"além da borda direita", embaixo, {1000, 100, 620, 460}, {746, 100, 620, 460}},
+        {"um pixel além da direita", embaixo, {747, 100, 620, 460}, {746, 100, 620, 460}},
+        {"pé abaixo da área", embaixo, {100, 600, 620, 460}, {100, 268, 620, 460}},
+        {"à esquerda", embaixo, {-50, 100, 620, 460}, {0, 100, 620, 460}},
+        {"mais larga que a tela", embaixo, {-10, 20, 1500, 460}, {0, 20, 1366, 460}},
+        {"mais alta que a área", embaixo, {100, -40, 620, 800}, {100, 0, 620, 728}},
+        {"maior que a área", embaixo, {200, 200, 1600, 900}, {0, 0, 1366, 728}},
+        {"sob a barra de cima", emCima, {373, 10, 620, 460}, {373, 40, 620, 460}},
+        {"pé sob a tela com a barra em cima", emCima, {100, 500, 620, 460}, {100, 308, 620, 460}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QRect r = tela::Encaixa(c.quadro, c.livre);
+        EXPECT_EQ(r, c.esperado) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_TRUE(c.livre.contains(r));
+    }
+}
+
+namespace {
+// A window whose message grows it once it is on screen (a label that does not wrap).
+template <class Janela>
+struct ComMensagem : Janela {
+    QLabel* msg = new QLabel(this);
+    ComMensagem() { (new QVBoxLayout(this))->addWidget(msg); }
+};
+}  // namespace
+
+// A window whose contents grow it past the screen's edge once shown, and one a window manager
+// puts with its title bar above the screen, come back whole into the free area: the system's
+// windows and any other (a plain dialog such as a message box).
+TEST(Forms, UmaJanelaQueCresceOuEPostaAcimaDaTelaVoltaInteira)
+{
+    ComMensagem<Form> form;
+    ComMensagem<QDialog> dialogo;
+    for (QDialog* w : std::initializer_list<QDialog*>{&form, &dialogo}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        QLabel* msg = w->findChild<QLabel*>();
+        const QRect livre = w->screen()->availableGeometry();
+        w->setGeometry(livre.right() - 320, livre.y() + 40, 300, 120);
+        w->show();
+        qtenv::processEvents();
+        ASSERT_TRUE(livre.contains(w->frameGeometry()));
+        // The message needs nine tenths of the screen's width.
+        QString texto = QStringLiteral("Erro");
+        while (msg->fontMetrics().horizontalAdvance(texto) < livre.width() * 9 / 10)
+            texto += QStringLiteral(" erro");
+        msg->setText(texto);
+        qtenv::processEvents();
+        EXPECT_GE(w->width(), livre.width() * 9 / 10);
+        EXPECT_TRUE(livre.contains(w->frameGeometry()))
+            << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width();
+        // Placed by a window manager with its title bar above the screen.
+        w->windowHandle()->setFramePosition(QPoint(livre.x() + 10, livre.y() - 40));
+        qtenv::processEvents();
+        EXPECT_GE(w->frameGeometry().top(), livre.top());
+        EXPECT_TRUE(livre.contains(w->frameGeometry()));
+        w->hide();
     }
 }
 

@@ -147,6 +147,12 @@ TEST_F(DemoPreparada, CfopsPrazosClienteEProdutosProntosParaANota)
     EXPECT_TRUE(doc.valido);
     EXPECT_EQ(c["cpf"].toString(), doc.formatado);
     EXPECT_EQ(conta("select count(*) from tab_ibge where cdUF = ? and CDcid = ?", {c["cdUF"].value(), c["CDcid"].value()}), 1);
+    // The company itself among the parties, as a carrier: the CT-e finds its sender there.
+    auto t = banco->OpenRecordset("select * from clientes where tipo = 'T'");
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(t["cpf"].toString(), rotinas::ValidarCpfCnpj(demonstracao::CnpjEmpresa).formatado);
+    EXPECT_EQ(t["nmcli"].toString(), banco->Scalar("select nmemp from empresa").toString());
+    EXPECT_EQ(t["cdUF"].toString() + t["CDcid"].toString(), "3550308");
 
     // Both products active (the picker lists them) and their NCMs known to the NCM check.
     for (const QString& codigo : {demonstracao::ProdutoParafuso, demonstracao::ProdutoChave}) {

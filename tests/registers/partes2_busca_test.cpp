@@ -1,14 +1,18 @@
 #include "registers/frmBuscaCliDetal.h"
 #include "registers/frmbuscacli.h"
 #include "registers/frmcadcliente.h"
+#include "registers/gradeproduto.h"
 #include "support/outra_estacao.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 #include "support/temp_install.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -201,6 +205,45 @@ TEST_F(Partes2Busca, DetailedChoiceWritesTheHistoryBox)
     vazio.Command2_Click();
     EXPECT_FALSE(vazio.DBGrid1_DblClick());
     EXPECT_FALSE(vazio.isUnloaded());
+}
+
+// Each picker's columns take their shares of the grid's width (the client picker 35, 10, 25, 15
+// and 15 per cent, the detailed picker 35, 30, 15 and 20), as the window opens and again when it
+// is resized; a share too narrow for its heading or for the documents it lists widens to them,
+// so that no CPF/CNPJ is cut.
+TEST_F(Partes2Busca, ColunasNasPartesDaGradeAoAbrirEAoRedimensionar)
+{
+    frmbuscacli busca;
+    frmBuscaCliDetal detalhada;
+    const std::pair<QWidget*, std::vector<int>> janelas[] = {{&busca, {35, 10, 25, 15, 15}},
+                                                             {&detalhada, {35, 30, 15, 20}}};
+    for (const auto& [janela, partes] : janelas) {
+        SCOPED_TRACE(janela->objectName().toStdString());
+        auto* grade = janela->findChild<produtos::GradeLista*>("DBGrid1");
+        ASSERT_TRUE(grade);
+        ASSERT_TRUE(qtenv::showActive(janela));
+        ASSERT_EQ(grade->columnCount(), int(partes.size()));
+        const QRect livre = janela->screen()->availableGeometry();
+        for (const QSize tamanho : {janela->size(), QSize(560, 380), QSize(livre.width() - 40, 420)}) {
+            SCOPED_TRACE(tamanho.width());
+            janela->resize(tamanho);
+            qtenv::processEvents();
+            const int w = grade->viewport()->width();
+            for (int c = 0; c < grade->columnCount(); ++c) {
+                SCOPED_TRACE(c);
+                const int parte = w * partes[size_t(c)] / 100;
+                int precisa = grade->horizontalHeader()->sectionSizeHint(c);
+                for (int r = 0; r < grade->rowCount(); ++r)
+                    precisa = std::max(precisa, grade->sizeHintForIndex(grade->model()->index(r, c)).width() + 1);
+                // The share, or what its heading and values need when that is more.
+                EXPECT_NEAR(grade->columnWidth(c), std::max(parte, precisa), 2);
+                EXPECT_GE(grade->columnWidth(c), parte - 1);
+            }
+            // Names take their share, unstretched: the first column a third of the grid.
+            EXPECT_NEAR(grade->columnWidth(0), w * 35 / 100, 1);
+        }
+        janela->hide();
+    }
 }
 
 }  // namespace

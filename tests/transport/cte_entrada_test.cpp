@@ -36,6 +36,11 @@ TEST(CteParte, BuscaPeloDocumentoEmQualquerForma)
     // Incomplete, a wrong check digit, an apostrophe: nothing found, nothing broken.
     for (const char* doc : {"", "1122233300018", "11222333000182", "11.222.333/0001-8'"})
         EXPECT_FALSE(cte::BuscaParte(*d, doc, true)) << doc;
+    // Only the party register is searched: the company's own CNPJ, bare or masked, finds
+    // nothing while no party carries it.
+    d->Execute("update empresa set cpf = '24.681.357/0001-40', nmemp = 'EMPRESA'");
+    for (const char* doc : {"24681357000140", "24.681.357/0001-40"})
+        EXPECT_FALSE(cte::BuscaParte(*d, doc, true)) << doc;
     EXPECT_EQ(cte::DocumentoDaParte(*d, "3"), "11.222.333/0001-81");
     EXPECT_EQ(cte::DocumentoDaParte(*d, "99"), "");
     EXPECT_EQ(cte::NomeLocal("50308", "São Paulo"), "50308SAO PAULO");

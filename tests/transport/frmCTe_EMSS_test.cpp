@@ -384,10 +384,13 @@ TEST_F(CteEntradaJanela, QualquerCstGravadoSemTributoQuandoNaoNumerico)
     dialogs.verify();
 }
 
-// Saving the parties again after the taxes were saved shows the taxes as stored (they are what
-// the XML carries), not CST 00 with the table's rate; a CT-e without taxes saved gets those.
-TEST_F(CteEntradaJanela, CstGravadoMostradoDepoisDeGravarAsPartes)
+// Every "F7 Salvar" starts the taxes over from the route as it then stands: CST 00 and the rate
+// between its start and end states, whatever "F8 Salvar" stored before; the clerk who corrects
+// the route gets the new route's rate, which "F8 Salvar" then stores and computes the ICMS at.
+TEST_F(CteEntradaJanela, GravarAsPartesRepoeCst00EAAliquotaDaRota)
 {
+    inst.cte()->Execute("insert into TAbIcm (uf, ufdest, aliqicm) values ('SP', 'SP', 18), ('PR', 'SP', 7), "
+                        "('SP', 'RS', 4.5)");
     frmCTe_EMSS w;
     Abre(w);
     w.txtcpfr->setText("24.681.357/0001-40");
@@ -396,25 +399,40 @@ TEST_F(CteEntradaJanela, CstGravadoMostradoDepoisDeGravarAsPartes)
     w.txtUfCidFim->setText("PR41");
     w.Command6->click();
     EXPECT_EQ(w.txtcst->text() + "/" + w.txticms->text(), "00/12");
+    w.txtDsFrete->setText("FRETE");
+    w.txtVR->setText("1000");
+    w.Command7->click();
     struct Caso {
-        const char* cst;
+        const char* cst;       // stored by "F8 Salvar" before the route is corrected
         const char* aliquota;
-        const char* mostrado;
+        const char* inicio;    // the route as corrected
+        const char* fim;
+        const char* mostrado;  // CST/rate after "F7 Salvar"
+        double vricms;         // stored by the next "F8 Salvar"
     };
-    // Untaxed (no rate kept), taxed at a rate other than the table's, taxed at the table's.
-    const Caso casos[] = {{"41", "", "41/0"}, {"00", "7", "00/7"}, {"60", "12", "60/12"}};
+    // Untaxed, taxed at a rate typed over the table's, taxed at the table's; the route corrected
+    // within one state, turned round, to an uneven rate, and back.
+    const Caso casos[] = {{"00", "12", "SP35", "SP35", "00/18", 180},
+                          {"41", "", "PR41", "SP35", "00/7", 70},
+                          {"00", "7", "SP35", "RS43", "00/4,5", 45},
+                          {"60", "12", "SP35", "PR41", "00/12", 120}};
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.cst);
+        SCOPED_TRACE(c.mostrado);
         w.txtVrOut->setText("0");
         w.txtcst->setText(c.cst);
         w.txticms->setText(c.aliquota);
         w.Command8->click();
         ASSERT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), c.cst);
         w.SSTab1->setCurrentIndex(0);
-        w.Command6->click();
+        w.txtUFCidINI->setText(c.inicio);
+        w.txtUfCidFim->setText(c.fim);
+        qtenv::keyClick(w.txtUfCidFim, Qt::Key_F7);
         EXPECT_EQ(w.txtcst->text() + "/" + w.txticms->text(), c.mostrado);
         EXPECT_EQ(w.SSTab1->currentIndex(), 1);
-        EXPECT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), c.cst);
+        EXPECT_EQ(inst.cte()->Scalar("select ufcidfim from cte").toString(), c.fim);
+        w.Command8->click();
+        EXPECT_EQ(inst.cte()->Scalar("select Cst from cte").toString(), "00");
+        EXPECT_DOUBLE_EQ(inst.cte()->Scalar("select vricms from cte").toDouble(), c.vricms);
     }
     dialogs.verify();
 }
@@ -436,22 +454,25 @@ TEST_F(CteEntradaJanela, GradesComTitulosLegiveis)
     }
 }
 
-// The company's own CNPJ typed, masked, in any party box: the company register's data fill
-// the box, its municipality code (state and municipality parts, each with blanks kept around
-// it by the register) included, and are saved; the emission place the window offers is the
-// company's municipality too, without those blanks.
-TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
+// The company's own CNPJ typed, masked, in any party box is looked up in the party register
+// only. Registered there (as the fixture's sender is), its register data fill the box, its
+// municipality code (state and municipality parts, each with blanks kept around it by the
+// register) included, and are saved; the emission place the window offers is the company's
+// municipality, without those blanks. Not registered, it finds nothing: the box is emptied,
+// as for any document no party carries, however the company register holds it.
+TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteSoPeloCadastroDePartes)
 {
     inst.banco()->Execute("update empresa set cpf = '24.681.357/0001-40', nmemp = 'NORDELIX DEMONSTRACAO LTDA', "
                           "RG = '246813576000', rua = 'RUA DA DEMONSTRACAO', nr = '100', bairro = 'CENTRO', "
                           "cep = '01001000'");
-    inst.banco()->Execute("delete from clientes where cpf = '24.681.357/0001-40'");
     const std::pair<const char*, const char*> codigos[] = {
         {" 35", "50308 "}, {"35 ", " 50308"}, {" 35 ", "  50308  "}, {"35", "50308"}};
     int numero = 1;
     for (const auto& [cduf, cdcid] : codigos) {
         SCOPED_TRACE(std::string("[") + cduf + "][" + cdcid + "]");
         inst.banco()->Execute("update empresa set cdUF = ?, CDcid = ?, uf = ' SP', cidade = 'SAO PAULO '",
+                              {cduf, cdcid});
+        inst.banco()->Execute("update clientes set cdUF = ?, CDcid = ? where cpf = '24.681.357/0001-40'",
                               {cduf, cdcid});
         const QString n = QString::number(numero++);
         {
@@ -475,7 +496,7 @@ TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
             EXPECT_NE(w.focusWidget(), documento);
             EXPECT_EQ(codigo->text(), "3550308");
         }
-        EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
+        EXPECT_EQ(w.txtnmrem->text(), "Remetente Acao Ltda");
         w.txtUFCidINI->setText("SP35");
         w.txtUfCidFim->setText("PR41");
         qtenv::keyClick(w.focusWidget(), Qt::Key_F7);  // F7 Salvar
@@ -483,6 +504,35 @@ TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteTrazOCodigoDoMunicipio)
         EXPECT_EQ(r["cdmunrem"].toString() + "|" + r["cdmundest"].toString() + "|" + r["codmunreceb"].toString(),
                   "3550308|3550308|3550308");
     }
+
+    // The company not among the parties: each box typed into is emptied, what was in it lost.
+    inst.banco()->Execute("delete from clientes where cpf = '24.681.357/0001-40'");
+    frmCTe_EMSS w;
+    Abre(w, "9");
+    Escolhe(w.cboReceb, 2);
+    const std::vector<QLineEdit*> blocos[] = {
+        {w.txtcpfr, w.txtnmrem, w.txtruarem, w.txtcidaderem, w.txtufrem, w.txtcdmunrem},
+        {w.txtcfpd, w.txtnmdest, w.txtruadest, w.txtcidadedest, w.txtufdest, w.txtcdmundest},
+        {w.txtCpfReceb, w.txtNmReceb, w.txtRuaReceb, w.txtCidadeReceb, w.txtUFReceb, w.txtIbgeReceb},
+        {w.txtCpfToma, w.txtNmToma, w.txtRuaToma, w.txtCidadeToma, w.txtUfToma, w.txtCdMunToma}};
+    for (const auto& bloco : blocos) {
+        SCOPED_TRACE(bloco[0]->objectName().toStdString());
+        bloco[0]->setText(CteEntradaInstall::kTomador);  // a registered party first
+        ASSERT_EQ(bloco[1]->text(), "Tomadora Ltda");
+        for (const char* digitado : {"24.681.357/0001-40", "24681357000140"}) {
+            SCOPED_TRACE(digitado);
+            bloco[0]->clear();
+            bloco[0]->setText(CteEntradaInstall::kTomador);
+            bloco[0]->setText(digitado);
+            for (size_t i = 1; i < bloco.size(); ++i)
+                EXPECT_EQ(bloco[i]->text(), "") << bloco[i]->objectName().toStdString();
+        }
+    }
+    // Nor does the driver's CPF/CNPJ find the company.
+    w.txtcpfMot->setText(CteEntradaInstall::kDestinatario);
+    ASSERT_EQ(w.txtNmMot->text(), "José da Silva");
+    w.txtcpfMot->setText("24.681.357/0001-40");
+    EXPECT_EQ(w.txtNmMot->text(), "");
 }
 
 // The vehicle's plate and the issuer's RNTRC are kept as the CT-e carries them, typed as the
@@ -634,4 +684,57 @@ TEST_F(CteEntradaJanela, DocumentosECfopConferidosAoSalvar)
     EXPECT_EQ(r["cpfdest"].toString(), "12345678909");
     EXPECT_EQ(r["cfop"].toString(), "6353");
     dialogs.verify();
+}
+
+// Amounts saved while the box still holds them as the clerk typed them (not yet shown in the
+// currency format the box gives them when it is left) are read as typed: "7.50" is seven and a
+// half, "1.500,50" one thousand five hundred and a half. So the freight component, the cargo
+// value, the other expenses and the insured value.
+TEST_F(CteEntradaJanela, ValoresGravadosComoDigitadosAntesDeSairDaCaixa)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    struct Caso {
+        const char* digitado;
+        double valor;
+    };
+    const Caso casos[] = {{"7.50", 7.5},       {"1.500,50", 1500.5}, {"0,01", 0.01},
+                          {"1234.5", 1234.5}, {"9.999.999.999.999,99", 9999999999999.99}};
+    auto ultimo = [&](const char* sql) { return inst.cte()->Scalar(sql).toDouble(); };
+    // The box is given its text with the focus elsewhere, so that nothing reads it before the save.
+    auto poe = [&](QLineEdit* caixa, QWidget* foco, const QString& texto) {
+        foco->setFocus();
+        caixa->setText(texto);
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        w.SSTab1->setCurrentIndex(1);
+        poe(w.txtDsFrete, w.txtDsFrete, "FRETE");
+        poe(w.txtVR, w.txtDsFrete, c.digitado);
+        w.Command7->click();
+        EXPECT_DOUBLE_EQ(ultimo("select valor from CteFrete order by rowid desc limit 1"), c.valor);
+        EXPECT_DOUBLE_EQ(ultimo("select vrliq from CteFrete order by rowid desc limit 1"), c.valor);
+
+        poe(w.txtDsPro, w.txtDsPro, "SOJA");
+        Escolhe(w.Combo1, 3);
+        Escolhe(w.Combo2, 1);
+        poe(w.txtDSUn, w.txtDsPro, "PESO BRUTO");
+        poe(w.txtQtde, w.txtDsPro, "1");
+        poe(w.txtvCARGA, w.txtDsPro, c.digitado);
+        w.Command9->click();
+        EXPECT_DOUBLE_EQ(ultimo("select vrcarga from CteCarga order by rowid desc limit 1"), c.valor);
+
+        poe(w.txtcst, w.txtcst, "00");
+        poe(w.txticms, w.txtcst, "12");
+        poe(w.txtVrOut, w.txtcst, c.digitado);
+        w.Command8->click();
+        EXPECT_DOUBLE_EQ(ultimo("select VROUT from cte"), c.valor);
+
+        poe(w.txtdtfrete, w.txtdtfrete, "25/05/2026");
+        poe(w.txtrntrc_emit, w.txtdtfrete, "12345678");
+        poe(w.txtvrav, w.txtdtfrete, c.digitado);
+        w.Command11->click();
+        EXPECT_DOUBLE_EQ(ultimo("select vrav from cte"), c.valor);
+    }
+    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messages().front().prompt.toStdString();
 }

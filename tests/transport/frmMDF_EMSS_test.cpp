@@ -721,6 +721,28 @@ TEST_F(MdfeJanela, HoraDoInicioDaViagemDigitada)
     }
 }
 
+// A manifest kept by an earlier version, its trip's start stored in that version's form, opens
+// with the time as the manifest carries it and is saved so, without a refusal.
+TEST_F(MdfeJanela, HoraDaViagemGuardadaPorVersaoAnterior)
+{
+    const struct {
+        const char* guardada;
+        const char* mostrada;
+    } casos[] = {{"1430:00", "14:30:00"}, {"830:00", "08:30:00"}, {"0000:00", "00:00:00"}, {"8:30:00", "08:30:00"}};
+    int numero = 60;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.guardada);
+        const QString nr = QString::number(++numero);
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", nr}, {"ok", "N"}, {"tpemit", "2"}, {"tprod", 1},
+                           {"dte", "2026-05-12"}, {"dtv", "2026-05-12"}, {"hrv", c.guardada}});
+        auto w = abre("1", nr);
+        EXPECT_EQ(w->txthrv->text(), c.mostrada);
+        w->Command1->click();
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar("select hrv from mdf where mdfnr = ?", {nr}).toString(), c.mostrada);
+    }
+}
+
 // Only the toll-voucher types the schema takes are offered; a row stored with a type no longer
 // offered shows none and is saved without one.
 TEST_F(MdfeJanela, TiposDeValePedagioDoEsquema)

@@ -5,12 +5,15 @@
 
 #include "output/monitor_acbr.h"
 #include "standin_comandos.h"
+#include "support/qt_env.h"
 #include "support/texto.h"
 #include "support/xsd_check.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 class MdfeTransmissao : public ::testing::Test {
 protected:
@@ -169,6 +172,24 @@ TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
     EXPECT_TRUE(fs::FileExists(e.inst.pastas.enviados + "emprocessamento/" + chave + "-mdfe.xml"));
     EXPECT_TRUE(e.iniciados().isEmpty());
     EXPECT_EQ(Var.ProcessoConcluido, "N");
+}
+
+// The transmission window is whole on the screen as it waits for the monitor, also when a
+// window manager has put its title bar above the screen.
+TEST_F(MdfeTransmissao, JanelaInteiraNaTela)
+{
+    e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    transmite("N", [&](frmMDF_XML& w) {
+        const QRect livre = w.screen()->availableGeometry();
+        EXPECT_TRUE(livre.contains(w.frameGeometry()));
+        w.windowHandle()->setFramePosition(QPoint(livre.x() + 20, livre.y() - 60));
+        qtenv::processEvents();
+        EXPECT_TRUE(livre.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+            << w.frameGeometry().height();
+    });
+    EXPECT_EQ(mostradas, 1);
 }
 
 TEST_F(MdfeTransmissao, ManifestoInexistente)

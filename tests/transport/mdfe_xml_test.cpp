@@ -190,6 +190,38 @@ TEST(MdfeXmlLinhas, FormasDosValores)
     EXPECT_FALSE(t2.contains("<cEAN>"));
 }
 
+// A manifest kept by an earlier version holds the trip's start as that version stored it
+// ("1430:00"): the request carries the time meant, as hh:mm:ss, whichever form is stored; a
+// stored text that is no time is refused, never written.
+TEST(MdfeXmlLinhas, HoraDaViagemComoGuardada)
+{
+    MdfeXmlInstall inst;
+    auto banco = inst.banco();
+    const struct {
+        const char* guardada;
+        const char* enviada;  // "" refused
+    } casos[] = {{"1430:00", "14:30:00"}, {"830:00", "08:30:00"}, {"0000:00", "00:00:00"},
+                 {"2359:00", "23:59:00"}, {"8:30:00", "08:30:00"}, {"23:59:59", "23:59:59"},
+                 {" 14:30:00 ", "14:30:00"}, {"2530:00", ""},      {"14:30:60", ""}};
+    int numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.guardada);
+        const QString n = QString::number(++numero);
+        inst.manifesto(n, {{"tpemit", "2"}, {"hrv", c.guardada}});
+        QString erro;
+        const auto xml = mdfe::MontaXmlMdfe(*banco, {"1", n, "N", "2", "0", QTime(9, 0)}, &erro);
+        if (!*c.enviada) {
+            EXPECT_FALSE(xml);
+            EXPECT_TRUE(erro.contains(QString::fromUtf8("Hora de início da viagem inválida: ") + c.guardada))
+                << erro.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(xml) << erro.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(*xml).contains(QString("<dhIniViagem>2026-05-13T") + c.enviada + "-03:00</dhIniViagem>"))
+            << QString::fromUtf8(*xml).toStdString();
+    }
+}
+
 TEST(MdfeXmlLinhas, RodadoNaoInformadoNaoVai)
 {
     MdfeXmlInstall inst;
