@@ -280,6 +280,42 @@ TEST(FrameTransporte, PesosLidosComoTodaCaixaDeNumeros)
     dialogs.verify();
 }
 
+// A date typed into "Saída" and saved at once with F3, the focus never leaving the box, is the
+// date typed, read under the clock's year as leaving the box reads it. What is no date is refused
+// naming the box, and F3 then saves nothing.
+TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    const struct {
+        const char* digitado;
+        const char* gravada;  // "": refused
+    } casos[] = {
+        {"311226", "2026-12-31"}, {"31/12/26", "2026-12-31"}, {"15/03/27", "2027-03-15"},
+        {"010100", "2000-01-01"}, {"310226", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        SaidaInstall inst;
+        Emitente(inst);
+        DialogScript dialogs;
+        if (!*c.gravada)
+            dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!\r\nSaída: ") + QString::fromLatin1(c.digitado));
+        frmsaida w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText("40");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtdts->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(w.txtdts, QString::fromLatin1(c.digitado));
+        qtenv::keyOnScreen(w.txtdts, Qt::Key_F3);
+        dialogs.verify();
+        EXPECT_TRUE(w.txtdts->hasFocus());
+        const QVariant dts = inst.banco()->Scalar("select dts from nf_dados where nfnr = '40'");
+        EXPECT_EQ(dts.toString().left(10), QString::fromLatin1(c.gravada));
+        w.hide();
+    }
+}
+
 TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
 {
     SaidaInstall inst;
