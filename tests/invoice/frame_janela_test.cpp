@@ -316,6 +316,58 @@ TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
     }
 }
 
+// Weights typed on the transport tab stay when the invoice is reopened and saved while its items
+// carry none; items that carry weights give their sum instead.
+TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
+{
+    const struct {
+        const char* nome;
+        QVariant pesob, pesol;  // of each of the 3 units of the item
+        const char* pb;
+        const char* pl;
+    } casos[] = {
+        {"itens sem peso", {}, {}, "12.500", "12.000"},
+        {"itens com peso zero", 0.0, 0.0, "12.500", "12.000"},
+        {"itens com peso", 2.5, 2.0, "7.500", "6.000"},
+        {"só o peso bruto nos itens", 0.5, {}, "1.500", "0.000"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SaidaInstall inst;
+        Emitente(inst);
+        inst.linha("nf_dados", {{"nfnr", "20"}, {"serie", "1"}, {"ok", "N"}, {"tipofrete", "9 - Sem Fr"},
+                                {"dte", "2024-05-02"}, {"dts", "2024-05-02"}, {"pb", "0.000"}, {"pl", "0.000"}});
+        inst.linha("nf_corpo", {{"nfnr", "20"}, {"serie", "1"}, {"NrItemNF", 1}, {"tipoprod", "P"}, {"cfop", "5102"},
+                                {"cdbarra", "A1"}, {"dspro", "PRODUTO"}, {"qtde", 3.0}, {"pesob", c.pesob},
+                                {"pesol", c.pesol}});
+        DialogScript dialogs;
+        const auto abre = [](frmsaida& w) {
+            w.Load();
+            w.txtSerie->setText("1");
+            w.txtnfnr->setText("20");
+        };
+        {
+            frmsaida w;
+            abre(w);
+            w.txtpb->setText("12,5");
+            w.txtpl->setText("12");
+            w.Command5_Click();
+        }
+        auto gravados = [&] {
+            auto rs = inst.banco()->OpenRecordset("select pb, pl from nf_dados where nfnr = '20'");
+            return std::pair{rs["pb"].toString(), rs["pl"].toString()};
+        };
+        if (!c.pesob.isValid() || c.pesob.toDouble() == 0) {
+            EXPECT_EQ(gravados(), (std::pair<QString, QString>{"12.500", "12.000"}));
+        }
+        frmsaida w;
+        abre(w);
+        w.Command5_Click();
+        EXPECT_EQ(gravados(), (std::pair<QString, QString>{c.pb, c.pl}));
+        dialogs.verify();
+    }
+}
+
 TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
 {
     SaidaInstall inst;
