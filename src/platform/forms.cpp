@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -574,6 +575,15 @@ QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo)
     auto* b = new QPushButton(titulo, pai);
     b->setObjectName(QString::fromLatin1(nome));
     return b;
+}
+
+void Fone(QLineEdit* caixa)
+{
+    // Room for every mark around the digits; the digits themselves are counted by the validator.
+    static const QRegularExpression fone(
+        QStringLiteral("[ ()+./-]*(?:[0-9][ ()+./-]*){0,%1}").arg(kDigitosFone));
+    caixa->setMaxLength(kDigitosFone + 10);
+    caixa->setValidator(new QRegularExpressionValidator(fone, caixa));
 }
 
 QDateEdit* Data(QWidget* pai, const char* nome)

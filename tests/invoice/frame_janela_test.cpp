@@ -368,6 +368,24 @@ TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
     }
 }
 
+// The recipient's mobile number, kept in the register with its marks, goes whole into the invoice.
+TEST(FrameCabecalho, TelefoneCelularDoClienteGravadoInteiro)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "CLIENTE"}, {"cpf", "52998224725"},
+                            {"fone", "+55 (011) 98765-4321"}});
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("41");
+    w.txtCdCli->setText("5");
+    EXPECT_EQ(w.txtfonecli->text(), "+55 (011) 98765-4321");
+    w.Command2->click();
+    EXPECT_EQ(inst.banco()->Scalar("select fone from nf_dados where nfnr = '41'").toString(), "+55 (011) 98765-4321");
+}
+
 TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
 {
     SaidaInstall inst;
