@@ -75,6 +75,8 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
                        {"1 - Por Consolidação das Operações por NF ", "2 - Por Registro Individualizado"});
     txtdti = Data(this, "txtdti");
     txtdtf = Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(this, "Command1", "Processar Dados");
     Command2 = campos::Botao(this, "Command2", "Fechar");
     List1 = new QListWidget(this);

@@ -639,8 +639,10 @@ bool frmsaida::CalculaTotais()
     Text6->setText(r.text6);
     Text7->setText(r.text7);
     if (r.escrevePesos) {
-        txtpb->setText(r.pb);
-        txtpl->setText(r.pl);
+        if (!r.pb.isEmpty())
+            txtpb->setText(r.pb);
+        if (!r.pl.isEmpty())
+            txtpl->setText(r.pl);
     }
     return true;
 }

@@ -255,6 +255,7 @@ void frmsaida::montaTela()
         txtcidadecli = Caixa(p, "txtcidadecli");
         txtufcli = Caixa(p, "txtufcli");
         txtfonecli = Caixa(p, "txtfonecli");
+        campos::Fone(txtfonecli);
         txtrgcli = Caixa(p, "txtrgcli");
         txtemail = Caixa(p, "txtemail");
         txtcomplemento = Caixa(p, "txtcomplemento");

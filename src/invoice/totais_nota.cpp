@@ -66,6 +66,7 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     double pesoB = 0;
     bool importacao = false;
     float pesoL = 0;
+    bool itensComPeso = false;
     double aliq = e.aliqCreditoSN;
     int itens = 0;
 
@@ -106,10 +107,14 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
             importacao = true;
         if (vb::Left(p.vda, 1) == QStringLiteral("0"))
             naoVenda += p.vrt;
-        if (Presente(p.pesob))
+        if (Presente(p.pesob) && Num(p.pesob) != 0) {
             pesoB += Num(p.pesob) * p.qtde;
-        if (Presente(p.pesol))
+            itensComPeso = true;
+        }
+        if (Presente(p.pesol) && Num(p.pesol) != 0) {
             pesoL += float(Num(p.pesol) * p.qtde);
+            itensComPeso = true;
+        }
     }
 
     r.litemprod = Numero(itens);
@@ -175,9 +180,13 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     }
 
     r.escrevePesos = !e.abaTransporte;
-    r.pb = Numero(pesoB);
-    // The net weight is kept in single precision: seven significant digits.
-    r.pl = Numero(QString::number(double(pesoL), 'g', 7).toDouble());
+    // Items without weights leave the weights typed on the transport tab as they are; items that
+    // carry some give both sums, so that a typed gross weight never stands beside a summed net one.
+    if (itensComPeso) {
+        r.pb = Numero(pesoB);
+        // The net weight is kept in single precision: seven significant digits.
+        r.pl = Numero(QString::number(double(pesoL), 'g', 7).toDouble());
+    }
     return r;
 }
 

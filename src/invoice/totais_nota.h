@@ -64,6 +64,8 @@ struct Resultado {
     QString vrtlprodf, vrnf, vrfatura;
     QString text5, text6, text7;
     bool escrevePesos = true;  // false while the carrier tab is shown
+    // The sums of the items' weights; both empty when no item carries one, so that the weights
+    // typed on the transport tab and stored stay.
     QString pb, pl;
 };
 

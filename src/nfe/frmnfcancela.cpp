@@ -319,8 +319,6 @@ void frmnfcancela::txtnfnr_Change()
     } else {
         // Nothing found: no state of an earlier invoice is kept for this number.
         SituacaoNota.clear();
-        Command9->setEnabled(false);
-        Command6->setEnabled(false);
         txtchave->clear();
         txtdte->setDate(clk::Date());
         for (QLineEdit* e : {txtCdCli, txtNmCli, txtruacli, txtcpfcli, txtrgcli, txtnrcli, txtbairrocli, txtcepcli,
@@ -335,6 +333,36 @@ void frmnfcancela::txtnfnr_Change()
     const QTime agora = clk::Time();
     txthr->setText(doisDigitos(agora.hour()));
     txthrm->setText(doisDigitos(agora.minute()));
+    // The buttons and the protocol follow the number typed, however the request is then started:
+    // only an authorised invoice found under it can be asked to be cancelled.
+    for (QPushButton* b : {Command9, Command6, Command2})
+        b->setEnabled(false);
+    txtnproc->clear();
+    if (notaEncontrada_ && SituacaoNota == QLatin1String("S"))
+        preparaSolicitacao();
+}
+
+void frmnfcancela::preparaSolicitacao()
+{
+    if (LayoutNota == QLatin1String("00")) {
+        Command9->setEnabled(true);
+        Command2->setEnabled(true);
+    } else {
+        Command9->setEnabled(false);
+        Command2->setEnabled(false);
+        Command6->setEnabled(true);
+    }
+    const QString arquivo = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(arquivo)) {
+        txtnproc->clear();
+        txthr->clear();
+        txthrm->clear();
+        return;
+    }
+    const QTime agora = clk::Time();
+    txthr->setText(doisDigitos(agora.hour()));
+    txthrm->setText(doisDigitos(agora.minute()));
+    txtnproc->setText(canc::ProtocoloDoArquivo(arquivo));
 }
 
 QString frmnfcancela::arquivoEventoMesEmissao() const
@@ -394,26 +422,6 @@ void frmnfcancela::txtnfnr_LostFocus()
         txtnfnr->setFocus();
         return;
     }
-
-    if (LayoutNota == QLatin1String("00")) {
-        Command9->setEnabled(true);
-        Command2->setEnabled(true);
-    } else {
-        Command9->setEnabled(false);
-        Command2->setEnabled(false);
-        Command6->setEnabled(true);
-    }
-    const QString arquivo = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
-    if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(arquivo)) {
-        txtnproc->clear();
-        txthr->clear();
-        txthrm->clear();
-        return;
-    }
-    const QTime agora = clk::Time();
-    txthr->setText(doisDigitos(agora.hour()));
-    txthrm->setText(doisDigitos(agora.minute()));
-    txtnproc->setText(canc::ProtocoloDoArquivo(arquivo));
 }
 
 void frmnfcancela::txtchave_Change()

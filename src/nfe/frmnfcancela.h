@@ -89,6 +89,8 @@ protected:
 
 private:
     void confirmacaoForcada();
+    // The authorised invoice found: the request's buttons and the authorisation's protocol.
+    void preparaSolicitacao();
     void mostraEspera(const QStringList& linhas);
     void aguardaResposta(const QString& chave);
     // Records the cancellation (stock back, invoice "C", its copy in nf_cancelada) and tells

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -291,34 +292,36 @@ QString FormatoSoDigitos(const QDateTimeEdit* data)
 
 // The date the row typed means, read as every date box reads a typed date; a date that is none,
 // or outside the box's range, gives the date held before back and says so, naming the box.
-void PoeDataDigitada(QDateTimeEdit* data, const QString& digitado)
+bool PoeDataDigitada(QDateTimeEdit* data, const QString& digitado)
 {
     const auto d = vb::DataDigitada(digitado, clk::Date());
     if (d && *d >= data->minimumDate() && *d <= data->maximumDate()) {
         data->setDate(*d);
         data->setSelectedSection(data->sectionAt(data->sectionCount() - 1));
-        return;
+        return true;
     }
     data->setDate(data->property(kDataAntesDosDigitos).toDate());
     data->setSelectedSection(data->sectionAt(0));
     campos::DataInvalida(data, digitado);
+    return false;
 }
 
 // The row typed ends (the box is left, Enter or Tab): four or six digits, or a date with its
 // separators, typed from the day on are the date a clerk means by them ("3112", "311226",
 // "31/12/26"), which the box's own parts would take with the old year. One or two digits are
 // the day retyped alone, and a row begun at another part is that part: the box keeps them.
-void FimDaData(QDateTimeEdit* data)
+// False when what was typed is no date (said, naming the box).
+bool FimDaData(QDateTimeEdit* data)
 {
     const QString texto = data->property(kTextoDaData).toString();
     const QString digitos = data->property(kDigitosDaData).toString();
     EsqueceDigitos(data);
     if (texto.isEmpty() || !data->property(kDataDesdeODia).toBool() || FormatoSoDigitos(data).isEmpty() ||
         data->isReadOnly())
-        return;
+        return true;
     if (texto == digitos && digitos.size() <= 2)
-        return;
-    PoeDataDigitada(data, texto);
+        return true;
+    return PoeDataDigitada(data, texto);
 }
 
 // A whole date typed in a row is that date, wherever the caret stood when the row began: a
@@ -365,6 +368,43 @@ bool DigitoNaData(QDateTimeEdit* data, QKeyEvent* e)
     }
     EsqueceDigitos(data);
     PoeDataDigitada(data, digitos);
+    return true;
+}
+
+// A key that starts an action rather than typing into the box: a function key, Enter, Esc, or
+// a key held with Ctrl or Alt (a shortcut, a menu's letter).
+bool TeclaDeAcao(const QKeyEvent* e)
+{
+    const int k = e->key();
+    return (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Return || k == Qt::Key_Enter ||
+           k == Qt::Key_Escape || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// What the clerk typed into a box that reads it on leaving (a date typed in a row, the text of a
+// number or date box) is taken as leaving the box takes it, the focus staying where it is.
+// False when it is refused (said, naming the box): the action it would start does not start.
+bool TomaDigitacao(QWidget* caixa);
+
+// A key whose shortcut was held back because the box refused what was typed: the key press that
+// follows is held back too, so that the window's own handling of the key does not act either.
+struct TeclaRecusada {
+    QPointer<QWidget> caixa;
+    int tecla = 0;
+} teclaRecusada;
+
+bool TomaDigitacao(QWidget* caixa)
+{
+    for (QWidget* w = caixa; w && !w->isWindow(); w = w->parentWidget()) {
+        auto* numero = qobject_cast<QAbstractSpinBox*>(w);
+        if (!numero)
+            continue;
+        auto* data = qobject_cast<QDateTimeEdit*>(numero);
+        if (data && !FimDaData(data))
+            return false;
+        if (!numero->isReadOnly())
+            numero->interpretText();
+        return true;
+    }
     return true;
 }
 
@@ -454,11 +494,26 @@ protected:
             // Only the first receiver: the control with the focus, or the window without one.
             if (w != focus && !(focus == nullptr && w == window))
                 return false;
+            // Whatever the key starts reads what the box with the focus holds as typed.
+            const bool recusada = teclaRecusada.caixa == w && teclaRecusada.tecla == static_cast<QKeyEvent*>(e)->key();
+            teclaRecusada = {};
+            if (recusada)
+                return true;
+            if (focus && TeclaDeAcao(static_cast<QKeyEvent*>(e)) && !TomaDigitacao(focus))
+                return true;
             if (FormServices* f = formOf(window))
                 if (f->previewKey(w, static_cast<QKeyEvent*>(e)))
                     return true;
             if (auto* data = qobject_cast<QDateTimeEdit*>(w))
                 return DigitoNaData(data, static_cast<QKeyEvent*>(e));
+        } else if (e->type() == QEvent::ShortcutOverride) {
+            // A shortcut (a menu's, an action's) is matched before the key reaches the box.
+            if (o->isWidgetType() && o == QApplication::focusWidget() && TeclaDeAcao(static_cast<QKeyEvent*>(e)) &&
+                !TomaDigitacao(static_cast<QWidget*>(o))) {
+                e->accept();  // the shortcut does not act; the key press that follows is held back
+                teclaRecusada = {static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e)->key()};
+                return true;
+            }
         } else if (e->type() == QEvent::FocusIn) {
             if (auto* pb = qobject_cast<QPushButton*>(o)) {
                 if (pb->autoDefault() && formOf(pb->window()))
@@ -478,6 +533,12 @@ protected:
             if (o->isWidgetType())
                 return RodaSemFoco(static_cast<QWidget*>(o), static_cast<QWheelEvent*>(e));
         } else if (e->type() == QEvent::MouseButtonPress) {
+            // A click elsewhere (a button, a menu, a tool that takes no focus) acts on what the
+            // box with the focus holds as typed.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && o->isWidgetType() && o != focus && !focus->isAncestorOf(static_cast<QWidget*>(o)) &&
+                !TomaDigitacao(focus))
+                return true;
             // A click starts a new entry: the digits before it were a part typed alone.
             if (auto* texto = qobject_cast<QLineEdit*>(o))
                 if (auto* data = qobject_cast<QDateTimeEdit*>(texto->parentWidget()))
@@ -528,6 +589,15 @@ QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo)
     auto* b = new QPushButton(titulo, pai);
     b->setObjectName(QString::fromLatin1(nome));
     return b;
+}
+
+void Fone(QLineEdit* caixa)
+{
+    // Room for every mark around the digits; the digits themselves are counted by the validator.
+    static const QRegularExpression fone(
+        QStringLiteral("[ ()+./-]*(?:[0-9][ ()+./-]*){0,%1}").arg(kDigitosFone));
+    caixa->setMaxLength(kDigitosFone + 10);
+    caixa->setValidator(new QRegularExpressionValidator(fone, caixa));
 }
 
 QDateEdit* Data(QWidget* pai, const char* nome)
@@ -765,6 +835,9 @@ bool FormServices::runUnload()
         state_ = State::Unloaded;
         return true;
     }
+    // Closing acts on what the box with the focus holds as typed, as every other action does.
+    if (QWidget* focus = QApplication::focusWidget(); focus && self_->isAncestorOf(focus))
+        TomaDigitacao(focus);
     bool cancel = false;
     unloading_ = true;
     Form_Unload(cancel);

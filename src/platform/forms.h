@@ -98,6 +98,10 @@ QLineEdit* Caixa(QWidget* pai, const char* nome, int maximo = 0);
 QPushButton* Botao(QWidget* pai, const char* nome, const QString& titulo);
 // A button with Qt's default: in a dialog, Enter presses it while it has the focus.
 QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
+// A phone box takes what the NF-e's fone takes: up to 14 digits (DDD and a 9-digit mobile among
+// them), with the marks a clerk types around them ("(11) 98765-4321", "+55 11 98765-4321").
+inline constexpr int kDigitosFone = 14;
+void Fone(QLineEdit* caixa);
 // A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
 QDateEdit* Data(QWidget* pai, const char* nome);
 // A date typed into a text box as the date boxes take it ("151226", "15/12", "15122026"),

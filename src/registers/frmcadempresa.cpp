@@ -52,7 +52,8 @@ frmcadempresa::frmcadempresa(QWidget* parent) : Form(parent)
     txtCEP = campo("txtCEP", 10);
     txtCidade = campo("txtCidade", 30);
     txtUF = campo("txtUF", 2);
-    txtFone = campo("txtFone", 11);
+    txtFone = campo("txtFone", 0);
+    campos::Fone(txtFone);
     txtim = campo("txtim", 18);
     txties = campo("txties", 18);
     txtcdcid = campo("txtcdcid", 0);
@@ -100,7 +101,7 @@ frmcadempresa::frmcadempresa(QWidget* parent) : Form(parent)
     Poe(g, 2, 1, QStringLiteral("Cep *"), txtCEP);
     Poe(g, 2, 2, QStringLiteral("Municipio *"), txtCidade, 2);
     Poe(g, 2, 4, QStringLiteral("UF *"), txtUF);
-    Poe(g, 2, 5, QStringLiteral("Fone - Permitido 11 Digitos Apenas"), txtFone, 2);
+    Poe(g, 2, 5, QStringLiteral("Fone - Permitido 14 Digitos Apenas"), txtFone, 2);
     Poe(g, 3, 0, QStringLiteral("Inscr.Municipal - Só No"), txtim);
     Poe(g, 3, 1, QStringLiteral("I.E. Subst. - Somente No"), txties);
     Poe(g, 3, 2, QStringLiteral("Cód.Cidade"), txtcdcid);

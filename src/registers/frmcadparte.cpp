@@ -29,7 +29,8 @@ frmcadparte::frmcadparte(const QString& tipo, QWidget* parent) : Form(parent), t
     txtCEP = novoCampo("txtCEP", 10);
     txtCidade = novoCampo("txtCidade", 30);
     txtUF = novoCampo("txtUF", 2);
-    txtFone = novoCampo("txtFone", 10);
+    txtFone = novoCampo("txtFone", 0);
+    campos::Fone(txtFone);
     txtcontato = novoCampo("txtcontato", 30);
 
     Command1 = new QPushButton(QStringLiteral("Salvar"), this);

@@ -31,7 +31,7 @@ frmcadtransportadora::frmcadtransportadora(QWidget* parent) : frmcadparte(QStrin
     Poe(g, 2, 0, QStringLiteral("Cep *"), txtCEP);
     Poe(g, 2, 1, QStringLiteral("Municipio *"), txtCidade, 2);
     Poe(g, 2, 3, QStringLiteral("UF *"), txtUF);
-    Poe(g, 2, 4, QStringLiteral("Fone - Permitido 10 Digitos Apenas"), txtFone);
+    Poe(g, 2, 4, QStringLiteral("Fone - Permitido 14 Digitos Apenas"), txtFone);
     Poe(g, 2, 5, QStringLiteral("Contato"), txtcontato);
     g->addWidget(Command1, 5, 5);
     auto* v = new QVBoxLayout(this);

@@ -30,6 +30,8 @@ frmHistoricoNfeDsPro::frmHistoricoNfeDsPro(QWidget* parent) : Form(parent)
     Command3 = campos::Botao(this, "Command3", QStringLiteral("Pesquisar"));
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     txtCh1 = campos::Caixa(this, "txtCh1");
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Processar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));

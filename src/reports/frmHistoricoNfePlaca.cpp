@@ -28,6 +28,8 @@ frmHistoricoNfePlaca::frmHistoricoNfePlaca(QWidget* parent) : Form(parent)
     txtPlaca = campos::Caixa(this, "txtPlaca");
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Gerar = campos::Botao(this, "Gerar", QStringLiteral("Gear"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     lblTit = new QLabel(QStringLiteral("Label5"), this);

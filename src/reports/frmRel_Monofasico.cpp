@@ -23,6 +23,8 @@ frmRel_Monofasico::frmRel_Monofasico(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("Resumo do Faturamento Monofásico"));
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Gerar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     lblTit = new QLabel(QStringLiteral("Label2"), this);

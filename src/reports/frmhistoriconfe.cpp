@@ -40,6 +40,8 @@ frmhistoriconfe::frmhistoriconfe(QWidget* parent) : Form(parent)
     Combo2->setMinimumContentsLength(40);
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = campos::Botao(this, "Command1", QStringLiteral("Processar"));
     Command2 = campos::Botao(this, "Command2", QStringLiteral("Imprimir"));
     List1 = new QListWidget(this);

@@ -78,6 +78,8 @@ frmhistoriconfs::frmhistoriconfs(QWidget* parent) : Form(parent)
     Command5->setFont(QFont(QStringLiteral("Arial Narrow")));
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     Command1 = new QPushButton(QStringLiteral("Processar"), this);
     Command1->setObjectName("Command1");
     Command2 = new QPushButton(QStringLiteral("Imprimir"), this);

@@ -272,8 +272,7 @@ void frmnfereimprime::Command11_Click()
         }
     } else if (t == QLatin1String("2")) {
         const QString doc = dlg::InputBox(QStringLiteral("Digite o Cnpj/Cpf:"), QStringLiteral("Filtro pelo CPF/CNPJ"));
-        rotinas::ValidarCpfCnpj(doc);
-        mostraLista(histnfe::FiltroCpf(Var.CpfCnpjFormatado));
+        mostraLista(histnfe::FiltroCpf(doc));
     } else if (t == QLatin1String("3")) {
         // Asked until a date is given; Cancel gives up the filter and leaves the list as it is.
         auto pedeData = [](const QString& prompt) -> std::optional<QDate> {

@@ -76,7 +76,12 @@ Filtro FiltroData(const QDate& dia)
     return {QStringLiteral("dte >= ? and dte < ?"), {db::DateIso(dia), db::DateIso(dia.addDays(1))}};
 }
 
-Filtro FiltroCpf(const QString& cpfFormatado) { return {QStringLiteral("cpf = ?"), {cpfFormatado.trimmed()}}; }
+Filtro FiltroCpf(const QString& documento)
+{
+    // By the digits typed, under the forms an invoice keeps them in; nothing for a blank key.
+    const rotinas::CondicaoSql c = rotinas::BuscaPorDocumento(QStringLiteral("cpf"), documento);
+    return {c.condicao, c.params};
+}
 
 Filtro FiltroPeriodo(const QDate& inicio, const QDate& fim)
 {

@@ -25,7 +25,7 @@ struct Filtro {
     QVariantList valores;
 };
 Filtro FiltroData(const QDate& dia);                           // emitted that day
-Filtro FiltroCpf(const QString& cpfFormatado);                 // cpf as stored, with its mask
+Filtro FiltroCpf(const QString& documento);  // by its digits, under any mask; a blank key finds none
 Filtro FiltroPeriodo(const QDate& inicio, const QDate& fim);   // both days included
 Filtro FiltroNome(const QString& texto);                       // nmcli holding the text anywhere
 // The list's statement: the grid's columns and the row id "rid", the filter, the sort key.

@@ -1,5 +1,7 @@
 #include "reports/historico_diversos.h"
 
+#include "shell/rotinas.h"
+
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -281,8 +283,9 @@ QStringList ListaPlaca(db::Database& banco, bool reboque, const QString& placa, 
 {
     const QString coluna = reboque ? QStringLiteral("placareb") : QStringLiteral("placa");
     QVariantList v = histnfs::Limites(p);
-    v << placa;
-    // The plate is compared as stored, letter case included.
+    // The plate is compared as stored, letter case included; a blank plate (NULL equals nothing)
+    // finds none of the invoices kept without one.
+    v << (rotinas::SemChave(placa) ? QVariant() : QVariant(placa));
     db::Recordset rs = banco.OpenRecordset(
         QStringLiteral("select dte, serie, nfnr, tipofrete, VRFRETE, nmcli from nf_dados where processada = 'S'"
                        " and ok = 'S' and dte >= ? and dte < ? and ") +

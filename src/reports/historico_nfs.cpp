@@ -1,5 +1,7 @@
 #include "reports/historico_nfs.h"
 
+#include "shell/rotinas.h"
+
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/relclientes.h"
@@ -116,8 +118,10 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
     } else if (codigo == u'2') {
         sql += QStringLiteral("and ok = 'C' ");
     } else if (codigo == u'4') {
-        sql += QStringLiteral("and cpf = ? and ok = 'S' ");
-        params << conteudo.mid(51, 18);
+        // The customer chosen, by the digits of its document: one without any lists nothing.
+        const rotinas::CondicaoSql c = rotinas::BuscaPorDocumento(QStringLiteral("cpf"), conteudo.mid(51, 18));
+        sql += QStringLiteral("and ") + c.condicao + QStringLiteral(" and ok = 'S' ");
+        params << c.params;
     }
     sql += QStringLiteral("order by dte, rowid");
 
@@ -514,8 +518,10 @@ QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bo
     QString filtro;
     QVariantList params = Limites(p);
     if (!vb::Trim(conteudo).isEmpty()) {
-        filtro = QStringLiteral("and nf_dados.cpf = ? ");
-        params << conteudo.mid(51, 18);
+        const rotinas::CondicaoSql c =
+            rotinas::BuscaPorDocumento(QStringLiteral("nf_dados.cpf"), conteudo.mid(51, 18));
+        filtro = QStringLiteral("and ") + c.condicao + QStringLiteral(" ");
+        params << c.params;
     }
     db::Recordset rs = banco.OpenRecordset(
         QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"

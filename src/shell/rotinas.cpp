@@ -231,6 +231,32 @@ QString DigitosDocumento(const QString& documento)
     return SemChave(digitos) ? QString() : digitos;
 }
 
+QStringList FormasDoDocumento(const QString& documento)
+{
+    const QString digitos = DigitosDocumento(documento);
+    if (digitos.isEmpty())
+        return {};
+    QStringList formas{digitos};
+    if (digitos.size() == 11)
+        formas << Mascara(digitos, {{3, u'.'}, {6, u'.'}, {9, u'-'}});
+    else if (digitos.size() == 14)
+        formas << Mascara(digitos, {{2, u'.'}, {5, u'.'}, {8, u'/'}, {12, u'-'}});
+    return formas;
+}
+
+CondicaoSql BuscaPorDocumento(const QString& coluna, const QString& documento)
+{
+    const QStringList formas = FormasDoDocumento(documento);
+    if (formas.isEmpty())
+        return {QStringLiteral("0"), {}};
+    CondicaoSql c{coluna + QStringLiteral(" in (?") + QStringLiteral(", ?").repeated(formas.size() - 1) +
+                      QStringLiteral(")"),
+                  {}};
+    for (const QString& f : formas)
+        c.params << f;
+    return c;
+}
+
 QString TiraMascara(const QString& texto)
 {
     QString saida;

@@ -5,6 +5,8 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <optional>
 
@@ -71,6 +73,18 @@ bool NcmSemChave(const QString& ncm);
 // The digits of a CPF/CNPJ, whatever its mask ("529.982.247/25", "529 982 247-25"), to compare
 // documents by; "" when it names no party (SemChave).
 QString DigitosDocumento(const QString& documento);
+
+// The forms a CPF/CNPJ is kept under, to find it through an index on the stored column whatever
+// the mask it was typed with: its digits and, with the 11 digits of a CPF or the 14 of a CNPJ, the
+// same digits masked ("52998224725", "529.982.247-25"). Empty when it names no party (SemChave).
+QStringList FormasDoDocumento(const QString& documento);
+// The condition that finds a document in a column through its index: "coluna in (?, ?)" with the
+// forms above as its parameters, or "0" (no row) when the document names no party.
+struct CondicaoSql {
+    QString condicao;
+    QVariantList params;
+};
+CondicaoSql BuscaPorDocumento(const QString& coluna, const QString& documento);
 
 // A text of ASCII digits only, not empty; with tamanho, of exactly that many.
 bool SoDigitos(const QString& texto, int tamanho = -1);

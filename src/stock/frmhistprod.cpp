@@ -38,6 +38,8 @@ frmhistprod::frmhistprod(QWidget* parent) : Form(parent)
                          QStringLiteral("4 - NF-e (Tds) CFOP,CST,NCM Detalhado")});
     txtdti = campos::Data(this, "txtdti");
     txtdtf = campos::Data(this, "txtdtf");
+    txtdti->setAccessibleName(QStringLiteral("Período (início)"));
+    txtdtf->setAccessibleName(QStringLiteral("Período (fim)"));
     txtCdPro = campos::Caixa(this, "txtCdPro");
     txtDsPro = campos::Caixa(this, "txtDsPro");
     Command2 = campos::Botao(this, "Command2", QStringLiteral("F10 Produtos"));

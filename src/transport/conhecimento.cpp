@@ -141,8 +141,10 @@ Selecao SelecaoNumero(const QString& numero)
 
 Selecao SelecaoTomador(const QString& documento)
 {
-    return {QStringLiteral("select * from cte where cpftoma = ? order by dte"),
-            {rotinas::TiraMascara(documento)},
+    // By the payer's digits, under the forms a CT-e keeps them in; a payer without a document
+    // lists none of the CT-e kept without one.
+    const rotinas::CondicaoSql c = rotinas::BuscaPorDocumento(QStringLiteral("cpftoma"), documento);
+    return {QStringLiteral("select * from cte where ") + c.condicao + QStringLiteral(" order by dte"), c.params,
             QStringLiteral("LISTANDO CTe DO TOMADOR: ") + documento};
 }
 

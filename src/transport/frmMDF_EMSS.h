@@ -135,7 +135,7 @@ public:
     // Builds the access key into txtchave. False, with the reason told, when the company's
     // state code or CNPJ, the series or the number cannot make a key.
     bool GeraChaveMdf();
-    void TotalizaDocumentos();
+    void TotalizaDocumentos(const QVariantMap* gravado = nullptr);
 
 protected:
     void Form_Load() override;

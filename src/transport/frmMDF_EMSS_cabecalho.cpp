@@ -158,7 +158,7 @@ void frmMDF_EMSS::txtCtenr_LostFocus()
     Data8->Vincula(s, n);
     Data9->Vincula(s, n);
     Command6->setEnabled(true);
-    TotalizaDocumentos();
+    TotalizaDocumentos(cab ? &*cab : nullptr);
 }
 
 void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)

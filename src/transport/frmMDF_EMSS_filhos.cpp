@@ -118,7 +118,9 @@ void frmMDF_EMSS::DBGrid3_DblClick()
     Data8->Mostra();
 }
 
-void frmMDF_EMSS::TotalizaDocumentos()
+// gravado: the stored header of the manifest being opened; documents that carry no value or weight
+// then leave the value and weight typed and stored as they are.
+void frmMDF_EMSS::TotalizaDocumentos(const QVariantMap* gravado)
 {
     Data7->Mostra();
     mdfe::Totais t;
@@ -128,8 +130,13 @@ void frmMDF_EMSS::TotalizaDocumentos()
         fiscal::MostraErro(e);
         return;
     }
-    txtvrcarga->setText(vb::Format(t.valor, "Currency"));
-    txtpeso->setText(vb::CStr(t.peso));
+    const auto soma = [gravado](double total, const char* coluna) {
+        return total != 0 || !gravado || gravado->value(QString::fromLatin1(coluna)).toDouble() == 0;
+    };
+    if (soma(t.valor, "vrcarga"))
+        txtvrcarga->setText(vb::Format(t.valor, "Currency"));
+    if (soma(t.peso, "peso"))
+        txtpeso->setText(vb::CStr(t.peso));
 }
 
 void frmMDF_EMSS::txtNRcte_Change()

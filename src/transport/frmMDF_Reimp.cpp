@@ -365,10 +365,14 @@ void frmMDF_Reimp::Command7_Click()
                                   .value_or(QString());
         Var.NumeroDocumento = placa;
         // Plates are kept as the manifest carries them ("EJK-2B45" is EJK2B45); a manifest saved
-        // before that keeps the plate as it was typed.
-        const QString guardada = rotinas::PlacaVeiculo(placa).value_or(placa);
-        defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa = ? or placa = ? order by dte"),
-                    {guardada, placa});
+        // before that keeps the plate as it was typed, with its hyphen or not. A blank plate finds
+        // none of the manifests kept without one.
+        QVariantList formas{QVariant(), QVariant()};  // NULL equals nothing
+        if (const auto guardada = rotinas::PlacaVeiculo(placa))
+            formas = {*guardada, guardada->left(3) + u'-' + guardada->mid(3)};
+        else if (!rotinas::SemChave(placa))
+            formas = {placa.trimmed(), placa.trimmed()};
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa in (?, ?) order by dte"), formas);
     } else if (*opcao == QLatin1String("3")) {
         defineFonte(QStringLiteral("select *, rowid as rid from mdf where openc is null or openc <> 'S' "
                                    "order by serie, mdfnr, dte"));

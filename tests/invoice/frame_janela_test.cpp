@@ -280,6 +280,112 @@ TEST(FrameTransporte, PesosLidosComoTodaCaixaDeNumeros)
     dialogs.verify();
 }
 
+// A date typed into "Saída" and saved at once with F3, the focus never leaving the box, is the
+// date typed, read under the clock's year as leaving the box reads it. What is no date is refused
+// naming the box, and F3 then saves nothing.
+TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    const struct {
+        const char* digitado;
+        const char* gravada;  // "": refused
+    } casos[] = {
+        {"311226", "2026-12-31"}, {"31/12/26", "2026-12-31"}, {"15/03/27", "2027-03-15"},
+        {"010100", "2000-01-01"}, {"310226", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        SaidaInstall inst;
+        Emitente(inst);
+        DialogScript dialogs;
+        if (!*c.gravada)
+            dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!\r\nSaída: ") + QString::fromLatin1(c.digitado));
+        frmsaida w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText("40");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtdts->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(w.txtdts, QString::fromLatin1(c.digitado));
+        qtenv::keyOnScreen(w.txtdts, Qt::Key_F3);
+        dialogs.verify();
+        EXPECT_TRUE(w.txtdts->hasFocus());
+        const QVariant dts = inst.banco()->Scalar("select dts from nf_dados where nfnr = '40'");
+        EXPECT_EQ(dts.toString().left(10), QString::fromLatin1(c.gravada));
+        w.hide();
+    }
+}
+
+// Weights typed on the transport tab stay when the invoice is reopened and saved while its items
+// carry none; items that carry weights give their sum instead.
+TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
+{
+    const struct {
+        const char* nome;
+        QVariant pesob, pesol;  // of each of the 3 units of the item
+        const char* pb;
+        const char* pl;
+    } casos[] = {
+        {"itens sem peso", {}, {}, "12.500", "12.000"},
+        {"itens com peso zero", 0.0, 0.0, "12.500", "12.000"},
+        {"itens com peso", 2.5, 2.0, "7.500", "6.000"},
+        {"só o peso bruto nos itens", 0.5, {}, "1.500", "0.000"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SaidaInstall inst;
+        Emitente(inst);
+        inst.linha("nf_dados", {{"nfnr", "20"}, {"serie", "1"}, {"ok", "N"}, {"tipofrete", "9 - Sem Fr"},
+                                {"dte", "2024-05-02"}, {"dts", "2024-05-02"}, {"pb", "0.000"}, {"pl", "0.000"}});
+        inst.linha("nf_corpo", {{"nfnr", "20"}, {"serie", "1"}, {"NrItemNF", 1}, {"tipoprod", "P"}, {"cfop", "5102"},
+                                {"cdbarra", "A1"}, {"dspro", "PRODUTO"}, {"qtde", 3.0}, {"pesob", c.pesob},
+                                {"pesol", c.pesol}});
+        DialogScript dialogs;
+        const auto abre = [](frmsaida& w) {
+            w.Load();
+            w.txtSerie->setText("1");
+            w.txtnfnr->setText("20");
+        };
+        {
+            frmsaida w;
+            abre(w);
+            w.txtpb->setText("12,5");
+            w.txtpl->setText("12");
+            w.Command5_Click();
+        }
+        auto gravados = [&] {
+            auto rs = inst.banco()->OpenRecordset("select pb, pl from nf_dados where nfnr = '20'");
+            return std::pair{rs["pb"].toString(), rs["pl"].toString()};
+        };
+        if (!c.pesob.isValid() || c.pesob.toDouble() == 0) {
+            EXPECT_EQ(gravados(), (std::pair<QString, QString>{"12.500", "12.000"}));
+        }
+        frmsaida w;
+        abre(w);
+        w.Command5_Click();
+        EXPECT_EQ(gravados(), (std::pair<QString, QString>{c.pb, c.pl}));
+        dialogs.verify();
+    }
+}
+
+// The recipient's mobile number, kept in the register with its marks, goes whole into the invoice.
+TEST(FrameCabecalho, TelefoneCelularDoClienteGravadoInteiro)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "CLIENTE"}, {"cpf", "52998224725"},
+                            {"fone", "+55 (011) 98765-4321"}});
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("41");
+    w.txtCdCli->setText("5");
+    EXPECT_EQ(w.txtfonecli->text(), "+55 (011) 98765-4321");
+    w.Command2->click();
+    EXPECT_EQ(inst.banco()->Scalar("select fone from nf_dados where nfnr = '41'").toString(), "+55 (011) 98765-4321");
+}
+
 TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
 {
     SaidaInstall inst;

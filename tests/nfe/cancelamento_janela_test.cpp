@@ -433,6 +433,35 @@ TEST(CancelamentoJanela, OnlyAnAuthorisedInvoiceOpensTheButtons)
     }
 }
 
+// The request's buttons and the protocol follow the number as it is typed: a clerk who types the
+// number and never leaves the box finds "SOLICITAR" ready for it, and a number retyped to one that
+// names no authorised invoice closes the buttons again at once.
+TEST(CancelamentoJanela, TheButtonsFollowTheNumberTypedWithoutLeavingTheBox)
+{
+    Base b;
+    b.notaAutorizada();
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtSerie->setText("1");
+        w.txtnfnr->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(w.txtnfnr, "123");
+        EXPECT_TRUE(w.txtnfnr->hasFocus());
+        EXPECT_TRUE(w.Command9->isEnabled());
+        EXPECT_TRUE(w.Command2->isEnabled());
+        EXPECT_FALSE(w.Command6->isEnabled());
+        EXPECT_EQ(w.txtnproc->text(), kProtocolo);
+        qtenv::typeOnScreen(w.txtnfnr, "4");  // 1234: no invoice
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_FALSE(w.Command2->isEnabled());
+        EXPECT_EQ(w.txtnproc->text(), "");
+        qtenv::keyOnScreen(w.txtnfnr, Qt::Key_Backspace);
+        EXPECT_TRUE(w.Command9->isEnabled());
+        EXPECT_EQ(w.txtnproc->text(), kProtocolo);
+    });
+    d.verify();
+}
+
 TEST(CancelamentoJanela, EventArchiveIsMailedFromTheEmissionMonth)
 {
     Base b;

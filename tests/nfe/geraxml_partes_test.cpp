@@ -85,6 +85,25 @@ TEST_F(Partes, RecipientDocumentAddressAndIeIndicator)
     confereGuardados();
 }
 
+// A mobile number (DDD and nine digits) goes whole, whatever marks it was typed with; the layout
+// takes up to 14 digits.
+TEST_F(Partes, RecipientsMobileNumberGoesWhole)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"(11) 98765-4321", "11987654321"},
+        {"11987654321", "11987654321"},
+        {"+55 (11) 98765-4321", "5511987654321"},
+        {"+55 (011) 98765-4321", "55011987654321"},
+    };
+    for (const auto& [digitado, fone] : casos) {
+        SCOPED_TRACE(digitado);
+        sql("delete from nf_dados");
+        cabecalho({{"fone", digitado}});
+        geraOk(digitado);
+        EXPECT_EQ(v("//dest/enderDest/fone"), fone);
+    }
+}
+
 TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
 {
     sql("delete from nf_dados");

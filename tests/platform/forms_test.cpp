@@ -4,6 +4,7 @@
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -367,6 +368,70 @@ TEST(Forms, ADateBoxTakesTheShortDatesAClerkTypes)
     qtenv::typeOnScreen(j.data, QStringLiteral("311226"));
     qtenv::clickOnScreen(j.f.txtA);
     EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), "31/12/2026");
+}
+
+// Whatever starts an action reads the date as typed, the focus never leaving the box: a shortcut,
+// a click on a button that takes no focus, Enter on the default button, closing the window. A
+// date that is none is refused naming the box, and the action does not start.
+TEST(Forms, EveryActionReadsTheDateTypedWithoutLeavingTheBox)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    enum class Via { Atalho, BotaoSemFoco, EnterNoPadrao, Fechar };
+    const struct {
+        const char* nome;
+        Via via;
+        const char* digitado;
+        QDate esperada;  // null: refused, nothing read
+    } casos[] = {
+        {"atalho", Via::Atalho, "311226", QDate(2026, 12, 31)},
+        {"atalho, recusada", Via::Atalho, "310226", {}},
+        {"botão sem foco", Via::BotaoSemFoco, "31/12/26", QDate(2026, 12, 31)},
+        {"botão sem foco, recusada", Via::BotaoSemFoco, "32/12/26", {}},
+        {"Enter no botão padrão", Via::EnterNoPadrao, "15/03/27", QDate(2027, 3, 15)},
+        {"fechando a janela", Via::Fechar, "311299", QDate(2099, 12, 31)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DialogScript dialogs;
+        if (!c.esperada.isValid())
+            dialogs.expectMsg(QString::fromUtf8("Erro! Data inválida!\r\nData da Saída: ") + QString::fromLatin1(c.digitado));
+        JanelaComData j;
+        j.data->setDate(clk::Date());
+        j.data->setAccessibleName(QStringLiteral("Data da Saída"));
+        std::vector<QDate> lidas;
+        const auto le = [&] { lidas.push_back(j.data->date()); };
+        auto* salvar = new QAction(&j.f);
+        salvar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        j.f.addAction(salvar);
+        QObject::connect(salvar, &QAction::triggered, &j.f, le);
+        j.f.cmdOther->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(j.f.cmdOther, &QPushButton::clicked, &j.f, le);
+        j.f.cmdOk->setDefault(true);
+        QObject::connect(j.f.cmdOk, &QPushButton::clicked, &j.f, le);
+        ASSERT_TRUE(qtenv::showActive(&j.f));
+        j.data->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(j.data, QString::fromLatin1(c.digitado));
+        switch (c.via) {
+        case Via::Atalho: qtenv::keyOnScreen(j.data, Qt::Key_S, Qt::ControlModifier); break;
+        case Via::BotaoSemFoco: qtenv::clickOnScreen(j.f.cmdOther); break;
+        case Via::EnterNoPadrao: qtenv::typeOnScreen(j.data, QStringLiteral("\r")); break;
+        case Via::Fechar: j.f.close(); break;
+        }
+        dialogs.verify();
+        if (c.via == Via::Fechar) {
+            EXPECT_TRUE(j.f.isUnloaded());
+            EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), c.esperada.toString("dd/MM/yyyy"));
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), j.data);
+        if (c.esperada.isValid()) {
+            ASSERT_EQ(lidas.size(), 1u);
+            EXPECT_EQ(lidas.front().toString("dd/MM/yyyy"), c.esperada.toString("dd/MM/yyyy"));
+        } else {
+            EXPECT_TRUE(lidas.empty());
+            EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), "04/01/2027");
+        }
+    }
 }
 
 // A period the fiscal files and reports can hold: the years from 2000 to the clock's next one,

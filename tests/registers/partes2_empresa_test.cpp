@@ -3,6 +3,7 @@
 #include "registers/frmcadempresa.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "support/qt_env.h"
 #include "support/local_http_server.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
@@ -173,6 +174,19 @@ TEST_F(Partes2Empresa, EveryWindowIsReachableByName)
         return 0;
     });
     EXPECT_TRUE(janelas::Abre("frmcadempresa"));
+}
+
+// The issuer's phone takes a mobile number with its marks, as the NF-e's fone takes it.
+TEST_F(Partes2Empresa, PhoneKeepsAMobileNumber)
+{
+    frmcadempresa w;
+    w.Load();
+    preenche(w);
+    w.txtFone->clear();
+    qtenv::keyClicks(w.txtFone, "(11) 98765-4321");
+    w.Command1_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(coluna("fone").toString(), "(11) 98765-4321");
 }
 
 }  // namespace

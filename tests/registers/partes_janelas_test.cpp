@@ -558,4 +558,48 @@ TEST_F(PartesJanelas, TradeNameTakesTheLegalNameWhenEmpty)
     EXPECT_EQ(w.txtnmfant->text(), Q("ACME"));
 }
 
+// The phone boxes of the three registers take what the NF-e's fone takes: an 11-digit mobile
+// typed with its marks is kept whole, and digits past the 14th are refused as typed.
+TEST_F(PartesJanelas, PhoneBoxesKeepAMobileNumberAsTyped)
+{
+    const struct {
+        const char* digitado;
+        const char* guardado;
+    } casos[] = {
+        {"(11) 98765-4321", "(11) 98765-4321"},
+        {"11987654321", "11987654321"},
+        {"+55 (011) 98765-4321", "+55 (011) 98765-4321"},  // 14 digits, the most
+        {"119876543210123", "11987654321012"},             // the 15th digit refused
+        {"(11) 3333-4444", "(11) 3333-4444"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        banco->Execute("delete from clientes");
+        const auto guarda = [&](frmcadparte& w) {
+            w.Load();
+            preenche(w);
+            w.txtFone->clear();
+            qtenv::keyClicks(w.txtFone, Q(c.digitado));
+            EXPECT_EQ(w.txtFone->text(), Q(c.guardado));
+            w.Command1->click();
+        };
+        {
+            frmcadcliente w;
+            preencheCodigos(w);
+            guarda(w);
+        }
+        {
+            frmcadfornecedor w;
+            guarda(w);
+        }
+        {
+            frmcadtransportadora w;
+            guarda(w);
+        }
+        for (const char* tipo : {"C", "F", "T"})
+            EXPECT_EQ(banco->Scalar("select fone from clientes where tipo = ?", {Q(tipo)}).toString(), Q(c.guardado))
+                << tipo;
+    }
+}
+
 }  // namespace

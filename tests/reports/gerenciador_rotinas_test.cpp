@@ -2,6 +2,7 @@
 // invoice table, the month questions, the printer's command lines by the files present, the
 // month's XML files gathered and copied, and the DANFE PDF of a key through the stand-in.
 #include "gerenciador_fixture.h"
+#include "shell/rotinas.h"
 #include "platform/clock.h"
 
 #include "nfe/danfe.h"
@@ -61,6 +62,41 @@ TEST_F(GerenciadorNfeRotinas, OrdensEFiltrosDaLista)
 
     EXPECT_EQ(histnfe::NumeroBusca("000045"), "45");
     EXPECT_EQ(histnfe::NumeroBusca("45"), "45");
+}
+
+// The CPF/CNPJ filter compares digits: a key typed bare or masked finds the invoices kept either
+// way, and a key that names no party (blank, letters, zeros) finds none of the invoices kept
+// without a document. A CPF with a wrong check digit finds only an invoice kept with it.
+TEST_F(GerenciadorNfeRotinas, FiltroPorCpfCnpjComparaOsDigitos)
+{
+    auto b = inst.banco();
+    b->Execute("insert into nf_dados (serie, nfnr, dte, ok, cpf) values ('1', '60', '2024-12-05', 'S', ''),"
+               " ('1', '61', '2024-12-06', 'S', null), ('1', '62', '2024-12-07', 'S', '52998224725'),"
+               " ('1', '63', '2024-12-08', 'S', '000.000.000-00')");
+    const struct {
+        const char* digitado;
+        QStringList notas;
+    } casos[] = {
+        {"123.456.789-09", {"1/45"}},
+        {"12345678909", {"1/45"}},
+        {"529.982.247-25", {"1/62"}},
+        {"52998224725", {"1/62"}},
+        {"11222333000181", {"2/5", "1/46", "1/50"}},
+        {"", {}},
+        {"   ", {}},
+        {"ABCDEFGHIJK", {}},
+        {"000.000.000-00", {}},
+        {"123.456.789-00", {}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(lista(histnfe::FiltroCpf(QString::fromLatin1(c.digitado))), c.notas) << c.digitado;
+    // Found through the index on the stored column, never by reading the whole table.
+    const rotinas::CondicaoSql busca = rotinas::BuscaPorDocumento("cpf", "123.456.789-09");
+    auto plano = b->OpenRecordset("explain query plan select * from nf_dados where " + busca.condicao, busca.params);
+    QString passos;
+    for (; !plano.Eof(); plano.MoveNext())
+        passos += plano["detail"].toString() + "\n";
+    EXPECT_TRUE(passos.contains("USING INDEX nf_dados_cpf")) << passos.toStdString();
 }
 
 TEST_F(GerenciadorNfeRotinas, MesesDigitadosEDaChave)

@@ -255,6 +255,12 @@ TEST_F(HistoricoDiversos, InvoicesByPlate)
     EXPECT_EQ(histdiv::ListaPlaca(*banco, true, "REB0001", marco()), QStringList({dois, tracos, "Quantidade: 1"}));
     EXPECT_EQ(histdiv::ListaPlaca(*banco, false, "ABC1234' or '1'='1", marco()),
               QStringList({tracos, "Quantidade: 0"}));
+    // A blank plate finds none of the invoices kept without one (every other invoice here).
+    banco->Execute("update nf_dados set placa = coalesce(placa, ''), placareb = coalesce(placareb, '')");
+    for (const char* semPlaca : {"", "   "}) {
+        EXPECT_EQ(histdiv::ListaPlaca(*banco, false, semPlaca, marco()), QStringList({tracos, "Quantidade: 0"}));
+        EXPECT_EQ(histdiv::ListaPlaca(*banco, true, semPlaca, marco()), QStringList({tracos, "Quantidade: 0"}));
+    }
 
     DialogScript dialogs;
     dialogs.onModal<frmHistoricoNfePlaca>([&](frmHistoricoNfePlaca& w) {

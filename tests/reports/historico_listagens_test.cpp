@@ -302,4 +302,26 @@ TEST(HistoricoRelatorio, FortySevenEntriesAPage)
     }
 }
 
+// A customer chosen by its document finds its invoices kept bare or masked; one listed without a
+// document finds none of the invoices kept without one.
+TEST_F(HistoricoListagens, ClienteEscolhidoPelosDigitosDoDocumento)
+{
+    auto& b = *banco;
+    banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, cpf, nmcli, vrnf) values "
+                   "('900', '1', '2024-03-10', 'S', '', 'SEM DOCUMENTO', 5),"
+                   "('901', '1', '2024-03-11', 'S', '11111111000111', 'ALFA SEM MASCARA', 7)");
+    const auto notas = [](const QStringList& linhas, const QString& nome) {
+        return std::count_if(linhas.begin(), linhas.end(), [&](const QString& l) { return l.contains(nome); });
+    };
+    const QStringList semDoc = histnfs::ListaPeriodo(b, u'4', marco(), entradaCliente("SEM DOCUMENTO", ""));
+    EXPECT_EQ(notas(semDoc, "SEM DOCUMENTO"), 0);
+    const QStringList alfa =
+        histnfs::ListaPeriodo(b, u'4', marco(), entradaCliente("ALFA COMERCIO LTDA", "11.111.111/0001-11"));
+    EXPECT_EQ(notas(alfa, "ALFA SEM MASCARA"), 1);
+    EXPECT_EQ(notas(alfa, "SEM DOCUMENTO"), 0);
+    const QStringList vendas =
+        histnfs::ListaVendasPorDestinatario(b, marco(), false, entradaCliente("SEM DOCUMENTO", "   "));
+    EXPECT_EQ(notas(vendas, "SEM DOCUMENTO"), 0);
+}
+
 }  // namespace

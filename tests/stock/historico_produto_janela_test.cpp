@@ -194,3 +194,20 @@ TEST_F(HistoricoProdutoJanela, F6ExportsAndHandsTheWorkbookToTheMail)
     EXPECT_EQ(dialogs.modals().size(), 1u);
     dialogs.verify();
 }
+
+// The period typed and generated at once is the period typed; a date out of the years taken is
+// refused naming the box by its caption, never by the control's inner name.
+TEST_F(HistoricoProdutoJanela, ThePeriodTypedIsReadAndARefusalNamesTheBox)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    frmhistprod w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtfiltro->setCurrentIndex(2);
+    DialogScript dialogs;
+    dialogs.expectMsg(QString::fromUtf8("Erro! Data fora dos anos aceitos (2000 a 2028)!\r\nPeríodo (fim): 31/12/2099"));
+    w.txtdtf->setFocus(Qt::TabFocusReason);
+    qtenv::typeOnScreen(w.txtdtf, QStringLiteral("311299"));
+    qtenv::clickOnScreen(w.Command1);
+    dialogs.verify();
+    EXPECT_EQ(w.List1->count(), 0);
+}

@@ -180,6 +180,18 @@ void typeOnScreen(QWidget* w, const QString& text)
     }
 }
 
+void keyOnScreen(QWidget* w, int key, Qt::KeyboardModifiers mods)
+{
+    QWindow* janela = w ? windowOf(w) : nullptr;
+    if (!janela)
+        return;
+    const QPointer<QWindow> guard(janela);
+    qt_handleKeyEvent(janela, QEvent::KeyPress, key, mods, QString());
+    if (guard)
+        qt_handleKeyEvent(janela, QEvent::KeyRelease, key, mods, QString());
+    QCoreApplication::processEvents();
+}
+
 }  // namespace qtenv
 
 namespace {

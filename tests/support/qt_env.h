@@ -36,5 +36,8 @@ void wheelOnScreen(QWidget* w, int notches, QPoint pos = {});
 // Types each character of text into w's window as its keyboard would ("\r" is Enter, "\t" Tab,
 // "\x1b" Esc).
 void typeOnScreen(QWidget* w, const QString& text);
+// A key that types nothing (F3, Ctrl+S) pressed and released on w's window's keyboard, as a
+// display delivers it: the shortcut check first, then the control holding the focus.
+void keyOnScreen(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 }  // namespace qtenv

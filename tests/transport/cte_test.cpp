@@ -203,8 +203,11 @@ TEST(CteSelecao, FiltrosDaLista)
     const auto tomador = cte::SelecaoTomador("11.222.333/0001-81");
     EXPECT_EQ(numeros(tomador), (QStringList{"1/1", "1/3"}));
     EXPECT_EQ(tomador.titulo, "LISTANDO CTe DO TOMADOR: 11.222.333/0001-81");
-    // A picker that gives no document (the sales system's register) lists the rows without taker.
-    EXPECT_EQ(numeros(cte::SelecaoTomador("")), (QStringList{"2/3"}));
+    // The payer found by its digits, bare or masked; a payer without a document (the sales
+    // system's register gives none) lists none of the rows kept without one.
+    EXPECT_EQ(numeros(cte::SelecaoTomador("11222333000181")), (QStringList{"1/1", "1/3"}));
+    for (const char* semChave : {"", "   ", "ABC", "00.000.000/0000-00"})
+        EXPECT_EQ(numeros(cte::SelecaoTomador(semChave)), QStringList()) << semChave;
     EXPECT_EQ(numeros(cte::SelecaoSituacao("A")), (QStringList{"1/1"}));
     EXPECT_EQ(numeros(cte::SelecaoSituacao("C")), (QStringList{"1/2"}));
     EXPECT_EQ(numeros(cte::SelecaoSituacao("P")), (QStringList{"1/3", "2/3"}));

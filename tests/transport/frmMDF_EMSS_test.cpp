@@ -373,9 +373,9 @@ TEST_F(MdfeJanela, CabecalhoGravadoMostraOsCodigos)
     EXPECT_EQ(w->txtValorVP->text(), "12,50");
     EXPECT_TRUE(w->txtCbar->text().isEmpty());
     EXPECT_EQ(w->txtdte->date(), QDate(2026, 2, 3));
-    // No documents: the totals show zero.
-    EXPECT_EQ(w->txtvrcarga->text(), "R$ 0,00");
-    EXPECT_EQ(w->txtpeso->text(), "0");
+    // No documents: the value and weight stored stay.
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 900,00");
+    EXPECT_EQ(w->txtpeso->text(), "70");
     // Edited and left again without saving: the stored header comes back.
     w->txtPlaca->setText("ZZZ0000");
     escolhe(w->CboTpTransp, "1");
@@ -1130,4 +1130,23 @@ TEST_F(MdfeJanela, CondutorDigitadoConferidoAoIncluir)
             incluidos << c.cpf;
         EXPECT_EQ(inst.filhos("MDFmot", "cpf", "1", "31"), incluidos);
     }
+}
+
+// The value and weight typed and stored stay when the manifest is reopened and its documents
+// carry none; documents that carry them give their sums.
+TEST_F(MdfeJanela, ValorEPesoDigitadosFicamQuandoOsDocumentosNaoTem)
+{
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "6"}, {"ok", "N"}, {"vrcarga", 900.5}, {"peso", 70}});
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "7"}, {"ok", "N"}, {"vrcarga", 900.5}, {"peso", 70}});
+    auto banco = inst.banco();
+    mdfe::IncluiDocumento(*banco, "1", "6", {chave10, 0, 0, "35SP", "50308SAO PAULO"});
+    mdfe::IncluiDocumento(*banco, "1", "7", {chave10, 100.5, 1000, "35SP", "50308SAO PAULO"});
+    {
+        auto w = abre("1", "6");
+        EXPECT_EQ(w->txtvrcarga->text(), "R$ 900,50");
+        EXPECT_EQ(w->txtpeso->text(), "70");
+    }
+    auto w = abre("1", "7");
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 100,50");
+    EXPECT_EQ(w->txtpeso->text(), "1000");
 }

@@ -104,6 +104,8 @@ TEST_F(MdfeHistorico, Filtros)
     manifesto("015", "2026-04-10", "N", "AAA1111");
     manifesto("16", "2026-04-20", QVariant(), "BBB2222");
     manifesto("17", "2026-05-02", "S", "AAA1111");
+    manifesto("18", "2026-05-03", "S", "");         // kept without a plate
+    manifesto("19", "2026-05-04", "S", "CCC-3D33");  // kept by an earlier version as typed
     frmMDF_Reimp w;
     ASSERT_TRUE(w.Load());
     struct Caso {
@@ -118,6 +120,12 @@ TEST_F(MdfeHistorico, Filtros)
         // A plate typed with its hyphen or a blank finds the plate as the manifests keep it.
         {{"2", "bbb-2222"}, {"16"}},
         {{"2", "aaa 1111"}, {"015", "17"}},
+        // The plate kept with its hyphen is found typed either way; a blank plate finds none of
+        // the manifests kept without one.
+        {{"2", "CCC3D33"}, {"19"}},
+        {{"2", "ccc-3d33"}, {"19"}},
+        {{"2", ""}, {}},
+        {{"2", "  "}, {}},
         {{"3"}, {"015", "16"}},
     };
     for (const Caso& c : casos) {
@@ -136,7 +144,7 @@ TEST_F(MdfeHistorico, Filtros)
     }
     dialogs.queueInputCancel();
     w.Command7_Click();
-    EXPECT_EQ(Numeros(w), (QStringList{"17", "16", "015"}));
+    EXPECT_EQ(Numeros(w), (QStringList{"19", "18", "17", "16", "015"}));
 }
 
 TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
