@@ -215,12 +215,8 @@ void frmEFD_7475::Command1_Click()
     }
     const sintegra::Informante inf = informante();
     // Fields the layout requires, refused by their labels before anything is written.
-    if (const QStringList faltam = sintegra::CamposSemValor(inf); !faltam.isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Erro! Preencha: ") + faltam.join(QStringLiteral(", ")) +
-                        QStringLiteral(".\r\nSem ele(s) o arquivo não passa na validação: nada foi gerado."),
-                    dlg::vbExclamation, dlg::kAtencao);
+    if (!entrega::CamposPreenchidos(sintegra::CamposSemValor(inf)))
         return;
-    }
     try {
         const QStringList incompletos = sintegra::ProdutosIncompletos(*db::OpenDatabase(settings::CaminhoDados()));
         if (!incompletos.isEmpty()) {

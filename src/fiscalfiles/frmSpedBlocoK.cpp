@@ -122,10 +122,7 @@ void frmSpedBlocoK::Command1_Click()
     c.ie = txtIE->text();
     c.codMun = txtCdMun->text();
     // The fields of 0000 the layout requires, refused by their labels before anything is made.
-    if (const QStringList faltam = blocok::CamposSemValor(c); !faltam.isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Erro! Preencha: ") + faltam.join(QStringLiteral(", ")) +
-                        QStringLiteral(".\r\nSem ele(s) o arquivo não passa na validação: nada foi gerado."),
-                    dlg::vbExclamation, dlg::kAtencao);
+    if (const QStringList faltam = blocok::CamposSemValor(c); !entrega::CamposPreenchidos(faltam)) {
         const QHash<QString, QWidget*> campos = {
             {QStringLiteral("Tipo Arquivo"), cboTpArq}, {QStringLiteral("Perfil"), cboPerfil},
             {QStringLiteral("Tipo de Atividade"), cboTpAtiv}, {QStringLiteral("Razão Social"), txtNmEmp},
