@@ -1,4 +1,5 @@
 #include "maintenance/atualizacao.h"
+#include "platform/aplicacao.h"
 #include "platform/dialogs.h"
 #include "registers/demonstracao.h"
 #include "shell/chavesuporte.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
 {
     if (const auto r = comandoDoTerminal(argc, argv))
         return *r;
-    QApplication app(argc, argv);
+    // Whatever a window's event lets escape is shown there: no error of the data ends the program.
+    Aplicacao app(argc, argv);
     QApplication::setApplicationName("Nordelix");
     QApplication::setApplicationVersion(NORDELIX_VERSION);
     dlg::SetAppTitle("Nordelix");

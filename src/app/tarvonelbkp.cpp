@@ -1,11 +1,12 @@
 #include "backup/frmprincipal.h"
+#include "platform/aplicacao.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Aplicacao app(argc, argv);
     QApplication::setApplicationName("TarvonelBkp");
     dlg::SetAppTitle("TarvonelBkp");
 

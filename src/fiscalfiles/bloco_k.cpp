@@ -14,6 +14,25 @@ QString VersaoLeiaute(const QDate& inicio)
     return QStringLiteral("%1").arg(10 + ano - 2016, 3, 10, QLatin1Char('0'));
 }
 
+QStringList CamposSemValor(const Cabecalho& c)
+{
+    QStringList faltam;
+    const std::pair<const char*, QString> campos[] = {
+        {"Tipo Arquivo", vb::Trim(c.finalidade.left(1))},
+        {"Perfil", vb::Trim(c.perfil.left(1))},
+        {"Tipo de Atividade", vb::Trim(c.atividade.left(1))},
+        {"Razão Social", vb::Trim(c.nome)},
+        {"Cnpj", efd::Digitos(c.cnpj)},
+        {"Inscr.Estadual", efd::Digitos(c.ie)},
+        {"UF", vb::Trim(c.uf)},
+        {"Cod.Municipio", vb::Trim(c.codMun)},
+    };
+    for (const auto& [rotulo, valor] : campos)
+        if (valor.isEmpty())
+            faltam << QString::fromUtf8(rotulo);
+    return faltam;
+}
+
 QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativos)
 {
     const QString ini = efd::Data(c.inicio), fim = efd::Data(c.fim);
@@ -34,8 +53,8 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
                                   efd::Valor(qtde, QStringLiteral("####0.00")) + u')';
             continue;
         }
-        // A product without a quantity keeps the field empty, as it is in the register.
-        const QString q = qtde.isNull() ? QString() : efd::Valor(qtde, QStringLiteral("####0.00"));
+        // A product without a quantity has none in stock: the layout requires the field.
+        const QString q = efd::Valor(qtde.isNull() ? QVariant(0.0) : qtde, QStringLiteral("####0.00"));
         l << efd::Registro(QStringLiteral("K200"), {fim, rs["cdbarra"].toString(), q, QStringLiteral("0"), QString()});
         ++linhasK;
     }

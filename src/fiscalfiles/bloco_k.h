@@ -23,9 +23,15 @@ struct Cabecalho {
 // The EFD ICMS/IPI layout version in force for a period ("012" for 2018, one more a year).
 QString VersaoLeiaute(const QDate& inicio);
 
+// The labels of the window's fields that fill a field of 0000 the layout requires and stand
+// empty ("Tipo Arquivo", "Perfil", "Tipo de Atividade", "Razão Social", "Cnpj",
+// "Inscr.Estadual", "UF", "Cod.Municipio"); the CNPJ and the registration count by their digits.
+QStringList CamposSemValor(const Cabecalho& c);
+
 // Every line of the file, products in cdbarra order. A stock below zero is an error of the
 // register, not a position the layout can hold: such products stay out of K200 and are named
-// in negativos ("code (quantity)").
+// in negativos ("code (quantity)"). A product without a quantity has none in stock: its K200
+// carries 0,00, as a zero stock does (the layout requires the quantity).
 QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativos = nullptr);
 
 // <cnpj>_<mm><yyyy>_K.txt. The CNPJ is kept to its digits: the company's is stored with its

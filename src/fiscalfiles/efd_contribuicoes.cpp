@@ -53,6 +53,26 @@ QString Primeiro(const QString& texto)
     return texto.left(1);
 }
 
+}  // namespace
+
+QStringList ListasSemEscolha(const Parametros& p)
+{
+    QStringList faltam;
+    auto escolhida = [](const QString& texto) { return !vb::Trim(Primeiro(texto)).isEmpty(); };
+    if (!escolhida(p.finalidade))
+        faltam << QStringLiteral("Finalidade?");
+    if (!escolhida(p.atividade))
+        faltam << QStringLiteral("Atividade?");
+    if (!escolhida(p.tipoTributacao))
+        faltam << QStringLiteral("Tipo Tributação");
+    // The method of the common credits is required where the non-cumulative regime is kept.
+    else if (Primeiro(p.tipoTributacao) != u"2" && !escolhida(p.tipoCredito))
+        faltam << QStringLiteral("Tipo Crédito");
+    return faltam;
+}
+
+namespace {
+
 // The invoice messages joined by one blank each, the whole trimmed: the text of 0450 and C110.
 // The four messages are the reading's columns from `primeira` on.
 QString TextoMensagens(const db::Cursor& c, int primeira)
@@ -293,7 +313,10 @@ private:
     // Product code (upper case) -> the nature of its revenue without contribution, as the
     // product register keeps it ("" when it keeps none).
     QHash<QString, QString> naturezas_;
-    QSet<QString> semNatureza_;  // products already named in the messages for lacking it
+    // Products (as the items carry them) whose revenue without contribution has no nature,
+    // each once, with the situation code it came under first.
+    QStringList semNatureza_;
+    QSet<QString> semNaturezaVistos_;
 };
 
 void Gerador::leEmpresa()
@@ -309,6 +332,19 @@ void Gerador::leEmpresa()
 // delivery, so none is written.
 void Gerador::confereContador()
 {
+    // The company's name, state and town are required in 0000 and 0140.
+    QStringList empresa;
+    if (vb::Trim(E("nmemp")).isEmpty())
+        empresa << QStringLiteral("Razão Social");
+    if (vb::Trim(E("uf")).isEmpty())
+        empresa << QStringLiteral("UF");
+    if (Digitos(E("cdUF") + E("CDcid")).size() != 7)
+        empresa << QStringLiteral("Código do Município (IBGE)");
+    if (!empresa.isEmpty())
+        throw Interrompido{{QStringLiteral("Erro! Dados da empresa incompletos no cadastro da empresa: ") +
+                                empresa.join(QStringLiteral(", ")) +
+                                QStringLiteral(".\r\nO processo será abortado. Preencha-os e gere novamente!"),
+                            dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
     QStringList faltam;
     if (vb::Trim(E("nmcont")).isEmpty())
         faltam << QStringLiteral("Nome");
@@ -408,8 +444,12 @@ void Gerador::GeraBloco0()
             // "EXTERIOR" has none.
             const QString doc = Digitos(Texto(c.value(3)));
             const bool cpf = doc.size() == 11;
-            const QString pais = Texto(c.value(2));
+            // An invoice kept without the country is to a Brazilian customer; the layout
+            // requires the country.
+            QString pais = Texto(c.value(2));
             const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
+            if (pais.isEmpty())
+                pais = QStringLiteral("1058");
             // The state registration by its digits: "ISENTO" and a non-contributor have none.
             arq_.escreve(QStringLiteral("0150"),
                          {codigo, Texto(c.value(1)), pais, cpf ? QString() : doc, cpf ? doc : QString(),
@@ -574,13 +614,9 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
         // of the authority's table for its situation code; without it the file is refused.
         QString natureza = naturezas_.value(produto.toUpper());
         if (natureza.size() != 3) {
-            if (!semNatureza_.contains(produto.toUpper())) {
-                semNatureza_.insert(produto.toUpper());
-                avisos_ << QStringLiteral("Produto ") + vb::Trim(produto) + QStringLiteral(" (CST ") +
-                               DoisDigitos(codigo) +
-                               QStringLiteral(") sem a natureza da receita no cadastro: o M410/M810 sai sem ela "
-                                              "e o arquivo não passa na validação. Informe-a no cadastro do "
-                                              "produto e gere novamente.");
+            if (!semNaturezaVistos_.contains(produto.toUpper())) {
+                semNaturezaVistos_.insert(produto.toUpper());
+                semNatureza_ << vb::Trim(produto) + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
             }
             natureza.clear();
         }
@@ -990,6 +1026,12 @@ Resultado Gerador::executa(const QString& caminho)
 {
     Resultado r;
     r.caminho = caminho;
+    // Fields the layout requires: refused before anything is written.
+    if (const QStringList faltam = ListasSemEscolha(p_); !faltam.isEmpty()) {
+        r.erro = QStringLiteral("Escolha um item da(s) lista(s): ") + faltam.join(QStringLiteral(", ")) +
+                 QStringLiteral(".");
+        return r;
+    }
     if (!arq_.abre(caminho)) {
         r.erro = QStringLiteral("Não foi possível criar o arquivo ") + caminho + QStringLiteral(": ") + arq_.erro();
         return r;
@@ -1010,6 +1052,18 @@ Resultado Gerador::executa(const QString& caminho)
         if (p_.inicio >= QDate(2013, 7, 1))
             GeraBlocoVazio(QStringLiteral("I001"), QStringLiteral("I990"), {});
         GeraBlocoM();
+        // M410/M810 without the nature of the revenue: the file would be refused on delivery.
+        if (!semNatureza_.isEmpty()) {
+            QStringList nomes = semNatureza_.mid(0, 30);
+            if (semNatureza_.size() > 30)
+                nomes << QStringLiteral("... e mais %1").arg(semNatureza_.size() - 30);
+            throw Interrompido{{QStringLiteral("Erro! Produto(s) vendido(s) com CST de PIS/COFINS 04, 06, 07, 08 ou 09 "
+                                               "sem a natureza da receita no cadastro:\r\n") +
+                                    nomes.join(QStringLiteral("\r\n")) +
+                                    QStringLiteral("\r\nO registro M410/M810 sairia sem ela e o arquivo não passaria "
+                                                   "na validação. Informe-a no cadastro do produto e gere novamente!"),
+                                dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
+        }
         GeraBlocoVazio(QStringLiteral("P001"), QStringLiteral("P990"), {});
         GeraBlocoVazio(QStringLiteral("1001"), QStringLiteral("1990"),
                        QStringLiteral("Gerando Informações do Bloco 1001"));

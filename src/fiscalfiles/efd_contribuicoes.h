@@ -76,8 +76,16 @@ QString ReciboAnterior(const QString& digitado);
 // "sped/" + the company's CNPJ digits + "_" + MMyyyy of the start date + ".txt".
 QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);
 
+// The labels of the window's lists whose choice fills a field the layout requires and that
+// stand without one: "Finalidade?" (0000 TIPO_ESCRIT), "Atividade?" (0000 IND_ATIV), "Tipo
+// Tributação" (0110 COD_INC_TRIB) and, under the non-cumulative regimes, "Tipo Crédito" (0110
+// IND_APRO_CRED). Empty when the file can be written.
+QStringList ListasSemEscolha(const Parametros& p);
+
 // Writes the file at caminho (created anew; a stop or a failure leaves any earlier file
-// under that name as it was). dados is dados.mdb; the company row is read from it.
+// under that name as it was). Lists without a choice (ListasSemEscolha), company data the
+// layout requires, and items without contribution whose product keeps no nature of revenue
+// stop the run: no file is written with a required field left empty. dados is dados.mdb; the company row is read from it.
 Resultado Gera(db::Database& dados, const Parametros& p, const QString& caminho,
                const Observador& obs = {});
 

@@ -47,4 +47,14 @@ int Conclui(const QString& titulo, const QString& caminho, const QStringList& li
     return e;
 }
 
+bool CamposPreenchidos(const QStringList& faltam)
+{
+    if (faltam.isEmpty())
+        return true;
+    dlg::MsgBox(QStringLiteral("Erro! Preencha: ") + faltam.join(QStringLiteral(", ")) +
+                    QStringLiteral(".\r\nSem ele(s) o arquivo não passa na validação: nada foi gerado."),
+                dlg::vbExclamation, dlg::kAtencao);
+    return false;
+}
+
 }  // namespace entrega

@@ -26,4 +26,8 @@ void EnviaPorEmail(const QString& pasta, const QString& padrao, const QString& a
 int Conclui(const QString& titulo, const QString& caminho, const QStringList& linhas,
             const std::function<void()>& email);
 
+// Before anything is made: the labels of the boxes that fill fields the layout requires and
+// stand empty, named in one warning ("Erro! Preencha: ..."). True when none is empty.
+bool CamposPreenchidos(const QStringList& faltam);
+
 }  // namespace entrega

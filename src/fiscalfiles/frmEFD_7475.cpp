@@ -214,6 +214,26 @@ void frmEFD_7475::Command1_Click()
         return;
     }
     const sintegra::Informante inf = informante();
+    // Fields the layout requires, refused by their labels before anything is written.
+    if (!entrega::CamposPreenchidos(sintegra::CamposSemValor(inf)))
+        return;
+    try {
+        const QStringList incompletos = sintegra::ProdutosIncompletos(*db::OpenDatabase(settings::CaminhoDados()));
+        if (!incompletos.isEmpty()) {
+            QStringList nomes = incompletos.mid(0, 30);
+            if (incompletos.size() > 30)
+                nomes << QStringLiteral("... e mais %1").arg(incompletos.size() - 30);
+            dlg::MsgBox(QStringLiteral("Erro! Produto(s) em estoque sem código ou sem descrição no cadastro:\r\n") +
+                            nomes.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\nOs registros 74 e 75 sairiam com o campo vazio: nada foi gerado. "
+                                           "Complete o cadastro e gere novamente!"),
+                        dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    } catch (const std::exception& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
     const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("Sintegra"));
     QString caminho = fs::Join(pasta, sintegra::NomeArquivo(inf.cnpj, inf.inicio));
     if (fs::FileExists(caminho)) {

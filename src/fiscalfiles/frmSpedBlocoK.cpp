@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QFont>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,6 +121,17 @@ void frmSpedBlocoK::Command1_Click()
     c.uf = txtUF->text();
     c.ie = txtIE->text();
     c.codMun = txtCdMun->text();
+    // The fields of 0000 the layout requires, refused by their labels before anything is made.
+    if (const QStringList faltam = blocok::CamposSemValor(c); !entrega::CamposPreenchidos(faltam)) {
+        const QHash<QString, QWidget*> campos = {
+            {QStringLiteral("Tipo Arquivo"), cboTpArq}, {QStringLiteral("Perfil"), cboPerfil},
+            {QStringLiteral("Tipo de Atividade"), cboTpAtiv}, {QStringLiteral("Razão Social"), txtNmEmp},
+            {QStringLiteral("Cnpj"), txtCnpj}, {QStringLiteral("Inscr.Estadual"), txtIE},
+            {QStringLiteral("UF"), txtUF}, {QStringLiteral("Cod.Municipio"), txtCdMun}};
+        if (QWidget* w = campos.value(faltam.first()))
+            w->setFocus();
+        return;
+    }
     QStringList linhas, negativos;
     try {
         linhas = blocok::Linhas(*db::OpenDatabase(settings::CaminhoDados()), c, &negativos);

@@ -217,6 +217,8 @@ void frmgerasped::Command2_Click()
         QCoreApplication::processEvents();
     };
     QString erro;
+    // Item codes no product has: their 0200 and C470 go without the register's fiscal data.
+    QStringList semCadastro;
     try {
         // The last 0000 line names the file, so the name is known only after a first pass.
         const auto lido = ecf::Le(entrada_, 0, andamento);
@@ -234,7 +236,12 @@ void frmgerasped::Command2_Click()
             db::DatabasePtr produtos = externa ? db::OpenSource(Var.CaminhoBaseExterna) : dados_;
             ecf::Produtos busca(produtos, ecf::OrdemProdutos(externa, Var.TipoIntegracao));
             ecf::Contexto ctx;
-            ctx.produto = std::ref(busca);
+            ctx.produto = [&busca, &semCadastro](const QString& codigo) {
+                auto p = busca(codigo);
+                if (!p && !semCadastro.contains(codigo))
+                    semCadastro << codigo;
+                return p;
+            };
             ctx.totalizadores = ecf::LeTotalizadores(*dados_);
             ctx.naoEncontrado = [] { dlg::Beep(); };
             const auto r = ecf::Gera(entrada_, fs::Join(pasta, nome), ctx, kLinhasNaLista, andamento);
@@ -254,6 +261,17 @@ void frmgerasped::Command2_Click()
     if (!erro.isEmpty()) {
         lblLinhas->clear();
         dlg::MsgBox(erro, dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    if (!semCadastro.isEmpty()) {
+        QStringList nomes = semCadastro.mid(0, 30);
+        if (semCadastro.size() > 30)
+            nomes << QStringLiteral("... e mais %1").arg(semCadastro.size() - 30);
+        dlg::MsgBox(QStringLiteral("Atenção! Item(ns) do arquivo sem produto no cadastro: ") +
+                        nomes.join(QStringLiteral(", ")) +
+                        QStringLiteral(".\r\nO 0200 e os C470 deles saíram sem os dados fiscais do cadastro: o arquivo "
+                                       "gravado não está pronto para entrega. Cadastre-os e gere novamente."),
+                    dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, dlg::kAtencao);

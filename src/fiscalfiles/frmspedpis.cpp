@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -220,6 +221,32 @@ void frmspedpis::processa()
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
 
+    efd::Parametros p;
+    p.inicio = txtdti->date();
+    p.fim = txtdtf->date();
+    p.finalidade = txtfinalidade->currentText();
+    p.situacao = txtsit->currentText();
+    p.atividade = txtatividade->currentText();
+    p.natureza = txtnat->currentText();
+    p.tipoTributacao = txtptrib->currentText();
+    p.tipoCredito = txtpcred->currentText();
+    p.tipoContribuicao = txtpcontr->currentText();
+    p.formaApuracao = txtfapurar->currentText();
+    // The lists that fill fields the layout requires, refused by their labels before anything
+    // is written.
+    if (const QStringList faltam = efd::ListasSemEscolha(p); !faltam.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! Escolha um item da(s) lista(s): ") + faltam.join(QStringLiteral(", ")) +
+                        QStringLiteral(".\r\nSem ele(s) o arquivo não passa na validação: nada foi gerado."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        const QHash<QString, QComboBox*> listas = {{QStringLiteral("Finalidade?"), txtfinalidade},
+                                                    {QStringLiteral("Atividade?"), txtatividade},
+                                                    {QStringLiteral("Tipo Tributação"), txtptrib},
+                                                    {QStringLiteral("Tipo Crédito"), txtpcred}};
+        if (QComboBox* c = listas.value(faltam.first()))
+            c->setFocus();
+        return;
+    }
+
     auto banco = db::OpenDatabase(settings::CaminhoDados());
     const QString cnpj = banco->Scalar("select cpf from empresa").toString();
     if (efd::Digitos(cnpj).isEmpty()) {
@@ -247,18 +274,7 @@ void frmspedpis::processa()
     const QString caminho = fs::Join(Var.PastaDados, efd::NomeArquivo(cnpj, txtdti->date()));
     Var.CaminhoArquivo = caminho;
 
-    efd::Parametros p;
-    p.inicio = txtdti->date();
-    p.fim = txtdtf->date();
-    p.finalidade = txtfinalidade->currentText();
     p.reciboAnterior = recibo;
-    p.situacao = txtsit->currentText();
-    p.atividade = txtatividade->currentText();
-    p.natureza = txtnat->currentText();
-    p.tipoTributacao = txtptrib->currentText();
-    p.tipoCredito = txtpcred->currentText();
-    p.tipoContribuicao = txtpcontr->currentText();
-    p.formaApuracao = txtfapurar->currentText();
     if (baseExterna_ == "1") {
         p.baseExterna = true;
         p.caminhoBaseExterna =

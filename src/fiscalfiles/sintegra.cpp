@@ -76,6 +76,34 @@ std::optional<QString> ConfereContato(const QString& nome, const QString& fone)
     return std::nullopt;
 }
 
+QStringList CamposSemValor(const Informante& i)
+{
+    QStringList faltam;
+    const std::pair<const char*, QString> campos[] = {
+        {"Cnpj", efd::Digitos(i.cnpj)},   {"Razão Social", vb::Trim(i.nome)}, {"Inscr.Estadual", vb::Trim(i.ie)},
+        {"UF", vb::Trim(i.uf)},           {"Cod.Municipio", vb::Trim(i.municipio)},
+        {"Endereço", vb::Trim(i.rua)},    {"Cep", efd::Digitos(i.cep)},
+    };
+    for (const auto& [rotulo, valor] : campos)
+        if (valor.isEmpty())
+            faltam << QString::fromUtf8(rotulo);
+    return faltam;
+}
+
+QStringList ProdutosIncompletos(db::Database& dados)
+{
+    QStringList r;
+    db::Recordset rs = dados.OpenRecordset(QStringLiteral("select cdbarra, dspro from produtos where qtde > 0 and "
+                                                          "(trim(coalesce(cdbarra, '')) = '' or "
+                                                          "trim(coalesce(dspro, '')) = '') order by dspro"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString codigo = vb::Trim(rs["cdbarra"].toString()), descricao = vb::Trim(rs["dspro"].toString());
+        r << (codigo.isEmpty() ? QStringLiteral("sem código: ") + descricao
+                               : codigo + QStringLiteral(" (sem descrição)"));
+    }
+    return r;
+}
+
 QString Registro10(const Informante& i)
 {
     // The fax field holds ten digits: area code and number.

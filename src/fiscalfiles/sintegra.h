@@ -3,9 +3,12 @@
 // in stock, and 90 with the counts.
 #pragma once
 
+#include "platform/db.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -45,6 +48,11 @@ QString FoneContato(const QString& fone);
 // fails ("Responsável", the contact's "Fone": exactly 12 digits), or nullopt.
 std::optional<QString> ConfereContato(const QString& nome, const QString& fone);
 
+// The labels of the window's boxes whose value fills a field of records 10 and 11 the layout
+// requires and that stand empty: "Cnpj", "Razão Social", "Inscr.Estadual" ("ISENTO" counts),
+// "UF", "Cod.Municipio", "Endereço", "Cep" (by its digits).
+QStringList CamposSemValor(const Informante& i);
+
 QString Registro10(const Informante& i);
 QString Registro11(const Informante& i);
 QString Registro74(const Produto& p, const Informante& i);
@@ -56,6 +64,11 @@ QString Registro90(const Informante& i, int registros74, int registros75, int to
 // file of that month is kept. The CNPJ is kept to its digits: its mask's "/" cannot stand in a
 // file name.
 QString NomeArquivo(const QString& cnpj, const QDate& inicio, const QDateTime& carimbo = {});
+
+// The products of the stock the file carries (kSqlProdutos) without a code or a description,
+// which records 74 and 75 require: "código (sem descrição)" or "sem código: descrição", each once.
+// Throws db::DbError.
+QStringList ProdutosIncompletos(db::Database& dados);
 
 // The stock the file carries, in description order.
 inline const QString kSqlProdutos = QStringLiteral("select * from produtos where qtde > 0 order by dspro");

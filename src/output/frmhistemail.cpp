@@ -1,6 +1,8 @@
 #include "output/frmhistemail.h"
 
+#include "platform/aplicacao.h"
 #include "platform/db.h"
+#include "platform/dialogs.h"
 #include "shell/settings.h"
 
 #include <QDate>
@@ -37,8 +39,21 @@ frmhistemail::frmhistemail(QWidget* parent) : Form(parent)
 
 bool frmhistemail::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
-        Consulta();
+    if (e->type() == QEvent::WindowActivate) {
+        // A log that cannot be read (the data folder gone) is said once: the activation that
+        // follows the closing of that message does not read it again.
+        if (falhou_) {
+            falhou_ = false;
+        } else {
+            try {
+                Consulta();
+            } catch (const std::exception& ex) {
+                DBGrid1->setRowCount(0);
+                falhou_ = true;
+                dlg::MsgBox(aplicacao::TextoDaFalha(ex), dlg::vbCritical, dlg::kAtencao);
+            }
+        }
+    }
     return Form::event(e);
 }
 

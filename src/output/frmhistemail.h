@@ -17,9 +17,12 @@ public:
     QLineEdit* Text1;       // hidden: the access key
     QTableWidget* DBGrid1;  // "Dia", "Horario", "email"
 
-    // Re-reads the log; runs on every activation of the window.
+    // Re-reads the log; runs on every activation of the window. Throws db::DbError.
     void Consulta();
 
 protected:
     bool event(QEvent* e) override;
+
+private:
+    bool falhou_ = false;  // the last reading failed and its message was shown
 };

@@ -254,7 +254,14 @@ void frmImporta::Command4_Click()
     setEnabled(true);
     Progresso(QString());
     Relista();
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);
+    // What happened, counted first: nothing registered is no success.
+    if (r.cadastrados > 0)
+        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);
+    else if (r.existentes > 0 && r.semCodigo == 0 && r.ncmIncompleto == 0)
+        dlg::MsgBox(QStringLiteral("Nenhum produto foi cadastrado: os %1 item(ns) já tinham cadastro.").arg(r.existentes),
+                    dlg::vbExclamation, kAtencao);
+    else
+        dlg::MsgBox(QStringLiteral("Nenhum produto foi cadastrado."), dlg::vbExclamation, kAtencao);
     if (r.semCodigo > 0)
         dlg::MsgBox(QStringLiteral("%1 item(ns) sem código de barras nem código do produto não foram cadastrados e "
                                    "continuam na lista: informe o código na grade e cadastre de novo.")

@@ -100,7 +100,15 @@ void frmImportaCliXmlNFe::Command4_Click()
     setEnabled(true);
     Progresso(QString());
     Relista();
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);
+    // What happened, counted first: nothing registered is no success.
+    if (r.cadastrados > 0)
+        dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);
+    else if (r.existentes > 0 && r.semDocumento == 0)
+        dlg::MsgBox(QStringLiteral("Nenhum cliente foi cadastrado: os %1 destinatário(s) já tinham cadastro.")
+                        .arg(r.existentes),
+                    dlg::vbExclamation, kAtencao);
+    else
+        dlg::MsgBox(QStringLiteral("Nenhum cliente foi cadastrado."), dlg::vbExclamation, kAtencao);
     if (r.semDocumento > 0)
         dlg::MsgBox(QStringLiteral("%1 destinatário(s) sem CPF/CNPJ válido não foram cadastrados e continuam na "
                                    "lista.")

@@ -32,6 +32,17 @@ void Informa(const QString& texto)
     dlg::MsgBox(texto, dlg::vbOKOnly + dlg::vbInformation, kAtencao);
 }
 
+// The end of a change of the products of an NCM, counted first: no product changed is no
+// success, said as a warning.
+void InformaAlterados(int alterados, const QString& sucesso)
+{
+    if (alterados > 0)
+        Informa(sucesso);
+    else
+        dlg::MsgBox(QStringLiteral("Nenhum produto foi alterado: nenhum produto tem o NCM informado."),
+                    dlg::vbOKOnly + dlg::vbExclamation, kAtencao);
+}
+
 bool Confirma()
 {
     return dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
@@ -155,15 +166,16 @@ void frmntncmpis::Command1_Click()
     }
     if (!ncmInformado())
         return;
+    int alterados = 0;
     try {
-        ncmprod::Atualiza(db_, selecao(),
-                          {{"cstpis", *cstpis}, {"pis", *pis}, {"cstcf", *cstcf}, {"cofins", *cf}});
+        alterados = ncmprod::Atualiza(db_, selecao(),
+                                      {{"cstpis", *cstpis}, {"pis", *pis}, {"cstcf", *cstcf}, {"cofins", *cf}});
         atualizaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
         return;
     }
-    Informa(QStringLiteral("Concluído!"));
+    InformaAlterados(alterados, QStringLiteral("Concluído!"));
 }
 
 // --- frmMntNCmIcms ---------------------------------------------------------------------------
@@ -259,15 +271,16 @@ void frmMntNCmIcms::Command1_Click()
         return;
     habilita(false);
     QCoreApplication::processEvents();
+    int alterados = 0;
     try {
-        ncmprod::Atualiza(db_, selecao(), valores(Var.CrtEmitente == u"1"));
+        alterados = ncmprod::Atualiza(db_, selecao(), valores(Var.CrtEmitente == u"1"));
         atualizaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
         habilita(true);
         return;
     }
-    Informa(QStringLiteral("Concluído!"));
+    InformaAlterados(alterados, QStringLiteral("Concluído!"));
     habilita(true);
 }
 
@@ -311,15 +324,16 @@ void frmntncmCest::Command1_Click()
     if (!ncmInformado() || !Confirma())
         return;
     Command1->setEnabled(false);
+    int alterados = 0;
     try {
-        ncmprod::Atualiza(db_, selecao(), {{"cest", txtcest->text()}});
+        alterados = ncmprod::Atualiza(db_, selecao(), {{"cest", txtcest->text()}});
         atualizaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
         Command1->setEnabled(true);
         return;
     }
-    Informa(QStringLiteral("Atualizado com sucesso!"));
+    InformaAlterados(alterados, QStringLiteral("Atualizado com sucesso!"));
     txtncm->clear();
     txtcest->clear();
     txtncm->setFocus();
@@ -385,15 +399,16 @@ void frmntncm::Command1_Click()
     if (!Confirma())
         return;
     Command1->setEnabled(false);
+    int alterados = 0;
     try {
-        ncmprod::Atualiza(db_, selecao(), {{"ncm", txtcest->text()}});
+        alterados = ncmprod::Atualiza(db_, selecao(), {{"ncm", txtcest->text()}});
         atualizaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
         Command1->setEnabled(true);
         return;
     }
-    Informa(QStringLiteral("Atualizado com sucesso!"));
+    InformaAlterados(alterados, QStringLiteral("Atualizado com sucesso!"));
     txtncm->clear();
     txtcest->clear();
     txtncm->setFocus();

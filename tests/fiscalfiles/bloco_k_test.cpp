@@ -41,6 +41,13 @@ protected:
         inst.banco()->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', ?)", {codigo, qtde});
     }
     QString arquivo() const { return inst.dados() + "SPED/12345678000195_032024_K.txt"; }
+    // Every file a run leaves passes the checker, the fields the layout requires among it.
+    void TearDown() override
+    {
+        if (fs::FileExists(arquivo())) {
+            EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::BlocoK), QStringList());
+        }
+    }
     static QStringList itens(const QListWidget* l)
     {
         QStringList r;
@@ -68,7 +75,7 @@ TEST_F(BlocoK, LinhasDoArquivo)
     const QStringList l = blocok::Linhas(*d, c, &negativos);
     ASSERT_EQ(l.size(), 9);
     EXPECT_EQ(l.mid(4, 4), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|C3|12345,68|0||",
-                                        "|K200|31032024|D 4||0||", "|K200|31032024|E5|100000,00|0||"}));
+                                        "|K200|31032024|D 4|0,00|0||", "|K200|31032024|E5|100000,00|0||"}));
     EXPECT_EQ(l.last(), "|K990|7|");
     EXPECT_EQ(negativos, QStringList{"B2 (-1,50)"});
     EXPECT_EQ(blocok::NomeArquivo("12.345.678/0001-95", {2024, 12, 1}), "12345678000195_122024_K.txt");
@@ -189,4 +196,49 @@ TEST_F(BlocoK, EmailPelaJanelaSmtpOuPeloProgramaDeEmail)
     s.expectMsg("Processado com sucesso!").queueInput("0");
     w.Command1->click();
     EXPECT_EQ(s.modals(), (std::vector<QString>{"frmenviaemail", "frmenvioemail2"}));
+}
+
+// The header's boxes fill fields of 0000 the layout requires: a company kept without its state
+// registration ("ISENTO" has no digits), or a box the clerk emptied, is refused by its label
+// before anything is made; a product without a quantity goes with 0,00, never an empty field.
+TEST_F(BlocoK, CamposObrigatoriosVaziosSaoRecusadosPeloRotulo)
+{
+    produto("A1", QVariant());
+    inst.banco()->Execute("update empresa set RG = 'ISENTO'");
+    frmSpedBlocoK w;
+    w.show();
+    s.expectMsg(Q("Erro! Preencha: Inscr.Estadual.\r\n"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_EQ(w.focusWidget(), w.txtIE);
+    EXPECT_EQ(w.List1->count(), 0);
+
+    struct Caso {
+        QLineEdit* caixa;
+        const char* rotulo;
+    };
+    const Caso casos[] = {{w.txtNmEmp, "Razão Social"}, {w.txtCnpj, "Cnpj"}, {w.txtUF, "UF"}, {w.txtCdMun, "Cod.Municipio"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        w.txtIE->setText("110.042.490.114");
+        const QString antes = c.caixa->text();
+        c.caixa->setText("  ");
+        s.expectMsg(Q("Erro! Preencha: ") + Q(c.rotulo) + ".\r\n");
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(w.focusWidget(), c.caixa);
+        c.caixa->setText(antes);
+    }
+    w.cboPerfil->setCurrentIndex(-1);
+    s.expectMsg(Q("Erro! Preencha: Perfil.\r\n"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_FALSE(fs::FileExists(arquivo()));
+
+    w.cboPerfil->setCurrentIndex(0);
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
+    w.Command1->click();
+    s.verify();
+    EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).contains("|K200|20032024|A1|0,00|0||"));
 }

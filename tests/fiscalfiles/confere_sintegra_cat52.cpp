@@ -213,6 +213,10 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
                 f << QStringLiteral("linha %1: CNPJ %2 inválido").arg(n).arg(r10["CNPJ"]);
             if (r10["inscrição estadual"].trimmed().isEmpty())
                 f << QStringLiteral("linha %1: inscrição estadual vazia").arg(n);
+            // The fields the layout requires filled (the manual of Convênio 57/95).
+            for (const char* campo : {"nome do contribuinte", "município"})
+                if (r10[QString::fromUtf8(campo)].trimmed().isEmpty())
+                    f << QStringLiteral("linha %1: campo obrigatório \"%2\" vazio").arg(n).arg(QString::fromUtf8(campo));
             const QString ie = r10["inscrição estadual"].trimmed();
             if (!SoDigitos(ie) && ie != u"ISENTO")
                 f << QStringLiteral("linha %1: inscrição estadual \"%2\" não é só dígitos nem ISENTO").arg(n).arg(ie);
@@ -230,6 +234,9 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             const auto c = CamposSintegra(l, LeiautesSintegra()["11"], n, f);
             if (c["CEP"] == u"00000000")
                 f << QStringLiteral("linha %1: CEP vazio").arg(n);
+            for (const char* campo : {"logradouro", "nome do contato"})
+                if (c[QString::fromUtf8(campo)].trimmed().isEmpty())
+                    f << QStringLiteral("linha %1: campo obrigatório \"%2\" vazio").arg(n).arg(QString::fromUtf8(campo));
         } else if (tipo == u"74") {
             const auto c = CamposSintegra(l, LeiautesSintegra()["74"], n, f);
             const auto data = DataSintegra(c["data do inventário"]);

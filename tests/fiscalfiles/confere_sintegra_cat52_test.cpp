@@ -106,6 +106,10 @@ TEST(ConfereFiscal, SintegraAcusaCadaFalta)
         {"ordem", [](QStringList& l) { l.swapItemsAt(2, 3); }, "ordem crescente"},
         {"sem 90", [](QStringList& l) { l.removeLast(); }, "registro 90"},
         {"data inválida", [](QStringList& l) { l[2] = Troca(l[2], 3, "20240231"); }, "data do inventário"},
+        {"sem nome", [](QStringList& l) { l[0] = Troca(l[0], 31, QString(35, ' ')); }, "\"nome do contribuinte\" vazio"},
+        {"sem município", [](QStringList& l) { l[0] = Troca(l[0], 66, QString(30, ' ')); }, "\"município\" vazio"},
+        {"sem logradouro", [](QStringList& l) { l[1] = Troca(l[1], 3, QString(34, ' ')); }, "\"logradouro\" vazio"},
+        {"sem contato", [](QStringList& l) { l[1] = Troca(l[1], 87, QString(28, ' ')); }, "\"nome do contato\" vazio"},
     };
     for (const auto& c : casos) {
         QStringList l = SintegraBom();

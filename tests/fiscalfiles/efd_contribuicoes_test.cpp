@@ -86,7 +86,12 @@ protected:
     efd::Resultado gera(const efd::Parametros& p = Escolhas())
     {
         fs::CreateFolder(inst.dados() + "sped");
-        return efd::Gera(*inst.banco(), p, caminho());
+        const efd::Resultado r = efd::Gera(*inst.banco(), p, caminho());
+        // Every file the writer completes passes the checker.
+        if (r.completo) {
+            EXPECT_EQ(verificaefd::Confere(caminho(), verificaefd::Arquivo::Contribuicoes), QStringList());
+        }
+        return r;
     }
     QStringList registros(const QString& codigo) const
     {
@@ -385,10 +390,16 @@ TEST_F(EfdContribuicoes, BaseExternaProcuraPelaReferencia)
                                             "cdgtin TEXT, un TEXT, ncm TEXT, Icms REAL);"
                                             "INSERT INTO produtos VALUES ('R9', 'Produto Externo', 'SEM GTIN', "
                                             "'UN', '84719012', 7.5);");
+    // The external program keeps no nature of revenue: the item without contribution (no rate,
+    // code 06) takes it from this system's register of the same code, without which no file.
     inst.nota({{"nfnr", "1"}});
     inst.item("1", {{"cdbarra", "R9"}});
     auto p = Escolhas();
     p.baseExterna = true;
+    p.caminhoBaseExterna = externa;
+    ASSERT_TRUE(gera(p).parada.has_value());
+    EXPECT_FALSE(fs::FileExists(caminho()));
+    inst.insere("produtos", {{"cdbarra", "R9"}, {"dspro", "Local"}, {"natrec", "101"}});
     p.caminhoBaseExterna = externa;
     {
         // The program that keeps the base runs on it: read all the same, its WAL mode left.
@@ -397,6 +408,7 @@ TEST_F(EfdContribuicoes, BaseExternaProcuraPelaReferencia)
         EXPECT_EQ(irmao.modoDiario(), "wal");
     }
     EXPECT_EQ(registros("0200"), QStringList{"|0200|R9|Produto Externo|SEM GTIN||UN|00|84719012||84||8|"});
+    EXPECT_EQ(registros("M410"), QStringList{"|M410|101|20,00|||"});
     // A code of the local table is no code of the external one.
     inst.item("1", {{"cdbarra", "P001"}});
     const auto r = gera(p);

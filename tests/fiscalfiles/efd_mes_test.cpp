@@ -6,6 +6,7 @@
 #include "efd_fixture.h"
 #include "fiscalfiles/bloco_k.h"
 #include "fiscalfiles/efd_contribuicoes.h"
+#include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -283,8 +284,8 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
 
 // The revenue without contribution by the nature its products keep: one M410/M810 per nature
 // under the M400/M800 of its situation code, the totals the sums of the details. A product
-// without a valid nature is named once in the messages and its revenue goes without one, which
-// the checker refuses; with the register completed the same month passes.
+// without a valid nature stops the run, named once with the code it came under first: no file
+// (M410/M810 would go out without NAT_REC); with the register completed the same month passes.
 TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
 {
     EfdInstall i;
@@ -310,11 +311,24 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
     fs::CreateFolder(i.dados() + "sped");
     const QString arquivo = i.dados() + "sped/x.txt";
     auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    EXPECT_FALSE(r.completo);
+    EXPECT_FALSE(fs::FileExists(arquivo));
+    ASSERT_TRUE(r.parada.has_value());
+    EXPECT_EQ(r.parada->icone, dlg::vbExclamation);
+    EXPECT_TRUE(r.parada->mensagem.contains(Q("sem a natureza da receita no cadastro:\r\nP003 (CST 06)\r\n"
+                                              "P004 (CST 09)\r\nO registro M410/M810")))
+        << r.parada->mensagem.toStdString();
+
+    i.banco()->Execute("update produtos set natrec = '201' where cdbarra = 'P003'");
+    i.banco()->Execute("update produtos set natrec = '401' where cdbarra = 'P004'");
+    r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
-    const QStringList m4 = {"|M400|06|56,33|||", "|M410||3,00|||", "|M410|101|20,00|||", "|M410|105|33,33|||",
-                            "|M400|07|4,00|||",  "|M410||4,00|||", "|M400|08|6,00|||",     "|M410|999|6,00|||",
-                            "|M400|09|12,00|||", "|M410||5,00|||", "|M410|301|7,00|||"};
+    EXPECT_EQ(r.avisos, QStringList());
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    const QStringList m4 = {"|M400|06|56,33|||", "|M410|101|20,00|||", "|M410|105|33,33|||", "|M410|201|3,00|||",
+                            "|M400|07|4,00|||",  "|M410|201|4,00|||",  "|M400|08|6,00|||",    "|M410|999|6,00|||",
+                            "|M400|09|12,00|||", "|M410|301|7,00|||",  "|M410|401|5,00|||"};
     QStringList noArquivo;
     for (const QString& x : l)
         if (x.startsWith("|M400|") || x.startsWith("|M410|"))
@@ -328,23 +342,6 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
         if (x.startsWith("|M800|") || x.startsWith("|M810|"))
             noArquivo << x;
     EXPECT_EQ(noArquivo, m8);
-    const QString falta = Q(") sem a natureza da receita no cadastro: o M410/M810 sai sem ela e o arquivo não passa "
-                            "na validação. Informe-a no cadastro do produto e gere novamente.");
-    EXPECT_EQ(r.avisos, (QStringList{Q("Produto P003 (CST 06") + falta, Q("Produto P004 (CST 09") + falta}));
-    const QStringList erros = verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes);
-    ASSERT_EQ(erros.size(), 6) << erros.join("\n").toStdString();
-    for (const QString& e : erros)
-        EXPECT_TRUE(e.contains(Q("natureza da receita (NAT_REC) \"\" fora de 3 caracteres"))) << e.toStdString();
-
-    i.banco()->Execute("update produtos set natrec = '201' where cdbarra = 'P003'");
-    i.banco()->Execute("update produtos set natrec = '401' where cdbarra = 'P004'");
-    r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
-    ASSERT_TRUE(r.completo);
-    EXPECT_EQ(r.avisos, QStringList());
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
-    l = text::ReadAllLines(arquivo).value_or(QStringList());
-    EXPECT_TRUE(l.contains("|M410|201|3,00|||"));
-    EXPECT_TRUE(l.contains("|M810|401|5,00|||"));
 }
 
 TEST(EfdMes, NadaTributadoDeixaM200EM600ZeradosNoRegimeCumulativo)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +32,13 @@ protected:
     clk::TestClock relogio{QDateTime(QDate(2024, 4, 2), QTime(9, 0))};
 
     QString arquivo() const { return inst.dados() + "sped/12345678000195_032024.txt"; }
+    // Every file a run leaves passes the checker, the fields the layout requires among it.
+    void TearDown() override
+    {
+        if (fs::FileExists(arquivo())) {
+            EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+        }
+    }
     static void escolhe(QComboBox* c, const QString& texto)
     {
         c->setCurrentIndex(c->findText(texto));
@@ -227,6 +235,108 @@ TEST_F(Frmspedpis, RetificadoraPedeOReciboDaEscrituracaoAnterior)
     s.expectMsg(Q("Concluído!"));
     w.Command1->click();
     EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).value(0).startsWith("|0000|006|0|||01032024|"));
+}
+
+// The lists as the window opens them leave TIPO_ESCRIT, IND_ATIV and COD_INC_TRIB empty:
+// refused by their labels before anything is written, and so is each list left alone, and the
+// credit method under the non-cumulative regimes ("   - Outros" gives an empty field).
+TEST_F(Frmspedpis, ListasSemEscolhaSaoRecusadasPeloRotuloAntesDeGravar)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    frmspedpis w;
+    w.show();
+    w.txtdti->setDate({2024, 3, 1});
+    w.txtdtf->setDate({2024, 3, 31});
+    s.expectMsg(Q("Erro! Escolha um item da(s) lista(s): Finalidade?, Atividade?, Tipo Tributação.\r\n"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_FALSE(fs::FolderExists(inst.dados() + "sped"));
+    EXPECT_EQ(w.focusWidget(), w.txtfinalidade);
+
+    struct Caso {
+        const char* lista;
+        const char* texto;  // the item the case leaves (-1: none)
+        const char* rotulo;
+    };
+    const Caso casos[] = {
+        {"txtfinalidade", nullptr, "Finalidade?"},
+        {"txtatividade", nullptr, "Atividade?"},
+        {"txtptrib", nullptr, "Tipo Tributação"},
+        {"txtptrib", "1 - Não Cumulativa", "Tipo Crédito"},
+        {"txtptrib", "3 - Não Cumulativa e Cumulativa", "Tipo Crédito"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        preenche(w);
+        auto* lista = w.findChild<QComboBox*>(c.lista);
+        ASSERT_NE(lista, nullptr);
+        if (c.texto) {
+            escolhe(lista, Q(c.texto));
+            escolhe(w.txtpcred, "   - Outros");
+        } else {
+            lista->setCurrentIndex(-1);
+        }
+        s.expectMsg(Q("Erro! Escolha um item da(s) lista(s): ") + Q(c.rotulo) + ".\r\n");
+        w.Command1->click();
+        s.verify();
+        EXPECT_FALSE(fs::FolderExists(inst.dados() + "sped"));
+    }
+
+    // Every list chosen (the credit method where the regime keeps credits): the file passes.
+    preenche(w);
+    escolhe(w.txtptrib, "1 - Não Cumulativa");
+    escolhe(w.txtpcred, "1 - Aprop.Direta");
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).contains("|0110|1|1|1||"));
+}
+
+// Items without contribution (CST 04, 06, 07, 08, 09) of products that keep no nature of revenue:
+// the run names each product once and writes no file (M410/M810 would go out without NAT_REC);
+// never "Concluído!". With the register completed the same month is written and passes.
+TEST_F(Frmspedpis, ProdutoSemNaturezaDaReceitaNaoGeraOArquivo)
+{
+    inst.insere("produtos", {{"cdbarra", "P003"}, {"dspro", "Porca"}, {"un", "UN"}, {"ncm", "73181600"}});
+    inst.insere("produtos", {{"cdbarra", "P004"}, {"dspro", "Prego"}, {"un", "UN"}, {"ncm", "73170020"},
+                             {"natrec", "12"}});
+    inst.nota({{"nfnr", "1"}});
+    for (const char* cst : {"04", "06", "07", "08", "09"})
+        inst.item("1", {{"cstpis", cst}, {"cstcf", cst}, {"cdbarra", "P003"}, {"vrt", 3}});
+    inst.item("1", {{"cstpis", "09"}, {"cstcf", "09"}, {"cdbarra", "P004"}, {"vrt", 5}});
+    inst.item("1", {{"cstpis", "06"}, {"cstcf", "06"}});  // P001 keeps its nature
+    fs::CreateFolder(inst.dados() + "sped");
+    {
+        QFile f(arquivo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Erro! Produto(s) vendido(s) com CST de PIS/COFINS 04, 06, 07, 08 ou 09 sem a natureza da receita "
+                  "no cadastro:\r\nP003 (CST 04)\r\nP004 (CST 09)\r\nO registro M410/M810 sairia sem ela"),
+                dlg::vbOK);
+    s.expectMsg(Q("Processo interrompido! O arquivo ") + arquivo() + Q(" não foi gerado."));
+    w.Command1->click();
+    s.verify();
+    for (const auto& m : s.messages())
+        EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
+    EXPECT_EQ(s.messages()[0].buttons, dlg::vbExclamation);
+    EXPECT_EQ(lista(w).last(), Q("Processo interrompido: o arquivo não foi gerado."));
+    // The file of an earlier run stays as it was.
+    EXPECT_EQ(lerArquivo(arquivo()), "anterior");
+
+    inst.banco()->Execute("update produtos set natrec = '201' where cdbarra in ('P003', 'P004')");
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
+    EXPECT_TRUE(linhas.contains("|M410|201|3,00|||"));
+    EXPECT_TRUE(linhas.contains("|M810|201|8,00|||"));
 }
 
 }  // namespace

@@ -329,6 +329,47 @@ TEST_F(SintegraJanela, ContatoIncompletoNaoGeraNada)
     EXPECT_TRUE(QDir(inst.dados() + "Sintegra").entryList(QDir::Files).isEmpty());
 }
 
+// The boxes that fill fields the layout requires, emptied one at a time, and stock of products
+// kept without a code or a description: refused by their labels and names before anything is
+// written; never "Processado com sucesso!".
+TEST_F(SintegraJanela, CamposObrigatoriosVaziosNaoGeramNada)
+{
+    frmEFD_7475 w;
+    w.Load();
+    qtenv::keyClicks(w.txtNome, "ana souza");
+    const struct {
+        QLineEdit* caixa;
+        const char* rotulo;
+    } casos[] = {{w.txtCnpj, "Cnpj"}, {w.txtNmEmp, "Razão Social"}, {w.txtIE, "Inscr.Estadual"}, {w.txtUF, "UF"},
+                 {w.txtCdMun, "Cod.Municipio"}, {w.txtRua, "Endereço"}, {w.txtCEP, "Cep"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        const QString antes = c.caixa->text();
+        c.caixa->setText(" ");
+        s.expectMsg(Q("Erro! Preencha: ") + Q(c.rotulo) + ".\r\n");
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+        c.caixa->setText(antes);
+    }
+    inst.banco()->Execute("insert into produtos (cdbarra, dspro, un, qtde) values ('', 'Sem Codigo', 'UN', 1)");
+    inst.banco()->Execute("insert into produtos (cdbarra, dspro, un, qtde) values ('D4', '  ', 'UN', 2)");
+    s.expectMsg(Q("Erro! Produto(s) em estoque sem código ou sem descrição no cadastro:\r\nD4 (sem descrição)\r\n"
+                  "sem código: Sem Codigo\r\nOs registros 74 e 75 sairiam com o campo vazio"));
+    w.Command1->click();
+    s.verify();
+    for (const auto& m : s.messages())
+        EXPECT_FALSE(m.prompt.contains("Processado")) << m.prompt.toStdString();
+    EXPECT_TRUE(QDir(inst.dados() + "Sintegra").entryList(QDir::Files).isEmpty());
+
+    inst.banco()->Execute("update produtos set dspro = 'Dado' where cdbarra = 'D4'");
+    inst.banco()->Execute("update produtos set cdbarra = 'S5' where dspro = 'Sem Codigo'");
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em ") + arquivo());
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(conferefiscal::ConfereSintegraArquivo(arquivo()), QStringList());
+}
+
 // The window's own pre-filled boxes make a file the checker accepts, and its place is said.
 TEST_F(SintegraJanela, DadosDaEmpresaBastamSoComOResponsavel)
 {

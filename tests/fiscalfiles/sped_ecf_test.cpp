@@ -352,10 +352,12 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     EXPECT_EQ(w.List1->count(), 6);
     EXPECT_EQ(w.List1->item(1)->text(), "|0200|X1|CERVEJA LATA|||UN|");
 
-    s.expectMsg(Q("Concluído!"));
+    // The item NADA has no product: the file is written, said not fit to deliver, never "Concluído!".
+    s.expectMsg(Q("Atenção! Item(ns) do arquivo sem produto no cadastro: NADA.\r\n"));
     w.Command2->click();
     s.verify();
-    EXPECT_EQ(s.beeps(), 1);  // the item NADA
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_EQ(s.beeps(), 1);
     const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
     EXPECT_EQ(w.arquivoGerado(), saida);
     const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());

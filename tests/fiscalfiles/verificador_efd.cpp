@@ -88,6 +88,84 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
     return {};
 }
 
+// The fields the layout requires ("Obrig." S in the EFD-Contribuições practical guide), after
+// REG, one character per field as in the forms: S required, N not. Conditional fields are
+// checked apart.
+QString ObrigatoriosContribuicoes(const QString& reg, const QString& versao)
+{
+    static const QHash<QString, QString> obrigatorios = {
+        // COD_VER, TIPO_ESCRIT, DT_INI, DT_FIN, NOME, CNPJ, UF, COD_MUN, IND_ATIV
+        {"0000", "SSNNSSSSSSNNS"},
+        {"0001", "S"},
+        // NOME, CPF, CRC
+        {"0100", "SSSNNNNNNNNNN"},
+        // COD_INC_TRIB (IND_APRO_CRED and IND_REG_CUM by the regime, with the other rules of 0110)
+        {"0110", "SNNN"},
+        {"0111", "SSSSS"},
+        // NOME, CNPJ, UF, COD_MUN
+        {"0140", "NSSSNSNN"},
+        // COD_PART, NOME, COD_PAIS
+        {"0150", "SSSNNNNNNNNN"},
+        {"0190", "SS"},
+        // COD_ITEM, DESCR_ITEM, TIPO_ITEM
+        {"0200", "SSNNNSNNNNN"},
+        {"0400", "SS"},
+        {"0450", "SS"},
+        {"C010", "SN"},
+        // IND_OPER, IND_EMIT, COD_MOD, COD_SIT, NUM_DOC
+        {"C100", "SSNSSNSNNNNNNNNNNNNNNNNNNNNN"},
+        {"C110", "SN"},
+        // NUM_ITEM, COD_ITEM, VL_ITEM, CFOP, CST_PIS, CST_COFINS
+        {"C170", "SSNNNSNNNSNNNNNNNNNNNNNSNNNNNSNNNNNN"},
+        // COD_CRED, IND_CRED_ORI, VL_CRED, the adjustments, VL_CRED_DISP, IND_DESC_CRED, SLD_CRED
+        {"M100", "SSNNNNSSSSSSNS"},
+        {"M500", "SSNNNNSSSSSSNS"},
+        // NAT_BC_CRED, CST
+        {"M105", "SSNNNNNNN"},
+        {"M505", "SSNNNNNNN"},
+        {"M200", "SSSSSSSSSSSS"},
+        {"M600", "SSSSSSSSSSSS"},
+        {"M205", "SSS"},
+        {"M605", "SSS"},
+        // IND_AJ, VL_AJ, COD_AJ
+        {"M220", "SSSNNN"},
+        {"M620", "SSSNNN"},
+        // CST, VL_TOT_REC
+        {"M400", "SSNN"},
+        {"M800", "SSNN"},
+        // NAT_REC, VL_REC
+        {"M410", "SSNN"},
+        {"M810", "SSNN"},
+        {"9900", "SS"},
+    };
+    if (reg == "M210" || reg == "M610")
+        return versao >= "005" ? "SSSSSSNNNSSSNNS" : "SSSNNNSSSNNS";
+    if ((reg == "M215" || reg == "M615") && versao >= "005")
+        return "SSSNNNNSN";
+    if (obrigatorios.contains(reg))
+        return obrigatorios.value(reg);
+    if (reg.endsWith("001") || reg.endsWith("990") || reg == "9990" || reg == "9999")
+        return "S";
+    return {};
+}
+
+// The same from the EFD ICMS/IPI guide, for the registers of the block K file. 0000's CNPJ and
+// CPF are required one or the other (below).
+QString ObrigatoriosBlocoK(const QString& reg)
+{
+    static const QHash<QString, QString> obrigatorios = {
+        // COD_VER, COD_FIN, DT_INI, DT_FIN, NOME, UF, IE, COD_MUN, IND_PERFIL, IND_ATIV
+        {"0000", "SSSSSNNSSSNNSS"},
+        {"0001", "S"},
+        {"K001", "S"},
+        {"K100", "SS"},
+        // DT_EST, COD_ITEM, QTD, IND_EST
+        {"K200", "SSSSN"},
+        {"K990", "S"},
+    };
+    return obrigatorios.value(reg);
+}
+
 QString FormaBlocoK(const QString& reg)
 {
     static const QHash<QString, QString> formas = {
@@ -206,7 +284,7 @@ public:
         return linhas;
     }
 
-    void formas(const Linha& l, const QString& forma)
+    void formas(const Linha& l, const QString& forma, const QString& obrigatorios = {})
     {
         if (forma.isEmpty()) {
             erro(l, "registro desconhecido");
@@ -218,6 +296,8 @@ public:
         }
         for (int i = 0; i < forma.size(); ++i) {
             const QString& v = l.f[i + 1];
+            if (v.isEmpty() && i < obrigatorios.size() && obrigatorios[i] == 'S')
+                erro(l, QString("campo %1 obrigatório vazio").arg(i + 2, 2, 10, QChar('0')));
             if (v.isEmpty())
                 continue;
             const QChar t = forma[i];
@@ -294,7 +374,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 
     // Forms and field counts.
     for (const Linha& l : ls)
-        formas(l, FormaContribuicoes(l.reg, versao));
+        formas(l, FormaContribuicoes(l.reg, versao), ObrigatoriosContribuicoes(l.reg, versao));
 
     // Blocks in their order, each opened and closed once, their counts and indicators.
     // Block I (financial institutions) is in every file from 07/2013.
@@ -466,6 +546,9 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "regime cumulativo sem o critério de escrituração (IND_REG_CUM)");
             if (regime != "2" && !l.campo(4).isEmpty())
                 erro(l, "IND_REG_CUM preenchido fora do regime cumulativo");
+            // The method of the common credits is required where the non-cumulative regime is kept.
+            if ((regime == "1" || regime == "3") && l.campo(2).isEmpty())
+                erro(l, "regime não cumulativo sem o método de apropriação dos créditos (IND_APRO_CRED)");
             const bool temRateio = std::any_of(ls.cbegin(), ls.cend(), [](const Linha& o) { return o.reg == "0111"; });
             if ((l.campo(2) == "2") != temRateio)
                 erro(l, temRateio ? "0111 sem o rateio proporcional (IND_APRO_CRED " + l.campo(2) + ")"
@@ -877,12 +960,14 @@ void Verificador::blocoK(const QList<Linha>& ls)
         erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
     documento(abertura, 6, false);
     documento(abertura, 7, true);
+    if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
+        erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
         erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
     int k = 0;
     QSet<QString> codigos;
     for (const Linha& l : ls) {
-        formas(l, FormaBlocoK(l.reg));
+        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg));
         if (l.reg.startsWith('K'))
             ++k;
         if (l.reg == "K200") {

@@ -1,6 +1,7 @@
 // The project's own checker of the EFD files the system writes, built from the public layouts
 // (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
-// adopts): every register's field count in the file's version and the form of each field,
+// adopts): every register's field count in the file's version, the form of each field and the
+// fields the guides' "Obrig." column requires,
 // register order and hierarchy, the mandatory registers, the block opening indicators and
 // closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
 // value, block M against the file's own items (contributions, the credits of the incoming

@@ -1,14 +1,19 @@
 #include "output/email_comum.h"
 #include "output/frmenvioemail2.h"
 #include "output/frmhistemail.h"
+#include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +39,60 @@ TEST(EmailHistorico, ListsTheKeysRowsOldestFirstAndRereads)
     w.Text1->setText("nunca");
     w.Consulta();
     EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+}
+
+// The data folder made unreadable while the window is open (the share dropped, dados.mdb
+// replaced by something that is no database): the activation's reading fails inside the
+// window, is said once as the database errors are, and the window stays usable; the
+// activation that follows the closing of that message does not say it again, and once the
+// file is back the next activation reads it.
+TEST(EmailHistorico, PastaDeDadosIlegivelNaAtivacaoNaoEncerraOPrograma)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(const QString& arquivo)> estraga;
+    };
+    const Caso casos[] = {
+        {"pasta que sumiu", [](const QString& a) { ASSERT_TRUE(QFile::rename(a, a + ".fora")); }},
+        {"arquivo que não é banco", [](const QString& a) {
+             ASSERT_TRUE(QFile::rename(a, a + ".fora"));
+             QFile f(a);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, '\x5a'));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TempInstall inst;
+        const QString k = "35240112345678000199550010000001231000001234";
+        inst.banco()->Execute("insert into envio_email (Chave, dt, hr, Para, nmusu) values (?, ?, ?, ?, ?)",
+                              {k, "2024-01-05", "10:00:00", "b@x.com", "U"});
+        DialogScript s;
+        frmhistemail w;
+        w.Load();
+        w.Text1->setText(k);
+        QEvent ativa(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&w, &ativa);
+        ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+
+        const QString arquivo = inst.dados() + "dados.mdb";
+        c.estraga(arquivo);
+        s.expectMsg("A operação não foi concluída.");
+        QCoreApplication::sendEvent(&w, &ativa);
+        s.verify();
+        ASSERT_EQ(s.messages().size(), 1u);
+        EXPECT_EQ(s.messages()[0].buttons, dlg::vbCritical);
+        EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+        // The activation that the closing of the message brings: no second message.
+        QCoreApplication::sendEvent(&w, &ativa);
+        EXPECT_EQ(s.messages().size(), 1u);
+
+        QFile::remove(arquivo);
+        ASSERT_TRUE(QFile::rename(arquivo + ".fora", arquivo));
+        QCoreApplication::sendEvent(&w, &ativa);
+        EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+        EXPECT_EQ(s.messages().size(), 1u);
+    }
 }
 
 TEST(EmailClienteEmail, HandsOffThroughXdgEmailWithSeparateArguments)

@@ -318,3 +318,87 @@ TEST(ImportaXmlMenu, ImportacoesAbremAsDuasJanelas)
     EXPECT_TRUE(janelas::Abre("frmImportaCliXmlNFe"));
     EXPECT_EQ(titulos, QStringList({"Importa XML (NFe 2.0, 3.0 e CFe 0.06, 0.07)", "Captura Destinatário do XML da Nfe"}));
 }
+
+// Nothing that can be registered: the count comes first and says so as a warning, then why
+// each item stayed in the list; never "Concluído!". Items registered already are no success
+// either.
+TEST_F(ImportaJanela, NenhumProdutoCadastradoEAvisoENaoConcluido)
+{
+    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", ""}, {"cean", ""}, {"dspro", "SEM CODIGO"}, {"ncm", "73181500"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 2}, {"cdpro", "  "}, {"cean", ""}, {"dspro", "SO BRANCOS"}, {"ncm", "73181500"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 3}, {"cdpro", "X1"}, {"cean", ""}, {"dspro", "NCM CURTO"}, {"ncm", "7318"}});
+    dialogos.queueInput("0");
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(w.DBGrid2->rowCount(), 3);
+    w.cboPis->setCurrentIndex(1);
+    const int produtos = inst.conta(inst.banco(), "select count(*) from produtos");
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+        .expectMsg(QString("Nenhum produto foi cadastrado."))
+        .expectMsg(QString("2 item(ns) sem código de barras nem código do produto não foram cadastrados"))
+        .expectMsg(QString("1 item(ns) com NCM incompleto"));
+    w.Command4->click();
+    dialogos.verify();
+    ASSERT_EQ(dialogos.messages().size(), 4u);
+    EXPECT_EQ(dialogos.messages()[1].buttons, dlg::vbExclamation);
+    for (const auto& m : dialogos.messages())
+        EXPECT_FALSE(m.prompt.contains(QString("Concluído"))) << m.prompt.toStdString();
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from produtos"), produtos);
+    EXPECT_EQ(w.DBGrid2->rowCount(), 3);
+
+    // Only items whose products are registered already: nothing new, said as such.
+    inst.tmp->Execute("delete from nfitem");
+    if (tmp("select count(*) from nfdados") == 0)
+        inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}});
+    inst.insere(inst.banco(), "produtos", {{"cdbarra", "X2"}, {"dspro", "JA CADASTRADO"}});
+    inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", "X2"}, {"cean", ""}, {"dspro", "JA"}, {"ncm", "73181500"}});
+    dialogos.queueInput("0");
+    frmImporta outra;
+    ASSERT_TRUE(outra.Load());
+    outra.cboPis->setCurrentIndex(1);
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+        .expectMsg(QString("Nenhum produto foi cadastrado: os 1 item(ns) já tinham cadastro."));
+    outra.Command4->click();
+    dialogos.verify();
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbExclamation);
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from produtos"), produtos + 1);
+}
+
+TEST_F(ImportaJanela, NenhumClienteCadastradoEAvisoENaoConcluido)
+{
+    inst.escreve("a_cpf_errado.xml", NotaComDestinatario("<dest><CPF>52998224724</CPF><xNome>CPF ERRADO</xNome></dest>"));
+    inst.escreve("b_ja_cliente.xml",
+                 NotaComDestinatario("<dest><CNPJ>11444777000161</CNPJ><xNome>JA CLIENTE</xNome></dest>", "11"));
+    inst.insere(inst.banco(), "clientes", {{"tipo", "C"}, {"nmcli", "JA CLIENTE"}, {"cpf", "11.444.777/0001-61"}});
+    const int clientes = inst.conta(inst.banco(), "select count(*) from clientes");
+    frmImportaCliXmlNFe w;
+    ASSERT_TRUE(w.Load());
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes);
+    w.Command6->click();
+    ASSERT_EQ(w.DBGrid2->rowCount(), 2);
+    const size_t antes = dialogos.messages().size();
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+        .expectMsg(QString("Nenhum cliente foi cadastrado."))
+        .expectMsg(QString("1 destinatário(s) sem CPF/CNPJ válido"));
+    w.Command4->click();
+    dialogos.verify();
+    ASSERT_EQ(dialogos.messages().size(), antes + 3);
+    EXPECT_EQ(dialogos.messages()[antes + 1].buttons, dlg::vbExclamation);
+    for (const auto& m : dialogos.messages())
+        EXPECT_FALSE(m.prompt.contains(QString("Concluído"))) << m.prompt.toStdString();
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes"), clientes);
+
+    // The list holding only a customer registered already.
+    inst.tmp->Execute("delete from Clientes");
+    inst.tmp->Execute("insert into Clientes (razao, cpf) values ('JA CLIENTE', '11.444.777/0001-61')");
+    dialogos.queueInput("0");
+    frmImportaCliXmlNFe outra;
+    ASSERT_TRUE(outra.Load());
+    ASSERT_EQ(outra.DBGrid2->rowCount(), 1);
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+        .expectMsg(QString("Nenhum cliente foi cadastrado: os 1 destinatário(s) já tinham cadastro."));
+    outra.Command4->click();
+    dialogos.verify();
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbExclamation);
+}

@@ -236,6 +236,62 @@ TEST_F(Fiscal2Produtos, NewNcmReplacesExactCode)
     EXPECT_EQ(w.txtncm->text(), "");
 }
 
+// An NCM no product has: each window of changes by NCM says nothing was changed, as a
+// warning, never its success message.
+TEST_F(Fiscal2Produtos, NcmSemProdutosNaoEConcluido)
+{
+    const QString aviso = Q("Nenhum produto foi alterado: nenhum produto tem o NCM informado.");
+    auto confere = [&](const char* janela) {
+        SCOPED_TRACE(janela);
+        dialogos.verify();
+        ASSERT_FALSE(dialogos.messages().empty());
+        EXPECT_EQ(dialogos.messages().back().prompt, aviso);
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbOKOnly + dlg::vbExclamation);
+    };
+    {
+        frmntncmpis w;
+        w.Load();
+        w.txtncm->setText("99999999");
+        w.txtcstpis->setText("04");
+        w.txtpis->setText("0");
+        w.txtcstcf->setText("04");
+        w.txtcf->setText("0");
+        dialogos.expectMsg(aviso);
+        w.Command1_Click();
+        confere("frmntncmpis");
+    }
+    {
+        Var.CrtEmitente = "3";
+        frmMntNCmIcms w;
+        w.Load();
+        w.txtncm->setText("99999999");
+        w.txtICM->setText("18");
+        dialogos.expectMsg(aviso);
+        w.Command1_Click();
+        confere("frmMntNCmIcms");
+        EXPECT_TRUE(w.Command1->isEnabled());
+    }
+    {
+        frmntncmCest w;
+        w.Load();
+        w.txtncm->setText("9999");
+        w.txtcest->setText("0300200");
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(aviso);
+        w.Command1_Click();
+        confere("frmntncmCest");
+    }
+    {
+        frmntncm w;
+        w.Load();
+        w.txtncm->setText("99999999");
+        w.txtcest->setText("22011090");
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(aviso);
+        w.Command1_Click();
+        confere("frmntncm");
+    }
+    EXPECT_EQ(valor("select count(*) from produtos where cest = '0300200' or ncm = '22011090'").toInt(), 0);
+}
+
 // --- frmCadNCMono ----------------------------------------------------------------------------
 
 TEST_F(Fiscal2Produtos, MonophasicListAndDefaults)
