@@ -302,8 +302,9 @@ void Documento::Acrescenta(const QStringList& nomes, const QByteArray& fragmento
         alvos.push_back(s.toUtf8());
     std::vector<xmlNodePtr> onde;
     PercorreElementos(xmlDocGetRootElement(d_->doc), [&](xmlNodePtr e) {
+        // Every element of a large request passes here: compared in place, nothing allocated.
         const char* nome = reinterpret_cast<const char*>(e->name);
-        if (std::find(alvos.begin(), alvos.end(), QByteArray(nome)) == alvos.end())
+        if (std::none_of(alvos.begin(), alvos.end(), [nome](const QByteArray& a) { return qstrcmp(a, nome) == 0; }))
             return;
         for (const xmlNode* f = e->children; f; f = f->next)
             if (f->type == XML_ELEMENT_NODE && xmlStrEqual(f->name, raizFrag->name))
