@@ -1,6 +1,8 @@
 #include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
 
+#include "nfe/geraxml_interno.h"
+
 #include "invoice/chave_acesso.h"
 #include "shell/rotinas.h"
 
@@ -10,15 +12,6 @@ namespace nfe {
 
 // Named, not anonymous: the folder is built as one unit with the NF-e side's table.
 namespace regras_transporte_apoio {
-
-QString SoDigitos(const QString& texto)
-{
-    QString d;
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            d += c;
-    return d;
-}
 
 QString NomeModelo(const QString& modelo)
 {
@@ -132,7 +125,7 @@ const QString kEmitente = QStringLiteral("\"CNPJ\" do cadastro da empresa (emite
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
 {
-    const QString digitos = regras_transporte_apoio::SoDigitos(documento);
+    const QString digitos = detail::Digitos(documento);
     if (documento.trimmed().isEmpty())
         return {};
     const QString tipo = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
