@@ -9,6 +9,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
+#include "invoice/saida_quadro.h"
 #include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"

@@ -3,6 +3,7 @@
 #include "invoice/frmsaida.h"
 
 #include "invoice/impostos_item.h"
+#include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"

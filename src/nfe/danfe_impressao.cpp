@@ -80,7 +80,7 @@ bool ConfereMonitorPdf()
 {
     if (acbr::Instalado())
         return true;
-    dlg::MsgBox(interno::kNaoInstalado, dlg::vbExclamation, kAtencao);
+    dlg::MsgBox(interno::kNaoInstalado, dlg::vbExclamation, dlg::kAtencao);
     return false;
 }
 

@@ -990,7 +990,7 @@ void Recordset::WriteThrough(const DatabasePtr& writer) {
   r.checkOpen();
   r.writer.reset();
   auto recusa = [] {
-    Throw(ErrorKind::ReadOnly, QStringLiteral("Só se alteram pela grade os registros de uma tabela comum do banco de dados."));
+    detail::Throw(ErrorKind::ReadOnly, QStringLiteral("Só se alteram pela grade os registros de uma tabela comum do banco de dados."));
   };
   if (!writer || writer->impl().consulta || writer->path() != r.dbi->path || !r.keyed ||
       std::none_of(r.origin.begin(), r.origin.end(), [](const QString& o) { return !o.isEmpty(); }))

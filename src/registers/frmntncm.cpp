@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"

@@ -3,6 +3,7 @@
 // the weights, the month box, and a failed run that leaves the old file.
 #include "fiscalfiles/periodo_digitado.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "fiscalfiles/saidas_lumo.h"
 #include "golden_fiscal.h"
 #include "lumo_fixture.h"

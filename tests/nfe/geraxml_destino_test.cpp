@@ -4,6 +4,7 @@
 // indicator or with a platform the authority cannot take.
 #include "geraxml_fixture.h"
 #include "invoice/itens_fixture.h"
+#include "platform/vb.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -6,6 +6,7 @@
 #include "pedidos_fixture.h"
 
 #include "platform/text.h"
+#include "platform/vb.h"
 #include "support/qt_env.h"
 
 #include <QLineEdit>

@@ -1,4 +1,5 @@
 // The work table, the sales records and the CFOP rules of the order billing, without a window.
+#include "orders/gravador_itens.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "pedidos_fixture.h"
