@@ -57,7 +57,11 @@ int main(int argc, char** argv)
     efd::Parametros p;
     p.inicio = QDate(2024, 3, 1);
     p.fim = QDate(2024, 3, 31);
+    // Every list a clerk must choose before the file is written.
+    p.finalidade = "0 - Original";
+    p.atividade = "2 - Atividade de Comércio";
     p.tipoTributacao = "1 - Não Cumulativa";
+    p.tipoCredito = "1 - Aprop.Direta";
     p.formaApuracao = "2 - Por Registro Individualizado";
     int chamadas = 0;
     efd::Observador obs;
