@@ -360,6 +360,7 @@ TEST_F(EmailMonitor, BatchAsksAtEachChangeOfMinuteAndNoEndsTheRun)
     const QDate d(2024, 3, 5);
     nota(1, d);
     monitor->setMudo(true);
+    monitor->start(0);  // the fast countdown ticks on every pass of the loop: so does the monitor
     relogio.SetFastTimers(true);
     const QString pergunta = "Erro! Modulo ACBrMonitorPlus não está respondendo!\rDeseja aguardar pois mais 60 segundos?";
     DialogScript dialogs;
@@ -582,6 +583,7 @@ TEST_F(EmailLivre, AnEmptyRecipientsBoxSendsNothing)
 TEST_F(EmailLivre, FirstWaitIsThirtySecondsThenSixtyAndNoEndsTheSend)
 {
     monitor->setMudo(true);
+    monitor->start(0);  // the fast countdown ticks on every pass of the loop: so does the monitor
     relogio.SetFastTimers(true);
     const QDateTime inicio = relogio.Now();
     const QString pergunta = "Tempo esgotado! Deseja Aguardar mais 60 segundos?";
@@ -727,6 +729,7 @@ TEST_F(EmailMonitor, NfeEmailTimeoutAsksAfterSixtySecondsAndNoEndsTheSend)
     const QDate d(2024, 3, 5);
     const QString x1 = xml(nota(1, d), d);
     monitor->setMudo(true);
+    monitor->start(0);  // the fast countdown ticks on every pass of the loop: so does the monitor
     relogio.SetFastTimers(true);
     const QDateTime inicio = relogio.Now();
     DialogScript dialogs;
@@ -907,6 +910,7 @@ TEST_F(EmailCliente, FailuresStopBeforeAnyMailWindow)
 
     // The PDF never comes: asked when the minute changes; No stops.
     monitor->setMudo(true);
+    monitor->start(0);  // the fast countdown ticks on every pass of the loop: so does the monitor
     relogio.SetFastTimers(true);
     {
         DialogScript dialogs;
