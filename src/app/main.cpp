@@ -1,6 +1,7 @@
 #include "maintenance/atualizacao.h"
 #include "platform/aplicacao.h"
 #include "platform/dialogs.h"
+#include "platform/zipio.h"
 #include "registers/demonstracao.h"
 #include "shell/chavesuporte.h"
 #include "shell/frmprincipal.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv)
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();
+    // A restore cut by a power failure is finished or undone before any database is opened.
+    zipio::FinishCutRestores();
     frmprincipal w;
     // The caller's request is one text split at "/", as it was when it came as one line.
     w.setLinhaComando(args.join(' '));

@@ -1,6 +1,7 @@
 #include "backup/frmprincipal.h"
 #include "platform/aplicacao.h"
 #include "platform/dialogs.h"
+#include "platform/zipio.h"
 
 #include <QApplication>
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     Aplicacao app(argc, argv);
     QApplication::setApplicationName("TarvonelBkp");
     dlg::SetAppTitle("TarvonelBkp");
+    // A restore cut by a power failure is finished or undone before any folder is packed.
+    zipio::FinishCutRestores();
 
     bkp::frmprincipal w;
     w.showMaximized();

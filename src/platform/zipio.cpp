@@ -3,6 +3,7 @@
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/zipio_diario.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -1326,6 +1327,8 @@ bool ZipWriter::Open(const QString& archive, bool append, int level)
     d->Reset();
     d->error.clear();
     d->archive = archive;
+    // A restore cut midway is finished or undone before anything of it can be packed.
+    diario::ConcluiInterrompidas();
     RemoveStaleCopies();
     d->level = std::clamp(level, 0, 9);
     if (append && QFileInfo::exists(archive)) {
@@ -1715,7 +1718,7 @@ bool MakeFolders(const QByteArray& path, std::vector<QByteArray>& made)
 // it takes the target's name once every entry is written. Empty damage: the disk failed, not
 // the entry, error saying why (the errno of the call that failed).
 bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::vector<char>& buffer, QString& damage,
-               int& error)
+               int& error, struct stat& written)
 {
     error = 0;
     int fd = -1;
@@ -1749,6 +1752,10 @@ bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::v
         error = errno;
         ok = false;
     }
+    if (ok && ::fstat(fd, &written) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (::close(fd) != 0 && ok) {
         error = errno;
         ok = false;
@@ -1761,10 +1768,13 @@ bool WriteTemp(zip_file_t* f, const QByteArray& target, QByteArray& temp, std::v
     return ok;
 }
 
+bool exchangeRefused = false;
+
 // Gives temp the target's name. What stood under that name waits under kept (empty when there
 // was nothing), so that it can be put back: swapped with temp in one step where the file system
-// can, else moved aside first. False with errno when the name is refused; nothing changed then.
-bool TakePlace(const QByteArray& temp, const QByteArray& target, QByteArray& kept)
+// can, else moved to aside first (a name chosen, and noted, before). False with errno when the
+// name is refused; nothing changed then.
+bool TakePlace(const QByteArray& temp, const QByteArray& target, const QByteArray& aside, QByteArray& kept)
 {
     kept.clear();
     struct stat st {};
@@ -1774,16 +1784,18 @@ bool TakePlace(const QByteArray& temp, const QByteArray& target, QByteArray& kep
         errno = EISDIR;
         return false;
     }
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+    if (exchangeRefused)
+        errno = EINVAL;
+    else if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
         kept = temp;
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
     // A file system that cannot swap two names (FAT, exFAT).
-    const QByteArray aside = fs::TempPath(target);
     if (::rename(target.constData(), aside.constData()) != 0)
         return false;
+    diario::Passo();
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int error = errno;
         ::rename(aside.constData(), target.constData());
@@ -1843,6 +1855,18 @@ void SetCaseAnswer(std::optional<bool> tellsApart)
     caseAnswer = tellsApart;
 }
 
+int FinishCutRestores()
+{
+    return diario::ConcluiInterrompidas();
+}
+
+void SetRestoreTestHooks(const QString& notesFolder, std::function<void()> step, bool refuseExchange)
+{
+    diario::SetPasta(notesFolder);
+    diario::passo = std::move(step);
+    exchangeRefused = refuseExchange;
+}
+
 bool ExtractAll(const QString& archive, const QString& folder, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -1850,6 +1874,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             *error = text;
         return false;
     };
+    // One cut before, on this folder or any other, is finished or undone before this begins.
+    diario::ConcluiInterrompidas();
     QString why;
     const ZipHandle guard = OpenChecked(archive, why);
     zip_t* za = guard.get();
@@ -1867,6 +1893,7 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         bool skipped = false;  // a database's journal or log
         zip_stat_t st {};
         QByteArray temp;  // what the file is written to, until it takes its name
+        QByteArray aside;  // where what stands under its name goes where two names cannot be swapped
         bool placed = false;  // it has taken its name
         QByteArray kept;  // where the file that stood under that name waits until the restore is through
     };
@@ -1947,6 +1974,12 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
 
     // Every file is written beside its target under a temporary name; only when all of them
     // are on disk do they take their names. A disk that fills up leaves the tree as it was.
+    // Each step is noted before it is taken, so that a restore cut by a power failure or a kill
+    // is finished or undone by whoever looks next, never left half done.
+    diario::Diario nota;
+    if (!nota.Abre())
+        return fail(QStringLiteral("Não foi possível anotar a restauração em %1: %2. Nada foi restaurado.")
+                        .arg(QDir::toNativeSeparators(QDir::homePath()), QString::fromLocal8Bit(std::strerror(errno))));
     std::vector<QByteArray> made;
     auto undo = [&] {
         for (Target& t : targets)
@@ -1954,6 +1987,7 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
                 ::unlink(t.temp.constData());
         for (auto f = made.rbegin(); f != made.rend(); ++f)
             ::rmdir(f->constData());
+        nota.Remove();
     };
     QSet<QByteArray> cleaned;
     std::vector<char> buffer(64 * 1024);
@@ -1962,7 +1996,11 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         if (t.skipped)
             continue;
         const QByteArray where = t.folder ? t.path : t.path.left(t.path.lastIndexOf('/'));
-        if (!MakeFolders(where, made)) {
+        const size_t madeBefore = made.size();
+        const bool folderOk = MakeFolders(where, made);
+        for (size_t k = madeBefore; k < made.size(); ++k)
+            nota.Pasta(made[k]);
+        if (!folderOk) {
             undo();
             return fail(QStringLiteral("Não foi possível criar a pasta %1.").arg(Shown(where)));
         }
@@ -1980,9 +2018,15 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         QString damage = f ? QString() : QString::fromUtf8(zip_strerror(za));
         int writeError = 0;
-        const bool ok = f && WriteTemp(f, t.path, t.temp, buffer, damage, writeError);
+        struct stat written {};
+        const bool ok = f && WriteTemp(f, t.path, t.temp, buffer, damage, writeError, written);
         if (f)
             zip_fclose(f);
+        if (ok) {
+            t.aside = fs::TempPath(t.path);
+            nota.Arquivo(t.path, t.temp, t.aside, written.st_dev, written.st_ino,
+                         (t.st.valid & ZIP_STAT_MTIME) ? qint64(t.st.mtime) : -1);
+        }
         if (!ok) {
             undo();
             if (!damage.isEmpty())
@@ -2003,11 +2047,14 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
     // with the committed rows its log holds.
     std::vector<std::pair<QByteArray, QByteArray>> sidecarsAside;  // the file, where it waits
     auto putBack = [&] {
-        for (auto s = sidecarsAside.rbegin(); s != sidecarsAside.rend(); ++s)
+        for (auto s = sidecarsAside.rbegin(); s != sidecarsAside.rend(); ++s) {
+            diario::Passo();
             ::rename(s->second.constData(), s->first.constData());
+        }
         for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
             if (!t->placed)
                 continue;
+            diario::Passo();
             if (t->kept.isEmpty())
                 ::unlink(t->path.constData());
             else
@@ -2017,10 +2064,16 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         }
         undo();
     };
+    if (!nota.Grava()) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        undo();
+        return fail(QStringLiteral("Não foi possível anotar a restauração: %1. Nada foi restaurado.").arg(why));
+    }
     for (Target& t : targets) {
         if (t.temp.isEmpty())
             continue;
-        if (!TakePlace(t.temp, t.path, t.kept)) {
+        diario::Passo();
+        if (!TakePlace(t.temp, t.path, t.aside, t.kept)) {
             const QString why = QString::fromLocal8Bit(std::strerror(errno));
             putBack();
             return fail(QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi restaurado.").arg(Shown(t.path), why));
@@ -2037,6 +2090,9 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             if (::lstat(sidecar.constData(), &st) != 0 && errno == ENOENT)
                 continue;
             const QByteArray aside = fs::TempPath(sidecar);
+            nota.Lado(sidecar, aside);
+            nota.Grava();
+            diario::Passo();
             if (::rename(sidecar.constData(), aside.constData()) != 0) {
                 const QString why = QString::fromLocal8Bit(std::strerror(errno));
                 putBack();
@@ -2047,12 +2103,23 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             sidecarsAside.emplace_back(sidecar, aside);
         }
     }
+    // Every file has its name: from here a cut restore is finished, never undone.
+    diario::Passo();
+    if (!nota.Conclui()) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        putBack();
+        return fail(QStringLiteral("Não foi possível anotar a restauração: %1. Nada foi restaurado.").arg(why));
+    }
     // Through: what waited aside goes.
-    for (const auto& s : sidecarsAside)
+    for (const auto& s : sidecarsAside) {
+        diario::Passo();
         ::unlink(s.second.constData());
+    }
     for (const Target& t : targets) {
-        if (!t.kept.isEmpty())
+        if (!t.kept.isEmpty()) {
+            diario::Passo();
             ::unlink(t.kept.constData());
+        }
         if (t.placed)
             SetTime(t.path, t.st);
     }
@@ -2060,6 +2127,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
     for (const Target& t : targets)
         if (t.folder)
             SetTime(t.path, t.st);
+    diario::Passo();
+    nota.Remove();
     if (error)
         error->clear();
     return true;

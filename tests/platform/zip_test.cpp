@@ -25,6 +25,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -726,6 +727,9 @@ TEST(ZipLeftovers, TheLeftoversOfAKilledRunAreRemovedByTheNextOne) {
       {"BKP_20240102093000_0.ZIP.a1B2c3", metade, true},
       {"Bkp_20240102093000_0.zip.abcdefg", metade, true},
       {".Bkp_20240102093000_0.zip.1234567.tmp", metade, true},
+      // The dot of the archive's name is a dot: a name with another character there is the user's.
+      {"Bkp_20240102093000_0xzip.uksZeo", metade, true},
+      {".Bkp_20240102093000_0.zipx7ddc4a.tmp", metade, true},
       {"Bkp_20240102093000_1.zip", "fica", true},
       {"notas.zip.txt", "fica", true},
       {"foto.jpg", "fica", true},
@@ -987,6 +991,12 @@ TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) 
     ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
   }
   ASSERT_EQ(zipio::ListEntries(archive), QStringList({"dados.mdb", "a.txt", "comum/z.txt"}));
+  // The restore's notes where the user the restore runs as may write them.
+  const QString notas = dir.path() + "/notas";
+  ASSERT_TRUE(QDir().mkpath(notas));
+  ASSERT_EQ(::chmod(QFile::encodeName(notas).constData(), 0777), 0);
+  zipio::SetRestoreTestHooks(notas, {}, false);
+  const auto semNotas = qScopeGuard([] { zipio::SetRestoreTestHooks({}, {}, false); });
 
   // Today's tree: its database's last 100 rows committed to the write-ahead log only, as a
   // workstation that stopped without closing leaves them.
@@ -1065,6 +1075,104 @@ TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) 
   EXPECT_EQ(restaurado->Scalar("pragma integrity_check").toString(), "ok");
   EXPECT_EQ(restaurado->Scalar("select count(*) from t where x > 0").toInt(), 150);
   EXPECT_EQ(restaurado->Scalar("select count(*) from t").toInt(), 150);
+}
+
+// A restore killed at any step after its files are written (as a power failure cuts it) leaves,
+// once the next start looks, today's tree or the backup's, byte for byte, never a mix: where the
+// folder swaps two names in one step and where it cannot (FAT, exFAT). Today's database keeps the
+// rows its write-ahead log holds until the backup's takes its place. The next restore finishes
+// or undoes the cut one before it begins.
+TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
+  QTemporaryDir dir;
+  const QString backup = dir.path() + "/backup", modelo = dir.path() + "/modelo", notas = dir.path() + "/notas";
+  ASSERT_TRUE(QDir().mkpath(backup));
+  db::Database::CreateFromSchema(backup + "/dados.mdb", "CREATE TABLE t (x INTEGER);");
+  db::OpenDatabase(backup + "/dados.mdb")
+      ->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) INSERT INTO t SELECT i FROM n");
+  Write(backup + "/a.txt", "a do backup");
+  Write(backup + "/comum/z.txt", "z do backup");
+  Write(backup + "/novo/n.txt", "só no backup");
+  const QString archive = dir.path() + "/backup.zip";
+  {
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(archive, false));
+    for (const char* nome : {"a.txt", "dados.mdb", "novo/n.txt", "comum/z.txt"})
+      ASSERT_TRUE(zip.AddFile(backup + '/' + nome, nome)) << zip.errorText().toStdString();
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  }
+  // Today's tree: the last rows of its database committed to the write-ahead log only.
+  ASSERT_TRUE(QDir().mkpath(modelo + "/comum"));
+  ASSERT_TRUE(morta::Executa([&] {
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(modelo + "/dados.mdb").constData(), &h);
+    sqlite3_exec(h,
+                 "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x INTEGER);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT -i FROM n;",
+                 nullptr, nullptr, nullptr);
+    return QByteArray();
+  }));
+  ASSERT_GT(QFileInfo(modelo + "/dados.mdb-wal").size(), 0);
+  Write(modelo + "/a.txt", "a de hoje");
+  Write(modelo + "/comum/z.txt", "z de hoje");
+  Write(modelo + "/so-hoje.txt", "fica");
+  const auto hoje = Arvore(modelo);
+  auto copia = [&](const QString& pasta) {
+    for (auto it = hoje.cbegin(); it != hoje.cend(); ++it)
+      if (it.key().endsWith('/'))
+        QDir().mkpath(pasta + '/' + it.key());
+      else
+        Write(pasta + '/' + it.key(), it.value());
+  };
+  zipio::SetRestoreTestHooks(notas, {}, false);
+  const QString inteira = dir.path() + "/inteira";
+  copia(inteira);
+  QString error;
+  ASSERT_TRUE(zipio::ExtractAll(archive, inteira, &error)) << error.toStdString();
+  const auto restaurada = Arvore(inteira);
+  ASSERT_NE(restaurada, hoje);
+  ASSERT_EQ(restaurada.value("a.txt"), "a do backup");
+  ASSERT_FALSE(restaurada.contains("dados.mdb-wal"));
+
+  int n = 0;
+  for (const bool troca : {true, false}) {
+    int voltou = 0, concluiu = 0;
+    for (int passo = 1;; ++passo) {
+      SCOPED_TRACE(QStringLiteral("%1, morta no passo %2").arg(troca ? "troca de nomes" : "sem troca").arg(passo).toStdString());
+      const QString pasta = dir.path() + QStringLiteral("/hoje%1").arg(n++);
+      copia(pasta);
+      const auto resposta = morta::Executa([&] {
+        int dados = 0;
+        zipio::SetRestoreTestHooks(notas, [&] {
+          if (++dados == passo)
+            ::raise(SIGKILL);
+        }, !troca);
+        QString e;
+        return zipio::ExtractAll(archive, pasta, &e) ? QByteArray("fim") : e.toUtf8();
+      });
+      ASSERT_TRUE(resposta.has_value());
+      if (*resposta == "fim")  // ran through: every step was cut once
+        break;
+      ASSERT_TRUE(resposta->isEmpty()) << resposta->toStdString();
+      ASSERT_LT(passo, 60);
+      // The next start, or on one of them the next restore of the same archive.
+      if (passo == 3) {
+        ASSERT_TRUE(zipio::ExtractAll(archive, pasta, &error)) << error.toStdString();
+        EXPECT_EQ(Arvore(pasta), restaurada);
+        continue;
+      }
+      EXPECT_EQ(zipio::FinishCutRestores(), 1);
+      const auto depois = Arvore(pasta);
+      EXPECT_TRUE(depois == hoje || depois == restaurada) << QStringList(depois.keys()).join(' ').toStdString();
+      (depois == hoje ? voltou : concluiu)++;
+      auto banco = db::OpenDatabase(pasta + "/dados.mdb");
+      EXPECT_EQ(banco->Scalar("pragma integrity_check").toString(), "ok");
+      EXPECT_EQ(banco->Scalar("select count(*) from t").toInt(), depois == hoje ? 100 : 150);
+    }
+    EXPECT_GT(voltou, 0);
+    EXPECT_GT(concluiu, 0);
+  }
+  EXPECT_TRUE(QDir(notas).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  zipio::SetRestoreTestHooks({}, {}, false);
 }
 
 // Two names that differ only in case (files, or folders on the way) are one name where the

@@ -1,0 +1,274 @@
+#include "platform/zipio_diario.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QList>
+#include <QtCore/QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zipio::diario {
+
+std::function<void()> passo;
+
+namespace {
+
+QString pastaDada;
+
+constexpr char kCabecalho[] = "NORDELIX-RESTAURACAO 1";
+constexpr char kFim[] = ".diario";
+
+QByteArray PastaDasNotas()
+{
+    if (!pastaDada.isEmpty())
+        return QFile::encodeName(pastaDada);
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (base.isEmpty())
+        base = QFile::encodeName(QDir::homePath()) + "/.local/state";
+    return base + "/nordelix/restauracoes";
+}
+
+void SincronizaPasta(const QByteArray& pasta)
+{
+    const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool Existe(const QByteArray& path, struct stat* st = nullptr)
+{
+    struct stat s {};
+    const bool ok = ::lstat(path.constData(), &s) == 0;
+    if (st)
+        *st = s;
+    return ok;
+}
+
+bool Mesmo(const struct stat& st, dev_t dev, ino_t ino) { return st.st_dev == dev && st.st_ino == ino; }
+
+struct Arquivo {
+    QByteArray target, temp, aside;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    qint64 mtime = -1;
+};
+
+struct Nota {
+    std::vector<QByteArray> pastas;
+    std::vector<Arquivo> arquivos;
+    std::vector<std::pair<QByteArray, QByteArray>> lados;
+    bool concluida = false;
+};
+
+// A line cut short by the kill is no line: what it would have named was not yet touched.
+Nota Le(int fd)
+{
+    Nota n;
+    QByteArray tudo;
+    char buffer[8192];
+    ssize_t lidos = 0;
+    while ((lidos = ::read(fd, buffer, sizeof buffer)) > 0)
+        tudo.append(buffer, lidos);
+    const QList<QByteArray> linhas = tudo.split('\n');
+    for (qsizetype i = 0; i + 1 < linhas.size(); ++i) {  // the last piece has no line end
+        const QList<QByteArray> c = linhas[i].split(' ');
+        auto caminho = [&](int k) { return QByteArray::fromBase64(c.value(k)); };
+        if (c[0] == "D" && c.size() == 2) {
+            n.pastas.push_back(caminho(1));
+        } else if (c[0] == "F" && c.size() == 7) {
+            n.arquivos.push_back({caminho(1), caminho(2), caminho(3), dev_t(c[4].toULongLong()), ino_t(c[5].toULongLong()),
+                                  c[6].toLongLong()});
+        } else if (c[0] == "S" && c.size() == 3) {
+            n.lados.emplace_back(caminho(1), caminho(2));
+        } else if (c[0] == "C") {
+            n.concluida = true;
+        }
+    }
+    return n;
+}
+
+// Every file has its name: what waited aside goes.
+void Termina(const Nota& n)
+{
+    for (const auto& [lado, aside] : n.lados) {
+        Passo();
+        ::unlink(aside.constData());
+    }
+    for (const Arquivo& a : n.arquivos) {
+        struct stat st {};
+        if (Existe(a.temp, &st) && !Mesmo(st, a.dev, a.ino)) {
+            Passo();
+            ::unlink(a.temp.constData());  // what the target held, swapped there
+        }
+        if (Existe(a.aside)) {
+            Passo();
+            ::unlink(a.aside.constData());
+        }
+        if (a.mtime >= 0 && Existe(a.target, &st) && Mesmo(st, a.dev, a.ino)) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(a.mtime), 0}};
+            ::utimensat(AT_FDCWD, a.target.constData(), times, 0);
+        }
+    }
+}
+
+// Not every file had its name: each goes back to what stood there, last first.
+void Desfaz(const Nota& n)
+{
+    for (auto l = n.lados.rbegin(); l != n.lados.rend(); ++l)
+        if (!Existe(l->first) && Existe(l->second)) {
+            Passo();
+            ::rename(l->second.constData(), l->first.constData());
+        }
+    for (auto a = n.arquivos.rbegin(); a != n.arquivos.rend(); ++a) {
+        struct stat st {};
+        if (Existe(a->target, &st) && Mesmo(st, a->dev, a->ino)) {  // the new file has the name
+            struct stat antigo {};
+            Passo();
+            if (Existe(a->temp, &antigo) && !Mesmo(antigo, a->dev, a->ino))
+                ::rename(a->temp.constData(), a->target.constData());
+            else if (Existe(a->aside))
+                ::rename(a->aside.constData(), a->target.constData());
+            else
+                ::unlink(a->target.constData());
+            continue;
+        }
+        if (!Existe(a->target) && Existe(a->aside)) {  // cut between moving the old aside and placing the new
+            Passo();
+            ::rename(a->aside.constData(), a->target.constData());
+        }
+        if (Existe(a->temp, &st) && Mesmo(st, a->dev, a->ino)) {
+            Passo();
+            ::unlink(a->temp.constData());
+        }
+    }
+    for (auto p = n.pastas.rbegin(); p != n.pastas.rend(); ++p)
+        ::rmdir(p->constData());
+}
+
+}  // namespace
+
+void SetPasta(const QString& folder) { pastaDada = folder; }
+
+Diario::~Diario()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool Diario::Abre()
+{
+    const QByteArray pasta = PastaDasNotas();
+    if (!QDir().mkpath(QFile::decodeName(pasta)))
+        return false;
+    const QByteArray nome = QByteArray::number(::getpid()) + '-'
+                            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray novo = pasta + "/." + nome + ".novo";
+    fd_ = ::open(novo.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return false;
+    // Locked before it takes the name others look for: a note found unlocked is one whose
+    // process is gone.
+    path_ = pasta + '/' + nome + kFim;
+    if (::flock(fd_, LOCK_EX) != 0 || !escreve(QByteArray(kCabecalho) + '\n') || ::fsync(fd_) != 0
+        || ::rename(novo.constData(), path_.constData()) != 0) {
+        const int e = errno;
+        ::unlink(novo.constData());
+        ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+        errno = e;
+        return false;
+    }
+    SincronizaPasta(pasta);
+    return true;
+}
+
+bool Diario::escreve(const QByteArray& linha)
+{
+    for (qsizetype feito = 0; ok_ && feito < linha.size();) {
+        const ssize_t w = ::write(fd_, linha.constData() + feito, size_t(linha.size() - feito));
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok_ = w > 0;
+        feito += w > 0 ? w : 0;
+    }
+    return ok_;
+}
+
+void Diario::Pasta(const QByteArray& made) { escreve("D " + made.toBase64() + '\n'); }
+
+void Diario::Arquivo(const QByteArray& target, const QByteArray& temp, const QByteArray& aside, dev_t dev, ino_t ino,
+                     qint64 mtime)
+{
+    escreve("F " + target.toBase64() + ' ' + temp.toBase64() + ' ' + aside.toBase64() + ' '
+            + QByteArray::number(quint64(dev)) + ' ' + QByteArray::number(quint64(ino)) + ' ' + QByteArray::number(mtime)
+            + '\n');
+}
+
+void Diario::Lado(const QByteArray& sidecar, const QByteArray& aside)
+{
+    escreve("S " + sidecar.toBase64() + ' ' + aside.toBase64() + '\n');
+}
+
+bool Diario::Grava()
+{
+    if (!ok_ && errno == 0)
+        errno = EIO;
+    return ok_ && ::fsync(fd_) == 0;
+}
+
+bool Diario::Conclui() { return escreve("C\n") && Grava(); }
+
+void Diario::Remove()
+{
+    if (path_.isEmpty())
+        return;
+    ::unlink(path_.constData());
+    SincronizaPasta(path_.left(path_.lastIndexOf('/')));
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+int ConcluiInterrompidas()
+{
+    const QByteArray pasta = PastaDasNotas();
+    const QStringList notas = QDir(QFile::decodeName(pasta)).entryList({QStringLiteral("*") + kFim}, QDir::Files);
+    int feitas = 0;
+    for (const QString& nome : notas) {
+        const QByteArray path = pasta + '/' + QFile::encodeName(nome);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held: the restore is still running (here, or in another process of this user).
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {  // removed by its restore as it ended
+            ::close(fd);
+            continue;
+        }
+        const Nota n = Le(fd);
+        if (n.concluida)
+            Termina(n);
+        else
+            Desfaz(n);
+        Passo();
+        ::unlink(path.constData());
+        SincronizaPasta(pasta);
+        ::close(fd);
+        ++feitas;
+    }
+    return feitas;
+}
+
+}  // namespace zipio::diario
