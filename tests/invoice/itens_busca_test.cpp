@@ -278,8 +278,8 @@ TEST(ItensBusca, SaidaDoCodigoAvisaListaEMostraUnidades)
     EXPECT_EQ(w->List1->currentRow(), 0);
     EXPECT_TRUE(w->frmun->isVisible());
     EXPECT_EQ(w->focusWidget(), w->DBGrid5);
-    EXPECT_EQ(w->DBGrid5->texto(0, "qtum"), "12");
-    EXPECT_EQ(w->DBGrid5->texto(1, "qtum"), "6");
+    EXPECT_DOUBLE_EQ(w->DBGrid5->valor(0, "qtum").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(w->DBGrid5->valor(1, "qtum").toDouble(), 6);
     EXPECT_EQ(w->txtcstpis->text(), "6");
     EXPECT_EQ(Var.InfAdicionalItem, "CONCENTRACAO 10%");
 
