@@ -77,15 +77,23 @@ QString CadastroProdutos::SqlMovimenta(const QString& esquema, bool comCusto) co
         .arg(chave, estoque, esquema, comCusto ? QStringLiteral(", custo = ?") : QString());
 }
 
+QString SqlFatorUnidade()
+{
+    // "Qtde Un X Un Mãe": qtuf units of sale hold qtum stock units (2 x 24: one holds 12). A
+    // row without the first number (older registers) holds qtum in one.
+    return QStringLiteral("(qtum / (case when qtuf > 0 then qtuf else 1 end))");
+}
+
 double FatorUnidade(const QString& codigo, const QString& un)
 {
     auto rs = BancoDados()->OpenRecordset(
-        QStringLiteral("select nmun, qtum from unidades where cdbarra = ? order by nmun"), {codigo});
+        QStringLiteral("select nmun, %1 as fator from unidades where cdbarra = ? order by nmun").arg(SqlFatorUnidade()),
+        {codigo});
     double fator = 0;
     const QString procurada = vb::Trim(un);
     for (; !rs.Eof(); rs.MoveNext())
         if (vb::Trim(rs["nmun"].toString()) == procurada)
-            fator = rs["qtum"].toDouble();
+            fator = rs["fator"].toDouble();
     return fator == 0 ? 1 : fator;
 }
 

@@ -45,11 +45,13 @@ struct CadastroProdutos {
     QString SqlMovimenta(const QString& esquema = QStringLiteral("main"), bool comCusto = false) const;
 };
 
-// How many stock units one unit of sale of the product holds: the qtum of the last unit of
-// the product (unidades of dados.mdb, by code) whose name equals un (both trimmed); 1 when
-// the product has no such unit or its qtum is 0. The item save and the item deletion use the
+// How many stock units one unit of sale of the product holds: qtum / qtuf of the last unit of
+// the product (unidades of dados.mdb, by code) whose name equals un (both trimmed), qtum
+// alone when qtuf is empty or not above 0; 1 when the product has no such unit or its qtum is 0. The item save and the item deletion use the
 // same rule, so that a deletion gives back exactly what the save took.
 double FatorUnidade(const QString& codigo, const QString& un);
+// The same factor as an expression on a row of unidades (null when qtum is), for a select.
+QString SqlFatorUnidade();
 
 // The stock change of an item: type "0" (outgoing) takes the quantity out, "1" (incoming)
 // puts it in; nullopt for any other type (the stock is not moved).

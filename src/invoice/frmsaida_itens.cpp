@@ -468,7 +468,9 @@ void frmsaida::txtCdPro_LostFocus()
                 List1->setFocus();
             }
 
-            Data17.Define(QStringLiteral("select * from unidades where cdbarra = ? order by nmun"),
+            // The quantity shown is what one unit of sale holds, as the item save moves it.
+            Data17.Define(QStringLiteral("select vr, nmun, %1 as qtum from unidades where cdbarra = ? order by nmun")
+                              .arg(saida::SqlFatorUnidade()),
                           {codigo});
             if (Data17.Refresh() && Data17.Recordset().RecordCount() > 0) {
                 frmun->setVisible(true);

@@ -40,6 +40,17 @@ bool CapturaEmAndamento(db::Database& tmp)
                .toInt() != 0;
 }
 
+DonoCaptura DonoDaCaptura(db::Database& tmp)
+{
+    auto rs = tmp.OpenRecordset(QStringLiteral("select count(*) as n, total(coalesce(Chave, '') <> '0') as alheios "
+                                               "from nfdados"));
+    if (rs["n"].toInt() == 0)
+        return DonoCaptura::Nenhum;
+    // One header that is not the import's makes the capture the entry's: the import writes
+    // the same key on every header.
+    return rs["alheios"].toDouble() > 0 ? DonoCaptura::Entrada : DonoCaptura::Importacao;
+}
+
 void GravaCabecalho(db::Database& tmp, const CabecalhoXml& c, const QString& arquivo)
 {
     const QVariant data = c.data.isValid() ? QVariant(db::DateIso(c.data)) : QVariant();

@@ -22,6 +22,12 @@ void LimpaCaptura(db::Database& tmp);
 // nfdados holds a row and nfitem at least one.
 bool CapturaEmAndamento(db::Database& tmp);
 
+// Which window began the capture: the product import writes its headers with the key "0",
+// the purchase entry with the file's own access key. Each window takes up only its own, for
+// the two read the same file differently (situation codes, the price of an item).
+enum class DonoCaptura { Nenhum, Entrada, Importacao };
+DonoCaptura DonoDaCaptura(db::Database& tmp);
+
 // Adds the nfdados row of one file: number, series, date (empty when the file's is no
 // date), key and the file's full path.
 void GravaCabecalho(db::Database& tmp, const CabecalhoXml& cabecalho, const QString& arquivo);

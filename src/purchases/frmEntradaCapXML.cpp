@@ -191,6 +191,17 @@ void frmEntradaCapXML::Form_Load()
     try {
         tmp_ = compras::AbreBancoXml();
         dados_ = saida::BancoDados();
+        if (compras::CapturaEmAndamento(*tmp_) &&
+            compras::DonoDaCaptura(*tmp_) == compras::DonoCaptura::Importacao) {
+            // The product import's reading of a file is no purchase: its items carry the
+            // product's situation and no cost.
+            dlg::MsgBox(QStringLiteral("--- ATENÇÃO --- EXISTE UMA IMPORTAÇÃO DE PRODUTOS EM PROCESSAMENTO "
+                                       "(IMPORTAR XML)!\r\nConclua-a ou saia dela limpando os XML capturados antes "
+                                       "de capturar uma nota de compra; ela foi mantida."),
+                        dlg::vbExclamation, dlg::kAtencao);
+            requestUnloadAfterLoad();
+            return;
+        }
         if (compras::CapturaEmAndamento(*tmp_)) {
             const QString pergunta = QStringLiteral(
                 "ATENÇÃO!!!\r\nEXISTE UMA NOTA FISCAL EM PROCESSAMENTO!\r\nESCOLHA UMA OPÇÃO ABAIXO:\r\n"

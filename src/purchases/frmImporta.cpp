@@ -8,6 +8,7 @@
 #include "purchases/importa_xml.h"
 #include "registers/fiscal_comum.h"
 #include "shell/janelas.h"
+#include "shell/rotinas_sistema.h"
 #include "shell/variaveis.h"
 
 #include <QComboBox>
@@ -20,6 +21,10 @@
 namespace {
 
 using dlg::kAtencao;
+
+const QString kMsgCapturaDaEntrada = QStringLiteral(
+    "--- ATENÇÃO --- EXISTE UMA NOTA FISCAL EM PROCESSAMENTO NA ENTRADA DE NOTAS (CAPTURA DO XML)!\r\n"
+    "Conclua ou cancele essa nota na entrada de notas antes de importar produtos; ela foi mantida.");
 
 QLineEdit* CaixaDeCabecalho(QWidget* pai, const char* nome)
 {
@@ -114,6 +119,11 @@ void frmImporta::Form_Load()
         return;
     try {
         if (compras::CapturaEmAndamento(*tmp_)) {
+            if (compras::DonoDaCaptura(*tmp_) == compras::DonoCaptura::Entrada) {
+                dlg::MsgBox(kMsgCapturaDaEntrada, dlg::vbExclamation, kAtencao);
+                requestUnloadAfterLoad();
+                return;
+            }
             if (PerguntaCapturaPendente() == u"1") {
                 compras::LimpaCaptura(*tmp_);
             } else {
@@ -248,12 +258,21 @@ void frmImporta::Command4_Click()
         setEnabled(true);
         Progresso(QString());
         Relista();
+        rotinas::AtualizaTabelaPrecoTerminal();
         MostraErro(e);
         return;
     }
     setEnabled(true);
     Progresso(QString());
     Relista();
+    if (r.capturaAlheia) {
+        dlg::MsgBox(kMsgCapturaDaEntrada + QStringLiteral("\r\nNenhum produto foi cadastrado."), dlg::vbExclamation,
+                    kAtencao);
+        return;
+    }
+    // The new products' sale prices reach the price-check terminal.
+    if (r.cadastrados > 0)
+        rotinas::AtualizaTabelaPrecoTerminal();
     // What happened, counted first: nothing registered is no success.
     if (r.cadastrados > 0)
         dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);

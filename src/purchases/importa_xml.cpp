@@ -103,6 +103,10 @@ CadastroProdutos CadastraProdutos(const db::DatabasePtr& dados, db::Database& tm
                                   const std::function<void(int, int, DestinoItem)>& aCada)
 {
     CadastroProdutos r;
+    if (DonoDaCaptura(tmp) == DonoCaptura::Entrada) {
+        r.capturaAlheia = true;
+        return r;
+    }
     const bool copiaPis = opcaoPis == u"01";
     db::Recordset itens = tmp.OpenRecordset(QStringLiteral("select * from nfitem order by rowid"));
     const int total = itens.RecordCount();

@@ -57,8 +57,11 @@ struct CadastroProdutos {
     int semCodigo = 0;   // left in the list: no GTIN and no supplier's code
     int ncmIncompleto = 0;   // left in the list: the supplier's NCM has not its 8 digits
     QStringList gtinInvalido;  // registered without the supplier's GTIN, which is invalid
+    bool capturaAlheia = false;  // the items are the purchase entry's capture: nothing was done
 };
 
+// Items of a capture the purchase entry began are refused whole (capturaAlheia): its reader
+// keeps the supplier's situation codes and cost, which are no product's.
 // Walks the items of nfitem in their order: an item whose code is on a product (cdbarra)
 // leaves the list and changes nothing; any other becomes a product (produtos::GravaProduto)
 // and leaves the list, without the supplier's GTIN when that is invalid; an item whose NCM is

@@ -9,6 +9,16 @@
 
 namespace partes {
 
+QString ParteReferida(const QString& colunaCodigo)
+{
+    // Each list is read once, not once per party; a null code in a list would make "not in"
+    // unknown for every party, so nulls are left out.
+    return QStringLiteral("(%1 in (select cdcli from nf_dados where cdcli is not null) or "
+                          "%1 in (select cdfor from entrada where cdfor is not null) or "
+                          "%1 in (select cdcli from entrada where cdcli is not null))")
+        .arg(colunaCodigo);
+}
+
 Consulta ConsultaLista(const QString& tipo, Ordem ordem, Filtro filtro, const QString& palavra)
 {
     Consulta c;

@@ -19,6 +19,11 @@ enum class Filtro { Nenhum, RazaoSocial, Municipio, Endereco };
 Consulta ConsultaLista(const QString& tipo, Ordem ordem = Ordem::Nome, Filtro filtro = Filtro::Nenhum,
                        const QString& palavra = {});
 
+// The condition, on a party code column (a fixed name, never input), that an invoice header or
+// a purchase names the party (the supplier of a purchase, or the customer it names): such a
+// party may not leave the register, or the document would point at a code nobody has.
+QString ParteReferida(const QString& colunaCodigo);
+
 // The criterion that finds a party by the text of the code field, as Jet's "cdcli like"
 // did: a plain number finds that code, "*", "?", "#" and [lists] are wildcards, anything
 // else finds nothing (nuncaAcha). A plain number goes through the key's index.

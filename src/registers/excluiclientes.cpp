@@ -1,6 +1,7 @@
 #include "registers/excluiclientes.h"
 
 #include "platform/db.h"
+#include "registers/clientes.h"
 
 #include <QApplication>
 
@@ -11,6 +12,15 @@ namespace {
 QString Campo(const QString& t, int largura)
 {
     return t.leftJustified(largura, u' ', true);
+}
+
+// An invoice header or a purchase names the client.
+bool Referido(db::Database& banco, qlonglong cdcli)
+{
+    return banco.Scalar(QStringLiteral("select 1 from clientes where cdcli = ? and ") +
+                            partes::ParteReferida(QStringLiteral("clientes.cdcli")),
+                        {cdcli})
+        .isValid();
 }
 
 }  // namespace
@@ -36,7 +46,7 @@ QList<Candidato> ClientesSemNotas(db::Database& banco, int* comNotas)
                                   {QStringLiteral("C")});
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qlonglong cd = rs["cdcli"].toLongLong();
-        if (banco.Scalar(QStringLiteral("select count(*) from nf_dados where cdcli = ?"), {cd}).toInt() > 0) {
+        if (Referido(banco, cd)) {
             ++com;
         } else {
             lista << Candidato{cd, LinhaLista(rs["cdcli"].toString(), rs["nmcli"].toString(), rs["cpf"].toString(),
@@ -55,16 +65,16 @@ Exclusao PodeExcluir(db::Database& banco, qlonglong cdcli)
     if (banco.Scalar(QStringLiteral("select count(*) from clientes where tipo = ? and cdcli = ?"),
                      {QStringLiteral("C"), cdcli}).toInt() == 0)
         return Exclusao::NaoEncontrado;
-    if (banco.Scalar(QStringLiteral("select count(*) from nf_dados where cdcli = ?"), {cdcli}).toInt() > 0)
+    if (Referido(banco, cdcli))
         return Exclusao::TemNotas;
     return Exclusao::Excluido;
 }
 
 Exclusao ExcluiCliente(db::Database& banco, qlonglong cdcli)
 {
-    const int n = banco.Execute(QStringLiteral("delete from clientes where tipo = ? and cdcli = ? and not exists "
-                                               "(select 1 from nf_dados where nf_dados.cdcli = ?)"),
-                                {QStringLiteral("C"), cdcli, cdcli});
+    const int n = banco.Execute(QStringLiteral("delete from clientes where tipo = ? and cdcli = ? and not ") +
+                                    partes::ParteReferida(QStringLiteral("clientes.cdcli")),
+                                {QStringLiteral("C"), cdcli});
     if (n > 0)
         return Exclusao::Excluido;
     const Exclusao e = PodeExcluir(banco, cdcli);

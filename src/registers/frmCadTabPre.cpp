@@ -192,10 +192,6 @@ void frmCadTabPre::Command5_Click()
 {
     GravaPendente();
     Data1.Close();
-    if (Var.TerminalConsultaPreco == "1") {
-        QString erro;
-        if (!rotinas::GeraTabelaPrecoTerminal(&erro))
-            dlg::MsgBox("Erro! PriceTab.txt não foi atualizado.\r\n" + erro, dlg::vbExclamation, "Atenção");
-    }
+    rotinas::AtualizaTabelaPrecoTerminal();
     Unload();
 }

@@ -4,6 +4,7 @@
 #include "platform/vb.h"
 #include "registers/frmbuscaproduto.h"
 #include "shell/rotinas.h"
+#include "shell/rotinas_sistema.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -187,6 +188,8 @@ void frmTabelaPrecoNG::Command1_Click()
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, "Atenção");
         return;
     }
+    // The natural price is the product's sale price: the terminal shows it too.
+    rotinas::AtualizaTabelaPrecoTerminal();
     for (QLineEdit* e : {txtCdPro, txtDsPro, txtUn, txtVN, txtVG})
         e->clear();
     txtCdPro->setFocus();

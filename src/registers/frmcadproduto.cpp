@@ -755,12 +755,7 @@ void frmcadproduto::Command1_Click()
         janelas::Abre("frmCadProdutoSinc");
 
     // Price terminal
-    if (Var.TerminalConsultaPreco == "1") {
-        QString erro;
-        if (!rotinas::GeraTabelaPrecoTerminal(&erro))
-            dlg::MsgBox("Erro! PriceTab.txt não foi atualizado.\r\n" + erro, dlg::vbExclamation,
-                        "Atenção");
-    }
+    rotinas::AtualizaTabelaPrecoTerminal();
 
     if (Var.OrigemCapXml == "S") {
         Var.RetornoBusca = txtcdbarra->text();
@@ -809,6 +804,8 @@ void frmcadproduto::Command10_Click()
         if (produtos::ExcluiProduto(db_, cdproCarregado_) == produtos::Exclusao::TemMovimento)
             dlg::MsgBox("Erro! Produto não pode ser excluído. Possui movimentação fiscal.!",
                         dlg::vbInformation, "Atenção");
+        else
+            rotinas::AtualizaTabelaPrecoTerminal();  // the terminal no longer offers it
     } catch (const std::exception& e) {
         dlg::MsgBox("Erro! O produto não foi excluído.\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "Atenção");

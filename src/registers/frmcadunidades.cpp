@@ -164,6 +164,13 @@ void frmcadunidades::Command3_Click()
         dlg::MsgBox("Erro! Dados incompletos!", dlg::vbCritical, "Atenção");
         return;
     }
+    // One unit of sale holds the second number divided by the first: neither may be 0.
+    if (vb::CNumeroDigitado(txtqtuf->text()) <= 0 || vb::CNumeroDigitado(txtqtum->text()) <= 0) {
+        dlg::MsgBox("Erro! As quantidades de \"Qtde Un X Un Mãe\" devem ser maiores que zero!", dlg::vbCritical,
+                    "Atenção");
+        txtqtuf->setFocus();
+        return;
+    }
     try {
         auto rs = db_->OpenRecordset("select * from unidades where rowid = -1");
         rs.AddNew();

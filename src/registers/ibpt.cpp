@@ -7,6 +7,7 @@ namespace ibpt {
 
 namespace {
 constexpr int kPasso = 250;  // progress every so many lines: repainting per line costs more than the work
+constexpr int kCampoTipo = 2;  // 0 product (NCM), 1 service (NBS), 2 service (LC 116)
 
 void insere(db::Database& banco, const LinhaIbpt& l)
 {
@@ -90,6 +91,12 @@ std::optional<double> Taxa(const QString& campo)
     return v;
 }
 
+bool LinhaDeProduto(const QStringList& campos)
+{
+    const QString tipo = campos.value(kCampoTipo).trimmed();
+    return tipo.isEmpty() || tipo == u"0";
+}
+
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
 {
     LeituraIbpt r;
@@ -117,9 +124,15 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
         if (linha.trimmed().isEmpty())
             continue;
         const QStringList campos = SeparaCampos(linha);
-        const auto codigo = CodigoNcm(campos.value(0));
         if (progresso && numero % kPasso == 0)
             progresso(campos.value(0), numero, 0);
+        if (!LinhaDeProduto(campos)) {
+            // The published table also lists services (NBS and LC 116 codes): they are not
+            // NCM codes, and no product takes its rate from them.
+            ++r.servicos;
+            continue;
+        }
+        const auto codigo = CodigoNcm(campos.value(0));
         if (!codigo) {
             r.erro = QStringLiteral("Linha %1: o código \"%2\" não é um NCM (1 a 8 dígitos).").arg(numero).arg(campos.value(0));
             return r;

@@ -26,7 +26,8 @@ struct LeituraIbpt {
     bool ok = false;
     bool arquivoAusente = false;  // the file could not be opened
     QString erro;                 // why the file was refused (Portuguese, for the clerk)
-    std::vector<LinhaIbpt> linhas;
+    std::vector<LinhaIbpt> linhas;  // the product rows
+    int servicos = 0;               // service rows (NBS, LC 116) left out
 };
 
 // Splits a line at ';'. A field that starts with '"' runs to its closing quote (a doubled
@@ -44,9 +45,15 @@ std::optional<double> Taxa(const QString& campo);
 // Progress of long work: the item being handled, its number and the total (0 = unknown).
 using Progresso = std::function<void(const QString& item, int n, int total)>;
 
-// Reads the file: line 1 is a header, each further line that is not blank is a row. A line
-// whose code is not 1 to 8 digits, with fewer than eight fields or a rate that is not a number
-// refuses the whole file, naming the line, as does a file without even a header line.
+// Whether a split line is a product row: its third field (tipo) is "0", or empty in a file
+// without that column. The published table also lists services under tipo 1 (NBS codes of
+// nine digits) and 2 (LC 116 codes).
+bool LinhaDeProduto(const QStringList& campos);
+
+// Reads the file: line 1 is a header, each further line that is not blank is a row. Service
+// rows are counted and left out. A product row whose code is not 1 to 8 digits, with fewer
+// than eight fields or a rate that is not a number refuses the whole file, naming the line,
+// as does a file without even a header line.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).

@@ -148,7 +148,7 @@ partes::Consulta PartesDaLista(const QString& tipo, const partes::Consulta& list
     return c;
 }
 
-const QString kComNotas = QStringLiteral(" exists (select 1 from nf_dados where nf_dados.cdcli = clientes.cdcli)");
+const QString kComNotas = QStringLiteral(" ") + partes::ParteReferida(QStringLiteral("clientes.cdcli"));
 
 }  // namespace
 
@@ -204,8 +204,8 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                              colunas.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? where cdcli = ?");
 
     db::Transaction t(destino);
-    // Parties an invoice names stay, so that no code of an invoice is left without its party
-    // or reused by another; the file's row of the same document refreshes them. A party
+    // Parties an invoice or a purchase names stay, so that no code of a document is left
+    // without its party or reused by another; the file's row of the same document refreshes them. A party
     // without a document is kept as it is: no row of the file is its.
     QHash<QString, QVariant> mantidos;
     // Parties of the kind outside the list, by document: the file's row of one of them updates

@@ -46,7 +46,7 @@ enum class Modo {
 struct Resultado {
     bool parado = false;  // a No to the overwrite question stopped the import
     int excluidos = 0;
-    int mantidos = 0;     // Substituir: parties kept because invoices name them
+    int mantidos = 0;     // Substituir: parties kept because invoices or purchases name them
     int incluidos = 0;
     int atualizados = 0;
     int existentes = 0;    // Novos: rows left out, their cpf already registered
@@ -64,7 +64,8 @@ struct Resultado {
 // written, once for each row that will meet a registered cpf; a No stops the import there
 // and only the rows before it are written. progresso(feitas, total) runs between rows.
 // Substituir without a single row changes nothing (semLinhas): an empty or wrong source never
-// empties the register. Substituir keeps the parties an invoice header names (their code stays with the invoice):
+// empties the register. Substituir keeps the parties an invoice header or a purchase names (their code
+// stays with the document):
 // the first source row of the same cpf overwrites such a party, the others are added.
 // colunas: the columns of the rows when they are not ColunasCopiadas() (they hold cpf).
 // lista: under Substituir, the query of the window's list whose parties are replaced (a
@@ -76,8 +77,8 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                 const std::function<void(int, int)>& progresso = {},
                 const QStringList& colunas = ColunasCopiadas(), const partes::Consulta& lista = {});
 
-// What Substituir over the list would do: the parties it lists, and of them those an invoice
-// names (kept); the others are deleted.
+// What Substituir over the list would do: the parties it lists, and of them those an invoice or a
+// purchase names (kept); the others are deleted.
 struct Substituicao {
     int listados = 0;
     int comNotas = 0;

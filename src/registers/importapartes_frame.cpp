@@ -273,7 +273,7 @@ std::optional<FrameImportacao::Resumo> FrameImportacao::ResumoSubstituicao(const
         r.texto += u'\r';
     r.texto += QStringLiteral("%1 %2 serão excluídos").arg(s.listados - s.comNotas).arg(nome);
     if (s.comNotas > 0)
-        r.texto += QStringLiteral(" (%1 com notas fiscais serão mantidos)").arg(s.comNotas);
+        r.texto += QStringLiteral(" (%1 com notas fiscais ou compras serão mantidos)").arg(s.comNotas);
     return r;
 }
 
@@ -455,7 +455,7 @@ void FrameImportacao::ImportaCadastroTxt()
     cli->LimpaCampos();
     QString fim = QStringLiteral("Concluído!");
     if (r.mantidos > 0)
-        fim += QStringLiteral("\r%1 cliente(s) com notas fiscais foram mantidos.").arg(r.mantidos);
+        fim += QStringLiteral("\r%1 cliente(s) com notas fiscais ou compras foram mantidos.").arg(r.mantidos);
     fim += AtualizadosForaDaLista(r, QStringLiteral("cliente(s)"));
     dlg::MsgBox(fim, dlg::vbInformation, atencao);
     Fecha();

@@ -95,6 +95,15 @@ bool GeraTabelaPrecoTerminal(QString* erro)
     return true;
 }
 
+void AtualizaTabelaPrecoTerminal()
+{
+    if (Var.TerminalConsultaPreco != "1")
+        return;
+    QString erro;
+    if (!GeraTabelaPrecoTerminal(&erro))
+        dlg::MsgBox("Erro! PriceTab.txt não foi atualizado.\r\n" + erro, dlg::vbExclamation, "Atenção");
+}
+
 bool ProcessoRodando(const QString& nome)
 {
     return proc::IsRunning(nome);

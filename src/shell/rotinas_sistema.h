@@ -22,6 +22,10 @@ bool CriaTabelaIcmsPartilha();
 // *erro when it could not; the old file is then left as it was.
 bool GeraTabelaPrecoTerminal(QString* erro = nullptr);
 
+// After any change of a sale price: when the installation feeds a price-check terminal
+// (TerminalConsultaPreco "1"), rewrites PriceTab.txt, showing why when it could not.
+void AtualizaTabelaPrecoTerminal();
+
 // True when a program of that name runs on this machine.
 bool ProcessoRodando(const QString& nome);
 

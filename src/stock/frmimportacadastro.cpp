@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "shell/rotinas_sistema.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 #include "stock/importacao_produtos.h"
@@ -112,8 +113,11 @@ bool frmimportacadastro::Executa(
     }
     QApplication::restoreOverrideCursor();
     pbImporta->hide();
-    if (erro.isEmpty())
+    if (erro.isEmpty()) {
+        // The imported products bring their sale prices: the price-check terminal's list follows.
+        rotinas::AtualizaTabelaPrecoTerminal();
         return true;
+    }
     dlg::MsgBox(erro + QStringLiteral("\r\n\r\nO cadastro não foi alterado."), dlg::vbCritical, kAtencaoImportacao);
     return false;
 }

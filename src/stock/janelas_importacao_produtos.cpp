@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/chavesuporte.h"
+#include "shell/rotinas_sistema.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 #include "stock/frmimportacadastro.h"
@@ -56,6 +57,7 @@ void CapturaArquivoTxt()
                     QStringLiteral("ATENÇÃO"));
         return;
     }
+    rotinas::AtualizaTabelaPrecoTerminal();
     QString fim = importacao::Resumo(r);
     fim.replace(QStringLiteral("Importação concluída!"), QStringLiteral("Concluído!"));
     dlg::MsgBox(fim, importacao::IconeResumo(r), QStringLiteral("ATENÇÃO"));

@@ -11,6 +11,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/frmCte_EMSS_Prop.h"
 #include "transport/manifesto.h"
 
 #include <QComboBox>
@@ -148,7 +149,11 @@ void frmCTe_EMSS::Command14_Click()
         Var.DonoCpf.clear();
         Var.SerieDocumento = serie();
         Var.NumeroDocumento = numero();
-        janelas::Abre(QStringLiteral("frmCte_EMSS_Prop"));
+        {
+            frmCte_EMSS_Prop janela(this);
+            janela.doConhecimento = true;
+            dlg::ShowModal(&janela);
+        }
         if (Var.DonoCpf.trimmed().isEmpty() && Var.DonoNome.trimmed().isEmpty())
             return;
         dono = {Var.DonoCpf, Var.DonoRg, Var.DonoRntrc, Var.DonoNome, Var.DonoUf, Var.DonoTipo};

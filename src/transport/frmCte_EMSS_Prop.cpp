@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +16,29 @@
 
 using campos::Botao;
 using campos::Caixa;
+
+namespace {
+
+std::vector<produtos::ColunaLista> ColunasDonos()
+{
+    return {{"cpf", QStringLiteral("Cpf/Cnpj"), {}, 16}, {"rg", QStringLiteral("Rg/Ie"), {}, 14},
+            {"rntrc", QStringLiteral("Rntrc"), {}, 10},  {"nome", QStringLiteral("Nome"), {}, 30},
+            {"uf", QStringLiteral("UF"), {}, 5},         {"tpdono", QStringLiteral("TAC"), {}, 12},
+            {"tpveic", QStringLiteral("TpVeic."), {}, 10}};
+}
+
+// The owners of a CT-e's vehicles, read from the vehicle rows that hold them; they leave with
+// their vehicle, in the CT-e window.
+mdfe::OrigemFilhos DonosDoConhecimento()
+{
+    return {[] { return cte::BancoCte(); },
+            QStringLiteral("select seq as rid, cpf, RG as rg, rntrc, nome, ufdono as uf, tpdono, tpveic "
+                           "from CteVeiculos where serie = ? and ctenr = ? and "
+                           "(trim(coalesce(cpf, '')) <> '' or trim(coalesce(nome, '')) <> '') order by seq"),
+            [](db::Database&, qint64) {}};
+}
+
+}  // namespace
 
 frmCte_EMSS_Prop::frmCte_EMSS_Prop(QWidget* parent) : Form(parent)
 {
@@ -52,15 +76,7 @@ frmCte_EMSS_Prop::frmCte_EMSS_Prop(QWidget* parent) : Form(parent)
     DBGrid1 = new produtos::GradeLista(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     raiz->addWidget(DBGrid1, 1);
-    grade_ = std::make_unique<mdfe::GradeFilhos>(
-        mdfe::Filho::Proprietarios, DBGrid1,
-        std::vector<produtos::ColunaLista>{{"cpf", QStringLiteral("Cpf/Cnpj"), {}, 16},
-                                           {"rg", QStringLiteral("Rg/Ie"), {}, 14},
-                                           {"rntrc", QStringLiteral("Rntrc"), {}, 10},
-                                           {"nome", QStringLiteral("Nome"), {}, 30},
-                                           {"uf", QStringLiteral("UF"), {}, 5},
-                                           {"tpdono", QStringLiteral("TAC"), {}, 12},
-                                           {"tpveic", QStringLiteral("TpVeic."), {}, 10}});
+    grade_ = std::make_unique<mdfe::GradeFilhos>(mdfe::Filho::Proprietarios, DBGrid1, ColunasDonos());
     resize(900, 380);
     setUpperCaseAll();
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -74,6 +90,8 @@ void frmCte_EMSS_Prop::Form_Load()
 {
     serie_ = Var.SerieDocumento;
     numero_ = Var.NumeroDocumento;
+    if (doConhecimento)
+        grade_ = std::make_unique<mdfe::GradeFilhos>(DonosDoConhecimento(), DBGrid1, ColunasDonos());
     grade_->Vincula(serie_, numero_);
 }
 
@@ -118,12 +136,27 @@ void frmCte_EMSS_Prop::Command1_Click()
     p.uf = txtUF->text();
     p.tpdono = Combo4->currentText();
     p.tpveic = Combo1->currentText();
+    if (doConhecimento) {
+        // The manifests' owners under the same pair belong to the manifest of that number.
+        DevolveDono(p);
+        Unload();
+        return;
+    }
     try {
         mdfe::IncluiProprietario(*saida::BancoDados(), serie_, numero_, p);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;
     }
+    DevolveDono(p);
+    grade_->Mostra();
+    for (QLineEdit* c : {txtcpf, txtrg, txtrntrc, txtNome, txtUF})
+        c->clear();
+    txtcpf->setFocus();
+}
+
+void frmCte_EMSS_Prop::DevolveDono(const mdfe::Proprietario& p)
+{
     // The owner last saved goes back to the opener: a transport document's vehicle row takes it.
     Var.DonoCpf = p.cpf;
     Var.DonoRg = p.rg;
@@ -131,15 +164,11 @@ void frmCte_EMSS_Prop::Command1_Click()
     Var.DonoNome = p.nome;
     Var.DonoUf = p.uf;
     Var.DonoTipo = p.tpdono;
-    grade_->Mostra();
-    for (QLineEdit* c : {txtcpf, txtrg, txtrntrc, txtNome, txtUF})
-        c->clear();
-    txtcpf->setFocus();
 }
 
 void frmCte_EMSS_Prop::DBGrid1_DblClick()
 {
-    if (DBGrid1->linhaAtual() < 0 || !podeAlterar())
+    if (doConhecimento || DBGrid1->linhaAtual() < 0 || !podeAlterar())
         return;
     grade_->RemoveAtual();
     grade_->Mostra();

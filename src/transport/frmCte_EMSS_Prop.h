@@ -1,7 +1,9 @@
-// "Dados Proprietário do Veículo": the owners of the vehicles of one manifest or transport
-// document (SerieDocumento and NumeroDocumento, set by the opener) when an owner is not the
-// issuer, each marked as owner of the traction vehicle or of the trailer. The owner saved last is
-// given back in the shared owner values (DonoCpf ... DonoTipo).
+// "Dados Proprietário do Veículo": the owners of the vehicles of one manifest (SerieDocumento
+// and NumeroDocumento, set by the opener) when an owner is not the issuer, each marked as owner
+// of the traction vehicle or of the trailer. The owner saved last is given back in the shared
+// owner values (DonoCpf ... DonoTipo). Opened by a transport document (doConhecimento), it
+// writes nothing: the two kinds of document are numbered apart, so a CT-e and a manifest may
+// share series and number, and the CT-e keeps the owner on its vehicle row.
 #pragma once
 
 #include "platform/forms.h"
@@ -33,6 +35,9 @@ public:
     // Set by an opener whose document may no longer change (an authorised manifest): the
     // owners are shown, and neither added nor removed.
     bool somenteLeitura = false;
+    // Set by the CT-e before loading: the grid lists the owners of the CT-e's vehicles, and
+    // "Salvar" gives the owner back and closes.
+    bool doConhecimento = false;
 
     void Command1_Click();
     void Command2_Click();
@@ -44,6 +49,7 @@ protected:
 private:
     // False, with the reason shown, when no owner may be written now.
     bool podeAlterar();
+    static void DevolveDono(const mdfe::Proprietario& p);
     QString serie_, numero_;
     std::unique_ptr<mdfe::GradeFilhos> grade_;
 };

@@ -256,7 +256,8 @@ TEST(ItensBusca, SaidaDoCodigoAvisaListaEMostraUnidades)
 {
     ItensInstall inst;
     inst.produto({{"cdbarra", "7891"}, {"dspro", "PARAFUSO LONGO"}, {"origem", "0"}});
-    inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtum", 12}, {"vr", 27.5}});
+    // "Qtde Un X Un Mãe" 2 x 24: a box holds 12.
+    inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtuf", 2}, {"qtum", 24}, {"vr", 27.5}});
     inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "PC"}, {"qtum", 6}, {"vr", 14}});
     inst.linha("nf_corpo", {{"nfnr", "000123"}, {"serie", "001"}, {"tipoprod", "P"}, {"cdbarra", "7891"}});
     inst.linha("receitas", {{"codigo", "7891"}, {"concen", "  CONCENTRACAO 10%  "}});
@@ -277,6 +278,8 @@ TEST(ItensBusca, SaidaDoCodigoAvisaListaEMostraUnidades)
     EXPECT_EQ(w->List1->currentRow(), 0);
     EXPECT_TRUE(w->frmun->isVisible());
     EXPECT_EQ(w->focusWidget(), w->DBGrid5);
+    EXPECT_DOUBLE_EQ(w->DBGrid5->valor(0, "qtum").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(w->DBGrid5->valor(1, "qtum").toDouble(), 6);
     EXPECT_EQ(w->txtcstpis->text(), "6");
     EXPECT_EQ(Var.InfAdicionalItem, "CONCENTRACAO 10%");
 

@@ -124,6 +124,7 @@ TEST(ItensGravar, UnidadeDeVendaNaGravacaoENaExclusao)
         const char* un;
         double qtum;
         double depoisDaGravacao;
+        QVariant qtuf = QVariant();  // "Qtde Un X Un Mãe": qtuf units of sale hold qtum; empty in older rows
     };
     const Caso casos[] = {
         {"caixa de 12, saida", "5102", "CX", 12, 76},
@@ -131,11 +132,15 @@ TEST(ItensGravar, UnidadeDeVendaNaGravacaoENaExclusao)
         {"unidade sem correspondente", "5102", "PC", 12, 98},
         {"qtum zero", "5102", "CX", 0, 98},
         {"CFOP sem movimento", "5949", "CX", 12, 100},
+        {"2 x 24, saida", "5102", "CX", 24, 76, 2},
+        {"3 x 20, entrada", "1202", "CX", 20, 100 + 40.0 / 3, 3},
+        {"1 x 12", "5102", "CX", 12, 76, 1},
+        {"primeiro numero zero", "5102", "CX", 12, 76, 0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         ItensInstall inst;
-        inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtum", c.qtum}, {"vr", 30}});
+        inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtuf", c.qtuf}, {"qtum", c.qtum}, {"vr", 30}});
         DialogScript dialogs;
         auto w = AbreNota();
         if (QString(c.cfop) == "1202")

@@ -11,6 +11,8 @@
 #include "purchases/entrada_nota.h"
 #include "purchases/frmBuscaFornecedorXml.h"
 #include "purchases/frmEntradaCapXML.h"
+#include "purchases/frmImporta.h"
+#include "purchases/importa_xml.h"
 #include "purchases/frmentrada.h"
 #include "registers/frmbuscaproduto.h"
 #include "registers/frmcadproduto.h"
@@ -372,6 +374,37 @@ TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
     captura("", [](frmEntradaCapXML&) {});
     EXPECT_EQ(itensCapturados(), 0);
     EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+}
+
+// A purchase capture left by the close box stays the purchase entry's: the product import
+// neither offers it nor registers its items (the supplier's situation codes and cost are no
+// product's); and the product import's own capture is, the other way, no purchase.
+TEST_F(CapturaXmlJanela, CadaJanelaRetomaSoASuaCaptura)
+{
+    captura(arquivo, [](frmEntradaCapXML&) {});
+    ASSERT_EQ(itensCapturados(), 3);
+    const QString produtos = "select count(*) from produtos";
+    const int cadastrados = inst.banco()->Scalar(produtos).toInt();
+
+    dialogos.expectMsg(Q("EXISTE UMA NOTA FISCAL EM PROCESSAMENTO NA ENTRADA DE NOTAS"));
+    {
+        frmImporta importa;
+        EXPECT_FALSE(importa.Load());
+        EXPECT_TRUE(importa.isUnloaded());
+    }
+    EXPECT_TRUE(dialogos.inputs().empty());
+    EXPECT_TRUE(compras::CadastraProdutos(inst.banco(), *tmp(), "01", clk::Date()).capturaAlheia);
+    EXPECT_EQ(itensCapturados(), 3);
+    EXPECT_EQ(inst.banco()->Scalar(produtos).toInt(), cadastrados);
+
+    tmp()->Execute("update nfdados set Chave = '0'");
+    dialogos.expectMsg(Q("EXISTE UMA IMPORTAÇÃO DE PRODUTOS EM PROCESSAMENTO"));
+    {
+        frmEntradaCapXML entrada;
+        EXPECT_FALSE(entrada.Load());
+    }
+    EXPECT_TRUE(dialogos.inputs().empty());
+    EXPECT_EQ(itensCapturados(), 3);
 }
 
 TEST_F(CapturaXmlJanela, FornecedorEscolhidoPeloDocumento)

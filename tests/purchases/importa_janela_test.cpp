@@ -171,8 +171,8 @@ TEST_F(ImportaJanela, PastaInteiraComArquivoQuebradoListadoEPulado)
 
 TEST_F(ImportaJanela, CapturaPendenteContinuadaOuDescartada)
 {
-    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2024-05-01"}});
-    inst.insere(inst.tmp, "nfdados", {{"nf", "22"}, {"serie", "3"}, {"dte", "2024-05-02"}});
+    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2024-05-01"}, {"Chave", "0"}});
+    inst.insere(inst.tmp, "nfdados", {{"nf", "22"}, {"serie", "3"}, {"dte", "2024-05-02"}, {"Chave", "0"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", "A"}, {"dspro", "ITEM A"}});
 
     // Only "0" or "1", exactly, answers the question.
@@ -324,7 +324,7 @@ TEST(ImportaXmlMenu, ImportacoesAbremAsDuasJanelas)
 // either.
 TEST_F(ImportaJanela, NenhumProdutoCadastradoEAvisoENaoConcluido)
 {
-    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}});
+    inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}, {"Chave", "0"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", ""}, {"cean", ""}, {"dspro", "SEM CODIGO"}, {"ncm", "73181500"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 2}, {"cdpro", "  "}, {"cean", ""}, {"dspro", "SO BRANCOS"}, {"ncm", "73181500"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 3}, {"cdpro", "X1"}, {"cean", ""}, {"dspro", "NCM CURTO"}, {"ncm", "7318"}});
@@ -350,7 +350,7 @@ TEST_F(ImportaJanela, NenhumProdutoCadastradoEAvisoENaoConcluido)
     // Only items whose products are registered already: nothing new, said as such.
     inst.tmp->Execute("delete from nfitem");
     if (tmp("select count(*) from nfdados") == 0)
-        inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}});
+        inst.insere(inst.tmp, "nfdados", {{"nf", "11"}, {"serie", "1"}, {"dte", "2026-03-01"}, {"Chave", "0"}});
     inst.insere(inst.banco(), "produtos", {{"cdbarra", "X2"}, {"dspro", "JA CADASTRADO"}});
     inst.insere(inst.tmp, "nfitem", {{"cditem", 1}, {"cdpro", "X2"}, {"cean", ""}, {"dspro", "JA"}, {"ncm", "73181500"}});
     dialogos.queueInput("0");

@@ -119,7 +119,7 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
         {"exponent", {"h", "1e20;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"1e20\""},
         {"decimal comma", {"h", "\"2,5\";;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"2,5\""},
         {"nine digits", {"h", "", "220210001;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"220210001\""},
-        {"a word", {"h", "SERVICO;;2;y;1.00;1.00;1.00;1.00"}, -1, "Linha 2"},
+        {"a word", {"h", "SERVICO;;0;y;1.00;1.00;1.00;1.00"}, -1, "Linha 2"},
         {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
         {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
         {"empty file", {}},
@@ -152,6 +152,36 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
         EXPECT_TRUE(w.Command2->isEnabled());
         EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     }
+}
+
+// The table as it is published: the products (tipo 0) followed by the services, NBS codes of
+// nine digits (tipo 1) and LC 116 codes (tipo 2), in the thirteen columns of the download.
+TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
+{
+    inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('99999999', 1, 1)");
+    const QString fim = ";01/01/2025;30/06/2025;9F3A1C;25.1.B;IBPT";
+    ASSERT_TRUE(text::WriteAllLines(
+        csv(), {"codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                "vigenciafim;chave;versao;fonte",
+                "00000000;;0;PRODUTO NAO ESPECIFICADO;13.45;15.45;18.00;0.00" + fim,
+                "115011000;;1;Servicos de construcao;11.00;12.00;0.00;3.00" + fim,
+                "01012100;;0;Reprodutores;4.20;5.10;18.00;0.00" + fim,
+                "0101;;2;Analise e desenvolvimento de sistemas;13.45;15.45;0.00;2.00" + fim,
+                "99999999;;0;Ultimo codigo;1.00;2.00;3.00;4.00" + fim,
+                "1401;;2;Lubrificacao, limpeza;13.45;15.45;0.00;5.00" + fim,
+                "129999999;;1;Ultimo NBS;11.00;12.00;0.00;5.00" + fim}));
+    frmimpibt w;
+    w.Load();
+    importa(w, "Concuído!\r\n3 linha(s) de produtos (NCM) importada(s); 4 linha(s) de serviços (NBS e LC 116)");
+
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), (QStringList{"00000000", "01012100", "99999999"}));
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 3);
+    EXPECT_NEAR(valor("select tribnac from indibt where ncm = '99999999'").toDouble(), 8.0, 1e-9);
+    EXPECT_NEAR(valor("select tribimp from indibt where ncm = '00000000'").toDouble(), 33.45, 1e-9);
+    // A four-digit service code is no NCM of the table.
+    EXPECT_EQ(valor("select count(*) from indibt where ncm in ('00000101', '00001401')").toInt(), 0);
+    EXPECT_FALSE(fs::FileExists(csv()));
+    EXPECT_TRUE(fs::FileExists(inst.dados() + "UPIBPT.TXT"));
 }
 
 TEST_F(Fiscal2Ibpt, HeaderOnlyEmptiesAndNoConfirmDoesNothing)

@@ -465,7 +465,7 @@ TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
     // A No to the question changes nothing.
     dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
         .expectMsg(Q("Somente os 2 registro(s) da lista filtrada serão substituidos pelo que será importado; os "
-                     "outros 2 ficam.\r1 registro(s) serão excluídos (1 com notas fiscais serão mantidos).\r"
+                     "outros 2 ficam.\r1 registro(s) serão excluídos (1 com notas fiscais ou compras serão mantidos).\r"
                      "Confirma a substituição da lista filtrada?"),
                    dlg::vbNo);
     w.Frame1->Command5_Click();
@@ -492,7 +492,7 @@ TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
     todos.Load();
     escolhe(todos, "outro.mdb", 2, 0);
     dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
-        .expectMsg(Q("3 registro(s) serão excluídos (1 com notas fiscais serão mantidos).\rConfirma a substituição de "
+        .expectMsg(Q("3 registro(s) serão excluídos (1 com notas fiscais ou compras serão mantidos).\rConfirma a substituição de "
                      "todo o atual cadastro?"),
                    dlg::vbYes)
         .expectMsg(Q("Importação concluída!"));
@@ -576,6 +576,43 @@ TEST_F(ImportaPartes, SupplierWindowTakesTheLegacyTable)
     EXPECT_EQ(w.DBGrid1->rowCount(), 1);
 }
 
+// A supplier named only by a purchase keeps its code through a replacement from either source,
+// refreshed by the source's row of its document: the purchase still finds its supplier.
+TEST_F(ImportaPartes, SupplierReplacementKeepsTheSuppliersOfPurchases)
+{
+    criaOrigem("outro.mdb", kClientesOrigem)->Execute(
+        "insert into clientes (tipo, nmcli, cpf) values ('F', 'COMPRADO NOVO', '11222333000181'), "
+        "('F', 'OUTRO', '22.333.444/0001-05')");
+    criaOrigem("vendas.mdb", kFornecedorOrigem)->Execute(
+        "insert into fornecedor (razao, cpf) values ('COMPRADO NOVO', '11.222.333/0001-81'), "
+        "('OUTRO', '22333444000105')");
+    const struct {
+        const char* arquivo;
+        int layout;  // row of the layout list: "03" another database, "04" the legacy table
+    } casos[] = {{"outro.mdb", 2}, {"vendas.mdb", 3}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        banco->Execute("delete from clientes");
+        banco->Execute("delete from entrada");
+        const qlonglong comprado = poeAqui("F", "COMPRADO", "11.222.333/0001-81");
+        poeAqui("F", "SEM DOCUMENTOS", "33.444.555/0001-90");
+        banco->Execute("insert into entrada (cdfor, nmfor, nrnf, serie, ok) values (?, 'COMPRADO', '123', '1', 'S')",
+                       {comprado});
+        frmcadfornecedor w;
+        w.Load();
+        escolhe(w, c.arquivo, c.layout, 0);
+        dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+            .expectMsg(Q("1 registro(s) serão excluídos (1 com notas fiscais ou compras serão mantidos)"), dlg::vbYes)
+            .expectMsg(Q("onclu"));  // "Importação concluída!" or "Concluído!"
+        w.Frame1->Command5_Click();
+        EXPECT_EQ(conta("F"), 2);
+        EXPECT_EQ(col("nmcli", "cdcli = ?", {comprado}).toString(), "COMPRADO NOVO");
+        EXPECT_EQ(banco->Scalar("select count(*) from entrada join clientes on clientes.cdcli = entrada.cdfor "
+                                "where clientes.tipo = 'F'").toInt(), 1);
+        EXPECT_FALSE(col("cdcli", "nmcli = 'SEM DOCUMENTOS'").isValid());
+    }
+}
+
 TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
 {
     const QStringList linhas = {
@@ -601,9 +638,9 @@ TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
 
     dialogs.expectMsg(Q("Confirma a importação do arquivo:") + origens + "clientes.txt", dlg::vbYes)
         .expectMsg(Q("Todo o cadastro será substituido pelo o que será importa!\r1 cliente(s) serão excluídos "
-                     "(2 com notas fiscais serão mantidos). Continua?"),
+                     "(2 com notas fiscais ou compras serão mantidos). Continua?"),
                    dlg::vbYes)
-        .expectMsg(Q("Concluído!\r2 cliente(s) com notas fiscais foram mantidos."));
+        .expectMsg(Q("Concluído!\r2 cliente(s) com notas fiscais ou compras foram mantidos."));
     w.Frame1->Command5_Click();
 
     EXPECT_EQ(conta("F"), 1);
@@ -649,11 +686,11 @@ TEST_F(ImportaPartes, TextFileReplacesOnlyTheFilteredCustomers)
     const Caso casos[] = {
         {"sem filtro", "", "",
          Q("Todo o cadastro será substituido pelo o que será importa!\r4 cliente(s) serão excluídos "
-           "(1 com notas fiscais serão mantidos). Continua?"),
+           "(1 com notas fiscais ou compras serão mantidos). Continua?"),
          {"COM NOTA A"}},
         {"municipio", "2", "cidade a",
          Q("Somente os 3 cliente(s) da lista filtrada serão substituidos pelo que será importado; os outros 2 "
-           "ficam.\r2 cliente(s) serão excluídos (1 com notas fiscais serão mantidos). Continua?"),
+           "ficam.\r2 cliente(s) serão excluídos (1 com notas fiscais ou compras serão mantidos). Continua?"),
          {"BETA B", "COM NOTA A", "GAMA B"}},
         {"razao social", "1", "beta",
          Q("Somente os 1 cliente(s) da lista filtrada serão substituidos pelo que será importado; os outros 4 "

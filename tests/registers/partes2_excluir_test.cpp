@@ -186,6 +186,15 @@ TEST_F(Partes2Excluir, GuardedDeleteNeverRemovesAnInvoicedClient)
     EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 1), Exclusao::Excluido);
     EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 1), Exclusao::NaoEncontrado);
     EXPECT_TRUE(existe(2) && existe(3));
+
+    // A purchase that names the client (a return) holds it too; rows without a code hold nobody.
+    banco->Execute("insert into entrada (cdfor, nrnf, serie, cdcli) values (3, '123', '1', 5)");
+    banco->Execute("insert into entrada (cdfor, nrnf, serie, cdcli) values (null, '124', '1', null)");
+    banco->Execute("insert into nf_dados (nfnr, serie, cdcli) values ('99', '1', null)");
+    EXPECT_EQ(excluiclientes::PodeExcluir(*banco, 5), Exclusao::TemNotas);
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 5), Exclusao::TemNotas);
+    EXPECT_EQ(excluiclientes::ExcluiCliente(*banco, 1234567), Exclusao::Excluido);
+    EXPECT_TRUE(existe(5));
 }
 
 TEST_F(Partes2Excluir, ClientWindowF3OpensItAndReadsItsListAgain)

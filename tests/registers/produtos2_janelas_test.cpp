@@ -176,6 +176,15 @@ TEST_F(Produtos2, UnidadesDeVenda)
     w.Command3_Click();
 
     w.txtunf->setText("cx");
+    for (auto [qtuf, qtum] : {std::pair{"0", "12"}, std::pair{"1", "-12"}}) {
+        w.txtqtuf->setText(qtuf);
+        w.txtqtum->setText(qtum);
+        s.expectMsg("Erro! As quantidades de \"Qtde Un X Un Mãe\" devem ser maiores que zero!");
+        w.Command3_Click();
+    }
+    EXPECT_EQ(escalar("select count(*) from unidades").toInt(), 0);
+    w.txtqtuf->setText("1");
+    w.txtqtum->setText("12");
     w.txtvrun->setText("2,5");
     w.txtvrun_LostFocus();
     EXPECT_EQ(w.txtvrun->text(), "R$ 2,50");
@@ -273,6 +282,7 @@ TEST_F(Produtos2, PrecoNaturalEGelado)
 {
     inst.produto({{"cdbarra", "REF1"}, {"dspro", "REFRIGERANTE"}, {"un", "LT"}, {"venda", 6.0}, {"custo", 3.0}});
     inst.produto({{"cdbarra", "AG1"}, {"dspro", "AGUA"}, {"un", "UN"}, {"venda", 2.0}});
+    Var.TerminalConsultaPreco = "1";  // the price-check terminal shows what the invoice charges
     frmTabelaPrecoNG w;
     ASSERT_TRUE(w.Load());
 
@@ -295,6 +305,9 @@ TEST_F(Produtos2, PrecoNaturalEGelado)
     EXPECT_EQ(escalar("select vrg from tabprecong").toDouble(), 7.25);
     EXPECT_EQ(escalar("select venda from produtos where cdbarra = 'REF1'").toDouble(), 5.5);
     EXPECT_EQ(escalar("select custo from produtos where cdbarra = 'REF1'").toDouble(), 3.0);
+    const auto terminal = text::ReadAllLines(inst.dados() + "PriceTab.txt");
+    ASSERT_TRUE(terminal.has_value());
+    EXPECT_EQ(*terminal, (QStringList{"AG1|AGUA|R$ 2,00|", "REF1|REFRIGERANTE|R$ 5,50|"}));
 
     w.txtCdPro->setText("AG1");
     w.txtCdPro_LostFocus();

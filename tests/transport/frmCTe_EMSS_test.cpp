@@ -537,6 +537,31 @@ TEST_F(CteEntradaJanela, EmpresaDigitadaComoParteSoPeloCadastroDePartes)
 
 // The vehicle's plate and the issuer's RNTRC are kept as the CT-e carries them, typed as the
 // clerk types them; a value of no such form is refused naming its box, and nothing is saved.
+// CT-e 1/16 and manifest 1/16 side by side (the two are numbered apart): the owner of a third
+// party's tractor saved on the CT-e stays on the CT-e's vehicle row; the manifest keeps its own.
+TEST_F(CteEntradaJanela, DonoDoVeiculoFicaComOConhecimento)
+{
+    inst.linha("MDFPropV", {{"serie", "1"}, {"mdfnr", "16"}, {"cpf", "24.681.357/0001-40"}, {"rntrc", "12345678"},
+                            {"nome", "DONO DO MANIFESTO"}, {"tpdono", "2 - Outros"}, {"tpveic", "Reboque"}});
+    frmCTe_EMSS w;
+    Abre(w, "16");
+    SSTabVeiculo(w);
+    EXPECT_EQ(inst.filhos("MDFPropV", "nome", "1", "16"), QStringList{"DONO DO MANIFESTO"});
+    EXPECT_EQ(inst.cte()->Scalar("select nome || '|' || rntrc || '|' || tpdono from CteVeiculos "
+                                 "where serie = '1' and ctenr = '16'").toString(),
+              "JOSE DONO|87654321|1 - TAC Indep.");
+
+    // Opened again from the CT-e, the window lists the CT-e's owner, not the manifest's.
+    w.txtIDVeiculo->setText("V2");
+    dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
+        EXPECT_EQ(p.DBGrid1->rowCount(), 1);
+        EXPECT_EQ(p.DBGrid1->texto(0, "nome"), "JOSE DONO");
+        return 0;
+    });
+    w.Command14->click();
+    EXPECT_EQ(w.DBGrid4->rowCount(), 1);
+}
+
 TEST_F(CteEntradaJanela, PlacaERntrcDigitadosComoOBalconista)
 {
     frmCTe_EMSS w;
