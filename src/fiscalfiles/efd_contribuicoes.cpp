@@ -1,5 +1,7 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 
+#include "fiscalfiles/cat52.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
 #include "platform/db_cursor.h"
@@ -157,6 +159,14 @@ QString NaturezaCredito(const QString& cfop)
         return QStringLiteral("02");
     return QStringLiteral("13");
 }
+
+// The invoices (as "d") block C writes as regular documents with their goods: issued ("S",
+// whether the monitor processed them or the clerk confirmed the number by hand), with a
+// product item. Block 0 declares the participants and texts of exactly these, by the
+// invoice's own date, as block C reads them.
+const QString kNotaRegular = QStringLiteral(
+    "upper(trim(d.ok)) = 'S' and exists (select 1 from nf_corpo i where i.nfnr = d.nfnr and i.serie = d.serie "
+    "and i.tipoprod = 'P')");
 
 // One item of an invoice, read once from the period's item reading (columns in its order).
 struct ItemNota {
@@ -361,14 +371,17 @@ void Gerador::confereContador()
 
 void Gerador::leDistintos()
 {
-    // One reading of the month's items for the three lists: the distinct combinations, few
-    // beside the items. The item date has no index, so every item row is read either way: in
-    // the table's own order, not through the code index that would jump to each row. Each list then takes its values as "select distinct ... order by" on
-    // the column would (the columns compare without case, in SQLite's way: ASCII letters
-    // folded, then byte by byte), Null and "" first.
-    auto c = db::OpenCursor(db_, QStringLiteral("select distinct cdbarra, un, cfop from nf_corpo not indexed where dte >= ? "
-                                                "and dte < ? and tipoprod = ?"),
-                            {ini_, fimExcl_, QStringLiteral("P")});
+    // One reading of the items block C writes for the three lists: the distinct combinations,
+    // few beside the items. The items are those of the period's invoices, chosen by the
+    // invoice's date as block C chooses them (an item keeps the date it was saved on, which
+    // the invoice's may have left), each found through the index of its invoice. Each list
+    // then takes its values as "select distinct ... order by" on the column would (the columns
+    // compare without case, in SQLite's way: ASCII letters folded, then byte by byte), Null
+    // and "" first.
+    auto c = db::OpenCursor(db_, QStringLiteral("select distinct i.cdbarra, i.un, i.cfop from nf_dados d join nf_corpo i "
+                                                "on i.nfnr = d.nfnr and i.serie = d.serie where d.dte >= ? and "
+                                                "d.dte < ? and upper(trim(d.ok)) = 'S' and i.tipoprod = 'P'"),
+                            {ini_, fimExcl_});
     QList<QString> valores[3];
     while (c.Next())
         for (int i = 0; i < 3; ++i)
@@ -429,10 +442,11 @@ void Gerador::GeraBloco0()
     // Participants: the recipients of the period's authorised invoices, each code once.
     progresso(QStringLiteral("Informando os participantes....Registro 0150"));
     {
-        auto c = db::OpenCursor(db_, QStringLiteral("select cdcli, nmcli, CDpais, cpf, RG, cdUF, CDCIDADE, rua, "
-                                                    "NRCLI, bairro from nf_dados where dte >= ? and dte < ? "
-                                                    "and ok = ? and processada = ? order by nmcli, serie, nfnr"),
-                                {ini_, fimExcl_, QStringLiteral("S"), QStringLiteral("S")});
+        auto c = db::OpenCursor(db_, QStringLiteral("select d.cdcli, d.nmcli, d.CDpais, d.cpf, d.RG, d.cdUF, "
+                                                    "d.CDCIDADE, d.rua, d.NRCLI, d.bairro from nf_dados d where "
+                                                    "d.dte >= ? and d.dte < ? and ") +
+                                    kNotaRegular + QStringLiteral(" order by d.nmcli, d.serie, d.nfnr"),
+                                {ini_, fimExcl_});
         QSet<QString> escritos;
         while (c.Next()) {
             const QString codigo = Texto(c.value(0));
@@ -562,8 +576,9 @@ void Gerador::GeraBloco0()
     // across series and outgrow the field's six characters.
     progresso(QStringLiteral("Informando Inf.Complementar....Registro 0450"));
     {
-        auto c = db::OpenCursor(db_, QStringLiteral("select serie, nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados "
-                                                    "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
+        auto c = db::OpenCursor(db_, QStringLiteral("select d.serie, d.nfnr, d.MSG1, d.MSG2, d.MSG3, d.msg4 from "
+                                                    "nf_dados d where d.dte >= ? and d.dte < ? and ") +
+                                    kNotaRegular + QStringLiteral(" order by d.nmcli, d.serie, d.nfnr"),
                                 {ini_, fimExcl_});
         while (c.Next()) {
             const QString texto = TextoMensagens(c, 2);
@@ -715,10 +730,16 @@ void Gerador::GeraBlocoC()
 
         // Cancelled, denied and voided numbers carry only what identifies them (a voided number
         // has no key); every other field stays empty.
+        // A model-1 invoice keeps no access key (its "NT" is no key): model 01, without one. A
+        // voided number has no key either, and is an NF-e's.
+        const QString chave = Texto(notas.value(ChaveN));
+        const bool modelo1 = situacao != u"05" && cat52::Modelo1(chave);
+        const QString modelo = modelo1 ? QStringLiteral("01") : QStringLiteral("55");
+        const QString chaveNFe = modelo1 ? QString() : chave;
         if (situacao != u"00" && situacao != u"06") {
-            QStringList c100 = {indOper, QStringLiteral("0"), QString(), QStringLiteral("55"), situacao,
+            QStringList c100 = {indOper, QStringLiteral("0"), QString(), modelo, situacao,
                                 Texto(serie), Texto(nfnr),
-                                situacao == u"05" ? QString() : Texto(notas.value(ChaveN))};
+                                situacao == u"05" ? QString() : chaveNFe};
             for (int i = 10; i <= 29; ++i)
                 c100 << QString();
             arq_.escreve(QStringLiteral("C100"), c100);
@@ -742,8 +763,8 @@ void Gerador::GeraBlocoC()
                                       ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
                                   : fp.mid(4, 1) == u"0" ? QStringLiteral("0")
                                                          : QStringLiteral("1");
-        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), QStringLiteral("55"),
-                            situacao, Texto(serie), Texto(nfnr), Texto(notas.value(ChaveN)),
+        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), modelo,
+                            situacao, Texto(serie), Texto(nfnr), chaveNFe,
                             Data(notas.value(dteN)), Data(notas.value(dtsN))};
         c100.reserve(29);
         c100 << Valor(notas.value(vrnfN), QStringLiteral("################0.00")) << pagamento
@@ -1087,7 +1108,9 @@ Resultado Gerador::executa(const QString& caminho)
         r.erro = QStringLiteral("Falha ao gravar o arquivo ") + caminho + QStringLiteral(": ") + arq_.erro();
         return r;
     }
-    r.completo = true;
+    // The file as written, against the layout's rules, before it is called complete.
+    r.erro = conferencia::ConfereGravado(conferencia::Tipo::Contribuicoes, caminho);
+    r.completo = r.erro.isEmpty();
     return r;
 }
 
