@@ -5,13 +5,11 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
-#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,7 +28,7 @@ struct Campo {
 // A register's fields the layout marks required.
 struct Obrigatorios {
     const char* reg;
-    std::initializer_list<Campo> campos;
+    std::vector<Campo> campos;
 };
 
 // A field whose code another register declares: COD_PART names a 0150, COD_ITEM a 0200...
@@ -90,10 +88,10 @@ std::vector<QByteArray> LinhasCopiadas(const QByteArray& arquivo, QStringList& f
 // --- EFD: "|REG|field|...|" ---------------------------------------------------------------------
 
 struct RegrasEfd {
-    std::initializer_list<Obrigatorios> obrigatorios;
-    std::initializer_list<Referencia> referencias;
+    std::vector<Obrigatorios> obrigatorios;
+    std::vector<Referencia> referencias;
     // Declared codes that must be used by some reference (block 0 declares what the file uses).
-    std::initializer_list<const char*> declaradosUsados;
+    std::vector<const char*> declaradosUsados;
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
