@@ -463,24 +463,28 @@ TEST(EfdCampos, TextosEValores)
 
 }  // namespace
 
-TEST(EfdArquivo, LinhaReservadaSaiNoSeuLugarEContaNoBloco9)
+TEST(EfdArquivo, LinhasReservadasSaemNoSeuLugarEContamNoBloco9)
 {
     QTemporaryDir dir;
     const QString caminho = dir.path() + "/a.txt";
     efd::Arquivo a;
     ASSERT_TRUE(a.abre(caminho));
     a.escreve("0000", {"x"});
-    a.reserva("0111");
+    a.reserva();
     a.escreve("C100", {"1"});
     a.escreve("C100", {"2"});
-    EXPECT_EQ(a.linhas(), 4);
-    a.preenche({"5", "6"});
+    EXPECT_EQ(a.linhas(), 3);
+    a.preenche({{"0111", {"5", "6"}}, {"0150", {"7"}}, {"0150", {"8"}}});
+    EXPECT_EQ(a.linhas(), 6);
     a.escreve("C990", {"4"});
     efd::EscreveBloco9(a);
     ASSERT_TRUE(a.conclui()) << a.erro().toStdString();
     const QStringList l = text::ReadAllLines(caminho).value_or(QStringList());
-    EXPECT_EQ(l.mid(0, 5), (QStringList{"|0000|x|", "|0111|5|6|", "|C100|1|", "|C100|2|", "|C990|4|"}));
-    EXPECT_EQ(l.mid(6, 4), (QStringList{"|9900|0000|1|", "|9900|0111|1|", "|9900|C100|2|", "|9900|C990|1|"}));
+    EXPECT_EQ(l.mid(0, 7),
+              (QStringList{"|0000|x|", "|0111|5|6|", "|0150|7|", "|0150|8|", "|C100|1|", "|C100|2|", "|C990|4|"}));
+    // Block 9 lists the registers in the file's order, the kept ones in their place.
+    EXPECT_EQ(l.mid(8, 5), (QStringList{"|9900|0000|1|", "|9900|0111|1|", "|9900|0150|2|", "|9900|C100|2|",
+                                        "|9900|C990|1|"}));
     EXPECT_EQ(l.last(), QString("|9999|%1|").arg(l.size()));
 
     // A place never filled leaves no file: its lines would be missing.
@@ -488,7 +492,7 @@ TEST(EfdArquivo, LinhaReservadaSaiNoSeuLugarEContaNoBloco9)
     efd::Arquivo b;
     ASSERT_TRUE(b.abre(outro));
     b.escreve("0000", {"x"});
-    b.reserva("0111");
+    b.reserva();
     b.escreve("C100", {"1"});
     EXPECT_FALSE(b.conclui());
     EXPECT_FALSE(b.erro().isEmpty());
