@@ -228,6 +228,22 @@ TEST_F(Cat52Arquivo, DocumentoForaDoLeiauteNaoGeraOArquivo)
     }
 }
 
+// The model by the stored key, as both files that list invoices read it (this one and the
+// contributions file's C100): a model-1 invoice keeps "NT" or nothing, an NF-e its 44 digits.
+TEST(Cat52Rotinas, Modelo1PelaChaveGuardada)
+{
+    const QString chave = "35240312345678000195550010000010011000000010";
+    const struct {
+        QString guardada;
+        bool modelo1;
+    } casos[] = {
+        {"NT", true}, {"", true}, {"   ", true}, {chave, false}, {" " + chave + " ", false},
+        {chave.left(43), true}, {chave + "1", true},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cat52::Modelo1(c.guardada), c.modelo1) << c.guardada.toStdString();
+}
+
 TEST(Cat52Rotinas, NomeDoArquivoPeloMesDoPrimeiroDia)
 {
     const struct {
