@@ -1,5 +1,6 @@
 #include "fiscalfiles/cat52.h"
 
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -110,6 +111,10 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     d.situacao = QStringLiteral("C");
     d.motivo = Texto(c, "motivo");
     d.cfop = Texto(c, "cfop");
+    // The invoice's cancellation keeps no CFOP of its own: the document cancelled is the
+    // invoice, under the invoice's operation.
+    if (vb::Trim(d.cfop).isEmpty())
+        d.cfop = Texto(c, "cfopnota");
     d.natureza = naturezas.de(d.cfop);
     d.serie = Texto(c, "serie");
     d.nfnr = c["nfnr"].value();
@@ -119,7 +124,7 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     return d;
 }
 
-// An NF-e carries its 44-digit access key; a model-1 invoice has none ("NT" or empty).
+// Modelo1 in the selection's own terms.
 const QString kModelo1 = QStringLiteral("coalesce(length(trim(%1Chave)), 0) <> 44");
 
 db::Recordset NotasDoPeriodo(db::Database& dados, const QDate& inicio, const QDate& fim)
@@ -136,7 +141,9 @@ db::Recordset NotasDoPeriodo(db::Database& dados, const QDate& inicio, const QDa
 db::Recordset CanceladasDoPeriodo(db::Database& dados, const QDate& inicio, const QDate& fim)
 {
     // The cancellation row keeps no key of its own: the invoice it cancels tells an NF-e.
-    return dados.OpenRecordset(QStringLiteral("select c.* from nf_cancelada c where c.dtc >= ? and c.dtc < ? and ") +
+    return dados.OpenRecordset(QStringLiteral("select c.*, (select d.cfop1 from nf_dados d where d.serie = c.serie and "
+                                              "d.nfnr = c.nfnr) as cfopnota from nf_cancelada c where c.dtc >= ? "
+                                              "and c.dtc < ? and ") +
                                    kModelo1.arg(QStringLiteral("c.")) +
                                    QStringLiteral(" and not exists (select 1 from nf_dados d where d.serie = c.serie "
                                                   "and d.nfnr = c.nfnr and not (") +
@@ -191,13 +198,22 @@ Resultado Escreve(const QString& caminho, const QString& cnpj, const QDate& inic
         r.erro = QString::fromUtf8(e.what());
         return r;
     }
-    r.completo = a.conclui();
-    if (!r.completo)
+    if (!a.conclui()) {
         r.erro = a.erro();
+        return r;
+    }
+    // The file as written, against the layout, before it is called complete.
+    r.erro = conferencia::ConfereGravado(conferencia::Tipo::Cat52, caminho);
+    r.completo = r.erro.isEmpty();
     return r;
 }
 
 }  // namespace
+
+bool Modelo1(const QString& chave)
+{
+    return vb::Trim(chave).size() != 44;
+}
 
 QString NomeArquivo(const QString& cnpj, const QDate& inicio)
 {

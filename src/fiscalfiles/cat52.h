@@ -20,6 +20,10 @@ namespace cat52 {
 // (the "/" of its mask) gives its digits alone, so that the name never reaches another folder.
 QString NomeArquivo(const QString& cnpj, const QDate& inicio);
 
+// An NF-e keeps its 44-character access key; a model-1 invoice keeps none ("NT" or empty).
+// Every file that lists invoices tells the two models apart by this.
+bool Modelo1(const QString& chave);
+
 // Field 13: the digits of a CPF (11) or a CNPJ (14), masked or not; empty for anything else,
 // a foreign customer's "EXTERIOR" among them.
 QString DigitosDocumento(const QString& cpf);
@@ -57,7 +61,7 @@ QString Registro60();
 QString Registro90(const Contagem& c);
 
 struct Resultado {
-    bool completo = false;  // the file is in place under its name
+    bool completo = false;  // the file is in place under its name and passed the layout's check
     QString erro;           // why not: nothing was put under the name
     Contagem contagem;
 };

@@ -1,5 +1,7 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 
+#include "fiscalfiles/cat52.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
 #include "platform/db_cursor.h"
@@ -12,6 +14,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -85,11 +91,6 @@ QString TextoMensagens(const db::Cursor& c, int primeira)
 qlonglong InteiroArredondado(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double ? qRound64(v.toDouble()) : v.toLongLong();
-}
-
-QString ChaveNota(const QVariant& serie, const QVariant& nfnr)
-{
-    return serie.toString() + QChar(0x1f) + nfnr.toString();
 }
 
 // A PIS/COFINS situation code as the layout writes it: two digits ("4" and "04" are one code).
@@ -278,7 +279,14 @@ private:
     void leEmpresa();
     void confereContador();
     // The distinct codes, units and CFOPs of the period's product items, each in its order.
-    void leDistintos();
+    // The distinct values of one column of block C's items, in the order "select distinct ...
+    // order by" on it would give them.
+    static QStringList Distintos(const QList<QString>& valores);
+    // The nature of revenue the product register keeps for a product code ("" when none).
+    QString natureza(const QString& produto);
+    // What block C writes that block 0 declares, gathered as block C writes it.
+    void participante(const db::Cursor& nota, int primeira);
+    void declaraBloco0();
     bool cumulativo() const { return cumulativo_; }
     void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
               bool exportacao, const QString& produto);
@@ -288,7 +296,7 @@ private:
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
     void GeraBlocoC();
     void GeraBlocoM();
-    void Gera0111();
+
     void GeraApuracao(const Apuracao& a, bool cofins);
     void GeraBloco9();
 
@@ -305,14 +313,36 @@ private:
     QHash<QString, QVariant> empresa_;
     Arquivo arq_;
     int TotalLinhas = 0;
-    // Invoice (series, number) -> the code of its text in 0450, which C110 refers to.
-    QHash<QString, QString> codigosTexto_;
+    // Block 0's lines made from what block C wrote: the recipients of its documents (0150),
+    // each once, and its texts (0450), numbered as C110 refers to them.
+    QList<QStringList> participantes_;
+    QSet<QString> participantesVistos_;
+    QList<QStringList> textos_;
     Apuracao pis_, cofins_;
     QStringList avisos_;
-    QStringList codigos_, unidadesItens_, cfops_;
+    // The product codes, units and CFOPs of block C's items, each distinct value once, in the
+    // order first written.
+    struct Distinto {
+        // The standard set: its hash of a short text costs a fraction of QHash's seeded one, and
+        // it is asked three times per item line.
+        std::unordered_set<std::u16string_view> vistos;
+        std::deque<QString> guardados;  // what the views point into
+        QList<QString> valores;
+        void soma(const QString& v)
+        {
+            const std::u16string_view k(reinterpret_cast<const char16_t*>(v.utf16()), size_t(v.size()));
+            if (vistos.count(k))
+                return;
+            const QString& g = guardados.emplace_back(v);
+            vistos.insert(std::u16string_view(reinterpret_cast<const char16_t*>(g.utf16()), size_t(g.size())));
+            valores << g;
+        }
+    };
+    Distinto codigosItens_, unidadesItens_, cfopsItens_;
     // Product code (upper case) -> the nature of its revenue without contribution, as the
-    // product register keeps it ("" when it keeps none).
+    // product register keeps it ("" when it keeps none), read once per code.
     QHash<QString, QString> naturezas_;
+    std::optional<db::Cursor> leNatureza_;
     // Products (as the items carry them) whose revenue without contribution has no nature,
     // each once, with the situation code it came under first.
     QStringList semNatureza_;
@@ -359,49 +389,76 @@ void Gerador::confereContador()
                             dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
 }
 
-void Gerador::leDistintos()
+QStringList Gerador::Distintos(const QList<QString>& valores)
 {
-    // One reading of the month's items for the three lists: the distinct combinations, few
-    // beside the items. The item date has no index, so every item row is read either way: in
-    // the table's own order, not through the code index that would jump to each row. Each list then takes its values as "select distinct ... order by" on
-    // the column would (the columns compare without case, in SQLite's way: ASCII letters
-    // folded, then byte by byte), Null and "" first.
-    auto c = db::OpenCursor(db_, QStringLiteral("select distinct cdbarra, un, cfop from nf_corpo not indexed where dte >= ? "
-                                                "and dte < ? and tipoprod = ?"),
-                            {ini_, fimExcl_, QStringLiteral("P")});
-    QList<QString> valores[3];
-    while (c.Next())
-        for (int i = 0; i < 3; ++i)
-            valores[i] << c.toString(i);
-    QStringList* destino[3] = {&codigos_, &unidadesItens_, &cfops_};
-    for (int i = 0; i < 3; ++i) {
-        QList<QPair<QByteArray, QString>> porChave;
-        QSet<QByteArray> chaves;
-        for (const QString& v : valores[i]) {
-            QByteArray chave = v.toUtf8();
-            for (char& ch : chave)
-                if (ch >= 'A' && ch <= 'Z')
-                    ch = char(ch - 'A' + 'a');
-            if (!chaves.contains(chave)) {
-                chaves.insert(chave);
-                porChave.append({chave, v});
-            }
-        }
-        std::sort(porChave.begin(), porChave.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        QSet<QString> vistos;
-        for (const auto& [chave, v] : porChave) {
-            // Null and "" are one unit to the register (and blanks around a code are no code).
-            if (!vistos.contains(v.toUpper())) {
-                vistos.insert(v.toUpper());
-                *destino[i] << v;
-            }
+    // The column compares without case, in SQLite's way (ASCII letters folded, then byte by
+    // byte), Null and "" first.
+    QList<QPair<QByteArray, QString>> porChave;
+    QSet<QByteArray> chaves;
+    for (const QString& v : valores) {
+        QByteArray chave = v.toUtf8();
+        for (char& ch : chave)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = char(ch - 'A' + 'a');
+        if (!chaves.contains(chave)) {
+            chaves.insert(chave);
+            porChave.append({chave, v});
         }
     }
+    std::sort(porChave.begin(), porChave.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList destino;
+    QSet<QString> vistos;
+    for (const auto& [chave, v] : porChave) {
+        // Null and "" are one unit to the register (and blanks around a code are no code).
+        if (!vistos.contains(v.toUpper())) {
+            vistos.insert(v.toUpper());
+            destino << v;
+        }
+    }
+    return destino;
+}
+
+QString Gerador::natureza(const QString& produto)
+{
+    const QString chave = produto.toUpper();
+    if (const auto it = naturezas_.constFind(chave); it != naturezas_.cend())
+        return *it;
+    // The external program keeps no nature of revenue: it is always this system's register's.
+    if (!leNatureza_)
+        leNatureza_.emplace(
+            db::OpenCursor(db_, QStringLiteral("select natrec from produtos where cdbarra = ?"), {QVariant()}));
+    leNatureza_->Rebind({produto});
+    const QString nat = leNatureza_->Next() ? vb::Trim(Texto(leNatureza_->value(0))) : QString();
+    naturezas_.insert(chave, nat);
+    return nat;
+}
+
+void Gerador::participante(const db::Cursor& c, int primeira)
+{
+    const QString codigo = Texto(c.value(primeira));
+    if (participantesVistos_.contains(codigo))
+        return;
+    participantesVistos_.insert(codigo);
+    // The document by its digits: 11 are a CPF, anything else goes as a CNPJ (an unmasked CNPJ
+    // has 14 characters, as many as a masked CPF). A foreign customer's "EXTERIOR" has none.
+    const QString doc = Digitos(Texto(c.value(primeira + 3)));
+    const bool cpf = doc.size() == 11;
+    // An invoice kept without the country is to a Brazilian customer; the layout requires the
+    // country.
+    QString pais = Texto(c.value(primeira + 2));
+    const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
+    if (pais.isEmpty())
+        pais = QStringLiteral("1058");
+    // The state registration by its digits: "ISENTO" and a non-contributor have none.
+    participantes_.append({codigo, Texto(c.value(primeira + 1)), pais, cpf ? QString() : doc, cpf ? doc : QString(),
+                           Digitos(Texto(c.value(primeira + 4))),
+                           exterior ? QString() : Texto(c.value(primeira + 5)) + Texto(c.value(primeira + 6)),
+                           QString(), Texto(c.value(primeira + 7)), Texto(c.value(primeira + 8)), QString(),
+                           Texto(c.value(primeira + 9))});
 }
 
 void Gerador::GeraBloco0()
 {
-    const int antes = arq_.linhas();
     const QString munEmpresa = E("cdUF") + E("CDcid");
     // A rectifying file names the receipt of the file it replaces; an original names none.
     const bool retifica = Primeiro(p_.finalidade) == u"1";
@@ -419,44 +476,31 @@ void Gerador::GeraBloco0()
     arq_.escreve(QStringLiteral("0110"), {vb::Trim(Primeiro(p_.tipoTributacao)), vb::Trim(Primeiro(p_.tipoCredito)),
                                           vb::Trim(Primeiro(p_.tipoContribuicao)),
                                           cumulativo() ? QStringLiteral("9") : QString()});
-    // The month's gross revenue is known once block C has read the documents: its line is
-    // written then, in its place here.
-    if (rateio_)
-        arq_.reserva(QStringLiteral("0111"));
-    arq_.escreve(QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")),
-                                          Digitos(E("RG")), munEmpresa, E("inscmun"), QString()});
+    // The rest of block 0 declares what block C writes (its recipients, products, units,
+    // CFOPs and texts, and the month's gross revenue): it is made from block C's own lines once
+    // they are written, and put here in its place.
+    arq_.reserva();
+}
 
-    // Participants: the recipients of the period's authorised invoices, each code once.
-    progresso(QStringLiteral("Informando os participantes....Registro 0150"));
-    {
-        auto c = db::OpenCursor(db_, QStringLiteral("select cdcli, nmcli, CDpais, cpf, RG, cdUF, CDCIDADE, rua, "
-                                                    "NRCLI, bairro from nf_dados where dte >= ? and dte < ? "
-                                                    "and ok = ? and processada = ? order by nmcli, serie, nfnr"),
-                                {ini_, fimExcl_, QStringLiteral("S"), QStringLiteral("S")});
-        QSet<QString> escritos;
-        while (c.Next()) {
-            const QString codigo = Texto(c.value(0));
-            if (escritos.contains(codigo))
-                continue;
-            escritos.insert(codigo);
-            // The document by its digits: 11 are a CPF, anything else goes as a CNPJ (an
-            // unmasked CNPJ has 14 characters, as many as a masked CPF). A foreign customer's
-            // "EXTERIOR" has none.
-            const QString doc = Digitos(Texto(c.value(3)));
-            const bool cpf = doc.size() == 11;
-            // An invoice kept without the country is to a Brazilian customer; the layout
-            // requires the country.
-            QString pais = Texto(c.value(2));
-            const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
-            if (pais.isEmpty())
-                pais = QStringLiteral("1058");
-            // The state registration by its digits: "ISENTO" and a non-contributor have none.
-            arq_.escreve(QStringLiteral("0150"),
-                         {codigo, Texto(c.value(1)), pais, cpf ? QString() : doc, cpf ? doc : QString(),
-                          Digitos(Texto(c.value(4))), exterior ? QString() : Texto(c.value(5)) + Texto(c.value(6)),
-                          QString(), Texto(c.value(7)), Texto(c.value(8)), QString(), Texto(c.value(9))});
-        }
+// The lines of block 0 after 0110, from what block C wrote; written in the place kept for them.
+void Gerador::declaraBloco0()
+{
+    QList<QPair<QString, QStringList>> l;
+    const auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
+    // 0111: the month's gross revenue by kind, the revenue of the outgoing items as PIS classes it.
+    if (rateio_) {
+        receitaBruta_ = {Centavos(pis_.receitaTributada), Centavos(pis_.receitaNaoTributada),
+                         Centavos(pis_.receitaExportacao), Centavos(pis_.receitaCumulativa)};
+        const auto& r = receitaBruta_;
+        l.append({QStringLiteral("0111"), {v(r[0]), v(r[1]), v(r[2]), v(r[3]), v(Centavos(r[0] + r[1] + r[2] + r[3]))}});
     }
+    l.append({QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")),
+                                       Digitos(E("RG")), E("cdUF") + E("CDcid"), E("inscmun"), QString()}});
+
+    // Participants: the recipients of block C's documents, each code once.
+    progresso(QStringLiteral("Informando os participantes....Registro 0150"));
+    for (const QStringList& p : participantes_)
+        l.append({QStringLiteral("0150"), p});
 
     // The products first: the unit each is registered in goes into 0190 beside the units of
     // the items, since 0200 refers to it.
@@ -473,17 +517,10 @@ void Gerador::GeraBloco0()
         // One reading prepared once and read again for each code of the month.
         auto produto = db::OpenCursor(
             base, externo ? QStringLiteral("select ncm, un, produto, cdgtin, Icms from produtos where ref = ?")
-                          : QStringLiteral("select ncm, un, dspro, cdgtin, Icms, natrec from produtos where cdbarra = ?"),
+                          : QStringLiteral("select ncm, un, dspro, cdgtin, Icms from produtos where cdbarra = ?"),
             {QVariant()});
-        // The external program keeps no nature of revenue: it comes from this system's own
-        // register of the same code.
-        std::optional<db::Cursor> natureza;
-        if (externo)
-            natureza.emplace(db::OpenCursor(db_, QStringLiteral("select natrec from produtos where cdbarra = ?"),
-                                            {QVariant()}));
-        leDistintos();
-        const QStringList& codigos = codigos_;
-        const QStringList& unidadesItens = unidadesItens_;
+        const QStringList codigos = Distintos(codigosItens_.valores);
+        const QStringList unidadesItens = Distintos(unidadesItens_.valores);
         // The unit of a code, null and blanks being the unit without code.
         auto cadastro = [this](const QString& un) {
             return vb::Trim(un).isEmpty()
@@ -508,15 +545,6 @@ void Gerador::GeraBloco0()
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
             const QString ncm = Texto(produto.value(0));
             const QString un = Texto(produto.value(1));
-            QString nat;
-            if (!natureza) {
-                nat = Texto(produto.value(5));
-            } else {
-                natureza->Rebind({codigo});
-                if (natureza->Next())
-                    nat = Texto(natureza->value(0));
-            }
-            naturezas_.insert(codigo.toUpper(), vb::Trim(nat));
             produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
                               Valor(produto.value(4), QStringLiteral("#0"))},
@@ -541,42 +569,33 @@ void Gerador::GeraBloco0()
                 throw semUnidade(un, unidades);
             const QString codigo = Texto(rs["un"].value());
             if (!codigo.isEmpty())
-                arq_.escreve(QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())});
+                l.append({QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())}});
         }
     }
 
     progresso(QStringLiteral("Informando os produtos/serviços....Registro 0200"));
     for (const Produto& pr : produtos)
-        arq_.escreve(QStringLiteral("0200"), pr.campos);
+        l.append({QStringLiteral("0200"), pr.campos});
 
     progresso(QStringLiteral("Informando os CFOPs....Registro 0400"));
-    for (const QString& cfop : cfops_) {
+    for (const QString& cfop : Distintos(cfopsItens_.valores)) {
         auto rs = db_.OpenRecordset(QStringLiteral("select cfop, natop from cfops where cfop = ?"), {cfop});
         if (rs.Eof())
             throw Interrompido{{QStringLiteral("Erro! CFOP não encontrado!\r\nCódigo ->") + cfop, dlg::vbCritical,
                                 Parada::Grade::Nenhuma, {}, cfop}};
-        arq_.escreve(QStringLiteral("0400"), {Texto(rs["cfop"].value()), Texto(rs["natop"].value())});
+        l.append({QStringLiteral("0400"), {Texto(rs["cfop"].value()), Texto(rs["natop"].value())}});
     }
 
-    // Each text gets a code of its own, numbered in the file: the invoice number would repeat
-    // across series and outgrow the field's six characters.
+    // Each text has the code C110 gave it, numbered in the file: the invoice number would
+    // repeat across series and outgrow the field's six characters.
     progresso(QStringLiteral("Informando Inf.Complementar....Registro 0450"));
-    {
-        auto c = db::OpenCursor(db_, QStringLiteral("select serie, nfnr, MSG1, MSG2, MSG3, msg4 from nf_dados "
-                                                    "where dte >= ? and dte < ? order by nmcli, serie, nfnr"),
-                                {ini_, fimExcl_});
-        while (c.Next()) {
-            const QString texto = TextoMensagens(c, 2);
-            if (texto.isEmpty())
-                continue;
-            const QString codigo = QString::number(codigosTexto_.size() + 1);
-            codigosTexto_.insert(ChaveNota(c.value(0), c.value(1)), codigo);
-            arq_.escreve(QStringLiteral("0450"), {codigo, texto});
-        }
-    }
+    for (const QStringList& t : textos_)
+        l.append({QStringLiteral("0450"), t});
 
-    const int n = arq_.linhas() - antes + 1;
-    arq_.escreve(QStringLiteral("0990"), {QString::number(n)});
+    // 0000, 0001, 0100 and 0110 stand before these lines, and 0990 counts itself.
+    const int n = 4 + int(l.size()) + 1;
+    l.append({QStringLiteral("0990"), {QString::number(n)}});
+    arq_.preenche(l);
     TotalLinhas += n;
 }
 
@@ -612,15 +631,15 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
     } else if (codigo >= 4 && codigo <= 9) {
         // The revenue is told by the nature of each product's revenue, a code of 3 characters
         // of the authority's table for its situation code; without it the file is refused.
-        QString natureza = naturezas_.value(produto.toUpper());
-        if (natureza.size() != 3) {
+        QString nat = natureza(produto);
+        if (nat.size() != 3) {
             if (!semNaturezaVistos_.contains(produto.toUpper())) {
                 semNaturezaVistos_.insert(produto.toUpper());
                 semNatureza_ << vb::Trim(produto) + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
             }
-            natureza.clear();
+            nat.clear();
         }
-        a.semContribuicao[codigo][natureza] += receita;
+        a.semContribuicao[codigo][nat] += receita;
     }
 }
 
@@ -657,7 +676,8 @@ void Gerador::GeraBlocoC()
     auto notas = db::OpenCursor(db_, QStringLiteral("select serie, nfnr, ok, finemis, tipop, cdcli, "
                                                     "Chave, dte, dts, fp, tipofrete, vrnf, VRDESC, vrtlprod, VRFRETE, "
                                                     "VRSEG, outrasdesp, bcicms, vricms, bcicmsst, vricmsst, vripi, "
-                                                    "vpis, vcofins, MSG1, MSG2, MSG3, msg4 from nf_dados "
+                                                    "vpis, vcofins, MSG1, MSG2, MSG3, msg4, cdcli, nmcli, CDpais, "
+                                                    "cpf, RG, cdUF, CDCIDADE, rua, NRCLI, bairro from nf_dados "
                                                     "where dte >= ? and dte < ? order by nmcli, serie, nfnr, rowid"),
                                 {ini_, fimExcl_});
     // The items of each invoice, in the order they were written, through one reading prepared
@@ -715,10 +735,16 @@ void Gerador::GeraBlocoC()
 
         // Cancelled, denied and voided numbers carry only what identifies them (a voided number
         // has no key); every other field stays empty.
+        // A model-1 invoice keeps no access key (its "NT" is no key): model 01, without one. A
+        // voided number has no key either, and is an NF-e's.
+        const QString chave = Texto(notas.value(ChaveN));
+        const bool modelo1 = situacao != u"05" && cat52::Modelo1(chave);
+        const QString modelo = modelo1 ? QStringLiteral("01") : QStringLiteral("55");
+        const QString chaveNFe = modelo1 ? QString() : chave;
         if (situacao != u"00" && situacao != u"06") {
-            QStringList c100 = {indOper, QStringLiteral("0"), QString(), QStringLiteral("55"), situacao,
+            QStringList c100 = {indOper, QStringLiteral("0"), QString(), modelo, situacao,
                                 Texto(serie), Texto(nfnr),
-                                situacao == u"05" ? QString() : Texto(notas.value(ChaveN))};
+                                situacao == u"05" ? QString() : chaveNFe};
             for (int i = 10; i <= 29; ++i)
                 c100 << QString();
             arq_.escreve(QStringLiteral("C100"), c100);
@@ -742,8 +768,8 @@ void Gerador::GeraBlocoC()
                                       ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
                                   : fp.mid(4, 1) == u"0" ? QStringLiteral("0")
                                                          : QStringLiteral("1");
-        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), QStringLiteral("55"),
-                            situacao, Texto(serie), Texto(nfnr), Texto(notas.value(ChaveN)),
+        QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), modelo,
+                            situacao, Texto(serie), Texto(nfnr), chaveNFe,
                             Data(notas.value(dteN)), Data(notas.value(dtsN))};
         c100.reserve(29);
         c100 << Valor(notas.value(vrnfN), QStringLiteral("################0.00")) << pagamento
@@ -762,16 +788,24 @@ void Gerador::GeraBlocoC()
              << Valor(notas.value(vcofinsN), QStringLiteral("###########0.00")) << QStringLiteral("0,00")
              << QStringLiteral("0,00");
         arq_.escreve(QStringLiteral("C100"), c100);
+        participante(notas, MSG1N + 4);
 
         const QString texto = TextoMensagens(notas, MSG1N);
         if (!texto.isEmpty())
-            arq_.escreve(QStringLiteral("C110"), {codigosTexto_.value(ChaveNota(serie, nfnr)), texto});
+        {
+            // Its text gets the next code of 0450, which declares it.
+            textos_.append({QString::number(textos_.size() + 1), texto});
+            arq_.escreve(QStringLiteral("C110"), textos_.last());
+        }
 
         const bool saida = indOper == u"1";
         int numero = 1;
         for (const ItemNota& i : doc) {
             if (!i.produto)
                 continue;
+            codigosItens_.soma(i.cdbarra);
+            unidadesItens_.soma(i.un);
+            cfopsItens_.soma(i.cfop);
             // The IPI situation of the direction: taxed or not, incoming or outgoing.
             const QString cstIpi = i.ipi == 0 ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
                                               : (saida ? QStringLiteral("50") : QStringLiteral("00"));
@@ -1007,15 +1041,6 @@ void Gerador::GeraBlocoM()
 }
 
 // 0111: the month's gross revenue by kind, the revenue of the outgoing items as PIS classes it.
-void Gerador::Gera0111()
-{
-    receitaBruta_ = {Centavos(pis_.receitaTributada), Centavos(pis_.receitaNaoTributada),
-                     Centavos(pis_.receitaExportacao), Centavos(pis_.receitaCumulativa)};
-    const auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
-    const auto& r = receitaBruta_;
-    arq_.preenche({v(r[0]), v(r[1]), v(r[2]), v(r[3]), v(Centavos(r[0] + r[1] + r[2] + r[3]))});
-}
-
 void Gerador::GeraBloco9()
 {
     progresso(QStringLiteral("Gerando Informações do Bloco 9"));
@@ -1043,8 +1068,7 @@ Resultado Gerador::executa(const QString& caminho)
         GeraBloco0();
         GeraBlocoVazio(QStringLiteral("A001"), QStringLiteral("A990"), {});
         GeraBlocoC();
-        if (rateio_)
-            Gera0111();
+        declaraBloco0();
         GeraBlocoVazio(QStringLiteral("D001"), QStringLiteral("D990"), QStringLiteral("Gerando Informações do Bloco D"));
         GeraBlocoVazio(QStringLiteral("F001"), QStringLiteral("F990"), QStringLiteral("Gerando Informações do Bloco F"));
         // Block I (financial institutions) came with the layout of 07/2013; block P (contribution
@@ -1087,7 +1111,9 @@ Resultado Gerador::executa(const QString& caminho)
         r.erro = QStringLiteral("Falha ao gravar o arquivo ") + caminho + QStringLiteral(": ") + arq_.erro();
         return r;
     }
-    r.completo = true;
+    // The file as written, against the layout's rules, before it is called complete.
+    r.erro = conferencia::ConfereGravado(conferencia::Tipo::Contribuicoes, caminho);
+    r.completo = r.erro.isEmpty();
     return r;
 }
 

@@ -45,7 +45,7 @@ struct Parada {
 };
 
 struct Resultado {
-    bool completo = false;          // the file is in place under its name
+    bool completo = false;          // the file is in place under its name and passed the layout's check
     QString caminho;
     int linhas = 0;                 // lines of the complete file
     std::optional<Parada> parada;   // stopped on bad data: no file written
@@ -85,7 +85,8 @@ QStringList ListasSemEscolha(const Parametros& p);
 // Writes the file at caminho (created anew; a stop or a failure leaves any earlier file
 // under that name as it was). Lists without a choice (ListasSemEscolha), company data the
 // layout requires, and items without contribution whose product keeps no nature of revenue
-// stop the run: no file is written with a required field left empty. dados is dados.mdb; the company row is read from it.
+// stop the run: no file is written with a required field left empty. The file written is checked
+// against the layout (conferencia): one that fails is removed and erro names its faults. dados is dados.mdb; the company row is read from it.
 Resultado Gera(db::Database& dados, const Parametros& p, const QString& caminho,
                const Observador& obs = {});
 

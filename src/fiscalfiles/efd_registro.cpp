@@ -199,7 +199,7 @@ bool Arquivo::abre(const QString& caminho)
     linhas_ = 0;
     codigos_.clear();
     contagem_.clear();
-    reservado_.clear();
+    reservado_ = false;
     adiado_.reset();
     if (!w_->open(caminho, text::OpenMode::Output, true)) {
         erro_ = w_->errorText();
@@ -216,7 +216,7 @@ void Arquivo::escreve(const QString& codigo, const QStringList& campos)
     // One line buffer for the whole file.
     MontaLinha(linha_, codigo, campos);
     linha_ += "\r\n";
-    if (reservado_.isEmpty())
+    if (!reservado_)
         w_->WriteBytes(linha_);
     else
         adia(linha_);
@@ -241,24 +241,36 @@ void Arquivo::adia(const QByteArray& linha)
         adiado_.reset();  // conclui() then finds the lines missing
 }
 
-void Arquivo::reserva(const QString& codigo)
+void Arquivo::reserva()
 {
-    if (!w_ || !reservado_.isEmpty())
+    if (!w_ || reservado_)
         return;
     adiado_ = fs::OpenScratch();
-    reservado_ = codigo;
-    conta(codigo);
+    reservado_ = true;
+    posicao_ = codigos_.size();
 }
 
-void Arquivo::preenche(const QStringList& campos)
+void Arquivo::preenche(const QList<QPair<QString, QStringList>>& linhas)
 {
-    if (!w_ || reservado_.isEmpty())
+    if (!w_ || !reservado_)
         return;
-    MontaLinha(linha_, reservado_, campos);
-    linha_ += "\r\n";
     if (!adiado_ || !adiado_->flush() || !adiado_->seek(0))
         return;  // the place stays unfilled: conclui() refuses the file
-    w_->WriteBytes(linha_);
+    qsizetype posicao = posicao_;
+    for (const auto& [codigo, campos] : linhas) {
+        MontaLinha(linha_, codigo, campos);
+        linha_ += "\r\n";
+        w_->WriteBytes(linha_);
+        ++linhas_;
+        // Block 9 lists the registers in the order of the file.
+        auto it = contagem_.find(codigo);
+        if (it == contagem_.end()) {
+            contagem_.insert(codigo, 1);
+            codigos_.insert(posicao++, codigo);
+        } else {
+            ++*it;
+        }
+    }
     // One buffer for the whole copy: fresh memory for each piece would be as dear as the lines
     // held in memory.
     QByteArray bloco(qsizetype(1) << 20, Qt::Uninitialized);
@@ -267,7 +279,7 @@ void Arquivo::preenche(const QStringList& campos)
         w_->WriteBytes(QByteArray::fromRawData(bloco.constData(), qsizetype(lidos)));
     if (lidos < 0)
         return;
-    reservado_.clear();
+    reservado_ = false;
     adiado_.reset();
 }
 
@@ -275,9 +287,9 @@ bool Arquivo::conclui()
 {
     if (!w_)
         return false;
-    if (!reservado_.isEmpty()) {
+    if (reservado_) {
         // A kept place never filled would leave the file without its lines.
-        erro_ = QStringLiteral("registro ") + reservado_ + QStringLiteral(" não preenchido");
+        erro_ = QStringLiteral("linhas reservadas do bloco 0 não preenchidas");
         descarta();
         return false;
     }

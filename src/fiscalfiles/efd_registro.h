@@ -39,11 +39,11 @@ class Arquivo {
 public:
     bool abre(const QString& caminho);
     void escreve(const QString& codigo, const QStringList& campos);
-    // Keeps the place of one line whose values are known only later (a register of block 0
-    // made from the documents of block C): the line counts from here, and the lines after it
-    // wait in a temporary file until preenche() writes it and them, so the file keeps its order.
-    void reserva(const QString& codigo);
-    void preenche(const QStringList& campos);
+    // Keeps the place of lines known only later (block 0 declares what block C writes): the
+    // lines after it wait in a temporary file until preenche() writes the kept ones and then
+    // them, so the file keeps its order, and the kept registers count in their place.
+    void reserva();
+    void preenche(const QList<QPair<QString, QStringList>>& linhas);
     // Lines written so far.
     int linhas() const { return linhas_; }
     // Register codes in the order of their first line, and how many lines carry each.
@@ -64,7 +64,8 @@ private:
     QHash<QString, int> contagem_;
     QString erro_;
     QByteArray linha_;  // the line being written
-    QString reservado_;  // the code of the line kept by reserva(), until preenche()
+    bool reservado_ = false;  // a place kept by reserva(), until preenche()
+    qsizetype posicao_ = 0;   // where its registers stand among codigos_
     // The lines written after it meanwhile, kept in a temporary file: the month's documents
     // held in memory would cost more than writing them twice.
     std::unique_ptr<QFile> adiado_;

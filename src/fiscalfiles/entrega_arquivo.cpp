@@ -47,6 +47,16 @@ int Conclui(const QString& titulo, const QString& caminho, const QStringList& li
     return e;
 }
 
+bool ConfereLeiaute(conferencia::Tipo tipo, const QStringList& linhas)
+{
+    const QStringList faltas = conferencia::ConfereLinhas(tipo, linhas);
+    if (faltas.isEmpty())
+        return true;
+    dlg::MsgBox(QStringLiteral("Erro! O arquivo não foi gerado.\r\n") + conferencia::Mensagem(faltas), dlg::vbCritical,
+                dlg::kAtencao);
+    return false;
+}
+
 bool CamposPreenchidos(const QStringList& faltam)
 {
     if (faltam.isEmpty())

@@ -3,6 +3,8 @@
 // window of the workstation's channel gets it for the first.
 #pragma once
 
+#include "fiscalfiles/conferencia_arquivo.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +27,10 @@ void EnviaPorEmail(const QString& pasta, const QString& padrao, const QString& a
 // Returns the choice, or -1 when the file was not written.
 int Conclui(const QString& titulo, const QString& caminho, const QStringList& linhas,
             const std::function<void()>& email);
+
+// The lines of a stock file checked against their layout before the run is called done: false,
+// with the faults named in a message, when they fail.
+bool ConfereLeiaute(conferencia::Tipo tipo, const QStringList& linhas);
 
 // Before anything is made: the labels of the boxes that fill fields the layout requires and
 // stand empty, named in one warning ("Erro! Preencha: ..."). True when none is empty.

@@ -270,11 +270,13 @@ void frmEFD_7475::Command1_Click()
     processando_ = false;
     if (!ok)
         return;
-    dlg::MsgBox(QStringLiteral("Processado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
-
     QStringList linhas;
     for (int k = 0; k < List1->count(); ++k)
         linhas << List1->item(k)->text();
+    if (!entrega::ConfereLeiaute(conferencia::Tipo::Sintegra, linhas))
+        return;
+    dlg::MsgBox(QStringLiteral("Processado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
+
     entrega::Conclui(QStringLiteral("SINTEGRA - INVENTÁRIO"), caminho, linhas, [&] { enviaPorEmail(caminho); });
 }
 

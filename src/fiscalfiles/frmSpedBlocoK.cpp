@@ -150,6 +150,8 @@ void frmSpedBlocoK::Command1_Click()
                         nomes.join(QStringLiteral("\r\n")),
                     dlg::vbExclamation, dlg::kAtencao);
     }
+    if (!entrega::ConfereLeiaute(conferencia::Tipo::BlocoK, linhas))
+        return;
     dlg::MsgBox(QStringLiteral("Processado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
     const QString nome = blocok::NomeArquivo(c.cnpj, c.inicio);
     const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("SPED"));

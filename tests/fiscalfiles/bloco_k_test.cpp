@@ -142,6 +142,23 @@ TEST_F(BlocoK, EscolhasRepetidasAteValerENadaGravaComDois)
     EXPECT_EQ(w.List1->count(), 6);
 }
 
+// A line the layout refuses (a product without its code gives a K200 without COD_ITEM) is
+// named before anything is written: no "Processado com sucesso!", no question, no file.
+TEST_F(BlocoK, LinhaForaDoLeiauteNaoEProcessada)
+{
+    produto("A1", 3);
+    produto("", 2);
+    frmSpedBlocoK w;
+    w.Load();
+    s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"
+                  "linha 5, registro K200: COD_ITEM vazio"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+    EXPECT_FALSE(fs::FileExists(arquivo()));
+}
+
 TEST_F(BlocoK, SalvaComUmESubstitui)
 {
     produto("A1", 3);

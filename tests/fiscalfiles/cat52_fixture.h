@@ -56,8 +56,8 @@ struct Cat52Install : EfdInstall {
                  {"nmcli", "Empresa Compradora"}, {"cidade", "Campinas"}, {"uf", "SP"}, {"cep", QVariant()},
                  {"vrnf", 1234567.8}, {"vricms", QVariant()}});
         item("124", {{"cfop", "1202"}, {"vrt", 1234567.8}}, "2");
-        // A complementary invoice without a recipient document, exit date, time or operation type.
-        modelo1({{"nfnr", "126"}, {"dte", "2024-03-20"}, {"dts", QVariant()}, {"hr", QVariant()}, {"cfop1", "6102"},
+        // A complementary invoice without a recipient document, time or operation type.
+        modelo1({{"nfnr", "126"}, {"dte", "2024-03-20"}, {"dts", "2024-03-20"}, {"hr", QVariant()}, {"cfop1", "6102"},
                  {"tipop", QVariant()}, {"finemis", 2}, {"cpf", ""}, {"nmcli", "Sem Documento"}, {"vrnf", 10}});
         item("126", {{"st", "90"}, {"qtde", QVariant()}, {"cfop", QVariant()}, {"vrt", 10}});
         // A foreign customer: no Brazilian document.

@@ -7,6 +7,7 @@
 #include "golden_fiscal.h"
 #include "platform/fs.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 class Cat52Arquivo : public ::testing::Test {
@@ -86,16 +87,18 @@ TEST_F(Cat52Arquivo, MesConfereComOArquivoDeReferenciaCampoACampo)
         // operation, no postal code and no ICMS value: the run goes on.
         {7, 4, ""}, {7, 5, "2"}, {7, 6, "124"}, {7, 9, "0"}, {7, 10, "1202"}, {7, 13, "98765432000198"},
         {7, 21, ""}, {9, 2, "1234567,80"}, {9, 3, "0,00"},
-        // The complementary one: no exit date, no time, no operation type, no document; an item
-        // without quantity or CFOP.
-        {12, 4, "VENDA FORA DO ESTADO"}, {12, 7, "20/03/2024"}, {12, 8, ""}, {12, 9, "0"}, {12, 13, ""},
+        // The complementary one: no time, no operation type, no document; an item without
+        // quantity or CFOP.
+        {12, 4, "VENDA FORA DO ESTADO"}, {12, 7, "20/03/2024"}, {12, 8, "20/03/2024"}, {12, 9, "0"}, {12, 13, ""},
         {13, 3, " CFOP "}, {13, 6, "0,0000"}, {13, 9, "090"},
         // The foreign customer: no document, never "EXERIR".
         {17, 6, "128"}, {17, 7, "31/03/202417:45:10"}, {17, 10, "7102"}, {17, 13, ""}, {17, 14, "Importadora del Sur"},
         {17, 20, "EX"}, {18, 2, "E1"}, {20, 2, "E3"},
-        // The model-1 invoice cancelled in the month: its cancellation's date, no time, no CFOP.
-        {24, 2, "C"}, {24, 3, "Erro de digitacao do cliente"}, {24, 4, ""}, {24, 5, "1"}, {24, 6, "129"},
-        {24, 7, "15/03/2024"}, {24, 8, "15/03/2024"}, {24, 9, "0"}, {24, 10, ""}, {24, 13, "98765432000198"},
+        // The model-1 invoice cancelled in the month: its cancellation's date, no time; the
+        // cancellation keeps no CFOP, so the invoice's and its nature.
+        {24, 2, "C"}, {24, 3, "Erro de digitacao do cliente"}, {24, 4, "VENDA DE MERCADORIA"}, {24, 5, "1"},
+        {24, 6, "129"}, {24, 7, "15/03/2024"}, {24, 8, "15/03/2024"}, {24, 9, "0"}, {24, 10, "5102"},
+        {24, 13, "98765432000198"},
         {24, 16, "10"}, {24, 21, "13010000"},
         // A keyed one: its own CFOP and time; a CNPJ stored bare gives its 14 digits.
         {25, 3, "Cancelada a pedido"}, {25, 4, "VENDA FORA DO ESTADO"}, {25, 7, "25/03/202410:15:00"},
@@ -175,6 +178,70 @@ TEST_F(Cat52Arquivo, FalhaNoMeioDoArquivoNaoTocaOArquivoAnterior)
     EXPECT_FALSE(r.erro.isEmpty());
     EXPECT_EQ(lerArquivo(inst.arquivoMarco()), anterior);
     EXPECT_EQ(inst.arquivosNfp(), QStringList{"12345678000195M132024.txt"});
+}
+
+// The file is checked against its layout before it is called complete: an invoice without its
+// exit date, or a cancellation without a CFOP of its own or of the invoice it cancels, stops
+// it; the message names the record and the value, and nothing is left under the name. A
+// cancellation that keeps no CFOP takes its invoice's.
+TEST_F(Cat52Arquivo, DocumentoForaDoLeiauteNaoGeraOArquivo)
+{
+    const struct {
+        const char* nome;
+        std::function<void(const Cat52Install&)> prepara;
+        const char* falta;  // "" when the file passes
+    } casos[] = {
+        {"nota sem data de saída",
+         [](const Cat52Install& i) {
+             i.modelo1({{"nfnr", "140"}, {"dte", "2024-03-05"}, {"dts", QVariant()}, {"cfop1", "5102"}});
+             i.item("140", {});
+         },
+         "linha 2, registro 20: data de saída \"\" vazia ou inválida na nota 140"},
+        {"cancelamento sem CFOP nem nota",
+         [](const Cat52Install& i) {
+             i.insere("nf_cancelada", {{"serie", "1"}, {"nfnr", "79"}, {"dtc", "2024-03-31"}, {"tipop", "0"}});
+         },
+         "linha 2, registro 20: CFOP \"\" vazio ou inválido na nota 79"},
+        {"cancelamento com o CFOP da nota",
+         [](const Cat52Install& i) {
+             i.modelo1({{"nfnr", "141"}, {"dte", "2024-02-28"}, {"cfop1", "6102"}});
+             i.insere("nf_cancelada", {{"serie", "1"}, {"nfnr", "141"}, {"dtc", "2024-03-01"}, {"tipop", "0"}});
+         },
+         ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cat52Install i;
+        ASSERT_TRUE(fs::CreateFolder(i.nfp()));
+        c.prepara(i);
+        const auto r = cat52::Gera(*i.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31}, i.arquivoMarco());
+        if (*c.falta) {
+            EXPECT_FALSE(r.completo);
+            EXPECT_TRUE(r.erro.contains(Q(c.falta))) << r.erro.toStdString();
+            EXPECT_EQ(i.arquivosNfp(), QStringList());
+        } else {
+            ASSERT_TRUE(r.completo) << r.erro.toStdString();
+            EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(i.arquivoMarco()), QStringList());
+            EXPECT_EQ(text::ReadAllLines(i.arquivoMarco())->value(1).section(u'|', 3, 9),
+                      "VENDA FORA DO ESTADO|1|141|01/03/2024|01/03/2024|1|6102");
+        }
+    }
+}
+
+// The model by the stored key, as both files that list invoices read it (this one and the
+// contributions file's C100): a model-1 invoice keeps "NT" or nothing, an NF-e its 44 digits.
+TEST(Cat52Rotinas, Modelo1PelaChaveGuardada)
+{
+    const QString chave = "35240312345678000195550010000010011000000010";
+    const struct {
+        QString guardada;
+        bool modelo1;
+    } casos[] = {
+        {"NT", true}, {"", true}, {"   ", true}, {chave, false}, {" " + chave + " ", false},
+        {chave.left(43), true}, {chave + "1", true},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cat52::Modelo1(c.guardada), c.modelo1) << c.guardada.toStdString();
 }
 
 TEST(Cat52Rotinas, NomeDoArquivoPeloMesDoPrimeiroDia)

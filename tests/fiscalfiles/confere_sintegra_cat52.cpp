@@ -435,10 +435,13 @@ QStringList ConfereCat52(const QByteArray& arquivo)
                 f << QStringLiteral("linha %1: data %2 fora do período").arg(n).arg(campo(7).left(10));
             if (!hora.isEmpty() && !QTime::fromString(hora, QStringLiteral("HH:mm:ss")).isValid())
                 f << QStringLiteral("linha %1: hora \"%2\" inválida").arg(n).arg(hora);
+            // The exit date is every document's, a cancellation's too.
+            if (!DataCat52(campo(8).left(10)))
+                f << QStringLiteral("linha %1: data de saída \"%2\" inválida").arg(n).arg(campo(8));
             if (campo(9) != u"0" && campo(9) != u"1")
                 f << QStringLiteral("linha %1: tipo de operação \"%2\"").arg(n).arg(campo(9));
             const QString cfop = campo(10);
-            if ((sit == u"I" || !cfop.isEmpty()) && (cfop.size() != 4 || !SoDigitos(cfop) || cfop[0] < u'1' || cfop[0] > u'7'))
+            if ((cfop.size() != 4 || !SoDigitos(cfop) || cfop[0] < u'1' || cfop[0] > u'7'))
                 f << QStringLiteral("linha %1: CFOP \"%2\" inválido").arg(n).arg(cfop);
             const QString doc = campo(13);
             if (!doc.isEmpty() && !(doc.size() == 11 ? CpfValido(doc) : CnpjValido(doc)))

@@ -145,6 +145,8 @@ TEST(ConfereFiscal, Cat52AcusaCadaFalta)
         {"total incoerente", [](QStringList& l) { l[5] = Campo(l[5], 6, "30,00"); }, "totais da nota"},
         {"quantidade sem 4 casas", [](QStringList& l) { l[2] = Campo(l[2], 6, "2,00"); }, "fora do formato"},
         {"CFOP vazio na emitida", [](QStringList& l) { l[1] = Campo(l[1], 10, ""); }, "CFOP"},
+        {"CFOP vazio na cancelada", [](QStringList& l) { l[8] = Campo(l[8], 10, ""); }, "CFOP \"\""},
+        {"sem data de saída", [](QStringList& l) { l[1] = Campo(l[1], 8, ""); }, "data de saída \"\""},
         {"sem 90", [](QStringList& l) { l.removeLast(); }, "registro 90"},
     };
     for (const auto& c : casos) {

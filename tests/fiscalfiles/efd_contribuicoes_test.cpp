@@ -1,6 +1,7 @@
 // The contributions file written from the invoice tables: golden files for a table of periods,
 // block 9 recounted from each file, the stops on a missing code and the external product base.
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "fiscalfiles/efd_registro.h"
 #include "platform/fs.h"
@@ -259,8 +260,9 @@ TEST_F(EfdContribuicoes, SituacoesDasNotas)
     EXPECT_EQ(registros("C170").size(), 1);
     EXPECT_EQ(gera().avisos, QStringList{Q("NF 26 série 1 fora do arquivo: nota só de serviços (sem itens de "
                                            "mercadoria).")});
-    // Only the authorised invoices bring their recipients.
-    EXPECT_EQ(registros("0150").size(), 2);
+    // Only the invoices block C writes with their goods bring their recipients: not the
+    // services-only one.
+    EXPECT_EQ(registros("0150").size(), 1);
 }
 
 TEST_F(EfdContribuicoes, NotaComMensagensEItens)
@@ -461,24 +463,28 @@ TEST(EfdCampos, TextosEValores)
 
 }  // namespace
 
-TEST(EfdArquivo, LinhaReservadaSaiNoSeuLugarEContaNoBloco9)
+TEST(EfdArquivo, LinhasReservadasSaemNoSeuLugarEContamNoBloco9)
 {
     QTemporaryDir dir;
     const QString caminho = dir.path() + "/a.txt";
     efd::Arquivo a;
     ASSERT_TRUE(a.abre(caminho));
     a.escreve("0000", {"x"});
-    a.reserva("0111");
+    a.reserva();
     a.escreve("C100", {"1"});
     a.escreve("C100", {"2"});
-    EXPECT_EQ(a.linhas(), 4);
-    a.preenche({"5", "6"});
+    EXPECT_EQ(a.linhas(), 3);
+    a.preenche({{"0111", {"5", "6"}}, {"0150", {"7"}}, {"0150", {"8"}}});
+    EXPECT_EQ(a.linhas(), 6);
     a.escreve("C990", {"4"});
     efd::EscreveBloco9(a);
     ASSERT_TRUE(a.conclui()) << a.erro().toStdString();
     const QStringList l = text::ReadAllLines(caminho).value_or(QStringList());
-    EXPECT_EQ(l.mid(0, 5), (QStringList{"|0000|x|", "|0111|5|6|", "|C100|1|", "|C100|2|", "|C990|4|"}));
-    EXPECT_EQ(l.mid(6, 4), (QStringList{"|9900|0000|1|", "|9900|0111|1|", "|9900|C100|2|", "|9900|C990|1|"}));
+    EXPECT_EQ(l.mid(0, 7),
+              (QStringList{"|0000|x|", "|0111|5|6|", "|0150|7|", "|0150|8|", "|C100|1|", "|C100|2|", "|C990|4|"}));
+    // Block 9 lists the registers in the file's order, the kept ones in their place.
+    EXPECT_EQ(l.mid(8, 5), (QStringList{"|9900|0000|1|", "|9900|0111|1|", "|9900|0150|2|", "|9900|C100|2|",
+                                        "|9900|C990|1|"}));
     EXPECT_EQ(l.last(), QString("|9999|%1|").arg(l.size()));
 
     // A place never filled leaves no file: its lines would be missing.
@@ -486,9 +492,61 @@ TEST(EfdArquivo, LinhaReservadaSaiNoSeuLugarEContaNoBloco9)
     efd::Arquivo b;
     ASSERT_TRUE(b.abre(outro));
     b.escreve("0000", {"x"});
-    b.reserva("0111");
+    b.reserva();
     b.escreve("C100", {"1"});
     EXPECT_FALSE(b.conclui());
     EXPECT_FALSE(b.erro().isEmpty());
     EXPECT_FALSE(QFile::exists(outro));
+}
+
+// The program's own check of a written file, rule by rule, over the reference file of one
+// invoice with one line changed, dropped or added: each fault names the register and the value.
+TEST(ConferenciaEfd, CadaRegraNomeiaORegistroEOValor)
+{
+    const QString golden = QString(NORDELIX_SOURCE_DIR) + "/tests/fiscalfiles/golden/efd_uma_nota.txt";
+    const QByteArray bom = Le(golden);
+    ASSERT_FALSE(bom.isEmpty());
+    EXPECT_EQ(conferencia::Confere(conferencia::Tipo::Contribuicoes, bom), QStringList());
+    const struct {
+        const char* de;  // a line's text, or "" to add para as a line before 0990
+        const char* para;  // its replacement ("" drops it)
+        const char* falta;
+    } casos[] = {
+        // Every code used declared in block 0, and nothing declared that none uses.
+        {"|0150|7|", "", "registro C100: COD_PART \"7\" não declarado em nenhum registro 0150"},
+        {"|C170|1|P001|", "|C170|1|P009|", "registro C170: COD_ITEM \"P009\" não declarado em nenhum registro 0200"},
+        {"|KG|1234485,00|", "|CX|1234485,00|", "registro C170: UNID \"CX\" não declarado em nenhum registro 0190"},
+        {"|5102|5102|", "|5102|5405|", "registro C170: COD_NAT \"5405\" não declarado em nenhum registro 0400"},
+        {"|C110|1|", "|C110|2|", "registro C110: COD_INF \"2\" não declarado em nenhum registro 0450"},
+        {"", "|0450|2|Sem uso|", "registro 0450: código \"2\" declarado, mas nenhum registro do arquivo o usa"},
+        // The key by the model: 44 digits for an NF-e, none for model 01.
+        {"|55|00|1|1001|35240312345678000195550010000010011000000010|", "|55|00|1|1001|NT|",
+         "registro C100: CHV_NFE \"NT\" não é a chave de 44 dígitos do modelo 55"},
+        {"|55|00|1|1001|", "|01|00|1|1001|", "registro C100: CHV_NFE \"35240312345678000195550010000010011000000010\" num documento do modelo 01"},
+        // Required fields.
+        {"|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|", "||12345678000195|SP|3550308||00|2|",
+         "linha 1, registro 0000: NOME vazio"},
+        {"|31032024|31032024|1234567,89|", "||31032024|1234567,89|", "registro C100: DT_DOC vazio"},
+        // The counts of the closing registers and of block 9.
+        {"|C990|7|", "|C990|8|", "registro C990: QTD_LIN \"8\" não é o total de 7 linhas do bloco"},
+        {"|9900|C170|2|", "|9900|C170|3|", "registro 9900: QTD_REG_BLC \"3\" do registro C170; o arquivo tem 2"},
+        {"|9999|93|", "|9999|94|", "registro 9999: QTD_LIN \"94\" não é o total de 93 linhas do arquivo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta);
+        QByteArray trocado = bom;
+        const QByteArray de = text::EncodeCp1252(Q(c.de)), para = text::EncodeCp1252(Q(c.para));
+        if (de.isEmpty()) {
+            trocado.replace("|0990|", para + "\r\n|0990|");
+        } else if (para.isEmpty()) {
+            const qsizetype ini = trocado.indexOf(de);
+            ASSERT_GE(ini, 0);
+            trocado.remove(ini, trocado.indexOf('\n', ini) - ini + 1);
+        } else {
+            ASSERT_TRUE(trocado.contains(de));
+            trocado.replace(de, para);
+        }
+        const QStringList faltas = conferencia::Confere(conferencia::Tipo::Contribuicoes, trocado);
+        EXPECT_TRUE(faltas.join('\n').contains(Q(c.falta))) << faltas.join('\n').toStdString();
+    }
 }

@@ -203,11 +203,12 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
     for (const QString& u : RegistrosDoMes(l, "0190"))
         unidades << u.section('|', 2, 2);
     EXPECT_EQ(unidades, (QStringList{"CX", "KG", "UN"}));
-    // Texts numbered in the file: series 1 and 2 of number 101 and a seven-digit number apart.
+    // Texts numbered in the file: series 1 and 2 of number 101 and a seven-digit number apart;
+    // none of the cancelled and the services-only invoices, which have no C110.
     QStringList textos;
     for (const QString& t : RegistrosDoMes(l, "0450"))
         textos << t.section('|', 2, 3);
-    EXPECT_EQ(textos.size(), 6);
+    EXPECT_EQ(textos.size(), 4);
     for (const QString& t : textos)
         EXPECT_LE(t.section('|', 0, 0).size(), 6) << t.toStdString();
     const QString c110s1 = l[l.indexOf(C100DoMes(l, "1", "101")) + 1];
@@ -727,3 +728,48 @@ TEST(EfdMes, SubstituicaoTributariaVaiAoM210ComOCodigo31)
 }
 
 }  // namespace
+
+// Block 0 declares what block C writes, chosen the same way: an invoice the clerk confirmed by
+// hand (not processed by the monitor) brings its recipient; a model-1 invoice ("NT", no key) is
+// model 01 without a key; items saved on 29/02 of an invoice then dated 01/03 are March's,
+// their product, unit and CFOP with them, and February declares none of them.
+TEST(EfdMes, BlocoZeroDeclaraOQueOBlocoCUsaPelaMesmaEscolha)
+{
+    const struct {
+        const char* nome;
+        QVariantMap nota, item;
+        QDate mes;
+        QStringList presentes;  // line beginnings the file must have
+        QString ausente;        // a line beginning it must not have
+    } casos[] = {
+        {"confirmada à mão", {{"nfnr", "201"}, {"processada", "N"}, {"cdcli", 7}, {"nmcli", "Confirmada a Mao"}}, {},
+         {2024, 3, 1}, {"|0150|7|Confirmada a Mao|", "|C100|1|0|7|55|00|1|201|3524"}, {}},
+        {"modelo 1", {{"nfnr", "202"}, {"Chave", "NT"}}, {}, {2024, 3, 1},
+         {"|0150|1|CLIENTE|", "|C100|1|0|1|01|00|1|202||10032024|"}, "|C100|1|0|1|55|"},
+        {"itens de 29/02", {{"nfnr", "203"}, {"dte", "2024-03-01"}, {"dts", "2024-03-01"}},
+         {{"dte", "2024-02-29"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}}, {2024, 3, 1},
+         {"|0190|KG|QUILOGRAMA|", "|0200|P002|Arruela Lisa|", "|0400|6102|VENDA FORA DO ESTADO|",
+          "|C170|1|P002||2|KG|20,00|"},
+         "|0200|P001|"},
+        {"fevereiro sem os itens de 29/02", {{"nfnr", "203"}, {"dte", "2024-03-01"}, {"dts", "2024-03-01"}},
+         {{"dte", "2024-02-29"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}}, {2024, 2, 1},
+         {"|C990|3|"}, "|0200|"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EfdInstall i;
+        i.nota(c.nota);
+        i.item(c.nota.value("nfnr").toString(), c.item);
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", c.mes);
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes(c.mes, "1 - Não Cumulativa"), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QString texto = text::ReadAllLines(arquivo).value_or(QStringList()).join('\n');
+        for (const QString& p : c.presentes)
+            EXPECT_TRUE(texto.contains(p)) << p.toStdString() << "\n" << texto.toStdString();
+        if (!c.ausente.isEmpty()) {
+            EXPECT_FALSE(texto.contains(c.ausente)) << texto.toStdString();
+        }
+    }
+}

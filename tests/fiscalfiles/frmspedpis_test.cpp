@@ -339,4 +339,49 @@ TEST_F(Frmspedpis, ProdutoSemNaturezaDaReceitaNaoGeraOArquivo)
     EXPECT_TRUE(linhas.contains("|M810|201|8,00|||"));
 }
 
+// The clerk's month: a number confirmed by hand (not processed by the monitor), a model-1
+// invoice and items saved on 29/02 of an invoice dated 01/03. "Concluído!" only over a file
+// whose block 0 declares what its block C uses (TearDown checks it with the project's checker).
+TEST_F(Frmspedpis, NotasConfirmadaModelo1EItensDeOutroDiaSaoDeclaradosNoBloco0)
+{
+    inst.nota({{"nfnr", "1"}, {"processada", "N"}, {"cdcli", 7}, {"nmcli", "Confirmada a Mao"}});
+    inst.item("1", {});
+    inst.nota({{"nfnr", "2"}, {"Chave", "NT"}});
+    inst.item("2", {});
+    inst.nota({{"nfnr", "3"}, {"dte", "2024-03-01"}, {"dts", "2024-03-01"}});
+    inst.item("3", {{"dte", "2024-02-29"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}});
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
+    EXPECT_TRUE(l.contains("|0150|7|Confirmada a Mao|1058|98765432000198|||3509007||Rua Um|10||Centro|"));
+    EXPECT_TRUE(l.contains("|0200|P002|Arruela Lisa|7891234567895||KG|00|73182200||73||12|"));
+    EXPECT_TRUE(l.contains("|0400|6102|VENDA FORA DO ESTADO|"));
+    EXPECT_EQ(l.filter(QRegularExpression("^\\|C100\\|1\\|0\\|1\\|01\\|00\\|1\\|2\\|\\|")).size(), 1);
+}
+
+// A file that fails the layout's check is not called done: the message names the register,
+// the field and the value, and no file is left under the name.
+TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
+{
+    inst.banco()->Execute("update produtos set dspro = '' where cdbarra = 'P001'");
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"
+                  "linha 8, registro 0200: DESCR_ITEM vazio"));
+    w.Command1->click();
+    s.verify();
+    for (const auto& m : s.messages())
+        EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+    EXPECT_FALSE(fs::FileExists(arquivo()));
+    EXPECT_EQ(lista(w).last(), Q("Processo interrompido: o arquivo não foi gerado."));
+}
+
 }  // namespace

@@ -108,6 +108,26 @@ TEST_F(JanelasCat52, GerarEscreveOArquivoEMostraSuasLinhas)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// An invoice of the month without its exit date: the file fails its layout's check, the
+// window names the record and the invoice, shows no line and never "Gerado com sucesso!".
+TEST_F(JanelasCat52, NotaSemDataDeSaidaNaoEGeradaComSucesso)
+{
+    inst.modelo1({{"nfnr", "140"}, {"dte", "2024-03-05"}, {"dts", QVariant()}, {"cfop1", "5102"}});
+    inst.item("140", {});
+    frmarqdigitalmod1 w;
+    w.show();
+    marco(w);
+    s.expectMsg(Q("Erro! O arquivo ") + inst.arquivoMarco() + Q(" não foi gerado.\r\nO arquivo não passou na "
+                                                              "conferência do leiaute:\r\nlinha 2, registro 20: "
+                                                              "data de saída \"\" vazia ou inválida na nota 140"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_FALSE(fs::FileExists(inst.arquivoMarco()));
+}
+
 TEST_F(JanelasCat52, SemPastaNfpAvisaENaoGravaNada)
 {
     inst.mes();

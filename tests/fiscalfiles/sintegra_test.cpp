@@ -2,6 +2,7 @@
 // characters), the counts of record 90, and the window run as a clerk would: the contact
 // check, the question on a month already written, the choice and the e-mail channels.
 #include "confere_sintegra_cat52.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmEFD_7475.h"
 #include "fiscalfiles/sintegra.h"
 #include "output/frmenviaemail.h"
@@ -240,6 +241,40 @@ TEST(Sintegra, Registro90)
                              {61, 65, "                                                                 "},
                              {126, 1, "1"}});
     EXPECT_EQ(sintegra::Registro90(i, 0, 0, 3).mid(32, 28), "0000000075000000009900000003");
+}
+
+// The program's check of the file before it is handed over: records of 126 characters, the
+// product's code and description, and the totals of record 90 recounted from the file.
+TEST(Sintegra, ConferenciaDoArquivoNomeiaORegistroEOValor)
+{
+    const auto i = InformanteSintegra();
+    sintegra::Produto p;
+    p.cdbarra = "P1";
+    p.qtde = 2.5;
+    p.custo = 4;
+    p.ncm = "73181500";
+    p.dspro = "PARAFUSO";
+    p.un = "UN";
+    sintegra::Produto semDescricao = p;
+    semDescricao.dspro = "";
+    const QStringList bom = {sintegra::Registro10(i), sintegra::Registro11(i), sintegra::Registro74(p, i),
+                             sintegra::Registro75(p, i), sintegra::Registro90(i, 1, 1, 5)};
+    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, bom), QStringList());
+    const struct {
+        int linha;
+        QString troca;
+        const char* falta;
+    } casos[] = {
+        {2, bom[2].left(125), "linha 3, registro 74: 125 caracteres em vez de 126"},
+        {3, sintegra::Registro75(semDescricao, i), "linha 4, registro 75: descrição do produto P1 vazia"},
+        {4, sintegra::Registro90(i, 2, 1, 5), "linha 5, registro 90: total do registro 74 \"00000002\"; o arquivo tem 1"},
+        {4, sintegra::Registro90(i, 1, 1, 6), "linha 5, registro 90: total do registro 99 \"00000006\"; o arquivo tem 5"},
+    };
+    for (const auto& c : casos) {
+        QStringList l = bom;
+        l[c.linha] = c.troca;
+        EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, l), QStringList{Q(c.falta)});
+    }
 }
 
 TEST(Sintegra, NomeDoArquivo)

@@ -582,6 +582,18 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                                               "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"};
     const Linha* doc = nullptr;
     int itensDoc = 0;
+    // CHV_NFE is the NF-e's (model 55) 44-digit key; a model 01 invoice has none.
+    auto chave = [&](const Linha& l, bool exigida) {
+        const QString modelo = l.campo(4), c = l.campo(8);
+        if (modelo == "01") {
+            if (!c.isEmpty())
+                erro(l, "modelo 01 com chave \"" + c + "\"");
+        } else if (modelo != "55") {
+            erro(l, "COD_MOD " + modelo + " fora dos modelos que o sistema emite");
+        } else if (exigida && (c.size() != 44 || !Digitos(c))) {
+            erro(l, "documento sem a chave de 44 dígitos");
+        }
+    };
     auto fechaDocumento = [&] {
         if (doc && doc->campo(5) == "00" && itensDoc == 0)
             erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
@@ -602,16 +614,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                         erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
                 if (sit == "05" && !l.campo(8).isEmpty())
                     erro(l, "numeração inutilizada com chave");
-                if (sit != "05" && l.campo(8).size() != 44)
-                    erro(l, "documento sem a chave de 44 dígitos");
+                chave(l, sit != "05");
             } else if (sit == "00" || sit == "06" || sit == "01" || sit == "07" || sit == "08") {
                 for (int i : {1, 2, 3, 4, 7, 9, 11, 12})
                     if (l.campo(i).isEmpty())
                         erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
                 if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
                     erro(l, "participante " + l.campo(3) + " sem 0150");
-                if (l.campo(8).size() != 44)
-                    erro(l, "documento sem a chave de 44 dígitos");
+                chave(l, true);
                 const QString pg = l.campo(12);
                 if (pagamentoNovo ? (pg != "0" && pg != "1" && pg != "2") : (pg != "0" && pg != "1" && pg != "9"))
                     erro(l, "IND_PGTO " + pg + " fora dos valores do período");

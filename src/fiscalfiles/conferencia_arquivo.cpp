@@ -1,0 +1,631 @@
+#include "fiscalfiles/conferencia_arquivo.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace conferencia {
+
+namespace {
+
+// A field of a register by its place after REG (1 is the first) and the name the layout gives it.
+struct Campo {
+    int n;
+    const char* nome;
+};
+
+// A register's fields the layout marks required.
+struct Obrigatorios {
+    const char* reg;
+    std::vector<Campo> campos;
+};
+
+// A field whose code another register declares: COD_PART names a 0150, COD_ITEM a 0200...
+struct Referencia {
+    const char* reg;
+    Campo campo;
+    const char* declarante;  // the register that declares the code, in its first field
+};
+
+// The lines of a file as written (views into its bytes), each without its CR LF and with its
+// number; a line that ends otherwise is a fault.
+std::vector<std::pair<int, QByteArrayView>> Linhas(const QByteArray& arquivo, QStringList& faltas)
+{
+    std::vector<std::pair<int, QByteArrayView>> linhas;
+    if (arquivo.isEmpty()) {
+        faltas << QStringLiteral("o arquivo está vazio");
+        return linhas;
+    }
+    const QByteArrayView todo(arquivo);
+    linhas.reserve(size_t(todo.size() / 64) + 16);
+    qsizetype inicio = 0;
+    int n = 0;
+    while (inicio < todo.size()) {
+        qsizetype fim = todo.indexOf('\n', inicio);
+        const bool ultima = fim < 0;
+        if (ultima)
+            fim = todo.size();
+        QByteArrayView l = todo.sliced(inicio, fim - inicio);
+        ++n;
+        if (!ultima && l.endsWith('\r'))
+            l.chop(1);
+        else
+            faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
+        linhas.emplace_back(n, l);
+        inicio = fim + 1;
+    }
+    return linhas;
+}
+
+bool SoDigitos(QByteArrayView v)
+{
+    for (const char c : v)
+        if (c < '0' || c > '9')
+            return false;
+    return !v.isEmpty();
+}
+
+// The same lines as copies, for the small files whose records are cut by position.
+std::vector<QByteArray> LinhasCopiadas(const QByteArray& arquivo, QStringList& faltas)
+{
+    std::vector<QByteArray> ls;
+    for (const auto& [n, l] : Linhas(arquivo, faltas))
+        ls.push_back(l.toByteArray());
+    return ls;
+}
+
+// --- EFD: "|REG|field|...|" ---------------------------------------------------------------------
+
+struct RegrasEfd {
+    std::vector<Obrigatorios> obrigatorios;
+    std::vector<Referencia> referencias;
+    // Declared codes that must be used by some reference (block 0 declares what the file uses).
+    std::vector<const char*> declaradosUsados;
+};
+
+// From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
+// the registers the system writes, and the references into block 0.
+const RegrasEfd kContribuicoes = {
+    {
+        {"0000", {{1, "COD_VER"}, {2, "TIPO_ESCRIT"}, {5, "DT_INI"}, {6, "DT_FIN"}, {7, "NOME"}, {8, "CNPJ"},
+                  {9, "UF"}, {10, "COD_MUN"}, {13, "IND_ATIV"}}},
+        {"0100", {{1, "NOME"}, {2, "CPF"}, {3, "CRC"}}},
+        {"0110", {{1, "COD_INC_TRIB"}}},
+        {"0140", {{2, "NOME"}, {3, "CNPJ"}, {4, "UF"}, {6, "COD_MUN"}}},
+        {"0150", {{1, "COD_PART"}, {2, "NOME"}, {3, "COD_PAIS"}}},
+        {"0190", {{1, "UNID"}, {2, "DESCR"}}},
+        {"0200", {{1, "COD_ITEM"}, {2, "DESCR_ITEM"}, {6, "TIPO_ITEM"}}},
+        {"0400", {{1, "COD_NAT"}, {2, "DESCR_NAT"}}},
+        {"0450", {{1, "COD_INF"}, {2, "TXT"}}},
+        {"C010", {{1, "CNPJ"}}},
+        {"C100", {{1, "IND_OPER"}, {2, "IND_EMIT"}, {4, "COD_MOD"}, {5, "COD_SIT"}, {7, "NUM_DOC"}}},
+        {"C110", {{1, "COD_INF"}}},
+        {"C170", {{1, "NUM_ITEM"}, {2, "COD_ITEM"}, {6, "VL_ITEM"}, {10, "CFOP"}, {24, "CST_PIS"},
+                  {30, "CST_COFINS"}}},
+        {"M100", {{1, "COD_CRED"}, {7, "VL_CRED"}, {11, "VL_CRED_DISP"}, {12, "IND_DESC_CRED"}, {14, "SLD_CRED"}}},
+        {"M500", {{1, "COD_CRED"}, {7, "VL_CRED"}, {11, "VL_CRED_DISP"}, {12, "IND_DESC_CRED"}, {14, "SLD_CRED"}}},
+        {"M105", {{1, "NAT_BC_CRED"}, {2, "CST"}}},
+        {"M505", {{1, "NAT_BC_CRED"}, {2, "CST"}}},
+        {"M200", {{1, "VL_TOT_CONT_NC_PER"}, {4, "VL_CONT_NC_REC"}, {12, "VL_TOT_CONT_REC"}}},
+        {"M600", {{1, "VL_TOT_CONT_NC_PER"}, {4, "VL_CONT_NC_REC"}, {12, "VL_TOT_CONT_REC"}}},
+        {"M205", {{1, "NUM_CAMPO"}, {2, "COD_REC"}, {3, "VL_DEBITO"}}},
+        {"M605", {{1, "NUM_CAMPO"}, {2, "COD_REC"}, {3, "VL_DEBITO"}}},
+        {"M210", {{1, "COD_CONT"}, {2, "VL_REC_BRT"}}},
+        {"M610", {{1, "COD_CONT"}, {2, "VL_REC_BRT"}}},
+        {"M400", {{1, "CST"}, {2, "VL_TOT_REC"}}},
+        {"M800", {{1, "CST"}, {2, "VL_TOT_REC"}}},
+        {"M410", {{1, "NAT_REC"}, {2, "VL_REC"}}},
+        {"M810", {{1, "NAT_REC"}, {2, "VL_REC"}}},
+        {"9900", {{1, "REG_BLC"}, {2, "QTD_REG_BLC"}}},
+    },
+    {
+        {"C100", {3, "COD_PART"}, "0150"},
+        {"C110", {1, "COD_INF"}, "0450"},
+        {"C170", {2, "COD_ITEM"}, "0200"},
+        {"C170", {5, "UNID"}, "0190"},
+        {"C170", {11, "COD_NAT"}, "0400"},
+        {"0200", {5, "UNID_INV"}, "0190"},
+    },
+    {"0150", "0190", "0200", "0400", "0450"},
+};
+
+// From the EFD ICMS/IPI guide, for the file of block K alone (no block 0 declarations).
+const RegrasEfd kBlocoK = {
+    {
+        {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, {3, "DT_INI"}, {4, "DT_FIN"}, {5, "NOME"}, {8, "UF"},
+                  {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"}, {14, "IND_ATIV"}}},
+        {"K100", {{1, "DT_INI"}, {2, "DT_FIN"}}},
+        {"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {3, "QTD"}, {4, "IND_EST"}}},
+    },
+    {},
+    {},
+};
+
+QString Texto(QByteArrayView v)
+{
+    return text::DecodeCp1252(v.toByteArray());
+}
+
+// The codes one register declares (its first field): the line of each, and whether a
+// register of the file used it.
+// (The standard containers: their hash of a short code costs a fraction of QHash's seeded one,
+// and a month's file looks up several hundred thousand codes.)
+using Declarados = std::unordered_map<std::string_view, std::pair<int, bool>>;
+
+std::string_view Sv(QByteArrayView v)
+{
+    return {v.data(), size_t(v.size())};
+}
+
+// What the check keeps per register code: its lines, its rules, the codes it declares.
+struct Registro {
+    int linhas = 0;
+    const Obrigatorios* obrigatorios = nullptr;
+    std::vector<std::pair<const Referencia*, Declarados*>> referencias;
+    Declarados* declara = nullptr;
+    bool deveSerUsado = false;  // every code it declares must be used
+    int ultimoCampo = 0;        // the last field a rule reads
+};
+
+// A line of an EFD file: a view into the file's bytes, which outlive the check, and its fields
+// cut once.
+struct LinhaEfd {
+    int n;
+    QByteArrayView reg;
+    QByteArrayView texto;  // between the first and the last "|"
+    Registro* registro;
+    // The field at place i after REG (0 is REG itself); empty past the last one.
+    QByteArrayView campo(int i) const
+    {
+        qsizetype ini = 0;
+        for (; i > 0; --i) {
+            const qsizetype p = texto.indexOf('|', ini);
+            if (p < 0)
+                return {};
+            ini = p + 1;
+        }
+        const qsizetype fim = texto.indexOf('|', ini);
+        return texto.sliced(ini, (fim < 0 ? texto.size() : fim) - ini);
+    }
+};
+
+// The fields of a line cut once, up to the last one a rule reads, for the registers whose
+// rules read several of them (a hundred thousand item lines a month: no allocation per line).
+class Campos {
+public:
+    Campos(QByteArrayView texto, int ate) : texto_(texto)
+    {
+        // Byte by byte: the fields are a few characters each, shorter than a search call.
+        ate = std::min(ate + 1, kMaximo - 1);
+        const char* p = texto.data();
+        const qsizetype tamanho = texto.size();
+        inicios_[0] = 0;
+        n_ = 1;
+        for (qsizetype i = 0; i < tamanho && n_ < ate; ++i)
+            if (p[i] == '|')
+                inicios_[size_t(n_++)] = i + 1;
+        // The end of the last field cut: the next "|" or the end of the line.
+        qsizetype fim = inicios_[size_t(n_ - 1)];
+        while (fim < tamanho && p[fim] != '|')
+            ++fim;
+        inicios_[size_t(n_)] = fim + 1;
+    }
+    QByteArrayView operator[](int i) const
+    {
+        if (i < 0 || i >= n_)
+            return {};
+        return texto_.sliced(inicios_[size_t(i)], inicios_[size_t(i) + 1] - 1 - inicios_[size_t(i)]);
+    }
+
+private:
+    static constexpr int kMaximo = 64;
+    QByteArrayView texto_;
+    std::array<qsizetype, kMaximo> inicios_;
+    int n_ = 0;
+};
+
+class ConfereEfd {
+public:
+    ConfereEfd(const RegrasEfd& regras, Tipo tipo) : regras_(regras), tipo_(tipo)
+    {
+        for (const Referencia& r : regras.referencias) {
+            Registro& declarante = registro(QByteArrayView(r.declarante));
+            if (!declarante.declara)
+                declarante.declara = &declarados_.emplace_back();
+            Registro& usa = registro(QByteArrayView(r.reg));
+            usa.referencias.push_back({&r, declarante.declara});
+            usa.ultimoCampo = std::max(usa.ultimoCampo, r.campo.n);
+        }
+        for (const Obrigatorios& o : regras.obrigatorios) {
+            Registro& r = registro(QByteArrayView(o.reg));
+            r.obrigatorios = &o;
+            for (const Campo c : o.campos)
+                r.ultimoCampo = std::max(r.ultimoCampo, c.n);
+        }
+        // C100's own rules read up to CHV_NFE's and IND_PGTO's fields.
+        registro("C100").ultimoCampo = std::max(registro("C100").ultimoCampo, 12);
+        for (const char* d : regras.declaradosUsados)
+            registro(QByteArrayView(d)).deveSerUsado = true;
+    }
+
+    QStringList confere(const QByteArray& arquivo);
+
+private:
+    void falta(const LinhaEfd& l, const QString& texto)
+    {
+        faltas_ << QStringLiteral("linha %1, registro %2: ").arg(l.n).arg(Texto(l.reg)) + texto;
+    }
+    void falta(const LinhaEfd& l, const char* campo, QByteArrayView valor, const QString& texto)
+    {
+        falta(l, QString::fromLatin1(campo) + QStringLiteral(" \"") + Texto(valor) + QStringLiteral("\" ") + texto);
+    }
+    // The register of a code, kept where its address never moves.
+    Registro& registro(QByteArrayView reg)
+    {
+        auto [it, novo] = registros_.try_emplace(Sv(reg), nullptr);
+        if (novo)
+            it->second = &guardados_.emplace_back();
+        return *it->second;
+    }
+    void documento(const LinhaEfd& l, const Campos& c);
+    void fechamentos(const std::vector<LinhaEfd>& ls);
+
+    const RegrasEfd& regras_;
+    const Tipo tipo_;
+    std::deque<Declarados> declarados_;
+    std::deque<Registro> guardados_;
+    std::unordered_map<std::string_view, Registro*> registros_;
+    QStringList faltas_;
+};
+
+// C100: the fields a regular document requires beside the register's own, and the access key
+// by the model (an NF-e's 44 digits; a model-1 invoice has none).
+void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
+{
+    const QByteArrayView sit = c[5], modelo = c[4], chave = c[8];
+    const bool regular = sit == "00" || sit == "01" || sit == "06" || sit == "07" || sit == "08";
+    if (regular)
+        for (const Campo f : {Campo{3, "COD_PART"}, Campo{9, "DT_DOC"}, Campo{11, "VL_DOC"}, Campo{12, "IND_PGTO"}})
+            if (c[f.n].isEmpty())
+                falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio num documento de situação ") + Texto(sit));
+    if (modelo == "55" || modelo == "65") {
+        if (sit != "05" && (chave.size() != 44 || !SoDigitos(chave)))
+            falta(l, "CHV_NFE", chave, QStringLiteral("não é a chave de 44 dígitos do modelo ") + Texto(modelo));
+    } else if (modelo == "01" || modelo == "1B" || modelo == "04") {
+        if (!chave.isEmpty())
+            falta(l, "CHV_NFE", chave,
+                  QStringLiteral("num documento do modelo ") + Texto(modelo) + QStringLiteral(", que não tem chave"));
+    } else {
+        falta(l, "COD_MOD", modelo, QStringLiteral("fora dos modelos do registro"));
+    }
+}
+
+QStringList ConfereEfd::confere(const QByteArray& arquivo)
+{
+    // First the lines and what block 0 declares, wherever a use stands.
+    const auto linhas = Linhas(arquivo, faltas_);
+    std::vector<LinhaEfd> ls;
+    ls.reserve(linhas.size());
+    for (const auto& [n, b] : linhas) {
+        if (b.size() < 6 || !b.startsWith('|') || !b.endsWith('|')) {
+            faltas_ << QStringLiteral("linha %1: não está na forma |REG|...|: \"%2\"")
+                           .arg(n)
+                           .arg(Texto(b.first(std::min<qsizetype>(b.size(), 40))));
+            continue;
+        }
+        const QByteArrayView texto = b.sliced(1, b.size() - 2);
+        const qsizetype p = texto.indexOf('|');
+        const QByteArrayView reg = p < 0 ? texto : texto.first(p);
+        Registro& r = registro(reg);
+        ++r.linhas;
+        ls.push_back({n, reg, texto, &r});
+        if (r.declara)
+            r.declara->try_emplace(Sv(ls.back().campo(1)), n, false);
+    }
+
+    for (const LinhaEfd& l : ls) {
+        Registro& r = *l.registro;
+        const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
+        if (!r.obrigatorios && r.referencias.empty() && !documentoC)
+            continue;
+        const Campos c(l.texto, r.ultimoCampo);
+        if (r.obrigatorios)
+            for (const Campo f : r.obrigatorios->campos)
+                if (c[f.n].isEmpty())
+                    falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
+        if (documentoC)
+            documento(l, c);
+        for (const auto& [ref, declarados] : r.referencias) {
+            const QByteArrayView codigo = c[ref->campo.n];
+            if (codigo.isEmpty())
+                continue;
+            if (const auto d = declarados->find(Sv(codigo)); d != declarados->end())
+                d->second.second = true;
+            else
+                falta(l, ref->campo.nome, codigo,
+                      QStringLiteral("não declarado em nenhum registro ") + QString::fromLatin1(ref->declarante));
+        }
+    }
+    // Block 0 declares what the file uses, and nothing more.
+    QList<std::pair<int, QString>> naoUsados;
+    for (const auto& [reg, r] : registros_)
+        if (r->deveSerUsado && r->declara)
+            for (const auto& [codigo, uso] : *r->declara)
+                if (!uso.second)
+                    naoUsados.append({uso.first, QStringLiteral("linha %1, registro %2: código \"%3\" declarado, mas "
+                                                                "nenhum registro do arquivo o usa")
+                                                     .arg(uso.first)
+                                                     .arg(Texto(QByteArrayView(reg)), Texto(QByteArrayView(codigo)))});
+    // In the file's order, whatever the containers' one.
+    std::sort(naoUsados.begin(), naoUsados.end());
+    for (const auto& [linha, texto] : naoUsados)
+        faltas_ << texto;
+    fechamentos(ls);
+    return faltas_;
+}
+
+// Each block's closing register counts the block's lines; 9900 counts each register, 9990
+// block 9 and 9999 the whole file.
+void ConfereEfd::fechamentos(const std::vector<LinhaEfd>& ls)
+{
+    std::array<int, 256> porBloco{};
+    for (const LinhaEfd& l : ls)
+        ++porBloco[uchar(l.reg.front())];
+    auto numero = [](QByteArrayView v) { return SoDigitos(v) ? v.toLongLong() : -1; };
+    std::unordered_set<std::string_view> comContagem;
+    bool tem9900 = false;
+    for (const LinhaEfd& l : ls) {
+        if (l.reg.size() != 4 || (l.reg != "9999" && l.reg != "9900" && !l.reg.endsWith("990")))
+            continue;
+        const Campos c(l.texto, 2);
+        const QByteArrayView valor = c[1];
+        if (l.reg == "9999") {
+            if (numero(valor) != qlonglong(ls.size()))
+                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(ls.size()));
+        } else if (l.reg == "9900") {
+            tem9900 = true;
+            const QByteArrayView qtd = c[2];
+            const auto r = registros_.find(Sv(valor));
+            const int n = r == registros_.end() ? 0 : r->second->linhas;
+            if (numero(qtd) != n)
+                falta(l, "QTD_REG_BLC", qtd, QStringLiteral("do registro %1; o arquivo tem %2").arg(Texto(valor)).arg(n));
+            comContagem.insert(Sv(valor));
+        } else {
+            const int n = porBloco[uchar(l.reg.front())];
+            if (numero(valor) != n)
+                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do bloco").arg(n));
+        }
+    }
+    // Every register of a file with block 9 has its 9900.
+    if (tem9900)
+    {
+        QStringList sem;
+        for (const auto& [reg, r] : registros_)
+            if (r->linhas > 0 && !comContagem.count(reg))
+                sem << QStringLiteral("registro %1: sem o seu 9900 (%2 linhas)")
+                           .arg(Texto(QByteArrayView(reg)))
+                           .arg(r->linhas);
+        sem.sort();
+        faltas_ << sem;
+    }
+}
+
+// --- Sintegra: fixed records of 126 characters ---------------------------------------------------
+
+QStringList ConfereSintegra(const QByteArray& arquivo)
+{
+    QStringList faltas;
+    const std::vector<QByteArray> ls = LinhasCopiadas(arquivo, faltas);
+    QHash<QByteArray, int> contagem;
+    auto falta = [&faltas](int n, const QByteArray& tipo, const QString& texto) {
+        faltas << QStringLiteral("linha %1, registro %2: ").arg(n).arg(QString::fromLatin1(tipo)) + texto;
+    };
+    // A field by its first position (1-based) and size.
+    auto data = [](const QByteArray& l, int pos) {
+        return QDate::fromString(QString::fromLatin1(l.mid(pos - 1, 8)), QStringLiteral("yyyyMMdd"));
+    };
+    for (int i = 0; i < int(ls.size()); ++i) {
+        const QByteArray& l = ls[size_t(i)];
+        const int n = i + 1;
+        const QByteArray tipo = l.left(2);
+        if (l.size() != 126)
+            falta(n, tipo, QStringLiteral("%1 caracteres em vez de 126").arg(l.size()));
+        ++contagem[tipo];
+        const auto campo = [&l](int pos, int tam) { return l.mid(pos - 1, tam); };
+        if (tipo == "10") {
+            if (!SoDigitos(campo(3, 14)))
+                falta(n, tipo, QStringLiteral("CNPJ \"%1\" não são 14 dígitos").arg(Texto(campo(3, 14))));
+            if (campo(31, 35).trimmed().isEmpty())
+                falta(n, tipo, QStringLiteral("razão social vazia"));
+            if (!data(l, 108).isValid() || !data(l, 116).isValid())
+                falta(n, tipo, QStringLiteral("período \"%1\" a \"%2\" inválido").arg(Texto(campo(108, 8)), Texto(campo(116, 8))));
+        } else if (tipo == "11") {
+            if (campo(3, 34).trimmed().isEmpty())
+                falta(n, tipo, QStringLiteral("logradouro vazio"));
+        } else if (tipo == "74") {
+            if (!data(l, 3).isValid())
+                falta(n, tipo, QStringLiteral("data do inventário \"%1\" inválida").arg(Texto(campo(3, 8))));
+            if (campo(11, 14).trimmed().isEmpty())
+                falta(n, tipo, QStringLiteral("código do produto vazio"));
+            if (!SoDigitos(campo(25, 13)) || !SoDigitos(campo(38, 13)))
+                falta(n, tipo, QStringLiteral("quantidade \"%1\" ou valor \"%2\" não são só dígitos")
+                                   .arg(Texto(campo(25, 13)), Texto(campo(38, 13))));
+        } else if (tipo == "75") {
+            if (!data(l, 3).isValid() || !data(l, 11).isValid())
+                falta(n, tipo, QStringLiteral("período \"%1\" a \"%2\" inválido").arg(Texto(campo(3, 8)), Texto(campo(11, 8))));
+            if (campo(19, 14).trimmed().isEmpty())
+                falta(n, tipo, QStringLiteral("código do produto vazio"));
+            if (campo(41, 53).trimmed().isEmpty())
+                falta(n, tipo, QStringLiteral("descrição do produto %1 vazia").arg(Texto(campo(19, 14).trimmed())));
+        } else if (tipo != "90") {
+            falta(n, tipo, QStringLiteral("tipo de registro desconhecido"));
+        }
+    }
+    // Record 90: after the CNPJ and the registration, pairs of a record type and its count, "99"
+    // counting every record of the file.
+    int com90 = 0;
+    for (int i = 0; i < int(ls.size()); ++i) {
+        const QByteArray& l = ls[size_t(i)];
+        if (!l.startsWith("90"))
+            continue;
+        ++com90;
+        for (int pos = 30; pos + 10 <= l.size() - 1; pos += 10) {
+            const QByteArray tipo = l.mid(pos, 2), qtd = l.mid(pos + 2, 8);
+            if (tipo.trimmed().isEmpty())
+                break;
+            const int esperado = tipo == "99" ? int(ls.size()) : contagem.value(tipo);
+            if (!SoDigitos(qtd) || qtd.toInt() != esperado)
+                falta(i + 1, "90",
+                      QStringLiteral("total do registro %1 \"%2\"; o arquivo tem %3").arg(Texto(tipo), Texto(qtd)).arg(esperado));
+        }
+    }
+    if (ls.empty() || !ls.front().startsWith("10"))
+        faltas << QStringLiteral("o arquivo não começa pelo registro 10");
+    if (com90 == 0 || !ls.back().startsWith("90"))
+        faltas << QStringLiteral("o arquivo não termina com o registro 90");
+    return faltas;
+}
+
+// --- CAT-52: fields separated by "|" -------------------------------------------------------------
+
+QStringList ConfereCat52(const QByteArray& arquivo)
+{
+    QStringList faltas;
+    const std::vector<QByteArray> ls = LinhasCopiadas(arquivo, faltas);
+    static const QHash<QByteArray, int> kCampos = {{"10", 5}, {"20", 25}, {"30", 12}, {"40", 15},
+                                                   {"50", 16}, {"60", 4},  {"90", 6}};
+    QHash<QByteArray, int> contagem;
+    auto data = [](const QByteArray& v) {
+        return QDate::fromString(QString::fromLatin1(v.left(10)), QStringLiteral("dd/MM/yyyy"));
+    };
+    for (int i = 0; i < int(ls.size()); ++i) {
+        const int n = i + 1;
+        const QList<QByteArray> c = ls[size_t(i)].split('|');
+        const QByteArray tipo = c.first();
+        auto falta = [&](const char* campo, const QByteArray& valor, const QString& texto) {
+            faltas << QStringLiteral("linha %1, registro %2: %3 \"%4\" ")
+                              .arg(n)
+                              .arg(QString::fromLatin1(tipo), QString::fromUtf8(campo), Texto(valor)) +
+                          texto;
+        };
+        if (!kCampos.contains(tipo)) {
+            faltas << QStringLiteral("linha %1: tipo de registro \"%2\" desconhecido").arg(n).arg(Texto(tipo));
+            continue;
+        }
+        ++contagem[tipo];
+        if (c.size() != kCampos.value(tipo))
+            faltas << QStringLiteral("linha %1, registro %2: %3 campos em vez de %4")
+                          .arg(n)
+                          .arg(QString::fromLatin1(tipo))
+                          .arg(c.size())
+                          .arg(kCampos.value(tipo));
+        const auto campo = [&c](int k) { return c.value(k - 1); };
+        if (tipo == "10") {
+            if (campo(3).size() != 14 || !SoDigitos(campo(3)))
+                falta("CNPJ", campo(3), QStringLiteral("não são os 14 dígitos do emitente"));
+            if (!data(campo(4)).isValid() || !data(campo(5)).isValid())
+                falta("período", campo(4) + " a " + campo(5), QStringLiteral("inválido"));
+        } else if (tipo == "20") {
+            const QByteArray sit = campo(2);
+            if (sit != "I" && sit != "C")
+                falta("situação", sit, QStringLiteral("não é I nem C"));
+            if (!SoDigitos(campo(6)))
+                falta("número", campo(6), QStringLiteral("não é o número da nota"));
+            if (!data(campo(7)).isValid())
+                falta("data de emissão", campo(7), QStringLiteral("inválida"));
+            // Every document, issued or cancelled, says when it left and under which operation.
+            if (!data(campo(8)).isValid())
+                falta("data de saída", campo(8), QStringLiteral("vazia ou inválida na nota ") + Texto(campo(6)));
+            const QByteArray cfop = campo(10);
+            if (cfop.size() != 4 || !SoDigitos(cfop))
+                falta("CFOP", cfop, QStringLiteral("vazio ou inválido na nota ") + Texto(campo(6)));
+            if (campo(9) != "0" && campo(9) != "1")
+                falta("tipo de operação", campo(9), QStringLiteral("não é 0 nem 1"));
+        } else if (tipo == "30") {
+            if (campo(2).isEmpty())
+                falta("código do produto", campo(2), QStringLiteral("vazio"));
+        } else if (tipo == "90") {
+            const char* tipos[] = {"20", "30", "40", "50", "60"};
+            for (int k = 0; k < 5; ++k) {
+                const QByteArray v = campo(k + 2);
+                const int tem = contagem.value(tipos[k]);
+                if (v.size() != 5 || !SoDigitos(v) || v.toInt() != tem)
+                    faltas << QStringLiteral("linha %1, registro 90: total do registro %2 \"%3\"; o arquivo tem %4")
+                                  .arg(n)
+                                  .arg(QString::fromLatin1(tipos[k]), Texto(v))
+                                  .arg(tem);
+            }
+        }
+    }
+    if (ls.empty() || !ls.front().startsWith("10|"))
+        faltas << QStringLiteral("o arquivo não começa pelo registro 10");
+    if (ls.empty() || !ls.back().startsWith("90|"))
+        faltas << QStringLiteral("o arquivo não termina com o registro 90");
+    return faltas;
+}
+
+}  // namespace
+
+QStringList Confere(Tipo tipo, const QByteArray& arquivo)
+{
+    switch (tipo) {
+    case Tipo::Contribuicoes:
+        return ConfereEfd(kContribuicoes, tipo).confere(arquivo);
+    case Tipo::BlocoK:
+        return ConfereEfd(kBlocoK, tipo).confere(arquivo);
+    case Tipo::Sintegra:
+        return ConfereSintegra(arquivo);
+    case Tipo::Cat52:
+        return ConfereCat52(arquivo);
+    }
+    return {};
+}
+
+QStringList ConfereArquivo(Tipo tipo, const QString& caminho)
+{
+    QString erro;
+    const auto bytes = text::ReadAllBytes(caminho, &erro);
+    if (!bytes)
+        return {QStringLiteral("não foi possível ler o arquivo ") + caminho + QStringLiteral(": ") + erro};
+    return Confere(tipo, *bytes);
+}
+
+QStringList ConfereLinhas(Tipo tipo, const QStringList& linhas)
+{
+    QByteArray bytes;
+    for (const QString& l : linhas)
+        bytes += text::EncodeCp1252(l) + "\r\n";
+    return Confere(tipo, bytes);
+}
+
+QString Mensagem(const QStringList& faltas)
+{
+    constexpr int kMostradas = 20;
+    QStringList l = faltas.mid(0, kMostradas);
+    if (faltas.size() > kMostradas)
+        l << QStringLiteral("... e mais %1").arg(faltas.size() - kMostradas);
+    return QStringLiteral("O arquivo não passou na conferência do leiaute:\r\n") + l.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\nCorrija os dados e gere novamente!");
+}
+
+QString ConfereGravado(Tipo tipo, const QString& caminho)
+{
+    const QStringList faltas = ConfereArquivo(tipo, caminho);
+    if (faltas.isEmpty())
+        return {};
+    fs::DeleteFile(caminho);
+    return Mensagem(faltas);
+}
+
+}  // namespace conferencia
