@@ -789,4 +789,10 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "A");
     EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
+
+    // A cancelled CT-e recovered stays cancelled, as a recovered manifest does.
+    inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    w.Command5_Click();
+    EXPECT_EQ(consultas, 2);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "C");
 }
