@@ -192,8 +192,9 @@ void frmMDF_Reimp::VerificaEncerramento(int linha)
     const QString dte = campo(linha, CampoHistorico("dte"));
     if (chave.isEmpty() || !vb::IsDate(dte))
         return;
-    const QString arquivo = fs::Join(mdfe::PastaMesAutorizados(vb::CDate(dte)), mdfe::ArquivoEncerramento(chave));
-    if (!fs::FileExists(arquivo))
+    // The same months the closing window's confirmation looks in: a closing sent after the
+    // emission's month is filed under the month it was sent.
+    if (!mdfe::ProcuraEncerramento(chave, vb::CDate(dte), QDate()))
         return;
     try {
         saida::BancoDados()->Execute(QStringLiteral("update mdf set openc = 'S' where rowid = ?"), {DBGrid1->chave(linha)});

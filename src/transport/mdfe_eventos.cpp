@@ -227,6 +227,23 @@ std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString
     return std::nullopt;
 }
 
+std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento)
+{
+    if (!ChaveEvento(chave))
+        return std::nullopt;
+    QList<QDate> meses;
+    const QDate inicio = emissao.isValid() ? emissao : MesDaChave(chave);
+    const QDate hoje = clk::Date();
+    if (inicio.isValid()) {
+        QDate mes(inicio.year(), inicio.month(), 1);
+        // A manifest is closed within months of its emission: the search stops after a year.
+        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
+            meses << mes;
+    }
+    meses << hoje << encerramento;
+    return ProcuraArquivado(meses, ArquivoEncerramento(chave));
+}
+
 EmissorEvento LeEmissorEvento(db::Database& banco)
 {
     EmissorEvento e;
