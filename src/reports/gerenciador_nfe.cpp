@@ -175,7 +175,11 @@ QString Gera_PDF(const QString& chave)
         return QStringLiteral("N");
     }
     const QString pasta = nfe::PastaMesAutorizados(anoMes);
-    const QString guardado = fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
+    // A cancelled NF-e's PDF is its cancellation's, never the DANFE kept at issue.
+    const auto cancelada = danfe::PdfDaCancelada(pasta, chave, dlg::vbExclamation);
+    if (cancelada && cancelada->isEmpty())
+        return QStringLiteral("N");
+    const QString guardado = cancelada ? *cancelada : fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
     const QString saida = danfe::PdfDanfeMonitor(chave);
     if (fs::FileExists(guardado)) {
         if (!fs::CopyFile(guardado, saida, true)) {

@@ -353,6 +353,27 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
         EXPECT_EQ(arquivosteste::Le(pasta + "NFe_1_45.pdf"), "meu arquivo");
     }
     {
+        SCOPED_TRACE("cancelada: o PDF do cancelamento, nunca o DANFE guardado na emissao");
+        const QString k = chave(1, 46);
+        const QString evento = mes("122024") + k + "_110111_01-procEventoNFe.xml";
+        ASSERT_TRUE(arquivosteste::Escreve(evento, "<procEventoNFe><evento><infEvento><chNFe>" + k.toUtf8() +
+                                                       "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1"
+                                                       "</nSeqEvento></infEvento></evento></procEventoNFe>"));
+        ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + k + "-nfe.pdf", "DANFE valido %%EOF"));
+        const QString cancelamento = mes("122024") + k + "_110111_01-procEventoNfe.pdf";
+        vaiPara(w, "1", "46");
+        acbr->Limpa();
+        w.Command2_Click();
+        ASSERT_EQ(acbr->linhas().size(), 1);
+        EXPECT_EQ(acbr->linhas().at(0),
+                  "NFe.ImprimirEventoPDF(" + evento + "," + mes("122024") + k + "-procNFe.xml,,true)");
+        EXPECT_EQ(chamadas(proc::Recorder::Call::OpenDocument).back().program, cancelamento);
+        s.queueFile(pasta + "NFe_1_46.pdf").expectMsg(QString::fromUtf8("Procedimento concluído com sucesso!"));
+        w.Command5_Click();
+        EXPECT_EQ(arquivosteste::Le(pasta + "NFe_1_46.pdf"), arquivosteste::Le(cancelamento));
+        EXPECT_EQ(acbr->linhas().size(), 1);  // kept beside the event: made once
+    }
+    {
         SCOPED_TRACE("monitor que nao responde");
         vaiPara(w, "1", "47");
         acbr->setMudo(true);
