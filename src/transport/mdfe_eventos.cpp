@@ -254,9 +254,14 @@ std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& cami
 {
     xml::Document d;
     if (!d.LoadFile(fs::Resolve(caminho))
-        || !EventoRegistrado(d.SelectSingleNode(QStringLiteral("//retEventoMDFe/infEvento/cStat")).text()))
+        || !EventoRegistrado(
+            d.SelectSingleNode(QStringLiteral("//retEventoMDFe/infEvento/cStat | //retEventoCTe/infEvento/cStat"))
+                .text()))
         return std::nullopt;
-    const QString dh = d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/dhEvento")).text().trimmed();
+    const QString dh =
+        d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/dhEvento | //eventoCTe/infEvento/dhEvento"))
+            .text()
+            .trimmed();
     return CancelamentoArquivado{QDate::fromString(dh.left(10), Qt::ISODate),
                                  d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed()};
 }

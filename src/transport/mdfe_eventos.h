@@ -121,8 +121,9 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
                                               const QDate& outra = {});
 // The closing archive, looked for so; encerramento: the closing date typed, when there is one.
 std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento);
-// A cancellation archive whose event the authority registered (135, 155): the day of the event
-// and the justification sent. nullopt when unreadable or not registered.
+// A cancellation archive (of a manifest or a CT-e) whose event the authority registered (135,
+// 155): the day of the event and the justification sent. nullopt when unreadable or not
+// registered.
 struct CancelamentoArquivado {
     QDate dia;
     QString justificativa;
