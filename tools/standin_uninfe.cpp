@@ -57,10 +57,18 @@ QString MotivoPadrao(const QString& cStat)
         {"110", "Uso Denegado"},
         {"204", "Rejeicao: Duplicidade de NF-e"},
         {"205", "NF-e esta denegada na base de dados da SEFAZ"},
+        {"301", "Uso Denegado: Irregularidade fiscal do emitente"},
+        {"302", "Uso Denegado: Irregularidade fiscal do destinatario"},
+        {"303", "Uso Denegado: Destinatario nao habilitado a operar na UF"},
         {"225", "Rejeicao: Falha no Schema XML do lote de NFe"},
         {"539", "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso"},
     };
     return textos.value(cStat, QStringLiteral("Rejeicao"));
+}
+
+bool Denegacao(const QString& cStat)
+{
+    return cStat == QLatin1String("205") || MotivoPadrao(cStat).startsWith(QLatin1String("Uso Denegado"));
 }
 
 std::optional<PastasUniNfe> PastasUniNfe::DeCaminhoNfe(const QString& arquivo)
@@ -347,7 +355,7 @@ void StandInUniNfe::escreveResultado(const QString& chave, const QByteArray& nfe
 {
     const bool processado = r.cStatLote == QLatin1String("104");
     const bool autorizada = processado && r.cStat == QLatin1String("100");
-    const bool denegada = processado && (r.cStat == QLatin1String("110") || r.cStat == QLatin1String("205"));
+    const bool denegada = processado && Denegacao(r.cStat);
     if (autorizada && r.arquiva && r.atrasoArquivo == 0)
         arquiva(chave, nfe, r);  // archived by the time the result shows it
     QByteArray xml = kDeclaracao + "<retConsReciNFe versao=\"4.00\" xmlns=\"" + kNs
@@ -371,7 +379,7 @@ void StandInUniNfe::arquiva(const QString& chave, const QByteArray& nfe, const R
     const QString motivo = r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo;
     if (r.cStat == QLatin1String("100"))
         Grava(pastas_.autorizados + mes + "/" + chave + "-procNFe.xml", NfeProcessada(nfe, chave, r.cStat, motivo));
-    else if (r.cStat == QLatin1String("110") || r.cStat == QLatin1String("205"))
+    else if (Denegacao(r.cStat))
         Grava(pastas_.enviados + "Denegados/" + mes + "/" + chave + "-den.xml", NfeProcessada(nfe, chave, r.cStat, motivo));
 }
 

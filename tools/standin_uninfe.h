@@ -163,6 +163,8 @@ QByteArray AgoraIso();
 
 // Usual text of an authority status code.
 QString MotivoPadrao(const QString& cStat);
+// A denial of use (the NF-e is filed among the denied): 110, 205, 301, 302, 303.
+bool Denegacao(const QString& cStat);
 
 // The text of the first <tag>...</tag> of a request (empty when it has none).
 QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag);

@@ -369,6 +369,8 @@ public:
     void txtcdtra_GotFocus();
     // The monitor's in-processing copy of the key, under the sent or the authorised folder.
     bool notaEmProcessamentoNoMonitor(const QString& chave) const;
+    // Records the answer the monitor filed for this invoice while it is still pending.
+    bool registraDesfechoArquivado();
     // ---- more: printing ----
     // The two model-1 layouts; ImprimeNota chooses one by the last line of nf.ini.
     void ImprimeModelo01();

@@ -1,6 +1,7 @@
 // What may be done with the invoice shown (the monitor's folders and the stored state), the
 // certificate-expiry check, the kit import and the carrier pick.
 #include "invoice/frmsaida.h"
+#include "nfe/registro_emissao.h"
 #include "shell/rotinas.h"
 
 #include "platform/clock.h"
@@ -68,6 +69,16 @@ bool frmsaida::notaEmProcessamentoNoMonitor(const QString& chave) const
     return Existe(Var.PastaEnviados, nome) || Existe(Var.PastaAutorizados, nome);
 }
 
+bool frmsaida::registraDesfechoArquivado()
+{
+    try {
+        return nfe::RegistraDesfechoArquivado(saida::BancoDados(), txtSerie->text(), txtnfnr->text()).has_value();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "ATENÇÃO");
+        return false;
+    }
+}
+
 void frmsaida::txtnfnr_LostFocus()
 {
     if (!vb::IsNumeric(txtnfnr->text()))
@@ -95,8 +106,12 @@ void frmsaida::txtnfnr_LostFocus()
         Var.AnoMesNota = vb::Format(QVariant(txtdte->date()), "mmyyyy");
         const QString mes = Var.AnoMesNota + "/" + chave;
         if (Existe(Var.PastaAutorizados, mes + "-procnfe.xml")) {
+            // The authorisation filed after the follow-up gave up is recorded now, as the
+            // follow-up would have; only one that cannot be recorded is left to the pending list.
+            const bool gravada = registraDesfechoArquivado();
             dlg::MsgBox(QStringLiteral("NOTA FISCAL JÁ AUTORIZADA!") + CR
-                            + "VÁ EM NF PENDENTES PARA IMPRIMI-LÁ E RETIRA-LÁ DA PENDENCIA!",
+                            + (gravada ? QStringLiteral("A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL.")
+                                       : QStringLiteral("VÁ EM NF PENDENTES PARA IMPRIMI-LÁ E RETIRA-LÁ DA PENDENCIA!")),
                         dlg::vbInformation, "ATENÇÃO");
             Unload();
             return;
@@ -108,6 +123,7 @@ void frmsaida::txtnfnr_LostFocus()
             return;
         }
         if (Existe(Var.PastaEnviados, "denegados/" + mes + "-den.xml")) {
+            registraDesfechoArquivado();
             dlg::MsgBox(QStringLiteral("NOTA FISCAL DENEGADA!"), dlg::vbCritical, "ATENÇÃO");
             Unload();
             return;
@@ -160,6 +176,11 @@ void frmsaida::txtnfnr_LostFocus()
     }
     if (OkNota == "D") {
         dlg::MsgBox("Nota Fiscal Denegada!", dlg::vbExclamation, "Atenção");
+        txtnfnr->setFocus();
+        return;
+    }
+    if (OkNota == "I") {
+        dlg::MsgBox("Nota Fiscal Inutilizada!", dlg::vbExclamation, "ATENÇÃO");
         txtnfnr->setFocus();
         return;
     }

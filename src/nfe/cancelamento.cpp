@@ -5,6 +5,7 @@
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/xml.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
@@ -117,6 +118,17 @@ QStringList LinhasPedido(const Pedido& p)
     e.detalhe << Elemento(QStringLiteral("nProt"), p.protocolo.trimmed())
               << Elemento(QStringLiteral("xJust"), rotinas::TiraAcentos(p.justificativa.trimmed()));
     return LinhasEvento(e);
+}
+
+std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
+{
+    xml::Document d;
+    if (!d.LoadFile(fs::Resolve(caminho)))
+        return std::nullopt;
+    const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
+    if (status != QLatin1String("135") && status != QLatin1String("155"))
+        return std::nullopt;
+    return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed()};
 }
 
 std::optional<Resposta> LeResposta(const QString& caminho)

@@ -96,6 +96,13 @@ struct Resposta {
     bool registrado = false;  // "135" or "155"
 };
 std::optional<Resposta> LeResposta(const QString& caminho);
+// The event archive as the monitor files it: whether the authority registered the event (its
+// retEvento's cStat 135 or 155) and the justification sent (xJust). nullopt when it cannot be
+// read or holds no registration.
+struct EventoArquivado {
+    QString justificativa;
+};
+std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.
 bool RespostaCompleta(const QString& caminho);
 

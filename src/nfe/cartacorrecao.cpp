@@ -12,7 +12,10 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
+#include <QDir>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace nfe::cce {
 
@@ -42,14 +45,79 @@ void CriaTabelaCartaCorr(db::Database& dados)
     }
 }
 
-int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf)
+int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf, const QString& chave)
 {
     auto rs = dados.OpenRecordset(QStringLiteral("select * from cartacorr where serie = ? and nf = ? order by nrev"),
                                   {serie, nf});
-    if (rs.Eof())
-        return 1;
-    rs.MoveLast();
-    return static_cast<int>(vb::Int(rs["nrev"].toDouble())) + 1;
+    int maior = 0;
+    if (!rs.Eof()) {
+        rs.MoveLast();
+        maior = static_cast<int>(vb::Int(rs["nrev"].toDouble()));
+    }
+    // A request the authority may still register takes its number too.
+    if (ChaveValida(chave))
+        for (int n = kSequenciaMaxima; n > maior; --n)
+            if (AguardandoRetorno(chave, n)) {
+                maior = n;
+                break;
+            }
+    return maior + 1;
+}
+
+bool AguardandoRetorno(const QString& chave, int nSeq)
+{
+    if (!ChaveValida(chave))
+        return false;
+    if (!Var.PastaEnvio.isEmpty() && fs::FileExists(ArquivoPedido(chave, nSeq)))
+        return true;
+    const QString resposta = Var.PastaRetorno + NomeResposta(chave, nSeq);
+    return !Var.PastaRetorno.isEmpty() && fs::FileExists(resposta) && RespostaCompleta(resposta) &&
+           Registrada(StatusResposta(resposta));
+}
+
+QList<CartaArquivada> CartasArquivadas(const QString& chave)
+{
+    QList<CartaArquivada> cartas;
+    if (!ChaveValida(chave) || Var.PastaAutorizados.isEmpty())
+        return cartas;
+    static const QRegularExpression mes(QStringLiteral("^\\d{6}$"));
+    static const QRegularExpression nome(QStringLiteral("^\\d{44}_(\\d{2})-procEventoNfe\\.xml$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString raiz = fs::Resolve(Var.PastaAutorizados);
+    for (const QString& pasta : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!mes.match(pasta).hasMatch())
+            continue;
+        for (const QString& arquivo : fs::ListFiles(fs::Join(raiz, pasta), chave + "_*-procEventoNfe.xml")) {
+            const auto m = nome.match(arquivo);
+            if (!m.hasMatch())
+                continue;
+            xml::Document d;
+            if (!d.LoadFile(fs::Join(fs::Join(raiz, pasta), arquivo)) ||
+                !Registrada(d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed()) ||
+                d.SelectSingleNode(QStringLiteral("//evento/infEvento/tpEvento")).text().trimmed() !=
+                    QLatin1String("110110"))
+                continue;
+            const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
+            CartaArquivada c;
+            c.nSeq = m.captured(1).toInt();
+            c.data = QDate::fromString(dh.left(10), QStringLiteral("yyyy-MM-dd"));
+            c.hora = dh.mid(11, 8);
+            c.texto = d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xCorrecao")).text();
+            if (c.nSeq >= 1 && c.nSeq <= kSequenciaMaxima && c.data.isValid())
+                cartas.append(c);
+        }
+    }
+    std::sort(cartas.begin(), cartas.end(), [](const auto& a, const auto& b) { return a.nSeq < b.nSeq; });
+    return cartas;
+}
+
+int RegistraCartasArquivadas(db::Database& dados, const QString& serie, const QString& nf, const QString& chave)
+{
+    int n = 0;
+    for (const CartaArquivada& c : CartasArquivadas(chave))
+        if (!CartaGravada(dados, serie, nf, c.nSeq) && GravaCarta(dados, serie, nf, c.nSeq, c.data, c.hora, c.texto))
+            ++n;
+    return n;
 }
 
 QString Sequencia(int nSeq) { return vb::Format(nSeq, QStringLiteral("00")); }

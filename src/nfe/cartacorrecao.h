@@ -6,6 +6,7 @@
 #include "platform/db.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,9 +19,28 @@ namespace nfe::cce {
 // thrown.
 void CriaTabelaCartaCorr(db::Database& dados);
 
-// The number proposed for a new letter: the highest NrEv of the invoice plus one, 1 without
-// letters (gaps are not filled).
-int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf);
+// The number proposed for a new letter: the highest sequence of the invoice plus one, 1 without
+// letters (gaps are not filled). The highest counts the recorded letters (NrEv) and, with the
+// invoice's key, the requests still waiting (AguardandoRetorno).
+int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf, const QString& chave = {});
+
+// Whether the letter of that sequence still waits for the authority: its request in the send
+// folder, or a registered answer in the return folder (its letter perhaps not yet recorded).
+bool AguardandoRetorno(const QString& chave, int nSeq);
+
+// A letter as the monitor files it once registered: K_NN-procEventoNfe.xml in a month folder of
+// the authorised folder (the month of the letter, whenever it was sent).
+struct CartaArquivada {
+    int nSeq = 0;
+    QDate data;
+    QString hora;   // hh:mm:ss
+    QString texto;  // xCorrecao
+};
+// The registered letters of the key filed in any month folder, by sequence.
+QList<CartaArquivada> CartasArquivadas(const QString& chave);
+// Records the filed letters of the invoice not yet recorded, as the wait records an answer
+// read in time (a letter answered after the clerk gave the wait up). Returns how many.
+int RegistraCartasArquivadas(db::Database& dados, const QString& serie, const QString& nf, const QString& chave);
 
 // The authority takes the sequence 1 to 20 and a correction of 15 to 1000 characters.
 inline constexpr int kSequenciaMaxima = 20;

@@ -104,6 +104,15 @@ PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int ico
 PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& xml, const QString& pdf,
                           int iconeEnvio);
 
+// Whether the NF-e of a month folder (ending in '/') is cancelled: its cancellation event
+// <key>_110111_01-procEventoNFe.xml, or the older <key>-procCancNFe.xml, is there.
+bool NfeCancelada(const QString& pastaMes, const QString& chave);
+// What a PDF reader hands on for a cancelled NF-e in place of the DANFE kept at issue (which
+// shows it valid): the cancellation's PDF kept beside it (<key>_110111_01-procEventoNfe.pdf),
+// asked of the command-file monitor from the event and the NF-e when missing. nullopt when the
+// NF-e is not cancelled; "" when the PDF could not be made (the user has been told).
+std::optional<QString> PdfDaCancelada(const QString& pastaMes, const QString& chave, int iconeEnvio);
+
 // The export of one invoice: the DANFE PDF of the authorised XML, made by the command-file
 // monitor while the user chooses where to save it, and a copy of the XML beside it under the
 // series-and-number name.

@@ -33,7 +33,9 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
         return;
     }
-    if (!PedeDanfePdf(xml, dlg::vbExclamation))
+    // A cancelled NF-e is exported with its cancellation's PDF, never as a valid DANFE.
+    const auto cancelada = PdfDaCancelada(xml.left(xml.lastIndexOf(u'/') + 1), chave, dlg::vbExclamation);
+    if (cancelada ? cancelada->isEmpty() : !PedeDanfePdf(xml, dlg::vbExclamation))
         return;
 
     QString escolhido = dlg::GetSaveFileName(QStringLiteral("ONDE SALVAR O ARQUIVO"), NomeExportacaoPdf(serie, numero),
@@ -47,7 +49,7 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
                != dlg::vbYes)
         return;
 
-    const QString gerado = PdfDanfeMonitor(chave);
+    const QString gerado = cancelada ? *cancelada : PdfDanfeMonitor(chave);
     if (!acbr::PdfCompleto(gerado)) {
         // The user's file of that name, if any, is left as it was.
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
@@ -56,7 +58,8 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
     // The chosen file is replaced in one step, only now that the new PDF is there.
     if (!Passo([&] { return fs::CopyFile(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
         return;
-    fs::DeleteFile(gerado);
+    if (!cancelada)
+        fs::DeleteFile(gerado);
     const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
     const QString copiaXml = pasta + NomeExportacaoXml(serie, numero);
     if (!Passo([&] { return fs::CopyFile(xml, copiaXml, true); }, copiaXml, dlg::vbExclamation))

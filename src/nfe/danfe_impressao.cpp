@@ -90,6 +90,39 @@ bool GuardaDanfePdf(const QString& chave, const QString& destino)
     return interno::Passo([&] { return fs::MoveFile(gerado, destino); }, gerado, dlg::vbExclamation);
 }
 
+bool NfeCancelada(const QString& pastaMes, const QString& chave)
+{
+    if (!nfe::ChaveValida(chave) || pastaMes.isEmpty())
+        return false;
+    return fs::FileExists(pastaMes + chave + QStringLiteral("_110111_01-procEventoNFe.xml"))
+           || fs::FileExists(pastaMes + chave + QStringLiteral("-procCancNFe.xml"));
+}
+
+std::optional<QString> PdfDaCancelada(const QString& pastaMes, const QString& chave, int iconeEnvio)
+{
+    if (!NfeCancelada(pastaMes, chave))
+        return std::nullopt;
+    const QString guardado = fs::Resolve(pastaMes + chave + QStringLiteral("_110111_01-procEventoNfe.pdf"));
+    if (fs::FileExists(guardado))
+        return guardado;
+    QString evento = fs::Resolve(pastaMes + chave + QStringLiteral("_110111_01-procEventoNFe.xml"));
+    if (!fs::FileExists(evento))
+        evento = fs::Resolve(pastaMes + chave + QStringLiteral("-procCancNFe.xml"));
+    const QString nota = fs::Resolve(pastaMes + chave + QStringLiteral("-procNFe.xml"));
+    const QString pdf = PdfEventoMonitor(QStringLiteral("110111"), chave, QStringLiteral("01"));
+    switch (PedeEAguardaPdf(ComandoEventoPdf(evento, nota, true), evento, pdf, iconeEnvio)) {
+    case PedidoPdf::Pronto: break;
+    case PedidoPdf::Atrasado:
+        dlg::MsgBox(QStringLiteral("Erro! Tente novamente!"), dlg::vbExclamation, dlg::kAtencao);
+        return QString();
+    case PedidoPdf::Falhou: return QString();
+    }
+    const QString gerado = PdfEventoMonitor(QStringLiteral("110111"), chave, QStringLiteral("01"));
+    if (!interno::Passo([&] { return fs::MoveFile(gerado, guardado); }, gerado, dlg::vbExclamation))
+        return QString();
+    return guardado;
+}
+
 PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int iconeEnvio)
 {
     return PedeEAguardaPdf(ComandoDanfePdf(xml), xml, PdfDanfeMonitor(chave), iconeEnvio);

@@ -222,13 +222,23 @@ void frmcartacorr::CarregaNota()
     DBGrid1->Preenche(Data1);
     if (!(Data1.Bof() && Data1.Eof()))
         Data1.MoveFirst();
+    // Letters the authority registered after their wait was given up are recorded first.
+    if (notaCarregada()) {
+        try {
+            nfe::cce::RegistraCartasArquivadas(*db_, txtSerie->text(), txtNF->text(), chaveNota());
+        } catch (const db::DbError& e) {
+            dlg::MsgBox(QStringLiteral("Erro ao gravar as cartas de correção registradas!\r\n") + e.message(),
+                        dlg::vbCritical, kAtencao);
+        }
+    }
     LeCartas();
     if (!notaCarregada()) {
         txtexto->setEnabled(false);
         return;
     }
     txtexto->setEnabled(true);
-    txtnrev->setText(QString::number(nfe::cce::ProximaSequencia(*db_, txtSerie->text(), txtNF->text())));
+    txtnrev->setText(
+        QString::number(nfe::cce::ProximaSequencia(*db_, txtSerie->text(), txtNF->text(), chaveNota())));
     txtdtev->setText(clk::Date().toString(QStringLiteral("dd/MM/yyyy")));
     txthrev->setText(clk::Time().toString(QStringLiteral("HH:mm:ss")));
 }
@@ -299,6 +309,14 @@ void frmcartacorr::Command1_Click()
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    // Nor one the authority may still register: sending it again would delete its answer.
+    if (nfe::cce::AguardandoRetorno(chave, nSeq)) {
+        dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 desta NF ainda aguarda o retorno da SEFAZ! "
+                                   "Emita uma nova carta.")
+                        .arg(nSeq),
+                    dlg::vbExclamation, kAtencao);
         return;
     }
 

@@ -338,8 +338,36 @@ void frmnfcancela::txtnfnr_Change()
     for (QPushButton* b : {Command9, Command6, Command2})
         b->setEnabled(false);
     txtnproc->clear();
-    if (notaEncontrada_ && SituacaoNota == QLatin1String("S"))
+    if (notaEncontrada_ && SituacaoNota == QLatin1String("S")) {
         preparaSolicitacao();
+        registraCancelamentoArquivado();
+    }
+}
+
+bool frmnfcancela::registraCancelamentoArquivado()
+{
+    // A cancellation the authority registered after its wait was given up: its archive is
+    // filed under the emission's month or the month it was sent, as the confirmation looks.
+    const QString chave = txtchave->text();
+    if (LayoutNota != QLatin1String("00") || !nfe::ChaveValida(chave))
+        return false;
+    QString evento = arquivoEventoMesEmissao();
+    if (!fs::FileExists(evento))
+        evento = canc::ArquivoEvento(canc::AnoMes(clk::Date()), chave);
+    const auto registrado = fs::FileExists(evento) ? canc::LeEventoArquivado(evento) : std::nullopt;
+    if (!registrado)
+        return false;
+    if (txtMotivo->text().trimmed().isEmpty())
+        txtMotivo->setText(registrado->justificativa);
+    List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
+    if (!registraCancelamento()) {
+        List1->addItem(QStringLiteral("CANCELAMENTO NÃO GRAVADO!"));
+        return false;
+    }
+    List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO!"));
+    for (QPushButton* b : {Command9, Command6, Command2})
+        b->setEnabled(false);
+    return true;
 }
 
 void frmnfcancela::preparaSolicitacao()

@@ -90,6 +90,8 @@ protected:
 private:
     void confirmacaoForcada();
     // The authorised invoice found: the request's buttons and the authorisation's protocol.
+    // Records the cancellation its archive shows registered, for an invoice still authorised.
+    bool registraCancelamentoArquivado();
     void preparaSolicitacao();
     void mostraEspera(const QStringList& linhas);
     void aguardaResposta(const QString& chave);

@@ -4,6 +4,7 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/danfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -113,6 +114,14 @@ void frmnfpendente::Form_Load()
 
 void frmnfpendente::CarregaLista()
 {
+    // An answer the monitor filed after its follow-up gave up is recorded first: such an
+    // invoice is no longer pending.
+    try {
+        nfe::RegistraDesfechosArquivados(db_);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado de uma NF-e pendente: ") + e.message(),
+                    dlg::vbCritical, kAtencao);
+    }
     Data1 = db_->OpenRecordset(
         QStringLiteral("select *, rowid as rid from nf_dados where ok = ? and processada = ? order by serie,nfnr"),
         {QStringLiteral("N"), QStringLiteral("N")});

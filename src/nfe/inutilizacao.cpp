@@ -82,6 +82,8 @@ QStringList LinhasResposta(const QString& caminho)
 
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje)
 {
+    // The invoice and its numbering row are written together or not at all.
+    db::Transaction t(dados.shared_from_this());
     auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados order by serie,nfnr"));
     rs.FindFirst(QStringLiteral("serie = ? and nfnr = ?"), {serie, numero});
     if (rs.NoMatch()) {
@@ -99,6 +101,11 @@ Registro Grava(db::Database& dados, const QString& serie, const QString& numero,
     rs["processada"] = "I";
     rs["motivo"] = "NF Inutilizada";
     rs.Update();
+    // A begun number leaves the open ones: its series takes the next number.
+    dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' "
+                                 "where serie = ? and nfnr = ? and ok = 'N'"),
+                  {serie, numero});
+    t.Commit();
     return Registro::Gravado;
 }
 

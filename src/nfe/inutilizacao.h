@@ -43,8 +43,9 @@ QStringList LinhasResposta(const QString& caminho);
 
 enum class Registro { Gravado, Autorizada };
 // Marks the invoice row of that series and number as voided (ok and processada "I", motivo
-// "NF Inutilizada"), or adds such a row dated hoje. An invoice that was authorised (ok "S" or
-// "C") is left as it is.
+// "NF Inutilizada"), or adds such a row dated hoje, and closes its numbering row when it is
+// open (ok "S", nmcli "NF Inutilizada"). An invoice that was authorised (ok "S" or "C") is left
+// as it is.
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
 
 }  // namespace nfe::inut

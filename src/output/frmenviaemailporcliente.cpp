@@ -1,5 +1,7 @@
 #include "output/frmenviaemailporcliente.h"
 
+#include "nfe/danfe.h"
+
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenvioemail2.h"
@@ -190,7 +192,13 @@ void frmenviaemailporcliente::Command3_Click()
         const QString chave = linha.mid(24, 44).trimmed();
         const QString pasta = fs::Folder(Var.PastaAutorizados) + Var.AnoMesNota + "/";
         const QString xml = pasta + chave + "-procnfe.xml";
-        const QString pdf = pasta + chave + "-nfe.pdf";
+        // A cancelled NF-e goes with its cancellation's PDF, never the DANFE kept at issue.
+        const auto cancelada = danfe::PdfDaCancelada(fs::Resolve(pasta), chave, dlg::vbExclamation);
+        if (cancelada && cancelada->isEmpty()) {
+            frmsg->setVisible(false);
+            return;
+        }
+        const QString pdf = cancelada ? *cancelada : pasta + chave + "-nfe.pdf";
         if (!fs::FileExists(pdf)) {
             if (!fs::FileExists(xml)) {
                 frmsg->setVisible(false);

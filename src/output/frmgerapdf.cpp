@@ -1,5 +1,7 @@
 #include "output/frmgerapdf.h"
 
+#include "nfe/danfe.h"
+
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenvioemail2.h"
@@ -155,6 +157,13 @@ void frmgerapdf::criaPdfs()
         if (!acbr::Instalado()) {
             atencao(QStringLiteral("Erro! Componente Gerador do PDF não instalado! Contate o suporte!"));
             return;
+        }
+        // A cancelled NF-e goes with its cancellation's PDF, never the DANFE kept at issue.
+        if (const auto cancelada = danfe::PdfDaCancelada(fs::Resolve(pasta), chave, dlg::vbExclamation)) {
+            if (cancelada->isEmpty())
+                return;
+            Anexos << *cancelada;
+            continue;
         }
         if (fs::FileExists(pdf)) {
             Anexos << pdf;

@@ -78,6 +78,12 @@ void frmnfereimprime::reimprimePeloMonitor(const histnfe::ArquivosNota& a, const
 {
     if (!danfe::ConfereMonitorPdf())
         return;
+    // A cancelled NF-e is shown by its cancellation, never by the DANFE kept at issue.
+    if (const auto cancelada = danfe::PdfDaCancelada(a.pasta, chave, dlg::vbExclamation)) {
+        if (!cancelada->isEmpty())
+            danfe::AbrePdfOuAvisa(*cancelada);
+        return;
+    }
     if (!fs::FileExists(a.pdf)) {
         switch (danfe::PedeEAguardaDanfePdf(a.xml, chave, dlg::vbExclamation)) {
         case danfe::PedidoPdf::Pronto: break;

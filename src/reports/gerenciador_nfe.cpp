@@ -134,10 +134,15 @@ ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const Q
     return a;
 }
 
+bool Cancelada(const ArquivosNota& a)
+{
+    return (!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
+           || (!a.eventoCancelamento.isEmpty() && fs::FileExists(a.eventoCancelamento));
+}
+
 QStringList ArgsReimpressao(const ArquivosNota& a)
 {
-    if ((!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
-        || (!a.eventoCancelamento.isEmpty() && fs::FileExists(a.eventoCancelamento)))
+    if (Cancelada(a))
         return danfe::ArgsCancelada(a.xml);
     if (!a.companheiro.isEmpty() && fs::FileExists(a.companheiro))
         return danfe::ArgsDanfe(a.xml, a.companheiro);
@@ -146,7 +151,7 @@ QStringList ArgsReimpressao(const ArquivosNota& a)
 
 QStringList ArgsImpressaoLote(const ArquivosNota& a)
 {
-    if (!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
+    if (Cancelada(a))
         return danfe::ArgsLoteCancelada(a.xml);
     return danfe::ArgsLote(a.xml);
 }
@@ -170,7 +175,11 @@ QString Gera_PDF(const QString& chave)
         return QStringLiteral("N");
     }
     const QString pasta = nfe::PastaMesAutorizados(anoMes);
-    const QString guardado = fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
+    // A cancelled NF-e's PDF is its cancellation's, never the DANFE kept at issue.
+    const auto cancelada = danfe::PdfDaCancelada(pasta, chave, dlg::vbExclamation);
+    if (cancelada && cancelada->isEmpty())
+        return QStringLiteral("N");
+    const QString guardado = cancelada ? *cancelada : fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
     const QString saida = danfe::PdfDanfeMonitor(chave);
     if (fs::FileExists(guardado)) {
         if (!fs::CopyFile(guardado, saida, true)) {
@@ -240,8 +249,11 @@ Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QStr
 
 bool NomeCopiavel(const QString& nome)
 {
-    const QString resto = nome.mid(44, 20).trimmed();
-    return resto == QLatin1String("-procNFe.xml") || resto == QLatin1String("-procCancNFe.xml");
+    const QString resto = nome.mid(44).trimmed();
+    // The 4.00 cancellation is its event; the monitor and this program write its name in
+    // different cases.
+    return resto == QLatin1String("-procNFe.xml") || resto == QLatin1String("-procCancNFe.xml")
+           || resto.compare(QLatin1String("_110111_01-procEventoNFe.xml"), Qt::CaseInsensitive) == 0;
 }
 
 Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino)

@@ -52,11 +52,13 @@ struct ArquivosNota {
 // idnf names a file inside the month folder; a name holding a path (or "..") counts as none.
 ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const QString& idnf);
 
-// The DANFE printer's arguments for the reprint: cancelled copy when the cancellation or its
-// event is there, else the DANFE with its companion when that exists, else the DANFE alone.
+// Whether the invoice is cancelled: its cancellation or its cancellation event is there.
+bool Cancelada(const ArquivosNota& a);
+// The DANFE printer's arguments for the reprint: cancelled copy when cancelled, else the DANFE
+// with its companion when that exists, else the DANFE alone.
 QStringList ArgsReimpressao(const ArquivosNota& a);
-// The same for the print of the whole list: the cancelled batch form when the cancellation is
-// there, else the batch form.
+// The same for the print of the whole list: the cancelled batch form when cancelled, else the
+// batch form.
 QStringList ArgsImpressaoLote(const ArquivosNota& a);
 
 // ---- DANFE PDF of a key -----------------------------------------------------------------
@@ -92,7 +94,8 @@ struct Resultado {
 Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino);
 
 // A file the copy to a drive takes: after its 44-character key, exactly "-procNFe.xml" or
-// "-procCancNFe.xml" (case as written).
+// "-procCancNFe.xml" (case as written), or the cancellation event "_110111_01-procEventoNFe.xml"
+// (any case).
 bool NomeCopiavel(const QString& nome);
 // Copies the month folder's qualifying files into destino, replacing files of the same names.
 Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino);

@@ -1,5 +1,7 @@
 #include "shell/frmprincipal.h"
 
+#include "nfe/registro_emissao.h"
+
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -210,6 +212,14 @@ void frmprincipal::inicializa()
                     dlg::vbCritical, "ATENÇÃO");
         encerraSemRotinaDeSaida();
         return;
+    }
+    // Answers the monitor filed while no follow-up was waiting (the program closed, the wait
+    // given up) are recorded before anything reads the invoices.
+    try {
+        nfe::RegistraDesfechosArquivados(db::OpenDatabase(settings::CaminhoDados()));
+    } catch (const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
     }
     atualizaTitulo();
     formaostrev->setText(Var.FormaEmissao);

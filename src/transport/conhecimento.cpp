@@ -169,6 +169,12 @@ bool XmlAutorizadoExiste(const QString& caminho)
     return fs::FileExists(fs::Resolve(caminho));
 }
 
+void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
+                  {serie, numero});
+}
+
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado)
 {
     if (cancelado) {

@@ -77,6 +77,9 @@ Selecao SelecaoSituacao(const QString& ok);
 QString XmlAutorizado(const QDate& dte, const QString& chave);
 // The same file as it is on disk (its name in any case), when it exists.
 bool XmlAutorizadoExiste(const QString& caminho);
+// Marks the CT-e authorised (ok "A") once its authorised XML is there; a cancelled CT-e stays
+// cancelled. Database errors are thrown.
+void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
 
 // Command lines of the printing monitor; nullopt when a path cannot go into the line intact.
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado);

@@ -267,8 +267,7 @@ void frmCTE_GeraXML::listaErro(const QString& caminho, bool cortaTags)
 void frmCTE_GeraXML::registraAutorizacao()
 {
     try {
-        cte::BancoCte()->Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ?"),
-                                 {Var.SerieDocumento, Var.NumeroDocumento});
+        cte::MarcaAutorizado(*cte::BancoCte(), Var.SerieDocumento, Var.NumeroDocumento);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
     }

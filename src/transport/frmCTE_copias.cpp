@@ -82,8 +82,7 @@ void frmCTE::Command5_Click()
     Var.RetornoBusca2 = QString();
     if (cte::XmlAutorizadoExiste(XmlAutorizadoLinha)) {
         try {
-            cte::BancoCte()->Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ?"),
-                                     {serie, numero});
+            cte::MarcaAutorizado(*cte::BancoCte(), serie, numero);
         } catch (const db::DbError& e) {
             fiscal::MostraErro(e);
         }

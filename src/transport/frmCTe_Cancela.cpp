@@ -102,6 +102,7 @@ void frmCTe_Cancela::Form_Load()
 
 void frmCTe_Cancela::carregaConhecimento()
 {
+    bool cancelado = false;
     try {
         db::Recordset rs = cte::BancoCte()->OpenRecordset(
             QStringLiteral("select *, rowid as rid from cte where serie = ? and ctenr = ?"),
@@ -111,6 +112,7 @@ void frmCTe_Cancela::carregaConhecimento()
             txtSerie->setText(rs["serie"].toString().trimmed());
             txtCtenr->setText(rs["ctenr"].toString().trimmed());
             dte_ = rs["dte"].value().toDate();
+            cancelado = rs["ok"].toString().trimmed() == QLatin1String("C");
         }
         rs.Requery();
         DBGrid1->Preenche(rs);
@@ -127,6 +129,8 @@ void frmCTe_Cancela::carregaConhecimento()
     const QString autorizado = cte::XmlAutorizado(dte_, txtchave->text());
     if (cte::XmlAutorizadoExiste(autorizado))
         txtnProt->setText(cte::ProtocoloDoAutorizado(fs::Resolve(autorizado)));
+    if (!cancelado && !registrado_)
+        registraCancelamentoArquivado();
 }
 
 void frmCTe_Cancela::Form_Unload(bool& cancel)
@@ -158,7 +162,20 @@ QByteArray frmCTe_Cancela::pedido(QString* erro) const
 QString frmCTe_Cancela::eventoArquivado() const
 {
     const QString nome = QFileInfo(cte::EventoCancelamento(dte_, txtchave->text())).fileName();
-    return mdfe::ProcuraArquivado({dte_, clk::Date()}, nome).value_or(QString());
+    return mdfe::ProcuraEventoArquivado(txtchave->text(), nome, dte_).value_or(QString());
+}
+
+void frmCTe_Cancela::registraCancelamentoArquivado()
+{
+    // A cancellation the authority registered after its wait was given up is recorded as the
+    // wait records it, with the justification it was sent with.
+    const QString evento = eventoArquivado();
+    const auto cancelamento = evento.isEmpty() ? std::nullopt : mdfe::LeCancelamentoArquivado(evento);
+    if (!cancelamento)
+        return;
+    if (txtMotivo->text().trimmed().isEmpty())
+        txtMotivo->setText(cancelamento->justificativa);
+    gravaAceito();
 }
 
 void frmCTe_Cancela::Command1_Click()

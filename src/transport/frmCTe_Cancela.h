@@ -55,6 +55,7 @@ private:
     QByteArray pedido(QString* erro) const;
     // The filed event: in the month folder of the CT-e's date, or of today, where the monitor
     // files it when the CT-e is of an earlier month. Empty when neither holds it.
+    void registraCancelamentoArquivado();
     QString eventoArquivado() const;
     bool registraCancelamento();
     void gravaAceito();

@@ -181,7 +181,7 @@ void frmMDF_Encerra::Timer2_Timer()
     if (!mdfe::ChaveEvento(chave))
         return;
     const QString nome = mdfe::ArquivoEncerramento(chave);
-    const auto achado = mdfe::ProcuraArquivado({mdfe::MesDaChave(chave), clk::Date(), dataEncerramento()}, nome);
+    const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
     if (!achado)
         return;
     File1->setPath(achado->left(achado->lastIndexOf(u'/') + 1));
@@ -377,11 +377,7 @@ void frmMDF_Encerra::Command3_Click()
 void frmMDF_Encerra::confirma()
 {
     const QString chave = chaveDoManifesto();
-    const QDate primeiro = temLinha_ ? dte_ : mdfe::MesDaChave(chave);
-    const auto achado = mdfe::ChaveEvento(chave)
-                            ? mdfe::ProcuraArquivado({primeiro, dataEncerramento(), clk::Date()},
-                                                     mdfe::ArquivoEncerramento(chave))
-                            : std::nullopt;
+    const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
     if (achado || aceito_) {
         if (!registraEncerramento())
             return;

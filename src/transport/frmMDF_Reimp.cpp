@@ -171,6 +171,7 @@ void frmMDF_Reimp::DBGrid1_RowColChange()
     } else {
         if (campo(l, CampoHistorico("openc")) != QLatin1String("S"))
             VerificaEncerramento(l);
+        VerificaCancelamento(l);
         const QDate dte = vb::IsDate(campo(l, CampoHistorico("dte"))) ? vb::CDate(campo(l, CampoHistorico("dte"))) : QDate();
         if (!dte.isValid()) {
             File1->setPath(Var.PastaAutorizados);
@@ -192,8 +193,9 @@ void frmMDF_Reimp::VerificaEncerramento(int linha)
     const QString dte = campo(linha, CampoHistorico("dte"));
     if (chave.isEmpty() || !vb::IsDate(dte))
         return;
-    const QString arquivo = fs::Join(mdfe::PastaMesAutorizados(vb::CDate(dte)), mdfe::ArquivoEncerramento(chave));
-    if (!fs::FileExists(arquivo))
+    // The same months the closing window's confirmation looks in: a closing sent after the
+    // emission's month is filed under the month it was sent.
+    if (!mdfe::ProcuraEncerramento(chave, vb::CDate(dte), QDate()))
         return;
     try {
         saida::BancoDados()->Execute(QStringLiteral("update mdf set openc = 'S' where rowid = ?"), {DBGrid1->chave(linha)});
@@ -203,6 +205,31 @@ void frmMDF_Reimp::VerificaEncerramento(int linha)
         }
     } catch (const db::DbError&) {
         // The flag is completed on the next visit.
+    }
+}
+
+void frmMDF_Reimp::VerificaCancelamento(int linha)
+{
+    // A cancellation registered after its wait was given up is recorded as the cancellation
+    // window records it.
+    const QString chave = campo(linha, CampoHistorico("Chave"));
+    const QString dte = campo(linha, CampoHistorico("dte"));
+    if (!mdfe::ChaveEvento(chave) || !vb::IsDate(dte))
+        return;
+    try {
+        auto banco = saida::BancoDados();
+        const QVariant rid = DBGrid1->chave(linha);
+        if (banco->Scalar(QStringLiteral("select coalesce(ok, '') from mdf where rowid = ?"), {rid}).toString()
+            == QLatin1String("C"))
+            return;
+        const auto arquivo = mdfe::ProcuraEventoArquivado(chave, mdfe::ArquivoCancelamento(chave), vb::CDate(dte));
+        const auto cancelamento = arquivo ? mdfe::LeCancelamentoArquivado(*arquivo) : std::nullopt;
+        if (!cancelamento)
+            return;
+        mdfe::MarcaCancelado(*banco, campo(linha, CampoHistorico("serie")), campo(linha, CampoHistorico("mdfnr")),
+                             cancelamento->dia.isValid() ? cancelamento->dia : clk::Date(), cancelamento->justificativa);
+    } catch (const db::DbError&) {
+        // Recorded on the next visit.
     }
 }
 

@@ -68,6 +68,7 @@ protected:
 
 private:
     void VerificaEncerramento(int linha);
+    void VerificaCancelamento(int linha);
     void defineFonte(const QString& sql, const QVariantList& params = {});
     QString campo(int linha, const QString& nome) const;
     // The current row, or -1 after telling the clerk there is none.

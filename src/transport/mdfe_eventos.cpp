@@ -227,6 +227,45 @@ std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString
     return std::nullopt;
 }
 
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra)
+{
+    if (!ChaveEvento(chave))
+        return std::nullopt;
+    QList<QDate> meses;
+    const QDate inicio = emissao.isValid() ? emissao : MesDaChave(chave);
+    const QDate hoje = clk::Date();
+    if (inicio.isValid()) {
+        QDate mes(inicio.year(), inicio.month(), 1);
+        // A manifest's events come within months of its emission: the search stops after a year.
+        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
+            meses << mes;
+    }
+    meses << hoje << outra;
+    return ProcuraArquivado(meses, nome);
+}
+
+std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento)
+{
+    return ProcuraEventoArquivado(chave, ArquivoEncerramento(chave), emissao, encerramento);
+}
+
+std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho)
+{
+    xml::Document d;
+    if (!d.LoadFile(fs::Resolve(caminho))
+        || !EventoRegistrado(
+            d.SelectSingleNode(QStringLiteral("//retEventoMDFe/infEvento/cStat | //retEventoCTe/infEvento/cStat"))
+                .text()))
+        return std::nullopt;
+    const QString dh =
+        d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/dhEvento | //eventoCTe/infEvento/dhEvento"))
+            .text()
+            .trimmed();
+    return CancelamentoArquivado{QDate::fromString(dh.left(10), Qt::ISODate),
+                                 d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed()};
+}
+
 EmissorEvento LeEmissorEvento(db::Database& banco)
 {
     EmissorEvento e;

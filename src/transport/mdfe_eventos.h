@@ -113,6 +113,22 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
 // The month folders of the dates, in order, where the named archive is looked for; the path
 // of the first that holds it. A month folder not made yet holds nothing.
 std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString& nome);
+// Where an event archive of a manifest (named nome) is looked for, by every window that looks
+// for it: the month folders from its emission's to today's (the monitor files it under the
+// month its request was sent, which may be after the emission's), then outra's (when valid).
+// Without a valid emission month, the key's month starts.
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra = {});
+// The closing archive, looked for so; encerramento: the closing date typed, when there is one.
+std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento);
+// A cancellation archive (of a manifest or a CT-e) whose event the authority registered (135,
+// 155): the day of the event and the justification sent. nullopt when unreadable or not
+// registered.
+struct CancelamentoArquivado {
+    QDate dia;
+    QString justificativa;
+};
+std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho);
 
 // The issuer's columns the events carry (first row of empresa, trimmed).
 struct EmissorEvento {

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "standin_comandos.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -370,9 +371,9 @@ TEST(CancelamentoJanela, RecoveryQueriesWithTheRequestInProcessingThenConfirmati
     d.verify();
     EXPECT_EQ(b.canceladas(), 0);
 
-    b.arquivaEvento("062024");
     abreJanela(d, [&](frmnfcancela& w) {
         abreNota(w);
+        b.arquivaEvento("062024");  // filed while the window shows the invoice
         w.Command2->click();
         d.expectMsg("Deseja imprimir?", dlg::vbNo);
         w.Command6->click();
@@ -462,6 +463,52 @@ TEST(CancelamentoJanela, TheButtonsFollowTheNumberTypedWithoutLeavingTheBox)
     d.verify();
 }
 
+// The clerk gives the wait up; the monitor files the registered event afterwards. The window
+// opened again on the invoice records the cancellation as the wait would have (stock back, a
+// copy in nf_cancelada, the justification sent), once.
+TEST(CancelamentoJanela, CancellationRegisteredAfterTheWaitIsRecordedWhenTheInvoiceIsShownAgain)
+{
+    Base b;
+    b.notaAutorizada();
+    standin::RespostaCancelamento r;
+    r.atraso = 200;  // after the minute the window waits
+    standin::RegistraCancelamento(*b.e.monitor, r);
+    b.e.monitor->Inicia();
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+    });
+    d.verify();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    b.e.monitor->Para();
+    for (int i = 0; i < 3 && !fs::FileExists(b.arquivoEvento()); ++i) {
+        b.e.relogio.Advance(100);
+        b.e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(b.arquivoEvento()));
+
+    d.queueInput("2");  // shown cancelled: the already-cancelled question
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        EXPECT_TRUE(temLinha(w.List1, "CANCELAMENTO GRAVADO!"));
+        EXPECT_FALSE(w.Command9->isEnabled());
+        EXPECT_EQ(w.txtMotivo->text(), rotinas::TiraAcentos(kJustificativa));
+    });
+    d.verify();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    d.queueInput("2");
+    abreJanela(d, [&](frmnfcancela& w) { abreNota(w); });  // the question again, nothing recorded twice
+    d.verify();
+    EXPECT_EQ(b.canceladas(), 1);
+}
+
 TEST(CancelamentoJanela, EventArchiveIsMailedFromTheEmissionMonth)
 {
     Base b;
@@ -500,7 +547,6 @@ TEST(CancelamentoJanela, EventCopyIsMadeByTheCommandFileMonitorAndOpened)
 {
     Base b;
     b.notaAutorizada();
-    b.arquivaEvento("052024");
     b.e.relogio.SetFastTimers(false);
     ASSERT_TRUE(fs::CreateFolder(acbr::Pasta(), true));
     StandInComandos acbrMonitor(acbr::Pasta(), acbr::PastaPdf());
@@ -509,6 +555,7 @@ TEST(CancelamentoJanela, EventCopyIsMadeByTheCommandFileMonitorAndOpened)
     DialogScript d;
     abreJanela(d, [&](frmnfcancela& w) {
         abreNota(w);
+        b.arquivaEvento("052024");  // filed while the window shows the invoice
         // Forced: the NF-e query already shows it cancelled.
         d.expectMsg("Somente use esta função", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbYes);
         qtenv::keyClick(w.txtMotivo, Qt::Key_F5);

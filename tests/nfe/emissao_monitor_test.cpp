@@ -3,12 +3,17 @@
 #include "emissao_apoio.h"
 
 #include "nfe/frmnfe_erro.h"
+#include "nfe/frmnfpendente.h"
 #include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
+#include "registers/gradeproduto.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
+#include "shell/usuarios.h"
 #include "support/dialog_script.h"
+#include "support/inicio_programa.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -91,7 +96,7 @@ TEST(EmissaoEstrada, AuthorisedIsRecordedPrintedAndAnsweredToTheCaller)
 
 TEST(EmissaoEstrada, DeniedWaitsForTheCopyAndMarksTheInvoiceDenied)
 {
-    for (const QString cStat : {"110", "205"}) {
+    for (const QString cStat : {"110", "205", "301", "302", "303"}) {
         SCOPED_TRACE(cStat.toStdString());
         Estrada e;
         e.gravaNota();
@@ -424,6 +429,84 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
         EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
         EXPECT_EQ(e.campo("nf_controle", "ok"), "N");
         EXPECT_NE(Var.NfeProcessada, "S");
+    }
+}
+
+// The monitor answers only after the follow-up's wait: the clerk gives the wait up and leaves,
+// and the answer is filed later. Wherever the program next looks at the invoice (reopened in the
+// invoice window, the pending list, the next start) the answer is recorded as the follow-up
+// records it.
+TEST(EmissaoEstrada, AnswerFiledAfterTheWaitIsRecordedWhereTheProgramNextLooks)
+{
+    enum Onde { Reabre, Pendentes, Reinicio };
+    struct Caso {
+        Onde onde;
+        const char* cStat;
+    } casos[] = {{Reabre, "100"}, {Reabre, "302"}, {Pendentes, "100"}, {Pendentes, "303"}, {Reinicio, "301"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.onde) + " " + c.cStat);
+        Estrada e;
+        e.gravaNota();
+        e.gravaNota("124", kOutraChave);  // another invoice still waiting: it stays pending
+        e.enviaPedido();
+        standin::RespostaEmissao r;
+        r.cStat = QString::fromLatin1(c.cStat);
+        r.atraso = 70;  // each answer after the 60 seconds the follow-up waits
+        e.monitor->DefinePadrao(r);
+        e.monitor->Inicia();
+        {
+            DialogScript d;
+            d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+            abreMonitor(d, [&](frmnfe& w) {
+                ASSERT_TRUE(esperaAte([&] { return d.messages().size() == 1 && terminou(w); }));
+                w.Command4->click();
+            });
+        }
+        EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
+        const bool autorizada = r.cStat == "100";
+        const QString arquivo = autorizada ? nfe::ArquivoAutorizado("052024", kChave)
+                                           : nfe::ArquivoDenegado("052024", kChave);
+        e.monitor->Para();
+        for (int etapa = 0; etapa < 4 && !fs::FileExists(arquivo); ++etapa) {
+            e.relogio.Advance(70);
+            e.monitor->Processa();
+        }
+        ASSERT_TRUE(fs::FileExists(arquivo));
+
+        DialogScript d;
+        if (c.onde == Reabre) {
+            d.expectMsg(autorizada ? "A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL." : "NOTA FISCAL DENEGADA!");
+            frmsaida w;
+            w.Load();
+            w.txtSerie->setText("1");
+            w.txtnfnr->setText("123");
+            w.txtdte->setDate(QDate(2024, 5, 6));
+            w.ChaveNota = kChave;
+            w.OkNota = "N";
+            w.ProcessadaNota = "N";
+            w.txtnfnr_LostFocus();
+            EXPECT_TRUE(w.isUnloaded());
+        } else if (c.onde == Pendentes) {
+            frmnfpendente w;
+            w.Load();
+            ASSERT_EQ(w.DBGrid1->rowCount(), 1);  // only the other invoice is still pending
+        } else {
+            ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
+            e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+            e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+            d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+            frmprincipal p;
+            IniciaPrincipal(p);
+            ASSERT_TRUE(p.inicializado());
+        }
+        EXPECT_EQ(e.campo("nf_dados", "ok"), autorizada ? "S" : "D");
+        EXPECT_EQ(e.campo("nf_dados", "processada"), "S");
+        EXPECT_EQ(e.campo("nf_dados", "st"), r.cStat);
+        EXPECT_EQ(e.campo("nf_dados", "idnf"), autorizada ? kChave + "-procNFe.xml" : QString());
+        EXPECT_EQ(e.campo("nf_controle", "ok"), "S");
+        EXPECT_EQ(e.campo("nf_controle", "nmcli"), autorizada ? kNomeLongo.left(40) : QString("DENEGADA"));
+        EXPECT_EQ(e.campo("nf_dados", "ok", "124"), "N");
+        EXPECT_EQ(e.campo("nf_controle", "ok", "124"), "N");
     }
 }
 

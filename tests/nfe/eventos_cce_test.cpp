@@ -270,6 +270,49 @@ TEST(EventosCce, OnlyLettersTheAuthorityRegistersAreRecorded)
     }
 }
 
+// The clerk gives the wait up while the monitor is not running: the request stays in its folder.
+// Until the authority answers its number stays taken; once the monitor files the registered
+// letter, the window records it the next time it shows the invoice.
+TEST(EventosCce, LetterRegisteredAfterTheWaitWasGivenUpIsRecordedAndItsNumberNotUsedAgain)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota();
+    a.monitor->Para();
+    Janela j(a);
+    j.escreve(kTexto);
+    d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+    j.w.Command1_Click();
+    const QString pedido1 = a.pastas.envio + kChave + "-01-env-cce.xml";
+    ASSERT_TRUE(fs::FileExists(pedido1));
+
+    j.w.txtNF_LostFocus();
+    EXPECT_EQ(j.w.txtnrev->text(), "2");
+    j.w.txtnrev->setText("1");
+    j.escreve(kTexto);
+    d.expectMsg(QString::fromUtf8("Erro! A carta de correção nº 1 desta NF ainda aguarda o retorno da SEFAZ!"));
+    j.w.Command1_Click();
+    EXPECT_TRUE(fs::FileExists(pedido1));
+
+    a.monitor->Inicia();
+    const QString resposta = a.pastas.retorno + kChave + "-01-ret-env-cce.xml";
+    QDeadlineTimer limite(20000);
+    while (!fs::FileExists(resposta) && !limite.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(fs::FileExists(resposta));
+    Janela reaberta(a);
+    EXPECT_EQ(reaberta.w.txtnrev->text(), "2");
+    EXPECT_EQ(reaberta.w.DBGrid2->rowCount(), 1);
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = 1").toString(), kTexto);
+    EXPECT_EQ(b->Scalar("select dtev from CartaCorr where nrev = 1").toString(), "2024-05-06");
+    EXPECT_EQ(b->Scalar("select hrev from CartaCorr where nrev = 1").toString(), "10:00:00");
+    // Shown again, nothing is recorded twice; the registered answer is still there.
+    reaberta.w.txtNF_LostFocus();
+    EXPECT_EQ(b->Scalar("select count(*) from CartaCorr").toInt(), 1);
+    EXPECT_TRUE(fs::FileExists(resposta));
+}
+
 TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
 {
     Ambiente a;

@@ -2,6 +2,7 @@
 // stand-in monitor: requests against their schemas, answers, error answers and no answer.
 #include "eventos_apoio.h"
 
+#include "invoice/frmsaida.h"
 #include "nfe/consulta_servico.h"
 #include "nfe/consulta_situacao.h"
 #include "nfe/frmconsitnfe.h"
@@ -11,7 +12,9 @@
 #include "registers/gradeproduto.h"
 #include "shell/estacao.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -172,6 +175,51 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     EXPECT_EQ(b->Scalar("select ok || processada || motivo from nf_dados where nfnr = '45'").toString(), "IINF Inutilizada");
     EXPECT_EQ(b->Scalar("select count(*) from nf_dados where nfnr = '46'").toInt(), 0);
     EXPECT_TRUE(w.isUnloaded());
+}
+
+// A begun number voided leaves the open numbers: "Iniciar" in its series takes the next number
+// without asking, and the voided invoice reopened is shown, never edited.
+TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForReadingOnly)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("124", kChave, "N", "N");
+    auto b = a.inst.banco();
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values "
+               "('123', '1', 7, 'CLIENTE', 'S', 'NOTA'), ('124', '1', 7, 'Iniciada...Emitindo...', 'N', 'NOTA')");
+    frminutilizanfe v;
+    v.Load();
+    v.txtSerie->setText("1");
+    v.txtnfi->setText("124");
+    v.Command1_Click();
+    d.expectMsg("Inutilização Concluída Com Sucesso!");
+    v.Command2_Click();
+    EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle where nfnr = '124'").toString(), "SNF Inutilizada");
+    EXPECT_EQ(b->Scalar("select ok from nf_controle where nfnr = '123'").toString(), "S");
+
+    Var.FormaEmissao = "0";
+    Var.LayoutNota = "00";
+    frmsaida w;
+    w.Load();
+    w.Combo1->clear();
+    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
+    w.Combo1->setCurrentIndex(0);
+    w.txtSerie->clear();
+    w.txtnfnr->clear();
+    w.IniciaNota();
+    EXPECT_TRUE(d.messages().size() == 1u) << d.messages().back().prompt.toStdString();  // no "em aberto"
+    EXPECT_EQ(w.txtnfnr->text(), "125");
+
+    frmsaida r;
+    r.Load();
+    r.txtSerie->setText("1");
+    r.txtnfnr->setText("124");
+    r.OkNota = b->Scalar("select ok from nf_dados where nfnr = '124'").toString();
+    r.ProcessadaNota = b->Scalar("select processada from nf_dados where nfnr = '124'").toString();
+    r.SSTab1->setTabEnabled(0, false);
+    d.expectMsg("Nota Fiscal Inutilizada!");
+    r.txtnfnr_LostFocus();
+    EXPECT_FALSE(r.SSTab1->isTabEnabled(0));
 }
 
 TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoice)

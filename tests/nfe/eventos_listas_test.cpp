@@ -66,9 +66,10 @@ TEST(EventosPendentes, RowCheckSettlesButtonsByTheMonitorsFiles)
     a.gravaNota("124", kOutraChave, "N", "N", "2024-05-06");
     a.gravaNota("125", kChave.left(43) + "9", "N", "S");  // answered: not listed
     a.inst.banco()->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('123', '1', 0, 'x', 'N')");
-    arquiva(a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml");  // January's folder, checked in May
     frmnfpendente w;
     w.Load();
+    // Filed while the list is open (a file there at the loading is recorded by itself).
+    arquiva(a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml");  // January's folder, checked in May
     ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     EXPECT_FALSE(w.Command1->isEnabled());
     EXPECT_TRUE(w.Command4->isEnabled());
@@ -106,10 +107,10 @@ TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
     Ambiente a;
     DialogosComOutraEstacao d(a.inst.dados() + "dados.mdb");
     a.gravaNota("0124", kOutraChave, "N", "N");
-    arquiva(a.pastas.autorizados + "052024/" + kOutraChave + "-procNFe.xml");
-    arquiva(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml");
     frmnfpendente w;
     w.Load();
+    arquiva(a.pastas.autorizados + "052024/" + kOutraChave + "-procNFe.xml");
+    arquiva(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml");
     d.expectMsg("Atenção! NF esta denegada!");
     clica(w, 0);
     EXPECT_TRUE(w.Command1->isEnabled());

@@ -270,6 +270,31 @@ TEST_F(EmailMonitor, BatchMakesTheMissingPdfsAndFilesThemBesideTheXml)
     EXPECT_TRUE(monitor->linhas().isEmpty());
 }
 
+// An NF-e cancelled after its DANFE was kept at issue goes with its cancellation's PDF, made
+// from the event and the NF-e, never with the DANFE that shows it valid.
+TEST_F(EmailMonitor, BatchGivesACancelledInvoiceItsCancellationPdf)
+{
+    const QDate d(2024, 3, 5);
+    const QString k = nota(5, d, 1, "S", true);
+    const QString evento = pastaMes(d) + k + "_110111_01-procEventoNFe.xml";
+    ASSERT_TRUE(text::WriteAllLines(evento, {"<procEventoNFe><evento><infEvento><chNFe>" + k +
+                                             "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                                             "</infEvento></evento></procEventoNFe>"}));
+    DialogScript dialogs;
+    frmgerapdf w;
+    w.Load();
+    w.Command1_Click();
+    for (int vez = 0; vez < 2; ++vez) {
+        dialogs.expectMsg("PDFs criados com sucesso!");
+        w.Command2_Click();
+        const QString cancelamento = pastaMes(d) + k + "_110111_01-procEventoNfe.pdf";
+        EXPECT_EQ(w.Anexos, QStringList({cancelamento}));
+        EXPECT_TRUE(acbr::PdfCompleto(cancelamento));
+    }
+    // Made once, then kept beside the event.
+    EXPECT_EQ(monitor->linhas(), QStringList({"NFe.ImprimirEventoPDF(" + evento + "," + xml(k, d) + ",,true)"}));
+}
+
 TEST_F(EmailMonitor, BatchMovesOnlyThePdfThatTheAnswerNamesForThisInvoice)
 {
     const QDate d(2024, 3, 5), d2(2024, 3, 6);

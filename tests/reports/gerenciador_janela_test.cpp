@@ -282,7 +282,7 @@ TEST_F(GerenciadorNfeJanela, ReimprimePeloUniDanfe)
                                  "v=0 m=1 a=" + m + chave(1, 45) + "-procNFe.xml",
                                  "v=0 cc=1 v=1 a=" + m + chave(1, 46) + "-procNFe.xml",
                                  "v=0 m=1 a=" + m + chave(1, 49) + "-procNFe.xml",
-                                 "v=0 m=1 a=" + m + chave(1, 47) + "-procNFe.xml"}));
+                                 "v=0 cc=1 v=1 a=" + m + chave(1, 47) + "-procNFe.xml"}));
 
     // An empty list: the question, then nothing.
     inst.banco()->Execute("delete from nf_dados");
@@ -351,6 +351,27 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
         s.queueFile(pasta + "NFe_1_45.pdf").expectMsg("Já existe um arquivo com esse mesmo nome", dlg::vbNo);
         w.Command5_Click();
         EXPECT_EQ(arquivosteste::Le(pasta + "NFe_1_45.pdf"), "meu arquivo");
+    }
+    {
+        SCOPED_TRACE("cancelada: o PDF do cancelamento, nunca o DANFE guardado na emissao");
+        const QString k = chave(1, 46);
+        const QString evento = mes("122024") + k + "_110111_01-procEventoNFe.xml";
+        ASSERT_TRUE(arquivosteste::Escreve(evento, "<procEventoNFe><evento><infEvento><chNFe>" + k.toUtf8() +
+                                                       "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1"
+                                                       "</nSeqEvento></infEvento></evento></procEventoNFe>"));
+        ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + k + "-nfe.pdf", "DANFE valido %%EOF"));
+        const QString cancelamento = mes("122024") + k + "_110111_01-procEventoNfe.pdf";
+        vaiPara(w, "1", "46");
+        acbr->Limpa();
+        w.Command2_Click();
+        ASSERT_EQ(acbr->linhas().size(), 1);
+        EXPECT_EQ(acbr->linhas().at(0),
+                  "NFe.ImprimirEventoPDF(" + evento + "," + mes("122024") + k + "-procNFe.xml,,true)");
+        EXPECT_EQ(chamadas(proc::Recorder::Call::OpenDocument).back().program, cancelamento);
+        s.queueFile(pasta + "NFe_1_46.pdf").expectMsg(QString::fromUtf8("Procedimento concluído com sucesso!"));
+        w.Command5_Click();
+        EXPECT_EQ(arquivosteste::Le(pasta + "NFe_1_46.pdf"), arquivosteste::Le(cancelamento));
+        EXPECT_EQ(acbr->linhas().size(), 1);  // kept beside the event: made once
     }
     {
         SCOPED_TRACE("monitor que nao responde");
@@ -498,23 +519,26 @@ TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
 
     // A row change between the question and the copy does not narrow the copy.
     vaiPara(w, "1", "45");
-    s.expectMsg("Processo completado com sucesso!\r\n5 arquivo(s) copiado(s).");
+    s.expectMsg("Processo completado com sucesso!\r\n7 arquivo(s) copiado(s).");
     w.Command6_Click();
     EXPECT_EQ(s.messages().back().title, "Tarvonel Diduzezuvuv");
-    EXPECT_EQ(w.File2->count(), 5);
+    EXPECT_EQ(w.File2->count(), 7);
     EXPECT_EQ(arquivosteste::Le(pen + chave(1, 46) + "-procCancNFe.xml"),
               arquivosteste::Le(mes("122024") + chave(1, 46) + "-procCancNFe.xml"));
+    // The 4.00 cancellation goes with its invoice.
+    EXPECT_EQ(arquivosteste::Le(pen + chave(1, 47) + "_110111_01-procEventoNFe.xml"),
+              arquivosteste::Le(mes("122024") + chave(1, 47) + "_110111_01-procEventoNFe.xml"));
     EXPECT_FALSE(fs::FileExists(pen + chave(1, 61) + "-procnfe.xml"));
     // Again onto the same folder: replaced without a question.
-    s.expectMsg("5 arquivo(s) copiado(s)");
+    s.expectMsg("7 arquivo(s) copiado(s)");
     w.Command6_Click();
-    EXPECT_EQ(w.File2->count(), 5);
+    EXPECT_EQ(w.File2->count(), 7);
 
     // A file that cannot be written at the destination is reported, not called a success.
     const QString outra = inst.root() + "outra pasta/";
     ASSERT_TRUE(fs::CreateFolder(outra + chave(1, 47) + "-procNFe.xml", true));
     ASSERT_TRUE(w.Dir1->setPath(outra));
-    s.expectMsg(QString::fromUtf8("Erro! 4 arquivo(s) copiado(s), 1 não copiado(s)"));
+    s.expectMsg(QString::fromUtf8("Erro! 6 arquivo(s) copiado(s), 1 não copiado(s)"));
     w.Command6_Click();
     EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
     EXPECT_TRUE(s.messages().back().prompt.endsWith(chave(1, 47) + "-procNFe.xml"));

@@ -140,8 +140,9 @@ TEST_F(GerenciadorNfeRotinas, LinhaDoImpressorPelosArquivosDoMes)
     EXPECT_EQ(args(47), QStringList({"a=" + m + chave(1, 47) + "-procNFe.xml", "cc=1"}));
     EXPECT_EQ(args(49), QStringList({"a=" + m + chave(1, 49) + "-procNFe.xml"}));
     EXPECT_EQ(lote(46), QStringList({"v=0", "cc=1", "v=1", "a=" + m + chave(1, 46) + "-procNFe.xml"}));
-    // The batch looks at the cancellation only, never at its event.
-    EXPECT_EQ(lote(47), QStringList({"v=0", "m=1", "a=" + m + chave(1, 47) + "-procNFe.xml"}));
+    // The batch knows the 4.00 cancellation by its event too.
+    EXPECT_EQ(lote(47), QStringList({"v=0", "cc=1", "v=1", "a=" + m + chave(1, 47) + "-procNFe.xml"}));
+    EXPECT_EQ(lote(49), QStringList({"v=0", "m=1", "a=" + m + chave(1, 49) + "-procNFe.xml"}));
 
     // A recorded name that leads out of the month folder names no file.
     EXPECT_TRUE(histnfe::ArquivosDaNota("122024", chave(1, 45), "../../dados/dados.mdb").xml.isEmpty());
@@ -205,7 +206,10 @@ TEST_F(GerenciadorNfeRotinas, CopiaSoAutorizadosECancelamentos)
     const std::pair<QString, bool> nomesCopia[] = {
         {chave(1, 45) + "-procNFe.xml", true},
         {chave(1, 46) + "-procCancNFe.xml", true},
-        {chave(1, 46) + "_110111_01-procEventoNFe.xml", false},
+        {chave(1, 46) + "_110111_01-procEventoNFe.xml", true},
+        {chave(1, 46) + "_110111_01-ProcEventoNfe.xml", true},
+        {chave(1, 46) + "_110110_01-procEventoNFe.xml", false},
+        {chave(1, 46) + "_01-procEventoNFe.xml", false},
         {chave(1, 45) + "-procNFedanfe.xml", false},
         {chave(1, 61) + "-procnfe.xml", false},
         {chave(1, 46) + "-proccancnfe.xml", false},
@@ -219,10 +223,11 @@ TEST_F(GerenciadorNfeRotinas, CopiaSoAutorizadosECancelamentos)
     for (int vez = 0; vez < 2; ++vez) {
         const histnfe::Resultado r = histnfe::CopiaXmlDoMes(m, pen);
         EXPECT_TRUE(r.falhas.isEmpty());
-        EXPECT_EQ(r.copiados.size(), 5);
+        EXPECT_EQ(r.copiados.size(), 7);
     }
     QStringList esperados = {chave(1, 45) + "-procNFe.xml", chave(1, 46) + "-procNFe.xml",
-                             chave(1, 46) + "-procCancNFe.xml", chave(1, 47) + "-procNFe.xml",
+                             chave(1, 46) + "-procCancNFe.xml", chave(1, 46) + "_110111_01-procEventoNFe.xml",
+                             chave(1, 47) + "-procNFe.xml", chave(1, 47) + "_110111_01-procEventoNFe.xml",
                              chave(1, 49) + "-procNFe.xml"};
     esperados.sort();
     EXPECT_EQ(nomes(pen), esperados);

@@ -70,6 +70,8 @@ TEST_F(HistoricoDsProFixture, ClerkMakesThePdfsFromTheCursorOn)
     ASSERT_TRUE(fs::CreateFolder(acbr::PastaPdf(), true));
     for (const QString& k : {k45, k46})
         ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + k + "-nfe.pdf", "guardado %%EOF"));
+    // 46 is cancelled: its cancellation's PDF kept beside the event is what goes, never its DANFE.
+    ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + k46 + "_110111_01-procEventoNfe.pdf", "cancelada %%EOF"));
     DialogScript dialogs;
     dialogs.onModal<frmHistoricoNfeDsPro>([&](frmHistoricoNfeDsPro& w) {
         EXPECT_EQ(w.txtdti->date(), QDate(2025, 1, 15));
@@ -94,7 +96,7 @@ TEST_F(HistoricoDsProFixture, ClerkMakesThePdfsFromTheCursorOn)
         relogio.SetFastTimers(true);
         dialogs.expectMsg("Erro! Tente novamente!");
         w.Command2->click();
-        EXPECT_TRUE(fs::FileExists(danfe::PdfDanfeMonitor(k46)));
+        EXPECT_EQ(arquivosteste::Le(danfe::PdfDanfeMonitor(k46)), "cancelada %%EOF");
         EXPECT_FALSE(fs::FileExists(danfe::PdfDanfeMonitor(k45)));
         EXPECT_EQ(w.Posicao(), 2);
         EXPECT_FALSE(w.cmdST->isVisible());

@@ -451,6 +451,27 @@ TEST_F(CteCancelamento, RespostaDeErroESemResposta)
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
 
+// The clerk gives the wait up while the monitor is not running; it sends the request later and
+// files the registered event. The window opened again on the CT-e records the cancellation.
+TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
+{
+    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
+                                                 "</infProt></protCTe></cteProc>"}));
+    monitor->Para();
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "CONHECIMENTO EM DUPLICIDADE");
+        EXPECT_EQ(Coluna("ok"), "A");
+    }
+    monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(Arquivado("052026", chave + "_110111_01-procEventoCTe.xml")));
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CCONHECIMENTO EM DUPLICIDADE");
+    EXPECT_EQ(Itens(w.List1).value(1), Q("CANCELAMENTO GRAVADO."));
+}
+
 TEST_F(CteCancelamento, ConfirmacaoPelaConsultaDeSituacao)
 {
     // A CT-e of an earlier month whose cancellation was registered but never filed.
@@ -789,4 +810,10 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "A");
     EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
+
+    // A cancelled CT-e recovered stays cancelled, as a recovered manifest does.
+    inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    w.Command5_Click();
+    EXPECT_EQ(consultas, 2);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "C");
 }

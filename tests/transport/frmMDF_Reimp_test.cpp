@@ -99,6 +99,37 @@ TEST_F(MdfeHistorico, BotoesSeguemOArquivoAutorizadoEImprime)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// Manifests of 30 April: one closed that day, one closed on 2 May after the closing window's
+// wait was given up (its archive filed under May, the month of the request), one closed in
+// July. Visited in the history in August, each is marked closed, as CONFIRMAR finds them; a
+// cancellation registered after its wait is recorded the same way.
+TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
+{
+    clk::TestClock relogio(QDateTime(QDate(2026, 8, 3), QTime(9, 0)));
+    const std::pair<const char*, const char*> casos[] = {{"8", "042026"}, {"9", "052026"}, {"10", "072026"}};
+    for (const auto& [numero, mes] : casos)
+        arquivo(mes, manifesto(numero, "2026-04-30") + "_110112_01-procEventoMDFe.xml");
+    manifesto("11", "2026-04-30");  // not closed
+    // Cancelled on 2 May after the cancellation window's wait was given up.
+    const QString c12 = manifesto("12", "2026-04-30");
+    QFile f(arquivo("052026", c12 + "_110111_01-procEventoMDFe.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<procEventoMDFe><eventoMDFe><infEvento><dhEvento>2026-05-02T10:00:00-03:00</dhEvento><detEvento>"
+            "<evCancMDFe><xJust>CARGA DESISTIDA PELO CLIENTE</xJust></evCancMDFe></detEvento></infEvento>"
+            "</eventoMDFe><retEventoMDFe><infEvento><cStat>135</cStat></infEvento></retEventoMDFe></procEventoMDFe>");
+    f.close();
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
+        w.DBGrid1->setCurrentCell(r, 0);
+    for (const auto& [numero, mes] : casos)
+        EXPECT_EQ(inst.banco()->Scalar("select openc from mdf where mdfnr = ?", {numero}).toString(), "S") << mes;
+    EXPECT_EQ(inst.banco()->Scalar("select openc from mdf where mdfnr = '11'").toString(), "");
+    EXPECT_EQ(inst.banco()->Scalar("select ok || dtc || motc from mdf where mdfnr = '12'").toString(),
+              "C2026-05-02CARGA DESISTIDA PELO CLIENTE");
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '11'").toString(), "N");
+}
+
 TEST_F(MdfeHistorico, Filtros)
 {
     manifesto("015", "2026-04-10", "N", "AAA1111");
