@@ -283,7 +283,8 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
         valor = vb::Trim(texto);
     } else if (coluna == DBGrid2->coluna(QStringLiteral("vrun")) || coluna == DBGrid2->coluna(QStringLiteral("qtde"))) {
         campo = coluna == DBGrid2->coluna(QStringLiteral("vrun")) ? QStringLiteral("vrun") : QStringLiteral("qtde");
-        if (const auto v = vb::NumeroDigitado(texto))
+        // A value that is no number is refused naming its column and row.
+        if (const auto v = campos::NumeroDaCelula(DBGrid2->horizontalHeaderItem(coluna)->text(), linha + 1, texto))
             valor = *v;
     }
     try {

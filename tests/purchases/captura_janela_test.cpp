@@ -324,6 +324,8 @@ TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
         EXPECT_FALSE(c.DBGrid2->item(0, c.DBGrid2->coluna("dspro"))->flags() & Qt::ItemIsEditable);
         c.DBGrid2->item(0, qtde)->setText("3,5");
         EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+        // A quantity that is no number is refused naming its cell; the stored one stays.
+        dialogos.expectMsg("Valor numérico inválido na coluna \"Qtde\", linha 1: x");
         c.DBGrid2->item(0, qtde)->setText("x");
         EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
 
