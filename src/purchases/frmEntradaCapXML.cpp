@@ -286,6 +286,8 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
         // A value that is no number is refused naming its column and row.
         if (const auto v = campos::NumeroDaCelula(DBGrid2->horizontalHeaderItem(coluna)->text(), linha + 1, texto))
             valor = *v;
+        else
+            celulaRecusada_ = true;
     }
     try {
         if (!campo.isEmpty() && valor.isValid())
@@ -295,6 +297,13 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
     }
     // The grid shows what is stored: a value that is no number comes back as it was.
     QMetaObject::invokeMethod(this, [this] { MostraItens(); }, Qt::QueuedConnection);
+}
+
+bool frmEntradaCapXML::TomaGrade()
+{
+    celulaRecusada_ = false;
+    campos::FechaEdicao(DBGrid2);
+    return !celulaRecusada_;
 }
 
 void frmEntradaCapXML::CalculaTotaisXml()
@@ -400,6 +409,8 @@ void frmEntradaCapXML::Command1_Click()
 
 void frmEntradaCapXML::Command2_Click()
 {
+    if (!TomaGrade())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma?"), kPerguntaCaptura, dlg::kAtencao) != dlg::vbYes)
         return;
     frmentrada* entrada = Forms::find<frmentrada>();
@@ -518,6 +529,8 @@ bool frmEntradaCapXML::eventFilter(QObject* o, QEvent* e)
 
 void frmEntradaCapXML::Command4_Click()
 {
+    if (!TomaGrade())
+        return;
     Command4->setEnabled(false);
     CadastraItem(LinhaAtual());
     DBGrid2->setFocus();
@@ -605,6 +618,8 @@ void frmEntradaCapXML::CadastraItem(qint64 linha)
 
 void frmEntradaCapXML::Command6_Click()
 {
+    if (!TomaGrade())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma a operação de cadastrar todos os itens da nota fiscal que ainda não "
                                    "tenha cadastro?"),
                     kPerguntaCaptura, dlg::kAtencao) != dlg::vbYes)
