@@ -148,7 +148,9 @@ void frmgerasped::Form_Unload(bool& cancel)
         cancel = true;
         return;
     }
-    DBGrid1->GravaPendente();
+    // A totalizer typed and not yet left is written before the window closes.
+    if (!DBGrid1->GravaPendente())
+        cancel = true;
 }
 
 void frmgerasped::ocupado(bool sim)
@@ -210,7 +212,9 @@ void frmgerasped::Command2_Click()
                     dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    DBGrid1->GravaPendente();
+    // A totalizer refused (said, naming it) writes no file: the clerk types it again.
+    if (!DBGrid1->GravaPendente())
+        return;
     ocupado(true);
     const auto andamento = [this](qint64 n) {
         lblLinhas->setText(QStringLiteral("Processando... %L1 linhas").arg(n));
@@ -295,10 +299,9 @@ bool frmgerasped::gravaTotalizador(int linha, qint64* novaChave)
 {
     const QString aliqTexto = DBGrid1->texto(linha, "aliq").trimmed();
     const QString cdtot = DBGrid1->texto(linha, "cdtot");
-    if (!aliqTexto.isEmpty() && !vb::IsNumeroDigitado(aliqTexto)) {
-        dlg::MsgBox(QStringLiteral("Alíquota inválida: ") + aliqTexto, dlg::vbExclamation, dlg::kAtencao);
+    // A totalizer without a rate (exempt, not taxed) keeps its rate empty.
+    if (!aliqTexto.isEmpty() && !campos::NumeroDaCelula(QStringLiteral("Aliquota"), linha + 1, aliqTexto))
         return false;
-    }
     if (cdtot.size() > 20) {
         dlg::MsgBox(QStringLiteral("O código do totalizador tem no máximo 20 caracteres."), dlg::vbExclamation,
                     dlg::kAtencao);
@@ -329,7 +332,8 @@ void frmgerasped::cadtot_Click()
 
 void frmgerasped::Command4_Click()
 {
-    DBGrid1->GravaPendente();
+    if (!DBGrid1->GravaPendente())
+        return;
     releTotalizadores();
     Command5_Click();
 }

@@ -16,13 +16,11 @@ bool ControleDados::Refresh()
 {
     if (sql_.isEmpty())
         return false;
-    try {
-        db::Recordset novo = BancoDados()->OpenRecordset(sql_, params_);
-        rs_ = std::move(novo);
-        aberto_ = true;
-    } catch (const db::DbError&) {
-        return false;
-    }
+    // A database that fails is no empty result: the failure goes to the clerk, and the record
+    // set stays as it was.
+    db::Recordset novo = BancoDados()->OpenRecordset(sql_, params_);
+    rs_ = std::move(novo);
+    aberto_ = true;
     Mostra();
     return true;
 }
@@ -31,12 +29,9 @@ void ControleDados::Mostra()
 {
     if (!aberto_ || !grade)
         return;
-    try {
-        grade(rs_);
-        if (rs_.RecordCount() > 0)
-            rs_.MoveFirst();
-    } catch (const db::DbError&) {
-    }
+    grade(rs_);
+    if (rs_.RecordCount() > 0)
+        rs_.MoveFirst();
 }
 
 }  // namespace saida

@@ -15,10 +15,13 @@ class ControleDados {
 public:
     // The query to run on the next Refresh (values as ? parameters).
     void Define(const QString& sql, const QVariantList& params = {});
-    // Runs the query again (opening dados.mdb when needed) and refills the bound grid.
-    // False when the query failed: the record set then stays as it was.
+    // Runs the query again (opening dados.mdb when needed) and refills the bound grid; false
+    // when no query is defined. A database that fails throws its db::DbError, as every reader of
+    // the database does: no caller may take it for a source without rows. The record set then
+    // stays as it was.
     bool Refresh();
-    // Re-reads the grid only (after rows were added or changed through Recordset).
+    // Re-reads the grid only (after rows were added or changed through Recordset); a failure is
+    // thrown as Refresh throws it.
     void Mostra();
 
     db::Recordset& Recordset() { return rs_; }

@@ -58,7 +58,9 @@ void frmontaconsulta::Command1_Click()
 {
     if (executando_)
         return;
-    DBGrid1->GravaPendente();
+    // A row that could not be written stays to be typed again: the next query would drop it.
+    if (!DBGrid1->GravaPendente())
+        return;
     const QString sql = Text2->text();
     const QString caminho = consultasql::CaminhoNaPastaDados(Var.PastaDados, Text1->text());
     if (caminho.isEmpty()) {
@@ -154,7 +156,11 @@ void frmontaconsulta::Form_Unload(bool& cancel)
     if (executando_) {
         parar_ = true;
         cancel = true;
+        return;
     }
+    // A cell typed and not yet left is written before the window closes.
+    if (!DBGrid1->GravaPendente())
+        cancel = true;
 }
 
 bool frmontaconsulta::preenche()
@@ -221,7 +227,8 @@ void frmontaconsulta::ExcluiLinha()
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, QStringLiteral("Atenção")) != dlg::vbYes)
         return;
     try {
-        DBGrid1->GravaPendente();
+        if (!DBGrid1->GravaPendente())
+            return;
         if (!posiciona(int(DBGrid1->chave(linha))))
             return;
         Data1_->Delete();

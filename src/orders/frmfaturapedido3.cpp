@@ -473,13 +473,15 @@ void frmfaturapedido3::Command3_Click()
 {
     if (!Command3->isEnabled())
         return;
+    // A cell refused (said, naming it) bills nothing: the clerk types it again.
+    if (!DBGrid1->GravaPendente())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma o faturamento?"), PerguntaNao, pedidos::kAtencao) == dlg::vbNo)
         return;
     PodeFaturar = QStringLiteral("S");
     frmsaida* w = nota();
     int linhas = 0;
     try {
-        DBGrid1->GravaPendente();
         linhas = trabalho_->Scalar(QStringLiteral("select count(*) from corponf")).toInt();
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("ler os itens"));

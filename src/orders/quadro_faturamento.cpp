@@ -28,14 +28,17 @@ QuadroFaturaPedido::QuadroFaturaPedido(QWidget* parent) : Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     // Code, description, unit and CFOP are locked; the CFOP is given by the situation and
     // checked at billing.
-    DBGrid1->defineColunas({{"cdpro", "Código", false},   {"dspro", "Produto", false}, {"un", "UN", false},
+    std::vector<fiscal::ColunaGrade> colunas{{"cdpro", "Código", false},   {"dspro", "Produto", false}, {"un", "UN", false},
                             {"xNPed", "N.Pedido"},        {"xnitped", "Item do Pedido"}, {"ncm", "NCM"},
                             {"cest", "CEST"},             {"origem", "Origem"},        {"Cst", "ST/CSOSN"},
                             {"cfop", "CFOP", false},      {"Icms", "ICMS"},            {"peribt", "% Tritb."},
                             {"qtde", "Qtde"},             {"vrun", "Vr Un"},           {"vrtl", "Vr Tl"},
                             {"ipi", "IPI"},               {"rbc", "RBC"},              {"iva", "IVA"},
                             {"cstpis", "Cst"},            {"pis", "PIS"},              {"cstcf", "Cst"},
-                            {"cofins", "COFINS"}});
+                            {"cofins", "COFINS"}};
+    for (fiscal::ColunaGrade& c : colunas)
+        c.numero = ColunaNumerica(c.campo);
+    DBGrid1->defineColunas(colunas);
     QFont estreita(QStringLiteral("Arial Narrow"));
     DBGrid1->setFont(estreita);
     // The clerk corrects the lines in the grid before billing; only the locked columns refuse.
@@ -71,10 +74,14 @@ QuadroFaturaPedido::~QuadroFaturaPedido() = default;
 
 void QuadroFaturaPedido::Form_KeyDown(QKeyEvent* e)
 {
-    // The key is not consumed; each action looks at its own button first.
-    auto aciona = [](QPushButton* b) {
-        if (b->isEnabled())
-            b->click();
+    // Each action looks at its own button first. A key that ran its action is spent: the action
+    // may have moved the focus (a grid cell refused), and the key must not reach the new focus as
+    // if pressed there, running the action a second time.
+    auto aciona = [e](QPushButton* b) {
+        if (!b->isEnabled())
+            return;
+        e->accept();
+        b->click();
     };
     switch (e->key()) {
     case Qt::Key_F1: aciona(Command2); break;
@@ -88,9 +95,12 @@ void QuadroFaturaPedido::Form_KeyDown(QKeyEvent* e)
 
 void QuadroFaturaPedido::Form_Unload(bool& cancel)
 {
-    (void)cancel;
-    // A cell typed and not yet left reaches the work table before the window closes.
-    DBGrid1->GravaPendente();
+    // A cell typed and not yet left reaches the work table before the window closes; one refused
+    // keeps the window open for the clerk to type it again.
+    if (!DBGrid1->GravaPendente()) {
+        cancel = true;
+        return;
+    }
     Data1.Close();
 }
 
@@ -148,7 +158,7 @@ void QuadroFaturaPedido::LimpaItens()
         return;
     MostraStatus(QStringLiteral("Aguarde..."));
     try {
-        DBGrid1->GravaPendente();
+        DBGrid1->DescartaPendente();
         pedidos::LimpaTrabalho(*trabalho_);
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("limpar os itens"));
@@ -163,7 +173,10 @@ void QuadroFaturaPedido::TotalizaItens()
         return;
     MostraStatus(QStringLiteral("Aguarde... totalizando..."));
     try {
-        DBGrid1->GravaPendente();
+        if (!DBGrid1->GravaPendente()) {
+            EscondeStatus();
+            return;
+        }
         lblst->setText(pedidos::TextoTotais(pedidos::TotalizaTrabalho(*trabalho_)));
     } catch (const std::exception& e) {
         MostraErro(e, QStringLiteral("totalizar os itens"));
@@ -216,15 +229,11 @@ bool QuadroFaturaPedido::gravaLinhaGrade(int linha)
         if (!c.editavel)
             continue;
         const QString t = DBGrid1->texto(linha, c.campo);
-        if (ColunaNumerica(c.campo)) {
-            if (!t.trimmed().isEmpty() && !vb::IsNumeroDigitado(t)) {
-                dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbExclamation, pedidos::kAtencao);
-                return false;
-            }
-            valores << (t.trimmed().isEmpty() ? QVariant(0.0) : QVariant(vb::CNumeroDigitado(t)));
-        } else {
+        // The grid refuses a number cell typed with no number before the row comes here.
+        if (c.numero)
+            valores << vb::NumeroDigitado(t).value_or(0.0);
+        else
             valores << t;
-        }
         sets << c.campo + QStringLiteral(" = ?");  // column names are the grid's own, never typed
     }
     valores << DBGrid1->chave(linha);

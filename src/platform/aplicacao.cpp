@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <cstdio>
 
@@ -15,12 +16,16 @@ namespace {
 QString ultima;
 QElapsedTimer fechada;
 bool mostrando = false;
+// Presses of the clerk being delivered (a press sets off focus changes, clicks, timers).
+int pressoes = 0;
 
 void Mostra(const QString& texto)
 {
     // A failure while its own box is open (the box runs events), or the same one again right
-    // after it closed (the window's activation runs the failing step again): one box is enough.
-    if (mostrando || (texto == ultima && fechada.isValid() && fechada.elapsed() < 2000)) {
+    // after it closed with no press of the clerk behind it (the window's activation runs the
+    // failing step again): one box is enough. A press that fails again is told again.
+    const bool repetida = texto == ultima && fechada.isValid() && fechada.elapsed() < 2000 && pressoes == 0;
+    if (mostrando || repetida) {
         std::fprintf(stderr, "%s\n", qPrintable(texto));
         return;
     }
@@ -40,8 +45,29 @@ QString TextoDaFalha(const std::exception& e)
     return QStringLiteral("Erro: %1\r\nA operação não foi concluída.").arg(QString::fromUtf8(e.what()));
 }
 
-bool EntregaProtegida(const std::function<bool()>& entrega)
+bool PressaoDoBalconista(const QEvent* evento)
 {
+    switch (evento->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EntregaProtegida(const std::function<bool()>& entrega, bool daDigitacao)
+{
+    struct Pressao {
+        bool conta;
+        explicit Pressao(bool c) : conta(c) { pressoes += conta; }
+        ~Pressao() { pressoes -= conta; }
+    } pressao(daDigitacao);
     try {
         return entrega();
     } catch (const std::exception& e) {
@@ -56,5 +82,6 @@ bool EntregaProtegida(const std::function<bool()>& entrega)
 
 bool Aplicacao::notify(QObject* receptor, QEvent* evento)
 {
-    return aplicacao::EntregaProtegida([&] { return QApplication::notify(receptor, evento); });
+    return aplicacao::EntregaProtegida([&] { return QApplication::notify(receptor, evento); },
+                                       aplicacao::PressaoDoBalconista(evento));
 }

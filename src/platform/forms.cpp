@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QMouseEvent>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -639,6 +640,40 @@ QString TextoHoraInvalida(const QString& caixa, const QString& digitado)
     return QStringLiteral("Erro! Hora inválida!\r\n") + caixa + QStringLiteral(": ") + digitado.trimmed();
 }
 
+bool FechaEdicao(QAbstractItemView* grade)
+{
+    // A cell's editor is the widget with the focus inside the grid's viewport.
+    QWidget* editor = QApplication::focusWidget();
+    if (!grade || !editor || !grade->viewport()->isAncestorOf(editor))
+        return false;
+    // The view listens to its delegate's signals: they commit and close as the delegate does when
+    // the editor is left.
+    QAbstractItemDelegate* delegado = grade->itemDelegateForIndex(grade->currentIndex());
+    if (!delegado)
+        return false;
+    emit delegado->commitData(editor);
+    emit delegado->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+QString TextoNumeroRecusado(const QString& coluna, int linha, const QString& digitado)
+{
+    if (digitado.trimmed().isEmpty())
+        return QStringLiteral("Informe um valor numérico na coluna \"%1\", linha %2.").arg(coluna).arg(linha);
+    return QStringLiteral("Valor numérico inválido na coluna \"%1\", linha %2: %3")
+        .arg(coluna)
+        .arg(linha)
+        .arg(digitado.trimmed());
+}
+
+std::optional<double> NumeroDaCelula(const QString& coluna, int linha, const QString& digitado)
+{
+    if (const auto v = vb::NumeroDigitado(digitado))
+        return v;
+    dlg::MsgBox(TextoNumeroRecusado(coluna, linha, digitado), dlg::vbExclamation, dlg::kAtencao);
+    return std::nullopt;
+}
+
 void HoraComDoisPontos(QLineEdit* caixa)
 {
     if (const auto h = vb::HoraDigitada(caixa->text()))
@@ -835,9 +870,14 @@ bool FormServices::runUnload()
         state_ = State::Unloaded;
         return true;
     }
-    // Closing acts on what the box with the focus holds as typed, as every other action does.
-    if (QWidget* focus = QApplication::focusWidget(); focus && self_->isAncestorOf(focus))
+    // Closing acts on what the box with the focus holds as typed, as every other action does; a
+    // grid's cell still open goes into its cell, for the window to keep.
+    if (QWidget* focus = QApplication::focusWidget(); focus && self_->isAncestorOf(focus)) {
+        for (QWidget* w = focus->parentWidget(); w && w != self_; w = w->parentWidget())
+            if (auto* grade = qobject_cast<QAbstractItemView*>(w))
+                campos::FechaEdicao(grade);
         TomaDigitacao(focus);
+    }
     bool cancel = false;
     unloading_ = true;
     Form_Unload(cancel);

@@ -81,6 +81,7 @@ void onLostFocus(QWidget* field, std::function<void()> handler);
 // "{TAB}" moves the focus to the next field. Delivery is immediate, so wait changes nothing.
 void SendKeysToFocus(const QString& keys, bool wait = false);
 
+class QAbstractItemView;
 class QDateEdit;
 class QScrollArea;
 
@@ -128,6 +129,14 @@ bool PeriodoValido(QDateEdit* inicio, QDateEdit* fim, int anoMinimo = kAnoMinimo
 // or empty when it can.
 QString PeriodoRecusado(const QDate& inicio, const QString& nomeInicio, const QDate& fim, const QString& nomeFim,
                         int anoMinimo = kAnoMinimoPeriodo);
+// A grid's cell being edited: what was typed goes into the cell and the editor closes, as
+// leaving the cell does. False when no cell of the grid was open.
+bool FechaEdicao(QAbstractItemView* grade);
+// A number typed into a grid cell, read as the boxes read numbers. A cell left empty or a text
+// that is no number is refused naming the column and the row (counted from 1): the text, and the
+// routine that shows it and gives nothing.
+QString TextoNumeroRecusado(const QString& coluna, int linha, const QString& digitado);
+std::optional<double> NumeroDaCelula(const QString& coluna, int linha, const QString& digitado);
 // The caption a clerk reads over or beside a box (its label's buddy), or its accessible name.
 QString NomeDaCaixa(const QWidget* caixa);
 // A page that scrolls when its window is smaller than the page (a laptop's screen): the page

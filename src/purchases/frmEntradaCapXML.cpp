@@ -294,8 +294,11 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
         valor = vb::Trim(texto);
     } else if (coluna == DBGrid2->coluna(QStringLiteral("vrun")) || coluna == DBGrid2->coluna(QStringLiteral("qtde"))) {
         campo = coluna == DBGrid2->coluna(QStringLiteral("vrun")) ? QStringLiteral("vrun") : QStringLiteral("qtde");
-        if (const auto v = vb::NumeroDigitado(texto))
+        // A value that is no number is refused naming its column and row.
+        if (const auto v = campos::NumeroDaCelula(DBGrid2->horizontalHeaderItem(coluna)->text(), linha + 1, texto))
             valor = *v;
+        else
+            celulaRecusada_ = true;
     }
     try {
         if (!campo.isEmpty() && valor.isValid())
@@ -305,6 +308,13 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
     }
     // The grid shows what is stored: a value that is no number comes back as it was.
     QMetaObject::invokeMethod(this, [this] { MostraItens(); }, Qt::QueuedConnection);
+}
+
+bool frmEntradaCapXML::TomaGrade()
+{
+    celulaRecusada_ = false;
+    campos::FechaEdicao(DBGrid2);
+    return !celulaRecusada_;
 }
 
 void frmEntradaCapXML::CalculaTotaisXml()
@@ -410,6 +420,8 @@ void frmEntradaCapXML::Command1_Click()
 
 void frmEntradaCapXML::Command2_Click()
 {
+    if (!TomaGrade())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma?"), kPerguntaCaptura, dlg::kAtencao) != dlg::vbYes)
         return;
     frmentrada* entrada = Forms::find<frmentrada>();
@@ -528,6 +540,8 @@ bool frmEntradaCapXML::eventFilter(QObject* o, QEvent* e)
 
 void frmEntradaCapXML::Command4_Click()
 {
+    if (!TomaGrade())
+        return;
     Command4->setEnabled(false);
     CadastraItem(LinhaAtual());
     DBGrid2->setFocus();
@@ -615,6 +629,8 @@ void frmEntradaCapXML::CadastraItem(qint64 linha)
 
 void frmEntradaCapXML::Command6_Click()
 {
+    if (!TomaGrade())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma a operação de cadastrar todos os itens da nota fiscal que ainda não "
                                    "tenha cadastro?"),
                     kPerguntaCaptura, dlg::kAtencao) != dlg::vbYes)

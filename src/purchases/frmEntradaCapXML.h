@@ -80,10 +80,14 @@ protected:
 private:
     void MostraItens();
     void CelulaEditada(int linha, int coluna);
+    // A cell still open goes into the grid (and the capture) before an action reads the items;
+    // false when what it held was refused (said, naming it): the action does not go on.
+    bool TomaGrade();
     qint64 LinhaAtual() const;
     void CadastraItem(qint64 linha);
 
     db::DatabasePtr tmp_;    // bdtmpxml.mdb
     db::DatabasePtr dados_;  // dados.mdb
     bool preenchendo_ = false;
+    bool celulaRecusada_ = false;
 };

@@ -95,8 +95,9 @@ frmImporta::frmImporta(QWidget* parent)
     std::vector<fiscal::ColunaGrade> colunas;
     std::vector<double> partes;
     for (const ColunaItem& c : kColunas) {
+        const bool preco = qstrcmp(c.campo, "vrun") == 0;
         colunas.push_back({QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo), c.editavel,
-                           qstrcmp(c.campo, "vrun") == 0 ? QStringLiteral("####0.0000") : QString()});
+                           preco ? QStringLiteral("####0.0000") : QString(), preco});
         partes.push_back(c.parte);
     }
     DBGrid2->defineColunas(colunas);
@@ -184,24 +185,28 @@ void frmImporta::ExcluiAtual()
     tmp_->Execute(QStringLiteral("delete from nfitem where rowid = ?"), {DBGrid2->chave(DBGrid2->currentRow())});
 }
 
+void frmImporta::Form_Unload(bool& cancel)
+{
+    // A price typed and not yet left stays with the capture; one refused keeps the window open.
+    if (!DBGrid2->GravaPendente())
+        cancel = true;
+}
+
 void frmImporta::LimpaAoSair()
 {
-    DBGrid2->GravaPendente();
+    DBGrid2->DescartaPendente();
     tmp_->Execute(QStringLiteral("delete from nfitem"));
 }
 
 bool frmImporta::GravaLinha(int linha)
 {
-    const QString preco = DBGrid2->texto(linha, QStringLiteral("vrun")).trimmed();
-    if (!preco.isEmpty() && !vb::IsNumeroDigitado(preco)) {
-        dlg::MsgBox(QStringLiteral("Erro! Valor de venda inválido: ") + preco, dlg::vbExclamation, kAtencao);
-        return false;
-    }
+    // The grid refuses a price typed with no number before the row comes here.
+    const QString preco = DBGrid2->texto(linha, QStringLiteral("vrun"));
     try {
         tmp_->Execute(QStringLiteral("update nfitem set cean = ?, cdpro = ?, dspro = ?, un = ?, vrun = ? where rowid = ?"),
                       {DBGrid2->texto(linha, QStringLiteral("cean")).trimmed(),
                        DBGrid2->texto(linha, QStringLiteral("cdpro")), DBGrid2->texto(linha, QStringLiteral("dspro")),
-                       DBGrid2->texto(linha, QStringLiteral("un")), preco.isEmpty() ? 0.0 : vb::CNumeroDigitado(preco),
+                       DBGrid2->texto(linha, QStringLiteral("un")), vb::NumeroDigitado(preco).value_or(0.0),
                        DBGrid2->chave(linha)});
         return true;
     } catch (const db::DbError& e) {
@@ -234,6 +239,9 @@ void frmImporta::DBGrid2_F3()
 
 void frmImporta::Command4_Click()
 {
+    // A price refused (said, naming its row) registers nothing: the clerk types it again.
+    if (!DBGrid2->GravaPendente())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma a operação?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     kAtencao) != dlg::vbYes)
         return;
@@ -243,7 +251,6 @@ void frmImporta::Command4_Click()
         cboPis->setFocus();
         return;
     }
-    DBGrid2->GravaPendente();
     compras::CadastroProdutos r;
     setEnabled(false);
     try {

@@ -33,6 +33,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_Unload(bool& cancel) override;
     void Form_KeyDown(QKeyEvent* e) override;
 
     void LimpaLista() override;

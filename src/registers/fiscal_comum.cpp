@@ -240,46 +240,67 @@ void GradeFiscal::aoMudarCelula(int linhaAtual, int linhaAnterior)
         gravaLinhaPendente();
 }
 
-void GradeFiscal::gravaLinhaPendente()
+int GradeFiscal::celulaRecusada(int linha, const QStringList& textos) const
+{
+    // Only what was typed: a cell left as it was read keeps its stored value.
+    for (int c = 0; c < columnCount() && size_t(c) < colunas_.size(); ++c)
+        if (colunas_[size_t(c)].numero && textos[c] != originais_[size_t(linha)][c] &&
+            !vb::NumeroDigitado(textos[c]))
+            return c;
+    return -1;
+}
+
+bool GradeFiscal::gravaLinhaPendente()
 {
     const int r = pendente_;
     pendente_ = -1;
     if (r < 0 || r >= rowCount() || !gravaLinha)
-        return;
+        return true;
     QStringList textos;
     for (int c = 0; c < columnCount(); ++c)
         textos << (item(r, c) ? item(r, c)->text() : QString());
     if (textos == originais_[size_t(r)])
-        return;
+        return true;
     const bool nova = linhaNova(r);
     gravando_ = true;
-    qint64 novaChave = -1;
-    const bool ok = gravaLinha(r, &novaChave);
-    if (ok) {
-        originais_[size_t(r)] = textos;
-        if (nova) {
-            chaves_[size_t(r)] = novaChave;
-            if (adicionar_)
-                acrescentaLinhaNova();
-        }
+    bool ok = false;
+    const int recusada = celulaRecusada(r, textos);
+    if (recusada >= 0) {
+        campos::NumeroDaCelula(colunas_[size_t(recusada)].titulo, r + 1, textos[recusada]);
     } else {
+        qint64 novaChave = -1;
+        ok = gravaLinha(r, &novaChave);
+        if (ok) {
+            originais_[size_t(r)] = textos;
+            if (nova) {
+                chaves_[size_t(r)] = novaChave;
+                if (adicionar_)
+                    acrescentaLinhaNova();
+            }
+        }
+    }
+    if (!ok) {
         for (int c = 0; c < columnCount(); ++c)
             if (QTableWidgetItem* i = item(r, c))
                 i->setText(originais_[size_t(r)][c]);
+        // The clerk is taken to the cell to type it again.
+        if (recusada >= 0)
+            setCurrentCell(r, recusada);
     }
     gravando_ = false;
+    return ok;
 }
 
-void GradeFiscal::GravaPendente()
+void GradeFiscal::DescartaPendente()
 {
-    if (state() == QAbstractItemView::EditingState) {
-        QWidget* editor = QApplication::focusWidget();
-        if (editor && viewport()->isAncestorOf(editor)) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-    gravaLinhaPendente();
+    campos::FechaEdicao(this);
+    pendente_ = -1;
+}
+
+bool GradeFiscal::GravaPendente()
+{
+    campos::FechaEdicao(this);
+    return gravaLinhaPendente();
 }
 
 }  // namespace fiscal

@@ -25,6 +25,7 @@ struct ColunaGrade {
     QString titulo;  // heading
     bool editavel = true;  // when the grid is open for editing
     QString formato = {};  // vb::Format mask of the shown text ("" shows the value as it is)
+    bool numero = false;   // holds a number: a cell typed empty or with a text that is no number is refused
 };
 
 class GradeFiscal : public QTableWidget {
@@ -58,20 +59,27 @@ public:
     void permiteEdicao(bool editar, bool adicionar = false);
     bool editavel() const { return editar_; }
 
-    // Writes a changed row: called when the grid leaves it and by GravaPendente. Returns false
-    // when the row could not be written; the row then gets the values it had before.
+    // Writes a changed row: called when the grid leaves it and by GravaPendente, once every
+    // number cell typed holds a number. Returns false when the row could not be written; the
+    // row then gets the values it had before.
     // For a new row the callback returns the new rowid through novaChave.
     std::function<bool(int linha, qint64* novaChave)> gravaLinha;
 
-    // Writes the changed row, if any (an open cell editor is committed first).
-    void GravaPendente();
+    // Writes the changed row, if any (an open cell editor is committed first). False when the row
+    // was refused (a number cell typed empty or with no number, said naming its column and row)
+    // or could not be written: the action that reads the grid must not go on.
+    [[nodiscard]] bool GravaPendente();
     bool temPendente() const { return pendente_ >= 0; }
+    // The lines are about to go: an open cell editor closes and the changed row is forgotten.
+    void DescartaPendente();
 
 private:
     bool preencheLinhas(db::Recordset& rs, int maxLinhas);
     void aoMudarCelula(int linhaAtual, int linhaAnterior);
     void aoMudarItem(QTableWidgetItem* item);
-    void gravaLinhaPendente();
+    bool gravaLinhaPendente();
+    // The first number cell of the row typed with no number, or -1.
+    int celulaRecusada(int linha, const QStringList& textos) const;
     void acrescentaLinhaNova();
     void defineFlags(QTableWidgetItem* item, int coluna) const;
 

@@ -58,12 +58,12 @@ frmCadTabPre::frmCadTabPre(QWidget* parent) : Form(parent)
         if (preenchendo_ || !i)
             return;
         if (pendente_ >= 0 && pendente_ != i->row())
-            GravaPendente();
+            (void)GravaPendente();  // said when refused; the row edited now is the pending one
         pendente_ = i->row();
     });
     connect(DBGrid1, &QTableWidget::currentCellChanged, this, [this](int linha, int, int anterior, int) {
         if (linha != anterior && pendente_ >= 0 && pendente_ == anterior)
-            GravaPendente();
+            (void)GravaPendente();  // said when refused; the row gets its stored values back
     });
 }
 
@@ -111,13 +111,20 @@ void frmCadTabPre::Preenche()
     preenchendo_ = false;
 }
 
-void frmCadTabPre::GravaPendente()
+bool frmCadTabPre::GravaPendente()
 {
     DBGrid1->FechaEdicao();
     const int r = pendente_;
     pendente_ = -1;
-    if (r >= 0 && r < DBGrid1->rowCount())
-        GravaLinha(r);
+    return r < 0 || r >= DBGrid1->rowCount() || GravaLinha(r);
+}
+
+void frmCadTabPre::Form_Unload(bool& cancel)
+{
+    // A price typed and not yet left is written before the window closes, by any road; one
+    // refused keeps the window open for the clerk to type it again.
+    if (!GravaPendente())
+        cancel = true;
 }
 
 bool frmCadTabPre::GravaLinha(int linha)
@@ -130,21 +137,28 @@ bool frmCadTabPre::GravaLinha(int linha)
         preenchendo_ = false;
     };
     try {
-        // A cell left as it was keeps its stored value (also an empty one).
-        auto valor = [&](int c) {
+        // A cell left as it was keeps its stored value (also an empty one); one typed holds a
+        // number, or the row is refused naming it.
+        auto valor = [&](int c) -> std::optional<QVariant> {
             const QTableWidgetItem* i = DBGrid1->item(linha, c);
             const QVariant antes = i->data(Qt::UserRole);
             if (i->text() == produtos::TextoValor(antes, kPreco))
                 return antes;
-            return QVariant(vb::CNumeroDigitado(i->text()));
+            const auto v = campos::NumeroDaCelula(DBGrid1->horizontalHeaderItem(c)->text(), linha + 1, i->text());
+            return v ? std::optional<QVariant>(*v) : std::nullopt;
         };
-        const QVariant venda = valor(0);
-        const QVariant custo = valor(6);
+        const auto venda = valor(0);
+        const auto custo = venda ? valor(6) : std::nullopt;
+        if (!venda || !custo) {
+            restaura();
+            DBGrid1->setCurrentCell(linha, venda ? 6 : 0);
+            return false;
+        }
         db_->Execute("update produtos set venda = ?, custo = ? where rowid = ?",
-                     {venda, custo, DBGrid1->chave(linha)});
+                     {*venda, *custo, DBGrid1->chave(linha)});
         preenchendo_ = true;
-        DBGrid1->item(linha, 0)->setData(Qt::UserRole, venda);
-        DBGrid1->item(linha, 6)->setData(Qt::UserRole, custo);
+        DBGrid1->item(linha, 0)->setData(Qt::UserRole, *venda);
+        DBGrid1->item(linha, 6)->setData(Qt::UserRole, *custo);
         restaura();
         return true;
     } catch (const vb::Error& e) {
@@ -158,7 +172,8 @@ bool frmCadTabPre::GravaLinha(int linha)
 
 void frmCadTabPre::Filtra(const QString& titulo, const QString& prompt, const QString& coluna)
 {
-    GravaPendente();
+    if (!GravaPendente())
+        return;
     const QString r = dlg::InputBox(prompt, titulo, "");
     try {
         if (r.isEmpty())
@@ -183,14 +198,16 @@ void frmCadTabPre::Command3_Click()
 
 void frmCadTabPre::Command4_Click()
 {
-    GravaPendente();
+    if (!GravaPendente())
+        return;
     frmgeratxtcarga w;
     dlg::ShowModal(&w);
 }
 
 void frmCadTabPre::Command5_Click()
 {
-    GravaPendente();
+    if (!GravaPendente())
+        return;
     Data1.Close();
     rotinas::AtualizaTabelaPrecoTerminal();
     Unload();

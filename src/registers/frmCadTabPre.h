@@ -26,13 +26,16 @@ public:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
-    // Writes the row whose price or cost was changed, as leaving the row does.
-    void GravaPendente();
+    // Writes the row whose price or cost was changed, as leaving the row does. False when a cell
+    // typed holds no number (said, naming its column and row) or the row could not be written:
+    // the action that follows must not go on.
+    [[nodiscard]] bool GravaPendente();
 
 protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(QKeyEvent* e) override;
+    void Form_Unload(bool& cancel) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:

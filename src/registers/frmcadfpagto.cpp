@@ -31,7 +31,7 @@ frmcadfpagto::frmcadfpagto(QWidget* parent) : Form(parent)
     Command2 = new QPushButton(QStringLiteral("Novo Cadastro"), this);
     DBGrid1 = new fiscal::GradeFiscal(this);
     // The code is the counter the table assigns: not editable in the grid either.
-    DBGrid1->defineColunas({{"cdfp", "Código", false}, {"qtp", "Qt.Parcela"}, {"intervalo", "Intervalo(s)"}});
+    DBGrid1->defineColunas({{"cdfp", "Código", false}, {"qtp", "Qt.Parcela", true, {}, true}, {"intervalo", "Intervalo(s)"}});
 
     auto* campos = new QGridLayout;
     fiscal::PoeCampo(campos, 0, 0, QStringLiteral("Código"), txtcdfp);
@@ -78,9 +78,10 @@ void frmcadfpagto::Form_Load()
 
 void frmcadfpagto::Form_Unload(bool& cancel)
 {
-    (void)cancel;
-    // A cell changed in the grid is written when the window closes, as when its row is left.
-    DBGrid1->GravaPendente();
+    // A cell changed in the grid is written when the window closes, as when its row is left; one
+    // refused keeps the window open for the clerk to type it again.
+    if (!DBGrid1->GravaPendente())
+        cancel = true;
 }
 
 void frmcadfpagto::txtcdfp_Change()
@@ -146,7 +147,9 @@ void frmcadfpagto::Command2_Click()
     txtqtp->clear();
     txtinter->clear();
     try {
-        DBGrid1->GravaPendente();
+        // A cell refused stays for the clerk to type again: the list is not read over it.
+        if (!DBGrid1->GravaPendente())
+            return;
         Data1.Requery();
         DBGrid1->Preenche(Data1);
     } catch (const std::exception& e) {
@@ -157,18 +160,14 @@ void frmcadfpagto::Command2_Click()
 
 bool frmcadfpagto::gravaLinhaGrade(int linha)
 {
-    const QString qtp = DBGrid1->texto(linha, QStringLiteral("qtp"));
-    if (!qtp.trimmed().isEmpty() && !vb::IsNumeroDigitado(qtp)) {
-        dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbOKOnly + dlg::vbExclamation,
-                    QStringLiteral("ATENÇÃO"));
-        return false;
-    }
+    // The grid refuses a count typed with no number; one never given stays empty.
+    const auto qtp = vb::NumeroDigitado(DBGrid1->texto(linha, QStringLiteral("qtp")));
     try {
         Data1.FindFirst(QStringLiteral("rowid = ?"), {DBGrid1->chave(linha)});
         if (Data1.NoMatch())
             return false;
         Data1.Edit();
-        Data1[QStringLiteral("qtp")] = qtp.trimmed().isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(qtp));
+        Data1[QStringLiteral("qtp")] = qtp ? QVariant(*qtp) : QVariant();
         Data1[QStringLiteral("intervalo")] = DBGrid1->texto(linha, QStringLiteral("intervalo"));
         Data1.Update();
         return true;

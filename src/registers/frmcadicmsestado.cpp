@@ -12,10 +12,11 @@ frmcadicmsestado::frmcadicmsestado(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("Manutenção Aliquota interna de ICMS  por estado"));
     DBGrid1 = new fiscal::GradeFiscal(this);
     // State and code are locked; only the two rates change.
+    // The rates are number columns that the NF-e writer reads: no text goes into them.
     DBGrid1->defineColunas({{"UF", "UF", false},
                             {"CDUF", "Cod.UF", false},
-                            {"IcmsIE", "ICMS I.E."},
-                            {"IcmsP", "ICMS Partilha"}});
+                            {"IcmsIE", "ICMS I.E.", true, {}, true},
+                            {"IcmsP", "ICMS Partilha", true, {}, true}});
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::TypeWriter);
     DBGrid1->setFont(fixa);
@@ -42,9 +43,12 @@ void frmcadicmsestado::Form_Load()
 
 void frmcadicmsestado::Form_Unload(bool& cancel)
 {
-    (void)cancel;
-    // A rate typed and not yet left is written before the window closes.
-    DBGrid1->GravaPendente();
+    // A rate typed and not yet left is written before the window closes; one refused keeps the
+    // window open for the clerk to type it again.
+    if (!DBGrid1->GravaPendente()) {
+        cancel = true;
+        return;
+    }
     Data1.Close();
 }
 
@@ -52,14 +56,11 @@ bool frmcadicmsestado::gravaLinhaGrade(int linha)
 {
     const QString ie = DBGrid1->texto(linha, QStringLiteral("IcmsIE"));
     const QString p = DBGrid1->texto(linha, QStringLiteral("IcmsP"));
-    // The rates are number columns that the NF-e writer reads: no text goes into them.
-    auto valido = [](const QString& t) { return t.trimmed().isEmpty() || vb::IsNumeroDigitado(t); };
-    if (!valido(ie) || !valido(p)) {
-        dlg::MsgBox(QStringLiteral("Valor numérico inválido!"), dlg::vbOKOnly + dlg::vbExclamation,
-                    QStringLiteral("ATENÇÃO"));
-        return false;
-    }
-    auto valor = [](const QString& t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(t)); };
+    // The grid refuses a rate typed with no number; one never given stays empty.
+    auto valor = [](const QString& t) {
+        const auto v = vb::NumeroDigitado(t);
+        return v ? QVariant(*v) : QVariant();
+    };
     try {
         Data1.FindFirst(QStringLiteral("rowid = ?"), {DBGrid1->chave(linha)});
         if (Data1.NoMatch())

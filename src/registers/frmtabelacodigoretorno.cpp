@@ -97,9 +97,10 @@ void frmtabelacodigoretorno::Form_Load()
 
 void frmtabelacodigoretorno::Form_Unload(bool& cancel)
 {
-    (void)cancel;
-    // A row changed by hand is written when the window closes, as when the grid leaves it.
-    DBGrid1->GravaPendente();
+    // A row changed by hand is written when the window closes, as when the grid leaves it; one
+    // that could not be written keeps the window open.
+    if (!DBGrid1->GravaPendente())
+        cancel = true;
 }
 
 void frmtabelacodigoretorno::releTabela()
@@ -115,7 +116,8 @@ void frmtabelacodigoretorno::Command1_Click()
                     QStringLiteral("ATENÇÃO")) != dlg::vbYes)
         return;
     try {
-        DBGrid1->GravaPendente();
+        if (!DBGrid1->GravaPendente())
+            return;
         releTabela();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);
@@ -157,7 +159,8 @@ void frmtabelacodigoretorno::Command3_Click()
                     QStringLiteral("ATENÇÃO")) != dlg::vbYes)
         return;
     try {
-        DBGrid1->GravaPendente();
+        if (!DBGrid1->GravaPendente())
+            return;
         releTabela();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);

@@ -1,5 +1,6 @@
 #include "registers/gradeproduto.h"
 
+#include "platform/forms.h"
 #include "platform/vb.h"
 
 #include <QApplication>
@@ -137,12 +138,7 @@ void GradeLista::resizeEvent(QResizeEvent* e)
 
 void GradeLista::FechaEdicao()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    if (QWidget* ed = QApplication::focusWidget(); ed && viewport()->isAncestorOf(ed)) {
-        commitData(ed);
-        closeEditor(ed, QAbstractItemDelegate::NoHint);
-    }
+    campos::FechaEdicao(this);
 }
 
 int GradeLista::linhaAtual() const

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <sqlite3.h>
@@ -610,7 +609,7 @@ TEST(ItensGravar, BaseExternaPresaNaGravacaoGravaItemEEstoqueJuntosOuNenhum)
 
 // Run only as a child of the tests below (disabled, so that it never runs on its own): another
 // workstation's process on the file the environment names. "prende" holds its write lock and
-// "le" a read, for NX_ESTACAO_MS ms after printing PRONTO. "comita" writes the table estacao
+// "le" a read, for NX_ESTACAO_MS ms after printing PRONTO, and print SOLTOU when they let go. "comita" writes the table estacao
 // (which must exist) and prints PRONTO before its commit, which waits as long as a read keeps it
 // out. "grava" writes it in short transactions for NX_ESTACAO_MS ms and prints the longest it
 // waited for the file.
@@ -633,6 +632,8 @@ TEST(EstacaoProcesso, DISABLED_Filho)
         pronto();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::printf("SOLTOU\n");
+        std::fflush(stdout);
     } else if (modo == "comita") {
         ASSERT_EQ(sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO estacao VALUES (1)",
                                nullptr, nullptr, nullptr),
@@ -688,6 +689,13 @@ public:
         }
         return saida_;
     }
+    // "prende", "le": it has let go of the file.
+    bool soltou()
+    {
+        p_.waitForReadyRead(0);
+        saida_ += p_.readAllStandardOutput();
+        return saida_.contains("SOLTOU") || p_.state() == QProcess::NotRunning;
+    }
     // "grava": the longest it waited for the file.
     int esperou()
     {
@@ -708,15 +716,17 @@ private:
 }  // namespace
 
 // Another program holding the external product base never holds up the workstations that only
-// use dados.mdb: the save waits for that file holding nothing of dados.mdb, no longer than one
-// wait for a lock in all, and then names the file that is held.
+// use dados.mdb: the save waits for that file holding nothing of dados.mdb, gives up while the
+// other program still holds it, and then names the file that is held. Had dados.mdb been held
+// while the save waited, another workstation writing it would have waited as long: it waits well
+// under that, however loaded the machine.
 TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
 {
     ItensInstall inst;
     const QString arquivo = inst.dados() + "externa.mdb";
     UsaBaseExternaR1(arquivo);
     auto ext = db::OpenDatabase(arquivo);
-    const int espera = 600;
+    const int espera = 2000;
     const auto dados = saida::BancoDados();
     dados->setBusyTimeout(espera);
     DialogScript dialogs;
@@ -731,9 +741,9 @@ TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
         // Another workstation reads dados.mdb meanwhile instead of writing it: the message still
         // names the file the save gave up on, not one that is merely busy when it is told.
         bool dadosLido;
-    } casos[] = {{"prende", 1500, false, false},
-                 {"le", 1500, false, false},
-                 {"prende", 1500, false, true},
+    } casos[] = {{"prende", 4000, false, false},
+                 {"le", 4000, false, false},
+                 {"prende", 4000, false, true},
                  {"le", 250, true, false},
                  {"prende", 250, true, false}};
     int itens = 0;
@@ -741,16 +751,14 @@ TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
         const std::string nome = std::string(c.modo) + " " + std::to_string(c.ms) + (c.dadosLido ? " lendo dados" : "");
         QCoreApplication::processEvents();  // the window's grids let go of their reads, as when idle
         EstacaoProcesso outroPrograma(c.modo, arquivo, c.ms);
-        EstacaoProcesso outraEstacao(c.dadosLido ? "le" : "grava", inst.dados() + "dados.mdb", 1000);
+        EstacaoProcesso outraEstacao(c.dadosLido ? "le" : "grava", inst.dados() + "dados.mdb", espera + 500);
         PreencheItem(*w, "R1");
         if (!c.grava)
             dialogs.expectMsg(emUso);
-        QElapsedTimer tempo;
-        tempo.start();
         w->Command1_Click();
-        const qint64 levou = tempo.elapsed();
+        if (!c.grava)
+            EXPECT_FALSE(outroPrograma.soltou()) << nome << ": the save waited for the other program to let go";
         QCoreApplication::processEvents();
-        EXPECT_LT(levou, espera + 400) << nome;
         if (c.grava)
             ++itens;
         EXPECT_EQ(inst.itens(), itens) << nome;
@@ -759,7 +767,7 @@ TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
         if (!c.dadosLido) {
             const int esperou = outraEstacao.esperou();
             EXPECT_GE(esperou, 0) << nome;
-            EXPECT_LT(esperou, 300) << nome;
+            EXPECT_LT(esperou, espera / 2) << nome;
         }
         for (const auto& m : dialogs.messages())
             EXPECT_FALSE(m.prompt.contains("dados.mdb")) << nome << ": " << m.prompt.toStdString();

@@ -1,9 +1,13 @@
 // The invoice window's service items, value boxes, totals and spreading, driven as a clerk.
 #include "invoice/frmsaida.h"
 #include "saida_fixture.h"
+#include "platform/aplicacao.h"
 #include "shell/frmmsg.h"
+#include "support/qt_env.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -308,6 +312,45 @@ TEST(TotaisJanela, FreteSemQuantidadesZeraACaixa)
     w.txtvrfrete_LostFocus();
     EXPECT_EQ(w.txtvrfrete->text(), QStringLiteral("R$ 0,00"));
     EXPECT_EQ(Coluna(inst, "VRFRETE"), (std::vector<double>{0, 0}));
+}
+
+// dados.mdb turned to garbage under the open invoice: the freight typed and left, and F7, meet a
+// database failure, which the program's net tells the clerk at every press; the freight stays
+// as typed instead of being taken for an invoice without items.
+TEST(TotaisJanela, BancoQuebradoEFalhaDoBancoENaoNotaSemItens)
+{
+    SaidaInstall inst;
+    inst.linha("nf_corpo", Item(1, 2, 50));
+    DialogScript dialogs;
+    frmsaida w;
+    AbreNotaComTotais(w);
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.SSTab1->setCurrentIndex(3);
+    w.txtvrfrete->setFocus();
+    qtenv::typeOnScreen(w.txtvrfrete, QStringLiteral("10,00"));
+    {
+        QFile f(inst.dados() + "dados.mdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'x'));
+    }
+    // What Aplicacao::notify does with the clerk's key presses.
+    const auto pressiona = [&](int tecla) {
+        aplicacao::EntregaProtegida([&] { return qtenv::keyClick(QApplication::focusWidget(), tecla), true; }, true);
+    };
+    dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbNo)
+        .expectMsg(QStringLiteral("A operação não foi concluída."));
+    pressiona(Qt::Key_Tab);
+    dialogs.verify();
+    EXPECT_EQ(w.txtvrfrete->text(), QStringLiteral("R$ 10,00"));
+
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("5"));
+        dialogs.expectMsg(QStringLiteral("A operação não foi concluída."));
+        pressiona(Qt::Key_F7);
+        dialogs.verify();
+    }
+    EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
 }
 
 TEST(TotaisJanela, OutrasDespesasRateadasSemPerderCentavos)

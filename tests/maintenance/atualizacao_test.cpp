@@ -11,7 +11,6 @@
 #include "support/texto.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -324,15 +323,13 @@ TEST_F(MotorDownloadTeste, BrokenSlowOrAbandonedTransfersLeaveNoFile)
     EXPECT_EQ(dialogos.messages().back().title, Q("Atenção !"));
     EXPECT_FALSE(fs::FileExists(destino()));
 
-    // A server that stops sending: given up after the silence the window allows.
+    // A server that stops sending: given up after the silence the window allows (waited for, its
+    // answer would come after 4 s and the download succeed).
     ServidorHttpTeste::Resposta lento;
     lento.corpo = "x";
     lento.atrasoMs = 4000;
     servidor.define("/lento", lento);
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(motor(1).DownloadFile(servidor.endereco() + "/lento", destino(), "", ""));
-    EXPECT_LT(t.elapsed(), 3500);
     EXPECT_EQ(status, QStringList{Q("Conexão não estabelecida !!!")});
 
     // The window gives up (Cancelar, the watchdog): no message, no file.

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -434,12 +433,12 @@ TEST_F(ManutencaoTest, QueryScreenBoundsARunSoThatOtherWorkstationsStillSave)
                 w.cmdParar->click();
         });
         seguranca.start(7000);
-        QElapsedTimer tempo;
-        tempo.start();
+        // Stopped by the clerk: the message says so, and the safety that would stop it the same
+        // way has not gone off.
         dialogs.expectMsg("3059 Consulta interrompida pelo usuário.");
         w.Command1->click();
+        EXPECT_TRUE(seguranca.isActive()) << fechando;
         seguranca.stop();
-        EXPECT_LT(tempo.elapsed(), 5000) << fechando;
         EXPECT_TRUE(w.isLoaded()) << fechando;
         EXPECT_TRUE(w.Command1->isEnabled());
         EXPECT_FALSE(w.cmdParar->isEnabled());
@@ -498,12 +497,11 @@ TEST_F(ManutencaoTest, QueryScreenStopsOneLongFunctionCallWithinItsBound)
     };
     for (const auto& c : casos) {
         w.Text2->setText(c.sql);
+        // Stopped by the size bound: its message, never the time limit's (3234) that a call worked
+        // through would meet.
         if (!c.mensagem.isEmpty())
             dialogs.expectMsg(c.mensagem);
-        QElapsedTimer tempo;
-        tempo.start();
         w.Command1->click();
-        EXPECT_LT(tempo.elapsed(), 1500) << c.sql;
         if (c.mensagem.isEmpty()) {
             ASSERT_EQ(w.DBGrid1->linhasDeDados(), 1) << c.sql;
             EXPECT_EQ(w.DBGrid1->texto(0, "r"), QString(c.valor)) << c.sql;

@@ -11,6 +11,7 @@
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -276,4 +277,58 @@ TEST(PedidoJanela, ValorGrandeDemaisNaoDeixaParteDoPedido)
     });
     w.Command15->click();
     EXPECT_EQ(inst.itens(), 0);
+}
+
+// A cell of the grid refused, with its editor still open when F10 is pressed: the value typed
+// that is no number, or a cell emptied where a number is required, is named by its column and
+// row and nothing is billed at the old value; typed right, the order bills as typed.
+TEST(PedidoJanela, CelulaRecusadaNaGradeNaoFaturaENomeiaColunaELinha)
+{
+    JanelaPedidoInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    FaturaPeloTeclado(dialogs, w, [&](frmfaturapedido3& p) {
+        ASSERT_EQ(p.DBGrid1->rowCount(), 3);
+        const struct {
+            const char* campo;
+            const char* digitado;  // "" empties the cell
+            const char* mensagem;
+        } casos[] = {
+            {"vrun", "abc", "Valor numérico inválido na coluna \"Vr Un\", linha 2: abc"},
+            {"qtde", "xyz", "Valor numérico inválido na coluna \"Qtde\", linha 2: xyz"},
+            {"vrun", "", "Informe um valor numérico na coluna \"Vr Un\", linha 2."},
+            {"qtde", "", "Informe um valor numérico na coluna \"Qtde\", linha 2."},
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.campo) + " [" + c.digitado + "]");
+            const int coluna = p.DBGrid1->coluna(c.campo);
+            const QString antes = p.DBGrid1->texto(1, c.campo);
+            p.DBGrid1->setFocus();
+            p.DBGrid1->setCurrentCell(1, coluna);
+            p.DBGrid1->editItem(p.DBGrid1->item(1, coluna));
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_TRUE(editor && p.DBGrid1->viewport()->isAncestorOf(editor));
+            qtenv::keyClick(editor, Qt::Key_Backspace);
+            qtenv::keyClicks(editor, QString::fromUtf8(c.digitado));
+            dialogs.expectMsg(QString::fromUtf8(c.mensagem));
+            qtenv::keyClick(editor, Qt::Key_F10);
+            dialogs.verify();
+            EXPECT_FALSE(p.isUnloaded());
+            EXPECT_EQ(inst.itens(), 0);
+            EXPECT_EQ(p.DBGrid1->texto(1, c.campo), antes);
+            EXPECT_EQ(p.DBGrid1->currentRow(), 1);
+            EXPECT_EQ(p.DBGrid1->currentColumn(), coluna);
+        }
+        // Typed as the keypad types it, the price is billed.
+        p.DBGrid1->setFocus();
+        p.DBGrid1->setCurrentCell(1, p.DBGrid1->coluna("vrun"));
+        qtenv::typeOnScreen(p.DBGrid1, "7.50");
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+    });
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 3);
+    EXPECT_DOUBLE_EQ(inst.item("vru", "7892"), 7.5);
 }

@@ -135,7 +135,8 @@ TEST(PollCountdown, FastTimersRunOnTheTestClock)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(clk::Now(), answerAt) << "one second per tick";
     EXPECT_EQ(label.text(), "46");
-    EXPECT_LT(real.elapsed(), 2000);
+    // Real seconds would take the 75 s the test clock covered: well under it, whatever the load.
+    EXPECT_LT(real.elapsed(), 30000);
 
     tc.Set(kStart);
     EXPECT_FALSE(clk::WaitWithCountdown([] { return false; }, [] { return false; }, nullptr, {}, 30));
@@ -151,9 +152,10 @@ TEST(PollCountdown, RealTimerTicksOncePerSecond)
     int checks = 0;
     QElapsedTimer real;
     real.start();
-    // The first check runs at once, the second on the first tick.
+    // The first check runs at once, the second on the first tick: a second later at least (a
+    // load only makes it later), and well before the 60 s countdown would have run out.
     EXPECT_TRUE(clk::WaitWithCountdown([&] { return ++checks == 2; }, {}));
     EXPECT_GE(real.elapsed(), 900);
-    EXPECT_LT(real.elapsed(), 5000);
+    EXPECT_LT(real.elapsed(), 30000);
     EXPECT_EQ(checks, 2) << "no polling between ticks";
 }

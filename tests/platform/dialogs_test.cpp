@@ -3,11 +3,13 @@
 #include "support/qt_env.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,60 @@ TEST(DialogScript, AnUnexpectedMessageFailsAndGetsTheSafeAnswer)
                                 "Unexpected message box: \"Arquivo não encontrado\"");
         EXPECT_EQ(answer, SafeAnswer(buttons));
         ASSERT_EQ(dialogs.messages().size(), 1u);  // logged all the same
+    }
+}
+
+// A window that asks again until it gets an answer it takes would ask a script without answers
+// for ever: the second dialog the script did not expect fails and ends the test there, also
+// from inside a modal window the script drives.
+TEST(DialogScript, ASecondUnexpectedDialogEndsTheTestAtOnce)
+{
+    const struct {
+        const char* nome;
+        std::function<void()> pergunta;
+    } casos[] = {
+        {"mensagem", [] { MsgBox("Repetir a operação?", vbYesNo); }},
+        {"mensagem diferente da esperada", [] { MsgBox("Outra pergunta", vbYesNo); }},
+        {"caixa de entrada", [] { InputBox("Escolha 0, 1 ou 2", "Destino"); }},
+        {"arquivo", [] { GetOpenFileName("Abrir"); }},
+        {"pasta", [] { BrowseForFolder("Pasta"); }},
+        {"janela", [] {
+             QDialog janela;
+             ShowModal(&janela);
+         }},
+        {"dentro de uma janela", [] {
+             DialogScript interno;
+             interno.onModal<QDialog>([](QDialog&) {
+                 for (;;)
+                     MsgBox("Repetir a operação?", vbYesNo);
+                 return 0;
+             });
+             QDialog janela;
+             ShowModal(&janela);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DialogScript dialogs;
+        if (std::string(c.nome) == "mensagem diferente da esperada")
+            dialogs.expectMsg("Confirma a gravação?");
+        int perguntas = 0;
+        ::testing::TestPartResultArray falhas;
+        {
+            ::testing::ScopedFakeTestPartResultReporter relator(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &falhas);
+            try {
+                for (; perguntas < 5; ++perguntas)
+                    c.pergunta();
+            } catch (const DialogScript::ForaDoRoteiro&) {
+            }
+        }
+        EXPECT_EQ(perguntas, std::string(c.nome) == "dentro de uma janela" ? 0 : 1);
+        ASSERT_EQ(falhas.size(), 2);
+        EXPECT_THAT(falhas.GetTestPartResult(1).message(), ::testing::HasSubstr("the test ends here"));
+        if (std::string(c.nome) == "mensagem diferente da esperada") {
+            EXPECT_EQ(MsgBox("Confirma a gravação?", vbOKOnly), vbOK);  // the expectation stayed
+        }
     }
 }
 

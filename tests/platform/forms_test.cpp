@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest-spi.h>
@@ -38,6 +39,8 @@ public:
     Log log;
     bool cancelUnload = false;
     bool visibleAtActivate = false;
+    // Reads the window's boxes as the windows' own Form_Unload does.
+    std::function<void()> onUnload;
     int okClicks = 0, otherClicks = 0;
 
     TestForm()
@@ -60,6 +63,8 @@ protected:
     {
         log.push_back("Unload");
         cancel = cancelUnload;
+        if (onUnload)
+            onUnload();
     }
 };
 
@@ -400,6 +405,12 @@ TEST(Forms, EveryActionReadsTheDateTypedWithoutLeavingTheBox)
         j.data->setAccessibleName(QStringLiteral("Data da Saída"));
         std::vector<QDate> lidas;
         const auto le = [&] { lidas.push_back(j.data->date()); };
+        // Closing: the window's Form_Unload reads the box, while the focus is still in it.
+        if (c.via == Via::Fechar)
+            j.f.onUnload = [&] {
+                EXPECT_EQ(QApplication::focusWidget(), j.data);
+                le();
+            };
         auto* salvar = new QAction(&j.f);
         salvar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
         j.f.addAction(salvar);
@@ -420,7 +431,8 @@ TEST(Forms, EveryActionReadsTheDateTypedWithoutLeavingTheBox)
         dialogs.verify();
         if (c.via == Via::Fechar) {
             EXPECT_TRUE(j.f.isUnloaded());
-            EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), c.esperada.toString("dd/MM/yyyy"));
+            ASSERT_EQ(lidas.size(), 1u);
+            EXPECT_EQ(lidas.front().toString("dd/MM/yyyy"), c.esperada.toString("dd/MM/yyyy"));
             continue;
         }
         EXPECT_EQ(QApplication::focusWidget(), j.data);
@@ -431,6 +443,41 @@ TEST(Forms, EveryActionReadsTheDateTypedWithoutLeavingTheBox)
             EXPECT_TRUE(lidas.empty());
             EXPECT_EQ(j.data->date().toString("dd/MM/yyyy"), "04/01/2027");
         }
+    }
+}
+
+// A grid's cell still open when the window closes, by any road, is in its cell when the window's
+// Form_Unload reads the grid to keep it; the editor had the focus until then.
+TEST(Forms, ClosingPutsTheCellBeingTypedIntoTheGridBeforeUnload)
+{
+    const struct {
+        const char* nome;
+        std::function<void(TestForm&)> fecha;
+    } casos[] = {
+        {"Unload", [](TestForm& f) { f.Unload(); }},
+        {"botão de fechar", [](TestForm& f) { f.close(); }},
+        {"Esc", [](TestForm& f) {
+             f.setEscCloses();
+             qtenv::keyOnScreen(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TestForm f;
+        auto* grade = new QTableWidget(2, 2, &f);
+        f.layout()->addWidget(grade);
+        ASSERT_TRUE(qtenv::showActive(&f));
+        grade->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1,00")));
+        grade->setFocus();
+        grade->setCurrentCell(1, 1);
+        grade->editItem(grade->item(1, 1));
+        ASSERT_TRUE(grade->viewport()->isAncestorOf(QApplication::focusWidget()));
+        qtenv::typeOnScreen(QApplication::focusWidget(), QStringLiteral("9,99"));
+        QString lido;
+        f.onUnload = [&] { lido = grade->item(1, 1)->text(); };
+        c.fecha(f);
+        EXPECT_TRUE(f.isUnloaded());
+        EXPECT_EQ(lido, "9,99");
     }
 }
 

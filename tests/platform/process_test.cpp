@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,10 +92,8 @@ TEST(ProcReal, FailuresAndTimeOut)
     const QString sleep = QStandardPaths::findExecutable("sleep");
     if (sleep.isEmpty()) GTEST_SKIP() << "no sleep program";
     wait.timeoutMs = 200;
-    QElapsedTimer t;
-    t.start();
+    // False is the time-out itself: a wait that lasted until the program ended would give true.
     EXPECT_FALSE(proc::Start(sleep, {"3"}, wait)) << "still running at the time-out";
-    EXPECT_LT(t.elapsed(), 2500);
 }
 
 TEST(ProcReal, IsRunningSeesThisProcess)

@@ -17,9 +17,11 @@
 #include "registers/frmbuscaproduto.h"
 #include "registers/frmcadproduto.h"
 #include "shell/janelas.h"
+#include "support/qt_env.h"
 #include "support/texto.h"
 #include "testpaths.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -326,7 +328,23 @@ TEST_F(CapturaXmlJanela, CapturaDeixadaParaDepoisERetomada)
         EXPECT_FALSE(c.DBGrid2->item(0, c.DBGrid2->coluna("dspro"))->flags() & Qt::ItemIsEditable);
         c.DBGrid2->item(0, qtde)->setText("3,5");
         EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+        // A quantity that is no number is refused naming its cell; the stored one stays.
+        dialogos.expectMsg("Valor numérico inválido na coluna \"Qtde\", linha 1: x");
         c.DBGrid2->item(0, qtde)->setText("x");
+        EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
+        // Typed into the cell still open, it stops "Cadastra Todos" before anything is asked.
+        QCoreApplication::processEvents();  // the grid shows again what is stored
+        ASSERT_TRUE(qtenv::showActive(&c));
+        c.DBGrid2->setFocus();
+        c.DBGrid2->setCurrentCell(0, qtde);
+        c.DBGrid2->editItem(c.DBGrid2->item(0, qtde));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && c.DBGrid2->viewport()->isAncestorOf(editor));
+        qtenv::keyClick(editor, Qt::Key_Backspace);
+        qtenv::keyClicks(editor, "y");
+        dialogos.expectMsg("Valor numérico inválido na coluna \"Qtde\", linha 1: y");
+        c.Command6->click();
+        dialogos.verify();
         EXPECT_DOUBLE_EQ(tmp()->Scalar("select qtde from nfitem where cditem = 1").toDouble(), 3.5);
 
         // "Cadastra Todos" opens the product window for each unlinked item in turn. The valve's

@@ -12,6 +12,7 @@
 #include "shell/janelas.h"
 #include "shell/menu_principal.h"
 #include "shell/variaveis.h"
+#include "support/qt_env.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -401,4 +402,39 @@ TEST_F(ImportaJanela, NenhumClienteCadastradoEAvisoENaoConcluido)
     outra.Command4->click();
     dialogos.verify();
     EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbExclamation);
+}
+
+// A sale price typed into the grid that is no number, the cell still open, stops the
+// registration naming the column and the row; a price typed and the window closed by its title
+// bar, the cell still open, stays with the capture.
+TEST_F(ImportaJanela, PrecoRecusadoNaGradeNaoCadastraEOPrecoDigitadoFicaAoFechar)
+{
+    inst.copia("nfe400_proc_tabulado.xml", "a_nfe400.xml");
+    frmImporta w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    seleciona(w, "a_nfe400.xml");
+    dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes);
+    w.Command1->click();
+    ASSERT_EQ(w.DBGrid2->rowCount(), 3);
+    w.cboPis->setCurrentIndex(1);
+    const int preco = w.DBGrid2->coluna("vrun");
+    auto digita = [&](const QString& texto) {
+        w.DBGrid2->setFocus();
+        w.DBGrid2->setCurrentCell(1, preco);
+        qtenv::typeOnScreen(w.DBGrid2, texto);
+        ASSERT_TRUE(w.DBGrid2->viewport()->isAncestorOf(QApplication::focusWidget()));
+    };
+
+    digita("abc");
+    dialogos.expectMsg("Valor numérico inválido na coluna \"Vr Venda\", linha 2: abc");
+    w.Command4->click();
+    dialogos.verify();
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from produtos"), 0);
+    EXPECT_EQ(tmp("select count(*) from nfitem"), 3);
+    EXPECT_EQ(w.DBGrid2->texto(1, "vrun"), "0,0000");
+
+    digita("9,99");
+    w.close();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_DOUBLE_EQ(inst.tmp->Scalar("select vrun from nfitem where cdpro = 'ARR-10'").toDouble(), 9.99);
 }

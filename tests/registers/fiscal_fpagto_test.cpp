@@ -114,7 +114,7 @@ TEST_F(FpagtoTest, GridCellChangesAreWrittenWhenTheRowIsLeft)
     EXPECT_EQ(inst.banco()->Scalar("select qtp from fpagto where cdfp = 1").toInt(), 4);
 
     g->item(1, 1)->setText("dois");  // no number for a number column
-    dialogos.expectMsg(Q("Valor numérico inválido!"));
+    dialogos.expectMsg(Q("Valor numérico inválido na coluna \"Qt.Parcela\", linha 2: dois"));
     g->setCurrentCell(0, 1);
     EXPECT_EQ(g->texto(1, "qtp"), "2");
     EXPECT_EQ(inst.banco()->Scalar("select qtp from fpagto where cdfp = 2").toInt(), 2);

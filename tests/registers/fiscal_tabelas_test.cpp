@@ -143,7 +143,7 @@ TEST_F(TabelasTest, IcmsGridListsTheStatesAndWritesRatesWhenTheRowIsLeft)
     EXPECT_DOUBLE_EQ(valor("select IcmsIE from Icms_Partilha where UF = 'SP'").toDouble(), 19.5);
 
     g->item(sp + 1, 3)->setText("doze");
-    dialogos.expectMsg(Q("Valor numérico inválido!"));
+    dialogos.expectMsg(Q("Valor numérico inválido na coluna \"ICMS Partilha\", linha %1: doze").arg(sp + 2));
     g->setCurrentCell(sp, 3);
     EXPECT_EQ(g->texto(sp + 1, "IcmsP"), "7");
 

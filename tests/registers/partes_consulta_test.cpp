@@ -4,7 +4,6 @@
 #include "support/temp_install.h"
 #include "support/texto.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,12 +61,10 @@ TEST_F(PartesConsulta, CnpjAnswersAndFailures)
 
 TEST_F(PartesConsulta, SlowOrUnreachableServiceFailsWithAMessage)
 {
+    // The service answers after 4 s; the request gives up at its 2 s, and says so.
     QString erro;
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(consulta::ConsultaCnpjReceita("55667788000186", &erro), QString());
-    EXPECT_FALSE(erro.isEmpty());
-    EXPECT_LT(t.elapsed(), 3800);
+    EXPECT_TRUE(erro.contains(QString::fromUtf8("não respondeu a tempo"))) << erro.toStdString();
 
     inst.escrevePrograma("consultas.ini", {QStringLiteral("cnpj=http://127.0.0.1:%1").arg(LocalHttpServer::FreePort())});
     erro.clear();

@@ -20,6 +20,7 @@
 #include "support/qt_env.h"
 #include "testpaths.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -362,7 +363,7 @@ TEST_F(Produtos2, GradeDePrecosFiltraGravaEAtualizaTerminal)
     EXPECT_EQ(escalar("select margem from produtos where cdbarra = '12'").toDouble(), 100);
 
     w.DBGrid1->item(2, 6)->setText("abc");
-    s.expectMsg("13 Tipo incompatível");
+    s.expectMsg("Valor numérico inválido na coluna \"Custo\", linha 3: abc");
     w.DBGrid1->setCurrentCell(0, 0);
     EXPECT_EQ(celula(w.DBGrid1, 2, 6), "");
 
@@ -373,6 +374,42 @@ TEST_F(Produtos2, GradeDePrecosFiltraGravaEAtualizaTerminal)
     ASSERT_TRUE(linhas.has_value());
     EXPECT_TRUE(linhas->contains("12|ARROZ TIPO 1|R$ 11,50|"));
     EXPECT_TRUE(linhas->contains("99|SAL|R$ 2,25|"));
+}
+
+// A price typed into the grid, its cell still open, and the window closed by its title bar: it
+// is stored. One that is no number, or a price emptied, keeps the window open naming its cell.
+TEST_F(Produtos2, GradeDePrecosGuardaOQueFoiDigitadoAoFecharPelaBarra)
+{
+    inst.produto({{"cdbarra", "12"}, {"dspro", "ARROZ"}, {"venda", 10.0}, {"custo", 5.0}});
+    inst.produto({{"cdbarra", "99"}, {"dspro", "SAL"}, {"venda", 2.0}, {"custo", 1.0}});
+    frmCadTabPre w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const struct {
+        int coluna;
+        const char* digitado;  // "" empties the cell
+        const char* mensagem;  // "" stored
+    } casos[] = {
+        {6, "x", "Valor numérico inválido na coluna \"Custo\", linha 2: x"},
+        {0, "", "Informe um valor numérico na coluna \"Preço Venda\", linha 2."},
+        {0, "9,99", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentCell(1, c.coluna);
+        w.DBGrid1->editItem(w.DBGrid1->item(1, c.coluna));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && w.DBGrid1->viewport()->isAncestorOf(editor));
+        qtenv::keyClick(editor, Qt::Key_Backspace);
+        qtenv::keyClicks(editor, QString::fromUtf8(c.digitado));
+        if (*c.mensagem)
+            s.expectMsg(QString::fromUtf8(c.mensagem));
+        w.close();
+        s.verify();
+        EXPECT_EQ(w.isUnloaded(), !*c.mensagem);
+    }
+    EXPECT_EQ(escalar("select venda from produtos where cdbarra = '99'").toDouble(), 9.99);
+    EXPECT_EQ(escalar("select custo from produtos where cdbarra = '99'").toDouble(), 1.0);
 }
 
 // --- kits -------------------------------------------------------------------------------------

@@ -98,11 +98,12 @@ TEST(Usuarios, SenhaSoComoHashComSal)
     EXPECT_FALSE(usuarios::ConfereSenha("", a));
     EXPECT_FALSE(usuarios::ConfereSenha("senha", "senha"));
     EXPECT_FALSE(usuarios::ConfereSenha("senha", "pbkdf2-sha256$x$y$z"));
-    // A round count far above the program's own is refused at once, not worked through.
+    // A round count far above the program's own is refused at once, not worked through: the
+    // rounds would take minutes, well over the bound, whatever the load.
     QElapsedTimer relogio;
     relogio.start();
-    EXPECT_FALSE(usuarios::ConfereSenha("senha", "pbkdf2-sha256$20000000$c2Fs$" + a.section('$', 3)));
-    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_FALSE(usuarios::ConfereSenha("senha", "pbkdf2-sha256$200000000$c2Fs$" + a.section('$', 3)));
+    EXPECT_LT(relogio.elapsed(), 30000);
 
     TempInstall inst;
     auto d = inst.banco();

@@ -61,7 +61,17 @@ private:
         }
         qtenv::showActive(w_, 500);
         const QString name = QString::fromLatin1(w_->metaObject()->className());
-        const int r = run_(w_);
+        int r = 0;
+        // Thrown through the window's event loop it would end the program: it is thrown again
+        // once the loop has returned.
+        try {
+            r = run_(w_);
+        } catch (const DialogScript::ForaDoRoteiro&) {
+            foraDoRoteiro_ = true;
+            if (w_)
+                w_->hide();
+            return;
+        }
         if (w_ && w_->isVisible()) {
             w_->done(r);
             if (w_ && w_->isVisible()) {
@@ -73,8 +83,13 @@ private:
         }
     }
 
+public:
+    bool foraDoRoteiro() const { return foraDoRoteiro_; }
+
+private:
     QPointer<QDialog> w_;
     std::function<int(QDialog*)> run_;
+    bool foraDoRoteiro_ = false;
     bool started_ = false;
     int waits_ = 0;
 };
@@ -146,14 +161,17 @@ int DialogScript::onMsgBox(const QString& prompt, int buttons, const QString& ti
     const std::vector<int> offered = dlg::Answers(buttons);
     int answer = dlg::SafeAnswer(buttons);
     if (expected_.empty()) {
-        ADD_FAILURE() << "Unexpected message box: \"" << s(prompt) << "\" (title \"" << s(title)
-                      << "\", buttons " << buttonsText(buttons) << "); answered "
-                      << s(dlg::AnswerText(answer));
+        messages_.push_back({prompt, buttons, title, answer});
+        inesperado("Unexpected message box: \"" + s(prompt) + "\" (title \"" + s(title) + "\", buttons " +
+                   buttonsText(buttons) + "); answered " + s(dlg::AnswerText(answer)));
+        return answer;
     } else if (!prompt.contains(expected_.front().text)) {
         // The expectation stays queued: one stray message does not shift the rest.
-        ADD_FAILURE() << "Unexpected message box: \"" << s(prompt) << "\" (title \"" << s(title)
-                      << "\") where one containing \"" << s(expected_.front().text)
-                      << "\" was expected; answered " << s(dlg::AnswerText(answer));
+        messages_.push_back({prompt, buttons, title, answer});
+        inesperado("Unexpected message box: \"" + s(prompt) + "\" (title \"" + s(title) +
+                   "\") where one containing \"" + s(expected_.front().text) + "\" was expected; answered " +
+                   s(dlg::AnswerText(answer)));
+        return answer;
     } else {
         const int wanted = expected_.front().answer;
         expected_.pop_front();
@@ -173,8 +191,9 @@ std::optional<QString> DialogScript::onInputBox(const QString& prompt, const QSt
 {
     std::optional<QString> answer;
     if (inputQueue_.empty()) {
-        ADD_FAILURE() << "Unexpected input box: \"" << s(prompt) << "\" (title \"" << s(title)
-                      << "\"); cancelled";
+        inputs_.push_back({prompt, title, defaultText, answer});
+        inesperado("Unexpected input box: \"" + s(prompt) + "\" (title \"" + s(title) + "\"); cancelled");
+        return answer;
     } else {
         answer = inputQueue_.front();
         inputQueue_.pop_front();
@@ -188,8 +207,9 @@ QString DialogScript::takePath(AskedPath path)
     auto& queue = path.kind == AskedPath::Folder ? folderQueue_ : fileQueue_;
     static const char* const names[] = {"file open picker", "file save picker", "folder picker"};
     if (queue.empty()) {
-        ADD_FAILURE() << "Unexpected " << names[path.kind] << ": \"" << s(path.title)
-                      << "\"; cancelled";
+        paths_.push_back(path);
+        inesperado("Unexpected " + std::string(names[path.kind]) + ": \"" + s(path.title) + "\"; cancelled");
+        return path.answer;
     } else {
         path.answer = queue.front();
         queue.pop_front();
@@ -224,10 +244,23 @@ int DialogScript::onModal(QDialog* w)
         if (it->matches(w))
             run = it->run;
     if (!run) {
-        ADD_FAILURE() << "Unexpected modal window " << s(name) << " (\"" << s(w->windowTitle())
-                      << "\"); not shown, result 0";
+        inesperado("Unexpected modal window " + s(name) + " (\"" + s(w->windowTitle()) + "\"); not shown, result 0");
         return 0;
     }
     ModalDriver driver(w, std::move(run));
-    return dlg::RunModal(w);
+    const int r = dlg::RunModal(w);
+    // The test's handler left its script inside the window's loop: the test ends out here.
+    if (driver.foraDoRoteiro())
+        throw ForaDoRoteiro{};
+    return r;
+}
+
+void DialogScript::inesperado(const std::string& falha)
+{
+    if (++inesperados_ == 1) {
+        ADD_FAILURE() << falha;
+        return;
+    }
+    ADD_FAILURE() << falha << "; a second dialog the script did not expect: the test ends here";
+    throw ForaDoRoteiro{};
 }

@@ -9,8 +9,11 @@
 //
 // A dialog with nothing queued for it fails the test (ADD_FAILURE with its text) and gets a
 // safe answer: Cancel, No or Abort for a message box (OK for a lone OK button), Cancel for
-// an input box, "" for a picker, 0 for a modal window. Whatever was queued and never used
-// fails the test when the script is destroyed (or at verify()).
+// an input box, "" for a picker, 0 for a modal window. A second one shows that the test has
+// left its script (a window asking again until it gets an answer would ask for ever): it fails
+// too and ends the test at once by throwing ForaDoRoteiro, which no std::exception handler of
+// the code under test takes. Whatever was queued and never used fails the test when the script
+// is destroyed (or at verify()).
 #pragma once
 
 #include "platform/dialogs.h"
@@ -72,6 +75,9 @@ private:
 
 class DialogScript : public dlg::Handler {
 public:
+    // Thrown at the second dialog the script did not expect: the test ends there.
+    struct ForaDoRoteiro {};
+
     DialogScript();
     ~DialogScript() override;
     DialogScript(const DialogScript&) = delete;
@@ -133,6 +139,10 @@ private:
         std::function<int(QDialog*)> run;
     };
     void addModal(std::function<bool(QDialog*)> matches, std::function<int(QDialog*)> run);
+    // A dialog the script did not expect: a failure naming it, and the end of the test when
+    // it is not the first.
+    void inesperado(const std::string& falha);
+    int inesperados_ = 0;
     QString takePath(AskedPath path);
 
     dlg::Handler* previous_;
