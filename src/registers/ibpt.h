@@ -46,7 +46,8 @@ using Progresso = std::function<void(const QString& item, int n, int total)>;
 
 // Reads the file: line 1 is a header, each further line that is not blank is a row. A line
 // whose code is not 1 to 8 digits, with fewer than eight fields or a rate that is not a number
-// refuses the whole file, naming the line, as does a file without even a header line.
+// refuses the whole file, naming the line, as does a file without even a header line or one
+// without any code.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).
