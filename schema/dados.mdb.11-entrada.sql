@@ -25,8 +25,8 @@ CREATE TABLE entrada (
     movimenta TEXT COLLATE NOCASE,
     cdcli INTEGER,
     ok TEXT COLLATE NOCASE,
-    -- The product's cost that the row's save replaced by its unit value (null when the save
-    -- set no cost): a cancelled item gives it back unless a later purchase set another.
+    -- The cost of the product that the save of the row replaced by its unit value (null when
+    -- the save set no cost): a cancelled item gives it back unless a later purchase set another.
     custoant REAL
 );
 CREATE INDEX entrada_cdbarra ON entrada (cdbarra);
