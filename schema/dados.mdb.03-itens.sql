@@ -72,8 +72,9 @@ CREATE TABLE nf_corpo (
     VRSEG REAL DEFAULT 0,
     VRDESC REAL DEFAULT 0,
     VROUT REAL DEFAULT 0,
-    -- The production order an item came from (null for the others): concluding that order
-    -- again replaces its own items only.
+    -- The order an item came from (null for the items keyed by hand): the number of a
+    -- production order or "PV" followed by the number of the calling program's order.
+    -- Concluding or importing that order again replaces its own items only.
     nrop TEXT COLLATE NOCASE
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);

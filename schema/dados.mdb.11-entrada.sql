@@ -24,7 +24,10 @@ CREATE TABLE entrada (
     vrt REAL,
     movimenta TEXT COLLATE NOCASE,
     cdcli INTEGER,
-    ok TEXT COLLATE NOCASE
+    ok TEXT COLLATE NOCASE,
+    -- The cost of the product that the save of the row replaced by its unit value (null when
+    -- the save set no cost): a cancelled item gives it back unless a later purchase set another.
+    custoant REAL
 );
 CREATE INDEX entrada_cdbarra ON entrada (cdbarra);
 -- The purchase window finds an invoice on every keystroke of its series.

@@ -77,7 +77,7 @@ std::optional<Emitente> LeEmitente(db::Database& dados)
     if (rs.Eof())
         return std::nullopt;
     Emitente e;
-    e.regime = rs["Crt"].toString() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
+    e.regime = rotinas::SimplesNacional(rs["Crt"].toString()) ? QStringLiteral("1") : QStringLiteral("0");
     e.cnpj = rotinas::ValidarCpfCnpj(rs["cpf"].toString()).formatado;
     e.nome = Col(rs, "nmemp", 40);
     e.rg = Col(rs, "RG", 20);

@@ -214,7 +214,7 @@ bool frmsaida::ChecaItemAntesDaGravacao()
                dlg::vbCritical, ATENCAO);
         return false;
     }
-    const bool simples = regime == QLatin1String("1") || regime == QLatin1String("4");
+    const bool simples = rotinas::SimplesNacional(regime);
     const bool aceitoJa = csosn.contains(situacao) || (simples && situacao == QLatin1String("61"));
     if (simples && !aceitoJa) {
         Recusa(QStringLiteral("CSOSN e/ou ST informado incorreto!"), dlg::vbCritical, ATENCAO);
@@ -235,7 +235,7 @@ bool frmsaida::ChecaItemAntesDaGravacao()
     dlg::Beep();
 
     // 14. Simples Nacional credit: asked until a number is typed; Cancel gives the item up.
-    if ((regime == QLatin1String("1") || regime == QLatin1String("4")) &&
+    if (simples &&
         (situacao == QLatin1String("201") || situacao == QLatin1String("101") ||
          situacao == QLatin1String("900"))) {
         for (;;) {

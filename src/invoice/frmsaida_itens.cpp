@@ -137,7 +137,7 @@ void frmsaida::Command16_Click()
 
 bool frmsaida::EmissorSimples() const
 {
-    return txtform->text() == QLatin1String("1") || txtform->text() == QLatin1String("4");
+    return rotinas::SimplesNacional(txtform->text());
 }
 
 // ---- Product lookup ------------------------------------------------------------------------

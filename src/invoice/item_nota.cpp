@@ -56,6 +56,7 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
     rs["nfnr"] = item.nfnr;
     rs["tipoprod"] = QStringLiteral("P");
     rs.Update();
+    const qint64 linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 
     if (item.junto)
         item.junto(d, r.nrItem);
@@ -63,8 +64,15 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
         d.Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
                                  "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),
                   {*item.gtin, item.codigo});
-    if (item.variacao)
+    if (item.variacao) {
         r.produtoAchado = t.Movimenta(item.codigo, *item.variacao);
+        // Nothing was moved for a product that is not there: the row says so, or deleting it once
+        // the product is back would give back what was never taken.
+        if (!r.produtoAchado)
+            d.Execute(QStringLiteral("update nf_corpo set movest = case when length(movest) > 1 then ? else '0' end "
+                                     "where rowid = ?"),
+                      {QStringLiteral("0 - Não"), linha});
+    }
     t.Commit();
     return r;
 }

@@ -31,7 +31,9 @@ struct ItemGravado {
     bool produtoAchado = true;  // false: the stock could not be moved (no such product)
 };
 
-// Throws db::DbError when nothing was saved, with the database's reason.
+// Throws db::DbError when nothing was saved, with the database's reason. A row whose stock
+// could not be moved (no such product) is left with movest "0 - Não" ("0" where the writer
+// stored the one-character switch): it records what was moved.
 ItemGravado GravaItemProduto(const ItemNovo& item);
 
 // The stock movement that gives back exactly what saving the item took: the stored unit

@@ -127,7 +127,7 @@ QString CodigoForaDoRegime(const QString& crt, const QString& situacao)
     static const QStringList csosn = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
     static const QStringList cst = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
     const QString regime = crt.trimmed().left(1), codigo = situacao.trimmed();
-    if (regime == QLatin1String("1") || regime == QLatin1String("4")) {
+    if (rotinas::SimplesNacional(regime)) {
         if (!cst.contains(codigo))
             return {};
         return QStringLiteral("tem o CST ") + codigo + QStringLiteral(", mas o emitente é do Simples Nacional (CRT ") +

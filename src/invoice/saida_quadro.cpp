@@ -16,11 +16,13 @@ MensagemNota DivideMensagem(const QString& texto)
 
 QString JuntaMensagem(const QVariant& m1, const QVariant& m2, const QVariant& m3, const QVariant& m4)
 {
+    // The parts are cut at fixed places, so a blank at a part's end or start is a blank of the
+    // message itself (between two words when the cut fell there): only the whole is trimmed.
     QString r;
     for (const QVariant& v : {m1, m2, m3, m4})
         if (v.isValid() && !v.isNull())
-            r += vb::Trim(v.toString());
-    return r;
+            r += v.toString();
+    return vb::Trim(r);
 }
 
 QString LinhaLista40(const QString& nome, const QString& codigo)

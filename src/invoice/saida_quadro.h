@@ -17,7 +17,8 @@ struct MensagemNota {
     QString msg1, msg2, msg3, msg4;
 };
 MensagemNota DivideMensagem(const QString& texto);
-// Each part trimmed, joined with nothing between them; Null parts count as empty.
+// The parts joined as stored, with nothing between them, and the whole trimmed: the message as
+// typed. Null parts count as empty.
 QString JuntaMensagem(const QVariant& m1, const QVariant& m2, const QVariant& m3, const QVariant& m4);
 
 // A name left-aligned in exactly 40 characters (cut or padded with blanks), "|", the code.

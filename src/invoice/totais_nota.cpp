@@ -161,7 +161,7 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     r.valorFaturar = faturar.toDouble();
     r.vrfatura = faturar.toString();
 
-    const bool simples = e.form == QStringLiteral("1") || e.form == QStringLiteral("4");
+    const bool simples = rotinas::SimplesNacional(e.form);
     r.aliqCreditoSN = aliq;
     if (cred > 0) {
         r.valorCreditoSN = vb::Currency::fromDouble(cred).toDouble();

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -31,7 +32,7 @@ db::DatabasePtr frmFaturaPedidoCeasa::baseClientes() const
 
 bool frmFaturaPedidoCeasa::CreditoSNAceito(frmsaida& nota)
 {
-    if (nota.txtform->text() != QLatin1String("1") || vb::IsNumeroDigitado(txticmsn->text()))
+    if (!rotinas::SimplesNacional(nota.txtform->text()) || vb::IsNumeroDigitado(txticmsn->text()))
         return true;
     dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nsacional!"), dlg::vbInformation,
                 pedidos::kAtencao);

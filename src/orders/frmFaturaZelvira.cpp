@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
+#include "shell/rotinas.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,7 +52,7 @@ void frmFaturaZelvira::Command2_Click()
     frmsaida* w = nota();
     if (!w)
         return;
-    const bool simples = w->txtform->text() == QLatin1String("1");
+    const bool simples = rotinas::SimplesNacional(w->txtform->text());
     if (simples && pedidos::Numero(txticmsn->text()) == 0) {
         dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nacional!"), dlg::vbInformation,
                     pedidos::kAtencao);

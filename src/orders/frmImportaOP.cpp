@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -129,7 +130,7 @@ void frmImportaOP::Command1_Click()
         return;
     }
     frmsaida* nota = Forms::find<frmsaida>();
-    const bool simples = nota && nota->txtform->text() == QLatin1String("1");
+    const bool simples = nota && rotinas::SimplesNacional(nota->txtform->text());
     try {
         auto vendas = db::OpenSource(fs::Join(PastaVendas, QStringLiteral("papel.mdb")));
         auto dados = pedidos::BancoDados();

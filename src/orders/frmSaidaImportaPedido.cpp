@@ -186,7 +186,7 @@ void frmSaidaImportaPedido::Importa()
         aberta.dte = nota->txtdte->date();
         aberta.dts = nota->txtdts->date();
         try {
-            const auto r = importacoes::GravaPedidoChamador(aberta, itens, frete);
+            const auto r = importacoes::GravaPedidoChamador(aberta, txtNrPedido->text(), itens, frete);
             if (r.frete)
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
         } catch (const db::DbError& e) {

@@ -100,7 +100,7 @@ void frmfaturapedido::Command2_Click()
         dlg::Beep();
         pedidoCarregado_ = pedido;
         MostraStatus(QStringLiteral("Capturando pedido... aguarde..."));
-        const bool simples = w->txtform->text() == QLatin1String("1");
+        const bool simples = rotinas::SimplesNacional(w->txtform->text());
         auto linhas = papel()->OpenRecordset(
             QStringLiteral("select cb, tl, vru from corpoped1 where nrped = ? order by cb"), {pedido});
         for (; !linhas.Eof(); linhas.MoveNext()) {

@@ -237,7 +237,7 @@ void frmfaturapedido3::Command2_Click()
         List1->clear();
         CodCliVenda.clear();
         MostraStatus(QStringLiteral("Capturando pedido... aguarde..."));
-        const bool simples = w->txtform->text() == QLatin1String("1");
+        const bool simples = rotinas::SimplesNacional(w->txtform->text());
         for (; !linhas.Eof(); linhas.MoveNext()) {
             CodCliVenda = linhas["codcli"].toString();
             CodigoCliente = CodCliVenda.toLongLong();
@@ -578,7 +578,7 @@ void frmfaturapedido3::Command7_Click()
     try {
         const QList<pedidos::ProdutoBox> enviados = pedidos::LeControleBox(*caminho, *controle);
         auto dados = pedidos::BancoDados();
-        const bool simples = w->txtform->text() == QLatin1String("1");
+        const bool simples = rotinas::SimplesNacional(w->txtform->text());
         for (const pedidos::ProdutoBox& b : enviados) {
             MostraStatus(QStringLiteral("Aguarde... importando ref. -> ") + b.cdpro);
             auto produto = pedidos::ProdutoPorCodigo(*dados, b.cdpro);

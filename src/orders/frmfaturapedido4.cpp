@@ -122,7 +122,7 @@ void frmfaturapedido4::Command2_Click()
     frmsaida* w = nota();
     if (!w)
         return;
-    const bool simples = w->txtform->text() == QLatin1String("1");
+    const bool simples = rotinas::SimplesNacional(w->txtform->text());
     if (simples && !vb::IsNumeroDigitado(txticmsn->text())) {
         dlg::MsgBox(QStringLiteral("Informe o percentual de credito do icms do simples nacional!"), dlg::vbInformation,
                     pedidos::kAtencao);

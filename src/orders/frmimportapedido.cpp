@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -149,7 +150,7 @@ void frmimportapedido::CarregaPedido()
         auto papel = pedidos::BancoVendasComSenha(PastaVendas);
         auto dados = pedidos::BancoDados();
         c = pedidos::CarregaPedidoLista(*papel, *dados, txtnrped->text(), txtcfop->text(), w->txtufemite->text(),
-                                        w->txtform->text() == QLatin1String("1"));
+                                        rotinas::SimplesNacional(w->txtform->text()));
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("Erro ao carregar o pedido: ") + QString::fromUtf8(e.what()), dlg::vbCritical,
                     pedidos::kAtencao);

@@ -8,6 +8,7 @@
 #include "orders/regras_cfop.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 
 namespace importacoes {
 
@@ -172,20 +173,29 @@ RegraLinha AplicaRegra(Chamador c, const LinhaChamador& l, double percentual, bo
     return r;
 }
 
-ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QList<ItemChamador>& itens,
-                                      std::optional<double> frete)
+QString MarcaPedidoChamador(const QString& pedido)
+{
+    const QString numero = vb::Trim(pedido);
+    return rotinas::SemChave(numero) ? QString() : QStringLiteral("PV") + pedidos::NumeroPedido(numero);
+}
+
+ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QString& pedido,
+                                      const QList<ItemChamador>& itens, std::optional<double> frete)
 {
     ResultadoChamador r;
     const auto cadastro = saida::CadastroProdutos::Atual();
     // The item save's and the item deletion's own transactions nest in this one.
     saida::TransacaoItem t(cadastro);
     db::Database& dados = t.dados();
+    const QString marca = MarcaPedidoChamador(pedido);
 
+    // Only what this order wrote goes: an item keyed by hand, or written by a production
+    // order, is the clerk's and keeps its stock taken.
     QList<double> anteriores;
-    {
+    if (!marca.isEmpty()) {
         auto rs = dados.OpenRecordset(QStringLiteral("select NrItemNF from nf_corpo where serie = ? and nfnr = ? and "
-                                                     "tipoprod = 'P' order by NrItemNF"),
-                                      {nota.serie, nota.nfnr});
+                                                     "tipoprod = 'P' and nrop = ? order by NrItemNF"),
+                                      {nota.serie, nota.nfnr, marca});
         for (; !rs.Eof(); rs.MoveNext())
             anteriores << rs["NrItemNF"].toDouble();
     }
@@ -291,6 +301,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QLi
             // The discount of the item: the unit discount for every unit billed.
             rs["VRDESC"] = saida::Centavos(i.descontoUnitario * i.qtde);
             rs["VROUT"] = 0;
+            rs["nrop"] = marca.isEmpty() ? QVariant() : QVariant(marca);
         };
         saida::GravaItemProduto(item);
         ++r.itens;

@@ -4,7 +4,8 @@
 //
 // The import is one unit of work: the items, their stock and the freight shares are written
 // in one transaction on dados.mdb, or nothing is. A second import of the same order replaces
-// the invoice's product items (their stock given back) rather than adding them twice.
+// the items that order wrote (their stock given back) rather than adding them twice; items the
+// clerk keyed by hand stay.
 #pragma once
 
 #include "orders/gravador_itens.h"
@@ -66,10 +67,16 @@ struct ResultadoChamador {
     std::optional<double> frete;  // freight spread, when it was
 };
 
-// Writes the items into the invoice, replacing its product items, and spreads the freight
-// (when given and the items have a value) over them in proportion to their values, the shares
-// adding up to the freight. Throws db::DbError with nothing written.
-ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QList<ItemChamador>& itens,
-                                      std::optional<double> frete);
+// What marks an item as written by the caller's order in nf_corpo.nrop: "PV" and the order's
+// number as the order windows show it, so that "00123" and "123" are one order and no
+// production order's number (digits alone) is ever the same. Empty for an order without a number.
+QString MarcaPedidoChamador(const QString& pedido);
+
+// Writes the items of the order into the invoice, replacing the items the same order wrote
+// before (an order without a number replaces none), and spreads the freight (when given and
+// the items have a value) over the new items in proportion to their values, the shares adding
+// up to the freight. Throws db::DbError with nothing written.
+ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QString& pedido,
+                                      const QList<ItemChamador>& itens, std::optional<double> frete);
 
 }  // namespace importacoes

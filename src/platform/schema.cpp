@@ -194,7 +194,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "produtos", {"natrec"}},
     {"dados.mdb", "clientes", {"ativprod"}},
     {"dados.mdb", "nf_controle", {"estacao"}},
-    {"dados.mdb", "entrada", {"Nrnf"}},
+    {"dados.mdb", "entrada", {"Nrnf", "custoant"}},
     {"dados.mdb", "empresa",
      {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
       "cdcidcont", "fonecont", "email", "cnpjcont"}},

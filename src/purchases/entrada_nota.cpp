@@ -95,6 +95,17 @@ ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
     db::Database& d = t.dados();
     ItemGravado r;
 
+    const bool movimenta = MovimentaEstoque(item.movimenta);
+    const std::optional<double> custo =
+        movimenta && (item.qtde > 0 || item.custoSempre) ? std::optional<double>(item.vru) : std::nullopt;
+    // The cost the save replaces, kept on the row so that cancelling the item can give it back.
+    QVariant custoAnterior;
+    if (custo) {
+        auto p = cadastro.Abre(item.cdbarra);
+        if (!p.Eof())
+            custoAnterior = p["custo"].IsNull() ? QVariant(0.0) : QVariant(p["custo"].toDouble());
+    }
+
     auto rs = d.OpenRecordset(QStringLiteral("select * from entrada where 1 = 0"));
     rs.AddNew();
     rs["cfop"] = item.cfop;
@@ -119,12 +130,18 @@ ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
     rs["movimenta"] = item.movimenta;
     rs["cdcli"] = item.cdcli;
     rs["ok"] = QStringLiteral("N");
+    rs["custoant"] = custoAnterior;
     rs.Update();
     r.linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 
-    if (MovimentaEstoque(item.movimenta))
-        r.produtoAchado = t.Movimenta(item.cdbarra, item.qtde,
-                                      item.qtde > 0 || item.custoSempre ? std::optional<double>(item.vru) : std::nullopt);
+    if (movimenta) {
+        r.produtoAchado = t.Movimenta(item.cdbarra, item.qtde, custo);
+        // Nothing was moved for a product that is not there: the row says so, or cancelling it
+        // once the product is back would take out what was never put in.
+        if (!r.produtoAchado)
+            d.Execute(QStringLiteral("update entrada set movimenta = ?, custoant = null where rowid = ?"),
+                      {QStringLiteral("0 - Não"), r.linha});
+    }
     t.Commit();
     return r;
 }
@@ -137,7 +154,8 @@ ItemExcluido ExcluiItemEntradaUmaVez(qint64 linha)
     ItemExcluido r;
 
     auto rs = d.OpenRecordset(
-        QStringLiteral("select cdpro, cdbarra, dspro, movimenta, qtde from entrada where rowid = ?"), {linha});
+        QStringLiteral("select cdpro, cdbarra, dspro, movimenta, qtde, vru, custoant from entrada where rowid = ?"),
+        {linha});
     if (rs.Eof())
         return r;
     r.cdpro = rs["cdpro"].toString();
@@ -145,10 +163,26 @@ ItemExcluido ExcluiItemEntradaUmaVez(qint64 linha)
     const QString cdbarra = rs["cdbarra"].toString();
     const bool movimenta = MovimentaEstoque(rs["movimenta"].toString());
     const double qtde = rs["qtde"].toDouble();
+    const double vru = rs["vru"].toDouble();
+    const QVariant custoAnterior = rs["custoant"].value();
     rs.Close();
 
+    // The cost this save replaced comes back while the product still carries the save's own
+    // cost and no later purchase row of the product set a cost of its own.
+    std::optional<double> custo;
+    if (movimenta && !custoAnterior.isNull()) {
+        auto p = cadastro.Abre(cdbarra);
+        const bool custoDoItem = !p.Eof() && !p["custo"].IsNull() && p["custo"].toDouble() == vru;
+        p.Close();
+        if (custoDoItem &&
+            !d.Scalar(QStringLiteral("select 1 from entrada where cdbarra = ? and rowid > ? and custoant is not null "
+                                     "limit 1"),
+                      {cdbarra, linha})
+                 .isValid())
+            custo = custoAnterior.toDouble();
+    }
     if (movimenta)
-        r.produtoAchado = t.Movimenta(cdbarra, -qtde);
+        r.produtoAchado = t.Movimenta(cdbarra, -qtde, custo);
     d.Execute(QStringLiteral("delete from entrada where rowid = ?"), {linha});
     t.Commit();
     r.excluido = true;

@@ -82,7 +82,8 @@ struct ItemGravado {
 };
 // Adds the row (ok "N") and, when the item moves stock, raises the product's stock by the
 // quantity and, for a quantity above zero (any, with custoSempre), sets its cost to the unit value, in one
-// transaction. Throws db::DbError when nothing was saved.
+// transaction. A row whose product is not there moved nothing and is stored with movimenta
+// "0 - Não". Throws db::DbError when nothing was saved.
 ItemGravado GravaItemEntrada(const ItemEntrada& item);
 
 struct ItemExcluido {
@@ -91,8 +92,9 @@ struct ItemExcluido {
     QString cdpro, dspro;       // of the deleted row, for the message when no product was found
 };
 // Deletes the row and gives back exactly the stock its save added (the row's own movimenta
-// and quantity, read again inside the transaction). The cost is left as it stands: the
-// product keeps the cost of its latest purchase.
+// and quantity, read again inside the transaction). The cost the save replaced comes back
+// when the product still carries the save's cost and no later purchase row of it set a cost;
+// otherwise the product keeps the cost of its latest purchase.
 ItemExcluido ExcluiItemEntrada(qint64 linha);
 
 // Posts every row of the invoice (ok "S"); the number of rows posted.

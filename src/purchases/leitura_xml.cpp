@@ -1,5 +1,6 @@
 #include "purchases/leitura_xml.h"
 
+#include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
 #include <array>
@@ -337,7 +338,7 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
 QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
                        const BuscaProduto& busca)
 {
-    const Membro m = Configura(leitor, crt.trimmed() == u"1");
+    const Membro m = Configura(leitor, rotinas::SimplesNacional(crt));
     QList<ItemXml> itens;
     QString valores[NumCampos];
     std::array<bool, NumGrupos> aberto{};

@@ -21,7 +21,8 @@ struct ResultadoLista {
 
 // Replaces the rows of one list (tipo "LC" or "NCM") with one row per line of the file, each
 // cut to 255 characters. The file is read before any row is touched and the replacement is
-// all or nothing, so a file that cannot be read, or a failure midway, leaves the list as it was.
+// all or nothing, so a file that cannot be read, holds only blank lines, or a failure midway,
+// leaves the list as it was.
 ResultadoLista RecarregaLista(const db::DatabasePtr& banco, const QString& arquivo, const QString& tipo);
 }  // namespace fiscal
 

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -224,7 +225,7 @@ frmMntNCmIcms::frmMntNCmIcms(QWidget* parent) : JanelaNcmProdutos(parent)
 
 void frmMntNCmIcms::Form_Load()
 {
-    const bool simples = Var.CrtEmitente == u"1";
+    const bool simples = rotinas::SimplesNacional(Var.CrtEmitente);
     Label6->setText(simples ? QStringLiteral("CSOSN") : QStringLiteral("ST"));
     DBGrid1->setColumnHidden(3, simples);
     DBGrid1->setColumnHidden(4, !simples);
@@ -274,7 +275,7 @@ void frmMntNCmIcms::Command1_Click()
     QCoreApplication::processEvents();
     int alterados = 0;
     try {
-        alterados = ncmprod::Atualiza(db_, selecao(), valores(Var.CrtEmitente == u"1"));
+        alterados = ncmprod::Atualiza(db_, selecao(), valores(rotinas::SimplesNacional(Var.CrtEmitente)));
         atualizaLista();
     } catch (const std::exception& e) {
         fiscal::MostraErro(e);

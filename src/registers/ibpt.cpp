@@ -158,6 +158,11 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
     // The table is replaced by what was read: a file read in part would lose the rest.
     if (leitor.failed())
         return falhaLeitura();
+    // A header without codes (a download cut after its first line) would only empty the table.
+    if (r.linhas.empty()) {
+        r.erro = QStringLiteral("O arquivo da tabela IBPT não tem nenhum NCM.");
+        return r;
+    }
     r.ok = true;
     return r;
 }

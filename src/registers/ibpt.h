@@ -53,7 +53,7 @@ bool LinhaDeProduto(const QStringList& campos);
 // Reads the file: line 1 is a header, each further line that is not blank is a row. Service
 // rows are counted and left out. A product row whose code is not 1 to 8 digits, with fewer
 // than eight fields or a rate that is not a number refuses the whole file, naming the line,
-// as does a file without even a header line.
+// as does a file without even a header line or one without any product row.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).

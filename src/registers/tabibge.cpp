@@ -56,6 +56,12 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
         }
         linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
     }
+    // The table is replaced by what was read: a sheet of headers alone would only empty it.
+    if (linhas.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("A planilha cidades de %1 não tem nenhum município.").arg(caminho);
+        return std::nullopt;
+    }
     return linhas;
 }
 

@@ -217,6 +217,12 @@ bool SemChave(const QString& chave)
     return std::none_of(chave.cbegin(), chave.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'0'; });
 }
 
+bool SimplesNacional(const QString& crt)
+{
+    const QString c = crt.trimmed().left(1);
+    return c == u"1" || c == u"4";
+}
+
 bool NcmSemChave(const QString& ncm)
 {
     return ncm.trimmed() != QLatin1String("00") && SemChave(ncm);

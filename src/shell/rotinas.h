@@ -67,6 +67,11 @@ QString TiraMascara(const QString& texto);
 // lookup by such a key matches no row: the register's rows without one are not its match.
 bool SemChave(const QString& chave);
 
+// The tax regime code (CRT) of a company or of an NF-e's issuer, read by its first character:
+// "1" and "4" (the individual micro-entrepreneur, MEI) are both the Simples Nacional, whose
+// items state a CSOSN where the other regimes state a CST.
+bool SimplesNacional(const QString& crt);
+
 // As SemChave for an NCM, where "00" (an item that is no goods) is a code of its own.
 bool NcmSemChave(const QString& ncm);
 

@@ -489,7 +489,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
                 const int n = o.toInt(&ok);
                 c.origem = ok && n >= 0 && n <= 8 ? QString::number(n) : QStringLiteral("0");
             }
-            if (crt == "1") {
+            if (rotinas::SimplesNacional(crt)) {
                 if (f.size() > 1)
                     c.csosn = f[1];
                 c.st = ImpCstDoCsosn(c.csosn);

@@ -12,10 +12,11 @@ using histnfs::TextoDireita;
 
 namespace {
 
-// "1 - Sim" shows "Sim": characters 5 to 7 of the stored switch.
+// A CFOP switch stored on a row ("1 - Sim", or "1" as order billing writes it) read by its
+// first character, as the stock routines read it: "1" shows "Sim", anything else "Não".
 QString Chave(const QVariant& v)
 {
-    return v.toString().mid(4, 3);
+    return v.toString().startsWith(u'1') ? QStringLiteral("Sim") : QStringLiteral("Não");
 }
 
 // The quantity as its field shows it, read back as a number.

@@ -23,6 +23,21 @@ protected:
     }
 };
 
+// The issuer's regime flag: the Simples Nacional, the MEI (CRT 4) among it, is "1".
+TEST_F(LumoExportacao, RegimeDoEmitente)
+{
+    const struct {
+        const char* crt;
+        const char* regime;
+    } casos[] = {{"1", "1"}, {"2", "0"}, {"3", "0"}, {"4", "1"}, {"", "0"}};
+    for (const auto& c : casos) {
+        inst.banco()->Execute("update empresa set Crt = ?", {c.crt});
+        const auto e = lumo::LeEmitente(*inst.banco());
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->regime, c.regime) << c.crt;
+    }
+}
+
 struct CampoFixo {
     int campo;
     int coluna;  // 1-based

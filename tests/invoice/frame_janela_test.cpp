@@ -83,7 +83,7 @@ TEST(FrameRecarga, DigitosDoNumeroMostramNotaGravadaDepoisPadroesDeNumeroNovo)
     EXPECT_EQ(w.txtufcli->text(), QStringLiteral("SP"));
     EXPECT_EQ(w.txtemail->text(), QStringLiteral("c@x.com.br"));
     EXPECT_EQ(w.txtcomplemento->text(), QStringLiteral("SALA 2"));
-    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("PRIMEIRASEGUNDA"));
+    EXPECT_EQ(w.txtmsg2->toPlainText(), QStringLiteral("PRIMEIRA SEGUNDA"));  // the whole trimmed
     // txtvrf and the weights are recomputed from the items by the totals.
     EXPECT_EQ(w.txtvrfrete->text(), Moeda(12.5));
     EXPECT_EQ(w.txtcdtra->currentText(), QStringLiteral("TRANSPORTADORA").leftJustified(40) + "|3");
@@ -197,6 +197,35 @@ TEST(FrameCabecalho, SalvarGravaCabecalhoEAbreAsAbasDeItens)
     // Saving again edits the same row.
     w.Command2->click();
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 1);
+}
+
+// A message over 200 characters is stored in parts cut at fixed places: a blank at a cut (the
+// 200th or the 401st character) is the message's own and comes back, through the reload and
+// the next save.
+TEST(FrameCabecalho, MensagemComBrancoNoCorteVoltaComoDigitada)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "FULANO"}, {"cpf", "52998224725"}});
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtCdCli->setText("5");
+    const QString mensagem = QString(196, 'A') + "RUA DEPOIS" + QString(194, 'B') + " FIM";
+    ASSERT_EQ(mensagem.at(199), ' ');
+    ASSERT_EQ(mensagem.at(400), ' ');
+    w.txtmsg2->setPlainText(mensagem);
+    w.Command2->click();
+    const QString sql = "select MSG1 || MSG2 || MSG3 from nf_dados where nfnr = '15'";
+    EXPECT_EQ(inst.banco()->Scalar(sql).toString(), mensagem);
+
+    w.txtnfnr->setText("1");
+    w.txtnfnr->setText("15");
+    EXPECT_EQ(w.txtmsg2->toPlainText(), mensagem);
+    w.Command2->click();
+    EXPECT_EQ(inst.banco()->Scalar(sql).toString(), mensagem);
 }
 
 // The time box is read as the date boxes are: what the clerk types is stored as the request

@@ -16,7 +16,28 @@ TEST(FrameRotinas, MensagemDivididaEmTrechosDe200EVoltaSemBrancosDasPontas)
     EXPECT_EQ(m.msg1.size() + m.msg2.size() + m.msg3.size(), 600);
 
     EXPECT_EQ(JuntaMensagem(QStringLiteral(" PRIMEIRA "), QStringLiteral("SEGUNDA "), QVariant(), QStringLiteral("")),
-              QStringLiteral("PRIMEIRASEGUNDA"));
+              QStringLiteral("PRIMEIRA SEGUNDA"));
+}
+
+// Split and joined back, a message is the one typed (trimmed as a whole), wherever its blanks
+// fall against the cuts.
+TEST(FrameRotinas, MensagemDivididaVoltaComoDigitada)
+{
+    const auto branco = [](int n, int posicao) {  // n characters, a blank at the 1-based position
+        QString t(n, 'x');
+        t[posicao - 1] = ' ';
+        return t;
+    };
+    const QString casos[] = {
+        branco(201, 200), branco(202, 201), branco(450, 200), branco(450, 201), branco(600, 400),
+        branco(600, 401), branco(600, 599), QString(200, 'x'), QString(1, 'x'),
+        QString(199, 'x') + "  " + QString(199, 'y'),  // two blanks across the cut
+    };
+    for (const QString& t : casos) {
+        const MensagemNota m = DivideMensagem(t);
+        EXPECT_EQ(JuntaMensagem(m.msg1, m.msg2, m.msg3, m.msg4), t) << t.indexOf(' ');
+    }
+    EXPECT_EQ(JuntaMensagem(QString(199, 'x') + " ", QVariant(), " ", QVariant()), QString(199, 'x'));
 }
 
 TEST(FrameRotinas, LinhaDeListaComNomeEmQuarentaCaracteres)

@@ -5,6 +5,7 @@
 #include "itens_fixture.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
+#include "support/texto.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -822,6 +823,14 @@ TEST(ItensGravar, ProdutoSemCadastroGravaOItemEAvisaDoEstoque)
     dialogs.expectMsg("Não foi possivel atualizar o estoque!");
     w->Command1_Click();
     EXPECT_EQ(inst.itens(), 1);
+    // The row says what was moved: deleting it once the product is back gives nothing back.
+    EXPECT_EQ(inst.banco()->Scalar("select movest from nf_corpo").toString(), Q("0 - Não"));
+    inst.banco()->Execute("update produtos set cdbarra = '7891'");
+    Sim(dialogs);
+    w->DBGrid1->setCurrentCell(0, 0);
+    w->DBGrid1_DblClick();
+    EXPECT_EQ(inst.itens(), 0);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
 }
 
 TEST(ItensGravar, ExclusaoDeProdutoPerguntaEApagaSoADeclaracaoDoItem)

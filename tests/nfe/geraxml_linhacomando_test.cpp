@@ -28,7 +28,8 @@ struct LinhaComando : NotaXml {
 
 TEST_F(LinhaComando, WritesTheRequestAsTheWindowWould)
 {
-    cabecalho({{"MSG1", "PRIMEIRA "}, {"MSG2", "SEGUNDA"}});
+    // The message's blank at the cut between its first two parts is kept.
+    cabecalho({{"MSG1", QString(191, 'M') + "PRIMEIRA "}, {"MSG2", "SEGUNDA"}});
     item({{"vrcred", 2.5}, {"icmSN", 2.5}, {"st", "101"}});
     sql("update empresa set Crt = '1'");
     // The settings come from the installation's files, not from the values set by the test.
@@ -43,7 +44,7 @@ TEST_F(LinhaComando, WritesTheRequestAsTheWindowWould)
     // The Simples Nacional statements of the totals and the invoice message.
     const QString infCpl = v("//infAdic/infCpl");
     EXPECT_TRUE(infCpl.startsWith(Q("I - EMPRESA OPTANTE PELO SIMPLES NACIONAL;"))) << infCpl.toStdString();
-    EXPECT_TRUE(infCpl.endsWith("PRIMEIRASEGUNDA")) << infCpl.toStdString();
+    EXPECT_TRUE(infCpl.endsWith("MPRIMEIRA SEGUNDA")) << infCpl.toStdString();
     ConfereXsd({caminho});
 
     // Preview mode.

@@ -66,13 +66,30 @@ TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar
     EXPECT_TRUE(w.txtCdPro->text().isEmpty());
     EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(300.0, "Currency"));
 
-    // Class B on the re-import: half the unit values, the same two items, stock taken once.
+    // The clerk keys a third product by hand, then the order is imported again.
+    w.SSTab1->setCurrentIndex(1);
+    PreencheItem(w, "7893");
+    w.Command1->click();
+    ASSERT_EQ(inst.itens(), 3);
+    ASSERT_DOUBLE_EQ(inst.estoque("7893"), 8);
+
+    // Class B on the re-import: half the unit values, the order's two items replaced, stock
+    // taken once; the hand-keyed item stays with its stock taken.
     dialogs.queueInput("1");
     w.Command29->click();
-    EXPECT_EQ(inst.itensTexto(), "7891:5102:50.0:10.0,7892:5405:100.0:20.0");
+    EXPECT_EQ(inst.itensTexto(), "7893:5102:5.0:0.0,7891:5102:50.0:10.0,7892:5405:100.0:20.0");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
-    EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(150.0, "Currency"));
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 8);
+    EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(155.0, "Currency"));
+
+    // "123" is the same order as "00123": its items are replaced, not doubled.
+    Var.IdRequisicao = "123";
+    dialogs.queueInput("0");
+    w.Command29->click();
+    EXPECT_EQ(inst.itensTexto(), "7893:5102:5.0:0.0,7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 8);
 }
 
 TEST(ImportacaoChamador, LinhaQueNaoViraItemDeixaANotaComoEstava)
@@ -194,7 +211,7 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
         itens << it;
     }
     pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1)};
-    const auto r = importacoes::GravaPedidoChamador(nota, itens, 10.0);
+    const auto r = importacoes::GravaPedidoChamador(nota, "55", itens, 10.0);
     EXPECT_EQ(r.itens, 3);
     auto d = inst.banco();
     EXPECT_DOUBLE_EQ(d->Scalar("select sum(VRFRETE) from nf_corpo").toDouble(), 10);

@@ -186,7 +186,7 @@ TEST(ImportacaoOP, ProdutoQueSaiuDoCadastroLancaOItemEAvisaECancelarEsvazia)
     DialogScript dialogs;
     frmsaida w;
     inst.iniciaNota(w);
-    w.txtform->setText("1");
+    w.txtform->setText("4");  // the MEI states a CSOSN, as the Simples Nacional does
     dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
         dialogs.expectMsg("9999 SUMIDO");
         OrdemCarrega(o, 1, "55");

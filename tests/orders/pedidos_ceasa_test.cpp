@@ -88,16 +88,18 @@ TEST(PedidoCeasa, DescricaoDoCadastroECreditoSoDoSimples)
     inst.iniciaNota(w);
     dialogs.onModal<frmFaturaPedidoCeasa>([&](frmFaturaPedidoCeasa& p) {
         Digita(p.txtnrped, "123");
-        w.txtform->setText("1");
-        for (const char* credito : {"", "abc"}) {
-            p.txticmsn->setText(credito);
-            dialogs.expectMsg("Informe o percentual de credito do icms do simples nsacional!");
-            qtenv::keyClick(p.txtnrped, Qt::Key_F1);
-            dialogs.verify();
-            EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbInformation) << credito;
-            EXPECT_EQ(dialogs.messages().back().title, "ATENÇÃO") << credito;
-            EXPECT_EQ(p.DBGrid1->rowCount(), 0) << credito;
-        }
+        // The MEI (CRT 4) is asked as the Simples Nacional (CRT 1) is.
+        for (const char* crt : {"1", "4"})
+            for (const char* credito : {"", "abc"}) {
+                w.txtform->setText(crt);
+                p.txticmsn->setText(credito);
+                dialogs.expectMsg("Informe o percentual de credito do icms do simples nsacional!");
+                qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+                dialogs.verify();
+                EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbInformation) << crt << credito;
+                EXPECT_EQ(dialogs.messages().back().title, "ATENÇÃO") << crt << credito;
+                EXPECT_EQ(p.DBGrid1->rowCount(), 0) << crt << credito;
+            }
 
         // Any other regime loads whatever the box holds.
         w.txtform->setText("3");

@@ -88,6 +88,37 @@ TEST(PedidoConfeccao, BalconistaFaturaPedidoAPrazo)
     EXPECT_EQ(inst.linhasTrabalho(), 0);
 }
 
+// A MEI issuer (CRT 4) bills with each product's CSOSN, as the Simples Nacional does, and is
+// asked for the credit percentage as it is.
+TEST(PedidoConfeccao, EmitenteMeiFaturaComOCsosn)
+{
+    ConfeccaoInstall inst;
+    inst.banco()->Execute("update empresa set Crt = '4'");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    w.txtform->setText("4");
+    dialogs.onModal<frmfaturapedido>([&](frmfaturapedido& p) {
+        Digita(p.txtnrped, "123");
+        p.txticmsn->clear();
+        dialogs.expectMsg("Informe o percentual de credito do icms do simples nacional!");
+        qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+        p.txticmsn->setText("0");
+        dialogs.queueInput("0");
+        dialogs.expectMsg("PRODUTO NÃO POSSUI OS DADOS FISCAIS! ELE SERÁ IGNORADO\r999999AZUL");
+        qtenv::keyClick(p.txtnrped, Qt::Key_F1);
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        qtenv::keyClick(p.txtnrped, Qt::Key_F10);
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 3);
+    EXPECT_EQ(inst.itemTexto("st", "7892"), "500");
+    EXPECT_EQ(inst.itemTexto("st", "7893"), "102");
+}
+
 // An entry CFOP on a line: the check refuses, nothing is written and the window stays open.
 TEST(PedidoConfeccao, CfopDeEntradaNaoFatura)
 {

@@ -605,7 +605,7 @@ const ColunasPosteriores kColunasPosteriores[] = {
     {"produtos", {"natrec"}},
     {"clientes", {"ativprod"}},
     {"nf_controle", {"estacao"}},
-    {"entrada", {"Nrnf"}},
+    {"entrada", {"Nrnf", "custoant"}},
     {"empresa", {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont",
                  "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},

@@ -169,7 +169,8 @@ TEST_F(EntradaJanela, CompraDigitadaEncerradaReabertaEItemCancelado)
     EXPECT_EQ(totais(), QStringList({"3", "60", "R$ 36,00"}));
     EXPECT_TRUE(w->Command1->isEnabled());
 
-    // Cancelling the stock-moving item gives back exactly what its save added.
+    // Cancelling the stock-moving item gives back exactly what its save added, and the cost
+    // its save replaced.
     EXPECT_FALSE(w->Command2->isEnabled());
     w->DBGrid1->setCurrentCell(0, 0);
     emit w->DBGrid1->cellDoubleClicked(0, 0);
@@ -177,7 +178,7 @@ TEST_F(EntradaJanela, CompraDigitadaEncerradaReabertaEItemCancelado)
     dialogos.expectMsg("Confirma o cancelamento do item selecionado?", dlg::vbYes);
     w->Command2->click();
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 5);
-    EXPECT_DOUBLE_EQ(inst.custo("7891"), 2.5);
+    EXPECT_DOUBLE_EQ(inst.custo("7891"), 2.0);
     EXPECT_EQ(inst.linhasEntrada(), 2);
     EXPECT_EQ(totais(), QStringList({"2", "50", "R$ 11,00"}));
     EXPECT_FALSE(w->Command2->isEnabled());

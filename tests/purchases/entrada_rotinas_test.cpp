@@ -3,8 +3,11 @@
 #include "entrada_fixture.h"
 
 #include "purchases/entrada_nota.h"
+#include "support/texto.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -60,6 +63,7 @@ TEST(EntradaEstoque, SalvarEExcluirDevolvemExatamenteOEstoque)
         double estoqueSalvo, custoSalvo;
     } casos[] = {
         {10, 2.5, "1 - Sim", 15, 2.5},
+        {10, 25.0, "1 - Sim", 15, 25.0},       // 2,50 mistyped as 25,00
         {0, 9.99, "1 - Sim", 5, 2.0},          // no quantity: the cost is not replaced
         {-3, 7.0, "1 - Sim", 2, 2.0},           // a negative quantity takes out, cost kept
         {0.3333, 1.23456789, "1 - Sim", 5.3333, 1.23456789},
@@ -84,7 +88,7 @@ TEST(EntradaEstoque, SalvarEExcluirDevolvemExatamenteOEstoque)
         const auto x = compras::ExcluiItemEntrada(g.linha);
         EXPECT_TRUE(x.excluido);
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), 5);
-        EXPECT_DOUBLE_EQ(inst.custo("7891"), c.custoSalvo);  // the latest purchase's cost stays
+        EXPECT_DOUBLE_EQ(inst.custo("7891"), 2.0);  // the cost the save replaced comes back
         EXPECT_EQ(inst.linhasEntrada(), 0);
         EXPECT_FALSE(compras::ExcluiItemEntrada(g.linha).excluido);
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), 5);
@@ -104,14 +108,59 @@ TEST(EntradaEstoque, OutraEstacaoMovendoOMesmoProdutoNaoSePerde)
     EXPECT_DOUBLE_EQ(inst.custo("7892"), 0.45);
 }
 
+// PARAFUSO (cost 2,00) bought at 25,00, then something else happens, then that item is
+// cancelled: the cost it replaced comes back only while nothing else set the cost since.
+TEST(EntradaEstoque, ItemCanceladoDevolveOCustoSoSemCompraPosterior)
+{
+    const struct {
+        const char* caso;
+        std::function<void(EntradaInstall&)> depois;
+        double custo;
+    } casos[] = {
+        {"nada mais", [](EntradaInstall&) {}, 2.0},
+        {"compra posterior ao mesmo preço",
+         [](EntradaInstall&) { compras::GravaItemEntrada(Item("7891", 1, 25.0, "1 - Sim", "000124")); }, 25.0},
+        {"custo mudado no cadastro",
+         [](EntradaInstall& i) { i.banco()->Execute("update produtos set custo = 3 where cdbarra = '7891'"); }, 3.0},
+        {"compra posterior já cancelada",
+         [](EntradaInstall&) {
+             compras::ExcluiItemEntrada(compras::GravaItemEntrada(Item("7891", 1, 30.0, "1 - Sim", "000124")).linha);
+         },
+         2.0},
+        {"devolução posterior sem custo",
+         [](EntradaInstall&) { compras::GravaItemEntrada(Item("7891", -1, 9.0, "1 - Sim", "000124")); }, 2.0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EntradaInstall inst;
+        const auto g = compras::GravaItemEntrada(Item("7891", 10, 25.0, "1 - Sim"));
+        c.depois(inst);
+        compras::ExcluiItemEntrada(g.linha);
+        EXPECT_DOUBLE_EQ(inst.custo("7891"), c.custo);
+    }
+}
+
+// An item saved while its product is missing moves nothing and says so: cancelled once the
+// product is registered, it takes nothing out. A product gone between the save and the
+// cancellation is reported.
 TEST(EntradaEstoque, ProdutoAusenteGravaOItemSemEstoque)
 {
     EntradaInstall inst;
     const auto g = compras::GravaItemEntrada(Item("0000", 4, 1, "1 - Sim"));
     EXPECT_FALSE(g.produtoAchado);
     EXPECT_EQ(inst.linhasEntrada(), 1);
+    EXPECT_EQ(inst.banco()->Scalar("select movimenta from entrada").toString(), Q("0 - Não"));
+    inst.banco()->Execute("insert into produtos (cdbarra, dspro, qtde) values ('0000', 'VOLTOU', 100)");
+    const auto volta = compras::ExcluiItemEntrada(g.linha);
+    EXPECT_TRUE(volta.excluido);
+    EXPECT_TRUE(volta.produtoAchado);
+    EXPECT_DOUBLE_EQ(inst.estoque("0000"), 100);
+
+    const auto h = compras::GravaItemEntrada(Item("0000", 4, 1, "1 - Sim"));
+    EXPECT_DOUBLE_EQ(inst.estoque("0000"), 104);
+    inst.banco()->Execute("delete from produtos where cdbarra = '0000'");
     inst.banco()->Execute("update entrada set cdpro = 55, dspro = 'SUMIU'");
-    const auto x = compras::ExcluiItemEntrada(g.linha);
+    const auto x = compras::ExcluiItemEntrada(h.linha);
     EXPECT_TRUE(x.excluido);
     EXPECT_FALSE(x.produtoAchado);
     EXPECT_EQ(x.cdpro, "55");

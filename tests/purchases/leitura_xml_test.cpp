@@ -234,6 +234,12 @@ TEST(LeituraXml, Arquivo310DeFornecedorDoSimplesNacional)
 {
     Cadastro cad;
     const QStringList pecas = Arquivo("nfe310_linhas.xml");
+    // A MEI supplier (CRT 4) states the CSOSN as the Simples Nacional does.
+    for (const char* crt : {"4", " 4 "}) {
+        const QList<ItemXml> mei = LeItens(LeitorItens::LeItensV3, pecas, crt, {});
+        ASSERT_EQ(mei.size(), 3);
+        EXPECT_EQ(mei[0].cst + "/" + mei[1].cst + "/" + mei[2].cst, "102/500/900") << crt;
+    }
     QList<ItemXml> itens = LeItens(LeitorItens::LeItensV3, pecas, "1", cad.busca());
     ASSERT_EQ(itens.size(), 3);
     EXPECT_EQ(itens[0].cst, QStringLiteral("102"));
@@ -250,9 +256,11 @@ TEST(LeituraXml, Arquivo310DeFornecedorDoSimplesNacional)
     EXPECT_DOUBLE_EQ(itens[2].icm, 12);
 
     // Read as from a supplier of another regime, the CSOSN is not taken.
-    itens = LeItens(LeitorItens::LeItensV3, pecas, "3", cad.busca());
-    ASSERT_EQ(itens.size(), 3);
-    EXPECT_TRUE(itens[0].cst.isEmpty());
+    for (const char* crt : {"2", "3"}) {
+        itens = LeItens(LeitorItens::LeItensV3, pecas, crt, {});
+        ASSERT_EQ(itens.size(), 3);
+        EXPECT_TRUE(itens[0].cst.isEmpty()) << crt;
+    }
 
     // The product import turns the CSOSN into its own situation.
     itens = LeItens(LeitorItens::LeItensXmlV3, pecas, "", cad.busca());

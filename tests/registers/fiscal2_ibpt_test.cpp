@@ -123,6 +123,8 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
         {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
         {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
         {"empty file", {}},
+        {"header only", {"codigo;ex;tipo;descricao"}, -1, "nenhum NCM"},
+        {"header and blank lines", {"codigo;ex;tipo;descricao", "", "  "}, -1, "nenhum NCM"},
         {"read fails after the first code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;5.10;18.00;0.00"}, 39},
         {"read fails at once", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00"}, 0},
     };
@@ -184,21 +186,17 @@ TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
     EXPECT_TRUE(fs::FileExists(inst.dados() + "UPIBPT.TXT"));
 }
 
-TEST_F(Fiscal2Ibpt, HeaderOnlyEmptiesAndNoConfirmDoesNothing)
+TEST_F(Fiscal2Ibpt, NoConfirmDoesNothing)
 {
     inst.banco()->Execute("insert into indibt (ncm) values ('22030000')");
-    ASSERT_TRUE(text::WriteAllLines(csv(), {"codigo;ex;tipo;descricao"}));
+    ASSERT_TRUE(text::WriteAllLines(csv(), {"codigo;ex;tipo;descricao", "01012100;;0;x;4.20;5.10;18.00;0.00"}));
     frmimpibt w;
     w.Load();
     dialogos.expectMsg("Confirma?", dlg::vbNo);
     w.Command1_Click();
     EXPECT_EQ(valor("select count(*) from indibt").toInt(), 1);
     EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
-
-    importa(w);
-    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 0);
-    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), QStringList{});
-    EXPECT_FALSE(fs::FileExists(csv()));
+    EXPECT_TRUE(fs::FileExists(csv()));
 }
 
 TEST_F(Fiscal2Ibpt, DownloadHandsOverInIbptMode)

@@ -121,15 +121,19 @@ TEST_F(Fiscal2Produtos, PisCofinsByExactNcm)
 
 TEST_F(Fiscal2Produtos, IcmsWindowFollowsTheRegime)
 {
-    for (const char* crt : {"1", "3"}) {
-        SCOPED_TRACE(crt);
-        Var.CrtEmitente = crt;
+    // The MEI (CRT 4) states the CSOSN as the Simples Nacional (CRT 1) does.
+    const struct {
+        const char* crt;
+        bool simples;
+    } regimes[] = {{"1", true}, {"2", false}, {"3", false}, {"4", true}};
+    for (const auto& r : regimes) {
+        SCOPED_TRACE(r.crt);
+        Var.CrtEmitente = r.crt;
         frmMntNCmIcms w;
         w.Load();
-        const bool simples = QString(crt) == "1";
-        EXPECT_EQ(w.Label6->text(), simples ? "CSOSN" : "ST");
-        EXPECT_EQ(w.DBGrid1->isColumnHidden(3), simples);
-        EXPECT_EQ(w.DBGrid1->isColumnHidden(4), !simples);
+        EXPECT_EQ(w.Label6->text(), r.simples ? "CSOSN" : "ST");
+        EXPECT_EQ(w.DBGrid1->isColumnHidden(3), r.simples);
+        EXPECT_EQ(w.DBGrid1->isColumnHidden(4), !r.simples);
     }
 
     Var.CrtEmitente = "1";
@@ -175,6 +179,19 @@ TEST_F(Fiscal2Produtos, IcmsWindowFollowsTheRegime)
         w.Command1_Click();
         EXPECT_EQ(campo("4", "st"), Q(c.cst));
         EXPECT_EQ(campo("4", "cfop"), Q(c.csosn));
+    }
+
+    // A MEI issuer's 400 is stored as the CSOSN, with the CST that goes with it.
+    {
+        Var.CrtEmitente = "4";
+        frmMntNCmIcms mei;
+        mei.Load();
+        mei.txtncm->setText("22030000");
+        mei.txtST->setText("400");
+        dialogos.expectMsg(Q("Concluído!"));
+        mei.Command1_Click();
+        EXPECT_EQ(campo("4", "cfop"), "400");
+        EXPECT_EQ(campo("4", "st"), "40");
     }
 }
 

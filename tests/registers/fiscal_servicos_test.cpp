@@ -1,3 +1,4 @@
+#include "platform/text.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmcadservico.h"
 #include "registers/frmlistaservico.h"
@@ -174,6 +175,35 @@ TEST_F(ListaTest, NcmRefillInServiceModeShowsNcmRowsThenTheFilterGoesBackToTheLc
     dialogos.queueInputCancel();  // no keyword: the whole list
     w.Command3_Click();
     EXPECT_EQ(w.DBGrid1->rowCount(), 3);
+}
+
+// An empty file, or one of blank lines alone, holds no list: both lists stay as they were.
+TEST_F(ListaTest, EmptyFileLeavesTheListAsItWas)
+{
+    const struct {
+        const char* caso;
+        QStringList linhas;
+    } casos[] = {{"vazio", {}}, {"uma linha em branco", {""}}, {"brancos e tabulação", {"", "   ", "\t", ""}}};
+    Var.ModoListaServico = "S";
+    frmlistaservico w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (const char* nome : {"lc11603.txt", "ncmsh.txt"}) {
+            if (c.linhas.isEmpty())
+                ASSERT_TRUE(text::WriteFileAtomic(inst.dados() + nome, {}));
+            else
+                inst.escreveDados(nome, c.linhas);
+        }
+        dialogos.expectMsg(Q("Confirma a Operação?"), dlg::vbYes).expectMsg(Q("está vazio. A lista atual foi mantida."));
+        w.Command1_Click();
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+        dialogos.expectMsg(Q("Confirma a Operação?"), dlg::vbYes).expectMsg(Q("ncmsh.txt está vazio"));
+        w.Command2_Click();
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(texto) from tabncmelc where tipo = 'LC'").toString(), "antiga");
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(texto) from tabncmelc where tipo = 'NCM'").toString(),
+                  "0101 Cavalos");
+    }
 }
 
 TEST_F(ListaTest, NcmModeAndAMissingFileLeavesTheListAsItWas)

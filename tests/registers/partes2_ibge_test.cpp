@@ -70,14 +70,16 @@ TEST_F(Partes2Ibge, ImportReplacesTheTable)
     EXPECT_EQ(w.Command1->text(), "Atualizar");
 }
 
-TEST_F(Partes2Ibge, HeadersOnlyEmptiesTheTable)
+// A sheet of headers alone holds no municipality: replacing the table by it would only empty it.
+TEST_F(Partes2Ibge, HeadersOnlyKeepsTheTable)
 {
     planilha("vazia");
     frmibge w;
     w.Load();
-    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("não tem nenhum município"));
     w.Command1_Click();
-    EXPECT_EQ(linhas(), 0);
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("não foi alterada")));
+    EXPECT_EQ(linhas(), 5);
 }
 
 TEST_F(Partes2Ibge, UnreadableWorkbookKeepsTheRows)

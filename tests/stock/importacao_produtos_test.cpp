@@ -428,15 +428,18 @@ TEST_F(ImpProdEmissor, SubstituiOCadastro)
 
 TEST_F(ImpProdEmissor, RegimesTraduzemASituacao)
 {
+    // The MEI (CRT 4) states a CSOSN as the Simples Nacional (CRT 1) does.
     const struct {
         const char* crt;
         const char* campo1;
         const char* st;
         const char* csosn;
-    } casos[] = {{"1", "101", "00", "101"}, {"1", "201", "10", "201"}, {"1", "400", "40", "400"},
-                 {"1", "500", "60", "500"}, {"1", "900", "00", "900"}, {"3", "0", "0", "400"},
-                 {"3", "00", "00", "102"},  {"3", "20", "20", "102"},  {"3", "30", "30", "202"},
-                 {"3", "70", "70", "202"},  {"3", "60", "60", "500"},  {"3", "41", "41", "400"}};
+        const char* icms;
+    } casos[] = {{"1", "101", "00", "101", "0"}, {"1", "201", "10", "201", "0"}, {"1", "400", "40", "400", "0"},
+                 {"1", "500", "60", "500", "0"}, {"1", "900", "00", "900", "0"}, {"3", "0", "0", "400", "12"},
+                 {"3", "00", "00", "102", "12"}, {"3", "20", "20", "102", "12"}, {"3", "30", "30", "202", "12"},
+                 {"3", "70", "70", "202", "12"}, {"3", "60", "60", "500", "12"}, {"3", "41", "41", "400", "12"},
+                 {"4", "102", "00", "102", "0"}, {"4", "500", "60", "500", "0"}, {"2", "00", "00", "102", "12"}};
     for (const auto& c : casos) {
         const auto p = importacao::LeTxtEmissor({"I|X|Y||1|||UN|1.0000", QString("N|%1|8|3|12|").arg(c.campo1)},
                                                 c.crt, nullptr);
@@ -444,7 +447,7 @@ TEST_F(ImpProdEmissor, RegimesTraduzemASituacao)
         EXPECT_EQ(p[0].campos.st, c.st) << c.crt << " " << c.campo1;
         EXPECT_EQ(p[0].campos.csosn, c.csosn) << c.crt << " " << c.campo1;
         EXPECT_EQ(p[0].campos.origem, "8");
-        EXPECT_EQ(p[0].campos.icms, QString(c.crt) == "1" ? "0" : "12");
+        EXPECT_EQ(p[0].campos.icms, c.icms) << c.crt << " " << c.campo1;
     }
 }
 

@@ -96,14 +96,15 @@ TEST_F(MovimentoProduto, ListagensContraOsArquivos)
 
 TEST_F(MovimentoProduto, SomasDasListagensDeMovimento)
 {
-    // 2 + 3 moving stock in the period; the one-character switch counts in neither sum.
+    // 2 + 3 + 8 moving stock in the period, and the 5 order billing stored as the
+    // one-character switch "1": the switch is read by its first character.
     const QStringList s = movprod::ListaSaidasNfe(*dados, "A", marco());
     EXPECT_EQ(s.mid(s.size() - 3),
-              (QStringList{"SubTotal M.E.=Sim.:13", QString::fromUtf8("SubTotal M.E.=Não.:0"), "Total.............:13"}));
-    // 10 "Sim", 2 "Não", the blank switch in neither.
+              (QStringList{"SubTotal M.E.=Sim.:18", QString::fromUtf8("SubTotal M.E.=Não.:0"), "Total.............:18"}));
+    // 10 "Sim"; 2 "Não" and 7 under the blank switch, which moved nothing either.
     const QStringList c = movprod::ListaCompras(*dados, "A", marco());
     EXPECT_EQ(c.mid(c.size() - 3),
-              (QStringList{"SubTotal M.E.=Sim.:10", QString::fromUtf8("SubTotal M.E.=Não.:2"), "Total.............:12"}));
+              (QStringList{"SubTotal M.E.=Sim.:10", QString::fromUtf8("SubTotal M.E.=Não.:9"), "Total.............:19"}));
     // A code that matches nothing, and a trailing blank that is kept.
     for (const QString& codigo : {QString("Z"), QString("A ")}) {
         const QStringList v = movprod::ListaSaidasNfe(*dados, codigo, marco());
