@@ -72,6 +72,11 @@ CREATE TABLE nf_corpo (
     VRSEG REAL DEFAULT 0,
     VRDESC REAL DEFAULT 0,
     VROUT REAL DEFAULT 0,
+    -- Whether the freight and the other expenses spread on the item are in its ICMS base ("S"
+    -- when the clerk answered "Destacar no ICMS?" with Yes): a later spread or discount taxes
+    -- the item again from all of its shares.
+    bcfrete TEXT COLLATE NOCASE,
+    bcout TEXT COLLATE NOCASE,
     -- The order an item came from (null for the items keyed by hand): the number of a
     -- production order or "PV" followed by the number of the calling program's order.
     -- Concluding or importing that order again replaces its own items only.

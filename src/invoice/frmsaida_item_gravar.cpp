@@ -234,6 +234,25 @@ bool frmsaida::ChecaItemAntesDaGravacao()
     }
     dlg::Beep();
 
+    // 13b. An interstate exit of a normal-regime issuer is taxed at most at the rate between the
+    // two states: the clerk is offered it (returns and sales to order are not bound by it; any
+    // other exception keeps the rate typed, and the request's rules judge it).
+    if (!simples && txtcfop->text().startsWith(u'6') && !saida::CfopForaDaAliquotaInterestadual(txtcfop->text()) &&
+        txtcalc->text().startsWith(u'1') && !saida::SemIcmsProprio(situacao)) {
+        const auto interestadual = saida::AliquotaInterestadual(ufEmit, ufDest, Combo2->currentText().left(1));
+        const double digitada = vb::CNumeroDigitado(txticms->text());
+        if (interestadual && digitada > *interestadual) {
+            auto taxa = [](double v) { return vb::Format(QVariant(v), QStringLiteral("#0.00")) + u'%'; };
+            if (dlg::MsgBox(QStringLiteral("ATENÇÃO! O item (produto ") + vb::Trim(txtCdPro->text()) + QStringLiteral(" - ") +
+                                vb::Trim(txtDsPro->text()) + QStringLiteral(") está com alíquota de ICMS de ") + taxa(digitada) +
+                                QStringLiteral(", acima da alíquota interestadual de ") + ufEmit + QStringLiteral(" para ") +
+                                ufDest + QStringLiteral(" (") + taxa(*interestadual) + QStringLiteral(").\rUsar ") +
+                                taxa(*interestadual) + QStringLiteral(" no campo ICMS?"),
+                            PerguntaSimNao, ATENCAO) == dlg::vbYes)
+                txticms->setText(vb::Format(QVariant(*interestadual), QStringLiteral("#0.00")));
+        }
+    }
+
     // 14. Simples Nacional credit: asked until a number is typed; Cancel gives the item up.
     if (simples &&
         (situacao == QLatin1String("201") || situacao == QLatin1String("101") ||

@@ -146,6 +146,14 @@ void frmsaida::txtdssrv_Click()
 
 void frmsaida::Command4_Click()
 {
+    // The flags are shared with the product CFOP: the service is saved with the flags of its
+    // own CFOP, whichever field changed last.
+    try {
+        CarregaFlagsCfop(txtcfopsrv->text());
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao consultar o CFOP: ") + e.message(), dlg::vbCritical, kATENCAO);
+        return;
+    }
     const QString codigo = vb::Mid(TextoServico(txtdssrv), 42, 50);
     if (txtcfopsrv->text().isEmpty() || !vb::IsNumeroDigitado(txtvrusrv->text()) ||
         !vb::IsNumeroDigitado(txtqtdesrv->text()) || !vb::IsNumeroDigitado(txtiss->text()) || !vb::IsNumeroDigitado(txtibt->text()) ||
@@ -350,11 +358,11 @@ void frmsaida::txtvdesc_LostFocus()
 namespace {
 
 // Spreads an amount over the product rows of the record set in proportion to unit price
-// times quantity, into the column named, and taxes every row with an ICMS rate again with
-// the share inside the value taxed (destacar) or outside it. The shares add up to the
-// amount: the rounding remainder goes to the last row. Returns false (nothing changed) when
-// the rows have no value to spread over.
-bool Espalha(db::Recordset& rs, const char* coluna, double valor, bool destacar)
+// times quantity, into the column named, records whether the share is in the ICMS base
+// (destacar, in the column naBase), and taxes every row with an ICMS rate again from all of
+// its shares. The shares add up to the amount: the rounding remainder goes to the last row.
+// Returns false (nothing changed) when the rows have no value to spread over.
+bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar)
 {
     std::vector<double> pesos;
     if (rs.RecordCount() > 0)
@@ -378,10 +386,9 @@ bool Espalha(db::Recordset& rs, const char* coluna, double valor, bool destacar)
             continue;
         rs.Edit();
         rs[coluna] = partes[i];
+        rs[naBase] = destacar ? "S" : "N";
         if (rs["Icms"].toDouble() > 0) {
-            saida::EntradaImpostosItem e = saida::EntradaDaLinha(rs);
-            e.valor = rs["vrt"].toDouble() + (destacar ? partes[i] : 0.0);
-            const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+            const saida::ImpostosItem t = saida::CalculaImpostosItem(saida::EntradaDaLinha(rs));
             saida::GravaImpostos(rs, t, saida::Imposto::Icms | saida::Imposto::Ipi |
                                             saida::Imposto::St);
         }
@@ -427,7 +434,7 @@ void frmsaida::txtvrfrete_LostFocus()
     }
     try {
         if (saida::ValorTexto(txtvrtlprodf->text()) == 0 ||
-            !Espalha(Data7.Recordset(), "VRFRETE", vb::CNumeroDigitado(txtvrfrete->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VRFRETE", "bcfrete", vb::CNumeroDigitado(txtvrfrete->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
             return;
@@ -454,7 +461,7 @@ void frmsaida::txtoutrasdesp_LostFocus()
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
         if (saida::ValorTexto(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
-            !Espalha(Data7.Recordset(), "VROUT", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VROUT", "bcout", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar)) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
@@ -557,9 +564,8 @@ void frmsaida::Command18_Click()
             rs["VRDESC"] = partes[i];
             if (vb::Left(rs["calcicms"].toString(), 1) == QStringLiteral("1") &&
                 rs["Icms"].toDouble() > 0) {
-                saida::EntradaImpostosItem e = saida::EntradaDaLinha(rs);
-                e.valor = rs["vrt"].toDouble() - partes[i];
-                saida::GravaImpostos(rs, saida::CalculaImpostosItem(e), saida::Imposto::Icms);
+                // Taxed from all of the item's shares: the freight and expenses in its base stay.
+                saida::GravaImpostos(rs, saida::CalculaImpostosItem(saida::EntradaDaLinha(rs)), saida::Imposto::Icms);
             }
             rs.Update();
         }

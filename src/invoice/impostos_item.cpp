@@ -71,10 +71,30 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     return t;
 }
 
+double ValorTributado(const ParcelasItem& p)
+{
+    return Centavos(p.valor + (p.freteNaBase ? p.frete : 0.0) + (p.seguroNaBase ? p.seguro : 0.0) +
+                    (p.outrasNaBase ? p.outras : 0.0) - p.desconto);
+}
+
+ParcelasItem ParcelasDaLinha(db::Recordset& rs)
+{
+    auto naBase = [&](const char* c) { return rs[c].toString().trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; };
+    ParcelasItem p;
+    p.valor = rs["vrt"].toDouble();
+    p.frete = rs["VRFRETE"].toDouble();
+    p.seguro = rs["VRSEG"].toDouble();
+    p.outras = rs["VROUT"].toDouble();
+    p.desconto = rs["VRDESC"].toDouble();
+    p.freteNaBase = naBase("bcfrete");
+    p.outrasNaBase = naBase("bcout");
+    return p;
+}
+
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
 {
     EntradaImpostosItem e;
-    e.valor = rs["vrt"].toDouble();
+    e.valor = ValorTributado(ParcelasDaLinha(rs));
     // rbcicms is the share taken off the ICMS base, not the share kept (40 keeps 60 % of the
     // value): so the item entry and the order billing store it and the NF-e carries it as pRedBC.
     e.reducao = rs["rbcicms"].toDouble();

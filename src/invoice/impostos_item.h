@@ -9,10 +9,9 @@
 //     // item save
 //     ImpostosItem t = CalculaImpostosItem(entrada);           // entrada from the fields
 //     // spreading other expenses (shares into the ICMS base)
-//     EntradaImpostosItem e = EntradaDaLinha(rs);             // rs: an nf_corpo row
-//     e.valor = rs["vrt"].toDouble() + vrout;                 // the value to be taxed
-//     ImpostosItem t = CalculaImpostosItem(e);
-//     rs.Edit(); GravaImpostos(rs, t, Imposto::Icms | Imposto::Ipi | Imposto::St); rs.Update();
+//     rs.Edit(); rs["VROUT"] = vrout; rs["bcout"] = "S";      // rs: an nf_corpo row
+//     ImpostosItem t = CalculaImpostosItem(EntradaDaLinha(rs));  // all its shares in the value
+//     GravaImpostos(rs, t, Imposto::Icms | Imposto::Ipi | Imposto::St); rs.Update();
 //
 // The computation (V the value, R the base reduction, A the ICMS rate, which is also the
 // ST rate, F the FCP rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the
@@ -94,9 +93,26 @@ bool PisCofinsComValor(const QString& cst);
 // The quantity of an item as the NF-e carries it: four decimals at most.
 double QuantidadeItem(double quantidade);
 
-// The item's inputs as an nf_corpo row stores them (vrt, rbcicms, Icms, pfcp, ipi, iva,
-// PPIS, PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf). Null
-// columns read as 0.
+// The shares an item takes after it is saved, and which of them the ICMS base holds: the
+// freight and the other expenses where the clerk had them "destacado" (bcfrete, bcout "S"),
+// the discount always taken off. No window spreads insurance or asks about it: the insurance a
+// row carries (from an imported mirror) stays out of the base unless a caller says otherwise.
+struct ParcelasItem {
+    double valor = 0, frete = 0, seguro = 0, outras = 0, desconto = 0;
+    bool freteNaBase = false, seguroNaBase = false, outrasNaBase = false;
+};
+
+// The value an item's taxes are computed on: its value plus the freight, insurance and other
+// expenses in the base, less the discount. One routine from all the shares, whatever order
+// they were spread in.
+double ValorTributado(const ParcelasItem& p);
+
+// The shares of an nf_corpo row (vrt, VRFRETE, VRSEG, VROUT, VRDESC, bcfrete, bcout).
+ParcelasItem ParcelasDaLinha(db::Recordset& rs);
+
+// The item's inputs as an nf_corpo row stores them (rbcicms, Icms, pfcp, ipi, iva, PPIS,
+// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf), the value taxed
+// being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
 // Which columns GravaImpostos writes.

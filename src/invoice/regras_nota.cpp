@@ -190,4 +190,28 @@ QString ConfereIntermediador(const QString& cnpj, const QString& identificacao)
     return {};
 }
 
+std::optional<double> AliquotaInterestadual(const QString& ufOrigem, const QString& ufDestino, const QString& origem)
+{
+    static const QStringList sulSudeste = {"PR", "RS", "SC", "SP", "RJ", "MG"};
+    static const QStringList demais = {"AC", "AP", "AM", "PA", "RO", "RR", "TO", "AL", "BA", "CE", "MA", "PB", "PE",
+                                       "PI", "RN", "SE", "DF", "GO", "MT", "MS", "ES"};
+    const QString de = ufOrigem.trimmed().toUpper(), para = ufDestino.trimmed().toUpper();
+    auto doPais = [&](const QString& uf) { return sulSudeste.contains(uf) || demais.contains(uf); };
+    if (de == para || !doPais(de) || !doPais(para))
+        return std::nullopt;
+    static const QStringList importadas = {"1", "2", "3", "8"};
+    if (importadas.contains(origem.trimmed().left(1)))
+        return 4.0;
+    return sulSudeste.contains(de) && demais.contains(para) ? 7.0 : 12.0;
+}
+
+bool CfopForaDaAliquotaInterestadual(const QString& cfop)
+{
+    static const QStringList codigos = {
+        "6201", "6202", "6206", "6207", "6208", "6209", "6210", "6410", "6411", "6412", "6413", "6503",
+        "6553", "6555", "6556", "6660", "6661", "6662", "6902", "6903", "6906", "6907", "6909", "6913",
+        "6916", "6918", "6919", "6921", "6925", "6118", "6119", "6122", "6123"};
+    return codigos.contains(cfop.trimmed());
+}
+
 }  // namespace saida

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace saida {
@@ -72,5 +73,15 @@ QString ConsumidorFinalDoCliente(const QString& inscricao);
 // The intermediary's CNPJ (masked or bare) and the seller's identification on its platform
 // checked as the authority takes them; the clerk's message naming the box, or "".
 QString ConfereIntermediador(const QString& cnpj, const QString& identificacao);
+
+// The highest ICMS rate of an exit from one state to another: 4 % for goods of the imported
+// origins (1, 2, 3 and 8), 7 % from the South and Southeast but Espírito Santo to the North,
+// Northeast, Centre-West and Espírito Santo, 12 % between the others. None when the two states
+// are the same or either is no state of the country ("EX").
+std::optional<double> AliquotaInterestadual(const QString& ufOrigem, const QString& ufDestino, const QString& origem);
+
+// CFOPs of an interstate exit that rate does not bind: returns of goods, annulments of values
+// and sales to order.
+bool CfopForaDaAliquotaInterestadual(const QString& cfop);
 
 }  // namespace saida

@@ -17,7 +17,11 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace nfe {
 
@@ -479,7 +483,16 @@ void Gerador::GeraIde()
     if (!semHora && !horaSaida)
         throw Recusa{QStringLiteral("Erro! Hora de saída da nota fiscal inválida: ") + hrGravada, dlg::vbCritical, kATENCAO};
     const QString hr = horaSaida ? horaSaida->toString(QStringLiteral("HH:mm:ss")) : QString();
-    const QString horaEmissao = (dts == dte && !semHora) ? hr : relogio;
+    // The departure time typed for a departure that day is the time of issue, but never one
+    // after the request leaves: the authority refuses an issue later than its receipt.
+    const QDateTime agora = clk::Now();
+    if (dte > agora.date())
+        throw Recusa{QStringLiteral("Erro! A data de emissão da nota fiscal (") + dte.toString(QStringLiteral("dd/MM/yyyy")) +
+                         QStringLiteral(") é posterior à data de hoje! Corrija o campo Emissão e salve a nota "
+                                        "novamente."),
+                     dlg::vbCritical, kATENCAO};
+    const bool saidaAntes = dts == dte && !semHora && (dte < agora.date() || *horaSaida <= agora.time());
+    const QString horaEmissao = saidaAntes ? hr : relogio;
     Numero(20, u"dhEmi", DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso);
     if (semHora)
         dlg::Beep();
@@ -492,7 +505,11 @@ void Gerador::GeraIde()
     Numero(20, u"idDest", idDest_);
     Numero(20, u"cMunFG", Emp("cdUF") + Emp("CDcid"));
     Numero(20, u"tpImp", QStringLiteral("1"));
-    Numero(20, u"tpEmis", modo_ == QLatin1String("2") ? QStringLiteral("2") : QStringLiteral("1"));
+    // An NF-e first written in contingency keeps it when sent later in any mode: its key, printed
+    // on the security form, carries the type 2, and the authority takes the key only with the
+    // identification it names.
+    const bool contingencia = modo_ == QLatin1String("2") || chave_.mid(34, 1) == QLatin1String("2");
+    Numero(20, u"tpEmis", contingencia ? QStringLiteral("2") : QStringLiteral("1"));
     Numero(20, u"cDV", chave_.mid(43, 1));
     Numero(20, u"tpAmb", ambiente_);
     finalidade_ = Primeiro(CabTexto("finemis"));
@@ -503,12 +520,27 @@ void Gerador::GeraIde()
     GeraIndIntermed(indPres);
     Numero(20, u"procEmi", QStringLiteral("0"));
     Numero(20, u"verProc", ambiente_ == QLatin1String("1") ? QStringLiteral("4.00") : QStringLiteral("TESTE 4.00"));
-    if (modo_ == QLatin1String("2")) {
-        Numero(20, u"dhCont", DataIso(dte) + QLatin1Char('T') + relogio + fuso);
+    if (contingencia) {
+        Numero(20, u"dhCont", modo_ == QLatin1String("2") ? DataIso(dte) + QLatin1Char('T') + relogio + fuso
+                                                           : EntradaEmContingencia(DataIso(dte) + QLatin1Char('T') + relogio + fuso));
         Numero(20, u"xJust", QStringLiteral("EM DECORRENCIA DE PROBLEMAS TECNICOS"));
     }
     GeraNFref();
     Linha(15, u"</ide>");
+}
+
+QString Gerador::EntradaEmContingencia(const QString& agora) const
+{
+    // The moment the contingency began, as the request validated then (and printed) states it.
+    if (vb::Trim(Var.PastaValidar).isEmpty())
+        return agora;
+    const auto texto = text::ReadAllBytes(fs::Folder(Var.PastaValidar) + QStringLiteral("Validado/") + chave_ +
+                                          QStringLiteral("-NFE.xml"));
+    if (!texto)
+        return agora;
+    static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
+    const auto m = dhCont.match(QString::fromUtf8(*texto));
+    return m.hasMatch() ? m.captured(1) : agora;
 }
 
 void Gerador::RecusaDestino()
@@ -977,9 +1009,12 @@ void Gerador::GeraPag()
         pagamentos.push_back({vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00")), Centavos(mp[1].toDouble())});
     // The payments, which carry no change, add up to vNF ("90", no payment, aside). The stored
     // ones may not: vNF is summed from the items as written, and an invoice saved before the
-    // cent rounding or imported kept the header's unrounded total. One payment takes vNF;
-    // several that differ from it are the clerk's to mend.
+    // cent rounding or imported kept the header's unrounded total: half a cent off each rounded
+    // amount of an item (its value, IPI, ST, FCP-ST, import tax), two cents an item. One payment
+    // within those cents takes vNF; a payment short or over by more, one or several, is the
+    // clerk's to mend, as the authority refuses it.
     const qint64 vNF = TotalNota(soma_);
+    const qint64 arredondamento = 2 * std::max(1, nItem_ - 1);
     qint64 pago = 0;
     int contados = 0;
     for (const Pagamento& p : pagamentos) {
@@ -990,10 +1025,12 @@ void Gerador::GeraPag()
     }
     if (contados > 0 && pago != vNF) {
         auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("#,##0.00")); };
-        if (contados > 1)
-            throw Recusa{QStringLiteral("Erro! A soma das formas de pagamento (R$ ") + reais(pago) +
-                             QStringLiteral(") difere do total da nota (R$ ") + reais(vNF) +
-                             QStringLiteral(")! Corrija a forma de pagamento e salve a nota novamente."),
+        if (contados > 1 || std::abs(pago - vNF) > arredondamento)
+            throw Recusa{(contados > 1 ? QStringLiteral("Erro! A soma das formas de pagamento (R$ ")
+                                       : QStringLiteral("Erro! O valor da forma de pagamento (R$ ")) +
+                             reais(pago) + QStringLiteral(") difere do total da nota (R$ ") + reais(vNF) +
+                             QStringLiteral(")! Corrija o valor no campo Meio de Pagamento da aba Encerramento e "
+                                            "salve a nota novamente."),
                          dlg::vbCritical, kATENCAO};
         for (Pagamento& p : pagamentos)
             if (p.codigo != QLatin1String("90"))

@@ -178,6 +178,8 @@ private:
     QString CabTexto(const char* coluna) const;  // trimmed
     double CabNumero(const char* coluna) const;
     QString Emp(const char* coluna) const;       // trimmed
+    // dhCont of the contingency request validated under the key, or agora when there is none.
+    QString EntradaEmContingencia(const QString& agora) const;
 
     // ---- Writer state ----------------------------------------------------------------------
     LinhasXml saida_{Leiaute::NFe};  // the request, UTF-8

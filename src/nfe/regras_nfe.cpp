@@ -160,6 +160,113 @@ QString PedidoDoEvento(const xml::Node& raiz)
     return QStringLiteral("do evento");
 }
 
+// A normal interstate exit taxes no item above the rate between the two states (4 % for
+// imported origins). Returns, annulments and sales to order, direct sales of new vehicles, goods
+// delivered in another state than the issuer's and, before July 2016, a recipient who pays no
+// ICMS stand outside it.
+QString ConfereAliquotaInterestadual(const xml::Node& r)
+{
+    const QString ide = QStringLiteral("infNFe/ide/");
+    if (Texto(r, ide + QStringLiteral("idDest")) != QLatin1String("2") ||
+        Texto(r, ide + QStringLiteral("tpNF")) != QLatin1String("1") ||
+        Texto(r, ide + QStringLiteral("finNFe")) != QLatin1String("1"))
+        return {};
+    const QString ufEmit = Texto(r, QStringLiteral("infNFe/emit/enderEmit/UF"));
+    const QString entrega = Texto(r, QStringLiteral("infNFe/entrega/UF"));
+    if (!entrega.isEmpty() && entrega != ufEmit)
+        return {};
+    if (Texto(r, ide + QStringLiteral("dhEmi")).left(10) < QLatin1String("2016-07-01") &&
+        Texto(r, QStringLiteral("infNFe/dest/indIEDest")) == QLatin1String("9"))
+        return {};
+    const std::vector<xml::Node> itens = Filhos(r, QStringLiteral("infNFe/det"));
+    for (const xml::Node& det : itens) {
+        const QString tpOp = Texto(det, QStringLiteral("prod/veicProd/tpOp"));
+        if (tpOp == QLatin1String("2") || tpOp == QLatin1String("3"))
+            return {};
+    }
+    const QString ufDest = Texto(r, QStringLiteral("infNFe/dest/enderDest/UF"));
+    for (const xml::Node& det : itens) {
+        if (saida::CfopForaDaAliquotaInterestadual(Texto(det, QStringLiteral("prod/CFOP"))))
+            continue;
+        for (const xml::Node& grupo : Filhos(det, QStringLiteral("imposto/ICMS"))) {
+            for (const xml::Node& icms : grupo.children()) {
+                const QString p = icms.child(QStringLiteral("pICMS")).text();
+                const auto limite = saida::AliquotaInterestadual(ufEmit, ufDest, icms.child(QStringLiteral("orig")).text());
+                if (p.isEmpty() || !limite || p.toDouble() <= *limite)
+                    continue;
+                return QStringLiteral("Erro! O item %1 (produto %2) está com alíquota de ICMS de %3%, acima da alíquota "
+                                      "interestadual de %4 para %5 (%6%)! Corrija a alíquota no campo ICMS do item na aba "
+                                      "Produtos e salve a nota novamente.")
+                    .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
+                         QString::number(p.toDouble(), 'f', 2).replace(u'.', u','), ufEmit, ufDest,
+                         QString::number(*limite, 'f', 2).replace(u'.', u','));
+            }
+        }
+    }
+    return {};
+}
+
+// The NF-e's own access key, from infNFe's Id ("NFe" and 44 digits).
+QString ChaveDaNota(const xml::Node& r)
+{
+    const std::vector<xml::Node> inf = Filhos(r, QStringLiteral("infNFe"));
+    return inf.empty() ? QString() : inf.front().attribute(QStringLiteral("Id")).mid(3);
+}
+
+QString ConfereDigitoDaChave(const xml::Node& r)
+{
+    const QString chave = ChaveDaNota(r);
+    if (saida::ChaveAcessoValida(chave))
+        return {};
+    return QStringLiteral("Erro! A chave de acesso da nota (%1) não é válida: o dígito verificador não confere! Salve a "
+                          "nota novamente (F3) para refazer a chave.")
+        .arg(chave);
+}
+
+// The access key against the identification it names: state, year and month of issue, issuer,
+// model, series, number, emission type, numeric code and check digit. The first part that
+// disagrees, in the clerk's words.
+QString ConfereChaveDaNota(const xml::Node& r)
+{
+    const QString chave = ChaveDaNota(r);
+    if (!saida::ChaveAcessoValida(chave))
+        return {};
+    auto recusa = [&chave](const QString& parte, const QString& naChave, const QString& naNota) {
+        return QStringLiteral("Erro! A chave de acesso da nota (%1) não confere com a própria nota: %2 é %3 na chave e %4 "
+                              "na nota! Salve a nota novamente (F3) para refazer a chave, ou transmita-a no modo em que "
+                              "foi emitida.")
+            .arg(chave, parte, naChave.isEmpty() ? QStringLiteral("vazio") : naChave,
+                 naNota.isEmpty() ? QStringLiteral("vazio") : naNota);
+    };
+    const QString ide = QStringLiteral("infNFe/ide/");
+    const QString dhEmi = Texto(r, ide + QStringLiteral("dhEmi"));
+    QString emitente = Texto(r, QStringLiteral("infNFe/emit/CNPJ"));
+    if (emitente.isEmpty())
+        emitente = Texto(r, QStringLiteral("infNFe/emit/CPF")).rightJustified(14, u'0');
+    auto numero = [](const QString& v, int tamanho) { return v.rightJustified(tamanho, u'0'); };
+    const struct {
+        const char* parte;
+        int inicio, tamanho;
+        QString naNota;
+    } partes[] = {
+        {"o estado (cUF)", 0, 2, Texto(r, ide + QStringLiteral("cUF"))},
+        {"o ano e mês da emissão", 2, 4, dhEmi.mid(2, 2) + dhEmi.mid(5, 2)},
+        {"o CNPJ do emitente", 6, 14, emitente},
+        {"o modelo", 20, 2, Texto(r, ide + QStringLiteral("mod"))},
+        {"a série", 22, 3, numero(Texto(r, ide + QStringLiteral("serie")), 3)},
+        {"o número", 25, 9, numero(Texto(r, ide + QStringLiteral("nNF")), 9)},
+        {"o tipo de emissão (tpEmis)", 34, 1, Texto(r, ide + QStringLiteral("tpEmis"))},
+        {"o código numérico (cNF)", 35, 8, Texto(r, ide + QStringLiteral("cNF"))},
+        {"o dígito verificador (cDV)", 43, 1, Texto(r, ide + QStringLiteral("cDV"))},
+    };
+    for (const auto& p : partes) {
+        const QString naChave = chave.mid(p.inicio, p.tamanho);
+        if (naChave != p.naNota)
+            return recusa(QString::fromUtf8(p.parte), naChave, p.naNota);
+    }
+    return {};
+}
+
 std::vector<RegraPedido> MontaRegras()
 {
     std::vector<RegraPedido> regras;
@@ -186,6 +293,13 @@ std::vector<RegraPedido> MontaRegras()
                               "não contribuinte é a consumidor final: escolha \"1 - Sim\" no campo Cons. Final, ou "
                               "informe a inscrição estadual do destinatário, e salve a nota novamente (F3).");
                       }});
+
+    // The access key names the NF-e it is the key of.
+    regras.push_back({253, nfe, ConfereDigitoDaChave});
+    regras.push_back({502, nfe, ConfereChaveDaNota});
+
+    // An interstate exit at no more than the rate between the two states.
+    regras.push_back({693, nfe, ConfereAliquotaInterestadual});
 
     // The referenced keys: the check digit, then the model each reference takes.
     regras.push_back({547, nfe, [](const xml::Node& r) -> QString {

@@ -237,6 +237,17 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.cstPis = i.cstpis;
         e.cstCofins = i.cstcf;
         const saida::ImpostosItem tx = saida::CalculaImpostosItem(e);
+        // ICMS, IPI and ST on the value after the item's discount, as the invoice window taxes
+        // an item from all of its shares (the freight handed over stays out of the base).
+        const double freteItem = fretes[size_t(n)];
+        const double descontoItem = saida::Centavos(i.descontoUnitario * i.qtde);
+        saida::EntradaImpostosItem eBase = e;
+        saida::ParcelasItem parcelas;
+        parcelas.valor = e.valor;
+        parcelas.frete = freteItem;
+        parcelas.desconto = descontoItem;
+        eBase.valor = saida::ValorTributado(parcelas);
+        const saida::ImpostosItem txBase = saida::CalculaImpostosItem(eBase);
         const double fator = saida::FatorUnidade(i.codigo, i.un);
 
         saida::ItemNovo item;
@@ -245,7 +256,6 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         item.codigo = i.codigo;
         // The import always takes the goods out of stock, where the CFOP moves it.
         item.variacao = move ? saida::VariacaoEstoque(QStringLiteral("0"), i.qtde * fator) : std::nullopt;
-        const double freteItem = fretes[size_t(n)];
         item.preenche = [&](db::Recordset& rs) {
             rs["xNPed"] = QString();
             rs["xnitped"] = QString();
@@ -285,7 +295,8 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["calciss"] = QStringLiteral("0");
             rs["iss"] = 0;
             rs["vriss"] = 0;
-            saida::GravaImpostos(rs, tx);
+            saida::GravaImpostos(rs, tx, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
+            saida::GravaImpostos(rs, txBase, saida::Imposto::Icms | saida::Imposto::Ipi | saida::Imposto::St);
             rs["movest"] = pedidos::Chave(chaves, pedidos::kMovimenta);
             rs["tipop"] = QStringLiteral("0");
             rs["vda"] = i.bonificado ? QStringLiteral("0") : QStringLiteral("1");
@@ -299,7 +310,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["VRFRETE"] = freteItem;
             rs["VRSEG"] = 0;
             // The discount of the item: the unit discount for every unit billed.
-            rs["VRDESC"] = saida::Centavos(i.descontoUnitario * i.qtde);
+            rs["VRDESC"] = descontoItem;
             rs["VROUT"] = 0;
             rs["nrop"] = marca.isEmpty() ? QVariant() : QVariant(marca);
         };

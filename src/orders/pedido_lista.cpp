@@ -1,6 +1,7 @@
 #include "orders/pedido_lista.h"
 
 #include "invoice/impostos_item.h"
+#include "invoice/regras_nota.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "platform/dialogs.h"
@@ -149,9 +150,13 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
     r.codigoCliente = local["cdcli"].toString();
     local.Close();
 
-    // The ICMS rate of the client's state, when the state has one.
+    // The ICMS rate of the client's state: the interstate rate from the issuer's state to a
+    // client elsewhere (the lines are billed as origin 0), the state's own rate, when the table
+    // has one, inside it.
     std::optional<double> icmsEstado;
-    if (!simplesNacional) {
+    if (!simplesNacional && !mesmoEstado) {
+        icmsEstado = saida::AliquotaInterestadual(ufEmite, c.uf, QStringLiteral("0"));
+    } else if (!simplesNacional) {
         auto uf = dados.OpenRecordset(QStringLiteral("select IcmsP from Icms_Partilha where uf = ? limit 1"),
                                       {vb::Trim(c.uf)});
         if (!uf.Eof())

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -403,6 +404,63 @@ TEST(ItensGravar, CfopDeServicoDigitadoDepoisNaoMudaOItem)
     EXPECT_EQ(r["tipop"].toString(), "0");
     EXPECT_EQ(r["vda"].toString(), "1");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+}
+
+// An interstate sale of a normal-regime issuer is offered the rate between the two states at
+// the item save, naming the item: Yes takes it into the ICMS box and the item, No keeps the rate
+// typed. A sale inside the state and a sale to order are not asked.
+TEST(ItensGravar, VendaInterestadualPropoeAAliquotaEntreOsEstados)
+{
+    struct Caso {
+        const char* de;
+        const char* para;
+        int origem;
+        const char* cfop;
+        double proposta;  // 0: no question
+        int resposta;
+        double gravada;
+    };
+    const Caso casos[] = {
+        {"SP", "MG", 0, "6102", 12, dlg::vbYes, 12},
+        {"SP", "BA", 0, "6102", 7, dlg::vbYes, 7},
+        {"SP", "ES", 0, "6102", 7, dlg::vbYes, 7},
+        {"RS", "MT", 0, "6102", 7, dlg::vbYes, 7},
+        {"ES", "BA", 0, "6102", 12, dlg::vbYes, 12},
+        {"BA", "SP", 0, "6102", 12, dlg::vbYes, 12},
+        {"SP", "MG", 1, "6102", 4, dlg::vbYes, 4},
+        {"SP", "BA", 2, "6102", 4, dlg::vbYes, 4},
+        {"SP", "MG", 3, "6102", 4, dlg::vbYes, 4},
+        {"SP", "MG", 8, "6102", 4, dlg::vbYes, 4},
+        {"SP", "MG", 6, "6102", 12, dlg::vbYes, 12},
+        {"SP", "MG", 0, "6102", 12, dlg::vbNo, 18},
+        {"SP", "SP", 0, "5102", 0, 0, 18},
+        {"SP", "MG", 0, "6119", 0, 0, 18},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.de) + " " + c.para + " " + std::to_string(c.origem) + " " + c.cfop);
+        ItensInstall inst;
+        inst.cfop("6119", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+        auto w = AbreNota();
+        w->txtufemite->setText(c.de);
+        w->txtufcli->setText(c.para);
+        PreencheItem(*w, "7891", c.cfop);
+        w->Combo2->setCurrentIndex(c.origem);
+        DialogScript dialogs;
+        if (c.proposta > 0)
+            dialogs.expectMsg(QString("O item (produto 7891 - PARAFUSO"), c.resposta);
+        w->Command1_Click();
+        dialogs.verify();
+        if (c.proposta > 0) {
+            const QString texto = dialogs.messages().at(0).prompt;
+            EXPECT_TRUE(texto.contains(QString("acima da alíquota interestadual de %1 para %2 (%3,00%)")
+                                           .arg(c.de, c.para).arg(int(c.proposta))))
+                << texto.toStdString();
+        }
+        const auto r = Linha(inst);
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_DOUBLE_EQ(r["icms"].toDouble(), c.gravada);
+        EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), std::round(5 * c.gravada) / 100);
+    }
 }
 
 // An import invoice asks the declaration of each item before the item is written; the

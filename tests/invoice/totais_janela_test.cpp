@@ -13,6 +13,10 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include <cctype>
+#include <cmath>
+#include <string>
+
 namespace {
 
 const QString kSerie = QStringLiteral("1");
@@ -65,6 +69,15 @@ std::vector<double> Coluna(const SaidaInstall& inst, const QString& coluna)
     return v;
 }
 
+// A CFOP of exit with its state switch ("0" inside the state, "1" outside) and sale switch.
+void Cfop(const SaidaInstall& inst, const QString& codigo, const QString& estado, const QString& venda)
+{
+    inst.linha("cfops", {{"cfop", codigo}, {"natop", "NATUREZA " + codigo}, {"tipo", "0 - Saída"},
+                         {"estado", estado + " - x"}, {"venda", venda + " - x"}, {"retrem", "0 - Não"},
+                         {"rement", "0 - Não"}, {"Icms", "1 - x"}, {"st", "0 - x"}, {"ipi", "0 - x"},
+                         {"movimenta", "1 - Sim"}, {"iss", "1 - Sim"}, {"sn", "0"}});
+}
+
 }  // namespace
 
 TEST(TotaisJanela, ServicoProcuradoPeloCodigoESalvoComSeusImpostos)
@@ -102,12 +115,8 @@ TEST(TotaisJanela, ServicoProcuradoPeloCodigoESalvoComSeusImpostos)
 
     w.txtufcli->setText(QStringLiteral("SP"));
     w.txtufemite->setText(QStringLiteral("SP"));
+    Cfop(inst, "5933", "0", "1");
     w.txtcfopsrv->setText(QStringLiteral("5933"));
-    w.CfopTipo = "0";
-    w.CfopEstado = "0";
-    w.CfopVenda = "1";
-    w.CfopRetrem = "0";
-    w.CfopRement = "0";
     w.txtcalcimp->setText(QStringLiteral("1"));
     w.txtiss->setText(QStringLiteral("5"));
     w.txtqtdesrv->setText(QStringLiteral("3"));
@@ -142,10 +151,46 @@ TEST(TotaisJanela, ServicoProcuradoPeloCodigoESalvoComSeusImpostos)
     EXPECT_EQ(w.CfopEstado, QStringLiteral(" "));
 }
 
+// The service is saved with the switches of its own CFOP, whatever the products tab's CFOP box
+// holds: a product CFOP of sale inside or outside the state typed after it changes nothing.
+TEST(TotaisJanela, ServicoGravadoComOsDadosDoSeuProprioCfop)
+{
+    SaidaInstall inst;
+    inst.linha("servicos", {{"cdsrv", 1}, {"nmsrv", "INSTALACAO"}, {"un", "H"}, {"lc", "7.02"}});
+    Cfop(inst, "5949", "0", "0");
+    Cfop(inst, "5102", "0", "1");
+    Cfop(inst, "6102", "1", "1");
+    DialogScript dialogs;
+    frmsaida w;
+    AbreNotaComTotais(w);
+    w.txtufcli->setText(QStringLiteral("SP"));
+    w.txtufemite->setText(QStringLiteral("SP"));
+    int servicos = 0;
+    for (const char* produto : {"5102", "6102"}) {
+        SCOPED_TRACE(produto);
+        w.txtcdsrv->setText(QStringLiteral("1"));
+        w.txtcfopsrv->setText(QStringLiteral("5949"));
+        w.txtcfop->setText(QString::fromLatin1(produto));
+        w.txtqtdesrv->setText(QStringLiteral("1"));
+        w.txtvrusrv->setText(QStringLiteral("100"));
+        w.txtiss->setText(QStringLiteral("2"));
+        w.txtibt->setText(QStringLiteral("0"));
+        w.txtvdesc->setText(QStringLiteral("0"));
+        w.Command4_Click();
+        ++servicos;
+        auto rs = inst.banco()->OpenRecordset("select vda, cfop from nf_corpo where tipoprod = 'S' order by rowid desc");
+        ASSERT_EQ(rs.RecordCount(), servicos);
+        EXPECT_EQ(rs["vda"].toString(), QStringLiteral("0"));
+        EXPECT_EQ(rs["cfop"].toString(), QStringLiteral("5949"));
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST(TotaisJanela, ServicoRecusadoNaoGravaNada)
 {
     SaidaInstall inst;
     inst.linha("servicos", {{"cdsrv", 5}, {"nmsrv", "FRETE"}, {"un", "UN"}, {"pis", 0}, {"cofins", 0}});
+    Cfop(inst, "6933", "1", "1");
     DialogScript dialogs;
     frmsaida w;
     w.Load();
@@ -153,8 +198,6 @@ TEST(TotaisJanela, ServicoRecusadoNaoGravaNada)
     w.txtcdsrv->setText(QStringLiteral("5"));
     auto preenche = [&] {
         w.txtcfopsrv->setText(QStringLiteral("6933"));
-        w.CfopEstado = "1";
-        w.CfopVenda = "1";
         w.txtiss->setText(QStringLiteral("2"));
         w.txtqtdesrv->setText(QStringLiteral("1"));
         w.txtvrusrv->setText(QStringLiteral("10"));
@@ -427,6 +470,59 @@ TEST(TotaisJanela, DescontoF7SobreOsItensDeVenda)
     dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("x"));
     dialogs.expectMsg(QStringLiteral("Valor informado incorreto!"));
     w.Command18_Click();
+}
+
+// The ICMS base of an item is its value plus the freight and other expenses the clerk put into
+// it ("Destacar no ICMS?" Yes) less the discount, whatever order they were spread in: F freight
+// 100 Yes, f freight 100 No, O other expenses 30 Yes, o the same No, D an F7 discount of 50.
+TEST(TotaisJanela, BaseDoIcmsSomaTodasAsParcelasEmQualquerOrdem)
+{
+    struct Caso {
+        const char* passos;
+        std::vector<double> itens, bases;
+    };
+    const std::vector<Caso> casos{
+        {"FD", {1000}, {1050}},
+        {"DF", {1000}, {1050}},
+        {"OF", {1000}, {1130}},
+        {"FO", {1000}, {1130}},
+        {"ODF", {1000}, {1080}},
+        {"fD", {1000}, {950}},
+        {"Fo", {1000}, {1100}},
+        {"FDf", {1000}, {950}},
+        {"DFOD", {700, 300}, {756, 324}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.passos);
+        SaidaInstall inst;
+        for (size_t i = 0; i < c.itens.size(); ++i)
+            inst.linha("nf_corpo", Item(double(i + 1), 1, c.itens[i], {{"Icms", 18}}));
+        DialogScript dialogs;
+        frmsaida w;
+        AbreNotaComTotais(w);
+        for (const char passo : std::string(c.passos)) {
+            w.SSTab1->setCurrentIndex(3);
+            const bool sim = std::isupper(static_cast<unsigned char>(passo));
+            if (passo == 'D') {
+                dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("50"));
+                w.Command18_Click();
+                continue;
+            }
+            dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), sim ? dlg::vbYes : dlg::vbNo);
+            QLineEdit* caixa = std::tolower(static_cast<unsigned char>(passo)) == 'f' ? w.txtvrfrete : w.txtoutrasdesp;
+            caixa->setText(caixa == w.txtvrfrete ? QStringLiteral("100") : QStringLiteral("30"));
+            if (caixa == w.txtvrfrete)
+                w.txtvrfrete_LostFocus();
+            else
+                w.txtoutrasdesp_LostFocus();
+        }
+        dialogs.verify();
+        EXPECT_EQ(Coluna(inst, "bcicms"), c.bases);
+        std::vector<double> icms;
+        for (double b : c.bases)
+            icms.push_back(std::round(b * 18) / 100);
+        EXPECT_EQ(Coluna(inst, "vricms"), icms);
+    }
 }
 
 TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)

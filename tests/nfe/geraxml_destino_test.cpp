@@ -93,8 +93,10 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         limpa();
         cabecalhoEm(c.uf, {{"tpop", c.idDest}, {"tpatend", c.tpatend}, {"tpcons", c.tpcons}});
         int n = 1;
+        // An interstate exit at the interstate rate.
         for (const QString& cfop : c.cfops)
-            item({{"NrItemNF", n++}, {"cfop", cfop}});
+            item({{"NrItemNF", n++}, {"cfop", cfop}, {"Icms", cfop.startsWith('6') ? 12 : 18},
+                  {"vricms", cfop.startsWith('6') ? 12 : 18}});
         if (c.servico)
             servico({{"cfop", c.servico}});
         if (!c.recusa.isEmpty()) {
@@ -252,6 +254,8 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     w.Command2->click();
     w.SSTab1->setCurrentIndex(1);
     for (const char* quantidade : {"2", "3"}) {
+        // The interstate rate offered at the save is taken.
+        dialogs.expectMsg("acima da alíquota interestadual de SP para MG (12,00%)", dlg::vbYes);
         PreencheItem(w, "7891", "6102");
         w.txtQtde->setText(quantidade);
         w.txtvrt->setText(vb::Format(QVariant(2.5 * vb::Val(quantidade)), "Currency"));
@@ -270,6 +274,8 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     EXPECT_EQ(v("//dest/enderDest/UF"), "MG");
     ASSERT_EQ(doc.SelectNodes("//det/imposto/ICMSUFDest").size(), 2u);
     qint64 dest = 0, fcp = 0, remet = 0;
+    for (const auto& p : doc.SelectNodes("//det/imposto/ICMS/ICMS00/pICMS"))
+        EXPECT_EQ(p.text(), "12.00");
     for (const auto& g : doc.SelectNodes("//det/imposto/ICMSUFDest")) {
         EXPECT_EQ(g.child("pICMSInter").text(), "12.00");
         dest += std::llround(g.child("vICMSUFDest").text().toDouble() * 100);
@@ -281,7 +287,8 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     EXPECT_EQ(std::llround(v("//ICMSTot/vFCPUFDest").toDouble() * 100), fcp);
     EXPECT_EQ(std::llround(v("//ICMSTot/vICMSUFRemet").toDouble() * 100), remet);
     EXPECT_EQ(v("//ICMSTot/vProd"), "12.50");
-    EXPECT_TRUE(dialogs.messages().empty());
+    dialogs.verify();
+    EXPECT_EQ(dialogs.messages().size(), 2u);
     ConfereXsd({r.caminho});
 }
 

@@ -89,9 +89,10 @@ TEST_F(Fechamento, ServicoComQuantidadeDeCincoDecimais)
     confereGuardados();
 }
 
-// sum(vPag) equals vNF ("90", no payment, aside): a single payment takes vNF whatever was stored
-// (rules 865 and 866 with unrounded item taxes), several that differ are refused naming both
-// amounts, payments that add up are written as stored.
+// sum(vPag) equals vNF ("90", no payment, aside): a single payment within the rounding cents of
+// its item takes vNF (rules 865 and 866 with unrounded item taxes), one short or over by more and
+// several that differ are refused naming both amounts and the box, payments that add up are
+// written as stored.
 TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
 {
     struct Caso {
@@ -110,6 +111,9 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
         {"um, o maior", 999999999.99, {{"01", 999999999.98}}, {"999999999.99"}, {}},
         {"dois que somam", 100, {{"01", 33.33}, {"15", 66.67}}, {"33.33", "66.67"}, {}},
         {"sem pagamento e um", 100, {{"01", 99.99}, {"90", 0}}, {"100.00", "0.00"}, {}},
+        {"um, metade do total", 100, {{"01", 50}}, {}, {"O valor da forma de pagamento (R$ 50,00)", "R$ 100,00", "Meio de Pagamento"}},
+        {"um, três centavos abaixo", 100, {{"01", 99.97}}, {}, {"R$ 99,97", "R$ 100,00"}},
+        {"um, três centavos acima", 100, {{"17", 100.03}}, {}, {"R$ 100,03", "R$ 100,00"}},
         {"dois abaixo", 28872.72, {{"01", 10000}, {"15", 18872.70}}, {}, {"R$ 28.872,70", "R$ 28.872,72"}},
         {"dois acima", 201.4, {{"01", 100}, {"03", 101.41}}, {}, {"R$ 201,41", "R$ 201,40"}},
     };

@@ -1,8 +1,11 @@
 // The ICMS group of every CST and CSOSN, the monophasic fuel group, the item's FCP, and the
 // interstate sharing with its totals.
 #include "geraxml_fixture.h"
-
 #include "platform/dialogs.h"
+
+#include <cmath>
+
+#include <cmath>
 
 namespace geraxml_teste {
 
@@ -244,8 +247,15 @@ struct Partilha : Icms {
             "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09'");
         sql("update nf_corpo set cfop = '6102' where tipoprod = 'P'");
     }
-    // Its items carry the interstate CFOP.
-    void item(const Colunas& outras = {}) { NotaXml::item(junta({{"cfop", "6102"}}, outras)); }
+    // Its items carry the interstate CFOP and the rate from São Paulo to Minas Gerais: 4 % for
+    // imported origins, 12 % for the others.
+    void item(const Colunas& outras = {})
+    {
+        const bool importado = QStringList{"1", "2", "3", "8"}.contains(outras.value("origem").toString().trimmed());
+        const double taxa = importado ? 4 : 12;
+        const double base = outras.value("bcicms", 100).toDouble();
+        NotaXml::item(junta({{"cfop", "6102"}, {"Icms", taxa}, {"vricms", std::round(base * taxa) / 100}}, outras));
+    }
     QString dest(int n, const QString& e) { return v(QString("//det[@nItem='%1']/imposto/ICMSUFDest/%2").arg(n).arg(e)); }
 };
 

@@ -61,12 +61,9 @@ const QStringList kInicio = {"Serie.:1", "No NF.:27", "No Chave de Acesso.:" + k
 TEST_F(JanelaXml, EmissionHandsTheRequestToTheMonitor)
 {
     respostasVelhas({"-num-lot.xml", "-nfe.err", "-rec.xml"});
-    tela.txtnfnr = "123";
-    sql("update nf_dados set nfnr = '123'");
-    sql("update nf_corpo set nfnr = '123'");
     const auto r = abre(tela);
     ASSERT_TRUE(r.ok()) << r.erro.toStdString();
-    EXPECT_EQ(lista, (QStringList{"Serie.:1", "No NF.:123", "No Chave de Acesso.:" + kChave,
+    EXPECT_EQ(lista, (QStringList{"Serie.:1", "No NF.:27", "No Chave de Acesso.:" + kChave,
                                   Q("Tipo de Emissão.:1"), "Inciando Processo.....", "Ambiente.:2", "XML Gerado"}));
     EXPECT_TRUE(QFileInfo::exists(Var.PastaEnvio + kChave + "-NFE.xml"));
     // The stale answers of the key went before the request was written; others stay.
@@ -74,7 +71,7 @@ TEST_F(JanelaXml, EmissionHandsTheRequestToTheMonitor)
     EXPECT_FALSE(QFileInfo::exists(resposta("-nfe.err")));
     EXPECT_TRUE(QFileInfo::exists(resposta("-rec.xml")));
     ASSERT_EQ(entregas.size(), 1u);
-    EXPECT_EQ(entregas[0].txtNF, "000000000000123");
+    EXPECT_EQ(entregas[0].txtNF, "000000000000027");
     EXPECT_EQ(entregas[0].txtSerie, "1");
     EXPECT_EQ(entregas[0].txtchave, kChave);
     EXPECT_EQ(entregas[0].txtarqtxt, resposta("-num-lot.xml"));

@@ -1,6 +1,7 @@
 // Issuer and recipient, referenced documents, transport, instalments and payment means,
 // additional information and export.
 #include "geraxml_fixture.h"
+#include "invoice/chave_acesso.h"
 
 namespace geraxml_teste {
 
@@ -39,6 +40,10 @@ TEST_F(Partes, IssuerGroupTakesDigitsAndTheLayoutsPairs)
     // A CNAE without a municipal registration is left out (the layout pairs them); no trade
     // name, no IEST, no phone: no element. A CPF issuer writes CPF.
     sql("update empresa set cpf = '12345678909', nmfant = '', ies = '', inscmun = '', fone = '', RG = 'ISENTO'");
+    // Its key carries the CPF, zeros on the left.
+    const QString corpo = kChave.left(6) + "00012345678909" + kChave.mid(20, 23);
+    tela.txtchave = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+    sql("update nf_dados set Chave = ?", {tela.txtchave});
     geraOk("minima");
     EXPECT_EQ(filhos("//emit"), (QStringList{"CPF", "xNome", "enderEmit", "IE", "CRT"}));
     EXPECT_EQ(v("//emit/CPF"), "12345678909");
@@ -230,7 +235,8 @@ TEST_F(Partes, TransportGroup)
         SCOPED_TRACE(c.nome);
         sql("delete from nf_dados");
         cabecalho(c.cabecalho);
-        sql("update nf_corpo set cfop = ?", {c.cfop});
+        // An interstate exit at the interstate rate.
+        sql("update nf_corpo set cfop = ?, Icms = ?, vricms = ?", {c.cfop, c.cfop[0] == '6' ? 12 : 18, c.cfop[0] == '6' ? 12 : 18});
         geraOk(c.nome);
         EXPECT_EQ(filhos("//transp"), c.transp);
         EXPECT_EQ(filhos("//transp/transporta"), c.transporta);

@@ -56,7 +56,7 @@ TEST_F(Quadro, HeadIdentificationAndClosingLinesOfANormalRequest)
     EXPECT_EQ(v("//ide/natOp"), "VENDA DE MERCADORIA");
     EXPECT_EQ(v("//ide/serie"), "1");
     EXPECT_EQ(v("//ide/nNF"), "27");
-    EXPECT_EQ(v("//ide/dhEmi"), "2026-12-12T14:30:00-03:00");
+    EXPECT_EQ(v("//ide/dhEmi"), "2026-12-12T10:20:00-03:00");
     EXPECT_EQ(v("//ide/dhSaiEnt"), "2026-12-12T14:30:00-03:00");
     EXPECT_EQ(v("//ide/tpNF"), "1");
     EXPECT_EQ(v("//ide/cMunFG"), "3550308");
@@ -202,7 +202,11 @@ TEST_F(Quadro, ConversionNumberQuestion)
 
 TEST_F(Quadro, EmissionAndDepartureDateTimes)
 {
+    // The clock stands at 12/12/2026 10:20:30. The departure time of a departure that day is the
+    // time of issue up to the clock's minute; a later one leaves dhEmi at the clock and stays the
+    // departure's.
     struct Caso {
+        const char* dte;
         const char* dts;
         const char* hr;
         bool verao;
@@ -210,20 +214,24 @@ TEST_F(Quadro, EmissionAndDepartureDateTimes)
         int bipes;
     };
     const std::vector<Caso> casos = {
-        {"2026-12-12", "14:30:00", false, "2026-12-12T14:30:00-03:00", "2026-12-12T14:30:00-03:00", 0},
-        {"2026-12-12", "", false, "2026-12-12T10:20:00-03:00", "", 1},
-        {"2026-12-12", ":00", false, "2026-12-12T10:20:00-03:00", "", 1},
-        {"2026-12-13", "08:00:00", false, "2026-12-12T10:20:00-03:00", "2026-12-13T08:00:00-03:00", 0},
-        {"2026-12-12", "14:30:00", true, "2026-12-12T14:30:00-02:00", "2026-12-12T14:30:00-02:00", 0},
+        {"2026-12-12", "2026-12-12", "14:30:00", false, "2026-12-12T10:20:00-03:00", "2026-12-12T14:30:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "10:20:00", false, "2026-12-12T10:20:00-03:00", "2026-12-12T10:20:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "10:21:00", false, "2026-12-12T10:20:00-03:00", "2026-12-12T10:21:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "", false, "2026-12-12T10:20:00-03:00", "", 1},
+        {"2026-12-12", "2026-12-12", ":00", false, "2026-12-12T10:20:00-03:00", "", 1},
+        {"2026-12-12", "2026-12-13", "08:00:00", false, "2026-12-12T10:20:00-03:00", "2026-12-13T08:00:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "08:30:00", true, "2026-12-12T08:30:00-02:00", "2026-12-12T08:30:00-02:00", 0},
+        // An issue of the day before keeps the departure typed that day, whatever the hour.
+        {"2026-12-11", "2026-12-11", "23:59:59", false, "2026-12-11T23:59:59-03:00", "2026-12-11T23:59:59-03:00", 0},
         // Times older versions stored as the clerk typed them, read as the time box reads them.
-        {"2026-12-12", "8:30:00", false, "2026-12-12T08:30:00-03:00", "2026-12-12T08:30:00-03:00", 0},
-        {"2026-12-12", "1430:00", false, "2026-12-12T14:30:00-03:00", "2026-12-12T14:30:00-03:00", 0},
-        {"2026-12-12", "0:00", false, "2026-12-12T00:00:00-03:00", "2026-12-12T00:00:00-03:00", 0},
-        {"2026-12-12", "23:59:59", false, "2026-12-12T23:59:59-03:00", "2026-12-12T23:59:59-03:00", 0},
+        {"2026-12-12", "2026-12-12", "8:30:00", false, "2026-12-12T08:30:00-03:00", "2026-12-12T08:30:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "1430:00", false, "2026-12-12T10:20:00-03:00", "2026-12-12T14:30:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "0:00", false, "2026-12-12T00:00:00-03:00", "2026-12-12T00:00:00-03:00", 0},
+        {"2026-12-12", "2026-12-12", "23:59:59", false, "2026-12-12T10:20:00-03:00", "2026-12-12T23:59:59-03:00", 0},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.dts) + " " + c.hr);
-        sql("update nf_dados set dts = ?, hr = ?", {c.dts, c.hr});
+        SCOPED_TRACE(std::string(c.dte) + " " + c.dts + " " + c.hr);
+        sql("update nf_dados set dte = ?, dts = ?, hr = ?", {c.dte, c.dts, c.hr});
         Var.FusoHorario = c.verao ? "-02:00" : "-03:00";
         const int antes = dialogos.beeps();
         geraOk();
@@ -240,6 +248,9 @@ TEST_F(Quadro, EmissionAndDepartureDateTimes)
         sql("update nf_dados set dts = dte, hr = ?", {hr});
         recusado({Q("Erro! Hora de saída da nota fiscal inválida: ") + hr});
     }
+    // An issue dated after today is refused, naming the box.
+    sql("update nf_dados set dte = '2026-12-13', dts = '2026-12-13', hr = '08:00:00'");
+    recusado({Q("Erro! A data de emissão da nota fiscal (13/12/2026) é posterior à data de hoje!"), Q("Emissão")});
 }
 
 TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)

@@ -9,6 +9,10 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/evento_xml.h"
+#include "nfe/regras_pedido.h"
+#include "support/troca_xml.h"
+
+#include <functional>
 
 namespace geraxml_teste {
 
@@ -189,6 +193,140 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
     dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
     geraOk("exterior");
     EXPECT_EQ(v("//ide/indFinal"), "0");
+    confereGuardados();
+}
+
+// A normal interstate exit taxes no item above the rate between the two states (rule 693): 12 %,
+// 7 % from the South and Southeast but ES to the North, Northeast, Centre-West and ES, 4 % for
+// imported origins; a sale to order, a return by its purpose and a sale inside the state are
+// outside it. The refusal names the item, the rate, the two states and the box.
+TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
+{
+    struct Caso {
+        const char* nome;
+        Colunas destino;  // the recipient's state
+        const char* cfop;
+        const char* origem;
+        double aliquota;
+        QStringList recusa;
+    };
+    const Colunas rj{{"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}, {"tpop", "2"}};
+    const Colunas ba{{"uf", "BA"}, {"cdUF", "29"}, {"CDCIDADE", "27408"}, {"cidade", "SALVADOR"}, {"cep", "40010000"}, {"tpop", "2"}};
+    const std::vector<Caso> casos{
+        {"693 interna em outro estado", rj, "6102", "0", 18,
+         {"item 1 (produto 789100)", "18,00%", "interestadual de SP para RJ (12,00%)", "campo ICMS", "Regra 693"}},
+        {"doze para o rio", rj, "6102", "0", 12, {}},
+        {"693 doze para o nordeste", ba, "6102", "0", 12, {"12,00%", "de SP para BA (7,00%)", "Regra 693"}},
+        {"sete para o nordeste", ba, "6102", "0", 7, {}},
+        {"693 importada a sete", ba, "6102", "1", 7, {"de SP para BA (4,00%)", "Regra 693"}},
+        {"693 importada origem 8", rj, "6102", "8", 12, {"(4,00%)", "Regra 693"}},
+        {"importada a quatro", rj, "6102", "3", 4, {}},
+        {"sem similar nacional a doze", rj, "6102", "6", 12, {}},
+        {"venda a ordem", rj, "6119", "0", 18, {}},
+        {"interna", {}, "5102", "0", 18, {}},
+    };
+    insere("cfops", {{"cfop", "6119"}, {"natop", "VENDA A ORDEM"}, {"estado", "1 - Sim"}, {"tipo", "0 - Saída"}});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho(c.destino);
+        item({{"cfop", c.cfop}, {"origem", c.origem}, {"Icms", c.aliquota}, {"vricms", c.aliquota}});
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+        EXPECT_EQ(v("//det/imposto/ICMS/ICMS00/pICMS"), QString::number(c.aliquota, 'f', 2));
+    }
+    confereGuardados();
+}
+
+// The access key names the NF-e it keys (rule 502): state, year and month of issue, issuer's
+// CNPJ, model, series, number, emission type, numeric code and check digit; the first that
+// disagrees is named with both values. An NF-e first written in contingency keeps its key and is
+// sent later, in the normal mode, as the contingency it was (tpEmis 2, the moment it began).
+TEST_F(RegrasAutoridade, ChaveDeAcessoConfereComAIdentificacao)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos{
+        {"ano e mes", [this] { sql("update nf_dados set dte = '2026-11-30', dts = '2026-11-30'"); },
+         {"não confere com a própria nota", "o ano e mês da emissão é 2612 na chave e 2611 na nota", "Regra 502"}},
+        {"cnpj do emitente", [this] { sql("update empresa set cpf = '11222333000181'"); },
+         {"o CNPJ do emitente é 12345678000195 na chave e 11222333000181 na nota", "Regra 502"}},
+        {"estado", [this] { sql("update empresa set cdUF = '33'"); },
+         {"o estado (cUF) é 35 na chave e 33 na nota", "Regra 502"}},
+        {"numero", [this] { sql("update nf_dados set nfnr = '28'"); sql("update nf_corpo set nfnr = '28'"); },
+         {"o número é 000000027 na chave e 000000028 na nota", "Regra 502"}},
+        {"tipo de emissao",
+         [this] {
+             tela.txtchave = saida::ChaveComTipoEmissao(kChave, "9");
+             sql("update nf_dados set Chave = ?", {tela.txtchave});
+         },
+         {"o tipo de emissão (tpEmis) é 9 na chave e 1 na nota", "Regra 502"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        sql("update empresa set cpf = '12345678000195', cdUF = '35', CDcid = '50308', uf = 'SP'");
+        cabecalho();
+        item();
+        tela.txtchave = kChave;
+        c.prepara();
+        recusado(c.recusa);
+    }
+    sql("update empresa set cpf = '12345678000195', cdUF = '35', CDcid = '50308', uf = 'SP'");
+
+    // The parts the writer takes from the key itself, spoiled after it: each named.
+    limpa();
+    cabecalho();
+    item();
+    tela.txtchave = kChave;
+    geraOk("chave certa");
+    const QByteArray certo = xml.toUtf8();
+    EXPECT_TRUE(nfe::RecusaRegras(certo).isEmpty());
+    const struct {
+        const char* tag;
+        const char* valor;
+        const char* parte;
+    } trocas[] = {{"cNF", "12202613", "o código numérico (cNF) é 12202612 na chave e 12202613"},
+                  {"cDV", "5", "o dígito verificador (cDV) é 4 na chave e 5"},
+                  {"mod", "65", "o modelo é 55 na chave e 65"},
+                  {"serie", "2", "a série é 001 na chave e 002"}};
+    for (const auto& t : trocas) {
+        SCOPED_TRACE(t.tag);
+        const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "ide", t.tag, t.valor));
+        EXPECT_TRUE(recusa.contains(QString::fromUtf8(t.parte))) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains("Regra 502")) << recusa.toStdString();
+    }
+
+    // First written in contingency, then sent in the normal mode: the key and the contingency
+    // kept, with the moment it began as the request validated then says.
+    const QString contingencia = saida::ChaveComTipoEmissao(kChave, "2");
+    const QString validado = Var.PastaValidar + "Validado/";
+    QDir().mkpath(validado);
+    QFile f(validado + contingencia + "-NFE.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<NFe><infNFe><ide><dhCont>2026-12-12T09:05:00-03:00</dhCont></ide></infNFe></NFe>");
+    f.close();
+    limpa();
+    cabecalho({{"Chave", contingencia}});
+    item();
+    tela.txtchave = contingencia;
+    Var.ModoEmissao = "1";
+    geraOk("contingencia enviada no modo normal");
+    EXPECT_EQ(QFileInfo(resultado.caminho).fileName(), contingencia + "-NFE.xml");
+    EXPECT_EQ(v("//ide/tpEmis"), "2");
+    EXPECT_EQ(v("//ide/dhCont"), "2026-12-12T09:05:00-03:00");
+    EXPECT_FALSE(v("//ide/xJust").isEmpty());
+    EXPECT_EQ(doc.SelectSingleNode("//infNFe").attribute("Id"), "NFe" + contingencia);
+    // Without the validated request the contingency begins when it is written.
+    QFile::remove(validado + contingencia + "-NFE.xml");
+    geraOk("contingencia sem o validado");
+    EXPECT_EQ(v("//ide/dhCont"), "2026-12-12T10:20:00-03:00");
     confereGuardados();
 }
 

@@ -45,7 +45,7 @@ TEST_F(Textos, EveryTextOfASaleIsCutToItsElement)
                {"CDCIDADE", "06200"}, {"tpop", "2"}, {"nmtra", l}, {"cpftra", "11222333000181"},
                {"ruatra", l}, {"cidadetra", l}, {"especie", l}, {"marca", l}, {"numero", l},
                {"placa", l}, {"ufplaca", "SP"}, {"qtdev", "1"}});
-    item({{"cfop", "6102"}, {"cdbarra", Longo(80)}, {"dspro", l}, {"un", l}, {"xNPed", l}, {"xnitped", "1"},
+    item({{"cfop", "6102"}, {"Icms", 12}, {"vricms", 12}, {"cdbarra", Longo(80)}, {"dspro", l}, {"un", l}, {"xNPed", l}, {"xnitped", "1"},
           {"infocompl", Longo(900)}, {"cdanp", "210203001"}, {"ufanp", "MG"}});
     insere("produtos", {{"cdbarra", Longo(80)}, {"cdanp", "210203001"}, {"descanp", l}});
     servico({{"NrItemNF", 2}, {"cfop", "6933"}, {"cdbarra", Longo(80)}, {"dspro", l}, {"un", l},

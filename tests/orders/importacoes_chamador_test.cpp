@@ -217,8 +217,9 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
     EXPECT_DOUBLE_EQ(d->Scalar("select sum(VRFRETE) from nf_corpo").toDouble(), 10);
     EXPECT_EQ(d->Scalar("select group_concat(VRFRETE, '/') from (select * from nf_corpo order by NrItemNF)").toString(), "3.34/3.33/3.33");
     EXPECT_DOUBLE_EQ(inst.item("VRDESC", "7891"), 2);
-    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7891"), 90);
-    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 16.2);
+    // The base is the value after the item's discount, less the 10 % reduction: (100 - 2) x 0.9.
+    EXPECT_DOUBLE_EQ(inst.item("bcicms", "7891"), 88.2);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 15.88);
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 88);
     // CST 00 carries no ST: the margin does not give one.
     EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 0);
