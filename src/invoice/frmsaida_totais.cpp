@@ -547,6 +547,14 @@ void frmsaida::Command18_Click()
                dlg::vbCritical, kATENCAO);
         return;
     }
+    // A discount beyond the goods it is shared over leaves the note's total below zero.
+    if (valor > vb::RoundHalfUp(base, 2)) {
+        MsgBox(QStringLiteral("O Desconto (%1) é maior que o valor dos produtos de venda (%2)! Informe um "
+                              "desconto até o valor dos produtos.")
+                   .arg(Moeda(valor), Moeda(base)),
+               dlg::vbExclamation, kATENCAO);
+        return;
+    }
     try {
         db::Transaction tr(saida::BancoDados());
         size_t i = 0;

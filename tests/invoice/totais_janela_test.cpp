@@ -421,15 +421,19 @@ TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)
         {"1", "7.5.0", {}, valor},
         {"2", "1e300", {}, percentual},
         {"2", "1000000000000", {}, percentual},  // a discount no amount holds
+        {"1", "3000", {1000, 1000, 1000}},              // the whole of the products
+        {"1", "3000,01", {}, "O Desconto (R$ 3.000,01) é maior que o valor dos produtos de venda (R$ 3.000,00)"},
+        {"2", "100,01", {}, "O Desconto (R$ 3.000,30)"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + c.digitado);
         const std::vector<double> antes = Coluna(inst, "VRDESC");
         dialogs.queueInput(QString::fromLatin1(c.tipo)).queueInput(QString::fromLatin1(c.digitado));
-        if (QString::fromLatin1(c.digitado) == QStringLiteral("1000000000000"))
+        if (QString::fromLatin1(c.digitado) == QStringLiteral("1000000000000") ||
+            QString::fromLatin1(c.digitado) == QStringLiteral("100,01"))
             dialogs.expectMsg(QStringLiteral("PERCENTUAL DE DESCONTO ACIMA DE 10"), dlg::vbYes);
         if (*c.recusa)
-            dialogs.expectMsg(QString::fromLatin1(c.recusa));
+            dialogs.expectMsg(QString::fromUtf8(c.recusa));
         w.Command18_Click();
         EXPECT_EQ(Coluna(inst, "VRDESC"), c.gravado.empty() ? antes : c.gravado);
     }
