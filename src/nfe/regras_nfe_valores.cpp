@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
+
 namespace nfe {
 
 // Named, not anonymous: the folder is built as one unit with the other tables.
@@ -251,6 +253,85 @@ QString RecusaCfop(const xml::Node& r, int regra)
     return {};
 }
 
+// A total of ICMSTot against the sum of the items that make it: the item's values are found by
+// walking the groups the layout places them in ("*": any one child, as ICMS00, PISAliq...).
+struct TotalNfe {
+    int regra;
+    const char* total;   // the element of ICMSTot
+    const char* caminho; // from the det element, each step a child's name or "*"
+    bool soIcms;         // only the items subject to ICMS (an ISSQN item sums into ISSQNtot)
+    const char* nome;    // the total in the clerk's words
+};
+const TotalNfe kTotais[] = {
+    {564, "vProd", "prod/vProd", true, "dos produtos"},
+    {531, "vBC", "imposto/ICMS/*/vBC", false, "da base de cálculo do ICMS"},
+    {532, "vICMS", "imposto/ICMS/*/vICMS", false, "do ICMS"},
+    {533, "vBCST", "imposto/ICMS/*/vBCST", false, "da base de cálculo do ICMS ST"},
+    {534, "vST", "imposto/ICMS/*/vICMSST", false, "do ICMS ST"},
+    {861, "vFCP", "imposto/ICMS/*/vFCP", false, "do FCP"},
+    {862, "vFCPST", "imposto/ICMS/*/vFCPST", false, "do FCP ST"},
+    {859, "vFCPSTRet", "imposto/ICMS/*/vFCPSTRet", false, "do FCP ST retido anteriormente"},
+    {795, "vICMSDeson", "imposto/ICMS/*/vICMSDeson", false, "do ICMS desonerado"},
+    {535, "vFrete", "prod/vFrete", false, "do frete"},
+    {536, "vSeg", "prod/vSeg", false, "do seguro"},
+    {537, "vDesc", "prod/vDesc", false, "do desconto"},
+    {604, "vOutro", "prod/vOutro", false, "das outras despesas"},
+    {538, "vIPI", "imposto/IPI/IPITrib/vIPI", false, "do IPI"},
+    {863, "vIPIDevol", "impostoDevol/IPI/vIPIDevol", false, "do IPI devolvido"},
+    {601, "vII", "imposto/II/vII", false, "do imposto de importação"},
+    {602, "vPIS", "imposto/PIS/*/vPIS", true, "do PIS"},
+    {603, "vCOFINS", "imposto/COFINS/*/vCOFINS", true, "da COFINS"},
+    {685, "vTotTrib", "imposto/vTotTrib", false, "do valor aproximado dos tributos"},
+};
+
+qint64 Centavos(const QString& valor)
+{
+    return std::llround(valor.toDouble() * 100);
+}
+
+// The sum, in cents, of the values at the path below the item.
+qint64 SomaNoItem(const xml::Node& det, const QStringList& passos)
+{
+    std::vector<xml::Node> nos{det};
+    for (const QString& passo : passos) {
+        std::vector<xml::Node> proximos;
+        for (const xml::Node& n : nos)
+            for (const xml::Node& f : passo == QLatin1String("*") ? n.children() : n.children(passo))
+                proximos.push_back(f);
+        nos = std::move(proximos);
+    }
+    qint64 soma = 0;
+    for (const xml::Node& n : nos)
+        soma += Centavos(n.text());
+    return soma;
+}
+
+QString RecusaTotal(const xml::Node& r, const TotalNfe& t)
+{
+    const xml::Node tot = r.child(QStringLiteral("infNFe")).child(QStringLiteral("total")).child(QStringLiteral("ICMSTot"));
+    const xml::Node no = tot.child(QString::fromLatin1(t.total));
+    if (no.isNull())
+        return {};
+    const QStringList passos = QString::fromLatin1(t.caminho).split(u'/');
+    const bool indTot = QLatin1String(t.total) == QLatin1String("vProd");
+    qint64 soma = 0;
+    for (const xml::Node& det : Itens(r)) {
+        const xml::Node imposto = det.child(QStringLiteral("imposto"));
+        if (t.soIcms && imposto.child(QStringLiteral("ICMS")).isNull())
+            continue;
+        if (indTot && det.child(QStringLiteral("prod")).child(QStringLiteral("indTot")).text().trimmed() != QLatin1String("1"))
+            continue;
+        soma += SomaNoItem(det, passos);
+    }
+    const qint64 total = Centavos(no.text());
+    if (total == soma)
+        return {};
+    return QStringLiteral("Erro! O total %1 da nota (%2) difere da soma dos itens (%3)! Salve a nota novamente (F3) "
+                          "para refazer os totais e tente de novo.")
+        .arg(QString::fromUtf8(t.nome), QString::number(double(total) / 100, 'f', 2),
+             QString::number(double(soma) / 100, 'f', 2));
+}
+
 }  // namespace regras_nfe_valores
 
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
@@ -337,6 +418,62 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                                                 "aba Destinatário tem %1! Informe o código do país do destinatário e "
                                                 "salve a nota novamente.")
                               .arg(pais.isEmpty() ? QStringLiteral("vazio") : pais);
+                      }});
+
+    // Each total against the sum of the items that make it.
+    for (const TotalNfe& t : kTotais)
+        regras.push_back({t.regra, nfe, [&t](const xml::Node& r) { return RecusaTotal(r, t); }});
+
+    // The events (voiding, letter of correction): the identifier, the author and the date, held
+    // against the key of the NF-e they name (the schema keeps the sequence within 1 to 20).
+    const QString evento = QStringLiteral("envEvento");
+    auto info = [](const xml::Node& r) { return r.child(QStringLiteral("evento")).child(QStringLiteral("infEvento")); };
+    regras.push_back({572, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QString seq = e.child(QStringLiteral("nSeqEvento")).text().trimmed();
+                          const QString id = QStringLiteral("ID") + e.child(QStringLiteral("tpEvento")).text().trimmed() +
+                                             e.child(QStringLiteral("chNFe")).text().trimmed() + seq.rightJustified(2, u'0');
+                          if (e.isNull() || seq.isEmpty() || e.attribute(QStringLiteral("Id")) == id)
+                              return {};
+                          return QStringLiteral("Erro! O identificador do evento (%1) não é o tipo, a chave e a sequência "
+                                                "%2 que ele traz (%3)! Registre o evento novamente.")
+                              .arg(e.attribute(QStringLiteral("Id")), seq, id);
+                      }});
+    regras.push_back({574, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QString chave = e.child(QStringLiteral("chNFe")).text().trimmed();
+                          const QString cnpj = e.child(QStringLiteral("CNPJ")).text().trimmed();
+                          const QString cpf = e.child(QStringLiteral("CPF")).text().trimmed();
+                          if (chave.size() != 44 || (cnpj.isEmpty() && cpf.isEmpty()))
+                              return {};
+                          const QString daChave = chave.mid(6, 14);
+                          if (cnpj.isEmpty() ? daChave == QStringLiteral("000") + cpf : daChave == cnpj)
+                              return {};
+                          return QStringLiteral("Erro! A NF-e da chave %1 é de outro emitente (%2), não da empresa (%3): "
+                                                "só o emitente registra este evento. Confira o campo Chave de Acesso e o "
+                                                "CPF/CNPJ do cadastro da empresa e tente novamente.")
+                              .arg(chave, daChave, cnpj.isEmpty() ? cpf : cnpj);
+                      }});
+    regras.push_back({578, evento, [info](const xml::Node& r) -> QString {
+                          const QDate data = QDate::fromString(info(r).child(QStringLiteral("dhEvento")).text().trimmed().left(10), Qt::ISODate);
+                          const QDate hoje = clk::Now().date();
+                          if (!data.isValid() || data <= hoje)
+                              return {};
+                          return QStringLiteral("Erro! A data do evento (%1) é posterior a hoje (%2)! Confira a data "
+                                                "do computador e tente novamente.")
+                              .arg(Br(data), Br(hoje));
+                      }});
+    regras.push_back({577, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QDate data = QDate::fromString(e.child(QStringLiteral("dhEvento")).text().trimmed().left(10), Qt::ISODate);
+                          const QString chave = e.child(QStringLiteral("chNFe")).text().trimmed();
+                          const QDate mes(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+                          if (!data.isValid() || chave.size() != 44 || !mes.isValid() || data >= mes)
+                              return {};
+                          return QStringLiteral("Erro! A data do evento (%1) é anterior à emissão da NF-e (%2, pela "
+                                                "chave de acesso)! Confira o campo Chave de Acesso e a data do "
+                                                "computador e tente novamente.")
+                              .arg(Br(data), mes.toString(QStringLiteral("MM/yyyy")));
                       }});
 
     // The number voiding: the company's CNPJ, the year and the range.

@@ -12,6 +12,8 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
 
+#include <map>
+
 namespace geraxml_teste {
 
 namespace {
@@ -199,16 +201,17 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
 // query); the event's author by the check digits of the CNPJ (rule 489), whatever wrote them.
 TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
 {
-    auto evento = [](const QString& tp, const QString& chave, const QString& cnpj) {
+    auto evento = [](const QString& tp, const QString& chave, const QString& cnpj, const QString& dh = "2026-12-14T10:00:00-03:00",
+                     const QString& seq = "1", const QString& sufixo = "01") {
         nfe::EventoNfe e;
         e.tpEvento = tp;
         e.chave = chave;
-        e.sufixoId = "01";
-        e.nSeqEvento = "1";
+        e.sufixoId = sufixo;
+        e.nSeqEvento = seq;
         e.cOrgao = "35";
         e.tpAmb = "2";
         e.cnpj = cnpj;
-        e.dhEvento = "2026-12-14T10:00:00-03:00";
+        e.dhEvento = dh;
         if (tp == "110111") {
             e.descEvento = "Cancelamento";
             e.detalhe = {nfe::Elemento("nProt", "135260000000001"),
@@ -247,6 +250,12 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         {"consulta nfce", (nfe::consulta::LinhasPedido(Chave("65"), "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"236 consulta", (nfe::consulta::LinhasPedido(ComDigitoErrado(nfe), "2").join("\r\n") + "\r\n").toUtf8(), {"da consulta", "Regra 236"}},
         {"618 consulta de mdfe", (nfe::consulta::LinhasPedido(Chave("58"), "2").join("\r\n") + "\r\n").toUtf8(), {"modelo 58", "Regra 618"}},
+        {"carta 20, a ultima aceita", evento("110110", nfe, cnpj, "2026-12-14T10:00:00-03:00", "20", "20"), {}},
+        {"572 identificador de outra sequencia", evento("110111", nfe, cnpj, "2026-12-14T10:00:00-03:00", "1", "02"), {"identificador do evento", "Regra 572"}},
+        {"574 nota de outro emitente", evento("110111", nfe, "11222333000181"), {"outro emitente (12345678000195)", "(11222333000181)", "Chave de Acesso", "Regra 574"}},
+        {"578 evento no futuro", evento("110110", nfe, cnpj, "2099-01-01T10:00:00-03:00"), {"data do evento (01/01/2099)", "Regra 578"}},
+        {"577 evento antes do mes da nota", evento("110111", nfe, cnpj, "2026-11-30T23:59:00-03:00"), {"data do evento (30/11/2026)", "12/2026", "Regra 577"}},
+        {"evento no primeiro dia do mes da nota", evento("110111", nfe, cnpj, "2026-12-01T00:00:00-03:00"), {}},
         {"inutilizacao", inutilizacao(cnpj), {}},
         {"489 inutilizacao digito errado", inutilizacao("12345678000159"), {"CNPJ da empresa no pedido de inutilização", "(12345678000159)", "cadastro da empresa", "Regra 489"}},
         {"489 inutilizacao zeros", inutilizacao("00000000000000"), {"pedido de inutilização", "Regra 489"}},
@@ -340,9 +349,9 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
 {
     const QString ok = "11222333000181", errado = "11222333000180", cpf = "52998224725", cpfErrado = "52998224752";
-    auto nota = [](const QString& corpo) {
+    auto nota = [](const QString& corpo, const QString& cMunFG = "3550308") {
         return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide><cUF>35</cUF>"
-                "<tpNF>1</tpNF><finNFe>1</finNFe><cMunFG>3550308</cMunFG></ide>" + corpo + "</infNFe></NFe>").toUtf8();
+                "<tpNF>1</tpNF><finNFe>1</finNFe><cMunFG>" + cMunFG + "</cMunFG></ide>" + corpo + "</infNFe></NFe>").toUtf8();
     };
     auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
     auto det = [&doc](const QString& prod) { return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + prod + "</prod></det>"; };
@@ -356,6 +365,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         const char* nome;
         QString corpo;
         QStringList recusa;  // empty: kept
+        QString cMunFG = "3550308";
     };
     const std::vector<Caso> casos{
         {"todas as partes certas",
@@ -389,15 +399,70 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         {"510 exterior com pais Brasil", dest("EX", "9999999", "1058"), {"exterior (UF EX)", "Cód. País", "Regra 510"}},
         {"menor codigo de municipio", dest("RO", "1100015", "1058"), {}},
         {"maior codigo de municipio", dest("DF", "5300108", "1058"), {}},
+        {"270 local da operacao inexistente", "", {"3599999 do local da operação", "IBGE", "cadastro da empresa", "Regra 270"}, "3599999"},
+        {"271 local da operacao em outro estado", "", {"3304557 do local da operação", "outro estado (RJ)", "UF SP", "Regra 271"}, "3304557"},
+        {"272 emitente inexistente", "<emit><enderEmit>" + doc("cMun", "3500000") + doc("UF", "SP") + "</enderEmit></emit>",
+         {"3500000 do emitente", "cadastro da empresa", "Regra 272"}},
+        {"273 emitente em outro estado", "<emit><enderEmit>" + doc("cMun", "4106902") + doc("UF", "SP") + "</enderEmit></emit>",
+         {"4106902 do emitente", "outro estado (PR)", "Regra 273"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(nota(c.corpo));
+        const QString recusa = nfe::RecusaRegras(nota(c.corpo, c.cMunFG));
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;
         }
         for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+}
+
+
+// Each total of ICMSTot is the sum of the items that make it: the right request goes, and each
+// total one cent off is refused naming it. Of two items, one is a service (ISSQN): its value and
+// its PIS and COFINS stay out of the products' totals.
+TEST_F(RegrasAutoridade, TotalDiferenteDaSomaDosItensERecusado)
+{
+    auto el = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    const QString produto =
+        "<det nItem=\"1\"><prod>" + el("cProd", "789100") + el("vProd", "1000.01") + el("vFrete", "10.00") +
+        el("vSeg", "1.00") + el("vDesc", "0.01") + el("vOutro", "2.50") + el("indTot", "1") + "</prod><imposto>" +
+        el("vTotTrib", "31.45") + "<ICMS><ICMS10>" + el("vBC", "1000.01") + el("vICMS", "180.00") + el("vFCP", "10.00") +
+        el("vBCST", "1500.00") + el("vICMSST", "90.00") + el("vFCPST", "5.00") + "</ICMS10></ICMS><IPI><IPITrib>" +
+        el("vIPI", "100.00") + "</IPITrib></IPI><II>" + el("vII", "7.00") + "</II><PIS><PISAliq>" + el("vPIS", "16.50") +
+        "</PISAliq></PIS><COFINS><COFINSAliq>" + el("vCOFINS", "76.00") + "</COFINSAliq></COFINS></imposto></det>";
+    const QString servico = "<det nItem=\"2\"><prod>" + el("cProd", "SRV1") + el("vProd", "150.00") + el("indTot", "1") +
+                            "</prod><imposto><ISSQN>" + el("vISSQN", "7.50") + "</ISSQN><PIS><PISAliq>" +
+                            el("vPIS", "2.48") + "</PISAliq></PIS></imposto></det>";
+    const std::vector<std::pair<const char*, const char*>> totais{
+        {"vBC", "1000.01"}, {"vICMS", "180.00"}, {"vICMSDeson", "0.00"}, {"vFCP", "10.00"}, {"vBCST", "1500.00"},
+        {"vST", "90.00"}, {"vFCPST", "5.00"}, {"vFCPSTRet", "0.00"}, {"vProd", "1000.01"}, {"vFrete", "10.00"},
+        {"vSeg", "1.00"}, {"vDesc", "0.01"}, {"vII", "7.00"}, {"vIPI", "100.00"}, {"vIPIDevol", "0.00"},
+        {"vPIS", "16.50"}, {"vCOFINS", "76.00"}, {"vOutro", "2.50"}, {"vTotTrib", "31.45"}};
+    const std::map<QString, QStringList> recusas{
+        {"vBC", {"base de cálculo do ICMS", "Regra 531"}}, {"vICMS", {"total do ICMS", "Regra 532"}},
+        {"vICMSDeson", {"ICMS desonerado", "Regra 795"}}, {"vFCP", {"total do FCP", "Regra 861"}},
+        {"vBCST", {"ICMS ST", "Regra 533"}}, {"vST", {"Regra 534"}}, {"vFCPST", {"FCP ST", "Regra 862"}},
+        {"vFCPSTRet", {"retido anteriormente", "Regra 859"}}, {"vProd", {"total dos produtos", "(1000.02)", "(1000.01)", "Regra 564"}},
+        {"vFrete", {"frete", "Regra 535"}}, {"vSeg", {"seguro", "Regra 536"}}, {"vDesc", {"desconto", "Regra 537"}},
+        {"vII", {"importação", "Regra 601"}}, {"vIPI", {"total do IPI", "Regra 538"}}, {"vIPIDevol", {"IPI devolvido", "Regra 863"}},
+        {"vPIS", {"total do PIS", "Regra 602"}}, {"vCOFINS", {"COFINS", "Regra 603"}}, {"vOutro", {"outras despesas", "Regra 604"}},
+        {"vTotTrib", {"tributos", "Regra 685"}}};
+    auto pedido = [&](const QString& errado) {
+        QString t;
+        for (const auto& [tag, valor] : totais) {
+            const QString nome = QString::fromLatin1(tag);
+            t += el(nome, nome == errado ? QString::number(QString::fromLatin1(valor).toDouble() + 0.01, 'f', 2) : QString::fromLatin1(valor));
+        }
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\">" + produto + servico +
+                "<total><ICMSTot>" + t + "</ICMSTot></total></infNFe></NFe>").toUtf8();
+    };
+    EXPECT_EQ(nfe::RecusaRegras(pedido({})), QString());
+    for (const auto& [tag, textos] : recusas) {
+        SCOPED_TRACE(tag.toStdString());
+        const QString recusa = nfe::RecusaRegras(pedido(tag));
+        for (const QString& t : textos)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
     }
 }
