@@ -16,7 +16,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace nfe {
 
@@ -96,16 +98,22 @@ bool PrefixoGs1Emitido(const QString& gtin)
     return false;
 }
 
-QString RecusaPrefixo(const xml::Node& r, const QString& tag, const QString& qual)
+// The GTIN of each item and of its taxable unit (rules 882 and 884), in one pass over the items.
+QString RecusaPrefixos(const xml::Node& r)
 {
     for (const xml::Node& det : Itens(r)) {
-        const QString gtin = det.child(QStringLiteral("prod")).child(tag).text().trimmed();
-        if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
-            continue;
-        return QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a nenhuma "
-                              "empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") e salve a nota "
-                              "novamente.")
-            .arg(gtin, qual, NomeItem(det), (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3));
+        const xml::Node prod = det.child(QStringLiteral("prod"));
+        for (const auto& [tag, qual, regra] : {std::tuple{"cEAN", "do", 882}, std::tuple{"cEANTrib", "da unidade tributável do", 884}}) {
+            const QString gtin = prod.child(QString::fromLatin1(tag)).text().trimmed();
+            if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
+                continue;
+            return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
+                                           "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
+                                           "e salve a nota novamente.")
+                                .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
+                                     (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
+                            regra);
+        }
     }
     return {};
 }
@@ -224,112 +232,134 @@ QString RecusaNcm(const xml::Node& r)
     return {};
 }
 
-// Each item's CFOP against the note: direction (tpNF) and purpose (finNFe).
-QString RecusaCfop(const xml::Node& r, int regra)
+// Each item's CFOP against the note: direction (tpNF, rules 518 and 519) and purpose (finNFe,
+// rules 327 and 328), in one pass over the items.
+QString RecusaCfops(const xml::Node& r)
 {
     const QString tpNF = Valor(r, QStringLiteral("infNFe/ide/tpNF"));
     const QString finNFe = Valor(r, QStringLiteral("infNFe/ide/finNFe"));
+    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
     for (const xml::Node& det : Itens(r)) {
         const QString cfop = det.child(QStringLiteral("prod")).child(QStringLiteral("CFOP")).text().trimmed();
         const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
         const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
         const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
-        const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
-        if (regra == 518 && tpNF == QLatin1String("1") && entrada)
-            return QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde);
-        if (regra == 519 && tpNF == QLatin1String("0") && saida)
-            return QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde);
-        if (regra == 327 && finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
-            return QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
-                                  "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e salve "
-                                  "a nota novamente.")
-                .arg(cfop, NomeItem(det));
-        if (regra == 328 && (finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
-            return QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de devolução! "
-                                  "Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na aba NF "
-                                  "Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
-                .arg(cfop, NomeItem(det));
+        if (tpNF == QLatin1String("1") && entrada)
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
+        if (tpNF == QLatin1String("0") && saida)
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
+        if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+            return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
+                                           "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
+                                           "salve a nota novamente.")
+                                .arg(cfop, NomeItem(det)),
+                            327);
+        if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
+                                           "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
+                                           "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
+                                .arg(cfop, NomeItem(det)),
+                            328);
     }
     return {};
 }
 
-// A total of ICMSTot against the sum of the items that make it: the item's values are found by
-// walking the groups the layout places them in ("*": any one child, as ICMS00, PISAliq...).
+// A total of ICMSTot against the sum of the items that make it, each item's value in the group
+// of the item the layout places it in.
+enum class Grupo { Prod, Icms, Pis, Cofins, IpiTrib, Ii, Imposto, IpiDevol, Quantos };
 struct TotalNfe {
     int regra;
-    const char* total;   // the element of ICMSTot
-    const char* caminho; // from the det element, each step a child's name or "*"
-    bool soIcms;         // only the items subject to ICMS (an ISSQN item sums into ISSQNtot)
-    const char* nome;    // the total in the clerk's words
+    const char* total;     // the element of ICMSTot
+    Grupo grupo;           // the item's group holding the value
+    const char* elemento;  // the value's element in that group
+    bool soIcms;           // only the items subject to ICMS (an ISSQN item sums into ISSQNtot)
+    const char* nome;      // the total in the clerk's words
 };
 const TotalNfe kTotais[] = {
-    {564, "vProd", "prod/vProd", true, "dos produtos"},
-    {531, "vBC", "imposto/ICMS/*/vBC", false, "da base de cálculo do ICMS"},
-    {532, "vICMS", "imposto/ICMS/*/vICMS", false, "do ICMS"},
-    {533, "vBCST", "imposto/ICMS/*/vBCST", false, "da base de cálculo do ICMS ST"},
-    {534, "vST", "imposto/ICMS/*/vICMSST", false, "do ICMS ST"},
-    {861, "vFCP", "imposto/ICMS/*/vFCP", false, "do FCP"},
-    {862, "vFCPST", "imposto/ICMS/*/vFCPST", false, "do FCP ST"},
-    {859, "vFCPSTRet", "imposto/ICMS/*/vFCPSTRet", false, "do FCP ST retido anteriormente"},
-    {795, "vICMSDeson", "imposto/ICMS/*/vICMSDeson", false, "do ICMS desonerado"},
-    {535, "vFrete", "prod/vFrete", false, "do frete"},
-    {536, "vSeg", "prod/vSeg", false, "do seguro"},
-    {537, "vDesc", "prod/vDesc", false, "do desconto"},
-    {604, "vOutro", "prod/vOutro", false, "das outras despesas"},
-    {538, "vIPI", "imposto/IPI/IPITrib/vIPI", false, "do IPI"},
-    {863, "vIPIDevol", "impostoDevol/IPI/vIPIDevol", false, "do IPI devolvido"},
-    {601, "vII", "imposto/II/vII", false, "do imposto de importação"},
-    {602, "vPIS", "imposto/PIS/*/vPIS", true, "do PIS"},
-    {603, "vCOFINS", "imposto/COFINS/*/vCOFINS", true, "da COFINS"},
-    {685, "vTotTrib", "imposto/vTotTrib", false, "do valor aproximado dos tributos"},
+    {564, "vProd", Grupo::Prod, "vProd", true, "dos produtos"},
+    {531, "vBC", Grupo::Icms, "vBC", false, "da base de cálculo do ICMS"},
+    {532, "vICMS", Grupo::Icms, "vICMS", false, "do ICMS"},
+    {533, "vBCST", Grupo::Icms, "vBCST", false, "da base de cálculo do ICMS ST"},
+    {534, "vST", Grupo::Icms, "vICMSST", false, "do ICMS ST"},
+    {861, "vFCP", Grupo::Icms, "vFCP", false, "do FCP"},
+    {862, "vFCPST", Grupo::Icms, "vFCPST", false, "do FCP ST"},
+    {859, "vFCPSTRet", Grupo::Icms, "vFCPSTRet", false, "do FCP ST retido anteriormente"},
+    {795, "vICMSDeson", Grupo::Icms, "vICMSDeson", false, "do ICMS desonerado"},
+    {535, "vFrete", Grupo::Prod, "vFrete", false, "do frete"},
+    {536, "vSeg", Grupo::Prod, "vSeg", false, "do seguro"},
+    {537, "vDesc", Grupo::Prod, "vDesc", false, "do desconto"},
+    {604, "vOutro", Grupo::Prod, "vOutro", false, "das outras despesas"},
+    {538, "vIPI", Grupo::IpiTrib, "vIPI", false, "do IPI"},
+    {863, "vIPIDevol", Grupo::IpiDevol, "vIPIDevol", false, "do IPI devolvido"},
+    {601, "vII", Grupo::Ii, "vII", false, "do imposto de importação"},
+    {602, "vPIS", Grupo::Pis, "vPIS", true, "do PIS"},
+    {603, "vCOFINS", Grupo::Cofins, "vCOFINS", true, "da COFINS"},
+    {685, "vTotTrib", Grupo::Imposto, "vTotTrib", false, "do valor aproximado dos tributos"},
 };
+constexpr std::size_t kQuantosTotais = std::size(kTotais);
 
 qint64 Centavos(const QString& valor)
 {
     return std::llround(valor.toDouble() * 100);
 }
 
-// The sum, in cents, of the values at the path below the item.
-qint64 SomaNoItem(const xml::Node& det, const QStringList& passos)
-{
-    std::vector<xml::Node> nos{det};
-    for (const QString& passo : passos) {
-        std::vector<xml::Node> proximos;
-        for (const xml::Node& n : nos)
-            for (const xml::Node& f : passo == QLatin1String("*") ? n.children() : n.children(passo))
-                proximos.push_back(f);
-        nos = std::move(proximos);
-    }
-    qint64 soma = 0;
-    for (const xml::Node& n : nos)
-        soma += Centavos(n.text());
-    return soma;
-}
-
-QString RecusaTotal(const xml::Node& r, const TotalNfe& t)
+// Every total against its items in one pass over the items (990 of them at most), looking up
+// in each item only the elements the totals read: the first total that differs, with its rule.
+QString RecusaTotais(const xml::Node& r)
 {
     const xml::Node tot = r.child(QStringLiteral("infNFe")).child(QStringLiteral("total")).child(QStringLiteral("ICMSTot"));
-    const xml::Node no = tot.child(QString::fromLatin1(t.total));
-    if (no.isNull())
+    if (tot.isNull())
         return {};
-    const QStringList passos = QString::fromLatin1(t.caminho).split(u'/');
-    const bool indTot = QLatin1String(t.total) == QLatin1String("vProd");
-    qint64 soma = 0;
+    static const auto nomes = [] {
+        std::vector<QString> n;
+        for (const TotalNfe& t : kTotais)
+            n.push_back(QString::fromLatin1(t.elemento));
+        return n;
+    }();
+    const QString prodTag = QStringLiteral("prod"), impostoTag = QStringLiteral("imposto"), icmsTag = QStringLiteral("ICMS"),
+                  indTotTag = QStringLiteral("indTot"), pisTag = QStringLiteral("PIS"), cofinsTag = QStringLiteral("COFINS"),
+                  ipiTag = QStringLiteral("IPI"), ipiTribTag = QStringLiteral("IPITrib"), iiTag = QStringLiteral("II"),
+                  devolTag = QStringLiteral("impostoDevol");
+    // An item's ICMS, PIS and COFINS each sit in one group of its own name (ICMS00, PISAliq...).
+    auto unico = [](const xml::Node& pai) {
+        const std::vector<xml::Node> f = pai.isNull() ? std::vector<xml::Node>{} : pai.children();
+        return f.empty() ? xml::Node() : f.front();
+    };
+    std::array<qint64, kQuantosTotais> somas{};
     for (const xml::Node& det : Itens(r)) {
-        const xml::Node imposto = det.child(QStringLiteral("imposto"));
-        if (t.soIcms && imposto.child(QStringLiteral("ICMS")).isNull())
-            continue;
-        if (indTot && det.child(QStringLiteral("prod")).child(QStringLiteral("indTot")).text().trimmed() != QLatin1String("1"))
-            continue;
-        soma += SomaNoItem(det, passos);
+        const xml::Node prod = det.child(prodTag);
+        const xml::Node imposto = det.child(impostoTag);
+        const xml::Node icms = imposto.child(icmsTag);
+        std::array<xml::Node, std::size_t(Grupo::Quantos)> grupos;
+        grupos[std::size_t(Grupo::Prod)] = prod;
+        grupos[std::size_t(Grupo::Icms)] = unico(icms);
+        grupos[std::size_t(Grupo::Pis)] = unico(imposto.child(pisTag));
+        grupos[std::size_t(Grupo::Cofins)] = unico(imposto.child(cofinsTag));
+        grupos[std::size_t(Grupo::IpiTrib)] = imposto.child(ipiTag).child(ipiTribTag);
+        grupos[std::size_t(Grupo::Ii)] = imposto.child(iiTag);
+        grupos[std::size_t(Grupo::Imposto)] = imposto;
+        grupos[std::size_t(Grupo::IpiDevol)] = det.child(devolTag).child(ipiTag);
+        const bool indTot = prod.child(indTotTag).text().trimmed() == QLatin1String("1");
+        for (std::size_t i = 0; i < kQuantosTotais; ++i) {
+            const TotalNfe& t = kTotais[i];
+            const xml::Node& g = grupos[std::size_t(t.grupo)];
+            if (g.isNull() || (t.soIcms && icms.isNull()) || (t.regra == 564 && !indTot))
+                continue;
+            if (const xml::Node v = g.child(nomes[i]); !v.isNull())
+                somas[i] += Centavos(v.text());
+        }
     }
-    const qint64 total = Centavos(no.text());
-    if (total == soma)
-        return {};
-    return QStringLiteral("Erro! O total %1 da nota (%2) difere da soma dos itens (%3)! Salve a nota novamente (F3) "
-                          "para refazer os totais e tente de novo.")
-        .arg(QString::fromUtf8(t.nome), QString::number(double(total) / 100, 'f', 2),
-             QString::number(double(soma) / 100, 'f', 2));
+    for (std::size_t i = 0; i < kQuantosTotais; ++i) {
+        const xml::Node no = tot.child(QString::fromLatin1(kTotais[i].total));
+        if (no.isNull() || Centavos(no.text()) == somas[i])
+            continue;
+        return ComRegra(QStringLiteral("Erro! O total %1 da nota (%2) difere da soma dos itens (%3)! Salve a nota "
+                                       "novamente (F3) para refazer os totais e tente de novo.")
+                            .arg(QString::fromUtf8(kTotais[i].nome), QString::number(double(Centavos(no.text())) / 100, 'f', 2),
+                                 QString::number(double(somas[i]) / 100, 'f', 2)),
+                        kTotais[i].regra);
+    }
+    return {};
 }
 
 }  // namespace regras_nfe_valores
@@ -361,15 +391,14 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
-    // Each item's CFOP against the note's direction and purpose.
-    for (int numero : {518, 519, 327, 328})
-        regras.push_back({numero, nfe, [numero](const xml::Node& r) { return RecusaCfop(r, numero); }});
+    // Rows that walk the items (990 at most) do it once for several rules and name the rule they
+    // refuse by (0 here: the refusal carries it).
 
-    // The GTIN's GS1 prefix, of the item and of its taxable unit.
-    regras.push_back({882, nfe, [](const xml::Node& r) { return RecusaPrefixo(r, QStringLiteral("cEAN"), QStringLiteral("do")); }});
-    regras.push_back({884, nfe, [](const xml::Node& r) {
-                          return RecusaPrefixo(r, QStringLiteral("cEANTrib"), QStringLiteral("da unidade tributável do"));
-                      }});
+    // Each item's CFOP against the note's direction and purpose (518, 519, 327, 328).
+    regras.push_back({0, nfe, RecusaCfops});
+
+    // The GTIN's GS1 prefix, of the item and of its taxable unit (882, 884).
+    regras.push_back({0, nfe, RecusaPrefixos});
 
     // The NCM against the program's NCM table.
     regras.push_back({778, nfe, RecusaNcm});
@@ -421,8 +450,7 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                       }});
 
     // Each total against the sum of the items that make it.
-    for (const TotalNfe& t : kTotais)
-        regras.push_back({t.regra, nfe, [&t](const xml::Node& r) { return RecusaTotal(r, t); }});
+    regras.push_back({0, nfe, RecusaTotais});
 
     // The events (voiding, letter of correction): the identifier, the author and the date, held
     // against the key of the NF-e they name (the schema keeps the sequence within 1 to 20).

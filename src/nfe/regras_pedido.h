@@ -37,4 +37,8 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);
 
+// The refusal with the rule's number after it, as RecusaRegras gives it: for a row of the table
+// that checks several rules in one pass (its numero 0) and names the one refused.
+QString ComRegra(const QString& recusa, int numero);
+
 }  // namespace nfe

@@ -349,9 +349,9 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
 {
     const QString ok = "11222333000181", errado = "11222333000180", cpf = "52998224725", cpfErrado = "52998224752";
-    auto nota = [](const QString& corpo, const QString& cMunFG = "3550308") {
+    auto nota = [](const QString& corpo, const QString& cMunFG, const QString& tpNF) {
         return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide><cUF>35</cUF>"
-                "<tpNF>1</tpNF><finNFe>1</finNFe><cMunFG>" + cMunFG + "</cMunFG></ide>" + corpo + "</infNFe></NFe>").toUtf8();
+                "<tpNF>" + tpNF + "</tpNF><finNFe>1</finNFe><cMunFG>" + cMunFG + "</cMunFG></ide>" + corpo + "</infNFe></NFe>").toUtf8();
     };
     auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
     auto det = [&doc](const QString& prod) { return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + prod + "</prod></det>"; };
@@ -366,6 +366,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         QString corpo;
         QStringList recusa;  // empty: kept
         QString cMunFG = "3550308";
+        QString tpNF = "1";
     };
     const std::vector<Caso> casos{
         {"todas as partes certas",
@@ -387,6 +388,8 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         {"332 importacao", det("<DI>" + doc("CNPJ", errado) + "</DI>"),
          {"CNPJ do adquirente ou encomendante da importação do item 1", "dados de importação", "Regra 332"}},
         {"440 intermediador", "<infIntermed>" + doc("CNPJ", "00000000000000") + "</infIntermed>", {"CNPJ do intermediador", "Regra 440"}},
+        {"519 cfop de saida numa entrada", det(doc("CFOP", "5102")), {"CFOP 5102 do item 1 (789100)", "é de saída", "nota é de entrada", "Regra 519"}, "3550308", "0"},
+        {"entrada", det(doc("CFOP", "1102")), {}, "3550308", "0"},
         {"884 gtin da unidade tributavel", det(doc("cEAN", "SEM GTIN") + doc("cEANTrib", "1500000000004")),
          {"GTIN 1500000000004 da unidade tributável do item 1", "Regra 884"}},
         {"277 retirada de outro estado", lugar("retirada", "3304557", "SP"), {"3304557 do local de retirada", "outro estado (RJ)", "Regra 277"}},
@@ -394,6 +397,8 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         {"279 entrega de outro estado", lugar("entrega", "3550308", "RJ"), {"local de entrega", "Regra 279"}},
         {"278 entrega inexistente", lugar("entrega", "1100000", "RO"), {"local de entrega", "Regra 278"}},
         {"515 entrega no exterior", lugar("entrega", "3550308", "EX"), {"local de entrega é no exterior", "9999999", "Regra 515"}},
+        {"513 retirada no exterior", lugar("retirada", "3304557", "EX"), {"local de retirada é no exterior", "Regra 513"}},
+        {"retirada no exterior", lugar("retirada", "9999999", "EX"), {}},
         {"exterior", dest("EX", "9999999", "1600"), {}},
         {"509 exterior com municipio", dest("EX", "3550308", "1600"), {"destinatário é no exterior", "Regra 509"}},
         {"510 exterior com pais Brasil", dest("EX", "9999999", "1058"), {"exterior (UF EX)", "Cód. País", "Regra 510"}},
@@ -408,7 +413,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(nota(c.corpo, c.cMunFG));
+        const QString recusa = nfe::RecusaRegras(nota(c.corpo, c.cMunFG, c.tpNF));
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;
