@@ -162,6 +162,15 @@ TEST(TotaisJanela, ServicoRecusadoNaoGravaNada)
     dialogs.expectMsg(QStringLiteral("Dados incompletos!"));
     w.Command4_Click();
 
+    // A discount above the service's value; the whole value is a discount the service takes.
+    preenche();
+    w.txtufcli->setText(QStringLiteral("RJ"));
+    w.txtufemite->setText(QStringLiteral("SP"));
+    w.txtvdesc->setText(QStringLiteral("10,01"));
+    dialogs.expectMsg(QStringLiteral("O Desconto (R$ 10,01) é maior que o valor do serviço (R$ 10,00)"));
+    w.Command4_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_corpo where tipoprod = 'S'").toInt(), 0);
+
     // A CFOP for another state while the recipient is in the issuer's state ("EX" counts too).
     preenche();
     w.txtufcli->setText(QStringLiteral("SP"));
