@@ -223,12 +223,12 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         }
         return (nfe::LinhasEvento(e).join("\r\n") + "\r\n").toUtf8();
     };
-    auto inutilizacao = [](const QString& cnpj) {
+    auto inutilizacao = [](const QString& cnpj, const QDate& hoje = QDate(2026, 12, 14)) {
         nfe::inut::Pedido p;
         p.cUF = "35";
         p.cnpj = cnpj;
         p.tpAmb = "2";
-        p.hoje = QDate(2026, 12, 14);
+        p.hoje = hoje;
         p.serie = "1";
         p.numero = "27";
         return (nfe::inut::LinhasPedido(p).join("\r\n") + "\r\n").toUtf8();
@@ -259,6 +259,11 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         {"inutilizacao", inutilizacao(cnpj), {}},
         {"489 inutilizacao digito errado", inutilizacao("12345678000159"), {"CNPJ da empresa no pedido de inutilização", "(12345678000159)", "cadastro da empresa", "Regra 489"}},
         {"489 inutilizacao zeros", inutilizacao("00000000000000"), {"pedido de inutilização", "Regra 489"}},
+        {"inutilizacao de 2006", inutilizacao(cnpj, QDate(2006, 1, 2)), {}},
+        {"454 inutilizacao de 2005", inutilizacao(cnpj, QDate(2005, 12, 31)), {"ano do pedido de inutilização (05)", "anterior a 2006", "Regra 454"}},
+        {"453 inutilizacao de ano futuro", inutilizacao(cnpj, QDate(2099, 1, 1)), {"(99)", "posterior ao ano atual", "Regra 453"}},
+        {"224 faixa invertida", inutilizacao(cnpj).replace("<nNFFin>27</nNFFin>", "<nNFFin>26</nNFFin>"),
+         {"inicial da faixa a inutilizar (27)", "final (26)", "Regra 224"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
