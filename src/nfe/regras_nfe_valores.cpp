@@ -16,8 +16,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <array>
-#include <cmath>
 #include <tuple>
 
 namespace nfe {
@@ -264,104 +262,6 @@ QString RecusaCfops(const xml::Node& r)
     return {};
 }
 
-// A total of ICMSTot against the sum of the items that make it, each item's value in the group
-// of the item the layout places it in.
-enum class Grupo { Prod, Icms, Pis, Cofins, IpiTrib, Ii, Imposto, IpiDevol, Quantos };
-struct TotalNfe {
-    int regra;
-    const char* total;     // the element of ICMSTot
-    Grupo grupo;           // the item's group holding the value
-    const char* elemento;  // the value's element in that group
-    bool soIcms;           // only the items subject to ICMS (an ISSQN item sums into ISSQNtot)
-    const char* nome;      // the total in the clerk's words
-};
-const TotalNfe kTotais[] = {
-    {564, "vProd", Grupo::Prod, "vProd", true, "dos produtos"},
-    {531, "vBC", Grupo::Icms, "vBC", false, "da base de cálculo do ICMS"},
-    {532, "vICMS", Grupo::Icms, "vICMS", false, "do ICMS"},
-    {533, "vBCST", Grupo::Icms, "vBCST", false, "da base de cálculo do ICMS ST"},
-    {534, "vST", Grupo::Icms, "vICMSST", false, "do ICMS ST"},
-    {861, "vFCP", Grupo::Icms, "vFCP", false, "do FCP"},
-    {862, "vFCPST", Grupo::Icms, "vFCPST", false, "do FCP ST"},
-    {859, "vFCPSTRet", Grupo::Icms, "vFCPSTRet", false, "do FCP ST retido anteriormente"},
-    {795, "vICMSDeson", Grupo::Icms, "vICMSDeson", false, "do ICMS desonerado"},
-    {535, "vFrete", Grupo::Prod, "vFrete", false, "do frete"},
-    {536, "vSeg", Grupo::Prod, "vSeg", false, "do seguro"},
-    {537, "vDesc", Grupo::Prod, "vDesc", false, "do desconto"},
-    {604, "vOutro", Grupo::Prod, "vOutro", false, "das outras despesas"},
-    {538, "vIPI", Grupo::IpiTrib, "vIPI", false, "do IPI"},
-    {863, "vIPIDevol", Grupo::IpiDevol, "vIPIDevol", false, "do IPI devolvido"},
-    {601, "vII", Grupo::Ii, "vII", false, "do imposto de importação"},
-    {602, "vPIS", Grupo::Pis, "vPIS", true, "do PIS"},
-    {603, "vCOFINS", Grupo::Cofins, "vCOFINS", true, "da COFINS"},
-    {685, "vTotTrib", Grupo::Imposto, "vTotTrib", false, "do valor aproximado dos tributos"},
-};
-constexpr std::size_t kQuantosTotais = std::size(kTotais);
-
-qint64 Centavos(const QString& valor)
-{
-    return std::llround(valor.toDouble() * 100);
-}
-
-// Every total against its items in one pass over the items (990 of them at most), looking up
-// in each item only the elements the totals read: the first total that differs, with its rule.
-QString RecusaTotais(const xml::Node& r)
-{
-    const xml::Node tot = r.child(QStringLiteral("infNFe")).child(QStringLiteral("total")).child(QStringLiteral("ICMSTot"));
-    if (tot.isNull())
-        return {};
-    static const auto nomes = [] {
-        std::vector<QString> n;
-        for (const TotalNfe& t : kTotais)
-            n.push_back(QString::fromLatin1(t.elemento));
-        return n;
-    }();
-    const QString prodTag = QStringLiteral("prod"), impostoTag = QStringLiteral("imposto"), icmsTag = QStringLiteral("ICMS"),
-                  indTotTag = QStringLiteral("indTot"), pisTag = QStringLiteral("PIS"), cofinsTag = QStringLiteral("COFINS"),
-                  ipiTag = QStringLiteral("IPI"), ipiTribTag = QStringLiteral("IPITrib"), iiTag = QStringLiteral("II"),
-                  devolTag = QStringLiteral("impostoDevol");
-    // An item's ICMS, PIS and COFINS each sit in one group of its own name (ICMS00, PISAliq...).
-    auto unico = [](const xml::Node& pai) {
-        const std::vector<xml::Node> f = pai.isNull() ? std::vector<xml::Node>{} : pai.children();
-        return f.empty() ? xml::Node() : f.front();
-    };
-    std::array<qint64, kQuantosTotais> somas{};
-    for (const xml::Node& det : Itens(r)) {
-        const xml::Node prod = det.child(prodTag);
-        const xml::Node imposto = det.child(impostoTag);
-        const xml::Node icms = imposto.child(icmsTag);
-        std::array<xml::Node, std::size_t(Grupo::Quantos)> grupos;
-        grupos[std::size_t(Grupo::Prod)] = prod;
-        grupos[std::size_t(Grupo::Icms)] = unico(icms);
-        grupos[std::size_t(Grupo::Pis)] = unico(imposto.child(pisTag));
-        grupos[std::size_t(Grupo::Cofins)] = unico(imposto.child(cofinsTag));
-        grupos[std::size_t(Grupo::IpiTrib)] = imposto.child(ipiTag).child(ipiTribTag);
-        grupos[std::size_t(Grupo::Ii)] = imposto.child(iiTag);
-        grupos[std::size_t(Grupo::Imposto)] = imposto;
-        grupos[std::size_t(Grupo::IpiDevol)] = det.child(devolTag).child(ipiTag);
-        const bool indTot = prod.child(indTotTag).text().trimmed() == QLatin1String("1");
-        for (std::size_t i = 0; i < kQuantosTotais; ++i) {
-            const TotalNfe& t = kTotais[i];
-            const xml::Node& g = grupos[std::size_t(t.grupo)];
-            if (g.isNull() || (t.soIcms && icms.isNull()) || (t.regra == 564 && !indTot))
-                continue;
-            if (const xml::Node v = g.child(nomes[i]); !v.isNull())
-                somas[i] += Centavos(v.text());
-        }
-    }
-    for (std::size_t i = 0; i < kQuantosTotais; ++i) {
-        const xml::Node no = tot.child(QString::fromLatin1(kTotais[i].total));
-        if (no.isNull() || Centavos(no.text()) == somas[i])
-            continue;
-        return ComRegra(QStringLiteral("Erro! O total %1 da nota (%2) difere da soma dos itens (%3)! Salve a nota "
-                                       "novamente (F3) para refazer os totais e tente de novo.")
-                            .arg(QString::fromUtf8(kTotais[i].nome), QString::number(double(Centavos(no.text())) / 100, 'f', 2),
-                                 QString::number(double(somas[i]) / 100, 'f', 2)),
-                        kTotais[i].regra);
-    }
-    return {};
-}
-
 }  // namespace regras_nfe_valores
 
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
@@ -448,9 +348,6 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                                                 "salve a nota novamente.")
                               .arg(pais.isEmpty() ? QStringLiteral("vazio") : pais);
                       }});
-
-    // Each total against the sum of the items that make it.
-    regras.push_back({0, nfe, RecusaTotais});
 
     // The events (voiding, letter of correction): the identifier, the author and the date, held
     // against the key of the NF-e they name (the schema keeps the sequence within 1 to 20).

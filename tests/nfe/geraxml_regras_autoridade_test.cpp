@@ -12,8 +12,6 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
 
-#include <map>
-
 namespace geraxml_teste {
 
 namespace {
@@ -424,55 +422,6 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
             continue;
         }
         for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
-    }
-}
-
-
-// Each total of ICMSTot is the sum of the items that make it: the right request goes, and each
-// total one cent off is refused naming it. Of two items, one is a service (ISSQN): its value and
-// its PIS and COFINS stay out of the products' totals.
-TEST_F(RegrasAutoridade, TotalDiferenteDaSomaDosItensERecusado)
-{
-    auto el = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
-    const QString produto =
-        "<det nItem=\"1\"><prod>" + el("cProd", "789100") + el("vProd", "1000.01") + el("vFrete", "10.00") +
-        el("vSeg", "1.00") + el("vDesc", "0.01") + el("vOutro", "2.50") + el("indTot", "1") + "</prod><imposto>" +
-        el("vTotTrib", "31.45") + "<ICMS><ICMS10>" + el("vBC", "1000.01") + el("vICMS", "180.00") + el("vFCP", "10.00") +
-        el("vBCST", "1500.00") + el("vICMSST", "90.00") + el("vFCPST", "5.00") + "</ICMS10></ICMS><IPI><IPITrib>" +
-        el("vIPI", "100.00") + "</IPITrib></IPI><II>" + el("vII", "7.00") + "</II><PIS><PISAliq>" + el("vPIS", "16.50") +
-        "</PISAliq></PIS><COFINS><COFINSAliq>" + el("vCOFINS", "76.00") + "</COFINSAliq></COFINS></imposto></det>";
-    const QString servico = "<det nItem=\"2\"><prod>" + el("cProd", "SRV1") + el("vProd", "150.00") + el("indTot", "1") +
-                            "</prod><imposto><ISSQN>" + el("vISSQN", "7.50") + "</ISSQN><PIS><PISAliq>" +
-                            el("vPIS", "2.48") + "</PISAliq></PIS></imposto></det>";
-    const std::vector<std::pair<const char*, const char*>> totais{
-        {"vBC", "1000.01"}, {"vICMS", "180.00"}, {"vICMSDeson", "0.00"}, {"vFCP", "10.00"}, {"vBCST", "1500.00"},
-        {"vST", "90.00"}, {"vFCPST", "5.00"}, {"vFCPSTRet", "0.00"}, {"vProd", "1000.01"}, {"vFrete", "10.00"},
-        {"vSeg", "1.00"}, {"vDesc", "0.01"}, {"vII", "7.00"}, {"vIPI", "100.00"}, {"vIPIDevol", "0.00"},
-        {"vPIS", "16.50"}, {"vCOFINS", "76.00"}, {"vOutro", "2.50"}, {"vTotTrib", "31.45"}};
-    const std::map<QString, QStringList> recusas{
-        {"vBC", {"base de cálculo do ICMS", "Regra 531"}}, {"vICMS", {"total do ICMS", "Regra 532"}},
-        {"vICMSDeson", {"ICMS desonerado", "Regra 795"}}, {"vFCP", {"total do FCP", "Regra 861"}},
-        {"vBCST", {"ICMS ST", "Regra 533"}}, {"vST", {"Regra 534"}}, {"vFCPST", {"FCP ST", "Regra 862"}},
-        {"vFCPSTRet", {"retido anteriormente", "Regra 859"}}, {"vProd", {"total dos produtos", "(1000.02)", "(1000.01)", "Regra 564"}},
-        {"vFrete", {"frete", "Regra 535"}}, {"vSeg", {"seguro", "Regra 536"}}, {"vDesc", {"desconto", "Regra 537"}},
-        {"vII", {"importação", "Regra 601"}}, {"vIPI", {"total do IPI", "Regra 538"}}, {"vIPIDevol", {"IPI devolvido", "Regra 863"}},
-        {"vPIS", {"total do PIS", "Regra 602"}}, {"vCOFINS", {"COFINS", "Regra 603"}}, {"vOutro", {"outras despesas", "Regra 604"}},
-        {"vTotTrib", {"tributos", "Regra 685"}}};
-    auto pedido = [&](const QString& errado) {
-        QString t;
-        for (const auto& [tag, valor] : totais) {
-            const QString nome = QString::fromLatin1(tag);
-            t += el(nome, nome == errado ? QString::number(QString::fromLatin1(valor).toDouble() + 0.01, 'f', 2) : QString::fromLatin1(valor));
-        }
-        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\">" + produto + servico +
-                "<total><ICMSTot>" + t + "</ICMSTot></total></infNFe></NFe>").toUtf8();
-    };
-    EXPECT_EQ(nfe::RecusaRegras(pedido({})), QString());
-    for (const auto& [tag, textos] : recusas) {
-        SCOPED_TRACE(tag.toStdString());
-        const QString recusa = nfe::RecusaRegras(pedido(tag));
-        for (const QString& t : textos)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
     }
 }
