@@ -2,8 +2,9 @@
 // regras_pedido.h): the dates of emission and exit, each item's CFOP against the note's
 // direction and purpose, the GS1 prefix of each GTIN, the NCM against the program's NCM table,
 // the municipality and country of each address against the IBGE list and the address's state;
-// and the number voiding's CNPJ, year and range. The list of the authority's rules, checked here
-// or not, is regras_nfe_lista.md beside this file.
+// an event's identifier, author and date against the key it names; and the number voiding's
+// CNPJ, year and range. The list of the authority's rules, checked here or not, is
+// regras_nfe_lista.md beside this file.
 #include "nfe/regras_pedido.h"
 
 #include "invoice/regras_nota.h"
