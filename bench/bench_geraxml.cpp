@@ -49,6 +49,8 @@ void Prepara(const db::DatabasePtr& banco, int itens)
         "values ('EMPRESA EMITENTE LTDA', 'EMITENTE', '12345678000195', '123456789012', 'AV PAULISTA', '1000', "
         "'BELA VISTA', '01310100', 'SAO PAULO', 'SP', '1133334444', '50308', '35', '1058', '3')"));
     banco->Execute(QStringLiteral("insert into cfops (cfop, estado, tipo) values ('5102', '0 - Não', '0 - Saída')"));
+    // The NCM table as an installation holds it: the items' NCM is looked up there.
+    banco->Execute(QStringLiteral("insert into indibt (ncm, tribnac) values ('84713012', 13.45)"));
     const double total = itens * 12.5;
     banco->Execute(
         QStringLiteral("insert into nf_dados (nfnr, serie, Chave, ok, dte, dts, hr, tpop, finemis, tpcons, tpatend, "

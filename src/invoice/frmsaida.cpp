@@ -629,10 +629,16 @@ void frmsaida::PreencheEmitente()
 
 void frmsaida::txtdts_LostFocus()
 {
-    if (txtdts->date() < txtdte->date()) {
-        dlg::MsgBox(QStringLiteral("Data de SAÍDA não pode ser menor que a data de emissão!"), dlg::vbCritical, kATENCAO);
-        txtdts->setFocus();
-    }
+    SaidaConfere();
+}
+
+bool frmsaida::SaidaConfere()
+{
+    if (txtdts->date() >= txtdte->date())
+        return true;
+    dlg::MsgBox(QStringLiteral("Data de SAÍDA não pode ser menor que a data de emissão!"), dlg::vbCritical, kATENCAO);
+    txtdts->setFocus();
+    return false;
 }
 
 void frmsaida::txtfp_Click() { GeraParcelas(); }
@@ -833,6 +839,9 @@ void frmsaida::Command2_Click()
         return;
     }
     if (!ConfereIntermediadorTela())
+        return;
+    // The exit date the box's own check refused is not stored, however "Emissão" came after it.
+    if (!SaidaConfere())
         return;
     // The documents the save stores, as the authority takes them; a recipient abroad has none.
     if (vb::UCase(vb::Trim(txtufcli->text())) != QStringLiteral("EX") &&

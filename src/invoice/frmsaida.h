@@ -332,6 +332,7 @@ public:
     // Each theme's owner adds the further handlers and helpers it needs in its own section:
     // ---- more: frame ----
     void txtdts_LostFocus();  // exit date not before emission
+    bool SaidaConfere();      // the same check, refusing with the box's message (false)
     void txtfp_Click();       // payment term chosen: instalments
     void txtpb_GotFocus();
     void txtpl_GotFocus();

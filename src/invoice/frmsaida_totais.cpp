@@ -195,6 +195,15 @@ void frmsaida::Command4_Click()
     const double qtde = saida::QuantidadeItem(vb::CNumeroDigitado(txtqtdesrv->text()));
     const double ibt = vb::CNumeroDigitado(txtibt->text());
     const double vrt = saida::Centavos(vru * qtde);
+    // A discount beyond the service's value leaves the note's total below zero.
+    if (const double desconto = vb::CNumeroDigitado(txtvdesc->text()); desconto > vrt) {
+        MsgBox(QStringLiteral("O Desconto (%1) é maior que o valor do serviço (%2)! Informe um desconto até o valor "
+                              "do serviço.")
+                   .arg(Moeda(desconto), Moeda(vrt)),
+               dlg::vbExclamation, kATENCAO);
+        txtvdesc->setFocus();
+        return;
+    }
     const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
 
     Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
@@ -552,6 +561,14 @@ void frmsaida::Command18_Click()
     } catch (const vb::Error&) {
         MsgBox(percentual ? QStringLiteral("Percentual informado incorreto!") : QStringLiteral("Valor informado incorreto!"),
                dlg::vbCritical, kATENCAO);
+        return;
+    }
+    // A discount beyond the goods it is shared over leaves the note's total below zero.
+    if (valor > vb::RoundHalfUp(base, 2)) {
+        MsgBox(QStringLiteral("O Desconto (%1) é maior que o valor dos produtos de venda (%2)! Informe um "
+                              "desconto até o valor dos produtos.")
+                   .arg(Moeda(valor), Moeda(base)),
+               dlg::vbExclamation, kATENCAO);
         return;
     }
     try {

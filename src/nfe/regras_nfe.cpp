@@ -33,7 +33,7 @@ const ParteNfe kPartesNfe[] = {
     {"infNFe/autXML", "da pessoa autorizada a obter o XML", "o CPF/CNPJ da pessoa autorizada a obter o XML", 323, 325},
     {"infNFe/ide/NFref/refNF", "da nota fiscal referenciada", "o CNPJ da referência na aba NF Referênciada", 548, -1},
     {"infNFe/ide/NFref/refNFP", "da nota de produtor referenciada", "o CPF/CNPJ da referência na aba NF Referênciada", 549, 550},
-    {"infNFe/det/prod/DI", "do adquirente ou encomendante da importação", "o CNPJ dos dados de importação do item", 0, 0},
+    {"infNFe/det/prod/DI", "do adquirente ou encomendante da importação", "o CNPJ dos dados de importação do item", 332, 0},
     {"infNFe/transp/transporta", "do transportador", "o campo CPF/CNPJ da aba Transportador/Imp", 542, 543},
     {"infNFe/infIntermed", "do intermediador", "o campo CNPJ Intermediador da aba Destinatário", 440, -1},
 };
@@ -85,12 +85,23 @@ QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QStrin
                     return RecusaDocumento(tag, no.text(), p, QStringLiteral(" do item ") + det.attribute(QStringLiteral("nItem")));
         return {};
     }
-    const std::vector<xml::Node> nos = Filhos(raiz, grupo + u'/' + tag);
-    const bool repete = grupo.endsWith(QLatin1String("autXML")) || grupo.contains(QLatin1String("NFref"));
-    for (std::size_t i = 0; i < nos.size(); ++i)
-        if (!DocumentoAceito(tag, nos[i].text()))
-            return RecusaDocumento(tag, nos[i].text(), p,
-                                   repete ? QStringLiteral(" (o %1º informado)").arg(i + 1) : QString());
+    // A repeating group (an authorised person, a reference) is numbered by its own place among
+    // its kind, whichever document each one carries.
+    for (const char* repetido : {"infNFe/autXML", "infNFe/ide/NFref"}) {
+        const QString r = QString::fromLatin1(repetido);
+        if (!grupo.startsWith(r))
+            continue;
+        const std::vector<xml::Node> grupos = Filhos(raiz, r);
+        const QString resto = grupo.mid(r.size() + 1);
+        for (std::size_t i = 0; i < grupos.size(); ++i)
+            for (const xml::Node& no : Filhos(grupos[i], resto.isEmpty() ? tag : resto + u'/' + tag))
+                if (!DocumentoAceito(tag, no.text()))
+                    return RecusaDocumento(tag, no.text(), p, QStringLiteral(" (o %1º informado)").arg(i + 1));
+        return {};
+    }
+    for (const xml::Node& no : Filhos(raiz, grupo + u'/' + tag))
+        if (!DocumentoAceito(tag, no.text()))
+            return RecusaDocumento(tag, no.text(), p, QString());
     return {};
 }
 
@@ -341,6 +352,8 @@ std::vector<RegraPedido> MontaRegras()
                           return ConfereChaveNfe(r, QStringLiteral("chNFe"), QStringLiteral("da consulta"), true,
                                                  {QStringLiteral("55"), QStringLiteral("65")});
                       }});
+
+    AcrescentaRegrasValoresNfe(regras);
     return regras;
 }
 

@@ -2,6 +2,11 @@
 
 namespace nfe {
 
+QString ComRegra(const QString& recusa, int numero)
+{
+    return recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(numero);
+}
+
 QString RecusaRegras(const QByteArray& xml)
 {
     xml::Document doc;
@@ -17,8 +22,7 @@ QString RecusaRegras(const QByteArray& xml)
                 continue;
             const QString recusa = r.confere(raiz);
             if (!recusa.isEmpty())
-                return r.numero > 0 ? recusa + QStringLiteral("\r\r(Regra %1 de validação da SEFAZ)").arg(r.numero)
-                                    : recusa;
+                return r.numero > 0 ? ComRegra(recusa, r.numero) : recusa;
         }
     }
     return {};

@@ -29,8 +29,16 @@ struct RegraPedido {
 const std::vector<RegraPedido>& RegrasNfe();
 const std::vector<RegraPedido>& RegrasTransporte();
 
+// The NF-e's values held against the program's tables and one another, and the number
+// voiding's (regras_nfe_valores.cpp): appended to the NF-e side's table.
+void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);
+
+// The refusal with the rule's number after it, as RecusaRegras gives it: for a row of the table
+// that checks several rules in one pass (its numero 0) and names the one refused.
+QString ComRegra(const QString& recusa, int numero);
 
 }  // namespace nfe

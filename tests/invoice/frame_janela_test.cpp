@@ -333,6 +333,7 @@ TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
         w.Load();
         w.txtSerie->setText("1");
         w.txtnfnr->setText("40");
+        w.txtdte->setDate(QDate(2000, 1, 1));  // no exit date typed here is before the emission
         ASSERT_TRUE(qtenv::showActive(&w));
         w.txtdts->setFocus(Qt::TabFocusReason);
         qtenv::typeOnScreen(w.txtdts, QString::fromLatin1(c.digitado));
@@ -341,6 +342,42 @@ TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
         EXPECT_TRUE(w.txtdts->hasFocus());
         const QVariant dts = inst.banco()->Scalar("select dts from nf_dados where nfnr = '40'");
         EXPECT_EQ(dts.toString().left(10), QString::fromLatin1(c.gravada));
+        w.hide();
+    }
+}
+
+// "Emissão" moved after a "Saída" already typed: F3 refuses with the box's own message, leaves
+// the focus in "Saída" and stores nothing; the same day or a later exit is stored.
+TEST(FrameCabecalho, SaidaAntesDaEmissaoNaoESalvaComF3)
+{
+    clk::TestClock relogio(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    const struct {
+        QDate saida;
+        bool gravada;
+    } casos[] = {{QDate(2027, 1, 3), false}, {QDate(2027, 1, 4), true}, {QDate(2027, 1, 5), true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.saida.toString().toStdString());
+        SaidaInstall inst;
+        Emitente(inst);
+        DialogScript dialogs;
+        frmsaida w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText("40");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtdte->setDate(QDate(2027, 1, 1));
+        w.txtdts->setDate(c.saida);
+        w.txtdte->setFocus(Qt::TabFocusReason);
+        qtenv::typeOnScreen(w.txtdte, "04/01/27");
+        if (!c.gravada)
+            dialogs.expectMsg("Data de SAÍDA não pode ser menor que a data de emissão!");
+        qtenv::keyOnScreen(w.txtdte, Qt::Key_F3);
+        dialogs.verify();
+        const QVariant dts = inst.banco()->Scalar("select dts from nf_dados where nfnr = '40'");
+        EXPECT_EQ(dts.toString().left(10), c.gravada ? c.saida.toString(Qt::ISODate) : QString());
+        if (!c.gravada) {
+            EXPECT_TRUE(w.txtdts->hasFocus());
+        }
         w.hide();
     }
 }

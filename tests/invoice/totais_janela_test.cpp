@@ -209,6 +209,15 @@ TEST(TotaisJanela, ServicoRecusadoNaoGravaNada)
     dialogs.expectMsg(QStringLiteral("Dados incompletos!"));
     w.Command4_Click();
 
+    // A discount above the service's value; the whole value is a discount the service takes.
+    preenche();
+    w.txtufcli->setText(QStringLiteral("RJ"));
+    w.txtufemite->setText(QStringLiteral("SP"));
+    w.txtvdesc->setText(QStringLiteral("10,01"));
+    dialogs.expectMsg(QStringLiteral("O Desconto (R$ 10,01) é maior que o valor do serviço (R$ 10,00)"));
+    w.Command4_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_corpo where tipoprod = 'S'").toInt(), 0);
+
     // A CFOP for another state while the recipient is in the issuer's state ("EX" counts too).
     preenche();
     w.txtufcli->setText(QStringLiteral("SP"));
@@ -560,15 +569,19 @@ TEST(TotaisJanela, DescontoEmDinheiroRepartidoEmCentavos)
         {"1", "7.5.0", {}, valor},
         {"2", "1e300", {}, percentual},
         {"2", "1000000000000", {}, percentual},  // a discount no amount holds
+        {"1", "3000", {1000, 1000, 1000}},              // the whole of the products
+        {"1", "3000,01", {}, "O Desconto (R$ 3.000,01) é maior que o valor dos produtos de venda (R$ 3.000,00)"},
+        {"2", "100,01", {}, "O Desconto (R$ 3.000,30)"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + c.digitado);
         const std::vector<double> antes = Coluna(inst, "VRDESC");
         dialogs.queueInput(QString::fromLatin1(c.tipo)).queueInput(QString::fromLatin1(c.digitado));
-        if (QString::fromLatin1(c.digitado) == QStringLiteral("1000000000000"))
+        if (QString::fromLatin1(c.digitado) == QStringLiteral("1000000000000") ||
+            QString::fromLatin1(c.digitado) == QStringLiteral("100,01"))
             dialogs.expectMsg(QStringLiteral("PERCENTUAL DE DESCONTO ACIMA DE 10"), dlg::vbYes);
         if (*c.recusa)
-            dialogs.expectMsg(QString::fromLatin1(c.recusa));
+            dialogs.expectMsg(QString::fromUtf8(c.recusa));
         w.Command18_Click();
         EXPECT_EQ(Coluna(inst, "VRDESC"), c.gravado.empty() ? antes : c.gravado);
     }

@@ -23,6 +23,7 @@ struct Destino : NotaXml {
             insere("cfops", {{"cfop", c}, {"natop", "OPERACAO"}, {"estado", Q(estado)}, {"tipo", Q(tipo)}});
         };
         cfop("2202", "1 - Sim", "1 - Entrada");
+        cfop("2102", "1 - Sim", "1 - Entrada");
         cfop("6933", "1 - Sim", "0 - Saída");
     }
     void limpa()
@@ -84,7 +85,7 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         {"consumidor final presencial de outro estado", "RJ", "1", {"5102"}, {}, "1", "1"},
         {"interna no estado", "SP", "1", {"5102", "5102"}, {}},
         {"interestadual", "RJ", "2", {"6102"}, {}},
-        {"entrada interestadual", "RJ", "2", {"2202"}, {}},
+        {"entrada interestadual", "RJ", "2", {"2102"}, {}},
         {"interestadual com servico", "RJ", "2", {"6102"}, {}, "1", "0", "6933"},
         {"exterior", "EX", "3", {"7102"}, {}},
     };

@@ -74,6 +74,8 @@ protected:
         cfop("5102", "0 - Não", "0 - Saída");
         cfop("6102", "1 - Sim", "0 - Saída");
         cfop("1202", "0 - Não", "1 - Entrada");
+        cfop("1102", "0 - Não", "1 - Entrada");
+        cfop("5202", "0 - Não", "0 - Saída");
         cfop("3102", "1 - Sim", "1 - Entrada");
         cfop("7102", "1 - Sim", "0 - Saída");
         cfop("5933", "0 - Não", "0 - Saída");

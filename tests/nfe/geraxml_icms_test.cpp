@@ -244,7 +244,7 @@ struct Partilha : Icms {
     void consumidorEmMinas()
     {
         sql("update nf_dados set tpop = '2', tpcons = '1', RG = '', cdUF = '31', CDCIDADE = '06200', uf = 'MG', "
-            "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09'");
+            "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09', CDpais = '1058'");
         sql("update nf_corpo set cfop = '6102' where tipoprod = 'P'");
     }
     // Its items carry the interstate CFOP and the rate from São Paulo to Minas Gerais: 4 % for
@@ -390,7 +390,7 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
         {"interna", "update nf_dados set tpop = '1'"},
         // A contributor buying to resell (one who pays no ICMS always buys as a final consumer).
         {"consumidor normal", "update nf_dados set tpcons = '0', RG = '0012345678'"},
-        {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', cep = ''"},
+        {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', CDpais = '1600', cep = ''"},
         // An invoice with services carries ISSQN: the authority takes no group in it.
         {"com servico", "update nf_dados set tpop = '2'"},
     };
@@ -402,6 +402,8 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
             servico({{"NrItemNF", 4}, {"cfop", "6102"}});
         if (QString(c.nome) == "interna")
             sql("update nf_corpo set cfop = '5102'");
+        if (QString(c.nome) == "exterior")
+            dialogos.queueInput("china");  // the country abroad, asked by name
         geraOk(c.nome);
         EXPECT_EQ(conta("//ICMSUFDest"), 0);
         EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");

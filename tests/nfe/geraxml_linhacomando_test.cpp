@@ -84,6 +84,7 @@ TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
     const auto demo = demonstracao::Prepara(inst.root());
     ASSERT_TRUE(demo.ok) << demo.erro.toStdString();
     EXPECT_TRUE(QFileInfo(enviados + "emprocessamento").isDir());
+    insere("indibt", {{"ncm", "84713012"}});  // the demo's NCM table holds its own products' only
     ASSERT_EQ(executa(argumentos("3")), 0) << saida.toStdString();
     EXPECT_TRUE(QFileInfo::exists(enviados + "emprocessamento/" + kChave + "-NFE.xml"));
 }

@@ -269,7 +269,7 @@ TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)
     geraOk("duas cfops");
     EXPECT_EQ(v("//ide/tpNF"), "1");
     EXPECT_EQ(v("//transp/modFrete"), "9");
-    sql("update nf_corpo set cfop = '1202'");
+    sql("update nf_corpo set cfop = '1102'");
     geraOk("entrada");
     EXPECT_EQ(v("//ide/tpNF"), "0");
     confereGuardados();

@@ -9,6 +9,7 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/evento_xml.h"
+#include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
 #include "support/troca_xml.h"
 
@@ -170,7 +171,7 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
         {"nao contribuinte consumidor final", {{"cpf", "529.982.247-25"}, {"RG", ""}, {"tpcons", "1"}}, "5102", false},
         {"isento", {{"RG", "ISENTO"}, {"tpcons", "0"}}, "5102", false},
         {"contribuinte", {{"RG", "110042490114"}, {"tpcons", "0"}}, "5102", false},
-        {"entrada de nao contribuinte", {{"RG", ""}, {"tpcons", "0"}}, "1202", false},
+        {"entrada de nao contribuinte", {{"RG", ""}, {"tpcons", "0"}}, "1102", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -335,16 +336,17 @@ TEST_F(RegrasAutoridade, ChaveDeAcessoConfereComAIdentificacao)
 // query); the event's author by the check digits of the CNPJ (rule 489), whatever wrote them.
 TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
 {
-    auto evento = [](const QString& tp, const QString& chave, const QString& cnpj) {
+    auto evento = [](const QString& tp, const QString& chave, const QString& cnpj, const QString& dh = "2026-12-14T10:00:00-03:00",
+                     const QString& seq = "1", const QString& sufixo = "01") {
         nfe::EventoNfe e;
         e.tpEvento = tp;
         e.chave = chave;
-        e.sufixoId = "01";
-        e.nSeqEvento = "1";
+        e.sufixoId = sufixo;
+        e.nSeqEvento = seq;
         e.cOrgao = "35";
         e.tpAmb = "2";
         e.cnpj = cnpj;
-        e.dhEvento = "2026-12-14T10:00:00-03:00";
+        e.dhEvento = dh;
         if (tp == "110111") {
             e.descEvento = "Cancelamento";
             e.detalhe = {nfe::Elemento("nProt", "135260000000001"),
@@ -355,6 +357,16 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
                          nfe::cce::LinhaCondicoesUso()};
         }
         return (nfe::LinhasEvento(e).join("\r\n") + "\r\n").toUtf8();
+    };
+    auto inutilizacao = [](const QString& cnpj, const QDate& hoje = QDate(2026, 12, 14)) {
+        nfe::inut::Pedido p;
+        p.cUF = "35";
+        p.cnpj = cnpj;
+        p.tpAmb = "2";
+        p.hoje = hoje;
+        p.serie = "1";
+        p.numero = "27";
+        return (nfe::inut::LinhasPedido(p).join("\r\n") + "\r\n").toUtf8();
     };
     const QString nfe = Chave("55"), cnpj = "12345678000195";
     struct Caso {
@@ -373,10 +385,175 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         {"consulta nfce", (nfe::consulta::LinhasPedido(Chave("65"), "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"236 consulta", (nfe::consulta::LinhasPedido(ComDigitoErrado(nfe), "2").join("\r\n") + "\r\n").toUtf8(), {"da consulta", "Regra 236"}},
         {"618 consulta de mdfe", (nfe::consulta::LinhasPedido(Chave("58"), "2").join("\r\n") + "\r\n").toUtf8(), {"modelo 58", "Regra 618"}},
+        {"carta 20, a ultima aceita", evento("110110", nfe, cnpj, "2026-12-14T10:00:00-03:00", "20", "20"), {}},
+        {"572 identificador de outra sequencia", evento("110111", nfe, cnpj, "2026-12-14T10:00:00-03:00", "1", "02"), {"identificador do evento", "Regra 572"}},
+        {"574 nota de outro emitente", evento("110111", nfe, "11222333000181"), {"outro emitente (12345678000195)", "(11222333000181)", "Chave de Acesso", "Regra 574"}},
+        {"578 evento no futuro", evento("110110", nfe, cnpj, "2099-01-01T10:00:00-03:00"), {"data do evento (01/01/2099)", "Regra 578"}},
+        {"577 evento antes do mes da nota", evento("110111", nfe, cnpj, "2026-11-30T23:59:00-03:00"), {"data do evento (30/11/2026)", "12/2026", "Regra 577"}},
+        {"evento no primeiro dia do mes da nota", evento("110111", nfe, cnpj, "2026-12-01T00:00:00-03:00"), {}},
+        {"inutilizacao", inutilizacao(cnpj), {}},
+        {"489 inutilizacao digito errado", inutilizacao("12345678000159"), {"CNPJ da empresa no pedido de inutilização", "(12345678000159)", "cadastro da empresa", "Regra 489"}},
+        {"489 inutilizacao zeros", inutilizacao("00000000000000"), {"pedido de inutilização", "Regra 489"}},
+        {"inutilizacao de 2006", inutilizacao(cnpj, QDate(2006, 1, 2)), {}},
+        {"454 inutilizacao de 2005", inutilizacao(cnpj, QDate(2005, 12, 31)), {"ano do pedido de inutilização (05)", "anterior a 2006", "Regra 454"}},
+        {"453 inutilizacao de ano futuro", inutilizacao(cnpj, QDate(2099, 1, 1)), {"(99)", "posterior ao ano atual", "Regra 453"}},
+        {"224 faixa invertida", inutilizacao(cnpj).replace("<nNFFin>27</nNFFin>", "<nNFFin>26</nNFFin>"),
+         {"inicial da faixa a inutilizar (27)", "final (26)", "Regra 224"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString recusa = nfe::RecusaEsquema(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+}
+
+
+// What the clerk keys in the invoice and the authority holds against its own tables or against
+// another value, written from the saved invoice: "Emissão" after today (rule 703), "Saída"
+// before "Emissão" (506), an entry CFOP on a sale (518), a return CFOP on a normal note (328)
+// and a sale CFOP on a return (327), a GTIN whose GS1 prefix is not issued (882), an NCM the
+// program's NCM table lacks (778), a Brazilian customer with another country (511) and a
+// municipality not in the IBGE list or of another state (274, 275). Each is refused naming its
+// box; the right value beside it goes.
+TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
+{
+    insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}});
+    const Colunas devolucao{{"modelo", "55"}, {"Chave", Chave("55")}};
+    struct Caso {
+        const char* nome;
+        Colunas cabecalho;
+        std::vector<Colunas> itens;  // each over the fixture's item, numbered in order
+        Colunas referencia;
+        QStringList recusa;  // empty: written
+    };
+    const std::vector<Caso> casos{
+        {"emissao hoje", {}, {{}}, {}, {}},
+        {"703 emissao amanha", {{"dte", "2026-12-13"}, {"dts", "2026-12-13"}}, {{}}, {},
+         {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+        {"saida no dia seguinte", {{"dts", "2026-12-13"}}, {{}}, {}, {}},
+        {"506 saida antes da emissao", {{"dte", "2026-12-12"}, {"dts", "2026-12-11"}}, {{}}, {},
+         {"data de saída (11/12/2026)", "emissão (12/12/2026)", "campo Saída", "Regra 506"}},
+        {"518 cfop de entrada numa venda", {}, {{{"cfop", "1202"}}, {{"cfop", "5102"}}}, {},
+         {"CFOP 1202 do item 1 (789100)", "é de entrada", "nota é de saída", "aba Produtos", "Regra 518"}},
+        {"328 devolucao com finalidade normal", {}, {{{"cfop", "5202"}}}, {},
+         {"CFOP 5202", "é de devolução", "\"4 - Devolução\"", "Regra 328"}},
+        {"328 devolucao num ajuste", {{"finemis", 3}}, {{{"cfop", "5202"}}}, {}, {"CFOP 5202", "Regra 328"}},
+        {"complementar de devolucao", {{"finemis", 2}}, {{{"cfop", "5202"}}}, devolucao, {}},
+        {"327 venda com finalidade devolucao", {{"finemis", 4}}, {{{"cfop", "5202"}}, {{"cfop", "5102"}}}, devolucao,
+         {"CFOP 5102 do item 2", "não é de devolução", "Finalidade", "Regra 327"}},
+        {"devolucao certa", {{"finemis", 4}}, {{{"cfop", "5202"}}}, devolucao, {}},
+        {"882 prefixo 150", {}, {{{"cdgtin", "1500000000004"}}}, {},
+         {"GTIN 1500000000004 do item 1 (789100)", "prefixo (150)", "campo GTIN", "SEM GTIN", "Regra 882"}},
+        {"882 prefixo 140 o primeiro livre", {}, {{{"cdgtin", "1400000000007"}}}, {}, {"prefixo (140)", "Regra 882"}},
+        {"882 circulacao restrita 200", {}, {{{"cdgtin", "2000000000008"}}}, {}, {"prefixo (200)", "Regra 882"}},
+        {"prefixo 139 o ultimo dos EUA", {}, {{{"cdgtin", "1390000000001"}}}, {}, {}},
+        {"prefixo 979 livros", {}, {{{"cdgtin", "9790000000001"}}}, {}, {}},
+        {"778 ncm fora da tabela no segundo item", {}, {{}, {{"ncm", "84713099"}}}, {},
+         {"NCM 84713099 do item 2", "tabela de NCM", "campo NCM", "Regra 778"}},
+        {"511 pais de fora em SP", {{"CDpais", "1600"}}, {{}}, {},
+         {"UF SP", "Cód. País", "1600", "1058", "Regra 511"}},
+        {"275 municipio do RJ em SP", {{"cdUF", "33"}, {"CDCIDADE", "04557"}}, {{}}, {},
+         {"3304557 do destinatário", "outro estado (RJ)", "UF SP", "Cód. Município", "Regra 275"}},
+        {"274 municipio inexistente", {{"CDCIDADE", "99999"}}, {{}}, {},
+         {"3599999 do destinatário", "tabela do IBGE", "Cód. Município", "Regra 274"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho(c.cabecalho);
+        int n = 0;
+        for (const Colunas& i : c.itens)
+            item(junta({{"NrItemNF", ++n}, {"cdbarra", n == 1 ? "789100" : "789200"}}, i));
+        if (!c.referencia.isEmpty())
+            referencia(c.referencia);
+        if (c.cabecalho.contains("CDpais"))  // another country: the writer asks its name
+            dialogos.queueInput("china");
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+    }
+    confereGuardados();
+}
+
+// The rule table read on a request alone, whatever wrote it: every party of the NF-e that
+// carries a CPF or CNPJ (a refusal names the party and, in a group that repeats, which of them
+// by its place), the taxable unit's GTIN, the addresses of withdrawal and delivery, and a
+// recipient abroad.
+TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
+{
+    const QString ok = "11222333000181", errado = "11222333000180", cpf = "52998224725", cpfErrado = "52998224752";
+    auto nota = [](const QString& corpo, const QString& cMunFG, const QString& tpNF) {
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide><cUF>35</cUF>"
+                "<tpNF>" + tpNF + "</tpNF><finNFe>1</finNFe><cMunFG>" + cMunFG + "</cMunFG></ide>" + corpo + "</infNFe></NFe>").toUtf8();
+    };
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto det = [&doc](const QString& prod) { return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + prod + "</prod></det>"; };
+    auto lugar = [&doc](const QString& grupo, const QString& cMun, const QString& uf) {
+        return "<" + grupo + ">" + doc("CNPJ", "11222333000181") + doc("cMun", cMun) + doc("UF", uf) + "</" + grupo + ">";
+    };
+    auto dest = [&doc](const QString& uf, const QString& cMun, const QString& pais) {
+        return "<dest><enderDest>" + doc("cMun", cMun) + doc("UF", uf) + doc("cPais", pais) + "</enderDest></dest>";
+    };
+    struct Caso {
+        const char* nome;
+        QString corpo;
+        QStringList recusa;  // empty: kept
+        QString cMunFG = "3550308";
+        QString tpNF = "1";
+    };
+    const std::vector<Caso> casos{
+        {"todas as partes certas",
+         "<emit>" + doc("CNPJ", "12345678000195") + "</emit>" + dest("SP", "3550308", "1058") + lugar("retirada", "3304557", "RJ") +
+             lugar("entrega", "3550308", "SP") + "<autXML>" + doc("CNPJ", ok) + "</autXML><autXML>" + doc("CPF", cpf) +
+             "</autXML>" + det("<DI>" + doc("CNPJ", ok) + "</DI>") + "<transp><transporta>" + doc("CPF", cpf) +
+             "</transporta></transp><infIntermed>" + doc("CNPJ", ok) + "</infIntermed>",
+         {}},
+        {"207 emitente", "<emit>" + doc("CNPJ", "12345678000159") + "</emit>", {"CNPJ do emitente", "Regra 207"}},
+        {"512 retirada", "<retirada>" + doc("CNPJ", errado) + "</retirada>", {"CNPJ do local de retirada", "(" + errado + ")", "Regra 512"}},
+        {"540 retirada cpf", "<retirada>" + doc("CPF", cpfErrado) + "</retirada>", {"CPF do local de retirada", "Regra 540"}},
+        {"514 entrega", "<entrega>" + doc("CNPJ", errado) + "</entrega>", {"CNPJ do local de entrega", "Regra 514"}},
+        {"541 entrega cpf", "<entrega>" + doc("CPF", cpfErrado) + "</entrega>", {"CPF do local de entrega", "Regra 541"}},
+        {"323 primeira pessoa autorizada", "<autXML>" + doc("CNPJ", errado) + "</autXML>",
+         {"CNPJ da pessoa autorizada a obter o XML (o 1º informado)", "Regra 323"}},
+        {"325 segunda pessoa autorizada, a primeira com CNPJ",
+         "<autXML>" + doc("CNPJ", ok) + "</autXML><autXML>" + doc("CPF", cpfErrado) + "</autXML>",
+         {"CPF da pessoa autorizada a obter o XML (o 2º informado)", "(" + cpfErrado + ")", "Regra 325"}},
+        {"332 importacao", det("<DI>" + doc("CNPJ", errado) + "</DI>"),
+         {"CNPJ do adquirente ou encomendante da importação do item 1", "dados de importação", "Regra 332"}},
+        {"440 intermediador", "<infIntermed>" + doc("CNPJ", "00000000000000") + "</infIntermed>", {"CNPJ do intermediador", "Regra 440"}},
+        {"519 cfop de saida numa entrada", det(doc("CFOP", "5102")), {"CFOP 5102 do item 1 (789100)", "é de saída", "nota é de entrada", "Regra 519"}, "3550308", "0"},
+        {"entrada", det(doc("CFOP", "1102")), {}, "3550308", "0"},
+        {"884 gtin da unidade tributavel", det(doc("cEAN", "SEM GTIN") + doc("cEANTrib", "1500000000004")),
+         {"GTIN 1500000000004 da unidade tributável do item 1", "Regra 884"}},
+        {"277 retirada de outro estado", lugar("retirada", "3304557", "SP"), {"3304557 do local de retirada", "outro estado (RJ)", "Regra 277"}},
+        {"276 retirada inexistente", lugar("retirada", "3399999", "RJ"), {"3399999 do local de retirada", "IBGE", "Regra 276"}},
+        {"279 entrega de outro estado", lugar("entrega", "3550308", "RJ"), {"local de entrega", "Regra 279"}},
+        {"278 entrega inexistente", lugar("entrega", "1100000", "RO"), {"local de entrega", "Regra 278"}},
+        {"515 entrega no exterior", lugar("entrega", "3550308", "EX"), {"local de entrega é no exterior", "9999999", "Regra 515"}},
+        {"513 retirada no exterior", lugar("retirada", "3304557", "EX"), {"local de retirada é no exterior", "Regra 513"}},
+        {"retirada no exterior", lugar("retirada", "9999999", "EX"), {}},
+        {"exterior", dest("EX", "9999999", "1600"), {}},
+        {"509 exterior com municipio", dest("EX", "3550308", "1600"), {"destinatário é no exterior", "Regra 509"}},
+        {"510 exterior com pais Brasil", dest("EX", "9999999", "1058"), {"exterior (UF EX)", "Cód. País", "Regra 510"}},
+        {"menor codigo de municipio", dest("RO", "1100015", "1058"), {}},
+        {"maior codigo de municipio", dest("DF", "5300108", "1058"), {}},
+        {"270 local da operacao inexistente", "", {"3599999 do local da operação", "IBGE", "cadastro da empresa", "Regra 270"}, "3599999"},
+        {"271 local da operacao em outro estado", "", {"3304557 do local da operação", "outro estado (RJ)", "UF SP", "Regra 271"}, "3304557"},
+        {"272 emitente inexistente", "<emit><enderEmit>" + doc("cMun", "3500000") + doc("UF", "SP") + "</enderEmit></emit>",
+         {"3500000 do emitente", "cadastro da empresa", "Regra 272"}},
+        {"273 emitente em outro estado", "<emit><enderEmit>" + doc("cMun", "4106902") + doc("UF", "SP") + "</enderEmit></emit>",
+         {"4106902 do emitente", "outro estado (PR)", "Regra 273"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(nota(c.corpo, c.cMunFG, c.tpNF));
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;

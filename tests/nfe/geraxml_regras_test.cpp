@@ -71,7 +71,7 @@ TEST_F(Regras, DevolucaoEAjustePagamSemPagamento)
         SCOPED_TRACE(c.nome);
         limpa();
         cabecalho({{"finemis", c.finalidade}});
-        item();
+        item(c.finalidade == 4 ? Colunas{{"cfop", "5202"}} : Colunas{});  // a return carries a return CFOP
         referencia();
         for (const auto& [cd, v] : c.meios)
             pagamento(cd, v);
@@ -115,7 +115,7 @@ TEST_F(Regras, DevolucaoEComplementarSemReferenciaSaoRecusadas)
         SCOPED_TRACE(c.nome);
         limpa();
         cabecalho({{"finemis", c.finalidade}});
-        item();
+        item(c.finalidade == 4 ? Colunas{{"cfop", "5202"}} : Colunas{});  // a return carries a return CFOP
         if (!c.ref.isEmpty())
             referencia(c.ref);
         if (!c.recusa.isEmpty()) {
@@ -191,7 +191,7 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         {"101 a isento", "ISENTO", "101", "5102", {}},
         {"101 em conserto", "", "101", "5915", {}},
         {"101 em demonstração", "", "101", "5912", {}},
-        {"101 na entrada", "", "101", "1202", {}},
+        {"101 na entrada", "", "101", "1102", {}},
         {"103 a não contribuinte", "", "103", "5102", {}},
         {"300 a não contribuinte", "", "300", "5102", {}},
         {"400 a não contribuinte", "", "400", "5102", {}},

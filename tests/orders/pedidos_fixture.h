@@ -32,6 +32,7 @@ struct PedidosInstall : ItensInstall {
                  {"venda", 100}, {"qtde", 10}, {"origem", "1"}});
         linha("indibt", {{"ncm", "73182200"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
                          {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
+        linha("indibt", {{"ncm", "73181600"}, {"tribnac", 13.45}});  // every product's NCM is in the table
         cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "000", "1 - Sim");
         cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "000", "1 - Sim");
         linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},

@@ -32,6 +32,7 @@ struct ListaPedidoInstall : JanelaPedidoInstall {
                  {"st", "10"}, {"cfop", "201"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 40}, {"ipi", 0},
                  {"cstpis", 1}, {"pis", 0}, {"cstcf", 1}, {"cofins", 7.6}, {"venda", 50}, {"qtde", 20},
                  {"origem", "0"}, {"cest", "0107400"}});
+        linha("indibt", {{"ncm", "39269090"}});  // every product's NCM is in the NCM table
         // The rate of the client's state does not fit the list's two-character ICMS column.
         banco()->Execute("update Icms_Partilha set IcmsP = 17.5 where uf = 'SP'");
         linha("clientes", {{"cdcli", 8}, {"tipo", "C"}, {"nmcli", "OUTRO CLIENTE"}, {"cpf", "22.333.444/0001-90"},

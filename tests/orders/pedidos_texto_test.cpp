@@ -93,6 +93,7 @@ struct TextoInstall : JanelaPedidoInstall {
             "  'CENTRO', '01001-000', 'SAO PAULO', 'SP', '50308', '35', '1058');"
             "INSERT INTO produtos VALUES ('7891', '', 'CADEIRA DE MADEIRA MACIÇA COM ASSENTO ESTOFADO AZUL', 'PÇ',"
             "  '0', '00', '102', 18, 0, 0, 1.65, 7.6, '1', '1', 'x', 0, '94016100', '');");
+        linha("indibt", {{"ncm", "94016100"}});  // the imported product's NCM is in the NCM table
         escrevePrograma("caminho.txt", {origem});
         // The register's own 7891 is another product: its stock is not the order's.
         escrevePedido("PED0123.TXT", {"P0000000123", "C000045|MOVEIS", "I7891|CADEIRA|PC|2|10,5",

@@ -1,0 +1,447 @@
+// The NF-e's values the authority checks against its own tables and against one another (see
+// regras_pedido.h): the dates of emission and exit, each item's CFOP against the note's
+// direction and purpose, the GS1 prefix of each GTIN, the NCM against the program's NCM table,
+// the municipality and country of each address against the IBGE list and the address's state;
+// an event's identifier, author and date against the key it names; and the number voiding's
+// CNPJ, year and range. The list of the authority's rules, checked here or not, is
+// regras_nfe_lista.md beside this file.
+#include "nfe/regras_pedido.h"
+
+#include "invoice/regras_nota.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "registers/tabibge.h"
+#include "shell/settings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <tuple>
+
+namespace nfe {
+
+// Named, not anonymous: the folder is built as one unit with the other tables.
+namespace regras_nfe_valores {
+
+QString Valor(const xml::Node& de, const QString& caminho)
+{
+    return de.SelectSingleNode(caminho).text().trimmed();
+}
+
+QString Br(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::vector<xml::Node> Itens(const xml::Node& raiz)
+{
+    return raiz.child(QStringLiteral("infNFe")).children(QStringLiteral("det"));
+}
+
+// "item 2 (789100)": the item by its number and its product's code, as the Produtos tab lists
+// them.
+QString NomeItem(const xml::Node& det)
+{
+    return QStringLiteral("item %1 (%2)")
+        .arg(det.attribute(QStringLiteral("nItem")), det.child(QStringLiteral("prod")).child(QStringLiteral("cProd")).text().trimmed());
+}
+
+// The CFOPs of a return of goods: the only ones a note of purpose 4 takes, and ones a normal
+// note or an adjustment does not (a complementary note of a return may carry them).
+bool CfopDeDevolucao(const QString& cfop)
+{
+    static const QSet<QString> lista = [] {
+        QSet<QString> s;
+        for (const char* c : {"1201", "1202", "1203", "1204", "1208", "1209", "1212", "1410", "1411", "1503", "1504",
+                              "1505", "1506", "1553", "1660", "1661", "1662", "1918", "1919", "2201", "2202", "2203",
+                              "2204", "2208", "2209", "2212", "2410", "2411", "2503", "2504", "2505", "2506", "2553",
+                              "2660", "2661", "2662", "2918", "2919", "3201", "3202", "3211", "3212", "3503", "3553",
+                              "5201", "5202", "5208", "5209", "5210", "5213", "5410", "5411", "5412", "5413", "5503",
+                              "5553", "5555", "5556", "5660", "5661", "5662", "5918", "5919", "5921", "6201", "6202",
+                              "6208", "6209", "6210", "6213", "6410", "6411", "6412", "6413", "6503", "6553", "6555",
+                              "6556", "6660", "6661", "6662", "6918", "6919", "6921", "7201", "7202", "7210", "7211",
+                              "7212", "7553", "7556", "7930"})
+            s.insert(QString::fromLatin1(c));
+        return s;
+    }();
+    return lista.contains(cfop);
+}
+
+// The three-digit prefixes GS1 has issued for trade items, from its published list of
+// prefixes by member organisation (GS1 US in 000-139; restricted circulation 020-029, 040-049
+// and 200-299, coupons 050-059 and 981-999 and the unissued ranges are out). A GTIN is read in
+// its 13-digit form: a GTIN-14 without its packaging indicator, shorter ones zero-padded.
+bool PrefixoGs1Emitido(const QString& gtin)
+{
+    struct Faixa {
+        int de, ate;
+    };
+    static const Faixa emitidos[] = {
+        {0, 19},    {30, 39},   {60, 139},  {300, 380}, {383, 383}, {385, 385}, {387, 387}, {389, 390},
+        {400, 440}, {450, 471}, {474, 509}, {520, 521}, {528, 531}, {535, 535}, {539, 549}, {560, 560},
+        {569, 579}, {590, 590}, {594, 594}, {599, 601}, {603, 609}, {611, 611}, {613, 632}, {640, 649},
+        {680, 681}, {690, 709}, {729, 746}, {750, 750}, {754, 755}, {759, 771}, {773, 773}, {775, 775},
+        {777, 780}, {784, 784}, {786, 786}, {789, 790}, {800, 850}, {858, 860}, {865, 865}, {867, 881},
+        {883, 885}, {888, 888}, {890, 890}, {893, 893}, {896, 896}, {899, 919}, {930, 951}, {955, 955},
+        {958, 958}, {960, 969}, {977, 980},
+    };
+    const QString treze = gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0');
+    bool ok = false;
+    const int prefixo = treze.left(3).toInt(&ok);
+    if (!ok)
+        return true;  // not digits: the GTIN's own check (its digit and length) speaks for it
+    for (const Faixa& f : emitidos)
+        if (prefixo >= f.de && prefixo <= f.ate)
+            return true;
+    return false;
+}
+
+// The GTIN of each item and of its taxable unit (rules 882 and 884), in one pass over the items.
+QString RecusaPrefixos(const xml::Node& r)
+{
+    for (const xml::Node& det : Itens(r)) {
+        const xml::Node prod = det.child(QStringLiteral("prod"));
+        for (const auto& [tag, qual, regra] : {std::tuple{"cEAN", "do", 882}, std::tuple{"cEANTrib", "da unidade tributável do", 884}}) {
+            const QString gtin = prod.child(QString::fromLatin1(tag)).text().trimmed();
+            if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
+                continue;
+            return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
+                                           "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
+                                           "e salve a nota novamente.")
+                                .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
+                                     (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
+                            regra);
+        }
+    }
+    return {};
+}
+
+// The 7-digit codes of the IBGE municipality list shipped with the program; empty when the list
+// cannot be read (the rule then stays silent rather than refuse every note).
+const QSet<QString>& Municipios()
+{
+    static const QSet<QString> codigos = [] {
+        QSet<QString> s;
+        QString erro;
+        if (const auto linhas = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro))
+            for (const tabibge::Linha& l : *linhas)
+                s.insert(l.cdUF + l.CDcid);
+        return s;
+    }();
+    return codigos;
+}
+
+// An address of the NF-e, with the box where its municipality is corrected and the authority's
+// rules: code not in the IBGE list, code of another state, abroad without 9999999 (-1: none).
+struct EnderecoNfe {
+    const char* grupo;
+    const char* quem;
+    const char* caixa;
+    int regraCodigo, regraUf, regraExterior;
+};
+const EnderecoNfe kEnderecos[] = {
+    {"infNFe/emit/enderEmit", "do emitente", "o campo Cod. Município do cadastro da empresa", 272, 273, -1},
+    {"infNFe/dest/enderDest", "do destinatário", "o campo Cód. Município da aba Destinatário", 274, 275, 509},
+    {"infNFe/retirada", "do local de retirada", "o município do local de retirada", 276, 277, 513},
+    {"infNFe/entrega", "do local de entrega", "o município do local de entrega", 278, 279, 515},
+};
+
+enum class Falha { Nenhuma, Codigo, Uf, Exterior };
+
+Falha FalhaMunicipio(const QString& cMun, const QString& uf)
+{
+    if (cMun.isEmpty())
+        return Falha::Nenhuma;  // a code the layout requires is the schema's to ask for
+    if (uf == QLatin1String("EX"))
+        return cMun == QLatin1String("9999999") ? Falha::Nenhuma : Falha::Exterior;
+    if (!Municipios().isEmpty() && !Municipios().contains(cMun))
+        return Falha::Codigo;
+    if (!uf.isEmpty() && tabibge::SiglaUF(cMun.left(2)) != uf)
+        return Falha::Uf;
+    return Falha::Nenhuma;
+}
+
+QString RecusaMunicipio(const QString& cMun, const QString& uf, Falha f, const QString& quem, const QString& caixa)
+{
+    switch (f) {
+    case Falha::Codigo:
+        return QStringLiteral("Erro! O código de município %1 %2 não existe na tabela do IBGE! Corrija %3 e salve a nota "
+                              "novamente.")
+            .arg(cMun, quem, caixa);
+    case Falha::Uf:
+        return QStringLiteral("Erro! O código de município %1 %2 é de outro estado (%3), não da UF %4 do endereço! "
+                              "Corrija %5 (ou a UF) e salve a nota novamente.")
+            .arg(cMun, quem, tabibge::SiglaUF(cMun.left(2)), uf, caixa);
+    case Falha::Exterior:
+        return QStringLiteral("Erro! O endereço %1 é no exterior (UF EX), mas o código de município é %2, não 9999999! "
+                              "Corrija %3 e salve a nota novamente.")
+            .arg(quem, cMun, caixa);
+    case Falha::Nenhuma:
+        break;
+    }
+    return {};
+}
+
+RegraPedido RegraEndereco(const EnderecoNfe& e, Falha qual, int numero)
+{
+    return {numero, QStringLiteral("NFe"), [&e, qual](const xml::Node& r) -> QString {
+                const xml::Node g = r.SelectSingleNode(QString::fromLatin1(e.grupo));
+                if (g.isNull())
+                    return {};
+                const QString cMun = g.child(QStringLiteral("cMun")).text().trimmed();
+                const QString uf = g.child(QStringLiteral("UF")).text().trimmed().toUpper();
+                const Falha f = FalhaMunicipio(cMun, uf);
+                return f == qual ? RecusaMunicipio(cMun, uf, f, QString::fromUtf8(e.quem), QString::fromUtf8(e.caixa))
+                                 : QString();
+            }};
+}
+
+// The NCMs of the items the program's NCM table (the approximate-tax table) lacks: the first,
+// with its item. "00" (an item that is no goods) is outside the rule; an empty or unreachable
+// table checks nothing.
+QString RecusaNcm(const xml::Node& r)
+{
+    try {
+        auto banco = db::OpenDatabase(settings::CaminhoDados());
+        if (!banco)
+            return {};
+        auto total = banco->OpenRecordset(QStringLiteral("select count(*) from indibt"));
+        if (total.Eof() || total[0].toLongLong() == 0)
+            return {};
+        QHash<QString, bool> conhecidos;
+        for (const xml::Node& det : Itens(r)) {
+            const QString ncm = det.child(QStringLiteral("prod")).child(QStringLiteral("NCM")).text().trimmed();
+            if (ncm.isEmpty() || ncm == QLatin1String("00"))
+                continue;
+            auto it = conhecidos.find(ncm);
+            if (it == conhecidos.end()) {
+                auto rs = banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"), {ncm});
+                it = conhecidos.insert(ncm, !rs.Eof());
+            }
+            if (!*it)
+                return QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM do sistema (inexistente ou "
+                                      "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto (ou atualize "
+                                      "a tabela de NCM) e salve a nota novamente.")
+                    .arg(ncm, NomeItem(det));
+        }
+    } catch (const db::DbError&) {
+        return {};  // no table to read: nothing to hold the NCM against
+    }
+    return {};
+}
+
+// Each item's CFOP against the note: direction (tpNF, rules 518 and 519) and purpose (finNFe,
+// rules 327 and 328), in one pass over the items.
+QString RecusaCfops(const xml::Node& r)
+{
+    const QString tpNF = Valor(r, QStringLiteral("infNFe/ide/tpNF"));
+    const QString finNFe = Valor(r, QStringLiteral("infNFe/ide/finNFe"));
+    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
+    for (const xml::Node& det : Itens(r)) {
+        const QString cfop = det.child(QStringLiteral("prod")).child(QStringLiteral("CFOP")).text().trimmed();
+        const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
+        const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
+        const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
+        if (tpNF == QLatin1String("1") && entrada)
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
+        if (tpNF == QLatin1String("0") && saida)
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
+        if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+            return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
+                                           "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
+                                           "salve a nota novamente.")
+                                .arg(cfop, NomeItem(det)),
+                            327);
+        if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
+            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
+                                           "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
+                                           "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
+                                .arg(cfop, NomeItem(det)),
+                            328);
+    }
+    return {};
+}
+
+}  // namespace regras_nfe_valores
+
+void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
+{
+    using namespace regras_nfe_valores;
+    const QString nfe = QStringLiteral("NFe");
+
+    // The dates: no emission in the future, no exit before the emission.
+    regras.push_back({703, nfe, [](const xml::Node& r) -> QString {
+                          const QDate emissao = QDate::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10), Qt::ISODate);
+                          const QDate hoje = clk::Now().date();
+                          if (!emissao.isValid() || emissao <= hoje)
+                              return {};
+                          return QStringLiteral("Erro! A data de emissão da nota (%1) é posterior a hoje (%2): a SEFAZ "
+                                                "não aceita nota com data futura. Corrija o campo Emissão e salve a "
+                                                "nota novamente (F3).")
+                              .arg(Br(emissao), Br(hoje));
+                      }});
+    regras.push_back({506, nfe, [](const xml::Node& r) -> QString {
+                          const QString dhSai = Valor(r, QStringLiteral("infNFe/ide/dhSaiEnt"));
+                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
+                          const QDateTime saida = QDateTime::fromString(dhSai, Qt::ISODate);
+                          if (!emissao.isValid() || !saida.isValid() || saida >= emissao)
+                              return {};
+                          return QStringLiteral("Erro! A data de saída (%1) é anterior à data de emissão (%2)! Corrija "
+                                                "o campo Saída (ou Emissão) e salve a nota novamente (F3).")
+                              .arg(Br(saida.date()), Br(emissao.date()));
+                      }});
+
+    // Rows that walk the items (990 at most) do it once for several rules and name the rule they
+    // refuse by (0 here: the refusal carries it).
+
+    // Each item's CFOP against the note's direction and purpose (518, 519, 327, 328).
+    regras.push_back({0, nfe, RecusaCfops});
+
+    // The GTIN's GS1 prefix, of the item and of its taxable unit (882, 884).
+    regras.push_back({0, nfe, RecusaPrefixos});
+
+    // The NCM against the program's NCM table.
+    regras.push_back({778, nfe, RecusaNcm});
+
+    // The municipality of the place of the taxable event, then of each address.
+    regras.push_back({270, nfe, [](const xml::Node& r) -> QString {
+                          const QString cMun = Valor(r, QStringLiteral("infNFe/ide/cMunFG"));
+                          if (cMun.isEmpty() || Municipios().isEmpty() || Municipios().contains(cMun))
+                              return {};
+                          return RecusaMunicipio(cMun, {}, Falha::Codigo, QStringLiteral("do local da operação (o da empresa)"),
+                                                 QStringLiteral("o campo Cod. Município do cadastro da empresa"));
+                      }});
+    regras.push_back({271, nfe, [](const xml::Node& r) -> QString {
+                          const QString cMun = Valor(r, QStringLiteral("infNFe/ide/cMunFG"));
+                          const QString cUF = Valor(r, QStringLiteral("infNFe/ide/cUF"));
+                          if (cMun.size() != 7 || cUF.isEmpty() || cMun.left(2) == cUF)
+                              return {};
+                          return RecusaMunicipio(cMun, tabibge::SiglaUF(cUF), Falha::Uf,
+                                                 QStringLiteral("do local da operação (o da empresa)"),
+                                                 QStringLiteral("o campo Cod. Município do cadastro da empresa"));
+                      }});
+    for (const EnderecoNfe& e : kEnderecos) {
+        regras.push_back(RegraEndereco(e, Falha::Codigo, e.regraCodigo));
+        regras.push_back(RegraEndereco(e, Falha::Uf, e.regraUf));
+        if (e.regraExterior > 0)
+            regras.push_back(RegraEndereco(e, Falha::Exterior, e.regraExterior));
+    }
+
+    // The recipient's country: Brazil for an address in a state, another country abroad.
+    regras.push_back({511, nfe, [](const xml::Node& r) -> QString {
+                          const QString uf = Valor(r, QStringLiteral("infNFe/dest/enderDest/UF")).toUpper();
+                          const QString pais = Valor(r, QStringLiteral("infNFe/dest/enderDest/cPais"));
+                          if (uf.isEmpty() || uf == QLatin1String("EX") || pais.isEmpty() || pais == QLatin1String("1058"))
+                              return {};
+                          return QStringLiteral("Erro! O destinatário é da UF %1, mas o campo Cód. País da aba "
+                                                "Destinatário tem %2, não 1058 (Brasil)! Corrija o Cód. País e salve a "
+                                                "nota novamente.")
+                              .arg(uf, pais);
+                      }});
+    regras.push_back({510, nfe, [](const xml::Node& r) -> QString {
+                          const QString uf = Valor(r, QStringLiteral("infNFe/dest/enderDest/UF")).toUpper();
+                          const QString pais = Valor(r, QStringLiteral("infNFe/dest/enderDest/cPais"));
+                          if (uf != QLatin1String("EX") || (!pais.isEmpty() && pais != QLatin1String("1058")))
+                              return {};
+                          return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas o campo Cód. País da "
+                                                "aba Destinatário tem %1! Informe o código do país do destinatário e "
+                                                "salve a nota novamente.")
+                              .arg(pais.isEmpty() ? QStringLiteral("vazio") : pais);
+                      }});
+
+    // The events (voiding, letter of correction): the identifier, the author and the date, held
+    // against the key of the NF-e they name (the schema keeps the sequence within 1 to 20).
+    const QString evento = QStringLiteral("envEvento");
+    auto info = [](const xml::Node& r) { return r.child(QStringLiteral("evento")).child(QStringLiteral("infEvento")); };
+    regras.push_back({572, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QString seq = e.child(QStringLiteral("nSeqEvento")).text().trimmed();
+                          const QString id = QStringLiteral("ID") + e.child(QStringLiteral("tpEvento")).text().trimmed() +
+                                             e.child(QStringLiteral("chNFe")).text().trimmed() + seq.rightJustified(2, u'0');
+                          if (e.isNull() || seq.isEmpty() || e.attribute(QStringLiteral("Id")) == id)
+                              return {};
+                          return QStringLiteral("Erro! O identificador do evento (%1) não é o tipo, a chave e a sequência "
+                                                "%2 que ele traz (%3)! Registre o evento novamente.")
+                              .arg(e.attribute(QStringLiteral("Id")), seq, id);
+                      }});
+    regras.push_back({574, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QString chave = e.child(QStringLiteral("chNFe")).text().trimmed();
+                          const QString cnpj = e.child(QStringLiteral("CNPJ")).text().trimmed();
+                          const QString cpf = e.child(QStringLiteral("CPF")).text().trimmed();
+                          if (chave.size() != 44 || (cnpj.isEmpty() && cpf.isEmpty()))
+                              return {};
+                          const QString daChave = chave.mid(6, 14);
+                          if (cnpj.isEmpty() ? daChave == QStringLiteral("000") + cpf : daChave == cnpj)
+                              return {};
+                          return QStringLiteral("Erro! A NF-e da chave %1 é de outro emitente (%2), não da empresa (%3): "
+                                                "só o emitente registra este evento. Confira o campo Chave de Acesso e o "
+                                                "CPF/CNPJ do cadastro da empresa e tente novamente.")
+                              .arg(chave, daChave, cnpj.isEmpty() ? cpf : cnpj);
+                      }});
+    regras.push_back({578, evento, [info](const xml::Node& r) -> QString {
+                          const QDate data = QDate::fromString(info(r).child(QStringLiteral("dhEvento")).text().trimmed().left(10), Qt::ISODate);
+                          const QDate hoje = clk::Now().date();
+                          if (!data.isValid() || data <= hoje)
+                              return {};
+                          return QStringLiteral("Erro! A data do evento (%1) é posterior a hoje (%2)! Confira a data "
+                                                "do computador e tente novamente.")
+                              .arg(Br(data), Br(hoje));
+                      }});
+    regras.push_back({577, evento, [info](const xml::Node& r) -> QString {
+                          const xml::Node e = info(r);
+                          const QDate data = QDate::fromString(e.child(QStringLiteral("dhEvento")).text().trimmed().left(10), Qt::ISODate);
+                          const QString chave = e.child(QStringLiteral("chNFe")).text().trimmed();
+                          const QDate mes(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+                          if (!data.isValid() || chave.size() != 44 || !mes.isValid() || data >= mes)
+                              return {};
+                          return QStringLiteral("Erro! A data do evento (%1) é anterior à emissão da NF-e (%2, pela "
+                                                "chave de acesso)! Confira o campo Chave de Acesso e a data do "
+                                                "computador e tente novamente.")
+                              .arg(Br(data), mes.toString(QStringLiteral("MM/yyyy")));
+                      }});
+
+    // The number voiding: the company's CNPJ, the year and the range.
+    const QString inut = QStringLiteral("inutNFe");
+    regras.push_back({489, inut, [](const xml::Node& r) -> QString {
+                          const QString cnpj = Valor(r, QStringLiteral("infInut/CNPJ"));
+                          if (cnpj.size() == 14 && saida::CpfCnpjValido(cnpj))
+                              return {};
+                          return QStringLiteral("Erro! O CNPJ da empresa no pedido de inutilização (%1) não é válido: "
+                                                "os dígitos verificadores não conferem! Corrija o campo CPF/CNPJ do "
+                                                "cadastro da empresa e tente novamente.")
+                              .arg(cnpj.isEmpty() ? QStringLiteral("vazio") : cnpj);
+                      }});
+    regras.push_back({453, inut, [](const xml::Node& r) -> QString {
+                          bool ok = false;
+                          const int ano = Valor(r, QStringLiteral("infInut/ano")).toInt(&ok);
+                          const int atual = clk::Now().date().year() % 100;
+                          if (!ok || ano <= atual)
+                              return {};
+                          return QStringLiteral("Erro! O ano do pedido de inutilização (%1) é posterior ao ano atual! "
+                                                "Confira a data do computador e tente novamente.")
+                              .arg(ano, 2, 10, QLatin1Char('0'));
+                      }});
+    regras.push_back({454, inut, [](const xml::Node& r) -> QString {
+                          bool ok = false;
+                          const int ano = Valor(r, QStringLiteral("infInut/ano")).toInt(&ok);
+                          if (!ok || ano >= 6)
+                              return {};
+                          return QStringLiteral("Erro! O ano do pedido de inutilização (%1) é anterior a 2006! Confira "
+                                                "a data do computador e tente novamente.")
+                              .arg(ano, 2, 10, QLatin1Char('0'));
+                      }});
+    regras.push_back({224, inut, [](const xml::Node& r) -> QString {
+                          const qlonglong de = Valor(r, QStringLiteral("infInut/nNFIni")).toLongLong();
+                          const qlonglong ate = Valor(r, QStringLiteral("infInut/nNFFin")).toLongLong();
+                          if (de <= ate)
+                              return {};
+                          return QStringLiteral("Erro! O número inicial da faixa a inutilizar (%1) é maior que o final "
+                                                "(%2)! Corrija o campo Número e tente novamente.")
+                              .arg(de)
+                              .arg(ate);
+                      }});
+}
+
+}  // namespace nfe
