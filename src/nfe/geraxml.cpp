@@ -485,12 +485,8 @@ void Gerador::GeraIde()
     const QString hr = horaSaida ? horaSaida->toString(QStringLiteral("HH:mm:ss")) : QString();
     // The departure time typed for a departure that day is the time of issue, but never one
     // after the request leaves: the authority refuses an issue later than its receipt.
+    // An issue dated after today is refused by the request's rules, naming the box.
     const QDateTime agora = clk::Now();
-    if (dte > agora.date())
-        throw Recusa{QStringLiteral("Erro! A data de emissão da nota fiscal (") + dte.toString(QStringLiteral("dd/MM/yyyy")) +
-                         QStringLiteral(") é posterior à data de hoje! Corrija o campo Emissão e salve a nota "
-                                        "novamente."),
-                     dlg::vbCritical, kATENCAO};
     const bool saidaAntes = dts == dte && !semHora && (dte < agora.date() || *horaSaida <= agora.time());
     const QString horaEmissao = saidaAntes ? hr : relogio;
     Numero(20, u"dhEmi", DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso);

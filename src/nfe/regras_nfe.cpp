@@ -226,6 +226,10 @@ QString ChaveDaNota(const xml::Node& r)
 
 QString ConfereDigitoDaChave(const xml::Node& r)
 {
+    // A request always names its key (the schema sees to it); a group checked on its own has none.
+    const std::vector<xml::Node> inf = Filhos(r, QStringLiteral("infNFe"));
+    if (inf.empty() || inf.front().attribute(QStringLiteral("Id")).isEmpty())
+        return {};
     const QString chave = ChaveDaNota(r);
     if (saida::ChaveAcessoValida(chave))
         return {};

@@ -250,7 +250,7 @@ TEST_F(Quadro, EmissionAndDepartureDateTimes)
     }
     // An issue dated after today is refused, naming the box.
     sql("update nf_dados set dte = '2026-12-13', dts = '2026-12-13', hr = '08:00:00'");
-    recusado({Q("Erro! A data de emissão da nota fiscal (13/12/2026) é posterior à data de hoje!"), Q("Emissão")});
+    recusado({Q("Erro! A data de emissão da nota (13/12/2026) é posterior a hoje (12/12/2026)"), Q("Emissão"), Q("Regra 703")});
 }
 
 TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)
