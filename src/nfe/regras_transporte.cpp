@@ -4,9 +4,12 @@
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
+#include "platform/vb.h"
 #include "shell/rotinas.h"
 
 #include <QHash>
+#include <QSet>
+#include <cmath>
 
 namespace nfe {
 
@@ -121,6 +124,48 @@ RegraPedido Cfop(int numero)
 
 const QString kEmitente = QStringLiteral("\"CNPJ\" do cadastro da empresa (emitente)");
 
+// An amount of the request in cents (a blank one is none).
+qint64 Centavos(const QString& valor)
+{
+    return std::llround(valor.trimmed().toDouble() * 100.0);
+}
+
+QString Reais(qint64 centavos)
+{
+    return vb::Format(double(centavos) / 100.0, QStringLiteral("Currency"));
+}
+
+// The texts of every element the path finds, in order.
+QStringList Textos(const xml::Node& r, const QString& xpath)
+{
+    QStringList out;
+    for (const xml::Node& n : r.SelectNodes(xpath))
+        out << n.text().trimmed();
+    return out;
+}
+
+// A key or a document carried twice by one request.
+RegraPedido Repetidos(int numero, const char* raiz, const char* caminho, const QString& mensagem)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QString::fromLatin1(raiz), [xpath, mensagem](const xml::Node& r) -> QString {
+                const QString repetido = RepeteDigitos(Textos(r, xpath));
+                return repetido.isEmpty() ? QString() : mensagem.arg(repetido);
+            }};
+}
+
+// The manifest's documents against the issuer type: tipo's manifest carries no key of modelo.
+RegraPedido DocumentoDoTipoEmitente(int numero, const char* tipo, const char* caminho, const QString& mensagem)
+{
+    const QString t = QString::fromLatin1(tipo), xpath = QString::fromLatin1(caminho);
+    return {numero, QStringLiteral("MDFe"), [t, xpath, mensagem](const xml::Node& r) -> QString {
+                if (Texto(r, ".//ide/tpEmit") != t)
+                    return {};
+                const xml::Node k = r.SelectSingleNode(xpath);
+                return k.isNull() ? QString() : mensagem.arg(k.text().trimmed());
+            }};
+}
+
 }  // namespace regras_transporte_apoio
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
@@ -193,6 +238,41 @@ QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const 
                                               "\"CFOP\" deve ser 5932 (dentro do estado) ou 6932 (entre estados), não "
                                               "%3. Informe %4 no campo \"CFOP\"")
                                    .arg(ini, ufEmit, c, dentro ? QStringLiteral("5932") : QStringLiteral("6932")) + salve);
+    }
+    return {};
+}
+
+QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa)
+{
+    const QString k = chave.trimmed(), cnpj = detail::Digitos(cnpjEmitente);
+    if (!rotinas::SoDigitos(k, 44) || cnpj.size() != 14 || k.mid(6, 14) == cnpj)
+        return {};
+    return QStringLiteral("Erro! A chave de acesso %1 em %2 é de um CT-e de outro emitente (CNPJ %3): só se complementa "
+                          "um CT-e emitido pela própria empresa (CNPJ %4). Corrija a chave e tente novamente.")
+        .arg(k, caixa, k.mid(6, 14), cnpj);
+}
+
+QString RecusaTipoServico(const QString& tipo)
+{
+    const QString t = tipo.trimmed().left(1);
+    if (t != QLatin1String("1") && t != QLatin1String("2") && t != QLatin1String("3"))
+        return {};
+    return QStringLiteral("Erro! \"Tipo Serviço\" %1 exige os documentos anteriores do transporte (os do "
+                          "transportador contratante), que este CT-e não tem onde informar: a SEFAZ recusaria o CT-e. "
+                          "Escolha \"0 - Normal\" em \"Tipo Serviço\" e salve o CT-e novamente.")
+        .arg(t == QLatin1String("1") ? QStringLiteral("\"1 - SubContratação\"") : t);
+}
+
+QString RepeteDigitos(const QStringList& valores)
+{
+    QSet<QString> vistos;
+    for (const QString& v : valores) {
+        const QString d = detail::Digitos(v);
+        if (d.isEmpty())
+            continue;
+        if (vistos.contains(d))
+            return v.trimmed();
+        vistos.insert(d);
     }
     return {};
 }
@@ -282,6 +362,71 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
         Cfop(519),
         Cfop(524),
+        // The CT-e complemented is the issuer's own; none complemented twice in one complement.
+        {269, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const QString emitente = Texto(r, ".//emit/CNPJ");
+             for (const QString& k : Textos(r, QStringLiteral(".//infCteComp/chCTe")))
+                 if (const QString recusa = RecusaCteDeOutroEmitente(k, emitente, QStringLiteral("\"Chave de Acesso\" do CTe Complemento"));
+                     !recusa.isEmpty())
+                     return recusa;
+             return QString();
+         }},
+        Repetidos(907, "CTe", ".//infCteComp/chCTe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes em \"Chave de Acesso\" do CTe Complemento: "
+                                 "cada CT-e é complementado uma só vez. Exclua a linha repetida e tente novamente.")),
+        Repetidos(527, "CTe", ".//infDoc/infNFe/chave",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes em \"Notas Fiscais - Chave de aceso\": "
+                                 "cada NF-e entra uma só vez no CT-e. Exclua a linha repetida e tente novamente.")),
+        // Subcontracting and redispatch carry the previous documents, which the system does not key.
+        {521, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             if (r.SelectSingleNode(QStringLiteral(".//infCTeNorm")).isNull() ||
+                 !r.SelectSingleNode(QStringLiteral(".//infCTeNorm/docAnt")).isNull())
+                 return QString();
+             return RecusaTipoServico(Texto(r, ".//ide/tpServ"));
+         }},
+        // The service's value: received no more than the total, the components adding up to it.
+        {531, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const qint64 total = Centavos(Texto(r, ".//vPrest/vTPrest")), receber = Centavos(Texto(r, ".//vPrest/vRec"));
+             if (receber <= total)
+                 return QString();
+             return QStringLiteral("Erro! O valor a receber do CT-e (%1) é maior que o valor total do serviço "
+                                   "(\"Vr.Total\" %2). Salve a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(receber), Reais(total));
+         }},
+        {0, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const auto comps = r.SelectNodes(QStringLiteral(".//vPrest/Comp/vComp"));
+             if (comps.empty())
+                 return QString();
+             qint64 soma = 0;
+             for (const xml::Node& c : comps)
+                 soma += Centavos(c.text());
+             const qint64 total = Centavos(Texto(r, ".//vPrest/vTPrest"));
+             if (soma == total)
+                 return QString();
+             return QStringLiteral("Erro! Os componentes do frete (\"Composição do Frete\" com \"Out.Desp.\") somam "
+                                   "%1, mas o \"Vr.Total\" do CT-e é %2. Confira os componentes e \"Out.Desp.\", salve "
+                                   "a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(soma), Reais(total));
+         }},
+        // The ICMS is the base times the rate (a cent of rounding apart).
+        {675, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node g = r.SelectSingleNode(QStringLiteral(".//imp/ICMS/ICMS00"));
+             if (g.isNull())
+                 return QString();
+             const QString bc = g.child(QStringLiteral("vBC")).text(), aliquota = g.child(QStringLiteral("pICMS")).text();
+             const qint64 valor = Centavos(g.child(QStringLiteral("vICMS")).text());
+             const qint64 certo = std::llround(vb::RoundHalfUp(bc.toDouble() * aliquota.toDouble() / 100.0, 2) * 100.0);
+             if (std::llabs(valor - certo) <= 1)
+                 return QString();
+             return QStringLiteral("Erro! O \"Valor ICMS\" do CT-e (%1) não é a base (%2) vezes a alíquota "
+                                   "(\"Al.ICMS\" %3 %): deveria ser %4. Salve a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(valor), Reais(Centavos(bc)), aliquota.trimmed(), Reais(certo));
+         }},
         // CT-e events and queries: the issuer and the CT-e's key.
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
@@ -312,6 +457,25 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
+        // Each document and each driver once; the documents the issuer type may carry.
+        Repetidos(669, "MDFe", ".//infMunDescarga/infNFe/chNFe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes nos documentos do manifesto (\"Chave de "
+                                 "Acesso da NF-e\"): cada NF-e entra uma só vez. Exclua a linha repetida e tente novamente.")),
+        Repetidos(668, "MDFe", ".//infMunDescarga/infCTe/chCTe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes nos documentos do manifesto (\"Chave de "
+                                 "Acesso da NF-e\", um CT-e): cada CT-e entra uma só vez. Exclua a linha repetida e tente "
+                                 "novamente.")),
+        Repetidos(577, "MDFe", ".//veicTracao/condutor/CPF",
+                  QStringLiteral("Erro! O condutor de CPF %1 está duas vezes na lista de condutores (\"Cpf Motorista\"): "
+                                 "cada condutor entra uma só vez. Exclua a linha repetida e tente novamente.")),
+        DocumentoDoTipoEmitente(638, "1", ".//infMunDescarga/infNFe/chNFe",
+                                QStringLiteral("Erro! Emitente prestador de serviço (\"Tp.Emitente\" 1) relaciona CT-e, "
+                                               "não NF-e (chave %1): exclua as NF-e ou escolha \"Tp.Emitente\" 2 (carga "
+                                               "própria).")),
+        DocumentoDoTipoEmitente(639, "2", ".//infMunDescarga/infCTe/chCTe",
+                                QStringLiteral("Erro! Emitente de carga própria (\"Tp.Emitente\" 2) relaciona NF-e, não "
+                                               "CT-e (chave %1): exclua os CT-e ou escolha \"Tp.Emitente\" 1 (prestador "
+                                               "de serviço).")),
         {663, QStringLiteral("MDFe"),
          [](const xml::Node& r) {
              QStringList estrada{Texto(r, ".//ide/UFIni")};

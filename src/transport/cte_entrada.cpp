@@ -167,10 +167,15 @@ Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms)
 {
     Frete f;
     f.subtotal = subtotal;
-    f.outras = cobraIcms ? vb::Round(subtotal - subtotal * ((100.0 - aliquota) / 100.0), 2) : 0.0;
-    f.total = vb::Round(subtotal + f.outras, 2);
-    f.vricms = vb::Round(aliquota * f.total / 100.0, 2);
+    f.outras = cobraIcms ? vb::RoundHalfUp(subtotal - subtotal * ((100.0 - aliquota) / 100.0), 2) : 0.0;
+    f.total = vb::RoundHalfUp(subtotal + f.outras, 2);
+    f.vricms = IcmsDoFrete(aliquota, f.total);
     return f;
+}
+
+double IcmsDoFrete(double aliquota, double total)
+{
+    return vb::RoundHalfUp(aliquota * total / 100.0, 2);
 }
 
 double SomaComponentes(db::Database& banco, const QString& serie, const QString& numero)

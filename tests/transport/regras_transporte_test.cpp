@@ -7,6 +7,7 @@
 
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
 #include "platform/fs.h"
 #include "support/xsd_check.h"
@@ -141,6 +142,10 @@ TEST_F(RegrasCte, ChavesCarregadas)
         {"complemento de um CT-e certo", {}, cte, {}},
         {"complemento com dígito errado", {}, DigitoTrocado(cte), {"CTe Complemento", "Regra 236"}},
         {"complemento de uma NF-e", {}, nfe1, {"CTe Complemento", "modelo 55", "Regra 236"}},
+        {"complemento de um CT-e de outro emitente", {},
+         *cte::ChaveCte("35", "24681357000140", QDate(2026, 5, 12), "1", "900"),
+         {"CTe Complemento", "outro emitente (CNPJ 24681357000140)", "Regra 269"}},
+        {"a mesma NF-e duas vezes", {nfe1, nfe2, nfe1}, {}, {nfe1, "duas vezes", "Regra 527"}},
     };
     int numero = 20;
     for (const Caso& c : casos) {
@@ -153,6 +158,86 @@ TEST_F(RegrasCte, ChavesCarregadas)
             inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", nr}, {"Chave", c.complementado}});
         const auto r = gera(nr);
         ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// The service's value and type: the components (the other expenses among them) add up to the
+// total, the ICMS is the base times the rate (a cent of rounding apart), and only the normal
+// service is written, its previous documents having no box.
+TEST_F(RegrasCte, ValorETipoDoServico)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap colunas;
+        double mais;  // a component added after the total was saved
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"componente e outras despesas somam o total", {{"VrCte", 1075.0}, {"VROUT", 75.0}, {"bcicms", 1075.0}, {"vricms", 129.0}}, 0, {}},
+        {"componente incluído depois do total", {{"VrCte", 1050.0}, {"VROUT", 50.0}, {"bcicms", 1050.0}, {"vricms", 126.0}}, 25,
+         {"R$ 1.075,00", "\"Vr.Total\" do CT-e é R$ 1.050,00"}},
+        {"menor componente, de um centavo", {{"VrCte", 1000.0}}, 0.01, {"R$ 1.000,01", "R$ 1.000,00"}},
+        {"ICMS de um centavo a menos, do arredondamento", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.60}}, 0, {}},
+        {"ICMS que não é a base vezes a alíquota", {{"vricms", 100.0}}, 0, {"\"Valor ICMS\"", "R$ 120,00", "Regra 675"}},
+        {"CST sem valor de ICMS", {{"Cst", "41"}, {"vricms", 100.0}}, 0, {}},
+        {"subcontratação", {{"fpagto", QString::fromUtf8("1 - SubContratação")}}, 0,
+         {QString::fromUtf8("\"Tipo Serviço\" \"1 - SubContratação\""), "Regra 521"}},
+        {"redespacho", {{"fpagto", "2"}}, 0, {QString::fromUtf8("\"Tipo Serviço\" 2"), "Regra 521"}},
+    };
+    int numero = 80;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, c.colunas);
+        if (c.mais)
+            inst.linhaCte("CteFrete", {{"serie", "1"}, {"ctenr", nr}, {"dspro", "PEDAGIO"}, {"valor", c.mais}});
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// Rules a request written by these windows never breaks today, checked on the request itself.
+TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
+{
+    const QString cte1 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const QString cte2 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "6");
+    const QString nf = MdfeInstall::Chave("1", "9");
+    auto ct = [](const QString& corpo) {
+        return ("<CTe><infCte><emit><CNPJ>" + QString(MdfeInstall::kCnpjEmitente) + "</CNPJ></emit>" + corpo +
+                "</infCte></CTe>").toUtf8();
+    };
+    auto md = [](const char* tpEmit, const QString& docs) {
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit></ide><infDoc><infMunDescarga>" + docs +
+                "</infMunDescarga></infDoc></infMDFe></MDFe>").toUtf8();
+    };
+    auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
+    auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"a receber igual ao total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>100.00</vRec></vPrest>"), {}},
+        {"a receber menor que o total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>0.01</vRec></vPrest>"), {}},
+        {"a receber maior que o total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>100.01</vRec></vPrest>"),
+         {"R$ 100,01", "R$ 100,00", "Regra 531"}},
+        {"dois CT-e complementados", ct("<infCteComp><chCTe>" + cte1 + "</chCTe><chCTe>" + cte2 + "</chCTe></infCteComp>"), {}},
+        {"o mesmo CT-e complementado duas vezes",
+         ct("<infCteComp><chCTe>" + cte1 + "</chCTe><chCTe>" + cte1 + "</chCTe></infCteComp>"), {cte1, "Regra 907"}},
+        {"carga própria com NF-e", md("2", infNfe(nf)), {}},
+        {"prestador com CT-e", md("1", infCte(cte1) + infCte(cte2)), {}},
+        {"o mesmo CT-e duas vezes", md("1", infCte(cte1) + infCte(cte1)), {cte1, "Regra 668"}},
+        {"a mesma NF-e duas vezes", md("2", infNfe(nf) + infNfe(nf)), {nf, "Regra 669"}},
+        {"prestador com NF-e", md("1", infCte(cte1) + infNfe(nf)), {"\"Tp.Emitente\" 1", nf, "Regra 638"}},
+        {"carga própria com CT-e", md("2", infNfe(nf) + infCte(cte1)), {"\"Tp.Emitente\" 2", cte1, "Regra 639"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
     }
 }
 
@@ -311,6 +396,40 @@ TEST_F(RegrasMdfe, PercursoDoManifesto)
     }
 }
 
+// The manifest counting a document twice, a driver named twice (masked and bare), a
+// shop's own cargo manifest with a CT-e: refused before anything reaches the monitor.
+TEST_F(RegrasMdfe, DocumentosECondutoresRepetidos)
+{
+    struct Caso {
+        const char* nome;
+        QStringList chaves, condutores;
+        QStringList recusa;
+    };
+    const QString nf1 = MdfeInstall::Chave("1", "901"), nf2 = MdfeInstall::Chave("1", "902");
+    const QString cte = MdfeInstall::Chave("1", "903", "57");
+    const std::vector<Caso> casos = {
+        // The manifest has its driver 123.456.789-09 already.
+        {"duas NF-e, dois condutores", {nf1, nf2}, {"529.982.247-25"}, {}},
+        {"o condutor já listado, sem máscara", {nf1}, {"12345678909"}, {"12345678909", "Regra 577"}},
+        {"a mesma NF-e duas vezes", {nf1, nf2, nf1}, {}, {nf1, "duas vezes", "Regra 669"}},
+        {"o mesmo condutor com e sem máscara", {nf1}, {"529.982.247-25", "52998224725"},
+         {"52998224725", "\"Cpf Motorista\"", "Regra 577"}},
+        {"carga própria com um CT-e", {nf1, cte}, {}, {"Tp.Emitente 2", "CT-e"}},
+    };
+    int numero = 90;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.manifesto(nr, {{"tpemit", "2"}, {"vrcarga", 18000.0}});
+        for (const QString& k : c.chaves)
+            inst.documento(nr, k, "41PR", "06902CURITIBA", 9000, 10);
+        for (const QString& cpf : c.condutores)
+            inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", nr}, {"cpf", cpf}, {"nmmot", "PEDRO"}});
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
 // Every party of the manifest with its rule, each named by its box: the contractor, the
 // driver, the owners, the toll voucher's supplier and payer, the insurance, the payment's
 // responsible, its CIOT's and its institution; and the documents' keys.
@@ -409,8 +528,15 @@ TEST_F(RegrasMdfe, DocumentosDasPartesEChaves)
              inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr)), "41PR", "06902CURITIBA", 10, 1);
          },
          {"\"Chave de Acesso da NF-e\"", "Regra 604"}},
+        // A carrier's manifest (CT-e only, with the insurance it requires).
         {"CT-e com dígito errado",
          [&](const QString& nr) {
+             const QVariantMap seguro = MdfeXmlInstall::Seguro();
+             for (auto it = seguro.begin(); it != seguro.end(); ++it)
+                 cab(nr, it.key().toLatin1().constData(), it.value().toString().toLatin1().constData());
+             cab(nr, "tpemit", "1");
+             inst.banco()->Execute("delete from MDFNF where mdfnr = ?", {nr});
+             inst.documento(nr, MdfeInstall::Chave("1", "6" + nr, "57"), "41PR", "06902CURITIBA", 10, 1);
              inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr, "57")), "41PR", "06902CURITIBA", 10, 1);
          },
          {"um CT-e", "Regra 601"}},
