@@ -4,9 +4,11 @@
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
+#include "registers/tabibge.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -166,6 +168,115 @@ RegraPedido DocumentoDoTipoEmitente(int numero, const char* tipo, const char* ca
             }};
 }
 
+// The municipality code of a place or a party against its state: the code's first two digits
+// are the state's (rules 712, 418, 456...). The state is the group's own element, or with
+// daRaiz one of the request's. A place abroad (EX) and a code not of seven digits of a known
+// state are other rules' (and the writer's) business.
+RegraPedido Municipio(int numero, const char* raiz, const char* grupo, const char* municipio, const char* uf,
+                      const QString& caixa, bool daRaiz = false)
+{
+    const QString xpath = QString::fromLatin1(grupo), mun = QString::fromLatin1(municipio), sigla = QString::fromLatin1(uf);
+    return {numero, QString::fromLatin1(raiz), [=](const xml::Node& r) -> QString {
+                const QString estado = daRaiz ? Texto(r, uf) : QString();
+                for (const xml::Node& g : r.SelectNodes(xpath)) {
+                    const QString codigo = g.child(mun).text().trimmed();
+                    const QString informada = (daRaiz ? estado : g.child(sigla).text()).trimmed().toUpper();
+                    const QString doCodigo = rotinas::SoDigitos(codigo, 7) ? tabibge::SiglaUF(codigo.left(2)) : QString();
+                    if (doCodigo.isEmpty() || informada.isEmpty() || informada == QLatin1String("EX") || doCodigo == informada)
+                        continue;
+                    return QStringLiteral("Erro! O código de município %1 em %2 é de um município de %3, mas a UF "
+                                          "informada é %4. Corrija o município ou a UF e tente novamente.")
+                        .arg(codigo, caixa, doCodigo, informada);
+                }
+                return QString();
+            }};
+}
+
+// The taker named by toma3 is a party the request carries (rules 460 to 463).
+RegraPedido TomadorPresente(int numero, const char* codigo, const char* grupo, const char* parte)
+{
+    const QString c = QString::fromLatin1(codigo), g = QString::fromLatin1(grupo), nome = QString::fromUtf8(parte);
+    return {numero, QStringLiteral("CTe"), [c, g, nome](const xml::Node& r) -> QString {
+                if (Texto(r, ".//ide/toma3/toma") != c || !r.SelectSingleNode(g).isNull())
+                    return QString();
+                return QStringLiteral("Erro! O tomador do serviço é o %1, mas o CT-e não tem %1: informe o %1 ou "
+                                      "escolha outro tomador e salve o CT-e novamente.")
+                    .arg(nome);
+            }};
+}
+
+// The document's own key, in its Id, against the fields it is made of (rule 227) and its check
+// digit (rule 253). grupo: the group holding the Id ("infCte"); prefixo: the Id's literal;
+// numero: the number's element ("nCT"); codigo: the random code's ("cCT").
+RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const char* prefixo, const char* modelo,
+                         const char* numero, const char* codigo, const QString& documento)
+{
+    const QString g = QString::fromLatin1(grupo), pre = QString::fromLatin1(prefixo), mod = QString::fromLatin1(modelo),
+                  nr = QString::fromLatin1(numero), cod = QString::fromLatin1(codigo);
+    return {regra, QString::fromLatin1(raiz), [=](const xml::Node& r) -> QString {
+                const xml::Node inf = r.SelectSingleNode(QStringLiteral(".//") + g);
+                const QString id = inf.attribute(QStringLiteral("Id"));
+                const QString chave = id.mid(pre.size());
+                if (inf.isNull() || !id.startsWith(pre) || !rotinas::SoDigitos(chave, 44))
+                    return QString();  // the schema's
+                const bool digito = saida::ChaveAcessoValida(chave);
+                if (regra == 253)
+                    return digito ? QString()
+                                  : QStringLiteral("Erro! A chave de acesso %1 do %2 não é válida: o dígito verificador "
+                                                   "não confere. Salve o %2 novamente para refazer a chave.")
+                                        .arg(chave, documento);
+                if (!digito)
+                    return QString();
+                const xml::Node ide = inf.child(QStringLiteral("ide"));
+                auto campo = [&ide](const QString& nome) { return ide.child(nome).text().trimmed(); };
+                const QDate emissao = QDate::fromString(campo(QStringLiteral("dhEmi")).left(10), Qt::ISODate);
+                QString emitente = Texto(r, ".//emit/CNPJ");
+                if (emitente.isEmpty())
+                    emitente = Texto(r, ".//emit/CPF").rightJustified(14, u'0');
+                const QString serie = campo(QStringLiteral("serie")), n = campo(nr);
+                if (!emissao.isValid() || !rotinas::SoDigitos(serie) || !rotinas::SoDigitos(n))
+                    return QString();
+                const QString montada = campo(QStringLiteral("cUF")) + emissao.toString(QStringLiteral("yyMM")) + emitente + mod +
+                                        serie.rightJustified(3, u'0') + n.rightJustified(9, u'0') +
+                                        campo(QStringLiteral("tpEmis")) + campo(cod) + campo(QStringLiteral("cDV"));
+                if (montada == chave)
+                    return QString();
+                return QStringLiteral("Erro! A chave de acesso %1 do %2 não confere com o documento (UF, mês da "
+                                      "emissão, CNPJ do emitente, modelo, série, número): deveria ser %3. Salve o %2 "
+                                      "novamente, para refazer a chave, e tente novamente.")
+                    .arg(chave, documento, montada);
+            }};
+}
+
+// The municipalities of a manifest, each once (rules 680, 685).
+RegraPedido MunicipioUmaVez(int numero, const char* caminho, const QString& caixa)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QStringLiteral("MDFe"), [xpath, caixa](const xml::Node& r) -> QString {
+                const QString repetido = RepeteDigitos(Textos(r, xpath));
+                return repetido.isEmpty() ? QString()
+                                          : QStringLiteral("Erro! O município %1 está duas vezes em %2 do MDF-e. "
+                                                           "Corrija e tente novamente.")
+                                                .arg(repetido, caixa);
+            }};
+}
+
+// The event's author is the document's issuer: the CNPJ its key carries (rule 632), or one
+// of the same base.
+RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& documento)
+{
+    const QString k = QStringLiteral(".//infEvento/") + QString::fromLatin1(chave);
+    return {632, QString::fromLatin1(raiz), [k, documento](const xml::Node& r) -> QString {
+                const QString cnpj = Texto(r, ".//infEvento/CNPJ"), ch = Texto(r, k.toLatin1().constData());
+                // The company's other establishments (the same CNPJ base) are the issuer too.
+                if (cnpj.size() != 14 || !rotinas::SoDigitos(ch, 44) || ch.mid(6, 8) == cnpj.left(8))
+                    return QString();
+                return QStringLiteral("Erro! O evento é do %1 de chave %2, emitido pelo CNPJ %3, mas o autor do evento "
+                                      "é o CNPJ %4 (%5): só o emitente registra o evento.")
+                    .arg(documento, ch, ch.mid(6, 14), cnpj, kEmitente);
+            }};
+}
+
 }  // namespace regras_transporte_apoio
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
@@ -233,7 +344,13 @@ QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const 
                                        : QStringLiteral("Erro! O CFOP %1 não serve a uma prestação entre estados (de %2 "
                                                         "para %3): informe no campo \"CFOP\" um CFOP iniciado por 6"))
                                        .arg(c, ini, fim) + salve);
-        if (!ufEmit.isEmpty() && ini != ufEmit && c != QLatin1String("5932") && c != QLatin1String("6932"))
+        const bool iniciadaFora = c == QLatin1String("5932") || c == QLatin1String("6932");
+        if (!ufEmit.isEmpty() && ini == ufEmit && iniciadaFora)
+            return recusa(908, QStringLiteral("Erro! A prestação começa em %1, o estado do emitente: o CFOP %2 é só da "
+                                              "prestação iniciada em outro estado. Informe no campo \"CFOP\" o CFOP do "
+                                              "serviço prestado")
+                                   .arg(ini, c) + salve);
+        if (!ufEmit.isEmpty() && ini != ufEmit && !iniciadaFora)
             return recusa(524, QStringLiteral("Erro! A prestação começa em %1, fora do estado do emitente (%2): o campo "
                                               "\"CFOP\" deve ser 5932 (dentro do estado) ou 6932 (entre estados), não "
                                               "%3. Informe %4 no campo \"CFOP\"")
@@ -362,6 +479,23 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
         Cfop(519),
         Cfop(524),
+        Cfop(908),
+        // The CT-e's own key; the taker among the parties; each municipality in its state.
+        ChavePropria(253, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
+        ChavePropria(227, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
+        TomadorPresente(460, "0", ".//rem", "remetente"),
+        TomadorPresente(461, "1", ".//exped", "expedidor"),
+        TomadorPresente(462, "2", ".//receb", "recebedor"),
+        TomadorPresente(463, "3", ".//dest", "destinatário"),
+        Municipio(712, "CTe", ".//emit/enderEmit", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        Municipio(418, "CTe", ".//rem/enderReme", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Remetente")),
+        Municipio(424, "CTe", ".//dest/enderDest", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Destinatário")),
+        Municipio(431, "CTe", ".//exped/enderExped", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Expedidor")),
+        Municipio(439, "CTe", ".//receb/enderReceb", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Recebedor")),
+        Municipio(447, "CTe", ".//toma4/enderToma", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Tomador")),
+        Municipio(493, "CTe", ".//ide", "cMunEnv", "UFEnv", QStringLiteral("\"Local Emissão\"")),
+        Municipio(456, "CTe", ".//ide", "cMunIni", "UFIni", QStringLiteral("\"Local Inicio do Frete\"")),
+        Municipio(414, "CTe", ".//ide", "cMunFim", "UFFim", QStringLiteral("\"Local Termino do Frete\"")),
         // The CT-e complemented is the issuer's own; none complemented twice in one complement.
         {269, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -429,6 +563,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
          }},
         // CT-e events and queries: the issuer and the CT-e's key.
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        AutorDoEvento("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
@@ -457,6 +592,44 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
+        // The manifest's own key; its municipalities, each once and in its state; its counts.
+        ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        Municipio(407, "MDFe", ".//emit/enderEmit", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        Municipio(456, "MDFe", ".//ide/infMunCarrega", "cMunCarrega", ".//ide/UFIni",
+                  QStringLiteral("\"Local Carregamento\""), true),
+        Municipio(612, "MDFe", ".//infDoc/infMunDescarga", "cMunDescarga", ".//ide/UFFim",
+                  QStringLiteral("\"Municipio de Descarga\" dos documentos"), true),
+        {616, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             for (const xml::Node& m : r.SelectNodes(QStringLiteral(".//infDoc/infMunDescarga")))
+                 if (m.child(QStringLiteral("infNFe")).isNull() && m.child(QStringLiteral("infCTe")).isNull() &&
+                     m.child(QStringLiteral("infMDFeTransp")).isNull())
+                     return QStringLiteral("Erro! O município de descarga %1 não tem nenhum documento (NF-e ou CT-e) "
+                                           "no MDF-e: inclua o documento ou corrija o município e tente novamente.")
+                         .arg(m.child(QStringLiteral("cMunDescarga")).text().trimmed());
+             return QString();
+         }},
+        MunicipioUmaVez(685, ".//ide/infMunCarrega/cMunCarrega", QStringLiteral("\"Local Carregamento\"")),
+        MunicipioUmaVez(680, ".//infDoc/infMunDescarga/cMunDescarga", QStringLiteral("\"Municipio de Descarga\"")),
+        {667, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             if (r.SelectSingleNode(QStringLiteral(".//tot")).isNull())
+                 return QString();  // the schema's
+             const std::pair<const char*, const char*> contagens[] = {{".//tot/qNFe", ".//infMunDescarga/infNFe"},
+                                                                      {".//tot/qCTe", ".//infMunDescarga/infCTe"}};
+             for (const auto& [total, grupo] : contagens) {
+                 const qsizetype documentos = qsizetype(r.SelectNodes(QString::fromLatin1(grupo)).size());
+                 const QString declarado = Texto(r, total);
+                 if (declarado.isEmpty() ? documentos == 0 : declarado.toLongLong() == documentos)
+                     continue;
+                 return QStringLiteral("Erro! O MDF-e declara %1 documento(s) em %2, mas relaciona %3. Salve o MDF-e "
+                                       "novamente e tente outra vez.")
+                     .arg(declarado.isEmpty() ? QStringLiteral("0") : declarado, QString::fromLatin1(total).mid(7))
+                     .arg(documentos);
+             }
+             return QString();
+         }},
         // Each document and each driver once; the documents the issuer type may carry.
         Repetidos(669, "MDFe", ".//infMunDescarga/infNFe/chNFe",
                   QStringLiteral("Erro! A chave de acesso %1 está duas vezes nos documentos do manifesto (\"Chave de "
@@ -486,6 +659,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
          }},
         // MDF-e events and queries.
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
         Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };

@@ -177,6 +177,12 @@ TEST_F(RegrasCte, ValorETipoDoServico)
         {"componente incluído depois do total", {{"VrCte", 1050.0}, {"VROUT", 50.0}, {"bcicms", 1050.0}, {"vricms", 126.0}}, 25,
          {"R$ 1.075,00", "\"Vr.Total\" do CT-e é R$ 1.050,00"}},
         {"menor componente, de um centavo", {{"VrCte", 1000.0}}, 0.01, {"R$ 1.000,01", "R$ 1.000,00"}},
+        // The key made before the date was changed.
+        {"chave de outro mês", {{"dte", "2026-06-01"}}, 0, {"não confere com o documento", "Regra 227"}},
+        {"remetente com município de outro estado", {{"cdmunrem", "4106902"}}, 0,
+         {"\"Cód.IBGE\" do Remetente", "de PR", "Regra 418"}},
+        {"tomador outro com município de outro estado", {{"tpreceb", "2 - Outros"}, {"cdmunToma", "3550308"}}, 0,
+         {"\"Cód.IBGE\" do Tomador", "Regra 447"}},
         {"ICMS de um centavo a menos, do arredondamento", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.60}}, 0, {}},
         {"ICMS que não é a base vezes a alíquota", {{"vricms", 100.0}}, 0, {"\"Valor ICMS\"", "R$ 120,00", "Regra 675"}},
         {"CST sem valor de ICMS", {{"Cst", "41"}, {"vricms", 100.0}}, 0, {}},
@@ -211,6 +217,15 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
                 "</infMunDescarga></infDoc></infMDFe></MDFe>").toUtf8();
     };
     auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
+    const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    // The manifest's key with the fields it is made of, issued on the day given.
+    auto mdfePropria = [&mdf](const char* emissao) {
+        return (QString("<MDFe><infMDFe Id=\"MDFe") + mdf + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
+                mdf.mid(35, 8) + "</cMDF><cDV>" + mdf.right(1) + "</cDV><dhEmi>" + emissao +
+                "T10:00:00-03:00</dhEmi><tpEmis>" + mdf.mid(34, 1) + "</tpEmis></ide><emit><CNPJ>" +
+                MdfeInstall::kCnpjEmitente + "</CNPJ></emit></infMDFe></MDFe>")
+            .toUtf8();
+    };
     auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
     struct Caso {
         const char* nome;
@@ -231,6 +246,87 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"a mesma NF-e duas vezes", md("2", infNfe(nf) + infNfe(nf)), {nf, "Regra 669"}},
         {"prestador com NF-e", md("1", infCte(cte1) + infNfe(nf)), {"\"Tp.Emitente\" 1", nf, "Regra 638"}},
         {"carga própria com CT-e", md("2", infNfe(nf) + infCte(cte1)), {"\"Tp.Emitente\" 2", cte1, "Regra 639"}},
+        // The taker among the parties; each municipality in its state, abroad unchecked.
+        {"tomador destinatário presente", ct("<ide><toma3><toma>3</toma></toma3></ide><dest><CPF>12345678909</CPF></dest>"), {}},
+        {"tomador destinatário ausente", ct("<ide><toma3><toma>3</toma></toma3></ide>"), {"destinatário", "Regra 463"}},
+        {"tomador expedidor ausente", ct("<ide><toma3><toma>1</toma></toma3></ide><rem><CPF>12345678909</CPF></rem>"),
+         {"expedidor", "Regra 461"}},
+        {"municípios em seus estados",
+         ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>SP</UFEnv><cMunIni>1100015</cMunIni><UFIni>RO</UFIni>"
+            "<cMunFim>9999999</cMunFim><UFFim>EX</UFFim></ide>"),
+         {}},
+        {"início em outro estado", ct("<ide><cMunIni>4106902</cMunIni><UFIni>SP</UFIni></ide>"),
+         {"4106902", "\"Local Inicio do Frete\"", "de PR", "Regra 456"}},
+        {"remetente em outro estado", ct("<rem><enderReme><cMun>5300108</cMun><UF>GO</UF></enderReme></rem>"),
+         {"\"Cód.IBGE\" do Remetente", "de DF", "Regra 418"}},
+        {"descarga em outro estado",
+         QByteArray("<MDFe><infMDFe><ide><UFFim>PR</UFFim></ide><infDoc><infMunDescarga><cMunDescarga>3550308"
+                    "</cMunDescarga><infNFe><chNFe>") + nf.toUtf8() + "</chNFe></infNFe></infMunDescarga></infDoc></infMDFe></MDFe>",
+         {"\"Municipio de Descarga\"", "de SP", "Regra 612"}},
+        {"descarga sem documento",
+         QByteArray("<MDFe><infMDFe><ide><UFFim>PR</UFFim></ide><infDoc><infMunDescarga><cMunDescarga>4106902"
+                    "</cMunDescarga></infMunDescarga></infDoc></infMDFe></MDFe>"),
+         {"4106902", "Regra 616"}},
+        {"descarga repetida",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><cMunDescarga>4106902</cMunDescarga><infNFe><chNFe>") +
+             nf.toUtf8() + "</chNFe></infNFe></infMunDescarga><infMunDescarga><cMunDescarga>4106902</cMunDescarga>"
+                          "<infCTe><chCTe>" + cte1.toUtf8() + "</chCTe></infCTe></infMunDescarga></infDoc></infMDFe></MDFe>",
+         {"4106902", "Regra 680"}},
+        {"totais que contam os documentos",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><infNFe><chNFe>") + nf.toUtf8() +
+             "</chNFe></infNFe></infMunDescarga></infDoc><tot><qNFe>1</qNFe></tot></infMDFe></MDFe>",
+         {}},
+        {"totais de um documento a mais",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><infNFe><chNFe>") + nf.toUtf8() +
+             "</chNFe></infNFe></infMunDescarga></infDoc><tot><qCTe>1</qCTe><qNFe>1</qNFe></tot></infMDFe></MDFe>",
+         {"qCTe", "Regra 667"}},
+        // The parties the writer does not write today, each with its rule all the same.
+        {"emitente com CNPJ de dígito errado", QByteArray("<CTe><infCte><emit><CNPJ>11222333000180</CNPJ></emit></infCte></CTe>"),
+         {"cadastro da empresa", "Regra 207"}},
+        {"expedidor com CNPJ errado", ct("<exped><CNPJ>11222333000180</CNPJ></exped>"), {"Expedidor", "Regra 428"}},
+        {"expedidor com CPF errado", ct("<exped><CPF>12345678900</CPF></exped>"), {"Expedidor", "Regra 429"}},
+        {"recebedor com CNPJ errado", ct("<receb><CNPJ>11222333000180</CNPJ></receb>"), {"Recebedor", "Regra 436"}},
+        {"recebedor com CPF errado", ct("<receb><CPF>12345678900</CPF></receb>"), {"Recebedor", "Regra 437"}},
+        {"tomador remetente ausente", ct("<ide><toma3><toma>0</toma></toma3></ide>"), {"remetente", "Regra 460"}},
+        {"tomador recebedor ausente", ct("<ide><toma3><toma>2</toma></toma3></ide>"), {"recebedor", "Regra 462"}},
+        {"emitente em outro estado",
+         QByteArray("<CTe><infCte><emit><CNPJ>11222333000181</CNPJ><enderEmit><cMun>4106902</cMun><UF>SP</UF>"
+                    "</enderEmit></emit></infCte></CTe>"),
+         {"cadastro da empresa", "de PR", "Regra 712"}},
+        {"destinatário em outro estado", ct("<dest><enderDest><cMun>3550308</cMun><UF>PR</UF></enderDest></dest>"),
+         {"Destinatário", "Regra 424"}},
+        {"destinatário no exterior", ct("<dest><enderDest><cMun>9999999</cMun><UF>EX</UF></enderDest></dest>"), {}},
+        {"expedidor em outro estado", ct("<exped><enderExped><cMun>3550308</cMun><UF>PR</UF></enderExped></exped>"),
+         {"Expedidor", "Regra 431"}},
+        {"recebedor em outro estado", ct("<receb><enderReceb><cMun>3550308</cMun><UF>PR</UF></enderReceb></receb>"),
+         {"Recebedor", "Regra 439"}},
+        {"emissão em outro estado", ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>MG</UFEnv></ide>"),
+         {"\"Local Emissão\"", "Regra 493"}},
+        {"fim em outro estado", ct("<ide><cMunFim>3550308</cMunFim><UFFim>RJ</UFFim></ide>"),
+         {"\"Local Termino do Frete\"", "Regra 414"}},
+        {"manifesto com CPF do emitente errado", QByteArray("<MDFe><infMDFe><emit><CPF>12345678900</CPF></emit></infMDFe></MDFe>"),
+         {"cadastro da empresa", "Regra 210"}},
+        {"manifesto com CNPJ do emitente errado", QByteArray("<MDFe><infMDFe><emit><CNPJ>11222333000180</CNPJ></emit></infMDFe></MDFe>"),
+         {"cadastro da empresa", "Regra 207"}},
+        {"manifesto de emitente em outro estado",
+         QByteArray("<MDFe><infMDFe><emit><enderEmit><cMun>5300108</cMun><UF>GO</UF></enderEmit></emit></infMDFe></MDFe>"),
+         {"de DF", "Regra 407"}},
+        {"carregamento em outro estado",
+         QByteArray("<MDFe><infMDFe><ide><UFIni>SP</UFIni><infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega>"
+                    "</ide></infMDFe></MDFe>"),
+         {"\"Local Carregamento\"", "Regra 456"}},
+        {"carregamento repetido",
+         QByteArray("<MDFe><infMDFe><ide><UFIni>PR</UFIni><infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega>"
+                    "<infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega></ide></infMDFe></MDFe>"),
+         {"4106902", "Regra 685"}},
+        {"manifesto com a chave dos seus campos", mdfePropria("2026-05-12"), {}},
+        {"manifesto com a chave de outro mês", mdfePropria("2026-06-12"), {"não confere com o documento", "Regra 227"}},
+        {"manifesto com chave de dígito errado",
+         QByteArray("<MDFe><infMDFe Id=\"MDFe") + DigitoTrocado(mdf).toUtf8() + "\"><ide/></infMDFe></MDFe>",
+         {"MDF-e", "Regra 253"}},
+        {"chave própria de dígito errado",
+         QByteArray("<CTe><infCte Id=\"CTe") + DigitoTrocado(cte1).toUtf8() + "\"><ide/></infCte></CTe>",
+         {DigitoTrocado(cte1), "Regra 253"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -256,6 +352,8 @@ TEST(RegrasCfop, CfopContraAPrestacao)
         {"7358", "SP", "RJ", 519}, {"6353", "SP", "EX", 519}, {"5932", "PR", "SC", 519}, {"6932", "PR", "PR", 519},
         {"5353", "PR", "PR", 524}, {"6353", "PR", "SC", 524}, {"6353", "MG", "SP", 524}, {"5932", "MG", "MG", 0},
         {"6353", "sp", "mg", 0},
+        // The CFOP of a service started in another state, for one started in the issuer's.
+        {"5932", "SP", "SP", 908}, {"6932", "SP", "MG", 908},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.cfop) + " " + c.ini + "-" + c.fim);
@@ -576,6 +674,18 @@ TEST(RegrasEventos, ChavesEAutorDosEventosEConsultas)
         {"cancelamento de CT-e com a chave de um MDF-e",
          cte::PedidoCancelamento(cabecalho(mdf), "135260000000001", "DESISTENCIA DO TOMADOR"),
          {"\"Chave de Acesso\" do CT-e", "modelo 58", "Regra 236"}},
+        {"cancelamento de CT-e de outro emitente",
+         cte::PedidoCancelamento(cabecalho(*cte::ChaveCte("35", "24681357000140", QDate(2026, 5, 12), "1", "5")),
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"emitido pelo CNPJ 24681357000140", "Regra 632"}},
+        {"cancelamento de CT-e de outro estabelecimento da empresa",
+         cte::PedidoCancelamento(cabecalho(*cte::ChaveCte("35", "11222333000262", QDate(2026, 5, 12), "1", "5")),
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {}},
+        {"encerramento de MDF-e de outro emitente",
+         mdfe::PedidoEncerramento(cabecalho(MdfeInstall::Chave("1", "77", "58")), "958260000000001", QDate(2026, 5, 13),
+                                  "41", "06902"),
+         {"MDF-e de chave", "Regra 632"}},
         {"cancelamento de CT-e com CNPJ do autor errado",
          cte::PedidoCancelamento(cabecalho(cte, "11222333000180"), "135260000000001", "DESISTENCIA DO TOMADOR"),
          {"cadastro da empresa", "Regra 627"}},
