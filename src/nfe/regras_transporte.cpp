@@ -5,10 +5,12 @@
 
 #include "invoice/chave_acesso.h"
 #include "registers/tabibge.h"
+#include "platform/clock.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -277,6 +279,25 @@ RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& do
             }};
 }
 
+// The issue is no later than the clock (rule 212; the authority allows five minutes of clocks
+// set apart).
+RegraPedido EmissaoNoRelogio(const char* raiz, const QString& documento)
+{
+    return {212, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+                // Written as the workstation's clock reads, with the offset of the issuer's state
+                // after it: compared as the clock reads.
+                const QDateTime emissao =
+                    QDateTime::fromString(Texto(r, ".//ide/dhEmi").left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                const QDateTime agora = clk::Now();
+                if (!emissao.isValid() || emissao <= agora.addSecs(5 * 60))
+                    return QString();
+                return QStringLiteral("Erro! A emissão do %1 (%2) é posterior a este momento (%3): confira a data de "
+                                      "emissão e o relógio do computador e tente novamente.")
+                    .arg(documento, emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                         agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+            }};
+}
+
 }  // namespace regras_transporte_apoio
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
@@ -480,6 +501,39 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Cfop(519),
         Cfop(524),
         Cfop(908),
+        EmissaoNoRelogio("CTe", QStringLiteral("CT-e")),
+        {670, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const QString serie = Texto(r, ".//ide/serie");
+             if (!rotinas::SoDigitos(serie) || serie.toInt() < 890 || serie.toInt() > 899)
+                 return QString();
+             return QStringLiteral("Erro! A série %1 do CT-e é reservada (890 a 899): informe outra série em "
+                                   "CteSerie.txt e tente novamente.")
+                 .arg(serie);
+         }},
+        // The taker of another role (toma4) is not a party of the CT-e by its document and IE.
+        {799, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node toma = r.SelectSingleNode(QStringLiteral(".//toma4"));
+             if (toma.isNull())
+                 return QString();
+             auto par = [](const xml::Node& g) {
+                 const QString doc = g.child(QStringLiteral("CNPJ")).isNull() ? g.child(QStringLiteral("CPF")).text()
+                                                                              : g.child(QStringLiteral("CNPJ")).text();
+                 return detail::Digitos(doc) + u'/' + g.child(QStringLiteral("IE")).text().trimmed().toUpper();
+             };
+             const QString tomador = par(toma);
+             const std::pair<const char*, const char*> partes[] = {
+                 {".//rem", "remetente"}, {".//dest", "destinatário"}, {".//exped", "expedidor"}, {".//receb", "recebedor"}};
+             for (const auto& [caminho, nome] : partes) {
+                 const xml::Node g = r.SelectSingleNode(QString::fromLatin1(caminho));
+                 if (!g.isNull() && par(g) == tomador)
+                     return QStringLiteral("Erro! O tomador \"2 - Outros\" tem o documento e a IE do %1 (%2): escolha "
+                                           "o %1 como tomador e salve o CT-e novamente.")
+                         .arg(QString::fromUtf8(nome), tomador);
+             }
+             return QString();
+         }},
         // The CT-e's own key; the taker among the parties; each municipality in its state.
         ChavePropria(253, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
         ChavePropria(227, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
@@ -592,6 +646,50 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
+        EmissaoNoRelogio("MDFe", QStringLiteral("MDF-e")),
+        // The instalments of the freight's payment: numbered in order, due from the issue on, each
+        // no earlier than the one before (rules 735, 736, 737).
+        {735, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             int n = 0;
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QString numero = p.child(QStringLiteral("nParcela")).text().trimmed();
+                 if (numero.toInt() != ++n)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete tem o número %2: as parcelas são "
+                                           "numeradas em ordem a partir de 001. Refaça as parcelas e tente novamente.")
+                         .arg(n)
+                         .arg(numero);
+             }
+             return QString();
+         }},
+        {736, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QDate emissao = QDate::fromString(Texto(r, ".//ide/dhEmi").left(10), Qt::ISODate);
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QDate vencimento = QDate::fromString(p.child(QStringLiteral("dVenc")).text().trimmed(), Qt::ISODate);
+                 if (emissao.isValid() && vencimento.isValid() && vencimento < emissao)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete vence em %2, antes da emissão do "
+                                           "MDF-e (%3). Corrija o vencimento e tente novamente.")
+                         .arg(p.child(QStringLiteral("nParcela")).text().trimmed(),
+                              vencimento.toString(QStringLiteral("dd/MM/yyyy")), emissao.toString(QStringLiteral("dd/MM/yyyy")));
+             }
+             return QString();
+         }},
+        {737, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             QDate anterior;
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QDate vencimento = QDate::fromString(p.child(QStringLiteral("dVenc")).text().trimmed(), Qt::ISODate);
+                 if (anterior.isValid() && vencimento.isValid() && vencimento < anterior)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete vence em %2, antes da parcela "
+                                           "anterior (%3): informe as parcelas na ordem dos vencimentos e tente novamente.")
+                         .arg(p.child(QStringLiteral("nParcela")).text().trimmed(),
+                              vencimento.toString(QStringLiteral("dd/MM/yyyy")), anterior.toString(QStringLiteral("dd/MM/yyyy")));
+                 if (vencimento.isValid())
+                     anterior = vencimento;
+             }
+             return QString();
+         }},
         // The manifest's own key; its municipalities, each once and in its state; its counts.
         ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
         ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),

@@ -9,6 +9,7 @@
 #include "nfe/esquema_pedido.h"
 #include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "support/xsd_check.h"
 #include "transport/cte_eventos.h"
@@ -218,6 +219,17 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
     };
     auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
     const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    // The issue so many seconds from now, as the writers write it.
+    auto emissao = [](int segundos) {
+        return clk::Now().addSecs(segundos).toString("yyyy-MM-ddTHH:mm:ss") + "-03:00";
+    };
+    // A manifest issued on 12/05/2026 paid in these instalments (number, due date).
+    auto pagamento = [](const std::vector<std::pair<const char*, const char*>>& parcelas) {
+        QString x = "<MDFe><infMDFe><ide><dhEmi>2026-05-12T10:00:00-03:00</dhEmi></ide><infPag>";
+        for (const auto& [n, vence] : parcelas)
+            x += QString("<infPrazo><nParcela>") + n + "</nParcela><dVenc>" + vence + "</dVenc></infPrazo>";
+        return (x + "</infPag></infMDFe></MDFe>").toUtf8();
+    };
     // The manifest's key with the fields it is made of, issued on the day given.
     auto mdfePropria = [&mdf](const char* emissao) {
         return (QString("<MDFe><infMDFe Id=\"MDFe") + mdf + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
@@ -324,6 +336,28 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"manifesto com chave de dígito errado",
          QByteArray("<MDFe><infMDFe Id=\"MDFe") + DigitoTrocado(mdf).toUtf8() + "\"><ide/></infMDFe></MDFe>",
          {"MDF-e", "Regra 253"}},
+        // The series reserved, at both ends and just outside them.
+        {"série 889", ct("<ide><serie>889</serie></ide>"), {}},
+        {"série 890", ct("<ide><serie>890</serie></ide>"), {"890", "Regra 670"}},
+        {"série 899", ct("<ide><serie>899</serie></ide>"), {"899", "Regra 670"}},
+        {"série 900", ct("<ide><serie>900</serie></ide>"), {}},
+        {"tomador outro que é o remetente",
+         ct("<rem><CNPJ>24681357000140</CNPJ><IE>ISENTO</IE></rem><toma4><CNPJ>24681357000140</CNPJ><IE>isento</IE></toma4>"),
+         {"remetente", "Regra 799"}},
+        {"tomador outro com o CNPJ do remetente e outra IE",
+         ct("<rem><CNPJ>24681357000140</CNPJ><IE>ISENTO</IE></rem><toma4><CNPJ>24681357000140</CNPJ><IE>123</IE></toma4>"), {}},
+        // The issue against the clock, with the five minutes the authority allows.
+        {"emitido agora", ct("<ide><dhEmi>" + emissao(0) + "</dhEmi></ide>"), {}},
+        {"emitido daqui a quatro minutos", ct("<ide><dhEmi>" + emissao(4 * 60) + "</dhEmi></ide>"), {}},
+        {"emitido daqui a seis minutos", ct("<ide><dhEmi>" + emissao(6 * 60) + "</dhEmi></ide>"), {"posterior", "Regra 212"}},
+        {"manifesto emitido amanhã",
+         ("<MDFe><infMDFe><ide><dhEmi>" + emissao(24 * 3600) + "</dhEmi></ide></infMDFe></MDFe>").toUtf8(),
+         {"MDF-e", "Regra 212"}},
+        // The freight's instalments: in order from 001, due from the issue on, each after the one before.
+        {"parcelas em ordem", pagamento({{"001", "2026-05-12"}, {"002", "2026-06-12"}}), {}},
+        {"parcela fora da numeração", pagamento({{"002", "2026-05-12"}}), {"002", "Regra 735"}},
+        {"parcela antes da emissão", pagamento({{"001", "2026-05-11"}}), {"11/05/2026", "Regra 736"}},
+        {"parcela antes da anterior", pagamento({{"001", "2026-06-12"}, {"002", "2026-06-11"}}), {"11/06/2026", "Regra 737"}},
         {"chave própria de dígito errado",
          QByteArray("<CTe><infCte Id=\"CTe") + DigitoTrocado(cte1).toUtf8() + "\"><ide/></infCte></CTe>",
          {DigitoTrocado(cte1), "Regra 253"}},
