@@ -298,6 +298,36 @@ RegraPedido EmissaoNoRelogio(const char* raiz, const QString& documento)
             }};
 }
 
+// The issuer's state registration is written (rule 229).
+RegraPedido IeDoEmitente(const char* raiz, const QString& documento)
+{
+    return {229, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+                // An element left out is the schema's to name.
+                const xml::Node ie = r.SelectSingleNode(QStringLiteral(".//emit/IE"));
+                if (ie.isNull() || !rotinas::SemChave(ie.text()))
+                    return QString();
+                return QStringLiteral("Erro! O %1 vai sem a inscrição estadual do emitente: informe a \"I.E.\" no "
+                                      "cadastro da empresa e tente novamente.")
+                    .arg(documento);
+            }};
+}
+
+// An event is no earlier than its document's issue: the month its key carries (rule 634).
+RegraPedido EventoDepoisDaEmissao(const char* raiz, const char* chave, const QString& documento)
+{
+    const QString k = QStringLiteral(".//infEvento/") + QString::fromLatin1(chave);
+    return {634, QString::fromLatin1(raiz), [k, documento](const xml::Node& r) -> QString {
+                const QString ch = r.SelectSingleNode(k).text().trimmed();
+                const QDate evento = QDate::fromString(Texto(r, ".//infEvento/dhEvento").left(10), Qt::ISODate);
+                const QDate mes(2000 + ch.mid(2, 2).toInt(), ch.mid(4, 2).toInt(), 1);
+                if (!rotinas::SoDigitos(ch, 44) || !evento.isValid() || !mes.isValid() || evento >= mes)
+                    return QString();
+                return QStringLiteral("Erro! O evento de %1 é anterior à emissão do %2 de chave %3 (emitido em %4): "
+                                      "confira a data do evento e o relógio do computador e tente novamente.")
+                    .arg(evento.toString(QStringLiteral("dd/MM/yyyy")), documento, ch, mes.toString(QStringLiteral("MM/yyyy")));
+            }};
+}
+
 }  // namespace regras_transporte_apoio
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
@@ -502,6 +532,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Cfop(524),
         Cfop(908),
         EmissaoNoRelogio("CTe", QStringLiteral("CT-e")),
+        IeDoEmitente("CTe", QStringLiteral("CT-e")),
         {670, QStringLiteral("CTe"),
          [](const xml::Node& r) {
              const QString serie = Texto(r, ".//ide/serie");
@@ -618,6 +649,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // CT-e events and queries: the issuer and the CT-e's key.
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoCTe", "chCTe", QStringLiteral("CT-e")),
+        EventoDepoisDaEmissao("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
@@ -647,6 +679,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
         EmissaoNoRelogio("MDFe", QStringLiteral("MDF-e")),
+        IeDoEmitente("MDFe", QStringLiteral("MDF-e")),
         // The instalments of the freight's payment: numbered in order, due from the issue on, each
         // no earlier than the one before (rules 735, 736, 737).
         {735, QStringLiteral("MDFe"),
@@ -758,6 +791,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // MDF-e events and queries.
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
+        EventoDepoisDaEmissao("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
         Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };
