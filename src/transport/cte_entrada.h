@@ -125,5 +125,7 @@ void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const
 // The key of the CT-e complemented or annulled: a valid key of model 57.
 bool ChaveComplementoAceita(const QString& chave);
 void IncluiComplemento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+// Whether the CT-e refers to this key already (a CT-e is complemented once by one complement).
+bool ComplementoNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
 
 }  // namespace cte

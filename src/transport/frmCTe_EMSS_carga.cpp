@@ -203,8 +203,13 @@ void frmCTe_EMSS::Command18_Click()
         const QString recusa = nfe::RecusaCteDeOutroEmitente(
             chave, cte::SoDigitosDoc(dados()->Scalar(QStringLiteral("select cpf from empresa")).toString()),
             QStringLiteral("\"Chave de Acesso\" do CTe Complemento"));
-        if (!recusa.isEmpty()) {
-            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        const bool repetida = recusa.isEmpty() && cte::ComplementoNoCte(*cte::BancoCte(), serie(), numero(), chave);
+        if (!recusa.isEmpty() || repetida) {
+            dlg::MsgBox(repetida ? QStringLiteral("Erro! A chave %1 já está em \"Chave de Acesso\" do CTe Complemento: "
+                                                  "cada CT-e é complementado uma só vez.")
+                                       .arg(chave.trimmed())
+                                 : recusa,
+                        dlg::vbExclamation, dlg::kAtencao);
             txtChaveCteCompl->setFocus();
             return;
         }

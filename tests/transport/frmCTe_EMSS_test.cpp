@@ -857,6 +857,9 @@ TEST_F(CteEntradaJanela, ComplementoDeOutroEmitenteESubcontratacaoRecusados)
     w.Command18->click();
     w.txtChaveCteCompl->setText(propria);
     w.Command18->click();
+    w.txtChaveCteCompl->setText(propria);
+    dialogs.expectMsg(QString::fromUtf8("já está em \"Chave de Acesso\" do CTe Complemento"));
+    w.Command18->click();
     EXPECT_EQ(Coluna(w.DBGrid6, "Chave"), QStringList{propria});
 
     w.txtcpfr->setText("24.681.357/0001-40");
