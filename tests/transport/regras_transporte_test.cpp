@@ -532,7 +532,7 @@ TEST_F(RegrasMdfe, PercursoDoManifesto)
     }
 }
 
-// The manifest counting a document twice, a driver named twice (masked and bare), a
+// A manifest counting a document twice, a driver named twice (masked and bare), a
 // shop's own cargo manifest with a CT-e: refused before anything reaches the monitor.
 TEST_F(RegrasMdfe, DocumentosECondutoresRepetidos)
 {
