@@ -4,9 +4,16 @@
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
+#include "registers/tabibge.h"
+#include "platform/clock.h"
+#include "platform/vb.h"
 #include "shell/rotinas.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <cmath>
 
 namespace nfe {
 
@@ -121,6 +128,206 @@ RegraPedido Cfop(int numero)
 
 const QString kEmitente = QStringLiteral("\"CNPJ\" do cadastro da empresa (emitente)");
 
+// An amount of the request in cents (a blank one is none).
+qint64 Centavos(const QString& valor)
+{
+    return std::llround(valor.trimmed().toDouble() * 100.0);
+}
+
+QString Reais(qint64 centavos)
+{
+    return vb::Format(double(centavos) / 100.0, QStringLiteral("Currency"));
+}
+
+// The texts of every element the path finds, in order.
+QStringList Textos(const xml::Node& r, const QString& xpath)
+{
+    QStringList out;
+    for (const xml::Node& n : r.SelectNodes(xpath))
+        out << n.text().trimmed();
+    return out;
+}
+
+// A key or a document carried twice by one request.
+RegraPedido Repetidos(int numero, const char* raiz, const char* caminho, const QString& mensagem)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QString::fromLatin1(raiz), [xpath, mensagem](const xml::Node& r) -> QString {
+                const QString repetido = RepeteDigitos(Textos(r, xpath));
+                return repetido.isEmpty() ? QString() : mensagem.arg(repetido);
+            }};
+}
+
+// The manifest's documents against the issuer type: tipo's manifest carries no key of modelo.
+RegraPedido DocumentoDoTipoEmitente(int numero, const char* tipo, const char* caminho, const QString& mensagem)
+{
+    const QString t = QString::fromLatin1(tipo), xpath = QString::fromLatin1(caminho);
+    return {numero, QStringLiteral("MDFe"), [t, xpath, mensagem](const xml::Node& r) -> QString {
+                if (Texto(r, ".//ide/tpEmit") != t)
+                    return {};
+                const xml::Node k = r.SelectSingleNode(xpath);
+                return k.isNull() ? QString() : mensagem.arg(k.text().trimmed());
+            }};
+}
+
+// The municipality code of a place or a party against its state: the code's first two digits
+// are the state's (rules 712, 418, 456...). The state is the group's own element, or with
+// daRaiz one of the request's. A place abroad (EX) and a code not of seven digits of a known
+// state are other rules' (and the writer's) business.
+RegraPedido Municipio(int numero, const char* raiz, const char* grupo, const char* municipio, const char* uf,
+                      const QString& caixa, bool daRaiz = false)
+{
+    const QString xpath = QString::fromLatin1(grupo), mun = QString::fromLatin1(municipio), sigla = QString::fromLatin1(uf);
+    return {numero, QString::fromLatin1(raiz), [=](const xml::Node& r) -> QString {
+                const QString estado = daRaiz ? Texto(r, uf) : QString();
+                for (const xml::Node& g : r.SelectNodes(xpath)) {
+                    const QString codigo = g.child(mun).text().trimmed();
+                    const QString informada = (daRaiz ? estado : g.child(sigla).text()).trimmed().toUpper();
+                    const QString doCodigo = rotinas::SoDigitos(codigo, 7) ? tabibge::SiglaUF(codigo.left(2)) : QString();
+                    if (doCodigo.isEmpty() || informada.isEmpty() || informada == QLatin1String("EX") || doCodigo == informada)
+                        continue;
+                    return QStringLiteral("Erro! O código de município %1 em %2 é de um município de %3, mas a UF "
+                                          "informada é %4. Corrija o município ou a UF e tente novamente.")
+                        .arg(codigo, caixa, doCodigo, informada);
+                }
+                return QString();
+            }};
+}
+
+// The taker named by toma3 is a party the request carries (rules 460 to 463).
+RegraPedido TomadorPresente(int numero, const char* codigo, const char* grupo, const char* parte)
+{
+    const QString c = QString::fromLatin1(codigo), g = QString::fromLatin1(grupo), nome = QString::fromUtf8(parte);
+    return {numero, QStringLiteral("CTe"), [c, g, nome](const xml::Node& r) -> QString {
+                if (Texto(r, ".//ide/toma3/toma") != c || !r.SelectSingleNode(g).isNull())
+                    return QString();
+                return QStringLiteral("Erro! O tomador do serviço é o %1, mas o CT-e não tem %1: informe o %1 ou "
+                                      "escolha outro tomador e salve o CT-e novamente.")
+                    .arg(nome);
+            }};
+}
+
+// The document's own key, in its Id, against the fields it is made of (rule 227) and its check
+// digit (rule 253). grupo: the group holding the Id ("infCte"); prefixo: the Id's literal;
+// numero: the number's element ("nCT"); codigo: the random code's ("cCT").
+RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const char* prefixo, const char* modelo,
+                         const char* numero, const char* codigo, const QString& documento)
+{
+    const QString g = QString::fromLatin1(grupo), pre = QString::fromLatin1(prefixo), mod = QString::fromLatin1(modelo),
+                  nr = QString::fromLatin1(numero), cod = QString::fromLatin1(codigo);
+    return {regra, QString::fromLatin1(raiz), [=](const xml::Node& r) -> QString {
+                const xml::Node inf = r.SelectSingleNode(QStringLiteral(".//") + g);
+                const QString id = inf.attribute(QStringLiteral("Id"));
+                const QString chave = id.mid(pre.size());
+                if (inf.isNull() || !id.startsWith(pre) || !rotinas::SoDigitos(chave, 44))
+                    return QString();  // the schema's
+                const bool digito = saida::ChaveAcessoValida(chave);
+                if (regra == 253)
+                    return digito ? QString()
+                                  : QStringLiteral("Erro! A chave de acesso %1 do %2 não é válida: o dígito verificador "
+                                                   "não confere. Salve o %2 novamente para refazer a chave.")
+                                        .arg(chave, documento);
+                if (!digito)
+                    return QString();
+                const xml::Node ide = inf.child(QStringLiteral("ide"));
+                auto campo = [&ide](const QString& nome) { return ide.child(nome).text().trimmed(); };
+                const QDate emissao = QDate::fromString(campo(QStringLiteral("dhEmi")).left(10), Qt::ISODate);
+                QString emitente = Texto(r, ".//emit/CNPJ");
+                if (emitente.isEmpty())
+                    emitente = Texto(r, ".//emit/CPF").rightJustified(14, u'0');
+                const QString serie = campo(QStringLiteral("serie")), n = campo(nr);
+                if (!emissao.isValid() || !rotinas::SoDigitos(serie) || !rotinas::SoDigitos(n))
+                    return QString();
+                const QString montada = campo(QStringLiteral("cUF")) + emissao.toString(QStringLiteral("yyMM")) + emitente + mod +
+                                        serie.rightJustified(3, u'0') + n.rightJustified(9, u'0') +
+                                        campo(QStringLiteral("tpEmis")) + campo(cod) + campo(QStringLiteral("cDV"));
+                if (montada == chave)
+                    return QString();
+                return QStringLiteral("Erro! A chave de acesso %1 do %2 não confere com o documento (UF, mês da "
+                                      "emissão, CNPJ do emitente, modelo, série, número): deveria ser %3. Salve o %2 "
+                                      "novamente, para refazer a chave, e tente novamente.")
+                    .arg(chave, documento, montada);
+            }};
+}
+
+// The municipalities of a manifest, each once (rules 680, 685).
+RegraPedido MunicipioUmaVez(int numero, const char* caminho, const QString& caixa)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QStringLiteral("MDFe"), [xpath, caixa](const xml::Node& r) -> QString {
+                const QString repetido = RepeteDigitos(Textos(r, xpath));
+                return repetido.isEmpty() ? QString()
+                                          : QStringLiteral("Erro! O município %1 está duas vezes em %2 do MDF-e. "
+                                                           "Corrija e tente novamente.")
+                                                .arg(repetido, caixa);
+            }};
+}
+
+// The event's author is the document's issuer: the CNPJ its key carries (rule 632), or one
+// of the same base.
+RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& documento)
+{
+    const QString k = QStringLiteral(".//infEvento/") + QString::fromLatin1(chave);
+    return {632, QString::fromLatin1(raiz), [k, documento](const xml::Node& r) -> QString {
+                const QString cnpj = Texto(r, ".//infEvento/CNPJ"), ch = Texto(r, k.toLatin1().constData());
+                // The company's other establishments (the same CNPJ base) are the issuer too.
+                if (cnpj.size() != 14 || !rotinas::SoDigitos(ch, 44) || ch.mid(6, 8) == cnpj.left(8))
+                    return QString();
+                return QStringLiteral("Erro! O evento é do %1 de chave %2, emitido pelo CNPJ %3, mas o autor do evento "
+                                      "é o CNPJ %4 (%5): só o emitente registra o evento.")
+                    .arg(documento, ch, ch.mid(6, 14), cnpj, kEmitente);
+            }};
+}
+
+// The issue is no later than the clock (rule 212; the authority allows five minutes of clocks
+// set apart).
+RegraPedido EmissaoNoRelogio(const char* raiz, const QString& documento)
+{
+    return {212, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+                // Written as the workstation's clock reads, with the offset of the issuer's state
+                // after it: compared as the clock reads.
+                const QDateTime emissao =
+                    QDateTime::fromString(Texto(r, ".//ide/dhEmi").left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                const QDateTime agora = clk::Now();
+                if (!emissao.isValid() || emissao <= agora.addSecs(5 * 60))
+                    return QString();
+                return QStringLiteral("Erro! A emissão do %1 (%2) é posterior a este momento (%3): confira a data de "
+                                      "emissão e o relógio do computador e tente novamente.")
+                    .arg(documento, emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                         agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+            }};
+}
+
+// The issuer's state registration is written (rule 229).
+RegraPedido IeDoEmitente(const char* raiz, const QString& documento)
+{
+    return {229, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+                // An element left out is the schema's to name.
+                const xml::Node ie = r.SelectSingleNode(QStringLiteral(".//emit/IE"));
+                if (ie.isNull() || !rotinas::SemChave(ie.text()))
+                    return QString();
+                return QStringLiteral("Erro! O %1 vai sem a inscrição estadual do emitente: informe a \"I.E.\" no "
+                                      "cadastro da empresa e tente novamente.")
+                    .arg(documento);
+            }};
+}
+
+// An event is no earlier than its document's issue: the month its key carries (rule 634).
+RegraPedido EventoDepoisDaEmissao(const char* raiz, const char* chave, const QString& documento)
+{
+    const QString k = QStringLiteral(".//infEvento/") + QString::fromLatin1(chave);
+    return {634, QString::fromLatin1(raiz), [k, documento](const xml::Node& r) -> QString {
+                const QString ch = r.SelectSingleNode(k).text().trimmed();
+                const QDate evento = QDate::fromString(Texto(r, ".//infEvento/dhEvento").left(10), Qt::ISODate);
+                const QDate mes(2000 + ch.mid(2, 2).toInt(), ch.mid(4, 2).toInt(), 1);
+                if (!rotinas::SoDigitos(ch, 44) || !evento.isValid() || !mes.isValid() || evento >= mes)
+                    return QString();
+                return QStringLiteral("Erro! O evento de %1 é anterior à emissão do %2 de chave %3 (emitido em %4): "
+                                      "confira a data do evento e o relógio do computador e tente novamente.")
+                    .arg(evento.toString(QStringLiteral("dd/MM/yyyy")), documento, ch, mes.toString(QStringLiteral("MM/yyyy")));
+            }};
+}
+
 }  // namespace regras_transporte_apoio
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
@@ -188,11 +395,52 @@ QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const 
                                        : QStringLiteral("Erro! O CFOP %1 não serve a uma prestação entre estados (de %2 "
                                                         "para %3): informe no campo \"CFOP\" um CFOP iniciado por 6"))
                                        .arg(c, ini, fim) + salve);
-        if (!ufEmit.isEmpty() && ini != ufEmit && c != QLatin1String("5932") && c != QLatin1String("6932"))
+        const bool iniciadaFora = c == QLatin1String("5932") || c == QLatin1String("6932");
+        if (!ufEmit.isEmpty() && ini == ufEmit && iniciadaFora)
+            return recusa(908, QStringLiteral("Erro! A prestação começa em %1, o estado do emitente: o CFOP %2 é só da "
+                                              "prestação iniciada em outro estado. Informe no campo \"CFOP\" o CFOP do "
+                                              "serviço prestado")
+                                   .arg(ini, c) + salve);
+        if (!ufEmit.isEmpty() && ini != ufEmit && !iniciadaFora)
             return recusa(524, QStringLiteral("Erro! A prestação começa em %1, fora do estado do emitente (%2): o campo "
                                               "\"CFOP\" deve ser 5932 (dentro do estado) ou 6932 (entre estados), não "
                                               "%3. Informe %4 no campo \"CFOP\"")
                                    .arg(ini, ufEmit, c, dentro ? QStringLiteral("5932") : QStringLiteral("6932")) + salve);
+    }
+    return {};
+}
+
+QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa)
+{
+    const QString k = chave.trimmed(), cnpj = detail::Digitos(cnpjEmitente);
+    if (!rotinas::SoDigitos(k, 44) || cnpj.size() != 14 || k.mid(6, 14) == cnpj)
+        return {};
+    return QStringLiteral("Erro! A chave de acesso %1 em %2 é de um CT-e de outro emitente (CNPJ %3): só se complementa "
+                          "um CT-e emitido pela própria empresa (CNPJ %4). Corrija a chave e tente novamente.")
+        .arg(k, caixa, k.mid(6, 14), cnpj);
+}
+
+QString RecusaTipoServico(const QString& tipo)
+{
+    const QString t = tipo.trimmed().left(1);
+    if (t != QLatin1String("1") && t != QLatin1String("2") && t != QLatin1String("3"))
+        return {};
+    return QStringLiteral("Erro! \"Tipo Serviço\" %1 exige os documentos anteriores do transporte (os do "
+                          "transportador contratante), que este CT-e não tem onde informar: a SEFAZ recusaria o CT-e. "
+                          "Escolha \"0 - Normal\" em \"Tipo Serviço\" e salve o CT-e novamente.")
+        .arg(t == QLatin1String("1") ? QStringLiteral("\"1 - SubContratação\"") : t);
+}
+
+QString RepeteDigitos(const QStringList& valores)
+{
+    QSet<QString> vistos;
+    for (const QString& v : valores) {
+        const QString d = detail::Digitos(v);
+        if (d.isEmpty())
+            continue;
+        if (vistos.contains(d))
+            return v.trimmed();
+        vistos.insert(d);
     }
     return {};
 }
@@ -282,8 +530,126 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
         Cfop(519),
         Cfop(524),
+        Cfop(908),
+        EmissaoNoRelogio("CTe", QStringLiteral("CT-e")),
+        IeDoEmitente("CTe", QStringLiteral("CT-e")),
+        {670, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const QString serie = Texto(r, ".//ide/serie");
+             if (!rotinas::SoDigitos(serie) || serie.toInt() < 890 || serie.toInt() > 899)
+                 return QString();
+             return QStringLiteral("Erro! A série %1 do CT-e é reservada (890 a 899): informe outra série em "
+                                   "CteSerie.txt e tente novamente.")
+                 .arg(serie);
+         }},
+        // The taker of another role (toma4) is not a party of the CT-e by its document and IE.
+        {799, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node toma = r.SelectSingleNode(QStringLiteral(".//toma4"));
+             if (toma.isNull())
+                 return QString();
+             auto par = [](const xml::Node& g) {
+                 const QString doc = g.child(QStringLiteral("CNPJ")).isNull() ? g.child(QStringLiteral("CPF")).text()
+                                                                              : g.child(QStringLiteral("CNPJ")).text();
+                 return detail::Digitos(doc) + u'/' + g.child(QStringLiteral("IE")).text().trimmed().toUpper();
+             };
+             const QString tomador = par(toma);
+             const std::pair<const char*, const char*> partes[] = {
+                 {".//rem", "remetente"}, {".//dest", "destinatário"}, {".//exped", "expedidor"}, {".//receb", "recebedor"}};
+             for (const auto& [caminho, nome] : partes) {
+                 const xml::Node g = r.SelectSingleNode(QString::fromLatin1(caminho));
+                 if (!g.isNull() && par(g) == tomador)
+                     return QStringLiteral("Erro! O tomador \"2 - Outros\" tem o documento e a IE do %1 (%2): escolha "
+                                           "o %1 como tomador e salve o CT-e novamente.")
+                         .arg(QString::fromUtf8(nome), tomador);
+             }
+             return QString();
+         }},
+        // The CT-e's own key; the taker among the parties; each municipality in its state.
+        ChavePropria(253, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
+        ChavePropria(227, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
+        TomadorPresente(460, "0", ".//rem", "remetente"),
+        TomadorPresente(461, "1", ".//exped", "expedidor"),
+        TomadorPresente(462, "2", ".//receb", "recebedor"),
+        TomadorPresente(463, "3", ".//dest", "destinatário"),
+        Municipio(712, "CTe", ".//emit/enderEmit", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        Municipio(418, "CTe", ".//rem/enderReme", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Remetente")),
+        Municipio(424, "CTe", ".//dest/enderDest", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Destinatário")),
+        Municipio(431, "CTe", ".//exped/enderExped", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Expedidor")),
+        Municipio(439, "CTe", ".//receb/enderReceb", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Recebedor")),
+        Municipio(447, "CTe", ".//toma4/enderToma", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do Tomador")),
+        Municipio(493, "CTe", ".//ide", "cMunEnv", "UFEnv", QStringLiteral("\"Local Emissão\"")),
+        Municipio(456, "CTe", ".//ide", "cMunIni", "UFIni", QStringLiteral("\"Local Inicio do Frete\"")),
+        Municipio(414, "CTe", ".//ide", "cMunFim", "UFFim", QStringLiteral("\"Local Termino do Frete\"")),
+        // The CT-e complemented is the issuer's own; none complemented twice in one complement.
+        {269, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const QString emitente = Texto(r, ".//emit/CNPJ");
+             for (const QString& k : Textos(r, QStringLiteral(".//infCteComp/chCTe")))
+                 if (const QString recusa = RecusaCteDeOutroEmitente(k, emitente, QStringLiteral("\"Chave de Acesso\" do CTe Complemento"));
+                     !recusa.isEmpty())
+                     return recusa;
+             return QString();
+         }},
+        Repetidos(907, "CTe", ".//infCteComp/chCTe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes em \"Chave de Acesso\" do CTe Complemento: "
+                                 "cada CT-e é complementado uma só vez. Exclua a linha repetida e tente novamente.")),
+        Repetidos(527, "CTe", ".//infDoc/infNFe/chave",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes em \"Notas Fiscais - Chave de aceso\": "
+                                 "cada NF-e entra uma só vez no CT-e. Exclua a linha repetida e tente novamente.")),
+        // Subcontracting and redispatch carry the previous documents, which the system does not key.
+        {521, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             if (r.SelectSingleNode(QStringLiteral(".//infCTeNorm")).isNull() ||
+                 !r.SelectSingleNode(QStringLiteral(".//infCTeNorm/docAnt")).isNull())
+                 return QString();
+             return RecusaTipoServico(Texto(r, ".//ide/tpServ"));
+         }},
+        // The service's value: received no more than the total, the components adding up to it.
+        {531, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const qint64 total = Centavos(Texto(r, ".//vPrest/vTPrest")), receber = Centavos(Texto(r, ".//vPrest/vRec"));
+             if (receber <= total)
+                 return QString();
+             return QStringLiteral("Erro! O valor a receber do CT-e (%1) é maior que o valor total do serviço "
+                                   "(\"Vr.Total\" %2). Salve a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(receber), Reais(total));
+         }},
+        {0, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const auto comps = r.SelectNodes(QStringLiteral(".//vPrest/Comp/vComp"));
+             if (comps.empty())
+                 return QString();
+             qint64 soma = 0;
+             for (const xml::Node& c : comps)
+                 soma += Centavos(c.text());
+             const qint64 total = Centavos(Texto(r, ".//vPrest/vTPrest"));
+             if (soma == total)
+                 return QString();
+             return QStringLiteral("Erro! Os componentes do frete (\"Composição do Frete\" com \"Out.Desp.\") somam "
+                                   "%1, mas o \"Vr.Total\" do CT-e é %2. Confira os componentes e \"Out.Desp.\", salve "
+                                   "a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(soma), Reais(total));
+         }},
+        // The ICMS is the base times the rate (a cent of rounding apart).
+        {675, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node g = r.SelectSingleNode(QStringLiteral(".//imp/ICMS/ICMS00"));
+             if (g.isNull())
+                 return QString();
+             const QString bc = g.child(QStringLiteral("vBC")).text(), aliquota = g.child(QStringLiteral("pICMS")).text();
+             const qint64 valor = Centavos(g.child(QStringLiteral("vICMS")).text());
+             const qint64 certo = std::llround(vb::RoundHalfUp(bc.toDouble() * aliquota.toDouble() / 100.0, 2) * 100.0);
+             if (std::llabs(valor - certo) <= 1)
+                 return QString();
+             return QStringLiteral("Erro! O \"Valor ICMS\" do CT-e (%1) não é a base (%2) vezes a alíquota "
+                                   "(\"Al.ICMS\" %3 %): deveria ser %4. Salve a aba de serviços (F8) e tente novamente.")
+                 .arg(Reais(valor), Reais(Centavos(bc)), aliquota.trimmed(), Reais(certo));
+         }},
         // CT-e events and queries: the issuer and the CT-e's key.
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        AutorDoEvento("eventoCTe", "chCTe", QStringLiteral("CT-e")),
+        EventoDepoisDaEmissao("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
@@ -312,6 +678,108 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
+        EmissaoNoRelogio("MDFe", QStringLiteral("MDF-e")),
+        IeDoEmitente("MDFe", QStringLiteral("MDF-e")),
+        // The instalments of the freight's payment: numbered in order, due from the issue on, each
+        // no earlier than the one before (rules 735, 736, 737).
+        {735, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             int n = 0;
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QString numero = p.child(QStringLiteral("nParcela")).text().trimmed();
+                 if (numero.toInt() != ++n)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete tem o número %2: as parcelas são "
+                                           "numeradas em ordem a partir de 001. Refaça as parcelas e tente novamente.")
+                         .arg(n)
+                         .arg(numero);
+             }
+             return QString();
+         }},
+        {736, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QDate emissao = QDate::fromString(Texto(r, ".//ide/dhEmi").left(10), Qt::ISODate);
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QDate vencimento = QDate::fromString(p.child(QStringLiteral("dVenc")).text().trimmed(), Qt::ISODate);
+                 if (emissao.isValid() && vencimento.isValid() && vencimento < emissao)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete vence em %2, antes da emissão do "
+                                           "MDF-e (%3). Corrija o vencimento e tente novamente.")
+                         .arg(p.child(QStringLiteral("nParcela")).text().trimmed(),
+                              vencimento.toString(QStringLiteral("dd/MM/yyyy")), emissao.toString(QStringLiteral("dd/MM/yyyy")));
+             }
+             return QString();
+         }},
+        {737, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             QDate anterior;
+             for (const xml::Node& p : r.SelectNodes(QStringLiteral(".//infPag/infPrazo"))) {
+                 const QDate vencimento = QDate::fromString(p.child(QStringLiteral("dVenc")).text().trimmed(), Qt::ISODate);
+                 if (anterior.isValid() && vencimento.isValid() && vencimento < anterior)
+                     return QStringLiteral("Erro! A parcela %1 do Pagamento do Frete vence em %2, antes da parcela "
+                                           "anterior (%3): informe as parcelas na ordem dos vencimentos e tente novamente.")
+                         .arg(p.child(QStringLiteral("nParcela")).text().trimmed(),
+                              vencimento.toString(QStringLiteral("dd/MM/yyyy")), anterior.toString(QStringLiteral("dd/MM/yyyy")));
+                 if (vencimento.isValid())
+                     anterior = vencimento;
+             }
+             return QString();
+         }},
+        // The manifest's own key; its municipalities, each once and in its state; its counts.
+        ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        Municipio(407, "MDFe", ".//emit/enderEmit", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        Municipio(456, "MDFe", ".//ide/infMunCarrega", "cMunCarrega", ".//ide/UFIni",
+                  QStringLiteral("\"Local Carregamento\""), true),
+        Municipio(612, "MDFe", ".//infDoc/infMunDescarga", "cMunDescarga", ".//ide/UFFim",
+                  QStringLiteral("\"Municipio de Descarga\" dos documentos"), true),
+        {616, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             for (const xml::Node& m : r.SelectNodes(QStringLiteral(".//infDoc/infMunDescarga")))
+                 if (m.child(QStringLiteral("infNFe")).isNull() && m.child(QStringLiteral("infCTe")).isNull() &&
+                     m.child(QStringLiteral("infMDFeTransp")).isNull())
+                     return QStringLiteral("Erro! O município de descarga %1 não tem nenhum documento (NF-e ou CT-e) "
+                                           "no MDF-e: inclua o documento ou corrija o município e tente novamente.")
+                         .arg(m.child(QStringLiteral("cMunDescarga")).text().trimmed());
+             return QString();
+         }},
+        MunicipioUmaVez(685, ".//ide/infMunCarrega/cMunCarrega", QStringLiteral("\"Local Carregamento\"")),
+        MunicipioUmaVez(680, ".//infDoc/infMunDescarga/cMunDescarga", QStringLiteral("\"Municipio de Descarga\"")),
+        {667, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             if (r.SelectSingleNode(QStringLiteral(".//tot")).isNull())
+                 return QString();  // the schema's
+             const std::pair<const char*, const char*> contagens[] = {{".//tot/qNFe", ".//infMunDescarga/infNFe"},
+                                                                      {".//tot/qCTe", ".//infMunDescarga/infCTe"}};
+             for (const auto& [total, grupo] : contagens) {
+                 const qsizetype documentos = qsizetype(r.SelectNodes(QString::fromLatin1(grupo)).size());
+                 const QString declarado = Texto(r, total);
+                 if (declarado.isEmpty() ? documentos == 0 : declarado.toLongLong() == documentos)
+                     continue;
+                 return QStringLiteral("Erro! O MDF-e declara %1 documento(s) em %2, mas relaciona %3. Salve o MDF-e "
+                                       "novamente e tente outra vez.")
+                     .arg(declarado.isEmpty() ? QStringLiteral("0") : declarado, QString::fromLatin1(total).mid(7))
+                     .arg(documentos);
+             }
+             return QString();
+         }},
+        // Each document and each driver once; the documents the issuer type may carry.
+        Repetidos(669, "MDFe", ".//infMunDescarga/infNFe/chNFe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes nos documentos do manifesto (\"Chave de "
+                                 "Acesso da NF-e\"): cada NF-e entra uma só vez. Exclua a linha repetida e tente novamente.")),
+        Repetidos(668, "MDFe", ".//infMunDescarga/infCTe/chCTe",
+                  QStringLiteral("Erro! A chave de acesso %1 está duas vezes nos documentos do manifesto (\"Chave de "
+                                 "Acesso da NF-e\", um CT-e): cada CT-e entra uma só vez. Exclua a linha repetida e tente "
+                                 "novamente.")),
+        Repetidos(577, "MDFe", ".//veicTracao/condutor/CPF",
+                  QStringLiteral("Erro! O condutor de CPF %1 está duas vezes na lista de condutores (\"Cpf Motorista\"): "
+                                 "cada condutor entra uma só vez. Exclua a linha repetida e tente novamente.")),
+        DocumentoDoTipoEmitente(638, "1", ".//infMunDescarga/infNFe/chNFe",
+                                QStringLiteral("Erro! Emitente prestador de serviço (\"Tp.Emitente\" 1) relaciona CT-e, "
+                                               "não NF-e (chave %1): exclua as NF-e ou escolha \"Tp.Emitente\" 2 (carga "
+                                               "própria).")),
+        DocumentoDoTipoEmitente(639, "2", ".//infMunDescarga/infCTe/chCTe",
+                                QStringLiteral("Erro! Emitente de carga própria (\"Tp.Emitente\" 2) relaciona NF-e, não "
+                                               "CT-e (chave %1): exclua os CT-e ou escolha \"Tp.Emitente\" 1 (prestador "
+                                               "de serviço).")),
         {663, QStringLiteral("MDFe"),
          [](const xml::Node& r) {
              QStringList estrada{Texto(r, ".//ide/UFIni")};
@@ -322,6 +790,8 @@ const std::vector<RegraPedido>& RegrasTransporte()
          }},
         // MDF-e events and queries.
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
+        AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
+        EventoDepoisDaEmissao("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
         Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };

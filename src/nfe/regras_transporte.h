@@ -26,6 +26,20 @@ QString RecusaChaveDocumento(const QString& chave, const QString& modelo, const 
 QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const QString& ufFim,
                             const QString& ufEmitente, int* regra = nullptr);
 
+// The CT-e a complement refers to is the issuer's own (rule 269): the CNPJ its key carries
+// (digits 7 to 20) is the issuer's. A key not of 44 digits, or no issuer's CNPJ, is another
+// rule's business. caixa names the box.
+QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa);
+
+// The service type of a CT-e (first character of "Tipo Serviço"): subcontracting (1) and
+// redispatch (2, 3) need the previous documents of the service (rule 521), which no box of the
+// system keys; only "0 - Normal" can be written.
+QString RecusaTipoServico(const QString& tipo);
+
+// The first value (as given) whose digits repeat an earlier one's; "" when none repeats. Blank
+// values repeat nothing.
+QString RepeteDigitos(const QStringList& valores);
+
 // The states bordering uf (two capital letters), none for anything else.
 const QStringList& UfsVizinhas(const QString& uf);
 

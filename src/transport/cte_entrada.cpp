@@ -167,10 +167,15 @@ Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms)
 {
     Frete f;
     f.subtotal = subtotal;
-    f.outras = cobraIcms ? vb::Round(subtotal - subtotal * ((100.0 - aliquota) / 100.0), 2) : 0.0;
-    f.total = vb::Round(subtotal + f.outras, 2);
-    f.vricms = vb::Round(aliquota * f.total / 100.0, 2);
+    f.outras = cobraIcms ? vb::RoundHalfUp(subtotal - subtotal * ((100.0 - aliquota) / 100.0), 2) : 0.0;
+    f.total = vb::RoundHalfUp(subtotal + f.outras, 2);
+    f.vricms = IcmsDoFrete(aliquota, f.total);
     return f;
+}
+
+double IcmsDoFrete(double aliquota, double total)
+{
+    return vb::RoundHalfUp(aliquota * total / 100.0, 2);
 }
 
 double SomaComponentes(db::Database& banco, const QString& serie, const QString& numero)
@@ -228,12 +233,25 @@ bool ChaveDocumentoValida(const QString& chave)
     return saida::ChaveDoModelo(chave, QStringLiteral("55"));
 }
 
-bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
+// Whether a row of the CT-e's child table holds the key already.
+static bool ChaveNoCte(db::Database& banco, Filho filho, const QString& serie, const QString& numero,
+                       const QString& chave)
 {
     return !rotinas::SemChave(chave) &&
-           banco.Scalar(QStringLiteral("select 1 from CteNfs where serie = ? and ctenr = ? and Chave = ? limit 1"),
-                        {serie, numero, chave})
+           banco.Scalar(QStringLiteral("select 1 from %1 where serie = ? and ctenr = ? and Chave = ? limit 1")
+                            .arg(QString::fromLatin1(TabelaCte(filho))),
+                        {serie, numero, chave.trimmed()})
                .isValid();
+}
+
+bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
+{
+    return ChaveNoCte(banco, Filho::Nfs, serie, numero, chave);
+}
+
+bool ComplementoNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
+{
+    return ChaveNoCte(banco, Filho::Complemento, serie, numero, chave);
 }
 
 void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,

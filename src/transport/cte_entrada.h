@@ -50,11 +50,14 @@ bool AtualizaCte(const db::DatabasePtr& banco, const QString& serie, const QStri
 QString SoDigitosDoc(const QString& documento);
 
 // The ICMS of the freight: with "Cobr.ICMS" 0 the ICMS on the subtotal is added as other
-// expenses; total = subtotal + other expenses; ICMS value = rate x total / 100.
+// expenses; total = subtotal + other expenses; ICMS value = rate x total / 100. Amounts are
+// rounded to the cent half away from zero, as the currency format shows them and as every
+// other amount of the system is rounded (151,50 at 7 % is 10,61, not 10,60).
 struct Frete {
     double subtotal = 0, outras = 0, total = 0, vricms = 0;
 };
 Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms);
+double IcmsDoFrete(double aliquota, double total);
 double SomaComponentes(db::Database& banco, const QString& serie, const QString& numero);
 
 // The child tables of a CT-e.
@@ -122,5 +125,7 @@ void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const
 // The key of the CT-e complemented or annulled: a valid key of model 57.
 bool ChaveComplementoAceita(const QString& chave);
 void IncluiComplemento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+// Whether the CT-e refers to this key already (a CT-e is complemented once by one complement).
+bool ComplementoNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
 
 }  // namespace cte

@@ -122,6 +122,9 @@ public:
     void CalculaTotaisFrete();
     void txticms_LostFocus();
     void Command8_Click();
+    // The totals recomputed from the components and "Out.Desp." as the tab shows them, and saved
+    // with the ICMS; false (told) when "Out.Desp." is no amount or the save fails.
+    bool GravaTotaisDoFrete();
     void Command20_Click();
     void Command22_Click();
     void txtvCARGA_LostFocus();
@@ -167,6 +170,9 @@ private:
     QString numero() const;
     db::DatabasePtr dados() const;
     double valor(const QLineEdit* campo) const;
+    // The value columns of the tab ("Vr.Total", "Out.Desp.", CST, base, rate, ICMS value computed).
+    QVariantMap colunasDoFrete();
+    bool outrasDespesasValidas();
 
     std::unique_ptr<mdfe::GradeFilhos> grade1_, grade2_, grade3_, grade4_, grade5_, grade6_, grade7_;
     bool carregando_ = false;

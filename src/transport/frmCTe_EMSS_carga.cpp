@@ -2,6 +2,8 @@
 // keys of the CT-e referred to and the hand-over for issue.
 #include "transport/frmCTe_EMSS.h"
 
+#include "nfe/regras_transporte.h"
+
 #include "invoice/controle_dados.h"
 #include "platform/dialogs.h"
 #include "platform/clock.h"
@@ -176,7 +178,10 @@ void frmCTe_EMSS::Command15_Click()
     const QString termos = txtfp->text().trimmed();
     std::vector<cte::Parcela> parcelas;
     if (!termos.isEmpty()) {
-        const auto geradas = cte::GeraParcelas(termos, valor(txtTotal), txtdte->date(), numero());
+        // What the CT-e charges is split: the total with the other expenses (the ICMS charged on
+        // top among them), the amount the request declares to receive.
+        CalculaTotaisFrete();
+        const auto geradas = cte::GeraParcelas(termos, valor(txtVRTotal), txtdte->date(), numero());
         if (!geradas) {
             dlg::MsgBox(cte::kMsgParcelasInvalidas, dlg::vbExclamation, dlg::kAtencao);
             return;
@@ -199,6 +204,20 @@ void frmCTe_EMSS::Command18_Click()
         return;
     }
     try {
+        // Only a CT-e of the company's own is complemented or annulled.
+        const QString recusa = nfe::RecusaCteDeOutroEmitente(
+            chave, cte::SoDigitosDoc(dados()->Scalar(QStringLiteral("select cpf from empresa")).toString()),
+            QStringLiteral("\"Chave de Acesso\" do CTe Complemento"));
+        const bool repetida = recusa.isEmpty() && cte::ComplementoNoCte(*cte::BancoCte(), serie(), numero(), chave);
+        if (!recusa.isEmpty() || repetida) {
+            dlg::MsgBox(repetida ? QStringLiteral("Erro! A chave %1 já está em \"Chave de Acesso\" do CTe Complemento: "
+                                                  "cada CT-e é complementado uma só vez.")
+                                       .arg(chave.trimmed())
+                                 : recusa,
+                        dlg::vbExclamation, dlg::kAtencao);
+            txtChaveCteCompl->setFocus();
+            return;
+        }
         cte::IncluiComplemento(*cte::BancoCte(), serie(), numero(), chave);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
@@ -231,7 +250,7 @@ void frmCTe_EMSS::Command16_Click()
         return;
     SSTab1->setCurrentIndex(3);
     txtfp->setFocus();
-    if (!ConfereChavesEmOutrosCte())
+    if (!ConfereChavesEmOutrosCte() || !GravaTotaisDoFrete())
         return;
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();

@@ -198,6 +198,11 @@ void frmCTe_EMSS::Command6_Click()
             return;
         }
     }
+    if (const QString recusa = nfe::RecusaTipoServico(txtfpagto->currentText()); !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txtfpagto->setFocus();
+        return;
+    }
     if (const QString recusa = nfe::RecusaCfopPrestacao(txtcfop->text(), txtUFCidINI->text().left(2),
                                                         txtUfCidFim->text().left(2), UFEmpresa.mid(2, 2));
         !recusa.isEmpty()) {
@@ -321,22 +326,61 @@ void frmCTe_EMSS::txticms_LostFocus()
                                          CodigoLista(txtCobICMS) == QStringLiteral("0"));
     txtVrOut->setText(MoedaCte(f.outras));
     CalculaTotaisFrete();
-    txtvricms->setText(MoedaCte(vb::Round(vb::CNumeroDigitado(txticms->text()) * valor(txtVRTotal) / 100.0, 2)));
+    txtvricms->setText(MoedaCte(cte::IcmsDoFrete(vb::CNumeroDigitado(txticms->text()), valor(txtVRTotal))));
+}
+
+QVariantMap frmCTe_EMSS::colunasDoFrete()
+{
+    txtvricms->setText(MoedaCte(cte::IcmsDoFrete(valor(txticms), valor(txtVRTotal))));
+    const bool tributado = vb::IsNumeric(txtcst->text());
+    return {
+        {"VrCte", valor(txtVRTotal)},
+        {"VROUT", valor(txtVrOut)},
+        {"Cst", txtcst->text()},
+        {"bcicms", tributado ? valor(txtVRTotal) : 0.0},
+        {"Icms", tributado ? valor(txticms) : 0.0},
+        {"vricms", tributado ? valor(txtvricms) : 0.0},
+    };
+}
+
+bool frmCTe_EMSS::outrasDespesasValidas()
+{
+    if (vb::IsNumeroDigitado(txtVrOut->text()))
+        return true;
+    dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
+    return false;
+}
+
+bool frmCTe_EMSS::GravaTotaisDoFrete()
+{
+    // "Out.Desp." left empty is none, as the totals read it.
+    if (!txtVrOut->text().trimmed().isEmpty() && !outrasDespesasValidas()) {
+        SSTab1->setCurrentIndex(1);
+        txtVrOut->setFocus();
+        return false;
+    }
+    // A component added or other expenses typed after "F8 Salvar" are in the total the tab
+    // shows: the CT-e is handed over with that total, its ICMS and its components agreeing.
+    CalculaTotaisFrete();
+    try {
+        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), colunasDoFrete());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    return true;
 }
 
 void frmCTe_EMSS::Command8_Click()
 {
     if (!Carregado())
         return;
-    if (!vb::IsNumeroDigitado(txtVrOut->text())) {
-        dlg::MsgBox(QStringLiteral("--- ERRO --- Outras Despesas inválida!"), dlg::vbExclamation, dlg::kAtencao);
+    if (!outrasDespesasValidas())
         return;
-    }
     // Any code is kept as typed; one the request has no tax group for is refused when the CT-e
     // is written, with its message.
-    txtvricms->setText(MoedaCte(vb::Round(valor(txticms) * valor(txtVRTotal) / 100.0, 2)));
-    const bool tributado = vb::IsNumeric(txtcst->text());
-    const QVariantMap c{
+    QVariantMap c = colunasDoFrete();
+    c.insert(QVariantMap{
         {"cpftoma", cte::SoDigitosDoc(txtCpfReceb->text())},
         {"rgtoma", txtRGReceb->text()},
         {"NmToma", txtNmReceb->text()},
@@ -348,13 +392,7 @@ void frmCTe_EMSS::Command8_Click()
         {"ufToma", txtUFReceb->text()},
         {"cdmunToma", txtIbgeReceb->text()},
         {"complToma", txtComplReceb->text()},
-        {"VrCte", valor(txtVRTotal)},
-        {"VROUT", valor(txtVrOut)},
-        {"Cst", txtcst->text()},
-        {"bcicms", tributado ? valor(txtVRTotal) : 0.0},
-        {"Icms", tributado ? valor(txticms) : 0.0},
-        {"vricms", tributado ? valor(txtvricms) : 0.0},
-    };
+    });
     try {
         cte::AtualizaCte(cte::BancoCte(), serie(), numero(), c);
     } catch (const db::DbError& e) {

@@ -80,6 +80,15 @@ void frmMDF_EMSS::Command5_Click()
             return;
         }
         try {
+            // The authority refuses a manifest naming a driver twice.
+            if (mdfe::CondutorNoManifesto(*saida::BancoDados(), serie(), numero(), txtcpfMot->text())) {
+                dlg::MsgBox(QStringLiteral("Erro! O condutor de CPF %1 informado em \"Cpf Motorista\" já está na lista "
+                                           "de condutores deste MDF-e: cada condutor entra uma só vez.")
+                                .arg(txtcpfMot->text().trimmed()),
+                            dlg::vbExclamation, dlg::kAtencao);
+                txtcpfMot->setFocus();
+                return;
+            }
             mdfe::IncluiCondutor(*saida::BancoDados(), serie(), numero(), txtcpfMot->text(), txtNmMot->text());
         } catch (const db::DbError& e) {
             fiscal::MostraErro(e);
@@ -195,6 +204,20 @@ void frmMDF_EMSS::Command6_Click()
     }
     if (!alteravel(serie(), numero()))
         return;
+    // A document counted twice is refused by the authority: told before anything is asked.
+    try {
+        if (mdfe::DocumentoNoManifesto(*saida::BancoDados(), serie(), numero(), chave)) {
+            dlg::MsgBox(QStringLiteral("Erro! A chave %1 informada em \"Chave de Acesso da NF-e\" já está nos documentos "
+                                       "deste MDF-e: cada NF-e ou CT-e entra uma só vez no manifesto.")
+                            .arg(chave),
+                        dlg::vbExclamation, dlg::kAtencao);
+            txtchavecte->setFocus();
+            return;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
     mdfe::Documento d;
     d.chave = chave;
     if (partes.cte) {
@@ -238,7 +261,9 @@ void frmMDF_EMSS::Command6_Click()
         mdfe::IncluiDocumento(*banco, serie(), numero(), d);
         // The carrier of a looked-up invoice drives the cargo when it is a person; a company
         // (the issuer itself on its own cargo) is no driver.
-        if (mdfe::CpfDeCondutor(txtcpfMot->text()))
+        // The same carrier on a second invoice is the driver listed already.
+        if (mdfe::CpfDeCondutor(txtcpfMot->text()) &&
+            !mdfe::CondutorNoManifesto(*banco, serie(), numero(), txtcpfMot->text()))
             mdfe::IncluiCondutor(*banco, serie(), numero(), txtcpfMot->text(), txtNmMot->text());
         t.Commit();
     } catch (const db::DbError& e) {

@@ -228,6 +228,18 @@ bool CpfDeCondutor(const QString& cpf)
     return rotinas::SoDigitos(d, 11) && rotinas::ValidarCpfCnpj(d).valido;
 }
 
+bool CondutorNoManifesto(db::Database& banco, const QString& serie, const QString& numero, const QString& cpf)
+{
+    const QString digitos = rotinas::TiraMascara(cpf.trimmed());
+    if (digitos.isEmpty())
+        return false;
+    auto rs = banco.OpenRecordset(QStringLiteral("select cpf from MDFmot where serie = ? and mdfnr = ?"), {serie, numero});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rotinas::TiraMascara(rs["cpf"].toString().trimmed()) == digitos)
+            return true;
+    return false;
+}
+
 std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& serie, const QString& numero)
 {
     auto rs = banco.OpenRecordset(QStringLiteral("select cpf, nmmot from MDFmot where serie = ? and mdfnr = ? order by seq"),
@@ -321,6 +333,14 @@ void IncluiDocumento(db::Database& banco, const QString& serie, const QString& n
     rs["uf"] = d.uf;
     rs["nmcid"] = d.municipio;
     rs.Update();
+}
+
+bool DocumentoNoManifesto(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
+{
+    return !rotinas::SemChave(chave) &&
+           banco.Scalar(QStringLiteral("select 1 from MDFNF where serie = ? and mdfnr = ? and trim(Chave) = ? limit 1"),
+                        {serie, numero, chave.trimmed()})
+               .isValid();
 }
 
 void IncluiProprietario(db::Database& banco, const QString& serie, const QString& numero, const Proprietario& p)

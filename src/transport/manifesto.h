@@ -90,6 +90,8 @@ bool IncluiCondutor(db::Database& banco, const QString& serie, const QString& nu
 // A driver is a person: a CPF (masked or not) with right check digits. A CNPJ, such as the
 // issuer's own when it carries its own cargo, is no driver.
 bool CpfDeCondutor(const QString& cpf);
+// Whether the manifest lists already the driver of this CPF (masked or bare, as either was typed).
+bool CondutorNoManifesto(db::Database& banco, const QString& serie, const QString& numero, const QString& cpf);
 // The save's refusal of a manifest with a driver that is no person with a valid CPF, naming
 // the first such driver; nullopt when every driver has one.
 std::optional<Recusa> ConfereCondutores(db::Database& banco, const QString& serie, const QString& numero);
@@ -121,6 +123,8 @@ struct Documento {
     QString municipio;  // unloading municipality: five-digit code and name
 };
 void IncluiDocumento(db::Database& banco, const QString& serie, const QString& numero, const Documento& d);
+// Whether the manifest carries already the document of this key.
+bool DocumentoNoManifesto(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
 
 struct Proprietario {
     QString cpf, rg, rntrc, nome, uf;

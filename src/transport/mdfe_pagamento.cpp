@@ -263,6 +263,9 @@ std::optional<Recusa> ConfereRegras(db::Database& banco, const QString& serie, c
                 return PagRecusa(QStringLiteral("Erro! Emitente prestador de serviço (Tp.Emitente 1) deve informar o "
                                                 "seguro da carga: preencha %1!").arg(QString::fromUtf8(campo)));
     }
+    if (texto("tpemit").left(1) == QLatin1String("2") && docs.cte > 0)
+        return PagRecusa(QStringLiteral("Erro! Emitente de carga própria (Tp.Emitente 2) relaciona NF-e, não CT-e: exclua "
+                                        "os CT-e ou escolha Tp.Emitente 1 (prestador de serviço)!"));
     // A full load: a carrier's manifest of one document.
     const bool lotacao = prestador && docs.cte + docs.nfe == 1;
     const nfe::RegraElemento* ncm = nfe::RegraDe(nfe::Leiaute::MDFe, u"prodPred", u"NCM");

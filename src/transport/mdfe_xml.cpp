@@ -267,6 +267,16 @@ void EscritorMdfe::GeraInfDoc()
         while (fim < docs.size() && codigo(docs[fim]) == municipio)
             ++fim;
         const QString nmcid = docs[i].value(QStringLiteral("nmcid")).toString();
+        // A municipality where none of the rows is a document (a manifest's key, a short key)
+        // makes no group: the authority refuses an unloading place without a document.
+        const bool temDocumento = std::any_of(docs.begin() + std::ptrdiff_t(i), docs.begin() + std::ptrdiff_t(fim), [](const Linha& d) {
+            const QString modelo = Aparado(d.value(QStringLiteral("chave"))).mid(20, 2);
+            return modelo == QLatin1String("55") || modelo == QLatin1String("57");
+        });
+        if (!temDocumento) {
+            i = fim;
+            continue;
+        }
         x_.Linha(20, u"<infMunDescarga>");
         x_.Texto(25, u"cMunDescarga", Aparado(docs[i].value(QStringLiteral("uf"))).left(2) + nmcid.left(5));
         x_.Texto(25, u"xMunDescarga", vb::Trim(nmcid.mid(5, 50)));

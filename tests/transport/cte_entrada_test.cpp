@@ -104,6 +104,10 @@ TEST(CteFrete, IcmsDoFrete)
         {150, 0, true, 0, 150, 0},
         {0.01, 17.5, false, 0, 0.01, 0},
         {999999.99, 4, true, 40000, 1039999.99, 41600},
+        // Half a cent is rounded up, as the currency format shows it: 10,605 is 10,61.
+        {151.50, 7, false, 0, 151.50, 10.61},
+        {151.50, 7, true, 10.61, 162.11, 11.35},
+        {0.50, 1, false, 0, 0.50, 0.01},
     };
     for (const Caso& c : casos) {
         const auto f = cte::CalculaIcmsFrete(c.subtotal, c.aliquota, c.cobra);

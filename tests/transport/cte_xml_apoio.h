@@ -52,7 +52,9 @@ struct CteXmlInstall : CteInstall {
                 c.remove(it.key());
         }
         linhaCte("cte", c);
-        linhaCte("CteFrete", {{"serie", "1"}, {"ctenr", numero}, {"dspro", "FRETE PESO"}, {"valor", 1000.0}});
+        // One component: with the other expenses, what the total declares.
+        linhaCte("CteFrete", {{"serie", "1"}, {"ctenr", numero}, {"dspro", "FRETE PESO"},
+                              {"valor", c.value("VrCte").toDouble() - c.value("VROUT").toDouble()}});
         if (carga)
             this->carga(numero, 1500, "SOJA", "1 - GRANEL", "01 - KG", "PESO BRUTO", 10);
         return chave;

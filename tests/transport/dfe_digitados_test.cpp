@@ -125,10 +125,10 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
              i.documento(n, ChaveDigitada("110"), "41PR", "06902CURITIBA", 1000.10, 100);
              i.documento(n, ChaveDigitada("111"), "41PR", "06902Curitiba", 2000.20, 200.5);
              i.documento(n, ChaveDigitada("112"), "41PR", "13700LONDRINA", 3000.30, 300.25);
-             i.documento(n, ChaveDigitada("113", "57"), "41PR", "06902curitiba ", 4000.40, 400);
+             i.documento(n, ChaveDigitada("113"), "41PR", "06902curitiba ", 4000.40, 400);
              i.documento(n, ChaveDigitada("114"), "41PR", "13700Londrina", 5000.50, 500);
          },
-         nullptr, {"<qCTe>1</qCTe>", "<qNFe>4</qNFe>", "<vCarga>15001.50</vCarga>", "<qCarga>1500.7500</qCarga>"}, {}},
+         nullptr, {"<qNFe>5</qNFe>", "<vCarga>15001.50</vCarga>", "<qCarga>1500.7500</qCarga>"}, {"<qCTe>"}},
         {"documento incluido depois de salvar",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 18650.50}, {"peso", 1200.0}});

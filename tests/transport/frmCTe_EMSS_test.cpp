@@ -763,3 +763,141 @@ TEST_F(CteEntradaJanela, ValoresGravadosComoDigitadosAntesDeSairDaCaixa)
     }
     EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messages().front().prompt.toStdString();
 }
+
+// The freight's ICMS at the cent the currency format shows (half a cent up: 151,50 at 7 % is
+// 10,61), with the ICMS charged on top or not; "Gerar" splits what the CT-e charges, the ICMS
+// on top included, the last instalment taking the odd cent.
+TEST_F(CteEntradaJanela, IcmsDoFreteEParcelasDoValorAReceber)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    struct Caso {
+        const char *componente, *aliquota;
+        int cobra;  // "Cobr.ICMS": 0 - Sim, 1 - Não
+        const char *outras, *total, *icms;
+        QStringList parcelas;  // "Gerar" 30/60/90
+    };
+    const Caso casos[] = {
+        {"151,50", "7", 1, "R$ 0,00", "R$ 151,50", "R$ 10,61", {"R$ 50,50", "R$ 50,50", "R$ 50,50"}},
+        {"151,50", "7", 0, "R$ 10,61", "R$ 162,11", "R$ 11,35", {"R$ 54,03", "R$ 54,03", "R$ 54,05"}},
+        {"1.000,00", "12", 0, "R$ 120,00", "R$ 1.120,00", "R$ 134,40", {"R$ 373,33", "R$ 373,33", "R$ 373,34"}},
+        {"0,50", "1", 1, "R$ 0,00", "R$ 0,50", "R$ 0,01", {"R$ 0,16", "R$ 0,16", "R$ 0,18"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.componente) + " a " + c.aliquota + "%, Cobr.ICMS " + std::to_string(c.cobra));
+        inst.cte()->Execute("delete from CteFrete");
+        w.txtVrOut->setText("0");
+        w.txtDsFrete->setText("FRETE PESO");
+        Digita(w.txtVR, c.componente);
+        w.Command7->click();
+        Escolhe(w.txtCobICMS, c.cobra);
+        w.txtcst->setText("00");
+        Digita(w.txticms, c.aliquota);
+        EXPECT_EQ(w.txtVrOut->text(), c.outras);
+        EXPECT_EQ(w.txtVRTotal->text(), c.total);
+        EXPECT_EQ(w.txtvricms->text(), c.icms);
+        w.Command8->click();
+        EXPECT_EQ(vb::Format(inst.cte()->Scalar("select vricms from cte").toDouble(), "Currency"), c.icms);
+        w.txtfp->setText("30/60/90");
+        w.Command15->click();
+        QStringList valores = Coluna(w.DBGrid5, "valor");
+        valores.sort();
+        EXPECT_EQ(valores, c.parcelas);
+        EXPECT_EQ(vb::Format(inst.cte()->Scalar("select sum(valor) from CteVct").toDouble(), "Currency"), c.total);
+    }
+    dialogs.verify();
+}
+
+// What is added after "F8 Salvar" (a component, or "Out.Desp." typed over the totals) is in the
+// total "F12 Encerrar" hands over: it saves the total the tab shows, with its ICMS, so that the
+// request's total is the sum of its components; other expenses that are no amount stop it.
+TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
+{
+    QStringList emissoes;
+    janelas::Registra("frmCTE_GeraXML", [&] {
+        emissoes << Var.NumeroDocumento;
+        Var.ProcessoConcluido = "N";
+    });
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtcst->setText("00");
+    w.txticms->setText("12");
+    w.txtVrOut->setText("50");
+    w.txtDsFrete->setText("FRETE PESO");
+    Digita(w.txtVR, "1000");
+    w.Command7->click();
+    w.Command8->click();
+    auto coluna = [this](const char* c) { return inst.cte()->Scalar(QString("select %1 from cte").arg(c)).toDouble(); };
+    ASSERT_DOUBLE_EQ(coluna("VrCte"), 1050);
+    struct Caso {
+        const char* nome;
+        const char* componente;  // added after F8 ("" none)
+        const char* outras;      // typed into "Out.Desp." after the totals
+        double total, icms;
+    };
+    const Caso casos[] = {
+        {"componente incluído depois do F8", "25", "R$ 50,00", 1075, 129},
+        {"outras despesas digitadas depois dos totais", "", "30,01", 1055.01, 126.60},
+        {"outras despesas apagadas", "", "", 1025, 123},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (*c.componente) {
+            w.txtDsFrete->setText("PEDAGIO");
+            Digita(w.txtVR, c.componente);
+            w.Command7->click();
+        }
+        w.txtVrOut->setText(c.outras);
+        dialogs.expectMsg("Cte não autorizado!");
+        w.Command16->click();
+        EXPECT_DOUBLE_EQ(coluna("VrCte"), c.total);
+        EXPECT_DOUBLE_EQ(coluna("bcicms"), c.total);
+        EXPECT_DOUBLE_EQ(coluna("vricms"), c.icms);
+        EXPECT_DOUBLE_EQ(coluna("VROUT") + inst.cte()->Scalar("select sum(valor) from CteFrete").toDouble(), c.total);
+        EXPECT_EQ(w.txtVRTotal->text(), vb::Format(c.total, "Currency"));
+    }
+    EXPECT_EQ(emissoes.size(), 3);
+    // Other expenses that are no amount: nothing saved, nothing handed over.
+    w.txtVrOut->setText("1,2,3");
+    dialogs.expectMsg("--- ERRO --- Outras Despesas inválida!");
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 3);
+    EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(coluna("VrCte"), 1025);
+    dialogs.verify();
+}
+
+// The CT-e complemented or annulled is the company's own: another carrier's key is refused at
+// its "Salvar", naming the box. "1 - SubContratação" needs documents no box keys: refused at
+// the header's save, naming "Tipo Serviço".
+TEST_F(CteEntradaJanela, ComplementoDeOutroEmitenteESubcontratacaoRecusados)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboFinEms, 1);
+    const QString propria = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "900");
+    const QString outra = *cte::ChaveCte("35", "24681357000140", QDate(2026, 5, 12), "1", "900");
+    w.txtChaveCteCompl->setText(outra);
+    dialogs.expectMsg("CT-e de outro emitente (CNPJ 24681357000140)");
+    w.Command18->click();
+    w.txtChaveCteCompl->setText(propria);
+    w.Command18->click();
+    w.txtChaveCteCompl->setText(propria);
+    dialogs.expectMsg(QString::fromUtf8("já está em \"Chave de Acesso\" do CTe Complemento"));
+    w.Command18->click();
+    EXPECT_EQ(Coluna(w.DBGrid6, "Chave"), QStringList{propria});
+
+    w.txtcpfr->setText("24.681.357/0001-40");
+    Escolhe(w.cboReceb, 0);
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    w.txtcfop->setText("6353");
+    Escolhe(w.txtfpagto, 1);
+    dialogs.expectMsg("\"Tipo Serviço\" \"1 - SubContratação\"");
+    w.Command6->click();
+    EXPECT_TRUE(inst.cte()->Scalar("select coalesce(Chave, '') from cte").toString().isEmpty());
+    Escolhe(w.txtfpagto, 0);
+    w.Command6->click();
+    EXPECT_EQ(inst.cte()->Scalar("select fpagto from cte").toString(), "0 - Normal");
+    dialogs.verify();
+}

@@ -569,6 +569,7 @@ TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
         {"123.456.789-00", false},  // wrong check digits
         {"529.982.247-25", true},
         {"12345678909", true},
+        {"52998224725", false},  // the carrier of an earlier invoice: listed already
     };
     auto w = abre("1", "20");
     int nf = 30;
@@ -1116,6 +1117,9 @@ TEST_F(MdfeJanela, CondutorDigitadoConferidoAoIncluir)
         {"", "O condutor deve ser uma pessoa"},
         {"529.982.247-25", nullptr},
         {"12345678909", nullptr},
+        // A driver listed already, typed bare or masked.
+        {"52998224725", "O condutor de CPF 52998224725 informado em \"Cpf Motorista\" já está na lista"},
+        {"123.456.789-09", "já está na lista de condutores deste MDF-e"},
     };
     QStringList incluidos;
     for (const auto& c : casos) {
@@ -1149,4 +1153,31 @@ TEST_F(MdfeJanela, ValorEPesoDigitadosFicamQuandoOsDocumentosNaoTem)
     auto w = abre("1", "7");
     EXPECT_EQ(w->txtvrcarga->text(), "R$ 100,50");
     EXPECT_EQ(w->txtpeso->text(), "1000");
+}
+
+// A document counted twice is refused by the authority: the same NF-e or CT-e key added again
+// is refused at "Incluir", naming it, before weight or value are asked; the manifest keeps one.
+TEST_F(MdfeJanela, DocumentoRepetidoRecusadoAoIncluir)
+{
+    auto w = abre("1", "32");
+    w->txtnmciddesc->setText("06902CURITIBA");
+    w->txtufdesc->setText("41PR");
+    const QString cte = MdfeInstall::Chave("3", "78", "57");
+    for (const QString& chave : {chave11, cte}) {
+        SCOPED_TRACE(chave.toStdString());
+        w->txtchavecte->setText(chave);
+        if (chave == cte)
+            picker(-1);
+        dialogs.queueInput("10").queueInput("9000");
+        w->Command6->click();
+        const auto perguntas = dialogs.inputs().size();
+        w->txtchavecte->setText(chave);
+        dialogs.expectMsg("A chave " + chave + QString::fromUtf8(" informada em \"Chave de Acesso da NF-e\" já está nos "
+                                                                 "documentos deste MDF-e"));
+        w->Command6->click();
+        dialogs.verify();
+        EXPECT_EQ(dialogs.inputs().size(), perguntas);
+        EXPECT_EQ(inst.filhos("MDFNF", "Chave", "1", "32").count(chave), 1);
+    }
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 18.000,00");
 }

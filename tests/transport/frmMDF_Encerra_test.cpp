@@ -263,7 +263,9 @@ TEST_F(MdfeEncerramento, RecuperacaoSemValidacao)
 
 TEST_F(MdfeEncerramento, ManifestoDeOutroEmissorNaoMudaNossasLinhas)
 {
-    const QString externa = MdfeInstall::Chave("1", "77", "58");
+    // Issued by the company on another installation: the authority takes the closing of a
+    // manifest from its issuer only.
+    const QString externa = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "77");
     Var.SerieDocumento.clear();
     Var.NumeroDocumento.clear();
     dialogs.queueInput(externa);
@@ -363,7 +365,9 @@ TEST_F(MdfeEncerramento, DataAnteriorAEmissaoRecusada)
         {"12/05/2026", nullptr},
         {"13/05/2026", nullptr},
     };
-    const QString externa = MdfeInstall::Chave("1", "77", "58");
+    // Issued by the company on another installation: the authority takes the closing of a
+    // manifest from its issuer only.
+    const QString externa = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 4, 20), "1", "77");
     const Caso deOutro[] = {
         {"31/03/2026", "Erro! Data de encerramento (31/03/2026) anterior à emissão do MDF-e (mês 04/2026)"},
         {"01/04/2026", nullptr},

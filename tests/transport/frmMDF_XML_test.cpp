@@ -242,3 +242,40 @@ TEST_F(MdfeTransmissao, ComOMonitorDeArquivosDeComandoACopiaViraPdf)
     EXPECT_TRUE(lerArquivo(pdf).startsWith("%PDF"));
     Var.ImpressorDanfe.clear();
 }
+
+// What the authority refuses in the manifest's documents and drivers is told at "Transmitir",
+// naming it, and nothing reaches the monitor: a shop's own cargo manifest carrying a CT-e, a
+// document or a driver listed twice (as an older window let them be).
+TEST_F(MdfeTransmissao, DocumentosECondutoresRecusadosAntesDoMonitor)
+{
+    const QString nf = MdfeInstall::Chave("1", "20"), cte = MdfeInstall::Chave("1", "21", "57");
+    struct Caso {
+        const char* nome;
+        QStringList chaves;
+        const char* condutor;  // a second driver row
+        QString recusa;
+    };
+    const Caso casos[] = {
+        {"carga própria com um CT-e", {nf, cte}, nullptr, "Tp.Emitente 2"},
+        {"a mesma NF-e duas vezes", {nf, nf}, nullptr, "Regra 669"},
+        {"o mesmo condutor duas vezes", {nf}, "12345678909", "Regra 577"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        e.inst.banco()->Execute("delete from mdf");
+        e.inst.banco()->Execute("delete from MDFNF");
+        e.inst.banco()->Execute("delete from MDFmot");
+        e.inst.banco()->Execute("delete from MdfCtrl");
+        e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 20.0}, {"peso", 2.0}});
+        for (const QString& k : c.chaves)
+            e.inst.documento("1", k, "41PR", "06902CURITIBA", 10, 1);
+        if (c.condutor)
+            e.inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "1"}, {"cpf", c.condutor}, {"nmmot", "JOSE"}});
+        e.dialogs.expectMsg(c.recusa);
+        transmite("N");
+        e.dialogs.verify();
+        EXPECT_EQ(Var.ProcessoConcluido, "N");
+        EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+    }
+    EXPECT_TRUE(e.iniciados().isEmpty());
+}

@@ -58,11 +58,12 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     qtenv::keyClicks(w->txtNRcte, "11");
     e.dialogs.queueInput("250");
     w->Command6->click();
-    // A CT-e keyed by its access key, unloaded in Curitiba as well.
-    const QString cte = MdfeInstall::Chave("1", "77", "57");
+    // An NF-e keyed by its access key, with no invoice of the shop behind it, unloaded in
+    // Curitiba as well (the shop's own cargo: a manifest of NF-e only).
+    const QString nf77 = MdfeInstall::Chave("1", "77");
     w->txtSerCte->clear();
     w->txtNRcte->clear();
-    w->txtchavecte->setText(cte);
+    w->txtchavecte->setText(nf77);
     e.dialogs.queueInput("10");    // weight
     e.dialogs.queueInput("99,9");  // value
     e.dialogs.onModal<frmtabibge>([](frmtabibge& p) {
@@ -205,10 +206,10 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     EXPECT_DOUBLE_EQ(soma.valor, 2400.15);
     EXPECT_EQ(d.SelectSingleNode("//tot/vCarga").text(), "2400.15");
     EXPECT_EQ(d.SelectSingleNode("//tot/qCarga").text(), QString::number(soma.peso, 'f', 4));
-    EXPECT_EQ(d.SelectSingleNode("//tot/qNFe").text(), "2");
-    EXPECT_EQ(d.SelectSingleNode("//tot/qCTe").text(), "1");
+    EXPECT_EQ(d.SelectSingleNode("//tot/qNFe").text(), "3");
+    EXPECT_TRUE(d.SelectSingleNode("//tot/qCTe").isNull());
     EXPECT_EQ(d.SelectNodes("//infMunDescarga").size(), 2u);
-    EXPECT_EQ(d.SelectSingleNode("//infMunDescarga[cMunDescarga='4106902']/infCTe/chCTe").text(), cte);
+    EXPECT_EQ(d.SelectNodes("//infMunDescarga[cMunDescarga='4106902']/infNFe[chNFe='" + nf77 + "']").size(), 1u);
     EXPECT_EQ(d.SelectNodes("//condutor").size(), 2u);
     EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CPF").text(), "52998224725");
     EXPECT_EQ(d.SelectSingleNode("//infANTT/infCIOT/CPF").text(), "52998224725");

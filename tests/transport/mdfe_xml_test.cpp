@@ -37,18 +37,17 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          },
          2, 0, {"<cMunDescarga>4113700</cMunDescarga>", "<cMunDescarga>4106902</cMunDescarga>", "<vCarga>2300.25</vCarga>", "<qCarga>1250.5000</qCarga>"},
          {"<qCTe>", "<seg>"}},
-        {"NF-e e CT-e misturados",
+        {"NF-e de dois municipios",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 400.0}, {"peso", 40.0}});
              for (const char* nf : {"30", "31", "32"})
                  i.documento(n, ChaveDocMdfeXml(nf, "55"), "41PR", "06902CURITIBA", 100, 10);
-             // Keyed NF-e first: written after the CT-e of the same municipality.
              i.documento(n, ChaveDocMdfeXml("33", "55"), "41PR", "13700LONDRINA", 50, 5);
-             i.documento(n, ChaveDocMdfeXml("34", "57"), "41PR", "13700LONDRINA", 50, 5);
+             i.documento(n, ChaveDocMdfeXml("34", "55"), "41PR", "13700LONDRINA", 50, 5);
              // A manifest's key among the documents is not one of them, wherever it unloads.
              i.documento(n, ChaveDocMdfeXml("35", "58"), "35SP", "50308SAO PAULO", 0, 0);
          },
-         4, 1, {"<qCTe>1</qCTe>\r\n                   <qNFe>4</qNFe>"}, {}},
+         5, 0, {"<qNFe>5</qNFe>"}, {"<qCTe>"}},
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});

@@ -7,7 +7,9 @@
 
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "support/xsd_check.h"
 #include "transport/cte_eventos.h"
@@ -141,6 +143,10 @@ TEST_F(RegrasCte, ChavesCarregadas)
         {"complemento de um CT-e certo", {}, cte, {}},
         {"complemento com dígito errado", {}, DigitoTrocado(cte), {"CTe Complemento", "Regra 236"}},
         {"complemento de uma NF-e", {}, nfe1, {"CTe Complemento", "modelo 55", "Regra 236"}},
+        {"complemento de um CT-e de outro emitente", {},
+         *cte::ChaveCte("35", "24681357000140", QDate(2026, 5, 12), "1", "900"),
+         {"CTe Complemento", "outro emitente (CNPJ 24681357000140)", "Regra 269"}},
+        {"a mesma NF-e duas vezes", {nfe1, nfe2, nfe1}, {}, {nfe1, "duas vezes", "Regra 527"}},
     };
     int numero = 20;
     for (const Caso& c : casos) {
@@ -153,6 +159,219 @@ TEST_F(RegrasCte, ChavesCarregadas)
             inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", nr}, {"Chave", c.complementado}});
         const auto r = gera(nr);
         ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// The service's value and type: the components (the other expenses among them) add up to the
+// total, the ICMS is the base times the rate (a cent of rounding apart), and only the normal
+// service is written, its previous documents having no box.
+TEST_F(RegrasCte, ValorETipoDoServico)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap colunas;
+        double mais;  // a component added after the total was saved
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"componente e outras despesas somam o total", {{"VrCte", 1075.0}, {"VROUT", 75.0}, {"bcicms", 1075.0}, {"vricms", 129.0}}, 0, {}},
+        {"componente incluído depois do total", {{"VrCte", 1050.0}, {"VROUT", 50.0}, {"bcicms", 1050.0}, {"vricms", 126.0}}, 25,
+         {"R$ 1.075,00", "\"Vr.Total\" do CT-e é R$ 1.050,00"}},
+        {"menor componente, de um centavo", {{"VrCte", 1000.0}}, 0.01, {"R$ 1.000,01", "R$ 1.000,00"}},
+        // The key made before the date was changed.
+        {"chave de outro mês", {{"dte", "2026-06-01"}}, 0, {"não confere com o documento", "Regra 227"}},
+        {"remetente com município de outro estado", {{"cdmunrem", "4106902"}}, 0,
+         {"\"Cód.IBGE\" do Remetente", "de PR", "Regra 418"}},
+        {"tomador outro com município de outro estado", {{"tpreceb", "2 - Outros"}, {"cdmunToma", "3550308"}}, 0,
+         {"\"Cód.IBGE\" do Tomador", "Regra 447"}},
+        {"ICMS de um centavo a menos, do arredondamento", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.60}}, 0, {}},
+        {"ICMS que não é a base vezes a alíquota", {{"vricms", 100.0}}, 0, {"\"Valor ICMS\"", "R$ 120,00", "Regra 675"}},
+        {"CST sem valor de ICMS", {{"Cst", "41"}, {"vricms", 100.0}}, 0, {}},
+        {"subcontratação", {{"fpagto", QString::fromUtf8("1 - SubContratação")}}, 0,
+         {QString::fromUtf8("\"Tipo Serviço\" \"1 - SubContratação\""), "Regra 521"}},
+        {"redespacho", {{"fpagto", "2"}}, 0, {QString::fromUtf8("\"Tipo Serviço\" 2"), "Regra 521"}},
+    };
+    int numero = 80;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr, c.colunas);
+        if (c.mais)
+            inst.linhaCte("CteFrete", {{"serie", "1"}, {"ctenr", nr}, {"dspro", "PEDAGIO"}, {"valor", c.mais}});
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
+// Rules a request written by these windows never breaks today, checked on the request itself.
+TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
+{
+    const QString cte1 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const QString cte2 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "6");
+    const QString nf = MdfeInstall::Chave("1", "9");
+    auto ct = [](const QString& corpo) {
+        return ("<CTe><infCte><emit><CNPJ>" + QString(MdfeInstall::kCnpjEmitente) + "</CNPJ></emit>" + corpo +
+                "</infCte></CTe>").toUtf8();
+    };
+    auto md = [](const char* tpEmit, const QString& docs) {
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit></ide><infDoc><infMunDescarga>" + docs +
+                "</infMunDescarga></infDoc></infMDFe></MDFe>").toUtf8();
+    };
+    auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
+    const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    // The issue so many seconds from now, as the writers write it.
+    auto emissao = [](int segundos) {
+        return clk::Now().addSecs(segundos).toString("yyyy-MM-ddTHH:mm:ss") + "-03:00";
+    };
+    // A manifest issued on 12/05/2026 paid in these instalments (number, due date).
+    auto pagamento = [](const std::vector<std::pair<const char*, const char*>>& parcelas) {
+        QString x = "<MDFe><infMDFe><ide><dhEmi>2026-05-12T10:00:00-03:00</dhEmi></ide><infPag>";
+        for (const auto& [n, vence] : parcelas)
+            x += QString("<infPrazo><nParcela>") + n + "</nParcela><dVenc>" + vence + "</dVenc></infPrazo>";
+        return (x + "</infPag></infMDFe></MDFe>").toUtf8();
+    };
+    // The manifest's key with the fields it is made of, issued on the day given.
+    auto mdfePropria = [&mdf](const char* emissao) {
+        return (QString("<MDFe><infMDFe Id=\"MDFe") + mdf + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
+                mdf.mid(35, 8) + "</cMDF><cDV>" + mdf.right(1) + "</cDV><dhEmi>" + emissao +
+                "T10:00:00-03:00</dhEmi><tpEmis>" + mdf.mid(34, 1) + "</tpEmis></ide><emit><CNPJ>" +
+                MdfeInstall::kCnpjEmitente + "</CNPJ></emit></infMDFe></MDFe>")
+            .toUtf8();
+    };
+    auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"a receber igual ao total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>100.00</vRec></vPrest>"), {}},
+        {"a receber menor que o total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>0.01</vRec></vPrest>"), {}},
+        {"a receber maior que o total", ct("<vPrest><vTPrest>100.00</vTPrest><vRec>100.01</vRec></vPrest>"),
+         {"R$ 100,01", "R$ 100,00", "Regra 531"}},
+        {"dois CT-e complementados", ct("<infCteComp><chCTe>" + cte1 + "</chCTe><chCTe>" + cte2 + "</chCTe></infCteComp>"), {}},
+        {"o mesmo CT-e complementado duas vezes",
+         ct("<infCteComp><chCTe>" + cte1 + "</chCTe><chCTe>" + cte1 + "</chCTe></infCteComp>"), {cte1, "Regra 907"}},
+        {"carga própria com NF-e", md("2", infNfe(nf)), {}},
+        {"prestador com CT-e", md("1", infCte(cte1) + infCte(cte2)), {}},
+        {"o mesmo CT-e duas vezes", md("1", infCte(cte1) + infCte(cte1)), {cte1, "Regra 668"}},
+        {"a mesma NF-e duas vezes", md("2", infNfe(nf) + infNfe(nf)), {nf, "Regra 669"}},
+        {"prestador com NF-e", md("1", infCte(cte1) + infNfe(nf)), {"\"Tp.Emitente\" 1", nf, "Regra 638"}},
+        {"carga própria com CT-e", md("2", infNfe(nf) + infCte(cte1)), {"\"Tp.Emitente\" 2", cte1, "Regra 639"}},
+        // The taker among the parties; each municipality in its state, abroad unchecked.
+        {"tomador destinatário presente", ct("<ide><toma3><toma>3</toma></toma3></ide><dest><CPF>12345678909</CPF></dest>"), {}},
+        {"tomador destinatário ausente", ct("<ide><toma3><toma>3</toma></toma3></ide>"), {"destinatário", "Regra 463"}},
+        {"tomador expedidor ausente", ct("<ide><toma3><toma>1</toma></toma3></ide><rem><CPF>12345678909</CPF></rem>"),
+         {"expedidor", "Regra 461"}},
+        {"municípios em seus estados",
+         ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>SP</UFEnv><cMunIni>1100015</cMunIni><UFIni>RO</UFIni>"
+            "<cMunFim>9999999</cMunFim><UFFim>EX</UFFim></ide>"),
+         {}},
+        {"início em outro estado", ct("<ide><cMunIni>4106902</cMunIni><UFIni>SP</UFIni></ide>"),
+         {"4106902", "\"Local Inicio do Frete\"", "de PR", "Regra 456"}},
+        {"remetente em outro estado", ct("<rem><enderReme><cMun>5300108</cMun><UF>GO</UF></enderReme></rem>"),
+         {"\"Cód.IBGE\" do Remetente", "de DF", "Regra 418"}},
+        {"descarga em outro estado",
+         QByteArray("<MDFe><infMDFe><ide><UFFim>PR</UFFim></ide><infDoc><infMunDescarga><cMunDescarga>3550308"
+                    "</cMunDescarga><infNFe><chNFe>") + nf.toUtf8() + "</chNFe></infNFe></infMunDescarga></infDoc></infMDFe></MDFe>",
+         {"\"Municipio de Descarga\"", "de SP", "Regra 612"}},
+        {"descarga sem documento",
+         QByteArray("<MDFe><infMDFe><ide><UFFim>PR</UFFim></ide><infDoc><infMunDescarga><cMunDescarga>4106902"
+                    "</cMunDescarga></infMunDescarga></infDoc></infMDFe></MDFe>"),
+         {"4106902", "Regra 616"}},
+        {"descarga repetida",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><cMunDescarga>4106902</cMunDescarga><infNFe><chNFe>") +
+             nf.toUtf8() + "</chNFe></infNFe></infMunDescarga><infMunDescarga><cMunDescarga>4106902</cMunDescarga>"
+                          "<infCTe><chCTe>" + cte1.toUtf8() + "</chCTe></infCTe></infMunDescarga></infDoc></infMDFe></MDFe>",
+         {"4106902", "Regra 680"}},
+        {"totais que contam os documentos",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><infNFe><chNFe>") + nf.toUtf8() +
+             "</chNFe></infNFe></infMunDescarga></infDoc><tot><qNFe>1</qNFe></tot></infMDFe></MDFe>",
+         {}},
+        {"totais de um documento a mais",
+         QByteArray("<MDFe><infMDFe><infDoc><infMunDescarga><infNFe><chNFe>") + nf.toUtf8() +
+             "</chNFe></infNFe></infMunDescarga></infDoc><tot><qCTe>1</qCTe><qNFe>1</qNFe></tot></infMDFe></MDFe>",
+         {"qCTe", "Regra 667"}},
+        // The parties the writer does not write today, each with its rule all the same.
+        {"emitente sem inscrição estadual", QByteArray("<CTe><infCte><emit><CNPJ>11222333000181</CNPJ><IE/></emit></infCte></CTe>"),
+         {"\"I.E.\"", "Regra 229"}},
+        {"manifesto sem inscrição estadual do emitente",
+         QByteArray("<MDFe><infMDFe><emit><CNPJ>11222333000181</CNPJ><IE> </IE></emit></infMDFe></MDFe>"), {"MDF-e", "Regra 229"}},
+        {"emitente com CNPJ de dígito errado", QByteArray("<CTe><infCte><emit><CNPJ>11222333000180</CNPJ></emit></infCte></CTe>"),
+         {"cadastro da empresa", "Regra 207"}},
+        {"expedidor com CNPJ errado", ct("<exped><CNPJ>11222333000180</CNPJ></exped>"), {"Expedidor", "Regra 428"}},
+        {"expedidor com CPF errado", ct("<exped><CPF>12345678900</CPF></exped>"), {"Expedidor", "Regra 429"}},
+        {"recebedor com CNPJ errado", ct("<receb><CNPJ>11222333000180</CNPJ></receb>"), {"Recebedor", "Regra 436"}},
+        {"recebedor com CPF errado", ct("<receb><CPF>12345678900</CPF></receb>"), {"Recebedor", "Regra 437"}},
+        {"tomador remetente ausente", ct("<ide><toma3><toma>0</toma></toma3></ide>"), {"remetente", "Regra 460"}},
+        {"tomador recebedor ausente", ct("<ide><toma3><toma>2</toma></toma3></ide>"), {"recebedor", "Regra 462"}},
+        {"emitente em outro estado",
+         QByteArray("<CTe><infCte><emit><CNPJ>11222333000181</CNPJ><enderEmit><cMun>4106902</cMun><UF>SP</UF>"
+                    "</enderEmit></emit></infCte></CTe>"),
+         {"cadastro da empresa", "de PR", "Regra 712"}},
+        {"destinatário em outro estado", ct("<dest><enderDest><cMun>3550308</cMun><UF>PR</UF></enderDest></dest>"),
+         {"Destinatário", "Regra 424"}},
+        {"destinatário no exterior", ct("<dest><enderDest><cMun>9999999</cMun><UF>EX</UF></enderDest></dest>"), {}},
+        {"expedidor em outro estado", ct("<exped><enderExped><cMun>3550308</cMun><UF>PR</UF></enderExped></exped>"),
+         {"Expedidor", "Regra 431"}},
+        {"recebedor em outro estado", ct("<receb><enderReceb><cMun>3550308</cMun><UF>PR</UF></enderReceb></receb>"),
+         {"Recebedor", "Regra 439"}},
+        {"emissão em outro estado", ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>MG</UFEnv></ide>"),
+         {"\"Local Emissão\"", "Regra 493"}},
+        {"fim em outro estado", ct("<ide><cMunFim>3550308</cMunFim><UFFim>RJ</UFFim></ide>"),
+         {"\"Local Termino do Frete\"", "Regra 414"}},
+        {"manifesto com CPF do emitente errado", QByteArray("<MDFe><infMDFe><emit><CPF>12345678900</CPF></emit></infMDFe></MDFe>"),
+         {"cadastro da empresa", "Regra 210"}},
+        {"manifesto com CNPJ do emitente errado", QByteArray("<MDFe><infMDFe><emit><CNPJ>11222333000180</CNPJ></emit></infMDFe></MDFe>"),
+         {"cadastro da empresa", "Regra 207"}},
+        {"manifesto de emitente em outro estado",
+         QByteArray("<MDFe><infMDFe><emit><enderEmit><cMun>5300108</cMun><UF>GO</UF></enderEmit></emit></infMDFe></MDFe>"),
+         {"de DF", "Regra 407"}},
+        {"carregamento em outro estado",
+         QByteArray("<MDFe><infMDFe><ide><UFIni>SP</UFIni><infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega>"
+                    "</ide></infMDFe></MDFe>"),
+         {"\"Local Carregamento\"", "Regra 456"}},
+        {"carregamento repetido",
+         QByteArray("<MDFe><infMDFe><ide><UFIni>PR</UFIni><infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega>"
+                    "<infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega></ide></infMDFe></MDFe>"),
+         {"4106902", "Regra 685"}},
+        {"manifesto com a chave dos seus campos", mdfePropria("2026-05-12"), {}},
+        {"manifesto com a chave de outro mês", mdfePropria("2026-06-12"), {"não confere com o documento", "Regra 227"}},
+        {"manifesto com chave de dígito errado",
+         QByteArray("<MDFe><infMDFe Id=\"MDFe") + DigitoTrocado(mdf).toUtf8() + "\"><ide/></infMDFe></MDFe>",
+         {"MDF-e", "Regra 253"}},
+        // The series reserved, at both ends and just outside them.
+        {"série 889", ct("<ide><serie>889</serie></ide>"), {}},
+        {"série 890", ct("<ide><serie>890</serie></ide>"), {"890", "Regra 670"}},
+        {"série 899", ct("<ide><serie>899</serie></ide>"), {"899", "Regra 670"}},
+        {"série 900", ct("<ide><serie>900</serie></ide>"), {}},
+        {"tomador outro que é o remetente",
+         ct("<rem><CNPJ>24681357000140</CNPJ><IE>ISENTO</IE></rem><toma4><CNPJ>24681357000140</CNPJ><IE>isento</IE></toma4>"),
+         {"remetente", "Regra 799"}},
+        {"tomador outro com o CNPJ do remetente e outra IE",
+         ct("<rem><CNPJ>24681357000140</CNPJ><IE>ISENTO</IE></rem><toma4><CNPJ>24681357000140</CNPJ><IE>123</IE></toma4>"), {}},
+        // The issue against the clock, with the five minutes the authority allows.
+        {"emitido agora", ct("<ide><dhEmi>" + emissao(0) + "</dhEmi></ide>"), {}},
+        {"emitido daqui a quatro minutos", ct("<ide><dhEmi>" + emissao(4 * 60) + "</dhEmi></ide>"), {}},
+        {"emitido daqui a seis minutos", ct("<ide><dhEmi>" + emissao(6 * 60) + "</dhEmi></ide>"), {"posterior", "Regra 212"}},
+        {"manifesto emitido amanhã",
+         ("<MDFe><infMDFe><ide><dhEmi>" + emissao(24 * 3600) + "</dhEmi></ide></infMDFe></MDFe>").toUtf8(),
+         {"MDF-e", "Regra 212"}},
+        // The freight's instalments: in order from 001, due from the issue on, each after the one before.
+        {"parcelas em ordem", pagamento({{"001", "2026-05-12"}, {"002", "2026-06-12"}}), {}},
+        {"parcela fora da numeração", pagamento({{"002", "2026-05-12"}}), {"002", "Regra 735"}},
+        {"parcela antes da emissão", pagamento({{"001", "2026-05-11"}}), {"11/05/2026", "Regra 736"}},
+        {"parcela antes da anterior", pagamento({{"001", "2026-06-12"}, {"002", "2026-06-11"}}), {"11/06/2026", "Regra 737"}},
+        {"chave própria de dígito errado",
+         QByteArray("<CTe><infCte Id=\"CTe") + DigitoTrocado(cte1).toUtf8() + "\"><ide/></infCte></CTe>",
+         {DigitoTrocado(cte1), "Regra 253"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
     }
 }
 
@@ -171,6 +390,8 @@ TEST(RegrasCfop, CfopContraAPrestacao)
         {"7358", "SP", "RJ", 519}, {"6353", "SP", "EX", 519}, {"5932", "PR", "SC", 519}, {"6932", "PR", "PR", 519},
         {"5353", "PR", "PR", 524}, {"6353", "PR", "SC", 524}, {"6353", "MG", "SP", 524}, {"5932", "MG", "MG", 0},
         {"6353", "sp", "mg", 0},
+        // The CFOP of a service started in another state, for one started in the issuer's.
+        {"5932", "SP", "SP", 908}, {"6932", "SP", "MG", 908},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.cfop) + " " + c.ini + "-" + c.fim);
@@ -311,6 +532,40 @@ TEST_F(RegrasMdfe, PercursoDoManifesto)
     }
 }
 
+// A manifest counting a document twice, a driver named twice (masked and bare), a
+// shop's own cargo manifest with a CT-e: refused before anything reaches the monitor.
+TEST_F(RegrasMdfe, DocumentosECondutoresRepetidos)
+{
+    struct Caso {
+        const char* nome;
+        QStringList chaves, condutores;
+        QStringList recusa;
+    };
+    const QString nf1 = MdfeInstall::Chave("1", "901"), nf2 = MdfeInstall::Chave("1", "902");
+    const QString cte = MdfeInstall::Chave("1", "903", "57");
+    const std::vector<Caso> casos = {
+        // The manifest has its driver 123.456.789-09 already.
+        {"duas NF-e, dois condutores", {nf1, nf2}, {"529.982.247-25"}, {}},
+        {"o condutor já listado, sem máscara", {nf1}, {"12345678909"}, {"12345678909", "Regra 577"}},
+        {"a mesma NF-e duas vezes", {nf1, nf2, nf1}, {}, {nf1, "duas vezes", "Regra 669"}},
+        {"o mesmo condutor com e sem máscara", {nf1}, {"529.982.247-25", "52998224725"},
+         {"52998224725", "\"Cpf Motorista\"", "Regra 577"}},
+        {"carga própria com um CT-e", {nf1, cte}, {}, {"Tp.Emitente 2", "CT-e"}},
+    };
+    int numero = 90;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        inst.manifesto(nr, {{"tpemit", "2"}, {"vrcarga", 18000.0}});
+        for (const QString& k : c.chaves)
+            inst.documento(nr, k, "41PR", "06902CURITIBA", 9000, 10);
+        for (const QString& cpf : c.condutores)
+            inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", nr}, {"cpf", cpf}, {"nmmot", "PEDRO"}});
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
 // Every party of the manifest with its rule, each named by its box: the contractor, the
 // driver, the owners, the toll voucher's supplier and payer, the insurance, the payment's
 // responsible, its CIOT's and its institution; and the documents' keys.
@@ -409,8 +664,15 @@ TEST_F(RegrasMdfe, DocumentosDasPartesEChaves)
              inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr)), "41PR", "06902CURITIBA", 10, 1);
          },
          {"\"Chave de Acesso da NF-e\"", "Regra 604"}},
+        // A carrier's manifest (CT-e only, with the insurance it requires).
         {"CT-e com dígito errado",
          [&](const QString& nr) {
+             const QVariantMap seguro = MdfeXmlInstall::Seguro();
+             for (auto it = seguro.begin(); it != seguro.end(); ++it)
+                 cab(nr, it.key().toLatin1().constData(), it.value().toString().toLatin1().constData());
+             cab(nr, "tpemit", "1");
+             inst.banco()->Execute("delete from MDFNF where mdfnr = ?", {nr});
+             inst.documento(nr, MdfeInstall::Chave("1", "6" + nr, "57"), "41PR", "06902CURITIBA", 10, 1);
              inst.documento(nr, DigitoTrocado(MdfeInstall::Chave("1", "7" + nr, "57")), "41PR", "06902CURITIBA", 10, 1);
          },
          {"um CT-e", "Regra 601"}},
@@ -450,6 +712,31 @@ TEST(RegrasEventos, ChavesEAutorDosEventosEConsultas)
         {"cancelamento de CT-e com a chave de um MDF-e",
          cte::PedidoCancelamento(cabecalho(mdf), "135260000000001", "DESISTENCIA DO TOMADOR"),
          {"\"Chave de Acesso\" do CT-e", "modelo 58", "Regra 236"}},
+        {"cancelamento de CT-e de outro emitente",
+         cte::PedidoCancelamento(cabecalho(*cte::ChaveCte("35", "24681357000140", QDate(2026, 5, 12), "1", "5")),
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"emitido pelo CNPJ 24681357000140", "Regra 632"}},
+        {"cancelamento de CT-e de outro estabelecimento da empresa",
+         cte::PedidoCancelamento(cabecalho(*cte::ChaveCte("35", "11222333000262", QDate(2026, 5, 12), "1", "5")),
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {}},
+        // The event no earlier than the month of its document's key (May 2026).
+        {"cancelamento no mês da emissão",
+         cte::PedidoCancelamento(mdfe::CabecalhoEvento{cte, "35", "1", MdfeInstall::kCnpjEmitente, "2026-05-01T00:00:00-03:00"},
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {}},
+        {"cancelamento antes da emissão",
+         cte::PedidoCancelamento(mdfe::CabecalhoEvento{cte, "35", "1", MdfeInstall::kCnpjEmitente, "2026-04-30T23:59:00-03:00"},
+                                 "135260000000001", "DESISTENCIA DO TOMADOR"),
+         {"30/04/2026", "Regra 634"}},
+        {"encerramento de MDF-e antes da emissão",
+         mdfe::PedidoEncerramento(mdfe::CabecalhoEvento{mdf, "35", "1", MdfeInstall::kCnpjEmitente, "2025-05-12T10:00:00-03:00"},
+                                  "958260000000001", QDate(2026, 5, 13), "41", "06902"),
+         {"MDF-e", "Regra 634"}},
+        {"encerramento de MDF-e de outro emitente",
+         mdfe::PedidoEncerramento(cabecalho(MdfeInstall::Chave("1", "77", "58")), "958260000000001", QDate(2026, 5, 13),
+                                  "41", "06902"),
+         {"MDF-e de chave", "Regra 632"}},
         {"cancelamento de CT-e com CNPJ do autor errado",
          cte::PedidoCancelamento(cabecalho(cte, "11222333000180"), "135260000000001", "DESISTENCIA DO TOMADOR"),
          {"cadastro da empresa", "Regra 627"}},
