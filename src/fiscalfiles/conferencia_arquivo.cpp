@@ -87,11 +87,23 @@ std::vector<QByteArray> LinhasCopiadas(const QByteArray& arquivo, QStringList& f
 
 // --- EFD: "|REG|field|...|" ---------------------------------------------------------------------
 
+// A code field the layout gives a fixed number of digits (a CST of 3, a CFOP of 4).
+struct Digitos {
+    const char* reg;
+    Campo campo;
+    int tamanho;
+};
+
 struct RegrasEfd {
     std::vector<Obrigatorios> obrigatorios;
     std::vector<Referencia> referencias;
     // Declared codes that must be used by some reference (block 0 declares what the file uses).
     std::vector<const char*> declaradosUsados;
+    std::vector<Digitos> digitos = {};
+    // The file closes with block 9: its 9900 counts and its 9999.
+    bool exigeBloco9 = false;
+    // The start of the one register a layout writes without the bar after its last field.
+    const char* semBarraFinal = nullptr;
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
@@ -138,18 +150,58 @@ const RegrasEfd kContribuicoes = {
         {"0200", {5, "UNID_INV"}, "0190"},
     },
     {"0150", "0190", "0200", "0400", "0450"},
+    {},
+    true,
 };
 
-// From the EFD ICMS/IPI guide, for the file of block K alone (no block 0 declarations).
+// From the EFD ICMS/IPI guide: the opening register every file of that layout has.
+const Obrigatorios kAberturaIcmsIpi = {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, {3, "DT_INI"}, {4, "DT_FIN"}, {5, "NOME"},
+                                                {8, "UF"}, {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"},
+                                                {14, "IND_ATIV"}}};
+
+// The same guide, for the file of block K alone (no block 0 declarations).
 const RegrasEfd kBlocoK = {
     {
-        {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, {3, "DT_INI"}, {4, "DT_FIN"}, {5, "NOME"}, {8, "UF"},
-                  {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"}, {14, "IND_ATIV"}}},
+        kAberturaIcmsIpi,
         {"K100", {{1, "DT_INI"}, {2, "DT_FIN"}}},
         {"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {3, "QTD"}, {4, "IND_EST"}}},
     },
     {},
     {},
+};
+
+// The same guide, for the fiscal-printer file the system reworks: the registers it rewrites
+// (the item, the items of a day's reduction and of a printer document, the analytic record),
+// each item and unit they name declared in block 0, and the closing counts. The other lines
+// pass as read, so a fault the file came with is also a fault of the file handed over. Block 0
+// may declare items that the lines the system does not read use: nothing declared is refused.
+const RegrasEfd kIcmsIpiEcf = {
+    {
+        kAberturaIcmsIpi,
+        {"0200", {{1, "COD_ITEM"}, {2, "DESCR_ITEM"}, {5, "UNID_INV"}, {6, "TIPO_ITEM"}}},
+        {"C425", {{1, "COD_ITEM"}, {2, "QTD"}, {3, "UNID"}, {4, "VL_ITEM"}}},
+        {"C470", {{1, "COD_ITEM"}, {2, "QTD"}, {4, "UNID"}, {5, "VL_ITEM"}, {6, "CST_ICMS"}, {7, "CFOP"}}},
+        {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {4, "VL_OPR"}, {5, "VL_BC_ICMS"}, {6, "VL_ICMS"}}},
+        {"9900", {{1, "REG_BLC"}, {2, "QTD_REG_BLC"}}},
+    },
+    {
+        {"0200", {5, "UNID_INV"}, "0190"},
+        {"C425", {1, "COD_ITEM"}, "0200"},
+        {"C425", {3, "UNID"}, "0190"},
+        {"C470", {1, "COD_ITEM"}, "0200"},
+        {"C470", {4, "UNID"}, "0190"},
+    },
+    {},
+    {
+        {"C470", {6, "CST_ICMS"}, 3},
+        {"C470", {7, "CFOP"}, 4},
+        {"C490", {1, "CST_ICMS"}, 3},
+        {"C490", {2, "CFOP"}, 4},
+    },
+    true,
+    // The extended layout the rework writes ends its printer-document item with the
+    // totalizer code, no bar after it.
+    "|C470|",
 };
 
 QString Texto(QByteArrayView v)
@@ -173,6 +225,7 @@ struct Registro {
     int linhas = 0;
     const Obrigatorios* obrigatorios = nullptr;
     std::vector<std::pair<const Referencia*, Declarados*>> referencias;
+    std::vector<const Digitos*> digitos;
     Declarados* declara = nullptr;
     bool deveSerUsado = false;  // every code it declares must be used
     int ultimoCampo = 0;        // the last field a rule reads
@@ -253,6 +306,11 @@ public:
             for (const Campo c : o.campos)
                 r.ultimoCampo = std::max(r.ultimoCampo, c.n);
         }
+        for (const Digitos& d : regras.digitos) {
+            Registro& r = registro(QByteArrayView(d.reg));
+            r.digitos.push_back(&d);
+            r.ultimoCampo = std::max(r.ultimoCampo, d.campo.n);
+        }
         // C100's own rules read up to CHV_NFE's and IND_PGTO's fields.
         registro("C100").ultimoCampo = std::max(registro("C100").ultimoCampo, 12);
         for (const char* d : regras.declaradosUsados)
@@ -318,13 +376,15 @@ QStringList ConfereEfd::confere(const QByteArray& arquivo)
     std::vector<LinhaEfd> ls;
     ls.reserve(linhas.size());
     for (const auto& [n, b] : linhas) {
-        if (b.size() < 6 || !b.startsWith('|') || !b.endsWith('|')) {
+        const bool fechada = b.endsWith('|');
+        const bool semBarra = !fechada && regras_.semBarraFinal && b.startsWith(regras_.semBarraFinal);
+        if (b.size() < 6 || !b.startsWith('|') || !(fechada || semBarra)) {
             faltas_ << QStringLiteral("linha %1: não está na forma |REG|...|: \"%2\"")
                            .arg(n)
                            .arg(Texto(b.first(std::min<qsizetype>(b.size(), 40))));
             continue;
         }
-        const QByteArrayView texto = b.sliced(1, b.size() - 2);
+        const QByteArrayView texto = b.sliced(1, b.size() - (fechada ? 2 : 1));
         const qsizetype p = texto.indexOf('|');
         const QByteArrayView reg = p < 0 ? texto : texto.first(p);
         Registro& r = registro(reg);
@@ -337,13 +397,17 @@ QStringList ConfereEfd::confere(const QByteArray& arquivo)
     for (const LinhaEfd& l : ls) {
         Registro& r = *l.registro;
         const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
-        if (!r.obrigatorios && r.referencias.empty() && !documentoC)
+        if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
             continue;
         const Campos c(l.texto, r.ultimoCampo);
         if (r.obrigatorios)
             for (const Campo f : r.obrigatorios->campos)
                 if (c[f.n].isEmpty())
                     falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
+        // An empty one is already a fault of a required field.
+        for (const Digitos* d : r.digitos)
+            if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
+                falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
         if (documentoC)
             documento(l, c);
         for (const auto& [ref, declarados] : r.referencias) {
@@ -384,13 +448,14 @@ void ConfereEfd::fechamentos(const std::vector<LinhaEfd>& ls)
         ++porBloco[uchar(l.reg.front())];
     auto numero = [](QByteArrayView v) { return SoDigitos(v) ? v.toLongLong() : -1; };
     std::unordered_set<std::string_view> comContagem;
-    bool tem9900 = false;
+    bool tem9900 = false, tem9999 = false;
     for (const LinhaEfd& l : ls) {
         if (l.reg.size() != 4 || (l.reg != "9999" && l.reg != "9900" && !l.reg.endsWith("990")))
             continue;
         const Campos c(l.texto, 2);
         const QByteArrayView valor = c[1];
         if (l.reg == "9999") {
+            tem9999 = true;
             if (numero(valor) != qlonglong(ls.size()))
                 falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(ls.size()));
         } else if (l.reg == "9900") {
@@ -407,6 +472,10 @@ void ConfereEfd::fechamentos(const std::vector<LinhaEfd>& ls)
                 falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do bloco").arg(n));
         }
     }
+    if (regras_.exigeBloco9 && (!tem9900 || !tem9999))
+        faltas_ << QStringLiteral("o arquivo não fecha com o bloco 9: faltam os registros %1")
+                       .arg(!tem9900 && !tem9999 ? QStringLiteral("9900 e 9999") : !tem9900 ? QStringLiteral("9900")
+                                                                                         : QStringLiteral("9999"));
     // Every register of a file with block 9 has its 9900.
     if (tem9900)
     {
@@ -584,6 +653,8 @@ QStringList Confere(Tipo tipo, const QByteArray& arquivo)
         return ConfereEfd(kContribuicoes, tipo).confere(arquivo);
     case Tipo::BlocoK:
         return ConfereEfd(kBlocoK, tipo).confere(arquivo);
+    case Tipo::IcmsIpiEcf:
+        return ConfereEfd(kIcmsIpiEcf, tipo).confere(arquivo);
     case Tipo::Sintegra:
         return ConfereSintegra(arquivo);
     case Tipo::Cat52:
