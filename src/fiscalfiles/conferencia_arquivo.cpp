@@ -3,13 +3,18 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,34 +43,77 @@ struct Referencia {
     const char* declarante;  // the register that declares the code, in its first field
 };
 
-// The lines of a file as written (views into its bytes), each without its CR LF and with its
-// number; a line that ends otherwise is a fault.
-std::vector<std::pair<int, QByteArrayView>> Linhas(const QByteArray& arquivo, QStringList& faltas)
-{
-    std::vector<std::pair<int, QByteArrayView>> linhas;
-    if (arquivo.isEmpty()) {
-        faltas << QStringLiteral("o arquivo está vazio");
-        return linhas;
+// The faults of a file, as many as a clerk can read: a file of millions of lines with one
+// slip on every item line would otherwise hold millions of messages. The rest are counted.
+class Faltas {
+public:
+    Faltas& operator<<(const QString& falta)
+    {
+        if (lista_.size() < kGuardadas)
+            lista_ << falta;
+        else
+            ++alem_;
+        return *this;
     }
-    const QByteArrayView todo(arquivo);
-    linhas.reserve(size_t(todo.size() / 64) + 16);
+    Faltas& operator<<(const QStringList& faltas)
+    {
+        for (const QString& f : faltas)
+            *this << f;
+        return *this;
+    }
+    QStringList lista() const
+    {
+        if (alem_ == 0)
+            return lista_;
+        return lista_ + QStringList{QStringLiteral("(e mais %L1 faltas além das %2 acima)").arg(alem_).arg(kGuardadas)};
+    }
+
+private:
+    static constexpr int kGuardadas = 1000;
+    QStringList lista_;
+    qint64 alem_ = 0;
+};
+
+// Each line of a file as written, without its CR LF, with its number, read in blocks: a
+// fiscal-printer year runs to hundreds of megabytes, and the check keeps none of it. A line
+// that ends otherwise is a fault; false when the device could not be read to its end.
+template <typename Fn>
+bool ParaCadaLinha(QIODevice& in, Faltas& faltas, Fn&& fn)
+{
+    constexpr qint64 kBloco = 1 << 20;
+    QByteArray buf;
     qsizetype inicio = 0;
     int n = 0;
-    while (inicio < todo.size()) {
-        qsizetype fim = todo.indexOf('\n', inicio);
-        const bool ultima = fim < 0;
-        if (ultima)
-            fim = todo.size();
-        QByteArrayView l = todo.sliced(inicio, fim - inicio);
-        ++n;
-        if (!ultima && l.endsWith('\r'))
-            l.chop(1);
-        else
-            faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
-        linhas.emplace_back(n, l);
-        inicio = fim + 1;
+    for (;;) {
+        buf.remove(0, inicio);
+        inicio = 0;
+        const qsizetype antes = buf.size();
+        buf.resize(antes + kBloco);
+        const qint64 lidos = in.read(buf.data() + antes, kBloco);
+        if (lidos < 0)
+            return false;
+        buf.resize(antes + lidos);
+        const QByteArrayView todo(buf);
+        for (qsizetype fim; (fim = todo.indexOf('\n', inicio)) >= 0; inicio = fim + 1) {
+            QByteArrayView l = todo.sliced(inicio, fim - inicio);
+            ++n;
+            if (l.endsWith('\r'))
+                l.chop(1);
+            else
+                faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
+            fn(n, l);
+        }
+        if (lidos == 0)
+            break;
     }
-    return linhas;
+    if (inicio < buf.size()) {
+        ++n;
+        faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
+        fn(n, QByteArrayView(buf).sliced(inicio));
+    }
+    if (n == 0)
+        faltas << QStringLiteral("o arquivo está vazio");
+    return true;
 }
 
 bool SoDigitos(QByteArrayView v)
@@ -76,12 +124,16 @@ bool SoDigitos(QByteArrayView v)
     return !v.isEmpty();
 }
 
-// The same lines as copies, for the small files whose records are cut by position.
+// The lines as copies, for the small files whose records are cut by position.
 std::vector<QByteArray> LinhasCopiadas(const QByteArray& arquivo, QStringList& faltas)
 {
     std::vector<QByteArray> ls;
-    for (const auto& [n, l] : Linhas(arquivo, faltas))
-        ls.push_back(l.toByteArray());
+    QBuffer in;
+    in.setData(arquivo);
+    in.open(QIODevice::ReadOnly);
+    Faltas f;
+    ParaCadaLinha(in, f, [&ls](int, QByteArrayView l) { ls.push_back(l.toByteArray()); });
+    faltas << f.lista();
     return ls;
 }
 
@@ -212,8 +264,15 @@ QString Texto(QByteArrayView v)
 // The codes one register declares (its first field): the line of each, and whether a
 // register of the file used it.
 // (The standard containers: their hash of a short code costs a fraction of QHash's seeded one,
-// and a month's file looks up several hundred thousand codes.)
-using Declarados = std::unordered_map<std::string_view, std::pair<int, bool>>;
+// and a month's file looks up several hundred thousand codes. They own their keys, which the
+// lines of the file read in blocks do not outlive, and are searched by views of them.)
+struct HashCodigo {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+template <typename T>
+using PorCodigo = std::unordered_map<std::string, T, HashCodigo, std::equal_to<>>;
+using Declarados = PorCodigo<std::pair<int, bool>>;
 
 std::string_view Sv(QByteArrayView v)
 {
@@ -231,8 +290,7 @@ struct Registro {
     int ultimoCampo = 0;        // the last field a rule reads
 };
 
-// A line of an EFD file: a view into the file's bytes, which outlive the check, and its fields
-// cut once.
+// A line of an EFD file, while it is being read: views into the block of the file it lies in.
 struct LinhaEfd {
     int n;
     QByteArrayView reg;
@@ -317,7 +375,7 @@ public:
             registro(QByteArrayView(d)).deveSerUsado = true;
     }
 
-    QStringList confere(const QByteArray& arquivo);
+    QStringList confere(QIODevice& in);
 
 private:
     void falta(const LinhaEfd& l, const QString& texto)
@@ -331,20 +389,35 @@ private:
     // The register of a code, kept where its address never moves.
     Registro& registro(QByteArrayView reg)
     {
-        auto [it, novo] = registros_.try_emplace(Sv(reg), nullptr);
-        if (novo)
-            it->second = &guardados_.emplace_back();
+        auto it = registros_.find(Sv(reg));
+        if (it == registros_.end())
+            it = registros_.emplace(std::string(Sv(reg)), &guardados_.emplace_back()).first;
         return *it->second;
     }
+    // A code used before any register declared it, looked up again once the file is read:
+    // its first use, and how many more.
+    struct Pendente {
+        int n;
+        Declarados* declarados;
+        qint64 outras = 0;
+    };
+    // A closing register (x990, 9900, 9999), checked against the counts of the whole file.
+    struct Fechamento {
+        int n;
+        std::string reg, valor, qtd;
+    };
     void documento(const LinhaEfd& l, const Campos& c);
-    void fechamentos(const std::vector<LinhaEfd>& ls);
+    void linha(const LinhaEfd& l);
+    void fechamentos(const std::array<int, 256>& porBloco, int total);
 
     const RegrasEfd& regras_;
     const Tipo tipo_;
     std::deque<Declarados> declarados_;
     std::deque<Registro> guardados_;
-    std::unordered_map<std::string_view, Registro*> registros_;
-    QStringList faltas_;
+    PorCodigo<Registro*> registros_;
+    std::map<std::pair<const Referencia*, std::string>, Pendente> pendentes_;
+    std::vector<Fechamento> fechamentos_;
+    Faltas faltas_;
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
@@ -369,58 +442,87 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
     }
 }
 
-QStringList ConfereEfd::confere(const QByteArray& arquivo)
+// The rules of one line.
+void ConfereEfd::linha(const LinhaEfd& l)
 {
-    // First the lines and what block 0 declares, wherever a use stands.
-    const auto linhas = Linhas(arquivo, faltas_);
-    std::vector<LinhaEfd> ls;
-    ls.reserve(linhas.size());
-    for (const auto& [n, b] : linhas) {
+    Registro& r = *l.registro;
+    const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
+    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
+        return;
+    const Campos c(l.texto, r.ultimoCampo);
+    if (r.obrigatorios)
+        for (const Campo f : r.obrigatorios->campos)
+            if (c[f.n].isEmpty())
+                falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
+    // An empty one is already a fault of a required field.
+    for (const Digitos* d : r.digitos)
+        if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
+            falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
+    if (documentoC)
+        documento(l, c);
+    for (const auto& [ref, declarados] : r.referencias) {
+        const QByteArrayView codigo = c[ref->campo.n];
+        if (codigo.isEmpty())
+            continue;
+        if (const auto d = declarados->find(Sv(codigo)); d != declarados->end())
+            d->second.second = true;
+        else if (auto [p, novo] = pendentes_.try_emplace({ref, std::string(Sv(codigo))}, Pendente{l.n, declarados});
+                 !novo)
+            ++p->second.outras;
+    }
+}
+
+QStringList ConfereEfd::confere(QIODevice& in)
+{
+    std::array<int, 256> porBloco{};
+    int total = 0;
+    const bool lido = ParaCadaLinha(in, faltas_, [&](int n, QByteArrayView b) {
         const bool fechada = b.endsWith('|');
         const bool semBarra = !fechada && regras_.semBarraFinal && b.startsWith(regras_.semBarraFinal);
-        if (b.size() < 6 || !b.startsWith('|') || !(fechada || semBarra)) {
+        const QByteArrayView texto = b.size() < 6 ? QByteArrayView() : b.sliced(1, b.size() - (fechada ? 2 : 1));
+        const qsizetype p = texto.indexOf('|');
+        const QByteArrayView reg = p < 0 ? texto : texto.first(p);
+        if (reg.isEmpty() || !b.startsWith('|') || !(fechada || semBarra)) {
             faltas_ << QStringLiteral("linha %1: não está na forma |REG|...|: \"%2\"")
                            .arg(n)
                            .arg(Texto(b.first(std::min<qsizetype>(b.size(), 40))));
-            continue;
+            return;
         }
-        const QByteArrayView texto = b.sliced(1, b.size() - (fechada ? 2 : 1));
-        const qsizetype p = texto.indexOf('|');
-        const QByteArrayView reg = p < 0 ? texto : texto.first(p);
         Registro& r = registro(reg);
         ++r.linhas;
-        ls.push_back({n, reg, texto, &r});
+        ++total;
+        ++porBloco[uchar(reg.front())];
+        const LinhaEfd l{n, reg, texto, &r};
         if (r.declara)
-            r.declara->try_emplace(Sv(ls.back().campo(1)), n, false);
-    }
-
-    for (const LinhaEfd& l : ls) {
-        Registro& r = *l.registro;
-        const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
-        if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
-            continue;
-        const Campos c(l.texto, r.ultimoCampo);
-        if (r.obrigatorios)
-            for (const Campo f : r.obrigatorios->campos)
-                if (c[f.n].isEmpty())
-                    falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
-        // An empty one is already a fault of a required field.
-        for (const Digitos* d : r.digitos)
-            if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
-                falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
-        if (documentoC)
-            documento(l, c);
-        for (const auto& [ref, declarados] : r.referencias) {
-            const QByteArrayView codigo = c[ref->campo.n];
-            if (codigo.isEmpty())
-                continue;
-            if (const auto d = declarados->find(Sv(codigo)); d != declarados->end())
-                d->second.second = true;
-            else
-                falta(l, ref->campo.nome, codigo,
-                      QStringLiteral("não declarado em nenhum registro ") + QString::fromLatin1(ref->declarante));
+            r.declara->try_emplace(std::string(Sv(l.campo(1))), n, false);
+        if (reg.size() == 4 && (reg == "9999" || reg == "9900" || reg.endsWith("990"))) {
+            const Campos c(texto, 2);
+            fechamentos_.push_back({n, std::string(Sv(reg)), std::string(Sv(c[1])), std::string(Sv(c[2]))});
         }
+        linha(l);
+    });
+    if (!lido)
+        faltas_ << QStringLiteral("não foi possível ler o arquivo até o fim");
+    // A code is declared wherever in the file its declaration stands; one never declared is
+    // named at its first use, in the file's order.
+    QList<std::pair<int, QString>> naoDeclarados;
+    for (const auto& [chave, u] : pendentes_) {
+        const auto& [ref, codigo] = chave;
+        if (const auto d = u.declarados->find(codigo); d != u.declarados->end()) {
+            d->second.second = true;
+            continue;
+        }
+        QString texto = QStringLiteral("linha %1, registro %2: %3 \"%4\" não declarado em nenhum registro %5")
+                            .arg(u.n)
+                            .arg(QString::fromLatin1(ref->reg), QString::fromLatin1(ref->campo.nome),
+                                 Texto(QByteArrayView(codigo)), QString::fromLatin1(ref->declarante));
+        if (u.outras > 0)
+            texto += QStringLiteral(" (e em mais %L1 linhas)").arg(u.outras);
+        naoDeclarados.append({u.n, texto});
     }
+    std::sort(naoDeclarados.begin(), naoDeclarados.end());
+    for (const auto& [linha, texto] : naoDeclarados)
+        faltas_ << texto;
     // Block 0 declares what the file uses, and nothing more.
     QList<std::pair<int, QString>> naoUsados;
     for (const auto& [reg, r] : registros_)
@@ -435,37 +537,32 @@ QStringList ConfereEfd::confere(const QByteArray& arquivo)
     std::sort(naoUsados.begin(), naoUsados.end());
     for (const auto& [linha, texto] : naoUsados)
         faltas_ << texto;
-    fechamentos(ls);
-    return faltas_;
+    fechamentos(porBloco, total);
+    return faltas_.lista();
 }
 
 // Each block's closing register counts the block's lines; 9900 counts each register, 9990
 // block 9 and 9999 the whole file.
-void ConfereEfd::fechamentos(const std::vector<LinhaEfd>& ls)
+void ConfereEfd::fechamentos(const std::array<int, 256>& porBloco, int total)
 {
-    std::array<int, 256> porBloco{};
-    for (const LinhaEfd& l : ls)
-        ++porBloco[uchar(l.reg.front())];
     auto numero = [](QByteArrayView v) { return SoDigitos(v) ? v.toLongLong() : -1; };
     std::unordered_set<std::string_view> comContagem;
     bool tem9900 = false, tem9999 = false;
-    for (const LinhaEfd& l : ls) {
-        if (l.reg.size() != 4 || (l.reg != "9999" && l.reg != "9900" && !l.reg.endsWith("990")))
-            continue;
-        const Campos c(l.texto, 2);
-        const QByteArrayView valor = c[1];
+    for (const Fechamento& f : fechamentos_) {
+        const LinhaEfd l{f.n, QByteArrayView(f.reg), {}, nullptr};
+        const QByteArrayView valor(f.valor);
         if (l.reg == "9999") {
             tem9999 = true;
-            if (numero(valor) != qlonglong(ls.size()))
-                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(ls.size()));
+            if (numero(valor) != total)
+                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(total));
         } else if (l.reg == "9900") {
             tem9900 = true;
-            const QByteArrayView qtd = c[2];
-            const auto r = registros_.find(Sv(valor));
+            const QByteArrayView qtd(f.qtd);
+            const auto r = registros_.find(f.valor);
             const int n = r == registros_.end() ? 0 : r->second->linhas;
             if (numero(qtd) != n)
                 falta(l, "QTD_REG_BLC", qtd, QStringLiteral("do registro %1; o arquivo tem %2").arg(Texto(valor)).arg(n));
-            comContagem.insert(Sv(valor));
+            comContagem.insert(f.valor);
         } else {
             const int n = porBloco[uchar(l.reg.front())];
             if (numero(valor) != n)
@@ -646,15 +743,40 @@ QStringList ConfereCat52(const QByteArray& arquivo)
 
 }  // namespace
 
-QStringList Confere(Tipo tipo, const QByteArray& arquivo)
+namespace {
+
+// The EFD files, whose lines are read in blocks; nullptr for the others.
+const RegrasEfd* Efd(Tipo tipo)
 {
     switch (tipo) {
     case Tipo::Contribuicoes:
-        return ConfereEfd(kContribuicoes, tipo).confere(arquivo);
+        return &kContribuicoes;
     case Tipo::BlocoK:
-        return ConfereEfd(kBlocoK, tipo).confere(arquivo);
+        return &kBlocoK;
     case Tipo::IcmsIpiEcf:
-        return ConfereEfd(kIcmsIpiEcf, tipo).confere(arquivo);
+        return &kIcmsIpiEcf;
+    case Tipo::Sintegra:
+    case Tipo::Cat52:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList Confere(Tipo tipo, const QByteArray& arquivo)
+{
+    if (const RegrasEfd* regras = Efd(tipo)) {
+        QBuffer in;
+        in.setData(arquivo);
+        in.open(QIODevice::ReadOnly);
+        return ConfereEfd(*regras, tipo).confere(in);
+    }
+    switch (tipo) {
+    case Tipo::Contribuicoes:
+    case Tipo::BlocoK:
+    case Tipo::IcmsIpiEcf:
+        break;
     case Tipo::Sintegra:
         return ConfereSintegra(arquivo);
     case Tipo::Cat52:
@@ -665,6 +787,12 @@ QStringList Confere(Tipo tipo, const QByteArray& arquivo)
 
 QStringList ConfereArquivo(Tipo tipo, const QString& caminho)
 {
+    if (const RegrasEfd* regras = Efd(tipo)) {
+        QFile in(caminho);
+        if (!in.open(QIODevice::ReadOnly))
+            return {QStringLiteral("não foi possível ler o arquivo ") + caminho + QStringLiteral(": ") + in.errorString()};
+        return ConfereEfd(*regras, tipo).confere(in);
+    }
     QString erro;
     const auto bytes = text::ReadAllBytes(caminho, &erro);
     if (!bytes)
