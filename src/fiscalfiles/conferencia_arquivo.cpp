@@ -44,17 +44,22 @@ struct Referencia {
 };
 
 // The faults of a file, as many as a clerk can read: a file of millions of lines with one
-// slip on every item line would otherwise hold millions of messages. The rest are counted.
+// slip on every item line would otherwise hold millions of messages. The faults of the lines
+// past the first thousand are counted; those found once every line is read (codes never
+// declared, counts) are few, and all kept.
 class Faltas {
 public:
     Faltas& operator<<(const QString& falta)
     {
-        if (lista_.size() < kGuardadas)
+        if (lidas_)
+            depois_ << falta;
+        else if (lista_.size() < kGuardadas)
             lista_ << falta;
         else
             ++alem_;
         return *this;
     }
+    void leituraConcluida() { lidas_ = true; }
     Faltas& operator<<(const QStringList& faltas)
     {
         for (const QString& f : faltas)
@@ -63,15 +68,17 @@ public:
     }
     QStringList lista() const
     {
-        if (alem_ == 0)
-            return lista_;
-        return lista_ + QStringList{QStringLiteral("(e mais %L1 faltas além das %2 acima)").arg(alem_).arg(kGuardadas)};
+        QStringList l = lista_;
+        if (alem_ > 0)
+            l << QStringLiteral("(e mais %1 falta(s) nas linhas seguintes às %2 acima)").arg(alem_).arg(kGuardadas);
+        return l + depois_;
     }
 
 private:
     static constexpr int kGuardadas = 1000;
-    QStringList lista_;
+    QStringList lista_, depois_;
     qint64 alem_ = 0;
+    bool lidas_ = false;
 };
 
 // Each line of a file as written, without its CR LF, with its number, read in blocks: a
@@ -501,6 +508,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
         }
         linha(l);
     });
+    faltas_.leituraConcluida();
     if (!lido)
         faltas_ << QStringLiteral("não foi possível ler o arquivo até o fim");
     // A code is declared wherever in the file its declaration stands; one never declared is
@@ -517,7 +525,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
                             .arg(QString::fromLatin1(ref->reg), QString::fromLatin1(ref->campo.nome),
                                  Texto(QByteArrayView(codigo)), QString::fromLatin1(ref->declarante));
         if (u.outras > 0)
-            texto += QStringLiteral(" (e em mais %L1 linhas)").arg(u.outras);
+            texto += QStringLiteral(" (e em mais %1 linha(s))").arg(u.outras);
         naoDeclarados.append({u.n, texto});
     }
     std::sort(naoDeclarados.begin(), naoDeclarados.end());

@@ -2,6 +2,7 @@
 // lines that pass untouched byte for byte, the output name, the lookups in the product table,
 // and the window driven as a clerk would (open, generate, totalizer panel).
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmgerasped.h"
 #include "fiscalfiles/sped_ecf.h"
 #include "platform/fs.h"
@@ -256,6 +257,26 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
     const auto inteiro = ecf::Gera(entrada, saida, ctx, 0);
     ASSERT_TRUE(inteiro.completo);
     EXPECT_EQ(inteiro.linhas, 2001);
+}
+
+// A year of coupons with the same slip on every item: the check lists the first thousand
+// faults of the lines and counts the rest, names a code never declared once, at its first use,
+// with how many more use it, and still reports the counts.
+TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
+{
+    QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n";
+    for (int i = 0; i < 1001; ++i)
+        arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
+    const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo);
+    ASSERT_GE(faltas.size(), 1004);
+    EXPECT_EQ(faltas[0], Q("linha 2, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
+    EXPECT_TRUE(faltas[999].startsWith("linha 1001, registro C470: CST_ICMS"));
+    EXPECT_EQ(faltas[1000], Q("(e mais 1 falta(s) nas linhas seguintes às 1000 acima)"));
+    EXPECT_EQ(faltas[1001], Q("linha 2, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
+                              "(e em mais 1000 linha(s))"));
+    EXPECT_EQ(faltas[1002], Q("linha 2, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
+                              "(e em mais 1000 linha(s))"));
+    EXPECT_EQ(faltas[1003], Q("o arquivo não fecha com o bloco 9: faltam os registros 9900 e 9999"));
 }
 
 // The product table and the totalizer table of an installation.
