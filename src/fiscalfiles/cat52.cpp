@@ -121,7 +121,7 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     d.emissao = DataTexto(c["dtc"].value()) + Texto(c, "hrs");
     d.saida = d.emissao;
     Destinatario(d, c, "nr");
-    // Nor its own direction: a cancelled sale is still an exit.
+    // Nor an operation type: a cancelled sale is still an exit, as its invoice says.
     if (vb::Trim(d.tipop).isEmpty())
         d.tipop = Texto(c, "tipopnota");
     return d;
