@@ -2,6 +2,7 @@
 // 200 MB: a year of coupons of a busy shop) and reports the peak memory, which must not grow
 // with the file: the rework streams it.
 // Usage: bench_sped_ecf [coupon lines] [products]
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/sped_ecf.h"
 #include "platform/db.h"
 #include "platform/fs.h"
@@ -85,5 +86,11 @@ int main(int argc, char** argv)
     }
     std::printf("%.0f MB, %lld linhas: %.2f s (%.1f MB/s); pico de memoria %ld MB antes, %ld MB depois\n", megas,
                 static_cast<long long>(r.linhas), s, megas / s, antes / 1024, PicoMemoriaKb() / 1024);
+    // The window then checks the file against its layout, which must not hold it either.
+    const auto t1 = std::chrono::steady_clock::now();
+    const QStringList faltas = conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida);
+    const double c = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    std::printf("conferencia do leiaute: %.2f s, %lld faltas; pico de memoria %ld MB\n", c,
+                static_cast<long long>(faltas.size()), PicoMemoriaKb() / 1024);
     return 0;
 }

@@ -121,6 +121,9 @@ Documento DaCancelada(db::Recordset& c, Naturezas& naturezas)
     d.emissao = DataTexto(c["dtc"].value()) + Texto(c, "hrs");
     d.saida = d.emissao;
     Destinatario(d, c, "nr");
+    // Nor an operation type: a cancelled sale is still an exit, as its invoice says.
+    if (vb::Trim(d.tipop).isEmpty())
+        d.tipop = Texto(c, "tipopnota");
     return d;
 }
 
@@ -142,8 +145,9 @@ db::Recordset CanceladasDoPeriodo(db::Database& dados, const QDate& inicio, cons
 {
     // The cancellation row keeps no key of its own: the invoice it cancels tells an NF-e.
     return dados.OpenRecordset(QStringLiteral("select c.*, (select d.cfop1 from nf_dados d where d.serie = c.serie and "
-                                              "d.nfnr = c.nfnr) as cfopnota from nf_cancelada c where c.dtc >= ? "
-                                              "and c.dtc < ? and ") +
+                                              "d.nfnr = c.nfnr) as cfopnota, (select d.tipop from nf_dados d where "
+                                              "d.serie = c.serie and d.nfnr = c.nfnr) as tipopnota from nf_cancelada c "
+                                              "where c.dtc >= ? and c.dtc < ? and ") +
                                    kModelo1.arg(QStringLiteral("c.")) +
                                    QStringLiteral(" and not exists (select 1 from nf_dados d where d.serie = c.serie "
                                                   "and d.nfnr = c.nfnr and not (") +

@@ -3,13 +3,18 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,34 +43,84 @@ struct Referencia {
     const char* declarante;  // the register that declares the code, in its first field
 };
 
-// The lines of a file as written (views into its bytes), each without its CR LF and with its
-// number; a line that ends otherwise is a fault.
-std::vector<std::pair<int, QByteArrayView>> Linhas(const QByteArray& arquivo, QStringList& faltas)
-{
-    std::vector<std::pair<int, QByteArrayView>> linhas;
-    if (arquivo.isEmpty()) {
-        faltas << QStringLiteral("o arquivo está vazio");
-        return linhas;
+// The faults of a file, as many as a clerk can read: a file of millions of lines with one
+// slip on every item line would otherwise hold millions of messages. The faults of the lines
+// past the first thousand are counted; those found once every line is read (codes never
+// declared, counts) are few, and all kept.
+class Faltas {
+public:
+    Faltas& operator<<(const QString& falta)
+    {
+        if (lidas_)
+            depois_ << falta;
+        else if (lista_.size() < kGuardadas)
+            lista_ << falta;
+        else
+            ++alem_;
+        return *this;
     }
-    const QByteArrayView todo(arquivo);
-    linhas.reserve(size_t(todo.size() / 64) + 16);
+    void leituraConcluida() { lidas_ = true; }
+    Faltas& operator<<(const QStringList& faltas)
+    {
+        for (const QString& f : faltas)
+            *this << f;
+        return *this;
+    }
+    QStringList lista() const
+    {
+        QStringList l = lista_;
+        if (alem_ > 0)
+            l << QStringLiteral("(e mais %1 falta(s) nas linhas seguintes às %2 acima)").arg(alem_).arg(kGuardadas);
+        return l + depois_;
+    }
+
+private:
+    static constexpr int kGuardadas = 1000;
+    QStringList lista_, depois_;
+    qint64 alem_ = 0;
+    bool lidas_ = false;
+};
+
+// Each line of a file as written, without its CR LF, with its number, read in blocks: a
+// fiscal-printer year runs to hundreds of megabytes, and the check keeps none of it. A line
+// that ends otherwise is a fault; false when the device could not be read to its end.
+template <typename Fn>
+bool ParaCadaLinha(QIODevice& in, Faltas& faltas, Fn&& fn)
+{
+    constexpr qint64 kBloco = 1 << 20;
+    QByteArray buf;
     qsizetype inicio = 0;
     int n = 0;
-    while (inicio < todo.size()) {
-        qsizetype fim = todo.indexOf('\n', inicio);
-        const bool ultima = fim < 0;
-        if (ultima)
-            fim = todo.size();
-        QByteArrayView l = todo.sliced(inicio, fim - inicio);
-        ++n;
-        if (!ultima && l.endsWith('\r'))
-            l.chop(1);
-        else
-            faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
-        linhas.emplace_back(n, l);
-        inicio = fim + 1;
+    for (;;) {
+        buf.remove(0, inicio);
+        inicio = 0;
+        const qsizetype antes = buf.size();
+        buf.resize(antes + kBloco);
+        const qint64 lidos = in.read(buf.data() + antes, kBloco);
+        if (lidos < 0)
+            return false;
+        buf.resize(antes + lidos);
+        const QByteArrayView todo(buf);
+        for (qsizetype fim; (fim = todo.indexOf('\n', inicio)) >= 0; inicio = fim + 1) {
+            QByteArrayView l = todo.sliced(inicio, fim - inicio);
+            ++n;
+            if (l.endsWith('\r'))
+                l.chop(1);
+            else
+                faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
+            fn(n, l);
+        }
+        if (lidos == 0)
+            break;
     }
-    return linhas;
+    if (inicio < buf.size()) {
+        ++n;
+        faltas << QStringLiteral("linha %1: não termina em CR LF").arg(n);
+        fn(n, QByteArrayView(buf).sliced(inicio));
+    }
+    if (n == 0)
+        faltas << QStringLiteral("o arquivo está vazio");
+    return true;
 }
 
 bool SoDigitos(QByteArrayView v)
@@ -76,22 +131,38 @@ bool SoDigitos(QByteArrayView v)
     return !v.isEmpty();
 }
 
-// The same lines as copies, for the small files whose records are cut by position.
+// The lines as copies, for the small files whose records are cut by position.
 std::vector<QByteArray> LinhasCopiadas(const QByteArray& arquivo, QStringList& faltas)
 {
     std::vector<QByteArray> ls;
-    for (const auto& [n, l] : Linhas(arquivo, faltas))
-        ls.push_back(l.toByteArray());
+    QBuffer in;
+    in.setData(arquivo);
+    in.open(QIODevice::ReadOnly);
+    Faltas f;
+    ParaCadaLinha(in, f, [&ls](int, QByteArrayView l) { ls.push_back(l.toByteArray()); });
+    faltas << f.lista();
     return ls;
 }
 
 // --- EFD: "|REG|field|...|" ---------------------------------------------------------------------
+
+// A code field the layout gives a fixed number of digits (a CST of 3, a CFOP of 4).
+struct Digitos {
+    const char* reg;
+    Campo campo;
+    int tamanho;
+};
 
 struct RegrasEfd {
     std::vector<Obrigatorios> obrigatorios;
     std::vector<Referencia> referencias;
     // Declared codes that must be used by some reference (block 0 declares what the file uses).
     std::vector<const char*> declaradosUsados;
+    std::vector<Digitos> digitos = {};
+    // The file closes with block 9: its 9900 counts and its 9999.
+    bool exigeBloco9 = false;
+    // The start of the one register a layout writes without the bar after its last field.
+    const char* semBarraFinal = nullptr;
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
@@ -138,18 +209,58 @@ const RegrasEfd kContribuicoes = {
         {"0200", {5, "UNID_INV"}, "0190"},
     },
     {"0150", "0190", "0200", "0400", "0450"},
+    {},
+    true,
 };
 
-// From the EFD ICMS/IPI guide, for the file of block K alone (no block 0 declarations).
+// From the EFD ICMS/IPI guide: the opening register every file of that layout has.
+const Obrigatorios kAberturaIcmsIpi = {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, {3, "DT_INI"}, {4, "DT_FIN"}, {5, "NOME"},
+                                                {8, "UF"}, {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"},
+                                                {14, "IND_ATIV"}}};
+
+// The same guide, for the file of block K alone (no block 0 declarations).
 const RegrasEfd kBlocoK = {
     {
-        {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, {3, "DT_INI"}, {4, "DT_FIN"}, {5, "NOME"}, {8, "UF"},
-                  {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"}, {14, "IND_ATIV"}}},
+        kAberturaIcmsIpi,
         {"K100", {{1, "DT_INI"}, {2, "DT_FIN"}}},
         {"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {3, "QTD"}, {4, "IND_EST"}}},
     },
     {},
     {},
+};
+
+// The same guide, for the fiscal-printer file the system reworks: the registers it rewrites
+// (the item, the items of a day's reduction and of a printer document, the analytic record),
+// each item and unit they name declared in block 0, and the closing counts. The other lines
+// pass as read, so a fault the file came with is also a fault of the file handed over. Block 0
+// may declare items that the lines the system does not read use: nothing declared is refused.
+const RegrasEfd kIcmsIpiEcf = {
+    {
+        kAberturaIcmsIpi,
+        {"0200", {{1, "COD_ITEM"}, {2, "DESCR_ITEM"}, {5, "UNID_INV"}, {6, "TIPO_ITEM"}}},
+        {"C425", {{1, "COD_ITEM"}, {2, "QTD"}, {3, "UNID"}, {4, "VL_ITEM"}}},
+        {"C470", {{1, "COD_ITEM"}, {2, "QTD"}, {4, "UNID"}, {5, "VL_ITEM"}, {6, "CST_ICMS"}, {7, "CFOP"}}},
+        {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {4, "VL_OPR"}, {5, "VL_BC_ICMS"}, {6, "VL_ICMS"}}},
+        {"9900", {{1, "REG_BLC"}, {2, "QTD_REG_BLC"}}},
+    },
+    {
+        {"0200", {5, "UNID_INV"}, "0190"},
+        {"C425", {1, "COD_ITEM"}, "0200"},
+        {"C425", {3, "UNID"}, "0190"},
+        {"C470", {1, "COD_ITEM"}, "0200"},
+        {"C470", {4, "UNID"}, "0190"},
+    },
+    {},
+    {
+        {"C470", {6, "CST_ICMS"}, 3},
+        {"C470", {7, "CFOP"}, 4},
+        {"C490", {1, "CST_ICMS"}, 3},
+        {"C490", {2, "CFOP"}, 4},
+    },
+    true,
+    // The extended layout the rework writes ends its printer-document item with the
+    // totalizer code, no bar after it.
+    "|C470|",
 };
 
 QString Texto(QByteArrayView v)
@@ -160,8 +271,15 @@ QString Texto(QByteArrayView v)
 // The codes one register declares (its first field): the line of each, and whether a
 // register of the file used it.
 // (The standard containers: their hash of a short code costs a fraction of QHash's seeded one,
-// and a month's file looks up several hundred thousand codes.)
-using Declarados = std::unordered_map<std::string_view, std::pair<int, bool>>;
+// and a month's file looks up several hundred thousand codes. They own their keys, which the
+// lines of the file read in blocks do not outlive, and are searched by views of them.)
+struct HashCodigo {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+template <typename T>
+using PorCodigo = std::unordered_map<std::string, T, HashCodigo, std::equal_to<>>;
+using Declarados = PorCodigo<std::pair<int, bool>>;
 
 std::string_view Sv(QByteArrayView v)
 {
@@ -173,13 +291,13 @@ struct Registro {
     int linhas = 0;
     const Obrigatorios* obrigatorios = nullptr;
     std::vector<std::pair<const Referencia*, Declarados*>> referencias;
+    std::vector<const Digitos*> digitos;
     Declarados* declara = nullptr;
     bool deveSerUsado = false;  // every code it declares must be used
     int ultimoCampo = 0;        // the last field a rule reads
 };
 
-// A line of an EFD file: a view into the file's bytes, which outlive the check, and its fields
-// cut once.
+// A line of an EFD file, while it is being read: views into the block of the file it lies in.
 struct LinhaEfd {
     int n;
     QByteArrayView reg;
@@ -253,13 +371,18 @@ public:
             for (const Campo c : o.campos)
                 r.ultimoCampo = std::max(r.ultimoCampo, c.n);
         }
+        for (const Digitos& d : regras.digitos) {
+            Registro& r = registro(QByteArrayView(d.reg));
+            r.digitos.push_back(&d);
+            r.ultimoCampo = std::max(r.ultimoCampo, d.campo.n);
+        }
         // C100's own rules read up to CHV_NFE's and IND_PGTO's fields.
         registro("C100").ultimoCampo = std::max(registro("C100").ultimoCampo, 12);
         for (const char* d : regras.declaradosUsados)
             registro(QByteArrayView(d)).deveSerUsado = true;
     }
 
-    QStringList confere(const QByteArray& arquivo);
+    QStringList confere(QIODevice& in);
 
 private:
     void falta(const LinhaEfd& l, const QString& texto)
@@ -273,20 +396,35 @@ private:
     // The register of a code, kept where its address never moves.
     Registro& registro(QByteArrayView reg)
     {
-        auto [it, novo] = registros_.try_emplace(Sv(reg), nullptr);
-        if (novo)
-            it->second = &guardados_.emplace_back();
+        auto it = registros_.find(Sv(reg));
+        if (it == registros_.end())
+            it = registros_.emplace(std::string(Sv(reg)), &guardados_.emplace_back()).first;
         return *it->second;
     }
+    // A code used before any register declared it, looked up again once the file is read:
+    // its first use, and how many more.
+    struct Pendente {
+        int n;
+        Declarados* declarados;
+        qint64 outras = 0;
+    };
+    // A closing register (x990, 9900, 9999), checked against the counts of the whole file.
+    struct Fechamento {
+        int n;
+        std::string reg, valor, qtd;
+    };
     void documento(const LinhaEfd& l, const Campos& c);
-    void fechamentos(const std::vector<LinhaEfd>& ls);
+    void linha(const LinhaEfd& l);
+    void fechamentos(const std::array<int, 256>& porBloco, int total);
 
     const RegrasEfd& regras_;
     const Tipo tipo_;
     std::deque<Declarados> declarados_;
     std::deque<Registro> guardados_;
-    std::unordered_map<std::string_view, Registro*> registros_;
-    QStringList faltas_;
+    PorCodigo<Registro*> registros_;
+    std::map<std::pair<const Referencia*, std::string>, Pendente> pendentes_;
+    std::vector<Fechamento> fechamentos_;
+    Faltas faltas_;
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
@@ -311,52 +449,88 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
     }
 }
 
-QStringList ConfereEfd::confere(const QByteArray& arquivo)
+// The rules of one line.
+void ConfereEfd::linha(const LinhaEfd& l)
 {
-    // First the lines and what block 0 declares, wherever a use stands.
-    const auto linhas = Linhas(arquivo, faltas_);
-    std::vector<LinhaEfd> ls;
-    ls.reserve(linhas.size());
-    for (const auto& [n, b] : linhas) {
-        if (b.size() < 6 || !b.startsWith('|') || !b.endsWith('|')) {
+    Registro& r = *l.registro;
+    const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
+    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
+        return;
+    const Campos c(l.texto, r.ultimoCampo);
+    if (r.obrigatorios)
+        for (const Campo f : r.obrigatorios->campos)
+            if (c[f.n].isEmpty())
+                falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
+    // An empty one is already a fault of a required field.
+    for (const Digitos* d : r.digitos)
+        if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
+            falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
+    if (documentoC)
+        documento(l, c);
+    for (const auto& [ref, declarados] : r.referencias) {
+        const QByteArrayView codigo = c[ref->campo.n];
+        if (codigo.isEmpty())
+            continue;
+        if (const auto d = declarados->find(Sv(codigo)); d != declarados->end())
+            d->second.second = true;
+        else if (auto [p, novo] = pendentes_.try_emplace({ref, std::string(Sv(codigo))}, Pendente{l.n, declarados});
+                 !novo)
+            ++p->second.outras;
+    }
+}
+
+QStringList ConfereEfd::confere(QIODevice& in)
+{
+    std::array<int, 256> porBloco{};
+    int total = 0;
+    const bool lido = ParaCadaLinha(in, faltas_, [&](int n, QByteArrayView b) {
+        const bool fechada = b.endsWith('|');
+        const bool semBarra = !fechada && regras_.semBarraFinal && b.startsWith(regras_.semBarraFinal);
+        const QByteArrayView texto = b.size() < 6 ? QByteArrayView() : b.sliced(1, b.size() - (fechada ? 2 : 1));
+        const qsizetype p = texto.indexOf('|');
+        const QByteArrayView reg = p < 0 ? texto : texto.first(p);
+        if (reg.isEmpty() || !b.startsWith('|') || !(fechada || semBarra)) {
             faltas_ << QStringLiteral("linha %1: não está na forma |REG|...|: \"%2\"")
                            .arg(n)
                            .arg(Texto(b.first(std::min<qsizetype>(b.size(), 40))));
-            continue;
+            return;
         }
-        const QByteArrayView texto = b.sliced(1, b.size() - 2);
-        const qsizetype p = texto.indexOf('|');
-        const QByteArrayView reg = p < 0 ? texto : texto.first(p);
         Registro& r = registro(reg);
         ++r.linhas;
-        ls.push_back({n, reg, texto, &r});
+        ++total;
+        ++porBloco[uchar(reg.front())];
+        const LinhaEfd l{n, reg, texto, &r};
         if (r.declara)
-            r.declara->try_emplace(Sv(ls.back().campo(1)), n, false);
-    }
-
-    for (const LinhaEfd& l : ls) {
-        Registro& r = *l.registro;
-        const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
-        if (!r.obrigatorios && r.referencias.empty() && !documentoC)
-            continue;
-        const Campos c(l.texto, r.ultimoCampo);
-        if (r.obrigatorios)
-            for (const Campo f : r.obrigatorios->campos)
-                if (c[f.n].isEmpty())
-                    falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio: o leiaute o exige"));
-        if (documentoC)
-            documento(l, c);
-        for (const auto& [ref, declarados] : r.referencias) {
-            const QByteArrayView codigo = c[ref->campo.n];
-            if (codigo.isEmpty())
-                continue;
-            if (const auto d = declarados->find(Sv(codigo)); d != declarados->end())
-                d->second.second = true;
-            else
-                falta(l, ref->campo.nome, codigo,
-                      QStringLiteral("não declarado em nenhum registro ") + QString::fromLatin1(ref->declarante));
+            r.declara->try_emplace(std::string(Sv(l.campo(1))), n, false);
+        if (reg.size() == 4 && (reg == "9999" || reg == "9900" || reg.endsWith("990"))) {
+            const Campos c(texto, 2);
+            fechamentos_.push_back({n, std::string(Sv(reg)), std::string(Sv(c[1])), std::string(Sv(c[2]))});
         }
+        linha(l);
+    });
+    faltas_.leituraConcluida();
+    if (!lido)
+        faltas_ << QStringLiteral("não foi possível ler o arquivo até o fim");
+    // A code is declared wherever in the file its declaration stands; one never declared is
+    // named at its first use, in the file's order.
+    QList<std::pair<int, QString>> naoDeclarados;
+    for (const auto& [chave, u] : pendentes_) {
+        const auto& [ref, codigo] = chave;
+        if (const auto d = u.declarados->find(codigo); d != u.declarados->end()) {
+            d->second.second = true;
+            continue;
+        }
+        QString texto = QStringLiteral("linha %1, registro %2: %3 \"%4\" não declarado em nenhum registro %5")
+                            .arg(u.n)
+                            .arg(QString::fromLatin1(ref->reg), QString::fromLatin1(ref->campo.nome),
+                                 Texto(QByteArrayView(codigo)), QString::fromLatin1(ref->declarante));
+        if (u.outras > 0)
+            texto += QStringLiteral(" (e em mais %1 linha(s))").arg(u.outras);
+        naoDeclarados.append({u.n, texto});
     }
+    std::sort(naoDeclarados.begin(), naoDeclarados.end());
+    for (const auto& [linha, texto] : naoDeclarados)
+        faltas_ << texto;
     // Block 0 declares what the file uses, and nothing more.
     QList<std::pair<int, QString>> naoUsados;
     for (const auto& [reg, r] : registros_)
@@ -371,42 +545,42 @@ QStringList ConfereEfd::confere(const QByteArray& arquivo)
     std::sort(naoUsados.begin(), naoUsados.end());
     for (const auto& [linha, texto] : naoUsados)
         faltas_ << texto;
-    fechamentos(ls);
-    return faltas_;
+    fechamentos(porBloco, total);
+    return faltas_.lista();
 }
 
 // Each block's closing register counts the block's lines; 9900 counts each register, 9990
 // block 9 and 9999 the whole file.
-void ConfereEfd::fechamentos(const std::vector<LinhaEfd>& ls)
+void ConfereEfd::fechamentos(const std::array<int, 256>& porBloco, int total)
 {
-    std::array<int, 256> porBloco{};
-    for (const LinhaEfd& l : ls)
-        ++porBloco[uchar(l.reg.front())];
     auto numero = [](QByteArrayView v) { return SoDigitos(v) ? v.toLongLong() : -1; };
     std::unordered_set<std::string_view> comContagem;
-    bool tem9900 = false;
-    for (const LinhaEfd& l : ls) {
-        if (l.reg.size() != 4 || (l.reg != "9999" && l.reg != "9900" && !l.reg.endsWith("990")))
-            continue;
-        const Campos c(l.texto, 2);
-        const QByteArrayView valor = c[1];
+    bool tem9900 = false, tem9999 = false;
+    for (const Fechamento& f : fechamentos_) {
+        const LinhaEfd l{f.n, QByteArrayView(f.reg), {}, nullptr};
+        const QByteArrayView valor(f.valor);
         if (l.reg == "9999") {
-            if (numero(valor) != qlonglong(ls.size()))
-                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(ls.size()));
+            tem9999 = true;
+            if (numero(valor) != total)
+                falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do arquivo").arg(total));
         } else if (l.reg == "9900") {
             tem9900 = true;
-            const QByteArrayView qtd = c[2];
-            const auto r = registros_.find(Sv(valor));
+            const QByteArrayView qtd(f.qtd);
+            const auto r = registros_.find(f.valor);
             const int n = r == registros_.end() ? 0 : r->second->linhas;
             if (numero(qtd) != n)
                 falta(l, "QTD_REG_BLC", qtd, QStringLiteral("do registro %1; o arquivo tem %2").arg(Texto(valor)).arg(n));
-            comContagem.insert(Sv(valor));
+            comContagem.insert(f.valor);
         } else {
             const int n = porBloco[uchar(l.reg.front())];
             if (numero(valor) != n)
                 falta(l, "QTD_LIN", valor, QStringLiteral("não é o total de %1 linhas do bloco").arg(n));
         }
     }
+    if (regras_.exigeBloco9 && (!tem9900 || !tem9999))
+        faltas_ << QStringLiteral("o arquivo não fecha com o bloco 9: faltam os registros %1")
+                       .arg(!tem9900 && !tem9999 ? QStringLiteral("9900 e 9999") : !tem9900 ? QStringLiteral("9900")
+                                                                                         : QStringLiteral("9999"));
     // Every register of a file with block 9 has its 9900.
     if (tem9900)
     {
@@ -577,13 +751,40 @@ QStringList ConfereCat52(const QByteArray& arquivo)
 
 }  // namespace
 
-QStringList Confere(Tipo tipo, const QByteArray& arquivo)
+namespace {
+
+// The EFD files, whose lines are read in blocks; nullptr for the others.
+const RegrasEfd* Efd(Tipo tipo)
 {
     switch (tipo) {
     case Tipo::Contribuicoes:
-        return ConfereEfd(kContribuicoes, tipo).confere(arquivo);
+        return &kContribuicoes;
     case Tipo::BlocoK:
-        return ConfereEfd(kBlocoK, tipo).confere(arquivo);
+        return &kBlocoK;
+    case Tipo::IcmsIpiEcf:
+        return &kIcmsIpiEcf;
+    case Tipo::Sintegra:
+    case Tipo::Cat52:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList Confere(Tipo tipo, const QByteArray& arquivo)
+{
+    if (const RegrasEfd* regras = Efd(tipo)) {
+        QBuffer in;
+        in.setData(arquivo);
+        in.open(QIODevice::ReadOnly);
+        return ConfereEfd(*regras, tipo).confere(in);
+    }
+    switch (tipo) {
+    case Tipo::Contribuicoes:
+    case Tipo::BlocoK:
+    case Tipo::IcmsIpiEcf:
+        break;
     case Tipo::Sintegra:
         return ConfereSintegra(arquivo);
     case Tipo::Cat52:
@@ -594,6 +795,12 @@ QStringList Confere(Tipo tipo, const QByteArray& arquivo)
 
 QStringList ConfereArquivo(Tipo tipo, const QString& caminho)
 {
+    if (const RegrasEfd* regras = Efd(tipo)) {
+        QFile in(caminho);
+        if (!in.open(QIODevice::ReadOnly))
+            return {QStringLiteral("não foi possível ler o arquivo ") + caminho + QStringLiteral(": ") + in.errorString()};
+        return ConfereEfd(*regras, tipo).confere(in);
+    }
     QString erro;
     const auto bytes = text::ReadAllBytes(caminho, &erro);
     if (!bytes)

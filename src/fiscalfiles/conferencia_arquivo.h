@@ -14,6 +14,7 @@ namespace conferencia {
 enum class Tipo {
     Contribuicoes,  // EFD-Contribuições
     BlocoK,         // EFD ICMS/IPI with block K only (0000, 0001, block K)
+    IcmsIpiEcf,     // EFD ICMS/IPI of a fiscal-printer shop, its items and printer documents reworked
     Sintegra,       // the inventory file: records 10, 11, 74, 75 and 90
     Cat52,          // São Paulo's file of model-1 invoices and its batch cancellation
 };

@@ -1,5 +1,6 @@
 #include "fiscalfiles/frmgerasped.h"
 
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/sped_ecf.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -248,7 +249,13 @@ void frmgerasped::Command2_Click()
             };
             ctx.totalizadores = ecf::LeTotalizadores(*dados_);
             ctx.naoEncontrado = [] { dlg::Beep(); };
-            const auto r = ecf::Gera(entrada_, fs::Join(pasta, nome), ctx, kLinhasNaLista, andamento);
+            auto r = ecf::Gera(entrada_, fs::Join(pasta, nome), ctx, kLinhasNaLista, andamento);
+            // The file as written, against its layout, before it is handed over: one that fails
+            // is removed. The lines the rework leaves as read are checked too.
+            if (r.completo) {
+                r.erro = conferencia::ConfereGravado(conferencia::Tipo::IcmsIpiEcf, r.caminho);
+                r.completo = r.erro.isEmpty();
+            }
             if (r.completo) {
                 saida_ = r.caminho;
                 mostraLinhas(List2, r.primeiras, r.linhas);

@@ -1,6 +1,7 @@
 // "SPED - Contribuições PIS/Cofins": reworks an EFD ICMS/IPI file of fiscal-printer origin into
 // sped/<cnpj>_<mmyyyy>_ecf.txt with the product register's fiscal data and the printer's
-// totalizer codes, which the window's panel keeps in Ecf_Tot.
+// totalizer codes, which the window's panel keeps in Ecf_Tot. The file written is checked
+// against its layout before the window calls it done; one that fails is removed.
 #pragma once
 
 #include "platform/db.h"

@@ -95,9 +95,9 @@ TEST_F(Cat52Arquivo, MesConfereComOArquivoDeReferenciaCampoACampo)
         {17, 6, "128"}, {17, 7, "31/03/202417:45:10"}, {17, 10, "7102"}, {17, 13, ""}, {17, 14, "Importadora del Sur"},
         {17, 20, "EX"}, {18, 2, "E1"}, {20, 2, "E3"},
         // The model-1 invoice cancelled in the month: its cancellation's date, no time; the
-        // cancellation keeps no CFOP, so the invoice's and its nature.
+        // cancellation keeps no CFOP nor operation type, so the invoice's (a sale: exit) and its nature.
         {24, 2, "C"}, {24, 3, "Erro de digitacao do cliente"}, {24, 4, "VENDA DE MERCADORIA"}, {24, 5, "1"},
-        {24, 6, "129"}, {24, 7, "15/03/2024"}, {24, 8, "15/03/2024"}, {24, 9, "0"}, {24, 10, "5102"},
+        {24, 6, "129"}, {24, 7, "15/03/2024"}, {24, 8, "15/03/2024"}, {24, 9, "1"}, {24, 10, "5102"},
         {24, 13, "98765432000198"},
         {24, 16, "10"}, {24, 21, "13010000"},
         // A keyed one: its own CFOP and time; a CNPJ stored bare gives its 14 digits.
@@ -225,6 +225,33 @@ TEST_F(Cat52Arquivo, DocumentoForaDoLeiauteNaoGeraOArquivo)
             EXPECT_EQ(text::ReadAllLines(i.arquivoMarco())->value(1).section(u'|', 3, 9),
                       "VENDA FORA DO ESTADO|1|141|01/03/2024|01/03/2024|1|6102");
         }
+    }
+}
+
+// The cancellation routine keeps no operation type of its own: the record of a cancelled sale
+// still says exit ("1"), and of a cancelled customer return entry ("0"), as its invoice does.
+TEST_F(Cat52Arquivo, CancelamentoTemOTipoDeOperacaoDaNotaCancelada)
+{
+    const struct {
+        const char* tipop;
+        const char* cfop;
+        const char* campo9;
+    } casos[] = {{"0", "5102", "1"}, {"1", "1202", "0"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cfop);
+        Cat52Install i;
+        ASSERT_TRUE(fs::CreateFolder(i.nfp()));
+        i.modelo1({{"nfnr", "150"}, {"dte", "2024-03-14"}, {"cfop1", c.cfop}, {"tipop", c.tipop}});
+        i.item("150", {{"cfop", c.cfop}, {"tipop", c.tipop}});
+        i.cancela("1", "150", "98.765.432/0001-98", {2024, 3, 15});
+        ASSERT_EQ(i.banco()->Scalar("select tipop from nf_cancelada where nfnr = '150'").toString(), "");
+        const auto r = cat52::Gera(*i.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31}, i.arquivoMarco());
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        const QStringList l = *text::ReadAllLines(i.arquivoMarco());
+        ASSERT_EQ(l.size(), 3);
+        EXPECT_EQ(l[1].section(u'|', 0, 1), "20|C");
+        EXPECT_EQ(l[1].section(u'|', 5, 9), Q("150|15/03/2024|15/03/2024|") + c.campo9 + "|" + c.cfop);
+        EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(i.arquivoMarco()), QStringList());
     }
 }
 

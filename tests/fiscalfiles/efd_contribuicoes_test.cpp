@@ -531,6 +531,7 @@ TEST(ConferenciaEfd, CadaRegraNomeiaORegistroEOValor)
         {"|C990|7|", "|C990|8|", "registro C990: QTD_LIN \"8\" não é o total de 7 linhas do bloco"},
         {"|9900|C170|2|", "|9900|C170|3|", "registro 9900: QTD_REG_BLC \"3\" do registro C170; o arquivo tem 2"},
         {"|9999|93|", "|9999|94|", "registro 9999: QTD_LIN \"94\" não é o total de 93 linhas do arquivo"},
+        {"|9999|93|", "", "o arquivo não fecha com o bloco 9: faltam os registros 9999"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.falta);

@@ -2,6 +2,7 @@
 // lines that pass untouched byte for byte, the output name, the lookups in the product table,
 // and the window driven as a clerk would (open, generate, totalizer panel).
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmgerasped.h"
 #include "fiscalfiles/sped_ecf.h"
 #include "platform/fs.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 // A product table in memory, for the routine's own tests.
@@ -257,6 +259,26 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
     EXPECT_EQ(inteiro.linhas, 2001);
 }
 
+// A year of coupons with the same slip on every item: the check lists the first thousand
+// faults of the lines and counts the rest, names a code never declared once, at its first use,
+// with how many more use it, and still reports the counts.
+TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
+{
+    QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n";
+    for (int i = 0; i < 1001; ++i)
+        arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
+    const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo);
+    ASSERT_GE(faltas.size(), 1004);
+    EXPECT_EQ(faltas[0], Q("linha 2, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
+    EXPECT_TRUE(faltas[999].startsWith("linha 1001, registro C470: CST_ICMS"));
+    EXPECT_EQ(faltas[1000], Q("(e mais 1 falta(s) nas linhas seguintes às 1000 acima)"));
+    EXPECT_EQ(faltas[1001], Q("linha 2, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
+                              "(e em mais 1000 linha(s))"));
+    EXPECT_EQ(faltas[1002], Q("linha 2, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
+                              "(e em mais 1000 linha(s))"));
+    EXPECT_EQ(faltas[1003], Q("o arquivo não fecha com o bloco 9: faltam os registros 9900 e 9999"));
+}
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:
@@ -269,6 +291,41 @@ protected:
         inst.insere("produtos", {{"cdbarra", "Z9"}, {"ref", "X1"}, {"ncm", "99999999"}, {"pis", 9}, {"cofins", 9}});
         inst.insere("produtos", {{"cdbarra", "A0"}, {"ref", "X1"}, {"ncm", "22030000"}, {"Icms", 25}, {"st", "60"},
                                  {"origem", "0"}, {"cfop", "500"}, {"rbcicms", 0}, {"ipi", 0}, {"pis", 1.65}, {"cofins", 7.6}, {"cdgtin", "SEM GTIN"}});
+    }
+
+    // A printer shop's month as its program writes it, in the layout: block 0 declares the
+    // items and their unit, block C holds a printer document with two items, block 9 counts.
+    static QStringList Origem()
+    {
+        QStringList l = {"|0000|012|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                         "|0001|0|",
+                         "|0190|UN|UNIDADE|",
+                         "|0200|X1|CERVEJA LATA|||UN|",
+                         "|0200|NADA|SEM CADASTRO|||UN|",
+                         "|0990|6|",
+                         "|C001|0|",
+                         "|C400|2D|ECF|BE01|001|",
+                         "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
+                         "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|",
+                         "|C990|5|",
+                         "|9001|0|"};
+        for (const char* r : {"0000|1", "0001|1", "0190|1", "0200|2", "0990|1", "C001|1", "C400|1", "C470|2", "C990|1",
+                              "9001|1", "9900|13", "9990|1", "9999|1"})
+            l << QString("|9900|%1|").arg(r);
+        l << "|9990|16|" << "|9999|27|";
+        return l;
+    }
+    // Picks the file in the window's lists and opens it, as the clerk does.
+    void abre(frmgerasped& w, const QString& nome)
+    {
+        w.Dir1->setPath(inst.dados());
+        emit w.Dir1->Change();
+        const auto achados = w.File1->findItems(nome, Qt::MatchExactly);
+        ASSERT_EQ(achados.size(), 1);
+        w.File1->setCurrentItem(achados.first());
+        s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído com Sucesso!"));
+        w.Command1->click();
+        s.verify();
     }
 };
 
@@ -320,9 +377,7 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
 {
     ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
     const QString origem = inst.dados() + "ecf_origem.txt";
-    ASSERT_TRUE(text::WriteAllLines(origem, {"|0000|012|0|01012024|31012024|LOJA|12345678000195||SP|",
-                                             "|0200|X1|CERVEJA LATA|||UN|", "|C400|2D|ECF|", "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
-                                             "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|", "|9999|6|"}));
+    ASSERT_TRUE(text::WriteAllLines(origem, Origem()));
     frmgerasped w;
     w.Load();
     // The totalizer panel: a row keyed in the grid is stored.
@@ -341,32 +396,26 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     w.Command2->click();
     s.verify();
 
-    w.Dir1->setPath(inst.dados());
-    emit w.Dir1->Change();
-    const auto achados = w.File1->findItems("ecf_origem.txt", Qt::MatchExactly);
-    ASSERT_EQ(achados.size(), 1);
-    w.File1->setCurrentItem(achados.first());
-    s.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído com Sucesso!"));
-    w.Command1->click();
-    s.verify();
-    EXPECT_EQ(w.List1->count(), 6);
-    EXPECT_EQ(w.List1->item(1)->text(), "|0200|X1|CERVEJA LATA|||UN|");
+    abre(w, "ecf_origem.txt");
+    EXPECT_EQ(w.List1->count(), 27);
+    EXPECT_EQ(w.List1->item(3)->text(), "|0200|X1|CERVEJA LATA|||UN|");
 
     // The item NADA has no product: the file is written, said not fit to deliver, never "Concluído!".
     s.expectMsg(Q("Atenção! Item(ns) do arquivo sem produto no cadastro: NADA.\r\n"));
     w.Command2->click();
     s.verify();
     EXPECT_EQ(s.messages().back().buttons, dlg::vbExclamation);
-    EXPECT_EQ(s.beeps(), 1);
+    // One beep for its 0200 and one for its C470.
+    EXPECT_EQ(s.beeps(), 2);
     const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
     EXPECT_EQ(w.arquivoGerado(), saida);
     const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
-    ASSERT_EQ(linhas.size(), 6);
-    EXPECT_EQ(linhas[1], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
+    ASSERT_EQ(linhas.size(), 27);
+    EXPECT_EQ(linhas[3], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
                          "01||7,6|||");
-    EXPECT_EQ(linhas[3], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
-    EXPECT_EQ(linhas[4], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
-    EXPECT_EQ(w.List2->count(), 6);
+    EXPECT_EQ(linhas[8], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
+    EXPECT_EQ(linhas[9], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
+    EXPECT_EQ(w.List2->count(), 27);
 
     // Deleting the row, after the question.
     w.cadtot->trigger();
@@ -417,4 +466,56 @@ TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
     w.Command1->click();
     EXPECT_EQ(w.List1->count(), 0);
     EXPECT_TRUE(w.arquivoAberto().isEmpty());
+}
+
+// The reworked file is checked against the layout before it is called done: a product without
+// its origin gives a two-digit situation, a unit no 0190 declares, a count of lines the file
+// does not have. Each names its line, register and value, says no "Concluído!" and leaves no
+// file; the month in the layout is handed over, its reworked lines as the guide lays them.
+TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> muda;
+        const char* falta;  // "" when the file passes
+    } casos[] = {
+        {"produto sem origem",
+         [this](QStringList&) { inst.banco()->Execute("update produtos set origem = null where cdbarra = 'A0'"); },
+         "linha 9, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"},
+        {"unidade sem 0190", [](QStringList& l) { l[8].replace("|UN|", "|KG|"); },
+         "linha 9, registro C470: UNID \"KG\" não declarado em nenhum registro 0190"},
+        {"total de linhas", [](QStringList& l) { l[26] = "|9999|26|"; },
+         "linha 27, registro 9999: QTD_LIN \"26\" não é o total de 27 linhas do arquivo"},
+        {"no leiaute", [this](QStringList&) { inst.banco()->Execute("update produtos set origem = '0'"); }, ""},
+    };
+    frmgerasped w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList origem = Origem();
+        c.muda(origem);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        if (*c.falta) {
+            s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+            w.Command2->click();
+            s.verify();
+            EXPECT_TRUE(s.messages().back().prompt.contains(Q(c.falta))) << s.messages().back().prompt.toStdString();
+            EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
+            EXPECT_FALSE(QFile::exists(saida));
+        } else {
+            s.expectMsg(Q("Concluído!"));
+            w.Command2->click();
+            s.verify();
+            const QStringList l = text::ReadAllLines(saida).value_or(QStringList());
+            ASSERT_EQ(l.size(), 27);
+            EXPECT_EQ(l[4], "|0200|NADA|SEM CADASTRO|||UN|00|22021000||22||18|||||00||||53|||06||0||06||0|||");
+            EXPECT_EQ(l[9], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|");
+            EXPECT_EQ(l.mid(10), Origem().mid(10));
+        }
+    }
 }
