@@ -109,4 +109,16 @@ Registro Grava(db::Database& dados, const QString& serie, const QString& numero,
     return Registro::Gravado;
 }
 
+int FechaNumerosInutilizados(db::Database& dados)
+{
+    // Numbers voided before the voiding closed their numbering row still stand open there and
+    // would hold their series; the invoice row says they are voided.
+    return db::Repete(dados.shared_from_this(), [&] {
+        return dados.Execute(QStringLiteral(
+            "update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' where ok = 'N' and exists "
+            "(select 1 from nf_dados d where d.serie = nf_controle.serie and d.nfnr = nf_controle.nfnr "
+            "and d.ok = 'I')"));
+    });
+}
+
 }  // namespace nfe::inut

@@ -48,4 +48,8 @@ enum class Registro { Gravado, Autorizada };
 // as it is.
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
 
+// Closes (as Grava does) every numbering row still open whose invoice row is voided, as numbers
+// voided by earlier versions were left. Returns how many. Throws db::DbError.
+int FechaNumerosInutilizados(db::Database& dados);
+
 }  // namespace nfe::inut

@@ -1,5 +1,6 @@
 #include "shell/frmprincipal.h"
 
+#include "nfe/inutilizacao.h"
 #include "nfe/registro_emissao.h"
 
 #include "platform/clock.h"
@@ -219,6 +220,13 @@ void frmprincipal::inicializa()
         nfe::RegistraDesfechosArquivados(db::OpenDatabase(settings::CaminhoDados()));
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
+    }
+    // A number voided by an earlier version left its numbering row open, holding its series.
+    try {
+        nfe::inut::FechaNumerosInutilizados(*db::OpenDatabase(settings::CaminhoDados()));
+    } catch (const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL FECHAR OS NÚMEROS DE NF-e INUTILIZADOS!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");
     }
     atualizaTitulo();

@@ -11,6 +11,8 @@
 #include "nfe/inutilizacao.h"
 #include "registers/gradeproduto.h"
 #include "shell/estacao.h"
+#include "shell/usuarios.h"
+#include "support/inicio_programa.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -220,6 +222,57 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     d.expectMsg("Nota Fiscal Inutilizada!");
     r.txtnfnr_LostFocus();
     EXPECT_FALSE(r.SSTab1->isTabEnabled(0));
+}
+
+// A number voided before the voiding closed its numbering row: the next start closes it, and
+// only it, so "Iniciar" in its series takes the next number while a number truly begun in
+// another series is still offered.
+TEST(EventosInutilizacao, ANumberVoidedByAnEarlierVersionIsClosedAtTheNextStart)
+{
+    Ambiente a;
+    auto b = a.inst.banco();
+    a.gravaNota("124", kChave, "I", "I");
+    a.gravaNota("50", kOutraChave, "N", "N");
+    b->Execute("update nf_dados set serie = '2' where nfnr = '50'");
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values "
+               "('124', '1', 7, 'Iniciada...Emitindo...', 'N', 'NOTA'), ('50', '2', 7, 'CLIENTE', 'N', 'NOTA'), "
+               "('124', '3', 7, 'CLIENTE', 'N', 'NOTA')");
+    ASSERT_TRUE(usuarios::CriaUsuario(*b, "ana", "segredo1", true));
+    a.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+    a.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+    DialogScript d;
+    d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+    {
+        frmprincipal p;
+        IniciaPrincipal(p);
+        ASSERT_TRUE(p.inicializado());
+    }
+    const auto controle = [&](const char* serie) {
+        return b->Scalar("select ok || '|' || nmcli from nf_controle where serie = ?", {serie}).toString();
+    };
+    EXPECT_EQ(controle("1"), "S|NF Inutilizada");
+    EXPECT_EQ(controle("2"), "N|CLIENTE");
+    EXPECT_EQ(controle("3"), "N|CLIENTE");  // the voided 124 is series 1's, not this one
+
+    Var.FormaEmissao = "0";
+    Var.LayoutNota = "00";
+    frmsaida w;
+    w.Load();
+    w.Combo1->clear();
+    w.Combo1->addItems({"001 NOTA FISCAL ELETRONICA", "002 NOTA FISCAL ELETRONICA"});
+    const auto inicia = [&](int linha) {
+        w.Combo1->setCurrentIndex(linha);
+        w.txtSerie->clear();
+        w.txtnfnr->clear();
+        w.IniciaNota();
+    };
+    const auto antes = d.messages().size();
+    inicia(0);
+    EXPECT_EQ(d.messages().size(), antes);  // nothing "em aberto" in series 1
+    EXPECT_EQ(w.txtnfnr->text(), "125");
+    d.expectMsg(QString::fromUtf8("A N.F. 50 serie 2 está em aberto!\rDeseja Continuar a Emissão da NF?"), dlg::vbNo);
+    inicia(1);
+    EXPECT_TRUE(w.txtnfnr->text().isEmpty());
 }
 
 TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoice)
