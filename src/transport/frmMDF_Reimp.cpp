@@ -144,6 +144,8 @@ void frmMDF_Reimp::Recarrega()
     {
         const QSignalBlocker calado(DBGrid1);
         try {
+            // A manifest authorised after its issue's wait was given up is listed authorised.
+            mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
             DBGrid1->Preenche(Data1);
         } catch (const db::DbError& e) {
