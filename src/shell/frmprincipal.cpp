@@ -222,9 +222,12 @@ void frmprincipal::inicializa()
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");
     }
-    // A number voided by an earlier version left its numbering row open, holding its series.
+    // A voiding accepted while no window waited for it, and a number voided by an earlier
+    // version, leave the numbering row open, holding its series.
     try {
-        nfe::inut::FechaNumerosInutilizados(*db::OpenDatabase(settings::CaminhoDados()));
+        const auto dados = db::OpenDatabase(settings::CaminhoDados());
+        nfe::inut::RegistraInutilizacoesArquivadas(*dados, clk::Date());
+        nfe::inut::FechaNumerosInutilizados(*dados);
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL FECHAR OS NÚMEROS DE NF-e INUTILIZADOS!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");

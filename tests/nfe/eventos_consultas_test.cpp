@@ -224,10 +224,10 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     EXPECT_FALSE(r.SSTab1->isTabEnabled(0));
 }
 
-// A number voided before the voiding closed its numbering row: the next start closes it, and
-// only it, so "Iniciar" in its series takes the next number while a number truly begun in
-// another series is still offered.
-TEST(EventosInutilizacao, ANumberVoidedByAnEarlierVersionIsClosedAtTheNextStart)
+// A number voided before the voiding closed its numbering row, or voided by the authority after
+// the window's wait was given up: the next start closes it, and only it, so "Iniciar" in its
+// series takes the next number while a number truly begun in another series is still offered.
+TEST(EventosInutilizacao, ANumberVoidedEarlierOrAfterTheWaitIsClosedAtTheNextStart)
 {
     Ambiente a;
     auto b = a.inst.banco();
@@ -237,10 +237,24 @@ TEST(EventosInutilizacao, ANumberVoidedByAnEarlierVersionIsClosedAtTheNextStart)
     b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values "
                "('124', '1', 7, 'Iniciada...Emitindo...', 'N', 'NOTA'), ('50', '2', 7, 'CLIENTE', 'N', 'NOTA'), "
                "('124', '3', 7, 'CLIENTE', 'N', 'NOTA')");
+    // Series 4's begun 9 voided in the window, the wait given up; the authority accepts it later.
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values ('9', '4', 7, 'CLIENTE', 'N', 'NOTA')");
+    a.respostas->inutilizacao.atraso = 600;
+    DialogScript d;
+    {
+        frminutilizanfe v;
+        v.Load();
+        v.txtSerie->setText("4");
+        v.txtnfi->setText("9");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        v.Command1_Click();
+        EXPECT_EQ(itens(v.List1).last(), "Abortado");
+    }
+    a.relogio.Advance(600);
+    a.monitor->Processa();
     ASSERT_TRUE(usuarios::CriaUsuario(*b, "ana", "segredo1", true));
     a.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
     a.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
-    DialogScript d;
     d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     {
         frmprincipal p;
@@ -253,6 +267,8 @@ TEST(EventosInutilizacao, ANumberVoidedByAnEarlierVersionIsClosedAtTheNextStart)
     EXPECT_EQ(controle("1"), "S|NF Inutilizada");
     EXPECT_EQ(controle("2"), "N|CLIENTE");
     EXPECT_EQ(controle("3"), "N|CLIENTE");  // the voided 124 is series 1's, not this one
+    EXPECT_EQ(controle("4"), "S|NF Inutilizada");
+    EXPECT_EQ(b->Scalar("select ok || processada from nf_dados where serie = '4' and nfnr = '9'").toString(), "II");
 
     Var.FormaEmissao = "0";
     Var.LayoutNota = "00";
