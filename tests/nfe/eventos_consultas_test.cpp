@@ -179,6 +179,25 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// The invoice window as the emission form, its series list holding these lines.
+static void AbreParaIniciar(frmsaida& w, const QStringList& series)
+{
+    Var.FormaEmissao = "0";
+    Var.LayoutNota = "00";
+    w.Load();
+    w.Combo1->clear();
+    w.Combo1->addItems(series);
+}
+
+// "Iniciar" on a line of the series list, the number boxes empty.
+static void Inicia(frmsaida& w, int linha)
+{
+    w.Combo1->setCurrentIndex(linha);
+    w.txtSerie->clear();
+    w.txtnfnr->clear();
+    w.IniciaNota();
+}
+
 // A begun number voided leaves the open numbers: "Iniciar" in its series takes the next number
 // without asking, and the voided invoice reopened is shown, never edited.
 TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForReadingOnly)
@@ -199,16 +218,9 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle where nfnr = '124'").toString(), "SNF Inutilizada");
     EXPECT_EQ(b->Scalar("select ok from nf_controle where nfnr = '123'").toString(), "S");
 
-    Var.FormaEmissao = "0";
-    Var.LayoutNota = "00";
     frmsaida w;
-    w.Load();
-    w.Combo1->clear();
-    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-    w.Combo1->setCurrentIndex(0);
-    w.txtSerie->clear();
-    w.txtnfnr->clear();
-    w.IniciaNota();
+    AbreParaIniciar(w, {"001 NOTA FISCAL ELETRONICA"});
+    Inicia(w, 0);
     EXPECT_TRUE(d.messages().size() == 1u) << d.messages().back().prompt.toStdString();  // no "em aberto"
     EXPECT_EQ(w.txtnfnr->text(), "125");
 
@@ -270,24 +282,14 @@ TEST(EventosInutilizacao, ANumberVoidedEarlierOrAfterTheWaitIsClosedAtTheNextSta
     EXPECT_EQ(controle("4"), "S|NF Inutilizada");
     EXPECT_EQ(b->Scalar("select ok || processada from nf_dados where serie = '4' and nfnr = '9'").toString(), "II");
 
-    Var.FormaEmissao = "0";
-    Var.LayoutNota = "00";
     frmsaida w;
-    w.Load();
-    w.Combo1->clear();
-    w.Combo1->addItems({"001 NOTA FISCAL ELETRONICA", "002 NOTA FISCAL ELETRONICA"});
-    const auto inicia = [&](int linha) {
-        w.Combo1->setCurrentIndex(linha);
-        w.txtSerie->clear();
-        w.txtnfnr->clear();
-        w.IniciaNota();
-    };
+    AbreParaIniciar(w, {"001 NOTA FISCAL ELETRONICA", "002 NOTA FISCAL ELETRONICA"});
     const auto antes = d.messages().size();
-    inicia(0);
+    Inicia(w, 0);
     EXPECT_EQ(d.messages().size(), antes);  // nothing "em aberto" in series 1
     EXPECT_EQ(w.txtnfnr->text(), "125");
     d.expectMsg(QString::fromUtf8("A N.F. 50 serie 2 está em aberto!\rDeseja Continuar a Emissão da NF?"), dlg::vbNo);
-    inicia(1);
+    Inicia(w, 1);
     EXPECT_TRUE(w.txtnfnr->text().isEmpty());
 }
 
