@@ -1,6 +1,8 @@
 // What may be done with the invoice shown (the monitor's folders and the stored state), the
 // certificate-expiry check, the kit import and the carrier pick.
 #include "invoice/frmsaida.h"
+#include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "shell/rotinas.h"
 
@@ -116,8 +118,7 @@ void frmsaida::txtnfnr_LostFocus()
             Unload();
             return;
         }
-        if (Existe(Var.PastaAutorizados, mes + "_110111_01-proceventonfe.xml")
-            || Existe(Var.PastaAutorizados, mes + "-proccancnfe.xml")) {
+        if (!Var.PastaAutorizados.isEmpty() && danfe::NfeCancelada(nfe::PastaMesAutorizados(Var.AnoMesNota), chave)) {
             dlg::MsgBox(QStringLiteral("NOTA FISCAL JÁ CANCELADA!"), dlg::vbCritical, "ATENÇÃO");
             Unload();
             return;

@@ -30,6 +30,8 @@ const QString kCondUso = QStringLiteral(
 
 const QString kDadosIncompletos = QStringLiteral("Erro! Dados Incompletos!");
 
+QString NomePedido(const QString& chave, int nSeq) { return chave + "-" + Sequencia(nSeq) + "-env-cce.xml"; }
+
 }  // namespace
 
 void CriaTabelaCartaCorr(db::Database& dados)
@@ -56,23 +58,32 @@ int ProximaSequencia(db::Database& dados, const QString& serie, const QString& n
     }
     // A request the authority may still register takes its number too.
     if (ChaveValida(chave))
-        for (int n = kSequenciaMaxima; n > maior; --n)
-            if (AguardandoRetorno(chave, n)) {
-                maior = n;
-                break;
-            }
+        maior = MaiorSequenciaAguardando(maior, kSequenciaMaxima, [&](int n) { return AguardandoRetorno(chave, n); });
     return maior + 1;
+}
+
+int MaiorSequenciaAguardando(int maior, int maxima, const std::function<bool(int)>& aguardando)
+{
+    for (int n = maxima; n > maior; --n)
+        if (aguardando(n))
+            return n;
+    return maior;
+}
+
+bool PedidoAguardando(const QString& pedido, const QString& resposta,
+                      const std::function<bool(const QString&)>& registrada)
+{
+    if (!Var.PastaEnvio.isEmpty() && fs::FileExists(fs::Join(Var.PastaEnvio, pedido)))
+        return true;
+    const QString caminho = fs::Join(Var.PastaRetorno, resposta);
+    return !Var.PastaRetorno.isEmpty() && fs::FileExists(caminho) && registrada(caminho);
 }
 
 bool AguardandoRetorno(const QString& chave, int nSeq)
 {
-    if (!ChaveValida(chave))
-        return false;
-    if (!Var.PastaEnvio.isEmpty() && fs::FileExists(ArquivoPedido(chave, nSeq)))
-        return true;
-    const QString resposta = Var.PastaRetorno + NomeResposta(chave, nSeq);
-    return !Var.PastaRetorno.isEmpty() && fs::FileExists(resposta) && RespostaCompleta(resposta) &&
-           Registrada(StatusResposta(resposta));
+    return ChaveValida(chave) &&
+           PedidoAguardando(NomePedido(chave, nSeq), NomeResposta(chave, nSeq),
+                            [](const QString& r) { return RespostaCompleta(r) && Registrada(StatusResposta(r)); });
 }
 
 QList<CartaArquivada> CartasArquivadas(const QString& chave)
@@ -122,10 +133,7 @@ int RegistraCartasArquivadas(db::Database& dados, const QString& serie, const QS
 
 QString Sequencia(int nSeq) { return vb::Format(nSeq, QStringLiteral("00")); }
 
-QString ArquivoPedido(const QString& chave, int nSeq)
-{
-    return Var.PastaEnvio + chave + "-" + Sequencia(nSeq) + "-env-cce.xml";
-}
+QString ArquivoPedido(const QString& chave, int nSeq) { return Var.PastaEnvio + NomePedido(chave, nSeq); }
 QString NomeResposta(const QString& chave, int nSeq) { return chave + "-" + Sequencia(nSeq) + "-ret-env-cce.xml"; }
 QString NomeErro(const QString& chave, int nSeq) { return chave + "-" + Sequencia(nSeq) + "-ret-env-cce.err"; }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace nfe::cce {
@@ -27,6 +28,14 @@ int ProximaSequencia(db::Database& dados, const QString& serie, const QString& n
 // Whether the letter of that sequence still waits for the authority: its request in the send
 // folder, or a registered answer in the return folder (its letter perhaps not yet recorded).
 bool AguardandoRetorno(const QString& chave, int nSeq);
+// The same for any numbered event: its request (named pedido) in the send folder, or its answer
+// (named resposta) in the return folder that registrada, given the answer's path, takes as
+// registered.
+bool PedidoAguardando(const QString& pedido, const QString& resposta,
+                      const std::function<bool(const QString&)>& registrada);
+// The highest sequence above maior, up to maxima, whose request aguardando finds still waiting;
+// maior when none.
+int MaiorSequenciaAguardando(int maior, int maxima, const std::function<bool(int)>& aguardando);
 
 // A letter as the monitor files it once registered: K_NN-procEventoNfe.xml in a month folder of
 // the authorised folder (the month of the letter, whenever it was sent).

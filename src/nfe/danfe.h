@@ -104,8 +104,11 @@ PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int ico
 PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& xml, const QString& pdf,
                           int iconeEnvio);
 
-// Whether the NF-e of a month folder (ending in '/') is cancelled: its cancellation event
-// <key>_110111_01-procEventoNFe.xml, or the older <key>-procCancNFe.xml, is there.
+// The cancellation of the NF-e filed in a month folder (ending in '/'): its cancellation event
+// <key>_110111_01-procEventoNFe.xml, else the older <key>-procCancNFe.xml, in any letter case;
+// "" when neither is there or the key is no key.
+QString ArquivoCancelamentoNfe(const QString& pastaMes, const QString& chave);
+// Whether the NF-e of a month folder is cancelled: ArquivoCancelamentoNfe finds a file.
 bool NfeCancelada(const QString& pastaMes, const QString& chave);
 // What a PDF reader hands on for a cancelled NF-e in place of the DANFE kept at issue (which
 // shows it valid): the cancellation's PDF kept beside it (<key>_110111_01-procEventoNfe.pdf),

@@ -90,24 +90,30 @@ bool GuardaDanfePdf(const QString& chave, const QString& destino)
     return interno::Passo([&] { return fs::MoveFile(gerado, destino); }, gerado, dlg::vbExclamation);
 }
 
-bool NfeCancelada(const QString& pastaMes, const QString& chave)
+QString ArquivoCancelamentoNfe(const QString& pastaMes, const QString& chave)
 {
     if (!nfe::ChaveValida(chave) || pastaMes.isEmpty())
-        return false;
-    return fs::FileExists(pastaMes + chave + QStringLiteral("_110111_01-procEventoNFe.xml"))
-           || fs::FileExists(pastaMes + chave + QStringLiteral("-procCancNFe.xml"));
+        return {};
+    for (const QString& nome : {chave + QStringLiteral("_110111_01-procEventoNFe.xml"),
+                                chave + QStringLiteral("-procCancNFe.xml")})
+        if (fs::FileExists(pastaMes + nome))
+            return fs::Resolve(pastaMes + nome);
+    return {};
+}
+
+bool NfeCancelada(const QString& pastaMes, const QString& chave)
+{
+    return !ArquivoCancelamentoNfe(pastaMes, chave).isEmpty();
 }
 
 std::optional<QString> PdfDaCancelada(const QString& pastaMes, const QString& chave, int iconeEnvio)
 {
-    if (!NfeCancelada(pastaMes, chave))
+    const QString evento = ArquivoCancelamentoNfe(pastaMes, chave);
+    if (evento.isEmpty())
         return std::nullopt;
     const QString guardado = fs::Resolve(pastaMes + chave + QStringLiteral("_110111_01-procEventoNfe.pdf"));
     if (fs::FileExists(guardado))
         return guardado;
-    QString evento = fs::Resolve(pastaMes + chave + QStringLiteral("_110111_01-procEventoNFe.xml"));
-    if (!fs::FileExists(evento))
-        evento = fs::Resolve(pastaMes + chave + QStringLiteral("-procCancNFe.xml"));
     const QString nota = fs::Resolve(pastaMes + chave + QStringLiteral("-procNFe.xml"));
     const QString pdf = PdfEventoMonitor(QStringLiteral("110111"), chave, QStringLiteral("01"));
     switch (PedeEAguardaPdf(ComandoEventoPdf(evento, nota, true), evento, pdf, iconeEnvio)) {

@@ -5,6 +5,9 @@
 #include "platform/vb.h"
 #include "shell/variaveis.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace nfe::inut {
@@ -107,6 +110,55 @@ Registro Grava(db::Database& dados, const QString& serie, const QString& numero,
                   {serie, numero});
     t.Commit();
     return Registro::Gravado;
+}
+
+int FechaNumerosInutilizados(db::Database& dados)
+{
+    // Numbers voided before the voiding closed their numbering row still stand open there and
+    // would hold their series; the invoice row says they are voided.
+    return db::Repete(dados.shared_from_this(), [&] {
+        return dados.Execute(QStringLiteral(
+            "update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' where ok = 'N' and exists "
+            "(select 1 from nf_dados d where d.serie = nf_controle.serie and d.nfnr = nf_controle.nfnr "
+            "and d.ok = 'I')"));
+    });
+}
+
+int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
+{
+    if (Var.PastaAutorizados.isEmpty())
+        return 0;
+    auto empresa = dados.OpenRecordset(QStringLiteral("select cpf from empresa"));
+    const QString cnpj = empresa.Eof() ? QString() : empresa["cpf"].toString().trimmed();
+    if (cnpj.size() != 14)
+        return 0;
+    // State, year, CNPJ, model 55, series, first and last number: the identifier the request
+    // was named after. The window voids one number at a time.
+    static const QRegularExpression nome(QStringLiteral("^\\d{4}(\\d{14})55(\\d{3})(\\d{9})(\\d{9})-ProcInutNfe\\.xml$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mes(QStringLiteral("^\\d{6}$"));
+    const QString raiz = fs::Resolve(Var.PastaAutorizados);
+    int n = 0;
+    for (const QString& pasta : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!mes.match(pasta).hasMatch())
+            continue;
+        for (const QString& arquivo : fs::ListFiles(fs::Join(raiz, pasta), QStringLiteral("*-ProcInutNfe.xml"))) {
+            const auto m = nome.match(arquivo);
+            if (!m.hasMatch() || m.captured(1) != cnpj || m.captured(3) != m.captured(4))
+                continue;
+            const auto serie = Serie(m.captured(2));
+            const auto numero = Numero(m.captured(3));
+            if (!serie || !numero
+                || dados.Scalar(QStringLiteral("select count(*) from nf_dados where serie = ? and nfnr = ? and ok = 'I'"),
+                                {*serie, *numero})
+                           .toInt()
+                       > 0)
+                continue;
+            if (Grava(dados, *serie, *numero, hoje) == Registro::Gravado)
+                ++n;
+        }
+    }
+    return n;
 }
 
 }  // namespace nfe::inut

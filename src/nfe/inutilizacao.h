@@ -48,4 +48,13 @@ enum class Registro { Gravado, Autorizada };
 // as it is.
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
 
+// Closes (as Grava does) every numbering row still open whose invoice row is voided, as numbers
+// voided by earlier versions were left. Returns how many. Throws db::DbError.
+int FechaNumerosInutilizados(db::Database& dados);
+// Records (as Grava does, dated hoje) every voiding of the company's numbers filed in a month
+// folder of the authorised folder (I-ProcInutNfe.xml) whose invoice row is not yet voided: a
+// voiding the authority accepted after the window's wait was given up, or never confirmed in
+// the window. Returns how many. Throws db::DbError.
+int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
+
 }  // namespace nfe::inut

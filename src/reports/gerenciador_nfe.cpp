@@ -127,8 +127,7 @@ ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const Q
     const QString k = chave.trimmed();
     if (nomeSimples(k)) {
         a.companheiro = fs::Resolve(a.pasta + k + QStringLiteral("-procNFedanfe.xml"));
-        a.cancelamento = fs::Resolve(a.pasta + k + QStringLiteral("-ProcCancNfe.xml"));
-        a.eventoCancelamento = fs::Resolve(nfe::cancelamento::ArquivoEvento(anoMes, k));
+        a.chave = k;
         a.pdf = fs::Resolve(a.pasta + k + QStringLiteral("-nfe.pdf"));
     }
     return a;
@@ -136,8 +135,7 @@ ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const Q
 
 bool Cancelada(const ArquivosNota& a)
 {
-    return (!a.cancelamento.isEmpty() && fs::FileExists(a.cancelamento))
-           || (!a.eventoCancelamento.isEmpty() && fs::FileExists(a.eventoCancelamento));
+    return danfe::NfeCancelada(a.pasta, a.chave);
 }
 
 QStringList ArgsReimpressao(const ArquivosNota& a)

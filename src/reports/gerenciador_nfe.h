@@ -45,14 +45,14 @@ struct ArquivosNota {
     QString pasta;                // PastaAutorizados + anoMes + "/"
     QString xml;                  // idnf
     QString companheiro;          // <key>-procNFedanfe.xml
-    QString cancelamento;         // <key>-ProcCancNfe.xml
-    QString eventoCancelamento;   // <key>_110111_01-ProcEventoNfe.xml
+    QString chave;                // the key, whose cancellation is looked for in pasta
     QString pdf;                  // <key>-nfe.pdf
 };
 // idnf names a file inside the month folder; a name holding a path (or "..") counts as none.
 ArquivosNota ArquivosDaNota(const QString& anoMes, const QString& chave, const QString& idnf);
 
-// Whether the invoice is cancelled: its cancellation or its cancellation event is there.
+// Whether the invoice is cancelled: its cancellation or its cancellation event is in its month
+// folder (danfe::NfeCancelada).
 bool Cancelada(const ArquivosNota& a);
 // The DANFE printer's arguments for the reprint: cancelled copy when cancelled, else the DANFE
 // with its companion when that exists, else the DANFE alone.

@@ -1,5 +1,6 @@
 #include "shell/frmprincipal.h"
 
+#include "nfe/inutilizacao.h"
 #include "nfe/registro_emissao.h"
 
 #include "platform/clock.h"
@@ -219,6 +220,16 @@ void frmprincipal::inicializa()
         nfe::RegistraDesfechosArquivados(db::OpenDatabase(settings::CaminhoDados()));
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
+    }
+    // A voiding accepted while no window waited for it, and a number voided by an earlier
+    // version, leave the numbering row open, holding its series.
+    try {
+        const auto dados = db::OpenDatabase(settings::CaminhoDados());
+        nfe::inut::RegistraInutilizacoesArquivadas(*dados, clk::Date());
+        nfe::inut::FechaNumerosInutilizados(*dados);
+    } catch (const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL FECHAR OS NÚMEROS DE NF-e INUTILIZADOS!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");
     }
     atualizaTitulo();

@@ -10,6 +10,7 @@
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "transport/manifesto.h"
 
 namespace cte {
 
@@ -173,6 +174,15 @@ void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
 {
     banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
+}
+
+int RegistraAutorizadosArquivados(db::Database& banco)
+{
+    return mdfe::RegistraAutorizadosArquivados(
+        banco,
+        QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
+                       "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
+        XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado)

@@ -80,6 +80,10 @@ bool XmlAutorizadoExiste(const QString& caminho);
 // Marks the CT-e authorised (ok "A") once its authorised XML is there; a cancelled CT-e stays
 // cancelled. Database errors are thrown.
 void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
+// The CT-e neither authorised nor cancelled whose authorised XML (XmlAutorizado) the monitor
+// filed after their issue's wait was given up, marked authorised (MarcaAutorizado). Returns how
+// many. Throws db::DbError.
+int RegistraAutorizadosArquivados(db::Database& banco);
 
 // Command lines of the printing monitor; nullopt when a path cannot go into the line intact.
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado);

@@ -1,10 +1,13 @@
 #include "transport/cte_eventos.h"
 
+#include "nfe/cartacorrecao.h"
 #include "nfe/linhas_xml.h"
+#include "transport/conhecimento.h"
 #include "platform/text.h"
 #include "shell/rotinas.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace cte {
@@ -110,11 +113,27 @@ int MarcaCancelado(db::Database& banco, const QString& serie, const QString& num
          serie, numero});
 }
 
-int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf)
+bool CartaEnviada(const QString& chave, int seq, const QDate& dte)
+{
+    if (!mdfe::ChaveEvento(chave))
+        return false;
+    const auto registrada = [](const QString& resposta) {
+        const auto texto = text::ReadAllBytes(resposta);
+        return texto && nfe::cce::Registrada(StatusRespostaCarta(*texto));
+    };
+    return nfe::cce::PedidoAguardando(ArquivoPedidoCarta(chave, seq), ArquivoRespostaCarta(chave, seq), registrada)
+           || mdfe::ProcuraEventoArquivado(chave, QFileInfo(EventoCartaCorrecao(dte, chave, seq)).fileName(), dte);
+}
+
+int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf, const QString& chave, const QDate& dte)
 {
     const QVariant maior = banco.Scalar(
         QStringLiteral("select max(nrev) from CTEcartacorr where serie = ? and nf = ?"), {serie, nf});
-    return maior.isNull() ? 1 : maior.toInt() + 1;
+    const int gravada = maior.isNull() ? 0 : maior.toInt();
+    // A letter sent but whose items were since deleted still holds its number.
+    return nfe::cce::MaiorSequenciaAguardando(gravada, kSequenciaMaximaCarta, [&](int n) {
+               return CartaEnviada(chave, n, dte);
+           }) + 1;
 }
 
 QList<ItemCarta> ItensCarta(db::Database& banco, const QString& serie, const QString& nf, int nrev)

@@ -43,9 +43,20 @@ QString ProtocoloDoAutorizado(const QString& caminho);
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,
                    const QString& motivo, const QString& usuario);
 
+// The layout takes a letter's sequence from 1 to 99.
+inline constexpr int kSequenciaMaximaCarta = 99;
+// Whether the letter of that sequence is registered or may still be: its request still in the
+// send folder, a registered answer in the return folder, or its event filed in a month folder
+// from the CT-e's emission dte on. Such a letter is never sent again under its number: that
+// would delete its answer and meet the authority's refusal of a repeated sequence. A letter
+// refused or answered with an error may be.
+bool CartaEnviada(const QString& chave, int seq, const QDate& dte);
+
 // The letters of a CT-e in CTEcartacorr. Throw db::DbError.
-// The sequence number of a new letter: the largest of the CT-e plus 1, or 1.
-int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf);
+// The sequence number of a new letter: the largest of the CT-e plus 1, or 1; with the key, above
+// every letter of the key sent too (CartaEnviada).
+int ProximaCarta(db::Database& banco, const QString& serie, const QString& nf, const QString& chave = {},
+                 const QDate& dte = {});
 // The items of one letter ordered by group and item; of the other letters ordered by number.
 QList<ItemCarta> ItensCarta(db::Database& banco, const QString& serie, const QString& nf, int nrev);
 QList<ItemCarta> OutrasCartas(db::Database& banco, const QString& serie, const QString& nf, int nrev);

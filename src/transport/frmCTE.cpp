@@ -8,6 +8,7 @@
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -129,6 +130,8 @@ QString frmCTE::campo(const QString& nome) const
 void frmCTE::Atualiza(const QString& serie, const QString& numero)
 {
     try {
+        // A CT-e authorised after its issue's wait was given up is listed authorised.
+        cte::RegistraAutorizadosArquivados(*cte::BancoCte());
         auto rs = cte::BancoCte()->OpenRecordset(selecao_.sql, selecao_.params);
         DBGrid1->Preenche(rs);
     } catch (const db::DbError& e) {

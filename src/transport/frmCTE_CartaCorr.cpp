@@ -222,7 +222,7 @@ void frmCTE_CartaCorr::carregaCartas(bool propoe)
     if (achou && propoe) {
         try {
             txtnrev->setText(QString::number(
-                cte::ProximaCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed())));
+                cte::ProximaCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(), chave_, dte_)));
         } catch (const db::DbError& e) {
             fiscal::MostraErro(e);
         }
@@ -246,7 +246,7 @@ void frmCTE_CartaCorr::Command8_Click()
 {
     // The letter is the event's sequence: 1 to 99 as the layout takes it.
     const int seq = sequencia();
-    if (chave_.isEmpty() || seq < 1 || seq > 99) {
+    if (chave_.isEmpty() || seq < 1 || seq > cte::kSequenciaMaximaCarta) {
         dlg::MsgBox(QStringLiteral("Informe um CTe existente e o número do evento (1 a 99)!"), dlg::vbExclamation,
                     dlg::kAtencao);
         return;
@@ -323,10 +323,18 @@ void frmCTE_CartaCorr::Command1_Click()
         return;
     }
     const int seq = sequencia();
-    if (!mdfe::ChaveEvento(chave_) || seq < 1 || seq > 99) {
+    if (!mdfe::ChaveEvento(chave_) || seq < 1 || seq > cte::kSequenciaMaximaCarta) {
         // The key and the sequence name the request and its answers.
         dlg::MsgBox(QStringLiteral("Erro! CTe sem chave de acesso válida ou número do evento inválido!"),
                     dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
+    // Sending it again would delete the answer of the letter the authority holds under this number.
+    if (cte::CartaEnviada(chave_, seq, dte_)) {
+        dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 deste CTe já foi registrada ou ainda aguarda o "
+                                   "retorno da SEFAZ! Emita uma nova carta.")
+                        .arg(seq),
+                    dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     if (dlg::MsgBox(QStringLiteral("Confirma a emissão da carta de correção?"),
@@ -424,7 +432,7 @@ bool frmCTE_CartaCorr::imprimeCarta()
     leConhecimento();
     // Filed in the month of the CT-e, or of the letter's sending when the monitor files it so.
     const QString nome = QFileInfo(cte::EventoCartaCorrecao(dte_, chave_, seq)).fileName();
-    const auto evento = chave_.isEmpty() || seq < 1 ? std::nullopt : mdfe::ProcuraArquivado({dte_, clk::Date()}, nome);
+    const auto evento = chave_.isEmpty() || seq < 1 ? std::nullopt : mdfe::ProcuraEventoArquivado(chave_, nome, dte_);
     if (!evento) {
         dlg::MsgBox(QStringLiteral("Erro! Carta de Correção Não Homologada!"), dlg::vbCritical, dlg::kAtencao);
         return false;

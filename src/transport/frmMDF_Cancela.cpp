@@ -95,6 +95,28 @@ void frmMDF_Cancela::Form_Load()
     carregaManifesto();
     // CONFIRMAR acts only on the outcome of this window's own request.
     Var.ProcessoConcluido = QStringLiteral("N");
+    verificaCancelado();
+}
+
+void frmMDF_Cancela::verificaCancelado()
+{
+    // A manifest cancelled already, or whose cancellation the authority registered after its
+    // wait was given up (recorded now), is not sent again: the request would be refused and its
+    // answer would take the place of the registered one.
+    if (!mdfe::ChaveEvento(txtchave->text()) || txtSerie->text().isEmpty())
+        return;
+    try {
+        if (!mdfe::RegistraCancelamentoArquivado(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
+                                                 txtchave->text(), dte_))
+            return;
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    registrado_ = true;
+    carregaManifesto();
+    Command1->setEnabled(false);
+    List1->addItem(QStringLiteral("MDF-e JÁ CANCELADO! CANCELAMENTO GRAVADO."));
 }
 
 void frmMDF_Cancela::carregaManifesto()

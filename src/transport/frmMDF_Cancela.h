@@ -50,6 +50,7 @@ protected:
 
 private:
     void carregaManifesto();
+    void verificaCancelado();
     // The answer (or the archive) arrived: the buttons and lines of the end of a request.
     void fimDoPedido(const QString& codigo, const QString& mensagem);
     bool arquivado() const;

@@ -6,6 +6,7 @@
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
+#include "transport/manifesto.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,6 +68,8 @@ void frmMDF_EMS::Form_KeyDown(QKeyEvent* e)
 void frmMDF_EMS::Atualiza()
 {
     try {
+        // A manifest authorised after its issue's wait was given up leaves the queue.
+        mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
         Data2 = saida::BancoDados()->OpenRecordset(
             QStringLiteral("select * from MdfCtrl where ok = ? order by dte desc"), {QStringLiteral("N")});
         DBGrid1->Preenche(Data2);

@@ -144,6 +144,8 @@ void frmMDF_Reimp::Recarrega()
     {
         const QSignalBlocker calado(DBGrid1);
         try {
+            // A manifest authorised after its issue's wait was given up is listed authorised.
+            mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
             DBGrid1->Preenche(Data1);
         } catch (const db::DbError& e) {
@@ -217,17 +219,8 @@ void frmMDF_Reimp::VerificaCancelamento(int linha)
     if (!mdfe::ChaveEvento(chave) || !vb::IsDate(dte))
         return;
     try {
-        auto banco = saida::BancoDados();
-        const QVariant rid = DBGrid1->chave(linha);
-        if (banco->Scalar(QStringLiteral("select coalesce(ok, '') from mdf where rowid = ?"), {rid}).toString()
-            == QLatin1String("C"))
-            return;
-        const auto arquivo = mdfe::ProcuraEventoArquivado(chave, mdfe::ArquivoCancelamento(chave), vb::CDate(dte));
-        const auto cancelamento = arquivo ? mdfe::LeCancelamentoArquivado(*arquivo) : std::nullopt;
-        if (!cancelamento)
-            return;
-        mdfe::MarcaCancelado(*banco, campo(linha, CampoHistorico("serie")), campo(linha, CampoHistorico("mdfnr")),
-                             cancelamento->dia.isValid() ? cancelamento->dia : clk::Date(), cancelamento->justificativa);
+        mdfe::RegistraCancelamentoArquivado(*saida::BancoDados(), campo(linha, CampoHistorico("serie")),
+                                            campo(linha, CampoHistorico("mdfnr")), chave, vb::CDate(dte));
     } catch (const db::DbError&) {
         // Recorded on the next visit.
     }

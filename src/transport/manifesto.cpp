@@ -4,8 +4,11 @@
 #include "invoice/numeracao_nota.h"
 #include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
 
 namespace mdfe {
 
@@ -374,6 +377,32 @@ bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
     return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
+}
+
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql,
+                                  const std::function<QString(const QDate&, const QString&)>& arquivo,
+                                  const std::function<void(const QString&, const QString&)>& marca)
+{
+    QList<std::pair<QString, QString>> autorizados;
+    for (auto rs = banco.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+        const QString chave = rs["Chave"].toString().trimmed();
+        const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
+        if (ChaveEvento(chave) && dte.isValid() && fs::FileExists(arquivo(dte, chave)))
+            autorizados.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed()});
+    }
+    for (const auto& [serie, numero] : autorizados)
+        marca(serie, numero);
+    return static_cast<int>(autorizados.size());
+}
+
+int RegistraManifestosAutorizados(db::Database& banco)
+{
+    return RegistraAutorizadosArquivados(
+        banco,
+        QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
+                       "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')"),
+        [](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
+        [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 
 }  // namespace mdfe

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -142,5 +143,15 @@ Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString&
 // Sets ok "S" in the header and in the number box of an authorised manifest. False when the
 // number box has no row of the manifest.
 bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
+
+// Documents the authority authorised after their issue's wait was given up, recorded wherever
+// the program next lists them: each row sql lists (serie, numero, dte, Chave) whose key is 44
+// digits and whose authorised copy (arquivo, of its emission date and key) the monitor filed is
+// marked by marca, as the follow-up marks it. Returns how many. Throws db::DbError.
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql,
+                                  const std::function<QString(const QDate&, const QString&)>& arquivo,
+                                  const std::function<void(const QString&, const QString&)>& marca);
+// The manifests neither authorised nor cancelled, so recorded (MarcaAutorizado).
+int RegistraManifestosAutorizados(db::Database& banco);
 
 }  // namespace mdfe

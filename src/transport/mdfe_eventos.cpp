@@ -291,6 +291,24 @@ int MarcaCancelado(db::Database& banco, const QString& serie, const QString& num
                          {db::DateIso(dia), justificativa.left(50), serie, numero});
 }
 
+bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao)
+{
+    if (banco.Scalar(QStringLiteral("select count(*) from mdf where serie = ? and mdfnr = ? "
+                                    "and upper(trim(coalesce(ok, ''))) = 'C'"),
+                     {serie, numero})
+            .toInt()
+        > 0)
+        return true;
+    const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
+    const auto cancelamento = arquivo ? LeCancelamentoArquivado(*arquivo) : std::nullopt;
+    if (!cancelamento)
+        return false;
+    return MarcaCancelado(banco, serie, numero, cancelamento->dia.isValid() ? cancelamento->dia : clk::Date(),
+                          cancelamento->justificativa)
+           > 0;
+}
+
 int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
 {
     return banco.Execute(QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ?"),

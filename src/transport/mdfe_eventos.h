@@ -129,6 +129,13 @@ struct CancelamentoArquivado {
     QString justificativa;
 };
 std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho);
+// A manifest whose cancellation the authority registered after its wait was given up, recorded
+// as the cancellation window records it: when its row is not cancelled and a registered
+// cancellation archive is filed (ProcuraEventoArquivado from emissao), the row is marked
+// cancelled on the event's day with the justification sent. Whether the manifest is cancelled
+// now. Throws db::DbError.
+bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao);
 
 // The issuer's columns the events carry (first row of empresa, trimmed).
 struct EmissorEvento {

@@ -11,6 +11,8 @@
 #include "nfe/inutilizacao.h"
 #include "registers/gradeproduto.h"
 #include "shell/estacao.h"
+#include "shell/usuarios.h"
+#include "support/inicio_programa.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -177,6 +179,25 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// The invoice window as the emission form, its series list holding these lines.
+static void AbreParaIniciar(frmsaida& w, const QStringList& series)
+{
+    Var.FormaEmissao = "0";
+    Var.LayoutNota = "00";
+    w.Load();
+    w.Combo1->clear();
+    w.Combo1->addItems(series);
+}
+
+// "Iniciar" on a line of the series list, the number boxes empty.
+static void Inicia(frmsaida& w, int linha)
+{
+    w.Combo1->setCurrentIndex(linha);
+    w.txtSerie->clear();
+    w.txtnfnr->clear();
+    w.IniciaNota();
+}
+
 // A begun number voided leaves the open numbers: "Iniciar" in its series takes the next number
 // without asking, and the voided invoice reopened is shown, never edited.
 TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForReadingOnly)
@@ -197,16 +218,9 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle where nfnr = '124'").toString(), "SNF Inutilizada");
     EXPECT_EQ(b->Scalar("select ok from nf_controle where nfnr = '123'").toString(), "S");
 
-    Var.FormaEmissao = "0";
-    Var.LayoutNota = "00";
     frmsaida w;
-    w.Load();
-    w.Combo1->clear();
-    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-    w.Combo1->setCurrentIndex(0);
-    w.txtSerie->clear();
-    w.txtnfnr->clear();
-    w.IniciaNota();
+    AbreParaIniciar(w, {"001 NOTA FISCAL ELETRONICA"});
+    Inicia(w, 0);
     EXPECT_TRUE(d.messages().size() == 1u) << d.messages().back().prompt.toStdString();  // no "em aberto"
     EXPECT_EQ(w.txtnfnr->text(), "125");
 
@@ -220,6 +234,63 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     d.expectMsg("Nota Fiscal Inutilizada!");
     r.txtnfnr_LostFocus();
     EXPECT_FALSE(r.SSTab1->isTabEnabled(0));
+}
+
+// A number voided before the voiding closed its numbering row, or voided by the authority after
+// the window's wait was given up: the next start closes it, and only it, so "Iniciar" in its
+// series takes the next number while a number truly begun in another series is still offered.
+TEST(EventosInutilizacao, ANumberVoidedEarlierOrAfterTheWaitIsClosedAtTheNextStart)
+{
+    Ambiente a;
+    auto b = a.inst.banco();
+    a.gravaNota("124", kChave, "I", "I");
+    a.gravaNota("50", kOutraChave, "N", "N");
+    b->Execute("update nf_dados set serie = '2' where nfnr = '50'");
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values "
+               "('124', '1', 7, 'Iniciada...Emitindo...', 'N', 'NOTA'), ('50', '2', 7, 'CLIENTE', 'N', 'NOTA'), "
+               "('124', '3', 7, 'CLIENTE', 'N', 'NOTA')");
+    // Series 4's begun 9 voided in the window, the wait given up; the authority accepts it later.
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values ('9', '4', 7, 'CLIENTE', 'N', 'NOTA')");
+    a.respostas->inutilizacao.atraso = 600;
+    DialogScript d;
+    {
+        frminutilizanfe v;
+        v.Load();
+        v.txtSerie->setText("4");
+        v.txtnfi->setText("9");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        v.Command1_Click();
+        EXPECT_EQ(itens(v.List1).last(), "Abortado");
+    }
+    a.relogio.Advance(600);
+    a.monitor->Processa();
+    ASSERT_TRUE(usuarios::CriaUsuario(*b, "ana", "segredo1", true));
+    a.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+    a.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+    d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+    {
+        frmprincipal p;
+        IniciaPrincipal(p);
+        ASSERT_TRUE(p.inicializado());
+    }
+    const auto controle = [&](const char* serie) {
+        return b->Scalar("select ok || '|' || nmcli from nf_controle where serie = ?", {serie}).toString();
+    };
+    EXPECT_EQ(controle("1"), "S|NF Inutilizada");
+    EXPECT_EQ(controle("2"), "N|CLIENTE");
+    EXPECT_EQ(controle("3"), "N|CLIENTE");  // the voided 124 is series 1's, not this one
+    EXPECT_EQ(controle("4"), "S|NF Inutilizada");
+    EXPECT_EQ(b->Scalar("select ok || processada from nf_dados where serie = '4' and nfnr = '9'").toString(), "II");
+
+    frmsaida w;
+    AbreParaIniciar(w, {"001 NOTA FISCAL ELETRONICA", "002 NOTA FISCAL ELETRONICA"});
+    const auto antes = d.messages().size();
+    Inicia(w, 0);
+    EXPECT_EQ(d.messages().size(), antes);  // nothing "em aberto" in series 1
+    EXPECT_EQ(w.txtnfnr->text(), "125");
+    d.expectMsg(QString::fromUtf8("A N.F. 50 serie 2 está em aberto!\rDeseja Continuar a Emissão da NF?"), dlg::vbNo);
+    Inicia(w, 1);
+    EXPECT_TRUE(w.txtnfnr->text().isEmpty());
 }
 
 TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoice)

@@ -682,6 +682,56 @@ TEST_F(CteCarta, ItensExcluidosOuRetomadosEOutrasCartas)
     w.Command1_Click();
 }
 
+// A letter sent stays its number's: still waiting in the send folder, answered after the clerk
+// gave the wait up, or filed with its answer since cleared away, it is not sent again (its
+// answer stays), and the next letter takes the number after it even when its items were deleted.
+TEST_F(CteCarta, CartaEnviadaNaoEReenviadaEGuardaOSeuNumero)
+{
+    enum Estado { Aguardando, RegistradaDepois, SoArquivada };
+    for (const Estado estado : {Aguardando, RegistradaDepois, SoArquivada}) {
+        SCOPED_TRACE(estado);
+        inst.cte()->Execute("delete from CTEcartacorr");
+        QDir(inst.pastas.envio).removeRecursively();
+        QDir(inst.pastas.retorno).removeRecursively();
+        QDir(inst.pastas.autorizados + "052026").removeRecursively();
+        QDir().mkpath(inst.pastas.envio);
+        QDir().mkpath(inst.pastas.retorno);
+        monitor->Para();
+        if (estado != Aguardando) {
+            eventos->carta.atraso = 70;  // after the first "Tempo esgotado!"
+            monitor->Inicia();
+        }
+        frmCTE_CartaCorr w;
+        ASSERT_TRUE(w.Load());
+        Item(w, "ide", "natOp", "X");
+        Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+        const QString resposta = inst.pastas.retorno + chave + "-01-eve.xml";
+        if (estado != Aguardando) {
+            relogio.Advance(70);
+            monitor->Processa();
+            ASSERT_TRUE(fs::FileExists(resposta));
+        }
+        if (estado == SoArquivada) {
+            ASSERT_TRUE(QFile::remove(resposta));
+        }
+        w.Command7_Click();
+        ASSERT_EQ(w.txtnrev->text(), "2");
+
+        dialogs.queueInput("1");
+        w.DBGrid3_DblClick(0);
+        ASSERT_EQ(w.txtnrev->text(), "1");
+        dialogs.expectMsg(Q("Erro! A carta de correção nº 1 deste CTe já foi registrada ou ainda aguarda o retorno "
+                            "da SEFAZ! Emita uma nova carta."));
+        w.Command1_Click();
+        EXPECT_EQ(fs::FileExists(resposta), estado == RegistradaDepois);
+
+        dialogs.expectMsg("Excluir?", dlg::vbYes);
+        w.DBGrid2_DblClick(0);
+        w.Command6_Click();
+        EXPECT_EQ(w.txtnrev->text(), "2");
+    }
+}
+
 // ---- the list's copies ----
 
 TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)

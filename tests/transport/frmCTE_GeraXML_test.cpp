@@ -7,6 +7,7 @@
 
 #include "standin_uninfe_cte.h"
 #include "support/xsd_check.h"
+#include "transport/frmCTE.h"
 #include "transport/frmCTE_GeraXML.h"
 
 #include <QLabel>
@@ -166,6 +167,33 @@ TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
         EXPECT_TRUE(linhas(w).contains("Aguardando Retorno da SEFAZ...."));
         EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
     });
+}
+
+// The authority authorises the CT-e after the clerk gave the wait up and left: the CT-e list,
+// opened next, records it authorised; a CT-e whose copy never came stays as it was.
+TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.inst.conhecimentoCompleto("2");
+    const QString antes = e.ok("2");
+    ASSERT_NE(antes, "A");
+    e.resposta->atraso = 600;  // each answer long after the first "Tempo esgotado!"
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
+    });
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+    for (int etapa = 0; etapa < 4 && !fs::FileExists(copia); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(copia));
+    EXPECT_EQ(e.ok("1"), antes);
+
+    frmCTE lista;
+    ASSERT_TRUE(lista.Load());
+    EXPECT_EQ(e.ok("1"), "A");
+    EXPECT_EQ(e.ok("2"), antes);
 }
 
 TEST_F(CteTransmissao, VisualizacaoImprimeEFecha)

@@ -194,6 +194,29 @@ TEST_F(MdfeCancelamento, ArquivoAntesDaRespostaEncerraAEspera)
     EXPECT_EQ(Coluna("ok"), "C");
 }
 
+// The authority registers the cancellation after the clerk gave the wait up: the window opened
+// again records it, and sends nothing more (its answer stays where the monitor left it).
+TEST_F(MdfeCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
+{
+    eventos->cancelamento.atraso = 70;  // after the first "Tempo esgotado!"
+    {
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "935260000012345", "MANIFESTO EM DUPLICIDADE");
+        EXPECT_EQ(Coluna("ok"), "S");
+    }
+    relogio.Advance(70);
+    monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CMANIFESTO EM DUPLICIDADE");
+    EXPECT_EQ(Itens(w.List1), QStringList{Q("MDF-e JÁ CANCELADO! CANCELAMENTO GRAVADO.")});
+    EXPECT_EQ(w.DBGrid1->texto(0, "ok"), "C");
+    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+}
+
 TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)
 {
     frmMDF_Cancela w;

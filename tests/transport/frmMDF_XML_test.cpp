@@ -8,6 +8,8 @@
 #include "support/qt_env.h"
 #include "support/texto.h"
 #include "support/xsd_check.h"
+#include "transport/frmMDF_EMS.h"
+#include "transport/frmMDF_Reimp.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +154,42 @@ TEST_F(MdfeTransmissao, CopiaQueChegaDepoisAindaConta)
     });
     EXPECT_EQ(Var.ProcessoConcluido, "S");
     EXPECT_EQ(e.iniciados().size(), 1);
+}
+
+// The authority authorises the manifest after the clerk gave the wait up and left: the window
+// the clerk opens next, the queue of open numbers or the history, records it authorised.
+TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    e.resposta->atraso = 600;  // long after the first "Tempo esgotado!"
+    for (const bool fila : {true, false}) {
+        SCOPED_TRACE(fila ? "fila" : "historico");
+        e.inst.banco()->Execute("update mdf set ok = 'N'");
+        e.inst.banco()->Execute("update MdfCtrl set ok = 'N'");
+        QFile::remove(copia);
+        QFile::remove(e.inst.pastas.retorno + chave + "-pro-rec.xml");  // the answer the first round left
+        e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        transmite("N");
+        for (int etapa = 0; etapa < 3 && !fs::FileExists(copia); ++etapa) {
+            e.relogio.Advance(600);
+            e.monitor->Processa();
+        }
+        ASSERT_TRUE(fs::FileExists(copia));
+        ASSERT_EQ(e.ok("mdf", "mdfnr"), "N");
+        if (fila) {
+            frmMDF_EMS w;
+            ASSERT_TRUE(w.Load());
+            EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+        } else {
+            frmMDF_Reimp w;
+            ASSERT_TRUE(w.Load());
+            ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+        }
+        EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+        EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    }
 }
 
 TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
