@@ -853,6 +853,22 @@ QMap<QString, QByteArray> Arvore(const QString& pasta)
   return arvore;
 }
 
+// A database whose last 100 rows are committed to its write-ahead log only, as a workstation
+// that stopped without closing leaves them.
+bool BancoComLog(const QString& caminho)
+{
+  const auto feito = morta::Executa([&] {
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(caminho).constData(), &h);
+    sqlite3_exec(h,
+                 "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x INTEGER);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT -i FROM n;",
+                 nullptr, nullptr, nullptr);
+    return QByteArray();
+  });
+  return feito.has_value() && QFileInfo(caminho + "-wal").size() > 0;
+}
+
 // The bytes of an entry's data in an archive, found by its local header.
 qsizetype DadosDe(const QByteArray& zip, const QByteArray& name)
 {
@@ -1002,16 +1018,7 @@ TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) 
   // workstation that stopped without closing leaves them.
   auto hoje = [&](const QString& pasta) {
     ASSERT_TRUE(QDir().mkpath(pasta + "/comum"));
-    ASSERT_TRUE(morta::Executa([&] {
-      sqlite3* h = nullptr;
-      sqlite3_open(QFile::encodeName(pasta + "/dados.mdb").constData(), &h);
-      sqlite3_exec(h,
-                   "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x INTEGER);"
-                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT -i FROM n;",
-                   nullptr, nullptr, nullptr);
-      return QByteArray();
-    }));
-    ASSERT_GT(QFileInfo(pasta + "/dados.mdb-wal").size(), 0);
+    ASSERT_TRUE(BancoComLog(pasta + "/dados.mdb"));
     Write(pasta + "/a.txt", "a de hoje");
     for (const QString& p : {pasta, pasta + "/comum"})
       ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0777), 0);
@@ -1102,16 +1109,7 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
   }
   // Today's tree: the last rows of its database committed to the write-ahead log only.
   ASSERT_TRUE(QDir().mkpath(modelo + "/comum"));
-  ASSERT_TRUE(morta::Executa([&] {
-    sqlite3* h = nullptr;
-    sqlite3_open(QFile::encodeName(modelo + "/dados.mdb").constData(), &h);
-    sqlite3_exec(h,
-                 "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (x INTEGER);"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT -i FROM n;",
-                 nullptr, nullptr, nullptr);
-    return QByteArray();
-  }));
-  ASSERT_GT(QFileInfo(modelo + "/dados.mdb-wal").size(), 0);
+  ASSERT_TRUE(BancoComLog(modelo + "/dados.mdb"));
   Write(modelo + "/a.txt", "a de hoje");
   Write(modelo + "/comum/z.txt", "z de hoje");
   Write(modelo + "/so-hoje.txt", "fica");
