@@ -867,6 +867,39 @@ TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
     dialogs.verify();
 }
 
+// A normal CT-e of a normal service carries the NF-e it transports: "F12 Encerrar" without any
+// refuses, naming the keys' box and showing its tab, and hands nothing over; a complement
+// carries none; the key included, the same F12 hands the CT-e over.
+TEST_F(CteEntradaJanela, NormalSemNfeRecusadoAoEncerrar)
+{
+    QStringList emissoes;
+    janelas::Registra("frmCTE_GeraXML", [&] {
+        emissoes << Var.NumeroDocumento;
+        Var.ProcessoConcluido = "N";
+    });
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboFinEms, 0);
+    Escolhe(w.txtfpagto, 0);
+    dialogs.expectMsg("\"Notas Fiscais - Chave de aceso\"");
+    w.Command16->click();
+    EXPECT_TRUE(emissoes.isEmpty());
+    EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+    EXPECT_NE(Var.EmissaoSolicitada.toString(), "S");
+    Escolhe(w.cboFinEms, 1);
+    dialogs.expectMsg("Cte não autorizado!");
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 1);
+    Escolhe(w.cboFinEms, 0);
+    w.txtchavenfe->setText(MdfeInstall::Chave("1", "101"));
+    w.txtdtentr->setText("20/05/2026");
+    w.Command10->click();
+    dialogs.expectMsg("Cte não autorizado!");
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 2);
+    dialogs.verify();
+}
+
 // The CT-e complemented or annulled is the company's own: another carrier's key is refused at
 // its "Salvar", naming the box. "1 - SubContratação" needs documents no box keys: refused at
 // the header's save, naming "Tipo Serviço".
