@@ -304,21 +304,23 @@ RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& do
             }};
 }
 
-// The issue is no later than the clock (rule 212; the authority allows five minutes of clocks
-// set apart).
-RegraPedido EmissaoNoRelogio(const char* raiz, const QString& documento)
+// The issue (rule 212) or the event (rule 635) is no later than the clock (the authority allows
+// five minutes of clocks set apart). quando: the date element; oQue: what it dates, as the
+// message names it ("A emissão do CT-e").
+RegraPedido NoRelogio(int numero, const char* raiz, const char* quando, const QString& oQue)
 {
-    return {212, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+    const QString caminho = QString::fromLatin1(quando);
+    return {numero, QString::fromLatin1(raiz), [caminho, oQue](const xml::Node& r) -> QString {
                 // Written as the workstation's clock reads, with the offset of the issuer's state
                 // after it: compared as the clock reads.
-                const QDateTime emissao =
-                    QDateTime::fromString(Texto(r, ".//ide/dhEmi").left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                const QDateTime momento = QDateTime::fromString(r.SelectSingleNode(caminho).text().trimmed().left(19),
+                                                                QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
                 const QDateTime agora = clk::Now();
-                if (!emissao.isValid() || emissao <= agora.addSecs(5 * 60))
+                if (!momento.isValid() || momento <= agora.addSecs(5 * 60))
                     return QString();
-                return QStringLiteral("Erro! A emissão do %1 (%2) é posterior a este momento (%3): confira a data de "
-                                      "emissão e o relógio do computador e tente novamente.")
-                    .arg(documento, emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                return QStringLiteral("Erro! %1 (%2) é posterior a este momento (%3): confira a data e o relógio do "
+                                      "computador e tente novamente.")
+                    .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                          agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
             }};
 }
@@ -565,7 +567,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Cfop(519),
         Cfop(524),
         Cfop(908),
-        EmissaoNoRelogio("CTe", QStringLiteral("CT-e")),
+        NoRelogio(212, "CTe", ".//ide/dhEmi", QStringLiteral("A emissão do CT-e")),
         IeDoEmitente("CTe", QStringLiteral("CT-e")),
         {670, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -744,6 +746,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         EventoDepoisDaEmissao("eventoCTe", "chCTe", QStringLiteral("CT-e")),
+        NoRelogio(635, "eventoCTe", ".//infEvento/dhEvento", QStringLiteral("O evento do CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
@@ -772,7 +775,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
-        EmissaoNoRelogio("MDFe", QStringLiteral("MDF-e")),
+        NoRelogio(212, "MDFe", ".//ide/dhEmi", QStringLiteral("A emissão do MDF-e")),
         IeDoEmitente("MDFe", QStringLiteral("MDF-e")),
         // The instalments of the freight's payment: numbered in order, due from the issue on, each
         // no earlier than the one before (rules 735, 736, 737).
@@ -890,6 +893,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
         EventoDepoisDaEmissao("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
+        NoRelogio(635, "eventoMDFe", ".//infEvento/dhEvento", QStringLiteral("O evento do MDF-e")),
             // The closing's municipality (the company's): in the IBGE list and in the state the event names.
         MunicipioExiste(714, "eventoMDFe", ".//evEncMDFe/cMun",
                         QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (município do encerramento)")),

@@ -378,8 +378,9 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
 // Rules checked against the program's own IBGE list and the request itself: every municipality
 // the CT-e, the MDF-e and the closing carry is in the list (its first and last codes pass, the
 // codes just beside them and one inside a state are refused naming the box); a normal CT-e
-// carries its documents, 2000 at most; the taker's IE indicator agrees with its IE; the CT-e's
-// own key is of model 57; the closing's municipality is in the state the event names.
+// carries its documents, 2000 at most; the taker's IE indicator agrees with its IE; an event is
+// no later than the clock; the CT-e's own key is of model 57; the closing's municipality is in
+// the state the event names.
 TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
 {
     auto ct = [](const QString& corpo, const QString& id = {}) {
@@ -406,6 +407,12 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
     auto tomador = [&ct](const char* indicador, const char* ie) {
         return ct(QString("<ide><indIEToma>") + indicador + "</indIEToma><toma3><toma>0</toma></toma3></ide><rem><IE>" +
                   ie + "</IE></rem>");
+    };
+    // An event dated so many seconds from now, as the writers write it.
+    auto evento = [](const char* raiz, int segundos) {
+        return (QString("<") + raiz + "><infEvento><dhEvento>" +
+                clk::Now().addSecs(segundos).toString("yyyy-MM-ddTHH:mm:ss") + "-03:00</dhEvento></infEvento></" + raiz + ">")
+            .toUtf8();
     };
     const QString nf = MdfeInstall::Chave("1", "9");
     const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
@@ -468,6 +475,10 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
         {"não contribuinte sem IE", tomador("9", ""), {}},
         {"tomador outro contribuinte sem IE",
          ct("<ide><indIEToma>1</indIEToma><toma4><toma>4</toma><IE/></toma4></ide>"), {"Regra 481"}},
+        // An event against the clock, with the five minutes the authority allows.
+        {"evento daqui a quatro minutos", evento("eventoCTe", 4 * 60), {}},
+        {"evento de CT-e daqui a seis minutos", evento("eventoCTe", 6 * 60), {"O evento do CT-e", "Regra 635"}},
+        {"evento de MDF-e amanhã", evento("eventoMDFe", 24 * 3600), {"O evento do MDF-e", "Regra 635"}},
         // The CT-e's own key.
         {"chave própria de CT-e", ct("<ide/>", cte), {}},
         {"chave própria de MDF-e", ct("<ide/>", mdf), {mdf, "modelo 58", "Regra 732"}},
