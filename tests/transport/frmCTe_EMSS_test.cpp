@@ -126,6 +126,15 @@ TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
 
 class CteEntradaJanela : public CteEntrada {
 protected:
+    // Each CT-e "F12 Encerrar" hands over (its number) is kept in emissoes, none authorised.
+    static void ContaEmissoes(QStringList& emissoes)
+    {
+        janelas::Registra("frmCTE_GeraXML", [&emissoes] {
+            emissoes << Var.NumeroDocumento;
+            Var.ProcessoConcluido = "N";
+        });
+    }
+
     // The entry window on CT-e 1/1 as "Novo CTe" leaves it.
     void Abre(frmCTe_EMSS& w, const QString& numero = "1")
     {
@@ -814,10 +823,7 @@ TEST_F(CteEntradaJanela, IcmsDoFreteEParcelasDoValorAReceber)
 TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
 {
     QStringList emissoes;
-    janelas::Registra("frmCTE_GeraXML", [&] {
-        emissoes << Var.NumeroDocumento;
-        Var.ProcessoConcluido = "N";
-    });
+    ContaEmissoes(emissoes);
     frmCTe_EMSS w;
     Abre(w);
     w.txtcst->setText("00");
@@ -873,10 +879,7 @@ TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
 TEST_F(CteEntradaJanela, NormalSemNfeRecusadoAoEncerrar)
 {
     QStringList emissoes;
-    janelas::Registra("frmCTE_GeraXML", [&] {
-        emissoes << Var.NumeroDocumento;
-        Var.ProcessoConcluido = "N";
-    });
+    ContaEmissoes(emissoes);
     frmCTe_EMSS w;
     Abre(w);
     Escolhe(w.cboFinEms, 0);
