@@ -6,6 +6,7 @@
 // CNPJ, year and range. The list of the authority's rules, checked here or not, is
 // regras_nfe_lista.md beside this file.
 #include "nfe/regras_pedido.h"
+#include "nfe/regras_transporte.h"
 
 #include "invoice/regras_nota.h"
 #include "platform/clock.h"
@@ -132,6 +133,16 @@ const QSet<QString>& Municipios()
     return codigos;
 }
 
+}  // namespace regras_nfe_valores
+
+bool MunicipioForaDoIbge(const QString& cMun)
+{
+    const QSet<QString>& lista = regras_nfe_valores::Municipios();
+    return !cMun.trimmed().isEmpty() && !lista.isEmpty() && !lista.contains(cMun.trimmed());
+}
+
+namespace regras_nfe_valores {
+
 // An address of the NF-e, with the box where its municipality is corrected and the authority's
 // rules: code not in the IBGE list, code of another state, abroad without 9999999 (-1: none).
 struct EnderecoNfe {
@@ -155,7 +166,7 @@ Falha FalhaMunicipio(const QString& cMun, const QString& uf)
         return Falha::Nenhuma;  // a code the layout requires is the schema's to ask for
     if (uf == QLatin1String("EX"))
         return cMun == QLatin1String("9999999") ? Falha::Nenhuma : Falha::Exterior;
-    if (!Municipios().isEmpty() && !Municipios().contains(cMun))
+    if (MunicipioForaDoIbge(cMun))
         return Falha::Codigo;
     if (!uf.isEmpty() && tabibge::SiglaUF(cMun.left(2)) != uf)
         return Falha::Uf;
@@ -307,7 +318,7 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
     // The municipality of the place of the taxable event, then of each address.
     regras.push_back({270, nfe, [](const xml::Node& r) -> QString {
                           const QString cMun = Valor(r, QStringLiteral("infNFe/ide/cMunFG"));
-                          if (cMun.isEmpty() || Municipios().isEmpty() || Municipios().contains(cMun))
+                          if (!MunicipioForaDoIbge(cMun))
                               return {};
                           return RecusaMunicipio(cMun, {}, Falha::Codigo, QStringLiteral("do local da operação (o da empresa)"),
                                                  QStringLiteral("o campo Cod. Município do cadastro da empresa"));

@@ -194,6 +194,31 @@ RegraPedido Municipio(int numero, const char* raiz, const char* grupo, const cha
             }};
 }
 
+// Each municipality code the path finds is in the IBGE list the program ships (rules 713, 532,
+// 405...). 9999999 is the code of a place abroad, which other rules check against its state.
+RegraPedido MunicipioExiste(int numero, const char* raiz, const char* caminho, const QString& caixa)
+{
+    const QString xpath = QString::fromLatin1(caminho);
+    return {numero, QString::fromLatin1(raiz), [xpath, caixa](const xml::Node& r) -> QString {
+                for (const QString& codigo : Textos(r, xpath))
+                    if (codigo != QLatin1String("9999999") && MunicipioForaDoIbge(codigo))
+                        return QStringLiteral("Erro! O código de município %1 em %2 não existe na tabela do IBGE: "
+                                              "corrija o município e tente novamente.")
+                            .arg(codigo, caixa);
+                return QString();
+            }};
+}
+
+// The taker's group in the request: the party toma3 names, or toma4.
+xml::Node GrupoTomador(const xml::Node& r)
+{
+    static const char* const grupos[] = {".//rem", ".//exped", ".//receb", ".//dest"};
+    const QString codigo = Texto(r, ".//ide/toma3/toma");
+    if (codigo.size() == 1 && codigo.front() >= u'0' && codigo.front() <= u'3')
+        return r.SelectSingleNode(QString::fromLatin1(grupos[codigo.front().digitValue()]));
+    return r.SelectSingleNode(QStringLiteral(".//ide/toma4"));
+}
+
 // The taker named by toma3 is a party the request carries (rules 460 to 463).
 RegraPedido TomadorPresente(int numero, const char* codigo, const char* grupo, const char* parte)
 {
@@ -279,21 +304,23 @@ RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& do
             }};
 }
 
-// The issue is no later than the clock (rule 212; the authority allows five minutes of clocks
-// set apart).
-RegraPedido EmissaoNoRelogio(const char* raiz, const QString& documento)
+// The issue (rule 212) or the event (rule 635) is no later than the clock (the authority allows
+// five minutes of clocks set apart). quando: the date element; oQue: what it dates, as the
+// message names it ("A emissão do CT-e").
+RegraPedido NoRelogio(int numero, const char* raiz, const char* quando, const QString& oQue)
 {
-    return {212, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
+    const QString caminho = QString::fromLatin1(quando);
+    return {numero, QString::fromLatin1(raiz), [caminho, oQue](const xml::Node& r) -> QString {
                 // Written as the workstation's clock reads, with the offset of the issuer's state
                 // after it: compared as the clock reads.
-                const QDateTime emissao =
-                    QDateTime::fromString(Texto(r, ".//ide/dhEmi").left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                const QDateTime momento = QDateTime::fromString(r.SelectSingleNode(caminho).text().trimmed().left(19),
+                                                                QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
                 const QDateTime agora = clk::Now();
-                if (!emissao.isValid() || emissao <= agora.addSecs(5 * 60))
+                if (!momento.isValid() || momento <= agora.addSecs(5 * 60))
                     return QString();
-                return QStringLiteral("Erro! A emissão do %1 (%2) é posterior a este momento (%3): confira a data de "
-                                      "emissão e o relógio do computador e tente novamente.")
-                    .arg(documento, emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                return QStringLiteral("Erro! %1 (%2) é posterior a este momento (%3): confira a data e o relógio do "
+                                      "computador e tente novamente.")
+                    .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                          agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
             }};
 }
@@ -431,6 +458,15 @@ QString RecusaTipoServico(const QString& tipo)
         .arg(t == QLatin1String("1") ? QStringLiteral("\"1 - SubContratação\"") : t);
 }
 
+QString RecusaCteSemDocumentos(const QString& finalidade, const QString& tipoServico, qsizetype documentos)
+{
+    if (finalidade.trimmed().left(1) != QLatin1String("0") || tipoServico.trimmed().left(1) != QLatin1String("0") ||
+        documentos > 0)
+        return {};
+    return QStringLiteral("Erro! O CT-e normal não relaciona nenhuma NF-e transportada: informe a chave de acesso de "
+                          "cada NF-e da carga em \"Notas Fiscais - Chave de aceso\" (\"Incluir\") e tente novamente.");
+}
+
 QString RepeteDigitos(const QStringList& valores)
 {
     QSet<QString> vistos;
@@ -531,7 +567,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Cfop(519),
         Cfop(524),
         Cfop(908),
-        EmissaoNoRelogio("CTe", QStringLiteral("CT-e")),
+        NoRelogio(212, "CTe", ".//ide/dhEmi", QStringLiteral("A emissão do CT-e")),
         IeDoEmitente("CTe", QStringLiteral("CT-e")),
         {670, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -597,6 +633,66 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Repetidos(527, "CTe", ".//infDoc/infNFe/chave",
                   QStringLiteral("Erro! A chave de acesso %1 está duas vezes em \"Notas Fiscais - Chave de aceso\": "
                                  "cada NF-e entra uma só vez no CT-e. Exclua a linha repetida e tente novamente.")),
+        // A normal service carries its documents, no more than the layout's 2000.
+        {693, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             if (r.SelectSingleNode(QStringLiteral(".//infCTeNorm")).isNull())
+                 return QString();
+             return RecusaCteSemDocumentos(Texto(r, ".//ide/tpCTe"), Texto(r, ".//ide/tpServ"),
+                                           qsizetype(r.SelectNodes(QStringLiteral(".//infCTeNorm/infDoc/*")).size()));
+         }},
+        {601, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const auto documentos = r.SelectNodes(QStringLiteral(".//infDoc/*")).size();
+             if (documentos <= 2000)
+                 return QString();
+             return QStringLiteral("Erro! O CT-e relaciona %1 documentos em \"Notas Fiscais - Chave de aceso\", mais "
+                                   "que os 2000 que um CT-e leva: divida a carga em mais de um CT-e e tente novamente.")
+                 .arg(documentos);
+         }},
+        // The indicator of the taker's state registration against the registration written.
+        {481, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node toma = GrupoTomador(r);
+             const QString ie = toma.child(QStringLiteral("IE")).text().trimmed();
+             if (Texto(r, ".//ide/indIEToma") != QLatin1String("1") || toma.isNull() ||
+                 (!ie.isEmpty() && ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) != 0))
+                 return QString();
+             return QStringLiteral("Erro! O tomador do serviço está como contribuinte do ICMS, mas vai sem inscrição "
+                                   "estadual: informe a \"IE\" do tomador (ou ISENTO) e salve o CT-e novamente.");
+         }},
+        {482, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const xml::Node toma = GrupoTomador(r);
+             const QString ie = toma.child(QStringLiteral("IE")).text().trimmed();
+             if (Texto(r, ".//ide/indIEToma") != QLatin1String("2") || toma.isNull() ||
+                 ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+                 return QString();
+             return QStringLiteral("Erro! O tomador do serviço está como isento de inscrição estadual, mas a \"IE\" do "
+                                   "tomador é \"%1\", não ISENTO: corrija a \"IE\" do tomador e salve o CT-e novamente.")
+                 .arg(ie);
+         }},
+        // The CT-e's own key is of model 57.
+        {732, QStringLiteral("CTe"),
+         [](const xml::Node& r) {
+             const QString id = r.SelectSingleNode(QStringLiteral(".//infCte")).attribute(QStringLiteral("Id"));
+             const QString chave = id.mid(3);
+             if (!id.startsWith(QLatin1String("CTe")) || !rotinas::SoDigitos(chave, 44) || chave.mid(20, 2) == QLatin1String("57"))
+                 return QString();
+             return QStringLiteral("Erro! A chave de acesso %1 do CT-e é de um(a) %2 (modelo %3), não de um CT-e (modelo "
+                                   "57). Salve o CT-e novamente para refazer a chave e tente novamente.")
+                 .arg(chave, NomeModelo(chave.mid(20, 2)), chave.mid(20, 2));
+         }},
+        // Each municipality of the CT-e in the IBGE list.
+        MunicipioExiste(713, "CTe", ".//emit/enderEmit/cMun", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        MunicipioExiste(532, "CTe", ".//rem/enderReme/cMun", QStringLiteral("\"Cód.IBGE\" do Remetente")),
+        MunicipioExiste(533, "CTe", ".//dest/enderDest/cMun", QStringLiteral("\"Cód.IBGE\" do Destinatário")),
+        MunicipioExiste(534, "CTe", ".//exped/enderExped/cMun", QStringLiteral("\"Cód.IBGE\" do Expedidor")),
+        MunicipioExiste(535, "CTe", ".//receb/enderReceb/cMun", QStringLiteral("\"Cód.IBGE\" do Recebedor")),
+        MunicipioExiste(536, "CTe", ".//toma4/enderToma/cMun", QStringLiteral("\"Cód.IBGE\" do Tomador")),
+        MunicipioExiste(537, "CTe", ".//ide/cMunEnv", QStringLiteral("\"Local Emissão\"")),
+        MunicipioExiste(541, "CTe", ".//ide/cMunIni", QStringLiteral("\"Local Inicio do Frete\"")),
+        MunicipioExiste(542, "CTe", ".//ide/cMunFim", QStringLiteral("\"Local Termino do Frete\"")),
         // Subcontracting and redispatch carry the previous documents, which the system does not key.
         {521, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -650,6 +746,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Documento(627, "eventoCTe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         EventoDepoisDaEmissao("eventoCTe", "chCTe", QStringLiteral("CT-e")),
+        NoRelogio(635, "eventoCTe", ".//infEvento/dhEvento", QStringLiteral("O evento do CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
@@ -678,7 +775,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" dos documentos do manifesto"))),
         Chaves(601, "MDFe", ".//infMunDescarga/infCTe/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso da NF-e\" (um CT-e) dos documentos do manifesto"))),
-        EmissaoNoRelogio("MDFe", QStringLiteral("MDF-e")),
+        NoRelogio(212, "MDFe", ".//ide/dhEmi", QStringLiteral("A emissão do MDF-e")),
         IeDoEmitente("MDFe", QStringLiteral("MDF-e")),
         // The instalments of the freight's payment: numbered in order, due from the issue on, each
         // no earlier than the one before (rules 735, 736, 737).
@@ -726,6 +823,10 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // The manifest's own key; its municipalities, each once and in its state; its counts.
         ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
         ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        MunicipioExiste(408, "MDFe", ".//emit/enderEmit/cMun", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
+        MunicipioExiste(405, "MDFe", ".//ide/infMunCarrega/cMunCarrega", QStringLiteral("\"Local Carregamento\"")),
+        MunicipioExiste(406, "MDFe", ".//infDoc/infMunDescarga/cMunDescarga",
+                        QStringLiteral("\"Municipio de Descarga\" dos documentos")),
         Municipio(407, "MDFe", ".//emit/enderEmit", "cMun", "UF", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
         Municipio(456, "MDFe", ".//ide/infMunCarrega", "cMunCarrega", ".//ide/UFIni",
                   QStringLiteral("\"Local Carregamento\""), true),
@@ -792,6 +893,20 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
         EventoDepoisDaEmissao("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),
+        NoRelogio(635, "eventoMDFe", ".//infEvento/dhEvento", QStringLiteral("O evento do MDF-e")),
+            // The closing's municipality (the company's): in the IBGE list and in the state the event names.
+        MunicipioExiste(714, "eventoMDFe", ".//evEncMDFe/cMun",
+                        QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (município do encerramento)")),
+        {614, QStringLiteral("eventoMDFe"),
+         [](const xml::Node& r) {
+             const QString codigo = Texto(r, ".//evEncMDFe/cMun"), uf = Texto(r, ".//evEncMDFe/cUF");
+             if (!rotinas::SoDigitos(codigo, 7) || uf.isEmpty() || codigo.left(2) == uf)
+                 return QString();
+             return QStringLiteral("Erro! O código de município %1 do encerramento (\"Cód.IBGE\" do cadastro da "
+                                   "empresa) é de %2, mas a UF do encerramento é %3. Corrija o município e tente "
+                                   "novamente.")
+                 .arg(codigo, tabibge::SiglaUF(codigo.left(2)), tabibge::SiglaUF(uf));
+         }},
         Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };

@@ -36,6 +36,14 @@ QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmiten
 // system keys; only "0 - Normal" can be written.
 QString RecusaTipoServico(const QString& tipo);
 
+// A normal CT-e (finalidade "0") of a normal service (tipo "0") carries the documents it
+// transports (rule 693): with no NF-e key among them the authority refuses it.
+QString RecusaCteSemDocumentos(const QString& finalidade, const QString& tipoServico, qsizetype documentos);
+
+// A municipality code of seven digits that the IBGE list shipped with the program lacks (the
+// list the NF-e side checks too); false for a blank code or when the list cannot be read.
+bool MunicipioForaDoIbge(const QString& cMun);
+
 // The first value (as given) whose digits repeat an earlier one's; "" when none repeats. Blank
 // values repeat nothing.
 QString RepeteDigitos(const QStringList& valores);

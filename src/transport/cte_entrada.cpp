@@ -249,6 +249,14 @@ bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& num
     return ChaveNoCte(banco, Filho::Nfs, serie, numero, chave);
 }
 
+qsizetype NfesNoCte(db::Database& banco, const QString& serie, const QString& numero)
+{
+    return banco.Scalar(QStringLiteral("select count(*) from %1 where serie = ? and ctenr = ?")
+                            .arg(QString::fromLatin1(TabelaCte(Filho::Nfs))),
+                        {serie, numero})
+        .toLongLong();
+}
+
 bool ComplementoNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave)
 {
     return ChaveNoCte(banco, Filho::Complemento, serie, numero, chave);

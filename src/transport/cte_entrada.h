@@ -80,6 +80,8 @@ void IncluiCarga(db::Database& banco, const QString& serie, const QString& numer
 // others, of model 55.
 bool ChaveDocumentoValida(const QString& chave);
 bool ChaveNfeNoCte(db::Database& banco, const QString& serie, const QString& numero, const QString& chave);
+// How many NF-e keys the CT-e carries.
+qsizetype NfesNoCte(db::Database& banco, const QString& serie, const QString& numero);
 // The delivery date dt as typed ("20/03/2026") is kept as an ISO date, the form every date
 // column of the CT-e holds.
 void IncluiChaveNfe(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,

@@ -248,6 +248,22 @@ void frmCTe_EMSS::Command16_Click()
 {
     if (!Carregado())
         return;
+    // A normal CT-e that carries no NF-e is refused by the authority: the clerk is sent to the
+    // keys' box before anything is saved.
+    QString semDocumentos;
+    try {
+        semDocumentos = nfe::RecusaCteSemDocumentos(cboFinEms->currentText(), txtfpagto->currentText(),
+                                                    cte::NfesNoCte(*cte::BancoCte(), serie(), numero()));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!semDocumentos.isEmpty()) {
+        dlg::MsgBox(semDocumentos, dlg::vbExclamation, dlg::kAtencao);
+        SSTab1->setCurrentIndex(2);
+        txtchavenfe->setFocus();
+        return;
+    }
     SSTab1->setCurrentIndex(3);
     txtfp->setFocus();
     if (!ConfereChavesEmOutrosCte() || !GravaTotaisDoFrete())

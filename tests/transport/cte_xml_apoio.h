@@ -10,6 +10,8 @@
 
 struct CteXmlInstall : CteInstall {
     static constexpr const char* kChaveNfe1 = "35260424681357000140550010000001011000001019";
+    // The NF-e a normal CT-e of the fixture carries.
+    static QString ChaveNfeDaCarga() { return MdfeInstall::Chave("1", "100"); }
 
     CteXmlInstall()
     {
@@ -25,9 +27,11 @@ struct CteXmlInstall : CteInstall {
     }
 
     // A CT-e of series 1 as the entry window saves it, normal, taker the sender, CST 00, one
-    // service component and one cargo row; colunas replace or add header columns (an invalid
-    // QVariant removes one). Returns its key.
-    QString conhecimentoCompleto(const QString& numero, const QVariantMap& colunas = {}, bool carga = true) const
+    // service component, one cargo row and, when normal, one NF-e carried (without it the
+    // authority refuses a normal CT-e; nota false leaves the keys to the test); colunas replace
+    // or add header columns (an invalid QVariant removes one). Returns its key.
+    QString conhecimentoCompleto(const QString& numero, const QVariantMap& colunas = {}, bool carga = true,
+                                 bool nota = true) const
     {
         const QString chave = ChaveCte(numero);
         QVariantMap c{{"serie", "1"}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"ok", "P"},
@@ -57,6 +61,8 @@ struct CteXmlInstall : CteInstall {
                               {"valor", c.value("VrCte").toDouble() - c.value("VROUT").toDouble()}});
         if (carga)
             this->carga(numero, 1500, "SOJA", "1 - GRANEL", "01 - KG", "PESO BRUTO", 10);
+        if (nota && c.value("finems").toString().startsWith(u'0'))
+            linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", numero}, {"Chave", ChaveNfeDaCarga()}});
         return chave;
     }
 

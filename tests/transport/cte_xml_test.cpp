@@ -49,13 +49,14 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
 {
     const QString ref = CteXmlInstall::ChaveCte("900");
     const std::vector<CasoCteXml> casos{
-        {"normal, remetente, CST 00, sem NF-e nem parcelas", {}, 0, false, {}, 0, {}, "1",
+        {"normal, remetente, CST 00, uma NF-e, sem parcelas", {}, 0, false, {}, 0, {}, "1",
          {"              <tpCTe>0</tpCTe>", "                   <toma>0</toma>", "         <ICMS00>",
           "         <vBC>1000.00</vBC>", "         <pICMS>12.00</pICMS>", "         <vICMS>120.00</vICMS>",
           "    <vTotTrib>160.00</vTotTrib>", "         <xNome>TRANSPORTES &amp; CIA LTDA</xNome>",
           "         <IE>ISENTO</IE>", "              <cMunEnv>3550308</cMunEnv>", "              <xMunFim>CURITIBA</xMunFim>",
-          "              <UFFim>PR</UFFim>", "              <RNTRC>12345678</RNTRC>"},
-         {"<infDoc>", "<compl>", "<cobr>", "OUTROS"}},
+          "              <UFFim>PR</UFFim>", "              <RNTRC>12345678</RNTRC>",
+          "              <chave>" + CteXmlInstall::ChaveNfeDaCarga() + "</chave>"},
+         {"<compl>", "<cobr>", "OUTROS"}},
         // A recipient without registration is a final consumer: within one state, nothing is shared.
         {"normal, destinatário, CST 40, duas NF-e, parcelas",
          {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"},
@@ -187,7 +188,7 @@ TEST_F(CteXml, IndicadorDaIeDoTomador)
         {"1 - Destinatário", "rgdest", "9012345678", "1"},
         {"1 - Destinatário", "rgdest", "", ""},
         {"2 - Outros", "rgtoma", "ISENTO", "2"},
-        {"2 - Outros", "rgtoma", "1", "1"},
+        {"2 - Outros", "rgtoma", "12", "1"},  // the shortest IE the layout takes
         {"2 - Outros", "rgtoma", "   ", ""},
     };
     QStringList arquivos;

@@ -126,6 +126,15 @@ TEST_F(CteEntrada, DigitadoComoOBalconistaERecarregadoCampoACampo)
 
 class CteEntradaJanela : public CteEntrada {
 protected:
+    // Each CT-e "F12 Encerrar" hands over (its number) is kept in emissoes, none authorised.
+    static void ContaEmissoes(QStringList& emissoes)
+    {
+        janelas::Registra("frmCTE_GeraXML", [&emissoes] {
+            emissoes << Var.NumeroDocumento;
+            Var.ProcessoConcluido = "N";
+        });
+    }
+
     // The entry window on CT-e 1/1 as "Novo CTe" leaves it.
     void Abre(frmCTe_EMSS& w, const QString& numero = "1")
     {
@@ -814,10 +823,7 @@ TEST_F(CteEntradaJanela, IcmsDoFreteEParcelasDoValorAReceber)
 TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
 {
     QStringList emissoes;
-    janelas::Registra("frmCTE_GeraXML", [&] {
-        emissoes << Var.NumeroDocumento;
-        Var.ProcessoConcluido = "N";
-    });
+    ContaEmissoes(emissoes);
     frmCTe_EMSS w;
     Abre(w);
     w.txtcst->setText("00");
@@ -864,6 +870,36 @@ TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
     EXPECT_EQ(emissoes.size(), 3);
     EXPECT_EQ(w.SSTab1->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(coluna("VrCte"), 1025);
+    dialogs.verify();
+}
+
+// A normal CT-e of a normal service carries the NF-e it transports: "F12 Encerrar" without any
+// refuses, naming the keys' box and showing its tab, and hands nothing over; a complement
+// carries none; the key included, the same F12 hands the CT-e over.
+TEST_F(CteEntradaJanela, NormalSemNfeRecusadoAoEncerrar)
+{
+    QStringList emissoes;
+    ContaEmissoes(emissoes);
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboFinEms, 0);
+    Escolhe(w.txtfpagto, 0);
+    dialogs.expectMsg("\"Notas Fiscais - Chave de aceso\"");
+    w.Command16->click();
+    EXPECT_TRUE(emissoes.isEmpty());
+    EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+    EXPECT_NE(Var.EmissaoSolicitada.toString(), "S");
+    Escolhe(w.cboFinEms, 1);
+    dialogs.expectMsg("Cte não autorizado!");
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 1);
+    Escolhe(w.cboFinEms, 0);
+    w.txtchavenfe->setText(MdfeInstall::Chave("1", "101"));
+    w.txtdtentr->setText("20/05/2026");
+    w.Command10->click();
+    dialogs.expectMsg("Cte não autorizado!");
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 2);
     dialogs.verify();
 }
 

@@ -41,7 +41,7 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
              inst.documento(n, ChaveDocRegras("80", "55"), "41PR", "06902CURITIBA", 10, 1);
              inst.documento(n, ChaveDocRegras("81", "55"), "35SP", "50308SAO PAULO", 10, 1);
          },
-         "UF Desc.", [&](const QString& n) { banco->Execute("update MDFNF set uf = '41PR' where mdfnr = ?", {n}); }},
+         "UF Desc.", [&](const QString& n) { banco->Execute("update MDFNF set uf = '41PR', nmcid = '06902CURITIBA' where mdfnr = ?", {n}); }},
         {"todos os documentos descarregam noutra UF", {{"tpemit", "2"}},
          [&](const QString& n) {
              inst.documento(n, ChaveDocRegras("82", "55"), "35SP", "50308SAO PAULO", 10, 1);

@@ -152,7 +152,7 @@ TEST_F(RegrasCte, ChavesCarregadas)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString nr = QString::number(++numero);
-        inst.conhecimentoCompleto(nr, c.complementado.isEmpty() ? QVariantMap{} : QVariantMap{{"finems", "1"}});
+        inst.conhecimentoCompleto(nr, c.complementado.isEmpty() ? QVariantMap{} : QVariantMap{{"finems", "1"}}, true, false);
         for (const QString& k : c.notas)
             inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", nr}, {"Chave", k}, {"dt", "2026-05-20"}});
         if (!c.complementado.isEmpty())
@@ -365,6 +365,123 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"chave própria de dígito errado",
          QByteArray("<CTe><infCte Id=\"CTe") + DigitoTrocado(cte1).toUtf8() + "\"><ide/></infCte></CTe>",
          {DigitoTrocado(cte1), "Regra 253"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+    }
+}
+
+// Rules checked against the program's own IBGE list and the request itself: every municipality
+// the CT-e, the MDF-e and the closing carry is in the list (its first and last codes pass, the
+// codes just beside them and one inside a state are refused naming the box); a normal CT-e
+// carries its documents, 2000 at most; the taker's IE indicator agrees with its IE; an event is
+// no later than the clock; the CT-e's own key is of model 57; the closing's municipality is in
+// the state the event names.
+TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
+{
+    auto ct = [](const QString& corpo, const QString& id = {}) {
+        return ("<CTe><infCte" + (id.isEmpty() ? QString() : " Id=\"CTe" + id + "\"") + ">" + corpo + "</infCte></CTe>")
+            .toUtf8();
+    };
+    auto md = [](const QString& corpo) { return ("<MDFe><infMDFe>" + corpo + "</infMDFe></MDFe>").toUtf8(); };
+    auto encerra = [](const char* cUF, const char* cMun) {
+        return (QString("<eventoMDFe><infEvento><detEvento><evEncMDFe><cUF>") + cUF + "</cUF><cMun>" + cMun +
+                "</cMun></evEncMDFe></detEvento></infEvento></eventoMDFe>")
+            .toUtf8();
+    };
+    // A normal CT-e of a normal service carrying these documents.
+    auto normal = [&ct](const QString& docs) {
+        return ct("<ide><tpCTe>0</tpCTe><tpServ>0</tpServ></ide><infCTeNorm><infCarga/>" + docs + "</infCTeNorm>");
+    };
+    auto papeis = [](int n) {
+        QString x = "<infDoc>";
+        for (int i = 0; i < n; ++i)
+            x += "<infNF/>";
+        return x + "</infDoc>";
+    };
+    // The taker (toma3 0: the sender) with this indicator and IE.
+    auto tomador = [&ct](const char* indicador, const char* ie) {
+        return ct(QString("<ide><indIEToma>") + indicador + "</indIEToma><toma3><toma>0</toma></toma3></ide><rem><IE>" +
+                  ie + "</IE></rem>");
+    };
+    // An event dated so many seconds from now, as the writers write it.
+    auto evento = [](const char* raiz, int segundos) {
+        return (QString("<") + raiz + "><infEvento><dhEvento>" +
+                clk::Now().addSecs(segundos).toString("yyyy-MM-ddTHH:mm:ss") + "-03:00</dhEvento></infEvento></" + raiz + ">")
+            .toUtf8();
+    };
+    const QString nf = MdfeInstall::Chave("1", "9");
+    const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const QString cte = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"municípios do CT-e do primeiro ao último da tabela",
+         ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>SP</UFEnv><cMunIni>1100015</cMunIni><UFIni>RO</UFIni><cMunFim>"
+            "5300108</cMunFim><UFFim>DF</UFFim></ide><emit><enderEmit><cMun>3550308</cMun><UF>SP</UF></enderEmit></emit>"
+            "<rem><enderReme><cMun>1100015</cMun><UF>RO</UF></enderReme></rem><dest><enderDest><cMun>9999999</cMun>"
+            "<UF>EX</UF></enderDest></dest>"),
+         {}},
+        {"emitente", ct("<emit><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
+         {"3550309", "\"Cód.IBGE\" do cadastro da empresa (emitente)", "tabela do IBGE", "Regra 713"}},
+        {"remetente antes do primeiro", ct("<rem><enderReme><cMun>1100014</cMun><UF>RO</UF></enderReme></rem>"),
+         {"1100014", "\"Cód.IBGE\" do Remetente", "Regra 532"}},
+        {"destinatário depois do último", ct("<dest><enderDest><cMun>5300109</cMun><UF>DF</UF></enderDest></dest>"),
+         {"5300109", "\"Cód.IBGE\" do Destinatário", "Regra 533"}},
+        {"expedidor", ct("<exped><enderExped><cMun>4199999</cMun><UF>PR</UF></enderExped></exped>"),
+         {"\"Cód.IBGE\" do Expedidor", "Regra 534"}},
+        {"recebedor", ct("<receb><enderReceb><cMun>4199999</cMun><UF>PR</UF></enderReceb></receb>"),
+         {"\"Cód.IBGE\" do Recebedor", "Regra 535"}},
+        {"tomador outro", ct("<ide><toma4><enderToma><cMun>4199999</cMun><UF>PR</UF></enderToma></toma4></ide>"),
+         {"\"Cód.IBGE\" do Tomador", "Regra 536"}},
+        {"local de emissão", ct("<ide><cMunEnv>3550309</cMunEnv><UFEnv>SP</UFEnv></ide>"), {"\"Local Emissão\"", "Regra 537"}},
+        {"início", ct("<ide><cMunIni>3550309</cMunIni><UFIni>SP</UFIni></ide>"), {"\"Local Inicio do Frete\"", "Regra 541"}},
+        {"fim", ct("<ide><cMunFim>3550309</cMunFim><UFFim>SP</UFFim></ide>"), {"\"Local Termino do Frete\"", "Regra 542"}},
+        {"municípios do MDF-e na tabela",
+         md("<ide><UFIni>RO</UFIni><infMunCarrega><cMunCarrega>1100015</cMunCarrega></infMunCarrega></ide><emit><enderEmit>"
+            "<cMun>3550308</cMun><UF>SP</UF></enderEmit></emit><infDoc><infMunDescarga><cMunDescarga>5300108</cMunDescarga>"
+            "<infNFe><chNFe>" + nf + "</chNFe></infNFe></infMunDescarga></infDoc>"),
+         {}},
+        {"emitente do manifesto", md("<emit><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
+         {"\"Cód.IBGE\" do cadastro da empresa (emitente)", "Regra 408"}},
+        {"carregamento", md("<ide><infMunCarrega><cMunCarrega>1100014</cMunCarrega></infMunCarrega></ide>"),
+         {"1100014", "\"Local Carregamento\"", "Regra 405"}},
+        {"descarga",
+         md("<infDoc><infMunDescarga><cMunDescarga>5300109</cMunDescarga><infNFe><chNFe>" + nf +
+            "</chNFe></infNFe></infMunDescarga></infDoc>"),
+         {"5300109", "\"Municipio de Descarga\"", "Regra 406"}},
+        {"encerramento na sua UF", encerra("35", "3550308"), {}},
+        {"encerramento em município que não existe", encerra("35", "3550309"),
+         {"3550309", "município do encerramento", "Regra 714"}},
+        {"encerramento em município de outra UF", encerra("41", "3550308"), {"de SP", "encerramento é PR", "Regra 614"}},
+        // The documents of a normal service.
+        {"normal com uma NF-e", normal("<infDoc><infNFe><chave>" + nf + "</chave></infNFe></infDoc>"), {}},
+        {"normal sem documentos", normal(""), {"\"Notas Fiscais - Chave de aceso\"", "Regra 693"}},
+        {"normal com 2000 documentos", normal(papeis(2000)), {}},
+        {"normal com 2001 documentos", normal(papeis(2001)), {"2001", "Regra 601"}},
+        // The taker's IE against its indicator.
+        {"contribuinte com IE", tomador("1", "110042490114"), {}},
+        {"contribuinte sem IE", tomador("1", ""), {"\"IE\" do tomador", "Regra 481"}},
+        {"contribuinte com ISENTO", tomador("1", "ISENTO"), {"\"IE\" do tomador", "Regra 481"}},
+        {"isento com ISENTO", tomador("2", "isento"), {}},
+        {"isento com IE", tomador("2", "110042490114"), {"110042490114", "Regra 482"}},
+        {"não contribuinte sem IE", tomador("9", ""), {}},
+        {"tomador outro contribuinte sem IE",
+         ct("<ide><indIEToma>1</indIEToma><toma4><toma>4</toma><IE/></toma4></ide>"), {"Regra 481"}},
+        // An event against the clock, with the five minutes the authority allows.
+        {"evento daqui a quatro minutos", evento("eventoCTe", 4 * 60), {}},
+        {"evento de CT-e daqui a seis minutos", evento("eventoCTe", 6 * 60), {"O evento do CT-e", "Regra 635"}},
+        {"evento de MDF-e amanhã", evento("eventoMDFe", 24 * 3600), {"O evento do MDF-e", "Regra 635"}},
+        // The CT-e's own key.
+        {"chave própria de CT-e", ct("<ide/>", cte), {}},
+        {"chave própria de MDF-e", ct("<ide/>", mdf), {mdf, "modelo 58", "Regra 732"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
