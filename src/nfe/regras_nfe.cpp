@@ -226,8 +226,9 @@ QString ChaveDaNota(const xml::Node& r)
 
 QString ConfereDigitoDaChave(const xml::Node& r)
 {
+    // A request without its Id is the schema's to refuse.
     const QString chave = ChaveDaNota(r);
-    if (saida::ChaveAcessoValida(chave))
+    if (chave.isEmpty() || saida::ChaveAcessoValida(chave))
         return {};
     return QStringLiteral("Erro! A chave de acesso da nota (%1) não é válida: o dígito verificador não confere! Salve a "
                           "nota novamente (F3) para refazer a chave.")
@@ -354,6 +355,7 @@ std::vector<RegraPedido> MontaRegras()
                       }});
 
     AcrescentaRegrasValoresNfe(regras);
+    AcrescentaRegrasSomasNfe(regras);
     return regras;
 }
 

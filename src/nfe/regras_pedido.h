@@ -33,6 +33,10 @@ const std::vector<RegraPedido>& RegrasTransporte();
 // voiding's (regras_nfe_valores.cpp): appended to the NF-e side's table.
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
 
+// The NF-e's sums recomputed (regras_nfe_somas.cpp): each item's value and taxes against their
+// factors, each total against its items, the bill and the payments; one walk over the items.
+void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);

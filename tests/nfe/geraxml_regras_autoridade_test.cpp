@@ -14,6 +14,7 @@
 #include "support/troca_xml.h"
 
 #include <functional>
+#include <tuple>
 
 namespace geraxml_teste {
 
@@ -433,8 +434,8 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
     };
     const std::vector<Caso> casos{
         {"emissao hoje", {}, {{}}, {}, {}},
-        {"703 emissao amanha", {{"dte", "2026-12-13"}, {"dts", "2026-12-13"}}, {{}}, {},
-         {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+        {"emissao amanha", {{"dte", "2026-12-13"}, {"dts", "2026-12-13"}}, {{}}, {},
+         {"data de emissão da nota fiscal (13/12/2026)", "campo Emissão"}},
         {"saida no dia seguinte", {{"dts", "2026-12-13"}}, {{}}, {}, {}},
         {"506 saida antes da emissao", {{"dte", "2026-12-12"}, {"dts", "2026-12-11"}}, {{}}, {},
          {"data de saída (11/12/2026)", "emissão (12/12/2026)", "campo Saída", "Regra 506"}},
@@ -478,6 +479,104 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
             continue;
         }
         geraOk(c.nome);
+    }
+    confereGuardados();
+}
+
+// The sums the authority recomputes, on a request the writer made right (two goods, one with
+// FCP, a service and a bill of two instalments) and then spoiled in one value: each total of
+// ICMSTot and ISSQNtot against its items (a cent off is refused), vNF against what composes
+// it, an item's value against quantity × unit value and its ICMS and FCP against base × rate
+// (a cent off is the authority's tolerance, two are refused), the instalments' order and sum,
+// the change, the payment of an adjustment, and an emission after today. Each names its box.
+TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
+{
+    limpa();
+    cabecalho();
+    item();
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"qtde", 3}, {"vru", 33.3333}, {"vrt", 100}, {"pfcp", 2}, {"vfcp", 2}});
+    servico({{"NrItemNF", 3}});
+    for (const auto& [nr, dtv, valor] : {std::tuple{"27A", "2027-01-12", 100.0}, std::tuple{"27B", "2027-02-12", 159.99}})
+        insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", nr}, {"dtv", dtv}, {"valor", valor}});
+    geraOk("somas");
+    const QByteArray certo = xml.toUtf8();
+    ASSERT_TRUE(nfe::RecusaRegras(certo).isEmpty()) << nfe::RecusaRegras(certo).toStdString();
+    ASSERT_TRUE(tem("//ISSQNtot") && tem("//cobr/dup") && tem("//det[@nItem='2']/imposto/ICMS/ICMS00/pFCP"));
+    auto mais = [this](const QString& caminho, double centavos) {
+        return QByteArray::number(v(caminho).toDouble() + centavos / 100, 'f', 2);
+    };
+
+    // Every total of ICMSTot a cent off its items.
+    const struct {
+        const char* tag;
+        int regra;
+        const char* nome;
+    } totais[] = {{"vBC", 531, "base de cálculo do ICMS"}, {"vICMS", 532, "do ICMS"}, {"vICMSDeson", 795, "ICMS desonerado"},
+                  {"vFCPUFDest", 798, "FCP da UF de destino"}, {"vICMSUFDest", 799, "ICMS da UF de destino"},
+                  {"vICMSUFRemet", 800, "UF do remetente"}, {"vFCP", 861, "do FCP"}, {"vBCST", 533, "ICMS-ST"},
+                  {"vST", 534, "do ICMS-ST"}, {"vFCPST", 862, "FCP retido por ST"}, {"vFCPSTRet", 859, "retido anteriormente"},
+                  {"vProd", 564, "dos produtos"}, {"vFrete", 535, "do frete"}, {"vSeg", 536, "do seguro"},
+                  {"vDesc", 537, "do desconto"}, {"vII", 601, "imposto de importação"}, {"vIPI", 538, "do IPI"},
+                  {"vIPIDevol", 863, "IPI devolvido"}, {"vPIS", 602, "PIS dos produtos"}, {"vCOFINS", 603, "COFINS dos produtos"},
+                  {"vOutro", 604, "outras despesas"}};
+    for (const auto& t : totais) {
+        SCOPED_TRACE(t.tag);
+        const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "ICMSTot", t.tag, mais(QString("//ICMSTot/") + t.tag, 1)));
+        for (const QString& texto : {QString(t.nome), QString("ICMSTot/") + t.tag, QString("soma dos itens"), QString("aba Produtos"),
+                                     QString("Regra %1 ").arg(t.regra)})
+            EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
+    }
+
+    auto antes = [&certo](const char* marca, const QByteArray& texto) {
+        QByteArray x = certo;
+        return x.replace(marca, texto + marca);
+    };
+    const QByteArray nf = mais("//ICMSTot/vNF", 100);
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"685 tributos aproximados", antes("</ICMSTot>", "<vTotTrib>0.01</vTotTrib>"), {"tributos aproximados", "R$ 0,01", "Regra 685"}},
+        {"605 servicos", trocaxml::Troca(certo, "ISSQNtot", "vServ", "150.01"), {"total dos serviços da nota (ISSQNtot/vServ: R$ 150,01)", "R$ 150,00", "Regra 605"}},
+        {"606 base do iss", trocaxml::Troca(certo, "ISSQNtot", "vBC", "149.99"), {"base de cálculo do ISS", "Regra 606"}},
+        {"607 iss", trocaxml::Troca(certo, "ISSQNtot", "vISS", "7.51"), {"do ISS", "Regra 607"}},
+        {"608 pis dos servicos", antes("<dCompet>", "<vPIS>0.01</vPIS>"), {"PIS dos serviços", "Regra 608"}},
+        {"609 cofins dos servicos", antes("<dCompet>", "<vCOFINS>0.01</vCOFINS>"), {"COFINS dos serviços", "Regra 609"}},
+        {"610 total da nota", trocaxml::Troca(certo, "ICMSTot", "vNF", mais("//ICMSTot/vNF", -1)), {"total da nota (vNF", "Regra 610"}},
+        {"valor do item um centavo fora, a tolerancia", trocaxml::Troca(certo, "det", "vProd", "100.01"), {"os produtos", "Regra 564"}},
+        {"629 valor do item dois centavos fora", trocaxml::Troca(certo, "det", "vProd", "100.02"),
+         {"valor do item 1 (789100) (R$ 100,02)", "Qtde × Valor unitário (R$ 100,00)", "aba Produtos", "Regra 629"}},
+        {"630 quantidade tributavel", trocaxml::Troca(certo, "det", "qTrib", "2.0000"), {"Qtde tributável", "(R$ 200,00)", "Regra 630"}},
+        {"icms um centavo fora, a tolerancia", trocaxml::Troca(certo, "det", "vICMS", "18.01"), {"total do ICMS", "Regra 532"}},
+        {"528 icms dois centavos fora", trocaxml::Troca(certo, "det", "vICMS", "17.98"),
+         {"ICMS do item 1 (789100) (R$ 17,98)", "R$ 100,00 × 18,00% = R$ 18,00", "Regra 528"}},
+        {"icms de um ajuste fora da conta", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "det", "vICMS", "17.98"), {"Regra 532"}},
+        {"860 fcp", trocaxml::Troca(certo, "det nItem=\"2\"", "vFCP", "2.02"), {"FCP do item 2 (789200) (R$ 2,02)", "× 2,00% = R$ 2,00", "Regra 860"}},
+        {"872 parcelas", trocaxml::Troca(certo, "dup", "vDup", "100.01"), {"soma das parcelas (R$ 260,00)", "valor líquido da fatura (R$ 259,99)", "Encerramento", "Regra 872"}},
+        {"parcelas no mesmo dia", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-12"), {}},
+        {"867 parcela antes da anterior", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-13"),
+         {"parcela 27B vence em 12/02/2027, antes da parcela anterior (13/02/2027)", "Encerramento", "Regra 867"}},
+        {"867 parcela sem vencimento", trocaxml::Troca(certo, "dup", "dVenc", nullptr), {"parcela 27A não tem data de vencimento", "Regra 867"}},
+        {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
+        {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
+         {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
+        {"troco certo", antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), {}},
+        {"869 troco errado", antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"),
+         {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
+        {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
+         {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
     }
     confereGuardados();
 }
