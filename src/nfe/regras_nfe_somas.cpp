@@ -1,4 +1,5 @@
-// The NF-e's sums the authority recomputes (see regras_pedido.h): each item's value against its
+// The NF-e's item rules and sums the authority recomputes (see regras_pedido.h): the rules an
+// item answers alone (its import's document, its CFOP, its GTIN); each item's value against its
 // quantity and unit value, its ICMS and FCP against base and rate; each total of ICMSTot and
 // ISSQNtot against the sum of its items, vNF against what composes it; the bill's instalments
 // against its net value and their due dates in order; the change against the payments; a return
@@ -27,9 +28,35 @@ bool Nome(const xml::Node& n, const char* nome)
     return std::strcmp(n.nameUtf8(), nome) == 0;
 }
 
+// A decimal as the layout writes it ("12.5", "0.0100", "-3"): digits and one point, read
+// without the locale and the exponent strtod looks for, some thirty times an item.
 double Numero(const xml::Node& n)
 {
-    return std::strtod(n.textUtf8(), nullptr);
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                            1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const char* s = n.textUtf8();
+    while (*s == ' ')
+        ++s;
+    const bool negativo = *s == '-';
+    if (negativo)
+        ++s;
+    qint64 mantissa = 0;
+    int casas = -1;
+    for (; *s; ++s) {
+        if (*s == '.' && casas < 0) {
+            casas = 0;
+            continue;
+        }
+        if (*s < '0' || *s > '9')
+            break;
+        if (mantissa >= 100000000000000000LL)
+            continue;  // past 17 digits only decimals are left out: no amount of the layout is that long
+        mantissa = mantissa * 10 + (*s - '0');
+        if (casas >= 0)
+            ++casas;
+    }
+    const double v = double(mantissa) / kPotencias[casas < 0 ? 0 : casas];
+    return negativo ? -v : v;
 }
 
 qint64 Centavos(double v)
@@ -102,6 +129,7 @@ bool ForaDaTolerancia(qint64 informado, double calculado)
 }
 
 struct Leitura {
+    QString tpNF, finNFe;
     std::array<qint64, kCampos> soma{};
     bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
     QString recusa;           // the first item refused, with its rule
@@ -116,16 +144,25 @@ QString NomeItem(const xml::Node& det, const xml::Node& prod)
     return QStringLiteral("item %1 (%2)").arg(det.attribute(QStringLiteral("nItem")), codigo);
 }
 
-// One item's product group: its value against quantity × unit value, commercial and taxable
-// (rules 629 and 630), and its parts of the totals.
+// One item's product group: the rules of its import's document, its CFOP and its GTIN; its
+// value against quantity × unit value, commercial and taxable (rules 629 and 630); its parts of
+// the totals.
 void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 {
     double qCom = 0, vUnCom = 0, qTrib = 0, vUnTrib = 0;
     qint64 vProd = 0;
     bool noTotal = true;
+    const char *cfop = "", *cEAN = "", *cEANTrib = "";
     for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
-        if (!std::strcmp(n, "qCom"))
+        if (!std::strcmp(n, "cEAN"))
+            cEAN = c.textUtf8();
+        else if (!std::strcmp(n, "cEANTrib"))
+            cEANTrib = c.textUtf8();
+        else if (!std::strcmp(n, "DI")) {
+            if (l.recusa.isEmpty())
+                l.recusa = RecusaDocumentosDoItem(det, c);
+        } else if (!std::strcmp(n, "qCom"))
             qCom = Numero(c);
         else if (!std::strcmp(n, "vUnCom"))
             vUnCom = Numero(c);
@@ -137,8 +174,10 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
             vProd = Centavos(c);
         else if (!std::strcmp(n, "indTot"))
             noTotal = std::strcmp(c.textUtf8(), "1") == 0;
-        else if (!std::strcmp(n, "CFOP"))
-            l.importacao = l.importacao || c.textUtf8()[0] == '3';
+        else if (!std::strcmp(n, "CFOP")) {
+            cfop = c.textUtf8();
+            l.importacao = l.importacao || cfop[0] == '3';
+        }
         else if (!std::strcmp(n, "vFrete"))
             l.soma[kFrete] += Centavos(c);
         else if (!std::strcmp(n, "vSeg"))
@@ -150,6 +189,10 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
     }
     if (noTotal)
         l.soma[kProd] += vProd;
+    if (l.recusa.isEmpty())
+        l.recusa = RecusaCfopDoItem(det, QString::fromUtf8(cfop).trimmed(), l.tpNF, l.finNFe);
+    if (l.recusa.isEmpty())
+        l.recusa = RecusaGtinDoItem(det, QString::fromUtf8(cEAN).trimmed(), QString::fromUtf8(cEANTrib).trimmed());
     if (!l.recusa.isEmpty())
         return;
     for (const auto& [q, v, regra, qual] : {std::tuple{qCom, vUnCom, 629, "Qtde × Valor unitário"},
@@ -244,11 +287,14 @@ qint64 ValorNoSubgrupo(const xml::Node& grupo, const char* tag)
     return 0;
 }
 
-// Every item in one walk.
-Leitura LeItens(const xml::Node& infNFe, bool notaNormal)
+// Every item in one walk, up to the first refused.
+Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& finNFe)
 {
     Leitura l;
-    for (xml::Node det = infNFe.firstElement(); !det.isNull(); det = det.nextElement()) {
+    l.tpNF = tpNF;
+    l.finNFe = finNFe;
+    const bool notaNormal = finNFe == QLatin1String("1");
+    for (xml::Node det = infNFe.firstElement(); !det.isNull() && l.recusa.isEmpty(); det = det.nextElement()) {
         if (!Nome(det, "det"))
             continue;
         xml::Node prod;
@@ -336,7 +382,7 @@ QString RecusaSomas(const xml::Node& r)
     for (xml::Node c = r.firstElement(); !c.isNull(); c = c.nextElement())
         if (Nome(c, "infNFe"))
             infNFe = c;
-    QString finNFe;
+    QString tpNF, finNFe;
     for (xml::Node c = infNFe.firstElement(); !c.isNull(); c = c.nextElement()) {
         if (Nome(c, "ide"))
             ide = c;
@@ -347,11 +393,14 @@ QString RecusaSomas(const xml::Node& r)
         else if (Nome(c, "pag"))
             pag = c;
     }
-    for (xml::Node c = ide.firstElement(); !c.isNull(); c = c.nextElement())
+    for (xml::Node c = ide.firstElement(); !c.isNull(); c = c.nextElement()) {
         if (Nome(c, "finNFe"))
-            finNFe = QString::fromUtf8(c.textUtf8());
+            finNFe = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (Nome(c, "tpNF"))
+            tpNF = QString::fromUtf8(c.textUtf8()).trimmed();
+    }
 
-    const Leitura l = LeItens(infNFe, finNFe == QLatin1String("1"));
+    const Leitura l = LeItens(infNFe, tpNF, finNFe);
     if (!l.recusa.isEmpty())
         return l.recusa;
 

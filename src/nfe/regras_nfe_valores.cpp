@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <tuple>
 
 namespace nfe {
@@ -34,9 +35,29 @@ QString Br(const QDate& d)
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-std::vector<xml::Node> Itens(const xml::Node& raiz)
+// Each item's product group to f, walked by the names the document holds (up to 990 items,
+// every request): the first refusal f gives.
+template <typename F>
+QString CadaProd(const xml::Node& raiz, F&& f)
 {
-    return raiz.child(QStringLiteral("infNFe")).children(QStringLiteral("det"));
+    for (xml::Node det = raiz.child(QStringLiteral("infNFe")).firstElement(); !det.isNull(); det = det.nextElement()) {
+        if (std::strcmp(det.nameUtf8(), "det") != 0)
+            continue;
+        for (xml::Node g = det.firstElement(); !g.isNull(); g = g.nextElement())
+            if (std::strcmp(g.nameUtf8(), "prod") == 0)
+                if (QString recusa = f(det, g); !recusa.isEmpty())
+                    return recusa;
+    }
+    return {};
+}
+
+// The text of the product's element named tag, trimmed; "" when absent.
+QString NoProd(const xml::Node& prod, const char* tag)
+{
+    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement())
+        if (std::strcmp(c.nameUtf8(), tag) == 0)
+            return QString::fromUtf8(c.textUtf8()).trimmed();
+    return {};
 }
 
 // "item 2 (789100)": the item by its number and its product's code, as the Produtos tab lists
@@ -97,25 +118,6 @@ bool PrefixoGs1Emitido(const QString& gtin)
     return false;
 }
 
-// The GTIN of each item and of its taxable unit (rules 882 and 884), in one pass over the items.
-QString RecusaPrefixos(const xml::Node& r)
-{
-    for (const xml::Node& det : Itens(r)) {
-        const xml::Node prod = det.child(QStringLiteral("prod"));
-        for (const auto& [tag, qual, regra] : {std::tuple{"cEAN", "do", 882}, std::tuple{"cEANTrib", "da unidade tributável do", 884}}) {
-            const QString gtin = prod.child(QString::fromLatin1(tag)).text().trimmed();
-            if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
-                continue;
-            return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
-                                           "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
-                                           "e salve a nota novamente.")
-                                .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
-                                     (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
-                            regra);
-        }
-    }
-    return {};
-}
 
 // The 7-digit codes of the IBGE municipality list shipped with the program; empty when the list
 // cannot be read (the rule then stays silent rather than refuse every note).
@@ -210,10 +212,10 @@ QString RecusaNcm(const xml::Node& r)
         if (total.Eof() || total[0].toLongLong() == 0)
             return {};
         QHash<QString, bool> conhecidos;
-        for (const xml::Node& det : Itens(r)) {
-            const QString ncm = det.child(QStringLiteral("prod")).child(QStringLiteral("NCM")).text().trimmed();
+        return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
+            const QString ncm = NoProd(prod, "NCM");
             if (ncm.isEmpty() || ncm == QLatin1String("00"))
-                continue;
+                return {};
             auto it = conhecidos.find(ncm);
             if (it == conhecidos.end()) {
                 auto rs = banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"), {ncm});
@@ -224,46 +226,58 @@ QString RecusaNcm(const xml::Node& r)
                                       "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto (ou atualize "
                                       "a tabela de NCM) e salve a nota novamente.")
                     .arg(ncm, NomeItem(det));
-        }
+            return {};
+        });
     } catch (const db::DbError&) {
         return {};  // no table to read: nothing to hold the NCM against
     }
     return {};
 }
 
-// Each item's CFOP against the note: direction (tpNF, rules 518 and 519) and purpose (finNFe,
-// rules 327 and 328), in one pass over the items.
-QString RecusaCfops(const xml::Node& r)
+
+}  // namespace regras_nfe_valores
+
+QString RecusaGtinDoItem(const xml::Node& det, const QString& cEAN, const QString& cEANTrib)
 {
-    const QString tpNF = Valor(r, QStringLiteral("infNFe/ide/tpNF"));
-    const QString finNFe = Valor(r, QStringLiteral("infNFe/ide/finNFe"));
-    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
-    for (const xml::Node& det : Itens(r)) {
-        const QString cfop = det.child(QStringLiteral("prod")).child(QStringLiteral("CFOP")).text().trimmed();
-        const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
-        const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
-        const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
-        if (tpNF == QLatin1String("1") && entrada)
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
-        if (tpNF == QLatin1String("0") && saida)
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
-        if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
-            return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
-                                           "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
-                                           "salve a nota novamente.")
-                                .arg(cfop, NomeItem(det)),
-                            327);
-        if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
-                                           "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
-                                           "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
-                                .arg(cfop, NomeItem(det)),
-                            328);
+    using namespace regras_nfe_valores;
+    for (const auto& [gtin, qual, regra] : {std::tuple{cEAN, "do", 882}, std::tuple{cEANTrib, "da unidade tributável do", 884}}) {
+        if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
+            continue;
+        return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
+                                       "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
+                                       "e salve a nota novamente.")
+                            .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
+                                 (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
+                        regra);
     }
     return {};
 }
 
-}  // namespace regras_nfe_valores
+QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QString& tpNF, const QString& finNFe)
+{
+    using namespace regras_nfe_valores;
+    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
+    const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
+    const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
+    const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
+    if (tpNF == QLatin1String("1") && entrada)
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
+    if (tpNF == QLatin1String("0") && saida)
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
+    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+        return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
+                                       "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
+                                       "salve a nota novamente.")
+                            .arg(cfop, NomeItem(det)),
+                        327);
+    if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
+                                       "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
+                                       "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
+                            .arg(cfop, NomeItem(det)),
+                        328);
+    return {};
+}
 
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
 {
@@ -292,14 +306,11 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
-    // Rows that walk the items (990 at most) do it once for several rules and name the rule they
-    // refuse by (0 here: the refusal carries it).
-
-    // Each item's CFOP against the note's direction and purpose (518, 519, 327, 328).
-    regras.push_back({0, nfe, RecusaCfops});
-
-    // The GTIN's GS1 prefix, of the item and of its taxable unit (882, 884).
-    regras.push_back({0, nfe, RecusaPrefixos});
+    // One walk over the items (990 at most) for every rule an item answers alone and every sum:
+    // each item's CFOP against the note's direction and purpose (518, 519, 327, 328), its GTIN's
+    // GS1 prefix (882, 884), its import's CNPJ (332), its values and taxes against their
+    // factors, then the totals, the bill and the payments (regras_nfe_somas.cpp).
+    AcrescentaRegrasSomasNfe(regras);
 
     // The NCM against the program's NCM table.
     regras.push_back({778, nfe, RecusaNcm});
