@@ -313,19 +313,21 @@ std::vector<RegraPedido> MontaRegras()
     regras.push_back({693, nfe, ConfereAliquotaInterestadual});
 
     // The referenced keys: the check digit, then the model each reference takes.
-    regras.push_back({547, nfe, [](const xml::Node& r) -> QString {
+    // Each kind of reference has its own rule: an NF-e's key 547 and 679, a CT-e's 552 and 683.
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r))
                               if (!saida::ChaveAcessoValida(c.chave))
-                                  return RecusaReferencia(c, kDigitoErrado);
+                                  return ComRegra(RecusaReferencia(c, kDigitoErrado), c.tag == QLatin1String("refCTe") ? 552 : 547);
                           return {};
                       }});
     regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r)) {
                               if (c.tag == QLatin1String("refCTe") && !saida::ChaveDoModelo(c.chave, QStringLiteral("57")))
-                                  return RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)")));
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 683);
                               if (c.tag == QLatin1String("refNFe") && !saida::ChaveReferenciavelNfe(c.chave))
-                                  return RecusaReferencia(
-                                      c, ModeloErrado(c.chave, QStringLiteral("de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)")));
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral(
+                                                                                            "de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)"))),
+                                                  679);
                           }
                           return {};
                       }});

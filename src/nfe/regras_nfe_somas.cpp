@@ -1,5 +1,6 @@
 // The NF-e's item rules and sums the authority recomputes (see regras_pedido.h): the rules an
-// item answers alone (its import's document, its CFOP, its GTIN); each item's value against its
+// item answers alone (its import's document and buyer, its CFOP, its GTIN, its CEST under tax
+// substitution); each item's value against its
 // quantity and unit value, its ICMS and FCP against base and rate; each total of ICMSTot and
 // ISSQNtot against the sum of its items, vNF against what composes it; the bill's instalments
 // against its net value and their due dates in order; the change against the payments; a return
@@ -130,6 +131,7 @@ bool ForaDaTolerancia(qint64 informado, double calculado)
 
 struct Leitura {
     QString tpNF, finNFe;
+    bool cest = false;  // the item in hand carries its CEST
     std::array<qint64, kCampos> soma{};
     bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
     QString recusa;           // the first item refused, with its rule
@@ -142,6 +144,28 @@ QString NomeItem(const xml::Node& det, const xml::Node& prod)
         if (Nome(c, "cProd"))
             codigo = QString::fromUtf8(c.textUtf8()).trimmed();
     return QStringLiteral("item %1 (%2)").arg(det.attribute(QStringLiteral("nItem")), codigo);
+}
+
+// An import on account of or to the order of another (tpIntermedio 2 or 3) names that buyer:
+// its CNPJ (331) and its state (333).
+QString RecusaAdquirente(const xml::Node& det, const xml::Node& prod, const xml::Node& di)
+{
+    bool porTerceiro = false, documento = false, uf = false;
+    for (xml::Node c = di.firstElement(); !c.isNull(); c = c.nextElement()) {
+        if (Nome(c, "tpIntermedio"))
+            porTerceiro = !std::strcmp(c.textUtf8(), "2") || !std::strcmp(c.textUtf8(), "3");
+        else if (Nome(c, "CNPJ") || Nome(c, "CPF"))
+            documento = *c.textUtf8() != 0;
+        else if (Nome(c, "UFTerceiro"))
+            uf = *c.textUtf8() != 0;
+    }
+    if (!porTerceiro || (documento && uf))
+        return {};
+    return ComRegra(QStringLiteral("Erro! A importação do %1 é por conta e ordem ou por encomenda, mas não tem %2 do "
+                                   "adquirente ou encomendante! Informe-o nos dados de importação do item e salve a "
+                                   "nota novamente.")
+                        .arg(NomeItem(det, prod), documento ? QStringLiteral("a UF") : QStringLiteral("o CNPJ")),
+                    documento ? 333 : 331);
 }
 
 // One item's product group: the rules of its import's document, its CFOP and its GTIN; its
@@ -159,9 +183,13 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
             cEAN = c.textUtf8();
         else if (!std::strcmp(n, "cEANTrib"))
             cEANTrib = c.textUtf8();
+        else if (!std::strcmp(n, "CEST"))
+            l.cest = true;
         else if (!std::strcmp(n, "DI")) {
             if (l.recusa.isEmpty())
                 l.recusa = RecusaDocumentosDoItem(det, c);
+            if (l.recusa.isEmpty())
+                l.recusa = RecusaAdquirente(det, prod, c);
         } else if (!std::strcmp(n, "qCom"))
             qCom = Numero(c);
         else if (!std::strcmp(n, "vUnCom"))
@@ -217,10 +245,18 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
     bool cstConferido = false;
     for (xml::Node c = icms.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
-        if (!std::strcmp(n, "CST")) {
+        if (!std::strcmp(n, "CST") || !std::strcmp(n, "CSOSN")) {
             const char* cst = c.textUtf8();
-            cstConferido = !std::strcmp(cst, "00") || !std::strcmp(cst, "10") || !std::strcmp(cst, "20") ||
-                           !std::strcmp(cst, "70");
+            cstConferido = !std::strcmp(n, "CST") && (!std::strcmp(cst, "00") || !std::strcmp(cst, "10") ||
+                                                      !std::strcmp(cst, "20") || !std::strcmp(cst, "70"));
+            for (const char* st : {"10", "30", "60", "70", "201", "202", "203", "500"})
+                if (!std::strcmp(cst, st) && !l.cest && l.recusa.isEmpty())
+                    l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem ICMS por substituição tributária (%2 %3), mas "
+                                                       "não tem CEST! Informe o CEST no cadastro de produtos e salve a "
+                                                       "nota novamente.")
+                                            .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(n),
+                                                 QString::fromUtf8(cst)),
+                                        806);
         } else if (!std::strcmp(n, "vBC")) {
             vBC = Centavos(c);
             l.soma[kBC] += vBC;
@@ -298,6 +334,7 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
         if (!Nome(det, "det"))
             continue;
         xml::Node prod;
+        l.cest = false;
         for (xml::Node g = det.firstElement(); !g.isNull(); g = g.nextElement()) {
             if (Nome(g, "prod")) {
                 prod = g;

@@ -361,6 +361,148 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(pais.isEmpty() ? QStringLiteral("vazio") : pais);
                       }});
 
+    // The references: none repeated (an NF-e's key 680, a model 1 note 681, a producer's note
+    // 682, a coupon 684); a complementary note complements its own issuer's document (269) of
+    // its own state (678).
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+                          QHash<QString, int> vistas;
+                          const xml::Node ide = r.child(QStringLiteral("infNFe")).child(QStringLiteral("ide"));
+                          const bool complementar = Valor(ide, QStringLiteral("finNFe")) == QLatin1String("2");
+                          const xml::Node emitenteNo = r.child(QStringLiteral("infNFe")).child(QStringLiteral("emit"));
+                          const QString cnpj = Valor(emitenteNo, QStringLiteral("CNPJ"));
+                          const QString emitente = cnpj.isEmpty() ? Valor(emitenteNo, QStringLiteral("CPF")).rightJustified(14, u'0') : cnpj;
+                          const QString cUF = Valor(ide, QStringLiteral("cUF"));
+                          int n = 0;
+                          for (const xml::Node& ref : ide.children(QStringLiteral("NFref"))) {
+                              ++n;
+                              const xml::Node doc = ref.firstElement();
+                              const QString tag = doc.name();
+                              QString assinatura = tag + u':' + doc.text().trimmed();
+                              for (const xml::Node& c : doc.children())
+                                  assinatura += u'|' + c.text().trimmed();
+                              static const QHash<QString, int> regraRepetida{{QStringLiteral("refNFe"), 680},
+                                                                              {QStringLiteral("refNF"), 681},
+                                                                              {QStringLiteral("refNFP"), 682},
+                                                                              {QStringLiteral("refECF"), 684}};
+                              if (const int anterior = vistas.value(assinatura); anterior > 0 && regraRepetida.contains(tag))
+                                  return ComRegra(QStringLiteral("Erro! A referência %1 repete a referência %2 (o mesmo "
+                                                                 "documento)! Retire a repetida na aba NF Referênciada e "
+                                                                 "salve a nota novamente.")
+                                                      .arg(n)
+                                                      .arg(anterior),
+                                                  regraRepetida.value(tag));
+                              vistas.insert(assinatura, n);
+                              if (!complementar || emitente.isEmpty())
+                                  continue;
+                              // The referenced document's issuer and state: in the key, or in a model 1 note's own fields.
+                              const QString chave = tag == QLatin1String("refNFe") ? doc.text().trimmed() : QString();
+                              const QString deQuem = tag == QLatin1String("refNF") ? Valor(doc, QStringLiteral("CNPJ"))
+                                                                                    : chave.mid(6, 14);
+                              const QString deOnde = tag == QLatin1String("refNF") ? Valor(doc, QStringLiteral("cUF")) : chave.left(2);
+                              if (tag != QLatin1String("refNFe") && tag != QLatin1String("refNF"))
+                                  continue;
+                              if (!deQuem.isEmpty() && deQuem != emitente)
+                                  return ComRegra(QStringLiteral("Erro! A nota é complementar, mas o documento da referência "
+                                                                 "%1 é de outro emitente (%2), não da empresa (%3): só se "
+                                                                 "complementa nota própria! Corrija a referência na aba NF "
+                                                                 "Referênciada (ou o campo Finalidade) e salve a nota novamente.")
+                                                      .arg(n)
+                                                      .arg(deQuem, emitente),
+                                                  269);
+                              if (!deOnde.isEmpty() && !cUF.isEmpty() && deOnde != cUF)
+                                  return ComRegra(QStringLiteral("Erro! A nota é complementar, mas o documento da referência "
+                                                                 "%1 é de outro estado (%2), não do estado da empresa (%3)! "
+                                                                 "Corrija a referência na aba NF Referênciada e salve a nota "
+                                                                 "novamente.")
+                                                      .arg(n)
+                                                      .arg(tabibge::SiglaUF(deOnde), tabibge::SiglaUF(cUF)),
+                                                  678);
+                          }
+                          return {};
+                      }});
+
+    // The persons authorised to obtain the XML: the recipient has it already (324, 326).
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+                          const xml::Node inf = r.child(QStringLiteral("infNFe"));
+                          const xml::Node dest = inf.child(QStringLiteral("dest"));
+                          int n = 0;
+                          for (const xml::Node& aut : inf.children(QStringLiteral("autXML"))) {
+                              ++n;
+                              for (const auto& [tag, regra] : {std::pair{"CNPJ", 324}, std::pair{"CPF", 326}}) {
+                                  const QString t = QString::fromLatin1(tag);
+                                  const QString doc = Valor(aut, t);
+                                  if (doc.isEmpty() || doc != Valor(dest, t))
+                                      continue;
+                                  return ComRegra(QStringLiteral("Erro! O %1 da pessoa autorizada a obter o XML (o %2º "
+                                                                 "informado) é o do destinatário (%3), que já tem o XML! "
+                                                                 "Retire-o das pessoas autorizadas e salve a nota novamente.")
+                                                      .arg(t)
+                                                      .arg(n)
+                                                      .arg(doc),
+                                                  regra);
+                              }
+                          }
+                          return {};
+                      }});
+
+    // The series of the program's numbering: 0 to 899 (554).
+    regras.push_back({554, nfe, [](const xml::Node& r) -> QString {
+                          bool ok = false;
+                          const int serie = Valor(r, QStringLiteral("infNFe/ide/serie")).toInt(&ok);
+                          if (!ok || serie <= 899)
+                              return {};
+                          return QStringLiteral("Erro! A série da nota (%1) está fora da faixa de 0 a 899 que a SEFAZ "
+                                                "aceita! Corrija a série da numeração de notas e salve a nota novamente.")
+                              .arg(serie);
+                      }});
+
+    // The numeric code of the key: not the note's number, one digit repeated or a run of
+    // consecutive digits (897).
+    regras.push_back({897, nfe, [](const xml::Node& r) -> QString {
+                          const QString cNF = Valor(r, QStringLiteral("infNFe/ide/cNF"));
+                          const QString nNF = Valor(r, QStringLiteral("infNFe/ide/nNF"));
+                          if (cNF.size() != 8)
+                              return {};
+                          bool igual = true, sobe = true, desce = true;
+                          for (int i = 1; i < cNF.size(); ++i) {
+                              const int d = cNF[i].unicode() - cNF[i - 1].unicode();
+                              igual = igual && d == 0;
+                              sobe = sobe && d == 1;
+                              desce = desce && d == -1;
+                          }
+                          if (!igual && !sobe && !desce && cNF != nNF.rightJustified(8, u'0'))
+                              return {};
+                          return QStringLiteral("Erro! O código numérico da chave de acesso (cNF %1) não é aceito pela "
+                                                "SEFAZ (igual ao número da nota, um só algarismo repetido ou algarismos "
+                                                "em sequência)! Salve a nota novamente (F3) para refazer a chave.")
+                              .arg(cNF);
+                      }});
+
+    // The carrier: a registration without its state (559); no vehicle nor trailer in an
+    // interstate operation (868).
+    regras.push_back({559, nfe, [](const xml::Node& r) -> QString {
+                          const xml::Node t = r.SelectSingleNode(QStringLiteral("infNFe/transp/transporta"));
+                          if (t.isNull() || Valor(t, QStringLiteral("IE")).isEmpty() || !Valor(t, QStringLiteral("UF")).isEmpty())
+                              return {};
+                          return QStringLiteral("Erro! O transportador tem inscrição estadual (%1), mas não tem UF! "
+                                                "Informe a UF do transportador na aba Transportador/Imp e salve a nota "
+                                                "novamente.")
+                              .arg(Valor(t, QStringLiteral("IE")));
+                      }});
+    regras.push_back({868, nfe, [](const xml::Node& r) -> QString {
+                          if (Valor(r, QStringLiteral("infNFe/ide/idDest")) != QLatin1String("2"))
+                              return {};
+                          const xml::Node transp = r.child(QStringLiteral("infNFe")).child(QStringLiteral("transp"));
+                          for (const char* grupo : {"veicTransp", "reboque"})
+                              if (!transp.child(QString::fromLatin1(grupo)).isNull())
+                                  return QStringLiteral("Erro! A operação é interestadual, e a SEFAZ não aceita nela a "
+                                                        "placa do %1! Retire a placa na aba Transportador/Imp e salve a "
+                                                        "nota novamente.")
+                                      .arg(QString::fromLatin1(grupo) == QLatin1String("reboque") ? QStringLiteral("reboque")
+                                                                                                  : QStringLiteral("veículo"));
+                          return {};
+                      }});
+
     // The events (voiding, letter of correction): the identifier, the author and the date, held
     // against the key of the NF-e they name (the schema keeps the sequence within 1 to 20).
     const QString evento = QStringLiteral("envEvento");

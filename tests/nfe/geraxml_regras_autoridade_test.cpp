@@ -135,7 +135,7 @@ TEST_F(RegrasAutoridade, ChavesReferenciadasConferidas)
         {"547 digito errado", {ComDigitoErrado(Chave("55"))}, {"referência 1", ComDigitoErrado(Chave("55")), "dígito verificador", "aba NF Referênciada", "Regra 547"}},
         // An uneven split: the second of three is wrong, and it is the one named.
         {"547 segunda de tres", {Chave("55", "000000001"), ComDigitoErrado(Chave("55", "000000002")), Chave("55", "000000003")}, {"referência 2", "Regra 547"}},
-        {"chave de cte em refNFe", {Chave("57")}, {"referência 1", "modelo 57", "NF-e (55), NFC-e (65) ou CF-e SAT (59)"}},
+        {"chave de cte em refNFe", {Chave("57")}, {"referência 1", "modelo 57", "NF-e (55), NFC-e (65) ou CF-e SAT (59)", "Regra 679"}},
         {"chave de mdfe em refNFe", {Chave("58")}, {"modelo 58"}},
     };
     for (const Caso& c : casos) {
@@ -382,6 +382,8 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         {"236 carta", evento("110110", ComDigitoErrado(nfe), cnpj), {"carta de correção", "Regra 236"}},
         {"618 cancelamento de cte", evento("110111", Chave("57"), cnpj), {"modelo 57", "NF-e (55)", "Regra 618"}},
         {"489 autor", evento("110111", nfe, "12345678000159"), {"CNPJ do autor do evento", "(12345678000159)", "Regra 489"}},
+        {"490 autor com cpf", evento("110111", nfe, cnpj).replace("<CNPJ>" + cnpj.toUtf8() + "</CNPJ>", "<CPF>52998224752</CPF>"),
+         {"CPF do autor do evento", "(52998224752)", "Regra 490"}},
         {"consulta nfe", (nfe::consulta::LinhasPedido(nfe, "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"consulta nfce", (nfe::consulta::LinhasPedido(Chave("65"), "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"236 consulta", (nfe::consulta::LinhasPedido(ComDigitoErrado(nfe), "2").join("\r\n") + "\r\n").toUtf8(), {"da consulta", "Regra 236"}},
@@ -656,6 +658,123 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+}
+
+// The rule table on a request alone, for what a window, an import or an older document may
+// carry: references repeated (680 to 684), a CT-e's key (552, 683), a complementary note of
+// another issuer or state (269, 678), the recipient among the persons authorised to obtain the
+// XML (324, 326), the series (554), the key's numeric code (897), the carrier's state (559), a
+// vehicle in an interstate operation (868), an item under tax substitution without CEST (806),
+// an import on another's account without that buyer (331, 333).
+TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto chaveDe = [](const QString& uf, const QString& emitente, const char* modelo = "55") {
+        const QString c = uf + "2612" + emitente + modelo + "001000000123100000012";
+        return c + QString::number(saida::DigitoVerificadorChave(c));
+    };
+    auto nota = [&doc](const QString& ide, const QString& corpo) {
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("cNF", "12202612") + doc("serie", "1") + doc("nNF", "27") + doc("tpNF", "1") + ide + "</ide><emit>" +
+                doc("CNPJ", "12345678000195") + "</emit>" + corpo + "</infNFe></NFe>")
+            .toUtf8();
+    };
+    auto ref = [&doc](const QString& tag, const QString& v) { return "<NFref>" + doc(tag, v) + "</NFref>"; };
+    const QString propria = chaveDe("35", "12345678000195"), outra = chaveDe("35", "11222333000181");
+    const QString nf1 = "<NFref><refNF>" + doc("cUF", "35") + doc("AAMM", "2612") + doc("CNPJ", "12345678000195") +
+                        doc("mod", "01") + doc("serie", "1") + doc("nNF", "10") + "</refNF></NFref>";
+    const QString produtor = "<NFref><refNFP>" + doc("cUF", "35") + doc("AAMM", "2612") + doc("CPF", "52998224725") +
+                             doc("IE", "ISENTO") + doc("mod", "04") + doc("serie", "0") + doc("nNF", "5") + "</refNFP></NFref>";
+    const QString cupom = "<NFref><refECF>" + doc("mod", "2D") + doc("nECF", "1") + doc("nCOO", "123") + "</refECF></NFref>";
+    auto det = [&doc](const QString& prod, const QString& icms) {
+        return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + prod + "</prod><imposto><ICMS>" + icms +
+               "</ICMS></imposto></det>";
+    };
+    const QString st60 = "<ICMS60>" + doc("orig", "0") + doc("CST", "60") + "</ICMS60>";
+    const QString sn500 = "<ICMSSN500>" + doc("orig", "0") + doc("CSOSN", "500") + "</ICMSSN500>";
+    auto di = [&doc](const QString& tp, const QString& resto) {
+        return "<DI>" + doc("nDI", "123") + doc("tpIntermedio", tp) + resto + "</DI>";
+    };
+    const QString dest = "<dest>" + doc("CNPJ", "11222333000181") + "</dest>";
+    struct Caso {
+        const char* nome;
+        QString ide, corpo;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"referencias diferentes", doc("finNFe", "1") + ref("refNFe", propria) + ref("refNFe", outra) + nf1 + produtor + cupom, "", {}},
+        {"680 chave repetida", doc("finNFe", "1") + ref("refNFe", outra) + ref("refNFe", propria) + ref("refNFe", outra), "",
+         {"referência 3 repete a referência 1", "aba NF Referênciada", "Regra 680"}},
+        {"681 nota modelo 1 repetida", doc("finNFe", "1") + nf1 + nf1, "", {"referência 2 repete a referência 1", "Regra 681"}},
+        {"682 nota de produtor repetida", doc("finNFe", "1") + produtor + produtor, "", {"Regra 682"}},
+        {"684 cupom repetido", doc("finNFe", "1") + cupom + cupom, "", {"Regra 684"}},
+        {"cte referenciado", doc("finNFe", "1") + ref("refCTe", chaveDe("35", "11222333000181", "57")), "", {}},
+        {"552 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
+         {"chave de acesso do CT-e", "dígito verificador", "Regra 552"}},
+        {"683 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 683"}},
+        {"complementar da propria nota", doc("finNFe", "2") + ref("refNFe", propria) + nf1, "", {}},
+        {"269 complementar de outro emitente", doc("finNFe", "2") + ref("refNFe", propria) + ref("refNFe", outra), "",
+         {"referência 2 é de outro emitente (11222333000181)", "empresa (12345678000195)", "Finalidade", "Regra 269"}},
+        {"269 complementar de nota modelo 1 de outro", doc("finNFe", "2") + QString(nf1).replace("12345678000195", "11222333000181"), "",
+         {"Regra 269"}},
+        {"678 complementar de outro estado", doc("finNFe", "2") + ref("refNFe", chaveDe("33", "12345678000195")), "",
+         {"outro estado (RJ)", "estado da empresa (SP)", "Regra 678"}},
+        {"324 destinatario autorizado", "", dest + "<autXML>" + doc("CNPJ", "11222333000181") + "</autXML>",
+         {"CNPJ da pessoa autorizada a obter o XML (o 1º informado)", "destinatário", "Regra 324"}},
+        {"326 destinatario autorizado por cpf", "", "<dest>" + doc("CPF", "52998224725") + "</dest><autXML>" + doc("CNPJ", "11222333000181") +
+             "</autXML><autXML>" + doc("CPF", "52998224725") + "</autXML>",
+         {"CPF da pessoa autorizada a obter o XML (o 2º informado)", "Regra 326"}},
+        {"outra pessoa autorizada", "", dest + "<autXML>" + doc("CNPJ", "12345678000195") + "</autXML>", {}},
+        {"transportador com ie e uf", doc("idDest", "1"), "<transp><transporta>" + doc("IE", "110042490114") + doc("UF", "SP") + "</transporta></transp>", {}},
+        {"559 transportador sem uf", doc("idDest", "1"), "<transp><transporta>" + doc("IE", "110042490114") + "</transporta></transp>",
+         {"inscrição estadual (110042490114)", "não tem UF", "aba Transportador/Imp", "Regra 559"}},
+        {"placa numa operacao interna", doc("idDest", "1"), "<transp><veicTransp>" + doc("placa", "ABC1234") + "</veicTransp></transp>", {}},
+        {"868 placa numa interestadual", doc("idDest", "2"), "<transp><veicTransp>" + doc("placa", "ABC1234") + "</veicTransp></transp>",
+         {"interestadual", "placa do veículo", "Regra 868"}},
+        {"868 reboque numa interestadual", doc("idDest", "2"), "<transp><reboque>" + doc("placa", "ABC1234") + "</reboque></transp>",
+         {"placa do reboque", "Regra 868"}},
+        {"substituicao com cest", "", det(doc("CEST", "0100100"), st60), {}},
+        {"806 cst 60 sem cest", "", det("", st60), {"item 1 (789100)", "substituição tributária (CST 60)", "CEST", "Regra 806"}},
+        {"806 csosn 500 sem cest", "", det("", sn500), {"(CSOSN 500)", "Regra 806"}},
+        {"importacao direta", "", det(di("1", ""), ""), {}},
+        {"importacao por conta e ordem", "", det(di("2", doc("CNPJ", "11222333000181") + doc("UFTerceiro", "RJ")), ""), {}},
+        {"331 por conta e ordem sem cnpj", "", det(di("2", doc("UFTerceiro", "RJ")), ""), {"por conta e ordem", "o CNPJ do adquirente", "Regra 331"}},
+        {"333 encomenda sem uf", "", det(di("3", doc("CNPJ", "11222333000181")), ""), {"a UF do adquirente", "Regra 333"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(nota(c.ide, c.corpo));
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+
+    // The series and the numeric code, over the note's own.
+    auto troca = [&nota](const char* tag, const char* valor) { return trocaxml::Troca(nota("", ""), "ide", tag, valor); };
+    const struct {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    } ide[] = {
+        {"554 serie 900", troca("serie", "900"), {"série da nota (900)", "0 a 899", "Regra 554"}},
+        {"897 um algarismo repetido", troca("cNF", "00000000"), {"cNF 00000000", "Regra 897"}},
+        {"897 em sequencia", troca("cNF", "12345678"), {"Regra 897"}},
+        {"897 em sequencia descendo", troca("cNF", "98765432"), {"Regra 897"}},
+        {"897 o numero da nota", troca("cNF", "00000027"), {"Regra 897"}},
+        {"codigo quase em sequencia", troca("cNF", "12345679"), {}},
+    };
+    for (const auto& c : ide) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
         }
         for (const QString& t : c.recusa)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
