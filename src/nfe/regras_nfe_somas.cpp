@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <tuple>
 
 namespace nfe {
@@ -122,6 +123,12 @@ const Total kIssqnTot[] = {
     {kCOFINSServ, "vCOFINS", 609, "a COFINS dos serviços"},
 };
 
+// An element that only adds to a sum: the tag and the sum it goes to.
+struct Parcela {
+    const char* tag;
+    Campo campo;
+};
+
 // The authority's tolerance for a value it recomputes from its factors: the product rounded to
 // cents, a cent either way.
 bool ForaDaTolerancia(qint64 informado, double calculado)
@@ -136,6 +143,19 @@ struct Leitura {
     bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
     QString recusa;           // the first item refused, with its rule
 };
+
+// Adds c to its sum when it is one of the parcelas; false when it is none of them.
+bool Soma(const xml::Node& c, std::initializer_list<Parcela> parcelas, Leitura& l)
+{
+    const char* n = c.nameUtf8();
+    for (const Parcela& p : parcelas) {
+        if (std::strcmp(n, p.tag) == 0) {
+            l.soma[p.campo] += Centavos(c);
+            return true;
+        }
+    }
+    return false;
+}
 
 QString NomeItem(const xml::Node& det, const xml::Node& prod)
 {
@@ -205,15 +225,8 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
         else if (!std::strcmp(n, "CFOP")) {
             cfop = c.textUtf8();
             l.importacao = l.importacao || cfop[0] == '3';
-        }
-        else if (!std::strcmp(n, "vFrete"))
-            l.soma[kFrete] += Centavos(c);
-        else if (!std::strcmp(n, "vSeg"))
-            l.soma[kSeg] += Centavos(c);
-        else if (!std::strcmp(n, "vDesc"))
-            l.soma[kDesc] += Centavos(c);
-        else if (!std::strcmp(n, "vOutro"))
-            l.soma[kOutro] += Centavos(c);
+        } else
+            Soma(c, {{"vFrete", kFrete}, {"vSeg", kSeg}, {"vDesc", kDesc}, {"vOutro", kOutro}}, l);
     }
     if (noTotal)
         l.soma[kProd] += vProd;
@@ -265,16 +278,10 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
         else if (!std::strcmp(n, "vICMS")) {
             vICMS = Centavos(c);
             l.soma[kICMS] += vICMS;
-        } else if (!std::strcmp(n, "vICMSDeson"))
-            l.soma[kICMSDeson] += Centavos(c);
-        else if (!std::strcmp(n, "vBCST"))
-            l.soma[kBCST] += Centavos(c);
-        else if (!std::strcmp(n, "vICMSST"))
-            l.soma[kST] += Centavos(c);
-        else if (!std::strcmp(n, "vFCPST"))
-            l.soma[kFCPST] += Centavos(c);
-        else if (!std::strcmp(n, "vFCPSTRet"))
-            l.soma[kFCPSTRet] += Centavos(c);
+        } else if (Soma(c, {{"vICMSDeson", kICMSDeson}, {"vBCST", kBCST}, {"vICMSST", kST}, {"vFCPST", kFCPST},
+                            {"vFCPSTRet", kFCPSTRet}},
+                        l))
+            continue;
         else if (!std::strcmp(n, "vBCFCP"))
             vBCFCP = Centavos(c);
         else if (!std::strcmp(n, "pFCP"))
@@ -350,14 +357,8 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
                     } else if (!std::strcmp(n, "vTotTrib"))
                         l.soma[kTotTrib] += Centavos(t);
                     else if (!std::strcmp(n, "ICMSUFDest")) {
-                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement()) {
-                            if (Nome(c, "vFCPUFDest"))
-                                l.soma[kFCPUFDest] += Centavos(c);
-                            else if (Nome(c, "vICMSUFDest"))
-                                l.soma[kICMSUFDest] += Centavos(c);
-                            else if (Nome(c, "vICMSUFRemet"))
-                                l.soma[kICMSUFRemet] += Centavos(c);
-                        }
+                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
+                            Soma(c, {{"vFCPUFDest", kFCPUFDest}, {"vICMSUFDest", kICMSUFDest}, {"vICMSUFRemet", kICMSUFRemet}}, l);
                     } else if (!std::strcmp(n, "IPI"))
                         l.soma[kIPI] += ValorNoSubgrupo(t, "vIPI");
                     else if (!std::strcmp(n, "II"))
@@ -368,12 +369,8 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
                         cofins = ValorNoSubgrupo(t, "vCOFINS");
                     else if (!std::strcmp(n, "ISSQN")) {
                         servico = true;
-                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement()) {
-                            if (Nome(c, "vBC"))
-                                l.soma[kBCISS] += Centavos(c);
-                            else if (Nome(c, "vISSQN"))
-                                l.soma[kISS] += Centavos(c);
-                        }
+                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
+                            Soma(c, {{"vBC", kBCISS}, {"vISSQN", kISS}}, l);
                     }
                 }
                 // A service's PIS and COFINS go to the service totals, and its value to vServ.
