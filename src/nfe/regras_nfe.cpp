@@ -10,6 +10,7 @@
 #include "invoice/regras_nota.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nfe {
 
@@ -74,17 +75,11 @@ QString Texto(const xml::Node& de, const QString& caminho)
 }
 
 // Every CPF or CNPJ (tag) of the party's groups: the first one refused, naming which of them
-// when the group repeats (an authorised person, a reference, the import of an item).
+// when the group repeats (an authorised person, a reference). An item's are checked in the walk
+// over the items (RecusaDocumentosDoItem).
 QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QString& tag)
 {
     const QString grupo = QString::fromLatin1(p.grupo);
-    if (grupo.startsWith(QLatin1String("infNFe/det/"))) {
-        for (const xml::Node& det : Filhos(raiz, QStringLiteral("infNFe/det")))
-            for (const xml::Node& no : Filhos(det, grupo.mid(11) + u'/' + tag))
-                if (!DocumentoAceito(tag, no.text()))
-                    return RecusaDocumento(tag, no.text(), p, QStringLiteral(" do item ") + det.attribute(QStringLiteral("nItem")));
-        return {};
-    }
     // A repeating group (an authorised person, a reference) is numbered by its own place among
     // its kind, whichever document each one carries.
     for (const char* repetido : {"infNFe/autXML", "infNFe/ide/NFref"}) {
@@ -226,12 +221,9 @@ QString ChaveDaNota(const xml::Node& r)
 
 QString ConfereDigitoDaChave(const xml::Node& r)
 {
-    // A request always names its key (the schema sees to it); a group checked on its own has none.
-    const std::vector<xml::Node> inf = Filhos(r, QStringLiteral("infNFe"));
-    if (inf.empty() || inf.front().attribute(QStringLiteral("Id")).isEmpty())
-        return {};
+    // A request without its Id is the schema's to refuse.
     const QString chave = ChaveDaNota(r);
-    if (saida::ChaveAcessoValida(chave))
+    if (chave.isEmpty() || saida::ChaveAcessoValida(chave))
         return {};
     return QStringLiteral("Erro! A chave de acesso da nota (%1) não é válida: o dígito verificador não confere! Salve a "
                           "nota novamente (F3) para refazer a chave.")
@@ -288,11 +280,15 @@ std::vector<RegraPedido> MontaRegras()
     const QString nfe = QStringLiteral("NFe"), evento = QStringLiteral("envEvento"),
                   consulta = QStringLiteral("consSitNFe");
 
-    // Every CPF and CNPJ of the NF-e, party by party.
-    for (const ParteNfe& p : kPartesNfe)
+    // Every CPF and CNPJ of the NF-e, party by party; an item's, in the walk over the items
+    // (RecusaDocumentosDoItem).
+    for (const ParteNfe& p : kPartesNfe) {
+        if (QLatin1String(p.grupo).startsWith(QLatin1String("infNFe/det/")))
+            continue;
         for (const auto& [tag, numero] : {std::pair{QStringLiteral("CNPJ"), p.regraCnpj}, std::pair{QStringLiteral("CPF"), p.regraCpf}})
             if (numero >= 0)
                 regras.push_back({numero, nfe, [&p, tag](const xml::Node& r) { return ConfereDocumentos(r, p, tag); }});
+    }
 
     // A recipient who pays no ICMS (no registration) buys as a final consumer, save abroad.
     regras.push_back({696, nfe, [](const xml::Node& r) -> QString {
@@ -317,19 +313,21 @@ std::vector<RegraPedido> MontaRegras()
     regras.push_back({693, nfe, ConfereAliquotaInterestadual});
 
     // The referenced keys: the check digit, then the model each reference takes.
-    regras.push_back({547, nfe, [](const xml::Node& r) -> QString {
+    // Each kind of reference has its own rule: an NF-e's key 547 and 679, a CT-e's 552 and 683.
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r))
                               if (!saida::ChaveAcessoValida(c.chave))
-                                  return RecusaReferencia(c, kDigitoErrado);
+                                  return ComRegra(RecusaReferencia(c, kDigitoErrado), c.tag == QLatin1String("refCTe") ? 552 : 547);
                           return {};
                       }});
     regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r)) {
                               if (c.tag == QLatin1String("refCTe") && !saida::ChaveDoModelo(c.chave, QStringLiteral("57")))
-                                  return RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)")));
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 683);
                               if (c.tag == QLatin1String("refNFe") && !saida::ChaveReferenciavelNfe(c.chave))
-                                  return RecusaReferencia(
-                                      c, ModeloErrado(c.chave, QStringLiteral("de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)")));
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral(
+                                                                                            "de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)"))),
+                                                  679);
                           }
                           return {};
                       }});
@@ -362,6 +360,26 @@ std::vector<RegraPedido> MontaRegras()
 }
 
 }  // namespace
+
+QString RecusaDocumentosDoItem(const xml::Node& det, const xml::Node& di)
+{
+    static const ParteNfe& importacao = *std::find_if(std::begin(kPartesNfe), std::end(kPartesNfe), [](const ParteNfe& p) {
+        return QLatin1String(p.grupo) == QLatin1String("infNFe/det/prod/DI");
+    });
+    for (const auto& [tag, numero] : {std::pair{"CNPJ", importacao.regraCnpj}, std::pair{"CPF", importacao.regraCpf}}) {
+        for (xml::Node c = di.firstElement(); !c.isNull(); c = c.nextElement()) {
+            if (std::strcmp(c.nameUtf8(), tag) != 0)
+                continue;
+            const QString valor = QString::fromUtf8(c.textUtf8());
+            const QString t = QString::fromLatin1(tag);
+            if (DocumentoAceito(t, valor))
+                continue;
+            const QString recusa = RecusaDocumento(t, valor, importacao, QStringLiteral(" do item ") + det.attribute(QStringLiteral("nItem")));
+            return numero > 0 ? ComRegra(recusa, numero) : recusa;
+        }
+    }
+    return {};
+}
 
 const std::vector<RegraPedido>& RegrasNfe()
 {

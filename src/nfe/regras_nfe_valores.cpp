@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <tuple>
 
 namespace nfe {
@@ -35,9 +36,29 @@ QString Br(const QDate& d)
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-std::vector<xml::Node> Itens(const xml::Node& raiz)
+// Each item's product group to f, walked by the names the document holds (up to 990 items,
+// every request): the first refusal f gives.
+template <typename F>
+QString CadaProd(const xml::Node& raiz, F&& f)
 {
-    return raiz.child(QStringLiteral("infNFe")).children(QStringLiteral("det"));
+    for (xml::Node det = raiz.child(QStringLiteral("infNFe")).firstElement(); !det.isNull(); det = det.nextElement()) {
+        if (std::strcmp(det.nameUtf8(), "det") != 0)
+            continue;
+        for (xml::Node g = det.firstElement(); !g.isNull(); g = g.nextElement())
+            if (std::strcmp(g.nameUtf8(), "prod") == 0)
+                if (QString recusa = f(det, g); !recusa.isEmpty())
+                    return recusa;
+    }
+    return {};
+}
+
+// The text of the product's element named tag, trimmed; "" when absent.
+QString NoProd(const xml::Node& prod, const char* tag)
+{
+    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement())
+        if (std::strcmp(c.nameUtf8(), tag) == 0)
+            return QString::fromUtf8(c.textUtf8()).trimmed();
+    return {};
 }
 
 // "item 2 (789100)": the item by its number and its product's code, as the Produtos tab lists
@@ -98,25 +119,6 @@ bool PrefixoGs1Emitido(const QString& gtin)
     return false;
 }
 
-// The GTIN of each item and of its taxable unit (rules 882 and 884), in one pass over the items.
-QString RecusaPrefixos(const xml::Node& r)
-{
-    for (const xml::Node& det : Itens(r)) {
-        const xml::Node prod = det.child(QStringLiteral("prod"));
-        for (const auto& [tag, qual, regra] : {std::tuple{"cEAN", "do", 882}, std::tuple{"cEANTrib", "da unidade tributável do", 884}}) {
-            const QString gtin = prod.child(QString::fromLatin1(tag)).text().trimmed();
-            if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
-                continue;
-            return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
-                                           "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
-                                           "e salve a nota novamente.")
-                                .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
-                                     (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
-                            regra);
-        }
-    }
-    return {};
-}
 
 // The 7-digit codes of the IBGE municipality list shipped with the program; empty when the list
 // cannot be read (the rule then stays silent rather than refuse every note).
@@ -221,10 +223,10 @@ QString RecusaNcm(const xml::Node& r)
         if (total.Eof() || total[0].toLongLong() == 0)
             return {};
         QHash<QString, bool> conhecidos;
-        for (const xml::Node& det : Itens(r)) {
-            const QString ncm = det.child(QStringLiteral("prod")).child(QStringLiteral("NCM")).text().trimmed();
+        return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
+            const QString ncm = NoProd(prod, "NCM");
             if (ncm.isEmpty() || ncm == QLatin1String("00"))
-                continue;
+                return {};
             auto it = conhecidos.find(ncm);
             if (it == conhecidos.end()) {
                 auto rs = banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"), {ncm});
@@ -235,46 +237,58 @@ QString RecusaNcm(const xml::Node& r)
                                       "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto (ou atualize "
                                       "a tabela de NCM) e salve a nota novamente.")
                     .arg(ncm, NomeItem(det));
-        }
+            return {};
+        });
     } catch (const db::DbError&) {
         return {};  // no table to read: nothing to hold the NCM against
     }
     return {};
 }
 
-// Each item's CFOP against the note: direction (tpNF, rules 518 and 519) and purpose (finNFe,
-// rules 327 and 328), in one pass over the items.
-QString RecusaCfops(const xml::Node& r)
+
+}  // namespace regras_nfe_valores
+
+QString RecusaGtinDoItem(const xml::Node& det, const QString& cEAN, const QString& cEANTrib)
 {
-    const QString tpNF = Valor(r, QStringLiteral("infNFe/ide/tpNF"));
-    const QString finNFe = Valor(r, QStringLiteral("infNFe/ide/finNFe"));
-    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
-    for (const xml::Node& det : Itens(r)) {
-        const QString cfop = det.child(QStringLiteral("prod")).child(QStringLiteral("CFOP")).text().trimmed();
-        const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
-        const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
-        const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
-        if (tpNF == QLatin1String("1") && entrada)
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
-        if (tpNF == QLatin1String("0") && saida)
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
-        if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
-            return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
-                                           "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
-                                           "salve a nota novamente.")
-                                .arg(cfop, NomeItem(det)),
-                            327);
-        if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
-            return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
-                                           "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
-                                           "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
-                                .arg(cfop, NomeItem(det)),
-                            328);
+    using namespace regras_nfe_valores;
+    for (const auto& [gtin, qual, regra] : {std::tuple{cEAN, "do", 882}, std::tuple{cEANTrib, "da unidade tributável do", 884}}) {
+        if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
+            continue;
+        return ComRegra(QStringLiteral("Erro! O GTIN %1 %2 %3 começa por um prefixo (%4) que a GS1 não atribui a "
+                                       "nenhuma empresa! Corrija o campo GTIN do produto (ou informe \"SEM GTIN\") "
+                                       "e salve a nota novamente.")
+                            .arg(gtin, QString::fromUtf8(qual), NomeItem(det),
+                                 (gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0')).left(3)),
+                        regra);
     }
     return {};
 }
 
-}  // namespace regras_nfe_valores
+QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QString& tpNF, const QString& finNFe)
+{
+    using namespace regras_nfe_valores;
+    const QString onde = QStringLiteral("Corrija o campo CFOP do item na aba Produtos e salve a nota novamente.");
+    const QChar grupo = cfop.isEmpty() ? QChar() : cfop.front();
+    const bool entrada = grupo == u'1' || grupo == u'2' || grupo == u'3';
+    const bool saida = grupo == u'5' || grupo == u'6' || grupo == u'7';
+    if (tpNF == QLatin1String("1") && entrada)
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
+    if (tpNF == QLatin1String("0") && saida)
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
+    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+        return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
+                                       "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
+                                       "salve a nota novamente.")
+                            .arg(cfop, NomeItem(det)),
+                        327);
+    if ((finNFe == QLatin1String("1") || finNFe == QLatin1String("3")) && CfopDeDevolucao(cfop))
+        return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de devolução, mas a Finalidade da nota não é de "
+                                       "devolução! Escolha a Finalidade \"4 - Devolução\" (com a nota devolvida na "
+                                       "aba NF Referênciada) ou corrija o CFOP do item, e salve a nota novamente.")
+                            .arg(cfop, NomeItem(det)),
+                        328);
+    return {};
+}
 
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
 {
@@ -303,14 +317,11 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
-    // Rows that walk the items (990 at most) do it once for several rules and name the rule they
-    // refuse by (0 here: the refusal carries it).
-
-    // Each item's CFOP against the note's direction and purpose (518, 519, 327, 328).
-    regras.push_back({0, nfe, RecusaCfops});
-
-    // The GTIN's GS1 prefix, of the item and of its taxable unit (882, 884).
-    regras.push_back({0, nfe, RecusaPrefixos});
+    // One walk over the items (990 at most) for every rule an item answers alone and every sum:
+    // each item's CFOP against the note's direction and purpose (518, 519, 327, 328), its GTIN's
+    // GS1 prefix (882, 884), its import's CNPJ (332), its values and taxes against their
+    // factors, then the totals, the bill and the payments (regras_nfe_somas.cpp).
+    AcrescentaRegrasSomasNfe(regras);
 
     // The NCM against the program's NCM table.
     regras.push_back({778, nfe, RecusaNcm});
@@ -359,6 +370,148 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                                                 "aba Destinatário tem %1! Informe o código do país do destinatário e "
                                                 "salve a nota novamente.")
                               .arg(pais.isEmpty() ? QStringLiteral("vazio") : pais);
+                      }});
+
+    // The references: none repeated (an NF-e's key 680, a model 1 note 681, a producer's note
+    // 682, a coupon 684); a complementary note complements its own issuer's document (269) of
+    // its own state (678).
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+                          QHash<QString, int> vistas;
+                          const xml::Node ide = r.child(QStringLiteral("infNFe")).child(QStringLiteral("ide"));
+                          const bool complementar = Valor(ide, QStringLiteral("finNFe")) == QLatin1String("2");
+                          const xml::Node emitenteNo = r.child(QStringLiteral("infNFe")).child(QStringLiteral("emit"));
+                          const QString cnpj = Valor(emitenteNo, QStringLiteral("CNPJ"));
+                          const QString emitente = cnpj.isEmpty() ? Valor(emitenteNo, QStringLiteral("CPF")).rightJustified(14, u'0') : cnpj;
+                          const QString cUF = Valor(ide, QStringLiteral("cUF"));
+                          int n = 0;
+                          for (const xml::Node& ref : ide.children(QStringLiteral("NFref"))) {
+                              ++n;
+                              const xml::Node doc = ref.firstElement();
+                              const QString tag = doc.name();
+                              QString assinatura = tag + u':' + doc.text().trimmed();
+                              for (const xml::Node& c : doc.children())
+                                  assinatura += u'|' + c.text().trimmed();
+                              static const QHash<QString, int> regraRepetida{{QStringLiteral("refNFe"), 680},
+                                                                              {QStringLiteral("refNF"), 681},
+                                                                              {QStringLiteral("refNFP"), 682},
+                                                                              {QStringLiteral("refECF"), 684}};
+                              if (const int anterior = vistas.value(assinatura); anterior > 0 && regraRepetida.contains(tag))
+                                  return ComRegra(QStringLiteral("Erro! A referência %1 repete a referência %2 (o mesmo "
+                                                                 "documento)! Retire a repetida na aba NF Referênciada e "
+                                                                 "salve a nota novamente.")
+                                                      .arg(n)
+                                                      .arg(anterior),
+                                                  regraRepetida.value(tag));
+                              vistas.insert(assinatura, n);
+                              if (!complementar || emitente.isEmpty())
+                                  continue;
+                              // The referenced document's issuer and state: in the key, or in a model 1 note's own fields.
+                              const QString chave = tag == QLatin1String("refNFe") ? doc.text().trimmed() : QString();
+                              const QString deQuem = tag == QLatin1String("refNF") ? Valor(doc, QStringLiteral("CNPJ"))
+                                                                                    : chave.mid(6, 14);
+                              const QString deOnde = tag == QLatin1String("refNF") ? Valor(doc, QStringLiteral("cUF")) : chave.left(2);
+                              if (tag != QLatin1String("refNFe") && tag != QLatin1String("refNF"))
+                                  continue;
+                              if (!deQuem.isEmpty() && deQuem != emitente)
+                                  return ComRegra(QStringLiteral("Erro! A nota é complementar, mas o documento da referência "
+                                                                 "%1 é de outro emitente (%2), não da empresa (%3): só se "
+                                                                 "complementa nota própria! Corrija a referência na aba NF "
+                                                                 "Referênciada (ou o campo Finalidade) e salve a nota novamente.")
+                                                      .arg(n)
+                                                      .arg(deQuem, emitente),
+                                                  269);
+                              if (!deOnde.isEmpty() && !cUF.isEmpty() && deOnde != cUF)
+                                  return ComRegra(QStringLiteral("Erro! A nota é complementar, mas o documento da referência "
+                                                                 "%1 é de outro estado (%2), não do estado da empresa (%3)! "
+                                                                 "Corrija a referência na aba NF Referênciada e salve a nota "
+                                                                 "novamente.")
+                                                      .arg(n)
+                                                      .arg(tabibge::SiglaUF(deOnde), tabibge::SiglaUF(cUF)),
+                                                  678);
+                          }
+                          return {};
+                      }});
+
+    // The persons authorised to obtain the XML: the recipient has it already (324, 326).
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+                          const xml::Node inf = r.child(QStringLiteral("infNFe"));
+                          const xml::Node dest = inf.child(QStringLiteral("dest"));
+                          int n = 0;
+                          for (const xml::Node& aut : inf.children(QStringLiteral("autXML"))) {
+                              ++n;
+                              for (const auto& [tag, regra] : {std::pair{"CNPJ", 324}, std::pair{"CPF", 326}}) {
+                                  const QString t = QString::fromLatin1(tag);
+                                  const QString doc = Valor(aut, t);
+                                  if (doc.isEmpty() || doc != Valor(dest, t))
+                                      continue;
+                                  return ComRegra(QStringLiteral("Erro! O %1 da pessoa autorizada a obter o XML (o %2º "
+                                                                 "informado) é o do destinatário (%3), que já tem o XML! "
+                                                                 "Retire-o das pessoas autorizadas e salve a nota novamente.")
+                                                      .arg(t)
+                                                      .arg(n)
+                                                      .arg(doc),
+                                                  regra);
+                              }
+                          }
+                          return {};
+                      }});
+
+    // The series of the program's numbering: 0 to 899 (554).
+    regras.push_back({554, nfe, [](const xml::Node& r) -> QString {
+                          bool ok = false;
+                          const int serie = Valor(r, QStringLiteral("infNFe/ide/serie")).toInt(&ok);
+                          if (!ok || serie <= 899)
+                              return {};
+                          return QStringLiteral("Erro! A série da nota (%1) está fora da faixa de 0 a 899 que a SEFAZ "
+                                                "aceita! Corrija a série da numeração de notas e salve a nota novamente.")
+                              .arg(serie);
+                      }});
+
+    // The numeric code of the key: not the note's number, one digit repeated or a run of
+    // consecutive digits (897).
+    regras.push_back({897, nfe, [](const xml::Node& r) -> QString {
+                          const QString cNF = Valor(r, QStringLiteral("infNFe/ide/cNF"));
+                          const QString nNF = Valor(r, QStringLiteral("infNFe/ide/nNF"));
+                          if (cNF.size() != 8)
+                              return {};
+                          bool igual = true, sobe = true, desce = true;
+                          for (int i = 1; i < cNF.size(); ++i) {
+                              const int d = cNF[i].unicode() - cNF[i - 1].unicode();
+                              igual = igual && d == 0;
+                              sobe = sobe && d == 1;
+                              desce = desce && d == -1;
+                          }
+                          if (!igual && !sobe && !desce && cNF != nNF.rightJustified(8, u'0'))
+                              return {};
+                          return QStringLiteral("Erro! O código numérico da chave de acesso (cNF %1) não é aceito pela "
+                                                "SEFAZ (igual ao número da nota, um só algarismo repetido ou algarismos "
+                                                "em sequência)! Salve a nota novamente (F3) para refazer a chave.")
+                              .arg(cNF);
+                      }});
+
+    // The carrier: a registration without its state (559); no vehicle nor trailer in an
+    // interstate operation (868).
+    regras.push_back({559, nfe, [](const xml::Node& r) -> QString {
+                          const xml::Node t = r.SelectSingleNode(QStringLiteral("infNFe/transp/transporta"));
+                          if (t.isNull() || Valor(t, QStringLiteral("IE")).isEmpty() || !Valor(t, QStringLiteral("UF")).isEmpty())
+                              return {};
+                          return QStringLiteral("Erro! O transportador tem inscrição estadual (%1), mas não tem UF! "
+                                                "Informe a UF do transportador na aba Transportador/Imp e salve a nota "
+                                                "novamente.")
+                              .arg(Valor(t, QStringLiteral("IE")));
+                      }});
+    regras.push_back({868, nfe, [](const xml::Node& r) -> QString {
+                          if (Valor(r, QStringLiteral("infNFe/ide/idDest")) != QLatin1String("2"))
+                              return {};
+                          const xml::Node transp = r.child(QStringLiteral("infNFe")).child(QStringLiteral("transp"));
+                          for (const char* grupo : {"veicTransp", "reboque"})
+                              if (!transp.child(QString::fromLatin1(grupo)).isNull())
+                                  return QStringLiteral("Erro! A operação é interestadual, e a SEFAZ não aceita nela a "
+                                                        "placa do %1! Retire a placa na aba Transportador/Imp e salve a "
+                                                        "nota novamente.")
+                                      .arg(QString::fromLatin1(grupo) == QLatin1String("reboque") ? QStringLiteral("reboque")
+                                                                                                  : QStringLiteral("veículo"));
+                          return {};
                       }});
 
     // The events (voiding, letter of correction): the identifier, the author and the date, held

@@ -33,6 +33,17 @@ const std::vector<RegraPedido>& RegrasTransporte();
 // voiding's (regras_nfe_valores.cpp): appended to the NF-e side's table.
 void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
 
+// The NF-e's sums recomputed (regras_nfe_somas.cpp): each item's value and taxes against their
+// factors, each total against its items, the bill and the payments; one walk over the items.
+void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
+
+// The rules one item answers alone, for that walk: "" when the item keeps them. The import's
+// CNPJ or CPF (di: the item's DI group), the CFOP against the note's direction and purpose, the
+// GS1 prefix of the item's GTIN and of its taxable unit's.
+QString RecusaDocumentosDoItem(const xml::Node& det, const xml::Node& di);
+QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QString& tpNF, const QString& finNFe);
+QString RecusaGtinDoItem(const xml::Node& det, const QString& cEAN, const QString& cEANTrib);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);

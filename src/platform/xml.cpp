@@ -77,6 +77,32 @@ QString Node::attribute(const QString& name) const
     return Str(pugi::xml_node(n_).attribute(name.toUtf8().constData()).value());
 }
 
+Node Node::firstElement() const
+{
+    pugi::xml_node c = pugi::xml_node(n_).first_child();
+    while (c && c.type() != pugi::node_element)
+        c = c.next_sibling();
+    return Node(c.internal_object());
+}
+
+Node Node::nextElement() const
+{
+    pugi::xml_node c = pugi::xml_node(n_).next_sibling();
+    while (c && c.type() != pugi::node_element)
+        c = c.next_sibling();
+    return Node(c.internal_object());
+}
+
+const char* Node::nameUtf8() const
+{
+    return pugi::xml_node(n_).name();
+}
+
+const char* Node::textUtf8() const
+{
+    return pugi::xml_node(n_).text().get();
+}
+
 Node Node::child(const QString& name) const
 {
     return Node(pugi::xml_node(n_).child(name.toUtf8().constData()).internal_object());

@@ -32,6 +32,12 @@ public:
     QString attribute(const QString& name) const;
     Node child(const QString& name) const;
     std::vector<Node> children(const QString& name = {}) const;  // element children; all when name is empty
+    // A walk over many elements that makes no QString of each: the element children one after
+    // another, and the name and the text as the document holds them (UTF-8, "" when null).
+    Node firstElement() const;
+    Node nextElement() const;
+    const char* nameUtf8() const;
+    const char* textUtf8() const;
     Node SelectSingleNode(const QString& xpath) const;           // relative to this node
     std::vector<Node> SelectNodes(const QString& xpath) const;   // attribute matches are left out
 

@@ -815,8 +815,9 @@ TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
         if (!c.grava)
             dialogs.expectMsg(emUso);
         w->Command1_Click();
-        if (!c.grava)
+        if (!c.grava) {
             EXPECT_FALSE(outroPrograma.soltou()) << nome << ": the save waited for the other program to let go";
+        }
         QCoreApplication::processEvents();
         if (c.grava)
             ++itens;

@@ -241,12 +241,12 @@ TEST_F(ManutencaoTest, QueryScreenShowsReadsAndEditsThroughTheGrid)
 
     // A cell changed and a row added are written when the grid leaves them.
     w.DBGrid1->defineTexto(0, "ncm", "2711");
-    w.DBGrid1->GravaPendente();
+    EXPECT_TRUE(w.DBGrid1->GravaPendente());
     EXPECT_EQ(d->Scalar("select count(*) from ncmmono where ncm = '2711'").toInt(), 1);
     const int nova = w.DBGrid1->rowCount() - 1;
     ASSERT_TRUE(w.DBGrid1->linhaNova(nova));
     w.DBGrid1->defineTexto(nova, "ncm", "8471");
-    w.DBGrid1->GravaPendente();
+    EXPECT_TRUE(w.DBGrid1->GravaPendente());
     EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 3);
 
     // The current row deleted, after the question.
@@ -342,7 +342,7 @@ TEST_F(ManutencaoTest, QueryScreenRefusesSettingsLocksAndSchemaWritesBeforeTheyA
     w.Command1->click();
     EXPECT_TRUE(w.DBGrid1->editavel());
     w.DBGrid1->defineTexto(0, "ncm", "3005");
-    w.DBGrid1->GravaPendente();
+    EXPECT_TRUE(w.DBGrid1->GravaPendente());
     EXPECT_EQ(d->Scalar("select ncm from ncmmono").toString(), "3005");
     EXPECT_EQ(d->Scalar("PRAGMA integrity_check").toString(), "ok");
     EXPECT_EQ(d->Scalar("select count(*) from ncmmono").toInt(), 1);
@@ -399,7 +399,7 @@ TEST_F(ManutencaoTest, QueryScreenBoundsARunSoThatOtherWorkstationsStillSave)
     EXPECT_EQ(salva(0), SQLITE_OK);
     ASSERT_TRUE(w.DBGrid1->editavel());
     w.DBGrid1->defineTexto(0, "v", "7");
-    w.DBGrid1->GravaPendente();
+    EXPECT_TRUE(w.DBGrid1->GravaPendente());
     EXPECT_EQ(db::OpenDatabase(arquivo)->Scalar("select count(*) from x where v = 7").toInt(), 2);
 
     // A join that would run for hours: stopped in time, and another workstation's save that

@@ -121,7 +121,7 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
         SCOPED_TRACE(c.nome);
         sql("delete from nf_corpo");
         sql("delete from Nf_MP");
-        item({{"vru", c.vrt}, {"vrt", c.vrt}, {"bcicms", c.vrt}, {"vricms", 0}});
+        item({{"vru", c.vrt}, {"vrt", c.vrt}, {"bcicms", c.vrt}, {"Icms", 0}, {"vricms", 0}});
         for (const auto& [cd, v] : c.pagamentos)
             pagamento(cd, v);
         if (c.vPag.isEmpty()) {

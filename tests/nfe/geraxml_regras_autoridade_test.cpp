@@ -14,6 +14,7 @@
 #include "support/troca_xml.h"
 
 #include <functional>
+#include <tuple>
 
 namespace geraxml_teste {
 
@@ -134,7 +135,7 @@ TEST_F(RegrasAutoridade, ChavesReferenciadasConferidas)
         {"547 digito errado", {ComDigitoErrado(Chave("55"))}, {"referência 1", ComDigitoErrado(Chave("55")), "dígito verificador", "aba NF Referênciada", "Regra 547"}},
         // An uneven split: the second of three is wrong, and it is the one named.
         {"547 segunda de tres", {Chave("55", "000000001"), ComDigitoErrado(Chave("55", "000000002")), Chave("55", "000000003")}, {"referência 2", "Regra 547"}},
-        {"chave de cte em refNFe", {Chave("57")}, {"referência 1", "modelo 57", "NF-e (55), NFC-e (65) ou CF-e SAT (59)"}},
+        {"chave de cte em refNFe", {Chave("57")}, {"referência 1", "modelo 57", "NF-e (55), NFC-e (65) ou CF-e SAT (59)", "Regra 679"}},
         {"chave de mdfe em refNFe", {Chave("58")}, {"modelo 58"}},
     };
     for (const Caso& c : casos) {
@@ -381,6 +382,8 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
         {"236 carta", evento("110110", ComDigitoErrado(nfe), cnpj), {"carta de correção", "Regra 236"}},
         {"618 cancelamento de cte", evento("110111", Chave("57"), cnpj), {"modelo 57", "NF-e (55)", "Regra 618"}},
         {"489 autor", evento("110111", nfe, "12345678000159"), {"CNPJ do autor do evento", "(12345678000159)", "Regra 489"}},
+        {"490 autor com cpf", evento("110111", nfe, cnpj).replace("<CNPJ>" + cnpj.toUtf8() + "</CNPJ>", "<CPF>52998224752</CPF>"),
+         {"CPF do autor do evento", "(52998224752)", "Regra 490"}},
         {"consulta nfe", (nfe::consulta::LinhasPedido(nfe, "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"consulta nfce", (nfe::consulta::LinhasPedido(Chave("65"), "2").join("\r\n") + "\r\n").toUtf8(), {}},
         {"236 consulta", (nfe::consulta::LinhasPedido(ComDigitoErrado(nfe), "2").join("\r\n") + "\r\n").toUtf8(), {"da consulta", "Regra 236"}},
@@ -482,6 +485,104 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
     confereGuardados();
 }
 
+// The sums the authority recomputes, on a request the writer made right (two goods, one with
+// FCP, a service and a bill of two instalments) and then spoiled in one value: each total of
+// ICMSTot and ISSQNtot against its items (a cent off is refused), vNF against what composes
+// it, an item's value against quantity × unit value and its ICMS and FCP against base × rate
+// (a cent off is the authority's tolerance, two are refused), the instalments' order and sum,
+// the change, the payment of an adjustment, and an emission after today. Each names its box.
+TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
+{
+    limpa();
+    cabecalho();
+    item();
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"qtde", 3}, {"vru", 33.3333}, {"vrt", 100}, {"pfcp", 2}, {"vfcp", 2}});
+    servico({{"NrItemNF", 3}});
+    for (const auto& [nr, dtv, valor] : {std::tuple{"27A", "2027-01-12", 100.0}, std::tuple{"27B", "2027-02-12", 159.99}})
+        insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", nr}, {"dtv", dtv}, {"valor", valor}});
+    geraOk("somas");
+    const QByteArray certo = xml.toUtf8();
+    ASSERT_TRUE(nfe::RecusaRegras(certo).isEmpty()) << nfe::RecusaRegras(certo).toStdString();
+    ASSERT_TRUE(tem("//ISSQNtot") && tem("//cobr/dup") && tem("//det[@nItem='2']/imposto/ICMS/ICMS00/pFCP"));
+    auto mais = [this](const QString& caminho, double centavos) {
+        return QByteArray::number(v(caminho).toDouble() + centavos / 100, 'f', 2);
+    };
+
+    // Every total of ICMSTot a cent off its items.
+    const struct {
+        const char* tag;
+        int regra;
+        const char* nome;
+    } totais[] = {{"vBC", 531, "base de cálculo do ICMS"}, {"vICMS", 532, "do ICMS"}, {"vICMSDeson", 795, "ICMS desonerado"},
+                  {"vFCPUFDest", 798, "FCP da UF de destino"}, {"vICMSUFDest", 799, "ICMS da UF de destino"},
+                  {"vICMSUFRemet", 800, "UF do remetente"}, {"vFCP", 861, "do FCP"}, {"vBCST", 533, "ICMS-ST"},
+                  {"vST", 534, "do ICMS-ST"}, {"vFCPST", 862, "FCP retido por ST"}, {"vFCPSTRet", 859, "retido anteriormente"},
+                  {"vProd", 564, "dos produtos"}, {"vFrete", 535, "do frete"}, {"vSeg", 536, "do seguro"},
+                  {"vDesc", 537, "do desconto"}, {"vII", 601, "imposto de importação"}, {"vIPI", 538, "do IPI"},
+                  {"vIPIDevol", 863, "IPI devolvido"}, {"vPIS", 602, "PIS dos produtos"}, {"vCOFINS", 603, "COFINS dos produtos"},
+                  {"vOutro", 604, "outras despesas"}};
+    for (const auto& t : totais) {
+        SCOPED_TRACE(t.tag);
+        const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "ICMSTot", t.tag, mais(QString("//ICMSTot/") + t.tag, 1)));
+        for (const QString& texto : {QString(t.nome), QString("ICMSTot/") + t.tag, QString("soma dos itens"), QString("aba Produtos"),
+                                     QString("Regra %1 ").arg(t.regra)})
+            EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
+    }
+
+    auto antes = [&certo](const char* marca, const QByteArray& texto) {
+        QByteArray x = certo;
+        return x.replace(marca, texto + marca);
+    };
+    const QByteArray nf = mais("//ICMSTot/vNF", 100);
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"685 tributos aproximados", antes("</ICMSTot>", "<vTotTrib>0.01</vTotTrib>"), {"tributos aproximados", "R$ 0,01", "Regra 685"}},
+        {"605 servicos", trocaxml::Troca(certo, "ISSQNtot", "vServ", "150.01"), {"total dos serviços da nota (ISSQNtot/vServ: R$ 150,01)", "R$ 150,00", "Regra 605"}},
+        {"606 base do iss", trocaxml::Troca(certo, "ISSQNtot", "vBC", "149.99"), {"base de cálculo do ISS", "Regra 606"}},
+        {"607 iss", trocaxml::Troca(certo, "ISSQNtot", "vISS", "7.51"), {"do ISS", "Regra 607"}},
+        {"608 pis dos servicos", antes("<dCompet>", "<vPIS>0.01</vPIS>"), {"PIS dos serviços", "Regra 608"}},
+        {"609 cofins dos servicos", antes("<dCompet>", "<vCOFINS>0.01</vCOFINS>"), {"COFINS dos serviços", "Regra 609"}},
+        {"610 total da nota", trocaxml::Troca(certo, "ICMSTot", "vNF", mais("//ICMSTot/vNF", -1)), {"total da nota (vNF", "Regra 610"}},
+        {"valor do item um centavo fora, a tolerancia", trocaxml::Troca(certo, "det", "vProd", "100.01"), {"os produtos", "Regra 564"}},
+        {"629 valor do item dois centavos fora", trocaxml::Troca(certo, "det", "vProd", "100.02"),
+         {"valor do item 1 (789100) (R$ 100,02)", "Qtde × Valor unitário (R$ 100,00)", "aba Produtos", "Regra 629"}},
+        {"630 quantidade tributavel", trocaxml::Troca(certo, "det", "qTrib", "2.0000"), {"Qtde tributável", "(R$ 200,00)", "Regra 630"}},
+        {"icms um centavo fora, a tolerancia", trocaxml::Troca(certo, "det", "vICMS", "18.01"), {"total do ICMS", "Regra 532"}},
+        {"528 icms dois centavos fora", trocaxml::Troca(certo, "det", "vICMS", "17.98"),
+         {"ICMS do item 1 (789100) (R$ 17,98)", "R$ 100,00 × 18,00% = R$ 18,00", "Regra 528"}},
+        {"icms de um ajuste fora da conta", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "det", "vICMS", "17.98"), {"Regra 532"}},
+        {"860 fcp", trocaxml::Troca(certo, "det nItem=\"2\"", "vFCP", "2.02"), {"FCP do item 2 (789200) (R$ 2,02)", "× 2,00% = R$ 2,00", "Regra 860"}},
+        {"872 parcelas", trocaxml::Troca(certo, "dup", "vDup", "100.01"), {"soma das parcelas (R$ 260,00)", "valor líquido da fatura (R$ 259,99)", "Encerramento", "Regra 872"}},
+        {"parcelas no mesmo dia", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-12"), {}},
+        {"867 parcela antes da anterior", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-13"),
+         {"parcela 27B vence em 12/02/2027, antes da parcela anterior (13/02/2027)", "Encerramento", "Regra 867"}},
+        {"867 parcela sem vencimento", trocaxml::Troca(certo, "dup", "dVenc", nullptr), {"parcela 27A não tem data de vencimento", "Regra 867"}},
+        {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
+        {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
+         {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
+        {"troco certo", antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), {}},
+        {"869 troco errado", antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"),
+         {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
+        {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
+         {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+    confereGuardados();
+}
+
 // The rule table read on a request alone, whatever wrote it: every party of the NF-e that
 // carries a CPF or CNPJ (a refusal names the party and, in a group that repeats, which of them
 // by its place), the taxable unit's GTIN, the addresses of withdrawal and delivery, and a
@@ -557,6 +658,123 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+}
+
+// The rule table on a request alone, for what a window, an import or an older document may
+// carry: references repeated (680 to 684), a CT-e's key (552, 683), a complementary note of
+// another issuer or state (269, 678), the recipient among the persons authorised to obtain the
+// XML (324, 326), the series (554), the key's numeric code (897), the carrier's state (559), a
+// vehicle in an interstate operation (868), an item under tax substitution without CEST (806),
+// an import on another's account without that buyer (331, 333).
+TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto chaveDe = [](const QString& uf, const QString& emitente, const char* modelo = "55") {
+        const QString c = uf + "2612" + emitente + modelo + "001000000123100000012";
+        return c + QString::number(saida::DigitoVerificadorChave(c));
+    };
+    auto nota = [&doc](const QString& ide, const QString& corpo) {
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("cNF", "12202612") + doc("serie", "1") + doc("nNF", "27") + doc("tpNF", "1") + ide + "</ide><emit>" +
+                doc("CNPJ", "12345678000195") + "</emit>" + corpo + "</infNFe></NFe>")
+            .toUtf8();
+    };
+    auto ref = [&doc](const QString& tag, const QString& v) { return "<NFref>" + doc(tag, v) + "</NFref>"; };
+    const QString propria = chaveDe("35", "12345678000195"), outra = chaveDe("35", "11222333000181");
+    const QString nf1 = "<NFref><refNF>" + doc("cUF", "35") + doc("AAMM", "2612") + doc("CNPJ", "12345678000195") +
+                        doc("mod", "01") + doc("serie", "1") + doc("nNF", "10") + "</refNF></NFref>";
+    const QString produtor = "<NFref><refNFP>" + doc("cUF", "35") + doc("AAMM", "2612") + doc("CPF", "52998224725") +
+                             doc("IE", "ISENTO") + doc("mod", "04") + doc("serie", "0") + doc("nNF", "5") + "</refNFP></NFref>";
+    const QString cupom = "<NFref><refECF>" + doc("mod", "2D") + doc("nECF", "1") + doc("nCOO", "123") + "</refECF></NFref>";
+    auto det = [&doc](const QString& prod, const QString& icms) {
+        return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + prod + "</prod><imposto><ICMS>" + icms +
+               "</ICMS></imposto></det>";
+    };
+    const QString st60 = "<ICMS60>" + doc("orig", "0") + doc("CST", "60") + "</ICMS60>";
+    const QString sn500 = "<ICMSSN500>" + doc("orig", "0") + doc("CSOSN", "500") + "</ICMSSN500>";
+    auto di = [&doc](const QString& tp, const QString& resto) {
+        return "<DI>" + doc("nDI", "123") + doc("tpIntermedio", tp) + resto + "</DI>";
+    };
+    const QString dest = "<dest>" + doc("CNPJ", "11222333000181") + "</dest>";
+    struct Caso {
+        const char* nome;
+        QString ide, corpo;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"referencias diferentes", doc("finNFe", "1") + ref("refNFe", propria) + ref("refNFe", outra) + nf1 + produtor + cupom, "", {}},
+        {"680 chave repetida", doc("finNFe", "1") + ref("refNFe", outra) + ref("refNFe", propria) + ref("refNFe", outra), "",
+         {"referência 3 repete a referência 1", "aba NF Referênciada", "Regra 680"}},
+        {"681 nota modelo 1 repetida", doc("finNFe", "1") + nf1 + nf1, "", {"referência 2 repete a referência 1", "Regra 681"}},
+        {"682 nota de produtor repetida", doc("finNFe", "1") + produtor + produtor, "", {"Regra 682"}},
+        {"684 cupom repetido", doc("finNFe", "1") + cupom + cupom, "", {"Regra 684"}},
+        {"cte referenciado", doc("finNFe", "1") + ref("refCTe", chaveDe("35", "11222333000181", "57")), "", {}},
+        {"552 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
+         {"chave de acesso do CT-e", "dígito verificador", "Regra 552"}},
+        {"683 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 683"}},
+        {"complementar da propria nota", doc("finNFe", "2") + ref("refNFe", propria) + nf1, "", {}},
+        {"269 complementar de outro emitente", doc("finNFe", "2") + ref("refNFe", propria) + ref("refNFe", outra), "",
+         {"referência 2 é de outro emitente (11222333000181)", "empresa (12345678000195)", "Finalidade", "Regra 269"}},
+        {"269 complementar de nota modelo 1 de outro", doc("finNFe", "2") + QString(nf1).replace("12345678000195", "11222333000181"), "",
+         {"Regra 269"}},
+        {"678 complementar de outro estado", doc("finNFe", "2") + ref("refNFe", chaveDe("33", "12345678000195")), "",
+         {"outro estado (RJ)", "estado da empresa (SP)", "Regra 678"}},
+        {"324 destinatario autorizado", "", dest + "<autXML>" + doc("CNPJ", "11222333000181") + "</autXML>",
+         {"CNPJ da pessoa autorizada a obter o XML (o 1º informado)", "destinatário", "Regra 324"}},
+        {"326 destinatario autorizado por cpf", "", "<dest>" + doc("CPF", "52998224725") + "</dest><autXML>" + doc("CNPJ", "11222333000181") +
+             "</autXML><autXML>" + doc("CPF", "52998224725") + "</autXML>",
+         {"CPF da pessoa autorizada a obter o XML (o 2º informado)", "Regra 326"}},
+        {"outra pessoa autorizada", "", dest + "<autXML>" + doc("CNPJ", "12345678000195") + "</autXML>", {}},
+        {"transportador com ie e uf", doc("idDest", "1"), "<transp><transporta>" + doc("IE", "110042490114") + doc("UF", "SP") + "</transporta></transp>", {}},
+        {"559 transportador sem uf", doc("idDest", "1"), "<transp><transporta>" + doc("IE", "110042490114") + "</transporta></transp>",
+         {"inscrição estadual (110042490114)", "não tem UF", "aba Transportador/Imp", "Regra 559"}},
+        {"placa numa operacao interna", doc("idDest", "1"), "<transp><veicTransp>" + doc("placa", "ABC1234") + "</veicTransp></transp>", {}},
+        {"868 placa numa interestadual", doc("idDest", "2"), "<transp><veicTransp>" + doc("placa", "ABC1234") + "</veicTransp></transp>",
+         {"interestadual", "placa do veículo", "Regra 868"}},
+        {"868 reboque numa interestadual", doc("idDest", "2"), "<transp><reboque>" + doc("placa", "ABC1234") + "</reboque></transp>",
+         {"placa do reboque", "Regra 868"}},
+        {"substituicao com cest", "", det(doc("CEST", "0100100"), st60), {}},
+        {"806 cst 60 sem cest", "", det("", st60), {"item 1 (789100)", "substituição tributária (CST 60)", "CEST", "Regra 806"}},
+        {"806 csosn 500 sem cest", "", det("", sn500), {"(CSOSN 500)", "Regra 806"}},
+        {"importacao direta", "", det(di("1", ""), ""), {}},
+        {"importacao por conta e ordem", "", det(di("2", doc("CNPJ", "11222333000181") + doc("UFTerceiro", "RJ")), ""), {}},
+        {"331 por conta e ordem sem cnpj", "", det(di("2", doc("UFTerceiro", "RJ")), ""), {"por conta e ordem", "o CNPJ do adquirente", "Regra 331"}},
+        {"333 encomenda sem uf", "", det(di("3", doc("CNPJ", "11222333000181")), ""), {"a UF do adquirente", "Regra 333"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(nota(c.ide, c.corpo));
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+
+    // The series and the numeric code, over the note's own.
+    auto troca = [&nota](const char* tag, const char* valor) { return trocaxml::Troca(nota("", ""), "ide", tag, valor); };
+    const struct {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    } ide[] = {
+        {"554 serie 900", troca("serie", "900"), {"série da nota (900)", "0 a 899", "Regra 554"}},
+        {"897 um algarismo repetido", troca("cNF", "00000000"), {"cNF 00000000", "Regra 897"}},
+        {"897 em sequencia", troca("cNF", "12345678"), {"Regra 897"}},
+        {"897 em sequencia descendo", troca("cNF", "98765432"), {"Regra 897"}},
+        {"897 o numero da nota", troca("cNF", "00000027"), {"Regra 897"}},
+        {"codigo quase em sequencia", troca("cNF", "12345679"), {}},
+    };
+    for (const auto& c : ide) {
+        SCOPED_TRACE(c.nome);
+        const QString recusa = nfe::RecusaRegras(c.pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
         }
         for (const QString& t : c.recusa)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();

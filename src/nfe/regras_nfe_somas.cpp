@@ -1,0 +1,571 @@
+// The NF-e's item rules and sums the authority recomputes (see regras_pedido.h): the rules an
+// item answers alone (its import's document and buyer, its CFOP, its GTIN, its CEST under tax
+// substitution); each item's value against its
+// quantity and unit value, its ICMS and FCP against base and rate; each total of ICMSTot and
+// ISSQNtot against the sum of its items, vNF against what composes it; the bill's instalments
+// against its net value and their due dates in order; the change against the payments; a return
+// or an adjustment paid with "90 - Sem pagamento".
+//
+// The request may hold 990 items and this runs on every request: the items are read in one walk
+// that gathers every sum and checks every item, comparing names as the document holds them,
+// with no path looked up again per item or per rule.
+#include "nfe/regras_pedido.h"
+
+#include <QDate>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
+
+namespace nfe {
+
+// Named, not anonymous: the folder is built as one unit with the other tables.
+namespace regras_nfe_somas {
+
+bool Nome(const xml::Node& n, const char* nome)
+{
+    return std::strcmp(n.nameUtf8(), nome) == 0;
+}
+
+// A decimal as the layout writes it ("12.5", "0.0100", "-3"): digits and one point, read
+// without the locale and the exponent strtod looks for, some thirty times an item.
+double Numero(const xml::Node& n)
+{
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                            1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const char* s = n.textUtf8();
+    while (*s == ' ')
+        ++s;
+    const bool negativo = *s == '-';
+    if (negativo)
+        ++s;
+    qint64 mantissa = 0;
+    int casas = -1;
+    for (; *s; ++s) {
+        if (*s == '.' && casas < 0) {
+            casas = 0;
+            continue;
+        }
+        if (*s < '0' || *s > '9')
+            break;
+        if (mantissa >= 100000000000000000LL)
+            continue;  // past 17 digits only decimals are left out: no amount of the layout is that long
+        mantissa = mantissa * 10 + (*s - '0');
+        if (casas >= 0)
+            ++casas;
+    }
+    const double v = double(mantissa) / kPotencias[casas < 0 ? 0 : casas];
+    return negativo ? -v : v;
+}
+
+qint64 Centavos(double v)
+{
+    return std::llround(v * 100);
+}
+
+qint64 Centavos(const xml::Node& n)
+{
+    return Centavos(Numero(n));
+}
+
+QString Reais(qint64 centavos)
+{
+    return QString::number(double(centavos) / 100, 'f', 2).replace(u'.', u',');
+}
+
+// The sums of the items, by the total they are held against.
+enum Campo {
+    kBC, kICMS, kICMSDeson, kFCPUFDest, kICMSUFDest, kICMSUFRemet, kFCP, kBCST, kST, kFCPST, kFCPSTRet, kProd,
+    kFrete, kSeg, kDesc, kII, kIPI, kIPIDevol, kPIS, kCOFINS, kOutro, kTotTrib,
+    kServ, kBCISS, kISS, kPISServ, kCOFINSServ, kCampos
+};
+
+struct Total {
+    Campo campo;
+    const char* tag;   // in ICMSTot or ISSQNtot
+    int regra;
+    const char* nome;  // in the clerk's words, after "O total d"
+};
+
+const Total kIcmsTot[] = {
+    {kBC, "vBC", 531, "a base de cálculo do ICMS"},
+    {kICMS, "vICMS", 532, "o ICMS"},
+    {kICMSDeson, "vICMSDeson", 795, "o ICMS desonerado"},
+    {kFCPUFDest, "vFCPUFDest", 798, "o FCP da UF de destino"},
+    {kICMSUFDest, "vICMSUFDest", 799, "o ICMS da UF de destino"},
+    {kICMSUFRemet, "vICMSUFRemet", 800, "o ICMS da UF do remetente"},
+    {kFCP, "vFCP", 861, "o FCP"},
+    {kBCST, "vBCST", 533, "a base de cálculo do ICMS-ST"},
+    {kST, "vST", 534, "o ICMS-ST"},
+    {kFCPST, "vFCPST", 862, "o FCP retido por ST"},
+    {kFCPSTRet, "vFCPSTRet", 859, "o FCP retido anteriormente por ST"},
+    {kProd, "vProd", 564, "os produtos"},
+    {kFrete, "vFrete", 535, "o frete"},
+    {kSeg, "vSeg", 536, "o seguro"},
+    {kDesc, "vDesc", 537, "o desconto"},
+    {kII, "vII", 601, "o imposto de importação"},
+    {kIPI, "vIPI", 538, "o IPI"},
+    {kIPIDevol, "vIPIDevol", 863, "o IPI devolvido"},
+    {kPIS, "vPIS", 602, "o PIS dos produtos"},
+    {kCOFINS, "vCOFINS", 603, "a COFINS dos produtos"},
+    {kOutro, "vOutro", 604, "as outras despesas"},
+    {kTotTrib, "vTotTrib", 685, "os tributos aproximados"},
+};
+// The service totals leave out a zero amount: an element absent is 0.
+const Total kIssqnTot[] = {
+    {kServ, "vServ", 605, "os serviços"},
+    {kBCISS, "vBC", 606, "a base de cálculo do ISS"},
+    {kISS, "vISS", 607, "o ISS"},
+    {kPISServ, "vPIS", 608, "o PIS dos serviços"},
+    {kCOFINSServ, "vCOFINS", 609, "a COFINS dos serviços"},
+};
+
+// An element that only adds to a sum: the tag and the sum it goes to.
+struct Parcela {
+    const char* tag;
+    Campo campo;
+};
+
+// The authority's tolerance for a value it recomputes from its factors: the product rounded to
+// cents, a cent either way.
+bool ForaDaTolerancia(qint64 informado, double calculado)
+{
+    return std::llabs(informado - Centavos(calculado)) > 1;
+}
+
+struct Leitura {
+    QString tpNF, finNFe;
+    bool cest = false;  // the item in hand carries its CEST
+    std::array<qint64, kCampos> soma{};
+    bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
+    QString recusa;           // the first item refused, with its rule
+};
+
+// Adds c to its sum when it is one of the parcelas; false when it is none of them.
+bool Soma(const xml::Node& c, std::initializer_list<Parcela> parcelas, Leitura& l)
+{
+    const char* n = c.nameUtf8();
+    for (const Parcela& p : parcelas) {
+        if (std::strcmp(n, p.tag) == 0) {
+            l.soma[p.campo] += Centavos(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString NomeItem(const xml::Node& det, const xml::Node& prod)
+{
+    QString codigo;
+    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement())
+        if (Nome(c, "cProd"))
+            codigo = QString::fromUtf8(c.textUtf8()).trimmed();
+    return QStringLiteral("item %1 (%2)").arg(det.attribute(QStringLiteral("nItem")), codigo);
+}
+
+// An import on account of or to the order of another (tpIntermedio 2 or 3) names that buyer:
+// its CNPJ (331) and its state (333).
+QString RecusaAdquirente(const xml::Node& det, const xml::Node& prod, const xml::Node& di)
+{
+    bool porTerceiro = false, documento = false, uf = false;
+    for (xml::Node c = di.firstElement(); !c.isNull(); c = c.nextElement()) {
+        if (Nome(c, "tpIntermedio"))
+            porTerceiro = !std::strcmp(c.textUtf8(), "2") || !std::strcmp(c.textUtf8(), "3");
+        else if (Nome(c, "CNPJ") || Nome(c, "CPF"))
+            documento = *c.textUtf8() != 0;
+        else if (Nome(c, "UFTerceiro"))
+            uf = *c.textUtf8() != 0;
+    }
+    if (!porTerceiro || (documento && uf))
+        return {};
+    return ComRegra(QStringLiteral("Erro! A importação do %1 é por conta e ordem ou por encomenda, mas não tem %2 do "
+                                   "adquirente ou encomendante! Informe-o nos dados de importação do item e salve a "
+                                   "nota novamente.")
+                        .arg(NomeItem(det, prod), documento ? QStringLiteral("a UF") : QStringLiteral("o CNPJ")),
+                    documento ? 333 : 331);
+}
+
+// One item's product group: the rules of its import's document, its CFOP and its GTIN; its
+// value against quantity × unit value, commercial and taxable (rules 629 and 630); its parts of
+// the totals.
+void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
+{
+    double qCom = 0, vUnCom = 0, qTrib = 0, vUnTrib = 0;
+    qint64 vProd = 0;
+    bool noTotal = true;
+    const char *cfop = "", *cEAN = "", *cEANTrib = "";
+    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
+        const char* n = c.nameUtf8();
+        if (!std::strcmp(n, "cEAN"))
+            cEAN = c.textUtf8();
+        else if (!std::strcmp(n, "cEANTrib"))
+            cEANTrib = c.textUtf8();
+        else if (!std::strcmp(n, "CEST"))
+            l.cest = true;
+        else if (!std::strcmp(n, "DI")) {
+            if (l.recusa.isEmpty())
+                l.recusa = RecusaDocumentosDoItem(det, c);
+            if (l.recusa.isEmpty())
+                l.recusa = RecusaAdquirente(det, prod, c);
+        } else if (!std::strcmp(n, "qCom"))
+            qCom = Numero(c);
+        else if (!std::strcmp(n, "vUnCom"))
+            vUnCom = Numero(c);
+        else if (!std::strcmp(n, "qTrib"))
+            qTrib = Numero(c);
+        else if (!std::strcmp(n, "vUnTrib"))
+            vUnTrib = Numero(c);
+        else if (!std::strcmp(n, "vProd"))
+            vProd = Centavos(c);
+        else if (!std::strcmp(n, "indTot"))
+            noTotal = std::strcmp(c.textUtf8(), "1") == 0;
+        else if (!std::strcmp(n, "CFOP")) {
+            cfop = c.textUtf8();
+            l.importacao = l.importacao || cfop[0] == '3';
+        } else
+            Soma(c, {{"vFrete", kFrete}, {"vSeg", kSeg}, {"vDesc", kDesc}, {"vOutro", kOutro}}, l);
+    }
+    if (noTotal)
+        l.soma[kProd] += vProd;
+    if (l.recusa.isEmpty())
+        l.recusa = RecusaCfopDoItem(det, QString::fromUtf8(cfop).trimmed(), l.tpNF, l.finNFe);
+    if (l.recusa.isEmpty())
+        l.recusa = RecusaGtinDoItem(det, QString::fromUtf8(cEAN).trimmed(), QString::fromUtf8(cEANTrib).trimmed());
+    if (!l.recusa.isEmpty())
+        return;
+    for (const auto& [q, v, regra, qual] : {std::tuple{qCom, vUnCom, 629, "Qtde × Valor unitário"},
+                                            std::tuple{qTrib, vUnTrib, 630, "Qtde tributável × Valor unitário tributável"}}) {
+        if (!ForaDaTolerancia(vProd, q * v))
+            continue;
+        l.recusa = ComRegra(QStringLiteral("Erro! O valor do %1 (R$ %2) difere de %3 (R$ %4) em mais de um centavo! "
+                                           "Corrija a quantidade, o valor unitário ou o valor total do item na aba "
+                                           "Produtos e salve a nota novamente.")
+                                .arg(NomeItem(det, prod), Reais(vProd), QString::fromUtf8(qual), Reais(Centavos(q * v))),
+                            regra);
+        return;
+    }
+}
+
+// One item's ICMS group (ICMS00, ICMS10, ... ICMSSN900): its parts of the totals, its ICMS
+// against base × rate in a normal note (rule 528) and its FCP against its base × rate (860).
+void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitura& l)
+{
+    qint64 vBC = -1, vICMS = 0, vBCFCP = -1, vFCP = 0;
+    double pICMS = -1, pFCP = -1;
+    bool cstConferido = false;
+    for (xml::Node c = icms.firstElement(); !c.isNull(); c = c.nextElement()) {
+        const char* n = c.nameUtf8();
+        if (!std::strcmp(n, "CST") || !std::strcmp(n, "CSOSN")) {
+            const char* cst = c.textUtf8();
+            cstConferido = !std::strcmp(n, "CST") && (!std::strcmp(cst, "00") || !std::strcmp(cst, "10") ||
+                                                      !std::strcmp(cst, "20") || !std::strcmp(cst, "70"));
+            for (const char* st : {"10", "30", "60", "70", "201", "202", "203", "500"})
+                if (!std::strcmp(cst, st) && !l.cest && l.recusa.isEmpty())
+                    l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem ICMS por substituição tributária (%2 %3), mas "
+                                                       "não tem CEST! Informe o CEST no cadastro de produtos e salve a "
+                                                       "nota novamente.")
+                                            .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(n),
+                                                 QString::fromUtf8(cst)),
+                                        806);
+        } else if (!std::strcmp(n, "vBC")) {
+            vBC = Centavos(c);
+            l.soma[kBC] += vBC;
+        } else if (!std::strcmp(n, "pICMS"))
+            pICMS = Numero(c);
+        else if (!std::strcmp(n, "vICMS")) {
+            vICMS = Centavos(c);
+            l.soma[kICMS] += vICMS;
+        } else if (Soma(c, {{"vICMSDeson", kICMSDeson}, {"vBCST", kBCST}, {"vICMSST", kST}, {"vFCPST", kFCPST},
+                            {"vFCPSTRet", kFCPSTRet}},
+                        l))
+            continue;
+        else if (!std::strcmp(n, "vBCFCP"))
+            vBCFCP = Centavos(c);
+        else if (!std::strcmp(n, "pFCP"))
+            pFCP = Numero(c);
+        else if (!std::strcmp(n, "vFCP")) {
+            vFCP = Centavos(c);
+            l.soma[kFCP] += vFCP;
+        }
+    }
+    if (!l.recusa.isEmpty())
+        return;
+    const QString onde = QStringLiteral("Corrija o ICMS do item na aba Produtos e salve a nota novamente.");
+    if (notaNormal && cstConferido && vBC >= 0 && pICMS >= 0 && ForaDaTolerancia(vICMS, double(vBC) * pICMS / 10000)) {
+        const xml::Node prod = det.child(QStringLiteral("prod"));
+        l.recusa = ComRegra(QStringLiteral("Erro! O valor do ICMS do %1 (R$ %2) difere da base de cálculo × alíquota "
+                                           "(R$ %3 × %4% = R$ %5) em mais de um centavo! %6")
+                                .arg(NomeItem(det, prod), Reais(vICMS), Reais(vBC),
+                                     QString::number(pICMS, 'f', 2).replace(u'.', u','),
+                                     Reais(Centavos(double(vBC) * pICMS / 10000)), onde),
+                            528);
+        return;
+    }
+    const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
+    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
+        const xml::Node prod = det.child(QStringLiteral("prod"));
+        l.recusa = ComRegra(QStringLiteral("Erro! O valor do FCP do %1 (R$ %2) difere da base de cálculo × percentual "
+                                           "do FCP (R$ %3 × %4% = R$ %5) em mais de um centavo! %6")
+                                .arg(NomeItem(det, prod), Reais(vFCP), Reais(base),
+                                     QString::number(pFCP, 'f', 2).replace(u'.', u','),
+                                     Reais(Centavos(double(base) * pFCP / 10000)), onde),
+                            860);
+    }
+}
+
+// The first element named tag among the group's children's children (IPI/IPITrib/vIPI,
+// PIS/PISAliq/vPIS...), in cents; 0 when none.
+qint64 ValorNoSubgrupo(const xml::Node& grupo, const char* tag)
+{
+    for (xml::Node s = grupo.firstElement(); !s.isNull(); s = s.nextElement()) {
+        if (Nome(s, tag))
+            return Centavos(s);
+        for (xml::Node c = s.firstElement(); !c.isNull(); c = c.nextElement())
+            if (Nome(c, tag))
+                return Centavos(c);
+    }
+    return 0;
+}
+
+// Every item in one walk, up to the first refused.
+Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& finNFe)
+{
+    Leitura l;
+    l.tpNF = tpNF;
+    l.finNFe = finNFe;
+    const bool notaNormal = finNFe == QLatin1String("1");
+    for (xml::Node det = infNFe.firstElement(); !det.isNull() && l.recusa.isEmpty(); det = det.nextElement()) {
+        if (!Nome(det, "det"))
+            continue;
+        xml::Node prod;
+        l.cest = false;
+        for (xml::Node g = det.firstElement(); !g.isNull(); g = g.nextElement()) {
+            if (Nome(g, "prod")) {
+                prod = g;
+                LeProd(det, g, l);
+            } else if (Nome(g, "imposto")) {
+                qint64 pis = 0, cofins = 0;
+                bool servico = false;
+                for (xml::Node t = g.firstElement(); !t.isNull(); t = t.nextElement()) {
+                    const char* n = t.nameUtf8();
+                    if (!std::strcmp(n, "ICMS")) {
+                        if (const xml::Node icms = t.firstElement(); !icms.isNull())
+                            LeIcms(det, icms, notaNormal, l);
+                    } else if (!std::strcmp(n, "vTotTrib"))
+                        l.soma[kTotTrib] += Centavos(t);
+                    else if (!std::strcmp(n, "ICMSUFDest")) {
+                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
+                            Soma(c, {{"vFCPUFDest", kFCPUFDest}, {"vICMSUFDest", kICMSUFDest}, {"vICMSUFRemet", kICMSUFRemet}}, l);
+                    } else if (!std::strcmp(n, "IPI"))
+                        l.soma[kIPI] += ValorNoSubgrupo(t, "vIPI");
+                    else if (!std::strcmp(n, "II"))
+                        l.soma[kII] += ValorNoSubgrupo(t, "vII");
+                    else if (!std::strcmp(n, "PIS"))
+                        pis = ValorNoSubgrupo(t, "vPIS");
+                    else if (!std::strcmp(n, "COFINS"))
+                        cofins = ValorNoSubgrupo(t, "vCOFINS");
+                    else if (!std::strcmp(n, "ISSQN")) {
+                        servico = true;
+                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
+                            Soma(c, {{"vBC", kBCISS}, {"vISSQN", kISS}}, l);
+                    }
+                }
+                // A service's PIS and COFINS go to the service totals, and its value to vServ.
+                l.soma[servico ? kPISServ : kPIS] += pis;
+                l.soma[servico ? kCOFINSServ : kCOFINS] += cofins;
+                if (servico && !prod.isNull())
+                    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement())
+                        if (Nome(c, "vProd"))
+                            l.soma[kServ] += Centavos(c);
+            } else if (Nome(g, "impostoDevol"))
+                l.soma[kIPIDevol] += ValorNoSubgrupo(g, "vIPIDevol");
+        }
+    }
+    return l;
+}
+
+QString RecusaTotal(const Total& t, qint64 informado, qint64 soma, const char* grupo)
+{
+    return ComRegra(QStringLiteral("Erro! O total d%1 da nota (%2/%3: R$ %4) difere da soma dos itens (R$ %5)! "
+                                   "Confira os valores dos itens na aba Produtos e salve a nota novamente (F3), para "
+                                   "que os totais sejam refeitos.")
+                        .arg(QString::fromUtf8(t.nome), QString::fromLatin1(grupo), QString::fromLatin1(t.tag),
+                             Reais(informado), Reais(soma)),
+                    t.regra);
+}
+
+// The total group's values by tag; absent: -1 (ICMSTot) or 0 (ISSQNtot leaves out zeros).
+template <std::size_t N>
+std::array<qint64, N> LeTotais(const xml::Node& grupo, const Total (&tabela)[N], qint64 ausente)
+{
+    std::array<qint64, N> v;
+    v.fill(ausente);
+    for (xml::Node c = grupo.firstElement(); !c.isNull(); c = c.nextElement())
+        for (std::size_t i = 0; i < N; ++i)
+            if (Nome(c, tabela[i].tag))
+                v[i] = Centavos(c);
+    return v;
+}
+
+QString RecusaSomas(const xml::Node& r)
+{
+    xml::Node infNFe, ide, total, cobr, pag;
+    for (xml::Node c = r.firstElement(); !c.isNull(); c = c.nextElement())
+        if (Nome(c, "infNFe"))
+            infNFe = c;
+    QString tpNF, finNFe;
+    for (xml::Node c = infNFe.firstElement(); !c.isNull(); c = c.nextElement()) {
+        if (Nome(c, "ide"))
+            ide = c;
+        else if (Nome(c, "total"))
+            total = c;
+        else if (Nome(c, "cobr"))
+            cobr = c;
+        else if (Nome(c, "pag"))
+            pag = c;
+    }
+    for (xml::Node c = ide.firstElement(); !c.isNull(); c = c.nextElement()) {
+        if (Nome(c, "finNFe"))
+            finNFe = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (Nome(c, "tpNF"))
+            tpNF = QString::fromUtf8(c.textUtf8()).trimmed();
+    }
+
+    const Leitura l = LeItens(infNFe, tpNF, finNFe);
+    if (!l.recusa.isEmpty())
+        return l.recusa;
+
+    xml::Node icmsTot, issqnTot;
+    for (xml::Node c = total.firstElement(); !c.isNull(); c = c.nextElement()) {
+        if (Nome(c, "ICMSTot"))
+            icmsTot = c;
+        else if (Nome(c, "ISSQNtot"))
+            issqnTot = c;
+    }
+    qint64 vNF = -1, vServ = 0;
+    if (!icmsTot.isNull()) {
+        const auto v = LeTotais(icmsTot, kIcmsTot, -1);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (v[i] >= 0 && v[i] != l.soma[kIcmsTot[i].campo])
+                return RecusaTotal(kIcmsTot[i], v[i], l.soma[kIcmsTot[i].campo], "ICMSTot");
+        for (xml::Node c = icmsTot.firstElement(); !c.isNull(); c = c.nextElement())
+            if (Nome(c, "vNF"))
+                vNF = Centavos(c);
+    }
+    if (!issqnTot.isNull()) {
+        const auto v = LeTotais(issqnTot, kIssqnTot, 0);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (v[i] != l.soma[kIssqnTot[i].campo])
+                return RecusaTotal(kIssqnTot[i], v[i], l.soma[kIssqnTot[i].campo], "ISSQNtot");
+        vServ = v[0];
+    }
+
+    // vNF as the authority composes it (the totals now being the items' sums): the desonerated
+    // ICMS taken off or not, as the note deducts it; an import carries its ICMS.
+    const auto& s = l.soma;
+    if (vNF >= 0) {
+        const qint64 base = s[kProd] - s[kDesc] + s[kST] + s[kFCPST] + s[kFrete] + s[kSeg] + s[kOutro] + s[kII] +
+                            s[kIPI] + s[kIPIDevol] + vServ;
+        bool certo = false;
+        for (const qint64 deson : {qint64(0), s[kICMSDeson]})
+            for (const qint64 icms : {qint64(0), l.importacao ? s[kICMS] : qint64(0)})
+                certo = certo || vNF == base - deson + icms;
+        if (!certo)
+            return ComRegra(QStringLiteral("Erro! O total da nota (vNF: R$ %1) difere da soma dos valores que o compõem "
+                                           "(produtos - desconto + ICMS-ST + frete + seguro + outras despesas + II + "
+                                           "IPI + serviços: R$ %2)! Salve a nota novamente (F3) para que os totais "
+                                           "sejam refeitos.")
+                                .arg(Reais(vNF), Reais(base)),
+                            610);
+    }
+
+    // The bill: instalments in the order of their due dates, adding up to its net value.
+    if (!cobr.isNull()) {
+        qint64 vLiq = -1, somaDup = 0;
+        bool temDup = false;
+        QDate anterior;
+        for (xml::Node c = cobr.firstElement(); !c.isNull(); c = c.nextElement()) {
+            if (Nome(c, "fat")) {
+                for (xml::Node f = c.firstElement(); !f.isNull(); f = f.nextElement())
+                    if (Nome(f, "vLiq"))
+                        vLiq = Centavos(f);
+                continue;
+            }
+            if (!Nome(c, "dup"))
+                continue;
+            temDup = true;
+            QString nDup;
+            QDate vencimento;
+            for (xml::Node d = c.firstElement(); !d.isNull(); d = d.nextElement()) {
+                if (Nome(d, "nDup"))
+                    nDup = QString::fromUtf8(d.textUtf8());
+                else if (Nome(d, "dVenc"))
+                    vencimento = QDate::fromString(QString::fromUtf8(d.textUtf8()), Qt::ISODate);
+                else if (Nome(d, "vDup"))
+                    somaDup += Centavos(d);
+            }
+            if (!vencimento.isValid() || (anterior.isValid() && vencimento < anterior))
+                return ComRegra(QStringLiteral("Erro! A parcela %1 %2! Informe na aba Encerramento os vencimentos das "
+                                               "parcelas em ordem e salve a nota novamente.")
+                                    .arg(nDup, vencimento.isValid()
+                                                   ? QStringLiteral("vence em %1, antes da parcela anterior (%2)")
+                                                         .arg(vencimento.toString(QStringLiteral("dd/MM/yyyy")),
+                                                              anterior.toString(QStringLiteral("dd/MM/yyyy")))
+                                                   : QStringLiteral("não tem data de vencimento")),
+                                867);
+            anterior = vencimento;
+        }
+        if (temDup && vLiq >= 0 && somaDup != vLiq)
+            return ComRegra(QStringLiteral("Erro! A soma das parcelas (R$ %1) difere do valor líquido da fatura (R$ %2)! "
+                                           "Corrija os valores das parcelas na aba Encerramento e salve a nota novamente.")
+                                .arg(Reais(somaDup), Reais(vLiq)),
+                            872);
+    }
+
+    // The payments: a return or an adjustment is paid with "90 - Sem pagamento"; the change is
+    // what the payments leave over the note's total.
+    if (!pag.isNull()) {
+        qint64 pago = 0, troco = -1;
+        for (xml::Node c = pag.firstElement(); !c.isNull(); c = c.nextElement()) {
+            if (Nome(c, "vTroco")) {
+                troco = Centavos(c);
+                continue;
+            }
+            if (!Nome(c, "detPag"))
+                continue;
+            for (xml::Node d = c.firstElement(); !d.isNull(); d = d.nextElement()) {
+                if (Nome(d, "tPag") && (finNFe == QLatin1String("3") || finNFe == QLatin1String("4")) &&
+                    std::strcmp(d.textUtf8(), "90") != 0)
+                    return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"%1\", mas o Meio de Pagamento é %2, "
+                                                   "não \"90 - Sem pagamento\"! Escolha \"90 - Sem pagamento\" no campo "
+                                                   "Meio de Pagamento da aba Encerramento e salve a nota novamente.")
+                                        .arg(finNFe == QLatin1String("3") ? QStringLiteral("3 - Ajuste")
+                                                                          : QStringLiteral("4 - Devolução"),
+                                             QString::fromUtf8(d.textUtf8())),
+                                    871);
+                if (Nome(d, "vPag"))
+                    pago += Centavos(d);
+            }
+        }
+        if (troco >= 0 && vNF >= 0 && troco != pago - vNF)
+            return ComRegra(QStringLiteral("Erro! O troco (R$ %1) não é o que os pagamentos (R$ %2) deixam sobre o total "
+                                           "da nota (R$ %3)! Corrija os valores no campo Meio de Pagamento da aba "
+                                           "Encerramento e salve a nota novamente.")
+                                .arg(Reais(troco), Reais(pago), Reais(vNF)),
+                            869);
+    }
+    return {};
+}
+
+}  // namespace regras_nfe_somas
+
+void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras)
+{
+    // One row for every rule it checks: the refusal carries its number.
+    regras.push_back({0, QStringLiteral("NFe"), regras_nfe_somas::RecusaSomas});
+}
+
+}  // namespace nfe
