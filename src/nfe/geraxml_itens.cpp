@@ -607,7 +607,8 @@ void Gerador::GeraServicos()
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
         Texto(25, u"cProd", vb::Trim(it.cdbarra));
-        Linha(25, u"<cEAN></cEAN>");
+        // A service carries no GTIN: the authority takes only the literal for it.
+        Linha(25, u"<cEAN>SEM GTIN</cEAN>");
         Texto(25, u"xProd", vb::Trim(it.dspro));
         Numero(25, u"NCM", it.ncm);  // as typed: its form is the table's
         Numero(25, u"CFOP", vb::Trim(it.cfop));
@@ -615,7 +616,7 @@ void Gerador::GeraServicos()
         Numero(25, u"qCom", Valor(it.qtde, 4));
         Numero(25, u"vUnCom", UnitarioQueFechaVProd(it, nItem_, 4, false));
         Soma(25, u"vProd", it.vrt, soma_.vServ);
-        Linha(25, u"<cEANTrib></cEANTrib>");
+        Linha(25, u"<cEANTrib>SEM GTIN</cEANTrib>");
         Texto(25, u"uTrib", vb::Trim(it.un));
         Numero(25, u"qTrib", Valor(it.qtde, 4));
         Numero(25, u"vUnTrib", UnitarioQueFechaVProd(it, nItem_, 4, false));

@@ -376,10 +376,21 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
                 // A service's PIS and COFINS go to the service totals, and its value to vServ.
                 l.soma[servico ? kPISServ : kPIS] += pis;
                 l.soma[servico ? kCOFINSServ : kCOFINS] += cofins;
+                // A service (ISSQN) carries "SEM GTIN" in both GTIN boxes (rule 887).
                 if (servico && !prod.isNull())
-                    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement())
+                    for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
                         if (Nome(c, "vProd"))
                             l.soma[kServ] += Centavos(c);
+                        else if ((Nome(c, "cEAN") || Nome(c, "cEANTrib")) && l.recusa.isEmpty() &&
+                                 std::strcmp(c.textUtf8(), "SEM GTIN") != 0)
+                            l.recusa = ComRegra(QStringLiteral("Erro! O %1 é um serviço (ISSQN) e traz \"%2\" no %3: a "
+                                                               "SEFAZ só aceita \"SEM GTIN\" num serviço! Salve a nota "
+                                                               "novamente (F3) para refazer o item.")
+                                                    .arg(NomeItem(det, prod), QString::fromUtf8(c.textUtf8()),
+                                                         Nome(c, "cEAN") ? QStringLiteral("GTIN (cEAN)")
+                                                                         : QStringLiteral("GTIN da unidade tributável (cEANTrib)")),
+                                                887);
+                    }
             } else if (Nome(g, "impostoDevol"))
                 l.soma[kIPIDevol] += ValorNoSubgrupo(g, "vIPIDevol");
         }

@@ -504,6 +504,15 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
     const QByteArray certo = xml.toUtf8();
     ASSERT_TRUE(nfe::RecusaRegras(certo).isEmpty()) << nfe::RecusaRegras(certo).toStdString();
     ASSERT_TRUE(tem("//ISSQNtot") && tem("//cobr/dup") && tem("//det[@nItem='2']/imposto/ICMS/ICMS00/pFCP"));
+    // A service's GTIN boxes hold the literal, and anything else in them is refused.
+    EXPECT_EQ(v("//det[@nItem='3']/prod/cEAN"), "SEM GTIN");
+    EXPECT_EQ(v("//det[@nItem='3']/prod/cEANTrib"), "SEM GTIN");
+    for (const char* tag : {"cEAN", "cEANTrib"})
+        for (const char* gtin : {"7891000100103", ""}) {
+            SCOPED_TRACE(std::string(tag) + " " + gtin);
+            const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "det nItem=\"3\"", tag, gtin));
+            EXPECT_TRUE(recusa.contains("serviço (ISSQN)") && recusa.contains(tag) && recusa.contains("Regra 887")) << recusa.toStdString();
+        }
     auto mais = [this](const QString& caminho, double centavos) {
         return QByteArray::number(v(caminho).toDouble() + centavos / 100, 'f', 2);
     };
