@@ -168,9 +168,9 @@ public:
         return false;
     }
     void escreve(const QString& linha) { w_->Print(linha); }
-    bool conclui()
+    bool conclui(const std::function<QString(const QString& escrito)>& confere)
     {
-        const bool ok = w_->Close();
+        const bool ok = w_->Close(confere);
         if (!ok)
             erro_ = w_->errorText();
         w_.reset();
@@ -202,13 +202,13 @@ Resultado Escreve(const QString& caminho, const QString& cnpj, const QDate& inic
         r.erro = QString::fromUtf8(e.what());
         return r;
     }
-    if (!a.conclui()) {
+    // The file as written, against the layout, before it takes its name: one that fails leaves
+    // the earlier file as it was.
+    if (!a.conclui([](const QString& escrito) { return conferencia::Recusa(conferencia::Tipo::Cat52, escrito); })) {
         r.erro = a.erro();
         return r;
     }
-    // The file as written, against the layout, before it is called complete.
-    r.erro = conferencia::ConfereGravado(conferencia::Tipo::Cat52, caminho);
-    r.completo = r.erro.isEmpty();
+    r.completo = true;
     return r;
 }
 

@@ -826,6 +826,12 @@ QString Mensagem(const QStringList& faltas)
            QStringLiteral("\r\nCorrija os dados e gere novamente!");
 }
 
+QString Recusa(Tipo tipo, const QString& caminho)
+{
+    const QStringList faltas = ConfereArquivo(tipo, caminho);
+    return faltas.isEmpty() ? QString() : Mensagem(faltas);
+}
+
 QString ConfereGravado(Tipo tipo, const QString& caminho)
 {
     const QStringList faltas = ConfereArquivo(tipo, caminho);

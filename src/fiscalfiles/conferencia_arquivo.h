@@ -33,5 +33,8 @@ QString Mensagem(const QStringList& faltas);
 // The check of a file a writer has just put in place: one that fails is removed, so that it is
 // never delivered, and the message (Mensagem) is returned; "" when it passes.
 QString ConfereGravado(Tipo tipo, const QString& caminho);
+// The message (Mensagem) of the file at caminho, "" when it passes; the file is left alone (a
+// writer's temporary, checked before it takes the name of an earlier file).
+QString Recusa(Tipo tipo, const QString& caminho);
 
 }  // namespace conferencia

@@ -1107,13 +1107,17 @@ Resultado Gerador::executa(const QString& caminho)
     for (const QString& c : arq_.codigos())
         if (c != u"9900" && c != u"9990" && c != u"9999")
             r.contagem.append({c, arq_.quantos(c)});
-    if (!arq_.conclui()) {
-        r.erro = QStringLiteral("Falha ao gravar o arquivo ") + caminho + QStringLiteral(": ") + arq_.erro();
+    // The file as written, against the layout's rules, before it takes its name: one that fails
+    // leaves the earlier file of the period as it was.
+    QString recusa;
+    if (!arq_.conclui([&recusa](const QString& escrito) {
+            return recusa = conferencia::Recusa(conferencia::Tipo::Contribuicoes, escrito);
+        })) {
+        r.erro = !recusa.isEmpty() ? recusa
+                                   : QStringLiteral("Falha ao gravar o arquivo ") + caminho + QStringLiteral(": ") + arq_.erro();
         return r;
     }
-    // The file as written, against the layout's rules, before it is called complete.
-    r.erro = conferencia::ConfereGravado(conferencia::Tipo::Contribuicoes, caminho);
-    r.completo = r.erro.isEmpty();
+    r.completo = true;
     return r;
 }
 

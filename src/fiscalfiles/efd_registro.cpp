@@ -283,7 +283,7 @@ void Arquivo::preenche(const QList<QPair<QString, QStringList>>& linhas)
     adiado_.reset();
 }
 
-bool Arquivo::conclui()
+bool Arquivo::conclui(const std::function<QString(const QString& escrito)>& confere)
 {
     if (!w_)
         return false;
@@ -293,7 +293,7 @@ bool Arquivo::conclui()
         descarta();
         return false;
     }
-    const bool ok = w_->Close();
+    const bool ok = w_->Close(confere);
     if (!ok)
         erro_ = w_->errorText();
     w_.reset();

@@ -50,7 +50,9 @@ public:
     const QStringList& codigos() const { return codigos_; }
     int quantos(const QString& codigo) const { return contagem_.value(codigo); }
     // Renames the complete file into place; false (with erro()) when a write failed.
-    bool conclui();
+    // confere (when given) sees the whole file under its temporary name first: a text back
+    // refuses it, and erro() is that text.
+    bool conclui(const std::function<QString(const QString& escrito)>& confere = {});
     // Drops the temporary file; a file already under the name stays as it was.
     void descarta();
     QString erro() const { return erro_; }

@@ -407,6 +407,23 @@ bool TextWriter::Close()
     return ok;
 }
 
+bool TextWriter::Close(const std::function<QString(const QString& escrito)>& confere)
+{
+    if (!atomic_ || !confere || !file_.isOpen() || failed_) return Close();
+    if (!file_.flush()) {
+        fail(file_.errorString());
+        discard();
+        return false;
+    }
+    if (const QString recusa = confere(file_.fileName()); !recusa.isEmpty()) {
+        failed_ = true;
+        error_ = recusa;
+        discard();
+        return false;
+    }
+    return Close();
+}
+
 QString TextWriter::errorText() const { return error_; }
 
 QString TextWriter::path() const { return target_; }

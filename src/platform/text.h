@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -138,6 +139,10 @@ public:
     bool WriteBytes(const QByteArray& bytes);
     // False when any write, the flush or the rename failed; errorText() says why.
     bool Close();
+    // An atomic writer's file, written whole, is handed to confere under its temporary name
+    // before it takes its name: a text back refuses it (errorText() is that text) and any file
+    // already under the name stays as it was.
+    bool Close(const std::function<QString(const QString& escrito)>& confere);
     QString errorText() const;
     // The path written to (after the case-insensitive lookup).
     QString path() const;

@@ -214,11 +214,16 @@ TEST_F(Cat52Arquivo, DocumentoForaDoLeiauteNaoGeraOArquivo)
         Cat52Install i;
         ASSERT_TRUE(fs::CreateFolder(i.nfp()));
         c.prepara(i);
+        // A file of the month generated before: a refused one leaves it whole, and nothing beside it.
+        if (*c.falta) {
+            ASSERT_TRUE(text::WriteAllLines(i.arquivoMarco(), {"gerado antes"}));
+        }
         const auto r = cat52::Gera(*i.banco(), "12.345.678/0001-95", {2024, 3, 1}, {2024, 3, 31}, i.arquivoMarco());
         if (*c.falta) {
             EXPECT_FALSE(r.completo);
             EXPECT_TRUE(r.erro.contains(Q(c.falta))) << r.erro.toStdString();
-            EXPECT_EQ(i.arquivosNfp(), QStringList());
+            EXPECT_EQ(*text::ReadAllLines(i.arquivoMarco()), QStringList{"gerado antes"});
+            EXPECT_EQ(i.arquivosNfp().size(), 1);
         } else {
             ASSERT_TRUE(r.completo) << r.erro.toStdString();
             EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(i.arquivoMarco()), QStringList());

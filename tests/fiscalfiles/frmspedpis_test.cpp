@@ -373,6 +373,9 @@ TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
     frmspedpis w;
     w.show();
     preenche(w);
+    // The file of the same period generated before stays whole.
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    ASSERT_TRUE(text::WriteAllLines(arquivo(), {"|0000|gerado antes|"}));
     s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"
                   "linha 8, registro 0200: DESCR_ITEM vazio"));
     w.Command1->click();
@@ -380,7 +383,8 @@ TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
     for (const auto& m : s.messages())
         EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
     EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
-    EXPECT_FALSE(fs::FileExists(arquivo()));
+    EXPECT_EQ(*text::ReadAllLines(arquivo()), QStringList{"|0000|gerado antes|"});
+    QFile::remove(arquivo());  // not this run's: the checker of the files a run leaves is not for it
     EXPECT_EQ(lista(w).last(), Q("Processo interrompido: o arquivo não foi gerado."));
 }
 
