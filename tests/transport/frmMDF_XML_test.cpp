@@ -4,6 +4,7 @@
 #include "mdfe_transmissao_apoio.h"
 
 #include "output/monitor_acbr.h"
+#include "registers/gradeproduto.h"
 #include "standin_comandos.h"
 #include "support/qt_env.h"
 #include "support/texto.h"
