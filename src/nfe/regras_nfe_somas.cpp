@@ -22,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <tuple>
+#include <utility>
 
 namespace nfe {
 
@@ -167,6 +168,24 @@ bool Soma(const xml::Node& c, std::initializer_list<Parcela> parcelas, Leitura& 
     return false;
 }
 
+// Reads c into the value named as it, in cents or as a number; false when it names none.
+bool Le(const xml::Node& c, std::initializer_list<std::pair<const char*, qint64*>> centavos,
+        std::initializer_list<std::pair<const char*, double*>> numeros)
+{
+    const char* n = c.nameUtf8();
+    for (const auto& [tag, v] : centavos)
+        if (!std::strcmp(n, tag)) {
+            *v = Centavos(c);
+            return true;
+        }
+    for (const auto& [tag, v] : numeros)
+        if (!std::strcmp(n, tag)) {
+            *v = Numero(c);
+            return true;
+        }
+    return false;
+}
+
 QString NomeItem(const xml::Node& det, const xml::Node& prod)
 {
     QString codigo;
@@ -205,7 +224,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 {
     double qCom = 0, vUnCom = 0, qTrib = 0, vUnTrib = 0;
     qint64 vProd = 0;
-    bool noTotal = true;
+    bool noTotal = true, temDi = false;
     const char *cfop = "", *cEAN = "", *cEANTrib = "";
     for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
@@ -216,6 +235,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
         else if (!std::strcmp(n, "CEST"))
             l.cest = true;
         else if (!std::strcmp(n, "DI")) {
+            temDi = true;
             if (l.recusa.isEmpty())
                 l.recusa = RecusaDocumentosDoItem(det, c);
             if (l.recusa.isEmpty())
@@ -240,8 +260,19 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
     }
     if (noTotal)
         l.soma[kProd] += vProd;
+    const QString codigo = QString::fromUtf8(cfop).trimmed();
     if (l.recusa.isEmpty())
-        l.recusa = RecusaCfopDoItem(det, QString::fromUtf8(cfop).trimmed(), l.tpNF, l.finNFe);
+        l.recusa = RecusaCfopDoItem(det, codigo, l.tpNF, l.finNFe);
+    // An import (CFOP 3) carries its import declaration, but for the returns and the annulments
+    // the authority names (525).
+    if (l.recusa.isEmpty() && codigo.startsWith(u'3') && !temDi) {
+        if (!QStringList{"3201", "3202", "3211", "3503", "3553"}.contains(codigo))
+            l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem CFOP de importação (%2), mas não tem os dados da declaração "
+                                               "de importação (DI)! Informe-os nos dados de importação do item e salve a "
+                                               "nota novamente.")
+                                    .arg(NomeItem(det, prod), codigo),
+                                525);
+    }
     if (l.recusa.isEmpty())
         l.recusa = RecusaGtinDoItem(det, QString::fromUtf8(cEAN).trimmed(), QString::fromUtf8(cEANTrib).trimmed());
     if (!l.recusa.isEmpty())
@@ -295,16 +326,8 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
                             {"vFCPSTRet", kFCPSTRet}},
                         l))
             continue;
-        else if (!std::strcmp(n, "vICMSOp"))
-            vICMSOp = Centavos(c);
-        else if (!std::strcmp(n, "pDif"))
-            pDif = Numero(c);
-        else if (!std::strcmp(n, "vICMSDif"))
-            vICMSDif = Centavos(c);
-        else if (!std::strcmp(n, "vBCFCP"))
-            vBCFCP = Centavos(c);
-        else if (!std::strcmp(n, "pFCP"))
-            pFCP = Numero(c);
+        else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}}, {{"pDif", &pDif}, {"pFCP", &pFCP}}))
+            continue;
         else if (!std::strcmp(n, "vFCP")) {
             vFCP = Centavos(c);
             l.soma[kFCP] += vFCP;
@@ -386,22 +409,11 @@ void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
 {
     qint64 vBC = -1, vBCFCP = -1, vFCP = 0;
     double pFCP = -1, pInter = -1;
-    for (xml::Node c = grupo.firstElement(); !c.isNull(); c = c.nextElement()) {
-        const char* n = c.nameUtf8();
-        if (!std::strcmp(n, "vBCUFDest"))
-            vBC = Centavos(c);
-        else if (!std::strcmp(n, "vBCFCPUFDest"))
-            vBCFCP = Centavos(c);
-        else if (!std::strcmp(n, "pFCPUFDest"))
-            pFCP = Numero(c);
-        else if (!std::strcmp(n, "pICMSInter"))
-            pInter = Numero(c);
-        else if (!std::strcmp(n, "vFCPUFDest")) {
-            vFCP = Centavos(c);
-            l.soma[kFCPUFDest] += vFCP;
-        } else
+    for (xml::Node c = grupo.firstElement(); !c.isNull(); c = c.nextElement())
+        if (!Le(c, {{"vBCUFDest", &vBC}, {"vBCFCPUFDest", &vBCFCP}, {"vFCPUFDest", &vFCP}},
+                {{"pFCPUFDest", &pFCP}, {"pICMSInter", &pInter}}))
             Soma(c, {{"vICMSUFDest", kICMSUFDest}, {"vICMSUFRemet", kICMSUFRemet}}, l);
-    }
+    l.soma[kFCPUFDest] += vFCP;
     if (!l.recusa.isEmpty())
         return;
     const QString item = NomeItem(det, det.child(QStringLiteral("prod")));

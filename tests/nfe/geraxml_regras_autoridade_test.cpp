@@ -789,6 +789,12 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         {"importacao por conta e ordem", "", det(di("2", doc("CNPJ", "11222333000181") + doc("UFTerceiro", "RJ")), ""), {}},
         {"331 por conta e ordem sem cnpj", "", det(di("2", doc("UFTerceiro", "RJ")), ""), {"por conta e ordem", "o CNPJ do adquirente", "Regra 331"}},
         {"333 encomenda sem uf", "", det(di("3", doc("CNPJ", "11222333000181")), ""), {"a UF do adquirente", "Regra 333"}},
+        // An entry: the walk reads the last tpNF of ide.
+        {"importacao com DI", doc("tpNF", "0"), det(doc("CFOP", "3102") + di("1", ""), ""), {}},
+        {"525 importacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3102"), ""),
+         {"item 1 (789100)", "CFOP de importação (3102)", "declaração de importação (DI)", "Regra 525"}},
+        {"devolucao de exportacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3201"), ""), {}},
+        {"anulacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3553"), ""), {}},
         {"diferimento", "", det("", cst51("17.82", "5.94", "11.88")), {}},
         {"diferimento um centavo fora, a tolerancia", "", det("", cst51("17.83", "5.94", "11.89")), {}},
         {"351 icms da operacao", "", det("", cst51("17.84", "5.95", "11.89")),
