@@ -11,14 +11,18 @@
 // with no path looked up again per item or per rule.
 #include "nfe/regras_pedido.h"
 
+#include "invoice/regras_nota.h"
+
 #include <QDate>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <tuple>
+#include <utility>
 
 namespace nfe {
 
@@ -138,7 +142,14 @@ bool ForaDaTolerancia(qint64 informado, double calculado)
 
 struct Leitura {
     QString tpNF, finNFe;
-    bool cest = false;  // the item in hand carries its CEST
+    QString ufEmit, ufDest;
+    // An interstate sale to a final consumer who pays no ICMS: its product items carry the
+    // sharing of the ICMS between the states (ICMSUFDest), and their FCP goes to the destination.
+    bool partilha = false;
+    bool partilhaIndevida = false;  // the group has no place: not interstate, not a final consumer, a contributor
+    bool cest = false;      // the item in hand carries its CEST
+    QString origem;         // the item in hand's origin of the goods
+    qint64 vFcpItem = 0;    // and its own FCP
     std::array<qint64, kCampos> soma{};
     bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
     QString recusa;           // the first item refused, with its rule
@@ -154,6 +165,24 @@ bool Soma(const xml::Node& c, std::initializer_list<Parcela> parcelas, Leitura& 
             return true;
         }
     }
+    return false;
+}
+
+// Reads c into the value named as it, in cents or as a number; false when it names none.
+bool Le(const xml::Node& c, std::initializer_list<std::pair<const char*, qint64*>> centavos,
+        std::initializer_list<std::pair<const char*, double*>> numeros)
+{
+    const char* n = c.nameUtf8();
+    for (const auto& [tag, v] : centavos)
+        if (!std::strcmp(n, tag)) {
+            *v = Centavos(c);
+            return true;
+        }
+    for (const auto& [tag, v] : numeros)
+        if (!std::strcmp(n, tag)) {
+            *v = Numero(c);
+            return true;
+        }
     return false;
 }
 
@@ -195,7 +224,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 {
     double qCom = 0, vUnCom = 0, qTrib = 0, vUnTrib = 0;
     qint64 vProd = 0;
-    bool noTotal = true;
+    bool noTotal = true, temDi = false;
     const char *cfop = "", *cEAN = "", *cEANTrib = "";
     for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
@@ -206,6 +235,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
         else if (!std::strcmp(n, "CEST"))
             l.cest = true;
         else if (!std::strcmp(n, "DI")) {
+            temDi = true;
             if (l.recusa.isEmpty())
                 l.recusa = RecusaDocumentosDoItem(det, c);
             if (l.recusa.isEmpty())
@@ -230,8 +260,19 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
     }
     if (noTotal)
         l.soma[kProd] += vProd;
+    const QString codigo = QString::fromUtf8(cfop).trimmed();
     if (l.recusa.isEmpty())
-        l.recusa = RecusaCfopDoItem(det, QString::fromUtf8(cfop).trimmed(), l.tpNF, l.finNFe);
+        l.recusa = RecusaCfopDoItem(det, codigo, l.tpNF, l.finNFe);
+    // An import (CFOP 3) carries its import declaration, but for the returns and the annulments
+    // the authority names (525).
+    if (l.recusa.isEmpty() && codigo.startsWith(u'3') && !temDi) {
+        if (!QStringList{"3201", "3202", "3211", "3503", "3553"}.contains(codigo))
+            l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem CFOP de importação (%2), mas não tem os dados da declaração "
+                                               "de importação (DI)! Informe-os nos dados de importação do item e salve a "
+                                               "nota novamente.")
+                                    .arg(NomeItem(det, prod), codigo),
+                                525);
+    }
     if (l.recusa.isEmpty())
         l.recusa = RecusaGtinDoItem(det, QString::fromUtf8(cEAN).trimmed(), QString::fromUtf8(cEANTrib).trimmed());
     if (!l.recusa.isEmpty())
@@ -253,15 +294,16 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 // against base × rate in a normal note (rule 528) and its FCP against its base × rate (860).
 void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitura& l)
 {
-    qint64 vBC = -1, vICMS = 0, vBCFCP = -1, vFCP = 0;
-    double pICMS = -1, pFCP = -1;
-    bool cstConferido = false;
+    qint64 vBC = -1, vICMS = 0, vBCFCP = -1, vFCP = 0, vICMSOp = -1, vICMSDif = -1;
+    double pICMS = -1, pFCP = -1, pDif = -1;
+    bool cstConferido = false, diferimento = false;
     for (xml::Node c = icms.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
         if (!std::strcmp(n, "CST") || !std::strcmp(n, "CSOSN")) {
             const char* cst = c.textUtf8();
             cstConferido = !std::strcmp(n, "CST") && (!std::strcmp(cst, "00") || !std::strcmp(cst, "10") ||
                                                       !std::strcmp(cst, "20") || !std::strcmp(cst, "70"));
+            diferimento = !std::strcmp(n, "CST") && !std::strcmp(cst, "51");
             for (const char* st : {"10", "30", "60", "70", "201", "202", "203", "500"})
                 if (!std::strcmp(cst, st) && !l.cest && l.recusa.isEmpty())
                     l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem ICMS por substituição tributária (%2 %3), mas "
@@ -270,7 +312,9 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
                                             .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(n),
                                                  QString::fromUtf8(cst)),
                                         806);
-        } else if (!std::strcmp(n, "vBC")) {
+        } else if (!std::strcmp(n, "orig"))
+            l.origem = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (!std::strcmp(n, "vBC")) {
             vBC = Centavos(c);
             l.soma[kBC] += vBC;
         } else if (!std::strcmp(n, "pICMS"))
@@ -282,15 +326,14 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
                             {"vFCPSTRet", kFCPSTRet}},
                         l))
             continue;
-        else if (!std::strcmp(n, "vBCFCP"))
-            vBCFCP = Centavos(c);
-        else if (!std::strcmp(n, "pFCP"))
-            pFCP = Numero(c);
+        else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}}, {{"pDif", &pDif}, {"pFCP", &pFCP}}))
+            continue;
         else if (!std::strcmp(n, "vFCP")) {
             vFCP = Centavos(c);
             l.soma[kFCP] += vFCP;
         }
     }
+    l.vFcpItem = vFCP;
     if (!l.recusa.isEmpty())
         return;
     const QString onde = QStringLiteral("Corrija o ICMS do item na aba Produtos e salve a nota novamente.");
@@ -303,6 +346,34 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
                                      Reais(Centavos(double(vBC) * pICMS / 10000)), onde),
                             528);
         return;
+    }
+    // A deferral (CST 51) that states its values: the operation's ICMS against base × rate (351),
+    // the deferred part against it × the deferral's percentage (352), and the ICMS due as the
+    // difference (353); a cent either way.
+    if (diferimento && vICMSOp >= 0) {
+        const double op = vBC >= 0 && pICMS >= 0 ? double(vBC) * pICMS / 10000 : 0;
+        const double dif = pDif >= 0 ? double(vICMSOp) * pDif / 10000 : 0;
+        struct Conta {
+            qint64 informado;
+            double calculado;
+            const char *valor, *conta;
+            int regra;
+        };
+        const Conta contas[] = {
+            {vICMSOp, op, "ICMS da operação", "base de cálculo × alíquota", 351},
+            {vICMSDif, dif, "ICMS diferido", "ICMS da operação × percentual do diferimento", 352},
+            {vICMS, double(vICMSOp - std::max<qint64>(vICMSDif, 0)) / 100, "ICMS", "ICMS da operação - ICMS diferido", 353},
+        };
+        for (const Conta& c : contas) {
+            if (c.informado < 0 || !ForaDaTolerancia(c.informado, c.calculado))
+                continue;
+            l.recusa = ComRegra(QStringLiteral("Erro! No diferimento (CST 51) do %1, o %2 (R$ %3) difere de %4 (R$ %5) em "
+                                               "mais de um centavo! %6")
+                                    .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(c.valor),
+                                         Reais(c.informado), QString::fromUtf8(c.conta), Reais(Centavos(c.calculado)), onde),
+                                c.regra);
+            return;
+        }
     }
     const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
     if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
@@ -330,13 +401,75 @@ qint64 ValorNoSubgrupo(const xml::Node& grupo, const char* tag)
     return 0;
 }
 
-// Every item in one walk, up to the first refused.
-Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& finNFe)
+// One item's sharing of the ICMS between the states (ICMSUFDest): its parts of the totals; no
+// group in a note within the state, to a consumer who is not final or to a contributor (695); the interstate rate of the origin (697: 4 % for imported
+// goods and only for them) and of the two states (698); the destination's FCP against its base ×
+// rate (793); and the item's own FCP left at zero, the destination's being in the group (876).
+void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
 {
-    Leitura l;
-    l.tpNF = tpNF;
-    l.finNFe = finNFe;
-    const bool notaNormal = finNFe == QLatin1String("1");
+    qint64 vBC = -1, vBCFCP = -1, vFCP = 0;
+    double pFCP = -1, pInter = -1;
+    for (xml::Node c = grupo.firstElement(); !c.isNull(); c = c.nextElement())
+        if (!Le(c, {{"vBCUFDest", &vBC}, {"vBCFCPUFDest", &vBCFCP}, {"vFCPUFDest", &vFCP}},
+                {{"pFCPUFDest", &pFCP}, {"pICMSInter", &pInter}}))
+            Soma(c, {{"vICMSUFDest", kICMSUFDest}, {"vICMSUFRemet", kICMSUFRemet}}, l);
+    l.soma[kFCPUFDest] += vFCP;
+    if (!l.recusa.isEmpty())
+        return;
+    const QString item = NomeItem(det, det.child(QStringLiteral("prod")));
+    const QString onde = QStringLiteral("salve a nota novamente (F3) para que a partilha seja refeita.");
+    auto taxa = [](double p) { return QString::number(p, 'f', 2).replace(u'.', u','); };
+    if (l.partilhaIndevida) {
+        l.recusa = ComRegra(QStringLiteral("Erro! O %1 traz a partilha do ICMS com a UF de destino (ICMSUFDest), que só "
+                                           "cabe na venda interestadual a consumidor final não contribuinte! Confira "
+                                           "os campos Tipo de Operação, Cons. Final e a inscrição estadual do cliente e %2")
+                                .arg(item, onde),
+                            695);
+        return;
+    }
+    if (const auto prevista = saida::AliquotaInterestadual(l.ufEmit, l.ufDest, l.origem); prevista && pInter >= 0) {
+        const bool importado = *prevista == 4.0;
+        if (importado != (pInter == 4.0)) {
+            l.recusa = ComRegra(QStringLiteral("Erro! A alíquota interestadual da partilha do %1 (%2%) não é a da origem "
+                                               "%3 da mercadoria (%4)! Confira o campo Origem do item na aba Produtos e %5")
+                                    .arg(item, taxa(pInter), l.origem,
+                                         importado ? QStringLiteral("importada: 4,00%")
+                                                   : QStringLiteral("nacional: 4,00% só cabe à importada"),
+                                         onde),
+                                697);
+            return;
+        }
+        if (pInter != *prevista) {
+            l.recusa = ComRegra(QStringLiteral("Erro! A alíquota interestadual da partilha do %1 (%2%) não é a de %3 para "
+                                               "%4 (%5%)! Corrija a alíquota interestadual do estado de destino na tabela "
+                                               "de partilha do ICMS e %6")
+                                    .arg(item, taxa(pInter), l.ufEmit, l.ufDest, taxa(*prevista), onde),
+                                698);
+            return;
+        }
+    }
+    const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
+    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
+        l.recusa = ComRegra(QStringLiteral("Erro! O FCP da UF de destino do %1 (R$ %2) difere da base de cálculo × "
+                                           "percentual do FCP (R$ %3 × %4% = R$ %5) em mais de um centavo! %6")
+                                .arg(item, Reais(vFCP), Reais(base), taxa(pFCP),
+                                     Reais(Centavos(double(base) * pFCP / 10000)),
+                                     QStringLiteral("Corrija o FCP do item na aba Produtos e ") + onde),
+                            793);
+        return;
+    }
+    if (l.partilha && l.vFcpItem > 0)
+        l.recusa = ComRegra(QStringLiteral("Erro! O %1 vai a consumidor final não contribuinte de outro estado e traz FCP "
+                                           "próprio (R$ %2): nessa venda o FCP é o da UF de destino, na partilha! Zere o "
+                                           "campo FCP do item na aba Produtos e salve a nota novamente.")
+                                .arg(item, Reais(l.vFcpItem)),
+                            876);
+}
+
+// Every item in one walk, up to the first refused.
+void LeItens(const xml::Node& infNFe, Leitura& l)
+{
+    const bool notaNormal = l.finNFe == QLatin1String("1");
     for (xml::Node det = infNFe.firstElement(); !det.isNull() && l.recusa.isEmpty(); det = det.nextElement()) {
         if (!Nome(det, "det"))
             continue;
@@ -349,6 +482,8 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
             } else if (Nome(g, "imposto")) {
                 qint64 pis = 0, cofins = 0;
                 bool servico = false;
+                l.origem.clear();
+                l.vFcpItem = 0;
                 for (xml::Node t = g.firstElement(); !t.isNull(); t = t.nextElement()) {
                     const char* n = t.nameUtf8();
                     if (!std::strcmp(n, "ICMS")) {
@@ -357,8 +492,7 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
                     } else if (!std::strcmp(n, "vTotTrib"))
                         l.soma[kTotTrib] += Centavos(t);
                     else if (!std::strcmp(n, "ICMSUFDest")) {
-                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
-                            Soma(c, {{"vFCPUFDest", kFCPUFDest}, {"vICMSUFDest", kICMSUFDest}, {"vICMSUFRemet", kICMSUFRemet}}, l);
+                        LePartilha(det, t, l);
                     } else if (!std::strcmp(n, "IPI"))
                         l.soma[kIPI] += ValorNoSubgrupo(t, "vIPI");
                     else if (!std::strcmp(n, "II"))
@@ -395,7 +529,6 @@ Leitura LeItens(const xml::Node& infNFe, const QString& tpNF, const QString& fin
                 l.soma[kIPIDevol] += ValorNoSubgrupo(g, "vIPIDevol");
         }
     }
-    return l;
 }
 
 QString RecusaTotal(const Total& t, qint64 informado, qint64 soma, const char* grupo)
@@ -423,14 +556,19 @@ std::array<qint64, N> LeTotais(const xml::Node& grupo, const Total (&tabela)[N],
 
 QString RecusaSomas(const xml::Node& r)
 {
-    xml::Node infNFe, ide, total, cobr, pag;
+    xml::Node infNFe, ide, emitente, dest, total, cobr, pag;
     for (xml::Node c = r.firstElement(); !c.isNull(); c = c.nextElement())
         if (Nome(c, "infNFe"))
             infNFe = c;
-    QString tpNF, finNFe;
+    Leitura l;
+    QString tpNF, finNFe, idDest, indFinal, indIEDest;
     for (xml::Node c = infNFe.firstElement(); !c.isNull(); c = c.nextElement()) {
         if (Nome(c, "ide"))
             ide = c;
+        else if (Nome(c, "emit"))
+            emitente = c;
+        else if (Nome(c, "dest"))
+            dest = c;
         else if (Nome(c, "total"))
             total = c;
         else if (Nome(c, "cobr"))
@@ -443,9 +581,27 @@ QString RecusaSomas(const xml::Node& r)
             finNFe = QString::fromUtf8(c.textUtf8()).trimmed();
         else if (Nome(c, "tpNF"))
             tpNF = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (Nome(c, "idDest"))
+            idDest = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (Nome(c, "indFinal"))
+            indFinal = QString::fromUtf8(c.textUtf8()).trimmed();
     }
+    // The two states, from the addresses, and whether the recipient pays ICMS.
+    for (const auto& [parte, endereco, uf] : {std::tuple{emitente, "enderEmit", &l.ufEmit}, std::tuple{dest, "enderDest", &l.ufDest}})
+        for (xml::Node c = parte.firstElement(); !c.isNull(); c = c.nextElement()) {
+            if (Nome(c, "indIEDest"))
+                indIEDest = QString::fromUtf8(c.textUtf8()).trimmed();
+            else if (Nome(c, endereco))
+                for (xml::Node e = c.firstElement(); !e.isNull(); e = e.nextElement())
+                    if (Nome(e, "UF"))
+                        *uf = QString::fromUtf8(e.textUtf8()).trimmed();
+        }
+    l.tpNF = tpNF;
+    l.finNFe = finNFe;
+    l.partilha = idDest == QLatin1String("2") && indFinal == QLatin1String("1") && indIEDest == QLatin1String("9");
+    l.partilhaIndevida = idDest != QLatin1String("2") || indFinal != QLatin1String("1") || indIEDest == QLatin1String("1");
 
-    const Leitura l = LeItens(infNFe, tpNF, finNFe);
+    LeItens(infNFe, l);
     if (!l.recusa.isEmpty())
         return l.recusa;
 

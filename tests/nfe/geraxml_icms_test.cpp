@@ -245,14 +245,24 @@ struct Partilha : Icms {
     {
         sql("update nf_dados set tpop = '2', tpcons = '1', RG = '', cdUF = '31', CDCIDADE = '06200', uf = 'MG', "
             "cidade = 'BELO HORIZONTE', cpf = '123.456.789-09', CDpais = '1058'");
+        nacional = 12;
         sql("update nf_corpo set cfop = '6102' where tipoprod = 'P'");
     }
+    // The same consumer in Bahia, 7 % from São Paulo, with the internal rate given.
+    void consumidorNaBahia(double interna)
+    {
+        sql("update nf_dados set cdUF = '29', CDCIDADE = '27408', uf = 'BA', cidade = 'SALVADOR', cep = '40010000'");
+        partilha("29", interna, 7);
+        nacional = 7;
+        sql("update nf_corpo set Icms = 7, vricms = round(bcicms * 7) / 100 where Icms = 12");
+    }
+    double nacional = 12;  // the rate of national goods to the consumer's state
     // Its items carry the interstate CFOP and the rate from São Paulo to Minas Gerais: 4 % for
     // imported origins, 12 % for the others.
     void item(const Colunas& outras = {})
     {
         const bool importado = QStringList{"1", "2", "3", "8"}.contains(outras.value("origem").toString().trimmed());
-        const double taxa = importado ? 4 : 12;
+        const double taxa = importado ? 4 : nacional;
         const double base = outras.value("bcicms", 100).toDouble();
         NotaXml::item(junta({{"cfop", "6102"}, {"Icms", taxa}, {"vricms", std::round(base * taxa) / 100}}, outras));
     }
@@ -288,7 +298,13 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         sql("delete from nf_corpo");
-        partilha("31", c.interna, c.interestadual);
+        // 7 % goes from São Paulo only to the North, Northeast, Centre-West and Espírito Santo.
+        if (c.interestadual == 7)
+            consumidorNaBahia(c.interna);
+        else {
+            consumidorEmMinas();
+            partilha("31", c.interna, c.interestadual);
+        }
         item({{"bcicms", c.base}, {"dte", c.data}, {"origem", c.origem}});
         geraOk(c.nome);
         EXPECT_EQ(filhos("//det/imposto").last(), "ICMSUFDest");
@@ -331,13 +347,12 @@ TEST_F(Partilha, EveryOriginAndItsInterstateRate)
     int n = 1;
     for (const Caso& c : casos)
         item({{"NrItemNF", n++}, {"origem", QString(" ") + c.origem + " "}, {"bcicms", 1500}, {"dte", "2026-12-12"}});
-    // 18 % inside Minas Gerais, 1 of them FCP; 12 % from São Paulo, then 7 % to a state of the
-    // north (20.5 % inside, 3.5 FCP).
+    // 18 % inside Minas Gerais, 1 of them FCP; 12 % from São Paulo, then 7 % to Bahia (20.5 %
+    // inside, 3.5 FCP).
     for (const bool sete : {false, true}) {
         SCOPED_TRACE(sete ? "7 %" : "12 %");
-        if (sete) {
-            partilha("31", 20.5, 7);
-        }
+        if (sete)
+            consumidorNaBahia(20.5);
         geraOk(sete ? "origens 7" : "origens 12");
         qint64 somaDest = 0, somaFcp = 0;
         n = 1;

@@ -307,7 +307,8 @@ TEST_F(Itens, ImportItemsCarryNveDeclarationsAndOneImportTax)
     EXPECT_EQ(conta("//det[@nItem='2']/prod/DI"), 1);
     EXPECT_EQ(v("//ICMSTot/vII"), "170.25");
 
-    // An export, or a recipient in Brazil: no NVE, no DI, no II.
+    // An export, with its own CFOP, or a recipient in Brazil: no NVE, no DI, no II.
+    sql("update nf_corpo set cfop = '7102'");
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("CHINA").queueInput("").queueInput("");
     geraOk("exportacao");

@@ -543,6 +543,24 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         return x.replace(marca, texto + marca);
     };
     const QByteArray nf = mais("//ICMSTot/vNF", 100);
+
+    // An interstate sale to a final consumer in Minas Gerais who pays no ICMS, with the sharing
+    // of its ICMS: a national item at 12 % and an imported one at 4 %, 1 % of FCP there.
+    limpa();
+    Var.UsaPartilhaIcms = "1";
+    sql("delete from Icms_Partilha where cduf = '31'");
+    insere("Icms_Partilha", {{"CDUF", "31"}, {"UF", "MG"}, {"IcmsIE", 18}, {"IcmsP", 12}});
+    cabecalho({{"tpop", "2"}, {"tpcons", "1"}, {"RG", ""}, {"cpf", "123.456.789-09"}, {"uf", "MG"}, {"cdUF", "31"},
+               {"CDCIDADE", "06200"}, {"cidade", "BELO HORIZONTE"}});
+    item({{"cfop", "6102"}, {"Icms", 12}, {"vricms", 12}});
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"origem", "1"}, {"cfop", "6102"}, {"Icms", 4}, {"vricms", 4}});
+    geraOk("partilha");
+    Var.UsaPartilhaIcms = "0";
+    const QByteArray partilha = xml.toUtf8();
+    ASSERT_TRUE(tem("//det[@nItem='2']/imposto/ICMSUFDest") && v("//ICMSTot/vFCPUFDest") == "2.00");
+    auto naPartilha = [&partilha](const char* grupo, const char* tag, const char* valor) {
+        return trocaxml::Troca(partilha, grupo, tag, valor);
+    };
     struct Caso {
         const char* nome;
         QByteArray pedido;
@@ -578,6 +596,19 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
          {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
         {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
          {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+        {"partilha", partilha, {}},
+        {"697 importada a doze", naPartilha("det nItem=\"2\"", "pICMSInter", "12.00"),
+         {"partilha do item 2 (789200) (12,00%)", "origem 1", "importada: 4,00%", "campo Origem", "Regra 697"}},
+        {"697 nacional a quatro", naPartilha("ICMSUFDest", "pICMSInter", "4.00"), {"item 1 (789100) (4,00%)", "origem 0", "Regra 697"}},
+        {"698 sete de SP para MG", naPartilha("ICMSUFDest", "pICMSInter", "7.00"),
+         {"(7,00%) não é a de SP para MG (12,00%)", "tabela de partilha", "Regra 698"}},
+        {"fcp da UF de destino um centavo fora, a tolerancia", naPartilha("ICMSUFDest", "vFCPUFDest", "1.01"), {"Regra 798"}},
+        {"793 fcp da UF de destino dois centavos fora", naPartilha("ICMSUFDest", "vFCPUFDest", "1.02"),
+         {"FCP da UF de destino do item 1 (789100) (R$ 1,02)", "R$ 100,00 × 1,00% = R$ 1,00", "Regra 793"}},
+        {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>1.00</pFCP><vFCP>1.00</vFCP></ICMS00>"),
+         {"item 1 (789100)", "FCP próprio (R$ 1,00)", "campo FCP", "Regra 876"}},
+        {"695 partilha numa venda a contribuinte", naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>"),
+         {"item 1 (789100)", "ICMSUFDest", "Cons. Final", "Regra 695"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -709,6 +740,11 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         return "<DI>" + doc("nDI", "123") + doc("tpIntermedio", tp) + resto + "</DI>";
     };
     const QString dest = "<dest>" + doc("CNPJ", "11222333000181") + "</dest>";
+    // A deferral of a third of the ICMS on 98,99 at 18 %.
+    auto cst51 = [&doc](const char* op, const char* dif, const char* icms) {
+        return "<ICMS51>" + doc("orig", "0") + doc("CST", "51") + doc("vBC", "98.99") + doc("pICMS", "18.00") + doc("vICMSOp", op) +
+               doc("pDif", "33.33") + doc("vICMSDif", dif) + doc("vICMS", icms) + "</ICMS51>";
+    };
     struct Caso {
         const char* nome;
         QString ide, corpo;
@@ -753,6 +789,22 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         {"importacao por conta e ordem", "", det(di("2", doc("CNPJ", "11222333000181") + doc("UFTerceiro", "RJ")), ""), {}},
         {"331 por conta e ordem sem cnpj", "", det(di("2", doc("UFTerceiro", "RJ")), ""), {"por conta e ordem", "o CNPJ do adquirente", "Regra 331"}},
         {"333 encomenda sem uf", "", det(di("3", doc("CNPJ", "11222333000181")), ""), {"a UF do adquirente", "Regra 333"}},
+        // An entry: the walk reads the last tpNF of ide.
+        {"importacao com DI", doc("tpNF", "0"), det(doc("CFOP", "3102") + di("1", ""), ""), {}},
+        {"525 importacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3102"), ""),
+         {"item 1 (789100)", "CFOP de importação (3102)", "declaração de importação (DI)", "Regra 525"}},
+        {"devolucao de exportacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3201"), ""), {}},
+        {"anulacao sem DI", doc("tpNF", "0"), det(doc("CFOP", "3553"), ""), {}},
+        {"diferimento", "", det("", cst51("17.82", "5.94", "11.88")), {}},
+        {"diferimento um centavo fora, a tolerancia", "", det("", cst51("17.83", "5.94", "11.89")), {}},
+        {"351 icms da operacao", "", det("", cst51("17.84", "5.95", "11.89")),
+         {"diferimento (CST 51) do item 1 (789100)", "ICMS da operação (R$ 17,84) difere de base de cálculo × alíquota (R$ 17,82)", "Regra 351"}},
+        {"352 icms diferido", "", det("", cst51("17.82", "6.00", "11.82")), {"ICMS diferido (R$ 6,00)", "(R$ 5,94)", "Regra 352"}},
+        {"353 icms devido", "", det("", cst51("17.82", "5.94", "12.00")), {"ICMS (R$ 12,00) difere de ICMS da operação - ICMS diferido (R$ 11,88)", "Regra 353"}},
+        {"695 partilha numa venda interna", doc("idDest", "1"),
+         "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + "</prod><imposto><ICMSUFDest>" + doc("vBCUFDest", "100.00") +
+             "</ICMSUFDest></imposto></det>",
+         {"item 1 (789100)", "ICMSUFDest", "Regra 695"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
