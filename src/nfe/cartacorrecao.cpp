@@ -95,8 +95,11 @@ QList<CartaArquivada> CartasArquivadas(const QString& chave)
     static const QRegularExpression nome(QStringLiteral("^\\d{44}_(\\d{2})-procEventoNfe\\.xml$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QString raiz = fs::Resolve(Var.PastaAutorizados);
+    // A letter is registered after its NF-e: the month folders (MMYYYY) before the key's month
+    // (its AAMM) hold none, and years of them are not listed each time the window shows a note.
+    const QString desde = QStringLiteral("20") + chave.mid(2, 4);
     for (const QString& pasta : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!mes.match(pasta).hasMatch())
+        if (!mes.match(pasta).hasMatch() || pasta.mid(2, 4) + pasta.left(2) < desde)
             continue;
         for (const QString& arquivo : fs::ListFiles(fs::Join(raiz, pasta), chave + "_*-procEventoNfe.xml")) {
             const auto m = nome.match(arquivo);

@@ -337,14 +337,18 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
     if (!l.recusa.isEmpty())
         return;
     const QString onde = QStringLiteral("Corrija o ICMS do item na aba Produtos e salve a nota novamente.");
+    // A value against its base × percentage (in hundredths), a cent either way.
+    auto recusaFator = [&](const char* valor, qint64 informado, qint64 base, double pct, const char* fator, int regra) {
+        l.recusa = ComRegra(QStringLiteral("Erro! O valor do %1 do %2 (R$ %3) difere da base de cálculo × %4 "
+                                           "(R$ %5 × %6% = R$ %7) em mais de um centavo! %8")
+                                .arg(QString::fromUtf8(valor), NomeItem(det, det.child(QStringLiteral("prod"))),
+                                     Reais(informado), QString::fromUtf8(fator), Reais(base),
+                                     QString::number(pct, 'f', 2).replace(u'.', u','),
+                                     Reais(Centavos(double(base) * pct / 10000)), onde),
+                            regra);
+    };
     if (notaNormal && cstConferido && vBC >= 0 && pICMS >= 0 && ForaDaTolerancia(vICMS, double(vBC) * pICMS / 10000)) {
-        const xml::Node prod = det.child(QStringLiteral("prod"));
-        l.recusa = ComRegra(QStringLiteral("Erro! O valor do ICMS do %1 (R$ %2) difere da base de cálculo × alíquota "
-                                           "(R$ %3 × %4% = R$ %5) em mais de um centavo! %6")
-                                .arg(NomeItem(det, prod), Reais(vICMS), Reais(vBC),
-                                     QString::number(pICMS, 'f', 2).replace(u'.', u','),
-                                     Reais(Centavos(double(vBC) * pICMS / 10000)), onde),
-                            528);
+        recusaFator("ICMS", vICMS, vBC, pICMS, "alíquota", 528);
         return;
     }
     // A deferral (CST 51) that states its values: the operation's ICMS against base × rate (351),
@@ -376,15 +380,8 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
         }
     }
     const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
-    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
-        const xml::Node prod = det.child(QStringLiteral("prod"));
-        l.recusa = ComRegra(QStringLiteral("Erro! O valor do FCP do %1 (R$ %2) difere da base de cálculo × percentual "
-                                           "do FCP (R$ %3 × %4% = R$ %5) em mais de um centavo! %6")
-                                .arg(NomeItem(det, prod), Reais(vFCP), Reais(base),
-                                     QString::number(pFCP, 'f', 2).replace(u'.', u','),
-                                     Reais(Centavos(double(base) * pFCP / 10000)), onde),
-                            860);
-    }
+    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000))
+        recusaFator("FCP", vFCP, base, pFCP, "percentual do FCP", 860);
 }
 
 // The first element named tag among the group's children's children (IPI/IPITrib/vIPI,
