@@ -622,7 +622,8 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
                 falta(n, tipo, QStringLiteral("CNPJ \"%1\" não são 14 dígitos").arg(Texto(campo(3, 14))));
             if (campo(31, 35).trimmed().isEmpty())
                 falta(n, tipo, QStringLiteral("razão social vazia"));
-            if (!data(l, 108).isValid() || !data(l, 116).isValid())
+            // A period that ends before it begins is no period either.
+            if (!data(l, 108).isValid() || !data(l, 116).isValid() || data(l, 108) > data(l, 116))
                 falta(n, tipo, QStringLiteral("período \"%1\" a \"%2\" inválido").arg(Texto(campo(108, 8)), Texto(campo(116, 8))));
         } else if (tipo == "11") {
             if (campo(3, 34).trimmed().isEmpty())
@@ -708,7 +709,7 @@ QStringList ConfereCat52(const QByteArray& arquivo)
         if (tipo == "10") {
             if (campo(3).size() != 14 || !SoDigitos(campo(3)))
                 falta("CNPJ", campo(3), QStringLiteral("não são os 14 dígitos do emitente"));
-            if (!data(campo(4)).isValid() || !data(campo(5)).isValid())
+            if (!data(campo(4)).isValid() || !data(campo(5)).isValid() || data(campo(4)) > data(campo(5)))
                 falta("período", campo(4) + " a " + campo(5), QStringLiteral("inválido"));
         } else if (tipo == "20") {
             const QByteArray sit = campo(2);

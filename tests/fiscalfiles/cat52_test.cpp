@@ -122,9 +122,12 @@ TEST_F(Cat52Arquivo, PeriodoSemDocumentosTemCabecalhoETrailer)
     EXPECT_EQ(LinhasGolden("cat52_vazio.txt"),
               (QStringList{"10|1,00|12345678000195|01/03/2024|31/03/2024", "90|00000|00000|00000|00000|00000"}));
     EXPECT_EQ(conferefiscal::ConfereCat52Arquivo(inst.arquivoMarco()), QStringList());
-    // A reversed period selects nothing.
+    // A reversed period is no period of the layout: refused, naming it, and the file of the
+    // month generated before stays.
     inst.mes();
-    ASSERT_TRUE(gera({2024, 3, 31}, {2024, 3, 1}).completo);
+    const auto invertido = gera({2024, 3, 31}, {2024, 3, 1});
+    EXPECT_FALSE(invertido.completo);
+    EXPECT_TRUE(invertido.erro.contains("31/03/2024 a 01/03/2024")) << invertido.erro.toStdString();
     EXPECT_EQ(text::ReadAllLines(inst.arquivoMarco())->last(), "90|00000|00000|00000|00000|00000");
 }
 

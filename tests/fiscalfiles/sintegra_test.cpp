@@ -275,6 +275,13 @@ TEST(Sintegra, ConferenciaDoArquivoNomeiaORegistroEOValor)
         l[c.linha] = c.troca;
         EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, l), QStringList{Q(c.falta)});
     }
+    // A period that ends before it begins.
+    QStringList invertido = bom;
+    const QString inicio = bom[0].mid(107, 8), fim = bom[0].mid(115, 8);
+    ASSERT_LT(inicio, fim);
+    invertido[0] = bom[0].left(107) + fim + inicio + bom[0].mid(123);
+    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, invertido),
+              QStringList{Q("linha 1, registro 10: período \"%1\" a \"%2\" inválido").arg(fim, inicio)});
 }
 
 TEST(Sintegra, NomeDoArquivo)
