@@ -116,8 +116,9 @@ int main(int argc, char** argv)
 
     Var = Variaveis{};
     Var.PastaPrograma = settings::ProgramFolder();
-    // A restore cut by a power failure is finished or undone before any database is opened.
-    zipio::FinishCutRestores();
+    // A restore cut by a power failure, into this installation's folders on this workstation or
+    // another, is finished or undone before any database is opened.
+    zipio::FinishCutRestores(settings::PastasDaInstalacao(Var.PastaPrograma));
     frmprincipal w;
     // The caller's request is one text split at "/", as it was when it came as one line.
     w.setLinhaComando(args.join(' '));

@@ -1,4 +1,6 @@
+#include "backup/acesso.h"
 #include "backup/frmprincipal.h"
+#include "backup/pastas.h"
 #include "platform/aplicacao.h"
 #include "platform/dialogs.h"
 #include "platform/zipio.h"
@@ -11,7 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("TarvonelBkp");
     dlg::SetAppTitle("TarvonelBkp");
     // A restore cut by a power failure is finished or undone before any folder is packed.
-    zipio::FinishCutRestores();
+    zipio::FinishCutRestores(bkp::PastasDaInstalacao(bkp::PastaPrograma()));
 
     bkp::frmprincipal w;
     w.showMaximized();

@@ -46,6 +46,16 @@ bool GravaListaPastas(const QString& pastaPrograma, const QList<EntradaLista>& e
     return text::WriteAllLines(settings::PathIn(pastaPrograma, QStringLiteral("pastas.txt")), linhas, true);
 }
 
+QStringList PastasDaInstalacao(const QString& pastaPrograma)
+{
+    QStringList pastas = settings::PastasDaInstalacao(pastaPrograma);
+    if (const auto linhas = LeListaPastas(pastaPrograma))
+        for (const QString& linha : *linhas)
+            if (const QString pasta = LeEntradaBackup(linha).pasta; !pasta.isEmpty())
+                pastas << fs::Resolve(fs::FromWindowsPath(pasta));
+    return pastas;
+}
+
 QString PastaStaging(const QString& pastaPrograma)
 {
     return fs::Folder(fs::Resolve(fs::Join(pastaPrograma, QStringLiteral("TempBkp"))));

@@ -35,6 +35,10 @@ std::optional<QStringList> LeListaPastas(const QString& pastaPrograma);
 // Replaces pastas.txt whole (Windows-1252, CR LF), never half written.
 bool GravaListaPastas(const QString& pastaPrograma, const QList<EntradaLista>& entradas);
 
+// The folders a restore may have been cut in that a start of this program looks at: the
+// program folder, the data folder rede.tvn names and every folder of the list.
+QStringList PastasDaInstalacao(const QString& pastaPrograma);
+
 // The staging folder TempBkp of the program folder, ending in '/'.
 QString PastaStaging(const QString& pastaPrograma);
 // "Bkp_" + yyyyMMddhhmmss + "_" + position + ".zip".

@@ -1458,6 +1458,8 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         d->Fail(QStringLiteral("Pasta %1 não encontrada.").arg(folder), folder);
         return false;
     }
+    // A restore into this folder cut midway is finished or undone before any of it is packed.
+    diario::ConcluiInterrompidas({folder});
     QString prefix = QString(entryPrefix).replace('\\', '/');
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
@@ -1855,9 +1857,9 @@ void SetCaseAnswer(std::optional<bool> tellsApart)
     caseAnswer = tellsApart;
 }
 
-int FinishCutRestores()
+int FinishCutRestores(const QStringList& folders)
 {
-    return diario::ConcluiInterrompidas();
+    return diario::ConcluiInterrompidas(folders);
 }
 
 void SetRestoreTestHooks(const QString& notesFolder, std::function<void()> step, bool refuseExchange)
@@ -1874,8 +1876,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
             *error = text;
         return false;
     };
-    // One cut before, on this folder or any other, is finished or undone before this begins.
-    diario::ConcluiInterrompidas();
+    // One cut before, on this folder or one above it, is finished or undone before this begins.
+    diario::ConcluiInterrompidas({folder});
     QString why;
     const ZipHandle guard = OpenChecked(archive, why);
     zip_t* za = guard.get();
@@ -1923,6 +1925,8 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
                             .arg(archive, Shown(raw)));
         t.path = caminho;
         t.folder = name.endsWith('/');
+        // A note of a restore running when the backup was made is no data of the tree.
+        t.skipped = t.name == diario::kNotas || t.name.startsWith(QByteArray(diario::kNotas) + '/');
         zip_stat_init(&t.st);
         zip_stat_index(za, zip_uint64_t(i), 0, &t.st);
         t.st.mtime = EntryTime(za, zip_uint64_t(i), t.st);
@@ -1976,18 +1980,23 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
     // are on disk do they take their names. A disk that fills up leaves the tree as it was.
     // Each step is noted before it is taken, so that a restore cut by a power failure or a kill
     // is finished or undone by whoever looks next, never left half done.
-    diario::Diario nota;
-    if (!nota.Abre())
-        return fail(QStringLiteral("Não foi possível anotar a restauração em %1: %2. Nada foi restaurado.")
-                        .arg(QDir::toNativeSeparators(QDir::homePath()), QString::fromLocal8Bit(std::strerror(errno))));
+    // The note is kept in the folder restored into, which is made first when missing.
     std::vector<QByteArray> made;
+    diario::Diario nota;
+    if (!MakeFolders(root, made) || !nota.Abre(root)) {
+        const int e = errno;
+        for (auto f = made.rbegin(); f != made.rend(); ++f)
+            ::rmdir(f->constData());
+        return fail(QStringLiteral("Não foi possível anotar a restauração em %1: %2. Nada foi restaurado.")
+                        .arg(Shown(root + '/' + diario::kNotas), QString::fromLocal8Bit(std::strerror(e))));
+    }
     auto undo = [&] {
         for (Target& t : targets)
             if (!t.temp.isEmpty())
                 ::unlink(t.temp.constData());
+        nota.Remove();  // first: its folder lies in the folder restored into, which may go
         for (auto f = made.rbegin(); f != made.rend(); ++f)
             ::rmdir(f->constData());
-        nota.Remove();
     };
     QSet<QByteArray> cleaned;
     std::vector<char> buffer(64 * 1024);

@@ -111,17 +111,20 @@ QStringList ListEntries(const QString& path);
 // would spoil it. A full drive, or a file larger than the drive or this process takes, is
 // named. Entries are written as plain files, never as links, with the modification times the
 // archive holds; names stored by their bytes come back as those bytes.
-// Each step of the restore is noted, before it is taken, in a file of the user's state folder
-// that the restore holds locked while it runs: one cut midway (a power failure, a kill) is
-// finished, when every file already had its name, or else undone, by whoever looks next (the
-// next start of either program, the next backup, the next restore), so that it leaves today's
-// tree or the backup's, never a mix.
+// Each step of the restore is noted, before it is taken, in a file that the restore holds locked
+// while it runs, kept in the folder ".nordelix-restauracao" of folder: one cut midway (a power
+// failure, a kill) is finished, when every file already had its name, or else undone, by
+// whoever looks next on that folder (the next start of either program, by any user or
+// workstation, the next backup, the next restore), so that it leaves today's tree or the
+// backup's, never a mix.
 bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
 
-// Finishes or undoes the restores cut midway whose process is gone; how many there were.
-int FinishCutRestores();
+// Finishes or undoes the restores cut midway whose process is gone, among those into folders
+// (or a folder above one of them) and those older releases noted in the user's state folder;
+// how many there were.
+int FinishCutRestores(const QStringList& folders = {});
 
-// Tests: where the restores' notes are kept ("" the user's state folder), a step called before
+// Tests: where older releases kept the restores' notes ("" the user's state folder), a step called before
 // every change a restore makes once its files are written, and a file system that refuses to
 // swap two names (as FAT and exFAT do).
 void SetRestoreTestHooks(const QString& notesFolder, std::function<void()> step, bool refuseExchange);

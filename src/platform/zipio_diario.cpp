@@ -162,17 +162,32 @@ Diario::~Diario()
         ::close(fd_);
 }
 
-bool Diario::Abre()
+bool Diario::Abre(const QByteArray& raiz)
 {
-    const QByteArray pasta = PastaDasNotas();
-    if (!QDir().mkpath(QFile::decodeName(pasta)))
+    struct stat r {};
+    if (::stat(raiz.constData(), &r) != 0)
         return false;
+    const QByteArray pasta = raiz + '/' + kNotas;
     const QByteArray nome = QByteArray::number(::getpid()) + '-'
                             + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     const QByteArray novo = pasta + "/." + nome + ".novo";
-    fd_ = ::open(novo.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Twice: a start that finished another restore may remove the empty folder between our
+    // making it and our note taking its place there.
+    for (int tentativa = 0; fd_ < 0 && tentativa < 2; ++tentativa) {
+        if (::mkdir(pasta.constData(), 0700) == 0) {
+            // Open to whoever may change the folder restored into, so that another user's start
+            // can finish or undo the restore; never sticky, which would keep the note from them.
+            ::chmod(pasta.constData(), r.st_mode & 02777);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        fd_ = ::open(novo.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != ENOENT)
+            return false;
+    }
     if (fd_ < 0)
         return false;
+    ::fchmod(fd_, r.st_mode & 0666);
     // Locked before it takes the name others look for: a note found unlocked is one whose
     // process is gone.
     path_ = pasta + '/' + nome + kFim;
@@ -183,10 +198,12 @@ bool Diario::Abre()
         ::close(fd_);
         fd_ = -1;
         path_.clear();
+        ::rmdir(pasta.constData());
         errno = e;
         return false;
     }
     SincronizaPasta(pasta);
+    SincronizaPasta(raiz);
     return true;
 }
 
@@ -230,24 +247,29 @@ void Diario::Remove()
 {
     if (path_.isEmpty())
         return;
+    const QByteArray pasta = path_.left(path_.lastIndexOf('/'));
     ::unlink(path_.constData());
-    SincronizaPasta(path_.left(path_.lastIndexOf('/')));
+    SincronizaPasta(pasta);
     ::close(fd_);
     fd_ = -1;
     path_.clear();
+    ::rmdir(pasta.constData());  // left while another restore of the same folder runs
 }
 
-int ConcluiInterrompidas()
+namespace {
+
+int ConcluiNaPasta(const QByteArray& pasta)
 {
-    const QByteArray pasta = PastaDasNotas();
     const QStringList notas = QDir(QFile::decodeName(pasta)).entryList({QStringLiteral("*") + kFim}, QDir::Files);
     int feitas = 0;
     for (const QString& nome : notas) {
         const QByteArray path = pasta + '/' + QFile::encodeName(nome);
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        // For reading: another user may finish what this user may not write to, as long as the
+        // folder lets the note go.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // Held: the restore is still running (here, or in another process of this user).
+        // Held: the restore is still running (here, or in another process or workstation).
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
@@ -267,6 +289,34 @@ int ConcluiInterrompidas()
         SincronizaPasta(pasta);
         ::close(fd);
         ++feitas;
+    }
+    return feitas;
+}
+
+}  // namespace
+
+int ConcluiInterrompidas(const QStringList& pastas)
+{
+    std::vector<QByteArray> onde{PastaDasNotas()};
+    for (const QString& p : pastas) {
+        if (p.trimmed().isEmpty())
+            continue;
+        QString acima = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+        for (;;) {
+            const QByteArray notas = QFile::encodeName(acima) + (acima.endsWith(u'/') ? "" : "/") + kNotas;
+            if (std::find(onde.begin(), onde.end(), notas) == onde.end() && Existe(notas))
+                onde.push_back(notas);
+            const QString pai = QFileInfo(acima).path();
+            if (pai == acima || pai.isEmpty())
+                break;
+            acima = pai;
+        }
+    }
+    int feitas = 0;
+    for (size_t i = 0; i < onde.size(); ++i) {
+        feitas += ConcluiNaPasta(onde[i]);
+        if (i > 0)
+            ::rmdir(onde[i].constData());  // nothing left to finish there
     }
     return feitas;
 }

@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 #include <sys/types.h>
 
@@ -19,8 +20,10 @@ inline void Passo()
         passo();
 }
 
-// One restore's note: a file of its own in the user's state folder, locked for as long as the
-// restore runs. What it holds, line by line, is written before the change it describes.
+// One restore's note: a file of its own in the folder kNotas of the folder restored into, beside
+// the data it describes, so that a start of either program on that folder finds it, whichever
+// user or workstation starts it; locked for as long as the restore runs. What it holds, line by
+// line, is written before the change it describes.
 class Diario {
 public:
     Diario() = default;
@@ -28,8 +31,9 @@ public:
     Diario& operator=(const Diario&) = delete;
     ~Diario();  // a note not removed stays for whoever looks next
 
-    // False with errno when the note cannot be written: the restore must not begin.
-    bool Abre();
+    // The note in raiz's folder of notes. False with errno when it cannot be written: the
+    // restore must not begin.
+    bool Abre(const QByteArray& raiz);
     // A folder the restore made.
     void Pasta(const QByteArray& made);
     // A file written under temp (device and inode tell it from any other) that is to take
@@ -52,10 +56,16 @@ private:
     bool ok_ = true;
 };
 
-// Finishes or undoes every restore whose note is left and whose process is gone; how many.
-int ConcluiInterrompidas();
+// The folder of notes inside a folder restored into.
+inline constexpr char kNotas[] = ".nordelix-restauracao";
 
-// Where the notes are kept; tests give a folder of their own ("" gives back the user's).
+// Finishes or undoes every restore whose note is left and whose process is gone, among the
+// notes kept in each of pastas or a folder above it (a restore into a folder above it wrote
+// there too), and in the user's state folder, where releases before kept them; how many.
+int ConcluiInterrompidas(const QStringList& pastas = {});
+
+// Where the notes of older releases were kept; tests give a folder of their own ("" gives back
+// the user's state folder).
 void SetPasta(const QString& folder);
 
 }  // namespace zipio::diario

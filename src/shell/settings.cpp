@@ -55,12 +55,28 @@ QString AsFolder(const QString& value)
     return fs::Folder(fs::FromWindowsPath(v));
 }
 
+std::optional<QString> PastaDadosDaRede(const QString& pastaPrograma)
+{
+    auto line = FirstLine(pastaPrograma, "rede.tvn");
+    if (!line || line->trimmed().isEmpty())
+        return std::nullopt;
+    return AsFolder(*line);
+}
+
+QStringList PastasDaInstalacao(const QString& pastaPrograma)
+{
+    QStringList pastas{pastaPrograma};
+    if (const auto dados = PastaDadosDaRede(pastaPrograma))
+        pastas << *dados;
+    return pastas;
+}
+
 bool CarregaPastaDados()
 {
-    auto line = FirstLine(Var.PastaPrograma, "rede.tvn");
-    if (!line || line->trimmed().isEmpty())
+    const auto pasta = PastaDadosDaRede(Var.PastaPrograma);
+    if (!pasta)
         return false;
-    Var.PastaDados = AsFolder(*line);
+    Var.PastaDados = *pasta;
     return true;
 }
 

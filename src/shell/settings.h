@@ -19,6 +19,12 @@ std::optional<QString> LastLine(const QString& folder, const QString& name);
 // A folder value as the settings files hold it ("C:\\x\\" or "/x"), as a folder ending in '/'.
 QString AsFolder(const QString& value);
 
+// The data folder the first line of rede.tvn in pastaPrograma names; nullopt when the file is
+// missing or empty.
+std::optional<QString> PastaDadosDaRede(const QString& pastaPrograma);
+// The folders of the installation whose program folder is pastaPrograma: that folder and the
+// data folder rede.tvn names.
+QStringList PastasDaInstalacao(const QString& pastaPrograma);
 // Reads rede.tvn into Var.PastaDados. False when the file is missing or empty.
 bool CarregaPastaDados();
 

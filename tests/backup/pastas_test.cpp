@@ -4,7 +4,12 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include "shell/settings.h"
 #include "support/como_usuario.h"
+#include "support/execucao_morta.h"
+
+#include <QScopeGuard>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -192,6 +197,66 @@ TEST_F(ListaPastasArquivo, ACopyTheDriveCannotTakeSaysWhy)
     ASSERT_TRUE(cheio.has_value());
     EXPECT_EQ(cheio->toStdString(),
               QStringLiteral("Não foi possível gravar %1: o disco de destino está cheio.|").arg(copia).toStdString());
+}
+
+
+
+// A restore of a folder of the installation cut midway (a power failure, a kill) is finished or
+// undone by the next start of either program on that installation, whoever starts it: the
+// note lies beside the data, not in the state folder of the user who restored.
+TEST_F(ListaPastasArquivo, ARestoreCutIsFinishedByAnotherUsersStartOfEitherProgram)
+{
+    // Folders shared by the users of the workstations: what one makes, the other may change.
+    const mode_t mascara = ::umask(0);
+    const auto voltaMascara = qScopeGuard([mascara] { ::umask(mascara); });
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(caminho("prog")).constData(), 0777), 0);
+    escreve("prog/rede.tvn", QFile::encodeName(caminho("dados")) + "/\r\n");
+    pastas({"S|" + caminho("docs")});
+    const QStringList nordelix = settings::PastasDaInstalacao(caminho("prog/"));
+    const QStringList tarvonel = bkp::PastasDaInstalacao(caminho("prog/"));
+    EXPECT_EQ(nordelix, QStringList({caminho("prog/"), caminho("dados/")}));
+    EXPECT_EQ(tarvonel, QStringList({caminho("prog/"), caminho("dados/"), caminho("docs")}));
+
+    const struct {
+        const char* pasta;
+        QStringList olhadas;
+    } casos[] = {{"dados", nordelix}, {"docs", tarvonel}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pasta);
+        const QString pasta = caminho(c.pasta), copia = caminho(QStringLiteral("backup-%1").arg(c.pasta));
+        escreve(QStringLiteral("backup-%1/a.txt").arg(c.pasta), "a do backup");
+        escreve(QStringLiteral("backup-%1/sub/b.txt").arg(c.pasta), "b do backup");
+        const QString zip = caminho(QStringLiteral("%1.zip").arg(c.pasta));
+        {
+            zipio::ZipWriter w;
+            ASSERT_TRUE(w.Open(zip, false));
+            ASSERT_TRUE(w.AddFolder(copia, QString(), true)) << w.errorText().toStdString();
+            ASSERT_TRUE(w.Close());
+        }
+        escreve(QStringLiteral("%1/a.txt").arg(c.pasta), "a de hoje");
+        escreve(QStringLiteral("%1/sub/b.txt").arg(c.pasta), "b de hoje");
+        // Killed at its first change of a name, with its note where this user keeps state.
+        const auto morto = morta::Executa([&] {
+            zipio::SetRestoreTestHooks(caminho("estado-de-quem-restaurou"), [] { ::raise(SIGKILL); }, false);
+            return zipio::ExtractAll(zip, pasta) ? QByteArray("fim") : QByteArray("falhou");
+        });
+        ASSERT_TRUE(morto.has_value());
+        ASSERT_TRUE(morto->isEmpty());
+        ASSERT_EQ(le(pasta + "/a.txt"), "a de hoje");
+
+        const auto outro = comousuario::Executa([&] {
+            zipio::SetRestoreTestHooks(caminho("estado-do-outro"), {}, false);
+            return QByteArray::number(zipio::FinishCutRestores(c.olhadas));
+        });
+        ASSERT_TRUE(outro.has_value());
+        EXPECT_EQ(*outro, "1");
+        EXPECT_EQ(le(pasta + "/a.txt"), "a de hoje");
+        EXPECT_EQ(le(pasta + "/sub/b.txt"), "b de hoje");
+        EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"a.txt", "sub"}));
+        zipio::SetRestoreTestHooks({}, {}, false);
+    }
 }
 
 }  // namespace

@@ -1088,9 +1088,15 @@ TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) 
 // once the next start looks, today's tree or the backup's, byte for byte, never a mix: where the
 // folder swaps two names in one step and where it cannot (FAT, exFAT). Today's database keeps the
 // rows its write-ahead log holds until the backup's takes its place. The next restore finishes
-// or undoes the cut one before it begins.
+// or undoes the cut one before it begins. The start that looks is another user's, with a state
+// folder of its own (as another workstation on the shared folder is): the note is kept beside
+// the data.
 TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
   QTemporaryDir dir;
+  // A data folder shared by the users of the workstations: what either makes, the other may change.
+  const mode_t mascara = ::umask(0);
+  const auto voltaMascara = qScopeGuard([mascara] { ::umask(mascara); });
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
   const QString backup = dir.path() + "/backup", modelo = dir.path() + "/modelo", notas = dir.path() + "/notas";
   ASSERT_TRUE(QDir().mkpath(backup));
   db::Database::CreateFromSchema(backup + "/dados.mdb", "CREATE TABLE t (x INTEGER);");
@@ -1158,7 +1164,15 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
         EXPECT_EQ(Arvore(pasta), restaurada);
         continue;
       }
-      EXPECT_EQ(zipio::FinishCutRestores(), 1);
+      // Looking at the folder restored into, or at one below it that a start knows (the data
+      // folder below the installation's folder restored whole).
+      const QString olhada = passo % 2 ? pasta : pasta + "/comum";
+      const auto outro = comousuario::Executa([&] {
+        zipio::SetRestoreTestHooks(dir.path() + "/estado-do-outro", {}, false);
+        return QByteArray::number(zipio::FinishCutRestores({olhada}));
+      });
+      ASSERT_TRUE(outro.has_value());
+      EXPECT_EQ(*outro, "1");
       const auto depois = Arvore(pasta);
       EXPECT_TRUE(depois == hoje || depois == restaurada) << QStringList(depois.keys()).join(' ').toStdString();
       (depois == hoje ? voltou : concluiu)++;
