@@ -52,6 +52,11 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave)
     return Var.PastaAutorizados + anoMes + "/" + chave + "-ProcNfe.xml";
 }
 
+QString ProcuraEvento(const QString& chave, const QDate& emissao)
+{
+    return nfe::ProcuraEventoArquivado(chave, chave + "_110111_01-ProcEventoNfe.xml", emissao).value_or(QString());
+}
+
 int ApagaRespostas(const QString& chave)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
@@ -128,7 +133,10 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
     const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
     if (status != QLatin1String("135") && status != QLatin1String("155"))
         return std::nullopt;
-    return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed()};
+    const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
+    return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed(),
+                           d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed(),
+                           QDate::fromString(dh.left(10), Qt::ISODate)};
 }
 
 std::optional<Resposta> LeResposta(const QString& caminho)

@@ -32,6 +32,9 @@ QString PadraoErroPedido(const QString& chave);
 // The event archive the monitor files once the event is registered, and the authorised NF-e.
 QString ArquivoEvento(const QString& anoMes, const QString& chave);  // M/K_110111_01-ProcEventoNfe.xml
 QString ArquivoNfe(const QString& anoMes, const QString& chave);     // M/K-ProcNfe.xml
+// The cancellation event archive of the NF-e issued on emissao, wherever the monitor filed it
+// (nfe::ProcuraEventoArquivado: the months from the emission's to today's); "" when none is.
+QString ProcuraEvento(const QString& chave, const QDate& emissao);
 
 // Deletes the cancellation answers an earlier attempt left for this key: only those names,
 // and nothing at all unless the key is 44 digits. Returns how many files went.
@@ -101,6 +104,8 @@ std::optional<Resposta> LeResposta(const QString& caminho);
 // read or holds no registration.
 struct EventoArquivado {
     QString justificativa;
+    QString chave;  // the event's chNFe
+    QDate dia;      // the day of the event (dhEvento)
 };
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.

@@ -1,5 +1,6 @@
 #include "nfe/monitor_pastas.h"
 
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -42,6 +43,41 @@ QString ArquivoValidado(const QString& chave) { return PastaValidado() + chave +
 QString ArquivoEmProcessamento(const QString& chave)
 {
     return Var.PastaEnviados + "emprocessamento/" + chave + "-NFE.xml";
+}
+
+QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao)
+{
+    QList<QDate> meses;
+    if (!ChaveValida(chave))
+        return meses;
+    const QDate inicio = emissao.isValid() ? emissao : QDate(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+    const QDate hoje = clk::Date();
+    if (inicio.isValid()) {
+        QDate mes(inicio.year(), inicio.month(), 1);
+        // A document's events come within months of its emission: the search stops after a year.
+        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
+            meses << mes;
+    }
+    const QDate esteMes(hoje.year(), hoje.month(), 1);
+    if (!meses.contains(esteMes))
+        meses << esteMes;
+    return meses;
+}
+
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra)
+{
+    if (!ChaveValida(chave) || Var.PastaAutorizados.isEmpty() || nome.isEmpty())
+        return std::nullopt;
+    QList<QDate> meses = MesesDoEvento(chave, emissao);
+    if (outra.isValid())
+        meses << outra;
+    for (const QDate& mes : meses) {
+        const QString caminho = PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy"))) + nome;
+        if (fs::FileExists(caminho))
+            return fs::Resolve(caminho);
+    }
+    return std::nullopt;
 }
 
 QString CampoLote(const QString& linha) { return linha.section(u';', 0, 0); }

@@ -4,6 +4,8 @@
 // file layer.
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,6 +34,15 @@ QString ArquivoDenegado(const QString& anoMes, const QString& chave);    // Dene
 QString PastaValidado();                                                 // PastaValidar validado/
 QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
 QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml
+
+// Where an event archive of a document (named nome) is looked for, by every reader of it: the
+// month folders from its emission's to today's (the monitor files an event under the month its
+// request was sent, which may be after the emission's; a year at most), then outra's (when
+// valid). Without a valid emission date, the key's month (its YYMM) starts. The path of the first
+// that holds it; nullopt for a key that is not 44 digits or when none does.
+QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao);
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra = {});
 
 // Readers of one line of an answer (the last line of the file).
 // Batch answer: the first ";" field.

@@ -230,19 +230,7 @@ std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString
 std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
                                               const QDate& outra)
 {
-    if (!ChaveEvento(chave))
-        return std::nullopt;
-    QList<QDate> meses;
-    const QDate inicio = emissao.isValid() ? emissao : MesDaChave(chave);
-    const QDate hoje = clk::Date();
-    if (inicio.isValid()) {
-        QDate mes(inicio.year(), inicio.month(), 1);
-        // A manifest's events come within months of its emission: the search stops after a year.
-        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
-            meses << mes;
-    }
-    meses << hoje << outra;
-    return ProcuraArquivado(meses, nome);
+    return nfe::ProcuraEventoArquivado(chave, nome, emissao, outra);
 }
 
 std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento)
