@@ -143,4 +143,11 @@ struct Gravacao {
 Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& copia,
                const QDate& hoje);
 
+// The cancellations the authority registered after their wait was given up, recorded as the
+// cancellation window records them (Grava: stock back once, the invoice "C", its nf_cancelada
+// row dated the event's day) without anyone opening it: every registered cancellation event
+// (135, 155) of this key filed in the month folders of the last year up to hoje, of an invoice
+// still authorised ("S"). Returns how many were recorded. Throws db::DbError.
+int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
+
 }  // namespace nfe::cancelamento
