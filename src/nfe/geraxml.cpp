@@ -8,6 +8,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -407,6 +408,10 @@ void Gerador::Grava()
     if (!espelho_)
         if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
             throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
+    // A request sent again under its key is followed from its own answers: the earlier request's
+    // batch, receipt and result left in the return folder (its wait given up) would answer it.
+    if (!espelho_)
+        ApagaRespostasEmissao(chave_);
     if (!text::WriteFileAtomic(destino_, saida_.bytes()))
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};

@@ -92,15 +92,40 @@ QStringList CamposResultado(const QString& linha) { return linha.split(QStringLi
 
 std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
 
-int ApagaRespostasEmissao(const QString& chave)
+QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
-        return 0;
+        return {};
+    QStringList caminhos = {ArquivoLote(chave), ArquivoLoteXml(chave), Var.PastaRetorno + chave + fimErro};
+    // The batch the earlier answer names leads to its receipt, the receipt to its result.
+    const QString lote = CampoLote(UltimaLinha(ArquivoLote(chave)).value_or(QString())).trimmed();
+    if (!lote.isEmpty() && rotinas::SoDigitos(lote, lote.size())) {
+        caminhos << ArquivoRecibo(lote) << ArquivoReciboTxt(lote) << Var.PastaRetorno + Numero15(lote) + "-rec.err";
+        const auto recibo = text::ReadAllBytes(fs::Resolve(ArquivoRecibo(lote)));
+        const QString numero = recibo ? CampoRecibo(QString::fromUtf8(*recibo)).trimmed() : QString();
+        if (!numero.isEmpty() && rotinas::SoDigitos(numero, numero.size()))
+            caminhos << ArquivoResultado(numero) << ArquivoResultadoTxt(numero)
+                     << Var.PastaRetorno + Numero15(numero) + "-pro-rec.err";
+    }
+    QStringList presentes;
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c))
+            presentes << fs::Resolve(c);
+    return presentes;
+}
+
+int ApagaArquivos(const QStringList& caminhos)
+{
     int n = 0;
-    for (const QString& p : {ArquivoLote(chave), ArquivoLoteXml(chave), ArquivoErroNfe(chave)})
-        if (fs::FileExists(p) && fs::DeleteFile(p))
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c) && fs::DeleteFile(fs::Resolve(c)))
             ++n;
     return n;
+}
+
+int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)
+{
+    return ApagaArquivos(RespostasEmissao(chave, fimErro));
 }
 
 }  // namespace nfe

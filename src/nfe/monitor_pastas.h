@@ -55,9 +55,16 @@ QStringList CamposResultado(const QString& linha);
 // The last line of an answer file; nullopt when it cannot be read.
 std::optional<QString> UltimaLinha(const QString& caminho);
 
-// Deletes the answers an earlier emission of this key may have left in the return folder:
-// only the names of this key, never a prefix match. A key that is not 44 digits deletes
-// nothing. Returns how many files were deleted.
-int ApagaRespostasEmissao(const QString& chave);
+// The answers an earlier request of this key may have left in the return folder, as a
+// follow-up would read them: the batch answer of this key (its twin, its error report fimErro),
+// the receipt of the batch it names and the result of the receipt that one names (with their
+// twins and error reports). Only these names, never a prefix match; nothing for a key that is
+// not 44 digits. CT-e's answers have the same shape (fimErro "-cte.err").
+QStringList RespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));
+// Deletes them, so that a request sent again is never answered by the earlier one's answers.
+// Returns how many files were deleted.
+int ApagaRespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));
+// Deletes the files of these paths that exist; how many went.
+int ApagaArquivos(const QStringList& caminhos);
 
 }  // namespace nfe
