@@ -193,6 +193,30 @@ TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
     }
 }
 
+// A refusal arrives after the clerk gave the wait up; the manifest is sent again: the window
+// follows the new request's answer, never the refusal the first one left in the return folder.
+TEST_F(MdfeTransmissao, ReenviadoSegueASuaPropriaResposta)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString velha = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+    e.resposta->cStat = "611";
+    e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
+    e.resposta->atraso = 600;  // long after the first "Tempo esgotado!"
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N");
+    for (int etapa = 0; etapa < 3 && !fs::FileExists(velha); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(velha));
+    e.resposta->cStat = "100";
+    e.resposta->xMotivo.clear();
+    e.resposta->atraso = 0;
+    transmite("N", [&](frmMDF_XML& w) { EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).value(2), "100"); });
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+}
+
 TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)
 {
     const QString chave = e.inst.manifesto("1");
