@@ -444,7 +444,7 @@ void frmcartacorr::ImprimeCce()
     if (!nfe::ChaveValida(chave) || nSeq < 1)
         return;
     const QString mesCarta = MesDaCarta(txtdtev->text());
-
+    const QString mesNota = anoMesNota();
     CaminhoEventoXml = nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota());
     if (CaminhoEventoXml.isEmpty())
         return;
