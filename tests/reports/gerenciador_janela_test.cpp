@@ -308,8 +308,9 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
     QObject vigilancia;  // the watch below ends with the test's body
     DialogoSalvarDemorado s;
     s.esperaPdf = [&] {
-        if (!pdfEsperado.isEmpty())
+        if (!pdfEsperado.isEmpty()) {
             EXPECT_TRUE(esperaAte([&] { return inesperado || (acbr && acbr::PdfCompleto(pdfEsperado)); }, 5000));
+        }
     };
     auto vigia = [&] {
         QObject::connect(acbr.get(), &StandInComandos::comandoTomado, &vigilancia, [&](const StandInComandos::Comando& c) {

@@ -102,10 +102,13 @@ TEST_F(MdfeTransmissao, ErroTemPrecedenciaSobreORetorno)
 {
     const QString chave = e.inst.manifesto("1");
     e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->responde = false;
-    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.err", "Falha de conexao\r\n"));
-    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.xml",
-                                      "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>100</cStat></retConsReciMDFe>"));
+    // The monitor answers the request with both its answers (answers left before the request
+    // was written are cleared by it).
+    e.monitor->Registra("-mdfe.xml", [](standin::StandInUniNfe& s, const standin::Pedido& p) {
+        s.Grava(s.Retorno(p.id + "-pro-rec.xml"),
+                "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>100</cStat></retConsReciMDFe>");
+        s.Grava(s.Retorno(p.id + "-pro-rec.err"), "Falha de conexao\r\n");
+    });
     transmite("N", [&](frmMDF_XML& w) {
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"Falha de conexao"});
     });
