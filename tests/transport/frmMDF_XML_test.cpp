@@ -215,7 +215,7 @@ TEST_F(MdfeTransmissao, ReenviadoSegueASuaPropriaResposta)
     ASSERT_TRUE(fs::FileExists(velha));
     e.resposta->cStat = "100";
     e.resposta->xMotivo.clear();
-    e.resposta->atraso = 0;
+    e.resposta->atraso = 5;  // the new answer takes a moment: the window must not read the old one meanwhile
     transmite("N", [&](frmMDF_XML& w) { EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).value(2), "100"); });
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
 }
