@@ -26,7 +26,13 @@ export NORDELIX_PROGRAM_DIR="$DEMO/programa"
 # The demo has no signing monitor and no command-file monitor: their stand-ins answer in their
 # place (every NF-e authorised; PDFs made) while Nordelix runs. --preparar-demo made their folders
 # and set the DANFE to the command-file route.
-"$BUILD_DIR/standin_uninfe" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+# NORDELIX_ATRASO_MONITOR=SECONDS makes every answer of the signing monitor's stand-in come that
+# long after its request (the late road: longer than the program's wait).
+ATRASO=${NORDELIX_ATRASO_MONITOR:-0}
+case $ATRASO in
+  ''|*[!0-9]*) echo "NORDELIX_ATRASO_MONITOR deve ser um número de segundos: $ATRASO" >&2; exit 1 ;;
+esac
+"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
 COMANDOS=$!

@@ -1,10 +1,12 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
 // a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
-//     standin_uninfe PROGRAM_FOLDER [STATUS]
+//     standin_uninfe [--atraso SECONDS] PROGRAM_FOLDER [STATUS]
 //
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
-// (denied), or any rejection code.
+// (denied), or any rejection code. --atraso makes every answer (each of an NF-e's batch, receipt
+// and result, each event's) come that many seconds after its request: longer than the program's
+// wait, it shows the late answer a clerk meets when the authority is slow.
 #include "standin_uninfe.h"
 #include "standin_uninfe_demo.h"
 
@@ -16,11 +18,22 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     QTextStream err(stderr);
     QTextStream out(stdout);
+    int atraso = 0;
+    const int opcao = args.indexOf(QStringLiteral("--atraso"));
+    if (opcao > 0) {
+        bool ok = false;
+        atraso = args.value(opcao + 1).toInt(&ok);
+        if (!ok || atraso < 0) {
+            err << "--atraso espera um número de segundos (0 ou mais)\n";
+            return 2;
+        }
+        args.remove(opcao, 2);
+    }
     if (args.size() < 2) {
-        err << "uso: standin_uninfe PASTA_DO_PROGRAMA [STATUS]\n";
+        err << "uso: standin_uninfe [--atraso SEGUNDOS] PASTA_DO_PROGRAMA [STATUS]\n";
         return 2;
     }
     const QString caminhonfe = fs::Join(fs::Folder(fs::FromWindowsPath(args.at(1))), QStringLiteral("caminhonfe.txt"));
@@ -36,9 +49,11 @@ int main(int argc, char** argv)
     standin::RespostaEmissao r;
     if (args.size() > 2)
         r.cStat = args.at(2).trimmed();
+    r.atraso = atraso;
     standin::AtendeComoNaDemo(monitor, r);
     monitor.Inicia(1000);
-    out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << "\n";
+    out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << ", "
+        << atraso << " s após cada pedido\n";
     out.flush();
     return app.exec();
 }

@@ -52,6 +52,11 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave)
     return Var.PastaAutorizados + anoMes + "/" + chave + "-ProcNfe.xml";
 }
 
+QString ProcuraEvento(const QString& chave, const QDate& emissao)
+{
+    return nfe::ProcuraEventoArquivado(chave, chave + "_110111_01-ProcEventoNfe.xml", emissao).value_or(QString());
+}
+
 int ApagaRespostas(const QString& chave)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
@@ -128,7 +133,10 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
     const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
     if (status != QLatin1String("135") && status != QLatin1String("155"))
         return std::nullopt;
-    return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed()};
+    const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
+    return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed(),
+                           d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed(),
+                           QDate::fromString(dh.left(10), Qt::ISODate)};
 }
 
 std::optional<Resposta> LeResposta(const QString& caminho)
@@ -289,6 +297,61 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
     // Another workstation's short writes may keep the file a while: the whole record is tried
     // again, from the reading of the invoice on.
     return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, hoje); });
+}
+
+int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje)
+{
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
+        return 0;
+    // The monitor files an event under the month it was sent: a cancellation asked within the
+    // authority's limit after an issue of the last year is in one of these months. Each month is
+    // listed once; the invoices are found by their key.
+    struct Arquivado {
+        QString caminho, chave;
+    };
+    QList<Arquivado> arquivados;
+    const QDate esteMes(hoje.year(), hoje.month(), 1);
+    for (QDate mes = esteMes.addMonths(-12); mes <= esteMes; mes = mes.addMonths(1)) {
+        const QString pasta = PastaMesAutorizados(AnoMes(mes));
+        for (const QString& nome : fs::ListFiles(pasta, QStringLiteral("*_110111_01-ProcEventoNfe.xml")))
+            if (ChaveValida(nome.left(44)) && nome.size() == 44 + QStringLiteral("_110111_01-ProcEventoNfe.xml").size())
+                arquivados.append({fs::Resolve(pasta + nome), nome.left(44)});
+    }
+    int n = 0;
+    for (const Arquivado& a : arquivados) {
+        CopiaNota c;
+        {
+            auto rs = dados.OpenRecordset(
+                QStringLiteral("select * from nf_dados where Chave = ? and upper(trim(coalesce(ok, ''))) = 'S' "
+                               "order by rowid limit 1"),
+                {a.chave});
+            if (rs.Eof())
+                continue;
+            c.serie = rs["serie"].toString();
+            c.nfnr = rs["nfnr"].toString();
+            c.dte = QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate);
+            c.cdcli = rs["cdcli"].toString();
+            c.nmcli = rs["nmcli"].toString();
+            c.cpf = rs["cpf"].toString();
+            c.rg = rs["RG"].toString();
+            c.rua = rs["rua"].toString();
+            c.nr = rs["NRCLI"].toString();
+            c.bairro = rs["bairro"].toString();
+            c.cidade = rs["cidade"].toString();
+            c.uf = rs["uf"].toString();
+            c.cep = rs["cep"].toString();
+            c.fone = rs["fone"].toString();
+        }
+        // Only this key's registered cancellation counts: a file cut short, another key's or a
+        // refusal is left where it is.
+        const auto evento = LeEventoArquivado(a.caminho);
+        if (!evento || evento->chave != a.chave)
+            continue;
+        c.motivo = evento->justificativa;
+        if (Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado)
+            ++n;
+    }
+    return n;
 }
 
 }  // namespace nfe::cancelamento

@@ -32,6 +32,9 @@ QString PadraoErroPedido(const QString& chave);
 // The event archive the monitor files once the event is registered, and the authorised NF-e.
 QString ArquivoEvento(const QString& anoMes, const QString& chave);  // M/K_110111_01-ProcEventoNfe.xml
 QString ArquivoNfe(const QString& anoMes, const QString& chave);     // M/K-ProcNfe.xml
+// The cancellation event archive of the NF-e issued on emissao, wherever the monitor filed it
+// (nfe::ProcuraEventoArquivado: the months from the emission's to today's); "" when none is.
+QString ProcuraEvento(const QString& chave, const QDate& emissao);
 
 // Deletes the cancellation answers an earlier attempt left for this key: only those names,
 // and nothing at all unless the key is 44 digits. Returns how many files went.
@@ -101,6 +104,8 @@ std::optional<Resposta> LeResposta(const QString& caminho);
 // read or holds no registration.
 struct EventoArquivado {
     QString justificativa;
+    QString chave;  // the event's chNFe
+    QDate dia;      // the day of the event (dhEvento)
 };
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.
@@ -137,5 +142,12 @@ struct Gravacao {
 // nothing. Database errors are thrown (db::DbError) after everything is rolled back.
 Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& copia,
                const QDate& hoje);
+
+// The cancellations the authority registered after their wait was given up, recorded as the
+// cancellation window records them (Grava: stock back once, the invoice "C", its nf_cancelada
+// row dated the event's day) without anyone opening it: every registered cancellation event
+// (135, 155) of this key filed in the month folders of the last year up to hoje, of an invoice
+// still authorised ("S"). Returns how many were recorded. Throws db::DbError.
+int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
 
 }  // namespace nfe::cancelamento

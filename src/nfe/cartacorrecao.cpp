@@ -1,5 +1,7 @@
 #include "nfe/cartacorrecao.h"
 
+#include <QFileInfo>
+
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
@@ -151,6 +153,16 @@ QString PdfEvento(const QString& anoMes, const QString& chave, int nSeq)
 QString ArquivoNfe(const QString& anoMes, const QString& chave)
 {
     return fs::Resolve(Var.PastaAutorizados + anoMes + "/" + chave + "-ProcNfe.xml");
+}
+
+QString ProcuraEvento(const QString& mesCarta, const QString& chave, int nSeq, const QDate& emissao)
+{
+    if (!ChaveValida(chave) || nSeq < 1)
+        return {};
+    const QString naCarta = ArquivoEvento(mesCarta, chave, nSeq);
+    if (!mesCarta.isEmpty() && fs::FileExists(naCarta))
+        return fs::Resolve(naCarta);
+    return ProcuraEventoArquivado(chave, QFileInfo(naCarta).fileName(), emissao).value_or(QString());
 }
 
 QString CopiaEmailXml(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".xml"; }

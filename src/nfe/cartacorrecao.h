@@ -65,6 +65,9 @@ QString NomeResposta(const QString& chave, int nSeq);     // K-NN-ret-env-cce.xm
 QString NomeErro(const QString& chave, int nSeq);         // K-NN-ret-env-cce.err
 // The archive the monitor files once the letter is registered, its PDF copy, and the NF-e.
 QString ArquivoEvento(const QString& anoMes, const QString& chave, int nSeq);  // M/K_NN-procEventoNfe.xml
+// The letter's archive wherever the monitor filed it: the month of the letter's date (mesCarta),
+// then the months from the NF-e's emission on (nfe::ProcuraEventoArquivado); "" when none is.
+QString ProcuraEvento(const QString& mesCarta, const QString& chave, int nSeq, const QDate& emissao);
 QString PdfEvento(const QString& anoMes, const QString& chave, int nSeq);      // M/K_NN-procEventoNfe.pdf
 QString ArquivoNfe(const QString& anoMes, const QString& chave);               // M/K-ProcNfe.xml
 // The copies staged for the command-file monitor's e-mail: anexos/cce_<number>.xml / .pdf.

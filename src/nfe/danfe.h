@@ -104,9 +104,10 @@ PedidoPdf PedeEAguardaDanfePdf(const QString& xml, const QString& chave, int ico
 PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& xml, const QString& pdf,
                           int iconeEnvio);
 
-// The cancellation of the NF-e filed in a month folder (ending in '/'): its cancellation event
-// <key>_110111_01-procEventoNFe.xml, else the older <key>-procCancNFe.xml, in any letter case;
-// "" when neither is there or the key is no key.
+// The cancellation of the NF-e whose XML is in a month folder (ending in '/'): its cancellation
+// event <key>_110111_01-procEventoNFe.xml, else the older <key>-procCancNFe.xml, in any letter
+// case, looked for in that folder, then where the monitor files events (nfe::ProcuraEventoArquivado
+// from the key's month); "" when none is there or the key is no key.
 QString ArquivoCancelamentoNfe(const QString& pastaMes, const QString& chave);
 // Whether the NF-e of a month folder is cancelled: ArquivoCancelamentoNfe finds a file.
 bool NfeCancelada(const QString& pastaMes, const QString& chave);

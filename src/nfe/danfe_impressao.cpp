@@ -92,12 +92,19 @@ bool GuardaDanfePdf(const QString& chave, const QString& destino)
 
 QString ArquivoCancelamentoNfe(const QString& pastaMes, const QString& chave)
 {
-    if (!nfe::ChaveValida(chave) || pastaMes.isEmpty())
+    if (!nfe::ChaveValida(chave))
         return {};
-    for (const QString& nome : {chave + QStringLiteral("_110111_01-procEventoNFe.xml"),
-                                chave + QStringLiteral("-procCancNFe.xml")})
-        if (fs::FileExists(pastaMes + nome))
-            return fs::Resolve(pastaMes + nome);
+    const QStringList nomes = {chave + QStringLiteral("_110111_01-procEventoNFe.xml"),
+                               chave + QStringLiteral("-procCancNFe.xml")};
+    if (!pastaMes.isEmpty())
+        for (const QString& nome : nomes)
+            if (fs::FileExists(pastaMes + nome))
+                return fs::Resolve(pastaMes + nome);
+    // The monitor files the cancellation under the month it was sent, which may be after the
+    // NF-e's: the months from the key's (the emission's) on.
+    for (const QString& nome : nomes)
+        if (const auto arquivo = nfe::ProcuraEventoArquivado(chave, nome, {}))
+            return *arquivo;
     return {};
 }
 

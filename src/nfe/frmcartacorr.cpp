@@ -198,6 +198,12 @@ QString frmcartacorr::anoMesNota()
     return mesDe(Data1["dte"].value());
 }
 
+QDate frmcartacorr::emissaoNota()
+{
+    const QString mes = anoMesNota();
+    return QDate::fromString(QStringLiteral("01") + mes, QStringLiteral("ddMMyyyy"));
+}
+
 bool frmcartacorr::notaCarregada()
 {
     return db_ && notaAberta_ && !(Data1.Bof() && Data1.Eof());
@@ -439,11 +445,8 @@ void frmcartacorr::ImprimeCce()
         return;
     const QString mesCarta = MesDaCarta(txtdtev->text());
     const QString mesNota = anoMesNota();
-
-    CaminhoEventoXml = nfe::cce::ArquivoEvento(mesCarta, chave, nSeq);
-    if (!fs::FileExists(CaminhoEventoXml))
-        CaminhoEventoXml = nfe::cce::ArquivoEvento(mesNota, chave, nSeq);
-    if (!fs::FileExists(CaminhoEventoXml))
+    CaminhoEventoXml = nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota());
+    if (CaminhoEventoXml.isEmpty())
         return;
     PdfGerado = QStringLiteral("S");
 
@@ -523,7 +526,7 @@ void frmcartacorr::Command4_Click()
             return;
         }
         if (fs::FileExists(pdf)) {
-            if (!fs::CopyFile(nfe::cce::ArquivoEvento(mesCarta, chave, nSeq), nfe::cce::CopiaEmailXml(numero)) ||
+            if (!fs::CopyFile(nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota()), nfe::cce::CopiaEmailXml(numero)) ||
                 !fs::CopyFile(pdf, nfe::cce::CopiaEmailPdf(numero))) {
                 dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar a carta de correção para ") + anexos,
                             dlg::vbExclamation, kAtencao);
@@ -540,16 +543,14 @@ void frmcartacorr::Command4_Click()
     }
 
     // The letter's own archive, wherever the monitor filed it.
-    QString xml = nfe::cce::ArquivoEvento(mesCarta, chave, nSeq);
-    if (!fs::FileExists(xml) && fs::FileExists(nfe::cce::ArquivoEvento(anoMesNota(), chave, nSeq)))
-        xml = nfe::cce::ArquivoEvento(anoMesNota(), chave, nSeq);
-    CaminhoEventoXml = xml;
+    const QString xml = nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota());
+    CaminhoEventoXml = xml.isEmpty() ? nfe::cce::ArquivoEvento(mesCarta, chave, nSeq) : xml;
     frmenviaemail w;
     w.Load();
     w.File1->setPath(Var.PastaAutorizados + mesCarta + "/");
     w.File1->setPattern(chave + "_" + nfe::cce::Sequencia(nSeq) + "-procEventoNfe.*");
     w.File1->Refresh();
-    w.List1->addItem(xml);
+    w.List1->addItem(CaminhoEventoXml);
     w.List1->addItem(pdf);
     dlg::ShowModal(&w);
     Command6_Click();

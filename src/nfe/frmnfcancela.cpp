@@ -24,6 +24,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,15 +349,13 @@ void frmnfcancela::txtnfnr_Change()
 bool frmnfcancela::registraCancelamentoArquivado()
 {
     // A cancellation the authority registered after its wait was given up: its archive is
-    // filed under the emission's month or the month it was sent, as the confirmation looks.
+    // filed under the month it was sent, from the emission's on, as the confirmation looks.
     const QString chave = txtchave->text();
     if (LayoutNota != QLatin1String("00") || !nfe::ChaveValida(chave))
         return false;
-    QString evento = arquivoEventoMesEmissao();
-    if (!fs::FileExists(evento))
-        evento = canc::ArquivoEvento(canc::AnoMes(clk::Date()), chave);
-    const auto registrado = fs::FileExists(evento) ? canc::LeEventoArquivado(evento) : std::nullopt;
-    if (!registrado)
+    const QString evento = eventoArquivado();
+    const auto registrado = evento.isEmpty() ? std::nullopt : canc::LeEventoArquivado(evento);
+    if (!registrado || registrado->chave != chave)
         return false;
     if (txtMotivo->text().trimmed().isEmpty())
         txtMotivo->setText(registrado->justificativa);
@@ -393,9 +393,9 @@ void frmnfcancela::preparaSolicitacao()
     txtnproc->setText(canc::ProtocoloDoArquivo(arquivo));
 }
 
-QString frmnfcancela::arquivoEventoMesEmissao() const
+QString frmnfcancela::eventoArquivado() const
 {
-    return canc::ArquivoEvento(canc::AnoMes(txtdte->date()), txtchave->text());
+    return canc::ProcuraEvento(txtchave->text(), txtdte->date());
 }
 
 void frmnfcancela::txtnfnr_LostFocus()
@@ -649,14 +649,10 @@ void frmnfcancela::Command6_Click()
     const bool nfeLayout = LayoutNota == QLatin1String("00");
 
     if (ConfirmacaoForcada == QLatin1String("N") && nfeLayout) {
-        Var.AnoMesNota = canc::AnoMes(txtdte->date());
-        bool existe = nfe::ChaveValida(chave) && fs::FileExists(canc::ArquivoEvento(Var.AnoMesNota, chave));
-        if (!existe) {
-            // A cancellation made in a later month than the emission is filed under its own month.
-            Var.AnoMesNota = canc::AnoMes(clk::Date());
-            existe = nfe::ChaveValida(chave) && fs::FileExists(canc::ArquivoEvento(Var.AnoMesNota, chave));
-        }
-        if (!existe) {
+        // A cancellation made in a later month than the emission is filed under its own month.
+        const QString evento = eventoArquivado();
+        Var.AnoMesNota = evento.isEmpty() ? canc::AnoMes(txtdte->date()) : QFileInfo(evento).dir().dirName();
+        if (evento.isEmpty()) {
             dlg::MsgBox(QStringLiteral("A SEFAZ NÃO AUTORIZOU O CANCELAMENTO DA NFe!"), dlg::vbCritical, kATENCAO);
             Unload();
             return;
@@ -794,8 +790,8 @@ void frmnfcancela::ImprimeCancelamento()
         }
     }
     QString evento = canc::ArquivoEvento(Var.AnoMesNota, chave);
-    if (!fs::FileExists(evento))
-        evento = arquivoEventoMesEmissao();
+    if (!fs::FileExists(evento) && !eventoArquivado().isEmpty())
+        evento = eventoArquivado();
     const QString nota = canc::ArquivoNfe(canc::AnoMes(txtdte->date()), chave);
     for (const QString& arquivo : {evento, nota}) {
         if (!fs::FileExists(arquivo)) {
@@ -824,9 +820,9 @@ void frmnfcancela::ImprimeCancelamento()
 
 void frmnfcancela::Command1_Click()
 {
-    Var.AnoMesNota = canc::AnoMes(txtdte->date());
-    const QString evento = canc::ArquivoEvento(Var.AnoMesNota, txtchave->text());
-    if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(evento)) {
+    const QString evento = eventoArquivado();
+    Var.AnoMesNota = evento.isEmpty() ? canc::AnoMes(txtdte->date()) : QFileInfo(evento).dir().dirName();
+    if (evento.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! xml de cancelamento não encontrado!"), dlg::vbCritical, kAtencao);
         return;
     }

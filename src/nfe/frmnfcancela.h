@@ -101,7 +101,7 @@ private:
     // After a recording: the print question, then the window closes.
     void encerraCancelamento();
     void adicionaArquivo(const QString& caminho);
-    QString arquivoEventoMesEmissao() const;
+    QString eventoArquivado() const;  // the cancellation archive, wherever filed ("" none)
 
     db::DatabasePtr dados_;
     QString chaveNota_;  // Chave of the invoice row found

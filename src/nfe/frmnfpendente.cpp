@@ -6,6 +6,7 @@
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -118,6 +119,9 @@ void frmnfpendente::CarregaLista()
     // invoice is no longer pending.
     try {
         nfe::RegistraDesfechosArquivados(db_);
+        // A cancellation registered after its wait is recorded with them: the invoice leaves
+        // the authorised, its stock comes back.
+        nfe::cancelamento::RegistraCancelamentosArquivados(*db_, saida::CadastroProdutos::Atual(), clk::Date());
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado de uma NF-e pendente: ") + e.message(),
                     dlg::vbCritical, kAtencao);

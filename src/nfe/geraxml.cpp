@@ -8,6 +8,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -407,6 +408,10 @@ void Gerador::Grava()
     if (!espelho_)
         if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
             throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
+    // A request sent again under its key is followed from its own answers: the earlier request's
+    // batch, receipt and result left in the return folder (its wait given up) would answer it.
+    if (!espelho_)
+        ApagaRespostasEmissao(chave_);
     if (!text::WriteFileAtomic(destino_, saida_.bytes()))
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
@@ -489,7 +494,8 @@ void Gerador::GeraIde()
     const QDateTime agora = clk::Now();
     const bool saidaAntes = dts == dte && !semHora && (dte < agora.date() || *horaSaida <= agora.time());
     const QString horaEmissao = saidaAntes ? hr : relogio;
-    Numero(20, u"dhEmi", DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso);
+    const QString dhEmi = DataIso(dte) + QLatin1Char('T') + horaEmissao + fuso;
+    Numero(20, u"dhEmi", dhEmi);
     if (semHora)
         dlg::Beep();
     else if (dts.isValid())
@@ -517,12 +523,23 @@ void Gerador::GeraIde()
     Numero(20, u"procEmi", QStringLiteral("0"));
     Numero(20, u"verProc", ambiente_ == QLatin1String("1") ? QStringLiteral("4.00") : QStringLiteral("TESTE 4.00"));
     if (contingencia) {
-        Numero(20, u"dhCont", modo_ == QLatin1String("2") ? DataIso(dte) + QLatin1Char('T') + relogio + fuso
-                                                           : EntradaEmContingencia(DataIso(dte) + QLatin1Char('T') + relogio + fuso));
+        // The contingency is entered before the issue it covers, never after (the authority
+        // refuses an entry later than dhEmi): a departure typed earlier in the day than the
+        // writing is the moment of issue, and so the latest the entry can be.
+        const QString agoraNaEmissao = DataIso(dte) + QLatin1Char('T') + relogio + fuso;
+        const QString entrada = modo_ == QLatin1String("2") ? agoraNaEmissao : EntradaEmContingencia(agoraNaEmissao);
+        Numero(20, u"dhCont", MomentoAte(entrada, dhEmi));
         Numero(20, u"xJust", QStringLiteral("EM DECORRENCIA DE PROBLEMAS TECNICOS"));
     }
     GeraNFref();
     Linha(15, u"</ide>");
+}
+
+QString Gerador::MomentoAte(const QString& momento, const QString& limite)
+{
+    const QDateTime m = QDateTime::fromString(momento, Qt::ISODate);
+    const QDateTime l = QDateTime::fromString(limite, Qt::ISODate);
+    return m.isValid() && l.isValid() && m > l ? limite : momento;
 }
 
 QString Gerador::EntradaEmContingencia(const QString& agora) const

@@ -180,6 +180,8 @@ private:
     QString Emp(const char* coluna) const;       // trimmed
     // dhCont of the contingency request validated under the key, or agora when there is none.
     QString EntradaEmContingencia(const QString& agora) const;
+    // The moment (ISO date-time with its offset), or limite when it is later than that.
+    static QString MomentoAte(const QString& momento, const QString& limite);
 
     // ---- Writer state ----------------------------------------------------------------------
     LinhasXml saida_{Leiaute::NFe};  // the request, UTF-8

@@ -1,5 +1,6 @@
 #include "nfe/monitor_pastas.h"
 
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -44,6 +45,41 @@ QString ArquivoEmProcessamento(const QString& chave)
     return Var.PastaEnviados + "emprocessamento/" + chave + "-NFE.xml";
 }
 
+QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao)
+{
+    QList<QDate> meses;
+    if (!ChaveValida(chave))
+        return meses;
+    const QDate inicio = emissao.isValid() ? emissao : QDate(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+    const QDate hoje = clk::Date();
+    if (inicio.isValid()) {
+        QDate mes(inicio.year(), inicio.month(), 1);
+        // A document's events come within months of its emission: the search stops after a year.
+        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
+            meses << mes;
+    }
+    const QDate esteMes(hoje.year(), hoje.month(), 1);
+    if (!meses.contains(esteMes))
+        meses << esteMes;
+    return meses;
+}
+
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra)
+{
+    if (!ChaveValida(chave) || Var.PastaAutorizados.isEmpty() || nome.isEmpty())
+        return std::nullopt;
+    QList<QDate> meses = MesesDoEvento(chave, emissao);
+    if (outra.isValid())
+        meses << outra;
+    for (const QDate& mes : meses) {
+        const QString caminho = PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy"))) + nome;
+        if (fs::FileExists(caminho))
+            return fs::Resolve(caminho);
+    }
+    return std::nullopt;
+}
+
 QString CampoLote(const QString& linha) { return linha.section(u';', 0, 0); }
 
 QString CampoRecibo(const QString& linha)
@@ -56,15 +92,40 @@ QStringList CamposResultado(const QString& linha) { return linha.split(QStringLi
 
 std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
 
-int ApagaRespostasEmissao(const QString& chave)
+QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
-        return 0;
+        return {};
+    QStringList caminhos = {ArquivoLote(chave), ArquivoLoteXml(chave), Var.PastaRetorno + chave + fimErro};
+    // The batch the earlier answer names leads to its receipt, the receipt to its result.
+    const QString lote = CampoLote(UltimaLinha(ArquivoLote(chave)).value_or(QString())).trimmed();
+    if (!lote.isEmpty() && rotinas::SoDigitos(lote, lote.size())) {
+        caminhos << ArquivoRecibo(lote) << ArquivoReciboTxt(lote) << Var.PastaRetorno + Numero15(lote) + "-rec.err";
+        const auto recibo = text::ReadAllBytes(fs::Resolve(ArquivoRecibo(lote)));
+        const QString numero = recibo ? CampoRecibo(QString::fromUtf8(*recibo)).trimmed() : QString();
+        if (!numero.isEmpty() && rotinas::SoDigitos(numero, numero.size()))
+            caminhos << ArquivoResultado(numero) << ArquivoResultadoTxt(numero)
+                     << Var.PastaRetorno + Numero15(numero) + "-pro-rec.err";
+    }
+    QStringList presentes;
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c))
+            presentes << fs::Resolve(c);
+    return presentes;
+}
+
+int ApagaArquivos(const QStringList& caminhos)
+{
     int n = 0;
-    for (const QString& p : {ArquivoLote(chave), ArquivoLoteXml(chave), ArquivoErroNfe(chave)})
-        if (fs::FileExists(p) && fs::DeleteFile(p))
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c) && fs::DeleteFile(fs::Resolve(c)))
             ++n;
     return n;
+}
+
+int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)
+{
+    return ApagaArquivos(RespostasEmissao(chave, fimErro));
 }
 
 }  // namespace nfe

@@ -4,6 +4,8 @@
 // file layer.
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,6 +35,15 @@ QString PastaValidado();                                                 // Past
 QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
 QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml
 
+// Where an event archive of a document (named nome) is looked for, by every reader of it: the
+// month folders from its emission's to today's (the monitor files an event under the month its
+// request was sent, which may be after the emission's; a year at most), then outra's (when
+// valid). Without a valid emission date, the key's month (its YYMM) starts. The path of the first
+// that holds it; nullopt for a key that is not 44 digits or when none does.
+QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao);
+std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
+                                              const QDate& outra = {});
+
 // Readers of one line of an answer (the last line of the file).
 // Batch answer: the first ";" field.
 QString CampoLote(const QString& linha);
@@ -44,9 +55,16 @@ QStringList CamposResultado(const QString& linha);
 // The last line of an answer file; nullopt when it cannot be read.
 std::optional<QString> UltimaLinha(const QString& caminho);
 
-// Deletes the answers an earlier emission of this key may have left in the return folder:
-// only the names of this key, never a prefix match. A key that is not 44 digits deletes
-// nothing. Returns how many files were deleted.
-int ApagaRespostasEmissao(const QString& chave);
+// The answers an earlier request of this key may have left in the return folder, as a
+// follow-up would read them: the batch answer of this key (its twin, its error report fimErro),
+// the receipt of the batch it names and the result of the receipt that one names (with their
+// twins and error reports). Only these names, never a prefix match; nothing for a key that is
+// not 44 digits. CT-e's answers have the same shape (fimErro "-cte.err").
+QStringList RespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));
+// Deletes them, so that a request sent again is never answered by the earlier one's answers.
+// Returns how many files were deleted.
+int ApagaRespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));
+// Deletes the files of these paths that exist; how many went.
+int ApagaArquivos(const QStringList& caminhos);
 
 }  // namespace nfe

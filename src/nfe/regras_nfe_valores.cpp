@@ -317,6 +317,19 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
+    // A contingency is entered before the issue it covers.
+    regras.push_back({558, nfe, [](const xml::Node& r) -> QString {
+                          const QDateTime entrada = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhCont")), Qt::ISODate);
+                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
+                          if (!entrada.isValid() || !emissao.isValid() || entrada <= emissao)
+                              return {};
+                          return QStringLiteral("Erro! A entrada em contingência (%1) é posterior à emissão da nota "
+                                                "(%2)! Corrija a hora de saída da nota (campo Hora) ou a hora do "
+                                                "computador e salve a nota novamente (F3).")
+                              .arg(entrada.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                   emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+                      }});
+
     // One walk over the items (990 at most) for every rule an item answers alone and every sum:
     // each item's CFOP against the note's direction and purpose (518, 519, 327, 328), its GTIN's
     // GS1 prefix (882, 884), its import's CNPJ (332), its values and taxes against their

@@ -1,5 +1,8 @@
 #include "shell/frmprincipal.h"
 
+#include "invoice/controle_dados.h"
+#include "invoice/estoque_item.h"
+#include "nfe/cancelamento.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/registro_emissao.h"
 
@@ -20,6 +23,9 @@
 #include "shell/settings.h"
 #include "shell/usuarios.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_eventos.h"
+#include "transport/mdfe_eventos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +50,35 @@ QString semAcesso() { return "--- ERRO --- SEU PERFIL DE USUÁRIO NÃO TEM PERMI
 QString programaDoArquivo(const QString& linha)
 {
     return fs::Resolve(fs::FromWindowsPath(linha.trimmed()));
+}
+
+// Cancellations the authority registered while no window waited for them (the wait given up,
+// the program closed), of an NF-e, a CT-e or a manifest, recorded as their windows record them.
+// Each document's failure is told and leaves the others to be recorded.
+void registraCancelamentosArquivados()
+{
+    const QDate hoje = clk::Date();
+    const auto falha = [](const QString& doc, const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O CANCELAMENTO DE " + doc + "!\r\n" + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
+    };
+    try {
+        nfe::cancelamento::RegistraCancelamentosArquivados(*db::OpenDatabase(settings::CaminhoDados()),
+                                                           saida::CadastroProdutos::Atual(), hoje);
+    } catch (const std::exception& e) {
+        falha(QStringLiteral("NF-e"), e);
+    }
+    try {
+        mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), hoje);
+    } catch (const std::exception& e) {
+        falha(QStringLiteral("MDF-e"), e);
+    }
+    try {
+        if (cte::BancoCteExiste())
+            cte::RegistraCancelamentosArquivados(*cte::BancoCte(), hoje);
+    } catch (const std::exception& e) {
+        falha(QStringLiteral("CT-e"), e);
+    }
 }
 
 }  // namespace
@@ -222,6 +257,7 @@ void frmprincipal::inicializa()
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");
     }
+    registraCancelamentosArquivados();
     // A voiding accepted while no window waited for it, and a number voided by an earlier
     // version, leave the numbering row open, holding its series.
     try {

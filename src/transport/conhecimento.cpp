@@ -52,6 +52,8 @@ db::DatabasePtr BancoCte()
     return banco;
 }
 
+bool BancoCteExiste() { return fs::FileExists(settings::PathIn(Var.PastaDados, kBanco)); }
+
 qint64 TomaNumeroCte(const db::DatabasePtr& banco, const QString& serie, const QDate& dte)
 {
     return saida::TomaNumeroCaixa(

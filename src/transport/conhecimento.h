@@ -24,6 +24,8 @@ inline QString DataDeclaracaoAnulacao;
 // bdCTE.mdb of the data folder; made from the shipped schema when it is missing, and its tables
 // added when the file is one of the empty databases shipped before them. Throws db::DbError.
 db::DatabasePtr BancoCte();
+// Whether the data folder holds bdCTE.mdb (an installation that never issued a CT-e has none).
+bool BancoCteExiste();
 
 // Takes the next number of the series (the highest ctenumero plus one, 1 for a new series) and
 // adds its row in state "P" dated dte, safe against another workstation taking one at the same

@@ -3,8 +3,10 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/linhas_xml.h"
 #include "transport/conhecimento.h"
+#include "transport/mdfe_eventos.h"
 #include "platform/text.h"
 #include "shell/rotinas.h"
+#include "shell/variaveis.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -111,6 +113,37 @@ int MarcaCancelado(db::Database& banco, const QString& serie, const QString& num
         QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ?"),
         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario,
          serie, numero});
+}
+
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
+{
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
+        return 0;
+    struct Conhecimento {
+        QString serie, numero, chave;
+        QDate dte;
+    };
+    QList<Conhecimento> autorizados;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
+                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
+         !rs.Eof(); rs.MoveNext())
+        autorizados.append({rs["serie"].toString(), rs["ctenr"].toString(), rs["Chave"].toString().trimmed(),
+                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
+    int n = 0;
+    for (const Conhecimento& c : autorizados) {
+        if (!mdfe::ChaveEvento(c.chave))
+            continue;
+        const auto arquivo =
+            mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
+        const auto cancelamento = arquivo ? mdfe::LeCancelamentoArquivado(*arquivo) : std::nullopt;
+        if (!cancelamento || cancelamento->chave != c.chave)
+            continue;
+        const QDateTime quando(cancelamento->dia.isValid() ? cancelamento->dia : hoje,
+                               cancelamento->hora.isValid() ? cancelamento->hora : QTime(0, 0));
+        if (MarcaCancelado(banco, c.serie, c.numero, quando, cancelamento->justificativa, QString()) > 0)
+            ++n;
+    }
+    return n;
 }
 
 bool CartaEnviada(const QString& chave, int seq, const QDate& dte)

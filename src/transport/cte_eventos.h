@@ -38,6 +38,12 @@ QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<Item
 // on whichever line it stands; empty when the file holds none or cannot be read.
 QString ProtocoloDoAutorizado(const QString& caminho);
 
+// The CT-e still authorised ("A") issued in the last year up to hoje whose cancellation the
+// authority registered after its wait was given up (its archive filed, from the emission's month
+// on, for this key), recorded as the cancellation window records it, on the event's day and hour
+// with the justification sent. Returns how many were recorded. Throws db::DbError.
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
+
 // The CT-e's rows (the series and number) marked cancelled at that moment by the user, with the
 // first 50 characters of the reason. Returns the rows changed. Throws db::DbError.
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,

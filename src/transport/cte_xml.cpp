@@ -473,7 +473,8 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
     const auto xml = MontaXmlCte(dados, banco, p, &r.erro);
     if (!xml)
         return r;
-    r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
+    r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo,
+                                        nfe::RespostasEmissao(r.chave, QStringLiteral("-cte.err")));
     return r;
 }
 

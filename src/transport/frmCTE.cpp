@@ -9,6 +9,7 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_eventos.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -132,6 +133,8 @@ void frmCTE::Atualiza(const QString& serie, const QString& numero)
     try {
         // A CT-e authorised after its issue's wait was given up is listed authorised.
         cte::RegistraAutorizadosArquivados(*cte::BancoCte());
+        // And cancelled when its cancellation was registered after its wait.
+        cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date());
         auto rs = cte::BancoCte()->OpenRecordset(selecao_.sql, selecao_.params);
         DBGrid1->Preenche(rs);
     } catch (const db::DbError& e) {

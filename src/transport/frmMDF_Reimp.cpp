@@ -146,6 +146,8 @@ void frmMDF_Reimp::Recarrega()
         try {
             // A manifest authorised after its issue's wait was given up is listed authorised.
             mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
+            // And cancelled when its cancellation was registered after its wait.
+            mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
             DBGrid1->Preenche(Data1);
         } catch (const db::DbError& e) {

@@ -230,19 +230,7 @@ std::optional<QString> ProcuraArquivado(const QList<QDate>& meses, const QString
 std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
                                               const QDate& outra)
 {
-    if (!ChaveEvento(chave))
-        return std::nullopt;
-    QList<QDate> meses;
-    const QDate inicio = emissao.isValid() ? emissao : MesDaChave(chave);
-    const QDate hoje = clk::Date();
-    if (inicio.isValid()) {
-        QDate mes(inicio.year(), inicio.month(), 1);
-        // A manifest's events come within months of its emission: the search stops after a year.
-        for (int i = 0; i <= 12 && mes <= hoje; ++i, mes = mes.addMonths(1))
-            meses << mes;
-    }
-    meses << hoje << outra;
-    return ProcuraArquivado(meses, nome);
+    return nfe::ProcuraEventoArquivado(chave, nome, emissao, outra);
 }
 
 std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento)
@@ -262,8 +250,10 @@ std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& cami
         d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/dhEvento | //eventoCTe/infEvento/dhEvento"))
             .text()
             .trimmed();
-    return CancelamentoArquivado{QDate::fromString(dh.left(10), Qt::ISODate),
-                                 d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed()};
+    return CancelamentoArquivado{
+        QDate::fromString(dh.left(10), Qt::ISODate), d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed(),
+        d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/chMDFe | //eventoCTe/infEvento/chCTe")).text().trimmed(),
+        QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"))};
 }
 
 EmissorEvento LeEmissorEvento(db::Database& banco)
@@ -302,11 +292,36 @@ bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, co
         return true;
     const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
     const auto cancelamento = arquivo ? LeCancelamentoArquivado(*arquivo) : std::nullopt;
-    if (!cancelamento)
+    if (!cancelamento || cancelamento->chave != chave)
         return false;
     return MarcaCancelado(banco, serie, numero, cancelamento->dia.isValid() ? cancelamento->dia : clk::Date(),
                           cancelamento->justificativa)
            > 0;
+}
+
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
+{
+    // A data file made before the manifests has no table of them, and so no manifest.
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid() ||
+        banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'mdf' collate nocase"))
+                .toInt() == 0)
+        return 0;
+    struct Manifesto {
+        QString serie, numero, chave;
+        QDate dte;
+    };
+    QList<Manifesto> autorizados;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where dte >= ? "
+                                                      "and upper(trim(coalesce(ok, ''))) = 'S'"),
+                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
+         !rs.Eof(); rs.MoveNext())
+        autorizados.append({rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
+                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
+    int n = 0;
+    for (const Manifesto& m : autorizados)
+        if (ChaveEvento(m.chave) && RegistraCancelamentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
+            ++n;
+    return n;
 }
 
 int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QTime>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -127,6 +128,8 @@ std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& em
 struct CancelamentoArquivado {
     QDate dia;
     QString justificativa;
+    QString chave;  // the event's chMDFe or chCTe
+    QTime hora;     // of the event
 };
 std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho);
 // A manifest whose cancellation the authority registered after its wait was given up, recorded
@@ -136,6 +139,9 @@ std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& cami
 // now. Throws db::DbError.
 bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
                                    const QString& chave, const QDate& emissao);
+// The same for every manifest still authorised ("S") issued in the last year up to hoje, as the
+// start records them. Returns how many were recorded.
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
 
 // The issuer's columns the events carry (first row of empresa, trimmed).
 struct EmissorEvento {

@@ -19,7 +19,8 @@
 
 namespace mdfe {
 
-bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo)
+bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo,
+                            const QStringList& respostasAntigas)
 {
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
@@ -28,6 +29,8 @@ bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QStri
         *erro = recusa;
         return false;
     }
+    if (modo != QLatin1String("S"))
+        nfe::ApagaArquivos(respostasAntigas);
     if (text::WriteFileAtomic(caminho, xml))
         return true;
     *erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + caminho + QStringLiteral(" !");
@@ -405,7 +408,11 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     const auto xml = MontaXmlMdfe(banco, p, &r.erro);
     if (!xml)
         return r;
-    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
+    QStringList antigas;
+    if (nfe::ChaveValida(r.chave) && !Var.PastaRetorno.isEmpty())
+        for (const QString& nome : {ArquivoResposta(r.chave), ArquivoErroResposta(r.chave)})
+            antigas << fs::Join(Var.PastaRetorno, nome);
+    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo, antigas);
     return r;
 }
 

@@ -18,7 +18,10 @@ namespace mdfe::detail {
 // missing) under a temporary name, renamed when complete; false with the message in *erro
 // when it is refused or cannot be written. A preview for the printer (mode "S"), which the
 // authority never sees, is written unchecked.
-bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo);
+// The earlier answers (paths) are deleted just before the request is written: a request sent
+// again under its key is never answered by them.
+bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo,
+                    const QStringList& respostasAntigas = {});
 
 // A refusal: the request is not written.
 struct Recusa {

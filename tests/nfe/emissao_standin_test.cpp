@@ -2,6 +2,8 @@
 #include "emissao_apoio.h"
 
 #include "standin_uninfe_certificado.h"
+#include "standin_uninfe_demo.h"
+#include "standin_uninfe_mdfe.h"
 #include "support/dialog_script.h"
 
 #include <QXmlStreamReader>
@@ -83,6 +85,31 @@ TEST(EmissaoStandIn, EmissionAnswersOneStageAtATimeOnTheClock)
     EXPECT_TRUE(proc.contains("Id=\"NFe" + kChave.toLatin1() + "\""));
     EXPECT_TRUE(proc.contains("<cStat>100</cStat>"));
     EXPECT_FALSE(fs::FileExists(e.pastas.enviados + "EmProcessamento/" + kChave + "-nfe.xml"));
+}
+
+// The demo's monitor with a delay (standin_uninfe --atraso): the NF-e's answers, an event's and
+// a manifest's all come that many seconds after their request, not a second before.
+TEST(EmissaoStandIn, TheDemosDelayHoldsEveryAnswer)
+{
+    Estrada e;
+    standin::RespostaEmissao r;
+    r.atraso = 90;
+    standin::AtendeComoNaDemo(*e.monitor, r);
+    e.enviaPedido();
+    ASSERT_TRUE(text::WriteFileAtomic(e.pastas.envio + "20240506-ped-sta.txt", "TpEmis|1"));
+    ASSERT_TRUE(text::WriteFileAtomic(e.pastas.envio + kChave + "-mdfe.xml",
+                                      "<MDFe xmlns=\"" + standin::kNsMdfe + "\"><infMDFe Id=\"MDFe" + kChave.toLatin1() +
+                                          "\"><ide><dhEmi>2024-05-06T10:00:00-03:00</dhEmi></ide></infMDFe></MDFe>"));
+    e.monitor->Processa();
+    e.relogio.Advance(89);
+    e.monitor->Processa();
+    EXPECT_EQ(fs::ListFiles(e.pastas.retorno), QStringList());
+    e.relogio.Advance(1);
+    e.monitor->Processa();
+    const QStringList respostas = fs::ListFiles(e.pastas.retorno);
+    EXPECT_TRUE(respostas.contains(kChave + "-num-lot.txt")) << respostas.join(' ').toStdString();
+    EXPECT_TRUE(respostas.contains("20240506-sta.txt")) << respostas.join(' ').toStdString();
+    EXPECT_TRUE(respostas.contains(kChave + "-pro-rec.xml")) << respostas.join(' ').toStdString();
 }
 
 TEST(EmissaoStandIn, DenialErrorAndSilenceAsChosen)

@@ -6,6 +6,7 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/evento_xml.h"
 #include "nfe/frmcartacorr.h"
+#include "nfe/registro_emissao.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenviaemailacbr.h"
 #include "output/monitor_acbr.h"
@@ -311,6 +312,35 @@ TEST(EventosCce, LetterRegisteredAfterTheWaitWasGivenUpIsRecordedAndItsNumberNot
     reaberta.w.txtNF_LostFocus();
     EXPECT_EQ(b->Scalar("select count(*) from CartaCorr").toInt(), 1);
     EXPECT_TRUE(fs::FileExists(resposta));
+}
+
+// Letters 1 and 2 both sent and waiting: the number offered next is 3, and sending it is not
+// refused as waiting. The invoice is saved as its window leaves it and authorised by the
+// follow-up's routine.
+TEST(EventosCce, WithTwoLettersWaitingTheThirdIsOfferedAndSent)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota("123", kChave, "N", QString());
+    nfe::DadosRegistro autorizada;
+    autorizada.numero = "123";
+    autorizada.serie = "1";
+    autorizada.status = "100";
+    autorizada.idnf = kChave + "-procNFe.xml";
+    ASSERT_TRUE(nfe::RegistraResultadoEmissao(a.inst.banco(), autorizada).notaEncontrada);
+    a.monitor->Para();
+    Janela j(a);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(j.w.txtnrev->text(), QString::number(n));
+        j.escreve(kTexto);
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+        EXPECT_TRUE(fs::FileExists(a.pastas.envio + kChave + "-0" + QString::number(n) + "-env-cce.xml"));
+        j.w.txtNF_LostFocus();
+    }
+    EXPECT_EQ(j.w.txtnrev->text(), "4");
+    d.verify();
 }
 
 TEST(EventosCce, ErrorReportNoAnswerAndRefusals)

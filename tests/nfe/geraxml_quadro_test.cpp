@@ -3,6 +3,8 @@
 #include "geraxml_fixture.h"
 
 #include "invoice/chave_acesso.h"
+#include "nfe/monitor_pastas.h"
+#include "standin_uninfe.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
@@ -92,6 +94,38 @@ TEST_F(Quadro, EmissionModesChooseTheFolderAndTheEmissionType)
     geraOk("modo1");
     EXPECT_FALSE(resultado.espelho);
     EXPECT_EQ(resultado.caminho, Var.PastaEnvio + kChave + "-NFE.xml");
+    confereGuardados();
+}
+
+// A late refusal (539) arrives after the wait was given up; the clerk corrects the invoice and
+// sends the same key again. The follow-up reads the key's batch answer, the receipt of that
+// batch and the result of that receipt: what it finds must be the new request's, never the
+// refusal the earlier one left in the return folder. Another key's answers are not touched.
+TEST_F(Quadro, ARequestSentAgainIsFollowedByItsOwnAnswers)
+{
+    standin::StandInUniNfe monitor(
+        {Var.PastaEnvio, Var.PastaRetorno, Var.PastaAutorizados, Var.PastaValidar, Var.PastaEnviados});
+    standin::RespostaEmissao recusa;
+    recusa.cStat = "539";
+    monitor.DefinePadrao(recusa);
+    auto statusLido = [] {
+        const QString lote = nfe::CampoLote(nfe::UltimaLinha(nfe::ArquivoLote(kChave)).value_or(""));
+        const QString recibo = nfe::CampoRecibo(nfe::UltimaLinha(nfe::ArquivoRecibo(lote)).value_or(""));
+        return nfe::CamposResultado(nfe::UltimaLinha(nfe::ArquivoResultado(recibo)).value_or("")).value(2).left(3);
+    };
+    geraOk("primeiro envio");
+    monitor.Processa();
+    ASSERT_EQ(statusLido(), "539");
+    const QString outra = saida::ChaveComTipoEmissao(kChave, "2");
+    ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + outra + "-num-lot.txt", "1;"));
+    ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + "000000000000009-rec.xml", "<nRec>000000000000010</nRec>"));
+
+    geraOk("reenvio");
+    EXPECT_EQ(fs::ListFiles(Var.PastaRetorno), QStringList({"000000000000009-rec.xml", outra + "-num-lot.txt"}));
+    EXPECT_EQ(statusLido(), "");
+    monitor.DefinePadrao({});
+    monitor.Processa();
+    EXPECT_EQ(statusLido(), "100");
     confereGuardados();
 }
 

@@ -329,6 +329,25 @@ TEST_F(RegrasAutoridade, ChaveDeAcessoConfereComAIdentificacao)
     QFile::remove(validado + contingencia + "-NFE.xml");
     geraOk("contingencia sem o validado");
     EXPECT_EQ(v("//ide/dhCont"), "2026-12-12T10:20:00-03:00");
+
+    // A departure typed earlier in the day than the writing is the moment of issue: the entry
+    // into contingency is taken no later than it (rule 558), in either mode; an entry validated
+    // earlier still is kept.
+    limpa();
+    cabecalho({{"Chave", contingencia}, {"hr", "08:00:00"}});
+    item();
+    for (const char* modo : {"2", "1"}) {
+        SCOPED_TRACE(modo);
+        Var.ModoEmissao = modo;
+        geraOk(QString("saida antes da escrita, modo ") + modo);
+        EXPECT_EQ(v("//ide/dhEmi"), "2026-12-12T08:00:00-03:00");
+        EXPECT_EQ(v("//ide/dhCont"), "2026-12-12T08:00:00-03:00");
+    }
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<NFe><infNFe><ide><dhCont>2026-12-12T07:59:59-03:00</dhCont></ide></infNFe></NFe>");
+    f.close();
+    geraOk("entrada validada antes da saida");
+    EXPECT_EQ(v("//ide/dhCont"), "2026-12-12T07:59:59-03:00");
     confereGuardados();
 }
 
@@ -543,6 +562,10 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         return x.replace(marca, texto + marca);
     };
     const QByteArray nf = mais("//ICMSTot/vNF", 100);
+    auto contingencia = [&certo](const char* dhCont) {
+        QByteArray x = trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-12T08:00:00-03:00");
+        return x.replace("</ide>", QByteArray("<dhCont>") + dhCont + "</dhCont></ide>");
+    };
 
     // An interstate sale to a final consumer in Minas Gerais who pays no ICMS, with the sharing
     // of its ICMS: a national item at 12 % and an imported one at 4 %, 1 % of FCP there.
@@ -596,6 +619,11 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
          {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
         {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
          {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
+        {"contingencia na hora da emissao", contingencia("2026-12-12T08:00:00-03:00"), {}},
+        {"contingencia antes, noutro fuso", contingencia("2026-12-12T09:00:00-02:00"), {}},
+        {"558 contingencia um segundo depois", contingencia("2026-12-12T08:00:01-03:00"),
+         {"entrada em contingência (12/12/2026 08:00:01)", "emissão da nota (12/12/2026 08:00:00)", "campo Hora", "Regra 558"}},
+        {"558 contingencia depois, noutro fuso", contingencia("2026-12-12T09:00:01-02:00"), {"Regra 558"}},
         {"partilha", partilha, {}},
         {"697 importada a doze", naPartilha("det nItem=\"2\"", "pICMSInter", "12.00"),
          {"partilha do item 2 (789200) (12,00%)", "origem 1", "importada: 4,00%", "campo Origem", "Regra 697"}},

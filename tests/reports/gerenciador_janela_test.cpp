@@ -299,9 +299,27 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
     ASSERT_TRUE(w.Load());
     vaiPara(w, "1", "45");
     const QString guardado = mes("122024") + chave(1, 45) + "-nfe.pdf";
+    // Each step names the command it gives the monitor and the PDF the save dialog waits for.
+    // Any other command fails the test at once and ends the program's wait for its PDF (the
+    // minute turns), so that a wrong name never keeps the test waiting.
+    QStringList comandosEsperados;
+    QString pdfEsperado = danfe::PdfDanfeMonitor(chave(1, 45));
+    bool inesperado = false;
+    QObject vigilancia;  // the watch below ends with the test's body
     DialogoSalvarDemorado s;
     s.esperaPdf = [&] {
-        esperaAte([&] { return acbr && acbr::PdfCompleto(danfe::PdfDanfeMonitor(chave(1, 45))); }, 5000);
+        if (!pdfEsperado.isEmpty()) {
+            EXPECT_TRUE(esperaAte([&] { return inesperado || (acbr && acbr::PdfCompleto(pdfEsperado)); }, 5000));
+        }
+    };
+    auto vigia = [&] {
+        QObject::connect(acbr.get(), &StandInComandos::comandoTomado, &vigilancia, [&](const StandInComandos::Comando& c) {
+            if (comandosEsperados.contains(c.linha.trimmed()))
+                return;
+            inesperado = true;
+            ADD_FAILURE() << "comando inesperado: " << c.linha.toStdString();
+            relogio.Advance(60);
+        });
     };
     {
         SCOPED_TRACE("monitor ausente");
@@ -312,6 +330,8 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
         EXPECT_FALSE(fs::FileExists(guardado));
     }
     monitor();
+    vigia();
+    comandosEsperados = {"nfe.imprimirdanfepdf(" + mes("122024") + chave(1, 45) + "-procNFe.xml)"};
     {
         SCOPED_TRACE("PDF pedido, guardado no mes e aberto");
         w.Command2_Click();
@@ -361,6 +381,8 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
                                                        "</nSeqEvento></infEvento></evento></procEventoNFe>"));
         ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + k + "-nfe.pdf", "DANFE valido %%EOF"));
         const QString cancelamento = mes("122024") + k + "_110111_01-procEventoNfe.pdf";
+        comandosEsperados = {"NFe.ImprimirEventoPDF(" + evento + "," + mes("122024") + k + "-procNFe.xml,,true)"};
+        pdfEsperado.clear();  // the export takes the PDF made for the print
         vaiPara(w, "1", "46");
         acbr->Limpa();
         w.Command2_Click();
@@ -375,6 +397,9 @@ TEST_F(GerenciadorNfeJanela, ReimprimeEExportaPeloMonitorDeComandos)
     }
     {
         SCOPED_TRACE("monitor que nao responde");
+        comandosEsperados = {"NFe.ImprimirEventoPDF(" + mes("122024") + chave(1, 47) + "_110111_01-procEventoNFe.xml," +
+                             mes("122024") + chave(1, 47) + "-procNFe.xml,,true)",
+                             "nfe.imprimirdanfepdf(" + mes("122024") + chave(1, 47) + "-procNFe.xml)"};
         vaiPara(w, "1", "47");
         acbr->setMudo(true);
         relogio.SetFastTimers(true);

@@ -472,6 +472,28 @@ TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
     EXPECT_EQ(Itens(w.List1).value(1), Q("CANCELAMENTO GRAVADO."));
 }
 
+// Registered after the wait and never shown again in its window: the start records it (on the
+// event's day, with the justification sent), once.
+TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoNoInicio)
+{
+    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
+                                                 "</infProt></protCTe></cteProc>"}));
+    monitor->Para();
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "CONHECIMENTO EM DUPLICIDADE");
+    }
+    monitor->Processa();
+    const QDate enviado = clk::Date();
+    relogio.Advance(40 * 86400);  // the next start, in another month
+    EXPECT_EQ(Coluna("ok"), "A");
+    EXPECT_EQ(cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date()), 1);
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CCONHECIMENTO EM DUPLICIDADE");
+    EXPECT_EQ(Coluna("dtc").left(10), db::DateIso(enviado));
+    EXPECT_EQ(cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date()), 0);
+}
+
 TEST_F(CteCancelamento, ConfirmacaoPelaConsultaDeSituacao)
 {
     // A CT-e of an earlier month whose cancellation was registered but never filed.

@@ -8,6 +8,7 @@
 #include "registers/gradeproduto.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
+#include "invoice/controle_dados.h"
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/mdfe_eventos.h"
@@ -215,6 +216,24 @@ TEST_F(MdfeCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
     EXPECT_EQ(w.DBGrid1->texto(0, "ok"), "C");
     EXPECT_FALSE(w.Command1->isEnabled());
     EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+}
+
+// Registered after the wait and never shown again in its window: the start records it, once.
+TEST_F(MdfeCancelamento, RegistradoDepoisDaEsperaEGravadoNoInicio)
+{
+    eventos->cancelamento.atraso = 70;  // after the first "Tempo esgotado!"
+    {
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "935260000012345", "MANIFESTO EM DUPLICIDADE");
+    }
+    relogio.Advance(70);
+    monitor->Processa();
+    relogio.Advance(40 * 86400);  // the next start, in another month
+    EXPECT_EQ(Coluna("ok"), "S");
+    EXPECT_EQ(mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date()), 1);
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CMANIFESTO EM DUPLICIDADE");
+    EXPECT_EQ(mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date()), 0);
 }
 
 TEST_F(MdfeCancelamento, ProtocoloConferidoAntesDePerguntar)

@@ -114,7 +114,8 @@ TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
     const QString c12 = manifesto("12", "2026-04-30");
     QFile f(arquivo("052026", c12 + "_110111_01-procEventoMDFe.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<procEventoMDFe><eventoMDFe><infEvento><dhEvento>2026-05-02T10:00:00-03:00</dhEvento><detEvento>"
+    f.write("<procEventoMDFe><eventoMDFe><infEvento><chMDFe>" + c12.toLatin1() +
+            "</chMDFe><dhEvento>2026-05-02T10:00:00-03:00</dhEvento><detEvento>"
             "<evCancMDFe><xJust>CARGA DESISTIDA PELO CLIENTE</xJust></evCancMDFe></detEvento></infEvento>"
             "</eventoMDFe><retEventoMDFe><infEvento><cStat>135</cStat></infEvento></retEventoMDFe></procEventoMDFe>");
     f.close();

@@ -102,10 +102,13 @@ TEST_F(MdfeTransmissao, ErroTemPrecedenciaSobreORetorno)
 {
     const QString chave = e.inst.manifesto("1");
     e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->responde = false;
-    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.err", "Falha de conexao\r\n"));
-    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.retorno + chave + "-pro-rec.xml",
-                                      "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>100</cStat></retConsReciMDFe>"));
+    // The monitor answers the request with both its answers (answers left before the request
+    // was written are cleared by it).
+    e.monitor->Registra("-mdfe.xml", [](standin::StandInUniNfe& s, const standin::Pedido& p) {
+        s.Grava(s.Retorno(p.id + "-pro-rec.xml"),
+                "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><cStat>100</cStat></retConsReciMDFe>");
+        s.Grava(s.Retorno(p.id + "-pro-rec.err"), "Falha de conexao\r\n");
+    });
     transmite("N", [&](frmMDF_XML& w) {
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"Falha de conexao"});
     });
@@ -191,6 +194,30 @@ TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
         EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
         EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
     }
+}
+
+// A refusal arrives after the clerk gave the wait up; the manifest is sent again: the window
+// follows the new request's answer, never the refusal the first one left in the return folder.
+TEST_F(MdfeTransmissao, ReenviadoSegueASuaPropriaResposta)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString velha = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+    e.resposta->cStat = "611";
+    e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
+    e.resposta->atraso = 600;  // long after the first "Tempo esgotado!"
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N");
+    for (int etapa = 0; etapa < 3 && !fs::FileExists(velha); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(velha));
+    e.resposta->cStat = "100";
+    e.resposta->xMotivo.clear();
+    e.resposta->atraso = 5;  // the new answer takes a moment: the window must not read the old one meanwhile
+    transmite("N", [&](frmMDF_XML& w) { EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).value(2), "100"); });
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
 }
 
 TEST_F(MdfeTransmissao, VisualizacaoVaiParaOImpressor)

@@ -1,0 +1,179 @@
+// A cancellation the authority registers after the clerk gave up its wait: the invoice
+// authorised as the follow-up records it, the cancellation asked through its window, the
+// stand-in answering after the window stopped waiting and filing the event under the month the
+// request was sent. The start (the routine it runs), the pending list and every reader find it.
+#include "cancelamento_apoio.h"
+
+#include "invoice/estoque_item.h"
+#include "nfe/danfe.h"
+#include "nfe/frmnfpendente.h"
+#include "nfe/registro_emissao.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace cancela {
+namespace {
+
+// Invoice 123 of series 1 issued on dte, as the invoice window saves it (ok "N", processada
+// never written), its items and products as in Base::notaAutorizada, its authorised archive in
+// the month of dte, then recorded authorised by the routine the follow-up runs.
+void notaEmitidaEAutorizada(Base& b, const QDate& dte)
+{
+    auto banco = b.e.inst.banco();
+    banco->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, RG, rua, NRCLI, bairro, cep, cidade, "
+                   "uf, fone, dte, ok) values ('123', '1', ?, 7, 'CLIENTE TESTE LTDA', '12.345.678/0001-95', 'ISENTO', "
+                   "'RUA DAS FLORES', '100', 'CENTRO', '13000-000', 'CAMPINAS', 'SP', '(19) 3333-4444', ?, 'N')",
+                   {kChave, db::DateIso(dte)});
+    const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest, "
+                       "tipop, qtum, un) values ('123', '1', ?, ?, ?, ?, ?, ?, '0', ?, ?)";
+    banco->Execute(item, {1, "P", "A1", "PRODUTO A", 2.0, "1", 12.0, "CX"});
+    banco->Execute(item, {2, "P", "B2", "PRODUTO B", 2.5, "1", 0.0, "UN"});
+    for (const char* p : {"A1", "B2"})
+        banco->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', 10)", {QString::fromLatin1(p)});
+    const QString mes = dte.toString("MMyyyy");
+    ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + mes, true));
+    ASSERT_TRUE(text::WriteFileAtomic(b.e.pastas.autorizados + mes + "/" + kChave + "-procNFe.xml",
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><chNFe>" +
+                                          kChave.toLatin1() + "</chNFe><nProt>" + kProtocolo.toLatin1() +
+                                          "</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>"));
+    nfe::DadosRegistro d;
+    d.numero = "123";
+    d.serie = "1";
+    d.status = "100";
+    d.idnf = kChave + "-procNFe.xml";
+    ASSERT_TRUE(nfe::RegistraResultadoEmissao(banco, d).notaEncontrada);
+    ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
+}
+
+// The clerk asks the cancellation through its window and gives up the wait; the stand-in files
+// the event (with status cStat) under the month the request was sent, after the window closed.
+void cancelaSemEsperar(Base& b, const QString& cStat)
+{
+    standin::RespostaCancelamento r;
+    r.cStat = cStat;
+    r.atraso = 200;  // after the minute the window waits
+    standin::RegistraCancelamento(*b.e.monitor, r);
+    b.e.monitor->Inicia();
+    DialogScript d;
+    d.onModal<frmnfcancela>([&](frmnfcancela& w) {
+        abreNota(w);
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+        return 0;
+    });
+    ASSERT_TRUE(janelas::Abre("frmnfcancela"));
+    d.verify();
+    b.e.monitor->Para();
+    ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    const QString enviado = b.arquivoEvento(clk::Date().toString("MMyyyy"));
+    for (int i = 0; i < 3 && !fs::FileExists(enviado); ++i) {
+        b.e.relogio.Advance(100);
+        b.e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(enviado));
+}
+
+// What the start runs for the NF-e.
+int registraNoInicio(Base& b)
+{
+    return nfe::cancelamento::RegistraCancelamentosArquivados(*b.e.inst.banco(), saida::CadastroProdutos::Atual(),
+                                                              clk::Date());
+}
+
+// An invoice of 31/05 cancelled at 00:05 on 01/06, registered (135) or registered out of time
+// (155) after the wait: the event is filed under June. On 02/07 the start records it (invoice
+// cancelled, its copy in nf_cancelada dated the event's day, the stock back) once; the printing
+// readers find it from the emission's month.
+TEST(CancelamentoTardio, RecordedAtTheStartFromTheMonthItWasSentOnce)
+{
+    for (const char* cStat : {"135", "155"}) {
+        SCOPED_TRACE(cStat);
+        Base b;
+        b.e.relogio.Set(QDateTime(QDate(2024, 5, 31), QTime(18, 0)));
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 31));
+        b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 5)));
+        cancelaSemEsperar(b, cStat);
+        EXPECT_FALSE(fs::FileExists(b.arquivoEvento("052024")));
+
+        b.e.relogio.Set(QDateTime(QDate(2024, 7, 2), QTime(9, 0)));
+        EXPECT_EQ(danfe::ArquivoCancelamentoNfe(b.e.pastas.autorizados + "052024/", kChave),
+                  fs::Resolve(b.arquivoEvento("062024")));
+        EXPECT_EQ(registraNoInicio(b), 1);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.e.campo("nf_cancelada", "dtc").left(10), "2024-06-01");
+        EXPECT_EQ(b.e.campo("nf_cancelada", "motivo"), rotinas::TiraAcentos(kJustificativa));
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+        EXPECT_EQ(registraNoInicio(b), 0);
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    }
+}
+
+// The same invoice shown again in the cancellation window on 02/07, or the pending list opened:
+// each records it as the start does.
+TEST(CancelamentoTardio, RecordedByTheWindowAndByThePendingList)
+{
+    for (const char* onde : {"janela", "pendentes"}) {
+        SCOPED_TRACE(onde);
+        Base b;
+        b.e.relogio.Set(QDateTime(QDate(2024, 5, 31), QTime(18, 0)));
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 31));
+        b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 5)));
+        cancelaSemEsperar(b, "135");
+        b.e.relogio.Set(QDateTime(QDate(2024, 7, 2), QTime(9, 0)));
+        DialogScript d;
+        if (QString(onde) == "janela") {
+            d.queueInput("2");  // shown cancelled: the already-cancelled question
+            d.onModal<frmnfcancela>([&](frmnfcancela& w) {
+                abreNota(w);
+                EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO GRAVADO!"));
+                return 0;
+            });
+            ASSERT_TRUE(janelas::Abre("frmnfcancela"));
+        } else {
+            frmnfpendente w;
+            ASSERT_TRUE(w.Load());
+        }
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    }
+}
+
+// Only this key's registered cancellation is recorded at the start: a refusal filed under the
+// name, another key's event under it, or a file cut short leave the invoice authorised.
+TEST(CancelamentoTardio, OnlyThisKeysRegisteredEventIsRecorded)
+{
+    const QByteArray outraChave = kChave.left(43).toLatin1() + (kChave.right(1) == "9" ? "8" : "9");
+    auto evento = [](const QByteArray& chave, const char* cStat) {
+        return standin::ProcEventoCancelamento("<evento><infEvento><chNFe>" + chave + "</chNFe></infEvento></evento>",
+                                               cStat, "135240000099999");
+    };
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+    } casos[] = {{"recusado", evento(kChave.toLatin1(), "573")},
+                 {"de outra chave", evento(outraChave, "135")},
+                 {"cortado", evento(kChave.toLatin1(), "135").left(200)},
+                 {"vazio", ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Base b;
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 6));
+        ASSERT_TRUE(text::WriteFileAtomic(b.arquivoEvento("052024"), c.conteudo));
+        EXPECT_EQ(registraNoInicio(b), 0);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+        EXPECT_EQ(b.canceladas(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace cancela
