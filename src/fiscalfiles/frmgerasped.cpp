@@ -64,7 +64,13 @@ frmgerasped::frmgerasped(QWidget* parent) : Form(parent)
     Frame1->setObjectName("Frame1");
     DBGrid1 = new fiscal::GradeFiscal(Frame1);
     DBGrid1->setObjectName("DBGrid1");
-    DBGrid1->defineColunas({{"aliq", QStringLiteral("Aliquota")}, {"cdtot", QStringLiteral("Código Totalizador")}});
+    // A totalizer without a rate (exempt, not taxed) keeps its rate empty; one given is a number.
+    auto aliquota = [](const fiscal::GradeFiscal&, int, const QString& t) {
+        return t.trimmed().isEmpty() || vb::NumeroDigitado(t) ? QString() : QStringLiteral("Informe um valor numérico.");
+    };
+    DBGrid1->defineColunas({{"aliq", QStringLiteral("Aliquota"), true, {}, false, false, aliquota},
+                            {"cdtot", QStringLiteral("Código Totalizador"), true, {}, false, false,
+                             fiscal::RegraTodas({fiscal::RegraObrigatoria(), fiscal::RegraTamanho(20)})}});
     DBGrid1->gravaLinha = [this](int linha, qint64* novaChave) { return gravaTotalizador(linha, novaChave); };
     Command4 = campos::Botao(Frame1, "Command4", QStringLiteral("Salvar"));
     Command5 = campos::Botao(Frame1, "Command5", QStringLiteral("Cancelar"));
@@ -306,14 +312,7 @@ bool frmgerasped::gravaTotalizador(int linha, qint64* novaChave)
 {
     const QString aliqTexto = DBGrid1->texto(linha, "aliq").trimmed();
     const QString cdtot = DBGrid1->texto(linha, "cdtot");
-    // A totalizer without a rate (exempt, not taxed) keeps its rate empty.
-    if (!aliqTexto.isEmpty() && !campos::NumeroDaCelula(QStringLiteral("Aliquota"), linha + 1, aliqTexto))
-        return false;
-    if (cdtot.size() > 20) {
-        dlg::MsgBox(QStringLiteral("O código do totalizador tem no máximo 20 caracteres."), dlg::vbExclamation,
-                    dlg::kAtencao);
-        return false;
-    }
+    // The grid took the rate (a number or nothing) and the code before the row comes here.
     const QVariant aliq = aliqTexto.isEmpty() ? QVariant() : QVariant(vb::CNumeroDigitado(aliqTexto));
     try {
         if (DBGrid1->linhaNova(linha)) {

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "invoice/saida_quadro.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
@@ -197,9 +198,12 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     rs["placareb"] = "";
     rs["ufreb"] = "";
     const QString inf = l.ValorGrupo(QStringLiteral("INFCPL"), QStringLiteral("INFADIC"));
-    rs["MSG1"] = vb::Mid(inf, 1, 200);
-    rs["MSG2"] = vb::Mid(inf, 201, 200);
-    rs["MSG3"] = vb::Mid(inf, 401, 200);
+    // Kept whole, as the invoice window keeps its message.
+    const saida::MensagemNota m = saida::DivideMensagem(inf);
+    rs["MSG1"] = m.msg1;
+    rs["MSG2"] = m.msg2;
+    rs["MSG3"] = m.msg3;
+    rs["msg4"] = m.msg4;
     rs.Update();
 }
 

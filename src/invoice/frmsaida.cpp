@@ -840,6 +840,11 @@ void frmsaida::Command2_Click()
     }
     if (!ConfereIntermediadorTela())
         return;
+    // What the request would carry cut is not stored whole: the clerk shortens it first.
+    if (const QString m = saida::MensagemRecusada(txtmsg2->toPlainText()); !m.isEmpty()) {
+        dlg::MsgBox(m, dlg::vbExclamation, kATENCAO);
+        return;
+    }
     // The exit date the box's own check refused is not stored, however "Emissão" came after it.
     if (!SaidaConfere())
         return;
@@ -1014,6 +1019,10 @@ void frmsaida::Command6_Click()
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
     const bool nfe = LayoutDoNfIni() == QStringLiteral("00");
+    if (const QString m = saida::MensagemRecusada(txtmsg2->toPlainText()); !m.isEmpty()) {
+        dlg::MsgBox(m, dlg::vbExclamation, kATENCAO);
+        return;
+    }
     try {
         auto banco = saida::BancoDados();
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),

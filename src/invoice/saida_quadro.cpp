@@ -11,7 +11,19 @@ MensagemNota DivideMensagem(const QString& texto)
     m.msg1 = texto.mid(0, 200);
     m.msg2 = texto.mid(200, 200);
     m.msg3 = texto.mid(400, 200);
+    m.msg4 = texto.mid(600);
     return m;
+}
+
+QString MensagemRecusada(const QString& texto)
+{
+    const int tamanho = int(vb::Trim(texto).size());
+    if (tamanho <= kMaximoMensagem)
+        return {};
+    return QStringLiteral("A mensagem da nota tem %1 caracteres: a NF-e leva no máximo %2 nas informações "
+                          "complementares. Encurte a mensagem.")
+        .arg(tamanho)
+        .arg(kMaximoMensagem);
 }
 
 QString JuntaMensagem(const QVariant& m1, const QVariant& m2, const QVariant& m3, const QVariant& m4)

@@ -12,11 +12,16 @@
 namespace saida {
 
 // The invoice message as the header keeps it: characters 1-200, 201-400 and 401-600 in
-// MSG1..MSG3; msg4 stays empty (the window lets at most 600 characters be typed).
+// MSG1..MSG3 and the rest, however long, in msg4: the clerk types at most 600, but the
+// customer's "Outras Informações" is appended to them, and the row keeps what the request carries.
 struct MensagemNota {
     QString msg1, msg2, msg3, msg4;
 };
 MensagemNota DivideMensagem(const QString& texto);
+// The most the NF-e's infCpl takes, in which the message goes.
+inline constexpr int kMaximoMensagem = 5000;
+// Why the message cannot go as it is (longer than infCpl takes, counted as stored), or "".
+QString MensagemRecusada(const QString& texto);
 // The parts joined as stored, with nothing between them, and the whole trimmed: the message as
 // typed. Null parts count as empty.
 QString JuntaMensagem(const QVariant& m1, const QVariant& m2, const QVariant& m3, const QVariant& m4);

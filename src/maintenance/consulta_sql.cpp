@@ -34,4 +34,12 @@ QString CaminhoNaPastaDados(const QString& pastaDados, const QString& nome)
     return fs::Resolve(caminho);
 }
 
+bool ColunaDeData(const QString& coluna, const QString& tipoDeclarado)
+{
+    if (tipoDeclarado.trimmed().compare(QLatin1String("TEXT"), Qt::CaseInsensitive) != 0)
+        return false;
+    return coluna.startsWith(QLatin1String("dt"), Qt::CaseInsensitive) ||
+           coluna.compare(QLatin1String("dvenc"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace consultasql

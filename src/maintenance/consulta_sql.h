@@ -11,4 +11,9 @@ namespace consultasql {
 // the data folder itself, which the database layer then refuses to open.
 QString CaminhoNaPastaDados(const QString& pastaDados, const QString& nome);
 
+// Whether a table column keeps a date (as ISO text): the shipped databases declare their date
+// columns as plain TEXT, without the collation of the other texts, and name them dt... (dte,
+// dts, dtv, DtVct...) or dvenc.
+bool ColunaDeData(const QString& coluna, const QString& tipoDeclarado);
+
 }  // namespace consultasql

@@ -4,9 +4,12 @@
 #include "maintenance/consulta_sql.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas_sistema.h"
+#include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,6 +122,7 @@ void frmontaconsulta::executa(const QString& caminho, const QString& sql)
             }
             Data1_.reset();
             banco_ = d;
+            caminho_ = caminho;
             Data1_.emplace(std::move(rs));
             trocado = true;
             cortada = preenche() || limite.cortada();
@@ -159,15 +163,31 @@ void frmontaconsulta::Form_Unload(bool& cancel)
         return;
     }
     // A cell typed and not yet left is written before the window closes.
-    if (!DBGrid1->GravaPendente())
+    if (!DBGrid1->GravaPendente()) {
         cancel = true;
+        return;
+    }
+    if (precoMudou_)
+        rotinas::AtualizaTabelaPrecoTerminal();
+}
+
+void frmontaconsulta::notaEscrita()
+{
+    // The product register of the data folder's own database is what the terminal lists.
+    if (Data1_ && Data1_->SourceTable().compare(QLatin1String("produtos"), Qt::CaseInsensitive) == 0 &&
+        QFileInfo(caminho_) ==
+            QFileInfo(settings::CaminhoDados()))
+        precoMudou_ = true;
 }
 
 bool frmontaconsulta::preenche()
 {
     std::vector<fiscal::ColunaGrade> colunas;
+    // A date column takes a date, kept in the stored ISO form: a date kept as typed would drop
+    // its row out of every period's listing.
     for (int i = 0; i < Data1_->FieldCount(); ++i)
-        colunas.push_back({Data1_->FieldName(i), Data1_->FieldName(i)});
+        colunas.push_back({Data1_->FieldName(i), Data1_->FieldName(i), true, {}, false,
+                           consultasql::ColunaDeData(Data1_->FieldOrigin(i), Data1_->FieldDeclaredType(i))});
     DBGrid1->defineColunas(colunas);
     const bool editavel = Data1_->Updatable();
     DBGrid1->permiteEdicao(editavel, editavel);
@@ -205,9 +225,10 @@ bool frmontaconsulta::gravaLinha(int linha, qint64* novaChave)
                 continue;
             if (nova && t.isEmpty())
                 continue;
-            (*Data1_)[c.campo] = t.isEmpty() ? QVariant() : QVariant(t);
+            (*Data1_)[c.campo] = c.data ? DBGrid1->valor(linha, c.campo) : t.isEmpty() ? QVariant() : QVariant(t);
         }
         Data1_->Update();
+        notaEscrita();
         if (nova && novaChave)
             *novaChave = Data1_->RecordCount() - 1;
         return true;
@@ -232,6 +253,7 @@ void frmontaconsulta::ExcluiLinha()
         if (!posiciona(int(DBGrid1->chave(linha))))
             return;
         Data1_->Delete();
+        notaEscrita();
         Data1_->Requery();
     } catch (const db::DbError& e) {
         AvisaErroConsulta(db::NumeroErro(e), e.message());

@@ -55,5 +55,8 @@ private:
     db::DatabasePtr banco_;
     std::optional<db::Recordset> Data1_;
     bool executando_ = false;
+    bool precoMudou_ = false;  // a product row was written: the price terminal's file is rewritten at the close
+    void notaEscrita();
+    QString caminho_;  // the file the result shown was read from
     bool parar_ = false;
 };

@@ -178,6 +178,7 @@ void frmSaidaImportaPedido::Importa()
     if (c == Chamador::MS || (c == Chamador::MSE && Var.VrDocOrigem > 0))
         frete = Var.VrDocOrigem;
     // An order without lines changes nothing in the invoice.
+    bool recusado = false;
     if (ok && !itens.isEmpty()) {
         pedidos::NotaAberta aberta;
         // The invoice's items are kept under the number and series as the window shows them.
@@ -187,6 +188,10 @@ void frmSaidaImportaPedido::Importa()
         aberta.dts = nota->txtdts->date();
         try {
             const auto r = importacoes::GravaPedidoChamador(aberta, txtNrPedido->text(), itens, frete);
+            if (!r.recusa.isEmpty()) {
+                recusado = true;
+                dlg::MsgBox(r.recusa, dlg::vbExclamation, QStringLiteral("Atenção"));
+            }
             if (r.frete)
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
         } catch (const db::DbError& e) {
@@ -197,7 +202,7 @@ void frmSaidaImportaPedido::Importa()
     }
     // The sales system that passes 0 in the command line's seventh field hands its order's
     // receivables over as the invoice's instalments.
-    if (c == Chamador::QRVL && vb::Trim(Var.CamposLinhaComando.value(6)) == QLatin1String("0")) {
+    if (!recusado && c == Chamador::QRVL && vb::Trim(Var.CamposLinhaComando.value(6)) == QLatin1String("0")) {
         try {
             pedidos::NotaAberta aberta;
             aberta.serie = nota->txtSerie->text();

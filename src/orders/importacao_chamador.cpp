@@ -179,6 +179,38 @@ QString MarcaPedidoChamador(const QString& pedido)
     return rotinas::SemChave(numero) ? QString() : QStringLiteral("PV") + pedidos::NumeroPedido(numero);
 }
 
+QString ReimportacaoSemMarca(db::Database& dados, const pedidos::NotaAberta& nota, const QString& pedido)
+{
+    const QString marca = MarcaPedidoChamador(pedido);
+    if (marca.isEmpty())
+        return {};
+    const QString numero = vb::Trim(pedido);
+    // The invoice's link rows carry the order as the command line gave it.
+    bool carrega = false;
+    auto ped = dados.OpenRecordset(QStringLiteral("select nrv from Nf_Pedido where nfnr = ? and serie = ?"),
+                                   {nota.nfnr, nota.serie});
+    for (; !ped.Eof() && !carrega; ped.MoveNext())
+        carrega = MarcaPedidoChamador(ped["nrv"].toString()) == marca;
+    if (!carrega)
+        return {};
+    const int marcados = dados.Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr = ? and "
+                                                     "tipoprod = 'P' and nrop = ?"),
+                                      {nota.serie, nota.nfnr, marca})
+                             .toInt();
+    const int semMarca = dados.Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr = ? and "
+                                                     "tipoprod = 'P' and (nrop is null or trim(nrop) = '')"),
+                                      {nota.serie, nota.nfnr})
+                             .toInt();
+    if (marcados > 0 || semMarca == 0)
+        return {};
+    return QStringLiteral("O pedido %1 já foi importado nesta nota por uma versão anterior do programa, e seus %2 "
+                          "item(ns) não trazem a marca do pedido: reimportá-lo somaria o pedido outra vez aos "
+                          "itens da nota e baixaria o estoque duas vezes.\r\nExclua os itens da nota e importe o "
+                          "pedido novamente.")
+        .arg(numero)
+        .arg(semMarca);
+}
+
 ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QString& pedido,
                                       const QList<ItemChamador>& itens, std::optional<double> frete)
 {
@@ -188,6 +220,9 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
     saida::TransacaoItem t(cadastro);
     db::Database& dados = t.dados();
     const QString marca = MarcaPedidoChamador(pedido);
+    r.recusa = ReimportacaoSemMarca(dados, nota, pedido);
+    if (!r.recusa.isEmpty())
+        return r;
 
     // Only what this order wrote goes: an item keyed by hand, or written by a production
     // order, is the clerk's and keeps its stock taken.

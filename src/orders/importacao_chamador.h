@@ -65,7 +65,14 @@ struct ResultadoChamador {
     int itens = 0;
     int substituidos = 0;  // product items of an earlier import taken out
     std::optional<double> frete;  // freight spread, when it was
+    QString recusa;  // why nothing was written (an earlier import whose items carry no mark)
 };
+
+// Why the order cannot be imported into the invoice again, or "": the invoice carries the
+// order (Nf_Pedido.nrv) and holds product items, none of them marked as the order's, as an
+// import made before the items were marked left them. Re-importing would add the order beside
+// them and take its stock twice; which of them are the order's the rows cannot tell.
+QString ReimportacaoSemMarca(db::Database& dados, const pedidos::NotaAberta& nota, const QString& pedido);
 
 // What marks an item as written by the caller's order in nf_corpo.nrop: "PV" and the order's
 // number as the order windows show it, so that "00123" and "123" are one order and no

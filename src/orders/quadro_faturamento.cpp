@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,32 @@ bool ColunaNumerica(const QString& campo)
 {
     static const QStringList numericas{"Icms", "peribt", "qtde", "vrun", "vrtl", "ipi", "rbc", "iva", "pis", "cofins"};
     return numericas.contains(campo, Qt::CaseInsensitive);
+}
+
+// What the invoice's item boxes require of the codes a line carries: the grid takes the same.
+fiscal::RegraCelula RegraDaColuna(const QString& campo)
+{
+    using namespace fiscal;
+    const QString c = campo.toLower();
+    if (c == u"xnped")
+        return RegraTamanho(15);
+    if (c == u"xnitped")
+        return RegraDigitos({1, 2, 3, 4, 5, 6}, true);
+    if (c == u"ncm")
+        return [](const GradeFiscal&, int, const QString& t) {
+            return rotinas::NcmCompleto(t.trimmed()) ? QString() : QStringLiteral("Nomenclatura incorreta!");
+        };
+    if (c == u"cest")
+        return RegraDigitos({7}, true);
+    if (c == u"origem")
+        return RegraUmDe({"0", "1", "2", "3", "4", "5", "6", "7", "8"}, false);
+    if (c == u"cst")
+        return RegraUmDe({"00", "10", "20", "30", "40", "41", "50", "51", "60", "61", "70", "90", "101", "102", "103",
+                          "201", "202", "203", "300", "400", "500", "900"},
+                         false);
+    if (c == u"cstpis" || c == u"cstcf")
+        return RegraUmDe({"1", "4", "6", "7", "8", "9", "49", "50", "70", "99"}, false);
+    return {};
 }
 
 }  // namespace
@@ -36,8 +63,10 @@ QuadroFaturaPedido::QuadroFaturaPedido(QWidget* parent) : Form(parent)
                             {"ipi", "IPI"},               {"rbc", "RBC"},              {"iva", "IVA"},
                             {"cstpis", "Cst"},            {"pis", "PIS"},              {"cstcf", "Cst"},
                             {"cofins", "COFINS"}};
-    for (fiscal::ColunaGrade& c : colunas)
+    for (fiscal::ColunaGrade& c : colunas) {
         c.numero = ColunaNumerica(c.campo);
+        c.regra = RegraDaColuna(c.campo);
+    }
     DBGrid1->defineColunas(colunas);
     QFont estreita(QStringLiteral("Arial Narrow"));
     DBGrid1->setFont(estreita);

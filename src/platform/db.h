@@ -184,6 +184,12 @@ public:
   Field operator[](int index);
   int FieldCount() const;
   QString FieldName(int index) const;
+  // The table column a field of a writable record set stands for, and the type it is declared
+  // with; empty when the field is no table column's.
+  QString FieldOrigin(int index) const;
+  // The table a writable record set writes into; empty for one that cannot be written.
+  QString SourceTable() const;
+  QString FieldDeclaredType(int index) const;
 
 private:
   friend class Database;

@@ -106,6 +106,7 @@ struct RecordsetImpl {
   QHash<QString, int> byName, byFolded;
   std::vector<QString> origin;  // table column behind each field; empty when not writable
   std::vector<char> numeric;    // the table column is declared as a number
+  std::vector<QString> declared;  // the table column's declared type
   struct NameSlot {
     const char* p = nullptr;
     QByteArray text;
@@ -231,6 +232,7 @@ struct RecordsetImpl {
     const int n = sqlite3_column_count(s) - (keyed ? 1 : 0);
     origin.resize(n);
     numeric.resize(n);
+    declared.resize(n);
     for (int i = ncols; i < n; ++i) {
       const QString name = QString::fromUtf8(sqlite3_column_name(s, i));
       names << name;
@@ -241,7 +243,10 @@ struct RecordsetImpl {
         const char* o = sqlite3_column_origin_name(s, i);
         if (t && o && parts.tableName.compare(QString::fromUtf8(t), Qt::CaseInsensitive) == 0)
           origin[i] = QString::fromUtf8(o);
-        if (const char* d = sqlite3_column_decltype(s, i)) numeric[i] = NumericType(d);
+        if (const char* d = sqlite3_column_decltype(s, i)) {
+          numeric[i] = NumericType(d);
+          declared[i] = QString::fromUtf8(d);
+        }
       }
     }
     ncols = n;
@@ -1037,6 +1042,20 @@ int Recordset::FieldCount() const { return impl().ncols; }
 QString Recordset::FieldName(int index) const {
   impl().checkIndex(index);
   return d_->names[index];
+}
+
+QString Recordset::FieldOrigin(int index) const {
+  impl().checkIndex(index);
+  return d_->origin[size_t(index)];
+}
+
+QString Recordset::SourceTable() const {
+  return Updatable() ? d_->parts.tableName : QString();
+}
+
+QString Recordset::FieldDeclaredType(int index) const {
+  impl().checkIndex(index);
+  return d_->declared[size_t(index)];
 }
 
 Recordset Database::OpenRecordset(const QString& sql, const QVariantList& params) {

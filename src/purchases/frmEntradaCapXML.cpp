@@ -292,6 +292,21 @@ void frmEntradaCapXML::CelulaEditada(int linha, int coluna)
     if (coluna == DBGrid2->coluna(QStringLiteral("cdproi"))) {
         campo = QStringLiteral("cdproi");
         valor = vb::Trim(texto);
+        // As F3 gives it: the code of a registered product (an empty cell is the item not linked yet).
+        try {
+            const QString codigo = vb::Trim(texto);
+            if (!codigo.isEmpty() && dados_ &&
+                !dados_->Scalar(QStringLiteral("select count(*) from produtos where cdbarra = ?"), {codigo}).toInt()) {
+                dlg::MsgBox(fiscal::TextoCelulaRecusada(DBGrid2->horizontalHeaderItem(coluna)->text(), linha + 1, texto,
+                                                        QStringLiteral("Produto não cadastrado.")),
+                            dlg::vbExclamation, dlg::kAtencao);
+                celulaRecusada_ = true;
+                valor = QVariant();
+            }
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+            valor = QVariant();
+        }
     } else if (coluna == DBGrid2->coluna(QStringLiteral("vrun")) || coluna == DBGrid2->coluna(QStringLiteral("qtde"))) {
         campo = coluna == DBGrid2->coluna(QStringLiteral("vrun")) ? QStringLiteral("vrun") : QStringLiteral("qtde");
         // A value that is no number is refused naming its column and row.

@@ -7,6 +7,7 @@
 #include "purchases/captura_xml.h"
 #include "purchases/importa_xml.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/janelas.h"
 #include "shell/rotinas_sistema.h"
 #include "shell/variaveis.h"
@@ -47,6 +48,24 @@ constexpr ColunaItem kColunas[] = {
     {"icm", "Aliq Icms", false, 3},    {"ncm", "NCM", false, 8},            {"cstpis", "CST Pis", false, 3},
     {"pis", "Aliq PIs", false, 3},     {"cstcf", "CST Cofins", false, 3},   {"pcf", "Aliq Cofins", false, 3},
 };
+
+// What the product register's boxes require of what the item brings in.
+fiscal::RegraCelula RegraDoItem(const QString& campo)
+{
+    using namespace fiscal;
+    if (campo == u"cean")
+        return [](const GradeFiscal&, int, const QString& t) {
+            return t.trimmed().isEmpty() || rotinas::GtinAceito(t.trimmed()) ? QString()
+                                                                               : QStringLiteral("GTIN inválido.");
+        };
+    if (campo == u"cdpro")
+        return RegraObrigatoria();
+    if (campo == u"dspro")
+        return RegraTodas({RegraObrigatoria(), RegraTamanho(120)});
+    if (campo == u"un")
+        return RegraTodas({RegraObrigatoria(), RegraTamanho(6)});
+    return {};
+}
 
 }  // namespace
 
@@ -97,7 +116,8 @@ frmImporta::frmImporta(QWidget* parent)
     for (const ColunaItem& c : kColunas) {
         const bool preco = qstrcmp(c.campo, "vrun") == 0;
         colunas.push_back({QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo), c.editavel,
-                           preco ? QStringLiteral("####0.0000") : QString(), preco});
+                           preco ? QStringLiteral("####0.0000") : QString(), preco, false,
+                           RegraDoItem(QString::fromUtf8(c.campo))});
         partes.push_back(c.parte);
     }
     DBGrid2->defineColunas(colunas);

@@ -2,7 +2,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/forms.h"
+#include "platform/clock.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -240,14 +242,125 @@ void GradeFiscal::aoMudarCelula(int linhaAtual, int linhaAnterior)
         gravaLinhaPendente();
 }
 
-int GradeFiscal::celulaRecusada(int linha, const QStringList& textos) const
+int GradeFiscal::celulaRecusada(int linha, const QStringList& textos, QString* motivo) const
 {
     // Only what was typed: a cell left as it was read keeps its stored value.
-    for (int c = 0; c < columnCount() && size_t(c) < colunas_.size(); ++c)
-        if (colunas_[size_t(c)].numero && textos[c] != originais_[size_t(linha)][c] &&
-            !vb::NumeroDigitado(textos[c]))
+    for (int c = 0; c < columnCount() && size_t(c) < colunas_.size(); ++c) {
+        const ColunaGrade& col = colunas_[size_t(c)];
+        if (!col.editavel || textos[c] == originais_[size_t(linha)][c])
+            continue;
+        if (col.numero && !vb::NumeroDigitado(textos[c])) {
+            *motivo = campos::TextoNumeroRecusado(col.titulo, linha + 1, textos[c]);
             return c;
+        }
+        if (col.data && !textos[c].trimmed().isEmpty() && !DataDaCelula(textos[c])) {
+            *motivo = TextoCelulaRecusada(col.titulo, linha + 1, textos[c],
+                                          QStringLiteral("Informe uma data (dd/mm/aaaa)."));
+            return c;
+        }
+        if (col.regra) {
+            const QString m = col.regra(*this, linha, textos[c]);
+            if (!m.isEmpty()) {
+                *motivo = TextoCelulaRecusada(col.titulo, linha + 1, textos[c], m);
+                return c;
+            }
+        }
+    }
     return -1;
+}
+
+QVariant GradeFiscal::valor(int linha, const QString& campo) const
+{
+    const int c = coluna(campo);
+    const QString t = texto(linha, campo);
+    if (c < 0 || t.trimmed().isEmpty())
+        return QVariant();
+    const ColunaGrade& col = colunas_[size_t(c)];
+    if (col.numero)
+        if (const auto v = vb::NumeroDigitado(t))
+            return *v;
+    if (col.data)
+        if (const auto d = DataDaCelula(t))
+            return *d;
+    return t;
+}
+
+std::optional<QString> DataDaCelula(const QString& digitado)
+{
+    const QString t = digitado.trimmed();
+    // A date-time as the column shows it, or a date with a time typed after it.
+    const int espaco = t.indexOf(u' ');
+    const QString parteData = espaco < 0 ? t : t.left(espaco);
+    const auto d = vb::DataDigitada(parteData, clk::Date());
+    if (!d)
+        return std::nullopt;
+    const QString iso = d->toString(QStringLiteral("yyyy-MM-dd"));
+    if (espaco < 0)
+        return iso;
+    const auto h = vb::HoraDigitada(t.mid(espaco + 1));
+    if (!h)
+        return std::nullopt;
+    return iso + u' ' + h->toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TextoCelulaRecusada(const QString& coluna, int linha, const QString& digitado, const QString& motivo)
+{
+    return QStringLiteral("Valor inválido na coluna \"%1\", linha %2: %3\r\n%4")
+        .arg(coluna)
+        .arg(linha)
+        .arg(digitado.trimmed(), motivo);
+}
+
+RegraCelula RegraObrigatoria()
+{
+    return [](const GradeFiscal&, int, const QString& t) {
+        return t.trimmed().isEmpty() ? QStringLiteral("A coluna não pode ficar vazia.") : QString();
+    };
+}
+
+RegraCelula RegraDigitos(std::vector<int> tamanhos, bool vazia)
+{
+    return [tamanhos = std::move(tamanhos), vazia](const GradeFiscal&, int, const QString& texto) {
+        const QString t = texto.trimmed();
+        if (t.isEmpty())
+            return vazia ? QString() : QStringLiteral("A coluna não pode ficar vazia.");
+        QStringList contagens;
+        for (int n : tamanhos) {
+            if (rotinas::SoDigitos(t, n))
+                return QString();
+            contagens << QString::number(n);
+        }
+        return QStringLiteral("Informe só dígitos, %1 deles.").arg(contagens.join(QStringLiteral(" ou ")));
+    };
+}
+
+RegraCelula RegraUmDe(QStringList codigos, bool vazia)
+{
+    return [codigos = std::move(codigos), vazia](const GradeFiscal&, int, const QString& texto) {
+        const QString t = texto.trimmed();
+        if (t.isEmpty())
+            return vazia ? QString() : QStringLiteral("A coluna não pode ficar vazia.");
+        if (codigos.contains(t))
+            return QString();
+        return QStringLiteral("Códigos aceitos: %1.").arg(codigos.join(QStringLiteral(", ")));
+    };
+}
+
+RegraCelula RegraTamanho(int maximo)
+{
+    return [maximo](const GradeFiscal&, int, const QString& t) {
+        return t.size() > maximo ? QStringLiteral("No máximo %1 caracteres.").arg(maximo) : QString();
+    };
+}
+
+RegraCelula RegraTodas(std::vector<RegraCelula> regras)
+{
+    return [regras = std::move(regras)](const GradeFiscal& g, int linha, const QString& t) {
+        for (const RegraCelula& r : regras)
+            if (const QString m = r(g, linha, t); !m.isEmpty())
+                return m;
+        return QString();
+    };
 }
 
 bool GradeFiscal::gravaLinhaPendente()
@@ -264,9 +377,10 @@ bool GradeFiscal::gravaLinhaPendente()
     const bool nova = linhaNova(r);
     gravando_ = true;
     bool ok = false;
-    const int recusada = celulaRecusada(r, textos);
+    QString motivo;
+    const int recusada = celulaRecusada(r, textos, &motivo);
     if (recusada >= 0) {
-        campos::NumeroDaCelula(colunas_[size_t(recusada)].titulo, r + 1, textos[recusada]);
+        dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
     } else {
         qint64 novaChave = -1;
         ok = gravaLinha(r, &novaChave);

@@ -16,9 +16,17 @@ class QPlainTextEdit;
 #include <QVariant>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace fiscal {
+
+class GradeFiscal;
+
+// What a column's box requires beyond a number or a date: why the text typed into the cell is
+// refused, or "" when it is taken. It may read the row's other cells through the grid (an
+// interval list against the instalment count beside it).
+using RegraCelula = std::function<QString(const GradeFiscal& grade, int linha, const QString& texto)>;
 
 struct ColunaGrade {
     QString campo;   // field of the record set
@@ -26,7 +34,28 @@ struct ColunaGrade {
     bool editavel = true;  // when the grid is open for editing
     QString formato = {};  // vb::Format mask of the shown text ("" shows the value as it is)
     bool numero = false;   // holds a number: a cell typed empty or with a text that is no number is refused
+    bool data = false;     // holds a date: typed as the date boxes take it, kept as ISO text
+    RegraCelula regra = {};
 };
+
+// The rules the boxes apply, for the grid columns that stand for them.
+// Not empty (blanks alone are empty).
+RegraCelula RegraObrigatoria();
+// Digits only, as many as one of the counts given; vazia: an empty cell is taken too.
+RegraCelula RegraDigitos(std::vector<int> tamanhos, bool vazia);
+// One of the codes listed (compared as typed, blanks around aside); vazia as above.
+RegraCelula RegraUmDe(QStringList codigos, bool vazia);
+// At most maximo characters.
+RegraCelula RegraTamanho(int maximo);
+// Every rule in turn: the first refusal.
+RegraCelula RegraTodas(std::vector<RegraCelula> regras);
+
+// A date typed into a date cell, as the date boxes read it (with a time after it when the column
+// keeps one): the ISO text the database keeps ("2024-12-30", "2024-12-30 08:15:00"); nullopt
+// when it is no date.
+std::optional<QString> DataDaCelula(const QString& digitado);
+// "Valor inválido na coluna ..., linha N: texto" with the reason below.
+QString TextoCelulaRecusada(const QString& coluna, int linha, const QString& digitado, const QString& motivo);
 
 class GradeFiscal : public QTableWidget {
     Q_OBJECT
@@ -44,6 +73,9 @@ public:
 
     // The text of a cell by field name; "" out of range.
     QString texto(int linha, const QString& campo) const;
+    // The value a cell stands for, as it is written: a number column's number, a date column's
+    // ISO text, a text; Null for an empty cell. Read once the grid took the row (gravaLinha).
+    QVariant valor(int linha, const QString& campo) const;
     void defineTexto(int linha, const QString& campo, const QString& texto);
     int coluna(const QString& campo) const;
     // The first row whose field holds the text (compared without case), or -1.
@@ -78,8 +110,8 @@ private:
     void aoMudarCelula(int linhaAtual, int linhaAnterior);
     void aoMudarItem(QTableWidgetItem* item);
     bool gravaLinhaPendente();
-    // The first number cell of the row typed with no number, or -1.
-    int celulaRecusada(int linha, const QStringList& textos) const;
+    // The first cell of the row typed with what its column refuses, or -1; motivo: the message.
+    int celulaRecusada(int linha, const QStringList& textos, QString* motivo) const;
     void acrescentaLinhaNova();
     void defineFlags(QTableWidgetItem* item, int coluna) const;
 

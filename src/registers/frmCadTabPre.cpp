@@ -123,8 +123,12 @@ void frmCadTabPre::Form_Unload(bool& cancel)
 {
     // A price typed and not yet left is written before the window closes, by any road; one
     // refused keeps the window open for the clerk to type it again.
-    if (!GravaPendente())
+    if (!GravaPendente()) {
         cancel = true;
+        return;
+    }
+    // Every way out (the title bar, Esc, "Sair") hands the terminal the prices as they are now.
+    rotinas::AtualizaTabelaPrecoTerminal();
 }
 
 bool frmCadTabPre::GravaLinha(int linha)
@@ -206,9 +210,6 @@ void frmCadTabPre::Command4_Click()
 
 void frmCadTabPre::Command5_Click()
 {
-    if (!GravaPendente())
-        return;
-    Data1.Close();
-    rotinas::AtualizaTabelaPrecoTerminal();
+    // The closing writes the pending price and rewrites the terminal's file.
     Unload();
 }

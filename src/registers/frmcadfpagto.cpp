@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 
 #include <QGridLayout>
@@ -19,6 +20,23 @@ bool IntervaloConfere(const QString& qtp, const QString& intervalo)
     return double(intervalo.count(u';') + 1) == vb::CNumeroDigitado(qtp);
 }
 
+QString PrazoRecusado(const QString& qtp, const QString& intervalo)
+{
+    const auto n = vb::NumeroDigitado(qtp);
+    if (!n || *n < 1 || *n != double(qint64(*n)))
+        return QStringLiteral("Quantidade de parcelas inválida: %1").arg(qtp.trimmed());
+    if (intervalo.trimmed().isEmpty())
+        return QStringLiteral("Informe o(s) intervalo(s)!");
+    for (const QString& parte : intervalo.split(u';')) {
+        const QString dias = parte.trimmed();
+        if (!rotinas::SoDigitos(dias) || dias.size() > 4)
+            return QStringLiteral("Intervalo inválido: \"%1\" não é um número de dias!").arg(dias);
+    }
+    if (!IntervaloConfere(qtp, intervalo))
+        return QStringLiteral("Intervalo não confere com a quantidade de parcelas!");
+    return {};
+}
+
 }  // namespace fiscal
 
 frmcadfpagto::frmcadfpagto(QWidget* parent) : Form(parent)
@@ -31,7 +49,17 @@ frmcadfpagto::frmcadfpagto(QWidget* parent) : Form(parent)
     Command2 = new QPushButton(QStringLiteral("Novo Cadastro"), this);
     DBGrid1 = new fiscal::GradeFiscal(this);
     // The code is the counter the table assigns: not editable in the grid either.
-    DBGrid1->defineColunas({{"cdfp", "Código", false}, {"qtp", "Qt.Parcela", true, {}, true}, {"intervalo", "Intervalo(s)"}});
+    // A cell is taken as the boxes take a term: the count and the interval agree, whichever of
+    // the two was typed.
+    auto prazo = [](bool contagem) -> fiscal::RegraCelula {
+        return [contagem](const fiscal::GradeFiscal& g, int linha, const QString& t) {
+            return fiscal::PrazoRecusado(contagem ? t : g.texto(linha, QStringLiteral("qtp")),
+                                         contagem ? g.texto(linha, QStringLiteral("intervalo")) : t);
+        };
+    };
+    DBGrid1->defineColunas({{"cdfp", "Código", false},
+                            {"qtp", "Qt.Parcela", true, {}, true, false, prazo(true)},
+                            {"intervalo", "Intervalo(s)", true, {}, false, false, prazo(false)}});
 
     auto* campos = new QGridLayout;
     fiscal::PoeCampo(campos, 0, 0, QStringLiteral("Código"), txtcdfp);
@@ -123,6 +151,12 @@ void frmcadfpagto::Command1_Click()
                     QStringLiteral("ATENÇÃO"));
         return;
     }
+    // A term the invoice could not make its instalments from is not kept.
+    if (const QString motivo = fiscal::PrazoRecusado(txtqtp->text(), txtinter->text()); !motivo.isEmpty()) {
+        dlg::MsgBox(motivo, dlg::vbOKOnly + dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        txtinter->setFocus();
+        return;
+    }
     try {
         Data1.Requery();
         const auto c = fiscal::CriterioLike(QStringLiteral("cdfp"), txtcdfp->text());
@@ -160,7 +194,7 @@ void frmcadfpagto::Command2_Click()
 
 bool frmcadfpagto::gravaLinhaGrade(int linha)
 {
-    // The grid refuses a count typed with no number; one never given stays empty.
+    // The grid refuses a count or an interval the boxes would refuse.
     const auto qtp = vb::NumeroDigitado(DBGrid1->texto(linha, QStringLiteral("qtp")));
     try {
         Data1.FindFirst(QStringLiteral("rowid = ?"), {DBGrid1->chave(linha)});

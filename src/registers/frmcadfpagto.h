@@ -16,6 +16,9 @@ class GradeFiscal;
 // plus one (an empty part counts). A count that is no number agrees with nothing but is not
 // reported: the save refuses it anyway.
 bool IntervaloConfere(const QString& qtp, const QString& intervalo);
+// Why a term cannot make an invoice's instalments, or "" when it can: the count a whole number
+// from 1 on, and the interval one whole number of days (0 on) per instalment, separated by ";".
+QString PrazoRecusado(const QString& qtp, const QString& intervalo);
 }  // namespace fiscal
 
 class frmcadfpagto : public Form {

@@ -61,7 +61,10 @@ frmtabelacodigoretorno::frmtabelacodigoretorno(QWidget* parent) : Form(parent)
     Command3 = new QPushButton(QStringLiteral("Atualização Manual"), this);
     Command2 = new QPushButton(QStringLiteral("Fechar"), this);
     DBGrid1 = new fiscal::GradeFiscal(this);
-    DBGrid1->defineColunas({{"cdret", "Código"}, {"dserro", "Mensagem"}});
+    // As the file's lines give them: a three-digit code and up to 100 characters of text.
+    DBGrid1->defineColunas({{"cdret", "Código", true, {}, false, false, fiscal::RegraDigitos({3}, false)},
+                            {"dserro", "Mensagem", true, {}, false, false,
+                             fiscal::RegraTodas({fiscal::RegraObrigatoria(), fiscal::RegraTamanho(100)})}});
     QFont estreita(QStringLiteral("Arial Narrow"));
     estreita.setStretch(QFont::Condensed);
     DBGrid1->setFont(estreita);

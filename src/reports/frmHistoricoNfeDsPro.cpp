@@ -1,4 +1,5 @@
 #include "reports/frmHistoricoNfeDsPro.h"
+#include "reports/historico_cliente.h"
 
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -106,6 +107,13 @@ void frmHistoricoNfeDsPro::Command1_Click()
 {
     if (!campos::PeriodoValido(txtdti, txtdtf))
         return;
+    // An empty code searches every customer's invoices; one given names one customer.
+    if (const QString recusa = histcli::CodigoRecusado(txtCdCli->text());
+        !txtCdCli->text().trimmed().isEmpty() && !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txtCdCli->setFocus();
+        return;
+    }
     QStringList chaves;
     try {
         relatorio::Ampulheta ampulheta;

@@ -130,6 +130,12 @@ void frmhistcliente::Command1_Click()
     if (!campos::PeriodoValido(txtdti, txtdtf))
         return;
     List1->clear();
+    if (const QString recusa = histcli::CodigoRecusado(txtCdCli->text());
+        !txtCdCli->text().trimmed().isEmpty() && !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txtCdCli->setFocus();
+        return;
+    }
     if (txtNmCli->text().trimmed().isEmpty() || !txtdti->date().isValid() || !txtdtf->date().isValid()) {
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
         return;

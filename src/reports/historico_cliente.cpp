@@ -23,11 +23,6 @@ bool SoDigitos(const QString& s)
     return true;
 }
 
-QString ChaveNota(const QString& serie, const QString& nfnr)
-{
-    return serie + QChar(0x1f) + nfnr;
-}
-
 bool Resumido(Tipo t)
 {
     return t == Tipo::ResumidoGeral || t == Tipo::ResumidoVenda || t == Tipo::ResumidoBonificacao;
@@ -39,15 +34,15 @@ CondicaoCliente FiltroItens(const Pedido& p)
     switch (p.tipo) {
     case Tipo::ResumidoBonificacao:
     case Tipo::DetalhadoBonificacao:
-        return {QStringLiteral(" and cfop in ('5910','6910')"), {}};
+        return {QStringLiteral(" and c.cfop in ('5910','6910')"), {}};
     case Tipo::ResumidoVenda:
     case Tipo::DetalhadoVenda:
         // Sales are an outgoing notion: incoming items are all taken, sale or not.
         if (p.operacao == u'0')
-            return {QStringLiteral(" and substr(tipop,1,1) = '0' and substr(vda,1,1) = '1'"), {}};
-        return {QStringLiteral(" and substr(tipop,1,1) = '1'"), {}};
+            return {QStringLiteral(" and substr(c.tipop,1,1) = '0' and substr(c.vda,1,1) = '1'"), {}};
+        return {QStringLiteral(" and substr(c.tipop,1,1) = '1'"), {}};
     default:
-        return {QStringLiteral(" and substr(tipop,1,1) = ?"), {QString(p.operacao)}};
+        return {QStringLiteral(" and substr(c.tipop,1,1) = ?"), {QString(p.operacao)}};
     }
 }
 
@@ -67,14 +62,25 @@ QString Numero(double v)
 
 CondicaoCliente CondicaoDoCodigo(const QString& codigo, const QString& coluna)
 {
-    if (SoDigitos(codigo))
-        return {coluna + QStringLiteral(" = ?"), {codigo.toLongLong()}};
-    return {QStringLiteral("jetlike(") + coluna + QStringLiteral(", ?)"), {codigo}};
+    const QString c = codigo.trimmed();
+    if (SoDigitos(c))
+        return {coluna + QStringLiteral(" = ?"), {c.toLongLong()}};
+    // A code selects one customer: a pattern or an empty code matches none.
+    return {QStringLiteral("0"), {}};
+}
+
+QString CodigoRecusado(const QString& codigo)
+{
+    if (SoDigitos(codigo.trimmed()))
+        return {};
+    return QStringLiteral("Código de cliente inválido: %1\r\nInforme o código de um só cliente (sem * ou ?) "
+                          "ou escolha-o na pesquisa de clientes.")
+        .arg(codigo.trimmed());
 }
 
 QString NomeDoCliente(db::Database& banco, const QString& codigo)
 {
-    if (codigo.isEmpty())
+    if (!CodigoRecusado(codigo).isEmpty())
         return {};
     const CondicaoCliente c = CondicaoDoCodigo(codigo);
     return banco.Scalar(QStringLiteral("select nmcli from clientes where ") + c.sql +
@@ -107,51 +113,42 @@ QStringList Listagem(db::Database& banco, const Pedido& pedido, const Progresso&
                       Texto(QStringLiteral("Serie"), 3), Texto(QStringLiteral("CFOP"), 4)});
     out << Regua('=', 88);
 
-    // The customer's authorised invoices of the period, by series and number.
-    QHash<QString, QVariant> notas;
-    {
-        const CondicaoCliente c = CondicaoDoCodigo(pedido.codigo);
-        QVariantList v = c.valores;
-        v += histnfs::Limites(pedido.periodo);
-        db::Recordset rs = banco.OpenRecordset(QStringLiteral("select serie, nfnr, dte from nf_dados where ") + c.sql +
-                                                   QStringLiteral(" and ok = 'S' and dte >= ? and dte < ? order by dte"),
-                                               v);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString k = ChaveNota(rs["serie"].toString(), rs["nfnr"].toString());
-            if (!notas.contains(k))
-                notas.insert(k, rs["dte"].value());
-        }
-    }
-
+    // What the customer's authorised invoices of the period hold, product by product in
+    // description order: a product no longer in the register keeps the description its items
+    // carry, and its items count as the others do.
+    const CondicaoCliente cliente = CondicaoDoCodigo(pedido.codigo, QStringLiteral("d.cdcli"));
     const CondicaoCliente filtro = FiltroItens(pedido);
-    const QString sqlItens = QStringLiteral("select serie, nfnr, qtde, cfop, vrt, vricmsst, vripi, VRFRETE, VRSEG,"
-                                            " VROUT, VRDESC from nf_corpo where cdbarra = ? and tipoprod = 'P'") +
-                             filtro.sql + QStringLiteral(" order by rowid");
+    QVariantList v = cliente.valores;
+    v += histnfs::Limites(pedido.periodo);
+    v += filtro.valores;
+    db::Recordset itens = banco.OpenRecordset(
+        QStringLiteral("select i.*, coalesce((select p.dspro from produtos p where p.cdbarra = i.cdbarra"
+                       " order by p.rowid limit 1), i.dsitem) as dsproduto from (select c.cdbarra as cdbarra,"
+                       " c.dspro as dsitem, c.serie as serie, c.nfnr as nfnr, d.dte as dte, c.qtde as qtde,"
+                       " c.cfop as cfop, c.vrt as vrt, c.vricmsst as vricmsst, c.vripi as vripi,"
+                       " c.VRFRETE as VRFRETE, c.VRSEG as VRSEG, c.VROUT as VROUT, c.VRDESC as VRDESC,"
+                       " c.rowid as rc"
+                       " from nf_dados d join nf_corpo c on c.serie = d.serie and c.nfnr = d.nfnr where ") +
+            cliente.sql +
+            QStringLiteral(" and d.ok = 'S' and d.dte >= ? and d.dte < ? and c.tipoprod = 'P'") + filtro.sql +
+            QStringLiteral(") i order by dsproduto, i.cdbarra, i.rc"),
+        v);
     const bool quatroCasas = pedido.tipo == Tipo::DetalhadoVenda || pedido.tipo == Tipo::DetalhadoBonificacao;
     const QString mascaraUnit = quatroCasas ? QStringLiteral("###0.0000") : QStringLiteral("#######0.00");
     const int casasUnit = quatroCasas ? 4 : 2;
 
     histnfs::Total periodoResumo;
     double periodoDetalhe = 0;
-    db::Recordset produtos =
-        banco.OpenRecordset(QStringLiteral("select cdbarra, dspro from produtos order by dspro, rowid"));
-    for (; !produtos.Eof(); produtos.MoveNext()) {
-        const QString cdbarra = produtos["cdbarra"].toString();
-        const QString dspro = produtos["dspro"].toString();
+    while (!itens.Eof()) {
+        const QString cdbarra = itens["cdbarra"].toString();
+        const QString dspro = itens["dsproduto"].toString();
         if (progresso)
             progresso(QStringLiteral("Coletando informações...... ") + cdbarra + QStringLiteral(" - ") + dspro);
-        if (notas.isEmpty())
-            continue;
-        QVariantList v{cdbarra};
-        v += filtro.valores;
-        db::Recordset itens = banco.OpenRecordset(sqlItens, v);
         double qtdeTotal = 0;
         histnfs::Total valorResumo;
         double valorDetalhe = 0;
-        for (; !itens.Eof(); itens.MoveNext()) {
-            const auto nota = notas.constFind(ChaveNota(itens["serie"].toString(), itens["nfnr"].toString()));
-            if (nota == notas.constEnd())
-                continue;
+        for (; !itens.Eof() && itens["cdbarra"].toString() == cdbarra && itens["dsproduto"].toString() == dspro;
+             itens.MoveNext()) {
             const double qtde = itens["qtde"].toDouble();
             qtdeTotal += qtde;
             const double valor = ValorItem(itens);
@@ -162,9 +159,9 @@ QStringList Listagem(db::Database& banco, const Pedido& pedido, const Progresso&
             // An item without quantity has no unit value: it shows zero and adds nothing.
             const double unit = qtde == 0 ? 0.0 : vb::RoundHalfUp(valor / qtde, casasUnit);
             out << Junta({Texto(cdbarra, 13), Texto(dspro, 20), Quantia(Numero(qtde), 8),
-                          Quantia(vb::Format(QVariant(unit), mascaraUnit), 9), Texto(histnfs::DataCurta(*nota), 10),
-                          Texto(itens["nfnr"].toString(), 10), Texto(itens["serie"].toString(), 3),
-                          Texto(itens["cfop"].toString(), 4)});
+                          Quantia(vb::Format(QVariant(unit), mascaraUnit), 9),
+                          Texto(histnfs::DataCurta(itens["dte"].value()), 10), Texto(itens["nfnr"].toString(), 10),
+                          Texto(itens["serie"].toString(), 3), Texto(itens["cfop"].toString(), 4)});
             valorDetalhe += unit * qtde;
         }
         if (qtdeTotal == 0)

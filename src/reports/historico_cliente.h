@@ -15,14 +15,18 @@
 namespace histcli {
 
 // The customer condition on nf_dados.cdcli for a typed code: a plain number compares equal;
-// any other text is a pattern with the wildcards of the look-up ("12*").
+// any other text (a pattern "1*", nothing) selects no customer.
 struct CondicaoCliente {
     QString sql;
     QVariantList valores;
 };
 CondicaoCliente CondicaoDoCodigo(const QString& codigo, const QString& coluna = QStringLiteral("cdcli"));
 
-// The first customer, in code order, whose code is like the typed text; "" when none.
+// Why a typed customer code is refused: one that is not a plain number (a wildcard would take
+// several customers' sales under one name); "" when it is taken.
+QString CodigoRecusado(const QString& codigo);
+
+// The name of the customer of that code; "" when none or the code is refused.
 QString NomeDoCliente(db::Database& banco, const QString& codigo);
 
 // Listing types by the first character of the type list.

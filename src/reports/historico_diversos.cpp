@@ -114,7 +114,7 @@ QStringList ListaEntradas(db::Database& banco, QChar filtro, const histnfs::Peri
     };
     if (entradas)
         entradas->clear();
-    linha(Junta({Texto(QStringLiteral("N.F. No"), 6), Texto(QStringLiteral("Serie"), 3),
+    linha(Junta({Texto(QStringLiteral("N.F. No"), histnfs::kLarguraNumero), Texto(QStringLiteral("Serie"), 3),
                  Texto(QStringLiteral("Emissão"), 10), Texto(QStringLiteral("CFOP"), 4),
                  Texto(QStringLiteral("Emitente"), 35), Texto(QStringLiteral("Vr Tl. N.F."), 12)}));
     linha(Regua('-', 80));
@@ -128,7 +128,7 @@ QStringList ListaEntradas(db::Database& banco, QChar filtro, const histnfs::Peri
         // The line shows what the entry's last item says: all of them repeat the header.
         for (; !itens.Eof(); itens.MoveNext()) {
             total.soma(itens["vrt"].toDouble());
-            campos = Junta({Texto(itens["nrnf"].toString(), 6), Texto(itens["serie"].toString(), 3),
+            campos = Junta({Texto(itens["nrnf"].toString(), histnfs::kLarguraNumero), Texto(itens["serie"].toString(), 3),
                             Texto(histnfs::DataCurta(itens["dte"].value()), 10), Texto(itens["cfop"].toString(), 4),
                             Texto(vb::Format(itens["cdfor"].value(), QStringLiteral("000000")) + u'-' +
                                       itens["nmfor"].toString(),

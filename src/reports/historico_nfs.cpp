@@ -128,10 +128,10 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
     const bool st = codigo == u'B';
     QStringList out;
     if (st)
-        out << Junta({Texto("NF", 6), Texto("Serie", 3), Texto("Emissao", 10), Texto("Destinatario", 25),
+        out << Junta({Texto("NF", kLarguraNumero), Texto("Serie", 3), Texto("Emissao", 10), Texto("Destinatario", 25),
                       Texto("VR NF", 12), Texto("VR ICMS", 12), Texto("VR ICMS ST", 12)});
     else
-        out << Junta({Texto(QStringLiteral("N.F. No"), 6), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10),
+        out << Junta({Texto(QStringLiteral("N.F. No"), kLarguraNumero), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10),
                       Texto("CFOP", 4), Texto("CFOP", 4), Texto(QStringLiteral("Sit."), 2),
                       Texto(QStringLiteral("Destinatário"), 25), Texto(QStringLiteral("Vr Tl. Serviços"), 12),
                       Texto(QStringLiteral("Vr Tl. Produtos"), 12), Texto(QStringLiteral("Vr Tl. N.F."), 12)});
@@ -140,7 +140,7 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
     Total t1, t2, t3;
     db::Recordset rs = banco.OpenRecordset(sql, params);
     for (; !rs.Eof(); rs.MoveNext()) {
-        const QString inicio = Junta({Texto(rs["nfnr"].toString(), 6), Texto(rs["serie"].toString(), 3),
+        const QString inicio = Junta({Texto(rs["nfnr"].toString(), kLarguraNumero), Texto(rs["serie"].toString(), 3),
                                       Texto(DataCurta(rs["dte"].value()), 10)});
         if (st) {
             const double nf = rs["vrnf"].toDouble(), icms = rs["vricms"].toDouble(),
@@ -512,7 +512,7 @@ QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bo
         return out;
     }
 
-    out << Junta({Texto("Serie", 3), Texto("N.F. No", 6), Texto(QStringLiteral("Emissão"), 10),
+    out << Junta({Texto("Serie", 3), Texto("N.F. No", kLarguraNumero), Texto(QStringLiteral("Emissão"), 10),
                   Texto("Cpf/Cnpj", 18), Texto(QStringLiteral("Destinatário"), 42), Texto("Vr Tl. N.F.", 12)})
         << Regua('-', 106);
     QString filtro;
@@ -532,7 +532,7 @@ QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bo
     int notas = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
         const double v = rs["VRNF"].toDouble();
-        out << Junta({Texto(rs["serie"].toString(), 3), Texto(rs["nfnr"].toString(), 6),
+        out << Junta({Texto(rs["serie"].toString(), 3), Texto(rs["nfnr"].toString(), kLarguraNumero),
                       Texto(DataCurta(rs["dte"].value()), 10), Texto(rs["cpf"].toString(), 18),
                       Texto(rs["nmcli"].toString(), 42), Quantia(Moeda(v), 12)});
         ++notas;
@@ -637,7 +637,7 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
     const QString regua = Regua('-', 88);
     const QString linhaSubtotal = QStringLiteral("--- SubTotal...:");
     QStringList out;
-    out << Junta({Texto("NF No", 6), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10), Texto("ST", 2),
+    out << Junta({Texto("NF No", kLarguraNumero), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10), Texto("ST", 2),
                   Texto("Destinatario/Remetente", 50), Texto("Vr Total NF", 12)})
         << regua;
     Total subtotal, bruto, cancelado;
@@ -656,7 +656,7 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
             subtotal = Total();
         }
         const QString ok = rs["ok"].toString();
-        out << Junta({Texto(rs["nfnr"].toString(), 6), Texto(rs["serie"].toString(), 3),
+        out << Junta({Texto(rs["nfnr"].toString(), kLarguraNumero), Texto(rs["serie"].toString(), 3),
                       Texto(DataCurta(rs["dte"].value()), 10), Texto(ok, 2), destinatario,
                       Quantia(vb::Format(QVariant(v), kMascaraItem), 12)});
         subtotal.soma(v);
@@ -719,7 +719,10 @@ NotaDaLinha NotaDaLinhaDoCodigo(QChar codigo, const QString& linha)
         return {campo(1), campo(2)};
     if (codigo == u'9' || codigo == u'A')
         return {campo(0), campo(1)};
-    return {linha.mid(7, 3).trimmed(), linha.left(6).trimmed()};
+    // A rule or a total line names no invoice.
+    if (campos.size() < 2)
+        return {};
+    return {campo(1), campo(0)};
 }
 
 bool EscreveLinhas(const QStringList& linhas, const QString& caminho, QString* erro)

@@ -48,6 +48,8 @@ private:
 QString Regua(char c, int n);
 // The fields joined by "|".
 QString Junta(std::initializer_list<QString> campos);
+// The width of an invoice's number in the listings: the NF-e's nine digits, never cut.
+inline constexpr int kLarguraNumero = 9;
 QString Texto(const QString& s, int largura);         // left, blank-filled or cut
 QString TextoDireita(const QString& s, int largura);  // right, cut to its first characters
 // An amount in its field, right-justified (or left), never cut.

@@ -51,7 +51,7 @@ private:
 QStringList ListaNfe(db::Database& dados, const QString& codigo, const Periodo& p, const QString& tipo)
 {
     QStringList out{
-        Junta({Texto("N.F.No", 6), Texto("Serie", 2), Texto("Emissao", 10), Texto("CFOP", 4), Texto("M.E.", 3),
+        Junta({Texto("N.F.No", histnfs::kLarguraNumero), Texto("Serie", 3), Texto("Emissao", 10), Texto("CFOP", 4), Texto("M.E.", 3),
                Texto("Vda", 3), Texto("Qt", 8), Texto("Vr Un", 12), Texto("Vr Tl", 15), Texto("Destinatário", 40)}),
         Regua('-', 113)};
     AtualizaSituacaoItens(dados);
@@ -69,7 +69,7 @@ QStringList ListaNfe(db::Database& dados, const QString& codigo, const Periodo& 
         const QString me = Texto(Chave(rs["movest"].value()), 3);
         const QString qt = TextoDireita(estoque::ValorCampo(rs["qtde"].value()), 8);
         const QString nome = rs["temnota"].value().toInt() ? estoque::ValorCampo(rs["nmcli"].value()) : QStringLiteral("Sem Registro");
-        out << Junta({Texto(estoque::ValorCampo(rs["nfnr"].value()), 6), Texto(estoque::ValorCampo(rs["serie"].value()), 2),
+        out << Junta({Texto(estoque::ValorCampo(rs["nfnr"].value()), histnfs::kLarguraNumero), Texto(estoque::ValorCampo(rs["serie"].value()), 3),
                       Texto(histnfs::DataCurta(rs["dte"].value()), 10), Texto(estoque::ValorCampo(rs["cfop"].value()), 4), me,
                       Texto(Chave(rs["vda"].value()), 3), qt, TextoDireita(estoque::MascaraCampo(rs["vru"].value(), QStringLiteral("Currency")), 12),
                       TextoDireita(estoque::MascaraCampo(rs["vrt"].value(), QStringLiteral("Currency")), 15), Texto(nome, 40)});
@@ -110,7 +110,7 @@ QStringList ListaEntradasNfe(db::Database& dados, const QString& codigo, const P
 
 QStringList ListaCompras(db::Database& dados, const QString& codigo, const Periodo& p)
 {
-    QStringList out{Junta({Texto("N.F.No", 6), Texto("Serie", 2), Texto("Emissao", 10), Texto("CFOP", 4),
+    QStringList out{Junta({Texto("N.F.No", histnfs::kLarguraNumero), Texto("Serie", 3), Texto("Emissao", 10), Texto("CFOP", 4),
                            Texto("M.E.", 3), Texto("Qt", 8), Texto("Vr Un", 12), Texto("Vr Tl", 15),
                            Texto("Emitente", 40)}),
                     Regua('-', 113)};
@@ -123,7 +123,7 @@ QStringList ListaCompras(db::Database& dados, const QString& codigo, const Perio
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString me = Texto(Chave(rs["movimenta"].value()), 3);
         const QString qt = TextoDireita(estoque::ValorCampo(rs["qtde"].value()), 8);
-        out << Junta({Texto(estoque::ValorCampo(rs["nrnf"].value()), 6), Texto(estoque::ValorCampo(rs["serie"].value()), 2),
+        out << Junta({Texto(estoque::ValorCampo(rs["nrnf"].value()), histnfs::kLarguraNumero), Texto(estoque::ValorCampo(rs["serie"].value()), 3),
                       Texto(histnfs::DataCurta(rs["dte"].value()), 10), Texto(estoque::ValorCampo(rs["cfop"].value()), 4), me, qt,
                       TextoDireita(estoque::MascaraCampo(rs["vru"].value(), QStringLiteral("Currency")), 12), TextoDireita(estoque::MascaraCampo(rs["vrt"].value(), QStringLiteral("Currency")), 15),
                       Texto(estoque::ValorCampo(rs["nmfor"].value()), 40)});
@@ -136,7 +136,7 @@ QStringList ListaCompras(db::Database& dados, const QString& codigo, const Perio
 QStringList ListaNfeDetalhada(db::Database& dados, const QString& codigo, const Periodo& p)
 {
     QStringList out{Junta({Texto("CÓDIGO", 13), Texto("DESCRIÇÃO", 40), Texto("NCM", 8), Texto("CST", 4),
-                           Texto("CFOP", 4), Texto("SERIE", 2), Texto("NF", 6), Texto("DT EMS", 10),
+                           Texto("CFOP", 4), Texto("SERIE", 3), Texto("NF", histnfs::kLarguraNumero), Texto("DT EMS", 10),
                            Texto("VR TL FINAL", 15)}),
                     Regua('-', 120)};
     const QVariantList lim = histnfs::Limites(p);
@@ -154,8 +154,8 @@ QStringList ListaNfeDetalhada(db::Database& dados, const QString& codigo, const 
         out << Junta({Texto(estoque::ValorCampo(rs["cdbarra"].value()), 13), Texto(estoque::ValorCampo(rs["dspro"].value()), 40),
                       Texto(estoque::ValorCampo(rs["ncm"].value()), 8),
                       Texto(estoque::ValorCampo(rs["origem"].value()) + estoque::ValorCampo(rs["st"].value()), 4),
-                      Texto(estoque::ValorCampo(rs["cfop"].value()), 4), TextoDireita(estoque::ValorCampo(rs["serie"].value()), 2),
-                      TextoDireita(estoque::ValorCampo(rs["nfnr"].value()), 6), Texto(histnfs::DataCurta(rs["dte"].value()), 10),
+                      Texto(estoque::ValorCampo(rs["cfop"].value()), 4), TextoDireita(estoque::ValorCampo(rs["serie"].value()), 3),
+                      TextoDireita(estoque::ValorCampo(rs["nfnr"].value()), histnfs::kLarguraNumero), Texto(histnfs::DataCurta(rs["dte"].value()), 10),
                       TextoDireita(estoque::MascaraCampo(rs["vrt"].value(), "###########0.00"), 15)});
     }
     return out;

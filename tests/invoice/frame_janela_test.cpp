@@ -1,4 +1,5 @@
 #include "invoice/frmsaida.h"
+#include "registers/frmbuscacli.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -226,6 +227,52 @@ TEST(FrameCabecalho, MensagemComBrancoNoCorteVoltaComoDigitada)
     EXPECT_EQ(w.txtmsg2->toPlainText(), mensagem);
     w.Command2->click();
     EXPECT_EQ(inst.banco()->Scalar(sql).toString(), mensagem);
+}
+
+// The customer picker appends the register's "Outras Informações" to what was typed: the row
+// keeps the message whole, as the request carries it; one longer than the request's infCpl
+// takes is refused before anything is stored.
+TEST(FrameCabecalho, MensagemAlemDe600GuardaOQueARequisicaoLeva)
+{
+    SaidaInstall inst;
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "FULANO"}, {"cpf", "52998224725"}});
+    Emitente(inst);
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtmsg2->setPlainText(QString(590, 'M'));
+    const QString outras = "ENTREGAR NO DEPOSITO DOS FUNDOS, PORTAO AZUL, DAS 8 AS 17 HORAS";
+    dialogs.onModal<frmbuscacli>([&](frmbuscacli&) {
+        Var.RetornoBusca = "5";
+        Var.OutInfCliente = outras;
+        return 0;
+    });
+    w.cmdBuscaCli_Click();
+    const QString mensagem = QString(590, 'M') + ";" + outras;
+    ASSERT_EQ(w.txtmsg2->toPlainText(), mensagem);
+    ASSERT_GT(mensagem.size(), 600);
+    w.Command2->click();
+    const QString sql = "select MSG1 || MSG2 || MSG3 || msg4 from nf_dados where nfnr = '15'";
+    EXPECT_EQ(inst.banco()->Scalar(sql).toString(), mensagem);
+    w.txtnfnr->setText("1");
+    w.txtnfnr->setText("15");
+    EXPECT_EQ(w.txtmsg2->toPlainText(), mensagem);
+
+    const struct {
+        int tamanho;
+        bool guarda;
+    } casos[] = {{5000, true}, {5001, false}};
+    for (const auto& c : casos) {
+        w.txtmsg2->setPlainText(QString(c.tamanho, 'X'));
+        if (!c.guarda)
+            dialogs.expectMsg(QString::fromUtf8("A mensagem da nota tem 5001 caracteres: a NF-e leva no máximo 5000 "
+                                                "nas informações complementares. Encurte a mensagem."));
+        w.Command2->click();
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar(sql).toString(), QString(c.guarda ? c.tamanho : 5000, 'X')) << c.tamanho;
+    }
 }
 
 // The time box is read as the date boxes are: what the clerk types is stored as the request

@@ -11,9 +11,12 @@ TEST(FrameRotinas, MensagemDivididaEmTrechosDe200EVoltaSemBrancosDasPontas)
     EXPECT_EQ(m.msg1, QString(200, QLatin1Char('a')));
     EXPECT_EQ(m.msg2.size(), 200);
     EXPECT_EQ(m.msg3.size(), 200);
-    EXPECT_TRUE(m.msg4.isEmpty());
-    // Beyond 600 characters nothing is stored: the box takes no more from the keyboard.
-    EXPECT_EQ(m.msg1.size() + m.msg2.size() + m.msg3.size(), 600);
+    // Beyond 600 characters the rest goes whole into the fourth part: what the request carries.
+    EXPECT_EQ(m.msg4, QString(55, QLatin1Char('b')));
+    EXPECT_EQ(m.msg1 + m.msg2 + m.msg3 + m.msg4, texto);
+    EXPECT_TRUE(DivideMensagem(QString(600, 'x')).msg4.isEmpty());
+    EXPECT_EQ(MensagemRecusada(QString(5000, 'x')), QString());
+    EXPECT_FALSE(MensagemRecusada(QString(5001, 'x')).isEmpty());
 
     EXPECT_EQ(JuntaMensagem(QStringLiteral(" PRIMEIRA "), QStringLiteral("SEGUNDA "), QVariant(), QStringLiteral("")),
               QStringLiteral("PRIMEIRA SEGUNDA"));

@@ -4,7 +4,9 @@
 #include "maintenance/frmlimpacache.h"
 #include "maintenance/frmntbase.h"
 #include "maintenance/frmontaconsulta.h"
+#include "invoice/frmsaida.h"
 #include "maintenance/limpa_cache.h"
+#include "reports/historico_nfs.h"
 #include "platform/db.h"
 #include "platform/listas.h"
 #include "registers/fiscal_comum.h"
@@ -14,6 +16,7 @@
 #include "support/texto.h"
 
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +292,73 @@ TEST_F(ManutencaoTest, QueryScreenShowsReadsAndEditsThroughTheGrid)
 
 // What a refused statement would have done to this workstation's saves and to the others',
 // had it run: each refused, and every workstation still reads and writes.
+// A date typed into a date column is kept as the listings read dates; what is no date is refused
+// naming the column and the row, as a number column refuses a text.
+TEST_F(ManutencaoTest, QueryScreenKeepsADateTypedIntoADateColumnAsADate)
+{
+    // An invoice's header saved by the invoice window, dated 02/12/2024.
+    auto d = t.banco();
+    t.escreveDados("nf.ini", {"990", "00 - NFe"});
+    t.escreveDados("series.ini", {"001 NOTA FISCAL ELETRONICA"});
+    d->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', cpf = '11222333000181', uf = 'SP'");
+    d->Execute("insert into clientes (tipo, cdcli, nmcli, cpf) values ('C', 5, 'FULANO', '52998224725')");
+    const QString numero = "15";
+    {
+        DialogScript janela;
+        frmsaida nota;
+        nota.Load();
+        nota.txtSerie->setText("1");
+        nota.txtnfnr->setText(numero);
+        nota.txtCdCli->setText("5");
+        nota.txtdte->setDate(QDate(2024, 12, 2));
+        nota.Command2->click();
+    }
+    ASSERT_EQ(d->Scalar("select dte from nf_dados where nfnr = ?", {numero}).toString(), "2024-12-02");
+
+    DialogScript dialogs;
+    frmontaconsulta w;
+    w.Load();
+    w.Text1->setText("dados.mdb");
+    w.Text2->setText("select nfnr, serie, dte, nmcli from nf_dados");
+    w.Command1->click();
+    ASSERT_EQ(w.DBGrid1->linhasDeDados(), 1);
+    ASSERT_EQ(w.DBGrid1->texto(0, "dte"), "2024-12-02");
+    struct Caso {
+        const char* digitado;
+        const char* guardado;
+        const char* mensagem;  // "" taken
+    } casos[] = {
+        {"abc", "2024-12-02", "Valor inválido na coluna \"dte\", linha 1: abc\r\nInforme uma data (dd/mm/aaaa)."},
+        {"31/02/2024", "2024-12-02",
+         "Valor inválido na coluna \"dte\", linha 1: 31/02/2024\r\nInforme uma data (dd/mm/aaaa)."},
+        {"30/12/2024", "2024-12-30", ""},
+        {"2024-12-31", "2024-12-31", ""},
+        {"1/1/2025", "2025-01-01", ""},
+        {"30/12/2024 08:15", "2024-12-30 08:15:00", ""},
+        {"30/12/2024", "2024-12-30", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        w.DBGrid1->setCurrentCell(0, w.DBGrid1->coluna("dte"));
+        w.DBGrid1->defineTexto(0, "dte", Q(c.digitado));
+        if (*c.mensagem)
+            dialogs.expectMsg(Q(c.mensagem));
+        EXPECT_EQ(w.DBGrid1->GravaPendente(), !*c.mensagem);
+        dialogs.verify();
+        EXPECT_EQ(d->Scalar("select dte from nf_dados where nfnr = ?", {numero}).toString(), c.guardado);
+    }
+    // A text column keeps what was typed.
+    w.DBGrid1->setCurrentCell(0, w.DBGrid1->coluna("nmcli"));
+    w.DBGrid1->defineTexto(0, "nmcli", "30/12/2024");
+    EXPECT_TRUE(w.DBGrid1->GravaPendente());
+    EXPECT_EQ(d->Scalar("select nmcli from nf_dados where nfnr = ?", {numero}).toString(), "30/12/2024");
+
+    // The invoice is in its period's listing.
+    const QStringList lista = histnfs::ListaPeriodo(*d, u'0', {QDate(2024, 12, 30), QDate(2024, 12, 30)}, "");
+    EXPECT_TRUE(std::any_of(lista.begin(), lista.end(), [&](const QString& l) { return l.startsWith(numero + ' '); }))
+        << lista.join('\n').toStdString();
+}
+
 TEST_F(ManutencaoTest, QueryScreenRefusesSettingsLocksAndSchemaWritesBeforeTheyAct)
 {
     auto d = t.banco();

@@ -9,6 +9,7 @@
 #include "platform/vb.h"
 #include "shell/janelas.h"
 
+#include <QDateEdit>
 #include <QPushButton>
 
 struct ChamadorInstall : JanelaPedidoInstall {
@@ -90,6 +91,39 @@ TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar
     EXPECT_EQ(inst.itensTexto(), "7893:5102:5.0:0.0,7891:5102:100.0:10.0,7892:5405:200.0:20.0");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
     EXPECT_DOUBLE_EQ(inst.estoque("7893"), 8);
+}
+
+// An order imported before the items were marked: its items carry no mark, and the re-import
+// cannot tell them from items keyed by hand. It refuses, naming why, and the invoice and the
+// stock stay as they were.
+TEST(ImportacaoChamador, ReimportacaoDePedidoImportadoAntesDaMarcaRecusa)
+{
+    ChamadorInstall inst;
+    DialogScript dialogs;
+    dialogs.onModal<frmSaidaImportaPedido>([](frmSaidaImportaPedido&) { return 0; });
+    frmsaida w;
+    dialogs.queueInput("0");
+    inst.iniciaNota(w);
+    ASSERT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    // As the version before the mark left the order's items.
+    inst.banco()->Execute("update nf_corpo set nrop = null");
+    ASSERT_DOUBLE_EQ(inst.estoque("7891"), 98);
+
+    dialogs.queueInput("0");
+    dialogs.expectMsg(QString::fromUtf8(
+        "O pedido 00123 já foi importado nesta nota por uma versão anterior do programa, e seus 2 item(ns) não "
+        "trazem a marca do pedido: reimportá-lo somaria o pedido outra vez aos itens da nota e baixaria o estoque "
+        "duas vezes.\r\nExclua os itens da nota e importe o pedido novamente."));
+    w.Command29->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.itensTexto(), "7891:5102:100.0:10.0,7892:5405:200.0:20.0");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+
+    // Another order in the same invoice is not this one: nothing stops it.
+    const pedidos::NotaAberta nota{w.txtSerie->text(), w.txtnfnr->text(), w.txtdte->date(), w.txtdts->date()};
+    EXPECT_EQ(importacoes::ReimportacaoSemMarca(*inst.banco(), nota, "124"), "");
+    EXPECT_NE(importacoes::ReimportacaoSemMarca(*inst.banco(), nota, "123"), "");
 }
 
 TEST(ImportacaoChamador, LinhaQueNaoViraItemDeixaANotaComoEstava)

@@ -299,6 +299,13 @@ TEST(PedidoJanela, CelulaRecusadaNaGradeNaoFaturaENomeiaColunaELinha)
             {"qtde", "xyz", "Valor numérico inválido na coluna \"Qtde\", linha 2: xyz"},
             {"vrun", "", "Informe um valor numérico na coluna \"Vr Un\", linha 2."},
             {"qtde", "", "Informe um valor numérico na coluna \"Qtde\", linha 2."},
+            // The codes as the item's boxes take them.
+            {"ncm", "1234", "Valor inválido na coluna \"NCM\", linha 2: 1234\r\nNomenclatura incorreta!"},
+            {"cest", "12345", "Valor inválido na coluna \"CEST\", linha 2: 12345\r\nInforme só dígitos, 7 deles."},
+            {"origem", "9", "Valor inválido na coluna \"Origem\", linha 2: 9\r\n"
+                            "Códigos aceitos: 0, 1, 2, 3, 4, 5, 6, 7, 8."},
+            {"cstpis", "02", "Valor inválido na coluna \"Cst\", linha 2: 02\r\n"
+                             "Códigos aceitos: 1, 4, 6, 7, 8, 9, 49, 50, 70, 99."},
         };
         for (const auto& c : casos) {
             SCOPED_TRACE(std::string(c.campo) + " [" + c.digitado + "]");

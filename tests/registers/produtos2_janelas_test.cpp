@@ -382,6 +382,7 @@ TEST_F(Produtos2, GradeDePrecosGuardaOQueFoiDigitadoAoFecharPelaBarra)
 {
     inst.produto({{"cdbarra", "12"}, {"dspro", "ARROZ"}, {"venda", 10.0}, {"custo", 5.0}});
     inst.produto({{"cdbarra", "99"}, {"dspro", "SAL"}, {"venda", 2.0}, {"custo", 1.0}});
+    Var.TerminalConsultaPreco = "1";
     frmCadTabPre w;
     ASSERT_TRUE(qtenv::showActive(&w));
     const struct {
@@ -410,6 +411,10 @@ TEST_F(Produtos2, GradeDePrecosGuardaOQueFoiDigitadoAoFecharPelaBarra)
     }
     EXPECT_EQ(escalar("select venda from produtos where cdbarra = '99'").toDouble(), 9.99);
     EXPECT_EQ(escalar("select custo from produtos where cdbarra = '99'").toDouble(), 1.0);
+    // The terminal is handed the price stored, as "Sair" hands it.
+    const auto linhas = text::ReadAllLines(inst.dados() + "PriceTab.txt");
+    ASSERT_TRUE(linhas.has_value());
+    EXPECT_TRUE(linhas->contains("99|SAL|R$ 9,99|"));
 }
 
 // --- kits -------------------------------------------------------------------------------------

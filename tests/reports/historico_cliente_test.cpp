@@ -5,6 +5,7 @@
 #include "output/frmgerapdfp.h"
 #include "platform/text.h"
 #include "registers/frmbuscacli.h"
+#include "stock/importacao_produtos.h"
 #include "reports/frmhistcliente.h"
 #include "reports/historico_cliente.h"
 #include "shell/janelas.h"
@@ -130,20 +131,53 @@ TEST_F(HistoricoClienteListagens, EmptyPeriodsAndCodesThatAreNoNumber)
               QStringList({cabResumo, iguais, "", QString::fromUtf8("Valor total do período.:R$ 0,00")}));
     // A quote or a pattern in the code is a value, never part of the statement.
     EXPECT_EQ(lista(Tipo::ResumidoGeral, u'0', "15' or '1'='1").size(), 4);
-    EXPECT_EQ(lista(Tipo::ResumidoGeral, u'0', "1?").size(), 6);
+    // A code selects one customer: a pattern selects none (it took 15's and 16's sales under one name).
+    for (const char* padrao : {"1?", "1*", "*"})
+        EXPECT_EQ(lista(Tipo::ResumidoGeral, u'0', padrao).size(), 4) << padrao;
 
     struct Caso {
         const char* codigo;
         const char* nome;
-    } casos[] = {{"15", "CLIENTE TESTE"}, {"1", ""},         {"1*", "CLIENTE TESTE"}, {"150", "CENTO E CINQUENTA"},
-                 {"16", "OUTRO CLIENTE"}, {"9", ""},         {"", ""},                {"15'", ""},
-                 {"1?0", "CENTO E CINQUENTA"}};
+    } casos[] = {{"15", "CLIENTE TESTE"}, {"1", ""},         {"1*", ""}, {"150", "CENTO E CINQUENTA"},
+                 {"16", "OUTRO CLIENTE"}, {"9", ""},         {"", ""},   {"15'", ""},
+                 {"1?0", ""},             {" 15 ", "CLIENTE TESTE"}};
     for (const Caso& c : casos)
         EXPECT_EQ(histcli::NomeDoCliente(*banco, c.codigo), QString::fromUtf8(c.nome)) << c.codigo;
     histcli::Tipo t;
     EXPECT_FALSE(histcli::TipoDoCodigo(u'6', &t));
     EXPECT_TRUE(histcli::TipoDoCodigo(u'5', &t));
     EXPECT_EQ(t, Tipo::DetalhadoBonificacao);
+}
+
+// A product taken out of the register after it was sold still counts: the history lists what the
+// invoices hold, under the description its items carry.
+TEST_F(HistoricoClienteListagens, AProductNoLongerRegisteredKeepsItsItems)
+{
+    using histcli::Tipo;
+    const QStringList antes = lista(Tipo::DetalhadoGeral);
+    // The register replaced ("01-Substituir") from another database of the system that lacks BANANA.
+    const QString fonte = inst.dados() + "outro.mdb";
+    QString sql = "CREATE TABLE produtos (cdbarra TEXT, dspro TEXT, un TEXT, cf TEXT, st TEXT, rbcicms REAL, "
+                  "ncm TEXT, iva REAL, cfop TEXT, Icms REAL, ipi REAL, custo REAL, margem REAL, venda REAL, "
+                  "qtde REAL);\n";
+    for (auto [cd, ds] : {std::pair{"300", "CAFE"}, {"100", "ARROZ"}, {"400", "DOCE"}})
+        sql += QString("INSERT INTO produtos VALUES ('%1', '%2', 'UN', '0', '00', 0, '10063021', 0, '102', 18, 0, "
+                       "1, 10, 2, 0);\n")
+                   .arg(cd, ds);
+    db::Database::CreateFromSchema(fonte, sql);
+    const auto r = importacao::ImportaBaseSistema(banco, fonte, importacao::TipoImportacao::Substituir);
+    ASSERT_EQ(r.adicionados, 3);
+    ASSERT_EQ(banco->Scalar("select count(*) from produtos where cdbarra = '200'").toInt(), 0);
+    EXPECT_EQ(lista(Tipo::ResumidoGeral),
+              QStringList({cabResumo, iguais, resumo("100", "ARROZ", "5", "R$ 30,00"),
+                           resumo("200", "ITEM 200", "1", "R$ 115,50"), "",
+                           QString::fromUtf8("Valor total do período.:R$ 145,50")}));
+    const QStringList detalhe = lista(Tipo::DetalhadoGeral);
+    EXPECT_EQ(detalhe.last(), antes.last());
+    EXPECT_EQ(detalhe.size(), antes.size());
+    EXPECT_TRUE(detalhe.contains(
+        HistoricoClienteListagens::detalhe("200", "ITEM 200", "1", "115,50", "01/03/2024", "1", "1", "5102")))
+        << detalhe.join('\n').toStdString();
 }
 
 class HistoricoClienteJanela : public HistoricoClienteListagens {
@@ -208,6 +242,14 @@ TEST_F(HistoricoClienteJanela, ClerkRunsAndPrintsTheHistory)
             EXPECT_EQ(linhas->at(6), QString(88, u'='));
             EXPECT_EQ(linhas->mid(7), itens(w.List1));
         }
+
+        // A code with a wildcard names no one customer: refused, naming why, and nothing listed.
+        w.txtCdCli->setText("1*");
+        EXPECT_EQ(w.txtNmCli->text(), "");
+        dialogs.expectMsg(QString::fromUtf8("Código de cliente inválido: 1*\r\nInforme o código de um só cliente "
+                                            "(sem * ou ?) ou escolha-o na pesquisa de clientes."));
+        w.Command1->click();
+        EXPECT_EQ(w.List1->count(), 0);
 
         // A name emptied by a code of no customer: refused, and the box is emptied first.
         w.txtCdCli->setText("99");

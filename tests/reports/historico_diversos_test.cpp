@@ -47,7 +47,8 @@ protected:
     static QString linhaEntrada(const QString& nf, const QString& s, const QString& d, const QString& cfop,
                                 const QString& emitente, const QString& tl)
     {
-        return nf.leftJustified(6, u' ', true) + "|" + s.leftJustified(3) + "|" + d + "|" + cfop + "|" +
+        // The whole number, as the entry's item view looks it up.
+        return nf.leftJustified(9, u' ', true) + "|" + s.leftJustified(3) + "|" + d + "|" + cfop + "|" +
                emitente.leftJustified(35, u' ', true) + "|" + tl.rightJustified(12);
     }
     static QStringList itens(QListWidget* l)
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(HistoricoDiversos, EntriesOfThePeriodByFilter)
 {
-    const QString cab = QString::fromUtf8("N.F. N|Ser|Emissão   |CFOP|Emitente                           |Vr Tl. N.F. ");
+    const QString cab = QString::fromUtf8("N.F. No  |Ser|Emissão   |CFOP|Emitente                           |Vr Tl. N.F. ");
     const QString a = linhaEntrada("1234567", "1", "05/03/2024", "1403", "000040-FORNECEDOR ALFA", "R$ 150,25");
     const QString b = linhaEntrada("55", "2", "31/03/2024", "1102", "000041-BETA FORNECEDORA", "R$ 10,00");
     auto com = [&](QStringList meio, const QString& total) {

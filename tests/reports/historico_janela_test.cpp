@@ -315,6 +315,34 @@ TEST_F(HistoricoJanela, DoubleClickShowsTheItemsOfTheLine)
     EXPECT_EQ(w.DBGrid1->texto(0, "vrt"), "R$ 100.000,00");
 }
 
+// An invoice numbered past six digits is listed whole, and its items are the ones shown: never
+// those of the invoice its first six digits name (another customer's sale).
+TEST_F(HistoricoJanela, AnInvoiceOfSevenDigitsShowsItsOwnItems)
+{
+    Item outro{"5102", 70};
+    outro.dspro = "VENDA AO BETA";
+    nota("100000", "2024-03-05", 2, "S", {outro}, 0, 70, 70, 0, 0, {});
+    Item proprio{"5102", 90};
+    proprio.dspro = "VENDA AO ALFA";
+    nota("1000001", "2024-03-06", 1, "S", {proprio}, 0, 90, 90, 0, 0, {});
+    frmhistoriconfs w;
+    w.show();
+    periodo(w);
+    escolhe(w, "0");
+    DialogScript dialogs;
+    dialogs.expectMsg(QString::fromUtf8("Concluído!"));
+    w.Command1->click();
+    const QStringList linhas = lista(w.List1);
+    int linha = -1;
+    for (int i = 0; i < linhas.size(); ++i)
+        if (linhas[i].startsWith("1000001  |1  |06/03/2024"))
+            linha = i;
+    ASSERT_GE(linha, 0) << linhas.join('\n').toStdString();
+    duploClique(w, linha);
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid1->texto(0, "dspro"), "VENDA AO ALFA");
+}
+
 TEST_F(HistoricoJanela, ImprimirHandsTheReportToTheWizardAndThePdfIsSound)
 {
     frmhistoriconfs w;

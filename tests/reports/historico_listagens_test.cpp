@@ -245,15 +245,17 @@ TEST(HistoricoLinhas, InvoiceOfAListLine)
         QString linha;
         QString serie, nfnr;
     } casos[] = {
-        {u'0', "101   |1  |01/03/2024|5102|    |S |ALFA", "1", "101"},
-        {u'B', "123456|001|01/03/2024|ALFA", "001", "123456"},
-        {u'7', "107   |1  |10/03/2024|S |000003 - GAMA", "1", "107"},
+        {u'0', "101      |1  |01/03/2024|5102|    |S |ALFA", "1", "101"},
+        // The whole number, however long: never the invoice of its first six digits.
+        {u'0', "1000001  |1  |01/03/2024|5102|    |S |ALFA", "1", "1000001"},
+        {u'B', "123456789|001|01/03/2024|ALFA", "001", "123456789"},
+        {u'7', "107      |1  |10/03/2024|S |000003 - GAMA", "1", "107"},
         {u'5', "1  |101   |01/03/2024|11.111", "1", "101"},
         {u'3', "01/03/2024|1    |101       |  R$ 1,00", "1", "101"},
         {u'9', "1     |101       |01/03/2024|Autorizada|3524", "1", "101"},
         {u'A', "1     |101       |01/03/2024|Autorizada|R$ 1,00", "1", "101"},
         {u'5', "ALFA", "ALFA", ""},
-        {u'0', QString(88, '-'), "---", "------"},
+        {u'0', QString(88, '-'), "", ""},
     };
     for (const auto& c : casos) {
         const histnfs::NotaDaLinha n = histnfs::NotaDaLinhaDoCodigo(c.codigo, c.linha);
