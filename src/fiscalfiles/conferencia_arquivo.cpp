@@ -1,7 +1,10 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 
-#include "platform/fs.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
+#include "fiscalfiles/verificador_efd.h"
+
 #include "platform/text.h"
+#include "invoice/chave_acesso.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -163,6 +166,10 @@ struct RegrasEfd {
     bool exigeBloco9 = false;
     // The start of the one register a layout writes without the bar after its last field.
     const char* semBarraFinal = nullptr;
+    // The blocks in the layout's order, for a file checked only as it is read (the rules of
+    // the whole file are the guide checker's): each block in one stretch, in this order,
+    // opened by its x001 and closed by its x990, its opening indicator true to what it holds.
+    const char* ordemBlocos = nullptr;
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
@@ -261,6 +268,7 @@ const RegrasEfd kIcmsIpiEcf = {
     // The extended layout the rework writes ends its printer-document item with the
     // totalizer code, no bar after it.
     "|C470|",
+    "0BCDEGHK19",
 };
 
 QString Texto(QByteArrayView v)
@@ -415,6 +423,9 @@ private:
     };
     void documento(const LinhaEfd& l, const Campos& c);
     void linha(const LinhaEfd& l);
+    void estrutura(const LinhaEfd& l);
+    void fechaBloco();
+    void data(const LinhaEfd& l, int campo, const char* nome);
     void fechamentos(const std::array<int, 256>& porBloco, int total);
 
     const RegrasEfd& regras_;
@@ -425,6 +436,16 @@ private:
     std::map<std::pair<const Referencia*, std::string>, Pendente> pendentes_;
     std::vector<Fechamento> fechamentos_;
     Faltas faltas_;
+    // The block being read, the line that opened it and its indicator, the registers between
+    // its opening and its closing, and the blocks already read.
+    char bloco_ = 0;
+    int aberturaBloco_ = 0;
+    std::string indicadorBloco_;
+    int dentroBloco_ = 0;
+    bool blocoFechado_ = false;
+    std::string blocosLidos_;
+    int ultimaLinha_ = 0;
+    bool termina9999_ = false;
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
@@ -440,6 +461,10 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
     if (modelo == "55" || modelo == "65") {
         if (sit != "05" && (chave.size() != 44 || !SoDigitos(chave)))
             falta(l, "CHV_NFE", chave, QStringLiteral("não é a chave de 44 dígitos do modelo ") + Texto(modelo));
+        else if (sit != "05" && !saida::ChaveDoModelo(Texto(chave), Texto(modelo)))
+            falta(l, "CHV_NFE", chave,
+                  QStringLiteral("não é uma chave do modelo ") + Texto(modelo) +
+                      QStringLiteral(" (dígito verificador ou modelo errado)"));
     } else if (modelo == "01" || modelo == "1B" || modelo == "04") {
         if (!chave.isEmpty())
             falta(l, "CHV_NFE", chave,
@@ -453,7 +478,7 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
 void ConfereEfd::linha(const LinhaEfd& l)
 {
     Registro& r = *l.registro;
-    const bool documentoC = tipo_ == Tipo::Contribuicoes && l.reg == "C100";
+    const bool documentoC = tipo_ != Tipo::BlocoK && l.reg == "C100";
     if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
         return;
     const Campos c(l.texto, r.ultimoCampo);
@@ -477,6 +502,98 @@ void ConfereEfd::linha(const LinhaEfd& l)
                  !novo)
             ++p->second.outras;
     }
+}
+
+// A date field the guide gives as ddmmyyyy; an empty one is the rule of its register's
+// required fields.
+void ConfereEfd::data(const LinhaEfd& l, int campo, const char* nome)
+{
+    const QByteArrayView v = l.campo(campo);
+    if (!v.isEmpty() &&
+        (v.size() != 8 || !SoDigitos(v) || !QDate::fromString(Texto(v), QStringLiteral("ddMMyyyy")).isValid()))
+        falta(l, nome, v, QStringLiteral("não é uma data (ddmmaaaa)"));
+}
+
+// A block's opening indicator against what the block holds: "0" a block with registers, "1"
+// one without.
+void ConfereEfd::fechaBloco()
+{
+    if (!bloco_)
+        return;
+    const QString texto = QStringLiteral("linha %1, bloco %2: IND_MOV \"%3\" ")
+                              .arg(aberturaBloco_)
+                              .arg(QChar::fromLatin1(bloco_))
+                              .arg(QString::fromLatin1(indicadorBloco_));
+    if (indicadorBloco_ == "1" && dentroBloco_ > 0)
+        faltas_ << texto + QStringLiteral("(sem dados) num bloco com %1 registro(s)").arg(dentroBloco_);
+    else if (indicadorBloco_ == "0" && dentroBloco_ == 0)
+        faltas_ << texto + QStringLiteral("(com dados) num bloco sem registros");
+    else if (aberturaBloco_ > 0 && indicadorBloco_ != "0" && indicadorBloco_ != "1")
+        faltas_ << texto + QStringLiteral("não é 0 nem 1");
+}
+
+// The place of a line in the file: 0000 first and 9999 last, the blocks in the layout's order,
+// each opened by its x001, closed by its x990 and read in one stretch; the dates of the
+// registers the system reworks or writes.
+void ConfereEfd::estrutura(const LinhaEfd& l)
+{
+    ultimaLinha_ = l.n;
+    if (termina9999_)
+        falta(l, QStringLiteral("depois do 9999, que encerra o arquivo"));
+    if (l.n == 1 && l.reg != "0000")
+        falta(l, QStringLiteral("o arquivo não começa pelo registro 0000"));
+    if (l.reg == "0000") {
+        if (l.n != 1)
+            falta(l, QStringLiteral("o 0000 abre o arquivo: é a sua primeira linha"));
+        data(l, 3, "DT_INI");
+        data(l, 4, "DT_FIN");
+        return;
+    }
+    if (l.reg == "9999") {
+        termina9999_ = true;
+        return;
+    }
+    if (l.reg == "C100") {
+        data(l, 9, "DT_DOC");
+        data(l, 10, "DT_E_S");
+    } else if (l.reg == "C405" || l.reg == "K200") {
+        data(l, 1, l.reg == "C405" ? "DT_DOC" : "DT_EST");
+    } else if (l.reg == "C460") {
+        data(l, 4, "DT_DOC");
+    }
+    const char b = l.reg.front();
+    const bool abre = l.reg.sliced(1) == "001", fecha = l.reg.sliced(1) == "990";
+    if (b != bloco_) {
+        fechaBloco();
+        const std::string_view ordem(regras_.ordemBlocos);
+        const size_t posicao = ordem.find(b);
+        if (posicao == std::string_view::npos)
+            falta(l, QStringLiteral("bloco %1 fora do leiaute").arg(QChar::fromLatin1(b)));
+        else if (blocosLidos_.find(b) != std::string::npos)
+            falta(l, QStringLiteral("bloco %1 em dois trechos do arquivo").arg(QChar::fromLatin1(b)));
+        else if (!blocosLidos_.empty() && ordem.find(blocosLidos_.back()) > posicao)
+            falta(l, QStringLiteral("bloco %1 depois do bloco %2: o leiaute os ordena %3")
+                         .arg(QString(QChar::fromLatin1(b)), QString(QChar::fromLatin1(blocosLidos_.back())),
+                              QString::fromLatin1(ordem)));
+        blocosLidos_ += b;
+        bloco_ = b;
+        dentroBloco_ = 0;
+        blocoFechado_ = false;
+        aberturaBloco_ = abre ? l.n : 0;
+        indicadorBloco_ = abre ? std::string(Sv(l.campo(1))) : std::string();
+        if (!abre)
+            falta(l, QStringLiteral("o bloco %1 não abre com o seu registro %2")
+                         .arg(QString(QChar::fromLatin1(b)), QChar::fromLatin1(b) + QStringLiteral("001")));
+        return;
+    }
+    if (blocoFechado_)
+        falta(l, QStringLiteral("depois do fechamento do bloco %1").arg(QChar::fromLatin1(b)));
+    if (fecha)
+        blocoFechado_ = true;
+    else if (abre)
+        falta(l, QStringLiteral("segunda abertura do bloco %1").arg(QChar::fromLatin1(b)));
+    else
+        ++dentroBloco_;
 }
 
 QStringList ConfereEfd::confere(QIODevice& in)
@@ -507,7 +624,14 @@ QStringList ConfereEfd::confere(QIODevice& in)
             fechamentos_.push_back({n, std::string(Sv(reg)), std::string(Sv(c[1])), std::string(Sv(c[2]))});
         }
         linha(l);
+        if (regras_.ordemBlocos)
+            estrutura(l);
     });
+    if (regras_.ordemBlocos) {
+        fechaBloco();
+        if (ultimaLinha_ > 0 && !termina9999_)
+            faltas_ << QStringLiteral("o arquivo não termina com o registro 9999");
+    }
     faltas_.leituraConcluida();
     if (!lido)
         faltas_ << QStringLiteral("não foi possível ler o arquivo até o fim");
@@ -773,13 +897,46 @@ const RegrasEfd* Efd(Tipo tipo)
 
 }  // namespace
 
+namespace {
+
+// The rules of the guides that read the file whole (order and hierarchy of the registers,
+// opening indicators, dates, keys, base x rate = value, block M against the items), after the
+// rules read line by line. A fiscal-printer year runs to hundreds of megabytes: its file is
+// checked as it is read.
+QStringList ConfereInteiro(Tipo tipo, const QByteArray& arquivo, QStringList faltas)
+{
+    QStringList guia;
+    switch (tipo) {
+    case Tipo::Contribuicoes:
+        guia = verificaefd::ConfereBytes(arquivo, verificaefd::Arquivo::Contribuicoes);
+        break;
+    case Tipo::BlocoK:
+        guia = verificaefd::ConfereBytes(arquivo, verificaefd::Arquivo::BlocoK);
+        break;
+    case Tipo::Sintegra:
+        guia = conferefiscal::ConfereSintegra(arquivo);
+        break;
+    case Tipo::Cat52:
+        guia = conferefiscal::ConfereCat52(arquivo);
+        break;
+    case Tipo::IcmsIpiEcf:
+        break;
+    }
+    for (const QString& f : guia)
+        if (!faltas.contains(f))
+            faltas << f;
+    return faltas;
+}
+
+}  // namespace
+
 QStringList Confere(Tipo tipo, const QByteArray& arquivo)
 {
     if (const RegrasEfd* regras = Efd(tipo)) {
         QBuffer in;
         in.setData(arquivo);
         in.open(QIODevice::ReadOnly);
-        return ConfereEfd(*regras, tipo).confere(in);
+        return ConfereInteiro(tipo, arquivo, ConfereEfd(*regras, tipo).confere(in));
     }
     switch (tipo) {
     case Tipo::Contribuicoes:
@@ -787,20 +944,20 @@ QStringList Confere(Tipo tipo, const QByteArray& arquivo)
     case Tipo::IcmsIpiEcf:
         break;
     case Tipo::Sintegra:
-        return ConfereSintegra(arquivo);
+        return ConfereInteiro(tipo, arquivo, ConfereSintegra(arquivo));
     case Tipo::Cat52:
-        return ConfereCat52(arquivo);
+        return ConfereInteiro(tipo, arquivo, ConfereCat52(arquivo));
     }
     return {};
 }
 
 QStringList ConfereArquivo(Tipo tipo, const QString& caminho)
 {
-    if (const RegrasEfd* regras = Efd(tipo)) {
+    if (tipo == Tipo::IcmsIpiEcf) {
         QFile in(caminho);
         if (!in.open(QIODevice::ReadOnly))
             return {QStringLiteral("não foi possível ler o arquivo ") + caminho + QStringLiteral(": ") + in.errorString()};
-        return ConfereEfd(*regras, tipo).confere(in);
+        return ConfereEfd(kIcmsIpiEcf, tipo).confere(in);
     }
     QString erro;
     const auto bytes = text::ReadAllBytes(caminho, &erro);
@@ -831,15 +988,6 @@ QString Recusa(Tipo tipo, const QString& caminho)
 {
     const QStringList faltas = ConfereArquivo(tipo, caminho);
     return faltas.isEmpty() ? QString() : Mensagem(faltas);
-}
-
-QString ConfereGravado(Tipo tipo, const QString& caminho)
-{
-    const QStringList faltas = ConfereArquivo(tipo, caminho);
-    if (faltas.isEmpty())
-        return {};
-    fs::DeleteFile(caminho);
-    return Mensagem(faltas);
 }
 
 }  // namespace conferencia

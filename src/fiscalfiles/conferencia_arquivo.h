@@ -30,9 +30,6 @@ QStringList ConfereLinhas(Tipo tipo, const QStringList& linhas);
 // What a window says of a file that failed: the first faults, and how many more.
 QString Mensagem(const QStringList& faltas);
 
-// The check of a file a writer has just put in place: one that fails is removed, so that it is
-// never delivered, and the message (Mensagem) is returned; "" when it passes.
-QString ConfereGravado(Tipo tipo, const QString& caminho);
 // The message (Mensagem) of the file at caminho, "" when it passes; the file is left alone (a
 // writer's temporary, checked before it takes the name of an earlier file).
 QString Recusa(Tipo tipo, const QString& caminho);

@@ -99,6 +99,34 @@ int CodigoCst(const QString& cst)
     return static_cast<int>(vb::Val(vb::Trim(cst)));
 }
 
+// The situation code of an incoming item. An item keeps its product's code, which is a sale's
+// (01 to 49): a customer's return or a purchase keyed with it enters under the code of the same
+// treatment on the way in (tables 4.3.3/4.3.4 of the guide: 50 to 99). A taxed item gives a
+// credit (50) where the regime has credits and the item a rate; otherwise it is another entry.
+int CodigoCstEntrada(int codigo, double aliquota, bool cumulativo)
+{
+    switch (codigo) {
+    case 1:
+    case 2:
+    case 3:
+        return !cumulativo && aliquota > 0 ? 50 : 98;
+    case 4:
+        return 70;  // monophasic: acquired without credit
+    case 5:
+        return 75;  // tax substitution
+    case 6:
+        return 73;  // zero rate
+    case 7:
+        return 71;  // exempt
+    case 8:
+        return 74;  // outside the contribution
+    case 9:
+        return 72;  // suspended
+    default:
+        return codigo >= 50 && codigo <= 99 ? codigo : 98;
+    }
+}
+
 QString DoisDigitos(int codigo)
 {
     // Four of these per item line: the hundred texts made once.
@@ -816,7 +844,9 @@ void Gerador::GeraBlocoC()
                 if (vb::Trim(cst).isEmpty())
                     cst = aliquota != 0 ? (saida ? QStringLiteral("01") : QStringLiteral("50"))
                                         : (saida ? QStringLiteral("06") : QStringLiteral("70"));
-                const int codigo = CodigoCst(cst);
+                const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
+                if (!saida)
+                    cst = DoisDigitos(codigo);
                 QStringList c{DoisDigitos(codigo)};
                 c.reserve(6);
                 if (!saida::PisCofinsComValor(cst))

@@ -255,13 +255,13 @@ void frmgerasped::Command2_Click()
             };
             ctx.totalizadores = ecf::LeTotalizadores(*dados_);
             ctx.naoEncontrado = [] { dlg::Beep(); };
-            auto r = ecf::Gera(entrada_, fs::Join(pasta, nome), ctx, kLinhasNaLista, andamento);
-            // The file as written, against its layout, before it is handed over: one that fails
-            // is removed. The lines the rework leaves as read are checked too.
-            if (r.completo) {
-                r.erro = conferencia::ConfereGravado(conferencia::Tipo::IcmsIpiEcf, r.caminho);
-                r.completo = r.erro.isEmpty();
-            }
+            // The file as written, against its layout, before it takes the name: one that fails
+            // leaves the earlier file of the period as it was. The lines the rework leaves as
+            // read are checked too.
+            const auto r = ecf::Gera(entrada_, fs::Join(pasta, nome), ctx, kLinhasNaLista, andamento,
+                                     [](const QString& escrito) {
+                                         return conferencia::Recusa(conferencia::Tipo::IcmsIpiEcf, escrito);
+                                     });
             if (r.completo) {
                 saida_ = r.caminho;
                 mostraLinhas(List2, r.primeiras, r.linhas);

@@ -259,7 +259,7 @@ Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)
 }
 
 Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, int guardar,
-               const std::function<void(qint64)>& progresso)
+               const std::function<void(qint64)>& progresso, const std::function<QString(const QString&)>& confere)
 {
     Resultado r;
     r.caminho = caminho;
@@ -287,7 +287,7 @@ Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, in
         r.erro = in.failureMessage();
         return r;
     }
-    if (!out.Close()) {
+    if (!out.Close(confere)) {
         r.erro = out.errorText();
         return r;
     }

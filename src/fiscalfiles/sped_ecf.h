@@ -88,8 +88,11 @@ struct Resultado {
 };
 
 // Reads entrada again and writes the reworked lines to caminho, under a temporary name that
-// is renamed into place only once complete.
+// is renamed into place only once complete. confere (when given) sees the whole file under
+// that temporary name first: a text back refuses it (erro is that text), and a file of the
+// period already under the name stays as it was.
 Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, int guardar,
-               const std::function<void(qint64 linhas)>& progresso = {});
+               const std::function<void(qint64 linhas)>& progresso = {},
+               const std::function<QString(const QString& escrito)>& confere = {});
 
 }  // namespace ecf

@@ -1,12 +1,17 @@
 #include "registers/fiscal_comum.h"
 
 #include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/forms.h"
 #include "platform/clock.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -510,6 +515,36 @@ bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e)
     SendKeysToFocus(QStringLiteral("{TAB}"));
     e->accept();
     return true;
+}
+
+bool TerminaEmFimDeLinha(const QString& caminho)
+{
+    QFile f(fs::Resolve(caminho));
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
+        return false;
+    char ultimo = 0;
+    return f.getChar(&ultimo) && (ultimo == '\n' || ultimo == '\r');
+}
+
+std::optional<QStringList> LeTabelaInteira(const QString& caminho, QString* erro, const QString& mantida)
+{
+    QString falha;
+    const auto linhas = text::ReadAllLines(caminho, text::LineEnds::CrOrLf, &falha);
+    if (!linhas)
+        falha += QStringLiteral(". ") + mantida;
+    else if (std::all_of(linhas->cbegin(), linhas->cend(), [](const QString& l) { return l.trimmed().isEmpty(); }))
+        falha = QStringLiteral("O arquivo %1 está vazio. ").arg(caminho) + mantida;
+    else if (!TerminaEmFimDeLinha(caminho))
+        falha = QStringLiteral("O arquivo %1 termina no meio de uma linha (a linha %2 está cortada): parece "
+                               "incompleto. ")
+                    .arg(caminho)
+                    .arg(linhas->size()) +
+                mantida;
+    else
+        return linhas;
+    if (erro)
+        *erro = falha;
+    return std::nullopt;
 }
 
 }  // namespace fiscal

@@ -154,4 +154,15 @@ bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e);
 // A record set value as the grid and the text boxes show it: numbers with the decimal comma.
 QString TextoCampo(const QVariant& valor);
 
+// Whether the file's last line ends with its line end: a table file is written whole, every
+// line ended, and one whose last line stops short is a download or a copy cut there. An empty
+// file ends nothing. False also when the file cannot be read.
+bool TerminaEmFimDeLinha(const QString& caminho);
+
+// The lines of a table file read whole, for a table replaced from it: nullopt, with the
+// reason in *erro (naming the file, and then mantida: that the table was kept), when it cannot
+// be read, is empty or holds only blank lines, or its last line is cut.
+std::optional<QStringList> LeTabelaInteira(const QString& caminho, QString* erro,
+                                           const QString& mantida = QStringLiteral("A tabela atual foi mantida."));
+
 }  // namespace fiscal

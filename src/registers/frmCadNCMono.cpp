@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using dlg::kAtencao;
@@ -76,6 +78,11 @@ std::optional<QStringList> LeCodigos(const QString& caminho, int* repetidos, QSt
 {
     const auto linhas = text::ReadAllLines(caminho, text::LineEnds::CrOrLf, erro);
     if (!linhas)
+        return std::nullopt;
+    // A file cut in its last line would replace the list by a part of it.
+    const bool vazio =
+        std::all_of(linhas->cbegin(), linhas->cend(), [](const QString& l) { return l.trimmed().isEmpty(); });
+    if (!vazio && !fiscal::LeTabelaInteira(caminho, erro, QStringLiteral("A lista atual foi mantida.")))
         return std::nullopt;
     QStringList codigos;
     QSet<QString> vistos;

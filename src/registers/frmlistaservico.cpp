@@ -19,15 +19,12 @@ namespace fiscal {
 ResultadoLista RecarregaLista(const db::DatabasePtr& banco, const QString& arquivo, const QString& tipo)
 {
     ResultadoLista r;
-    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &r.erro);
+    // Blank lines are kept inside a list, but a file of nothing else (or none at all) would
+    // only empty it, and one cut in a line would replace the list by a part of it: the list
+    // stays as it is.
+    const auto linhas = LeTabelaInteira(arquivo, &r.erro, QStringLiteral("A lista atual foi mantida."));
     if (!linhas)
         return r;
-    // Blank lines are kept inside a list, but a file of nothing else (or none at all) would
-    // only empty it: the list stays as it is.
-    if (std::all_of(linhas->cbegin(), linhas->cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
-        r.erro = QStringLiteral("O arquivo %1 está vazio. A lista atual foi mantida.").arg(arquivo);
-        return r;
-    }
     try {
         // One transaction: the list is never seen half replaced, and thousands of rows are
         // written in one go instead of one disk flush each.

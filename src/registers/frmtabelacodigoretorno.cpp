@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,30 @@ namespace fiscal {
 ResultadoCodRet AtualizaCodigosRetorno(const db::DatabasePtr& banco, const QString& arquivo)
 {
     ResultadoCodRet r;
-    const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &r.erro);
+    // The table is changed only from a whole file of return codes: an empty one, one cut in a
+    // line, or a list of another kind (the service list, the IBPT table) leaves it as it was.
+    const auto linhas = LeTabelaInteira(arquivo, &r.erro);
     if (!linhas)
         return r;
+    for (qsizetype i = 0; i < linhas->size(); ++i) {
+        const QString& linha = linhas->at(i);
+        if (linha.trimmed().isEmpty())
+            continue;
+        // Three digits, then a separator that is no digit (a fourth digit would make another
+        // number), then the text.
+        const bool codigo = linha.size() >= 3 && rotinas::SoDigitos(linha.left(3)) &&
+                            (linha.size() == 3 || !linha.at(3).isDigit());
+        if (!codigo) {
+            QString mostrada = linha.trimmed();
+            if (mostrada.size() > 40)
+                mostrada = mostrada.left(40) + QStringLiteral("...");
+            r.erro = QStringLiteral("A linha %1 do arquivo %2 não é de um código de retorno (três dígitos, um "
+                                    "separador e o texto): \"%3\". A tabela atual foi mantida.")
+                         .arg(i + 1)
+                         .arg(arquivo, mostrada);
+            return r;
+        }
+    }
     try {
         // All or nothing: a failure midway leaves the table as it was.
         db::Transaction t(banco);

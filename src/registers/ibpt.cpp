@@ -1,6 +1,7 @@
 #include "registers/ibpt.h"
 
 #include "platform/text.h"
+#include "registers/fiscal_comum.h"
 #include "shell/rotinas.h"
 
 namespace ibpt {
@@ -8,6 +9,9 @@ namespace ibpt {
 namespace {
 constexpr int kPasso = 250;  // progress every so many lines: repainting per line costs more than the work
 constexpr int kCampoTipo = 2;  // 0 product (NCM), 1 service (NBS), 2 service (LC 116)
+// codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;
+// vigenciafim;chave;versao;fonte
+constexpr int kCamposPublicados = 13;
 
 void insere(db::Database& banco, const LinhaIbpt& l)
 {
@@ -121,24 +125,41 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
     while (!leitor.AtEnd()) {
         const QString linha = leitor.LineInput();
         ++numero;
+        // A read that failed gives the line it stopped in: the file is refused for that, not
+        // for the line cut by it.
+        if (leitor.failed())
+            return falhaLeitura();
         if (linha.trimmed().isEmpty())
             continue;
         const QStringList campos = SeparaCampos(linha);
         if (progresso && numero % kPasso == 0)
             progresso(campos.value(0), numero, 0);
+        // A line whose code is no number (a title, a note between the rows) is no row of the
+        // table: it is passed over, as the import always did.
+        const QString codigoLido = campos.value(0).trimmed();
+        if (!rotinas::SoDigitos(codigoLido) || codigoLido.isEmpty()) {
+            ++r.ignoradas;
+            continue;
+        }
+        // A row holds the published fields, the last ones included: a line short of them is a
+        // download cut there, and the table is not replaced from a part of its file.
+        if (campos.size() < kCamposPublicados) {
+            r.erro = QStringLiteral("Linha %1 incompleta (código %2): %3 campos em vez de %4.")
+                         .arg(numero)
+                         .arg(codigoLido)
+                         .arg(campos.size())
+                         .arg(kCamposPublicados);
+            return r;
+        }
         if (!LinhaDeProduto(campos)) {
             // The published table also lists services (NBS and LC 116 codes): they are not
             // NCM codes, and no product takes its rate from them.
             ++r.servicos;
             continue;
         }
-        const auto codigo = CodigoNcm(campos.value(0));
+        const auto codigo = CodigoNcm(codigoLido);
         if (!codigo) {
             r.erro = QStringLiteral("Linha %1: o código \"%2\" não é um NCM (1 a 8 dígitos).").arg(numero).arg(campos.value(0));
-            return r;
-        }
-        if (campos.size() < 8) {
-            r.erro = QStringLiteral("Linha %1 incompleta (código %2).").arg(numero).arg(campos.value(0));
             return r;
         }
         LinhaIbpt l;
@@ -155,9 +176,16 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
         }
         r.linhas.push_back(l);
     }
-    // The table is replaced by what was read: a file read in part would lose the rest.
+    // The table is replaced by what was read: a file read in part would lose the rest, and
+    // one whose last line stops short is a download cut there.
     if (leitor.failed())
         return falhaLeitura();
+    if (!fiscal::TerminaEmFimDeLinha(caminho)) {
+        r.erro = QStringLiteral("O arquivo da tabela IBPT termina no meio de uma linha (a linha %1 está cortada): "
+                                "parece incompleto.")
+                     .arg(numero);
+        return r;
+    }
     // A header without codes (a download cut after its first line) would only empty the table.
     if (r.linhas.empty()) {
         r.erro = QStringLiteral("O arquivo da tabela IBPT não tem nenhum NCM.");

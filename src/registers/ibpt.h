@@ -28,6 +28,7 @@ struct LeituraIbpt {
     QString erro;                 // why the file was refused (Portuguese, for the clerk)
     std::vector<LinhaIbpt> linhas;  // the product rows
     int servicos = 0;               // service rows (NBS, LC 116) left out
+    int ignoradas = 0;              // lines whose code is no number, passed over
 };
 
 // Splits a line at ';'. A field that starts with '"' runs to its closing quote (a doubled
@@ -50,10 +51,11 @@ using Progresso = std::function<void(const QString& item, int n, int total)>;
 // nine digits) and 2 (LC 116 codes).
 bool LinhaDeProduto(const QStringList& campos);
 
-// Reads the file: line 1 is a header, each further line that is not blank is a row. Service
-// rows are counted and left out. A product row whose code is not 1 to 8 digits, with fewer
-// than eight fields or a rate that is not a number refuses the whole file, naming the line,
-// as does a file without even a header line or one without any product row.
+// Reads the file: line 1 is a header, each further line that is not blank is a row. A line
+// whose code is no number is passed over without a word (ignoradas); service rows are counted
+// and left out. A row short of the 13 published fields, a product row whose code is not 1 to
+// 8 digits or a rate that is not a number refuses the whole file, naming the line, as does a
+// file without even a header line, one without any product row, or one whose last line is cut.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).

@@ -2,6 +2,7 @@
 // it is "0", "1" or "2"), the file written or not, and the hand-over to either e-mail window.
 #include "efd_fixture.h"
 #include "fiscalfiles/bloco_k.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmSpedBlocoK.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenvioemail2.h"
@@ -13,7 +14,7 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 class BlocoK : public ::testing::Test {
 protected:
@@ -157,6 +160,36 @@ TEST_F(BlocoK, LinhaForaDoLeiauteNaoEProcessada)
     EXPECT_EQ(s.messages().size(), 1u);
     EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
     EXPECT_FALSE(fs::FileExists(arquivo()));
+}
+
+// The month's file as the program writes it, and one fault of the guide planted at a time: the
+// check the window runs before the file is handed over refuses each, naming it.
+TEST_F(BlocoK, ConferenciaRecusaCadaFaltaDoGuiaPlantada)
+{
+    produto("A1", 3);
+    produto("C3", 12.5);
+    blocok::Cabecalho c{"0 - Original", "A - Perfil A", "1 - Outros", {2024, 3, 1}, {2024, 3, 31},
+                        "LOJA", "12345678000195", "SP", "110042490114", "3550308"};
+    const QStringList mes = blocok::Linhas(*inst.banco(), c);
+    ASSERT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::BlocoK, mes), QStringList());
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> planta;
+        const char* falta;
+    } casos[] = {
+        {"K200 com uma data que não existe", [](QStringList& l) { l[4].replace("|31032024|", "|32132025|"); },
+         "campo 2 \"32132025\" fora da forma D"},
+        {"K200 antes do 0001", [](QStringList& l) { l.move(4, 1); }, "o arquivo não começa por 0000, 0001, K001, K100"},
+        {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[2] = "|K001|1|"; }, "IND_MOV \"1\""},
+        {"K990 que não conta o bloco", [](QStringList& l) { l.last() = "|K990|4|"; }, "K990"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QStringList l = mes;
+        k.planta(l);
+        const QStringList faltas = conferencia::ConfereLinhas(conferencia::Tipo::BlocoK, l);
+        EXPECT_TRUE(faltas.join('\n').contains(Q(k.falta))) << faltas.join('\n').toStdString();
+    }
 }
 
 TEST_F(BlocoK, SalvaComUmESubstitui)

@@ -3,7 +3,7 @@
 // line, the file name, the document digits, and a failed run that leaves the old file.
 #include "cat52_fixture.h"
 #include "fiscalfiles/cat52.h"
-#include "confere_sintegra_cat52.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
 #include "golden_fiscal.h"
 #include "platform/fs.h"
 

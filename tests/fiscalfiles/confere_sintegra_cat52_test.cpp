@@ -1,6 +1,6 @@
 // The check of the Sintegra and CAT-52 files itself: a small sound file of each passes, and
 // each fault a validator refuses, planted one at a time, is named.
-#include "confere_sintegra_cat52.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/vb.h"
 #include "support/outra_estacao.h"
 #include "testpaths.h"
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,7 +252,7 @@ TEST_F(EfdContribuicoes, SituacoesDasNotas)
     EXPECT_EQ(c100, (QStringList{"20:1:02", "21:1:04", "25:1:00", "22:0:05", "23:1:05"}));
     // A cancelled document: its key and nothing after it, no dates.
     const QString curta = registros("C100")[0];
-    EXPECT_TRUE(curta.endsWith("|3524031234567800019555001000000020" "1000000010" + QString(21, '|')))
+    EXPECT_TRUE(curta.endsWith("|3524031234567800019555001000000020" "1000000011" + QString(21, '|')))
         << curta.toStdString();
     EXPECT_EQ(curta.section('|', 4, 4), "");
     EXPECT_EQ(registros("C100")[4], "|C100|1|0||55|05|1|23|" + QString(21, '|'));

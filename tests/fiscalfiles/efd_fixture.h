@@ -2,6 +2,7 @@
 // products and CFOPs, and invoices keyed as the invoice window stores them.
 #pragma once
 
+#include "invoice/chave_acesso.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
 
@@ -56,8 +57,12 @@ struct EfdInstall : TempInstall {
                          {"tipofrete", "9 - Sem frete"}, {"fp", "0001 - A VISTA"}};
         for (auto it = colunas.begin(); it != colunas.end(); ++it)
             c[it.key()] = it.value();
-        if (!c.contains("Chave"))
-            c["Chave"] = QString("3524031234567800019555001%1").arg(c["nfnr"].toString(), 9, QChar('0')) + "1000000010";
+        // The key the NF-e of that number carries, its check digit included.
+        if (!c.contains("Chave")) {
+            const QString corpo =
+                QString("3524031234567800019555001%1").arg(c["nfnr"].toString(), 9, QChar('0')) + "100000001";
+            c["Chave"] = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+        }
         insere("nf_dados", c);
     }
 

@@ -5,14 +5,17 @@
 // a product table with stock above, at and below zero.
 #include "efd_fixture.h"
 #include "fiscalfiles/bloco_k.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -188,7 +191,10 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
-    auto chave = [](const char* nfnr) { return QString("3524031234567800019555001") + nfnr + "1000000010"; };
+    auto chave = [](const char* nfnr) {
+        const QString corpo = QString("3524031234567800019555001") + nfnr + "100000001";
+        return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+    };
 
     EXPECT_EQ(RegistrosDoMes(l, "0110"), QStringList{"|0110|1|1|1||"});
     // The state registration by its digits; none for "ISENTO" and for the foreign customer, who
@@ -423,10 +429,12 @@ TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
 {
     // The first month of each layout since credits and returns are written: the purchase the
     // company issued itself (goods for resale) and the customer's return, both under 50.
-    for (const QDate& mes : {QDate(2024, 3, 1), QDate(2019, 1, 1), QDate(2018, 6, 1), QDate(2012, 7, 1)}) {
-        SCOPED_TRACE(mes.toString("MM/yyyy").toStdString());
+    // The return keyed with its product's code, a sale's (01), enters under 50 all the same.
+    for (const QDate& mes : {QDate(2024, 3, 1), QDate(2019, 1, 1), QDate(2018, 6, 1), QDate(2012, 7, 1)})
+    for (const char* cstDevolucao : {"50", "01"}) {
+        SCOPED_TRACE(mes.toString("MM/yyyy").toStdString() + " " + cstDevolucao);
         EfdInstall i;
-        UmMes(i, mes, "50");
+        UmMes(i, mes, cstDevolucao);
         fs::CreateFolder(i.dados() + "sped");
         const QString arquivo = i.dados() + "sped/x.txt";
         ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
@@ -447,7 +455,105 @@ TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
         EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|1,90|"});
         // Credits come before the contribution they discount.
         EXPECT_LT(l.indexOf(RegistrosDoMes(l, "M105").last()), l.indexOf(RegistrosDoMes(l, "M200").first()));
+        // An entry's items carry an entry's code.
+        for (const QString& c170 : ItensDoMes(l, C100DoMes(l, "1", "102")))
+            EXPECT_EQ(c170.section('|', 25, 25) + c170.section('|', 31, 31), "5050") << c170.toStdString();
     }
+}
+
+// The month of a normal-regime company as the program writes it, and one fault of the guides
+// planted at a time: the check the program runs before "Concluído!" refuses each, naming it.
+TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    UmMes(i, mes, "01");
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    const QStringList mesEscrito = text::ReadAllLines(arquivo).value_or(QStringList());
+    ASSERT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, mesEscrito), QStringList());
+
+    auto linha = [](const QStringList& l, const QString& inicio) {
+        for (int k = 0; k < l.size(); ++k)
+            if (l[k].startsWith(inicio))
+                return k;
+        return -1;
+    };
+    // A field of a line by its place after REG.
+    auto poe = [](QString& l, int campo, const QString& valor) {
+        QStringList p = l.split('|');
+        p[campo + 1] = valor;
+        l = p.join('|');
+    };
+    // The first item of the customer's return and of the sale with IPI.
+    const int devolucao = int(mesEscrito.indexOf(ItensDoMes(mesEscrito, C100DoMes(mesEscrito, "1", "102")).value(0)));
+    const int comIpi = int(mesEscrito.indexOf(ItensDoMes(mesEscrito, C100DoMes(mesEscrito, "1", "101")).value(0)));
+    ASSERT_GT(devolucao, 0);
+    ASSERT_GT(comIpi, 0);
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> planta;
+        const char* falta;
+    } casos[] = {
+        {"bloco M antes do bloco C",
+         [&](QStringList& l) {
+             const int m = linha(l, "|M001|"), fim = linha(l, "|M990|");
+             const QStringList blocoM = l.mid(m, fim - m + 1);
+             l.remove(m, fim - m + 1);
+             const int c = linha(l, "|C001|");
+             for (int k = 0; k < blocoM.size(); ++k)
+                 l.insert(c + k, blocoM[k]);
+         },
+         "blocos 0,A,M"},
+        {"0150 depois do 0200", [&](QStringList& l) { l.move(linha(l, "|0150|"), linha(l, "|0400|") - 1); },
+         "0150: fora da ordem do leiaute"},
+        {"C170 antes do seu C100", [&](QStringList& l) { l.move(linha(l, "|C170|"), linha(l, "|C100|")); },
+         "C170: fora da hierarquia"},
+        {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l.replace(l.indexOf("|C001|0|"), "|C001|1|"); },
+         "indicador 1 (sem dados) num bloco com registros"},
+        {"chave com o dígito verificador errado",
+         [&](QStringList& l) {
+             QString& c100 = l[linha(l, "|C100|")];
+             const QString chave = c100.section('|', 9, 9);
+             poe(c100, 8, chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10));
+         },
+         "não é uma chave do modelo 55"},
+        {"data que não existe", [&](QStringList& l) { poe(l[linha(l, "|C100|")], 9, "32032024"); },
+         "campo 10 \"32032024\" fora da forma D"},
+        {"IPI cuja base x alíquota não é o valor", [&](QStringList& l) { poe(l[comIpi], 23, "0,00"); },
+         "IPI: base"},
+        {"entrada com o CST de uma saída", [&](QStringList& l) { poe(l[devolucao], 24, "01"); },
+         "CST do PIS 01 numa entrada"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList l = mesEscrito;
+        c.planta(l);
+        ASSERT_NE(l, mesEscrito);
+        const QStringList faltas = conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, l);
+        EXPECT_TRUE(faltas.join('\n').contains(Q(c.falta))) << faltas.join('\n').toStdString();
+    }
+}
+
+// An item with an IPI rate and no IPI charged (a CFOP whose row charges none): the file would
+// carry a C170 whose base x rate is not its value, and the generation refuses it, the earlier
+// file of the period kept.
+TEST(EfdMes, ItemComAliquotaDeIpiSemOValorNaoEConcluido)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    UmMes(i, mes, "01");
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
+    const auto anterior = text::ReadAllBytes(arquivo);
+    i.banco()->Execute("update nf_corpo set vripi = 0 where nfnr = '101' and ipi = 10");
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
+    EXPECT_FALSE(r.completo);
+    EXPECT_TRUE(r.erro.contains(Q("IPI: base 20,00 x alíquota 10,00 não dá o valor 0,00"))) << r.erro.toStdString();
+    EXPECT_EQ(text::ReadAllBytes(arquivo), anterior);
 }
 
 TEST(EfdMes, CreditoAlemDaContribuicaoFicaDeSaldoEOComumSeRepartePelaReceita)

@@ -8,7 +8,7 @@
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -119,6 +119,8 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
     EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
     const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
+    // A run that wrote no file ends the test here: what follows reads its lines.
+    ASSERT_FALSE(linhas.isEmpty());
     EXPECT_TRUE(linhas.contains("|0110|2||1|9|"));
     EXPECT_TRUE(linhas.contains("|C110|1|Obrigado|"));
     EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
@@ -386,6 +388,26 @@ TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
     EXPECT_EQ(*text::ReadAllLines(arquivo()), QStringList{"|0000|gerado antes|"});
     QFile::remove(arquivo());  // not this run's: the checker of the files a run leaves is not for it
     EXPECT_EQ(lista(w).last(), Q("Processo interrompido: o arquivo não foi gerado."));
+}
+
+// An item keeping its product's IPI rate with no IPI charged (a CFOP whose row charges none):
+// its C170 would carry a base x rate that is not its value, and the window says so, naming the
+// line, never "Concluído!".
+TEST_F(Frmspedpis, IpiComAliquotaSemOValorNaoEConcluido)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {{"ipi", 5}, {"vripi", 0}});
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_TRUE(s.messages().back().prompt.contains(Q("C170: IPI: base"))) << s.messages().back().prompt.toStdString();
+    EXPECT_TRUE(s.messages().back().prompt.contains(Q("x alíquota 5,00 não dá o valor 0,00")));
+    for (const auto& m : s.messages())
+        EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
+    EXPECT_FALSE(fs::FileExists(arquivo()));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The CAT-52, batch cancellation and fixed-width export windows driven as a clerk would: from
 // the menu, the period or month keyed, the questions answered, the file and the list checked.
 #include "cat52_fixture.h"
-#include "confere_sintegra_cat52.h"
+#include "fiscalfiles/conferencia_arquivo.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
 #include "fiscalfiles/frmarqdigitalmod1.h"
 #include "fiscalfiles/frmcancelaredf.h"
 #include "fiscalfiles/frmefdlumo.h"
@@ -106,6 +107,22 @@ TEST_F(JanelasCat52, GerarEscreveOArquivoEMostraSuasLinhas)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(w.txtdti, &esc);
     EXPECT_TRUE(w.isUnloaded());
+}
+
+// The window opens on a one-day period, today to today: a period of the layout, whose file is
+// generated and passes the check, the program's own included.
+TEST_F(JanelasCat52, PeriodoDeUmDiaOPadraoDaJanelaEGerado)
+{
+    frmarqdigitalmod1 w;
+    w.show();
+    EXPECT_EQ(w.txtdti->date(), QDate(2024, 4, 2));
+    EXPECT_EQ(w.txtdtf->date(), QDate(2024, 4, 2));
+    s.expectMsg("Gerado com sucesso!");
+    w.Command1->click();
+    s.verify();
+    ASSERT_EQ(w.List1->count(), 2);
+    EXPECT_EQ(w.List1->item(0)->text(), "10|1,00|12345678000195|02/04/2024|02/04/2024");
+    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Cat52, ItensDaLista(w.List1)), QStringList());
 }
 
 // An invoice of the month without its exit date: the file fails its layout's check, the

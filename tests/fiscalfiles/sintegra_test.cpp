@@ -1,7 +1,7 @@
 // The Sintegra inventory file: every record against the positions of its layout (126
 // characters), the counts of record 90, and the window run as a clerk would: the contact
 // check, the question on a month already written, the choice and the e-mail channels.
-#include "confere_sintegra_cat52.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmEFD_7475.h"
 #include "fiscalfiles/sintegra.h"
@@ -273,15 +273,30 @@ TEST(Sintegra, ConferenciaDoArquivoNomeiaORegistroEOValor)
     for (const auto& c : casos) {
         QStringList l = bom;
         l[c.linha] = c.troca;
-        EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, l), QStringList{Q(c.falta)});
+        const QStringList faltas = conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, l);
+        ASSERT_FALSE(faltas.isEmpty());
+        EXPECT_EQ(faltas.first(), Q(c.falta));
     }
+    // The rules of the layout's manual the check runs with them: the records in the ascending
+    // order of their types, the informant's CNPJ with its check digits.
+    QStringList trocados = bom;
+    trocados.swapItemsAt(2, 3);
+    EXPECT_TRUE(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, trocados)
+                    .contains(Q("linha 4: registro 74 fora da ordem crescente de tipo")));
+    QStringList cnpj = bom;
+    cnpj[0] = bom[0].left(15) + QString::number((bom[0].mid(15, 1).toInt() + 1) % 10) + bom[0].mid(16);
+    cnpj.last() = bom.last().left(15) + cnpj[0].mid(15, 1) + bom.last().mid(16);
+    EXPECT_TRUE(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, cnpj)
+                    .join('\n')
+                    .contains(Q("linha 1: CNPJ ")))
+        << conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, cnpj).join('\n').toStdString();
     // A period that ends before it begins.
     QStringList invertido = bom;
     const QString inicio = bom[0].mid(107, 8), fim = bom[0].mid(115, 8);
     ASSERT_LT(inicio, fim);
     invertido[0] = bom[0].left(107) + fim + inicio + bom[0].mid(123);
-    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, invertido),
-              QStringList{Q("linha 1, registro 10: período \"%1\" a \"%2\" inválido").arg(fim, inicio)});
+    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, invertido).value(0),
+              Q("linha 1, registro 10: período \"%1\" a \"%2\" inválido").arg(fim, inicio));
 }
 
 TEST(Sintegra, NomeDoArquivo)

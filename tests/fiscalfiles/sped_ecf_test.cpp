@@ -264,17 +264,20 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
 // with how many more use it, and still reports the counts.
 TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
 {
-    QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n";
+    QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
+                         "|C001|0|\r\n";
     for (int i = 0; i < 1001; ++i)
         arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
+    arquivo += "|C990|1003|\r\n";
     const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo);
     ASSERT_GE(faltas.size(), 1004);
-    EXPECT_EQ(faltas[0], Q("linha 2, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
-    EXPECT_TRUE(faltas[999].startsWith("linha 1001, registro C470: CST_ICMS"));
-    EXPECT_EQ(faltas[1000], Q("(e mais 1 falta(s) nas linhas seguintes às 1000 acima)"));
-    EXPECT_EQ(faltas[1001], Q("linha 2, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
+    EXPECT_EQ(faltas[0], Q("linha 3, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
+    EXPECT_TRUE(faltas[999].startsWith("linha 1002, registro C470: CST_ICMS"));
+    // The last item's, and the file that does not end with its 9999.
+    EXPECT_EQ(faltas[1000], Q("(e mais 2 falta(s) nas linhas seguintes às 1000 acima)"));
+    EXPECT_EQ(faltas[1001], Q("linha 3, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
                               "(e em mais 1000 linha(s))"));
-    EXPECT_EQ(faltas[1002], Q("linha 2, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
+    EXPECT_EQ(faltas[1002], Q("linha 3, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
                               "(e em mais 1000 linha(s))"));
     EXPECT_EQ(faltas[1003], Q("o arquivo não fecha com o bloco 9: faltam os registros 9900 e 9999"));
 }
@@ -470,8 +473,9 @@ TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
 
 // The reworked file is checked against the layout before it is called done: a product without
 // its origin gives a two-digit situation, a unit no 0190 declares, a count of lines the file
-// does not have. Each names its line, register and value, says no "Concluído!" and leaves no
-// file; the month in the layout is handed over, its reworked lines as the guide lays them.
+// does not have. Each names its line, register and value, says no "Concluído!" and leaves the
+// file of the period written before as it was; the month in the layout is handed over, its
+// reworked lines as the guide lays them.
 TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
 {
     ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
@@ -483,6 +487,7 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
         std::function<void(QStringList&)> muda;
         const char* falta;  // "" when the file passes
     } casos[] = {
+        {"no leiaute", [this](QStringList&) { inst.banco()->Execute("update produtos set origem = '0'"); }, ""},
         {"produto sem origem",
          [this](QStringList&) { inst.banco()->Execute("update produtos set origem = null where cdbarra = 'A0'"); },
          "linha 9, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"},
@@ -490,10 +495,20 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
          "linha 9, registro C470: UNID \"KG\" não declarado em nenhum registro 0190"},
         {"total de linhas", [](QStringList& l) { l[26] = "|9999|26|"; },
          "linha 27, registro 9999: QTD_LIN \"26\" não é o total de 27 linhas do arquivo"},
-        {"no leiaute", [this](QStringList&) { inst.banco()->Execute("update produtos set origem = '0'"); }, ""},
+        {"bloco C antes do bloco 0",
+         [](QStringList& l) {
+             for (int k = 0; k < 5; ++k)
+                 l.move(6 + k, 1 + k);
+         },
+         "linha 7, registro 0001: bloco 0 depois do bloco C: o leiaute os ordena 0BCDEGHK19"},
+        {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[6] = "|C001|1|"; },
+         "linha 7, bloco C: IND_MOV \"1\" (sem dados) num bloco com 3 registro(s)"},
+        {"data que não existe", [](QStringList& l) { l[0].replace("|31012024|", "|32012024|"); },
+         "linha 1, registro 0000: DT_FIN \"32012024\" não é uma data (ddmmaaaa)"},
     };
     frmgerasped w;
     w.Load();
+    QByteArray anterior;  // the file handed over, which a refused one must leave as it was
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         QStringList origem = Origem();
@@ -506,7 +521,7 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
             s.verify();
             EXPECT_TRUE(s.messages().back().prompt.contains(Q(c.falta))) << s.messages().back().prompt.toStdString();
             EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
-            EXPECT_FALSE(QFile::exists(saida));
+            EXPECT_EQ(text::ReadAllBytes(saida).value_or(QByteArray()), anterior);
         } else {
             s.expectMsg(Q("Concluído!"));
             w.Command2->click();
@@ -516,6 +531,8 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
             EXPECT_EQ(l[4], "|0200|NADA|SEM CADASTRO|||UN|00|22021000||22||18|||||00||||53|||06||0||06||0|||");
             EXPECT_EQ(l[9], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|");
             EXPECT_EQ(l.mid(10), Origem().mid(10));
+            anterior = text::ReadAllBytes(saida).value_or(QByteArray());
         }
     }
+    EXPECT_FALSE(anterior.isEmpty());
 }

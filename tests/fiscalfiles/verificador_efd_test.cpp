@@ -1,6 +1,6 @@
 // The EFD checker itself: a small file right by the layouts passes, and each fault the
 // validators refuse, put into that file one at a time, is named.
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
 
 #include <QHash>
 #include <functional>

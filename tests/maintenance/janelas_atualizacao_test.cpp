@@ -582,9 +582,10 @@ TEST_F(AtualizacaoJanelas, StartUpAndMenusOpenTheUpdateWindows)
 TEST_F(AtualizacaoJanelas, IbptWindowImportsTheDownloadedTable)
 {
     ServidorHttpTeste::Resposta ibpt;
-    ibpt.corpo = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal\r\n"
-                 "22030000;;0;Cerveja;7.50;9.00;12.50;0.00\r\n"
-                 "01012100;;0;Cavalos;4.20;5.10;18.00;0.00\r\n";
+    ibpt.corpo = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                 "vigenciafim;chave;versao;fonte\r\n"
+                 "22030000;;0;Cerveja;7.50;9.00;12.50;0.00;01/01/2024;30/06/2024;A1B2C3;24.1.A;IBPT\r\n"
+                 "01012100;;0;Cavalos;4.20;5.10;18.00;0.00;01/01/2024;30/06/2024;A1B2C3;24.1.A;IBPT\r\n";
     ibpt.semContentLength = true;
     servidor.define("/down/dor4/tabelaibpt.csv", ibpt);
     QString legenda;

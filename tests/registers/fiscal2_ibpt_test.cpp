@@ -108,30 +108,43 @@ TEST_F(Fiscal2Ibpt, ImportReplacesTableAndWritesMarkers)
 TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
 {
     inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('22030000', 30, 40)");
+    // The thirteen published fields: the rates, then the validity, key, version and source.
+    const QString fim = ";01/01/2024;30/06/2024;A1B2C3;24.1.A;IBPT";
+    const QString boa = "01012100;;0;x;4.20;5.10;18.00;0.00" + fim;
     const struct {
         const char* caso;
         QStringList linhas;
         qint64 falhaApos = -1;  // a read that fails after these bytes (the shared folder dropped)
         const char* motivo = "";  // what the message names
+        bool semFimDeLinha = false;  // the last line stops without its line end
     } casos[] = {
-        // Codes a number reading would mangle, after a good line that would have been kept.
-        {"negative code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "-1;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"-1\""},
-        {"exponent", {"h", "1e20;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"1e20\""},
-        {"decimal comma", {"h", "\"2,5\";;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 2: o código \"2,5\""},
-        {"nine digits", {"h", "", "220210001;;0;y;4.20;5.10;18.00;0.00"}, -1, "Linha 3: o código \"220210001\""},
-        {"a word", {"h", "SERVICO;;0;y;1.00;1.00;1.00;1.00"}, -1, "Linha 2"},
-        {"bad rate", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;n/d;18.00;0.00"}},
-        {"short line", {"h", "01012100;;0;x;4.20;5.10"}},
+        // A number that is no NCM, after a good line that would have been kept.
+        {"nine digits", {"h", boa, "", "220210001;;0;y;4.20;5.10;18.00;0.00" + fim}, -1, "Linha 4: o código \"220210001\""},
+        {"bad rate", {"h", boa, "22021000;;0;y;4.20;n/d;18.00;0.00" + fim}},
+        {"short line", {"h", "01012100;;0;x;4.20;5.10"}, -1, "Linha 2 incompleta"},
+        // A download cut inside each of the last five fields of its last line.
+        {"cut in the validity start", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01"}, -1,
+         "Linha 3 incompleta (código 22021000): 9 campos em vez de 13"},
+        {"cut in the validity end", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;30/0"}, -1,
+         "Linha 3 incompleta"},
+        {"cut in the key", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;30/06/2024;A1"}, -1,
+         "Linha 3 incompleta"},
+        {"cut in the version", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;30/06/2024;A1B2C3;24"}, -1,
+         "Linha 3 incompleta (código 22021000): 12 campos em vez de 13"},
+        {"cut in the source", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;30/06/2024;A1B2C3;24.1.A;IB"},
+         -1, "a linha 3 está cortada", true},
+        {"a service row cut", {"h", boa, "115011000;;1;Servicos;11.00;12.00;0.00;3.00;01/01/2024"}, -1,
+         "Linha 3 incompleta"},
         {"empty file", {}},
         {"header only", {"codigo;ex;tipo;descricao"}, -1, "nenhum NCM"},
         {"header and blank lines", {"codigo;ex;tipo;descricao", "", "  "}, -1, "nenhum NCM"},
-        {"read fails after the first code", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00", "22021000;;0;y;4.20;5.10;18.00;0.00"}, 39},
-        {"read fails at once", {"h", "01012100;;0;x;4.20;5.10;18.00;0.00"}, 0},
+        {"read fails after the first code", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00" + fim}, 82},
+        {"read fails at once", {"h", boa}, 0},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        if (c.linhas.isEmpty())
-            ASSERT_TRUE(text::WriteFileAtomic(csv(), {}));
+        if (c.linhas.isEmpty() || c.semFimDeLinha)
+            ASSERT_TRUE(text::WriteFileAtomic(csv(), text::EncodeCp1252(c.linhas.join("\r\n"))));
         else
             ASSERT_TRUE(text::WriteAllLines(csv(), c.linhas));
         std::optional<text::ReadFault> falha;
@@ -184,6 +197,26 @@ TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
     EXPECT_EQ(valor("select count(*) from indibt where ncm in ('00000101', '00001401')").toInt(), 0);
     EXPECT_FALSE(fs::FileExists(csv()));
     EXPECT_TRUE(fs::FileExists(inst.dados() + "UPIBPT.TXT"));
+}
+
+// A line whose code is no number (a sign, an exponent, a comma, a word, a note) is passed over
+// without a word, as the import always did; the rows around it are the table.
+TEST_F(Fiscal2Ibpt, LineWhoseCodeIsNoNumberIsPassedOver)
+{
+    inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('99999999', 1, 1)");
+    const QString fim = ";01/01/2024;30/06/2024;A1B2C3;24.1.A;IBPT";
+    ASSERT_TRUE(text::WriteAllLines(csv(), {"codigo;ex;tipo;descricao", "01012100;;0;x;4.20;5.10;18.00;0.00" + fim,
+                                            "-1;;0;y;4.20;5.10;18.00;0.00" + fim, "1e20;;0;y;4.20;5.10;18.00;0.00" + fim,
+                                            "\"2,5\";;0;y;4.20;5.10;18.00;0.00" + fim,
+                                            "SERVICO;;0;y;1.00;1.00;1.00;1.00", "Fim da tabela",
+                                            "22021000;;0;z;1.00;2.00;3.00;4.00" + fim}));
+    frmimpibt w;
+    w.Load();
+    importa(w, "Concuído!");
+    EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbInformation);
+    EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), (QStringList{"01012100", "22021000"}));
+    EXPECT_EQ(valor("select count(*) from indibt").toInt(), 2);
+    EXPECT_NEAR(valor("select tribnac from indibt where ncm = '22021000'").toDouble(), 8.0, 1e-9);
 }
 
 TEST_F(Fiscal2Ibpt, NoConfirmDoesNothing)
@@ -248,7 +281,10 @@ TEST_F(Fiscal2Ibpt, FullSizeTableImportsQuickly)
 {
     QStringList linhas{"codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal"};
     for (int i = 0; i < 15000; ++i)
-        linhas << QStringLiteral("%1;;0;Produto %2;%3.45;15.45;18.00;0.00").arg(10000000 + i).arg(i).arg(i % 30);
+        linhas << QStringLiteral("%1;;0;Produto %2;%3.45;15.45;18.00;0.00;01/01/2024;30/06/2024;A1B2C3;24.1.A;IBPT")
+                      .arg(10000000 + i)
+                      .arg(i)
+                      .arg(i % 30);
     ASSERT_TRUE(text::WriteAllLines(csv(), linhas));
     frmimpibt w;
     w.Load();

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/text.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmCADESP.h"
 #include "registers/frmcadicmsestado.h"
@@ -10,6 +11,7 @@
 #include "support/temp_install.h"
 #include "support/texto.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,56 @@ TEST_F(CodRetTest, RefusedOrMissingFileChangesNothing)
     dialogos.expectMsg(Q("Confirma a atualização da tabela?"), dlg::vbYes).queueInputCancel();
     w.Command1_Click();
     EXPECT_EQ(valor("select count(*) from tabcodret").toInt(), 2);
+}
+
+// The table is replaced only from a whole file of return codes: an empty one, the service
+// list, the IBPT table or a file cut inside a line is refused, named, and the table kept.
+TEST_F(CodRetTest, FileOfAnotherKindOrCutIsRefusedAndTheTableKept)
+{
+    QStringList codigos;
+    for (int k = 0; k < 204; ++k)
+        codigos << QString("%1 Rejeicao numero %1").arg(200 + k);
+    QByteArray cortado = text::EncodeCp1252(codigos.join("\r\n"));
+    cortado.chop(8);  // line 204 stops inside its text
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        const char* mensagem;
+    } casos[] = {
+        {"vazio", "", "está vazio. A tabela atual foi mantida."},
+        {"só linhas em branco", "\r\n  \r\n", "está vazio. A tabela atual foi mantida."},
+        {"lista da LC 116", "01. Servicos de informatica\r\n01.01 Analise e desenvolvimento\r\n14. Servicos\r\n",
+         "A linha 1 do arquivo"},
+        {"tabela do IBPT",
+         "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;vigenciafim;"
+         "chave;versao;fonte\r\n01012100;;0;Cavalos;4.20;6.20;18.00;0.00;01/01/2024;30/06/2024;ABC;24.1.A;IBPT\r\n",
+         "não é de um código de retorno"},
+        {"só linhas do IBPT", "01012100;;0;Cavalos;4.20;6.20;18.00;0.00;01/01/2024;30/06/2024;ABC;24.1.A;IBPT\r\n",
+         "A linha 1 do arquivo"},
+        {"cortado na linha 204", cortado, "a linha 204 está cortada"},
+    };
+    frmtabelacodigoretorno w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile f(inst.dados() + "retorno.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.conteudo);
+        f.close();
+        dialogos.expectMsg(Q("Confirma a atualização da tabela?"), dlg::vbYes)
+            .queueInput(inst.dados() + "retorno.txt")
+            .expectMsg(Q(c.mensagem));
+        w.Command1_Click();
+        dialogos.verify();
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbOKOnly + dlg::vbCritical);
+        EXPECT_EQ(valor("select count(*) from tabcodret").toInt(), 2);
+        EXPECT_EQ(valor("select dserro from tabcodret where cdret = '100'").toString(), "Autorizado");
+    }
+    // The same 204 codes whole replace it.
+    inst.escreveDados("retorno.txt", codigos);
+    atualiza(w, inst.dados() + "retorno.txt");
+    EXPECT_EQ(valor("select count(*) from tabcodret").toInt(), 206);
+    EXPECT_EQ(valor("select dserro from tabcodret where cdret = '403'").toString(), "Rejeicao numero 403");
 }
 
 TEST_F(CodRetTest, ManualEditingAddsAndChangesRowsWhenTheGridLeavesThem)

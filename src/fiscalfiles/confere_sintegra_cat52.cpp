@@ -1,6 +1,7 @@
-#include "confere_sintegra_cat52.h"
+#include "fiscalfiles/confere_sintegra_cat52.h"
 
 #include "platform/text.h"
+#include "shell/rotinas.h"
 
 #include <QDate>
 #include <QFile>
@@ -144,33 +145,15 @@ QHash<QString, QString> CamposSintegra(const QString& linha, const QList<Campo>&
 
 }  // namespace
 
+// The program's one check of the check digits, for a field of digits alone.
 bool CnpjValido(const QString& d)
 {
-    if (d.size() != 14 || !SoDigitos(d) || d == QString(14, d[0]))
-        return false;
-    const auto dv = [&](int n) {
-        static const int pesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d[i].digitValue() * pesos[13 - n + i];
-        const int r = soma % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(12) == d[12].digitValue() && dv(13) == d[13].digitValue();
+    return d.size() == 14 && SoDigitos(d) && rotinas::ConfereCpfCnpj(d).valido;
 }
 
 bool CpfValido(const QString& d)
 {
-    if (d.size() != 11 || !SoDigitos(d) || d == QString(11, d[0]))
-        return false;
-    const auto dv = [&](int n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d[i].digitValue() * (n + 1 - i);
-        const int r = (soma * 10) % 11;
-        return r == 10 ? 0 : r;
-    };
-    return dv(9) == d[9].digitValue() && dv(10) == d[10].digitValue();
+    return d.size() == 11 && SoDigitos(d) && rotinas::ConfereCpfCnpj(d).valido;
 }
 
 QStringList ConfereSintegra(const QByteArray& arquivo)

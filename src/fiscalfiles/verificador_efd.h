@@ -1,4 +1,4 @@
-// The project's own checker of the EFD files the system writes, built from the public layouts
+// The checker of the EFD files the system writes, built from the public layouts
 // (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
 // adopts): every register's field count in the file's version, the form of each field and the
 // fields the guides' "Obrig." column requires,
@@ -6,7 +6,10 @@
 // closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
 // value, block M against the file's own items (contributions, the credits of the incoming
 // items and their use, the adjustments for customers' returns), the receipt of a rectifying
-// file, the references into block 0 and the check digits of every CNPJ and CPF. The tests run it over every such file they write.
+// file, the references into block 0, the check digits of every CNPJ, CPF and access key, the
+// order of the registers under one parent and the situation code of each direction. The
+// layout check a file goes through before it is called done runs it (conferencia::Confere),
+// and the tests over every such file they write.
 #pragma once
 
 #include <QByteArray>

@@ -1,8 +1,9 @@
-// The project's own check of the fixed-width Sintegra file (Convênio ICMS 57/95: records of 126
+// The check of the fixed-width Sintegra file (Convênio ICMS 57/95: records of 126
 // characters, field types, the record 90 totals) and of the São Paulo CAT-52 file of model-1
 // invoices (fields separated by "|", record sequence, counts of record 90), written from the
 // public layouts. Each returns the faults found, one text each naming the line ("linha 3: ..."),
-// empty when the file passes. The tests run them over every such file they write.
+// empty when the file passes. The layout check a file goes through before it is called done
+// runs them (conferencia::Confere), and the tests over every such file they write.
 #pragma once
 
 #include <QByteArray>

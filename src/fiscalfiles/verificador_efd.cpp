@@ -1,4 +1,6 @@
-#include "verificador_efd.h"
+#include "fiscalfiles/verificador_efd.h"
+
+#include "fiscalfiles/confere_sintegra_cat52.h"
 
 #include <QDate>
 #include <QFile>
@@ -201,35 +203,8 @@ double Num(const QString& s)
     return QString(s).replace(',', '.').toDouble();
 }
 
-bool CnpjValido(const QString& c)
-{
-    if (c.size() != 14 || !Digitos(c) || c == QString(14, c[0]))
-        return false;
-    auto dv = [&](int n) {
-        static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-        static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-        int s = 0;
-        for (int i = 0; i < n; ++i)
-            s += c[i].digitValue() * (n == 12 ? p1[i] : p2[i]);
-        const int r = s % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(12) == c[12].digitValue() && dv(13) == c[13].digitValue();
-}
-
-bool CpfValido(const QString& c)
-{
-    if (c.size() != 11 || !Digitos(c) || c == QString(11, c[0]))
-        return false;
-    auto dv = [&](int n) {
-        int s = 0;
-        for (int i = 0; i < n; ++i)
-            s += c[i].digitValue() * (n + 1 - i);
-        const int r = (s * 10) % 11;
-        return r == 10 ? 0 : r;
-    };
-    return dv(9) == c[9].digitValue() && dv(10) == c[10].digitValue();
-}
+using conferefiscal::CnpjValido;
+using conferefiscal::CpfValido;
 
 struct Linha {
     int numero;       // 1-based line of the file
@@ -443,11 +418,18 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
         {"9900", 2},
     };
+    // The registers under one parent come in the guide's order: block 0's participants before
+    // the units, the units before the items; a document's texts before its items.
+    static const QStringList ordemIrmaos = {"0100", "0110", "0140", "0150", "0190", "0200", "0400", "0450",
+                                            "C010", "C100", "C110", "C170"};
     QMap<int, QString> aberto;  // level -> register last seen at that level
     for (const Linha& l : ls) {
         const int n = nivel.value(l.reg, l.reg == "0000" || l.reg == "9999" ? 0 : 1);
         if (pai.contains(l.reg) && aberto.value(n - 1) != pai.value(l.reg))
             erro(l, "fora da hierarquia: devia estar sob " + pai.value(l.reg) + ", está sob " + aberto.value(n - 1));
+        const QString irmao = aberto.value(n);
+        if (ordemIrmaos.contains(l.reg) && ordemIrmaos.indexOf(irmao) > ordemIrmaos.indexOf(l.reg))
+            erro(l, "fora da ordem do leiaute: o " + l.reg + " vem antes do " + irmao);
         aberto[n] = l.reg;
         for (auto it = aberto.begin(); it != aberto.end();)
             it = it.key() > n ? aberto.erase(it) : std::next(it);
@@ -964,6 +946,9 @@ void Verificador::blocoK(const QList<Linha>& ls)
         }
     if (ls.last().reg != "K990")
         erroArquivo("o arquivo não termina em K990");
+    // The block always holds its K100: its opening says it has data.
+    if (ls[2].campo(1) != "0")
+        erro(ls[2], "IND_MOV \"" + ls[2].campo(1) + "\" num bloco com registros (o K100 e os seus K200)");
     const Linha& abertura = ls.first();
     const QDate ini = QDate::fromString(abertura.campo(3), "ddMMyyyy");
     if (ini.isValid() && abertura.campo(1) != VersaoIcmsIpi(ini.year(), ini.month()))
