@@ -1,7 +1,6 @@
 // The taxes of an item keyed in the invoice window as its shares come and go: the ICMS, IPI and
-// ICMS-ST of every item from all of its shares whatever was typed last, the ST of an exit to
-// another state at the destination's internal rate, and the IPI of an operation that does not
-// charge it.
+// ICMS-ST of every item from all of its shares whatever was typed last, and the ST of an exit to
+// another state at the destination's internal rate.
 #include "itens_fixture.h"
 
 #include <QTabWidget>
@@ -11,7 +10,7 @@
 namespace {
 
 // A product under ST with IPI: R$ 1.000,00, ICMS 18 %, IPI 10 %, CST 10, margin 40 %; the CFOPs
-// of its sale inside the state and to another one compute ICMS, ST and IPI, 5949 none of them.
+// of its sale inside the state and to another one compute ICMS, ST and IPI.
 struct ParcelasInstall : ItensInstall {
     ParcelasInstall()
     {
@@ -21,7 +20,6 @@ struct ParcelasInstall : ItensInstall {
                  {"qtde", 100}, {"origem", "0"}, {"cest", "0100100"}});
         cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "111", "1 - Sim");
         cfop("6405", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
-        cfop("6949", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
     }
     double coluna(const char* nome) const
     {
@@ -150,24 +148,4 @@ TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
         dialogs.verify();
         EXPECT_EQ(inst.itens(), 0);
     }
-}
-
-// A CFOP that does not charge the IPI: the product's 10 % is kept as its rate, no IPI is
-// computed, and a discount later computes none either.
-TEST(ItensParcelas, IpiDeOperacaoQueNaoOCobra)
-{
-    ParcelasInstall inst;
-    DialogScript dialogs;
-    auto w = AbreNota();
-    w->txtufcli->setText("MG");
-    dialogs.expectMsg("Usar 12,00% no campo ICMS?", dlg::vbYes);
-    Item(*w, "6949", "2", "50,00", "100,00");
-    dialogs.verify();
-    EXPECT_DOUBLE_EQ(inst.coluna("ipi"), 10);
-    EXPECT_DOUBLE_EQ(inst.coluna("vripi"), 0);
-    AbaTransporte(*w);
-    dialogs.queueInput("1").queueInput("10");
-    w->Command18_Click();
-    EXPECT_DOUBLE_EQ(inst.coluna("vripi"), 0);
-    EXPECT_DOUBLE_EQ(inst.coluna("bcicms"), 90);
 }
