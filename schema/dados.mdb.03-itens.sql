@@ -80,7 +80,11 @@ CREATE TABLE nf_corpo (
     -- The order an item came from (null for the items keyed by hand): the number of a
     -- production order or "PV" followed by the number of the calling program's order.
     -- Concluding or importing that order again replaces its own items only.
-    nrop TEXT COLLATE NOCASE
+    nrop TEXT COLLATE NOCASE,
+    -- The ICMS-ST rate of the item (pICMSST): the destination state's internal rate on an exit
+    -- to another state, where the item's own rate (Icms) is the interstate one; 0 or null
+    -- within the state, where Icms serves both.
+    picmsst REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -194,6 +194,9 @@ struct ItemNota {
     double qtde = 0, vrt = 0, bcicms = 0, icms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, ipi = 0, vripi = 0,
            ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant desconto;
+    double picmsst = 0;           // the ST rate it was taxed with (0: icms)
+    bool ipiCobrado = false;      // its operation charged the IPI
+    double baseIpi = 0;           // the value its IPI was computed on
     // Its place in the invoice: the item number as SQLite orders it, then the row.
     QVariant ordem;
     qlonglong linha = 0;
@@ -259,6 +262,17 @@ ItemNota LeItem(const db::Cursor& c)
     i.pcofins = c.toDouble(24);
     i.cofins = c.toDouble(25);
     i.ordem = c.value(26);
+    i.picmsst = c.toDouble(27);
+    i.ipiCobrado = i.ipi != 0 && (saida::IpiCobrado(c.toString(28)) || i.vripi != 0);
+    saida::ParcelasItem p;
+    p.valor = i.vrt;
+    p.frete = c.toDouble(29);
+    p.seguro = c.toDouble(30);
+    p.outras = c.toDouble(31);
+    p.desconto = i.desconto.toDouble();
+    p.freteNaBase = saida::ParcelaNaBase(c.toString(32));
+    p.outrasNaBase = saida::ParcelaNaBase(c.toString(33));
+    i.baseIpi = saida::ValorTributado(p);
     i.linha = c.toLongLong(0);
     return i;
 }
@@ -716,7 +730,8 @@ void Gerador::GeraBlocoC()
     auto itens = db::OpenCursor(
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
-                            "pis, cstcf, PCOFINS, cofins, NrItemNF from nf_corpo where serie = ? and nfnr = ?"),
+                            "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout "
+                            "from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
     int feitas = 0;
     QList<ItemNota> doc;
@@ -835,8 +850,9 @@ void Gerador::GeraBlocoC()
             unidadesItens_.soma(i.un);
             cfopsItens_.soma(i.cfop);
             // The IPI situation of the direction: taxed or not, incoming or outgoing.
-            const QString cstIpi = i.ipi == 0 ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
-                                              : (saida ? QStringLiteral("50") : QStringLiteral("00"));
+            // An item whose operation did not charge the IPI goes as not taxed, without a rate.
+            const QString cstIpi = !i.ipiCobrado ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
+                                                 : (saida ? QStringLiteral("50") : QStringLiteral("00"));
             // PIS and COFINS as the item stored them: the code, and base, rate and value only
             // where the code carries a contribution (by quantity under code 03).
             auto contribuicao = [&](QString cst, double aliquota, double valor, Apuracao& apuracao) {
@@ -873,10 +889,12 @@ void Gerador::GeraBlocoC()
                                 i.movest.startsWith(u'1') ? QStringLiteral("0") : QStringLiteral("1"),
                                 i.origem + i.st, i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
                                 Valor(i.icms, QStringLiteral("#0.00")), Valor(i.vricms, QStringLiteral("#####0.00")),
-                                Valor(i.bcicmsst, QStringLiteral("#######0.00")), Valor(i.icms, QStringLiteral("#0.00")),
+                                Valor(i.bcicmsst, QStringLiteral("#######0.00")),
+                                Valor(i.picmsst > 0 ? i.picmsst : i.icms, QStringLiteral("#0.00")),
                                 Valor(i.vricmsst, QStringLiteral("######0.00")), QStringLiteral("0"), cstIpi,
-                                QStringLiteral("999"), Valor(i.ipi == 0 ? 0.0 : i.vrt, QStringLiteral("##########0.00")),
-                                Valor(i.ipi, QStringLiteral("#0.00")), Valor(i.vripi, QStringLiteral("########0.00"))};
+                                QStringLiteral("999"), Valor(i.ipiCobrado ? i.baseIpi : 0.0, QStringLiteral("##########0.00")),
+                                Valor(i.ipiCobrado ? i.ipi : 0.0, QStringLiteral("#0.00")),
+                                Valor(i.ipiCobrado ? i.vripi : 0.0, QStringLiteral("########0.00"))};
             c170.reserve(36);
             c170 << contribuicao(i.cstpis, i.ppis, i.pis, pis_) << contribuicao(i.cstcf, i.pcofins, i.cofins, cofins_)
                  << QString();

@@ -207,15 +207,32 @@ void frmGNRE::txtNF_LostFocus()
         return;
     }
     txtAliq->setText(vb::CStr(aliq.toDouble()));
-    // The box shows the total to the cent: the guide is reckoned on what the clerk sees.
-    txtVrGuia->setText(vb::Format(gnre::ValorGuia(vb::RoundHalfUp(total, 2), aliq.toDouble()), "######0.00"));
+    // The guide pays the destination's ICMS the authorised NF-e carries, not a rate of its total
+    // (which holds goods, IPI and freight the state does not tax there): an invoice not yet
+    // authorised has no guide value, and its inclusion is refused.
+    const auto partilha = gnre::LePartilha(ArquivoAutorizado());
+    if (!partilha) {
+        txtVrGuia->clear();
+        return;
+    }
+    txtVrGuia->setText(vb::Format(partilha->icmsUFDest, "######0.00"));
+    if (partilha->fcpUFDest > 0)
+        MsgBox(QStringLiteral("O FCP da UF de destino desta NF-e (") + vb::Format(partilha->fcpUFDest, "Currency") +
+                   QStringLiteral(") tem receita própria (100129) e fica fora desta guia, que paga o ICMS da UF de "
+                                  "destino (") +
+                   vb::Format(partilha->icmsUFDest, "Currency") + QStringLiteral("). Recolha o FCP em guia à parte."),
+               vbInformation, kAtencao);
+}
+
+QString frmGNRE::ArquivoAutorizado() const
+{
+    const QString mesAno = vb::Format(nota_.emissao.month(), "00") + QString::number(nota_.emissao.year());
+    return settings::PathIn(Var.PastaAutorizados + mesAno + u'/', nota_.chave + "-procNFe.xml");
 }
 
 void frmGNRE::Command1_Click()
 {
-    const QString mesAno = vb::Format(nota_.emissao.month(), "00") + QString::number(nota_.emissao.year());
-    const QString arquivo = settings::PathIn(Var.PastaAutorizados + mesAno + u'/', nota_.chave + "-procNFe.xml");
-    if (nota_.chave.isEmpty() || !fs::FileExists(arquivo)) {
+    if (nota_.chave.isEmpty() || !fs::FileExists(ArquivoAutorizado())) {
         MsgBox(QStringLiteral("--- ERRO --- NOTA FISCAL NÃO AUTORIZADA E/OU DENEGADA!"), vbExclamation, kATENCAO);
         return;
     }
@@ -242,8 +259,14 @@ void frmGNRE::Command1_Click()
         MsgBox(QStringLiteral("--- ERRO --- N.F. NÃO ENCONTRADA!"), vbExclamation, kAtencao);
         return;
     }
-    if (!vb::IsNumeroDigitado(txtAliq->text()) || !vb::IsNumeroDigitado(txtVrGuia->text())) {
+    if (!vb::IsNumeroDigitado(txtAliq->text())) {
         MsgBox(QStringLiteral("--- ERRO --- UF do destinatário não possui aliquota cadastrada!"), vbCritical, kAtencao);
+        return;
+    }
+    if (!vb::IsNumeroDigitado(txtVrGuia->text()) || vb::CNumeroDigitado(txtVrGuia->text()) <= 0) {
+        MsgBox(QStringLiteral("--- ERRO --- A NF-e não tem ICMS da UF de destino (partilha do ICMS interestadual) a "
+                              "recolher pela receita 100102!"),
+               vbCritical, kAtencao);
         return;
     }
 

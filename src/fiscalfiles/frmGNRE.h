@@ -75,6 +75,8 @@ private:
     void reabreLote(const QString& idLote);
     void confirmaTransmissao(const QString& idLote);
     void limpaCampos();
+    // The authorised archive of the invoice found (<key>-procNFe.xml in its month folder).
+    QString ArquivoAutorizado() const;
 
     // The invoice of the last successful lookup.
     struct Nota {

@@ -79,9 +79,18 @@ QString DigitosDocumento(const QString& cpf)
     return vb::Mid(cpf, 1, 2) + vb::Mid(cpf, 4, 3) + vb::Mid(cpf, 8, 3) + vb::Mid(cpf, 12, 4) + vb::Mid(cpf, 17, 2);
 }
 
-double ValorGuia(double totalNota, double aliquota)
+std::optional<PartilhaNota> LePartilha(const QString& arquivo)
 {
-    return vb::RoundHalfUp(totalNota * aliquota / 100.0, 2);
+    xml::Document doc;
+    if (!doc.LoadFile(arquivo))
+        return std::nullopt;
+    const xml::Node total = doc.SelectSingleNode(QStringLiteral("//NFe/infNFe/total/ICMSTot"));
+    if (total.isNull())
+        return std::nullopt;
+    auto valor = [&](const char* nome) {
+        return vb::RoundHalfUp(total.child(QString::fromLatin1(nome)).text().trimmed().toDouble(), 2);
+    };
+    return PartilhaNota{valor("vICMSUFDest"), valor("vFCPUFDest")};
 }
 
 bool ReferenciaValida(const QString& referencia)

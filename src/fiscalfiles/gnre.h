@@ -34,8 +34,15 @@ bool GravaParametros(const QString& pasta, const QString& url);
 
 // The 11 digits of a masked CPF (14 characters) or the 14 of a masked CNPJ (any other length).
 QString DigitosDocumento(const QString& cpf);
-// Invoice total times the state's rate in percent, to the cent (halves away from zero).
-double ValorGuia(double totalNota, double aliquota);
+// The interstate sharing an authorised NF-e carries in its totals: the destination state's ICMS
+// (vICMSUFDest), which the guide of revenue 100102 pays, and the destination's poverty fund
+// (vFCPUFDest), which has a revenue of its own (100129) and stays out of that guide.
+struct PartilhaNota {
+    double icmsUFDest = 0, fcpUFDest = 0;
+};
+// Read from the authorised archive (<key>-procNFe.xml); nullopt when the file is missing or holds
+// no NF-e totals. An NF-e without the sharing group carries 0 in both.
+std::optional<PartilhaNota> LePartilha(const QString& arquivo);
 // A month and year as the reference box takes it (see periodo::MesAno).
 bool ReferenciaValida(const QString& referencia);
 // "yyyymmddhhmmss-<user>".

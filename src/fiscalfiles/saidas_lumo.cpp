@@ -3,6 +3,7 @@
 #include "fiscalfiles/cat52.h"
 #include "fiscalfiles/efd_registro.h"
 #include "fiscalfiles/periodo_digitado.h"
+#include "invoice/impostos_item.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -168,7 +169,10 @@ QString RegistroItem(int sequencia, db::Recordset& item)
     l.reserve(700);
     l += vb::Format(sequencia, QStringLiteral("000"));                                 // 1
     l += Col(item, "cdbarra", 14) + Col(item, "ncm", 8) + Col(item, "dspro", 53);       // 2-4
-    l += Col(item, "un", 3) + Valor(item, "ipi", "000.00") + Valor(item, "Icms", "000.00");  // 5-7
+    // The IPI rate only where the item's operation charged it: a rate beside no IPI is none.
+    const bool ipiCobrado = saida::IpiCobrado(item["calcipi"].toString()) || item["vripi"].toDouble() != 0;
+    l += Col(item, "un", 3) + (ipiCobrado ? Valor(item, "ipi", "000.00") : efd::Valor(0.0, QStringLiteral("000.00"))) +
+         Valor(item, "Icms", "000.00");  // 5-7
     l += Espacos(45) + Col(item, "un", 3);                                             // 8-9
     l += QStringLiteral("00000000000.000") + QStringLiteral("00000");                  // 10-11
     l += Valor(item, "qtde", "00000000000000.000") + Valor(item, "vru", "0000000000000.000000") +

@@ -276,6 +276,8 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     // iva is the margin that forms the ST base everywhere else.
     rs["iva"] = Decimal(l.ValorSubGrupo(QStringLiteral("PMVAST")));
     rs["vricmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMSST")));
+    // The mirror's own ST rate, which the request writes back and a later share taxes with.
+    rs["picmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("PICMSST")));
     rs["icmSN"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCREDSN")));
     rs["vrcred"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCREDICMSSN")));
     rs["pfcp"] = 0;

@@ -247,6 +247,7 @@ public:
     QString CdProItem, CdBarraItem;
     double PesoBrutoItem = 0, PesoLiquidoItem = 0;
     double PercCreditoSN = 0, ValorCreditoSN = 0;
+    double AliqIcmsStItem = 0;  // the ICMS-ST rate of the item being saved (0: its ICMS rate)
     double PercIbptEstado = 0, PercIbptFederal = 0, PercIbptMunicipal = 0;
     QString CfopTipo, CfopVenda, CfopRetrem, CfopRement;
     double ProximoItemNF = 1;

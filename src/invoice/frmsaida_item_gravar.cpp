@@ -253,6 +253,19 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         }
     }
 
+    // 13c. The ICMS-ST of an exit to another state is taxed at the destination's internal rate,
+    // which the register of the states' rates must hold.
+    AliqIcmsStItem = 0;
+    if (txtcalc->text().mid(1, 1) == QLatin1String("1") && saida::ValorTexto(txtiva->text()) > 0 &&
+        saida::ComIcmsSt(situacao)) {
+        const auto aliquota = saida::AliquotaIcmsSt(*saida::BancoDados(), ufEmit, ufDest);
+        if (!aliquota) {
+            Recusa(saida::SemAliquotaIcmsSt(ufDest), dlg::vbCritical, ATENCAO);
+            return false;
+        }
+        AliqIcmsStItem = *aliquota;
+    }
+
     // 14. Simples Nacional credit: asked until a number is typed; Cancel gives the item up.
     if (simples &&
         (situacao == QLatin1String("201") || situacao == QLatin1String("101") ||
@@ -347,6 +360,7 @@ bool frmsaida::GravaLinhaItem()
     e.valor = valor;
     e.reducao = saida::ValorTexto(txtrbcicms->text());
     e.aliqIcms = vb::CNumeroDigitado(txticms->text());
+    e.aliqIcmsSt = AliqIcmsStItem;
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = saida::ValorTexto(txtiva->text());
@@ -413,15 +427,14 @@ bool frmsaida::GravaLinhaItem()
         rs["un"] = vb::Trim(rotinas::TiraAcentos(txtunpro->text()));
         rs["cfop"] = txtcfop->text();
         rs["Icms"] = txticms->text();
+        rs["picmsst"] = e.aliqIcmsSt;
         rs["calcicms"] = vb::Mid(txtcalc->text(), 1, 1);
         rs["rbcicms"] = e.reducao;
-        saida::GravaImpostos(rs, t, saida::Imposto::Icms);
+        rs["pfcp"] = e.aliqFcp;
         rs["ipi"] = txtipi->text();
         rs["calcipi"] = vb::Mid(txtcalc->text(), 3, 1);
-        saida::GravaImpostos(rs, t, saida::Imposto::Ipi);
         rs["calcst"] = vb::Mid(txtcalc->text(), 2, 1);
         rs["iva"] = e.iva;
-        saida::GravaImpostos(rs, t, saida::Imposto::St);
         rs["calciss"] = QStringLiteral("0");
         rs["iss"] = 0;
         rs["vriss"] = 0;
@@ -443,6 +456,8 @@ bool frmsaida::GravaLinhaItem()
         rs["VRSEG"] = 0;
         rs["VRDESC"] = Numero(DescontoCupom) ? vb::CDbl(DescontoCupom) : 0.0;
         rs["VROUT"] = 0;
+        // The ICMS, IPI and ST from the row's shares, its discount among them.
+        saida::RecalculaImpostos(rs);
     };
     saida::ItemGravado gravado;
     try {

@@ -368,8 +368,7 @@ namespace {
 
 // Spreads an amount over the product rows of the record set in proportion to unit price
 // times quantity, into the column named, records whether the share is in the ICMS base
-// (destacar, in the column naBase), and taxes every row with an ICMS rate again from all of
-// its shares. The shares add up to the amount: the rounding remainder goes to the last row.
+// (destacar, in the column naBase), and taxes every row again from all of its shares. The shares add up to the amount: the rounding remainder goes to the last row.
 // Returns false (nothing changed) when the rows have no value to spread over.
 bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar)
 {
@@ -396,11 +395,7 @@ bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double v
         rs.Edit();
         rs[coluna] = partes[i];
         rs[naBase] = destacar ? "S" : "N";
-        if (rs["Icms"].toDouble() > 0) {
-            const saida::ImpostosItem t = saida::CalculaImpostosItem(saida::EntradaDaLinha(rs));
-            saida::GravaImpostos(rs, t, saida::Imposto::Icms | saida::Imposto::Ipi |
-                                            saida::Imposto::St);
-        }
+        saida::RecalculaImpostos(rs);
         rs.Update();
     }
     tr.Commit();
@@ -579,11 +574,9 @@ void frmsaida::Command18_Click()
                 continue;
             rs.Edit();
             rs["VRDESC"] = partes[i];
-            if (vb::Left(rs["calcicms"].toString(), 1) == QStringLiteral("1") &&
-                rs["Icms"].toDouble() > 0) {
-                // Taxed from all of the item's shares: the freight and expenses in its base stay.
-                saida::GravaImpostos(rs, saida::CalculaImpostosItem(saida::EntradaDaLinha(rs)), saida::Imposto::Icms);
-            }
+            // Every tax from all of the item's shares: the freight and expenses in its base stay,
+            // and the IPI and the ICMS-ST follow the discount as the ICMS does.
+            saida::RecalculaImpostos(rs);
             rs.Update();
         }
         tr.Commit();

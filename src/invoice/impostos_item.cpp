@@ -28,6 +28,12 @@ bool PisCofinsComValor(const QString& cst)
     return (codigo >= 1 && codigo <= 3) || (codigo >= 49 && codigo <= 99);
 }
 
+bool IpiCobrado(const QString& flagIpi)
+{
+    const QString f = flagIpi.trimmed().left(1);
+    return !f.isEmpty() && f[0].isDigit() && f[0] != u'0';
+}
+
 double QuantidadeItem(double quantidade) { return vb::RoundHalfUp(quantidade, 4); }
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
@@ -54,7 +60,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         }
     }
 
-    if (flagIpi.isDigit() && flagIpi != u'0')
+    if (IpiCobrado(QString(flagIpi)))
         t.vripi = Centavos(V * (e.aliqIpi / 100));
 
     if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
@@ -63,7 +69,8 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
                                                                          : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
         if (S != 0 || !e.stDaBaseIcms) {
             t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
-            t.vricmsst = Centavos(t.bcicmsst * (e.aliqIcms / 100) - t.icmsProprio);
+            const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : e.aliqIcms;
+            t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
         }
     }
 
@@ -77,9 +84,14 @@ double ValorTributado(const ParcelasItem& p)
                     (p.outrasNaBase ? p.outras : 0.0) - p.desconto);
 }
 
+bool ParcelaNaBase(const QString& marca)
+{
+    return marca.trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+}
+
 ParcelasItem ParcelasDaLinha(db::Recordset& rs)
 {
-    auto naBase = [&](const char* c) { return rs[c].toString().trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; };
+    auto naBase = [&](const char* c) { return ParcelaNaBase(rs[c].toString()); };
     ParcelasItem p;
     p.valor = rs["vrt"].toDouble();
     p.frete = rs["VRFRETE"].toDouble();
@@ -99,6 +111,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     // value): so the item entry and the order billing store it and the NF-e carries it as pRedBC.
     e.reducao = rs["rbcicms"].toDouble();
     e.aliqIcms = rs["Icms"].toDouble();
+    e.aliqIcmsSt = rs["picmsst"].toDouble();
     e.aliqFcp = rs["pfcp"].toDouble();
     e.aliqIpi = rs["ipi"].toDouble();
     e.iva = rs["iva"].toDouble();
@@ -137,6 +150,31 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     }
     if (quais & Imposto::Ibpt)
         rs["vrimp"] = t.vrimp;
+}
+
+void RecalculaImpostos(db::Recordset& rs)
+{
+    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs)), Imposto::Icms | Imposto::Ipi | Imposto::St);
+}
+
+std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino)
+{
+    const QString de = ufOrigem.trimmed().toUpper(), para = ufDestino.trimmed().toUpper();
+    if (para.isEmpty() || de == para || para == QLatin1String("EX"))
+        return 0.0;
+    const QVariant r = banco.Scalar(QStringLiteral("select IcmsIE from Icms_Partilha where uf = ? and IcmsIE > 0 limit 1"),
+                                    {para});
+    if (!r.isValid() || r.isNull())
+        return std::nullopt;
+    return r.toDouble();
+}
+
+QString SemAliquotaIcmsSt(const QString& ufDestino)
+{
+    return QStringLiteral("Erro! O estado de destino (") + ufDestino.trimmed().toUpper() +
+           QStringLiteral(") não tem alíquota interna de ICMS na tabela de ICMS por estado, e o ICMS-ST de uma "
+                          "venda a outro estado é calculado pela alíquota interna do destino. Informe-a em "
+                          "Cadastro > ICMS.");
 }
 
 }  // namespace saida

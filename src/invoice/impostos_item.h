@@ -6,16 +6,19 @@
 // that change an item's value later (freight, insurance, other expenses, discount) compute it
 // again from the stored row with the value they want taxed:
 //
-//     // item save
-//     ImpostosItem t = CalculaImpostosItem(entrada);           // entrada from the fields
 //     // spreading other expenses (shares into the ICMS base)
 //     rs.Edit(); rs["VROUT"] = vrout; rs["bcout"] = "S";      // rs: an nf_corpo row
-//     ImpostosItem t = CalculaImpostosItem(EntradaDaLinha(rs));  // all its shares in the value
-//     GravaImpostos(rs, t, Imposto::Icms | Imposto::Ipi | Imposto::St); rs.Update();
+//     RecalculaImpostos(rs); rs.Update();                     // ICMS, IPI and ST again
 //
-// The computation (V the value, R the base reduction, A the ICMS rate, which is also the
-// ST rate, F the FCP rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the
-// approximate-tax percentage). Every amount stored is in cents, and a later step reads the
+// Every road that writes or changes an item row (item save, freight, insurance and other
+// expenses spread, discount, order billing, imports) fills the row's inputs and shares and then
+// calls RecalculaImpostos, so that the ICMS, IPI and ICMS-ST of an item come from all of its
+// shares whatever was typed last.
+//
+// The computation (V the value, R the base reduction, A the ICMS rate, A' the ST rate (the
+// destination state's internal rate on an interstate exit, A itself otherwise), F the FCP
+// rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
+// percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = V x P / 100, COFINS = V x C / 100, in cents, where the item's PIS (COFINS) code
 //     carries a value (PisCofinsComValor); 0 under the other codes.
@@ -34,14 +37,17 @@
 //     items billed from orders (stDaBaseIcms), S = B, so that an item with no ICMS computed
 //     (ICMS flag off or A = 0) gets no ST either;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
-//     ST value = ST base x A / 100 - O in cents. Otherwise both 0.
+//     ST value = ST base x A' / 100 - O in cents. Otherwise both 0.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
 
 #include <QString>
 
+#include <optional>
+
 namespace db {
+class Database;
 class Recordset;
 }
 
@@ -50,7 +56,8 @@ namespace saida {
 struct EntradaImpostosItem {
     double valor = 0;      // V: the value taxed (the item value, or the value after a share)
     double reducao = 0;    // R: reduction of the ICMS base, percent
-    double aliqIcms = 0;   // A: ICMS rate (and ST rate), percent
+    double aliqIcms = 0;   // A: ICMS rate, percent
+    double aliqIcmsSt = 0; // A': ICMS-ST rate, percent; 0: the ICMS rate A
     double aliqFcp = 0;    // F: FCP rate, percent
     double aliqIpi = 0;    // I: IPI rate, percent
     double iva = 0;        // M: value-added margin of ST, percent
@@ -107,10 +114,13 @@ struct ParcelasItem {
 // they were spread in.
 double ValorTributado(const ParcelasItem& p);
 
+// Whether a share is in the ICMS base by its row's mark (bcfrete, bcout): "S", any case.
+bool ParcelaNaBase(const QString& marca);
+
 // The shares of an nf_corpo row (vrt, VRFRETE, VRSEG, VROUT, VRDESC, bcfrete, bcout).
 ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 
-// The item's inputs as an nf_corpo row stores them (rbcicms, Icms, pfcp, ipi, iva, PPIS,
+// The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcp, ipi, iva, PPIS,
 // PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf), the value taxed
 // being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
@@ -130,6 +140,25 @@ enum : unsigned {
 // Writes the chosen amounts into the row being added or edited (the caller runs Edit/AddNew
 // and Update).
 void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Imposto::Todos);
+
+// The ICMS, IPI and ICMS-ST of the row being added or edited, computed from the inputs and all
+// the shares it holds (EntradaDaLinha) and written into it. PIS, COFINS and the approximate tax
+// stay on the item's own value, as the request writes their base.
+void RecalculaImpostos(db::Recordset& rs);
+
+// The ICMS-ST rate of an item leaving ufOrigem for ufDestino: within the state (or abroad) 0,
+// the item's own rate serving both; to another state the destination's internal rate, kept in
+// the register of the states' rates (Icms_Partilha, IcmsIE), while the item's own ICMS stays at
+// the interstate rate. nullopt when the register has no rate above 0 for the destination.
+std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino);
+
+// The clerk's message when AliquotaIcmsSt has no rate for the destination.
+QString SemAliquotaIcmsSt(const QString& ufDestino);
+
+// Whether the item's operation charges the IPI: the CFOP's IPI switch (the row's calcipi, the
+// third flag of the item entry) is a digit other than "0". An item with an IPI rate whose
+// operation does not charge it goes out with the group of IPI not charged, without a rate.
+bool IpiCobrado(const QString& flagIpi);
 
 // Half away from zero to two decimals (the currency format), and to four (a currency value).
 double Centavos(double v);

@@ -116,7 +116,9 @@ void Gerador::GeraIcms(const ItemNota& it)
         if (stReduzida && it.rbcicms != 0)
             Numero(25, u"pRedBCST", v2(it.rbcicms));
         Soma(25, u"vBCST", it.bcicmsst, soma_.vBCST);
-        Numero(25, u"pICMSST", v2(it.icms));
+        // The ST rate the item was taxed with: the destination's internal rate on an exit to
+        // another state; rows from before it was kept take the item's own rate.
+        Numero(25, u"pICMSST", v2(it.picmsst > 0 ? it.picmsst : it.icms));
         Soma(25, u"vICMSST", it.vricmsst, soma_.vST);
     };
     auto retido = [&] {

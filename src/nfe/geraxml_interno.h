@@ -58,10 +58,12 @@ struct ItemNota {
     QString cdbarra, cdgtin, dspro, ncm, cest, cfop, un, cf, xNPed, xnitped, cdanp, ufanp;
     bool gtinNulo = true;
     QString st, origem, rement, infocompl, cstpis, cstcf, calciss, lc, exigiss, incfisciss;
+    QString calcipi, bcfrete, bcout;  // the IPI switch; whether freight and other expenses are in the base
     QDate dte;
     double qtde = 0, vru = 0, vrt = 0;
     double frete = 0, seg = 0, desc = 0, outro = 0;
     double bcicms = 0, icms = 0, vricms = 0, rbcicms = 0, iva = 0, bcicmsst = 0, vricmsst = 0;
+    double picmsst = 0;  // the ST rate the item was taxed with (0: icms)
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     double iss = 0, vriss = 0, vrimp = 0;

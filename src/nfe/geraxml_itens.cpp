@@ -122,7 +122,9 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iIpi = c.indice("ipi"), iVripi = c.indice("vripi"), iPpis = c.indice("PPIS"), iPis = c.indice("pis"),
               iPcofins = c.indice("PCOFINS"), iCofins = c.indice("cofins"), iIss = c.indice("iss"),
               iVriss = c.indice("vriss"), iVrimp = c.indice("vrimp"), iPeribt = c.indice("peribt"),
-              iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun");
+              iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
+              iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
+              iBcout = c.indice("bcout");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
         it.nrItem = c.numero(iNr);
@@ -165,6 +167,10 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.iva = c.numero(iIva);
         it.bcicmsst = c.numero(iBcst);
         it.vricmsst = c.numero(iVrst);
+        it.picmsst = c.numero(iPicmsst);
+        it.calcipi = c.texto(iCalcipi);
+        it.bcfrete = c.texto(iBcfrete);
+        it.bcout = c.texto(iBcout);
         it.icmSN = c.numero(iIcmSN);
         it.vrcred = c.numero(iVrcred);
         it.pfcp = c.numero(iPfcp);
@@ -510,12 +516,29 @@ void Gerador::GeraIpiII(const ItemNota& it)
     if (it.ipi != 0 && !devolucao_) {
         Linha(20, u"<IPI>");
         Numero(25, u"cEnq", QStringLiteral("999"));
-        Linha(25, u"<IPITrib>");
-        Numero(30, u"CST", QStringLiteral("50"));
-        Numero(30, u"vBC", Valor(it.vrt, 2));
-        Numero(30, u"pIPI", Valor(it.ipi, 2));
-        Soma(30, u"vIPI", it.vripi, soma_.vIPI);
-        Linha(25, u"</IPITrib>");
+        if (saida::IpiCobrado(it.calcipi) || it.vripi != 0) {
+            // The base the item's IPI was computed on: its value with the shares in its base.
+            saida::ParcelasItem p;
+            p.valor = it.vrt;
+            p.frete = it.frete;
+            p.seguro = it.seg;
+            p.outras = it.outro;
+            p.desconto = it.desc;
+            p.freteNaBase = saida::ParcelaNaBase(it.bcfrete);
+            p.outrasNaBase = saida::ParcelaNaBase(it.bcout);
+            Linha(25, u"<IPITrib>");
+            Numero(30, u"CST", QStringLiteral("50"));
+            Numero(30, u"vBC", Valor(saida::ValorTributado(p), 2));
+            Numero(30, u"pIPI", Valor(it.ipi, 2));
+            Soma(30, u"vIPI", it.vripi, soma_.vIPI);
+            Linha(25, u"</IPITrib>");
+        } else {
+            // A product with an IPI rate under an operation that does not charge it: the group
+            // of IPI not charged, with no rate and no value (53, exit not taxed).
+            Linha(25, u"<IPINT>");
+            Numero(30, u"CST", QStringLiteral("53"));
+            Linha(25, u"</IPINT>");
+        }
         Linha(20, u"</IPI>");
     }
     if (!ItemImportacao())

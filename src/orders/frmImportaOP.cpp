@@ -188,6 +188,8 @@ void frmImportaOP::Command3_Click()
     aberta.nfnr = nota->txtnfnr->text();
     aberta.dte = nota->txtdte->date();
     aberta.dts = nota->txtdts->date();
+    aberta.ufEmitente = nota->txtufemite->text();
+    aberta.ufDestino = nota->txtufcli->text();
     importacoes::ResultadoOrdem r;
     try {
         r = importacoes::GravaOrdemProducao(*trabalho_, aberta, tipo, ordemCarregada_);

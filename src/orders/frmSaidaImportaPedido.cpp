@@ -186,6 +186,8 @@ void frmSaidaImportaPedido::Importa()
         aberta.nfnr = nota->txtnfnr->text();
         aberta.dte = nota->txtdte->date();
         aberta.dts = nota->txtdts->date();
+        aberta.ufEmitente = nota->txtufemite->text();
+        aberta.ufDestino = nota->txtufcli->text();
         try {
             const auto r = importacoes::GravaPedidoChamador(aberta, txtNrPedido->text(), itens, frete);
             if (!r.recusa.isEmpty()) {

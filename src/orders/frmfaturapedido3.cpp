@@ -506,6 +506,8 @@ void frmfaturapedido3::Command3_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = dte;
     f.nota.dts = w->txtdts->date();
+    f.nota.ufEmitente = w->txtufemite->text();
+    f.nota.ufDestino = w->txtufcli->text();
     f.nota.creditoSN = vb::NumeroDigitado(txticmsn->text()).value_or(0.0);
     f.config = Configuracao();
     f.pedido = pedidoCarregado_;
@@ -609,6 +611,8 @@ void frmfaturapedido3::Command7_Click()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = DataDoTexto(txtdte->text());
     f.nota.dts = w->txtdts->date();
+    f.nota.ufEmitente = w->txtufemite->text();
+    f.nota.ufDestino = w->txtufcli->text();
     f.nota.creditoSN = vb::NumeroDigitado(txticmsn->text()).value_or(0.0);
     f.config = pedidos::ConfigGravador::Layout2();
     pedidos::ResultadoGravacao r;

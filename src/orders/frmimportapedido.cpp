@@ -197,6 +197,10 @@ bool frmimportapedido::GravaItensNF()
     f.nota.nfnr = txtnfnr->text();
     f.nota.dte = DataImportaPedido(txtdte);
     f.nota.dts = DataImportaPedido(txtdts);
+    if (frmsaida* w = nota()) {
+        f.nota.ufEmitente = w->txtufemite->text();
+        f.nota.ufDestino = w->txtufcli->text();
+    }
     f.config = pedidos::ConfigGravador::Layout1();
     pedidos::ResultadoGravacao r;
     try {

@@ -13,6 +13,17 @@
 
 namespace pedidos {
 
+double AliquotaIcmsStDaLinha(db::Database& dados, const NotaAberta& nota, const QString& calcSt, double iva,
+                             const QString& situacao)
+{
+    if (calcSt.left(1) != QLatin1String("1") || iva <= 0 || !saida::ComIcmsSt(situacao))
+        return 0;
+    const auto aliquota = saida::AliquotaIcmsSt(dados, nota.ufEmitente, nota.ufDestino);
+    if (!aliquota)
+        throw vb::Error(0, saida::SemAliquotaIcmsSt(nota.ufDestino));
+    return *aliquota;
+}
+
 namespace {
 
 QList<LinhaFatura> LeTrabalho(db::Database& trabalho)
@@ -100,6 +111,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
         e.situacao = l.cst;
         e.stDaBaseIcms = true;
+        e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -150,6 +162,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["un"] = l.un;
             rs["cfop"] = l.cfop;
             rs["Icms"] = l.icms;
+            rs["picmsst"] = e.aliqIcmsSt;
             rs["calcicms"] = Chave(chaves, kIcms);
             rs["rbcicms"] = l.rbc;
             rs["calcst"] = Chave(chaves, kSt);
@@ -165,7 +178,9 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["tipop"] = Chave(chaves, kTipo);
             rs["vda"] = Chave(chaves, kVenda);
             rs["retrem"] = QStringLiteral("0");
-            rs["rement"] = QStringLiteral("0");
+            // The ST base was the reduced ICMS base: a later share of freight or discount taxes
+            // the row again the same way.
+            rs["rement"] = QStringLiteral("1");
             rs["qtde"] = l.qtde;
             rs["qtum"] = fator;  // the item's deletion gives back exactly this factor
             rs["vru"] = vb::RoundHalfUp(l.vrun, 4);

@@ -56,7 +56,17 @@ struct NotaAberta {
     QString serie, nfnr;
     QDate dte, dts;
     double creditoSN = 0;  // Simples Nacional credit rate of CSOSN 101 and 201 lines, percent
+    // The issuer's and the recipient's states of the invoice window: a line with ICMS-ST to
+    // another state takes the destination's internal rate as its ST rate.
+    QString ufEmitente, ufDestino;
 };
+
+// The ICMS-ST rate of a line of the open invoice (saida::AliquotaIcmsSt; 0 where its own rate
+// serves): for a line whose CFOP switch computes ST ("1"), with a margin and an ICMS code that
+// carries ST. A line with ST to a state whose rate the register lacks stops the billing with the
+// clerk's message (vb::Error), so that nothing of it is written.
+double AliquotaIcmsStDaLinha(db::Database& dados, const NotaAberta& nota, const QString& calcSt, double iva,
+                             const QString& situacao);
 
 enum class SituacaoGravacao {
     Gravado,      // every line is an item

@@ -21,13 +21,14 @@ namespace {
 double TaxaCampo(const QLineEdit* c) { return Numero(c->text()); }
 
 // Everything the invoice window's item entry gave for one line, as the row will hold it.
-saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QString& cfop)
+saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QString& cfop, double aliqSt)
 {
     const double total = saida::Centavos(l.valor * l.qtde);
     saida::EntradaImpostosItem e;
     e.valor = total;
     e.reducao = TaxaCampo(w.txtrbcicms);
     e.aliqIcms = TaxaCampo(w.txticms);
+    e.aliqIcmsSt = aliqSt;
     e.aliqIpi = TaxaCampo(w.txtipi);
     e.iva = TaxaCampo(w.txtiva);
     e.aliqPis = TaxaCampo(w.txtpis);
@@ -47,6 +48,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         QString xNPed, xnitped, cest, cdanp, ufanp, cdgtin, cstpis, cstcf, ncm, st, origem, cdpro, dspro, un, calc;
         double pis, cofins, icms, rbc, iva, ipi, peribt, pIbtEstado, pIbtFed, pIbtMun;
         QDate dte, dts;
+        double aliqSt;
     };
     const Campos c{vb::Trim(w.txtxNPed->text()), vb::Trim(w.txtxnItPed->text()), vb::Trim(w.txtcest->text()),
                    vb::Trim(w.txtcdanp->text()), vb::Trim(w.txtufanp->text()), vb::Trim(w.txtcdgtin->text()),
@@ -54,7 +56,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
                    w.Combo2->currentText().left(1), w.CdProItem, vb::Trim(w.txtDsPro->text()),
                    w.txtunpro->text(), w.txtcalc->text(), e.aliqPis, e.aliqCofins, e.aliqIcms, e.reducao, e.iva,
                    e.aliqIpi, e.percIbpt, w.PercIbptEstado, w.PercIbptFederal, w.PercIbptMunicipal,
-                   w.txtdte->date(), w.txtdts->date()};
+                   w.txtdte->date(), w.txtdts->date(), e.aliqIcmsSt};
     const QString tipop = cfop.startsWith(u'1') || cfop.startsWith(u'2') ? QStringLiteral("1") : QStringLiteral("0");
 
     saida::ItemNovo item;
@@ -96,8 +98,9 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         rs["ipi"] = c.ipi;
         rs["calcipi"] = c.calc.mid(2, 1);
         // No FCP: the inventory items carry none.
-        saida::GravaImpostos(rs, t, saida::Imposto::Icms | saida::Imposto::St | saida::Imposto::Ipi |
-                                        saida::Imposto::PisCofins | saida::Imposto::Ibpt);
+        rs["pfcp"] = 0;
+        rs["picmsst"] = c.aliqSt;
+        saida::GravaImpostos(rs, t, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
         rs["calciss"] = QStringLiteral("0");
         rs["iss"] = 0;
         rs["vriss"] = 0;
@@ -118,6 +121,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         rs["VRSEG"] = 0;
         rs["VRDESC"] = 0;
         rs["VROUT"] = 0;
+        saida::RecalculaImpostos(rs);
     };
     return item;
 }
@@ -255,7 +259,15 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
                         dlg::vbCritical, kAtencao);
             return false;
         }
-        itens << ItemDaEntrada(w, l, cfop);
+        std::optional<double> aliqSt = 0.0;
+        if (w.txtcalc->text().mid(1, 1) == QLatin1String("1") && TaxaCampo(w.txtiva) > 0 &&
+            saida::ComIcmsSt(w.txtST->text()))
+            aliqSt = saida::AliquotaIcmsSt(*saida::BancoDados(), w.txtufemite->text(), w.txtufcli->text());
+        if (!aliqSt) {
+            dlg::MsgBox(saida::SemAliquotaIcmsSt(w.txtufcli->text()) + nadaMudou, dlg::vbCritical, kAtencao);
+            return false;
+        }
+        itens << ItemDaEntrada(w, l, cfop, *aliqSt);
     }
 
     progresso(QStringLiteral("Aguarde... incluindo os itens na nota"));

@@ -269,20 +269,15 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.situacao = i.st;
         // The ST base is the reduced base with its margin.
         e.reduzBaseSt = QStringLiteral("1");
+        e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st);
         e.cstPis = i.cstpis;
         e.cstCofins = i.cstcf;
         const saida::ImpostosItem tx = saida::CalculaImpostosItem(e);
         // ICMS, IPI and ST on the value after the item's discount, as the invoice window taxes
-        // an item from all of its shares (the freight handed over stays out of the base).
+        // an item from all of its shares (the freight handed over stays out of the base): the
+        // row's own recomputation, once its shares are written.
         const double freteItem = fretes[size_t(n)];
         const double descontoItem = saida::Centavos(i.descontoUnitario * i.qtde);
-        saida::EntradaImpostosItem eBase = e;
-        saida::ParcelasItem parcelas;
-        parcelas.valor = e.valor;
-        parcelas.frete = freteItem;
-        parcelas.desconto = descontoItem;
-        eBase.valor = saida::ValorTributado(parcelas);
-        const saida::ImpostosItem txBase = saida::CalculaImpostosItem(eBase);
         const double fator = saida::FatorUnidade(i.codigo, i.un);
 
         saida::ItemNovo item;
@@ -321,6 +316,8 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["un"] = i.un;
             rs["cfop"] = i.cfop;
             rs["Icms"] = i.icms;
+            rs["picmsst"] = e.aliqIcmsSt;
+            rs["pfcp"] = i.pfcp;
             rs["calcicms"] = QStringLiteral("1");
             rs["rbcicms"] = i.rbc;
             rs["calcst"] = QStringLiteral("1");
@@ -331,12 +328,11 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["iss"] = 0;
             rs["vriss"] = 0;
             saida::GravaImpostos(rs, tx, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
-            saida::GravaImpostos(rs, txBase, saida::Imposto::Icms | saida::Imposto::Ipi | saida::Imposto::St);
             rs["movest"] = pedidos::Chave(chaves, pedidos::kMovimenta);
             rs["tipop"] = QStringLiteral("0");
             rs["vda"] = i.bonificado ? QStringLiteral("0") : QStringLiteral("1");
             rs["retrem"] = QStringLiteral("0");
-            rs["rement"] = QStringLiteral("0");
+            rs["rement"] = QStringLiteral("1");  // the ST base is the reduced base, as computed
             rs["qtde"] = i.qtde;
             rs["qtum"] = fator;
             rs["vru"] = vb::RoundHalfUp(i.vru, 6);
@@ -348,6 +344,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["VRDESC"] = descontoItem;
             rs["VROUT"] = 0;
             rs["nrop"] = marca.isEmpty() ? QVariant() : QVariant(marca);
+            saida::RecalculaImpostos(rs);
         };
         saida::GravaItemProduto(item);
         ++r.itens;

@@ -133,8 +133,8 @@ TEST_F(JanelaGnre, LoteDeTresGuiasDoTecladoAoProtocolo)
     inst.aliquota("MG", 7);
     inst.aliquota("BA", 3);
     const QString kRj = inst.notaGnre("3", "RJ", 1000.00, {{"RG", "12.345.678"}});
-    const QString kMg = inst.notaGnre("1", "MG", 333.33);
-    const QString kBa = inst.notaGnre("2", "BA", 1500.00, {{"cpf", "98.765.432/0001-98"}, {"RG", "ISENTO"}});
+    const QString kMg = inst.notaGnre("1", "MG", 333.33, {}, true, 23.33);
+    const QString kBa = inst.notaGnre("2", "BA", 1500.00, {{"cpf", "98.765.432/0001-98"}, {"RG", "ISENTO"}}, true, 45);
     frmGNRE w;
     w.Load();
     w.Command3->click();
@@ -235,9 +235,10 @@ TEST_F(JanelaGnre, ConsultaDaNotaERecusasDaInclusao)
     s.expectMsg(Q("--- ERRO --- UF do destinatário não possui aliquota cadastrada!"));
     w.Command1->click();
 
-    // Typed but not authorised: shown, not included.
+    // Typed but not authorised: found, without a guide value, not included.
     Consulta(w, "4");
-    EXPECT_EQ(w.txtVrGuia->text(), "22,50");
+    EXPECT_EQ(w.txtNmCli->text(), "CLIENTE 4");
+    EXPECT_EQ(w.txtVrGuia->text(), "");
     s.expectMsg(Q("--- ERRO --- NOTA FISCAL NÃO AUTORIZADA E/OU DENEGADA!"));
     w.Command1->click();
 
@@ -272,6 +273,36 @@ TEST_F(JanelaGnre, ConsultaDaNotaERecusasDaInclusao)
     s.expectMsg(Q("--- ERRO --- REFERÊNCIA INVÁLIDA!"));
     w.Command1->click();
     EXPECT_EQ(guias(), 1);
+}
+
+// The RJ consumer sale of R$ 40,00 whose NF-e carries vICMSUFDest 2,00 and vFCPUFDest 0,40: the
+// guide of revenue 100102 pays the 2,00 (not the 7,20 of 18 % of the invoice), and the clerk is
+// told the FCP has its own revenue and stays out. An NF-e without the sharing has no guide.
+TEST_F(JanelaGnre, GuiaPagaOIcmsDaUfDeDestinoQueANotaTraz)
+{
+    inst.parametros();
+    inst.aliquota("RJ", 18);
+    const QString chave = inst.notaGnre("1", "RJ", 40.00, {}, true, 2.00, 0.40);
+    inst.notaGnre("2", "RJ", 40.00, {}, true, 0.00);
+    frmGNRE w;
+    w.Load();
+    w.Command3->click();
+    s.expectMsg(Q("O FCP da UF de destino desta NF-e (R$ 0,40) tem receita própria (100129) e fica fora desta guia"));
+    Consulta(w, "1");
+    EXPECT_EQ(s.messages().back().buttons, dlg::vbInformation);
+    EXPECT_EQ(w.txtAliq->text(), "18");
+    EXPECT_EQ(w.txtVrGuia->text(), "2,00");
+    w.txtDTv->setDate({2024, 3, 20});
+    w.Command1->click();
+    EXPECT_DOUBLE_EQ(coluna(chave, "Valor").toDouble(), 2.00);
+    EXPECT_EQ(coluna(chave, "CodReceita").toString(), "100102");
+
+    Consulta(w, "2");
+    EXPECT_EQ(w.txtVrGuia->text(), "0,00");
+    s.expectMsg(Q("--- ERRO --- A NF-e não tem ICMS da UF de destino"));
+    w.Command1->click();
+    EXPECT_EQ(guias(), 1);
+    s.verify();
 }
 
 TEST_F(JanelaGnre, SemLoteOuComAReceitaFaltandoNadaEGravado)

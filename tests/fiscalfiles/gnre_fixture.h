@@ -7,6 +7,8 @@
 #include "shell/variaveis.h"
 
 #include <QDir>
+#include <cmath>
+#include <optional>
 
 struct GnreInstall : EfdInstall {
     GnreInstall()
@@ -28,9 +30,10 @@ struct GnreInstall : EfdInstall {
     void aliquota(const QString& uf, double aliq) const { insere("gnrealiq", {{"uf", uf}, {"aliq", aliq}}); }
 
     // An outgoing invoice to a final consumer of another state, authorised (its archive is in
-    // the month folder) unless autorizada is false. Returns its access key.
+    // the month folder, with the destination's ICMS and FCP of the sharing in its totals: 4,5 %
+    // of the invoice and none when not given) unless autorizada is false. Returns its access key.
     QString notaGnre(const QString& nfnr, const QString& uf, double vrnf, const QVariantMap& extra = {},
-                     bool autorizada = true) const
+                     bool autorizada = true, std::optional<double> icmsUFDest = {}, double fcpUFDest = 0) const
     {
         QVariantMap c = {{"nfnr", nfnr}, {"uf", uf}, {"vrnf", vrnf}, {"nmcli", "CLIENTE " + nfnr},
                          {"cidade", "CIDADE " + uf}, {"CDCIDADE", "04557"}, {"cpf", "123.456.789-09"}, {"RG", ""}};
@@ -45,7 +48,14 @@ struct GnreInstall : EfdInstall {
             QDir().mkpath(mes);
             QFile f(mes + chave + "-procNFe.xml");
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("<nfeProc/>");
+            const double difal = icmsUFDest ? *icmsUFDest : std::round(vrnf * 4.5) / 100;
+            f.write(QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe><total><ICMSTot>"
+                                   "<vFCPUFDest>%1</vFCPUFDest><vICMSUFDest>%2</vICMSUFDest><vNF>%3</vNF>"
+                                   "</ICMSTot></total></infNFe></NFe></nfeProc>")
+                        .arg(fcpUFDest, 0, 'f', 2)
+                        .arg(difal, 0, 'f', 2)
+                        .arg(vrnf, 0, 'f', 2)
+                        .toUtf8());
         }
         return chave;
     }

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 struct GnreRotinas : ::testing::Test {
@@ -88,10 +90,27 @@ TEST_F(GnreRotinas, DigitosDoDocumentoPeloTamanhoDaMascara)
 
 TEST_F(GnreRotinas, ValorDaGuiaEReferencia)
 {
-    EXPECT_DOUBLE_EQ(gnre::ValorGuia(1000.00, 4.5), 45.00);
-    EXPECT_DOUBLE_EQ(gnre::ValorGuia(333.33, 7), 23.33);
-    EXPECT_DOUBLE_EQ(gnre::ValorGuia(0.50, 1), 0.01);  // half a cent goes up
-    EXPECT_DOUBLE_EQ(gnre::ValorGuia(999999999.99, 20), 200000000.00);  // 199999999.998
+    // The guide's value is the destination's ICMS the authorised NF-e carries in its totals.
+    QTemporaryDir dir;
+    auto arquivo = [&](const QByteArray& texto) {
+        const QString nome = dir.filePath(QString::number(qHash(texto)) + "-procNFe.xml");
+        QFile f(nome);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+        return nome;
+    };
+    const auto comPartilha = gnre::LePartilha(arquivo(
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe><total><ICMSTot><vNF>40.00</vNF>"
+        "<vFCPUFDest>0.40</vFCPUFDest><vICMSUFDest>2.00</vICMSUFDest></ICMSTot></total></infNFe></NFe></nfeProc>"));
+    ASSERT_TRUE(comPartilha);
+    EXPECT_DOUBLE_EQ(comPartilha->icmsUFDest, 2.00);
+    EXPECT_DOUBLE_EQ(comPartilha->fcpUFDest, 0.40);
+    const auto semPartilha = gnre::LePartilha(
+        arquivo("<nfeProc><NFe><infNFe><total><ICMSTot><vNF>40.00</vNF></ICMSTot></total></infNFe></NFe></nfeProc>"));
+    ASSERT_TRUE(semPartilha);
+    EXPECT_DOUBLE_EQ(semPartilha->icmsUFDest, 0);
+    EXPECT_FALSE(gnre::LePartilha(arquivo("<nfeProc/>")));
+    EXPECT_FALSE(gnre::LePartilha(dir.filePath("nada-procNFe.xml")));
 
     const std::vector<std::pair<const char*, bool>> refs = {
         {"012024", true}, {"122024", true}, {" 032024 ", true}, {"132024", false}, {"002024", false},

@@ -27,7 +27,7 @@ struct LumoInstall : EfdInstall {
                     {"VRDESC", 0.5}, {"VROUT", 1.5}});
         item("10", {{"cdbarra", "P002"}, {"dspro", Q("Arruela Lisa Inoxidável")}, {"un", "KG"}, {"cfop", "6102"},
                     {"st", "41"}, {"qtde", 1.5}, {"vru", 12.345678}, {"vrt", 18.52}, {"bcicms", 0}, {"vricms", 0},
-                    {"bcicmsst", 22}, {"vricmsst", 1.98}});
+                    {"bcicmsst", 22}, {"vricmsst", 1.98}, {"ipi", 5}, {"calcipi", "0"}});
         fatura("10", "2024-05-05", 500);
         fatura("10", "2024-06-05", 500.5);
         fatura("10", "2024-04-05", 500);

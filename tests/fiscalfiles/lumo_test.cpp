@@ -108,6 +108,7 @@ TEST_F(LumoExportacao, MesConfereComOArquivoDeReferenciaColunaAColuna)
         {44, 623, 7, "00.0000"}, {45, 630, 12, "000000000.00"}, {46, 642, 2, "06"}, {47, 644, 12, "000000000.00"},
         {48, 656, 7, "00.0000"}, {49, 663, 12, "00000000.000"}, {50, 675, 7, "00.0000"}, {51, 682, 12, "000000000.00"},
     });
+    // The second item's product has IPI 5 %, which its CFOP does not charge: no rate beside no IPI.
     ConfereColunas(l[3], {
         {1, 5, 3, "002"}, {4, 30, 53, "Arruela Lisa Inoxidável"}, {6, 86, 6, "000,00"}, {7, 92, 6, "018,00"},
         {12, 166, 18, "00000000000001,500"}, {13, 184, 20, "0000000000012,345678"}, {16, 223, 2, "41"},

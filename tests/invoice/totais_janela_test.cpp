@@ -308,10 +308,10 @@ TEST(TotaisJanela, FreteRateadoSomaOValorERecalculaOsImpostos)
 {
     SaidaInstall inst;
     // 1000 of CST 70 with a 10 % base reduction, ICMS 18, ST margin 40 and a CFOP that reduces
-    // the ST base; and 2000 without ICMS.
+    // the ST base; and 2000 without ICMS, with IPI 5 %.
     inst.linha("nf_corpo", Item(1, 10, 100, {{"rbcicms", 10}, {"Icms", 18}, {"iva", 40},
                                              {"rement", "1"}, {"calcipi", "0"}, {"st", "70"}}));
-    inst.linha("nf_corpo", Item(2, 1, 2000, {{"Icms", 0}, {"bcicms", 7}, {"vricms", 8}}));
+    inst.linha("nf_corpo", Item(2, 1, 2000, {{"Icms", 0}, {"ipi", 5}}));
     DialogScript dialogs;
     frmsaida w;
     w.Load();
@@ -331,8 +331,9 @@ TEST(TotaisJanela, FreteRateadoSomaOValorERecalculaOsImpostos)
     EXPECT_NEAR(Coluna(inst, "vricms")[0], 170.1, 1e-9);
     EXPECT_DOUBLE_EQ(Coluna(inst, "bcicmsst")[0], 1323);
     EXPECT_NEAR(Coluna(inst, "vricmsst")[0], 68.04, 1e-9);
-    // The row without ICMS keeps its taxes.
-    EXPECT_DOUBLE_EQ(Coluna(inst, "bcicms")[1], 7);
+    // The row without ICMS gets none, and its IPI follows the freight in its base.
+    EXPECT_DOUBLE_EQ(Coluna(inst, "bcicms")[1], 0);
+    EXPECT_DOUBLE_EQ(Coluna(inst, "vripi")[1], 105);
 
     // Answering No takes the freight out of the bases again.
     dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbNo);
@@ -341,6 +342,7 @@ TEST(TotaisJanela, FreteRateadoSomaOValorERecalculaOsImpostos)
     EXPECT_NEAR(Coluna(inst, "vricms")[0], 162, 1e-9);
     EXPECT_DOUBLE_EQ(Coluna(inst, "bcicmsst")[0], 1260);
     EXPECT_NEAR(Coluna(inst, "vricmsst")[0], 64.8, 1e-9);
+    EXPECT_DOUBLE_EQ(Coluna(inst, "vripi")[1], 100);
 
     // An empty box changes nothing.
     dialogs.expectMsg(QStringLiteral("Valor do frete incorreto!"));

@@ -285,8 +285,8 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
 }
 
 // A GNRE guide of the demo's first NF-e, as the README's road goes: the window opens with its
-// batch folder and portal set and the customer's state rated, "Novo Lote", the invoice typed,
-// "Incluir", and "Gerar XML do Lote" writes the batch into the demo's folder.
+// batch folder and portal set and the customer's state rated, "Novo Lote", the invoice typed;
+// a sale within SP carries no share of the destination's ICMS, so "Incluir" refuses it.
 TEST_F(EstradaDemo, GuiaGnreDaNotaNumLote)
 {
     ASSERT_EQ(EmiteNotaComoOReadme().size(), 44);
@@ -304,23 +304,19 @@ TEST_F(EstradaDemo, GuiaGnreDaNotaNumLote)
         Tecla(w, Qt::Key_Tab);
         EXPECT_EQ(w.txtNmCli->text(), "CLIENTE DEMONSTRACAO LTDA");
         EXPECT_EQ(w.txtAliq->text(), "18");
-        EXPECT_EQ(w.txtVrGuia->text(), "1,44");  // 18 % of the invoice's R$ 8,00
+        EXPECT_EQ(w.txtVrGuia->text(), "0,00");  // the NF-e's vICMSUFDest, not 18 % of its R$ 8,00
         EXPECT_EQ(w.txtRef->text(), "062026");
         w.txtDTv->setDate(QDate(2026, 6, 10));
+        dialogs.expectMsg("--- ERRO --- A NF-e não tem ICMS da UF de destino");
         w.Command1->click();
-        EXPECT_EQ(w.DBGrid2->rowCount(), 1);
-        dialogs.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
-        w.Command2->click();
-        const QString arquivo = Var.PastaDados + demonstracao::PastaLoteGnre + "Lote_" + lote + ".xml";
-        EXPECT_TRUE(fs::FileExists(arquivo)) << arquivo.toStdString();
-        EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+        EXPECT_EQ(w.DBGrid2->rowCount(), 0);
         w.close();
         return 0;
     });
     frmprincipal menu;
     menu.item("efdgnre")->trigger();
     dialogs.verify();
-    EXPECT_EQ(banco->Scalar("select count(*) from gnre where sitlote = 'G'").toInt(), 1);
+    EXPECT_EQ(banco->Scalar("select count(*) from gnre").toInt(), 0);
 }
 
 // The element elemento of an archived copy (the request the monitor took inside the answer it

@@ -102,6 +102,20 @@ TEST_F(Icms, EveryCstOfTheNormalRegime)
     confereGuardados();
 }
 
+// The ST rate the item was taxed with: the destination's internal rate of an exit to another
+// state beside the item's interstate rate; an item without one kept takes its own rate.
+TEST_F(Icms, StRateIsTheOneTheItemWasTaxedWith)
+{
+    itemCompleto(1, "10", {{"Icms", 12}, {"vricms", 18}, {"picmsst", 18}, {"rbcicms", 0}});
+    itemCompleto(2, "10", {{"rbcicms", 0}, {"picmsst", QVariant(QMetaType(QMetaType::Double))}});
+    geraOk("aliquota st");
+    EXPECT_EQ(icms(1, "pICMS"), "12.00");
+    EXPECT_EQ(icms(1, "pICMSST"), "18.00");
+    EXPECT_EQ(icms(2, "pICMSST"), "18.00");
+    EXPECT_EQ(icms(2, "pICMS"), "18.00");
+    confereGuardados();
+}
+
 TEST_F(Icms, ConditionalElementsOfTheNormalRegime)
 {
     // A final consumer: CST 60 without the retained ST.

@@ -167,6 +167,30 @@ TEST_F(Itens, TaxGroupOrderIpiAndReturnedIpi)
     confereGuardados();
 }
 
+// The IPI as the item was taxed: an operation that charged it writes the base the item's taxes
+// were computed on (its value, the freight in its base, less its discount); one that did not
+// (the CFOP's IPI switch "0") writes the group of IPI not charged, without rate or value. The
+// ICMS-ST writes the rate the item was taxed with.
+TEST_F(Itens, IpiCobradoComSuaBaseENaoCobradoSemAliquota)
+{
+    item({{"NrItemNF", 1}, {"vrt", 1000}, {"VRFRETE", 100}, {"bcfrete", "S"}, {"VRDESC", 50}, {"ipi", 10},
+          {"calcipi", "1"}, {"vripi", 105}});
+    item({{"NrItemNF", 2}, {"vrt", 100}, {"ipi", 5}, {"calcipi", "0"}, {"vripi", 0}});
+    item({{"NrItemNF", 3}, {"vrt", 200}, {"VRFRETE", 20}, {"bcfrete", "N"}, {"ipi", 5}, {"calcipi", "1"},
+          {"vripi", 10}});
+    geraOk("ipi cobrado");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/vBC"), "1050.00");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/pIPI"), "10.00");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/vIPI"), "105.00");
+    EXPECT_EQ(filhos("//det[@nItem='2']/imposto/IPI"), (QStringList{"cEnq", "IPINT"}));
+    EXPECT_EQ(filhos("//det[@nItem='2']/imposto/IPI/IPINT"), (QStringList{"CST"}));
+    EXPECT_EQ(dv(2, "imposto/IPI/IPINT/CST"), "53");
+    EXPECT_EQ(conta("//det[@nItem='2']//pIPI"), 0);
+    EXPECT_EQ(dv(3, "imposto/IPI/IPITrib/vBC"), "200.00");
+    EXPECT_EQ(v("//ICMSTot/vIPI"), "115.00");
+    confereGuardados();
+}
+
 TEST_F(Itens, PisAndCofinsGroupsByCode)
 {
     struct Caso {

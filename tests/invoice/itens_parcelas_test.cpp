@@ -1,0 +1,151 @@
+// The taxes of an item keyed in the invoice window as its shares come and go: the ICMS, IPI and
+// ICMS-ST of every item from all of its shares whatever was typed last, and the ST of an exit to
+// another state at the destination's internal rate.
+#include "itens_fixture.h"
+
+#include <QTabWidget>
+
+#include <string>
+
+namespace {
+
+// A product under ST with IPI: R$ 1.000,00, ICMS 18 %, IPI 10 %, CST 10, margin 40 %; the CFOPs
+// of its sale inside the state and to another one compute ICMS, ST and IPI.
+struct ParcelasInstall : ItensInstall {
+    ParcelasInstall()
+    {
+        produto({{"cdbarra", "ST1"}, {"dspro", "TORNEIRA"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"}, {"ncm", "73181500"},
+                 {"st", "10"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 40}, {"ipi", 10}, {"pfcp", 0},
+                 {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 10}, {"venda", 1000},
+                 {"qtde", 100}, {"origem", "0"}, {"cest", "0100100"}});
+        cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "111", "1 - Sim");
+        cfop("6405", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+    }
+    double coluna(const char* nome) const
+    {
+        return banco()->Scalar(QStringLiteral("select %1 from nf_corpo where tipoprod = 'P'").arg(nome)).toDouble();
+    }
+};
+
+// The item keyed: code, CFOP, quantity and unit value as the clerk types them, "SALVAR".
+void Item(frmsaida& w, const QString& cfop, const QString& qtde, const QString& unitario, const QString& total)
+{
+    w.txtCdPro->setText("ST1");
+    w.txtcfop->setText(cfop);
+    w.txtQtde->setText(qtde);
+    w.txtvru->setText(unitario);
+    w.txtvrt->setText(total);
+    w.Command1_Click();
+}
+
+// The transport tab open, as the clerk reaches the freight box and F7.
+void AbaTransporte(frmsaida& w)
+{
+    for (int i = 0; i < w.SSTab1->count(); ++i)
+        w.SSTab1->setTabEnabled(i, true);
+    w.Data8.Define(QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ? and tipoprod = ?"),
+                   {w.txtnfnr->text(), w.txtSerie->text(), QStringLiteral("S")});
+    w.SSTab1->setCurrentIndex(3);
+}
+
+}  // namespace
+
+// F freight 100 in the ICMS base, D an F7 discount of 50 in money: whichever comes first, the
+// taxed value is 1.050,00, the IPI 105,00, the ST 1.617,00 x 18 % - 189,00 = 102,06, and the
+// invoice 1.000 + 100 - 50 + 105 + 102,06.
+TEST(ItensParcelas, ImpostosDoItemVemDeTodasAsParcelasEmQualquerOrdem)
+{
+    struct Caso {
+        const char* passos;
+        double base, ipi, bcst, st;
+        const char* total;
+    };
+    const Caso casos[] = {
+        {"FD", 1050, 105, 1617, 102.06, "R$ 1.257,06"},
+        {"DF", 1050, 105, 1617, 102.06, "R$ 1.257,06"},
+        {"D", 950, 95, 1463, 92.34, "R$ 1.137,34"},
+        {"FDf", 950, 95, 1463, 92.34, "R$ 1.237,34"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.passos);
+        ParcelasInstall inst;
+        DialogScript dialogs;
+        auto w = AbreNota();
+        Item(*w, "5405", "1", "1.000,00", "1.000,00");
+        ASSERT_EQ(inst.itens(), 1);
+        AbaTransporte(*w);
+        for (const char passo : std::string(c.passos)) {
+            if (passo == 'D') {
+                dialogs.queueInput("1").queueInput("50");
+                w->Command18_Click();
+                continue;
+            }
+            dialogs.expectMsg("Destacar no ICMS?", passo == 'F' ? dlg::vbYes : dlg::vbNo);
+            w->txtvrfrete->setText("100");
+            w->txtvrfrete_LostFocus();
+        }
+        dialogs.verify();
+        EXPECT_DOUBLE_EQ(inst.coluna("bcicms"), c.base);
+        EXPECT_DOUBLE_EQ(inst.coluna("vripi"), c.ipi);
+        EXPECT_DOUBLE_EQ(inst.coluna("bcicmsst"), c.bcst);
+        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), c.st);
+        EXPECT_EQ(w->txtVrNF->text(), c.total);
+    }
+}
+
+// SP to MG, the item's 18 % brought to the interstate 12 % by the question: the ST is taxed at
+// MG's internal 18 % (129 x 1,4 x 18 % - 129 x 12 % = 17,03), and an F7 discount later keeps
+// that rate. A rate typed at the interstate one is asked nothing; a destination whose internal
+// rate the register lacks refuses the item, naming where to give it.
+TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
+{
+    ParcelasInstall inst;
+    {
+        DialogScript dialogs;
+        auto w = AbreNota();
+        w->txtufcli->setText("MG");
+        dialogs.expectMsg("Usar 12,00% no campo ICMS?", dlg::vbYes);
+        Item(*w, "6405", "1", "129,00", "129,00");
+        dialogs.verify();
+        EXPECT_DOUBLE_EQ(inst.coluna("Icms"), 12);
+        EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
+        EXPECT_DOUBLE_EQ(inst.coluna("vricms"), 15.48);
+        EXPECT_DOUBLE_EQ(inst.coluna("bcicmsst"), 198.66);  // (129 + 12,90 of IPI) x 1,4
+        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 20.28);   // 198,66 x 18 % - 15,48
+        AbaTransporte(*w);
+        dialogs.queueInput("1").queueInput("29");
+        w->Command18_Click();
+        EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
+        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 15.72);  // (100 + 10) x 1,4 x 18 % - 12
+    }
+    inst.banco()->Execute("delete from nf_corpo");
+    {
+        // Typed at exactly the interstate rate: no question.
+        DialogScript dialogs;
+        auto w = AbreNota();
+        w->txtufcli->setText("MG");
+        w->txtCdPro->setText("ST1");
+        w->txticms->setText("12");
+        w->txtcfop->setText("6405");
+        w->txtQtde->setText("1");
+        w->txtvru->setText("129,00");
+        w->txtvrt->setText("129,00");
+        w->Command1_Click();
+        dialogs.verify();
+        EXPECT_TRUE(dialogs.messages().empty());
+        EXPECT_DOUBLE_EQ(inst.coluna("Icms"), 12);
+        EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
+    }
+    inst.banco()->Execute("delete from nf_corpo");
+    inst.banco()->Execute("update Icms_Partilha set IcmsIE = 0 where uf = 'MG'");
+    {
+        DialogScript dialogs;
+        auto w = AbreNota();
+        w->txtufcli->setText("MG");
+        dialogs.expectMsg("Usar 12,00% no campo ICMS?", dlg::vbYes);
+        dialogs.expectMsg("O estado de destino (MG) não tem alíquota interna de ICMS na tabela de ICMS por estado");
+        Item(*w, "6405", "1", "129,00", "129,00");
+        dialogs.verify();
+        EXPECT_EQ(inst.itens(), 0);
+    }
+}
