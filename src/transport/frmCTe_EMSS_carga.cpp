@@ -240,6 +240,9 @@ void frmCTe_EMSS::Command17_Click()
 {
     if (!Carregado())
         return;
+    // The preview shows the total the services tab shows, as "F12 Encerrar" would hand it over.
+    if (!GravaTotaisDoFrete())
+        return;
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     Var.ModoGeracaoXml = QStringLiteral("S");
