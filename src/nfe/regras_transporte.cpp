@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace nfe {
@@ -127,6 +128,8 @@ RegraPedido Cfop(int numero)
 }
 
 const QString kEmitente = QStringLiteral("\"CNPJ\" do cadastro da empresa (emitente)");
+// The keys that save what a refusal names: the CT-e's header and parties, the manifest.
+const QString kF7 = QStringLiteral("\"F7 Salvar\""), kSalvarMdfe = QStringLiteral("\"Salvar\"");
 
 // An amount of the request in cents (a blank one is none).
 qint64 Centavos(const QString& valor)
@@ -227,7 +230,7 @@ RegraPedido TomadorPresente(int numero, const char* codigo, const char* grupo, c
                 if (Texto(r, ".//ide/toma3/toma") != c || !r.SelectSingleNode(g).isNull())
                     return QString();
                 return QStringLiteral("Erro! O tomador do serviço é o %1, mas o CT-e não tem %1: informe o %1 ou "
-                                      "escolha outro tomador e salve o CT-e novamente.")
+                                      "escolha outro tomador e salve o CT-e novamente (\"F7 Salvar\").")
                     .arg(nome);
             }};
 }
@@ -236,7 +239,7 @@ RegraPedido TomadorPresente(int numero, const char* codigo, const char* grupo, c
 // digit (rule 253). grupo: the group holding the Id ("infCte"); prefixo: the Id's literal;
 // numero: the number's element ("nCT"); codigo: the random code's ("cCT").
 RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const char* prefixo, const char* modelo,
-                         const char* numero, const char* codigo, const QString& documento)
+                         const char* numero, const char* codigo, const QString& documento, const QString& tecla)
 {
     const QString g = QString::fromLatin1(grupo), pre = QString::fromLatin1(prefixo), mod = QString::fromLatin1(modelo),
                   nr = QString::fromLatin1(numero), cod = QString::fromLatin1(codigo);
@@ -250,8 +253,8 @@ RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const c
                 if (regra == 253)
                     return digito ? QString()
                                   : QStringLiteral("Erro! A chave de acesso %1 do %2 não é válida: o dígito verificador "
-                                                   "não confere. Salve o %2 novamente para refazer a chave.")
-                                        .arg(chave, documento);
+                                                   "não confere. Salve o %2 novamente (%3) para refazer a chave.")
+                                        .arg(chave, documento, tecla);
                 if (!digito)
                     return QString();
                 const xml::Node ide = inf.child(QStringLiteral("ide"));
@@ -270,8 +273,8 @@ RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const c
                     return QString();
                 return QStringLiteral("Erro! A chave de acesso %1 do %2 não confere com o documento (UF, mês da "
                                       "emissão, CNPJ do emitente, modelo, série, número): deveria ser %3. Salve o %2 "
-                                      "novamente, para refazer a chave, e tente novamente.")
-                    .arg(chave, documento, montada);
+                                      "novamente (%4), para refazer a chave, e tente novamente.")
+                    .arg(chave, documento, montada, tecla);
             }};
 }
 
@@ -304,6 +307,14 @@ RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& do
             }};
 }
 
+// A date and time of the request, written as the workstation's clock reads with the offset of
+// the issuer's state after it: read as the clock reads (invalid when it is none).
+QDateTime MomentoDoPedido(const xml::Node& r, const QString& caminho)
+{
+    return QDateTime::fromString(r.SelectSingleNode(caminho).text().trimmed().left(19),
+                                 QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
 // The issue (rule 212) or the event (rule 635) is no later than the clock (the authority allows
 // five minutes of clocks set apart). quando: the date element; oQue: what it dates, as the
 // message names it ("A emissão do CT-e").
@@ -311,10 +322,7 @@ RegraPedido NoRelogio(int numero, const char* raiz, const char* quando, const QS
 {
     const QString caminho = QString::fromLatin1(quando);
     return {numero, QString::fromLatin1(raiz), [caminho, oQue](const xml::Node& r) -> QString {
-                // Written as the workstation's clock reads, with the offset of the issuer's state
-                // after it: compared as the clock reads.
-                const QDateTime momento = QDateTime::fromString(r.SelectSingleNode(caminho).text().trimmed().left(19),
-                                                                QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                const QDateTime momento = MomentoDoPedido(r, caminho);
                 const QDateTime agora = clk::Now();
                 if (!momento.isValid() || momento <= agora.addSecs(5 * 60))
                     return QString();
@@ -323,6 +331,36 @@ RegraPedido NoRelogio(int numero, const char* raiz, const char* quando, const QS
                     .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                          agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
             }};
+}
+
+// The issue no earlier than horas before the clock (rule 228): the request reaches the authority
+// after it is written, so a document already that late when written is late when received.
+RegraPedido NaoAtrasada(int numero, const char* raiz, const char* quando, int horas, const QString& oQue,
+                        const QString& conserto)
+{
+    const QString caminho = QString::fromLatin1(quando);
+    return {numero, QString::fromLatin1(raiz), [=](const xml::Node& r) -> QString {
+                const QDateTime momento = MomentoDoPedido(r, caminho);
+                const QDateTime agora = clk::Now();
+                if (!momento.isValid() || momento.secsTo(agora) <= qint64(horas) * 3600)
+                    return QString();
+                return QStringLiteral("Erro! %1 (%2) é de mais de %3 horas antes deste momento (%4): a SEFAZ recusa o "
+                                      "documento emitido com tanto atraso. %5")
+                    .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy HH:mm")), QString::number(horas),
+                         agora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), conserto);
+            }};
+}
+
+// The manifest's tractor belongs to someone other than the issuer: its owner group carries
+// another CPF or CNPJ.
+bool TracaoDeTerceiro(const xml::Node& r)
+{
+    const xml::Node prop = r.SelectSingleNode(QStringLiteral(".//veicTracao/prop"));
+    if (prop.isNull())
+        return false;
+    const QString dono = detail::Digitos(prop.child(QStringLiteral("CNPJ")).text() + prop.child(QStringLiteral("CPF")).text());
+    const QString emitente = detail::Digitos(Texto(r, ".//emit/CNPJ") + Texto(r, ".//emit/CPF"));
+    return !dono.isEmpty() && dono != emitente;
 }
 
 // The issuer's state registration is written (rule 229).
@@ -403,10 +441,16 @@ QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const 
             *regra = numero;
         return texto;
     };
+    const QString salve = QStringLiteral(" e salve o CT-e novamente (\"F7 Salvar\").");
+    if (rotinas::SoDigitos(c, 4) && !CfopDeCte(c))
+        return recusa(676, QStringLiteral("Erro! O CFOP %1 não é de prestação de serviço de transporte: a SEFAZ só aceita "
+                                          "no CT-e os CFOP da sua relação (5351 a 5357, 5359, 5360, 5932, 5949, os "
+                                          "mesmos com 6, e 7358, 7949, as anulações 1206 a 7206 e os de 5601 a 5606, "
+                                          "6603). Informe no campo \"CFOP\" o CFOP do serviço")
+                               .arg(c) + salve);
     // A CFOP or a journey not yet in its form is the schema's (and the boxes') to refuse.
     if (!rotinas::SoDigitos(c, 4) || ini.size() != 2 || fim.size() != 2)
         return {};
-    const QString salve = QStringLiteral(" e salve o CT-e novamente.");
     if (fim == QLatin1String("EX")) {
         if (c.front() != u'7')
             return recusa(519, QStringLiteral("Erro! O CFOP %1 não serve a uma prestação que termina no exterior (de "
@@ -437,6 +481,64 @@ QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const 
     return {};
 }
 
+bool CfopDeCte(const QString& cfop)
+{
+    static const QSet<QString> validos = {
+        "1206", "2206", "3206", "5206", "6206", "7206",                                  // annulments
+        "5351", "5352", "5353", "5354", "5355", "5356", "5357", "5359", "5360", "5932", "5949",  // within the state
+        "6351", "6352", "6353", "6354", "6355", "6356", "6357", "6359", "6360", "6932", "6949",  // across states
+        "7358", "7949",                                                                  // abroad
+        "5601", "5602", "5603", "5605", "5606", "6603",                                  // ICMS credits
+    };
+    return validos.contains(cfop.trimmed());
+}
+
+QString RecusaRntrcDoPrestador(const QString& tpEmit, const QString& rntrc)
+{
+    if (tpEmit.trimmed().left(1) != QLatin1String("1") || !rntrc.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("Erro! O emitente prestador de serviço de transporte (\"Tp.Emitente\" 1) informa no MDF-e o "
+                          "seu \"RNTRC\", que está em branco: informe o RNTRC (8 dígitos) e salve o MDF-e novamente.");
+}
+
+QString RecusaResponsavelSeguro(const QString& respSeg, const QString& documento)
+{
+    if (respSeg.trimmed().left(1) != QLatin1String("2") || !detail::Digitos(documento).isEmpty())
+        return {};
+    return QStringLiteral("Erro! O responsável pelo seguro é o contratante (\"Resp.Seguro\" 2 - Contratante), mas "
+                          "\"Cnpj.Resp.Seg.\" está em branco: informe o CNPJ ou CPF do contratante e salve o MDF-e "
+                          "novamente.");
+}
+
+QString RecusaCorrecaoCte(const QString& grupo, const QString& campo)
+{
+    const QString g = grupo.trimmed(), c = campo.trimmed();
+    auto igual = [](const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
+    auto em = [&igual](const QString& a, std::initializer_list<const char*> nomes) {
+        return std::any_of(nomes.begin(), nomes.end(), [&](const char* n) { return igual(a, n); });
+    };
+    QString motivo;
+    // I - the values that set the tax: the service's value, its components' values, the ICMS.
+    if (em(g, {"vPrest", "ICMS", "ICMS00", "ICMS20", "ICMS45", "ICMS60", "ICMS90", "ICMSOutraUF", "ICMSSN",
+               "ICMSUFFim"}) ||
+        em(c, {"vTPrest", "vRec", "vComp", "vBC", "pRedBC", "pICMS", "vICMS", "vBCSTRet", "pICMSSTRet", "vICMSSTRet",
+               "vCred", "CST", "vTotTrib"}))
+        motivo = QStringLiteral("os valores que determinam o imposto (base de cálculo, alíquota, valor da prestação)");
+    // II - the registration of the issuer, the taker, the sender and the recipient.
+    else if (em(g, {"emit", "rem", "dest", "toma4", "toma3", "toma"}) && em(c, {"CNPJ", "CPF", "IE", "toma"}))
+        motivo = QStringLiteral("os dados cadastrais que mudam o emitente, o tomador, o remetente ou o destinatário "
+                                "(CNPJ, CPF, inscrição estadual, tomador do serviço)");
+    // III - the issue date.
+    else if (em(c, {"dhEmi"}))
+        motivo = QStringLiteral("a data de emissão");
+    if (motivo.isEmpty())
+        return {};
+    return QStringLiteral("Erro! A carta de correção não pode corrigir %1 (\"ID Grupo\" %2, \"ID Tag\" %3): o Art. "
+                          "58-B do Convênio SINIEF 06/89 não permite corrigir por carta %4. Corrija por carta só o que "
+                          "ela permite (o item já salvo sai da carta com um duplo clique na grade).")
+        .arg(g + u'/' + c, g, c, motivo);
+}
+
 QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa)
 {
     const QString k = chave.trimmed(), cnpj = detail::Digitos(cnpjEmitente);
@@ -454,7 +556,7 @@ QString RecusaTipoServico(const QString& tipo)
         return {};
     return QStringLiteral("Erro! \"Tipo Serviço\" %1 exige os documentos anteriores do transporte (os do "
                           "transportador contratante), que este CT-e não tem onde informar: a SEFAZ recusaria o CT-e. "
-                          "Escolha \"0 - Normal\" em \"Tipo Serviço\" e salve o CT-e novamente.")
+                          "Escolha \"0 - Normal\" em \"Tipo Serviço\" e salve o CT-e novamente (\"F7 Salvar\").")
         .arg(t == QLatin1String("1") ? QStringLiteral("\"1 - SubContratação\"") : t);
 }
 
@@ -567,7 +669,11 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Cfop(519),
         Cfop(524),
         Cfop(908),
+        Cfop(676),
         NoRelogio(212, "CTe", ".//ide/dhEmi", QStringLiteral("A emissão do CT-e")),
+        NaoAtrasada(228, "CTe", ".//ide/dhEmi", 168, QStringLiteral("A emissão do CT-e"),
+                    QStringLiteral("Informe em \"Emissão\" a data de hoje e salve o CT-e novamente (\"F7 Salvar\", que "
+                                   "refaz a chave).")),
         IeDoEmitente("CTe", QStringLiteral("CT-e")),
         {670, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -596,14 +702,14 @@ const std::vector<RegraPedido>& RegrasTransporte()
                  const xml::Node g = r.SelectSingleNode(QString::fromLatin1(caminho));
                  if (!g.isNull() && par(g) == tomador)
                      return QStringLiteral("Erro! O tomador \"2 - Outros\" tem o documento e a IE do %1 (%2): escolha "
-                                           "o %1 como tomador e salve o CT-e novamente.")
+                                           "o %1 como tomador e salve o CT-e novamente (\"F7 Salvar\" e \"F8 Salvar\").")
                          .arg(QString::fromUtf8(nome), tomador);
              }
              return QString();
          }},
         // The CT-e's own key; the taker among the parties; each municipality in its state.
-        ChavePropria(253, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
-        ChavePropria(227, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e")),
+        ChavePropria(253, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e"), kF7),
+        ChavePropria(227, "CTe", "infCte", "CTe", "57", "nCT", "cCT", QStringLiteral("CT-e"), kF7),
         TomadorPresente(460, "0", ".//rem", "remetente"),
         TomadorPresente(461, "1", ".//exped", "expedidor"),
         TomadorPresente(462, "2", ".//receb", "recebedor"),
@@ -659,7 +765,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
                  (!ie.isEmpty() && ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) != 0))
                  return QString();
              return QStringLiteral("Erro! O tomador do serviço está como contribuinte do ICMS, mas vai sem inscrição "
-                                   "estadual: informe a \"IE\" do tomador (ou ISENTO) e salve o CT-e novamente.");
+                                   "estadual: informe a \"IE\" do tomador (ou ISENTO) e salve o CT-e novamente (\"F7 Salvar\").");
          }},
         {482, QStringLiteral("CTe"),
          [](const xml::Node& r) {
@@ -669,7 +775,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
                  ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
                  return QString();
              return QStringLiteral("Erro! O tomador do serviço está como isento de inscrição estadual, mas a \"IE\" do "
-                                   "tomador é \"%1\", não ISENTO: corrija a \"IE\" do tomador e salve o CT-e novamente.")
+                                   "tomador é \"%1\", não ISENTO: corrija a \"IE\" do tomador e salve o CT-e novamente (\"F7 Salvar\").")
                  .arg(ie);
          }},
         // The CT-e's own key is of model 57.
@@ -680,7 +786,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
              if (!id.startsWith(QLatin1String("CTe")) || !rotinas::SoDigitos(chave, 44) || chave.mid(20, 2) == QLatin1String("57"))
                  return QString();
              return QStringLiteral("Erro! A chave de acesso %1 do CT-e é de um(a) %2 (modelo %3), não de um CT-e (modelo "
-                                   "57). Salve o CT-e novamente para refazer a chave e tente novamente.")
+                                   "57). Salve o CT-e novamente (\"F7 Salvar\") para refazer a chave e tente novamente.")
                  .arg(chave, NomeModelo(chave.mid(20, 2)), chave.mid(20, 2));
          }},
         // Each municipality of the CT-e in the IBGE list.
@@ -748,6 +854,16 @@ const std::vector<RegraPedido>& RegrasTransporte()
         EventoDepoisDaEmissao("eventoCTe", "chCTe", QStringLiteral("CT-e")),
         NoRelogio(635, "eventoCTe", ".//infEvento/dhEvento", QStringLiteral("O evento do CT-e")),
         Chaves(236, "eventoCTe", ".//infEvento/chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e"))),
+        // The correction letter corrects nothing the law it quotes forbids.
+        {0, QStringLiteral("eventoCTe"),
+         [](const xml::Node& r) {
+             for (const xml::Node& i : r.SelectNodes(QStringLiteral(".//evCCeCTe/infCorrecao")))
+                 if (const QString recusa = RecusaCorrecaoCte(i.child(QStringLiteral("grupoAlterado")).text(),
+                                                              i.child(QStringLiteral("campoAlterado")).text());
+                     !recusa.isEmpty())
+                     return recusa;
+             return QString();
+         }},
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
         // MDF-e: the issuer, the road group's parties, the insurance, the documents, the road.
@@ -821,8 +937,8 @@ const std::vector<RegraPedido>& RegrasTransporte()
              return QString();
          }},
         // The manifest's own key; its municipalities, each once and in its state; its counts.
-        ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
-        ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e")),
+        ChavePropria(253, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e"), kSalvarMdfe),
+        ChavePropria(227, "MDFe", "infMDFe", "MDFe", "58", "nMDF", "cMDF", QStringLiteral("MDF-e"), kSalvarMdfe),
         MunicipioExiste(408, "MDFe", ".//emit/enderEmit/cMun", QStringLiteral("\"Cód.IBGE\" do cadastro da empresa (emitente)")),
         MunicipioExiste(405, "MDFe", ".//ide/infMunCarrega/cMunCarrega", QStringLiteral("\"Local Carregamento\"")),
         MunicipioExiste(406, "MDFe", ".//infDoc/infMunDescarga/cMunDescarga",
@@ -888,6 +1004,38 @@ const std::vector<RegraPedido>& RegrasTransporte()
                  estrada << uf.text();
              estrada << Texto(r, ".//ide/UFFim");
              return RecusaPercurso(estrada);
+         }},
+        // The carrier's RNTRC, the insurance's responsible party, the kind of carrier.
+        {688, QStringLiteral("MDFe"),
+         [](const xml::Node& r) { return RecusaRntrcDoPrestador(Texto(r, ".//ide/tpEmit"), Texto(r, ".//rodo/infANTT/RNTRC")); }},
+        {542, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const xml::Node resp = r.SelectSingleNode(QStringLiteral(".//seg/infResp"));
+             if (resp.isNull())
+                 return QString();
+             return RecusaResponsavelSeguro(resp.child(QStringLiteral("respSeg")).text(),
+                                            resp.child(QStringLiteral("CNPJ")).text() + resp.child(QStringLiteral("CPF")).text());
+         }},
+        // The kind of carrier of a shop's own cargo: none when the tractor is the issuer's own
+        // (rule 458), TAC when it is another's (rule 454).
+        {458, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QString tipo = Texto(r, ".//ide/tpTransp");
+             if (Texto(r, ".//ide/tpEmit") != QLatin1String("2") || tipo.isEmpty() || TracaoDeTerceiro(r))
+                 return QString();
+             return QStringLiteral("Erro! Emitente de carga própria (\"Tp.Emitente\" 2) com veículo próprio não informa "
+                                   "o tipo de transportador (\"Tp.Transp.\" %1): informe o proprietário do veículo "
+                                   "(\"Informar Proprietário\") se ele é de terceiro, ou salve o MDF-e novamente.")
+                 .arg(tipo);
+         }},
+        {454, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QString tipo = Texto(r, ".//ide/tpTransp");
+             if (Texto(r, ".//ide/tpEmit") != QLatin1String("2") || !TracaoDeTerceiro(r) || tipo == QLatin1String("2"))
+                 return QString();
+             return QStringLiteral("Erro! Emitente de carga própria (\"Tp.Emitente\" 2) com veículo de outro proprietário: "
+                                   "o tipo de transportador é TAC. Escolha \"2 - TAC\" em \"Tp.Transp.\" e salve o MDF-e "
+                                   "novamente.");
          }},
         // MDF-e events and queries.
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),

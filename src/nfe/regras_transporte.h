@@ -26,6 +26,25 @@ QString RecusaChaveDocumento(const QString& chave, const QString& modelo, const 
 QString RecusaCfopPrestacao(const QString& cfop, const QString& ufInicio, const QString& ufFim,
                             const QString& ufEmitente, int* regra = nullptr);
 
+// The CFOPs the authority takes in a CT-e (its list of CFOPs valid for a CT-e): the annulments
+// of a transport service's value, the transport services, the service begun in another state
+// and the other outgoings. Rule 676.
+bool CfopDeCte(const QString& cfop);
+
+// A carrier providing the service (tpEmit 1) gives its RNTRC in the manifest (rule 688).
+QString RecusaRntrcDoPrestador(const QString& tpEmit, const QString& rntrc);
+
+// The insurance's responsible party named by its code ("2": the contractor) carries its CPF or
+// CNPJ (rule 542).
+QString RecusaResponsavelSeguro(const QString& respSeg, const QString& documento);
+
+// A correction letter item of a CT-e: the group and the field it corrects. The law the request
+// quotes (Convênio SINIEF 06/89, art. 58-B) forbids correcting the values that set the tax
+// (base, rate, price, quantity, the service's value), the registration of the issuer, the taker,
+// the sender or the recipient (their CNPJ, CPF, IE, or who the taker is) and the issue date.
+// "" for an item a letter may correct.
+QString RecusaCorrecaoCte(const QString& grupo, const QString& campo);
+
 // The CT-e a complement refers to is the issuer's own (rule 269): the CNPJ its key carries
 // (digits 7 to 20) is the issuer's. A key not of 44 digits, or no issuer's CNPJ, is another
 // rule's business. caixa names the box.

@@ -378,6 +378,21 @@ std::optional<std::vector<Parcela>> GeraParcelas(const QString& termos, double s
     return out;
 }
 
+QString RecusaParcelasForaDoTotal(db::Database& banco, const QString& serie, const QString& numero, double total)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select count(*) as n, coalesce(sum(valor), 0) as soma from CteVct "
+                                                 "where serie = ? and ctenr = ?"),
+                                  {serie, numero});
+    const qint64 soma = qRound64(rs["soma"].toDouble() * 100.0), centavos = qRound64(total * 100.0);
+    if (rs["n"].toLongLong() == 0 || soma == centavos)
+        return {};
+    const QString moeda = QStringLiteral("Currency");
+    return QStringLiteral("Erro! As parcelas da cobrança somam %1, mas o \"Vr.Total\" do CT-e é %2 (os serviços "
+                          "mudaram depois do \"Gerar\"): clique em \"Gerar\" na aba Cobrança para refazer as parcelas e "
+                          "pressione \"F12 Encerrar\" novamente.")
+        .arg(vb::Format(double(soma) / 100.0, moeda), vb::Format(double(centavos) / 100.0, moeda));
+}
+
 static void SubstituiParcelasUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                                     const std::vector<Parcela>& parcelas)
 {

@@ -120,6 +120,9 @@ std::optional<std::vector<Parcela>> GeraParcelas(const QString& termos, double s
 inline const QString kMsgParcelasInvalidas =
     QStringLiteral("Forma de pagamento inválida! Informe os dias separados por / (ex.: 30/60/90) "
                    "e o valor dos serviços.");
+// The instalments split what the CT-e charges: "" when it has none or they add up to total (in
+// cents); otherwise the refusal, naming "Gerar", that redoes them.
+QString RecusaParcelasForaDoTotal(db::Database& banco, const QString& serie, const QString& numero, double total);
 // Replaces every instalment of the CT-e by these, in one transaction.
 void SubstituiParcelas(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                        const std::vector<Parcela>& parcelas);

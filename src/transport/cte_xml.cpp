@@ -103,7 +103,7 @@ private:
 void EscritorCte::Confere()
 {
     if (!nfe::ChaveValida(chave_))
-        throw Recusa{QStringLiteral("Erro! Chave de acesso do CT-e inválida! Salve o CT-e novamente.")};
+        throw Recusa{QStringLiteral("Erro! Chave de acesso do CT-e inválida! Salve o CT-e novamente (\"F7 Salvar\").")};
     if (tomador_ != QLatin1String("0") && tomador_ != QLatin1String("1") && tomador_ != QLatin1String("2"))
         throw Recusa{QStringLiteral("Opção de tomador ainda não desenvolvida!")};
     if (!CstSuportado(Cab("cst").toString()))
@@ -119,7 +119,7 @@ void EscritorCte::Confere()
                                     "se ele for contribuinte.").arg(ufIni, ufFim)};
     if (finalidade_ == QLatin1String("0")) {
         if (carga_.empty())
-            throw Recusa{QStringLiteral("Erro! Informe a carga do CT-e antes de emiti-lo.")};
+            throw Recusa{QStringLiteral("Erro! Informe a carga do CT-e (\"Salvar\" da carga, na aba de serviços) antes de emiti-lo.")};
         // The road group carries the issuer's RNTRC, whatever an older save stored.
         rntrc_ = CabTexto("rntrc_emit");
         if (const auto r = mdfe::ConfereRntrc(QStringLiteral("\"RNTRC\""), rntrc_, true))

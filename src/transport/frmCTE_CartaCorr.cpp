@@ -2,6 +2,7 @@
 
 #include "invoice/controle_dados.h"
 #include "nfe/cartacorrecao.h"
+#include "nfe/regras_transporte.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -251,6 +252,12 @@ void frmCTE_CartaCorr::Command8_Click()
                     dlg::kAtencao);
         return;
     }
+    // What the law the letter quotes forbids correcting is refused while the clerk is at it.
+    if (const QString recusa = nfe::RecusaCorrecaoCte(txtdtev->text(), txthrev->text()); !recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+        txthrev->setFocus();
+        return;
+    }
     cte::ItemCarta i;
     i.nrev = seq;
     i.idgrupo = txtdtev->text();
@@ -346,6 +353,13 @@ void frmCTE_CartaCorr::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro! Informe ao menos um item a ser corrigido!"), dlg::vbExclamation,
                     dlg::kAtencao);
         return;
+    }
+    // Items saved before the letter refused them go no further either.
+    for (const cte::ItemCarta& i : itens_) {
+        if (const QString recusa = nfe::RecusaCorrecaoCte(i.idgrupo, i.idtag); !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
     }
     mdfe::CabecalhoEvento c;
     c.chave = chave_;

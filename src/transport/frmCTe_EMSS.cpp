@@ -281,6 +281,7 @@ void frmCTe_EMSS::txtCtenr_LostFocus()
         limpaCte();
     }
     vinculaGrades();
+    icmsPorFora_.reset();
     CalculaTotaisFrete();
     SSTab1->setEnabled(true);
     carregando_ = false;

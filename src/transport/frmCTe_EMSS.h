@@ -7,6 +7,8 @@
 // leaving the number field loads the CT-e and enables the tabs.
 #pragma once
 
+#include <optional>
+
 #include "platform/forms.h"
 #include "transport/cte_entrada.h"
 #include "transport/grade_filhos.h"
@@ -123,8 +125,11 @@ public:
     void txticms_LostFocus();
     void Command8_Click();
     // The totals recomputed from the components and "Out.Desp." as the tab shows them, and saved
-    // with the ICMS; false (told) when "Out.Desp." is no amount or the save fails.
-    bool GravaTotaisDoFrete();
+    // with the ICMS (and the columns mais); false (told) when "Out.Desp." is no amount or the save
+    // fails. "F8 Salvar" and "F12 Encerrar" both save through it.
+    bool GravaTotaisDoFrete(const QVariantMap& mais = {});
+    // "Out.Desp." empty or an amount; otherwise told, with its tab shown and the box focused.
+    bool TotaisDoFreteValidos();
     void Command20_Click();
     void Command22_Click();
     void txtvCARGA_LostFocus();
@@ -176,4 +181,7 @@ private:
 
     std::unique_ptr<mdfe::GradeFilhos> grade1_, grade2_, grade3_, grade4_, grade5_, grade6_, grade7_;
     bool carregando_ = false;
+    // The ICMS charged on top that leaving the rate put into "Out.Desp." (none once a CT-e is
+    // opened): while the box still holds it, it follows the subtotal.
+    std::optional<double> icmsPorFora_;
 };

@@ -179,7 +179,10 @@ void frmCTe_EMSS::Command15_Click()
     std::vector<cte::Parcela> parcelas;
     if (!termos.isEmpty()) {
         // What the CT-e charges is split: the total with the other expenses (the ICMS charged on
-        // top among them), the amount the request declares to receive.
+        // top among them) as the services tab shows it now, the amount the request declares to
+        // receive.
+        if (!TotaisDoFreteValidos())
+            return;
         CalculaTotaisFrete();
         const auto geradas = cte::GeraParcelas(termos, valor(txtVRTotal), txtdte->date(), numero());
         if (!geradas) {
@@ -237,6 +240,9 @@ void frmCTe_EMSS::Command17_Click()
 {
     if (!Carregado())
         return;
+    // The preview shows the total the services tab shows, as "F12 Encerrar" would hand it over.
+    if (!GravaTotaisDoFrete())
+        return;
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     Var.ModoGeracaoXml = QStringLiteral("S");
@@ -268,6 +274,20 @@ void frmCTe_EMSS::Command16_Click()
     txtfp->setFocus();
     if (!ConfereChavesEmOutrosCte() || !GravaTotaisDoFrete())
         return;
+    // The instalments split the total just stored: made before a later change, they are made again.
+    QString parcelas;
+    try {
+        parcelas = cte::RecusaParcelasForaDoTotal(*cte::BancoCte(), serie(), numero(), valor(txtVRTotal));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!parcelas.isEmpty()) {
+        dlg::MsgBox(parcelas, dlg::vbExclamation, dlg::kAtencao);
+        SSTab1->setCurrentIndex(3);
+        txtfp->setFocus();
+        return;
+    }
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     Var.ModoGeracaoXml = QStringLiteral("N");

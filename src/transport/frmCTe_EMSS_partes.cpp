@@ -2,6 +2,8 @@
 // or CNPJ, the services and taxes and the cargo rows.
 #include "transport/frmCTe_EMSS.h"
 
+#include <cmath>
+
 #include "invoice/controle_dados.h"
 #include "nfe/regras_transporte.h"
 #include "platform/clock.h"
@@ -315,6 +317,17 @@ void frmCTe_EMSS::CalculaTotaisFrete()
         fiscal::MostraErro(e);
     }
     txtTotal->setText(MoedaCte(subtotal));
+    // "Out.Desp." still holding the ICMS charged on top that leaving the rate put there follows
+    // the subtotal, the rate and "Cobr.ICMS" as they now stand: a component added afterwards
+    // would otherwise go out with the ICMS of the old subtotal. Typed over, it is the clerk's
+    // other expenses and stays as typed.
+    if (icmsPorFora_ && vb::IsNumeroDigitado(txtVrOut->text()) &&
+        std::llround(valor(txtVrOut) * 100.0) == std::llround(*icmsPorFora_ * 100.0)) {
+        const auto f = cte::CalculaIcmsFrete(subtotal, vb::IsNumeroDigitado(txticms->text()) ? valor(txticms) : 0.0,
+                                             CodigoLista(txtCobICMS) == QStringLiteral("0"));
+        icmsPorFora_ = f.outras;
+        txtVrOut->setText(MoedaCte(f.outras));
+    }
     txtVRTotal->setText(MoedaCte(subtotal + valor(txtVrOut)));
 }
 
@@ -325,6 +338,7 @@ void frmCTe_EMSS::txticms_LostFocus()
     const auto f = cte::CalculaIcmsFrete(vb::CNumeroDigitado(txtTotal->text()), vb::CNumeroDigitado(txticms->text()),
                                          CodigoLista(txtCobICMS) == QStringLiteral("0"));
     txtVrOut->setText(MoedaCte(f.outras));
+    icmsPorFora_ = f.outras;
     CalculaTotaisFrete();
     txtvricms->setText(MoedaCte(cte::IcmsDoFrete(vb::CNumeroDigitado(txticms->text()), valor(txtVRTotal))));
 }
@@ -351,19 +365,28 @@ bool frmCTe_EMSS::outrasDespesasValidas()
     return false;
 }
 
-bool frmCTe_EMSS::GravaTotaisDoFrete()
+bool frmCTe_EMSS::TotaisDoFreteValidos()
 {
     // "Out.Desp." left empty is none, as the totals read it.
-    if (!txtVrOut->text().trimmed().isEmpty() && !outrasDespesasValidas()) {
-        SSTab1->setCurrentIndex(1);
-        txtVrOut->setFocus();
+    if (txtVrOut->text().trimmed().isEmpty() || outrasDespesasValidas())
+        return true;
+    SSTab1->setCurrentIndex(1);
+    txtVrOut->setFocus();
+    return false;
+}
+
+bool frmCTe_EMSS::GravaTotaisDoFrete(const QVariantMap& mais)
+{
+    if (!TotaisDoFreteValidos())
         return false;
-    }
-    // A component added or other expenses typed after "F8 Salvar" are in the total the tab
-    // shows: the CT-e is handed over with that total, its ICMS and its components agreeing.
+    // A component added or other expenses typed after the last save are in the total the tab
+    // shows: the CT-e is stored with that total, its ICMS and its components agreeing, whichever
+    // box was typed last.
     CalculaTotaisFrete();
+    QVariantMap c = colunasDoFrete();
+    c.insert(mais);
     try {
-        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), colunasDoFrete());
+        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), c);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return false;
@@ -375,12 +398,9 @@ void frmCTe_EMSS::Command8_Click()
 {
     if (!Carregado())
         return;
-    if (!outrasDespesasValidas())
-        return;
     // Any code is kept as typed; one the request has no tax group for is refused when the CT-e
     // is written, with its message.
-    QVariantMap c = colunasDoFrete();
-    c.insert(QVariantMap{
+    const QVariantMap tomador{
         {"cpftoma", cte::SoDigitosDoc(txtCpfReceb->text())},
         {"rgtoma", txtRGReceb->text()},
         {"NmToma", txtNmReceb->text()},
@@ -392,13 +412,9 @@ void frmCTe_EMSS::Command8_Click()
         {"ufToma", txtUFReceb->text()},
         {"cdmunToma", txtIbgeReceb->text()},
         {"complToma", txtComplReceb->text()},
-    });
-    try {
-        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), c);
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    };
+    if (!GravaTotaisDoFrete(tomador))
         return;
-    }
     SSTab1->setCurrentIndex(2);
     txtchavenfe->setFocus();
 }

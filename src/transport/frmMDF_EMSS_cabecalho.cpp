@@ -333,6 +333,17 @@ void frmMDF_EMSS::Command1_Click()
             return;
         }
     }
+    // A carrier's RNTRC, the contractor's document when it insures the cargo.
+    for (const auto& [recusa, caixa] :
+         {std::pair{nfe::RecusaRntrcDoPrestador(cboTpEmit->currentText(), txtrntrc->text()), static_cast<QWidget*>(txtrntrc)},
+          std::pair{nfe::RecusaResponsavelSeguro(cboRespSeg->currentText(), txtCnpjResp->text()),
+                    static_cast<QWidget*>(txtCnpjResp)}}) {
+        if (!recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
+            caixa->setFocus();
+            return;
+        }
+    }
     // The database takes numbers only: a typed text that is none is refused here.
     for (const auto& [caixa, mensagem] : {std::pair{txtvrcarga, QStringLiteral("Valor total da carga incorreto!")},
                                           std::pair{txtpeso, QStringLiteral("Peso bruto total incorreto!")}}) {

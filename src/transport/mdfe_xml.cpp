@@ -10,6 +10,7 @@
 #include "platform/xml.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "shell/rotinas.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_pagamento.h"
 #include "shell/variaveis.h"
@@ -182,9 +183,17 @@ void EscritorMdfe::GeraIde()
     x_.Texto(15, u"cUF", emp_.value(QStringLiteral("cduf")).toString());
     x_.Texto(15, u"tpAmb", p_.ambiente);
     x_.Texto(15, u"tpEmit", tpemit);
-    // A carrier providing the service names its kind only when the tractor is not its own.
-    if (tpemit == QLatin1String("1") && !Proprietarios(QStringLiteral("T")).empty())
-        x_.Texto(15, u"tpTransp", Inteiro(Cab("tptransp"), 1));
+    // The kind of carrier is named only when the tractor is not the issuer's own (its owner
+    // another CPF or CNPJ): a carrier's kind, or for a shop's own cargo the TAC the authority
+    // requires there (rules 454, 458).
+    const auto donos = Proprietarios(QStringLiteral("T"));
+    const bool deTerceiro = !donos.empty() && rotinas::TiraMascara(Aparado(donos.front().value(QStringLiteral("cpf")))) !=
+                                                  rotinas::TiraMascara(Emp("cpf"));
+    if ((tpemit == QLatin1String("1") || tpemit == QLatin1String("2")) && deTerceiro) {
+        // A manifest stored before the kind was kept takes the window's first choice, TAC.
+        const QString tipo = Inteiro(Cab("tptransp"), 1);
+        x_.Texto(15, u"tpTransp", tipo.isEmpty() ? QStringLiteral("2") : tipo);
+    }
     x_.Texto(15, u"mod", QStringLiteral("58"));
     x_.Texto(15, u"serie", p_.serie);
     x_.Texto(15, u"nMDF", p_.numero);
@@ -313,8 +322,9 @@ void EscritorMdfe::GeraSeg()
     x_.Linha(20, u"<seg>");
     x_.Linha(20, u"<infResp>");
     x_.Texto(20, u"respSeg", CabTexto("respseg"));
-    const QString resp = CabTexto("cnpjseg");
-    x_.Texto(20, x_.NaForma(u"CPF", resp) ? u"CPF" : u"CNPJ", resp);
+    // No document is none: the rules name the box when the responsible party needs one.
+    if (const QString resp = CabTexto("cnpjseg"); !resp.isEmpty())
+        x_.Texto(20, x_.NaForma(u"CPF", resp) ? u"CPF" : u"CNPJ", resp);
     x_.Linha(20, u"</infResp>");
     x_.Linha(20, u"<infSeg>");
     x_.Texto(20, u"xSeg", CabTexto("nmsegur"));

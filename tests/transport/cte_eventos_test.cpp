@@ -663,6 +663,45 @@ TEST_F(CteCarta, RecusaErroESemResposta)
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
 }
 
+// What the law the letter quotes forbids correcting (the freight's value, a party's CNPJ, the
+// issue date) is refused at the item's "Salvar", naming the group and the field, and not
+// saved; an item saved before that check stops the transmission, with nothing sent; what a
+// letter may correct is saved and sent.
+TEST_F(CteCarta, CamposQueALeiNaoDeixaCorrigirRecusados)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    const std::pair<const char*, const char*> proibidos[] = {{"vPrest", "vTPrest"}, {"rem", "CNPJ"}, {"ide", "dhEmi"}};
+    for (const auto& [grupo, campo] : proibidos) {
+        SCOPED_TRACE(std::string(grupo) + "/" + campo);
+        dialogs.expectMsg(QString("\"ID Grupo\" %1, \"ID Tag\" %2").arg(grupo, campo));
+        Item(w, grupo, campo, "1500.00");
+        EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+        EXPECT_EQ(w.txthrev->text(), campo);  // kept for the clerk to mend
+    }
+    // Stored before the window refused it: the letter goes nowhere.
+    cte::GravaItemCarta(*inst.cte(), "1", "15", {0, 1, "vPrest", "vTPrest", "1500.00", ""});
+    Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+    EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+    dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes);
+    dialogs.expectMsg("\"ID Grupo\" vPrest, \"ID Tag\" vTPrest");
+    w.Command1_Click();
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-01-env-cce.xml"));
+    int proibido = 0;
+    while (proibido < w.DBGrid2->rowCount() && w.DBGrid2->item(proibido, 0)->text() != "vPrest")
+        ++proibido;
+    dialogs.expectMsg("Excluir?", dlg::vbYes);
+    w.DBGrid2_DblClick(proibido);
+    ASSERT_EQ(w.DBGrid2->rowCount(), 1);
+    // The request as written, the monitor held back to leave it in the send folder.
+    monitor->Para();
+    Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+    const QString pedido = inst.pastas.envio + chave + "-01-env-cce.xml";
+    EXPECT_TRUE(QString::fromUtf8(lerArquivo(pedido)).contains("<campoAlterado>xObs</campoAlterado>"));
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    dialogs.verify();
+}
+
 TEST_F(CteCarta, ItensExcluidosOuRetomadosEOutrasCartas)
 {
     cte::GravaItemCarta(*inst.cte(), "1", "15", {0, 1, "ide", "natOp", "A", ""});

@@ -74,4 +74,7 @@ struct CteXmlInstall : CteInstall {
     }
 
     standin::PastasUniNfe pastas;
+    // The CT-e of the fixture are written on their day, at its end: a CT-e written more than
+    // 168 hours after its issue is late, and the authority refuses it.
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(23, 0))};
 };

@@ -285,7 +285,7 @@ TEST_F(CteXml, RecusasNaoDeixamArquivo)
         {"tomador desconhecido", {{"tpreceb", "3 - Expedidor"}}, 0, true, {}, "Opção de tomador ainda não desenvolvida!"},
         {"CST sem grupo", {{"Cst", "20"}}, 0, true, {}, "CST 20 Ainda não configurado!"},
         {"CST com brancos", {{"Cst", " 00"}}, 0, true, {}, "CST  00 Ainda não configurado!"},
-        {"normal sem carga", {}, 0, false, {}, "Erro! Informe a carga do CT-e antes de emiti-lo."},
+        {"normal sem carga", {}, 0, false, {}, "Erro! Informe a carga do CT-e (\"Salvar\" da carga, na aba de serviços) antes de emiti-lo."},
         {"complemento sem CT-e", {{"finems", "1"}}, 0, true, {}, {}},
         {"complemento de dois CT-e", {{"finems", "1"}}, 2, true, {}, {}},
         {"anulação sem data", {{"finems", "3"}}, 1, true, "31/02/2024", "Erro! Data da declaração de anulação inválida!"},

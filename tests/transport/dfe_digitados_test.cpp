@@ -72,7 +72,7 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
     // keyed; colunas replace the defaults.
     const auto lotacao = [](const QVariantMap& colunas) {
         QVariantMap c = MdfeXmlInstall::Seguro();
-        c.insert({{"tpemit", "1"}, {"ncm", "12019000"}});
+        c.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"ncm", "12019000"}});
         c.insert(colunas);
         return c;
     };
@@ -94,7 +94,7 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
         {"carga propria com proprietario de RG",
          [&](MdfeXmlInstall& i, const QString& n) {
              empresa("update empresa set cep = '01001000', fone = '1133334444', RG = '111222333444'");
-             i.manifesto(n, {{"tpemit", "2"}});
+             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X", "2 - Outros");
              i.documento(n, ChaveDigitada("103"), "41PR", "06902CURITIBA", 18650.50, 1200);
          },

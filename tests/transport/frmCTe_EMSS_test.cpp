@@ -365,7 +365,9 @@ TEST_F(CteEntradaJanela, QualquerCstGravadoSemTributoQuandoNaoNumerico)
     frmCTe_EMSS w;
     Abre(w);
     w.txtVrOut->setText("0");
-    w.txtVRTotal->setText("R$ 1.050,00");
+    w.txtDsFrete->setText("FRETE PESO");
+    Digita(w.txtVR, "1050");
+    w.Command7->click();
     w.txticms->setText("12");
     struct Caso {
         const char* cst;
@@ -707,9 +709,15 @@ TEST_F(CteEntradaJanela, DocumentosECfopConferidosAoSalvar)
     dialogs.expectMsg("Informe 5932 no campo \"CFOP\"");
     w.Command6->click();
     EXPECT_TRUE(naoGravado());
-    // Corrected, it is saved.
+    // A sale's CFOP on the SP to PR service: not one a CT-e may carry.
     w.txtUFCidINI->setText("SP35");
     w.txtUfCidFim->setText("PR41");
+    w.txtcfop->setText("6102");
+    dialogs.expectMsg(QString::fromUtf8("O CFOP 6102 não é de prestação de serviço de transporte"));
+    w.Command6->click();
+    EXPECT_TRUE(naoGravado());
+    EXPECT_EQ(w.focusWidget(), w.txtcfop);
+    // Corrected, it is saved.
     w.txtcfop->setText("6353");
     w.Command6->click();
     const auto r = *cte::LeCte(*inst.cte(), "1", "1");
@@ -870,6 +878,113 @@ TEST_F(CteEntradaJanela, EncerrarGravaOTotalQueAAbaMostra)
     EXPECT_EQ(emissoes.size(), 3);
     EXPECT_EQ(w.SSTab1->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(coluna("VrCte"), 1025);
+    dialogs.verify();
+}
+
+// "F8 Salvar" stores the total the tab shows, "Out.Desp." in it, with its ICMS, whichever box
+// was typed last: "Out.Desp." typed (and not left) after the component stores 3.008,50, not
+// the 1.508,00 of the last recomputation; the same F8 again stores the same; the CT-e written
+// from what is stored keeps every rule of its values.
+TEST_F(CteEntradaJanela, SalvarServicosGravaOTotalComOutrasDespesas)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    w.txtcst->setText("00");
+    Digita(w.txticms, "12");
+    w.txtDsFrete->setText("FRETE PESO");
+    Digita(w.txtVR, "1508");
+    w.Command7->click();
+    auto coluna = [this](const char* c) { return inst.cte()->Scalar(QString("select %1 from cte").arg(c)).toDouble(); };
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        w.txtVrOut->setFocus();
+        w.txtVrOut->setText("1.500,50");
+        w.Command8->click();  // F8, with the focus still in the box
+        EXPECT_DOUBLE_EQ(coluna("VROUT"), 1500.5);
+        EXPECT_DOUBLE_EQ(coluna("VrCte"), 3008.5);
+        EXPECT_DOUBLE_EQ(coluna("bcicms"), 3008.5);
+        EXPECT_DOUBLE_EQ(coluna("vricms"), 361.02);
+        EXPECT_EQ(w.txtVRTotal->text(), "R$ 3.008,50");
+        EXPECT_EQ(w.txtvricms->text(), "R$ 361,02");
+        EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+    }
+    // "Out.Desp." emptied is none; no amount is refused, nothing stored, its tab shown.
+    w.txtVrOut->setText("");
+    w.Command8->click();
+    EXPECT_DOUBLE_EQ(coluna("VrCte"), 1508);
+    w.txtVrOut->setText("1,2,3");
+    dialogs.expectMsg("--- ERRO --- Outras Despesas inválida!");
+    w.Command8->click();
+    EXPECT_DOUBLE_EQ(coluna("VrCte"), 1508);
+    EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+    dialogs.verify();
+}
+
+// The instalments and the ICMS charged on top follow what changes after "Gerar": "Out.Desp."
+// still holding the ICMS on top (12 % of 1.000,00) follows a component added (12 % of 1.025,00);
+// "Gerar" splits the total shown, "Out.Desp." typed and not left included; "F12 Encerrar"
+// stores the total the tab shows and, when the instalments no longer add up to it, refuses
+// naming "Gerar" and hands nothing over; "Gerar" again, and F12 hands the CT-e over.
+TEST_F(CteEntradaJanela, ParcelasEIcmsPorForaSeguemOQueMudaDepoisDoGerar)
+{
+    QStringList emissoes;
+    ContaEmissoes(emissoes);
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboFinEms, 1);  // a complement: no NF-e keys needed
+    auto coluna = [this](const char* c) { return inst.cte()->Scalar(QString("select %1 from cte").arg(c)).toDouble(); };
+    auto parcelas = [this] { return inst.cte()->Scalar("select sum(valor) from CteVct").toDouble(); };
+    w.txtDsFrete->setText("FRETE PESO");
+    Digita(w.txtVR, "1000");
+    w.Command7->click();
+    Escolhe(w.txtCobICMS, 0);  // 0 - Sim
+    w.txtcst->setText("00");
+    Digita(w.txticms, "12");
+    EXPECT_EQ(w.txtVrOut->text(), "R$ 120,00");
+    w.txtfp->setText("30/60");
+    w.Command15->click();
+    EXPECT_DOUBLE_EQ(parcelas(), 1120);
+
+    // A component of 25,00 after "Gerar": the ICMS on top follows it.
+    w.txtDsFrete->setText("PEDAGIO");
+    Digita(w.txtVR, "25");
+    w.Command7->click();
+    EXPECT_EQ(w.txtVrOut->text(), "R$ 123,00");
+    EXPECT_EQ(w.txtVRTotal->text(), "R$ 1.148,00");
+    dialogs.expectMsg(QString::fromUtf8("As parcelas da cobrança somam R$ 1.120,00, mas o \"Vr.Total\" do CT-e é R$ "
+                                        "1.148,00"));
+    w.Command16->click();
+    EXPECT_TRUE(emissoes.isEmpty());
+    EXPECT_EQ(w.SSTab1->currentIndex(), 3);
+    EXPECT_DOUBLE_EQ(coluna("VrCte"), 1148);
+    EXPECT_DOUBLE_EQ(coluna("VROUT"), 123);
+    EXPECT_DOUBLE_EQ(coluna("vricms"), 137.76);
+    w.Command15->click();
+    EXPECT_DOUBLE_EQ(parcelas(), 1148);
+    dialogs.expectMsg(QString::fromUtf8("Cte não autorizado!"));
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 1);
+
+    // "Out.Desp." typed over the ICMS on top is the clerk's: kept as typed, split by "Gerar"
+    // while still in its box, and an F12 after it typed anew is refused until "Gerar" again.
+    w.txtVrOut->setFocus();
+    w.txtVrOut->setText("120");
+    w.Command15->click();
+    EXPECT_DOUBLE_EQ(parcelas(), 1145);
+    w.txtDsFrete->setText("DESCARGA");
+    Digita(w.txtVR, "14");
+    w.Command7->click();
+    EXPECT_EQ(w.txtVrOut->text(), "120");
+    w.txtVrOut->setText("30");
+    dialogs.expectMsg(QString::fromUtf8("somam R$ 1.145,00, mas o \"Vr.Total\" do CT-e é R$ 1.069,00"));
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 1);
+    EXPECT_DOUBLE_EQ(coluna("VrCte"), 1069);
+    w.Command15->click();
+    EXPECT_DOUBLE_EQ(parcelas(), 1069);
+    dialogs.expectMsg(QString::fromUtf8("Cte não autorizado!"));
+    w.Command16->click();
+    EXPECT_EQ(emissoes.size(), 2);
     dialogs.verify();
 }
 

@@ -694,6 +694,42 @@ TEST_F(MdfeJanela, PlacasERntrcDigitadosComoOBalconista)
     }
 }
 
+// A carrier providing the service ("Tp.Emitente" 1) gives its RNTRC, and the contractor who
+// insures the cargo ("Resp.Seguro" 2) its document: "Salvar" refuses either left blank, naming
+// the box and focusing it, and stores nothing; filled in, the header is stored.
+TEST_F(MdfeJanela, RntrcDoPrestadorEDocumentoDoSeguroDoContratante)
+{
+    auto w = abre("1", "70");
+    escolhe(w->txtprod, "01");
+    w->txtPlaca->setText("ABC1D23");
+    escolhe(w->cboTpEmit, "1");
+    w->txtrntrc->clear();
+    dialogs.expectMsg(QString::fromUtf8("(\"Tp.Emitente\" 1) informa no MDF-e o seu \"RNTRC\", que está em branco"));
+    w->Command1->click();
+    EXPECT_EQ(w->focusWidget(), w->txtrntrc);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '70'").toInt(), 0);
+    qtenv::keyClicks(w->txtrntrc, "12345678");
+    escolhe(w->cboRespSeg, "2");
+    w->txtCnpjResp->clear();
+    dialogs.expectMsg("\"Cnpj.Resp.Seg.\" está em branco");
+    w->Command1->click();
+    EXPECT_EQ(w->focusWidget(), w->txtCnpjResp);
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '70'").toInt(), 0);
+    qtenv::keyClicks(w->txtCnpjResp, "11.222.333/0001-81");
+    w->Command1->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select rntrc from mdf where mdfnr = '70'").toString(), "12345678");
+    // A shop's own cargo gives no RNTRC.
+    auto w2 = abre("1", "71");
+    escolhe(w2->txtprod, "01");
+    w2->txtPlaca->setText("ABC1D23");
+    escolhe(w2->cboTpEmit, "2");
+    w2->txtrntrc->clear();
+    w2->Command1->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from mdf where mdfnr = '71'").toInt(), 1);
+}
+
 // The trip's start is read as every time box reads it and stored as the manifest carries it;
 // what is no time is refused naming the box, and nothing is stored.
 TEST_F(MdfeJanela, HoraDoInicioDaViagemDigitada)

@@ -25,7 +25,7 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
     };
     // A carrier's full load of one CT-e with everything the rules ask.
     QVariantMap carga = MdfeXmlInstall::Seguro();
-    carga.insert({{"tpemit", "1"}, {"NCM", "12019000"}});
+    carga.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"NCM", "12019000"}});
     auto umCte = [&](const QString& n) { inst.documento(n, ChaveDocRegras("60" + n, "57"), "41PR", "06902CURITIBA", 10, 1); };
     auto duasNotas = [&](const QString& n) {
         inst.documento(n, ChaveDocRegras("70" + n, "55"), "41PR", "06902CURITIBA", 10, 1);
@@ -103,14 +103,14 @@ TEST(MdfeRegras, RecusasNomeiamOCampoESuaCorrecaoPassa)
          QString::fromUtf8("informe CEP Carregamento (8 dígitos)"),
          [&](const QString& n) { banco->Execute("update mdf set CepCar = '01001000' where mdfnr = ?", {n}); }},
         {"lotação sem pagamento", carga, umCte, "Pagamento do Frete", [&](const QString& n) { inst.pagamento(n); }},
-        {"veículo de TAC sem pagamento", {{"tpemit", "2"}},
+        {"veículo de TAC sem pagamento", {{"tpemit", "2"}, {"tptransp", "2"}},
          [&](const QString& n) {
              duasNotas(n);
              inst.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", {}, "0 - TAC Agreg.");
          },
          "Pagamento do Frete",
          [&](const QString& n) { inst.pagamento(n, MdfeXmlInstall::Pagamento(false, "529.982.247-25")); }},
-        {"reboque de TAC sem CIOT", {{"tpemit", "2"}, {"placar", "XYZ9E87"}, {"tarar", "7000"}, {"capkgr", "30000"}},
+        {"reboque de TAC sem CIOT", {{"tpemit", "2"}, {"tptransp", "2"}, {"placar", "XYZ9E87"}, {"tarar", "7000"}, {"capkgr", "30000"}},
          [&](const QString& n) {
              duasNotas(n);
              inst.proprietario(n, "Reboque", "529.982.247-25");

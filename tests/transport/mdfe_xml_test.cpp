@@ -50,17 +50,18 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          5, 0, {"<qNFe>5</qNFe>"}, {"<qCTe>"}},
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
-             i.manifesto(n, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             // Another's tractor: the kind of carrier of a shop's own cargo is TAC (rule 454).
+             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
-         1, 0, {"<tpEmit>2</tpEmit>", "<CNPJ>24681357000140</CNPJ>"}, {"<tpTransp>", "<prodPred>"}},
+         1, 0, {"<tpEmit>2</tpEmit>", "<tpTransp>2</tpTransp>", "<CNPJ>24681357000140</CNPJ>"}, {"<prodPred>"}},
         {"reboque com proprietario",
          [](MdfeXmlInstall& i, const QString& n) {
              // A tractor unit with its trailer, owned by self-employed drivers: a full load of one
              // CT-e paid in instalments to a bank account, with the CIOT.
              QVariantMap c = MdfeXmlInstall::Seguro();
-             c.insert({{"tpemit", "1"}, {"tptransp", "2"}, {"tprod", 3}, {"placar", "XYZ9E87"}, {"ufplacar", "PR"},
+             c.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"tptransp", "2"}, {"tprod", 3}, {"placar", "XYZ9E87"}, {"ufplacar", "PR"},
                        {"tarar", "7000"}, {"capkgr", "30000"}, {"tpcarrR", 1}, {"vrcarga", 10.0}, {"peso", 1.0},
                        {"NCM", "1201.90.00"}});
              i.manifesto(n, c);

@@ -61,6 +61,10 @@ protected:
         p.ambiente = "1";
         p.horarioVerao = "0";
         p.agora = QTime(10, 0, 0);
+        // Written on the day the CT-e is dated, as the clerk writes it.
+        const QDate dia = inst.cte()->Scalar("select dte from cte where serie = '1' and ctenr = ?", {numero}).toDate();
+        if (dia.isValid())
+            inst.relogio.Set(QDateTime(dia, QTime(10, 0)));
         return cte::GeraXmlCte(*inst.banco(), *inst.cte(), p);
     }
     CteXmlInstall inst;
@@ -185,8 +189,21 @@ TEST_F(RegrasCte, ValorETipoDoServico)
         {"tomador outro com município de outro estado", {{"tpreceb", "2 - Outros"}, {"cdmunToma", "3550308"}}, 0,
          {"\"Cód.IBGE\" do Tomador", "Regra 447"}},
         {"ICMS de um centavo a menos, do arredondamento", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.60}}, 0, {}},
+        {"ICMS de um centavo a mais, do arredondamento", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.62}}, 0, {}},
+        // The tolerance is one cent: two are a value other than base times rate.
+        {"ICMS de dois centavos a mais", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.63}}, 0,
+         {"R$ 10,63", "R$ 10,61", "Regra 675"}},
+        {"ICMS de dois centavos a menos", {{"VrCte", 151.5}, {"bcicms", 151.5}, {"Icms", 7.0}, {"vricms", 10.59}}, 0,
+         {"R$ 10,59", "Regra 675"}},
         {"ICMS que não é a base vezes a alíquota", {{"vricms", 100.0}}, 0, {"\"Valor ICMS\"", "R$ 120,00", "Regra 675"}},
         {"CST sem valor de ICMS", {{"Cst", "41"}, {"vricms", 100.0}}, 0, {}},
+        // The CFOP from the authority's list for a CT-e: a sale's is refused (the route SP to PR).
+        {"CFOP de venda", {{"cfop", "6102"}}, 0, {"6102", "\"CFOP\"", "F7 Salvar", "Regra 676"}},
+        {"CFOP logo abaixo da lista", {{"cfop", "6350"}}, 0, {"6350", "Regra 676"}},
+        {"CFOP logo acima da lista", {{"cfop", "6361"}}, 0, {"6361", "Regra 676"}},
+        {"CFOP de outra saída", {{"cfop", "6949"}}, 0, {}},
+        {"CFOP de anulação", {{"cfop", "6206"}}, 0, {}},
+        {"CFOP de transporte a contribuinte substituto", {{"cfop", "6360"}}, 0, {}},
         {"subcontratação", {{"fpagto", QString::fromUtf8("1 - SubContratação")}}, 0,
          {QString::fromUtf8("\"Tipo Serviço\" \"1 - SubContratação\""), "Regra 521"}},
         {"redespacho", {{"fpagto", "2"}}, 0, {QString::fromUtf8("\"Tipo Serviço\" 2"), "Regra 521"}},
@@ -213,9 +230,11 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         return ("<CTe><infCte><emit><CNPJ>" + QString(MdfeInstall::kCnpjEmitente) + "</CNPJ></emit>" + corpo +
                 "</infCte></CTe>").toUtf8();
     };
+    // A manifest of this issuer type (with the RNTRC a carrier gives) carrying these documents.
     auto md = [](const char* tpEmit, const QString& docs) {
         return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit></ide><infDoc><infMunDescarga>" + docs +
-                "</infMunDescarga></infDoc></infMDFe></MDFe>").toUtf8();
+                "</infMunDescarga></infDoc><infModal><rodo><infANTT><RNTRC>12345678</RNTRC></infANTT></rodo></infModal>"
+                "</infMDFe></MDFe>").toUtf8();
     };
     auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
     const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
@@ -239,6 +258,34 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
             .toUtf8();
     };
     auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
+    // A manifest of an issuer under a CPF whose key was made with chaveCpf.
+    auto mdfeDoCpf = [](const QString& cpf, const QString& chaveCpf) {
+        const QString k = *mdfe::ChaveMdf("35", "000" + chaveCpf, QDate(2026, 5, 12), "1", "5");
+        return (QString("<MDFe><infMDFe Id=\"MDFe") + k + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
+                k.mid(35, 8) + "</cMDF><cDV>" + k.right(1) + "</cDV><dhEmi>2026-05-12T10:00:00-03:00</dhEmi><tpEmis>" +
+                k.mid(34, 1) + "</tpEmis></ide><emit><CPF>" + cpf + "</CPF></emit></infMDFe></MDFe>")
+            .toUtf8();
+    };
+    // A manifest of this issuer type with this road group (and kind of carrier).
+    auto rodo = [](const char* tpEmit, const QString& grupo, const char* tpTransp = "") {
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit>" +
+                (*tpTransp ? QString("<tpTransp>") + tpTransp + "</tpTransp>" : QString()) +
+                "</ide><emit><CNPJ>" + MdfeInstall::kCnpjEmitente + "</CNPJ></emit><infModal><rodo>" + grupo +
+                "</rodo></infModal></infMDFe></MDFe>")
+            .toUtf8();
+    };
+    auto seguro = [](const char* resp, const QString& documento) {
+        return (QString("<MDFe><infMDFe><seg><infResp><respSeg>") + resp + "</respSeg>" + documento +
+                "</infResp></seg></infMDFe></MDFe>")
+            .toUtf8();
+    };
+    // A shop's own cargo with this kind of carrier and its tractor's owner (none: the issuer's).
+    auto propria = [&rodo](const char* tpTransp, const QString& dono) {
+        const QString prop = dono.isEmpty() ? QString()
+                                            : "<prop><" + QString(dono.size() == 11 ? "CPF" : "CNPJ") + ">" + dono +
+                                                  "</" + (dono.size() == 11 ? "CPF" : "CNPJ") + "></prop>";
+        return rodo("2", "<veicTracao><placa>ABC1D23</placa>" + prop + "</veicTracao>", tpTransp);
+    };
     struct Caso {
         const char* nome;
         QByteArray pedido;
@@ -365,6 +412,32 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"chave própria de dígito errado",
          QByteArray("<CTe><infCte Id=\"CTe") + DigitoTrocado(cte1).toUtf8() + "\"><ide/></infCte></CTe>",
          {DigitoTrocado(cte1), "Regra 253"}},
+        // An issuer under a CPF: its key carries the CPF with the three zeros before it.
+        {"manifesto de emitente pessoa física com a chave dos seus campos", mdfeDoCpf("12345678909", "12345678909"), {}},
+        {"manifesto de emitente pessoa física com a chave de outro CPF", mdfeDoCpf("12345678909", "52998224725"),
+         {"não confere com o documento", "Regra 227"}},
+        // A carrier providing the service gives its RNTRC; a shop's own cargo need not.
+        {"prestador com RNTRC", rodo("1", "<infANTT><RNTRC>12345678</RNTRC></infANTT>"), {}},
+        {"prestador sem RNTRC", rodo("1", ""), {"\"RNTRC\"", "\"Tp.Emitente\" 1", "Regra 688"}},
+        {"prestador com o grupo da ANTT sem RNTRC", rodo("1", "<infANTT><infContratante><CNPJ>11222333000181</CNPJ>"
+                                                             "</infContratante></infANTT>"),
+         {"\"RNTRC\"", "Regra 688"}},
+        {"carga própria sem RNTRC", rodo("2", ""), {}},
+        // The contractor responsible for the insurance is named by its document.
+        {"seguro do emitente sem documento", seguro("1", ""), {}},
+        {"seguro do contratante sem documento", seguro("2", ""), {"\"Cnpj.Resp.Seg.\"", "Regra 542"}},
+        {"seguro do contratante com CNPJ", seguro("2", "<CNPJ>11222333000181</CNPJ>"), {}},
+        {"seguro do contratante com CPF", seguro("2", "<CPF>12345678909</CPF>"), {}},
+        // The kind of carrier of a shop's own cargo.
+        {"carga própria com veículo próprio sem tipo", propria("", ""), {}},
+        {"carga própria com veículo próprio e tipo", propria("2", ""), {"\"Tp.Transp.\" 2", "Regra 458"}},
+        {"carga própria com veículo do próprio emitente no proprietário", propria("", MdfeInstall::kCnpjEmitente), {}},
+        {"carga própria com veículo de terceiro, TAC", propria("2", "12345678909"), {}},
+        {"carga própria com veículo de terceiro, ETC", propria("1", "24681357000140"), {"\"2 - TAC\"", "Regra 454"}},
+        {"carga própria com veículo de terceiro sem tipo", propria("", "12345678909"), {"\"Tp.Transp.\"", "Regra 454"}},
+        {"prestador com veículo de terceiro, ETC", rodo("1", "<infANTT><RNTRC>12345678</RNTRC></infANTT><veicTracao><prop>"
+                                                             "<CNPJ>24681357000140</CNPJ></prop></veicTracao>", "1"),
+         {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -877,5 +950,80 @@ TEST(RegrasEventos, ChavesEAutorDosEventosEConsultas)
         }
         for (const QString& t : c.recusa)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+    }
+}
+
+// A CT-e written 168 hours after its issue still reaches the authority in time; a second
+// later it is too late (rule 228). The clock is the workstation's, fixed here.
+TEST(RegrasPedidoMontado, EmissaoDoCteAte168HorasAntes)
+{
+    clk::TestClock relogio(QDateTime(QDate(2026, 5, 19), QTime(10, 0, 0)));
+    auto ct = [](const char* dhEmi) {
+        return (QString("<CTe><infCte><ide><dhEmi>") + dhEmi + "</dhEmi></ide></infCte></CTe>").toUtf8();
+    };
+    struct Caso {
+        const char* dhEmi;
+        QStringList recusa;
+    };
+    const Caso casos[] = {
+        {"2026-05-12T10:00:00-03:00", {}},
+        {"2026-05-12T09:59:59-03:00", {"12/05/2026 09:59", "168 horas", "\"Emissão\"", "F7 Salvar", "Regra 228"}},
+        {"2026-05-01T10:00:00-03:00", {"01/05/2026", "Regra 228"}},
+        {"2026-05-19T10:04:59-03:00", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.dhEmi);
+        const QString recusa = nfe::RecusaRegras(ct(c.dhEmi));
+        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+    }
+}
+
+// The CT-e's correction letter corrects nothing the law its text quotes forbids (Convênio SINIEF
+// 06/89, art. 58-B): the values that set the tax, the parties' registrations and the issue date
+// are refused naming the group and the field; what a letter may correct goes.
+TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
+{
+    const QString cte = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    struct Caso {
+        const char *grupo, *campo;
+        const char* motivo;  // nullptr: corrected
+    };
+    const Caso casos[] = {
+        {"vPrest", "vTPrest", "valores que determinam o imposto"},
+        {"vPrest", "vRec", "valores que determinam o imposto"},
+        {"Comp", "vComp", "valores que determinam o imposto"},
+        {"Comp", "xNome", nullptr},
+        {"imp", "infAdFisco", nullptr},
+        {"ICMS00", "pICMS", "valores que determinam o imposto"},
+        {"imp", "vTotTrib", "valores que determinam o imposto"},
+        {"rem", "CNPJ", "dados cadastrais"},
+        {"dest", "CPF", "dados cadastrais"},
+        {"toma4", "IE", "dados cadastrais"},
+        {"toma3", "toma", "dados cadastrais"},
+        {"emit", "IE", "dados cadastrais"},
+        {"ide", "dhEmi", "data de emissão"},
+        {" ide ", "DHEMI", "data de emissão"},
+        {"ide", "natOp", nullptr},
+        {"rem", "xNome", nullptr},
+        {"compl", "xObs", nullptr},
+        {"exped", "CNPJ", nullptr},
+        {"infCarga", "proPred", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.grupo) + "/" + c.campo);
+        const QByteArray pedido = cte::PedidoCarta(mdfe::CabecalhoEvento{cte, "35", "1", MdfeInstall::kCnpjEmitente,
+                                                                        "2026-05-12T10:00:00-03:00"},
+                                                   1, {cte::ItemCarta{0, 1, "ide", "natOp", "PRESTACAO", ""},
+                                                       cte::ItemCarta{0, 1, c.grupo, c.campo, "CORRIGIDO", ""}});
+        const QString recusa = nfe::RecusaRegras(pedido);
+        if (!c.motivo) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(recusa.contains(QString::fromUtf8(c.motivo))) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains("\"ID Grupo\" " + QString(c.grupo).trimmed())) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains("58-B")) << recusa.toStdString();
     }
 }
