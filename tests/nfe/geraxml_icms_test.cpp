@@ -1,6 +1,7 @@
 // The ICMS group of every CST and CSOSN, the monophasic fuel group, the item's FCP, and the
 // interstate sharing with its totals.
 #include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
 #include "platform/dialogs.h"
 
 #include <cmath>
@@ -427,12 +428,27 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
     }
     EXPECT_TRUE(dialogos.messages().empty());
 
-    // The switch off: never a group.
+    // The switch off: the group still goes out on every item the authority requires it of
+    // (rule 694), and the request keeps the rule table.
     sql("delete from nf_corpo where tipoprod = 'S'");
     consumidorEmMinas();
     Var.UsaPartilhaIcms = "0";
     geraOk("desligada");
+    // Item 3 is exempt (CST 40), an exception of the rule: the switch's to write.
+    const int produtos = conta("//det");
+    ASSERT_EQ(produtos, 3);
+    EXPECT_TRUE(tem("//det[@nItem='1']/imposto/ICMSUFDest") && tem("//det[@nItem='2']/imposto/ICMSUFDest"));
+    EXPECT_FALSE(tem("//det[@nItem='3']/imposto/ICMSUFDest"));
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    // Where an exception of the rule holds (an issuer of the Simples Nacional) the group is the
+    // switch's to write: off, none; on, as before.
+    sql("update empresa set Crt = '1'");
+    geraOk("simples desligada");
     EXPECT_EQ(conta("//ICMSUFDest"), 0);
+    Var.UsaPartilhaIcms = "1";
+    geraOk("simples ligada");
+    EXPECT_EQ(conta("//ICMSUFDest"), produtos);
+    sql("update empresa set Crt = '3'");
     confereGuardados();
 }
 
