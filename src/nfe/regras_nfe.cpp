@@ -358,7 +358,7 @@ QString ConferePartilhaPresente(const xml::Node& r)
     const QString ide = QStringLiteral("infNFe/ide/");
     if (Texto(r, ide + QStringLiteral("idDest")) != QLatin1String("2") ||
         Texto(r, ide + QStringLiteral("indFinal")) != QLatin1String("1") ||
-        Texto(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9"))
+        Texto(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9") || DestinatarioNoExterior(r))
         return {};
     const std::vector<xml::Node> itens = Filhos(r, QStringLiteral("infNFe/det"));
     // A note with services is outside the rule.

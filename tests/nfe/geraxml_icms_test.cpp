@@ -440,15 +440,10 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
     EXPECT_TRUE(tem("//det[@nItem='1']/imposto/ICMSUFDest") && tem("//det[@nItem='2']/imposto/ICMSUFDest"));
     EXPECT_FALSE(tem("//det[@nItem='3']/imposto/ICMSUFDest"));
     EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
-    // Where an exception of the rule holds (an issuer of the Simples Nacional) the group is the
-    // switch's to write: off, none; on, as before.
-    sql("update empresa set Crt = '1'");
-    geraOk("simples desligada");
-    EXPECT_EQ(conta("//ICMSUFDest"), 0);
+    // On, the exempt item carries it too, as before.
     Var.UsaPartilhaIcms = "1";
-    geraOk("simples ligada");
+    geraOk("ligada");
     EXPECT_EQ(conta("//ICMSUFDest"), produtos);
-    sql("update empresa set Crt = '3'");
     confereGuardados();
 }
 

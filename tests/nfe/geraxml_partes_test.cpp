@@ -164,9 +164,9 @@ TEST_F(Partes, ForeignBuyersNumberFromEitherBoxIsItsIdEstrangeiro)
         const char* id;
     };
     const std::vector<Caso> casos{
-        {"numero de IVA no RG/IE", {{"cpf", "EXTERIOR"}, {"RG", "DE 123 456 789"}}, "DE123456789"},
+        {"numero de IVA no RG IE", {{"cpf", "EXTERIOR"}, {"RG", "DE 123 456 789"}}, "DE123456789"},
         {"UF EX com CNPJ guardado", {{"cpf", "11.222.333/0001-81"}, {"RG", ""}}, "11222333000181"},
-        {"UF EX com o numero no CPF/CNPJ e uma IE", {{"cpf", "GB-987654321"}, {"RG", "110042490114"}}, "GB-987654321"},
+        {"UF EX com o numero no CPF CNPJ e uma IE", {{"cpf", "GB-987654321"}, {"RG", "110042490114"}}, "GB-987654321"},
         {"isento no exterior", {{"cpf", "EXTERIOR"}, {"RG", "ISENTO"}}, ""},
     };
     for (const Caso& c : casos) {

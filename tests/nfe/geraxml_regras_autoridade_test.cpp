@@ -115,7 +115,10 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
     geraOk("exterior");
-    EXPECT_EQ(v("//dest/idEstrangeiro"), "EXTERIOR");
+    // No number typed: the group, empty, with no document beside it.
+    EXPECT_TRUE(tem("//dest/idEstrangeiro"));
+    EXPECT_EQ(v("//dest/idEstrangeiro"), "");
+    EXPECT_FALSE(tem("//dest/CNPJ") || tem("//dest/CPF"));
     confereGuardados();
 }
 
@@ -658,8 +661,10 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
     auto lugar = [&doc](const QString& grupo, const QString& cMun, const QString& uf) {
         return "<" + grupo + ">" + doc("CNPJ", "11222333000181") + doc("cMun", cMun) + doc("UF", uf) + "</" + grupo + ">";
     };
+    // A recipient abroad carries its foreign identification (rule 720).
     auto dest = [&doc](const QString& uf, const QString& cMun, const QString& pais) {
-        return "<dest><enderDest>" + doc("cMun", cMun) + doc("UF", uf) + doc("cPais", pais) + "</enderDest></dest>";
+        return QString("<dest>") + (uf == "EX" ? "<idEstrangeiro/>" : "") + "<enderDest>" + doc("cMun", cMun) + doc("UF", uf) +
+               doc("cPais", pais) + "</enderDest></dest>";
     };
     struct Caso {
         const char* nome;
@@ -930,9 +935,10 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
          {"item 2", "Regra 694"}},
         {"694 emitida em julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-07-01T08:00:00-03:00"; }), {"Regra 694"}},
         {"emitida antes de julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-06-30T08:00:00-03:00"; }), {}},
-        {"partilha no grupo ICMSPart", consumidor(item("6102", "<ICMSPart>" + doc("orig", "0") + doc("CST", "10") + "</ICMSPart>", false)), {}},
+        {"partilha no grupo ICMSPart", consumidor(item("6102", "<ICMSPart>" + doc("orig", "0") + doc("CST", "10") + "</ICMSPart>", false, doc("CEST", "0100100"))), {}},
         {"contribuinte isento", com(consumidor(semPartilha), [&](Nota& n) { n.dest = doc("CPF", "52998224725") + minas + doc("indIEDest", "2"); }), {}},
-        {"nao consumidor final", com(consumidor(semPartilha), [](Nota& n) { n.indFinal = "0"; }), {}},
+        {"nao consumidor final: a 696, nao a 694", com(consumidor(semPartilha), [](Nota& n) { n.indFinal = "0"; }), {"Regra 696"}},
+        {"exterior numa nota interestadual, fora da 694", com(consumidor(semPartilha), [&](Nota& n) { n.dest = "<idEstrangeiro/>" + exterior + doc("indIEDest", "9"); }), {}},
         {"operacao interna", com(consumidor(semPartilha), [](Nota& n) { n.idDest = "1"; }), {}},
         {"com servico", consumidor(semPartilha + "<det nItem=\"2\"><prod>" + doc("cProd", "SRV") + "</prod><imposto><ISSQN>" + doc("vBC", "0.00") + "</ISSQN></imposto></det>"), {}},
         {"simples nacional", com(consumidor(semPartilha), [](Nota& n) { n.crt = "1"; }), {}},
