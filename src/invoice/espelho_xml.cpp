@@ -162,7 +162,9 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     auto t = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("TRANSP")); };
     const QString cMun = d("CMUN");
     rs["cpf"] = "EXTERIOR";
-    rs["RG"] = "";
+    // The buyer abroad's own identification, where the invoice window keeps it ("RG/IE"): the
+    // NF-e carries it as idEstrangeiro.
+    rs["RG"] = d("IDESTRANGEIRO").trimmed();
     rs["cdcli"] = 0;
     rs["nmcli"] = d("XNOME");
     rs["rua"] = d("XLGR");

@@ -330,6 +330,23 @@ void Gerador::LeCabecalho()
     nfnr_ = CabTexto("nfnr");
     const QString cpf = CabTexto("cpf");
     cpfCnpj_ = cpf == QLatin1String("EXTERIOR") ? cpf : Digitos(cpf);
+    // A buyer abroad (the document "EXTERIOR" or the state "EX", whichever road stored it)
+    // carries no Brazilian document nor registration: the number the clerk typed, in the
+    // CPF/CNPJ box or in "RG/IE", is its foreign identification (rules 720, 790, 792, 925).
+    if (cpf == QLatin1String("EXTERIOR") || CabTexto("uf").toUpper() == QLatin1String("EX")) {
+        cpfCnpj_ = QStringLiteral("EXTERIOR");
+        for (const QString& caixa : {cpf == QLatin1String("EXTERIOR") ? QString() : cpf, CabTexto("RG")}) {
+            QString id = caixa;
+            id.remove(QRegularExpression(QStringLiteral("\\s")));
+            // A number keyed with a CPF/CNPJ mask is written without it.
+            if (QRegularExpression(QStringLiteral("^[0-9./-]+$")).match(id).hasMatch())
+                id = Digitos(id);
+            if (!id.isEmpty() && id.toUpper() != QLatin1String("ISENTO")) {
+                idEstrangeiro_ = id;
+                break;
+            }
+        }
+    }
     Var.CpfCnpjSemMascara = cpfCnpj_;
     {
         auto rs = db_->OpenRecordset(QStringLiteral("select * from empresa"));
@@ -722,7 +739,7 @@ void Gerador::GeraEmitDest()
 
     Linha(15, u"<dest>");
     if (cpfCnpj_ == QLatin1String("EXTERIOR"))
-        Numero(20, u"idEstrangeiro", cpfCnpj_);
+        Texto(20, u"idEstrangeiro", idEstrangeiro_);
     else
         Numero(20, cpfCnpj_.size() == 14 ? u"CNPJ" : u"CPF", cpfCnpj_);
     if (ambiente_ == QLatin1String("1"))
@@ -746,7 +763,7 @@ void Gerador::GeraEmitDest()
     if (const QString f = fone(CabTexto("fone")); !f.isEmpty())
         Numero(25, u"fone", f);
     Linha(20, u"</enderDest>");
-    const QString rg = CabTexto("RG");
+    const QString rg = cpfCnpj_ == QLatin1String("EXTERIOR") ? QString() : CabTexto("RG");
     if (rg.toUpper() == QLatin1String("ISENTO")) {
         indIEDest_ = QStringLiteral("2");
         Numero(20, u"indIEDest", indIEDest_);
@@ -947,8 +964,10 @@ void Gerador::GeraTransp()
 
 void Gerador::GeraCobr()
 {
-    auto rs = db_->OpenRecordset(QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv"),
-                                 {nfnr_, serie_});
+    // In the order of their due dates (two on the same day in the order they were stored): the
+    // authority numbers them so, 001, 002... (rules 852 and 867).
+    auto rs = db_->OpenRecordset(
+        QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv, rowid"), {nfnr_, serie_});
     if (rs.Eof())
         return;
     struct Parcela {
@@ -976,6 +995,9 @@ void Gerador::GeraCobr()
                                             "salve a nota novamente."),
                          dlg::vbCritical, kATENCAO};
     }
+    // The stored date's text may be in another form than the ISO one (an older or imported row).
+    std::stable_sort(parcelas.begin(), parcelas.end(),
+                     [](const Parcela& a, const Parcela& b) { return a.vencimento < b.vencimento; });
     // The authority takes the bill's net value as the sum of its instalments (and the original
     // value, with no discount, as the same), whatever the payment means.
     const QString valorFatura = Valor(double(fatura) / 100, 2);
@@ -985,9 +1007,12 @@ void Gerador::GeraCobr()
     Numero(25, u"vOrig", valorFatura);
     Numero(25, u"vLiq", valorFatura);
     Linha(20, u"</fat>");
+    // The stored number ("27A", "27B") names the instalment in the receivables and in the
+    // messages; the request carries the authority's three digits.
+    int ordem = 0;
     for (const Parcela& p : parcelas) {
         Linha(20, u"<dup>");
-        Texto(25, u"nDup", p.numero);
+        Numero(25, u"nDup", QString::number(++ordem).rightJustified(3, u'0'));
         if (p.vencimento.isValid())
             Numero(25, u"dVenc", DataIso(p.vencimento));
         Numero(25, u"vDup", Valor(double(p.valor) / 100, 2));
@@ -1000,7 +1025,7 @@ void Gerador::GeraPag()
 {
     Linha(15, u"<pag>");
     auto mp = db_->OpenRecordset(
-        QStringLiteral("select cdmp, vrmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"), {nfnr_, serie_});
+        QStringLiteral("select cdmp, vrmp, dsmp from Nf_MP where NfNr = ? and Serie = ? order by cdmp"), {nfnr_, serie_});
     // "No payment" carries no amount: the authority refuses one other than zero. A return or
     // an adjustment is paid by nothing the clerk keyed: the authority takes "no payment" only
     // (rule 871).
@@ -1016,16 +1041,19 @@ void Gerador::GeraPag()
     struct Pagamento {
         QString codigo;
         qint64 valor;
+        QString descricao;
     };
     std::vector<Pagamento> pagamentos;
     for (; !mp.Eof(); mp.MoveNext())
-        pagamentos.push_back({vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00")), Centavos(mp[1].toDouble())});
-    // The payments, which carry no change, add up to vNF ("90", no payment, aside). The stored
-    // ones may not: vNF is summed from the items as written, and an invoice saved before the
-    // cent rounding or imported kept the header's unrounded total: half a cent off each rounded
-    // amount of an item (its value, IPI, ST, FCP-ST, import tax), two cents an item. One payment
-    // within those cents takes vNF; a payment short or over by more, one or several, is the
-    // clerk's to mend, as the authority refuses it.
+        pagamentos.push_back({vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00")), Centavos(mp[1].toDouble()),
+                              vb::Trim(mp[2].toString())});
+    // The payments add up to vNF ("90", no payment, aside), or go over it by the change the
+    // clerk gave back (vTroco: cash tendered above the total, or two means that add above it).
+    // The stored ones may fall a little short or over: vNF is summed from the items as written,
+    // and an invoice saved before the cent rounding or imported kept the header's unrounded
+    // total: half a cent off each rounded amount of an item (its value, IPI, ST, FCP-ST, import
+    // tax), two cents an item. One payment within those cents takes vNF; payments short of the
+    // total by more are the clerk's to mend, as the authority refuses them (rule 865).
     const qint64 vNF = TotalNota(soma_);
     const qint64 arredondamento = 2 * std::max(1, nItem_ - 1);
     qint64 pago = 0;
@@ -1036,18 +1064,21 @@ void Gerador::GeraPag()
             ++contados;
         }
     }
-    if (contados > 0 && pago != vNF) {
-        auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("#,##0.00")); };
-        if (contados > 1 || std::abs(pago - vNF) > arredondamento)
-            throw Recusa{(contados > 1 ? QStringLiteral("Erro! A soma das formas de pagamento (R$ ")
-                                       : QStringLiteral("Erro! O valor da forma de pagamento (R$ ")) +
-                             reais(pago) + QStringLiteral(") difere do total da nota (R$ ") + reais(vNF) +
-                             QStringLiteral(")! Corrija o valor no campo Meio de Pagamento da aba Encerramento e "
-                                            "salve a nota novamente."),
-                         dlg::vbCritical, kATENCAO};
+    qint64 troco = 0;
+    if (contados == 1 && pago != vNF && std::abs(pago - vNF) <= arredondamento) {
         for (Pagamento& p : pagamentos)
             if (p.codigo != QLatin1String("90"))
                 p.valor = vNF;
+    } else if (contados > 0 && pago > vNF) {
+        troco = pago - vNF;
+    } else if (contados > 0 && pago < vNF) {
+        auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("#,##0.00")); };
+        throw Recusa{(contados > 1 ? QStringLiteral("Erro! A soma das formas de pagamento (R$ ")
+                                   : QStringLiteral("Erro! O valor da forma de pagamento (R$ ")) +
+                         reais(pago) + QStringLiteral(") é menor que o total da nota (R$ ") + reais(vNF) +
+                         QStringLiteral(")! Corrija o valor no campo Meio de Pagamento da aba Encerramento e "
+                                        "salve a nota novamente."),
+                     dlg::vbCritical, kATENCAO};
     }
     for (const Pagamento& p : pagamentos) {
         Linha(15, u"<detPag>");
@@ -1056,9 +1087,14 @@ void Gerador::GeraPag()
         else if (p.codigo == QLatin1String("15"))
             Numero(15, u"indPag", QStringLiteral("1"));
         Numero(15, u"tPag", p.codigo);
+        // "99 - Outros" carries its description (rule 441): the means' own name as stored.
+        if (p.codigo == QLatin1String("99") && p.descricao.size() >= 2)
+            Texto(15, u"xPag", p.descricao);
         Numero(25, u"vPag", p.codigo == QLatin1String("90") ? QStringLiteral("0.00") : Valor(double(p.valor) / 100, 2));
         Linha(15, u"</detPag>");
     }
+    if (troco > 0)
+        Numero(15, u"vTroco", Valor(double(troco) / 100, 2));
     Linha(15, u"</pag>");
 }
 

@@ -2,6 +2,7 @@
 // monophasic fuel group of CST 61), the item's CEST, the item's FCP, and the interstate sharing
 // of the ICMS (ICMSUFDest) with its totals.
 #include "nfe/geraxml_interno.h"
+#include "nfe/regras_pedido.h"
 
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -286,6 +287,24 @@ bool Gerador::PartilhaDevida()
         partilhaDevida_ = devida;
     }
     return *partilhaDevida_;
+}
+
+bool Gerador::PartilhaExigida(const ItemNota& it)
+{
+    // The item the authority refuses without the group (rule 694): the sale takes it and none of
+    // the rule's exceptions holds. Written so whatever the sharing switch says.
+    if (!PartilhaDevida())
+        return false;
+    ItemPartilha p;
+    p.tpNF = entrada_ ? QStringLiteral("0") : QStringLiteral("1");
+    p.finNFe = finalidade_;
+    p.crt = vb::Left(Emp("Crt"), 1);
+    p.dhEmi = DataDe(Cab("dte")).toString(Qt::ISODate);
+    p.ufEmit = Emp("uf");
+    p.cfop = vb::Trim(it.cfop);
+    p.cst = vb::Trim(it.st);
+    p.cProdANP = vb::Trim(it.cdanp);
+    return !PartilhaDispensada(p);
 }
 
 void Gerador::GeraIcmsUFDest(const ItemNota& it)

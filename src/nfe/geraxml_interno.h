@@ -167,6 +167,7 @@ private:
     void GeraTotaisDifal();
     void CarregaPartilha();
     bool PartilhaDevida();
+    bool PartilhaExigida(const ItemNota& it);
     struct CadastroIcms;
     CadastroIcms CadastroDoItem(const ItemNota& it);
 
@@ -195,6 +196,7 @@ private:
     bool espelho_ = false;
     QString modo_;              // emission mode as chosen
     QString cpfCnpj_;           // the recipient's document without mask, or "EXTERIOR"
+    QString idEstrangeiro_;     // a buyer abroad: its own identification, as typed in either box
     QString ufEmitente_;        // issuer UF code
     QString foraEstado_ = "N";  // out-of-state flag
     QString idDest_;            // destination indicator

@@ -334,7 +334,9 @@ void Gerador::GeraProdutos()
         GeraIpiII(it);
         GeraPis(it);
         GeraCofins(it);
-        if (partilha)
+        // The switch writes the group wherever the sale takes it; the authority requires it on
+        // the items its rule names, switch or not.
+        if (partilha || PartilhaExigida(it))
             GeraIcmsUFDest(it);
         Linha(20, u"</imposto>");
         GeraImpostoDevol(it);

@@ -274,6 +274,134 @@ QString ConfereChaveDaNota(const xml::Node& r)
     return {};
 }
 
+// ---------------------------------------------------------------------------------------------
+// The buyer abroad (720, 790, 792, 925) and the destination state's group (694, 852's writer
+// aside). One block: the rules read the recipient and the items as the request carries them.
+
+// A recipient abroad: the operation with the exterior, or an address in state "EX".
+bool DestinatarioNoExterior(const xml::Node& r)
+{
+    return Texto(r, QStringLiteral("infNFe/ide/idDest")) == QLatin1String("3") ||
+           Texto(r, QStringLiteral("infNFe/dest/enderDest/UF")).trimmed().toUpper() == QLatin1String("EX");
+}
+
+QString ConfereEstrangeiro(const xml::Node& r, int regra)
+{
+    const std::vector<xml::Node> dest = Filhos(r, QStringLiteral("infNFe/dest"));
+    if (dest.empty())
+        return {};
+    const xml::Node d = dest.front();
+    const bool exterior = DestinatarioNoExterior(r);
+    const bool temId = !d.child(QStringLiteral("idEstrangeiro")).isNull();
+    const QString ie = d.child(QStringLiteral("IE")).text().trimmed();
+    const QString indIE = d.child(QStringLiteral("indIEDest")).text().trimmed();
+    const QString caixa = QStringLiteral("o número de identificação do cliente no exterior no campo RG/IE da aba "
+                                         "Destinatário");
+    switch (regra) {
+    case 720:
+        if (!exterior || temId)
+            return {};
+        return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota não traz a sua identificação de "
+                              "estrangeiro (idEstrangeiro)%1! Informe %2 (o CPF/CNPJ fica vazio) e salve a nota "
+                              "novamente (F3).")
+            .arg(Texto(d, QStringLiteral("CNPJ")).isEmpty() && Texto(d, QStringLiteral("CPF")).isEmpty()
+                     ? QString()
+                     : QStringLiteral(", e sim um CPF/CNPJ brasileiro (%1)")
+                           .arg(Texto(d, QStringLiteral("CNPJ")) + Texto(d, QStringLiteral("CPF"))),
+                 caixa);
+    case 792:
+        if (!exterior || ie.isEmpty())
+            return {};
+        return QStringLiteral("Erro! O destinatário é do exterior (UF EX) e a nota traz a inscrição estadual %1, que "
+                              "a SEFAZ não aceita de um destinatário no exterior! Informe %2, não como inscrição, e "
+                              "salve a nota novamente (F3).")
+            .arg(ie, caixa);
+    case 925:
+        if (!temId || ie.isEmpty())
+            return {};
+        return QStringLiteral("Erro! A nota traz a identificação de estrangeiro (%1) e também a inscrição estadual "
+                              "%2 do destinatário, que a SEFAZ não aceita juntas! Deixe só %3 e salve a nota "
+                              "novamente (F3).")
+            .arg(d.child(QStringLiteral("idEstrangeiro")).text().trimmed(), ie, caixa);
+    case 790:
+        if (!exterior || indIE.isEmpty() || indIE == QLatin1String("9"))
+            return {};
+        return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota o indica como %1 (indIEDest %2): "
+                              "no exterior o destinatário não é contribuinte do ICMS! Informe %3 (não como "
+                              "inscrição nem ISENTO) e salve a nota novamente (F3).")
+            .arg(indIE == QLatin1String("1") ? QStringLiteral("contribuinte do ICMS") : QStringLiteral("contribuinte isento"),
+                 indIE, caixa);
+    default:
+        return {};
+    }
+}
+
+// The ANP codes whose fuel still carries the group (every other fuel is excepted from 694).
+bool CombustivelComPartilha(const QString& anp)
+{
+    static const QStringList codigos = {"820101001", "820101010", "810102001", "810102004", "810102002", "810102003",
+                                        "810101002", "810101001", "810101003", "220101003", "220101004", "220101002",
+                                        "220101001", "220101005", "220101006", "560101001"};
+    return codigos.contains(anp);
+}
+
+// The CFOPs the authority excepts from 694 by name. The CFOP tables of return and remittance
+// (indRetor, indRemes) belong here too, as exceptions of the same rule.
+bool CfopForaDaPartilha(const QString& cfop)
+{
+    static const QStringList codigos = {"6552", "6922", "6929"};
+    return codigos.contains(cfop);
+}
+
+QString ConferePartilhaPresente(const xml::Node& r)
+{
+    const QString ide = QStringLiteral("infNFe/ide/");
+    if (Texto(r, ide + QStringLiteral("idDest")) != QLatin1String("2") ||
+        Texto(r, ide + QStringLiteral("indFinal")) != QLatin1String("1") ||
+        Texto(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9") || DestinatarioNoExterior(r))
+        return {};
+    const std::vector<xml::Node> itens = Filhos(r, QStringLiteral("infNFe/det"));
+    // A note with services is outside the rule.
+    for (const xml::Node& det : itens)
+        if (!det.child(QStringLiteral("imposto")).child(QStringLiteral("ISSQN")).isNull())
+            return {};
+    ItemPartilha base;
+    base.tpNF = Texto(r, ide + QStringLiteral("tpNF"));
+    base.finNFe = Texto(r, ide + QStringLiteral("finNFe"));
+    base.crt = Texto(r, QStringLiteral("infNFe/emit/CRT"));
+    base.dhEmi = Texto(r, ide + QStringLiteral("dhEmi"));
+    base.ufEmit = Texto(r, QStringLiteral("infNFe/emit/enderEmit/UF"));
+    base.ufEntrega = Texto(r, QStringLiteral("infNFe/entrega/UF"));
+    for (const ChaveReferenciada& c : ChavesReferenciadas(r))
+        if (c.tag == QLatin1String("refNFe") && c.chave.size() == 44 && c.chave.mid(2, 2) < QLatin1String("16"))
+            base.devolucaoAnterior2016 = true;
+    for (const xml::Node& det : itens) {
+        const xml::Node imposto = det.child(QStringLiteral("imposto"));
+        if (!imposto.child(QStringLiteral("ICMSUFDest")).isNull())
+            continue;
+        ItemPartilha item = base;
+        item.cfop = Texto(det, QStringLiteral("prod/CFOP"));
+        item.cProdANP = Texto(det, QStringLiteral("prod/comb/cProdANP"));
+        bool partilhaNoIcms = false;
+        for (const xml::Node& grupo : Filhos(det, QStringLiteral("imposto/ICMS")))
+            for (const xml::Node& icms : grupo.children()) {
+                partilhaNoIcms = partilhaNoIcms || icms.name() == QLatin1String("ICMSPart");
+                item.cst = icms.child(QStringLiteral("CST")).text().trimmed();
+                if (item.cst.isEmpty())
+                    item.cst = icms.child(QStringLiteral("CSOSN")).text().trimmed();
+            }
+        if (partilhaNoIcms || PartilhaDispensada(item))
+            continue;
+        return QStringLiteral("Erro! O item %1 (produto %2) vai a consumidor final não contribuinte de outro estado "
+                              "(%3) e não traz o grupo do ICMS da UF de destino (a partilha do ICMS), que a SEFAZ "
+                              "exige nessa venda! Salve a nota novamente (F3) para que a partilha seja escrita, ou "
+                              "confira os campos Cons. Final e RG/IE da aba Destinatário.")
+            .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
+                 Texto(r, QStringLiteral("infNFe/dest/enderDest/UF")));
+    }
+    return {};
+}
+
 std::vector<RegraPedido> MontaRegras()
 {
     std::vector<RegraPedido> regras;
@@ -355,6 +483,12 @@ std::vector<RegraPedido> MontaRegras()
                                                  {QStringLiteral("55"), QStringLiteral("65")});
                       }});
 
+    // The buyer abroad: its foreign identification, no registration, no contributor; the
+    // destination state's group where the sale requires it.
+    for (const int numero : {720, 792, 925, 790})
+        regras.push_back({numero, nfe, [numero](const xml::Node& r) { return ConfereEstrangeiro(r, numero); }});
+    regras.push_back({694, nfe, ConferePartilhaPresente});
+
     AcrescentaRegrasValoresNfe(regras);
     return regras;
 }
@@ -379,6 +513,32 @@ QString RecusaDocumentosDoItem(const xml::Node& det, const xml::Node& di)
         }
     }
     return {};
+}
+
+bool PartilhaDispensada(const ItemPartilha& item)
+{
+    // The authority's exceptions to 694, in the order it publishes them (the group ICMSPart,
+    // the request's own, is looked for where the request is read).
+    if (item.dhEmi.left(10) < QLatin1String("2016-07-01"))
+        return true;
+    if (item.finNFe == QLatin1String("4") && item.devolucaoAnterior2016)
+        return true;
+    if (item.tpNF == QLatin1String("0"))
+        return true;
+    if (!item.cProdANP.isEmpty() && !CombustivelComPartilha(item.cProdANP))
+        return true;
+    if (!item.ufEntrega.isEmpty() && item.ufEntrega == item.ufEmit)
+        return true;
+    if (CfopForaDaPartilha(item.cfop))
+        return true;
+    // Exempt, immune or untaxed items.
+    static const QStringList isentos = {"40", "41", "103", "300", "400"};
+    if (isentos.contains(item.cst))
+        return true;
+    // Complementary and adjustment notes; an issuer of the Simples Nacional.
+    if (item.finNFe == QLatin1String("2") || item.finNFe == QLatin1String("3") || item.crt == QLatin1String("1"))
+        return true;
+    return false;
 }
 
 const std::vector<RegraPedido>& RegrasNfe()

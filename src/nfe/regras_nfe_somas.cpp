@@ -223,7 +223,7 @@ QString RecusaAdquirente(const xml::Node& det, const xml::Node& prod, const xml:
 void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 {
     double qCom = 0, vUnCom = 0, qTrib = 0, vUnTrib = 0;
-    qint64 vProd = 0;
+    qint64 vProd = 0, vDesc = 0;
     bool noTotal = true, temDi = false;
     const char *cfop = "", *cEAN = "", *cEANTrib = "";
     for (xml::Node c = prod.firstElement(); !c.isNull(); c = c.nextElement()) {
@@ -255,8 +255,11 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
         else if (!std::strcmp(n, "CFOP")) {
             cfop = c.textUtf8();
             l.importacao = l.importacao || cfop[0] == '3';
+        } else if (!std::strcmp(n, "vDesc")) {
+            vDesc = Centavos(c);
+            l.soma[kDesc] += vDesc;
         } else
-            Soma(c, {{"vFrete", kFrete}, {"vSeg", kSeg}, {"vDesc", kDesc}, {"vOutro", kOutro}}, l);
+            Soma(c, {{"vFrete", kFrete}, {"vSeg", kSeg}, {"vOutro", kOutro}}, l);
     }
     if (noTotal)
         l.soma[kProd] += vProd;
@@ -275,6 +278,14 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
     }
     if (l.recusa.isEmpty())
         l.recusa = RecusaGtinDoItem(det, QString::fromUtf8(cEAN).trimmed(), QString::fromUtf8(cEANTrib).trimmed());
+    // A discount above the item's own value (483), whichever road stored it: the window's F7
+    // refuses it, a stored or imported item does not pass there.
+    if (l.recusa.isEmpty() && vDesc > vProd)
+        l.recusa = ComRegra(QStringLiteral("Erro! O desconto do %1 (R$ %2) é maior que o valor do item (R$ %3)! "
+                                           "Corrija o desconto do item na aba Produtos (ou o desconto da nota, F7) e "
+                                           "salve a nota novamente.")
+                                .arg(NomeItem(det, prod), Reais(vDesc), Reais(vProd)),
+                            483);
     if (!l.recusa.isEmpty())
         return;
     for (const auto& [q, v, regra, qual] : {std::tuple{qCom, vUnCom, 629, "Qtde × Valor unitário"},
@@ -649,6 +660,7 @@ QString RecusaSomas(const xml::Node& r)
     // The bill: instalments in the order of their due dates, adding up to its net value.
     if (!cobr.isNull()) {
         qint64 vLiq = -1, somaDup = 0;
+        int parcelas = 0;
         bool temDup = false;
         QDate anterior;
         for (xml::Node c = cobr.firstElement(); !c.isNull(); c = c.nextElement()) {
@@ -665,12 +677,22 @@ QString RecusaSomas(const xml::Node& r)
             QDate vencimento;
             for (xml::Node d = c.firstElement(); !d.isNull(); d = d.nextElement()) {
                 if (Nome(d, "nDup"))
-                    nDup = QString::fromUtf8(d.textUtf8());
+                    nDup = QString::fromUtf8(d.textUtf8()).trimmed();
                 else if (Nome(d, "dVenc"))
                     vencimento = QDate::fromString(QString::fromUtf8(d.textUtf8()), Qt::ISODate);
                 else if (Nome(d, "vDup"))
                     somaDup += Centavos(d);
             }
+            // The authority's numbers: three digits, 001 up, one after another (852).
+            ++parcelas;
+            if (const QString esperado = QString::number(parcelas).rightJustified(3, u'0'); nDup != esperado)
+                return ComRegra(QStringLiteral("Erro! A %1ª parcela da fatura tem o número \"%2\", e a SEFAZ só aceita "
+                                               "as parcelas numeradas com três algarismos em sequência na ordem dos "
+                                               "vencimentos (esta seria a %3)! Salve a nota novamente (F3) na aba "
+                                               "Encerramento para refazer as parcelas.")
+                                    .arg(parcelas)
+                                    .arg(nDup, esperado),
+                                852);
             if (!vencimento.isValid() || (anterior.isValid() && vencimento < anterior))
                 return ComRegra(QStringLiteral("Erro! A parcela %1 %2! Informe na aba Encerramento os vencimentos das "
                                                "parcelas em ordem e salve a nota novamente.")
@@ -693,6 +715,7 @@ QString RecusaSomas(const xml::Node& r)
     // what the payments leave over the note's total.
     if (!pag.isNull()) {
         qint64 pago = 0, troco = -1;
+        bool pagamento = false;  // a means other than "90 - Sem pagamento"
         for (xml::Node c = pag.firstElement(); !c.isNull(); c = c.nextElement()) {
             if (Nome(c, "vTroco")) {
                 troco = Centavos(c);
@@ -700,6 +723,21 @@ QString RecusaSomas(const xml::Node& r)
             }
             if (!Nome(c, "detPag"))
                 continue;
+            // "99 - Outros" names the means in xPag (441).
+            QString tPag, xPag;
+            for (xml::Node d = c.firstElement(); !d.isNull(); d = d.nextElement()) {
+                if (Nome(d, "tPag"))
+                    tPag = QString::fromUtf8(d.textUtf8()).trimmed();
+                else if (Nome(d, "xPag"))
+                    xPag = QString::fromUtf8(d.textUtf8()).trimmed();
+            }
+            pagamento = pagamento || tPag != QLatin1String("90");
+            if (tPag == QLatin1String("99") && xPag.isEmpty())
+                return ComRegra(QStringLiteral("Erro! O Meio de Pagamento é \"99 - Outros\" e não traz a sua descrição "
+                                               "(xPag), que a SEFAZ exige! Dê ao meio de pagamento da aba Encerramento "
+                                               "o nome que o descreve (ou escolha o meio da lista) e salve a nota "
+                                               "novamente."),
+                                441);
             for (xml::Node d = c.firstElement(); !d.isNull(); d = d.nextElement()) {
                 if (Nome(d, "tPag") && (finNFe == QLatin1String("3") || finNFe == QLatin1String("4")) &&
                     std::strcmp(d.textUtf8(), "90") != 0)
@@ -714,6 +752,20 @@ QString RecusaSomas(const xml::Node& r)
                     pago += Centavos(d);
             }
         }
+        // Paid short of the total (865); paid above it without the change (866).
+        if (pagamento && vNF >= 0 && pago < vNF)
+            return ComRegra(QStringLiteral("Erro! Os pagamentos (R$ %1) somam menos que o total da nota (R$ %2)! "
+                                           "Corrija os valores no campo Meio de Pagamento da aba Encerramento e salve "
+                                           "a nota novamente.")
+                                .arg(Reais(pago), Reais(vNF)),
+                            865);
+        if (troco < 0 && vNF >= 0 && pago > vNF)
+            return ComRegra(QStringLiteral("Erro! Os pagamentos (R$ %1) passam do total da nota (R$ %2) e a nota não "
+                                           "traz o troco (vTroco)! Salve a nota novamente (F3) para que o troco seja "
+                                           "escrito, ou corrija os valores no campo Meio de Pagamento da aba "
+                                           "Encerramento.")
+                                .arg(Reais(pago), Reais(vNF)),
+                            866);
         if (troco >= 0 && vNF >= 0 && troco != pago - vNF)
             return ComRegra(QStringLiteral("Erro! O troco (R$ %1) não é o que os pagamentos (R$ %2) deixam sobre o total "
                                            "da nota (R$ %3)! Corrija os valores no campo Meio de Pagamento da aba "

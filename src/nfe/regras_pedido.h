@@ -44,6 +44,20 @@ QString RecusaDocumentosDoItem(const xml::Node& det, const xml::Node& di);
 QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QString& tpNF, const QString& finNFe);
 QString RecusaGtinDoItem(const xml::Node& det, const QString& cEAN, const QString& cEANTrib);
 
+// Rule 694: an interstate sale to a final consumer who pays no ICMS carries the destination
+// state's group (ICMSUFDest) on each product item, but for the authority's exceptions. The
+// item and its note as the exceptions read them; PartilhaDispensada is true when one excepts
+// the item (the writer then writes the group only when the sharing switch asks for it).
+struct ItemPartilha {
+    QString tpNF, finNFe, crt;  // the note: direction, purpose, the issuer's tax regime
+    QString dhEmi;              // the emission date, ISO ("2026-12-12..."): before July 2016 none
+    QString ufEmit, ufEntrega;  // the issuer's state and the delivery place's, when given
+    QString cfop, cst;          // the item's CFOP and its CST or CSOSN
+    QString cProdANP;           // a fuel item's ANP code; empty: no fuel
+    bool devolucaoAnterior2016 = false;  // a return that refers to a note keyed before 2016
+};
+bool PartilhaDispensada(const ItemPartilha& item);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);

@@ -90,6 +90,8 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     ASSERT_EQ(h.RecordCount(), 1);
     EXPECT_EQ(h["ok"].toString(), QStringLiteral("N"));
     EXPECT_EQ(h["cpf"].toString(), QStringLiteral("EXTERIOR"));
+    // The buyer's own identification stays for the NF-e's idEstrangeiro, in "RG/IE".
+    EXPECT_EQ(h["RG"].toString(), QStringLiteral("123456"));
     EXPECT_EQ(h["tpop"].toString(), QStringLiteral("3"));  // the destination of a recipient abroad
     EXPECT_EQ(h["nmcli"].toString(), QStringLiteral("ACME TRADING LTD"));
     EXPECT_EQ(h["cdUF"].toString(), QStringLiteral("99"));

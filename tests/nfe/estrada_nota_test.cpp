@@ -6,6 +6,7 @@
 #include "invoice/itens_fixture.h"
 
 #include "nfe/monitor_pastas.h"
+#include "platform/xml.h"
 #include "support/xsd_check.h"
 
 #include <QComboBox>
@@ -93,6 +94,96 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     // The request the monitor took validates against the authority's schema.
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
+}
+
+// Instalments and cash keyed as a clerk keys them: a payment term whose days are not in order
+// ("60;30") gives 1A due after 1B, and the customer hands over 100,00 for an invoice of 5,00.
+// The request numbers the instalments 001, 002 by due date (rules 852, 867) and writes the change
+// (vTroco, rule 866), and the authority's stand-in authorises it.
+TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
+{
+    ItensInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
+    relogio.SetFastTimers(true);
+    inst.banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
+                          "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
+                          {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
+                           "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+    inst.linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
+                            {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
+                            {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
+                            {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
+                            {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "60;30"}});
+    const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
+    ASSERT_TRUE(pastas.has_value());
+    Var.PastaEnvio = pastas->envio;
+    Var.PastaRetorno = pastas->retorno;
+    Var.PastaAutorizados = pastas->autorizados;
+    Var.PastaValidar = pastas->validar;
+    Var.PastaEnviados = pastas->enviados;
+    Var.Ambiente = "2";
+    Var.UsuarioLogado = "MARIA";
+    Var.FormaEmissao = "0";
+    Var.ModoIntegracao = "N";
+    standin::StandInUniNfe monitor(*pastas);
+    monitor.Inicia();
+    int impressoes = 0;
+    janelas::Existe(QStringLiteral("frmnfe"));
+    nfe::Ganchos() = {};
+    nfe::Ganchos().imprimir = [&](frmnfe&) {
+        ++impressoes;
+        Var.EmitirNfe = QStringLiteral("N");
+    };
+
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    Var.LayoutNota = "00";
+    IniciaNotaNova(w);
+    const QString chave = w.txtchave->text();
+    w.txtufemite->setText("SP");
+    w.txtform->setText("3");
+    w.txtCdCli->setText("7");
+    w.txtNatOp->setText("VENDA");
+    w.Command2->click();
+    w.SSTab1->setCurrentIndex(1);
+    PreencheItem(w);
+    w.Command1->click();
+    ASSERT_EQ(inst.itens(), 1);
+    w.SSTab1->setCurrentIndex(3);
+    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+    w.Command5->click();
+    w.SSTab1->setCurrentIndex(5);
+    const int prazo = w.txtfp->findText("002|60;30");
+    ASSERT_GE(prazo, 0);
+    w.txtfp->setCurrentIndex(prazo);
+    w.txtfp_Click();
+    auto d = inst.banco();
+    ASSERT_EQ(d->Scalar("select group_concat(fatnr, ' ') from (select fatnr from faturas where nfnr = '1' order by fatnr)").toString(), "1A 1B");
+    w.cboMeioPagto->setCurrentIndex(0);  // 01-Dinheiro
+    w.txtVrMP->setText("100,00");
+    w.Command7->click();
+    ASSERT_DOUBLE_EQ(d->Scalar("select vrmp from Nf_MP where NfNr = '1'").toDouble(), 100.0);
+
+    QTemporaryDir guarda;
+    const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return impressoes > 0; });
+    EXPECT_EQ(d->Scalar("select ok || processada || st from nf_dados where nfnr = '1'").toString(), "SS100");
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(pedido));
+    const auto dups = doc.SelectNodes("//cobr/dup");
+    ASSERT_EQ(dups.size(), 2u);
+    EXPECT_EQ(dups[0].child("nDup").text(), "001");
+    EXPECT_EQ(dups[0].child("dVenc").text(), "2026-07-01");
+    EXPECT_EQ(dups[1].child("nDup").text(), "002");
+    EXPECT_EQ(dups[1].child("dVenc").text(), "2026-07-31");
+    EXPECT_EQ(doc.SelectSingleNode("//pag/detPag/tPag").text(), "01");
+    EXPECT_EQ(doc.SelectSingleNode("//pag/detPag/vPag").text(), "100.00");
+    EXPECT_EQ(doc.SelectSingleNode("//pag/vTroco").text(), "95.00");
+    // The stored numbers stay for the receivables.
+    EXPECT_EQ(d->Scalar("select fatnr from faturas where nfnr = '1' and dtv = (select min(dtv) from faturas where nfnr = '1')").toString(), "1B");
 }
 
 }  // namespace emissao

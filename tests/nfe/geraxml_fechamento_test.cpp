@@ -3,6 +3,7 @@
 // vProd, the payments add up to vNF, and texts pasted from e-mails and word processors come out
 // in the characters a text element takes.
 #include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
 
 #include "nfe/linhas_xml.h"
 #include "support/texto.h"
@@ -100,22 +101,26 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
         double vrt;                                  // the single item's value: vNF
         std::vector<std::pair<const char*, double>> pagamentos;
         QStringList vPag;                            // written, in code order ({} = refused)
+        QString vTroco;                              // "": none written
         QStringList mensagem;
     };
     const std::vector<Caso> casos{
-        {"um, igual", 100, {{"01", 100}}, {"100.00"}, {}},
-        {"um, um centavo acima (866)", 201.4, {{"01", 201.41}}, {"201.40"}, {}},
-        {"um, dois centavos abaixo (865)", 28872.72, {{"15", 28872.70}}, {"28872.72"}, {}},
-        {"um, guardado sem arredondar", 201.4, {{"03", 201.404}}, {"201.40"}, {}},
-        {"um, o menor", 0.01, {{"01", 0.02}}, {"0.01"}, {}},
-        {"um, o maior", 999999999.99, {{"01", 999999999.98}}, {"999999999.99"}, {}},
-        {"dois que somam", 100, {{"01", 33.33}, {"15", 66.67}}, {"33.33", "66.67"}, {}},
-        {"sem pagamento e um", 100, {{"01", 99.99}, {"90", 0}}, {"100.00", "0.00"}, {}},
-        {"um, metade do total", 100, {{"01", 50}}, {}, {"O valor da forma de pagamento (R$ 50,00)", "R$ 100,00", "Meio de Pagamento"}},
-        {"um, três centavos abaixo", 100, {{"01", 99.97}}, {}, {"R$ 99,97", "R$ 100,00"}},
-        {"um, três centavos acima", 100, {{"17", 100.03}}, {}, {"R$ 100,03", "R$ 100,00"}},
-        {"dois abaixo", 28872.72, {{"01", 10000}, {"15", 18872.70}}, {}, {"R$ 28.872,70", "R$ 28.872,72"}},
-        {"dois acima", 201.4, {{"01", 100}, {"03", 101.41}}, {}, {"R$ 201,41", "R$ 201,40"}},
+        {"um, igual", 100, {{"01", 100}}, {"100.00"}, {}, {}},
+        {"um, um centavo acima (866)", 201.4, {{"01", 201.41}}, {"201.40"}, {}, {}},
+        {"um, dois centavos abaixo (865)", 28872.72, {{"15", 28872.70}}, {"28872.72"}, {}, {}},
+        {"um, guardado sem arredondar", 201.4, {{"03", 201.404}}, {"201.40"}, {}, {}},
+        {"um, o menor", 0.01, {{"01", 0.02}}, {"0.01"}, {}, {}},
+        {"um, o maior", 999999999.99, {{"01", 999999999.98}}, {"999999999.99"}, {}, {}},
+        {"dois que somam", 100, {{"01", 33.33}, {"15", 66.67}}, {"33.33", "66.67"}, {}, {}},
+        {"sem pagamento e um", 100, {{"01", 99.99}, {"90", 0}}, {"100.00", "0.00"}, {}, {}},
+        // What the customer handed over: the change is written beside it.
+        {"dinheiro acima, com troco", 87.35, {{"01", 100}}, {"100.00"}, "12.65", {}},
+        {"um, três centavos acima", 100, {{"17", 100.03}}, {"100.03"}, "0.03", {}},
+        {"dois acima", 201.4, {{"01", 100}, {"03", 101.41}}, {"100.00", "101.41"}, "0.01", {}},
+        {"cartao e dinheiro acima", 87.35, {{"01", 50}, {"03", 40}}, {"50.00", "40.00"}, "2.65", {}},
+        {"um, metade do total", 100, {{"01", 50}}, {}, {}, {"O valor da forma de pagamento (R$ 50,00)", "menor que o total da nota (R$ 100,00)", "Meio de Pagamento"}},
+        {"um, três centavos abaixo", 100, {{"01", 99.97}}, {}, {}, {"R$ 99,97", "R$ 100,00"}},
+        {"dois abaixo", 28872.72, {{"01", 10000}, {"15", 18872.70}}, {}, {}, {"A soma das formas de pagamento (R$ 28.872,70)", "R$ 28.872,72"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -136,7 +141,9 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
             soma += EmCentavos(p.child("vPag").text().toDouble());
         }
         EXPECT_EQ(escritos, c.vPag);
-        EXPECT_EQ(soma, EmCentavos(v("//ICMSTot/vNF").toDouble()));
+        EXPECT_EQ(v("//pag/vTroco"), c.vTroco);
+        EXPECT_EQ(soma - EmCentavos(v("//pag/vTroco").toDouble()), EmCentavos(v("//ICMSTot/vNF").toDouble()));
+        EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
     }
     confereGuardados();
 }

@@ -1,6 +1,7 @@
 // The ICMS group of every CST and CSOSN, the monophasic fuel group, the item's FCP, and the
 // interstate sharing with its totals.
 #include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
 #include "platform/dialogs.h"
 
 #include <cmath>
@@ -441,12 +442,22 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
     }
     EXPECT_TRUE(dialogos.messages().empty());
 
-    // The switch off: never a group.
+    // The switch off: the group still goes out on every item the authority requires it of
+    // (rule 694), and the request keeps the rule table.
     sql("delete from nf_corpo where tipoprod = 'S'");
     consumidorEmMinas();
     Var.UsaPartilhaIcms = "0";
     geraOk("desligada");
-    EXPECT_EQ(conta("//ICMSUFDest"), 0);
+    // Item 3 is exempt (CST 40), an exception of the rule: the switch's to write.
+    const int produtos = conta("//det");
+    ASSERT_EQ(produtos, 3);
+    EXPECT_TRUE(tem("//det[@nItem='1']/imposto/ICMSUFDest") && tem("//det[@nItem='2']/imposto/ICMSUFDest"));
+    EXPECT_FALSE(tem("//det[@nItem='3']/imposto/ICMSUFDest"));
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    // On, the exempt item carries it too, as before.
+    Var.UsaPartilhaIcms = "1";
+    geraOk("ligada");
+    EXPECT_EQ(conta("//ICMSUFDest"), produtos);
     confereGuardados();
 }
 

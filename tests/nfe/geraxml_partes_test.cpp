@@ -1,6 +1,7 @@
 // Issuer and recipient, referenced documents, transport, instalments and payment means,
 // additional information and export.
 #include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
 #include "invoice/chave_acesso.h"
 
 namespace geraxml_teste {
@@ -122,7 +123,9 @@ TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
     ASSERT_EQ(dialogos.inputs().size(), 4u);
     EXPECT_EQ(dialogos.inputs()[0].title, Q("NF-e DE EXPORTAÇÃO"));
     EXPECT_EQ(dialogos.inputs()[0].prompt, Q("DIGITE O NOME DO PAIS DE EXPORTAÇÃO"));
-    EXPECT_EQ(v("//dest/idEstrangeiro"), "EXTERIOR");
+    // No number typed: the group the authority requires, empty (rule 720).
+    EXPECT_TRUE(tem("//dest/idEstrangeiro"));
+    EXPECT_EQ(v("//dest/idEstrangeiro"), "");
     EXPECT_EQ(v("//dest/enderDest/cPais"), "1600");
     EXPECT_EQ(v("//dest/enderDest/xPais"), "CHINA");
     EXPECT_EQ(v("//dest/indIEDest"), "9");
@@ -147,6 +150,40 @@ TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
     EXPECT_EQ(dialogos.inputs().back().title, Q("NF-e DE IMPORTAÇÃO"));
     EXPECT_EQ(dialogos.inputs().back().prompt, Q("DIGITE O NOME DO PAIS DE IMPORTAÇÃO"));
     EXPECT_EQ(v("//dest/enderDest/xPais"), "ALEMANHA");
+    confereGuardados();
+}
+
+// A buyer abroad is written as the authority takes it whatever box its number was typed in:
+// the number is idEstrangeiro, with no IE beside it nor a Brazilian document, and the buyer is no
+// ICMS contributor (rules 720, 790, 792, 925).
+TEST_F(Partes, ForeignBuyersNumberFromEitherBoxIsItsIdEstrangeiro)
+{
+    struct Caso {
+        const char* nome;
+        Colunas cabecalho;
+        const char* id;
+    };
+    const std::vector<Caso> casos{
+        {"numero de IVA no RG IE", {{"cpf", "EXTERIOR"}, {"RG", "DE 123 456 789"}}, "DE123456789"},
+        {"UF EX com CNPJ guardado", {{"cpf", "11.222.333/0001-81"}, {"RG", ""}}, "11222333000181"},
+        {"UF EX com o numero no CPF CNPJ e uma IE", {{"cpf", "GB-987654321"}, {"RG", "110042490114"}}, "GB-987654321"},
+        {"isento no exterior", {{"cpf", "EXTERIOR"}, {"RG", "ISENTO"}}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from nf_dados");
+        cabecalho(junta({{"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}, {"CDpais", "0230"}, {"cep", ""},
+                         {"fone", ""}, {"tpop", "3"}, {"tpcons", "1"}, {"cidade", "BERLIM"}},
+                        c.cabecalho));
+        sql("update nf_corpo set cfop = '7102'");
+        dialogos.queueInput("alemanha");
+        geraOk(c.nome);
+        EXPECT_EQ(filhos("//dest").mid(0, 2), (QStringList{"idEstrangeiro", "xNome"}));
+        EXPECT_EQ(v("//dest/idEstrangeiro"), c.id);
+        EXPECT_EQ(v("//dest/indIEDest"), "9");
+        EXPECT_FALSE(tem("//dest/IE"));
+        EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    }
     confereGuardados();
 }
 
@@ -313,8 +350,11 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(v("//cobr/fat/vLiq"), "250.00");
     const auto dups = doc.SelectNodes("//cobr/dup");
     ASSERT_EQ(dups.size(), 2u);
-    EXPECT_EQ(dups[0].child("nDup").text(), "27A");
+    // Stored 27B before 27A: numbered as the authority wants, three digits in due-date order.
+    EXPECT_EQ(dups[0].child("nDup").text(), "001");
     EXPECT_EQ(dups[0].child("dVenc").text(), "2027-03-05");
+    EXPECT_EQ(dups[1].child("nDup").text(), "002");
+    EXPECT_EQ(dups[1].child("dVenc").text(), "2027-04-05");
     EXPECT_EQ(dups[1].child("vDup").text(), "125.00");
     const auto pags = doc.SelectNodes("//pag/detPag");
     ASSERT_EQ(pags.size(), 3u);
@@ -334,6 +374,23 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(v("//cobr/fat/vLiq"), "250.33");
     EXPECT_EQ(v("//cobr/dup/vDup"), "125.00");
     EXPECT_EQ(doc.SelectNodes("//cobr/dup")[2].child("vDup").text(), "0.33");
+    EXPECT_EQ(doc.SelectNodes("//cobr/dup")[2].child("nDup").text(), "003");
+
+    // A means "99 - Outros" stored by another road carries its name as the description the
+    // authority asks for (rule 441); without a name it is refused before the monitor's folder.
+    sql("update Nf_MP set cdmp = '99', dsmp = 'VALE DA CASA' where cdmp = '03'");
+    geraOk("outros com descricao");
+    EXPECT_EQ(v("//pag/detPag[tPag='99']/xPag"), "VALE DA CASA");
+    EXPECT_EQ(filhos("//pag/detPag[tPag='99']"), (QStringList{"tPag", "xPag", "vPag"}));
+    for (const char* nome : {"", "X"}) {
+        SCOPED_TRACE(nome);
+        sql("update Nf_MP set dsmp = ? where cdmp = '99'", {QString(nome)});
+        dialogos.expectMsg("99 - Outros");
+        const auto r = gera();
+        dialogos.verify();
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.erro.contains("Meio de Pagamento") && r.erro.contains("Regra 441")) << r.erro.toStdString();
+    }
     confereGuardados();
 }
 

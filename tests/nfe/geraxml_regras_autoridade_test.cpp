@@ -115,7 +115,10 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
     geraOk("exterior");
-    EXPECT_EQ(v("//dest/idEstrangeiro"), "EXTERIOR");
+    // No number typed: the group, empty, with no document beside it.
+    EXPECT_TRUE(tem("//dest/idEstrangeiro"));
+    EXPECT_EQ(v("//dest/idEstrangeiro"), "");
+    EXPECT_FALSE(tem("//dest/CNPJ") || tem("//dest/CPF"));
     confereGuardados();
 }
 
@@ -566,6 +569,7 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         QByteArray x = trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-12T08:00:00-03:00");
         return x.replace("</ide>", QByteArray("<dhCont>") + dhCont + "</dhCont></ide>");
     };
+    const QByteArray vNF = mais("//ICMSTot/vNF", 0), vNFMenos = mais("//ICMSTot/vNF", -1), vNFMais = mais("//ICMSTot/vNF", 1);
 
     // An interstate sale to a final consumer in Minas Gerais who pays no ICMS, with the sharing
     // of its ICMS: a national item at 12 % and an imported one at 4 %, 1 % of FCP there.
@@ -609,8 +613,26 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"872 parcelas", trocaxml::Troca(certo, "dup", "vDup", "100.01"), {"soma das parcelas (R$ 260,00)", "valor líquido da fatura (R$ 259,99)", "Encerramento", "Regra 872"}},
         {"parcelas no mesmo dia", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-12"), {}},
         {"867 parcela antes da anterior", trocaxml::Troca(certo, "dup", "dVenc", "2027-02-13"),
-         {"parcela 27B vence em 12/02/2027, antes da parcela anterior (13/02/2027)", "Encerramento", "Regra 867"}},
-        {"867 parcela sem vencimento", trocaxml::Troca(certo, "dup", "dVenc", nullptr), {"parcela 27A não tem data de vencimento", "Regra 867"}},
+         {"parcela 002 vence em 12/02/2027, antes da parcela anterior (13/02/2027)", "Encerramento", "Regra 867"}},
+        {"867 parcela sem vencimento", trocaxml::Troca(certo, "dup", "dVenc", nullptr), {"parcela 001 não tem data de vencimento", "Regra 867"}},
+        {"852 numero guardado da parcela", trocaxml::Troca(certo, "dup", "nDup", "27A"),
+         {"1ª parcela da fatura tem o número \"27A\"", "esta seria a 001", "Encerramento", "Regra 852"}},
+        {"852 sem os zeros", trocaxml::Troca(certo, "dup", "nDup", "1"), {"\"1\"", "Regra 852"}},
+        {"852 segunda repete a primeira", trocaxml::Troca(certo, "/dup>", "nDup", "001"), {"2ª parcela", "\"001\"", "esta seria a 002", "Regra 852"}},
+        {"852 fora da ordem", trocaxml::Troca(trocaxml::Troca(certo, "dup", "nDup", "002"), "/dup>", "nDup", "001"), {"\"002\"", "Regra 852"}},
+        {"852 sem numero", trocaxml::Troca(certo, "dup", "nDup", nullptr), {"\"\"", "Regra 852"}},
+        {"483 desconto maior que o item", antes("<indTot>", "<vDesc>100.01</vDesc>"),
+         {"desconto do item 1 (789100) (R$ 100,01)", "valor do item (R$ 100,00)", "aba Produtos", "Regra 483"}},
+        {"desconto igual ao item, outra regra", antes("<indTot>", "<vDesc>100.00</vDesc>"), {"Regra 537"}},
+        {"865 pago a menos", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "01"), "detPag", "vPag", vNFMenos),
+         {"pagamentos (R$ ", "somam menos que o total da nota", "Meio de Pagamento", "Regra 865"}},
+        {"pago o total", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "01"), "detPag", "vPag", vNF), {}},
+        {"866 pago a mais sem troco", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "01"), "detPag", "vPag", vNFMais),
+         {"passam do total da nota", "troco (vTroco)", "Regra 866"}},
+        {"441 outros sem descricao", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "99"), "detPag", "vPag", vNF),
+         {"\"99 - Outros\"", "descrição (xPag)", "Meio de Pagamento", "Regra 441"}},
+        {"outros com descricao", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "99"), "detPag", "vPag", vNF)
+                                     .replace("<tPag>99</tPag>", "<tPag>99</tPag><xPag>VALE DA CASA</xPag>"), {}},
         {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
         {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
          {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
@@ -667,8 +689,10 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
     auto lugar = [&doc](const QString& grupo, const QString& cMun, const QString& uf) {
         return "<" + grupo + ">" + doc("CNPJ", "11222333000181") + doc("cMun", cMun) + doc("UF", uf) + "</" + grupo + ">";
     };
+    // A recipient abroad carries its foreign identification (rule 720).
     auto dest = [&doc](const QString& uf, const QString& cMun, const QString& pais) {
-        return "<dest><enderDest>" + doc("cMun", cMun) + doc("UF", uf) + doc("cPais", pais) + "</enderDest></dest>";
+        return QString("<dest>") + (uf == "EX" ? "<idEstrangeiro/>" : "") + "<enderDest>" + doc("cMun", cMun) + doc("UF", uf) +
+               doc("cPais", pais) + "</enderDest></dest>";
     };
     struct Caso {
         const char* nome;
@@ -864,6 +888,113 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         const QString recusa = nfe::RecusaRegras(c.pedido);
         if (c.recusa.isEmpty()) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        }
+        for (const QString& t : c.recusa)
+            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+    }
+}
+
+// The buyer abroad and the destination state's group, on a request alone (a window, an import,
+// an older document): no foreign identification (720), a registration beside it (792, 925), a
+// contributor abroad (790); an interstate sale to a final consumer who pays no ICMS without the
+// group where no exception of the rule holds (694).
+TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    struct Nota {
+        QString idDest = "2", indFinal = "1", tpNF = "1", finNFe = "1", dhEmi = "2026-12-12T10:00:00-03:00", crt = "3";
+        QString dest;       // the dest group's children
+        QString itens;      // the det elements
+        QString extra;      // after dest (entrega...)
+    };
+    auto monta = [&doc](const Nota& n) {
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("dhEmi", n.dhEmi) + doc("tpNF", n.tpNF) + doc("idDest", n.idDest) + doc("finNFe", n.finNFe) +
+                doc("indFinal", n.indFinal) + "</ide><emit><enderEmit>" + doc("UF", "SP") + "</enderEmit>" + doc("CRT", n.crt) +
+                "</emit><dest>" + n.dest + "</dest>" + n.extra + n.itens + "</infNFe></NFe>")
+            .toUtf8();
+    };
+    auto endereco = [&doc](const QString& uf, const QString& cMun, const QString& pais) {
+        return "<enderDest>" + doc("cMun", cMun) + doc("UF", uf) + doc("cPais", pais) + "</enderDest>";
+    };
+    const QString exterior = endereco("EX", "9999999", "0230");
+    const QString minas = endereco("MG", "3106200", "1058");
+    auto item = [&doc](const QString& cfop, const QString& icms, bool partilha, const QString& prod = {}) {
+        return "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + doc("CFOP", cfop) + prod + "</prod><imposto><ICMS>" + icms +
+               "</ICMS>" + (partilha ? QString("<ICMSUFDest>") + doc("vBCUFDest", "0.00") + "</ICMSUFDest>" : QString()) +
+               "</imposto></det>";
+    };
+    const QString icms00 = "<ICMS00>" + doc("orig", "0") + doc("CST", "00") + "</ICMS00>";
+    const QString semPartilha = item("6102", icms00, false);
+    auto consumidor = [&](const QString& itens) {
+        Nota n;
+        n.dest = doc("CPF", "52998224725") + minas + doc("indIEDest", "9");
+        n.itens = itens;
+        return n;
+    };
+    auto com = [](Nota n, auto f) {
+        f(n);
+        return n;
+    };
+    struct Caso {
+        const char* nome;
+        Nota nota;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"exterior com idEstrangeiro", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "9"); }), {}},
+        {"exterior com idEstrangeiro vazio", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = "<idEstrangeiro/>" + exterior + doc("indIEDest", "9"); }), {}},
+        {"720 exterior com CNPJ", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + exterior + doc("indIEDest", "9"); }),
+         {"exterior (UF EX)", "idEstrangeiro", "(11222333000181)", "campo RG/IE da aba Destinatário", "Regra 720"}},
+        {"720 UF EX numa nota interestadual", com(Nota{}, [&](Nota& n) { n.dest = doc("CPF", "52998224725") + exterior + doc("indIEDest", "9"); }),
+         {"Regra 720"}},
+        {"792 exterior com IE", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "9") + doc("IE", "123456789"); }),
+         {"inscrição estadual 123456789", "campo RG/IE da aba Destinatário", "Regra 792"}},
+        {"925 idEstrangeiro com IE fora do exterior", com(Nota{}, [&](Nota& n) { n.idDest = "1"; n.dest = doc("idEstrangeiro", "DE123456789") + endereco("SP", "3550308", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); }),
+         {"identificação de estrangeiro (DE123456789)", "110042490114", "Regra 925"}},
+        {"790 exterior contribuinte", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "1"); }),
+         {"contribuinte do ICMS (indIEDest 1)", "Regra 790"}},
+        {"790 exterior isento", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "2"); }),
+         {"contribuinte isento", "Regra 790"}},
+        {"partilha presente", consumidor(item("6102", icms00, true)), {}},
+        {"694 sem partilha", consumidor(semPartilha),
+         {"item 1 (produto 789100)", "consumidor final não contribuinte de outro estado (MG)", "partilha", "Cons. Final", "Regra 694"}},
+        {"694 o segundo item sem partilha", consumidor(item("6102", icms00, true) + QString(semPartilha).replace("nItem=\"1\"", "nItem=\"2\"")),
+         {"item 2", "Regra 694"}},
+        {"694 emitida em julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-07-01T08:00:00-03:00"; }), {"Regra 694"}},
+        {"emitida antes de julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-06-30T08:00:00-03:00"; }), {}},
+        {"partilha no grupo ICMSPart", consumidor(item("6102", "<ICMSPart>" + doc("orig", "0") + doc("CST", "10") + "</ICMSPart>", false, doc("CEST", "0100100"))), {}},
+        {"contribuinte isento", com(consumidor(semPartilha), [&](Nota& n) { n.dest = doc("CPF", "52998224725") + minas + doc("indIEDest", "2"); }), {}},
+        {"nao consumidor final: a 696, nao a 694", com(consumidor(semPartilha), [](Nota& n) { n.indFinal = "0"; }), {"Regra 696"}},
+        {"exterior numa nota interestadual, fora da 694", com(consumidor(semPartilha), [&](Nota& n) { n.dest = "<idEstrangeiro/>" + exterior + doc("indIEDest", "9"); }), {}},
+        {"operacao interna", com(consumidor(semPartilha), [](Nota& n) { n.idDest = "1"; }), {}},
+        {"com servico", consumidor(semPartilha + "<det nItem=\"2\"><prod>" + doc("cProd", "SRV") + "</prod><imposto><ISSQN>" + doc("vBC", "0.00") + "</ISSQN></imposto></det>"), {}},
+        {"simples nacional", com(consumidor(semPartilha), [](Nota& n) { n.crt = "1"; }), {}},
+        {"complementar", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "2"; }), {}},
+        {"ajuste", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "3"; }), {}},
+        {"isenta", consumidor(item("6102", "<ICMS40>" + doc("orig", "0") + doc("CST", "40") + "</ICMS40>", false)), {}},
+        {"nao tributada", consumidor(item("6102", "<ICMS40>" + doc("orig", "0") + doc("CST", "41") + "</ICMS40>", false)), {}},
+        {"694 suspensa", consumidor(item("6102", "<ICMS40>" + doc("orig", "0") + doc("CST", "50") + "</ICMS40>", false)), {"Regra 694"}},
+        {"csosn imune", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "300") + "</ICMSSN102>", false)), {}},
+        {"csosn isento", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "103") + "</ICMSSN102>", false)), {}},
+        {"csosn nao tributado", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "400") + "</ICMSSN102>", false)), {}},
+        {"cfop 6552", consumidor(item("6552", icms00, false)), {}},
+        {"cfop 6922", consumidor(item("6922", icms00, false)), {}},
+        {"cfop 6929", consumidor(item("6929", icms00, false)), {}},
+        {"entrega no estado do emitente", com(consumidor(semPartilha), [&](Nota& n) { n.extra = "<entrega>" + doc("UF", "SP") + "</entrega>"; }), {}},
+        {"694 entrega em outro estado", com(consumidor(semPartilha), [&](Nota& n) { n.extra = "<entrega>" + doc("UF", "MG") + "</entrega>"; }), {"Regra 694"}},
+        {"combustivel de outro codigo", consumidor(item("6102", icms00, false, "<comb>" + doc("cProdANP", "320101001") + "</comb>")), {}},
+        {"694 combustivel da lista", consumidor(item("6102", icms00, false, "<comb>" + doc("cProdANP", "820101001") + "</comb>")), {"Regra 694"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A note of 2016 is read on a day it could still be sent.
+        const QDateTime emissao = QDateTime::fromString(c.nota.dhEmi.left(19), Qt::ISODate);
+        relogio->Set(emissao.date().year() == 2016 ? emissao.addDays(1) : QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
+        const QString recusa = nfe::RecusaRegras(monta(c.nota));
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+            continue;
         }
         for (const QString& t : c.recusa)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();

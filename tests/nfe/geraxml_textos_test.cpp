@@ -89,10 +89,11 @@ TEST_F(Textos, EveryTextOfASaleIsCutToItsElement)
         {"//transp/vol/esp", 60},
         {"//transp/vol/marca", 60},
         {"//transp/vol/nVol", 60},
-        {"//cobr/dup/nDup", 60},
         {"//infAdic/infCpl", 5000},
         {"//infAdic/obsCont/xTexto", 60},
     });
+    // However long the stored instalment number, the request carries the authority's own.
+    EXPECT_EQ(v("//cobr/dup/nDup"), "001");
     confereGuardados();
 }
 
