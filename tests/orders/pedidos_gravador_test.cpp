@@ -29,7 +29,7 @@ struct GravadorInstall : PedidosInstall {
     pedidos::Faturamento faturamento(std::optional<QString> pedido = QString("123")) const
     {
         pedidos::Faturamento f;
-        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 2), 1.25};
+        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 2), 1.25, "SP", "SP"};
         f.pedido = pedido;
         f.parcelas = QList<pedidos::Parcela>{{QDate(2026, 7, 1), 100, "123-1"}};
         return f;
