@@ -244,7 +244,7 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
         it.descontoUnitario = 0.5;
         itens << it;
     }
-    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1)};
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
     const auto r = importacoes::GravaPedidoChamador(nota, "55", itens, 10.0);
     EXPECT_EQ(r.itens, 3);
     auto d = inst.banco();

@@ -29,7 +29,7 @@ struct GravadorInstall : PedidosInstall {
     pedidos::Faturamento faturamento(std::optional<QString> pedido = QString("123")) const
     {
         pedidos::Faturamento f;
-        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 2), 1.25};
+        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 2), 1.25, "SP", "SP"};
         f.pedido = pedido;
         f.parcelas = QList<pedidos::Parcela>{{QDate(2026, 7, 1), 100, "123-1"}};
         return f;
@@ -232,4 +232,31 @@ TEST(PedidosGravador, ProdutoAusenteGravaOItemEAvisaMesmoSemMovimentarEstoque)
         EXPECT_EQ(inst.banco()->Scalar("select group_concat(fatnr) from faturas").toString(), "123-1") << caso;
         EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 1) << caso;
     }
+}
+
+// An order billed into an invoice to another state: its ST line is taxed at the destination's
+// internal rate (MG 18 %) beside its own interstate 12 %, and kept with it; a destination whose
+// rate the register lacks stops the billing, nothing of it written.
+TEST(PedidosGravador, StParaOutroEstadoPelaAliquotaInternaDoDestino)
+{
+    GravadorInstall inst;
+    inst.cfop("6404", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+    inst.linhaTrabalho({{"cfop", "6404"}, {"Cst", "10"}, {"Icms", 12}, {"iva", 40}});
+    pedidos::Faturamento f = inst.faturamento();
+    f.nota.ufDestino = "MG";
+    ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+    EXPECT_DOUBLE_EQ(inst.col("vricms"), 12);
+    EXPECT_DOUBLE_EQ(inst.col("picmsst"), 18);
+    EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 140);
+    EXPECT_DOUBLE_EQ(inst.col("vricmsst"), 13.2);  // 140 x 18 % - 12
+
+    inst.banco()->Execute("delete from nf_corpo");
+    inst.banco()->Execute("update Icms_Partilha set IcmsIE = null where uf = 'MG'");
+    try {
+        pedidos::FaturaTrabalho(*inst.t, f);
+        ADD_FAILURE() << "faturado sem a alíquota interna do destino";
+    } catch (const vb::Error& e) {
+        EXPECT_TRUE(e.description().contains("O estado de destino (MG) não tem alíquota interna")) << e.what();
+    }
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_corpo").toInt(), 0);
 }

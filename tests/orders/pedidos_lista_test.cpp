@@ -494,7 +494,7 @@ TEST(PedidoLista, EstoqueNoCadastroDaNota)
         l.vrun = 10;
         l.qtde = 3;
         pedidos::Faturamento f;
-        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0};
+        f.nota = {"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
         f.config = pedidos::ConfigGravador::Layout1();
         const auto r = pedidos::FaturaLinhas(pedidos::LinhasFaturaLista(*inst.banco(), {l}, "1"), f);
         EXPECT_EQ(r.situacao, pedidos::SituacaoGravacao::Gravado) << caso;
