@@ -356,6 +356,7 @@ std::vector<RegraPedido> MontaRegras()
                       }});
 
     AcrescentaRegrasValoresNfe(regras);
+    AcrescentaRegrasConferenciasNfe(regras);
     return regras;
 }
 
