@@ -9,6 +9,7 @@
 #include "invoice/regras_nota.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/regras_pedido.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -439,6 +440,10 @@ void Gerador::Grava()
     }
     Var.CaminhoArquivo = destino_;
     Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");
+    // What only some states refuse goes out, with the clerk told.
+    if (!espelho_)
+        if (const QString aviso = AvisoRegras(saida_.bytes()); !aviso.isEmpty())
+            dlg::MsgBox(aviso, dlg::vbExclamation, kATENCAO);
     if (espelho_)
         Var.ModoEmissao = QStringLiteral("1");
 }

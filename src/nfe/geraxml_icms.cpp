@@ -344,7 +344,9 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
     const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 8;
     const double interestadual = importado ? 4.0 : p;
     const double difal = r - interestadual - fcp;
-    const QDate data = it.dte.isValid() ? it.dte : DataDe(Cab("dte"));
+    // The share follows the year the note is issued in, as the authority reads it (dhEmi),
+    // whatever date the item row carries.
+    const QDate data = DataDe(Cab("dte"));
     const int ano = data.isValid() ? data.year() : 0;
     int partilha = 0;
     if (ano == 2016)
@@ -357,9 +359,9 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
         partilha = 100;
     if (partilha == 0)
         recusa(QStringLiteral("Erro! Problemas para identificar o percentual de partilha do ICMS!"),
-               data.isValid() ? QStringLiteral("a data do item (") + data.toString(QStringLiteral("dd/MM/yyyy")) +
+               data.isValid() ? QStringLiteral("a data de emissão (") + data.toString(QStringLiteral("dd/MM/yyyy")) +
                                     QStringLiteral(") é anterior a 2016")
-                              : QStringLiteral("o item não tem data válida"),
+                              : QStringLiteral("a nota não tem data de emissão válida"),
                QStringLiteral("Atenção"));
     const double b = it.bcicms;
     const double valorDifal = Arredonda(b * difal / 100, 2);

@@ -490,6 +490,7 @@ std::vector<RegraPedido> MontaRegras()
     regras.push_back({694, nfe, ConferePartilhaPresente});
 
     AcrescentaRegrasValoresNfe(regras);
+    AcrescentaRegrasConferenciasNfe(regras);
     return regras;
 }
 

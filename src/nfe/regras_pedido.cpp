@@ -16,7 +16,7 @@ QString RecusaRegras(const QByteArray& xml)
     QString nome = raiz.name();
     // pugixml keeps prefixes; the requests are written without them, but a prefix changes no rule.
     nome = nome.mid(nome.indexOf(u':') + 1);
-    for (const auto* tabela : {&RegrasNfe(), &RegrasTransporte()}) {
+    for (const auto* tabela : {&RegrasNfe(), &RegrasTransporte(), &RegrasInscricoesTransporte()}) {
         for (const RegraPedido& r : *tabela) {
             if (r.raiz != nome || !r.confere)
                 continue;

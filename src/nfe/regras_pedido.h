@@ -28,6 +28,9 @@ struct RegraPedido {
 
 const std::vector<RegraPedido>& RegrasNfe();
 const std::vector<RegraPedido>& RegrasTransporte();
+// The state registrations of the CT-e's parties and the MDF-e's issuer
+// (regras_transporte_inscricoes.cpp), read after the transport side's.
+const std::vector<RegraPedido>& RegrasInscricoesTransporte();
 
 // The NF-e's values held against the program's tables and one another, and the number
 // voiding's (regras_nfe_valores.cpp): appended to the NF-e side's table.
@@ -36,6 +39,19 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
 // The NF-e's sums recomputed (regras_nfe_somas.cpp): each item's value and taxes against their
 // factors, each total against its items, the bill and the payments; one walk over the items.
 void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
+
+// The rules the request answers with the clock and the published check routines
+// (regras_nfe_conferencias.cpp): every party's state registration, every country code's check
+// digit, an emission too old (228) and an export item taxed (527).
+void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras);
+
+// A country code of the BACEN table by its own check digit (the last): "1058", "639" (leading
+// zeros may be left out). False for anything but one to four digits.
+bool CodigoPaisValido(const QString& codigo);
+
+// What a state may refuse and the program cannot tell (a rule each state chooses to apply):
+// the warning in the clerk's words, or "". The request is written all the same.
+QString AvisoRegras(const QByteArray& xml);
 
 // The rules one item answers alone, for that walk: "" when the item keeps them. The import's
 // CNPJ or CPF (di: the item's DI group), the CFOP against the note's direction and purpose, the

@@ -207,7 +207,7 @@ TEST(FrameDestino, ConsFinalSegueAInscricaoDoClienteEscolhidoOuTrocado)
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", "CONSUMIDOR"}, {"cpf", "123.456.789-09"},
                             {"RG", ""}, {"uf", "SP"}, {"cdUF", "35"}});
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 6}, {"nmcli", "REVENDA"}, {"cpf", "11.222.333/0001-81"},
-                            {"RG", "110.042.490.114"}, {"uf", "RJ"}, {"cdUF", "33"}});
+                            {"RG", "99.999.99-3"}, {"uf", "RJ"}, {"cdUF", "33"}});
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 7}, {"nmcli", "CONDOMINIO"}, {"cpf", "11.222.333/0001-81"},
                             {"RG", " isento "}, {"uf", "SP"}, {"cdUF", "35"}});
     DialogScript dialogs;

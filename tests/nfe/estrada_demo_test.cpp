@@ -380,7 +380,7 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
             EXPECT_EQ(f.focusWidget(), f.txtNmCli);
             for (const auto& [campo, texto] : std::initializer_list<std::pair<QLineEdit*, QString>>{
                      {f.txtNmCli, "DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA"}, {f.txtnmfant, "FERRAGENS PAULISTA"},
-                     {f.txtrg, "459873210119"}, {f.txtRua, "RUA DOS ATACADISTAS"}, {f.txtNr, "850"},
+                     {f.txtrg, "459873218117"}, {f.txtRua, "RUA DOS ATACADISTAS"}, {f.txtNr, "850"},
                      {f.txtBairro, "BRAS"}, {f.txtCEP, "03010000"}, {f.txtCidade, "SAO PAULO"}, {f.txtUF, "SP"}})
                 Digita(campo, texto);
             f.Command1->click();

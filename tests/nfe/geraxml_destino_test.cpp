@@ -36,7 +36,7 @@ struct Destino : NotaXml {
     {
         Colunas c;
         if (uf == "RJ")
-            c = {{"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}};
+            c = {{"uf", "RJ"}, {"RG", "99999993"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}};
         else if (uf == "EX")
             c = {{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
                  {"CDpais", "1600"}, {"cep", ""}, {"fone", ""}, {"cidade", "EXTERIOR"}};
@@ -96,8 +96,9 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         int n = 1;
         // An interstate exit at the interstate rate.
         for (const QString& cfop : c.cfops)
-            item({{"NrItemNF", n++}, {"cfop", cfop}, {"Icms", cfop.startsWith('6') ? 12 : 18},
-                  {"vricms", cfop.startsWith('6') ? 12 : 18}});
+            item(cfop.startsWith('7') ? Colunas{{"NrItemNF", n++}, {"cfop", cfop}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}}  // untaxed (527)
+                                      : Colunas{{"NrItemNF", n++}, {"cfop", cfop}, {"Icms", cfop.startsWith('6') ? 12 : 18},
+                                                {"vricms", cfop.startsWith('6') ? 12 : 18}});
         if (c.servico)
             servico({{"cfop", c.servico}});
         if (!c.recusa.isEmpty()) {
@@ -226,7 +227,7 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     ItensInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30))};
     inst.banco()->Execute("update empresa set nmemp = 'EMPRESA EMITENTE LTDA', cpf = '12345678000195', "
-                          "RG = '123456789012', rua = 'AV PAULISTA', nr = '1000', bairro = 'BELA VISTA', "
+                          "RG = '123456785016', rua = 'AV PAULISTA', nr = '1000', bairro = 'BELA VISTA', "
                           "cep = '01310100', cidade = 'SAO PAULO', uf = 'SP', CDcid = '50308', cdUF = '35', "
                           "CDpais = '1058', Crt = '3'");
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 9}, {"nmcli", "CONSUMIDOR DE MINAS"}, {"cpf", "123.456.789-09"},

@@ -13,12 +13,12 @@ struct Formas : NotaXml {};
 
 TEST_F(Formas, CadastrosDigitadosComMascaras)
 {
-    sql("update empresa set cep = '01310-100', fone = '(11) 3333-4444', RG = '123.456.789.012', cpf = '12.345.678/0001-95'");
+    sql("update empresa set cep = '01310-100', fone = '(11) 3333-4444', RG = '123.456.785.016', cpf = '12.345.678/0001-95'");
     cabecalho({{"fone", "RAMAL 22"}, {"cep", "01001000"}});
     item({{"ncm", "8471.30.12"}});
     geraOk("mascaras");
     EXPECT_EQ(v("//emit/CNPJ"), "12345678000195");
-    EXPECT_EQ(v("//emit/IE"), "123456789012");
+    EXPECT_EQ(v("//emit/IE"), "123456785016");
     EXPECT_EQ(v("//emit/enderEmit/CEP"), "01310100");
     EXPECT_EQ(v("//emit/enderEmit/fone"), "1133334444");
     EXPECT_FALSE(tem("//dest/enderDest/fone"));

@@ -1,6 +1,7 @@
 // The ICMS group of every CST and CSOSN, the monophasic fuel group, the item's FCP, and the
 // interstate sharing with its totals.
 #include "geraxml_fixture.h"
+#include "invoice/chave_acesso.h"
 #include "nfe/regras_pedido.h"
 #include "platform/dialogs.h"
 
@@ -255,6 +256,17 @@ struct Partilha : Icms {
         consumidorEmMinas();
         partilha("31", 18, 12);
     }
+    // The note issued on another day, the clock at that day (as when it was issued), its key
+    // made again for that month: the share follows the year of issue.
+    void emiteEm(const QString& data)
+    {
+        const QDate d = QDate::fromString(data, Qt::ISODate);
+        relogio->Set(QDateTime(d, QTime(10, 20, 30)));
+        QString chave = "35" + d.toString("yyMM") + "12345678000195" + "55" + "001" + "000000027" + "1" + "12202612";
+        chave += QString::number(saida::DigitoVerificadorChave(chave));
+        sql("update nf_dados set dte = ?, dts = ?, Chave = ?", {data, data, chave});
+        tela.txtchave = chave;
+    }
     // An interstate sale to a final consumer in Minas Gerais who pays no ICMS.
     void consumidorEmMinas()
     {
@@ -320,6 +332,7 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
             consumidorEmMinas();
             partilha("31", c.interna, c.interestadual);
         }
+        emiteEm(c.data);
         item({{"bcicms", c.base}, {"dte", c.data}, {"origem", c.origem}});
         geraOk(c.nome);
         EXPECT_EQ(filhos("//det/imposto").last(), "ICMSUFDest");
@@ -392,6 +405,7 @@ TEST_F(Partilha, EveryOriginAndItsInterstateRate)
 
 TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
 {
+    emiteEm("2018-06-01");
     item({{"NrItemNF", 1}, {"bcicms", 1000}, {"dte", "2018-06-01"}});
     // Under tax substitution too: the authority asks the group of every product item.
     item({{"NrItemNF", 2}, {"st", "10"}, {"bcicms", 500}, {"dte", "2018-06-01"}, {"iva", 40}, {"cest", "0100100"}});
@@ -415,11 +429,11 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
     const Caso casos[] = {
         {"isento", "update nf_dados set RG = 'ISENTO'"},
         {"isento colado", "update nf_dados set RG = ' isento '"},
-        {"contribuinte", "update nf_dados set RG = '0012345678'"},
+        {"contribuinte", "update nf_dados set RG = '0623079040081'"},
         // A consumer served in the shop: an internal sale, with the internal CFOP.
         {"interna", "update nf_dados set tpop = '1'"},
         // A contributor buying to resell (one who pays no ICMS always buys as a final consumer).
-        {"consumidor normal", "update nf_dados set tpcons = '0', RG = '0012345678'"},
+        {"consumidor normal", "update nf_dados set tpcons = '0', RG = '0623079040081'"},
         {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', CDpais = '1600', cep = ''"},
         // An invoice with services carries ISSQN: the authority takes no group in it.
         {"com servico", "update nf_dados set tpop = '2'"},
@@ -466,6 +480,7 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
 TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
 {
     // 2016, the first year of the sharing, from its first day.
+    emiteEm("2016-01-01");
     item({{"NrItemNF", 1}, {"bcicms", 1000}, {"dte", "2016-01-01"}});
     item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"bcicms", 500}, {"dte", "2016-01-01"}});
     geraOk("2016");
@@ -485,9 +500,9 @@ TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
         {"estado fora da tabela", "delete from Icms_Partilha where cduf = '31'",
          "insert into Icms_Partilha (CDUF, UF, IcmsIE, IcmsP) values ('31', 'MG', 18, 12)",
          Q("Erro! Problemas ao identificar o ICMS Interestadual! O item 1 (produto 789100)"), Q("Atençãi")},
-        {"item de 2015", "update nf_corpo set dte = '2015-12-31' where NrItemNF = 2",
-         "update nf_corpo set dte = '2016-01-01'",
-         Q("Erro! Problemas para identificar o percentual de partilha do ICMS! O item 2 (produto 789200)"),
+        {"emitida em 2015", "update nf_dados set dte = '2015-12-31', dts = '2015-12-31'",
+         "update nf_dados set dte = '2016-01-01', dts = '2016-01-01'",
+         Q("Erro! Problemas para identificar o percentual de partilha do ICMS! O item 1 (produto 789100)"),
          Q("Atenção")},
     };
     for (const Caso& c : casos) {

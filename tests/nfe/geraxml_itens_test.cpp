@@ -332,7 +332,7 @@ TEST_F(Itens, ImportItemsCarryNveDeclarationsAndOneImportTax)
     EXPECT_EQ(v("//ICMSTot/vII"), "170.25");
 
     // An export, with its own CFOP, or a recipient in Brazil: no NVE, no DI, no II.
-    sql("update nf_corpo set cfop = '7102'");
+    sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("CHINA").queueInput("").queueInput("");
     geraOk("exportacao");

@@ -56,7 +56,7 @@ TEST_F(LinhaComando, AsksOnTheTerminalAndReportsErrors)
 {
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
                {"CDpais", "1600"}, {"cep", ""}, {"tpop", "3"}});
-    item({{"cfop", "7102"}});
+    item({{"cfop", "7102"}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}});  // an export goes untaxed (rule 527)
     // Not an import: an export; the country and the place of departure are typed.
     ASSERT_EQ(executa(argumentos("1"), "n\nchina\nsp\nsantos\n"), 0) << saida.toStdString();
     EXPECT_EQ(Var.TipoOperacaoExterior, "E");

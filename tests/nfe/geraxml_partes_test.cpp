@@ -21,8 +21,8 @@ struct Partes : NotaXml {
 TEST_F(Partes, IssuerGroupTakesDigitsAndTheLayoutsPairs)
 {
     // A full company with masked values.
-    sql("update empresa set cep = '01310-100', fone = '(11) 3333-4444', RG = '123.456.789.012', "
-        "ies = '12.345', inscmun = '998877', cnae = '4751-2/01'");
+    sql("update empresa set cep = '01310-100', fone = '(11) 3333-4444', RG = '123.456.785.016', "
+        "ies = '110.042.490.114', inscmun = '998877', cnae = '4751-2/01'");
     geraOk("completa");
     EXPECT_EQ(filhos("//emit"), (QStringList{"CNPJ", "xNome", "xFant", "enderEmit", "IE", "IEST", "IM", "CNAE", "CRT"}));
     EXPECT_EQ(v("//emit/CNPJ"), "12345678000195");
@@ -31,8 +31,8 @@ TEST_F(Partes, IssuerGroupTakesDigitsAndTheLayoutsPairs)
     EXPECT_EQ(v("//emit/enderEmit/cPais"), "1058");
     EXPECT_EQ(v("//emit/enderEmit/xPais"), "Brasil");
     EXPECT_EQ(v("//emit/enderEmit/fone"), "1133334444");
-    EXPECT_EQ(v("//emit/IE"), "123456789012");
-    EXPECT_EQ(v("//emit/IEST"), "12345");
+    EXPECT_EQ(v("//emit/IE"), "123456785016");
+    EXPECT_EQ(v("//emit/IEST"), "110042490114");
     EXPECT_EQ(v("//emit/CNAE"), "4751201");
     EXPECT_EQ(v("//emit/CRT"), "3");
     EXPECT_EQ(linha("<CRT>"), QString(19, ' ') + "<CRT>3</CRT>");
@@ -115,7 +115,7 @@ TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
     sql("delete from nf_dados");
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
                {"CDpais", "1600"}, {"cep", ""}, {"fone", ""}, {"tpop", "3"}, {"cidade", "EXTERIOR"}});
-    sql("update nf_corpo set cfop = '7102'");
+    sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
     // Blanks ask again; the answer is written in capitals. The export questions follow at the end.
     dialogos.queueInput("  ").queueInput("china").queueInput("sp").queueInput("santos");
@@ -192,7 +192,7 @@ TEST_F(Partes, ReferencedDocumentsInTheOrderOfTheirModel)
     auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
     ref({{"modelo", "55"}, {"Chave", "35240112345678000195550010000000011000000019"}});
     ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "12.345.678/0001-95"}, {"serie", "1"}, {"nf", "123"}});
-    ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "123456789"},
+    ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "110042490114"},
          {"serie", "0"}, {"nf", "55"}});
     ref({{"modelo", "01"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "12345678000195"}, {"inscest", "ISENTO"},
          {"serie", "2"}, {"nf", "56"}});
@@ -265,7 +265,7 @@ TEST_F(Partes, TransportGroup)
         {"so reboque", {{"placareb", "XYZ9876"}, {"ufreb", "MG"}}, "5102", {"modFrete", "reboque", "vol"}, {}, {}},
         // Out of the state: the plate goes to the additional information.
         {"interestadual", {{"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ9876"}, {"ufreb", "MG"},
-                           {"tpop", "2"}, {"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}},
+                           {"tpop", "2"}, {"uf", "RJ"}, {"RG", "99999993"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}},
          "6102", {"modFrete", "vol"}, {}, {}},
     };
     for (const Caso& c : casos) {

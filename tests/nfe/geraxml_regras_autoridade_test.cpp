@@ -79,7 +79,7 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
          {{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "12.345.678/0001-59"}, {"serie", "1"}, {"nf", "123"}},
          {"CNPJ da nota fiscal referenciada", "(o 1º informado)", "aba NF Referênciada", "Regra 548"}},
         {"550 nota de produtor com cpf", {}, {},
-         {{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-00"}, {"inscest", "123456789"},
+         {{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-00"}, {"inscest", "110042490114"},
           {"serie", "0"}, {"nf", "55"}},
          {"CPF da nota de produtor referenciada", "Regra 550"}},
         {"549 nota de produtor com cnpj", {}, {},
@@ -87,7 +87,7 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
           {"serie", "2"}, {"nf", "56"}},
          {"CNPJ da nota de produtor referenciada", "Regra 549"}},
         {"nota de produtor certa", {}, {},
-         {{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "123456789"},
+         {{"modelo", "04"}, {"uf", "35"}, {"dt", "2312"}, {"cpf", "123.456.789-09"}, {"inscest", "110042490114"},
           {"serie", "0"}, {"nf", "55"}},
          {}},
     };
@@ -111,7 +111,7 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
     sql("update empresa set cpf = '12345678000195'");
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
                {"CDpais", "1600"}, {"cep", ""}, {"fone", ""}, {"cidade", "EXTERIOR"}, {"tpop", "3"}});
-    item({{"cfop", "7102"}});
+    item({{"cfop", "7102"}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}});  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
     geraOk("exterior");
@@ -193,7 +193,7 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
     limpa();
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
                {"CDpais", "1600"}, {"cep", ""}, {"fone", ""}, {"cidade", "EXTERIOR"}, {"tpop", "3"}, {"tpcons", "0"}});
-    item({{"cfop", "7102"}});
+    item({{"cfop", "7102"}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}});  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
     geraOk("exterior");
@@ -215,8 +215,8 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
         double aliquota;
         QStringList recusa;
     };
-    const Colunas rj{{"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}, {"tpop", "2"}};
-    const Colunas ba{{"uf", "BA"}, {"cdUF", "29"}, {"CDCIDADE", "27408"}, {"cidade", "SALVADOR"}, {"cep", "40010000"}, {"tpop", "2"}};
+    const Colunas rj{{"uf", "RJ"}, {"RG", "99999993"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}, {"tpop", "2"}};
+    const Colunas ba{{"uf", "BA"}, {"RG", "100000306"}, {"cdUF", "29"}, {"CDCIDADE", "27408"}, {"cidade", "SALVADOR"}, {"cep", "40010000"}, {"tpop", "2"}};
     const std::vector<Caso> casos{
         {"693 interna em outro estado", rj, "6102", "0", 18,
          {"item 1 (produto 789100)", "18,00%", "interestadual de SP para RJ (12,00%)", "campo ICMS", "Regra 693"}},

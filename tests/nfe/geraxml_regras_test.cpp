@@ -288,14 +288,16 @@ TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
     struct Caso {
         QString rg;
         QString indIEDest, ie;  // empty ie: no element; empty indIEDest: refused
+        bool digito = false;    // refused by SP's check digits (rule 210), the layout taking it
     };
     const std::vector<Caso> casos{
-        {"RG 35.123.456-X", "1", "35123456"},  // digits of what was typed, as always
+        {"IE 110.042.490.114 X", "1", "110042490114"},  // digits of what was typed, as always
+        {"RG 35.123.456-X", "1", "35123456", true},
         {"NAO CONTRIBUINTE", "", ""},
         {"1", "", ""},
         {"123.456.789.012.345", "", ""},
-        {"12", "1", "12"},
-        {"12.345.678.901.234", "1", "12345678901234"},
+        {"12", "1", "12"},  // 000000000012 keeps SP's check digits
+        {"12.345.678.901.234", "1", "12345678901234", true},
         {"110.042.490.114", "1", "110042490114"},
         {"isento", "2", ""},
         {"", "9", ""},
@@ -307,6 +309,10 @@ TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
         item();
         if (c.indIEDest.isEmpty()) {
             recusado({"CLIENTE TESTE LTDA", "código 482", c.rg, "RG/IE", "Destinatário"});
+            continue;
+        }
+        if (c.digito) {
+            recusado({"inscrição estadual do destinatário (" + c.ie + ")", "UF SP", "RG/IE", "Regra 210"});
             continue;
         }
         geraOk(c.rg);

@@ -41,7 +41,7 @@ TEST_F(Textos, EveryTextOfASaleIsCutToItsElement)
     sql("update empresa set nmemp = ?, nmfant = ?, rua = ?, nr = ?, bairro = ?, cidade = ?, inscmun = ?",
         {l, l, l, l, l, l, l});
     // An interstate sale with a carrier and a vehicle (kept for the taxpayer's observation).
-    cabecalho({{"nmcli", l}, {"rua", l}, {"NRCLI", l}, {"bairro", l}, {"cidade", l}, {"uf", "MG"}, {"cdUF", "31"},
+    cabecalho({{"nmcli", l}, {"rua", l}, {"NRCLI", l}, {"bairro", l}, {"cidade", l}, {"uf", "MG"}, {"cdUF", "31"}, {"RG", "0623079040081"},
                {"CDCIDADE", "06200"}, {"tpop", "2"}, {"nmtra", l}, {"cpftra", "11222333000181"},
                {"ruatra", l}, {"cidadetra", l}, {"especie", l}, {"marca", l}, {"numero", l},
                {"placa", l}, {"ufplaca", "SP"}, {"qtdev", "1"}});
@@ -120,7 +120,7 @@ TEST_F(Textos, TheTextsOfAnImportAndOfAnExport)
     });
 
     sql("delete from nf_importacao");
-    sql("update nf_corpo set cfop = '7102'");
+    sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput(l).queueInput("SP").queueInput(l);  // country, state and place of departure
     geraOk("exportacao");

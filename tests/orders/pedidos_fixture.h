@@ -78,7 +78,7 @@ struct JanelaPedidoInstall : PedidosInstall {
         banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
                          "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
                          {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
-                          "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+                          "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222330446", "3"});
         Var.UsuarioLogado = "MARIA";
         Var.FormaEmissao = "0";
         Var.ModoIntegracao = "N";

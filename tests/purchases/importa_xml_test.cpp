@@ -363,7 +363,7 @@ TEST(ImportaDestinatario, DocumentoNomeEnderecoDoGrupoDest)
         "e Serviços</xNome><enderDest><xLgr>rua das flores</xLgr><nro>12-A</nro><xCpl>SALA 2</xCpl>"
         "<xBairro>JARDIM DAS PALMEIRAS DO NORTE II ZONA</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun>"
         "<UF>SP</UF><CEP>130100001</CEP><cPais>1058</cPais><fone>1932321234567890123</fone></enderDest>"
-        "<indIEDest>1</indIEDest><IE>244555666777</IE><email>Compras@Exemplo.com.br</email></dest>");
+        "<indIEDest>1</indIEDest><IE>244555668770</IE><email>Compras@Exemplo.com.br</email></dest>");
     const DestinatarioXml d = LeDestinatarioXml(xmltexto::Pecas(NotaComDestinatario(dest)));
     EXPECT_EQ(d.cpf, "12.345.678/0001-95");
     EXPECT_EQ(d.razao, "COMERCIO SAO JOAO E FILHOS DE FERRAGENS");
@@ -376,7 +376,7 @@ TEST(ImportaDestinatario, DocumentoNomeEnderecoDoGrupoDest)
     EXPECT_EQ(d.uf, "SP");
     EXPECT_EQ(d.cep, "13010000");
     EXPECT_EQ(d.fone, "193232123456789");
-    EXPECT_EQ(d.rg, "244555666777");
+    EXPECT_EQ(d.rg, "244555668770");
     EXPECT_EQ(d.email, "Compras@Exemplo.com.br");
 }
 
@@ -425,7 +425,7 @@ struct ImportaClientes : ::testing::Test {
         d.uf = "SP";
         d.cep = "13010000";
         d.fone = "1932321234";
-        d.rg = "244555666777";
+        d.rg = "244555668770";
         d.email = "  a@b.com ";
         GravaDestinatario(*inst.tmp, d);
     }
@@ -448,7 +448,7 @@ TEST_F(ImportaClientes, DestinatarioViraClienteComOsDadosDaLista)
     EXPECT_EQ(c["CDpais"].toString(), "1058");
     EXPECT_EQ(c["complemento"].toString(), "");
     EXPECT_EQ(c["contato"].toString(), "");
-    EXPECT_EQ(c["RG"].toString(), "244555666777");
+    EXPECT_EQ(c["RG"].toString(), "244555668770");
     EXPECT_EQ(c["bairro"].toString(), "JARDIM DAS PALMEIRAS");
     EXPECT_EQ(c["bairro"].toString().size(), 20);
     EXPECT_EQ(c["cidade"].toString(), "SAO JOAO DA BOA VISTA DAS PALM");

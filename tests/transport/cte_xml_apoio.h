@@ -15,7 +15,7 @@ struct CteXmlInstall : CteInstall {
 
     CteXmlInstall()
     {
-        banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
+        banco()->Execute("update empresa set RG = '111222330446', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
                          "rua = 'RUA A', nr = '10', bairro = 'CENTRO', cep = '01001000', fone = '1133334444'");
         pastas = MdfeXmlInstall::PastasDoMonitor(programa());
     }
@@ -44,7 +44,7 @@ struct CteXmlInstall : CteInstall {
                       {"cdmunrem", "3550308"}, {"cpfdest", "12345678909"}, {"rgdest", ""}, {"NmDest", "JOSE DA SILVA"},
                       {"ruadest", "AV BRASIL"}, {"nrdest", "5"}, {"bairrodest", "BATEL"}, {"cepdest", "80000000"},
                       {"cidadedest", "CURITIBA"}, {"ufdest", "PR"}, {"cdmundest", "4106902"},
-                      {"tpreceb", "0 - Remetente"}, {"cpftoma", "11222333000181"}, {"rgtoma", "9012345678"},
+                      {"tpreceb", "0 - Remetente"}, {"cpftoma", "11222333000181"}, {"rgtoma", "9012345663"},
                       {"NmToma", "TOMADORA LTDA"}, {"ruaToma", "RUA UM"}, {"nrToma", "1"}, {"complToma", ""},
                       {"bairroToma", "BAIRRO"}, {"cepToma", "80000000"}, {"cidadeToma", "CURITIBA"}, {"ufToma", "PR"},
                       {"cdmunToma", "4106902"}, {"VrCte", 1000.0}, {"VROUT", 0.0}, {"Cst", "00"}, {"bcicms", 1000.0},

@@ -185,10 +185,10 @@ TEST_F(CteXml, IndicadorDaIeDoTomador)
         {"0 - Remetente", "rgrem", "ISENTO", "2"},
         {"0 - Remetente", "rgrem", "", ""},
         {"1 - Destinatário", "rgdest", " isento ", "2"},
-        {"1 - Destinatário", "rgdest", "9012345678", "1"},
+        {"1 - Destinatário", "rgdest", "9012345663", "1"},
         {"1 - Destinatário", "rgdest", "", ""},
         {"2 - Outros", "rgtoma", "ISENTO", "2"},
-        {"2 - Outros", "rgtoma", "12", "1"},  // the shortest IE the layout takes
+        {"2 - Outros", "rgtoma", "191", "1"},  // PR's 0000000191 without its leading zeros
         {"2 - Outros", "rgtoma", "   ", ""},
     };
     QStringList arquivos;

@@ -79,11 +79,11 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
     const std::vector<CasoMdfe> casos = {
         {"cadastro do emitente digitado com mascaras",
          [&](MdfeXmlInstall& i, const QString& n) {
-             empresa("update empresa set cep = '40301-155', fone = '(71) 3333-4444', RG = '111.222.333.444'");
+             empresa("update empresa set cep = '40301-155', fone = '(71) 3333-4444', RG = '111.222.330.446'");
              i.manifesto(n);
              i.documento(n, ChaveDigitada("101"), "41PR", "06902CURITIBA", 100, 10);
          },
-         nullptr, {"<CEP>40301155</CEP>", "<fone>7133334444</fone>", "<IE>111222333444</IE>"}, {}},
+         nullptr, {"<CEP>40301155</CEP>", "<fone>7133334444</fone>", "<IE>111222330446</IE>"}, {}},
         {"telefone com DDI e nono digito",
          [&](MdfeXmlInstall& i, const QString& n) {
              empresa("update empresa set fone = '+55 (71) 9 8765-4321', RG = 'ISENTO', cep = ''");
@@ -93,7 +93,7 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          nullptr, {}, {"<fone>", "<IE>", "<CEP>"}},
         {"carga propria com proprietario de RG",
          [&](MdfeXmlInstall& i, const QString& n) {
-             empresa("update empresa set cep = '01001000', fone = '1133334444', RG = '111222333444'");
+             empresa("update empresa set cep = '01001000', fone = '1133334444', RG = '111222330446'");
              i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X", "2 - Outros");
              i.documento(n, ChaveDigitada("103"), "41PR", "06902CURITIBA", 18650.50, 1200);
@@ -317,24 +317,24 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
     CteXmlInstall inst;
     const std::vector<CasoCte> casos = {
         {"partes digitadas com mascaras",
-         "update empresa set cep = '01001-000', fone = '(11) 3333-4444', RG = '111.222.333.444'",
-         {{"ceprem", "01000-000"}, {"cepdest", "40301-155"}, {"rgrem", "123.456.789.012"}, {"CpfRem", "24.681.357/0001-40"},
+         "update empresa set cep = '01001-000', fone = '(11) 3333-4444', RG = '111.222.330.446'",
+         {{"ceprem", "01000-000"}, {"cepdest", "40301-155"}, {"rgrem", "123.456.785.016"}, {"CpfRem", "24.681.357/0001-40"},
           {"cpfdest", "123.456.789-09"}, {"rgdest", "isento"}},
          nullptr,
-         {"<CEP>01001000</CEP>", "<fone>1133334444</fone>", "<IE>111222333444</IE>", "<CEP>01000000</CEP>",
-          "<CEP>40301155</CEP>", "<IE>123456789012</IE>", "<IE>ISENTO</IE>", "<CNPJ>24681357000140</CNPJ>",
+         {"<CEP>01001000</CEP>", "<fone>1133334444</fone>", "<IE>111222330446</IE>", "<CEP>01000000</CEP>",
+          "<CEP>40301155</CEP>", "<IE>123456785016</IE>", "<IE>ISENTO</IE>", "<CNPJ>24681357000140</CNPJ>",
           "<CPF>12345678909</CPF>"},
          {"01001-000", "01000-000", "40301-155", "(11)", "111.222", "24.681"}},
         {"destinatario com RG e CEP incompleto",
-         "update empresa set cep = '', fone = '3333-444', RG = '111222333444'",
+         "update empresa set cep = '', fone = '3333-444', RG = '111222330446'",
          {{"rgdest", "12.345.678-X"}, {"cepdest", "4030-155"}},
          nullptr, {"<fone>3333444</fone>"}, {"<IE>12345678", "<CEP>4030155"}},
         {"tomador outros com cadastro mascarado",
-         "update empresa set cep = '01001000', fone = '+55 (11) 9 8765-4321', RG = '111222333444'",
-         {{"tpreceb", "2 - Outros"}, {"cpftoma", "11.222.333/0001-81"}, {"rgtoma", "901.234.567-8"},
+         "update empresa set cep = '01001000', fone = '+55 (11) 9 8765-4321', RG = '111222330446'",
+         {{"tpreceb", "2 - Outros"}, {"cpftoma", "11.222.333/0001-81"}, {"rgtoma", "901.234.566-3"},
           {"cepToma", "80000-000"}},
-         nullptr, {"<toma>4</toma>", "<IE>9012345678</IE>", "<CEP>80000000</CEP>", "<fone>5511987654321</fone>"}, {}},
-        {"RNTRC do emitente com mascara", "update empresa set RG = '111222333444'", {{"rntrc_emit", "45.123.456"}},
+         nullptr, {"<toma>4</toma>", "<IE>9012345663</IE>", "<CEP>80000000</CEP>", "<fone>5511987654321</fone>"}, {}},
+        {"RNTRC do emitente com mascara", "update empresa set RG = '111222330446'", {{"rntrc_emit", "45.123.456"}},
          nullptr, {"<RNTRC>45123456</RNTRC>"}, {"45.123"}},
         {"RNTRC do emitente de sete digitos", {}, {{"rntrc_emit", "4512345"}},
          "Erro! RNTRC inválido em \"RNTRC\": 4512345. O RNTRC tem 8 dígitos.", {}, {}},
@@ -343,7 +343,7 @@ TEST(DfeDigitados, ConhecimentosDeUmDiaDeTrabalho)
         {"emitente sem inscricao estadual",
          "update empresa set RG = 'ISENTO'", {}, "CT-e: campo inscrição estadual do emitente inválido (\"ISENTO\")", {}, {}},
         {"remetente sem documento",
-         "update empresa set RG = '111222333444'", {{"CpfRem", ""}}, "CT-e: campo CNPJ do remetente não informado", {}, {}},
+         "update empresa set RG = '111222330446'", {{"CpfRem", ""}}, "CT-e: campo CNPJ do remetente não informado", {}, {}},
     };
     QTemporaryDir copias;
     QStringList validos;

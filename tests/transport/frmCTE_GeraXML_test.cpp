@@ -235,7 +235,7 @@ protected:
     {
         relogio.SetFastTimers(true);
         pastas = MdfeXmlInstall::PastasDoMonitor(inst.programa());
-        inst.banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES LTDA', rua = 'RUA A', nr = '10', "
+        inst.banco()->Execute("update empresa set RG = '111222330446', nmemp = 'TRANSPORTES LTDA', rua = 'RUA A', nr = '10', "
                               "bairro = 'CENTRO', cep = '01001000', fone = '1133334444'");
         janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
         monitor = std::make_unique<standin::StandInUniNfe>(pastas);

@@ -15,7 +15,7 @@
 struct MdfeXmlInstall : MdfeInstall {
     MdfeXmlInstall()
     {
-        banco()->Execute("update empresa set RG = '111222333444', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
+        banco()->Execute("update empresa set RG = '111222330446', nmemp = 'TRANSPORTES & CIA LTDA', nmfant = 'TRANSCIA', "
                          "rua = 'RUA A', nr = '10', bairro = 'CENTRO', cep = '01001000', fone = '1133334444', "
                          "email = 'mdfe@transcia.com.br'");
         pastas = PastasDoMonitor(programa());

@@ -1,0 +1,269 @@
+#include "shell/inscricao_estadual.h"
+
+#include <QHash>
+
+#include <initializer_list>
+
+namespace rotinas {
+
+namespace {
+
+int Algarismo(const QString& d, int i)
+{
+    return d.at(i).unicode() - u'0';
+}
+
+// The digits from the first on, each times its weight.
+int Soma(const QString& d, std::initializer_list<int> pesos)
+{
+    int soma = 0, i = 0;
+    for (const int p : pesos)
+        soma += Algarismo(d, i++) * p;
+    return soma;
+}
+
+// The first n digits with the weights n + 1 down to 2, the usual form of most states.
+int SomaDecrescente(const QString& d, int n)
+{
+    int soma = 0;
+    for (int i = 0; i < n; ++i)
+        soma += Algarismo(d, i) * (n + 1 - i);
+    return soma;
+}
+
+// 11 less the remainder, 0 where that gives 10 or 11.
+int Modulo11(int soma)
+{
+    const int resto = soma % 11;
+    return resto < 2 ? 0 : 11 - resto;
+}
+
+bool Confere(const QString& d, int posicao, int digito)
+{
+    return Algarismo(d, posicao) == digito;
+}
+
+// The states whose whole check is one digit, the last, 11 less the remainder of the first
+// eight digits weighted 9 to 2: CE, ES, MA, MS, PA, PB, PI, SC, SE and TO's nine-digit form.
+bool NoveDigitos(const QString& d)
+{
+    return Confere(d, 8, Modulo11(SomaDecrescente(d, 8)));
+}
+
+// AC and DF: two digits over the first eleven and twelve, weights 4,3,2,9..2 and 5,4,3,2,9..2.
+bool DoisDigitosTreze(const QString& d)
+{
+    return Confere(d, 11, Modulo11(Soma(d, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))) &&
+           Confere(d, 12, Modulo11(Soma(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+// AL and RN: the weighted sum times 10, its remainder by 11 (10 gives 0).
+bool ProdutoPorDez(const QString& d)
+{
+    const int n = int(d.size()) - 1;
+    const int dv = SomaDecrescente(d, n) * 10 % 11;
+    return Confere(d, n, dv == 10 ? 0 : dv);
+}
+
+bool Amapa(const QString& d)
+{
+    // The ranges of the number without its digit set a constant added and the digit a
+    // remainder of 1 gives.
+    const int numero = d.left(8).toInt();
+    int p = 0, sobra = 0;
+    if (numero <= 3017000)
+        p = 5;
+    else if (numero <= 3019022)
+        p = 9, sobra = 1;
+    const int dv = 11 - (p + SomaDecrescente(d, 8)) % 11;
+    return Confere(d, 8, dv == 10 ? 0 : dv == 11 ? sobra : dv);
+}
+
+bool Amazonas(const QString& d)
+{
+    const int soma = SomaDecrescente(d, 8);
+    return Confere(d, 8, soma < 11 ? 11 - soma : Modulo11(soma));
+}
+
+bool Bahia(const QString& d)
+{
+    // Eight-digit registrations are read with a leading zero: the second digit chooses the
+    // modulus. The second check digit is worked first, and enters the first.
+    const bool modulo10 = QStringLiteral("0123458").contains(d.at(1));
+    auto digito = [modulo10](int soma) { return modulo10 ? (10 - soma % 10) % 10 : Modulo11(soma); };
+    const int dv2 = digito(SomaDecrescente(d, 7));
+    // The first: the seven digits weighted 9 to 3, and the second check digit weighted 2.
+    int soma = SomaDecrescente(d, 7) + Algarismo(d, 8) * 2;
+    for (int i = 0; i < 7; ++i)
+        soma += Algarismo(d, i);
+    const int dv1 = digito(soma);
+    return Confere(d, 8, dv2) && Confere(d, 7, dv1);
+}
+
+bool Goias(const QString& d)
+{
+    const int numero = d.left(8).toInt();
+    const int resto = SomaDecrescente(d, 8) % 11;
+    if (numero == 11094402)
+        return Algarismo(d, 8) <= 1;
+    const int dv = resto == 0 ? 0 : resto == 1 ? (numero >= 10103105 && numero <= 10119997 ? 1 : 0) : 11 - resto;
+    return Confere(d, 8, dv);
+}
+
+bool MatoGrosso(const QString& d)
+{
+    return Confere(d, 10, Modulo11(Soma(d, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+bool MinasGerais(const QString& d)
+{
+    // The first digit: a 0 put after the municipality's three digits, each digit times 1 and 2
+    // by turns, the digits of the products added, up to the next ten.
+    const QString doze = d.left(3) + u'0' + d.mid(3, 8);
+    int soma = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int produto = Algarismo(doze, i) * (i % 2 == 0 ? 1 : 2);
+        soma += produto / 10 + produto % 10;
+    }
+    return Confere(d, 11, (10 - soma % 10) % 10) &&
+           Confere(d, 12, Modulo11(Soma(d, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+bool Parana(const QString& d)
+{
+    return Confere(d, 8, Modulo11(Soma(d, {3, 2, 7, 6, 5, 4, 3, 2}))) &&
+           Confere(d, 9, Modulo11(Soma(d, {4, 3, 2, 7, 6, 5, 4, 3, 2})));
+}
+
+bool Pernambuco(const QString& d)
+{
+    if (d.size() == 9)  // the e-Fisco form
+        return Confere(d, 7, Modulo11(SomaDecrescente(d, 7))) && Confere(d, 8, Modulo11(SomaDecrescente(d, 8)));
+    const int dv = 11 - Soma(d, {5, 4, 3, 2, 1, 9, 8, 7, 6, 5, 4, 3, 2}) % 11;
+    return Confere(d, 13, dv > 9 ? dv - 10 : dv);
+}
+
+bool RioDeJaneiro(const QString& d)
+{
+    return Confere(d, 7, Modulo11(Soma(d, {2, 7, 6, 5, 4, 3, 2})));
+}
+
+bool RioGrandeDoSul(const QString& d)
+{
+    return Confere(d, 9, Modulo11(Soma(d, {2, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+bool Rondonia(const QString& d)
+{
+    const int dv = 11 - Soma(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) % 11;
+    return Confere(d, 13, dv > 9 ? dv - 10 : dv);
+}
+
+bool Roraima(const QString& d)
+{
+    return Confere(d, 8, Soma(d, {1, 2, 3, 4, 5, 6, 7, 8}) % 9);
+}
+
+// São Paulo's first digit (the ninth), over the eight before it.
+int DigitoSaoPaulo(const QString& d)
+{
+    return Soma(d, {1, 3, 4, 5, 6, 7, 8, 10}) % 11 % 10;
+}
+
+bool SaoPaulo(const QString& d)
+{
+    return Confere(d, 8, DigitoSaoPaulo(d)) && Confere(d, 11, Soma(d, {3, 2, 10, 9, 8, 7, 6, 5, 4, 3, 2}) % 11 % 10);
+}
+
+bool Tocantins(const QString& d)
+{
+    if (d.size() == 9)
+        return NoveDigitos(d);
+    // The eleven-digit form: the third and fourth digits name the kind of business and stay
+    // out of the sum.
+    static const QStringList tipos = {"01", "02", "03", "99"};
+    if (!tipos.contains(d.mid(2, 2)))
+        return false;
+    return NoveDigitos(d.left(2) + d.mid(4));
+}
+
+struct FormaUf {
+    int tamanho;           // the digits of the registration, leading zeros included
+    int outroTamanho;      // a second form the state keeps (0: none)
+    const char* prefixo;   // the digits every registration starts with ("": none checked)
+    bool (*confere)(const QString&);
+};
+
+const QHash<QString, FormaUf>& Formas()
+{
+    static const QHash<QString, FormaUf> formas = {
+        {"AC", {13, 0, "01", DoisDigitosTreze}}, {"AL", {9, 0, "24", ProdutoPorDez}},
+        {"AP", {9, 0, "03", Amapa}},             {"AM", {9, 0, "", Amazonas}},
+        {"BA", {9, 0, "", Bahia}},               {"CE", {9, 0, "", NoveDigitos}},
+        {"DF", {13, 0, "", DoisDigitosTreze}},   {"ES", {9, 0, "", NoveDigitos}},
+        {"GO", {9, 0, "", Goias}},               {"MA", {9, 0, "12", NoveDigitos}},
+        {"MT", {11, 0, "", MatoGrosso}},         {"MS", {9, 0, "", NoveDigitos}},
+        {"MG", {13, 0, "", MinasGerais}},        {"PA", {9, 0, "", NoveDigitos}},
+        {"PB", {9, 0, "", NoveDigitos}},         {"PR", {10, 0, "", Parana}},
+        {"PE", {9, 14, "", Pernambuco}},         {"PI", {9, 0, "", NoveDigitos}},
+        {"RJ", {8, 0, "", RioDeJaneiro}},        {"RN", {9, 10, "20", ProdutoPorDez}},
+        {"RS", {10, 0, "", RioGrandeDoSul}},     {"RO", {14, 0, "", Rondonia}},
+        {"RR", {9, 0, "24", Roraima}},           {"SC", {9, 0, "", NoveDigitos}},
+        {"SP", {12, 0, "", SaoPaulo}},           {"SE", {9, 0, "", NoveDigitos}},
+        {"TO", {9, 11, "", Tocantins}},
+    };
+    return formas;
+}
+
+const QString kDigito = QStringLiteral("o dígito verificador não confere");
+
+}  // namespace
+
+QString ConfereInscricaoEstadual(const QString& ie, const QString& uf)
+{
+    const auto forma = Formas().constFind(uf.trimmed().toUpper());
+    QString texto = ie.trimmed().toUpper();
+    if (forma == Formas().constEnd() || texto.isEmpty() || texto == QLatin1String("ISENTO"))
+        return {};
+    // São Paulo's rural producer: P, eight digits, the check digit, three of order.
+    const bool produtorRural = forma.key() == QLatin1String("SP") && texto.startsWith(u'P');
+    if (produtorRural)
+        texto.remove(0, 1);
+    QString digitos;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+        else if (c != u'.' && c != u'/' && c != u'-' && !c.isSpace())
+            return QStringLiteral("tem caracteres que não são algarismos (só algarismos, ou ISENTO)");
+    }
+    if (produtorRural)
+        return digitos.size() == 12 && Confere(digitos, 8, DigitoSaoPaulo(digitos))
+                   ? QString()
+                   : digitos.size() == 12 ? kDigito
+                                          : QStringLiteral("tem %1 dígitos, e as de produtor rural de SP têm 12 depois do P")
+                                                .arg(digitos.size());
+    qsizetype zeros = 0;
+    while (zeros < digitos.size() && digitos.at(zeros) == u'0')
+        ++zeros;
+    const qsizetype significativos = digitos.size() - zeros;
+    const FormaUf& f = *forma;
+    const int tamanho = significativos <= f.tamanho ? f.tamanho
+                        : f.outroTamanho && significativos <= f.outroTamanho ? f.outroTamanho
+                                                                             : 0;
+    if (significativos == 0 || tamanho == 0) {
+        const QString tamanhos = f.outroTamanho ? QStringLiteral("%1 ou %2").arg(f.tamanho).arg(f.outroTamanho)
+                                                : QString::number(f.tamanho);
+        return QStringLiteral("tem %1 dígitos significativos, e as de %2 têm %3").arg(significativos).arg(forma.key(), tamanhos);
+    }
+    const QString d = digitos.mid(zeros).rightJustified(tamanho, u'0');
+    if (*f.prefixo && !d.startsWith(QLatin1String(f.prefixo)))
+        return QStringLiteral("não começa por %1, como as de %2").arg(QLatin1String(f.prefixo), forma.key());
+    return f.confere(d) ? QString() : kDigito;
+}
+
+bool InscricaoEstadualValida(const QString& ie, const QString& uf)
+{
+    return ConfereInscricaoEstadual(ie, uf).isEmpty();
+}
+
+}  // namespace rotinas
