@@ -121,7 +121,7 @@ TEST(ImportacaoChamador, ReimportacaoDePedidoImportadoAntesDaMarcaRecusa)
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
 
     // Another order in the same invoice is not this one: nothing stops it.
-    const pedidos::NotaAberta nota{w.txtSerie->text(), w.txtnfnr->text(), w.txtdte->date(), w.txtdts->date()};
+    const pedidos::NotaAberta nota{w.txtSerie->text(), w.txtnfnr->text(), w.txtdte->date(), w.txtdts->date(), 0, "SP", "SP"};
     EXPECT_EQ(importacoes::ReimportacaoSemMarca(*inst.banco(), nota, "124"), "");
     EXPECT_NE(importacoes::ReimportacaoSemMarca(*inst.banco(), nota, "123"), "");
 }
