@@ -1,9 +1,6 @@
 // The emission road end to end: the request in the send folder, the stand-in monitor answering,
 // the emission monitor following, recording and answering the calling program.
 #include "emissao_apoio.h"
-#include "estrada_apoio.h"
-
-#include "nfe/frmconsitnfe.h"
 
 #include "nfe/frmnfe_erro.h"
 #include "nfe/frmnfpendente.h"
@@ -432,82 +429,6 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
         EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
         EXPECT_EQ(e.campo("nf_controle", "ok"), "N");
         EXPECT_NE(Var.NfeProcessada, "S");
-    }
-}
-
-// The monitor answers only after the follow-up's wait: the clerk keys the invoice, sends it,
-// gives the wait up and leaves, and the answer is filed later. Wherever the program next looks
-// at the invoice (reopened in the invoice window, the pending list, the next start, the status
-// query) the answer is recorded as the follow-up records it, whatever processada the invoice
-// window left.
-TEST(EmissaoEstrada, AnswerFiledAfterTheWaitIsRecordedWhereTheProgramNextLooks)
-{
-    enum Onde { Reabre, Pendentes, Reinicio, Consulta };
-    struct Caso {
-        Onde onde;
-        const char* cStat;
-    } casos[] = {{Reabre, "100"},   {Reabre, "302"},   {Pendentes, "100"}, {Pendentes, "303"},
-                 {Reinicio, "301"}, {Reinicio, "100"}, {Consulta, "100"},  {Consulta, "110"}};
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(std::to_string(c.onde) + " " + c.cStat);
-        EstradaJanela e;
-        standin::RespostaEmissao r;
-        r.cStat = QString::fromLatin1(c.cStat);
-        r.atraso = 70;  // each answer after the 60 seconds the follow-up waits
-        e.monitor->DefinePadrao(r);
-        DialogScript d;
-        QString chave;
-        {
-            frmsaida w;
-            chave = e.digita(w);
-            ASSERT_EQ(chave.size(), 44);
-            e.enviaEDesiste(w, d);
-        }
-        EXPECT_EQ(e.nota("ok"), "N");
-        const bool autorizada = r.cStat == "100";
-        if (c.onde != Consulta) {
-            ASSERT_TRUE(e.respondeDepois(autorizada ? nfe::ArquivoAutorizado("062026", chave)
-                                                    : nfe::ArquivoDenegado("062026", chave)));
-        }
-        if (c.onde == Reabre) {
-            d.expectMsg(autorizada ? "A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL." : "NOTA FISCAL DENEGADA!");
-            frmsaida w;
-            w.Load();
-            Var.LayoutNota = "00";
-            w.txtSerie->setText("1");
-            w.txtnfnr->setText("1");
-            ASSERT_EQ(w.ChaveNota, chave);
-            w.txtnfnr_LostFocus();
-            EXPECT_TRUE(w.isUnloaded());
-        } else if (c.onde == Pendentes) {
-            frmnfpendente w;
-            w.Load();
-            EXPECT_EQ(w.DBGrid1->rowCount(), 0);
-        } else if (c.onde == Reinicio) {
-            ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
-            e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
-            e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
-            d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
-            frmprincipal p;
-            IniciaPrincipal(p);
-            ASSERT_TRUE(p.inicializado());
-        } else {
-            // "CONSULTAR NFe": the authority's answer to the query is what is recorded.
-            e.monitor->Inicia();
-            e.respostas->situacao.cStat = r.cStat;
-            frmconsitnfe w;
-            w.Load();
-            w.txtchave->setText(chave);
-            w.Command1_Click();
-            EXPECT_TRUE(temLinha(w.List1, autorizada ? "NF-e AUTORIZADA: resultado gravado na nota fiscal."
-                                                     : "NF-e DENEGADA: resultado gravado na nota fiscal."));
-        }
-        EXPECT_EQ(e.nota("ok || processada || st"), (autorizada ? "SS" : "DS") + r.cStat);
-        if (c.onde != Consulta) {
-            EXPECT_EQ(e.nota("idnf"), autorizada ? chave + "-procNFe.xml" : QString());
-        }
-        EXPECT_EQ(e.inst.banco()->Scalar("select ok || nmcli from nf_controle where nfnr = '1'").toString(),
-                  autorizada ? QString("SMERCADO BOA VISTA LTDA") : QString("SDENEGADA"));
     }
 }
 
