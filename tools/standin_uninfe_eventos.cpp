@@ -77,10 +77,17 @@ void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     const QByteArray conteudo = p.conteudo;
     s.Agenda(r.atraso, [&s, id, cStat, texto, nProt, r, conteudo] {
         const QString mes = r.anoMes.isEmpty() ? clk::Now().toString(QStringLiteral("MMyyyy")) : r.anoMes;
-        if (cStat == QLatin1String("102") && r.arquiva)
+        if (cStat == QLatin1String("102") && r.arquiva) {
+            // The request and the authority's answer, which repeats its identification.
+            QByteArray ret = "<retInutNFe versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" +
+                             cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo>";
+            for (const QByteArray tag : {"cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"})
+                ret += "<" + tag + ">" + ValorTag(conteudo, tag) + "</" + tag + ">";
+            ret += "<dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() + "</nProt></infInut></retInutNFe>";
             s.Grava(s.pastas().autorizados + mes + "/" + id + "-ProcInutNfe.xml",
                     kDeclaracao + "<ProcInutNFe versao=\"4.00\" xmlns=\"" + kNs + "\">" +
-                        conteudo.mid(conteudo.indexOf("?>") + 2).trimmed() + "</ProcInutNFe>");
+                        conteudo.mid(conteudo.indexOf("?>") + 2).trimmed() + ret + "</ProcInutNFe>");
+        }
         s.Grava(s.Retorno(id + "-inu.txt"),
                 text::EncodeCp1252("Inutilizacao processada\r\n" + cStat + ";" + texto + ";" + nProt + ";" +
                                    QString::fromLatin1(AgoraIso()) + "\r\n"));

@@ -838,6 +838,8 @@ void frmsaida::Command2_Click()
         dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (notaFechada())
+        return;
     if (!ConfereIntermediadorTela())
         return;
     // What the request would carry cut is not stored whole: the clerk shortens it first.
@@ -955,6 +957,8 @@ void frmsaida::Command5_Click()
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (notaFechada())
+        return;
     if (!ConfereDocumentoTela(txtcpftra, QStringLiteral("do transportador"), kAbaTransportador))
         return;
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
@@ -1015,6 +1019,9 @@ void frmsaida::Command5_Click()
 void frmsaida::Command6_Click()
 {
     if (!NotaIniciada())
+        return;
+    // An NF-e answered or waiting since this window showed it is neither saved nor sent again.
+    if (notaFechada())
         return;
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
@@ -1084,6 +1091,8 @@ void frmsaida::Command7_Click()
         dlg::MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (notaFechada())
+        return;
     const QString entrada = cboMeioPagto->currentText();
     const int traco = entrada.indexOf(QLatin1Char('-'));
     try {
@@ -1191,6 +1200,8 @@ void frmsaida::GeraParcelas()
 
 void frmsaida::ValidaEmissao()
 {
+    if (notaFechada())
+        return;
     auto vazio = [](QLineEdit* c) { return vb::Trim(c->text()).isEmpty(); };
     const char* erro = nullptr;
     if (!vazio(txtPlaca) && vazio(txtUFPlaca))
@@ -1230,11 +1241,12 @@ void frmsaida::ValidaEmissao()
         for (const char* suf : {"-num-lot.xml", "-rec.xml", "-pro-rec.xml", "-nfe.err"})
             fs::DeleteFile(Var.PastaRetorno + chave + QString::fromLatin1(suf));
 
-    // The emission form goes with the invoice (the pending list and the DANFE read it): an
-    // invoice whose form cannot be recorded is not sent.
+    // The emission form goes with the invoice (the pending list and the DANFE read it), and the
+    // invoice is marked handed over and not yet settled (processada "N"), so that an answer
+    // that comes after the wait is found: an invoice whose marks cannot be recorded is not sent.
     try {
         const int gravadas = saida::BancoDados()->Execute(
-            QStringLiteral("update nf_dados set tpems = ? where nfnr = ? and serie = ?"),
+            QStringLiteral("update nf_dados set tpems = ?, processada = 'N' where nfnr = ? and serie = ?"),
             {modo == QStringLiteral("2") ? 2 : 1, QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
              vb::Trim(txtSerie->text())});
         if (gravadas == 0)

@@ -372,7 +372,11 @@ public:
     // The monitor's in-processing copy of the key, under the sent or the authorised folder.
     bool notaEmProcessamentoNoMonitor(const QString& chave) const;
     // Records the answer the monitor filed for this invoice while it is still pending.
-    bool registraDesfechoArquivado();
+    bool registraDesfechoArquivado(QStringList* ilegiveis = nullptr);
+    // An NF-e no longer open (authorised, cancelled, denied, voided, or waiting for the
+    // authority) as the database and the monitor's folders hold it now, whatever this window
+    // read when it showed it: told, naming the state, and true. Every save and send asks first.
+    bool notaFechada();
     // ---- more: printing ----
     // The two model-1 layouts; ImprimeNota chooses one by the last line of nf.ini.
     void ImprimeModelo01();

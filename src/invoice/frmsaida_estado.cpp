@@ -71,14 +71,35 @@ bool frmsaida::notaEmProcessamentoNoMonitor(const QString& chave) const
     return Existe(Var.PastaEnviados, nome) || Existe(Var.PastaAutorizados, nome);
 }
 
-bool frmsaida::registraDesfechoArquivado()
+bool frmsaida::registraDesfechoArquivado(QStringList* ilegiveis)
 {
     try {
-        return nfe::RegistraDesfechoArquivado(saida::BancoDados(), txtSerie->text(), txtnfnr->text()).has_value();
+        const QString nr = txtnfnr->text().trimmed();
+        return nfe::RegistraDesfechoArquivado(saida::BancoDados(), txtSerie->text().trimmed(),
+                                              vb::IsNumeric(nr) ? QString::number(vb::CLng(nr)) : nr, ilegiveis)
+            .has_value();
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "ATENÇÃO");
         return false;
     }
+}
+
+bool frmsaida::notaFechada()
+{
+    // A paper invoice has no answer to wait for.
+    if (Var.LayoutNota != "00" || !NotaIniciada())
+        return false;
+    QString motivo;
+    try {
+        motivo = nfe::MotivoNotaFechada(saida::BancoDados(), txtSerie->text(), txtnfnr->text());
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "ATENÇÃO");
+        return true;  // what cannot be read is not written over
+    }
+    if (motivo.isEmpty())
+        return false;
+    dlg::MsgBox(motivo, dlg::vbCritical, "ATENÇÃO");
+    return true;
 }
 
 void frmsaida::txtnfnr_LostFocus()
@@ -110,7 +131,14 @@ void frmsaida::txtnfnr_LostFocus()
         if (Existe(Var.PastaAutorizados, mes + "-procnfe.xml")) {
             // The authorisation filed after the follow-up gave up is recorded now, as the
             // follow-up would have; only one that cannot be recorded is left to the pending list.
-            const bool gravada = registraDesfechoArquivado();
+            // A file there that authorises nothing (empty, cut, a refusal) is named as such.
+            QStringList ilegiveis;
+            const bool gravada = registraDesfechoArquivado(&ilegiveis);
+            if (!gravada && !ilegiveis.isEmpty()) {
+                dlg::MsgBox(nfe::AvisoArquivosIlegiveis(ilegiveis), dlg::vbExclamation, "ATENÇÃO");
+                Unload();
+                return;
+            }
             dlg::MsgBox(QStringLiteral("NOTA FISCAL JÁ AUTORIZADA!") + CR
                             + (gravada ? QStringLiteral("A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL.")
                                        : QStringLiteral("VÁ EM NF PENDENTES PARA IMPRIMI-LÁ E RETIRA-LÁ DA PENDENCIA!")),

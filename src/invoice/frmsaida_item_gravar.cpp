@@ -59,6 +59,8 @@ void frmsaida::Command1_Click()
 
         if (!ChecaItemAntesDaGravacao() || !ChecaItemDepoisDoGtin())
             return;
+        if (notaFechada())
+            return;
 
         // The declaration typed for an import's item is written with the item, in its
         // transaction and under the number the item takes there.
@@ -518,6 +520,8 @@ void frmsaida::DBGrid1_DblClick()
         const QString cdbarra = rs["cdbarra"].toString();
         const double nrItem = rs["NrItemNF"].toDouble();
         if (!Pergunta(QStringLiteral("EXCLUI O ITEM ABAIXO:\r\n") + cdbarra + u' ' + rs["dspro"].toString()))
+            return;
+        if (notaFechada())
             return;
         // The question may have let other work run: find the row again.
         if (!PosicionaNaLinha(Data7, DBGrid1->linhaAtual()) ||

@@ -162,6 +162,8 @@ void frmsaida::Command4_Click()
         MsgBox(QStringLiteral("Dados incompletos!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (notaFechada())
+        return;
     Data7.Refresh();
 
     const QString ufCli = vb::Trim(txtufcli->text());

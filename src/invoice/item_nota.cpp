@@ -132,4 +132,48 @@ std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString&
     return std::nullopt;
 }
 
+ProdutosDaNota::ProdutosDaNota(db::Database& dados, const CadastroProdutos& cadastro)
+{
+    if (!cadastro.valido())
+        return;
+    const db::DatabasePtr produtos = cadastro.banco();
+    if (produtos.get() != &dados && produtos->path() != dados.path()) {
+        esquema_ = QStringLiteral("produtos_externos");
+        anexo_.emplace(dados, produtos->path(), esquema_);
+    }
+}
+
+QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
+                                 const QString& serie, const QString& nfnr)
+{
+    struct Item {
+        QString codigo, movest, tipop, un;
+        double qtde, qtum;
+    };
+    std::vector<Item> itens;
+    {
+        db::Recordset rs = dados.OpenRecordset(
+            QStringLiteral("select tipoprod, cdbarra, qtde, movest, tipop, qtum, un from nf_corpo where nfnr = ? and "
+                           "serie = ? order by tipoprod"),
+            {nfnr, serie});
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs["tipoprod"].toString() == QLatin1String("P"))
+                itens.push_back({rs["cdbarra"].toString(), rs["movest"].toString(), rs["tipop"].toString(),
+                                 rs["un"].toString(), rs["qtde"].toDouble(), rs["qtum"].toDouble()});
+    }
+    QStringList semProduto;
+    const QString existe =
+        QStringLiteral("select count(*) from %1.produtos where %2 = ?").arg(produtos.esquema(), cadastro.chave);
+    const QString movimenta = cadastro.SqlMovimenta(produtos.esquema());
+    for (const Item& i : itens) {
+        if (!cadastro.valido() || dados.Scalar(existe, {i.codigo}).toInt() == 0) {
+            semProduto << i.codigo;
+            continue;
+        }
+        if (const auto delta = DevolucaoEstoqueItem(i.movest, i.tipop, i.qtde, i.qtum, i.codigo, i.un))
+            dados.Execute(movimenta, {*delta, i.codigo});
+    }
+    return semProduto;
+}
+
 }  // namespace saida

@@ -9,6 +9,7 @@
 #include "platform/db.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,25 @@ ItemGravado GravaItemProduto(const ItemNovo& item);
 // operation's direction. nullopt when the save moved no stock.
 std::optional<double> DevolucaoEstoqueItem(const QString& movest, const QString& tipop, double qtde,
                                            double qtumGravado, const QString& codigo, const QString& un);
+
+// The register's produtos as seen through dados: attached under "produtos_externos" while this
+// lives when the register is a file of its own, "main" otherwise. Made before the transaction
+// it serves (a file cannot be attached inside one).
+class ProdutosDaNota {
+public:
+    ProdutosDaNota(db::Database& dados, const CadastroProdutos& cadastro);
+    const QString& esquema() const { return esquema_; }
+
+private:
+    QString esquema_ = QStringLiteral("main");
+    std::optional<db::Anexo> anexo_;
+};
+
+// Gives back, through dados and inside the caller's transaction, the stock every product item
+// of the invoice took when it was saved (DevolucaoEstoqueItem). Returns the codes of the items
+// whose product is not in the register (their stock could not be given back).
+QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
+                                 const QString& serie, const QString& nfnr);
 
 struct ItemExcluido {
     bool excluido = false;      // false: the row was no longer there (another workstation)

@@ -228,15 +228,7 @@ static Gravacao CancelamentoGravaUmaVez(db::Database& dados, const saida::Cadast
                                         const QDate& hoje)
 {
     Gravacao g;
-    QString esquema = QStringLiteral("main");
-    std::optional<db::Anexo> anexo;
-    if (cadastro.valido()) {
-        const db::DatabasePtr produtos = cadastro.banco();
-        if (produtos.get() != &dados) {
-            esquema = QStringLiteral("produtos_externos");
-            anexo.emplace(dados, produtos->path(), esquema);
-        }
-    }
+    const saida::ProdutosDaNota produtos(dados, cadastro);
     db::Transaction t(dados.shared_from_this());
 
     const QVariant linha = dados.Scalar(
@@ -252,32 +244,7 @@ static Gravacao CancelamentoGravaUmaVez(db::Database& dados, const saida::Cadast
         return g;
     }
 
-    struct Item {
-        QString codigo, movest, tipop, un;
-        double qtde, qtum;
-    };
-    std::vector<Item> itens;
-    {
-        db::Recordset rs = dados.OpenRecordset(
-            QStringLiteral("select tipoprod, cdbarra, qtde, movest, tipop, qtum, un from nf_corpo where nfnr = ? and "
-                           "serie = ? order by tipoprod"),
-            {c.nfnr, c.serie});
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs["tipoprod"].toString() == QLatin1String("P"))
-                itens.push_back({rs["cdbarra"].toString(), rs["movest"].toString(), rs["tipop"].toString(),
-                                 rs["un"].toString(), rs["qtde"].toDouble(), rs["qtum"].toDouble()});
-    }
-    const QString existe =
-        QStringLiteral("select count(*) from %1.produtos where %2 = ?").arg(esquema, cadastro.chave);
-    const QString movimenta = cadastro.SqlMovimenta(esquema);
-    for (const Item& i : itens) {
-        if (!cadastro.valido() || dados.Scalar(existe, {i.codigo}).toInt() == 0) {
-            g.semProduto << i.codigo;
-            continue;
-        }
-        if (const auto delta = saida::DevolucaoEstoqueItem(i.movest, i.tipop, i.qtde, i.qtum, i.codigo, i.un))
-            dados.Execute(movimenta, {*delta, i.codigo});
-    }
+    g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
 
     const QString dte = db::DateIso(c.dte);
     dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "

@@ -3,11 +3,13 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
@@ -172,6 +174,19 @@ bool frmconsitnfe::consulta(const QString& chave)
     List1->clear();
     if (achado == caminhoXml_) {
         List1->addItems(LinhasXml(fs::Resolve(caminhoXml_)));
+        // What the authority answered of an invoice still waiting for its outcome is recorded
+        // on it, as the follow-up records it, before the answer goes.
+        if (doc_ == Documento::Nfe) {
+            try {
+                if (const auto st = nfe::RegistraConsultaSituacao(db::OpenDatabase(settings::CaminhoDados()), chave,
+                                                                  fs::Resolve(caminhoXml_)))
+                    List1->addItem(nfe::StatusAutorizada(*st)
+                                       ? QStringLiteral("NF-e AUTORIZADA: resultado gravado na nota fiscal.")
+                                       : QStringLiteral("NF-e DENEGADA: resultado gravado na nota fiscal."));
+            } catch (const db::DbError& e) {
+                List1->addItem(QStringLiteral("Erro! O resultado não foi gravado na nota fiscal: ") + e.message());
+            }
+        }
         if (!fs::DeleteFile(fs::Resolve(caminhoXml_)))
             return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoXml_);
         if (fs::FileExists(ArquivoTxt(chave)))

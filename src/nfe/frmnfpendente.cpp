@@ -1,6 +1,7 @@
 #include "nfe/frmnfpendente.h"
 
 #include "nfe/cancelamento.h"
+#include "invoice/item_nota.h"
 #include "nfe/consulta_situacao.h"
 #include "nfe/danfe.h"
 #include "nfe/monitor_pastas.h"
@@ -117,8 +118,9 @@ void frmnfpendente::CarregaLista()
 {
     // An answer the monitor filed after its follow-up gave up is recorded first: such an
     // invoice is no longer pending.
+    QStringList ilegiveis;
     try {
-        nfe::RegistraDesfechosArquivados(db_);
+        nfe::RegistraDesfechosArquivados(db_, &ilegiveis);
         // A cancellation registered after its wait is recorded with them: the invoice leaves
         // the authorised, its stock comes back.
         nfe::cancelamento::RegistraCancelamentosArquivados(*db_, saida::CadastroProdutos::Atual(), clk::Date());
@@ -126,9 +128,14 @@ void frmnfpendente::CarregaLista()
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado de uma NF-e pendente: ") + e.message(),
                     dlg::vbCritical, kAtencao);
     }
-    Data1 = db_->OpenRecordset(
-        QStringLiteral("select *, rowid as rid from nf_dados where ok = ? and processada = ? order by serie,nfnr"),
-        {QStringLiteral("N"), QStringLiteral("N")});
+    // A filed file that says no outcome of its invoice is named here, where the clerk looks
+    // for that invoice; the invoice stays listed.
+    if (!ilegiveis.isEmpty())
+        dlg::MsgBox(nfe::AvisoArquivosIlegiveis(ilegiveis), dlg::vbExclamation, kAtencao);
+    // Every invoice handed to the monitor and not settled, whatever processada the invoice
+    // window left in it.
+    Data1 = db_->OpenRecordset(QStringLiteral("select *, rowid as rid from nf_dados where ") +
+                               nfe::CondicaoNotaPendente() + QStringLiteral(" order by serie,nfnr"));
     DBGrid1->Preenche(Data1);
     if (DBGrid1->rowCount() > 0 && DBGrid1->currentRow() < 0)
         DBGrid1->setCurrentCell(0, 0);
@@ -278,6 +285,11 @@ void frmnfpendente::Command3_Click()
     // keep every other workstation from writing dados.mdb meanwhile.
     bool semControle = false;
     try {
+        // The denied invoice gives back the stock its items took (a listed invoice is open:
+        // nothing gave it back before); the register is attached outside the transaction.
+        const auto cadastro = saida::CadastroProdutos::Atual();
+        const saida::ProdutosDaNota produtos(*db_, cadastro);
+        const QString serie = campo(QStringLiteral("serie")), nfnr = campo(QStringLiteral("nfnr"));
         db::Transaction t(db_);
         db::Recordset controle;
         semControle = !achaControle(controle);
@@ -288,6 +300,7 @@ void frmnfpendente::Command3_Click()
             controle["ok"] = "S";
             controle.Update();
             PendenteMarcaNota(*db_, DBGrid1->chave(linhaAtual()), "D", "0", "D");
+            saida::DevolveEstoqueDaNota(*db_, cadastro, produtos, serie, nfnr);
             t.Commit();
         }
     } catch (const db::DbError& e) {

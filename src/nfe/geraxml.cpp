@@ -3,6 +3,7 @@
 // instalments, payment means and additional information. The items are in
 // geraxml_itens.cpp and their ICMS groups in geraxml_icms.cpp.
 #include "nfe/geraxml.h"
+#include "nfe/registro_emissao.h"
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
@@ -380,6 +381,17 @@ void Gerador::EscolheDestino()
             const QString k = saida::ChaveComTipoEmissao(chave_, QStringLiteral("2"));
             if (k.isEmpty())
                 throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
+                             dlg::vbCritical, kATENCAO};
+            // Before the number gets a second key, the first one's answer: an authorisation or a
+            // denial given to it is the invoice's, and no second request is written.
+            const auto desfecho = nfe::ProcuraDesfechoArquivado(nfe::ChavesDaNota(chaveOriginal_),
+                                                                nfe::MesesDaNota(Cab("dte"), chaveOriginal_));
+            if (desfecho)
+                throw Recusa{QStringLiteral("A NF-e já foi %1 pela SEFAZ sob a chave %2 (status %3): não será emitida "
+                                            "em contingência com outra chave. Abra NF Pendentes para gravar o resultado.")
+                                 .arg(nfe::StatusAutorizada(desfecho->status) ? QStringLiteral("autorizada")
+                                                                              : QStringLiteral("denegada"),
+                                      desfecho->chave, desfecho->status),
                              dlg::vbCritical, kATENCAO};
             chave_ = k;
         }

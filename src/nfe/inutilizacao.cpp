@@ -1,5 +1,8 @@
 #include "nfe/inutilizacao.h"
 
+#include "invoice/item_nota.h"
+#include "platform/xml.h"
+
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -85,10 +88,15 @@ QStringList LinhasResposta(const QString& caminho)
 
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje)
 {
-    // The invoice and its numbering row are written together or not at all.
+    // A begun invoice gives back the stock its items took: the register is attached before
+    // the transaction, which cannot attach a file.
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    const saida::ProdutosDaNota produtos(dados, cadastro);
+    // The invoice, its numbering row and the stock are written together or not at all.
     db::Transaction t(dados.shared_from_this());
     auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados order by serie,nfnr"));
     rs.FindFirst(QStringLiteral("serie = ? and nfnr = ?"), {serie, numero});
+    bool devolve = false;
     if (rs.NoMatch()) {
         rs.AddNew();
         rs["serie"] = serie;
@@ -98,12 +106,16 @@ Registro Grava(db::Database& dados, const QString& serie, const QString& numero,
         const QString ok = rs["ok"].toString().trimmed().toUpper();
         if (ok == QLatin1String("S") || ok == QLatin1String("C"))
             return Registro::Autorizada;
+        // Once: a number already voided, or denied (its denial gave it back), gives nothing.
+        devolve = ok != QLatin1String("I") && ok != QLatin1String("D");
         rs.Edit();
     }
     rs["ok"] = "I";
     rs["processada"] = "I";
     rs["motivo"] = "NF Inutilizada";
     rs.Update();
+    if (devolve)
+        saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
     // A begun number leaves the open ones: its series takes the next number.
     dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' "
                                  "where serie = ? and nfnr = ? and ok = 'N'"),
@@ -122,6 +134,36 @@ int FechaNumerosInutilizados(db::Database& dados)
             "(select 1 from nf_dados d where d.serie = nf_controle.serie and d.nfnr = nf_controle.nfnr "
             "and d.ok = 'I')"));
     });
+}
+
+bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
+                                 const QString& numero)
+{
+    const auto bytes = text::ReadAllBytes(caminho);
+    xml::Document doc;
+    if (!bytes || bytes->trimmed().isEmpty() || !doc.LoadUtf8(*bytes))
+        return false;
+    // The request's and the answer's identification: each one given must be this voiding's.
+    auto mesmoNumero = [](const QString& a, const QString& b) {
+        const auto x = Numero(a.trimmed()), y = Numero(b);
+        return x && y && *x == *y;
+    };
+    bool aceita = false, identificada = false;
+    for (const xml::Node& inf : doc.SelectNodes(QStringLiteral("//infInut"))) {
+        const QString c = inf.child(QStringLiteral("CNPJ")).text().trimmed();
+        const QString se = inf.child(QStringLiteral("serie")).text().trimmed();
+        const QString ini = inf.child(QStringLiteral("nNFIni")).text().trimmed();
+        const QString fim = inf.child(QStringLiteral("nNFFin")).text().trimmed();
+        if ((!c.isEmpty() && c != cnpj) || (!se.isEmpty() && Serie(se) != Serie(serie)) ||
+            (!ini.isEmpty() && !mesmoNumero(ini, numero)) || (!fim.isEmpty() && !mesmoNumero(fim, numero)))
+            return false;
+        identificada = identificada || (!c.isEmpty() && !se.isEmpty() && !ini.isEmpty());
+        const xml::Node pai = inf.SelectSingleNode(QStringLiteral(".."));
+        if (pai.name() == QLatin1String("retInutNFe") &&
+            inf.child(QStringLiteral("cStat")).text().trimmed() == QLatin1String("102"))
+            aceita = true;
+    }
+    return aceita && identificada;
 }
 
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
@@ -153,6 +195,9 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
                                 {*serie, *numero})
                            .toInt()
                        > 0)
+                continue;
+            // Recorded from what the archive says, never from its name alone.
+            if (!InutilizacaoArquivadaAceita(fs::Join(fs::Join(raiz, pasta), arquivo), cnpj, *serie, *numero))
                 continue;
             if (Grava(dados, *serie, *numero, hoje) == Registro::Gravado)
                 ++n;

@@ -45,7 +45,8 @@ enum class Registro { Gravado, Autorizada };
 // Marks the invoice row of that series and number as voided (ok and processada "I", motivo
 // "NF Inutilizada"), or adds such a row dated hoje, and closes its numbering row when it is
 // open (ok "S", nmcli "NF Inutilizada"). An invoice that was authorised (ok "S" or "C") is left
-// as it is.
+// as it is. A begun invoice gives back the stock its items took, once (not when it was already
+// voided or denied).
 Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
 
 // Closes (as Grava does) every numbering row still open whose invoice row is voided, as numbers
@@ -56,5 +57,11 @@ int FechaNumerosInutilizados(db::Database& dados);
 // voiding the authority accepted after the window's wait was given up, or never confirmed in
 // the window. Returns how many. Throws db::DbError.
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
+// Whether the filed voiding at caminho is the authority's acceptance (its answer, retInutNFe,
+// with status 102) of the voiding of that number of the company: every identification it
+// carries (CNPJ, series, first and last number) is this one's. An empty, cut or refused
+// file is none.
+bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
+                                 const QString& numero);
 
 }  // namespace nfe::inut

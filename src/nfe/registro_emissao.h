@@ -15,6 +15,9 @@ struct DadosRegistro {
     QString serie;   // the monitor's txtSerie
     QString status;  // the authority's status code ("100", "110", "205")
     QString idnf;    // name of the authorised XML the monitor lists ("" when none)
+    // The key the authority answered, when it is another the program wrote for this number
+    // (its contingency twin): the invoice then carries it. Empty keeps the stored key.
+    QString chave;
     // The customer as the invoice window holds it; without the window the invoice's own
     // record gives them, so the numbering row never loses its customer.
     bool temCliente = false;
@@ -27,37 +30,77 @@ struct ResultadoRegistro {
     bool controleEncontrado = false;
 };
 
-bool StatusAutorizada(const QString& status);  // "100"
+// The authority's authorisations of use: 100, and 150 (authorised out of time).
+bool StatusAutorizada(const QString& status);
 // The authority's "Uso Denegado" answers: 110, 205 (denied in its records), 301 (issuer's fiscal
 // irregularity), 302 (recipient's), 303 (recipient not enabled in the state).
 bool StatusDenegada(const QString& status);
 
 // Authorised: nf_dados processada "S", ok "S", st, idnf; nf_controle cdcli, nmcli (40
-// characters), ok "S". Denied: the same with ok "D" and nmcli "DENEGADA". Without the invoice's
-// row nothing is written; without the numbering row only the invoice is. Database errors are thrown (db::DbError) with nothing written.
+// characters), ok "S". Denied: the same with ok "D" and nmcli "DENEGADA", and the stock its
+// items took given back, once (not when the invoice was already denied, cancelled or voided).
+// Without the invoice's row nothing is written; without the numbering row only the invoice is.
+// Database errors are thrown (db::DbError) with nothing written.
 ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const DadosRegistro& d);
 
-// The final answer the monitor filed for the NF-e of a key, wherever it was waited for: the
-// authorised XML in the authorised folder of one of the months, else the denied copy in the
-// sent folder's Denegados/ of one of them. Status: the protocol's cStat as filed ("100" when an
-// authorised XML holds no denial code; "110" when a denied copy holds none). nullopt for a key
-// that is not 44 digits or when nothing was filed.
+// The status the authority gave the document of that key in a filed answer: the cStat of the
+// protocol (infProt) whose key element (elementoChave: "chNFe", "chCTe", "chMDFe") holds the
+// key. nullopt when the file does not read as such: missing, empty, cut short, or without a
+// protocol of this key (another document's).
+std::optional<QString> StatusProtocoloArquivado(const QString& caminho, const QString& elementoChave,
+                                                const QString& chave);
+
+// Every key the program may have written for the invoice whose stored key is chave: that key,
+// then its twins of emission type 1 (normal) and 2 (the contingency writing replaces the one by
+// the other), each once. None for a key that is not a valid access key.
+QStringList ChavesDaNota(const QString& chave);
+
+// The final answer the monitor filed for the NF-e under one of its keys, wherever it was waited
+// for, as the answer itself says: the authorised XML in the authorised folder of one of the
+// months whose protocol for that key authorises it (100, 150) or denies it (a denial code), else
+// the denied copy in the sent folder's Denegados/ of one of them whose protocol denies it. A
+// file there that does not read as such (empty, cut short, another key's, a refusal) records
+// nothing: its path is added to ilegiveis. nullopt when nothing readable was filed.
 struct DesfechoArquivado {
-    QString status;
+    QString status;   // the protocol's cStat
     QString arquivo;  // its file name as filed
+    QString chave;    // the key it answers
 };
-std::optional<DesfechoArquivado> ProcuraDesfechoArquivado(const QString& chave, const QStringList& meses);
+std::optional<DesfechoArquivado> ProcuraDesfechoArquivado(const QStringList& chaves, const QStringList& meses,
+                                                          QStringList* ilegiveis = nullptr);
 
 // The month folders where the monitor may have filed an invoice's answer: the month of its date
 // (MMyyyy) and the month its key carries, each once.
 QStringList MesesDaNota(const QVariant& dte, const QString& chave);
 
+// The invoices handed to the monitor whose outcome is not recorded, as a condition on nf_dados
+// (the pending list): ok "N" and processada "N", or processada empty on an invoice whose
+// hand-over wrote its emission form (tpems).
+QString CondicaoNotaPendente();
+
 // Records, as the follow-up records it, the filed answer of the invoice of that series and number
-// while it is still pending (ok and processada "N"). Returns the filed outcome it recorded
-// (nullopt: nothing pending, or nothing filed). Database errors are thrown (db::DbError).
+// while its outcome is not recorded (ok "N", whatever processada holds), under any of its keys.
+// Returns the filed outcome it recorded (nullopt: nothing pending, or nothing readable filed);
+// the filed files that do not read as an answer are added to ilegiveis. Database errors are
+// thrown (db::DbError).
 std::optional<DesfechoArquivado> RegistraDesfechoArquivado(const db::DatabasePtr& banco, const QString& serie,
-                                                           const QString& numero);
-// The same for every pending invoice. Returns how many were recorded.
-int RegistraDesfechosArquivados(const db::DatabasePtr& banco);
+                                                           const QString& numero, QStringList* ilegiveis = nullptr);
+// The same for every invoice whose outcome is not recorded. Returns how many were recorded.
+int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegiveis = nullptr);
+// The message naming the filed files that were not recorded ("" when there are none).
+QString AvisoArquivosIlegiveis(const QStringList& ilegiveis);
+
+// Records what a status query (its answer file, retConsSitNFe) learned of the invoice of that
+// key whose outcome is not recorded: an authorisation or a denial of this key, as the follow-up
+// records it. Returns the status recorded (nullopt: nothing). Throws db::DbError.
+std::optional<QString> RegistraConsultaSituacao(const db::DatabasePtr& banco, const QString& chave,
+                                                const QString& resposta);
+
+// Why the stored invoice of that series and number may no longer be changed or sent, read afresh
+// ("" when it may): an answer filed meanwhile is recorded first; then authorised, cancelled,
+// denied, voided, or waiting for the authority (st "105", or its request still in the monitor's
+// send or in-processing folders under any of its keys). A number without a stored invoice may.
+// Throws db::DbError.
+QString MotivoNotaFechada(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
 
 }  // namespace nfe

@@ -184,7 +184,7 @@ int RegistraAutorizadosArquivados(db::Database& banco)
         banco,
         QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
                        "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
-        XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
+        QStringLiteral("chCTe"), XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado)

@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/numeracao_nota.h"
 #include "nfe/regras_transporte.h"
+#include "nfe/registro_emissao.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
@@ -379,7 +380,7 @@ bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
     return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
 }
 
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql,
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QString& elementoChave,
                                   const std::function<QString(const QDate&, const QString&)>& arquivo,
                                   const std::function<void(const QString&, const QString&)>& marca)
 {
@@ -387,7 +388,12 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql,
     for (auto rs = banco.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
         const QString chave = rs["Chave"].toString().trimmed();
         const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
-        if (ChaveEvento(chave) && dte.isValid() && fs::FileExists(arquivo(dte, chave)))
+        if (!ChaveEvento(chave) || !dte.isValid())
+            continue;
+        // Recorded from what the copy says: this key's protocol authorising it. An empty, cut,
+        // refused or another document's copy records nothing.
+        const auto st = nfe::StatusProtocoloArquivado(arquivo(dte, chave), elementoChave, chave);
+        if (st && nfe::StatusAutorizada(*st))
             autorizados.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed()});
     }
     for (const auto& [serie, numero] : autorizados)
@@ -401,7 +407,7 @@ int RegistraManifestosAutorizados(db::Database& banco)
         banco,
         QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
                        "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')"),
-        [](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
+        QStringLiteral("chMDFe"), [](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
         [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 

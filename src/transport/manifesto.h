@@ -146,9 +146,10 @@ bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
 
 // Documents the authority authorised after their issue's wait was given up, recorded wherever
 // the program next lists them: each row sql lists (serie, numero, dte, Chave) whose key is 44
-// digits and whose authorised copy (arquivo, of its emission date and key) the monitor filed is
-// marked by marca, as the follow-up marks it. Returns how many. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql,
+// digits and whose authorised copy (arquivo, of its emission date and key) the monitor filed
+// holds this key's protocol (its key in elementoChave) authorising it (100, 150) is marked by
+// marca, as the follow-up marks it. Returns how many. Throws db::DbError.
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QString& elementoChave,
                                   const std::function<QString(const QDate&, const QString&)>& arquivo,
                                   const std::function<void(const QString&, const QString&)>& marca);
 // The manifests neither authorised nor cancelled, so recorded (MarcaAutorizado).

@@ -43,3 +43,4 @@ inline QString SalvaEEmite(frmsaida& w, DialogScript& dialogs, const QString& ch
 }
 
 }  // namespace emissao
+

@@ -190,6 +190,24 @@ TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
     ASSERT_TRUE(fs::FileExists(copia));
     EXPECT_EQ(e.ok("1"), antes);
 
+    // A copy under its name that does not authorise it (empty, cut, another key's, a refusal)
+    // records nothing.
+    QFile f(copia);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray autorizada = f.readAll();
+    f.close();
+    QByteArray outra = autorizada, recusada = autorizada;
+    QString outraChave = chave;
+    outraChave[30] = outraChave[30] == u'1' ? u'2' : u'1';
+    outra.replace("<chCTe>" + chave.toLatin1(), "<chCTe>" + outraChave.toLatin1());
+    recusada.replace("<cStat>100</cStat>", "<cStat>539</cStat>");
+    for (const QByteArray& falsa : {QByteArray(), autorizada.left(autorizada.indexOf("<protCTe")), outra, recusada}) {
+        ASSERT_TRUE(text::WriteFileAtomic(copia, falsa));
+        frmCTE lista;
+        ASSERT_TRUE(lista.Load());
+        EXPECT_EQ(e.ok("1"), antes);
+    }
+    ASSERT_TRUE(text::WriteFileAtomic(copia, autorizada));
     frmCTE lista;
     ASSERT_TRUE(lista.Load());
     EXPECT_EQ(e.ok("1"), "A");

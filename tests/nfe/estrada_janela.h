@@ -1,0 +1,125 @@
+// The clerk's road with a monitor that answers late, through the invoice window. It brings the
+// item-entry helpers (Digita, Tecla) of the invoice tests into the global namespace: included
+// only by the tests that follow the road tests, whose own helpers of those names it would take.
+#pragma once
+
+#include "estrada_apoio.h"
+
+#include "invoice/itens_fixture.h"
+#include "standin_uninfe_eventos.h"
+
+namespace emissao {
+
+// The clerk's road with a monitor that answers late: the company, a customer and a product
+// (7891, 100 in stock), the monitor's folders and its stand-in (the events and queries too), the
+// print action counted. Each answer of the stand-in comes `atraso` seconds after the last.
+class EstradaJanela {
+public:
+    explicit EstradaJanela(int atraso = 70)
+    {
+        relogio.SetFastTimers(true);
+        inst.banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
+                              "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
+                              {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
+                               "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+        inst.linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
+                                {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
+                                {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
+                                {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
+                                {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
+        const auto p = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
+        EXPECT_TRUE(p.has_value());
+        pastas = *p;
+        Var.PastaEnvio = pastas.envio;
+        Var.PastaRetorno = pastas.retorno;
+        Var.PastaAutorizados = pastas.autorizados;
+        Var.PastaValidar = pastas.validar;
+        Var.PastaEnviados = pastas.enviados;
+        Var.Ambiente = "2";
+        Var.UsuarioLogado = "MARIA";
+        Var.FormaEmissao = "0";
+        Var.ModoIntegracao = "N";
+        Var.HorarioVerao = "0";
+        monitor = std::make_unique<standin::StandInUniNfe>(pastas);
+        respostas = standin::AtendeEventos(*monitor);
+        standin::RespostaEmissao r;
+        r.atraso = atraso;
+        monitor->DefinePadrao(r);
+        monitor->Inicia();
+        janelas::Existe(QStringLiteral("frmnfe"));
+        nfe::Ganchos() = {};
+        nfe::Ganchos().imprimir = [this](frmnfe&) {
+            ++impressoes;
+            Var.EmitirNfe = QStringLiteral("N");
+        };
+    }
+    ~EstradaJanela() { nfe::Ganchos() = {}; }
+
+    // F11, "Iniciar", the customer, F3, one item of 2 units of 7891, the carrier tab, the
+    // payment: the invoice as the clerk keys it, not yet sent. Returns its key.
+    QString digita(frmsaida& w)
+    {
+        w.Load();
+        Var.LayoutNota = "00";
+        IniciaNotaNova(w);
+        w.txtufemite->setText("SP");
+        w.txtform->setText("3");
+        w.txtCdCli->setText("7");
+        w.txtNatOp->setText("VENDA");
+        w.Command2->click();
+        w.SSTab1->setCurrentIndex(1);
+        PreencheItem(w);
+        w.Command1->click();
+        w.SSTab1->setCurrentIndex(3);
+        w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+        w.txtpb->setText("3,000");
+        w.txtpl->setText("2,500");
+        w.Command5->click();
+        w.SSTab1->setCurrentIndex(5);
+        w.cboMeioPagto->setCurrentIndex(0);
+        w.Command7->click();
+        return w.txtchave->text();
+    }
+
+    // "SALVAR NOTA FISCAL" in the mode given; the monitor's answer comes after the wait: the
+    // clerk answers No to "Tempo limite esgotado! Deseja Aguardar...." and leaves the monitor.
+    void enviaEDesiste(frmsaida& w, DialogScript& d, const QString& modo = QStringLiteral("1"))
+    {
+        d.queueInput(modo);
+        d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+        d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        d.onModal<frmnfe>([&](frmnfe& m) {
+            EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+            m.Command4->click();
+            return 0;
+        });
+        const auto antes = d.messages().size();
+        w.Command6->click();
+        EXPECT_EQ(d.messages().size(), antes + 1);
+    }
+
+    // The monitor, stopped, answers what is due as the clock moves on, until `arquivo` is there.
+    bool respondeDepois(const QString& arquivo)
+    {
+        monitor->Para();
+        for (int etapa = 0; etapa < 6 && !fs::FileExists(arquivo); ++etapa) {
+            relogio.Advance(70);
+            monitor->Processa();
+        }
+        return fs::FileExists(arquivo);
+    }
+
+    QString nota(const QString& colunas, const QString& numero = QStringLiteral("1"))
+    {
+        return inst.banco()->Scalar("select " + colunas + " from nf_dados where nfnr = ?", {numero}).toString();
+    }
+
+    ItensInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
+    standin::PastasUniNfe pastas;
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostasEventos> respostas;
+    int impressoes = 0;
+};
+
+}  // namespace emissao

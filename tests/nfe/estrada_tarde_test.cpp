@@ -1,0 +1,343 @@
+// The late answer on the clerk's own road: the invoice keyed and sent through its window, the
+// monitor answering after the wait was given up. A window left open never writes over what was
+// recorded meanwhile; a filed file is recorded by what it says; the first key of a number is not
+// lost to its contingency twin; a voided or denied begun number gives its stock back, once.
+#include "estrada_janela.h"
+
+#include "nfe/frmconsitnfe.h"
+
+#include "invoice/chave_acesso.h"
+#include "nfe/frminutilizanfe.h"
+#include "nfe/frmnfpendente.h"
+#include "nfe/inutilizacao.h"
+#include "nfe/monitor_pastas.h"
+#include "registers/gradeproduto.h"
+#include "shell/frmprincipal.h"
+#include "shell/usuarios.h"
+#include "support/inicio_programa.h"
+
+namespace emissao {
+
+namespace {
+
+// The next start of the program, as a clerk logs in.
+void ReiniciaPrograma(EstradaJanela& e, DialogScript& d)
+{
+    if (!usuarios::ExisteUsuario(*e.inst.banco())) {
+        ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
+    }
+    e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+    e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+    d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+    frmprincipal p;
+    IniciaPrincipal(p);
+    ASSERT_TRUE(p.inicializado());
+}
+
+int PendentesListadas()
+{
+    frmnfpendente w;
+    w.Load();
+    return w.DBGrid1->rowCount();
+}
+
+}  // namespace
+
+// The monitor answers only after the follow-up's wait: the clerk keys the invoice, sends it,
+// gives the wait up and leaves, and the answer is filed later. Wherever the program next looks
+// at the invoice (reopened in the invoice window, the pending list, the next start, the status
+// query) the answer is recorded as the follow-up records it, whatever processada the invoice
+// window left.
+TEST(EmissaoEstrada, AnswerFiledAfterTheWaitIsRecordedWhereTheProgramNextLooks)
+{
+    enum Onde { Reabre, Pendentes, Reinicio, Consulta };
+    struct Caso {
+        Onde onde;
+        const char* cStat;
+    } casos[] = {{Reabre, "100"},   {Reabre, "302"},   {Pendentes, "100"}, {Pendentes, "303"},
+                 {Reinicio, "301"}, {Reinicio, "100"}, {Consulta, "100"},  {Consulta, "110"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.onde) + " " + c.cStat);
+        EstradaJanela e;
+        standin::RespostaEmissao r;
+        r.cStat = QString::fromLatin1(c.cStat);
+        r.atraso = 70;  // each answer after the 60 seconds the follow-up waits
+        e.monitor->DefinePadrao(r);
+        DialogScript d;
+        QString chave;
+        {
+            frmsaida w;
+            chave = e.digita(w);
+            ASSERT_EQ(chave.size(), 44);
+            e.enviaEDesiste(w, d);
+        }
+        EXPECT_EQ(e.nota("ok"), "N");
+        const bool autorizada = r.cStat == "100";
+        if (c.onde != Consulta) {
+            ASSERT_TRUE(e.respondeDepois(autorizada ? nfe::ArquivoAutorizado("062026", chave)
+                                                    : nfe::ArquivoDenegado("062026", chave)));
+        }
+        if (c.onde == Reabre) {
+            d.expectMsg(autorizada ? "A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL." : "NOTA FISCAL DENEGADA!");
+            frmsaida w;
+            w.Load();
+            Var.LayoutNota = "00";
+            w.txtSerie->setText("1");
+            w.txtnfnr->setText("1");
+            ASSERT_EQ(w.ChaveNota, chave);
+            w.txtnfnr_LostFocus();
+            EXPECT_TRUE(w.isUnloaded());
+        } else if (c.onde == Pendentes) {
+            frmnfpendente w;
+            w.Load();
+            EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+        } else if (c.onde == Reinicio) {
+            ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
+            e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+            e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+            d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+            frmprincipal p;
+            IniciaPrincipal(p);
+            ASSERT_TRUE(p.inicializado());
+        } else {
+            // "CONSULTAR NFe": the authority's answer to the query is what is recorded.
+            e.monitor->Inicia();
+            e.respostas->situacao.cStat = r.cStat;
+            frmconsitnfe w;
+            w.Load();
+            w.txtchave->setText(chave);
+            w.Command1_Click();
+            EXPECT_TRUE(temLinha(w.List1, autorizada ? "NF-e AUTORIZADA: resultado gravado na nota fiscal."
+                                                     : "NF-e DENEGADA: resultado gravado na nota fiscal."));
+        }
+        EXPECT_EQ(e.nota("ok || processada || st"), (autorizada ? "SS" : "DS") + r.cStat);
+        if (c.onde != Consulta) {
+            EXPECT_EQ(e.nota("idnf"), autorizada ? chave + "-procNFe.xml" : QString());
+        }
+        EXPECT_EQ(e.inst.banco()->Scalar("select ok || nmcli from nf_controle where nfnr = '1'").toString(),
+                  autorizada ? QString("SMERCADO BOA VISTA LTDA") : QString("SDENEGADA"));
+    }
+}
+
+// The window that sent the invoice stays open after No to the wait. While the monitor still
+// holds the request nothing is saved or sent; once the authorisation is recorded elsewhere,
+// F3, the item, the payment and "SALVAR NOTA FISCAL" are refused naming it, and the invoice
+// stays authorised, unsent again.
+TEST(EstradaTarde, AWindowLeftOpenNeverWritesOverTheOutcome)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    EXPECT_EQ(e.nota("ok || processada"), "NN");
+
+    const auto recusa = [&](QPushButton* b, const char* motivo) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->setEnabled(true);
+        const auto antes = d.messages().size();
+        d.expectMsg(QString::fromUtf8(motivo));
+        b->click();
+        EXPECT_EQ(d.messages().size(), antes + 1);
+    };
+    // Waiting: the monitor holds the request.
+    recusa(w.Command2, "Nota Fiscal aguardando o retorno da SEFAZ!");
+    recusa(w.Command6, "Nota Fiscal aguardando o retorno da SEFAZ!");
+
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    EXPECT_EQ(PendentesListadas(), 0);  // recorded by the pending list
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+
+    const double estoque = e.inst.estoque("7891");
+    const auto pedidos = e.monitor->atendidos().size();
+    recusa(w.Command2, "Nota Fiscal Já Autorizada Pela SEFAZ!");
+    PreencheItem(w);
+    recusa(w.Command1, "Nota Fiscal Já Autorizada Pela SEFAZ!");
+    w.txtVrMP->setText("5,00");
+    w.cboMeioPagto->setCurrentIndex(0);
+    recusa(w.Command7, "Nota Fiscal Já Autorizada Pela SEFAZ!");
+    recusa(w.Command5, "Nota Fiscal Já Autorizada Pela SEFAZ!");
+    recusa(w.Command6, "Nota Fiscal Já Autorizada Pela SEFAZ!");
+    e.monitor->Processa();
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);  // nothing sent again
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.inst.itens(), 1);
+    EXPECT_EQ(e.inst.estoque("7891"), estoque);
+}
+
+// What the monitor filed under the invoice's name is read: only this key's protocol with an
+// authorisation (100, 150) or a denial records it; an empty file, one cut before its protocol,
+// another key's authorisation or a refusal records nothing, and the pending list names it.
+TEST(EstradaTarde, AFiledAnswerIsRecordedByWhatItSays)
+{
+    struct Caso {
+        const char* nome;
+        const char* conteudo;  // {CHAVE}: the invoice's key; {OUTRA}: another invoice's
+        const char* pasta;     // "A" authorised folder, "D" denied folder
+        const char* gravado;   // ok, processada, st after the pending list ("" : still pending)
+    } casos[] = {
+        {"vazio", "", "A", ""},
+        {"cortado", "<?xml version=\"1.0\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe{CHAVE}\">", "A", ""},
+        {"outra chave", "<nfeProc><protNFe><infProt><chNFe>{OUTRA}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"rejeicao", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"sem protocolo", "<nfeProc><NFe/></nfeProc>", "A", ""},
+        {"denegada entre as autorizadas", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>302</cStat></infProt></protNFe></nfeProc>", "A", "DS302"},
+        {"fora de prazo", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>150</cStat></infProt></protNFe></nfeProc>", "A", "SS150"},
+        {"autorizada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", "SS100"},
+        {"denegada rejeitada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "D", ""},
+        {"denegada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>110</cStat></infProt></protNFe></nfeProc>", "D", "DS110"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstradaJanela e(100000);  // the monitor never answers in time
+        DialogScript d;
+        QString chave;
+        {
+            frmsaida w;
+            chave = e.digita(w);
+            e.enviaEDesiste(w, d);
+        }
+        e.monitor->Para();
+        const QString outra = saida::ChaveComTipoEmissao(chave.left(25) + "9" + chave.mid(26), "1");
+        const QString arquivo = fs::Resolve(QString(c.pasta) == "A" ? nfe::ArquivoAutorizado("062026", chave)
+                                                                     : nfe::ArquivoDenegado("062026", chave));
+        ASSERT_TRUE(fs::CreateFolder(QFileInfo(arquivo).path(), true));
+        ASSERT_TRUE(text::WriteFileAtomic(arquivo, QString::fromUtf8(c.conteudo)
+                                                       .replace("{CHAVE}", chave)
+                                                       .replace("{OUTRA}", outra)
+                                                       .toUtf8()));
+        const bool grava = *c.gravado != '\0';
+        if (!grava)
+            d.expectMsg(arquivo);
+        const int listadas = PendentesListadas();
+        EXPECT_EQ(listadas, grava ? 0 : 1);
+        EXPECT_EQ(e.nota("ok || processada || coalesce(st, '')"), grava ? QString(c.gravado) : QString("NN"));
+    }
+}
+
+// A request sent under the first key, the monitor reporting an error while the authority did
+// authorise it: written again in contingency (mode 2) the number would get its twin key. The
+// first key's authorisation, filed before the second writing, stops it; filed after, it is
+// still found under the first key and recorded, the invoice carrying the key authorised.
+TEST(EstradaTarde, TheFirstKeysAuthorisationIsNotLostToItsContingencyTwin)
+{
+    for (const bool antes : {true, false}) {
+        SCOPED_TRACE(antes ? "antes da contingencia" : "depois da contingencia");
+        EstradaJanela e;
+        standin::RespostaEmissao erro;
+        erro.erro = true;
+        erro.atraso = 70;  // the error comes after the wait was given up
+        e.monitor->DefinePadrao(erro);
+        DialogScript d;
+        frmsaida w;
+        const QString chave = e.digita(w);
+        e.enviaEDesiste(w, d);
+        ASSERT_TRUE(e.respondeDepois(nfe::ArquivoErroNfe(chave)));
+        e.monitor->Inicia();
+        const QByteArray pedido;  // the archive is read by its protocol alone
+        EXPECT_EQ(e.nota("ok"), "N");
+        // What the authority gave the first key, filed by the monitor.
+        const auto arquiva = [&] {
+            ASSERT_TRUE(e.monitor->Grava(nfe::ArquivoAutorizado("062026", chave),
+                                         e.monitor->NfeProcessada(pedido, chave, "100", "Autorizado o uso da NF-e")));
+        };
+        const QString gemea = saida::ChaveComTipoEmissao(chave, "2");
+        if (antes) {
+            arquiva();
+            d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+            w.Command6->setEnabled(true);
+            w.Command6->click();
+            EXPECT_FALSE(fs::FileExists(Var.PastaValidar + gemea + "-nfe.xml"));
+        } else {
+            d.queueInput("2");
+            d.onModal<frmnfe>([&](frmnfe& m) {
+                EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+                m.Command4->click();
+                return 0;
+            });
+            d.onModal<frmPergunta>([](frmPergunta& p) {
+                p.cmdNao->click();
+                return 0;
+            });
+            w.Command6->setEnabled(true);
+            w.Command6->click();
+            ASSERT_EQ(e.nota("Chave"), gemea);  // the contingency writing took the twin
+            arquiva();
+            EXPECT_EQ(PendentesListadas(), 0);
+        }
+        EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+        EXPECT_EQ(e.nota("Chave"), chave);
+        EXPECT_EQ(e.nota("idnf"), chave + "-procNFe.xml");
+    }
+}
+
+// A begun invoice whose item took 2 of 100: denied after the wait, or its number voided, the
+// stock comes back once, however often the outcome is met again; a voiding file that does not
+// void it (empty, refused, another company's) leaves the invoice and the stock alone.
+TEST(EstradaTarde, AVoidedOrDeniedBegunNumberGivesItsStockBackOnce)
+{
+    enum Desfecho { Denegada, Inutilizada, ArquivosQueNaoInutilizam };
+    for (const Desfecho c : {Denegada, Inutilizada, ArquivosQueNaoInutilizam}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EstradaJanela e;
+        DialogScript d;
+        QString chave;
+        {
+            frmsaida w;
+            chave = e.digita(w);
+            ASSERT_EQ(e.inst.estoque("7891"), 98);
+            if (c == Denegada) {
+                standin::RespostaEmissao r;
+                r.cStat = "301";
+                r.atraso = 70;
+                e.monitor->DefinePadrao(r);
+                e.enviaEDesiste(w, d);
+            }
+        }
+        if (c == Denegada) {
+            ASSERT_TRUE(e.respondeDepois(nfe::ArquivoDenegado("062026", chave)));
+            EXPECT_EQ(PendentesListadas(), 0);
+            EXPECT_EQ(e.nota("ok || st"), "D301");
+            EXPECT_EQ(PendentesListadas(), 0);
+            ReiniciaPrograma(e, d);
+        } else if (c == Inutilizada) {
+            frminutilizanfe v;
+            v.Load();
+            v.txtSerie->setText("1");
+            v.txtnfi->setText("1");
+            v.Command1_Click();
+            d.expectMsg("Inutilização Concluída Com Sucesso!");
+            v.Command2_Click();
+            EXPECT_EQ(e.nota("ok || processada"), "II");
+            ReiniciaPrograma(e, d);  // the archive is met again at the start
+        } else {
+            // Named as this company's voiding of number 1 of series 1, or another company's.
+            const QString mes = Var.PastaAutorizados + "062026/";
+            // State, year, CNPJ, model, series, first and last number.
+            const QString nosso = "3526" "12345678000195" "55" "001" "000000001" "000000001";
+            const QString deles = "3526" "98765432000110" "55" "001" "000000001" "000000001";
+            const QByteArray outraEmpresa =
+                "<ProcInutNFe><inutNFe><infInut><CNPJ>98765432000110</CNPJ><serie>1</serie><nNFIni>1</nNFIni>"
+                "<nNFFin>1</nNFFin></infInut></inutNFe><retInutNFe><infInut><cStat>102</cStat><CNPJ>98765432000110"
+                "</CNPJ><serie>1</serie><nNFIni>1</nNFIni><nNFFin>1</nNFFin></infInut></retInutNFe></ProcInutNFe>";
+            QByteArray recusada = outraEmpresa;
+            recusada.replace("98765432000110", "12345678000195").replace("<cStat>102", "<cStat>241");
+            ASSERT_TRUE(fs::CreateFolder(mes, true));
+            ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", QByteArray()));
+            ReiniciaPrograma(e, d);
+            ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", recusada));
+            ReiniciaPrograma(e, d);
+            ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", outraEmpresa));
+            ReiniciaPrograma(e, d);
+            ASSERT_TRUE(e.monitor->Grava(mes + deles + "-ProcInutNfe.xml", outraEmpresa));
+            ReiniciaPrograma(e, d);
+            EXPECT_EQ(e.nota("ok"), "N");
+            EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "N");
+            EXPECT_EQ(e.inst.estoque("7891"), 98);
+            continue;
+        }
+        EXPECT_EQ(e.inst.estoque("7891"), 100);
+    }
+}
+
+}  // namespace emissao
