@@ -214,6 +214,33 @@ TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
     EXPECT_EQ(e.ok("2"), antes);
 }
 
+// A refusal arrives after the clerk gave the wait up; the CT-e is sent again: the window follows
+// the new request's batch, receipt and result, never the refusal the first one left.
+TEST_F(CteTransmissao, ReenviadoSegueASuaPropriaResposta)
+{
+    e.inst.conhecimentoCompleto("1");
+    e.resposta->cStat = "539";
+    e.resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
+    e.resposta->arquiva = false;
+    e.resposta->atraso = 600;  // each answer long after the first "Tempo esgotado!"
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N");
+    const QString velho = e.inst.pastas.retorno + "000000000000002-pro-rec.xml";
+    for (int etapa = 0; etapa < 4 && !fs::FileExists(velho); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(velho));
+    e.resposta->cStat = "100";
+    e.resposta->xMotivo.clear();
+    e.resposta->arquiva = true;
+    e.resposta->atraso = 5;  // the new answers take a moment: the old ones must not be read meanwhile
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_TRUE(linhas(w).contains(QString::fromUtf8("Código do Protocolo.:100"))) << linhas(w).join('|').toStdString();
+    });
+    EXPECT_EQ(e.ok(), "A");
+}
+
 TEST_F(CteTransmissao, VisualizacaoImprimeEFecha)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
