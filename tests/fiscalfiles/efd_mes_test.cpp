@@ -537,9 +537,10 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
     }
 }
 
-// An item with an IPI rate and no IPI charged (a CFOP whose row charges none): the file would
-// carry a C170 whose base x rate is not its value, and the generation refuses it, the earlier
-// file of the period kept.
+// An item keeping its product's IPI rate with no IPI charged (a CFOP whose row charges none):
+// its C170 says the IPI was not charged (CST 53) with no base, rate or value, never a rate
+// without its value, and the file passes its check. A stored row whose value is not its base x
+// rate is refused by the check (the planted faults above).
 TEST(EfdMes, ItemComAliquotaDeIpiSemOValorNaoEConcluido)
 {
     EfdInstall i;
@@ -547,13 +548,18 @@ TEST(EfdMes, ItemComAliquotaDeIpiSemOValorNaoEConcluido)
     UmMes(i, mes, "01");
     fs::CreateFolder(i.dados() + "sped");
     const QString arquivo = i.dados() + "sped/x.txt";
-    ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
-    const auto anterior = text::ReadAllBytes(arquivo);
-    i.banco()->Execute("update nf_corpo set vripi = 0 where nfnr = '101' and ipi = 10");
+    i.banco()->Execute("update nf_corpo set vripi = 0, calcipi = '0' where nfnr = '101' and ipi = 10");
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
-    EXPECT_FALSE(r.completo);
-    EXPECT_TRUE(r.erro.contains(Q("IPI: base 20,00 x alíquota 10,00 não dá o valor 0,00"))) << r.erro.toStdString();
-    EXPECT_EQ(text::ReadAllBytes(arquivo), anterior);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    bool achado = false;
+    const QStringList linhas = text::ReadAllLines(arquivo).value_or(QStringList());
+    for (const QString& linha : linhas) {
+        if (!linha.startsWith("|C170|") || linha.section('|', 20, 20) != "53")
+            continue;
+        achado = true;
+        EXPECT_EQ(linha.section('|', 22, 24), "0,00|0,00|0,00") << linha.toStdString();
+    }
+    EXPECT_TRUE(achado);
 }
 
 TEST(EfdMes, CreditoAlemDaContribuicaoFicaDeSaldoEOComumSeRepartePelaReceita)

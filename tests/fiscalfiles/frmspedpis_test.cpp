@@ -391,23 +391,25 @@ TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
 }
 
 // An item keeping its product's IPI rate with no IPI charged (a CFOP whose row charges none):
-// its C170 would carry a base x rate that is not its value, and the window says so, naming the
-// line, never "Concluído!".
+// the window writes its C170 as IPI not charged, without a rate, and says "Concluído!".
 TEST_F(Frmspedpis, IpiComAliquotaSemOValorNaoEConcluido)
 {
     inst.nota({{"nfnr", "1"}});
-    inst.item("1", {{"ipi", 5}, {"vripi", 0}});
+    inst.item("1", {{"ipi", 5}, {"vripi", 0}, {"calcipi", "0"}});
     frmspedpis w;
     w.show();
     preenche(w);
-    s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"));
+    s.expectMsg(Q("Concluído!"));
     w.Command1->click();
     s.verify();
-    EXPECT_TRUE(s.messages().back().prompt.contains(Q("C170: IPI: base"))) << s.messages().back().prompt.toStdString();
-    EXPECT_TRUE(s.messages().back().prompt.contains(Q("x alíquota 5,00 não dá o valor 0,00")));
-    for (const auto& m : s.messages())
-        EXPECT_FALSE(m.prompt.contains(Q("Concluído"))) << m.prompt.toStdString();
-    EXPECT_FALSE(fs::FileExists(arquivo()));
+    bool achado = false;
+    const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
+    for (const QString& linha : linhas)
+        if (linha.startsWith("|C170|")) {
+            achado = true;
+            EXPECT_EQ(linha.section('|', 20, 24), "53|999|0,00|0,00|0,00") << linha.toStdString();
+        }
+    EXPECT_TRUE(achado);
 }
 
 }  // namespace
