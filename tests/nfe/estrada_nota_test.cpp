@@ -108,7 +108,7 @@ TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
     inst.banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
                           "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
                           {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
-                           "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222333444", "3"});
+                           "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222330446", "3"});
     inst.linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
                             {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
                             {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},

@@ -175,7 +175,7 @@ TEST_F(Partes, ForeignBuyersNumberFromEitherBoxIsItsIdEstrangeiro)
         cabecalho(junta({{"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}, {"CDpais", "0230"}, {"cep", ""},
                          {"fone", ""}, {"tpop", "3"}, {"tpcons", "1"}, {"cidade", "BERLIM"}},
                         c.cabecalho));
-        sql("update nf_corpo set cfop = '7102'");
+        sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed
         dialogos.queueInput("alemanha");
         geraOk(c.nome);
         EXPECT_EQ(filhos("//dest").mid(0, 2), (QStringList{"idEstrangeiro", "xNome"}));
