@@ -46,7 +46,7 @@ void Prepara(const db::DatabasePtr& banco, int itens)
     banco->Execute(QStringLiteral("delete from empresa"));
     banco->Execute(QStringLiteral(
         "insert into empresa (nmemp, nmfant, cpf, RG, rua, nr, bairro, cep, cidade, uf, fone, CDcid, cdUF, CDpais, Crt) "
-        "values ('EMPRESA EMITENTE LTDA', 'EMITENTE', '12345678000195', '123456789012', 'AV PAULISTA', '1000', "
+        "values ('EMPRESA EMITENTE LTDA', 'EMITENTE', '12345678000195', '123456785016', 'AV PAULISTA', '1000', "
         "'BELA VISTA', '01310100', 'SAO PAULO', 'SP', '1133334444', '50308', '35', '1058', '3')"));
     banco->Execute(QStringLiteral("insert into cfops (cfop, estado, tipo) values ('5102', '0 - Não', '0 - Saída')"));
     // The NCM table as an installation holds it: the items' NCM is looked up there.
