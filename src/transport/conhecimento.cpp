@@ -178,12 +178,17 @@ void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
                   {serie, numero});
 }
 
-int RegistraAutorizadosArquivados(db::Database& banco)
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
 {
+    QString sql = QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
+                                 "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
+    QVariantList params;
+    if (!numero.isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and ctenr = ?");
+        params = {serie, numero};
+    }
     return mdfe::RegistraAutorizadosArquivados(
-        banco,
-        QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
-                       "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
+        banco, sql, params,
         QStringLiteral("chCTe"), XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 

@@ -84,8 +84,8 @@ bool XmlAutorizadoExiste(const QString& caminho);
 void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
 // The CT-e neither authorised nor cancelled whose authorised XML (XmlAutorizado) the monitor
 // filed after their issue's wait was given up, marked authorised (MarcaAutorizado). Returns how
-// many. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco);
+// many; with a series and number, that CT-e only. Throws db::DbError.
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
 
 // Command lines of the printing monitor; nullopt when a path cannot go into the line intact.
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado);
