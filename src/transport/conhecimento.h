@@ -77,7 +77,9 @@ Selecao SelecaoSituacao(const QString& ok);
 
 // The authorised XML of a CT-e: <authorised folder><MMYYYY of dte>/<key>-proccte.xml.
 QString XmlAutorizado(const QDate& dte, const QString& chave);
-// The same file as it is on disk (its name in any case), when it exists.
+// Whether that file (its name in any case) holds the authorisation of the CT-e it is named
+// after: this key's protocol (chCTe) with an accepting status (100, 150). An empty, cut,
+// refused or another CT-e's copy does not count.
 bool XmlAutorizadoExiste(const QString& caminho);
 // Marks the CT-e authorised (ok "A") once its authorised XML is there; a cancelled CT-e stays
 // cancelled. Database errors are thrown.
