@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
@@ -11,6 +12,8 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 #include "transport/manifesto.h"
+
+#include <QFileInfo>
 
 namespace cte {
 
@@ -169,7 +172,9 @@ QString XmlAutorizado(const QDate& dte, const QString& chave)
 
 bool XmlAutorizadoExiste(const QString& caminho)
 {
-    return fs::FileExists(fs::Resolve(caminho));
+    const QString chave = QFileInfo(caminho).fileName().section(u'-', 0, 0);
+    const auto st = nfe::StatusProtocoloArquivado(fs::Resolve(caminho), QStringLiteral("chCTe"), chave);
+    return st && nfe::StatusAutorizada(*st);
 }
 
 void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
@@ -178,12 +183,17 @@ void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
                   {serie, numero});
 }
 
-int RegistraAutorizadosArquivados(db::Database& banco)
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
 {
+    QString sql = QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
+                                 "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
+    QVariantList params;
+    if (!numero.isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and ctenr = ?");
+        params = {serie, numero};
+    }
     return mdfe::RegistraAutorizadosArquivados(
-        banco,
-        QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
-                       "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
+        banco, sql, params,
         QStringLiteral("chCTe"), XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
 }
 

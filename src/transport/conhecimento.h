@@ -77,15 +77,17 @@ Selecao SelecaoSituacao(const QString& ok);
 
 // The authorised XML of a CT-e: <authorised folder><MMYYYY of dte>/<key>-proccte.xml.
 QString XmlAutorizado(const QDate& dte, const QString& chave);
-// The same file as it is on disk (its name in any case), when it exists.
+// Whether that file (its name in any case) holds the authorisation of the CT-e it is named
+// after: this key's protocol (chCTe) with an accepting status (100, 150). An empty, cut,
+// refused or another CT-e's copy does not count.
 bool XmlAutorizadoExiste(const QString& caminho);
 // Marks the CT-e authorised (ok "A") once its authorised XML is there; a cancelled CT-e stays
 // cancelled. Database errors are thrown.
 void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
 // The CT-e neither authorised nor cancelled whose authorised XML (XmlAutorizado) the monitor
 // filed after their issue's wait was given up, marked authorised (MarcaAutorizado). Returns how
-// many. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco);
+// many; with a series and number, that CT-e only. Throws db::DbError.
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
 
 // Command lines of the printing monitor; nullopt when a path cannot go into the line intact.
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado);

@@ -2,7 +2,10 @@
 
 #include "nfe/cartacorrecao.h"
 #include "nfe/linhas_xml.h"
+#include "platform/clock.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_xml.h"
+#include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 #include "platform/text.h"
 #include "shell/rotinas.h"
@@ -115,35 +118,65 @@ int MarcaCancelado(db::Database& banco, const QString& serie, const QString& num
          serie, numero});
 }
 
+namespace {
+
+struct CteAutorizado {
+    QString serie, numero, chave;
+    QDate dte;
+};
+
+// Whether this authorised CT-e's filed cancellation was recorded now.
+bool RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+{
+    if (!mdfe::ChaveEvento(c.chave))
+        return false;
+    const auto arquivo =
+        mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
+    const auto cancelamento = arquivo ? mdfe::LeCancelamentoArquivado(*arquivo) : std::nullopt;
+    if (!cancelamento || cancelamento->chave != c.chave)
+        return false;
+    const QDateTime quando(cancelamento->dia.isValid() ? cancelamento->dia : hoje,
+                           cancelamento->hora.isValid() ? cancelamento->hora : QTime(0, 0));
+    return MarcaCancelado(banco, c.serie, c.numero, quando, cancelamento->justificativa, QString()) > 0;
+}
+
+}  // namespace
+
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
 {
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
         return 0;
-    struct Conhecimento {
-        QString serie, numero, chave;
-        QDate dte;
-    };
-    QList<Conhecimento> autorizados;
+    QList<CteAutorizado> autorizados;
     for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
                                        {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
          !rs.Eof(); rs.MoveNext())
         autorizados.append({rs["serie"].toString(), rs["ctenr"].toString(), rs["Chave"].toString().trimmed(),
                             QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
     int n = 0;
-    for (const Conhecimento& c : autorizados) {
-        if (!mdfe::ChaveEvento(c.chave))
-            continue;
-        const auto arquivo =
-            mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
-        const auto cancelamento = arquivo ? mdfe::LeCancelamentoArquivado(*arquivo) : std::nullopt;
-        if (!cancelamento || cancelamento->chave != c.chave)
-            continue;
-        const QDateTime quando(cancelamento->dia.isValid() ? cancelamento->dia : hoje,
-                               cancelamento->hora.isValid() ? cancelamento->hora : QTime(0, 0));
-        if (MarcaCancelado(banco, c.serie, c.numero, quando, cancelamento->justificativa, QString()) > 0)
+    for (const CteAutorizado& c : autorizados)
+        if (RegistraCancelamentoCteArquivado(banco, c, hoje))
             ++n;
-    }
     return n;
+}
+
+QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
+        return {};
+    // What the monitor filed while the window stood open is recorded first.
+    RegistraAutorizadosArquivados(banco, serie, numero);
+    auto rs = banco.OpenRecordset(QStringLiteral("select ok, dte, Chave from cte where serie = ? and ctenr = ?"),
+                                  {serie, numero});
+    if (rs.Eof())
+        return {};
+    const CteAutorizado c{serie, numero, rs["Chave"].toString().trimmed(),
+                          QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+    QString ok = rs["ok"].toString().trimmed().toUpper();
+    rs.Close();
+    if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() && RegistraCancelamentoCteArquivado(banco, c, clk::Date()))
+        ok = QStringLiteral("C");
+    return mdfe::MotivoDocumentoFechado(QStringLiteral("CT-e"), ok == QLatin1String("A"), ok == QLatin1String("C"),
+                                        mdfe::ChaveEvento(c.chave) ? ArquivoPedidoCte(c.chave) : QString());
 }
 
 bool CartaEnviada(const QString& chave, int seq, const QDate& dte)

@@ -44,6 +44,11 @@ QString ProtocoloDoAutorizado(const QString& caminho);
 // with the justification sent. Returns how many were recorded. Throws db::DbError.
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
 
+// Why the stored CT-e may no longer be changed nor sent, naming its state (authorised, cancelled,
+// its request waiting for the monitor); "" when it may. An authorisation or a cancellation the
+// monitor filed while the window stood open is recorded first. Throws db::DbError.
+QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
+
 // The CT-e's rows (the series and number) marked cancelled at that moment by the user, with the
 // first 50 characters of the reason. Returns the rows changed. Throws db::DbError.
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,

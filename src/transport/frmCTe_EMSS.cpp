@@ -8,6 +8,7 @@
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_eventos.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -312,12 +313,29 @@ void frmCTe_EMSS::vinculaGrades()
         g->Vincula(serie(), numero());
 }
 
+bool frmCTe_EMSS::cteFechado()
+{
+    QString motivo;
+    try {
+        motivo = cte::MotivoCteFechado(*cte::BancoCte(), serie(), numero());
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return true;  // what cannot be read is not written over
+    }
+    if (motivo.isEmpty())
+        return false;
+    dlg::MsgBox(motivo, dlg::vbCritical, dlg::kAtencao);
+    return true;
+}
+
 bool frmCTe_EMSS::removeLinha(mdfe::GradeFilhos& grade, const QString& pergunta)
 {
     if (!grade.Vinculada() || grade.grade()->linhaAtual() < 0)
         return false;
     if (!pergunta.isEmpty() &&
         dlg::MsgBox(pergunta, dlg::vbYesNo | dlg::vbQuestion | dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
+        return false;
+    if (cteFechado())
         return false;
     const bool removida = grade.RemoveAtual();
     grade.Mostra();

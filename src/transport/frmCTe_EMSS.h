@@ -171,6 +171,10 @@ private:
     void vinculaGrades();
     // A grid's current row removed after the question (empty: none asked).
     bool removeLinha(mdfe::GradeFilhos& grade, const QString& pergunta);
+    // Told and true when the stored CT-e may no longer be changed nor sent (authorised, cancelled,
+    // waiting for the monitor), read afresh: a window left open never writes over an outcome
+    // recorded meanwhile.
+    bool cteFechado();
     QString serie() const;
     QString numero() const;
     db::DatabasePtr dados() const;

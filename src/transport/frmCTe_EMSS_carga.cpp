@@ -34,6 +34,8 @@ void frmCTe_EMSS::Command10_Click()
         dlg::MsgBox(QStringLiteral("Chave de acesso informada inválida!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    if (cteFechado())
+        return;
     try {
         auto banco = cte::BancoCte();
         if (cte::ChaveNfeNoCte(*banco, serie(), numero(), chave)) {
@@ -70,7 +72,7 @@ bool frmCTe_EMSS::ConfereChavesEmOutrosCte()
 
 void frmCTe_EMSS::Command11_Click()
 {
-    if (!Carregado())
+    if (!Carregado() || cteFechado())
         return;
     campos::DataComBarras(txtdtfrete);
     if (!vb::DataDigitada(txtdtfrete->text(), clk::Date()) || !vb::IsNumeric(txtrntrc_emit->text())) {
@@ -144,6 +146,8 @@ void frmCTe_EMSS::Command14_Click()
         return;
     }
     txtPlaca->setText(v.placa);
+    if (cteFechado())
+        return;
     cte::Dono dono;
     if (Combo5->currentText().startsWith(u'1')) {
         // A vehicle of a third party: the owner window gives back the owner the clerk saved
@@ -175,6 +179,8 @@ void frmCTe_EMSS::Command14_Click()
 
 void frmCTe_EMSS::Command15_Click()
 {
+    if (cteFechado())
+        return;
     const QString termos = txtfp->text().trimmed();
     std::vector<cte::Parcela> parcelas;
     if (!termos.isEmpty()) {
@@ -206,6 +212,8 @@ void frmCTe_EMSS::Command18_Click()
         dlg::MsgBox(QStringLiteral("Erro! Chave de Acesso Inválida!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    if (cteFechado())
+        return;
     try {
         // Only a CT-e of the company's own is complemented or annulled.
         const QString recusa = nfe::RecusaCteDeOutroEmitente(
@@ -252,7 +260,7 @@ void frmCTe_EMSS::Command17_Click()
 
 void frmCTe_EMSS::Command16_Click()
 {
-    if (!Carregado())
+    if (!Carregado() || cteFechado())
         return;
     // A normal CT-e that carries no NF-e is refused by the authority: the clerk is sent to the
     // keys' box before anything is saved.

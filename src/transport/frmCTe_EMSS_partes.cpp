@@ -183,7 +183,7 @@ bool frmCTe_EMSS::MontaChaveAcesso()
 
 void frmCTe_EMSS::Command6_Click()
 {
-    if (!Carregado() || !MontaChaveAcesso())
+    if (!Carregado() || cteFechado() || !MontaChaveAcesso())
         return;
     if (CodigoLista(cboReceb) == QStringLiteral("1") && txtNmReceb->text().trimmed().isEmpty()) {
         dlg::MsgBox(QStringLiteral("Informe o recebedor!"), dlg::vbExclamation, dlg::kAtencao);
@@ -292,6 +292,8 @@ void frmCTe_EMSS::Command7_Click()
         dlg::MsgBox(QStringLiteral("Erro! Dados inválidos!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    if (cteFechado())
+        return;
     txtDsFrete->setText(rotinas::TiraAcentos(txtDsFrete->text()).trimmed());
     try {
         cte::IncluiComponente(*cte::BancoCte(), serie(), numero(), txtdte->date(), txtDsFrete->text(),
@@ -377,7 +379,7 @@ bool frmCTe_EMSS::TotaisDoFreteValidos()
 
 bool frmCTe_EMSS::GravaTotaisDoFrete(const QVariantMap& mais)
 {
-    if (!TotaisDoFreteValidos())
+    if (cteFechado() || !TotaisDoFreteValidos())
         return false;
     // A component added or other expenses typed after the last save are in the total the tab
     // shows: the CT-e is stored with that total, its ICMS and its components agreeing, whichever
@@ -461,6 +463,8 @@ void frmCTe_EMSS::Command9_Click()
         dlg::MsgBox(QStringLiteral("Erro! Dados incompletos!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    if (cteFechado())
+        return;
     txtDsPro->setText(rotinas::TiraAcentos(txtDsPro->text()).trimmed());
     txtDSUn->setText(rotinas::TiraAcentos(txtDSUn->text()).trimmed());
     try {

@@ -103,8 +103,8 @@ bool frmCte_EMSS_Prop::podeAlterar()
                     dlg::vbExclamation, dlg::kAtencao);
         return false;
     }
-    if (somenteLeitura) {
-        dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+    if (!somenteLeitura.isEmpty()) {
+        dlg::MsgBox(somenteLeitura, dlg::vbExclamation, dlg::kAtencao);
         return false;
     }
     return true;

@@ -34,7 +34,7 @@ public:
 
     // Set by an opener whose document may no longer change (an authorised manifest): the
     // owners are shown, and neither added nor removed.
-    bool somenteLeitura = false;
+    QString somenteLeitura;  // why the document may not be changed ("" when it may)
     // Set by the CT-e before loading: the grid lists the owners of the CT-e's vehicles, and
     // "Salvar" gives the owner back and closes.
     bool doConhecimento = false;

@@ -376,6 +376,17 @@ void frmMDF_EMSS::Command3_Click()
 
 void frmMDF_EMSS::Command4_Click()
 {
+    // A manifest authorised, cancelled or waiting meanwhile is not sent again.
+    try {
+        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
+            !motivo.isEmpty()) {
+            dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     Var.ModoGeracaoXml = QStringLiteral("N");
@@ -400,7 +411,7 @@ void frmMDF_EMSS::Command7_Click()
     Var.NumeroDocumento = numero();
     frmCte_EMSS_Prop w(this);
     try {
-        w.somenteLeitura = mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()));
+        w.somenteLeitura = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;
@@ -414,7 +425,7 @@ void frmMDF_EMSS::cmdPagamento_Click()
     Var.NumeroDocumento = numero();
     frmMDF_Pag w(this);
     try {
-        w.somenteLeitura = mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()));
+        w.somenteLeitura = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;

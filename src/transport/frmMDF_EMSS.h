@@ -112,7 +112,9 @@ public:
     void cboTpEmit_Click();
     void cboRespSeg_Click();
     void Command1_Click();
-    void RecusaSomenteLeitura();  // the refusal of a save on an authorised or cancelled manifest
+    // The refusal of a save on a manifest no longer changeable (authorised, cancelled, waiting),
+    // naming why.
+    void RecusaSomenteLeitura(const QString& motivo);
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();

@@ -306,9 +306,9 @@ QVariantMap frmMDF_EMSS::colunasCabecalho() const
     };
 }
 
-void frmMDF_EMSS::RecusaSomenteLeitura()
+void frmMDF_EMSS::RecusaSomenteLeitura(const QString& motivo)
 {
-    dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+    dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
     // The stored manifest stays as it was, already sound: it can still be seen and sent.
     Command3->setEnabled(true);
     Command4->setEnabled(true);
@@ -318,6 +318,18 @@ void frmMDF_EMSS::Command1_Click()
 {
     Command3->setEnabled(false);
     Command4->setEnabled(false);
+    // An authorisation or cancellation filed while the window stood open is recorded and never
+    // written over; a manifest still waiting for its answer is not changed either.
+    try {
+        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
+            !motivo.isEmpty()) {
+            RecusaSomenteLeitura(motivo);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
     mdfe::ValePedagio vp{txtCnpjFVP->text(), txtCnpjPVP->text(), txtnCompraVP->text(), txtValorVP->text()};
     if (const auto recusa = mdfe::ConfereValePedagio(vp)) {
         dlg::MsgBox(recusa->mensagem, recusa->icone, recusa->titulo);
@@ -389,10 +401,6 @@ void frmMDF_EMSS::Command1_Click()
         c.caixa->setText(valor);
     }
     try {
-        if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie(), numero()))) {
-            RecusaSomenteLeitura();
-            return;
-        }
         // The manifest carries the trip's start as hh:mm:ss: a time typed short is written so,
         // what is no time is refused naming the box.
         if (!txthrv->text().trimmed().isEmpty()) {
@@ -429,7 +437,7 @@ void frmMDF_EMSS::Command1_Click()
     try {
         if (mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho())
             == mdfe::Gravacao::SomenteLeitura) {
-            RecusaSomenteLeitura();
+            RecusaSomenteLeitura(mdfe::kMsgSomenteLeitura);
             return;
         }
     } catch (const std::exception& e) {

@@ -33,8 +33,8 @@ bool frmMDF_EMSS::alteravel(const QString& serie, const QString& numero)
         return false;
     }
     try {
-        if (mdfe::SomenteLeitura(mdfe::Situacao(*saida::BancoDados(), serie, numero))) {
-            dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie, numero); !motivo.isEmpty()) {
+            dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
             return false;
         }
     } catch (const db::DbError& e) {

@@ -249,8 +249,8 @@ void frmMDF_Pag::Command1_Click()
                     dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    if (somenteLeitura) {
-        dlg::MsgBox(mdfe::kMsgSomenteLeitura, dlg::vbExclamation, dlg::kAtencao);
+    if (!somenteLeitura.isEmpty()) {
+        dlg::MsgBox(somenteLeitura, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     const mdfe::Pagamento p = Pagamento();

@@ -41,7 +41,7 @@ public:
     QPushButton* Command2;  // "Voltar"
 
     // Set by an opener whose manifest may no longer change: the payment is shown, not saved.
-    bool somenteLeitura = false;
+    QString somenteLeitura;  // why the document may not be changed ("" when it may)
 
     void cmdComp_Click();
     void cmdParc_Click();

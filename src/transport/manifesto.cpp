@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "shell/variaveis.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
@@ -380,12 +381,13 @@ bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
     return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
 }
 
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QString& elementoChave,
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QVariantList& params,
+                                  const QString& elementoChave,
                                   const std::function<QString(const QDate&, const QString&)>& arquivo,
                                   const std::function<void(const QString&, const QString&)>& marca)
 {
     QList<std::pair<QString, QString>> autorizados;
-    for (auto rs = banco.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+    for (auto rs = banco.OpenRecordset(sql, params); !rs.Eof(); rs.MoveNext()) {
         const QString chave = rs["Chave"].toString().trimmed();
         const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
         if (!ChaveEvento(chave) || !dte.isValid())
@@ -401,14 +403,56 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const
     return static_cast<int>(autorizados.size());
 }
 
-int RegistraManifestosAutorizados(db::Database& banco)
+int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
 {
+    QString sql = QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
+                                 "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
+    QVariantList params;
+    if (!numero.isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and mdfnr = ?");
+        params = {serie, numero};
+    }
     return RegistraAutorizadosArquivados(
-        banco,
-        QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
-                       "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')"),
+        banco, sql, params,
         QStringLiteral("chMDFe"), [](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
         [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
+}
+
+QString MotivoDocumentoFechado(const QString& documento, bool autorizado, bool cancelado, const QString& pedido)
+{
+    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
+    if (cancelado)
+        return documento + QStringLiteral(" Cancelado!") + naoPode;
+    if (autorizado)
+        return documento + QStringLiteral(" Já Autorizado Pela SEFAZ!") + naoPode;
+    auto existe = [&](const QString& pasta, const QString& resto) {
+        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
+    };
+    if (!pedido.isEmpty() && (existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
+                              existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"))))
+        return documento + QStringLiteral(" aguardando o retorno da SEFAZ!") + naoPode +
+               QStringLiteral("\r\nConsulte a situação do ") + documento + QStringLiteral(" ou aguarde o retorno.");
+    return {};
+}
+
+QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
+        return {};
+    // What the monitor filed while this window stood open is recorded first.
+    RegistraManifestosAutorizados(banco, serie, numero);
+    auto rs = banco.OpenRecordset(QStringLiteral("select ok, dte, Chave from mdf where serie = ? and mdfnr = ?"),
+                                  {serie, numero});
+    if (rs.Eof())
+        return {};
+    const QString chave = rs["Chave"].toString().trimmed();
+    const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
+    QString ok = rs["ok"].toString().trimmed().toUpper();
+    rs.Close();
+    if (ok == QLatin1String("S") && ChaveEvento(chave) && RegistraCancelamentoArquivado(banco, serie, numero, chave, dte))
+        ok = QStringLiteral("C");
+    return MotivoDocumentoFechado(QStringLiteral("MDF-e"), ok == QLatin1String("S"), ok == QLatin1String("C"),
+                                  ChaveEvento(chave) ? ArquivoPedido(chave) : QString());
 }
 
 }  // namespace mdfe

@@ -149,10 +149,20 @@ bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& n
 // digits and whose authorised copy (arquivo, of its emission date and key) the monitor filed
 // holds this key's protocol (its key in elementoChave) authorising it (100, 150) is marked by
 // marca, as the follow-up marks it. Returns how many. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QString& elementoChave,
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QVariantList& params,
+                                  const QString& elementoChave,
                                   const std::function<QString(const QDate&, const QString&)>& arquivo,
                                   const std::function<void(const QString&, const QString&)>& marca);
-// The manifests neither authorised nor cancelled, so recorded (MarcaAutorizado).
-int RegistraManifestosAutorizados(db::Database& banco);
+// The manifests neither authorised nor cancelled, so recorded (MarcaAutorizado); with a series
+// and number, that manifest only.
+int RegistraManifestosAutorizados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
+
+// Why a stored transport document (documento: "CT-e", "MDF-e") may no longer be changed nor sent,
+// naming its state; "" when it may. Waiting: its request (pedido, the file name) still in the
+// monitor's send folder or being processed.
+QString MotivoDocumentoFechado(const QString& documento, bool autorizado, bool cancelado, const QString& pedido);
+// The same for a manifest, read afresh after an authorisation or a cancellation the monitor filed
+// meanwhile is recorded. Throws db::DbError.
+QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);
 
 }  // namespace mdfe

@@ -247,8 +247,6 @@ protected:
 
 TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
 {
-    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
-                                                 "</infProt></protCTe></cteProc>"}));
     const QString motivo = Q("Conhecimento emitido com o tomador errado, será substituído por outro");
     frmCTe_Cancela w;
     ASSERT_TRUE(w.Load());
@@ -379,8 +377,9 @@ TEST_F(CteCancelamento, ForaDasCentoESessentaEOitoHorasRecusado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.dhRecbto ? c.dhRecbto : "sem dhRecbto") + " " + c.agora.toString().toStdString());
         const QString protocolo = c.dhRecbto ? QString("<dhRecbto>%1</dhRecbto>").arg(c.dhRecbto) : QString();
-        ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt>" + protocolo +
-                                                     "<nProt>135260000054321</nProt></infProt></protCTe></cteProc>"}));
+        ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><chCTe>" + chave + "</chCTe>" + protocolo +
+                                                     "<nProt>135260000054321</nProt><cStat>100</cStat></infProt></protCTe>"
+                                                     "</cteProc>"}));
         relogio.Set(c.agora);
         frmCTe_Cancela w;
         ASSERT_TRUE(w.Load());
@@ -455,8 +454,6 @@ TEST_F(CteCancelamento, RespostaDeErroESemResposta)
 // files the registered event. The window opened again on the CT-e records the cancellation.
 TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
 {
-    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
-                                                 "</infProt></protCTe></cteProc>"}));
     monitor->Para();
     {
         frmCTe_Cancela w;
@@ -476,8 +473,6 @@ TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoAoReabrir)
 // event's day, with the justification sent), once.
 TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoNoInicio)
 {
-    ASSERT_TRUE(text::WriteAllLines(autorizado, {"<cteProc><protCTe><infProt><nProt>135260000054321</nProt>"
-                                                 "</infProt></protCTe></cteProc>"}));
     monitor->Para();
     {
         frmCTe_Cancela w;

@@ -5,6 +5,7 @@
 
 #include "mdfe_fixture.h"
 #include "platform/fs.h"
+#include "standin_uninfe_cte.h"
 #include "transport/conhecimento.h"
 
 struct CteInstall : MdfeInstall {
@@ -36,15 +37,14 @@ struct CteInstall : MdfeInstall {
         linhaCte("cte", {{"serie", serie}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"dte", dte},
                          {"ok", ok}, {"Chave", chave}, {"NmToma", nmtoma}, {"cpftoma", cpftoma}, {"VrCte", vrcte}});
     }
-    // The authorised copy of a CT-e in its month folder.
+    // The authorised copy of a CT-e in its month folder, as the monitor files it.
     QString autorizado(const QDate& dte, const QString& chave) const
     {
         const QString caminho = cte::XmlAutorizado(dte, chave);
         QDir().mkpath(QFileInfo(caminho).path());
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<cteProc><protCTe><infProt><chCTe>" + chave.toUtf8() +
-                "</chCTe><nProt>135260000054321</nProt></infProt></protCTe></cteProc>");
+        f.write(standin::CteProcessado("<CTe></CTe>", chave, "100", "Autorizado o uso do CT-e", "135260000054321"));
         return caminho;
     }
 };

@@ -284,12 +284,17 @@ protected:
                               "bairro = 'CENTRO', cep = '01001000', fone = '1133334444'");
         janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
         monitor = std::make_unique<standin::StandInUniNfe>(pastas);
-        standin::RegistraCte(*monitor);
+        resposta = standin::RegistraCte(*monitor);
         monitor->Inicia();
+    }
+    QString ok(const QString& chave) const
+    {
+        return inst.cte()->Scalar("select ok from cte where Chave = ?", {chave}).toString();
     }
     clk::TestClock relogio{QDateTime(QDate(2026, 5, 21), QTime(9, 30))};
     standin::PastasUniNfe pastas;
     std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostaCte> resposta;
 };
 
 TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
@@ -335,4 +340,52 @@ TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
     const QString arquivo = inst.root() + "pedido-cte.xml";
     ASSERT_TRUE(text::WriteFileAtomic(arquivo, pedido.toUtf8()));
     EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+}
+
+// The clerk issues a CT-e with F12, gives the wait up and leaves the entry standing. While the
+// request waits for the monitor, and once the list (here or at another workstation) recorded the
+// late authorisation, every save and the issue in that window are refused naming the state; the
+// row keeps it and nothing is sent again.
+TEST_F(CteEmissaoModelo, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
+{
+    monitor->Para();  // the monitor is slow to take the request up
+    resposta->atraso = 600;  // and each answer comes long after the first "Tempo esgotado!"
+    frmCTE lista;
+    ASSERT_TRUE(qtenv::showActive(&lista));
+    dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML&) { return 0; });
+    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+        DigitaCte(w);
+        const QString chave =
+            inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
+        dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("Cte não autorizado!"));
+        w.Command16->click();  // F12 Encerrar
+        EXPECT_TRUE(fs::FileExists(pastas.envio + chave + "-cte.xml"));
+        dialogs.expectMsg(QString::fromUtf8("CT-e aguardando o retorno da SEFAZ! Não pode alterar nem transmitir novamente!"));
+        w.Command6->click();  // F7 Salvar
+        EXPECT_EQ(ok(chave), "P");
+
+        const QString copia = pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+        for (int etapa = 0; etapa < 4 && !fs::FileExists(copia); ++etapa) {
+            relogio.Advance(600);
+            monitor->Processa();
+        }
+        EXPECT_TRUE(fs::FileExists(copia));
+        {
+            frmCTE outra;
+            EXPECT_TRUE(outra.Load());
+        }
+        EXPECT_EQ(ok(chave), "A");
+        const QString ja = QString::fromUtf8("CT-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
+        for (QPushButton* salva : {w.Command6, w.Command8, w.Command11, w.Command17, w.Command16}) {
+            SCOPED_TRACE(salva->text().toStdString());
+            dialogs.expectMsg(ja);
+            salva->click();
+            EXPECT_EQ(ok(chave), "A");
+        }
+        dialogs.verify();
+        return 0;
+    });
+    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+    lista.Command1->click();
+    EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTE_GeraXML"}));
 }

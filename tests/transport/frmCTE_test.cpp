@@ -154,6 +154,44 @@ TEST_F(CteLista, AutorizadoPeloXmlDoMesEImpressao)
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
+// The list's buttons follow what the copy filed under the CT-e's name says, not its name: only this
+// key's protocol authorising it (100, 150) opens printing, the events and the copies; an empty,
+// cut, refused or another CT-e's copy leaves the CT-e as not authorised.
+TEST_F(CteLista, BotoesSeguemOConteudoDaCopiaAutorizada)
+{
+    const QString chave = "35240311222333000181570010000000011110000011";
+    const QString outra = "35240311222333000181570010000000021110000029";
+    inst.conhecimento("1", "1", "2024-03-15", "C", chave);  // a cancelled CT-e is never marked again
+    const QString xml = inst.autorizado(QDate(2024, 3, 15), chave);
+    const QByteArray autorizada = standin::CteProcessado("<CTe></CTe>", chave, "100", "Autorizado", "135240000000001");
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        bool autorizado;
+    } casos[] = {
+        {"vazia", QByteArray(), false},
+        {"cortada", autorizada.left(autorizada.indexOf("<protCTe")), false},
+        {"de outra chave", standin::CteProcessado("<CTe></CTe>", outra, "100", "Autorizado", "135240000000001"), false},
+        {"recusada", standin::CteProcessado("<CTe></CTe>", chave, "539", "Rejeicao", "135240000000001"), false},
+        {"denegada", standin::CteProcessado("<CTe></CTe>", chave, "110", "Denegado", "135240000000001"), false},
+        {"autorizada", autorizada, true},
+        {"fora do prazo", standin::CteProcessado("<CTe></CTe>", chave, "150", "Autorizado fora do prazo", "135240000000001"),
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(text::WriteFileAtomic(xml, c.conteudo));
+        frmCTE w;
+        ASSERT_TRUE(qtenv::showActive(&w));
+        ASSERT_EQ(Atual(w), "1/1");
+        for (QPushButton* b : {w.Command6, w.Command7, w.Command10})
+            EXPECT_EQ(b->isEnabled(), c.autorizado) << b->text().toStdString();
+        EXPECT_EQ(w.Command11->isEnabled(), !c.autorizado);
+        w.Unload();
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST_F(CteLista, Filtros)
 {
     inst.conhecimento("1", "1", "2024-01-31", "A", {}, "ALFA", "11222333000181");

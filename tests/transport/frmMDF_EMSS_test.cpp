@@ -805,19 +805,19 @@ TEST_F(MdfeJanela, AutorizadoNaoMuda)
     inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", "9"}, {"ufper", "SP"}});
     auto w = abre("1", "9");
     w->txtPlaca->setText("BBB0002");
-    dialogs.expectMsg("MDF-e autorizado ou cancelado");
+    dialogs.expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
     w->Command1->click();
     EXPECT_EQ(inst.banco()->Scalar("select Chave || placa from mdf where mdfnr = '9'").toString(), "AUTORIZADAAAA0001");
     escolhe(w->txtUfPerc, "PR");
-    dialogs.expectMsg("MDF-e autorizado ou cancelado");
+    dialogs.expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
     w->Command2->click();
     w->DBGrid1->setCurrentCell(0, 0);
-    dialogs.expectMsg("Confirma o cancelamento", dlg::vbYes).expectMsg("MDF-e autorizado ou cancelado");
+    dialogs.expectMsg("Confirma o cancelamento", dlg::vbYes).expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
     w->DBGrid1_DblClick();
     EXPECT_EQ(inst.filhos("mdfufper", "ufper", "1", "9"), QStringList{"SP"});
     // The owners are shown and not changed.
     dialogs.onModal<frmCte_EMSS_Prop>([this](frmCte_EMSS_Prop& p) {
-        dialogs.expectMsg("MDF-e autorizado ou cancelado");
+        dialogs.expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
         p.Command1->click();
         return 0;
     });
@@ -833,7 +833,7 @@ TEST_F(MdfeJanela, SalvarRecusadoDeixaVisualizarETransmitir)
         SCOPED_TRACE(ok);
         inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", ok}, {"Chave", "GRAVADA"}});
         auto w = abre("1", "9");
-        dialogs.expectMsg("MDF-e autorizado ou cancelado");
+        dialogs.expectMsg(std::string(ok) == "S" ? "MDF-e Já Autorizado Pela SEFAZ! Não pode alterar" : "MDF-e Cancelado! Não pode alterar");
         w->Command1->click();
         EXPECT_TRUE(w->Command3->isEnabled());
         EXPECT_TRUE(w->Command4->isEnabled());

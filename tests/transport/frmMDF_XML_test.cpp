@@ -10,6 +10,7 @@
 #include "support/texto.h"
 #include "support/xsd_check.h"
 #include "transport/frmMDF_EMS.h"
+#include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_Reimp.h"
 
 #include <QLabel>
@@ -194,6 +195,57 @@ TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
         EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
         EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
     }
+}
+
+// The manifest sent from its window, the wait given up and the window left standing: while the
+// request waits for the monitor, and once the queue of open numbers recorded the late
+// authorisation, its save, its lists and its send are refused naming the state; the row keeps it
+// and nothing is sent again.
+TEST_F(MdfeTransmissao, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    e.monitor->Para();  // the monitor is slow to take the request up
+    e.resposta->atraso = 600;  // and answers long after the first "Tempo esgotado!"
+    Var.NovoManifesto = "N";
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    frmMDF_EMSS w;
+    ASSERT_TRUE(w.Load());
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) {
+        ++mostradas;
+        return 0;
+    });
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+    w.Command4_Click();  // "Transmitir"
+    EXPECT_TRUE(fs::FileExists(e.inst.pastas.envio + chave + "-mdfe.xml"));
+    e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ! Não pode alterar nem transmitir novamente!"));
+    w.Command1_Click();  // "Salvar"
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+
+    for (int etapa = 0; etapa < 3 && !fs::FileExists(copia); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(copia));
+    {
+        frmMDF_EMS fila;
+        ASSERT_TRUE(fila.Load());
+    }
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    const QString ja = QString::fromUtf8("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
+    e.dialogs.expectMsg(ja);
+    w.Command1_Click();
+    w.txtUfPerc->setCurrentIndex(w.txtUfPerc->findText("PR", Qt::MatchStartsWith));
+    e.dialogs.expectMsg(ja);
+    w.Command2_Click();  // "Incluir" a state of the route
+    e.dialogs.expectMsg(ja);
+    w.Command4_Click();
+    e.dialogs.verify();
+    EXPECT_EQ(mostradas, 1);
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
 }
 
 // A refusal arrives after the clerk gave the wait up; the manifest is sent again: the window
