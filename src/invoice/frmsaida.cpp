@@ -1241,22 +1241,8 @@ void frmsaida::ValidaEmissao()
         for (const char* suf : {"-num-lot.xml", "-rec.xml", "-pro-rec.xml", "-nfe.err"})
             fs::DeleteFile(Var.PastaRetorno + chave + QString::fromLatin1(suf));
 
-    // The emission form goes with the invoice (the pending list and the DANFE read it), and the
-    // invoice is marked handed over and not yet settled (processada "N"), so that an answer
-    // that comes after the wait is found: an invoice whose marks cannot be recorded is not sent.
-    try {
-        const int gravadas = saida::BancoDados()->Execute(
-            QStringLiteral("update nf_dados set tpems = ?, processada = 'N' where nfnr = ? and serie = ?"),
-            {modo == QStringLiteral("2") ? 2 : 1, QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
-             vb::Trim(txtSerie->text())});
-        if (gravadas == 0)
-            throw db::DbError(db::ErrorKind::Other, QStringLiteral("a nota fiscal não foi encontrada."));
-    } catch (const db::DbError& e) {
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o modo de emissão da NF-e: ") + e.message() +
-                        QStringLiteral("\r\nA NF-e não foi enviada."),
-                    dlg::vbCritical, kATENCAO);
-        return;
-    }
+    // The writer marks the invoice handed over (its emission form, processada "N") when the
+    // request leaves for the monitor, never before its rules have passed it.
     Var.AnoMesNota = txtdte->date().toString(QStringLiteral("MMyyyy"));
     Var.EmitirNfe = QStringLiteral("S");
     if (frmnfe* m = Forms::find<frmnfe>())

@@ -139,9 +139,28 @@ void frmsaida::txtnfnr_LostFocus()
                 Unload();
                 return;
             }
+            // Recorded earlier (by the pending list, a start, another workstation), the invoice
+            // is no longer pending: the clerk is not sent to a list that no longer holds it.
+            bool jaGravada = false;
+            if (!gravada) {
+                try {
+                    const QString nr = txtnfnr->text().trimmed();
+                    jaGravada = saida::BancoDados()
+                                    ->Scalar(QStringLiteral("select count(*) from nf_dados where serie = ? and nfnr = ? "
+                                                            "and ok = 'S' and processada = 'S'"),
+                                             {txtSerie->text().trimmed(),
+                                              vb::IsNumeric(nr) ? QString::number(vb::CLng(nr)) : nr})
+                                    .toInt()
+                                > 0;
+                } catch (const db::DbError&) {
+                    jaGravada = false;  // the older text still sends the clerk where it can be settled
+                }
+            }
             dlg::MsgBox(QStringLiteral("NOTA FISCAL JÁ AUTORIZADA!") + CR
-                            + (gravada ? QStringLiteral("A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL.")
-                                       : QStringLiteral("VÁ EM NF PENDENTES PARA IMPRIMI-LÁ E RETIRA-LÁ DA PENDENCIA!")),
+                            + (gravada     ? QStringLiteral("A AUTORIZAÇÃO DA SEFAZ FOI GRAVADA NESTA NOTA FISCAL.")
+                               : jaGravada ? QStringLiteral("A AUTORIZAÇÃO DA SEFAZ JÁ ESTÁ GRAVADA NESTA NOTA FISCAL: "
+                                                            "IMPRIMA-A EM F2 - NF-e EMITIDAS.")
+                                           : QStringLiteral("VÁ EM NF PENDENTES PARA IMPRIMI-LÁ E RETIRA-LÁ DA PENDENCIA!")),
                         dlg::vbInformation, "ATENÇÃO");
             Unload();
             return;

@@ -442,9 +442,34 @@ void Gerador::Grava()
     // batch, receipt and result left in the return folder (its wait given up) would answer it.
     if (!espelho_)
         ApagaRespostasEmissao(chave_);
-    if (!text::WriteFileAtomic(destino_, saida_.bytes()))
+    // Handed over, the invoice carries its emission form and is marked not yet settled
+    // (processada "N"), so that an answer filed after the wait is found; only a request that
+    // leaves is marked (one the rules refused never reached the monitor), and one whose marks
+    // cannot be recorded does not leave.
+    QVariant tpemsAntes, processadaAntes;
+    if (!espelho_) {
+        try {
+            auto antes = db_->OpenRecordset(QStringLiteral("select tpems, processada from nf_dados where serie = ? and nfnr = ?"),
+                                            {Cab("serie"), Cab("nfnr")});
+            if (antes.Eof())
+                throw db::DbError(db::ErrorKind::Other, QStringLiteral("a nota fiscal não foi encontrada."));
+            tpemsAntes = antes["tpems"].value();
+            processadaAntes = antes["processada"].value();
+            db_->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = 'N' where serie = ? and nfnr = ?"),
+                         {modo_ == QLatin1String("2") ? 2 : 1, Cab("serie"), Cab("nfnr")});
+        } catch (const db::DbError& e) {
+            throw Recusa{QStringLiteral("Erro! Não foi possível gravar o modo de emissão da NF-e: ") + e.message() +
+                             QStringLiteral("\r\nA NF-e não foi enviada."),
+                         dlg::vbCritical, kATENCAO};
+        }
+    }
+    if (!text::WriteFileAtomic(destino_, saida_.bytes())) {
+        if (!espelho_)
+            db_->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ? where serie = ? and nfnr = ?"),
+                         {tpemsAntes, processadaAntes, Cab("serie"), Cab("nfnr")});
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
+    }
     if (chave_ != chaveOriginal_) {
         // The invoice follows the key its request carries: the monitor's answers are named by it.
         db_->Execute(QStringLiteral("update nf_dados set Chave = ? where Chave = ? and serie = ? and nfnr = ?"),

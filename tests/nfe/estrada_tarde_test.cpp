@@ -119,6 +119,48 @@ TEST(EmissaoEstrada, AnswerFiledAfterTheWaitIsRecordedWhereTheProgramNextLooks)
     }
 }
 
+// A request the rules refuse never reaches the monitor: the invoice is not marked handed over,
+// is not listed as waiting, and the next "Iniciar" does not ask to continue it; once mended and
+// sent, it is marked, and its late answer found.
+TEST(EstradaTarde, ARequestTheRulesRefuseIsNotMarkedHandedOver)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    const QVariant ie = e.inst.banco()->Scalar("select RG from empresa");
+    e.inst.banco()->Execute("update empresa set RG = '111222333444'");  // fails SP's check digit
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg("Regra 209");
+    w.Command6->click();
+    d.verify();
+    EXPECT_TRUE(QDir(e.pastas.envio).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(e.nota("ok || '/' || coalesce(processada, 'NULL') || '/' || coalesce(tpems, 'NULL')"), "N/NULL/NULL");
+    EXPECT_EQ(PendentesListadas(), 0);
+
+    e.inst.banco()->Execute("update empresa set RG = ?", {ie});
+    e.enviaEDesiste(w, d);
+    EXPECT_EQ(e.nota("ok || processada || tpems"), "NN1");
+    EXPECT_EQ(PendentesListadas(), 1);
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    EXPECT_EQ(PendentesListadas(), 0);
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+
+    // Reopened once the list recorded it, the invoice no longer sends the clerk to that list.
+    d.expectMsg("A AUTORIZAÇÃO DA SEFAZ JÁ ESTÁ GRAVADA NESTA NOTA FISCAL: IMPRIMA-A EM F2 - NF-e EMITIDAS.");
+    frmsaida outra;
+    outra.Load();
+    Var.LayoutNota = "00";
+    outra.txtSerie->setText("1");
+    outra.txtnfnr->setText("1");
+    ASSERT_EQ(outra.ChaveNota, chave);
+    outra.txtnfnr_LostFocus();
+    EXPECT_TRUE(outra.isUnloaded());
+    for (const auto& m : d.messages())
+        EXPECT_FALSE(m.prompt.contains("NF PENDENTES")) << m.prompt.toStdString();
+}
+
 // The window that sent the invoice stays open after No to the wait. While the monitor still
 // holds the request nothing is saved or sent; once the authorisation is recorded elsewhere,
 // F3, the item, the payment and "SALVAR NOTA FISCAL" are refused naming it, and the invoice
