@@ -668,19 +668,9 @@ TEST(FrameFinal, NfeComModoPerguntadoApagaRespostasAntigasDaChave)
     EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-num-lot.xml"));
     EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-pro-rec.xml"));
     EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + chave + "-procNFe.xml"));
-    EXPECT_EQ(inst.banco()->Scalar("select tpems from nf_dados").toInt(), 2);
-
-    // A form that cannot be recorded stops the emission: the invoice would go out in one form
-    // and be listed in the other.
-    inst.banco()->Execute("CREATE TRIGGER trava BEFORE UPDATE OF tpems ON nf_dados "
-                          "BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
-    Var.EmitirNfe = "N";
-    dialogs.queueInput("1").expectMsg("Erro! Não foi possível gravar o modo de emissão da NF-e");
-    w.ValidaEmissao();
-    EXPECT_EQ(Var.EmitirNfe, QStringLiteral("N"));
-    EXPECT_EQ(geracoes, 1);
-    EXPECT_EQ(inst.banco()->Scalar("select tpems from nf_dados").toInt(), 2);
-    inst.banco()->Execute("DROP TRIGGER trava");
+    // The emission form and the hand-over mark are the writer's, when the request leaves
+    // (EstradaTarde.ARequestTheRulesRefuseIsNotMarkedHandedOver).
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados where tpems is null and processada is null").toInt(), 1);
 
     // Cancel stops before anything is handed over.
     Var.EmitirNfe = "N";

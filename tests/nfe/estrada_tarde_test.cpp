@@ -140,6 +140,16 @@ TEST(EstradaTarde, ARequestTheRulesRefuseIsNotMarkedHandedOver)
     EXPECT_EQ(PendentesListadas(), 0);
 
     e.inst.banco()->Execute("update empresa set RG = ?", {ie});
+    // Marks that cannot be recorded keep the request from leaving: it would go out unfollowed.
+    e.inst.banco()->Execute("CREATE TRIGGER trava BEFORE UPDATE OF tpems ON nf_dados "
+                            "BEGIN SELECT RAISE(ABORT, 'sem acesso'); END");
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg("Erro! Não foi possível gravar o modo de emissão da NF-e");
+    w.Command6->click();
+    d.verify();
+    EXPECT_TRUE(QDir(e.pastas.envio).entryList(QDir::Files).isEmpty());
+    e.inst.banco()->Execute("DROP TRIGGER trava");
     e.enviaEDesiste(w, d);
     EXPECT_EQ(e.nota("ok || processada || tpems"), "NN1");
     EXPECT_EQ(PendentesListadas(), 1);
