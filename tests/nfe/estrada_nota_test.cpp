@@ -2,8 +2,7 @@
 // window, the final save handing it to the XML writer, the request validated against the
 // authority's schema, the signing monitor's stand-in answering 100, the emission monitor
 // recording the invoice as authorised and printing it.
-#include "estrada_apoio.h"
-#include "invoice/itens_fixture.h"
+#include "estrada_janela.h"
 
 #include "nfe/monitor_pastas.h"
 #include "platform/xml.h"
@@ -17,58 +16,9 @@
 
 namespace emissao {
 
-namespace {
-
-// The clerk's road to the authorised copy: the company, a customer, the monitor's folders and
-// its stand-in answering at once, the print action counted.
-struct EstradaNotaBase {
-    EstradaNotaBase()
-    {
-        relogio.SetFastTimers(true);
-        inst.banco()->Execute("update empresa set nmemp = ?, nmfant = ?, cdUF = ?, cpf = ?, CDcid = ?, CDpais = ?, uf = ?, "
-                              "cidade = ?, rua = ?, nr = ?, bairro = ?, cep = ?, RG = ?, Crt = ?",
-                              {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
-                               "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222330446", "3"});
-        inst.linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
-                                {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
-                                {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
-                                {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
-                                {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});
-        const auto p = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
-        EXPECT_TRUE(p.has_value());
-        pastas = *p;
-        Var.PastaEnvio = pastas.envio;
-        Var.PastaRetorno = pastas.retorno;
-        Var.PastaAutorizados = pastas.autorizados;
-        Var.PastaValidar = pastas.validar;
-        Var.PastaEnviados = pastas.enviados;
-        Var.Ambiente = "2";
-        Var.UsuarioLogado = "MARIA";
-        Var.FormaEmissao = "0";
-        Var.ModoIntegracao = "N";
-        monitor = std::make_unique<standin::StandInUniNfe>(pastas);
-        monitor->Inicia();
-        janelas::Existe(QStringLiteral("frmnfe"));
-        nfe::Ganchos() = {};
-        nfe::Ganchos().imprimir = [this](frmnfe&) {
-            ++impressoes;
-            Var.EmitirNfe = QStringLiteral("N");
-        };
-    }
-    ~EstradaNotaBase() { nfe::Ganchos() = {}; }
-
-    ItensInstall inst;
-    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0))};
-    standin::PastasUniNfe pastas;
-    std::unique_ptr<standin::StandInUniNfe> monitor;
-    int impressoes = 0;
-};
-
-}  // namespace
-
 TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
 {
-    EstradaNotaBase base;
+    EstradaJanela base(0);  // the monitor answers at once
     ItensInstall& inst = base.inst;
     int& impressoes = base.impressoes;
     DialogScript dialogs;
@@ -121,7 +71,7 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
 // (vTroco, rule 866), and the authority's stand-in authorises it.
 TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
 {
-    EstradaNotaBase base;
+    EstradaJanela base(0);  // the monitor answers at once
     ItensInstall& inst = base.inst;
     int& impressoes = base.impressoes;
     inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "60;30"}});
