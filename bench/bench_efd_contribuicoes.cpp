@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     }
     auto d = db::OpenDatabase(inst.pastaDados + "dados.mdb");
     d->BeginTrans();
-    // The file is refused without the accountant of record 0100.
+    // The file is refused without the accountant of record 0100, and the recipients' addresses
+    // are the invoice window's (a Brazilian recipient with its IBGE municipality).
     d->Execute("update empresa set cpf = '12.345.678/0001-95', nmemp = 'EMPRESA', uf = 'SP', cdUF = '35', "
                "CDcid = '50308', nmcont = 'CONTADOR', cpfcont = '529.982.247-25', crc = 'SP-123456/O-7'");
     d->Execute("insert into cadunidade (un, dsun) values ('UN', 'UNIDADE')");
@@ -55,8 +56,9 @@ int main(int argc, char** argv)
             return 1;
         }
         d->Execute("insert into nf_dados (serie, nfnr, ok, processada, finemis, dte, dts, cdcli, nmcli, cpf, "
-                   "Chave, vrnf, vrtlprod, MSG1, fp, tipofrete) values ('1', ?, 'S', 'S', 1, ?, ?, ?, ?, "
-                   "'98.765.432/0001-98', ?, 100, 100, 'Mensagem da nota', '0001 - A VISTA', '9')",
+                   "Chave, vrnf, vrtlprod, MSG1, fp, tipofrete, CDpais, cdUF, CDCIDADE, rua, NRCLI, bairro) values ('1', ?, "
+                   "'S', 'S', 1, ?, ?, ?, ?, '98.765.432/0001-98', ?, 100, 100, 'Mensagem da nota', '0001 - A VISTA', "
+                   "'9', '1058', '35', '50308', 'RUA UM', '10', 'CENTRO')",
                    {nr, dia, dia, n % 700, QString("CLIENTE %1").arg(n % 700),
                     *chave});
         for (int i = 0; i < itens; ++i)
