@@ -790,10 +790,10 @@ void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base,
 QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, double aliquota, double valor,
                                   Apuracao& apuracao)
 {
-    // An item saved before its code was kept (and every service): taxed when it has a rate.
+    // An item saved before its code was kept (and every service): taxed when it has a rate, an
+    // incoming one as a taxed sale's code enters (a credit only where the regime has credits).
     if (vb::Trim(cst).isEmpty())
-        cst = aliquota != 0 ? (saida ? QStringLiteral("01") : QStringLiteral("50"))
-                            : (saida ? QStringLiteral("06") : QStringLiteral("70"));
+        cst = aliquota != 0 ? QStringLiteral("01") : (saida ? QStringLiteral("06") : QStringLiteral("70"));
     const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
     if (!saida)
         cst = DoisDigitos(codigo);

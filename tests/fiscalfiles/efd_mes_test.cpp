@@ -1081,3 +1081,38 @@ TEST(EfdMes, ItemDoC170ComoANotaOTributou)
         EXPECT_EQ(devolucao.section('|', 25, 25) + devolucao.section('|', 31, 31), cst + cst) << devolucao.toStdString();
     }
 }
+
+// A service on an incoming invoice the company issued: block A with the operation "0"; an input
+// with credit (code 50, base of nature 03) where the regime has credits, another entry (98)
+// without a credit's nature in the cumulative regime.
+TEST(EfdMes, ServicoDeEntradaSoDaCreditoNoRegimeNaoCumulativo)
+{
+    struct Caso {
+        const char* regime;
+        const char* a170;
+        QStringList m105;
+    };
+    const Caso casos[] = {
+        {"1 - Não Cumulativa", "|A170|1|9||40,00|0,00|03|0|50|40,00|1,65|0,66|50|40,00|7,60|3,04|||",
+         {"|M105|03|50|40,00|0,00|40,00|40,00||||"}},
+        {"2 - Cumulativa", "|A170|1|9||40,00|0,00|||98|40,00|1,65|0,66|98|40,00|7,60|3,04|||", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regime);
+        EfdInstall i;
+        i.insere("cfops", {{"cfop", "1933"}, {"natop", "SERVICO TOMADO"}});
+        i.nota({{"nfnr", "5"}, {"tipop", "1"}, {"vrnf", 40}, {"vrtlprod", 0}, {"vrtlsrv", 40}});
+        i.item("5", {{"tipoprod", "S"}, {"tipop", "1"}, {"cdbarra", "9"}, {"dspro", "MANUTENCAO"}, {"cfop", "1933"},
+                     {"vrt", 40}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"PPIS", 1.65}, {"pis", 0.66},
+                     {"PCOFINS", 7.6}, {"cofins", 3.04}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, QString::fromUtf8(c.regime)), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        EXPECT_EQ(RegistrosDoMes(l, "A100").value(0).section('|', 2, 5), "0|0|1|00");
+        EXPECT_EQ(RegistrosDoMes(l, "A170"), QStringList{c.a170});
+        EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
+    }
+}
