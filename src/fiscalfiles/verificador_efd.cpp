@@ -760,6 +760,57 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             erro(l, "documento sem a chave de 44 dígitos");
         }
     };
+    // An item of a document (C170, A170): its number within the document and its 0200.
+    auto itemDoDocumento = [&](const Linha& l, int& contador) {
+        ++contador;
+        if (l.campo(1).toInt() != contador)
+            erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(contador));
+        if (!itens.contains(l.campo(2)))
+            erro(l, "item " + l.campo(2) + " sem 0200");
+    };
+    // The PIS or COFINS of an item (its code at field c, then base, rate... and its value at field
+    // valor; the item's value at field receita): the code of the table and of the document's
+    // direction, no value without contribution; an outgoing item's revenue summed as block M
+    // gathers it (by quantity, 03, at the rate per unit at field c + 4), an incoming one's credit
+    // where the regime has credits. The code; -1 when outside the table.
+    auto contribuicao = [&](const Linha& l, int c, int valor, int receita, bool pis, bool saida, bool regular,
+                            bool exportacao) {
+        const QString cst = l.campo(c), nome = pis ? "PIS" : "COFINS";
+        if (!cstsValidos.contains(cst)) {
+            erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
+            return -1;
+        }
+        const int n = cst.toInt();
+        if (saida ? n >= 50 : n < 50)
+            erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
+        if (((n >= 4 && n <= 9) || n == 49) && Num(l.campo(valor)) != 0)
+            erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
+        if (!regular)
+            return n;
+        if (!saida) {
+            // The cumulative regime has no credits.
+            if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0)
+                (pis ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
+            return n;
+        }
+        if (pis && n >= 1 && n <= 9)
+            receitaItens[regime == "2" ? 3 : exportacao ? 2 : n == 4 || n >= 6 ? 1 : 0] += Num(l.campo(receita));
+        auto& trib = pis ? tributadasPis : tributadasCofins;
+        if (n == 5) {
+            // Tax substitution: its own contribution code, whatever the regime.
+            auto& t = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
+            t.receita += Num(l.campo(receita));
+            t.base += Num(l.campo(c + 1));
+        } else if (n >= 1 && n <= 3) {
+            const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
+            auto& t = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
+            t.receita += Num(l.campo(receita));
+            t.base += Num(l.campo(c + 1));
+        } else if (n >= 4 && n <= 9) {
+            (pis ? semPis : semCofins)[cst] += Num(l.campo(receita));
+        }
+        return n;
+    };
     auto fechaDocumento = [&] {
         if (doc && doc->campo(5) == "00" && itensDoc == 0)
             erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
@@ -802,11 +853,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             if (!textos.contains(l.campo(1)))
                 erro(l, "texto " + l.campo(1) + " sem 0450");
         } else if (l.reg == "C170" && doc) {
-            ++itensDoc;
-            if (l.campo(1).toInt() != itensDoc)
-                erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(itensDoc));
-            if (!itens.contains(l.campo(2)))
-                erro(l, "item " + l.campo(2) + " sem 0200");
+            itemDoDocumento(l, itensDoc);
             if (!unidades.contains(l.campo(5)))
                 erro(l, "unidade " + l.campo(5) + " sem 0190");
             if (!naturezas.contains(l.campo(11)))
@@ -823,57 +870,22 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             produto(l, 21, 22, 23, "IPI");
             produto(l, 25, 26, 29, "PIS");
             produto(l, 31, 32, 35, "COFINS");
+            const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
+            const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
             for (int c : {24, 30}) {
-                const QString cst = l.campo(c);
-                const QString nome = c == 24 ? "PIS" : "COFINS";
-                if (!cstsValidos.contains(cst)) {
-                    erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
+                const bool pis = c == 24;
+                const int n = contribuicao(l, c, pis ? 29 : 35, 6, pis, saida, regular, l.campo(10).startsWith('7'));
+                if (n < 0)
                     continue;
-                }
-                const int n = cst.toInt();
-                if (saida ? n >= 50 : n < 50)
-                    erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
-                const double valor = Num(l.campo(c == 24 ? 29 : 35));
-                if (((n >= 4 && n <= 9) || n == 49) && valor != 0)
-                    erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
-                if (n >= 1 && n <= 2 && !doc->campo(5).isEmpty() && (doc->campo(5) == "00" || doc->campo(5) == "06") &&
-                    l.campo(c + 1).isEmpty())
-                    erro(l, "CST do " + nome + " " + cst + " sem base de cálculo");
-                const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
-                const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
-                if (!saida && regular) {
-                    // The cumulative regime has no credits.
-                    if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0) {
-                        (c == 24 ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
-                        if (devolucao)
-                            (c == 24 ? creditoDevolucaoPis : creditoDevolucaoCofins) += Num(l.campo(c + 1));
-                    }
-                    if (devolucao && c == 24)
-                        devolucoes += Num(l.campo(6));
-                }
-                if (!saida)
+                if (n >= 1 && n <= 2 && regular && l.campo(c + 1).isEmpty())
+                    erro(l, QString("CST do %1 %2 sem base de cálculo").arg(pis ? "PIS" : "COFINS", l.campo(c)));
+                if (saida || !regular || !devolucao)
                     continue;
-                if (c == 24 && regular && n >= 1 && n <= 9)
-                    receitaItens[regime == "2"                  ? 3
-                                 : l.campo(10).startsWith('7') ? 2
-                                 : n == 4 || n >= 6             ? 1
-                                                                : 0] += Num(l.campo(6));
-                auto& trib = c == 24 ? tributadasPis : tributadasCofins;
-                auto& sem = c == 24 ? semPis : semCofins;
-                if (n == 5) {
-                    // Tax substitution: its own contribution code, whatever the regime.
-                    auto& s = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
-                    s.receita += Num(l.campo(6));
-                    s.base += Num(l.campo(c + 1));
-                } else if (n >= 1 && n <= 3) {
-                    // By quantity (03) the rate is the one per unit.
-                    const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
-                    auto& s = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
-                    s.receita += Num(l.campo(6));
-                    s.base += Num(l.campo(c + 1));
-                } else if (n >= 4 && n <= 9) {
-                    sem[cst] += Num(l.campo(6));
-                }
+                // The customers' returns: the credit they give, and their value whatever their code.
+                if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0)
+                    (pis ? creditoDevolucaoPis : creditoDevolucaoCofins) += Num(l.campo(c + 1));
+                if (pis)
+                    devolucoes += Num(l.campo(6));
             }
         }
     }
@@ -902,53 +914,19 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
                 erro(l, "participante " + l.campo(3) + " sem 0150");
         } else if (l.reg == "A170" && docA) {
-            ++itensA;
-            if (l.campo(1).toInt() != itensA)
-                erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(itensA));
-            if (!itens.contains(l.campo(2)))
-                erro(l, "item " + l.campo(2) + " sem 0200");
+            itemDoDocumento(l, itensA);
             produto(l, 9, 10, 11, "PIS");
             produto(l, 13, 14, 15, "COFINS");
             somaA[0] += Num(l.campo(9));
             somaA[1] += Num(l.campo(11));
             somaA[2] += Num(l.campo(13));
             somaA[3] += Num(l.campo(15));
-            const bool saida = docA->campo(1) == "1", regular = docA->campo(4) == "00";
+            const bool saida = docA->campo(1) == "1";
             for (int c : {8, 12}) {
-                const QString cst = l.campo(c), nome = c == 8 ? "PIS" : "COFINS";
-                if (!cstsValidos.contains(cst)) {
-                    erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
-                    continue;
-                }
-                const int n = cst.toInt();
-                if (saida ? n >= 50 : n < 50)
-                    erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
-                if (((n >= 4 && n <= 9) || n == 49) && Num(l.campo(c + 3)) != 0)
-                    erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
+                const int n = contribuicao(l, c, c + 3, 4, c == 8, saida, docA->campo(4) == "00", false);
                 if (!saida && n >= 50 && n <= 66 && l.campo(6).isEmpty())
-                    erro(l, "CST do " + nome + " " + cst + " de crédito sem a natureza da base (NAT_BC_CRED)");
-                if (!regular)
-                    continue;
-                if (!saida) {
-                    if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0)
-                        (c == 8 ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
-                    continue;
-                }
-                if (c == 8 && n >= 1 && n <= 9)
-                    receitaItens[regime == "2" ? 3 : n == 4 || n >= 6 ? 1 : 0] += Num(l.campo(4));
-                auto& trib = c == 8 ? tributadasPis : tributadasCofins;
-                if (n == 5) {
-                    auto& t = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
-                    t.receita += Num(l.campo(4));
-                    t.base += Num(l.campo(c + 1));
-                } else if (n >= 1 && n <= 3) {
-                    auto& t = trib[{QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0')),
-                                    QString::number(Num(l.campo(c + 2)), 'f', 4)}];
-                    t.receita += Num(l.campo(4));
-                    t.base += Num(l.campo(c + 1));
-                } else if (n >= 4 && n <= 9) {
-                    (c == 8 ? semPis : semCofins)[cst] += Num(l.campo(4));
-                }
+                    erro(l, QString("CST do %1 %2 de crédito sem a natureza da base (NAT_BC_CRED)")
+                                .arg(c == 8 ? "PIS" : "COFINS", l.campo(c)));
             }
         }
     }
