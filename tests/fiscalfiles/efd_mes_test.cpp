@@ -1116,3 +1116,26 @@ TEST(EfdMes, ServicoDeEntradaSoDaCreditoNoRegimeNaoCumulativo)
         EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
     }
 }
+
+// A month begun on the 10th: refused as a normal month, written when the window names the
+// special situation (the company's opening) that cuts the period.
+TEST(EfdMes, PeriodoCortadoSoComSituacaoEspecial)
+{
+    for (const char* situacao : {"", "0- Abertura", "4 - Encerramento"}) {
+        SCOPED_TRACE(situacao);
+        EfdInstall i;
+        i.nota({{"nfnr", "1"}});
+        i.item("1", {{"cstpis", "06"}, {"cstcf", "06"}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        efd::Parametros p = EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa");
+        p.inicio = QDate(2024, 3, 10);
+        p.situacao = QString::fromUtf8(situacao);
+        const auto r = efd::Gera(*i.banco(), p, arquivo);
+        EXPECT_EQ(r.completo, *situacao != '\0') << r.erro.toStdString();
+        if (!*situacao) {
+            EXPECT_TRUE(r.erro.contains(Q("DT_INI \"10032024\" não é o primeiro dia do mês"))) << r.erro.toStdString();
+            EXPECT_FALSE(fs::FileExists(arquivo));
+        }
+    }
+}
