@@ -167,6 +167,15 @@ QString ListaServicos(const QString& lista)
     return m.captured(1).rightJustified(2, u'0') + u'.' + m.captured(2);
 }
 
+// The ICMS situation of an item as the layout's table has it: the origin and the two digits of
+// the taxation ("0" and "00" make "000"). A Simples Nacional item's code of operation (CSOSN,
+// three digits) is none of the table's: the field, which the layout does not require, stays empty.
+QString CstIcms(const QString& origem, const QString& st)
+{
+    const QString cst = vb::Trim(origem) + vb::Trim(st);
+    return cst.size() == 3 && Digitos(cst) == cst ? cst : QString();
+}
+
 // A customer's return of goods sold (1.201, 2.202, 1.410...): the last three digits of the CFOP.
 bool DevolucaoDeVenda(const QString& cfop)
 {
@@ -1033,7 +1042,7 @@ void Gerador::GeraBlocoC()
                                 Valor(i.desconto, QStringLiteral("##########0.00")),
                                 // "1 - Sim" is an item that moves stock: the layout's "0".
                                 i.movest.startsWith(u'1') ? QStringLiteral("0") : QStringLiteral("1"),
-                                i.origem + i.st, i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
+                                CstIcms(i.origem, i.st), i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
                                 Valor(i.icms, QStringLiteral("#0.00")), Valor(i.vricms, QStringLiteral("#####0.00")),
                                 Valor(i.bcicmsst, QStringLiteral("#######0.00")),
                                 Valor(i.picmsst > 0 ? i.picmsst : i.icms, QStringLiteral("#0.00")),

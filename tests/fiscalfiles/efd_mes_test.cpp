@@ -1046,7 +1046,8 @@ TEST(EfdMes, ServicoComOCodigoDeUmProdutoTemCodigoProprio)
     EXPECT_EQ(RegistrosDoMes(l, "A170").value(0).section('|', 3, 3), "Sp001");
 }
 
-// What C170 carries of the item as the invoice taxed it: the ST rate the item was taxed with
+// What C170 carries of the item as the invoice taxed it: its ICMS situation of the layout's table
+// (none for a Simples Nacional code of operation), the ST rate the item was taxed with
 // (the destination's, on an exit to another state; its own ICMS rate where it keeps none), the
 // IPI base with the freight the invoice put in it; and a customer's return keyed with its
 // product's sale code enters, in the cumulative regime, as another entry (98), never under a
@@ -1064,6 +1065,8 @@ TEST(EfdMes, ItemDoC170ComoANotaOTributou)
                    {"vricmsst", 1.2}, {"cstpis", "06"}, {"cstcf", "06"}});
     i.item("120", {{"vrt", 100}, {"VRFRETE", 10}, {"bcfrete", "S"}, {"bcicms", 110}, {"vricms", 19.8},
                    {"ipi", 10}, {"calcipi", "1"}, {"vripi", 11}, {"cstpis", "06"}, {"cstcf", "06"}});
+    // Kept with a Simples Nacional code of operation, which is no ICMS situation of the table.
+    i.item("120", {{"st", "102"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"cstpis", "06"}, {"cstcf", "06"}});
     fs::CreateFolder(i.dados() + "sped");
     for (const char* regime : {"1 - Não Cumulativa", "2 - Cumulativa"}) {
         SCOPED_TRACE(regime);
@@ -1072,7 +1075,9 @@ TEST(EfdMes, ItemDoC170ComoANotaOTributou)
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         const QStringList itens = ItensDoMes(l, C100DoMes(l, "1", "120"));
-        ASSERT_EQ(itens.size(), 3);
+        ASSERT_EQ(itens.size(), 4);
+        EXPECT_EQ(itens[0].section('|', 10, 10), "000");
+        EXPECT_EQ(itens[3].section('|', 10, 10), "");
         EXPECT_EQ(itens[0].section('|', 16, 18), "30,00|18,00|3,00");
         EXPECT_EQ(itens[1].section('|', 16, 18), "30,00|12,00|1,20");
         EXPECT_EQ(itens[2].section('|', 20, 24), "50|999|110,00|10,00|11,00");
