@@ -627,7 +627,8 @@ void Gerador::declaraBloco0()
             if (!produto.Next())
                 throw Interrompido{{QStringLiteral("Erro! Código de produto não encontrado!\r\nCódigo ->") + codigo,
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
-            const QString ncm = Texto(produto.value(0));
+            // The NCM by its digits: a code kept with its points ("7318.15.00") is the same code.
+            const QString ncm = Digitos(Texto(produto.value(0)));
             const QString un = Texto(produto.value(1));
             produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),

@@ -1065,6 +1065,8 @@ TEST(EfdMes, ItemDoC170ComoANotaOTributou)
                    {"vricmsst", 1.2}, {"cstpis", "06"}, {"cstcf", "06"}});
     i.item("120", {{"vrt", 100}, {"VRFRETE", 10}, {"bcfrete", "S"}, {"bcicms", 110}, {"vricms", 19.8},
                    {"ipi", 10}, {"calcipi", "1"}, {"vripi", 11}, {"cstpis", "06"}, {"cstcf", "06"}});
+    // A product whose NCM was kept with its points.
+    i.banco()->Execute("update produtos set ncm = '7318.22.00' where cdbarra = 'P002'");
     // Kept with a Simples Nacional code of operation, which is no ICMS situation of the table.
     i.item("120", {{"st", "102"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"cstpis", "06"}, {"cstcf", "06"}});
     fs::CreateFolder(i.dados() + "sped");
@@ -1078,6 +1080,7 @@ TEST(EfdMes, ItemDoC170ComoANotaOTributou)
         ASSERT_EQ(itens.size(), 4);
         EXPECT_EQ(itens[0].section('|', 10, 10), "000");
         EXPECT_EQ(itens[3].section('|', 10, 10), "");
+        EXPECT_EQ(RegistrosDoMes(l, "0200").filter("|P002|").value(0).section('|', 8, 10), "73182200||73");
         EXPECT_EQ(itens[0].section('|', 16, 18), "30,00|18,00|3,00");
         EXPECT_EQ(itens[1].section('|', 16, 18), "30,00|12,00|1,20");
         EXPECT_EQ(itens[2].section('|', 20, 24), "50|999|110,00|10,00|11,00");
