@@ -3,6 +3,7 @@
 // same routine the window runs.
 // Usage: bench_efd_contribuicoes [invoices] [items]
 #include "fiscalfiles/efd_contribuicoes.h"
+#include "invoice/chave_acesso.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "shell/instalacao.h"
@@ -27,7 +28,8 @@ int main(int argc, char** argv)
     }
     auto d = db::OpenDatabase(inst.pastaDados + "dados.mdb");
     d->BeginTrans();
-    // The file is refused without the accountant of record 0100.
+    // The file is refused without the accountant of record 0100, and the recipients' addresses
+    // are the invoice window's (a Brazilian recipient with its IBGE municipality).
     d->Execute("update empresa set cpf = '12.345.678/0001-95', nmemp = 'EMPRESA', uf = 'SP', cdUF = '35', "
                "CDcid = '50308', nmcont = 'CONTADOR', cpfcont = '529.982.247-25', crc = 'SP-123456/O-7'");
     d->Execute("insert into cadunidade (un, dsun) values ('UN', 'UNIDADE')");
@@ -39,11 +41,26 @@ int main(int argc, char** argv)
     for (int n = 1; n <= notas; ++n) {
         const QString nr = QString::number(n);
         const QString dia = QString("2024-03-%1").arg(1 + n % 31, 2, 10, QChar('0'));
+        // The key the invoice window gives the number, check digit and all: the file's check
+        // refuses any other.
+        saida::DadosChave k;
+        k.cUF = "35";
+        k.data = QDate::fromString(dia, Qt::ISODate);
+        k.cnpj = "12345678000195";
+        k.serie = "1";
+        k.numero = nr;
+        QString erro;
+        const auto chave = saida::MontaChaveAcesso(k, &erro);
+        if (!chave) {
+            std::fprintf(stderr, "chave da nota %d: %s\n", n, qPrintable(erro));
+            return 1;
+        }
         d->Execute("insert into nf_dados (serie, nfnr, ok, processada, finemis, dte, dts, cdcli, nmcli, cpf, "
-                   "Chave, vrnf, vrtlprod, MSG1, fp, tipofrete) values ('1', ?, 'S', 'S', 1, ?, ?, ?, ?, "
-                   "'98.765.432/0001-98', ?, 100, 100, 'Mensagem da nota', '0001 - A VISTA', '9')",
+                   "Chave, vrnf, vrtlprod, MSG1, fp, tipofrete, CDpais, cdUF, CDCIDADE, rua, NRCLI, bairro) values ('1', ?, "
+                   "'S', 'S', 1, ?, ?, ?, ?, '98.765.432/0001-98', ?, 100, 100, 'Mensagem da nota', '0001 - A VISTA', "
+                   "'9', '1058', '35', '50308', 'RUA UM', '10', 'CENTRO')",
                    {nr, dia, dia, n % 700, QString("CLIENTE %1").arg(n % 700),
-                    QString("3524031234567800019555001%1").arg(n, 9, 10, QChar('0')) + "1000000010"});
+                    *chave});
         for (int i = 0; i < itens; ++i)
             d->Execute("insert into nf_corpo (serie, nfnr, tipoprod, tipop, dte, cdbarra, un, cfop, origem, st, "
                        "movest, qtde, vru, vrt, bcicms, Icms, vricms, cstpis, PPIS, pis, cstcf, PCOFINS, cofins, NrItemNF) "

@@ -186,6 +186,9 @@ const RegrasEfd kContribuicoes = {
         {"0200", {{1, "COD_ITEM"}, {2, "DESCR_ITEM"}, {6, "TIPO_ITEM"}}},
         {"0400", {{1, "COD_NAT"}, {2, "DESCR_NAT"}}},
         {"0450", {{1, "COD_INF"}, {2, "TXT"}}},
+        {"A010", {{1, "CNPJ"}}},
+        {"A100", {{1, "IND_OPER"}, {2, "IND_EMIT"}, {4, "COD_SIT"}, {7, "NUM_DOC"}, {9, "DT_DOC"}}},
+        {"A170", {{1, "NUM_ITEM"}, {2, "COD_ITEM"}, {4, "VL_ITEM"}, {8, "CST_PIS"}, {12, "CST_COFINS"}}},
         {"C010", {{1, "CNPJ"}}},
         {"C100", {{1, "IND_OPER"}, {2, "IND_EMIT"}, {4, "COD_MOD"}, {5, "COD_SIT"}, {7, "NUM_DOC"}}},
         {"C110", {{1, "COD_INF"}}},
@@ -208,6 +211,8 @@ const RegrasEfd kContribuicoes = {
         {"9900", {{1, "REG_BLC"}, {2, "QTD_REG_BLC"}}},
     },
     {
+        {"A100", {3, "COD_PART"}, "0150"},
+        {"A170", {2, "COD_ITEM"}, "0200"},
         {"C100", {3, "COD_PART"}, "0150"},
         {"C110", {1, "COD_INF"}, "0450"},
         {"C170", {2, "COD_ITEM"}, "0200"},

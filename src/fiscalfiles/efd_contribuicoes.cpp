@@ -156,6 +156,26 @@ double Centavos(double v)
     return vb::RoundHalfUp(v, 2);
 }
 
+// An item of the list of services of the municipal tax as the file writes it, "nn.nn" ("1401",
+// "14.01", "1.05"); "" when the text is no such item.
+QString ListaServicos(const QString& lista)
+{
+    static const QRegularExpression forma(QStringLiteral("^([0-9]{1,2})\\.?([0-9]{2})$"));
+    const auto m = forma.match(vb::Trim(lista));
+    if (!m.hasMatch())
+        return {};
+    return m.captured(1).rightJustified(2, u'0') + u'.' + m.captured(2);
+}
+
+// The ICMS situation of an item as the layout's table has it: the origin and the two digits of
+// the taxation ("0" and "00" make "000"). A Simples Nacional item's code of operation (CSOSN,
+// three digits) is none of the table's: the field, which the layout does not require, stays empty.
+QString CstIcms(const QString& origem, const QString& st)
+{
+    const QString cst = vb::Trim(origem) + vb::Trim(st);
+    return cst.size() == 3 && Digitos(cst) == cst ? cst : QString();
+}
+
 // A customer's return of goods sold (1.201, 2.202, 1.410...): the last three digits of the CFOP.
 bool DevolucaoDeVenda(const QString& cfop)
 {
@@ -190,7 +210,9 @@ QString NaturezaCredito(const QString& cfop)
 // One item of an invoice, read once from the period's item reading (columns in its order).
 struct ItemNota {
     QString tipop, cdbarra, infocompl, un, movest, origem, st, cfop, cstpis, cstcf;
-    bool produto = false;
+    QString dspro, lc;            // a service's description and its place in the list of services
+    double vriss = 0;
+    bool produto = false, servico = false;
     double qtde = 0, vrt = 0, bcicms = 0, icms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, ipi = 0, vripi = 0,
            ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant desconto;
@@ -238,6 +260,7 @@ ItemNota LeItem(const db::Cursor& c)
     ItemNota i;
     i.tipop = c.toString(1);
     i.produto = vb::UCase(c.toString(2)) == u"P";
+    i.servico = vb::UCase(c.toString(2)) == u"S";
     i.cdbarra = c.toString(3);
     i.infocompl = c.toString(4);
     i.qtde = c.toDouble(5);
@@ -273,6 +296,9 @@ ItemNota LeItem(const db::Cursor& c)
     p.freteNaBase = saida::ParcelaNaBase(c.toString(32));
     p.outrasNaBase = saida::ParcelaNaBase(c.toString(33));
     i.baseIpi = saida::ValorTributado(p);
+    i.dspro = c.toString(34);
+    i.lc = c.toString(35);
+    i.vriss = c.toDouble(36);
     i.linha = c.toLongLong(0);
     return i;
 }
@@ -331,8 +357,14 @@ private:
     void declaraBloco0();
     bool cumulativo() const { return cumulativo_; }
     void soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
-              bool exportacao, const QString& produto);
-    void entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota);
+              bool exportacao, const QString& produto, bool servico);
+    void entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota,
+                 const QString& natureza = {});
+    QStringList contribuicao(const ItemNota& i, bool saida, QString cst, double aliquota, double valor,
+                             Apuracao& apuracao);
+    // The services of a regular document, kept for block A.
+    void servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const QString& indOper,
+                  const QString& pagamento, const QString& chave);
 
     void GeraBloco0();
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
@@ -381,6 +413,16 @@ private:
         }
     };
     Distinto codigosItens_, unidadesItens_, cfopsItens_;
+    // Block A: the services of the regular documents (A100 and its A170 lines, the service code
+    // of each A170 as the items carry it, made the 0200's code when block 0 is declared), and
+    // each service code once with the description and list code its first item carries.
+    struct DocServico {
+        QStringList a100;
+        QList<QStringList> a170;
+    };
+    QList<DocServico> servicos_;
+    Distinto servicosItens_;
+    QHash<QString, QPair<QString, QString>> servicoDoItem_;
     // Product code (upper case) -> the nature of its revenue without contribution, as the
     // product register keeps it ("" when it keeps none), read once per code.
     QHash<QString, QString> naturezas_;
@@ -585,7 +627,8 @@ void Gerador::declaraBloco0()
             if (!produto.Next())
                 throw Interrompido{{QStringLiteral("Erro! Código de produto não encontrado!\r\nCódigo ->") + codigo,
                                     dlg::vbCritical, Parada::Grade::Produtos, codigos, codigo}};
-            const QString ncm = Texto(produto.value(0));
+            // The NCM by its digits: a code kept with its points ("7318.15.00") is the same code.
+            const QString ncm = Digitos(Texto(produto.value(0)));
             const QString un = Texto(produto.value(1));
             produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
@@ -618,6 +661,36 @@ void Gerador::declaraBloco0()
     progresso(QStringLiteral("Informando os produtos/serviços....Registro 0200"));
     for (const Produto& pr : produtos)
         l.append({QStringLiteral("0200"), pr.campos});
+    // The services of block A (item type 09, no stock unit), each under a code no product of the
+    // file has: a service numbered as a product's code gets an "S" before it.
+    QSet<QString> usados;
+    for (const Produto& pr : produtos)
+        usados.insert(pr.campos.first().toUpper());
+    QHash<QString, QString> codigoServico;
+    {
+        auto cadastro = db::OpenCursor(db_, QStringLiteral("select nmsrv, lc from servicos where cdsrv = ?"),
+                                       {QVariant()});
+        for (const QString& bruto : Distintos(servicosItens_.valores)) {
+            const QString chave = vb::Trim(bruto).toUpper();
+            QString codigo = vb::Trim(Campo(bruto));
+            while (usados.contains(codigo.toUpper()))
+                codigo.prepend(u'S');
+            usados.insert(codigo.toUpper());
+            codigoServico.insert(chave, codigo);
+            cadastro.Rebind({vb::Trim(bruto)});
+            const bool registrado = cadastro.Next();
+            const auto [doItem, listaDoItem] = servicoDoItem_.value(chave);
+            QString descricao = registrado ? Texto(cadastro.value(0)) : QString();
+            if (descricao.isEmpty())
+                descricao = doItem;
+            if (descricao.isEmpty())
+                descricao = QStringLiteral("SERVIÇO ") + codigo;
+            const QString lista = ListaServicos(!listaDoItem.isEmpty() || !registrado ? listaDoItem
+                                                                                     : Texto(cadastro.value(1)));
+            l.append({QStringLiteral("0200"), {codigo, descricao, QString(), QString(), QString(), QStringLiteral("09"),
+                                               QString(), QString(), QString(), lista, QString()}});
+        }
+    }
 
     progresso(QStringLiteral("Informando os CFOPs....Registro 0400"));
     for (const QString& cfop : Distintos(cfopsItens_.valores)) {
@@ -637,8 +710,28 @@ void Gerador::declaraBloco0()
     // 0000, 0001, 0100 and 0110 stand before these lines, and 0990 counts itself.
     const int n = 4 + int(l.size()) + 1;
     l.append({QStringLiteral("0990"), {QString::number(n)}});
-    arq_.preenche(l);
     TotalLinhas += n;
+
+    // Block A, whose documents block C's reading found, in its place after block 0.
+    const qsizetype antesA = l.size();
+    if (servicos_.isEmpty()) {
+        l.append({QStringLiteral("A001"), {QStringLiteral("1")}});
+    } else {
+        progresso(QStringLiteral("Informando os serviços das NFs....Registro A100"));
+        l.append({QStringLiteral("A001"), {QStringLiteral("0")}});
+        l.append({QStringLiteral("A010"), {Digitos(E("cpf"))}});
+        for (const DocServico& d : servicos_) {
+            l.append({QStringLiteral("A100"), d.a100});
+            for (QStringList a170 : d.a170) {
+                a170[1] = codigoServico.value(vb::Trim(a170[1]).toUpper());
+                l.append({QStringLiteral("A170"), a170});
+            }
+        }
+    }
+    const int nA = int(l.size() - antesA) + 1;
+    l.append({QStringLiteral("A990"), {QString::number(nA)}});
+    TotalLinhas += nA;
+    arq_.preenche(l);
 }
 
 void Gerador::GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso)
@@ -651,7 +744,7 @@ void Gerador::GeraBlocoVazio(const QString& abre, const QString& fecha, const QS
 }
 
 void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base, double aliquota, double quantidade,
-                   bool exportacao, const QString& produto)
+                   bool exportacao, const QString& produto, bool servico)
 {
     const int codigo = CodigoCst(cst);
     if (codigo >= 1 && codigo <= 9)
@@ -673,11 +766,13 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
     } else if (codigo >= 4 && codigo <= 9) {
         // The revenue is told by the nature of each product's revenue, a code of 3 characters
         // of the authority's table for its situation code; without it the file is refused.
-        QString nat = natureza(produto);
+        // The service register keeps no nature of revenue.
+        QString nat = servico ? QString() : natureza(produto);
         if (nat.size() != 3) {
-            if (!semNaturezaVistos_.contains(produto.toUpper())) {
-                semNaturezaVistos_.insert(produto.toUpper());
-                semNatureza_ << vb::Trim(produto) + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
+            const QString nome = (servico ? QStringLiteral("Serviço ") : QString()) + vb::Trim(produto);
+            if (!semNaturezaVistos_.contains(nome.toUpper())) {
+                semNaturezaVistos_.insert(nome.toUpper());
+                semNatureza_ << nome + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
             }
             nat.clear();
         }
@@ -685,7 +780,8 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
     }
 }
 
-void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota)
+void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base, double aliquota,
+                      const QString& natureza)
 {
     // The cumulative regime has no credits: a customer's return comes off the taxed revenue.
     if (cumulativo()) {
@@ -694,7 +790,83 @@ void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base,
         return;
     }
     if (codigo >= 50 && codigo <= 56 && aliquota > 0)
-        a.creditos[{codigo, NaturezaCredito(cfop), aliquota, Digitos(cfop).startsWith(u'3')}] += base;
+        a.creditos[{codigo, natureza.isEmpty() ? NaturezaCredito(cfop) : natureza, aliquota,
+                    Digitos(cfop).startsWith(u'3')}] += base;
+}
+
+// PIS or COFINS of an item as the file carries it (the code, base, rate, base and rate by
+// quantity, value), its revenue or credit summed for block M. The code and base, rate and value
+// as the item stored them, only where the code carries a contribution (by quantity under 03).
+QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, double aliquota, double valor,
+                                  Apuracao& apuracao)
+{
+    // An item saved before its code was kept (and every service): taxed when it has a rate, an
+    // incoming one as a taxed sale's code enters (a credit only where the regime has credits).
+    if (vb::Trim(cst).isEmpty())
+        cst = aliquota != 0 ? QStringLiteral("01") : (saida ? QStringLiteral("06") : QStringLiteral("70"));
+    const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
+    if (!saida)
+        cst = DoisDigitos(codigo);
+    QStringList c{DoisDigitos(codigo)};
+    c.reserve(6);
+    if (!saida::PisCofinsComValor(cst))
+        c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString() << QStringLiteral("0,00");
+    else if (codigo == 3)
+        c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000")) << Valor(aliquota, QStringLiteral("0.0000"))
+          << Valor(valor, QStringLiteral("#####0.00"));
+    else
+        c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00")) << QString()
+          << QString() << Valor(valor, QStringLiteral("#####0.00"));
+    const double receita = Centavos(i.vrt);
+    if (saida)
+        soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
+    else
+        // A service taken in is an input of the company's own services or goods.
+        entrada(apuracao, codigo, i.cfop, receita, aliquota, i.servico ? QStringLiteral("03") : QString());
+    return c;
+}
+
+void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const QString& indOper,
+                       const QString& pagamento, const QString& chave)
+{
+    const bool saida = indOper == u"1";
+    auto numero = [](const QString& v) { return QString(v).replace(u',', u'.').toDouble(); };
+    auto v = [](double valor) { return Valor(valor, QStringLiteral("0.00")); };
+    DocServico d;
+    double valor = 0, desconto = 0, basePis = 0, pis = 0, baseCofins = 0, cofins = 0, iss = 0;
+    for (const ItemNota& i : doc) {
+        if (!i.servico)
+            continue;
+        servicosItens_.soma(i.cdbarra);
+        const QString chaveServico = vb::Trim(i.cdbarra).toUpper();
+        if (!servicoDoItem_.contains(chaveServico))
+            servicoDoItem_.insert(chaveServico, {Texto(i.dspro), Texto(i.lc)});
+        const QStringList p = contribuicao(i, saida, i.cstpis, i.ppis, i.pis, pis_);
+        const QStringList c = contribuicao(i, saida, i.cstcf, i.pcofins, i.cofins, cofins_);
+        const double desc = Centavos(i.desconto.toDouble());
+        valor += Centavos(i.vrt);
+        desconto += desc;
+        iss += Centavos(i.vriss);
+        basePis += numero(p[1]);
+        pis += numero(p[5]);
+        baseCofins += numero(c[1]);
+        cofins += numero(c[5]);
+        // A service taken in with credit: an input, acquired in the country.
+        const int cst = p[0].toInt();
+        const bool credito = !saida && cst >= 50 && cst <= 66;
+        d.a170.append({QString::number(d.a170.size() + 1), i.cdbarra, Texto(i.infocompl),
+                       Valor(i.vrt, QStringLiteral("0.00")), v(desc),
+                       credito ? QStringLiteral("03") : QString(), credito ? QStringLiteral("0") : QString(), p[0],
+                       p[1], p[2], p[5], c[0], c[1], c[2], c[5], QString(), QString()});
+    }
+    // The invoice's columns in block C's reading.
+    enum { serieN, nfnrN = 1, cdcliN = 5, dteN = 7, dtsN = 8 };
+    d.a100 = {indOper, QStringLiteral("0"), Texto(nota.value(cdcliN)), QStringLiteral("00"),
+              Texto(nota.value(serieN)), QString(), Texto(nota.value(nfnrN)), chave, Data(nota.value(dteN)),
+              Data(nota.value(dtsN)), v(Centavos(valor - desconto)), pagamento, v(Centavos(desconto)),
+              v(Centavos(basePis)), v(Centavos(pis)), v(Centavos(baseCofins)), v(Centavos(cofins)),
+              QStringLiteral("0,00"), QStringLiteral("0,00"), v(Centavos(iss))};
+    servicos_.append(d);
 }
 
 void Gerador::GeraBlocoC()
@@ -730,8 +902,8 @@ void Gerador::GeraBlocoC()
     auto itens = db::OpenCursor(
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
-                            "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout "
-                            "from nf_corpo where serie = ? and nfnr = ?"),
+                            "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout, "
+                            "dspro, lc, vriss from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
     int feitas = 0;
     QList<ItemNota> doc;
@@ -794,29 +966,41 @@ void Gerador::GeraBlocoC()
             continue;
         }
 
-        // A regular document needs its goods: an invoice of services alone has no place in this
-        // block, and is left out with its reason.
-        const bool temProduto =
-            std::any_of(doc.cbegin(), doc.cend(), [](const ItemNota& i) { return i.produto; });
-        if (!temProduto) {
-            avisos_ << QStringLiteral("NF ") + Texto(nfnr) + QStringLiteral(" série ") + Texto(serie) +
-                           QStringLiteral(" fora do arquivo: nota só de serviços (sem itens de mercadoria).");
-            continue;
-        }
-
         // Payment: "0" in cash (no days to the first instalment), "1" in instalments, and
         // "2" (formerly "9") when the invoice holds no term or its "Outros" one ("000|X;Outros").
         const QString fp = vb::Trim(notas.toString(fpN));
-        const QString pagamento = fp.isEmpty() || fp.startsWith(QLatin1String("000|"))
-                                      ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
+        const bool semPagamento = fp.isEmpty() || fp.startsWith(QLatin1String("000|"));
+        const QString pagamento = semPagamento ? (pagamentoNovo ? QStringLiteral("2") : QStringLiteral("9"))
                                   : fp.mid(4, 1) == u"0" ? QStringLiteral("0")
                                                          : QStringLiteral("1");
+
+        // The goods of a regular document go to this block, its services subject to the ISS to
+        // block A, each part with its own values: an invoice of services alone has only its A100.
+        const bool temProduto =
+            std::any_of(doc.cbegin(), doc.cend(), [](const ItemNota& i) { return i.produto; });
+        bool temServico = false;
+        double servicosLiquido = 0, servicosDesconto = 0;
+        for (const ItemNota& i : doc)
+            if (i.servico) {
+                temServico = true;
+                servicosDesconto += Centavos(i.desconto.toDouble());
+                servicosLiquido += Centavos(i.vrt) - Centavos(i.desconto.toDouble());
+            }
+        if (temServico)
+            servicos(notas, doc, indOper, semPagamento ? QStringLiteral("9") : pagamento, chaveNFe);
+        if (!temProduto) {
+            participante(notas, MSG1N + 4);
+            continue;
+        }
         QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), modelo,
                             situacao, Texto(serie), Texto(nfnr), chaveNFe,
                             Data(notas.value(dteN)), Data(notas.value(dtsN))};
         c100.reserve(29);
-        c100 << Valor(notas.value(vrnfN), QStringLiteral("################0.00")) << pagamento
-             << Valor(notas.value(VRDESCN), QStringLiteral("###############0.00")) << QStringLiteral("0,00")
+        c100 << Valor(Centavos(notas.toDouble(vrnfN)) - Centavos(servicosLiquido), QStringLiteral("################0.00"))
+             << pagamento
+             << Valor(Centavos(notas.toDouble(VRDESCN)) - Centavos(servicosDesconto),
+                      QStringLiteral("###############0.00"))
+             << QStringLiteral("0,00")
              << Valor(notas.value(vrtlprodN), QStringLiteral("#################0.00"))
              << vb::Trim(Primeiro(Campo(notas.toString(tipofreteN))))
              << Valor(notas.value(VRFRETEN), QStringLiteral("###############0.00"))
@@ -853,41 +1037,13 @@ void Gerador::GeraBlocoC()
             // An item whose operation did not charge the IPI goes as not taxed, without a rate.
             const QString cstIpi = !i.ipiCobrado ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
                                                  : (saida ? QStringLiteral("50") : QStringLiteral("00"));
-            // PIS and COFINS as the item stored them: the code, and base, rate and value only
-            // where the code carries a contribution (by quantity under code 03).
-            auto contribuicao = [&](QString cst, double aliquota, double valor, Apuracao& apuracao) {
-                // An item saved before its code was kept: taxed when it has a rate.
-                if (vb::Trim(cst).isEmpty())
-                    cst = aliquota != 0 ? (saida ? QStringLiteral("01") : QStringLiteral("50"))
-                                        : (saida ? QStringLiteral("06") : QStringLiteral("70"));
-                const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
-                if (!saida)
-                    cst = DoisDigitos(codigo);
-                QStringList c{DoisDigitos(codigo)};
-                c.reserve(6);
-                if (!saida::PisCofinsComValor(cst))
-                    c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString()
-                      << QStringLiteral("0,00");
-                else if (codigo == 3)
-                    c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000"))
-                      << Valor(aliquota, QStringLiteral("0.0000")) << Valor(valor, QStringLiteral("#####0.00"));
-                else
-                    c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
-                      << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
-                const double receita = Centavos(i.vrt);
-                if (saida)
-                    soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra);
-                else
-                    entrada(apuracao, codigo, i.cfop, receita, aliquota);
-                return c;
-            };
             QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),
                                 Quantidade(i.qtde), Texto(i.un),
                                 Valor(i.vrt, QStringLiteral("##############0.00")),
                                 Valor(i.desconto, QStringLiteral("##########0.00")),
                                 // "1 - Sim" is an item that moves stock: the layout's "0".
                                 i.movest.startsWith(u'1') ? QStringLiteral("0") : QStringLiteral("1"),
-                                i.origem + i.st, i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
+                                CstIcms(i.origem, i.st), i.cfop, i.cfop, Valor(i.bcicms, QStringLiteral("########0.00")),
                                 Valor(i.icms, QStringLiteral("#0.00")), Valor(i.vricms, QStringLiteral("#####0.00")),
                                 Valor(i.bcicmsst, QStringLiteral("#######0.00")),
                                 Valor(i.picmsst > 0 ? i.picmsst : i.icms, QStringLiteral("#0.00")),
@@ -896,8 +1052,8 @@ void Gerador::GeraBlocoC()
                                 Valor(i.ipiCobrado ? i.ipi : 0.0, QStringLiteral("#0.00")),
                                 Valor(i.ipiCobrado ? i.vripi : 0.0, QStringLiteral("########0.00"))};
             c170.reserve(36);
-            c170 << contribuicao(i.cstpis, i.ppis, i.pis, pis_) << contribuicao(i.cstcf, i.pcofins, i.cofins, cofins_)
-                 << QString();
+            c170 << contribuicao(i, saida, i.cstpis, i.ppis, i.pis, pis_)
+                 << contribuicao(i, saida, i.cstcf, i.pcofins, i.cofins, cofins_) << QString();
             arq_.escreve(QStringLiteral("C170"), c170);
             ++numero;
         }
@@ -1114,7 +1270,7 @@ Resultado Gerador::executa(const QString& caminho)
         confereContador();
         progresso(QStringLiteral("Processando Informações do Bloco 0/0....."));
         GeraBloco0();
-        GeraBlocoVazio(QStringLiteral("A001"), QStringLiteral("A990"), {});
+        // Block A is written in its place once block C has read the month's services.
         GeraBlocoC();
         declaraBloco0();
         GeraBlocoVazio(QStringLiteral("D001"), QStringLiteral("D990"), QStringLiteral("Gerando Informações do Bloco D"));
@@ -1133,7 +1289,12 @@ Resultado Gerador::executa(const QString& caminho)
                                                "sem a natureza da receita no cadastro:\r\n") +
                                     nomes.join(QStringLiteral("\r\n")) +
                                     QStringLiteral("\r\nO registro M410/M810 sairia sem ela e o arquivo não passaria "
-                                                   "na validação. Informe-a no cadastro do produto e gere novamente!"),
+                                                   "na validação. Informe-a no cadastro do produto e gere novamente!") +
+                                    // The service register keeps none: a service goes taxed.
+                                    (semNatureza_.join(u'|').contains(QStringLiteral("Serviço "))
+                                         ? QStringLiteral("\r\nUm serviço sem alíquota de PIS/COFINS na nota não tem "
+                                                          "natureza da receita: informe as alíquotas no serviço.")
+                                         : QString()),
                                 dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
         }
         GeraBlocoVazio(QStringLiteral("P001"), QStringLiteral("P990"), {});

@@ -1,6 +1,7 @@
 // The EFD-Contribuições file of a period, written from the invoices the company issued:
-// block 0 (company, accountant, participants, units, products, CFOPs, texts), the empty
-// blocks A, D, F, I, P and 1, block C (one C100 per invoice, its C110 and C170 lines), block M
+// block 0 (company, accountant, participants, units, products, services, CFOPs, texts), block A
+// (the services subject to the ISS of its invoices: A100 and its A170 lines), the empty blocks D,
+// F, I, P and 1, block C (one C100 per invoice, its C110 and the C170 lines of its goods), block M
 // (the contributions the file's own items carry, less the credits of its incoming items and,
 // under the cumulative regime, the customers' returns) and block 9, in the layout version in
 // force for the period.

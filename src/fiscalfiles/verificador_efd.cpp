@@ -1,6 +1,8 @@
 #include "fiscalfiles/verificador_efd.h"
 
 #include "fiscalfiles/confere_sintegra_cat52.h"
+#include "nfe/regras_transporte.h"
+#include "registers/tabibge.h"
 
 #include <QDate>
 #include <QFile>
@@ -57,6 +59,9 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
         {"0400", "CC"},
         {"0450", "CC"},
         {"0990", "N"},
+        {"A010", "N"},
+        {"A100", "NNCNCCCCDDVNVVVVVVVV"},
+        {"A170", "NCCVVCNNVAVNVAVCC"},
         {"C010", "NN"},
         {"C100", "NNCCNCNNDDVNVVVNVVVVVVVVVVVV"},
         {"C110", "CC"},
@@ -113,6 +118,11 @@ QString ObrigatoriosContribuicoes(const QString& reg, const QString& versao)
         {"0200", "SSNNNSNNNNN"},
         {"0400", "SS"},
         {"0450", "SS"},
+        {"A010", "S"},
+        // IND_OPER, IND_EMIT, COD_SIT, NUM_DOC, DT_DOC, VL_DOC, IND_PGTO, the bases and values
+        {"A100", "SSNSNNSNSNSSNSSSSNNN"},
+        // NUM_ITEM, COD_ITEM, VL_ITEM, CST_PIS, CST_COFINS
+        {"A170", "SSNSNNNSNNNSNNNNN"},
         {"C010", "SN"},
         // IND_OPER, IND_EMIT, COD_MOD, COD_SIT, NUM_DOC
         {"C100", "SSNSSNSNNNNNNNNNNNNNNNNNNNNN"},
@@ -313,8 +323,179 @@ public:
     }
 
     void contribuicoes(const QList<Linha>& ls);
+    void dominiosContribuicoes(const QList<Linha>& ls, const QString& versao);
     void blocoK(const QList<Linha>& ls);
+
+    // A field whose value is one of the codes of its table (an empty one passes when vazio).
+    void dominio(const Linha& l, int campo, const char* nome, const QStringList& codigos, bool vazio = false)
+    {
+        const QString v = l.campo(campo);
+        if ((v.isEmpty() && vazio) || codigos.contains(v))
+            return;
+        erro(l, QString("%1 \"%2\" fora da tabela do leiaute (%3)").arg(nome, v, codigos.join(", ")));
+    }
+    // An IBGE municipality code of the list shipped with the program, of the state uf when given.
+    void municipio(const Linha& l, int campo, const char* nome, const QString& uf = {})
+    {
+        const QString v = l.campo(campo);
+        if (v.isEmpty())
+            return;
+        if (v.size() != 7 || !Digitos(v) || tabibge::SiglaUF(v.left(2)).isEmpty() || nfe::MunicipioForaDoIbge(v))
+            erro(l, QString("%1 \"%2\" não é um código de município da tabela do IBGE").arg(nome, v));
+        else if (!uf.isEmpty() && tabibge::SiglaUF(v.left(2)) != uf)
+            erro(l, QString("%1 \"%2\" é de %3, não da UF %4").arg(nome, v, tabibge::SiglaUF(v.left(2)), uf));
+    }
+    void uf(const Linha& l, int campo, const char* nome)
+    {
+        static const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                                        "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+        dominio(l, campo, nome, ufs);
+    }
+    // A text field no longer than the layout's size.
+    void tamanho(const Linha& l, int campo, const char* nome, int maximo)
+    {
+        if (l.campo(campo).size() > maximo)
+            erro(l, QString("%1 \"%2\" com mais de %3 caracteres").arg(nome, l.campo(campo)).arg(maximo));
+    }
+    // A field of exactly n digits (an empty one is the required fields' rule).
+    void digitos(const Linha& l, int campo, const char* nome, int n)
+    {
+        const QString v = l.campo(campo);
+        if (!v.isEmpty() && (v.size() != n || !Digitos(v)))
+            erro(l, QString("%1 \"%2\" não são %3 dígitos").arg(nome, v).arg(n));
+    }
 };
+
+// The first and last day of the month of the file: a period starts on the 1st and ends on the
+// month's last day, unless a special situation (opening, split, merger, incorporation, closing)
+// cuts it.
+void PeriodoDoMes(Verificador& v, const Linha& l, int campoIni, int campoFim, bool situacaoEspecial)
+{
+    const QDate ini = QDate::fromString(l.campo(campoIni), "ddMMyyyy");
+    const QDate fim = QDate::fromString(l.campo(campoFim), "ddMMyyyy");
+    if (situacaoEspecial)
+        return;
+    if (ini.isValid() && ini.day() != 1)
+        v.erro(l, "DT_INI \"" + l.campo(campoIni) + "\" não é o primeiro dia do mês (sem situação especial)");
+    if (fim.isValid() && fim.day() != fim.daysInMonth())
+        v.erro(l, "DT_FIN \"" + l.campo(campoFim) + "\" não é o último dia do mês (sem situação especial)");
+}
+
+// Each field of the registers the system writes against its domain in the practical guide:
+// the codes of its tables, the IBGE municipalities, the sizes and forms the forms above leave
+// open.
+void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& versao)
+{
+    const QStringList zeroUm = {"0", "1"};
+    QString ufArquivo;
+    for (const Linha& l : ls) {
+        const QString& r = l.reg;
+        if (r == "0000") {
+            dominio(l, 3, "IND_SIT_ESP", {"0", "1", "2", "3", "4"}, true);
+            PeriodoDoMes(*this, l, 5, 6, !l.campo(3).isEmpty());
+            uf(l, 9, "UF");
+            ufArquivo = l.campo(9);
+            municipio(l, 10, "COD_MUN", ufArquivo);
+            digitos(l, 11, "SUFRAMA", 9);
+            dominio(l, 12, "IND_NAT_PJ",
+                    versao >= "003" ? QStringList{"00", "01", "02", "03", "04", "05"} : QStringList{"00", "01", "02"},
+                    true);
+            dominio(l, 13, "IND_ATIV", {"0", "1", "2", "3", "4", "9"});
+        } else if (r == "0100") {
+            tamanho(l, 3, "CRC", 15);
+            digitos(l, 5, "CEP", 8);
+            if (!l.campo(12).isEmpty() && !l.campo(12).contains('@'))
+                erro(l, "EMAIL \"" + l.campo(12) + "\" não é um endereço de correio eletrônico");
+            municipio(l, 13, "COD_MUN");
+        } else if (r == "0110") {
+            dominio(l, 1, "COD_INC_TRIB", {"1", "2", "3"});
+            dominio(l, 2, "IND_APRO_CRED", {"1", "2"}, true);
+            dominio(l, 3, "COD_TIPO_CONT", {"1", "2"}, true);
+            dominio(l, 4, "IND_REG_CUM", {"1", "2", "9"}, true);
+        } else if (r == "0140") {
+            tamanho(l, 1, "COD_EST", 60);
+            uf(l, 4, "UF");
+            municipio(l, 6, "COD_MUN", l.campo(4));
+            digitos(l, 8, "SUFRAMA", 9);
+        } else if (r == "0150") {
+            tamanho(l, 1, "COD_PART", 60);
+            if (!l.campo(3).isEmpty() && (l.campo(3).size() < 4 || l.campo(3).size() > 5 || !Digitos(l.campo(3))))
+                erro(l, "COD_PAIS \"" + l.campo(3) + "\" não é um código de país de 4 ou 5 dígitos");
+            if (l.campo(3).toInt() == 1058)
+                municipio(l, 7, "COD_MUN");
+            digitos(l, 8, "SUFRAMA", 9);
+        } else if (r == "0190") {
+            tamanho(l, 1, "UNID", 6);
+        } else if (r == "0200") {
+            tamanho(l, 1, "COD_ITEM", 60);
+            dominio(l, 6, "TIPO_ITEM", {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"});
+            digitos(l, 7, "COD_NCM", 8);
+            tamanho(l, 8, "EX_IPI", 3);
+            digitos(l, 9, "COD_GEN", 2);
+            if (l.campo(7).size() == 8 && !l.campo(9).isEmpty() && l.campo(9) != l.campo(7).left(2))
+                erro(l, "COD_GEN \"" + l.campo(9) + "\" não é o capítulo do NCM " + l.campo(7));
+            static const QRegularExpression lista("^[0-9]{2}\\.[0-9]{2}$");
+            if (!l.campo(10).isEmpty() && !lista.match(l.campo(10)).hasMatch())
+                erro(l, "COD_LST \"" + l.campo(10) + "\" não é um item da lista de serviços (nn.nn)");
+        } else if (r == "0400") {
+            tamanho(l, 1, "COD_NAT", 10);
+        } else if (r == "0450") {
+            tamanho(l, 1, "COD_INF", 6);
+        } else if (r == "A100") {
+            dominio(l, 1, "IND_OPER", zeroUm);
+            dominio(l, 2, "IND_EMIT", zeroUm);
+            dominio(l, 4, "COD_SIT", {"00", "02"});
+            tamanho(l, 5, "SER", 20);
+            tamanho(l, 6, "SUB", 20);
+            tamanho(l, 8, "CHV_NFSE", 60);
+            dominio(l, 12, "IND_PGTO", {"0", "1", "9"}, l.campo(4) == "02");
+        } else if (r == "A170") {
+            dominio(l, 6, "NAT_BC_CRED", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
+                                          "14", "15", "16", "17", "18"},
+                    true);
+            dominio(l, 7, "IND_ORIG_CRED", zeroUm, true);
+        } else if (r == "C010") {
+            dominio(l, 2, "IND_ESCRI", {"1", "2"}, true);
+        } else if (r == "C100") {
+            dominio(l, 2, "IND_EMIT", zeroUm);
+            dominio(l, 4, "COD_MOD", {"01", "1B", "04", "55", "65"});
+            tamanho(l, 6, "SER", 3);
+            if (!l.campo(7).isEmpty() && (l.campo(7).size() > 9 || !Digitos(l.campo(7)) || l.campo(7).toLongLong() == 0))
+                erro(l, "NUM_DOC \"" + l.campo(7) + "\" não é um número de 1 a 9 dígitos maior que zero");
+            dominio(l, 16, "IND_FRT", {"0", "1", "2", "3", "4", "9"}, true);
+        } else if (r == "C170") {
+            static const QStringList tributacao = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+            const QString cst = l.campo(9);
+            if (!cst.isEmpty() && (cst.size() != 3 || cst[0] < '0' || cst[0] > '8' || !tributacao.contains(cst.mid(1))))
+                erro(l, "CST_ICMS \"" + cst + "\" fora da tabela do leiaute (origem 0 a 8 e tributação)");
+            digitos(l, 10, "CFOP", 4);
+            dominio(l, 18, "IND_APUR", zeroUm, true);
+            tamanho(l, 20, "COD_ENQ", 3);
+        } else if (r == "M100" || r == "M500") {
+            // The group of revenue (1 to 3) and the kind of credit (01 to 09, 99).
+            static const QRegularExpression codigo("^[1-3](0[1-9]|99)$");
+            if (!codigo.match(l.campo(1)).hasMatch())
+                erro(l, "COD_CRED \"" + l.campo(1) + "\" fora da tabela dos códigos de crédito");
+            dominio(l, 2, "IND_CRED_ORI", zeroUm);
+        } else if (r == "M105" || r == "M505") {
+            dominio(l, 1, "NAT_BC_CRED", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
+                                          "14", "15", "16", "17", "18"});
+        } else if (r == "M205" || r == "M605") {
+            digitos(l, 2, "COD_REC", 6);
+        } else if (r == "M210" || r == "M610") {
+            dominio(l, 1, "COD_CONT", {"01", "02", "03", "04", "31", "32", "51", "52", "53", "54", "71", "72"});
+        } else if (r == "M215" || r == "M615") {
+            dominio(l, 1, "IND_AJ_BC", zeroUm);
+            dominio(l, 3, "COD_AJ_BC", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
+                                        "99"});
+        } else if (r == "M220" || r == "M620") {
+            dominio(l, 1, "IND_AJ", zeroUm);
+            dominio(l, 3, "COD_AJ", {"01", "02", "03", "04", "05", "06", "99"});
+        } else if (r == "M400" || r == "M800") {
+            dominio(l, 1, "CST", {"04", "06", "07", "08", "09"});
+        }
+    }
+}
 
 void Verificador::contribuicoes(const QList<Linha>& ls)
 {
@@ -350,6 +531,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // Forms and field counts.
     for (const Linha& l : ls)
         formas(l, FormaContribuicoes(l.reg, versao), ObrigatoriosContribuicoes(l.reg, versao));
+    dominiosContribuicoes(ls, versao);
 
     // Blocks in their order, each opened and closed once, their counts and indicators.
     // Block I (financial institutions) is in every file from 07/2013.
@@ -404,7 +586,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // Hierarchy: each register under its parent.
     static const QHash<QString, QString> pai = {
         {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0111", "0110"}, {"0140", "0001"}, {"0150", "0140"},
-        {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"C010", "C001"},
+        {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"A010", "A001"},
+        {"A100", "A010"}, {"A170", "A100"}, {"C010", "C001"},
         {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
         {"M500", "M001"}, {"M505", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
         {"M620", "M610"}, {"M200", "M001"}, {"M205", "M200"},
@@ -413,7 +596,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     };
     static const QHash<QString, int> nivel = {
         {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0111", 3}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
-        {"0400", 3}, {"0450", 3}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
+        {"0400", 3}, {"0450", 3}, {"A010", 2}, {"A100", 3}, {"A170", 4}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
         {"M500", 2}, {"M505", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
         {"9900", 2},
@@ -421,7 +604,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // The registers under one parent come in the guide's order: block 0's participants before
     // the units, the units before the items; a document's texts before its items.
     static const QStringList ordemIrmaos = {"0100", "0110", "0140", "0150", "0190", "0200", "0400", "0450",
-                                            "C010", "C100", "C110", "C170"};
+                                            "A010", "A100", "A170", "C010", "C100", "C110", "C170"};
     QMap<int, QString> aberto;  // level -> register last seen at that level
     for (const Linha& l : ls) {
         const int n = nivel.value(l.reg, l.reg == "0000" || l.reg == "9999" ? 0 : 1);
@@ -541,8 +724,9 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "receita bruta total diferente da soma das parcelas");
         }
     }
+    // A service keeps no stock: its 0200 has no unit.
     for (const Linha& l : ls)
-        if (l.reg == "0200" && !unidades.contains(l.campo(5)))
+        if (l.reg == "0200" && !l.campo(5).isEmpty() && !unidades.contains(l.campo(5)))
             erro(l, "unidade " + l.campo(5) + " sem 0190");
 
     // Block C: the documents and their items; block M worked out again from them.
@@ -575,6 +759,57 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         } else if (exigida && (c.size() != 44 || !Digitos(c))) {
             erro(l, "documento sem a chave de 44 dígitos");
         }
+    };
+    // An item of a document (C170, A170): its number within the document and its 0200.
+    auto itemDoDocumento = [&](const Linha& l, int& contador) {
+        ++contador;
+        if (l.campo(1).toInt() != contador)
+            erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(contador));
+        if (!itens.contains(l.campo(2)))
+            erro(l, "item " + l.campo(2) + " sem 0200");
+    };
+    // The PIS or COFINS of an item (its code at field c, then base, rate... and its value at field
+    // valor; the item's value at field receita): the code of the table and of the document's
+    // direction, no value without contribution; an outgoing item's revenue summed as block M
+    // gathers it (by quantity, 03, at the rate per unit at field c + 4), an incoming one's credit
+    // where the regime has credits. The code; -1 when outside the table.
+    auto contribuicao = [&](const Linha& l, int c, int valor, int receita, bool pis, bool saida, bool regular,
+                            bool exportacao) {
+        const QString cst = l.campo(c), nome = pis ? "PIS" : "COFINS";
+        if (!cstsValidos.contains(cst)) {
+            erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
+            return -1;
+        }
+        const int n = cst.toInt();
+        if (saida ? n >= 50 : n < 50)
+            erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
+        if (((n >= 4 && n <= 9) || n == 49) && Num(l.campo(valor)) != 0)
+            erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
+        if (!regular)
+            return n;
+        if (!saida) {
+            // The cumulative regime has no credits.
+            if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0)
+                (pis ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
+            return n;
+        }
+        if (pis && n >= 1 && n <= 9)
+            receitaItens[regime == "2" ? 3 : exportacao ? 2 : n == 4 || n >= 6 ? 1 : 0] += Num(l.campo(receita));
+        auto& trib = pis ? tributadasPis : tributadasCofins;
+        if (n == 5) {
+            // Tax substitution: its own contribution code, whatever the regime.
+            auto& t = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
+            t.receita += Num(l.campo(receita));
+            t.base += Num(l.campo(c + 1));
+        } else if (n >= 1 && n <= 3) {
+            const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
+            auto& t = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
+            t.receita += Num(l.campo(receita));
+            t.base += Num(l.campo(c + 1));
+        } else if (n >= 4 && n <= 9) {
+            (pis ? semPis : semCofins)[cst] += Num(l.campo(receita));
+        }
+        return n;
     };
     auto fechaDocumento = [&] {
         if (doc && doc->campo(5) == "00" && itensDoc == 0)
@@ -618,11 +853,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             if (!textos.contains(l.campo(1)))
                 erro(l, "texto " + l.campo(1) + " sem 0450");
         } else if (l.reg == "C170" && doc) {
-            ++itensDoc;
-            if (l.campo(1).toInt() != itensDoc)
-                erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(itensDoc));
-            if (!itens.contains(l.campo(2)))
-                erro(l, "item " + l.campo(2) + " sem 0200");
+            itemDoDocumento(l, itensDoc);
             if (!unidades.contains(l.campo(5)))
                 erro(l, "unidade " + l.campo(5) + " sem 0190");
             if (!naturezas.contains(l.campo(11)))
@@ -639,61 +870,67 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             produto(l, 21, 22, 23, "IPI");
             produto(l, 25, 26, 29, "PIS");
             produto(l, 31, 32, 35, "COFINS");
+            const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
+            const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
             for (int c : {24, 30}) {
-                const QString cst = l.campo(c);
-                const QString nome = c == 24 ? "PIS" : "COFINS";
-                if (!cstsValidos.contains(cst)) {
-                    erro(l, "CST do " + nome + " \"" + cst + "\" fora da tabela");
+                const bool pis = c == 24;
+                const int n = contribuicao(l, c, pis ? 29 : 35, 6, pis, saida, regular, l.campo(10).startsWith('7'));
+                if (n < 0)
                     continue;
-                }
-                const int n = cst.toInt();
-                if (saida ? n >= 50 : n < 50)
-                    erro(l, QString("CST do %1 %2 numa %3").arg(nome, cst, saida ? "saída" : "entrada"));
-                const double valor = Num(l.campo(c == 24 ? 29 : 35));
-                if (((n >= 4 && n <= 9) || n == 49) && valor != 0)
-                    erro(l, "CST do " + nome + " " + cst + " sem contribuição, mas com valor");
-                if (n >= 1 && n <= 2 && !doc->campo(5).isEmpty() && (doc->campo(5) == "00" || doc->campo(5) == "06") &&
-                    l.campo(c + 1).isEmpty())
-                    erro(l, "CST do " + nome + " " + cst + " sem base de cálculo");
-                const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
-                const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
-                if (!saida && regular) {
-                    // The cumulative regime has no credits.
-                    if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0) {
-                        (c == 24 ? creditoPis : creditoCofins)[cst] += Num(l.campo(c + 1));
-                        if (devolucao)
-                            (c == 24 ? creditoDevolucaoPis : creditoDevolucaoCofins) += Num(l.campo(c + 1));
-                    }
-                    if (devolucao && c == 24)
-                        devolucoes += Num(l.campo(6));
-                }
-                if (!saida)
+                if (n >= 1 && n <= 2 && regular && l.campo(c + 1).isEmpty())
+                    erro(l, QString("CST do %1 %2 sem base de cálculo").arg(pis ? "PIS" : "COFINS", l.campo(c)));
+                if (saida || !regular || !devolucao)
                     continue;
-                if (c == 24 && regular && n >= 1 && n <= 9)
-                    receitaItens[regime == "2"                  ? 3
-                                 : l.campo(10).startsWith('7') ? 2
-                                 : n == 4 || n >= 6             ? 1
-                                                                : 0] += Num(l.campo(6));
-                auto& trib = c == 24 ? tributadasPis : tributadasCofins;
-                auto& sem = c == 24 ? semPis : semCofins;
-                if (n == 5) {
-                    // Tax substitution: its own contribution code, whatever the regime.
-                    auto& s = trib[{"31", QString::number(Num(l.campo(c + 2)), 'f', 4)}];
-                    s.receita += Num(l.campo(6));
-                    s.base += Num(l.campo(c + 1));
-                } else if (n >= 1 && n <= 3) {
-                    // By quantity (03) the rate is the one per unit.
-                    const QString cont = QString("%1").arg((regime == "2" ? 50 : 0) + n, 2, 10, QChar('0'));
-                    auto& s = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
-                    s.receita += Num(l.campo(6));
-                    s.base += Num(l.campo(c + 1));
-                } else if (n >= 4 && n <= 9) {
-                    sem[cst] += Num(l.campo(6));
-                }
+                // The customers' returns: the credit they give, and their value whatever their code.
+                if (regime != "2" && n >= 50 && n <= 56 && Num(l.campo(c + 2)) > 0)
+                    (pis ? creditoDevolucaoPis : creditoDevolucaoCofins) += Num(l.campo(c + 1));
+                if (pis)
+                    devolucoes += Num(l.campo(6));
             }
         }
     }
     fechaDocumento();
+
+    // Block A: the services, their totals in A100, their revenue in block M as the goods'.
+    const Linha* docA = nullptr;
+    double somaA[4] = {0, 0, 0, 0};  // VL_BC_PIS, VL_PIS, VL_BC_COFINS, VL_COFINS of the A170s
+    int itensA = 0;
+    auto fechaA = [&] {
+        if (!docA)
+            return;
+        if (docA->campo(4) == "00" && itensA == 0)
+            erro(*docA, "documento regular (COD_SIT 00) sem nenhum A170");
+        const char* nomes[] = {"VL_BC_PIS", "VL_PIS", "VL_BC_COFINS", "VL_COFINS"};
+        for (int k = 0; k < 4; ++k)
+            if (docA->campo(4) == "00" && std::fabs(Num(docA->campo(14 + k)) - somaA[k]) > 0.011)
+                erro(*docA, QString("%1 %2; os A170 somam %3").arg(nomes[k], docA->campo(14 + k)).arg(somaA[k], 0, 'f', 2));
+    };
+    for (const Linha& l : ls) {
+        if (l.reg == "A100") {
+            fechaA();
+            docA = &l;
+            itensA = 0;
+            std::fill(std::begin(somaA), std::end(somaA), 0.0);
+            if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
+                erro(l, "participante " + l.campo(3) + " sem 0150");
+        } else if (l.reg == "A170" && docA) {
+            itemDoDocumento(l, itensA);
+            produto(l, 9, 10, 11, "PIS");
+            produto(l, 13, 14, 15, "COFINS");
+            somaA[0] += Num(l.campo(9));
+            somaA[1] += Num(l.campo(11));
+            somaA[2] += Num(l.campo(13));
+            somaA[3] += Num(l.campo(15));
+            const bool saida = docA->campo(1) == "1";
+            for (int c : {8, 12}) {
+                const int n = contribuicao(l, c, c + 3, 4, c == 8, saida, docA->campo(4) == "00", false);
+                if (!saida && n >= 50 && n <= 66 && l.campo(6).isEmpty())
+                    erro(l, QString("CST do %1 %2 de crédito sem a natureza da base (NAT_BC_CRED)")
+                                .arg(c == 8 ? "PIS" : "COFINS", l.campo(c)));
+            }
+        }
+    }
+    fechaA();
     if (receitaBruta)
         for (int k = 0; k < 4; ++k)
             if (std::fabs(Num(receitaBruta->campo(k + 1)) - receitaItens[k]) > 0.011)
@@ -959,6 +1196,21 @@ void Verificador::blocoK(const QList<Linha>& ls)
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
         erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
+    dominio(abertura, 2, "COD_FIN", {"0", "1"});
+    uf(abertura, 8, "UF");
+    municipio(abertura, 10, "COD_MUN", abertura.campo(8));
+    dominio(abertura, 13, "IND_PERFIL", {"A", "B", "C"});
+    dominio(abertura, 14, "IND_ATIV", {"0", "1"});
+    // The stock's period lies within the file's.
+    const QDate fim = QDate::fromString(abertura.campo(4), "ddMMyyyy");
+    const Linha& k100 = ls[3];
+    const QDate kIni = QDate::fromString(k100.campo(1), "ddMMyyyy"), kFim = QDate::fromString(k100.campo(2), "ddMMyyyy");
+    if (ini.isValid() && kIni.isValid() && kIni < ini)
+        erro(k100, "DT_INI " + k100.campo(1) + " antes do início do período do arquivo (" + abertura.campo(3) + ")");
+    if (fim.isValid() && kFim.isValid() && kFim > fim)
+        erro(k100, "DT_FIN " + k100.campo(2) + " depois do fim do período do arquivo (" + abertura.campo(4) + ")");
+    if (kIni.isValid() && kFim.isValid() && kIni > kFim)
+        erro(k100, "DT_INI depois de DT_FIN");
     int k = 0;
     QSet<QString> codigos;
     for (const Linha& l : ls) {
@@ -972,6 +1224,13 @@ void Verificador::blocoK(const QList<Linha>& ls)
                 erro(l, "quantidade \"" + l.campo(3) + "\" vazia ou negativa");
             if (codigos.contains(l.campo(2)))
                 erro(l, "item repetido " + l.campo(2));
+            // 0: the filer's own, in its possession; 1: its own, held by others; 2: others', in
+            // its possession. The other party is named exactly when it is not the filer.
+            dominio(l, 4, "IND_EST", {"0", "1", "2"});
+            if ((l.campo(4) == "1" || l.campo(4) == "2") && l.campo(5).isEmpty())
+                erro(l, "IND_EST " + l.campo(4) + " sem o participante (COD_PART)");
+            if (l.campo(4) == "0" && !l.campo(5).isEmpty())
+                erro(l, "IND_EST 0 com participante " + l.campo(5));
             codigos.insert(l.campo(2));
         }
     }

@@ -1,11 +1,13 @@
 // The checker of the EFD files the system writes, built from the public layouts
 // (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
-// adopts): every register's field count in the file's version, the form of each field and the
-// fields the guides' "Obrig." column requires,
+// adopts): every register's field count in the file's version, the form of each field, its
+// domain in the guides' tables (the IBGE municipalities, the month's first and last day, the codes
+// of each table) and the fields the guides' "Obrig." column requires,
 // register order and hierarchy, the mandatory registers, the block opening indicators and
 // closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
-// value, block M against the file's own items (contributions, the credits of the incoming
-// items and their use, the adjustments for customers' returns), the receipt of a rectifying
+// value, block A's totals against its items, block M against the file's own items, goods and
+// services (contributions, the credits of the incoming items and their use, the adjustments for
+// customers' returns), the receipt of a rectifying
 // file, the references into block 0, the check digits of every CNPJ, CPF and access key, the
 // order of the registers under one parent and the situation code of each direction. The
 // layout check a file goes through before it is called done runs it (conferencia::Confere),

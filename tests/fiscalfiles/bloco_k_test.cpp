@@ -182,6 +182,23 @@ TEST_F(BlocoK, ConferenciaRecusaCadaFaltaDoGuiaPlantada)
         {"K200 antes do 0001", [](QStringList& l) { l.move(4, 1); }, "o arquivo não começa por 0000, 0001, K001, K100"},
         {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[2] = "|K001|1|"; }, "IND_MOV \"1\""},
         {"K990 que não conta o bloco", [](QStringList& l) { l.last() = "|K990|4|"; }, "K990"},
+        // Each field against its domain in the guide.
+        {"K200 IND_EST 3", [](QStringList& l) { l[4].replace("|0||", "|3||"); }, "IND_EST \"3\" fora da tabela"},
+        {"K200 IND_EST 1 sem participante", [](QStringList& l) { l[4].replace("|0||", "|1||"); },
+         "IND_EST 1 sem o participante"},
+        {"K200 IND_EST 0 com participante", [](QStringList& l) { l[4].replace("|0||", "|0|F1|"); },
+         "IND_EST 0 com participante F1"},
+        {"K100 DT_INI antes do período do arquivo", [](QStringList& l) { l[3] = "|K100|29022024|31032024|"; },
+         "DT_INI 29022024 antes do início do período"},
+        {"K100 DT_FIN depois do período do arquivo", [](QStringList& l) { l[3] = "|K100|01032024|01042024|"; },
+         "DT_FIN 01042024 depois do fim do período"},
+        {"0000 COD_MUN fora do IBGE", [](QStringList& l) { l[0].replace("|3550308|", "|3550300|"); },
+         "COD_MUN \"3550300\" não é um código de município"},
+        {"0000 COD_MUN de outra UF", [](QStringList& l) { l[0].replace("|3550308|", "|3304557|"); },
+         "é de RJ, não da UF SP"},
+        {"0000 COD_FIN 2", [](QStringList& l) { l[0].replace("|018|0|", "|018|2|"); }, "COD_FIN \"2\""},
+        {"0000 IND_PERFIL D", [](QStringList& l) { l[0].replace("|A|1|", "|D|1|"); }, "IND_PERFIL \"D\""},
+        {"0000 IND_ATIV 2", [](QStringList& l) { l[0].replace("|A|1|", "|A|2|"); }, "IND_ATIV \"2\""},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);

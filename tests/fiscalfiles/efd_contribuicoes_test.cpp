@@ -118,7 +118,8 @@ void UmaNota(const EfdInstall& i)
     i.item("1001", {{"dte", "2024-03-31"}, {"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "6102"}, {"qtde", 1000},
                     {"vrt", 1234485}, {"ipi", 10}, {"vripi", 123448.5}, {"PPIS", 1.65}, {"pis", 20369},
                     {"PCOFINS", 7.6}, {"cofins", 93820.86}, {"st", "10"}, {"Icms", 12}, {"vricms", 2.4}});
-    i.item("1001", {{"dte", "2024-03-31"}, {"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}});
+    i.item("1001", {{"dte", "2024-03-31"}, {"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"PPIS", 0.65},
+                    {"pis", 0.13}, {"PCOFINS", 3}, {"cofins", 0.6}});
 }
 
 // Several recipients: one with two invoices, one with a CPF, one with an unmasked CNPJ; the
@@ -158,7 +159,8 @@ void Situacoes(const EfdInstall& i)
     i.nota({{"nfnr", "25"}, {"finemis", 4}, {"nmcli", "Devolucao"}, {"cdcli", 8}});
     i.item("25", {});
     i.nota({{"nfnr", "26"}, {"nmcli", "Servicos"}, {"cdcli", 9}, {"MSG4", "so servico"}, {"vrnf", 80}});
-    i.item("26", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"cfop", "5933"}});
+    i.item("26", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"cfop", "5933"}, {"vrt", 80},
+                  {"PPIS", 0.65}, {"pis", 0.52}, {"PCOFINS", 3}, {"cofins", 2.4}});
 }
 
 struct CasoGolden {
@@ -248,7 +250,7 @@ TEST_F(EfdContribuicoes, SituacoesDasNotas)
     for (const QString& l : registros("C100"))
         c100 << l.section('|', 8, 8) + ":" + l.section('|', 2, 2) + ":" + l.section('|', 6, 6);
     // 23 voided before any item takes the direction of its header; 24, typed and never sent, is no
-    // document; 25, a customer's return, is a regular one; 26, services only, stays out.
+    // document; 25, a customer's return, is a regular one; 26, services only, is block A's.
     EXPECT_EQ(c100, (QStringList{"20:1:02", "21:1:04", "25:1:00", "22:0:05", "23:1:05"}));
     // A cancelled document: its key and nothing after it, no dates.
     const QString curta = registros("C100")[0];
@@ -258,11 +260,11 @@ TEST_F(EfdContribuicoes, SituacoesDasNotas)
     EXPECT_EQ(registros("C100")[4], "|C100|1|0||55|05|1|23|" + QString(21, '|'));
     EXPECT_TRUE(registros("C110").isEmpty());
     EXPECT_EQ(registros("C170").size(), 1);
-    EXPECT_EQ(gera().avisos, QStringList{Q("NF 26 série 1 fora do arquivo: nota só de serviços (sem itens de "
-                                           "mercadoria).")});
-    // Only the invoices block C writes with their goods bring their recipients: not the
-    // services-only one.
-    EXPECT_EQ(registros("0150").size(), 1);
+    EXPECT_EQ(gera().avisos, QStringList());
+    EXPECT_EQ(registros("A100").size(), 1);
+    EXPECT_EQ(registros("A100").value(0).section('|', 2, 8), "1|0|9|00|1||26");
+    // The recipients of the regular documents of both blocks.
+    EXPECT_EQ(registros("0150").size(), 2);
 }
 
 TEST_F(EfdContribuicoes, NotaComMensagensEItens)
@@ -282,7 +284,7 @@ TEST_F(EfdContribuicoes, NotaComMensagensEItens)
               "50|999|1234485,00|10,00|123448,50|01|1234485,00|1,65|||20369,00|01|1234485,00|7,60|||93820,86");
     const QString c100 = registros("C100")[0];
     EXPECT_EQ(c100.section('|', 11, 29),
-              "31032024|1234567,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
+              "31032024|1234547,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
 }
 
 TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
@@ -526,12 +528,12 @@ TEST(ConferenciaEfd, CadaRegraNomeiaORegistroEOValor)
         // Required fields.
         {"|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|", "||12345678000195|SP|3550308||00|2|",
          "linha 1, registro 0000: NOME vazio"},
-        {"|31032024|31032024|1234567,89|", "||31032024|1234567,89|", "registro C100: DT_DOC vazio"},
+        {"|31032024|31032024|1234547,89|", "||31032024|1234547,89|", "registro C100: DT_DOC vazio"},
         // The counts of the closing registers and of block 9.
         {"|C990|7|", "|C990|8|", "registro C990: QTD_LIN \"8\" não é o total de 7 linhas do bloco"},
         {"|9900|C170|2|", "|9900|C170|3|", "registro 9900: QTD_REG_BLC \"3\" do registro C170; o arquivo tem 2"},
-        {"|9999|93|", "|9999|94|", "registro 9999: QTD_LIN \"94\" não é o total de 93 linhas do arquivo"},
-        {"|9999|93|", "", "o arquivo não fecha com o bloco 9: faltam os registros 9999"},
+        {"|9999|102|", "|9999|103|", "registro 9999: QTD_LIN \"103\" não é o total de 102 linhas do arquivo"},
+        {"|9999|102|", "", "o arquivo não fecha com o bloco 9: faltam os registros 9999"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.falta);

@@ -88,9 +88,11 @@ void UmMes(const EfdInstall& i, const QDate& mes, const QString& cstDevolucao = 
          {{"nfnr", "107"}, {"tipop", "1"}, {"vrnf", 21}, {"fp", "001|0"}});
     item("107", {{"cstpis", "50"}, {"PPIS", 1.65}, {"pis", 0.33}, {"cstcf", "50"}, {"PCOFINS", 7.6}, {"cofins", 1.52}},
          {{"tipop", "1"}, {"cfop", "1102"}, {"ipi", 5}, {"vripi", 1}});
-    // Services only.
-    nota(beta, {{"nfnr", "108"}, {"vrnf", 80}, {"MSG1", "Mao de obra"}});
-    item("108", {}, {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"cfop", "5933"}});
+    // Services only, taxed at the basic rates and by the municipal tax.
+    nota(beta, {{"nfnr", "108"}, {"vrnf", 20}, {"vrtlprod", 0}, {"vrtlsrv", 20}, {"MSG1", "Mao de obra"}});
+    item("108", tributado,
+         {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"dspro", "MAO DE OBRA"}, {"un", "HR"}, {"cfop", "5933"},
+          {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"st", "040"}, {"lc", "14.01"}, {"iss", 5}, {"vriss", 1}});
     // Exported to a foreign customer.
     nota({{"cdcli", 4}, {"nmcli", "Delta Inc"}, {"cpf", "EXTERIOR"}, {"RG", ""}, {"CDpais", "2496"}, {"cdUF", "99"},
           {"CDCIDADE", "99999"}},
@@ -263,25 +265,31 @@ TEST(EfdMes, CadaNotaDoMesComoOLeiautePede)
     EXPECT_EQ(compra[0].section('|', 20, 20), "00");
     EXPECT_EQ(compra[0].section('|', 25, 25) + compra[0].section('|', 31, 31), "5050");
 
-    // Services only: out of block C, and said so.
+    // Services only: out of block C, in block A, nothing left out.
     EXPECT_EQ(C100DoMes(l, "1", "108"), "");
-    EXPECT_EQ(r.avisos, QStringList{Q("NF 108 série 1 fora do arquivo: nota só de serviços (sem itens de mercadoria).")});
+    EXPECT_EQ(RegistrosDoMes(l, "A100"),
+              QStringList{"|A100|1|0|2|00|1||108|" + chave("000000108") +
+                          "|10032024|10032024|20,00|1|0,00|20,00|0,33|20,00|1,52|0,00|0,00|1,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "A170"),
+              QStringList{"|A170|1|SRV1||20,00|0,00|||01|20,00|1,65|0,33|01|20,00|7,60|1,52|||"});
+    EXPECT_EQ(RegistrosDoMes(l, "0200").filter("|09|"), QStringList{"|0200|SRV1|MAO DE OBRA||||09||||14.01||"});
+    EXPECT_EQ(r.avisos, QStringList());
 
-    // Block M from the outgoing items: 20 + 20 + 20 + 5 taxed; 15 monophasic; 60 exported. The
-    // purchase the company issued itself (20,00 under 50, goods for resale) is a credit that
-    // discounts the contribution; the return under 98 is none.
+    // Block M from the outgoing items: 20 + 20 + 20 + 5 of goods and 20 of services taxed; 15
+    // monophasic; 60 exported. The purchase the company issued itself (20,00 under 50, goods
+    // for resale) is a credit that discounts the contribution; the return under 98 is none.
     EXPECT_EQ(RegistrosDoMes(l, "M210"),
-              QStringList{"|M210|01|65,00|65,00|0,00|0,00|65,00|1,6500|||1,07|0,00|0,00|0,00|0,00|1,07|"});
+              QStringList{"|M210|01|85,00|85,00|0,00|0,00|85,00|1,6500|||1,40|0,00|0,00|0,00|0,00|1,40|"});
     EXPECT_EQ(RegistrosDoMes(l, "M100"),
               QStringList{"|M100|101|0|20,00|1,6500|||0,33|0,00|0,00|0,00|0,33|0|0,33|0,00|"});
     EXPECT_EQ(RegistrosDoMes(l, "M105"), QStringList{"|M105|01|50|20,00|0,00|20,00|20,00||||"});
-    EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{"|M200|1,07|0,33|0,00|0,74|0,00|0,00|0,74|0,00|0,00|0,00|0,00|0,74|"});
-    EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|0,74|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{"|M200|1,40|0,33|0,00|1,07|0,00|0,00|1,07|0,00|0,00|0,00|0,00|1,07|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|1,07|"});
     EXPECT_EQ(RegistrosDoMes(l, "M500"),
               QStringList{"|M500|101|0|20,00|7,6000|||1,52|0,00|0,00|0,00|1,52|0|1,52|0,00|"});
-    EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|3,42|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|4,94|"});
     EXPECT_EQ(RegistrosDoMes(l, "M610"),
-              QStringList{"|M610|01|65,00|65,00|0,00|0,00|65,00|7,6000|||4,94|0,00|0,00|0,00|0,00|4,94|"});
+              QStringList{"|M610|01|85,00|85,00|0,00|0,00|85,00|7,6000|||6,46|0,00|0,00|0,00|0,00|6,46|"});
     EXPECT_EQ(RegistrosDoMes(l, "M400"), (QStringList{"|M400|04|15,00|||", "|M400|08|60,00|||"}));
     EXPECT_EQ(RegistrosDoMes(l, "M410"), (QStringList{"|M410|105|15,00|||", "|M410|101|60,00|||"}));
     EXPECT_EQ(RegistrosDoMes(l, "M810"), (QStringList{"|M810|105|15,00|||", "|M810|101|60,00|||"}));
@@ -440,19 +448,19 @@ TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
         ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
         EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
-        // 40,00 of credit base at the basic rates: 0,66 of the 1,07 of PIS, 3,04 of the 4,94 of COFINS.
+        // 40,00 of credit base at the basic rates: 0,66 of the 1,40 of PIS, 3,04 of the 6,46 of COFINS.
         EXPECT_EQ(RegistrosDoMes(l, "M100"),
                   QStringList{"|M100|101|0|40,00|1,6500|||0,66|0,00|0,00|0,00|0,66|0|0,66|0,00|"});
         EXPECT_EQ(RegistrosDoMes(l, "M105"), (QStringList{"|M105|01|50|20,00|0,00|20,00|20,00||||",
                                                           "|M105|12|50|20,00|0,00|20,00|20,00||||"}));
         EXPECT_EQ(RegistrosDoMes(l, "M200"),
-                  QStringList{"|M200|1,07|0,66|0,00|0,41|0,00|0,00|0,41|0,00|0,00|0,00|0,00|0,41|"});
-        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|0,41|"});
+                  QStringList{"|M200|1,40|0,66|0,00|0,74|0,00|0,00|0,74|0,00|0,00|0,00|0,00|0,74|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|08|691201|0,74|"});
         EXPECT_EQ(RegistrosDoMes(l, "M500"),
                   QStringList{"|M500|101|0|40,00|7,6000|||3,04|0,00|0,00|0,00|3,04|0|3,04|0,00|"});
         EXPECT_EQ(RegistrosDoMes(l, "M600"),
-                  QStringList{"|M600|4,94|3,04|0,00|1,90|0,00|0,00|1,90|0,00|0,00|0,00|0,00|1,90|"});
-        EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|1,90|"});
+                  QStringList{"|M600|6,46|3,04|0,00|3,42|0,00|0,00|3,42|0,00|0,00|0,00|0,00|3,42|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M605"), QStringList{"|M605|08|585601|3,42|"});
         // Credits come before the contribution they discount.
         EXPECT_LT(l.indexOf(RegistrosDoMes(l, "M105").last()), l.indexOf(RegistrosDoMes(l, "M200").first()));
         // An entry's items carry an entry's code.
@@ -526,6 +534,45 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
          "IPI: base"},
         {"entrada com o CST de uma saída", [&](QStringList& l) { poe(l[devolucao], 24, "01"); },
          "CST do PIS 01 numa entrada"},
+        // Each field against its domain in the guide's tables.
+        {"0000 DT_INI que não é o dia 1, sem situação especial", [&](QStringList& l) { poe(l[0], 5, "02032024"); },
+         "DT_INI \"02032024\" não é o primeiro dia do mês"},
+        {"0000 DT_FIN antes do último dia, sem situação especial", [&](QStringList& l) { poe(l[0], 6, "30032024"); },
+         "DT_FIN \"30032024\" não é o último dia do mês"},
+        {"0000 COD_MUN fora do IBGE", [&](QStringList& l) { poe(l[0], 10, "3599999"); },
+         "COD_MUN \"3599999\" não é um código de município da tabela do IBGE"},
+        {"0000 COD_MUN de outra UF", [&](QStringList& l) { poe(l[0], 10, "3304557"); }, "é de RJ, não da UF SP"},
+        {"0000 UF que não existe", [&](QStringList& l) { poe(l[0], 9, "XX"); }, "UF \"XX\" fora da tabela"},
+        {"0000 IND_ATIV 7", [&](QStringList& l) { poe(l[0], 13, "7"); }, "IND_ATIV \"7\" fora da tabela"},
+        {"0000 IND_NAT_PJ 06", [&](QStringList& l) { poe(l[0], 12, "06"); }, "IND_NAT_PJ \"06\" fora da tabela"},
+        {"0000 IND_SIT_ESP 5", [&](QStringList& l) { poe(l[0], 3, "5"); }, "IND_SIT_ESP \"5\" fora da tabela"},
+        {"0100 COD_MUN fora do IBGE", [&](QStringList& l) { poe(l[linha(l, "|0100|")], 13, "3550300"); },
+         "COD_MUN \"3550300\" não é um código de município"},
+        {"0110 COD_TIPO_CONT 3", [&](QStringList& l) { poe(l[linha(l, "|0110|")], 3, "3"); },
+         "COD_TIPO_CONT \"3\" fora da tabela"},
+        {"0150 COD_MUN fora do IBGE", [&](QStringList& l) { poe(l[linha(l, "|0150|1|")], 7, "3509008"); },
+         "COD_MUN \"3509008\" não é um código de município"},
+        {"0200 COD_NCM de 7 dígitos", [&](QStringList& l) { poe(l[linha(l, "|0200|P001|")], 7, "7318150"); },
+         "COD_NCM \"7318150\" não são 8 dígitos"},
+        {"0200 TIPO_ITEM 11", [&](QStringList& l) { poe(l[linha(l, "|0200|P001|")], 6, "11"); },
+         "TIPO_ITEM \"11\" fora da tabela"},
+        {"0200 COD_GEN de outro capítulo", [&](QStringList& l) { poe(l[linha(l, "|0200|P001|")], 9, "84"); },
+         "COD_GEN \"84\" não é o capítulo do NCM"},
+        {"0200 COD_LST fora da lista", [&](QStringList& l) { poe(l[linha(l, "|0200|SRV1|")], 10, "1401"); },
+         "COD_LST \"1401\""},
+        {"A100 IND_PGTO 2", [&](QStringList& l) { poe(l[linha(l, "|A100|")], 12, "2"); }, "IND_PGTO \"2\""},
+        {"A100 VL_PIS que não é o dos itens", [&](QStringList& l) { poe(l[linha(l, "|A100|")], 15, "0,43"); },
+         "VL_PIS 0,43; os A170 somam 0.33"},
+        {"A170 de item sem 0200", [&](QStringList& l) { poe(l[linha(l, "|A170|")], 2, "SRV9"); },
+         "item SRV9 sem 0200"},
+        {"C100 IND_FRT 5", [&](QStringList& l) { poe(l[linha(l, "|C100|")], 16, "5"); }, "IND_FRT \"5\""},
+        {"C100 COD_MOD 2D", [&](QStringList& l) { poe(l[linha(l, "|C100|")], 4, "2D"); }, "COD_MOD \"2D\""},
+        {"C170 CST_ICMS fora da tabela", [&](QStringList& l) { poe(l[comIpi], 9, "099"); }, "CST_ICMS \"099\""},
+        {"C170 IND_APUR 2", [&](QStringList& l) { poe(l[comIpi], 18, "2"); }, "IND_APUR \"2\""},
+        {"M210 COD_CONT 05", [&](QStringList& l) { poe(l[linha(l, "|M210|")], 1, "05"); }, "COD_CONT \"05\""},
+        {"M400 CST 01", [&](QStringList& l) { poe(l[linha(l, "|M400|")], 1, "01"); }, "CST \"01\" fora da tabela"},
+        {"M105 NAT_BC_CRED 19", [&](QStringList& l) { poe(l[linha(l, "|M105|")], 1, "19"); },
+         "NAT_BC_CRED \"19\""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -619,7 +666,7 @@ TEST(EfdMes, CreditoAlemDaContribuicaoFicaDeSaldoEOComumSeRepartePelaReceita)
 TEST(EfdMes, DevolucaoNoRegimeCumulativoSaiDaBaseDaReceita)
 {
     // The month under the cumulative regime: the customer's return (20,00 under 98) comes off
-    // the 65,00 taxed, from 2019 on the base (M215), before that on the contribution (M220).
+    // the 85,00 taxed, from 2019 on the base (M215), before that on the contribution (M220).
     struct Caso {
         QDate mes;
         QStringList m210, ajuste;
@@ -627,17 +674,17 @@ TEST(EfdMes, DevolucaoNoRegimeCumulativoSaiDaBaseDaReceita)
     };
     const Caso casos[] = {
         {{2024, 3, 1},
-         {"|M210|51|65,00|65,00|0,00|20,00|45,00|1,6500|||0,74|0,00|0,00|0,00|0,00|0,74|"},
+         {"|M210|51|85,00|85,00|0,00|20,00|65,00|1,6500|||1,07|0,00|0,00|0,00|0,00|1,07|"},
          {Q("|M215|0|20,00|02||Devoluções de vendas do período|31032024||12345678000195||")},
-         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1,07|0,00|0,00|1,07|1,07|"},
         {{2019, 1, 1},
-         {"|M210|51|65,00|65,00|0,00|20,00|45,00|1,6500|||0,74|0,00|0,00|0,00|0,00|0,74|"},
+         {"|M210|51|85,00|85,00|0,00|20,00|65,00|1,6500|||1,07|0,00|0,00|0,00|0,00|1,07|"},
          {Q("|M215|0|20,00|02||Devoluções de vendas do período|31012019||12345678000195||")},
-         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1,07|0,00|0,00|1,07|1,07|"},
         {{2018, 12, 1},
-         {"|M210|51|65,00|65,00|1,6500|||1,07|0,00|0,33|0,00|0,00|0,74|"},
+         {"|M210|51|85,00|85,00|1,6500|||1,40|0,00|0,33|0,00|0,00|1,07|"},
          {Q("|M220|0|0,33|05||Devoluções de vendas do período|31122018|")},
-         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,74|0,00|0,00|0,74|0,74|"},
+         "|M200|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1,07|0,00|0,00|1,07|1,07|"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mes.toString("MM/yyyy").toStdString());
@@ -652,7 +699,7 @@ TEST(EfdMes, DevolucaoNoRegimeCumulativoSaiDaBaseDaReceita)
         EXPECT_EQ(RegistrosDoMes(l, "M210"), c.m210);
         EXPECT_EQ(RegistrosDoMes(l, c.ajuste[0].mid(1, 4)), c.ajuste);
         EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{c.m200});
-        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|12|810902|0,74|"});
+        EXPECT_EQ(RegistrosDoMes(l, "M205"), QStringList{"|M205|12|810902|1,07|"});
         // No credit in the cumulative regime, not even of the purchase under 50.
         EXPECT_TRUE(RegistrosDoMes(l, "M100").isEmpty());
         EXPECT_TRUE(RegistrosDoMes(l, "M500").isEmpty());
@@ -882,6 +929,221 @@ TEST(EfdMes, BlocoZeroDeclaraOQueOBlocoCUsaPelaMesmaEscolha)
             EXPECT_TRUE(texto.contains(p)) << p.toStdString() << "\n" << texto.toStdString();
         if (!c.ausente.isEmpty()) {
             EXPECT_FALSE(texto.contains(c.ausente)) << texto.toStdString();
+        }
+    }
+}
+
+// Every revenue of the month's invoices in the file: invoice 110 with goods of 100,00 and an
+// assembly service of 150,00 (its goods in C100/C170, its service in A100/A170), invoice 112
+// of services only (480,00, in block A alone), under each of the three regimes; block M taxes
+// the 730,00 and the file passes the program's own check.
+TEST(EfdMes, ServicosDasNotasVaoAoBlocoAEAoBlocoM)
+{
+    struct Caso {
+        const char* regime;
+        double pis, cofins;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {"1 - Não Cumulativa", 1.65, 7.6, "01"},
+        {"2 - Cumulativa", 0.65, 3, "51"},
+        {"3 - Não Cumulativa e Cumulativa", 1.65, 7.6, "01"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regime);
+        EfdInstall i;
+        i.insere("servicos", {{"cdsrv", 7}, {"nmsrv", "MONTAGEM DE MOVEIS"}, {"un", "UN"}, {"cfop", "5933"},
+                              {"lc", "1401"}});
+        auto taxas = [&](double valor) {
+            return QVariantMap{{"PPIS", c.pis}, {"pis", vb::RoundHalfUp(valor * c.pis / 100, 2)},
+                               {"PCOFINS", c.cofins}, {"cofins", vb::RoundHalfUp(valor * c.cofins / 100, 2)}};
+        };
+        auto servico = [&](const QString& nfnr, const QString& codigo, double valor, const QVariantMap& extra) {
+            QVariantMap s = taxas(valor);
+            for (const auto& [k, v] : std::initializer_list<std::pair<QString, QVariant>>{
+                     {"tipoprod", "S"}, {"cdbarra", codigo}, {"un", "UN"}, {"cfop", "5933"}, {"qtde", 1},
+                     {"vru", valor}, {"vrt", valor}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"st", "040"},
+                     {"iss", 5}, {"vriss", vb::RoundHalfUp(valor * 0.05, 2)}, {"movest", "0"}})
+                s[k] = v;
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                s[it.key()] = it.value();
+            i.item(nfnr, s);
+        };
+        i.nota({{"nfnr", "110"}, {"fp", "001|0"}, {"vrnf", 250}, {"vrtlprod", 100}, {"vrtlsrv", 150},
+                {"vpis", vb::RoundHalfUp(100 * c.pis / 100, 2)}, {"vcofins", vb::RoundHalfUp(100 * c.cofins / 100, 2)}});
+        QVariantMap mercadoria = taxas(100);
+        mercadoria.insert({{"cstpis", "01"}, {"cstcf", "01"}, {"vrt", 100}, {"qtde", 10}, {"bcicms", 100},
+                           {"vricms", 18}});
+        i.item("110", mercadoria);
+        servico("110", "7", 150, {{"dspro", "MONTAGEM"}, {"lc", "14.01"}});
+        i.nota({{"nfnr", "112"}, {"cdcli", 2}, {"nmcli", "OUTRO CLIENTE"}, {"cpf", "11.444.777/0001-61"},
+                {"fp", "002|30;60"}, {"vrnf", 480}, {"vrtlprod", 0}, {"vrtlsrv", 480}});
+        // A service the register lacks: its description and list item as the invoice carries them.
+        servico("112", "8", 480, {{"dspro", "INSTALACAO ELETRICA"}, {"lc", "7.02"}});
+
+        fs::CreateFolder(i.dados() + "sped");
+        const QDate mes(2024, 3, 1);
+        const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", mes);
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, QString::fromUtf8(c.regime)), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(r.avisos, QStringList());
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        auto v = [](double x) { return QString::number(x, 'f', 2).replace('.', ','); };
+        auto chave = [](const char* nfnr) {
+            const QString corpo = QString("3524031234567800019555001") + nfnr + "100000001";
+            return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+        };
+
+        // Invoice 110: the goods in block C, with the goods' value only.
+        const QString c100 = C100DoMes(l, "1", "110");
+        EXPECT_EQ(c100.section('|', 12, 16), "100,00|0|0,00|0,00|100,00");
+        EXPECT_EQ(ItensDoMes(l, c100).size(), 1);
+        EXPECT_EQ(C100DoMes(l, "1", "112"), "");
+        // Block A: both invoices, in the order of their recipients, each item under the code of
+        // its 0200 (item type 09, the list item "nn.nn").
+        EXPECT_EQ(RegistrosDoMes(l, "A001"), QStringList{"|A001|0|"});
+        EXPECT_EQ(RegistrosDoMes(l, "A010"), QStringList{"|A010|12345678000195|"});
+        const double pis150 = vb::RoundHalfUp(150 * c.pis / 100, 2), cof150 = vb::RoundHalfUp(150 * c.cofins / 100, 2);
+        const double pis480 = vb::RoundHalfUp(480 * c.pis / 100, 2), cof480 = vb::RoundHalfUp(480 * c.cofins / 100, 2);
+        EXPECT_EQ(RegistrosDoMes(l, "A100"),
+                  (QStringList{"|A100|1|0|1|00|1||110|" + chave("000000110") + "|10032024|11032024|150,00|0|0,00|150,00|" +
+                                   v(pis150) + "|150,00|" + v(cof150) + "|0,00|0,00|7,50|",
+                               "|A100|1|0|2|00|1||112|" + chave("000000112") + "|10032024|11032024|480,00|1|0,00|480,00|" +
+                                   v(pis480) + "|480,00|" + v(cof480) + "|0,00|0,00|24,00|"}));
+        EXPECT_EQ(RegistrosDoMes(l, "A170"),
+                  (QStringList{"|A170|1|7||150,00|0,00|||01|150,00|" + v(c.pis) + "|" + v(pis150) + "|01|150,00|" +
+                                   v(c.cofins) + "|" + v(cof150) + "|||",
+                               "|A170|1|8||480,00|0,00|||01|480,00|" + v(c.pis) + "|" + v(pis480) + "|01|480,00|" +
+                                   v(c.cofins) + "|" + v(cof480) + "|||"}));
+        EXPECT_EQ(RegistrosDoMes(l, "0200").filter("|09|"),
+                  (QStringList{"|0200|7|MONTAGEM DE MOVEIS||||09||||14.01||",
+                               "|0200|8|INSTALACAO ELETRICA||||09||||07.02||"}));
+        // Both recipients declared.
+        EXPECT_EQ(RegistrosDoMes(l, "0150").size(), 2);
+        // Block M: the 730,00 of revenue, goods and services, under the regime's code.
+        EXPECT_EQ(RegistrosDoMes(l, "M210").value(0).section('|', 2, 4), QString(c.codigo) + "|730,00|730,00");
+        EXPECT_EQ(RegistrosDoMes(l, "M610").value(0).section('|', 2, 4), QString(c.codigo) + "|730,00|730,00");
+        EXPECT_EQ(RegistrosDoMes(l, "A990"), QStringList{"|A990|7|"});
+    }
+}
+
+// A service numbered as a product of the month: its 0200 gets another code, and its A170 the same.
+TEST(EfdMes, ServicoComOCodigoDeUmProdutoTemCodigoProprio)
+{
+    EfdInstall i;
+    i.nota({{"nfnr", "1"}, {"vrnf", 50}});
+    i.item("1", {{"cstpis", "01"}, {"PPIS", 1.65}, {"pis", 0.33}, {"cstcf", "01"}, {"PCOFINS", 7.6}, {"cofins", 1.52}});
+    i.item("1", {{"tipoprod", "S"}, {"cdbarra", "p001"}, {"dspro", "FRETE LOCAL"}, {"vrt", 30}, {"PPIS", 1.65},
+                 {"pis", 0.5}, {"PCOFINS", 7.6}, {"cofins", 2.28}, {"bcicms", 0}, {"vricms", 0}});
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    EXPECT_EQ(RegistrosDoMes(l, "0200").size(), 2);
+    EXPECT_TRUE(RegistrosDoMes(l, "0200").contains("|0200|Sp001|FRETE LOCAL||||09||||||"));
+    EXPECT_EQ(RegistrosDoMes(l, "A170").value(0).section('|', 3, 3), "Sp001");
+}
+
+// What C170 carries of the item as the invoice taxed it: its ICMS situation of the layout's table
+// (none for a Simples Nacional code of operation), the ST rate the item was taxed with
+// (the destination's, on an exit to another state; its own ICMS rate where it keeps none), the
+// IPI base with the freight the invoice put in it; and a customer's return keyed with its
+// product's sale code enters, in the cumulative regime, as another entry (98), never under a
+// credit code.
+TEST(EfdMes, ItemDoC170ComoANotaOTributou)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    UmMes(i, mes, "01");
+    i.nota({{"nfnr", "120"}, {"vrnf", 161}});
+    i.item("120", {{"cfop", "6102"}, {"Icms", 12}, {"vricms", 2.4}, {"bcicmsst", 30}, {"picmsst", 18},
+                   {"vricmsst", 3}, {"cstpis", "01"}, {"PPIS", 1.65}, {"pis", 0.33}, {"cstcf", "01"},
+                   {"PCOFINS", 7.6}, {"cofins", 1.52}});
+    i.item("120", {{"cdbarra", "P002"}, {"un", "KG"}, {"Icms", 12}, {"vricms", 2.4}, {"bcicmsst", 30},
+                   {"vricmsst", 1.2}, {"cstpis", "06"}, {"cstcf", "06"}});
+    i.item("120", {{"vrt", 100}, {"VRFRETE", 10}, {"bcfrete", "S"}, {"bcicms", 110}, {"vricms", 19.8},
+                   {"ipi", 10}, {"calcipi", "1"}, {"vripi", 11}, {"cstpis", "06"}, {"cstcf", "06"}});
+    // A product whose NCM was kept with its points.
+    i.banco()->Execute("update produtos set ncm = '7318.22.00' where cdbarra = 'P002'");
+    // Kept with a Simples Nacional code of operation, which is no ICMS situation of the table.
+    i.item("120", {{"st", "102"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"cstpis", "06"}, {"cstcf", "06"}});
+    fs::CreateFolder(i.dados() + "sped");
+    for (const char* regime : {"1 - Não Cumulativa", "2 - Cumulativa"}) {
+        SCOPED_TRACE(regime);
+        const QString arquivo = i.dados() + "sped/x.txt";
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, QString::fromUtf8(regime)), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        const QStringList itens = ItensDoMes(l, C100DoMes(l, "1", "120"));
+        ASSERT_EQ(itens.size(), 4);
+        EXPECT_EQ(itens[0].section('|', 10, 10), "000");
+        EXPECT_EQ(itens[3].section('|', 10, 10), "");
+        EXPECT_EQ(RegistrosDoMes(l, "0200").filter("|P002|").value(0).section('|', 8, 10), "73182200||73");
+        EXPECT_EQ(itens[0].section('|', 16, 18), "30,00|18,00|3,00");
+        EXPECT_EQ(itens[1].section('|', 16, 18), "30,00|12,00|1,20");
+        EXPECT_EQ(itens[2].section('|', 20, 24), "50|999|110,00|10,00|11,00");
+        const QString devolucao = ItensDoMes(l, C100DoMes(l, "1", "102")).value(0);
+        const QString cst = QString(regime).startsWith('2') ? "98" : "50";
+        EXPECT_EQ(devolucao.section('|', 25, 25) + devolucao.section('|', 31, 31), cst + cst) << devolucao.toStdString();
+    }
+}
+
+// A service on an incoming invoice the company issued: block A with the operation "0"; an input
+// with credit (code 50, base of nature 03) where the regime has credits, another entry (98)
+// without a credit's nature in the cumulative regime.
+TEST(EfdMes, ServicoDeEntradaSoDaCreditoNoRegimeNaoCumulativo)
+{
+    struct Caso {
+        const char* regime;
+        const char* a170;
+        QStringList m105;
+    };
+    const Caso casos[] = {
+        {"1 - Não Cumulativa", "|A170|1|9||40,00|0,00|03|0|50|40,00|1,65|0,66|50|40,00|7,60|3,04|||",
+         {"|M105|03|50|40,00|0,00|40,00|40,00||||"}},
+        {"2 - Cumulativa", "|A170|1|9||40,00|0,00|||98|40,00|1,65|0,66|98|40,00|7,60|3,04|||", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regime);
+        EfdInstall i;
+        i.insere("cfops", {{"cfop", "1933"}, {"natop", "SERVICO TOMADO"}});
+        i.nota({{"nfnr", "5"}, {"tipop", "1"}, {"vrnf", 40}, {"vrtlprod", 0}, {"vrtlsrv", 40}});
+        i.item("5", {{"tipoprod", "S"}, {"tipop", "1"}, {"cdbarra", "9"}, {"dspro", "MANUTENCAO"}, {"cfop", "1933"},
+                     {"vrt", 40}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}, {"PPIS", 1.65}, {"pis", 0.66},
+                     {"PCOFINS", 7.6}, {"cofins", 3.04}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, QString::fromUtf8(c.regime)), arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+        EXPECT_EQ(RegistrosDoMes(l, "A100").value(0).section('|', 2, 5), "0|0|1|00");
+        EXPECT_EQ(RegistrosDoMes(l, "A170"), QStringList{c.a170});
+        EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
+    }
+}
+
+// A month begun on the 10th: refused as a normal month, written when the window names the
+// special situation (the company's opening) that cuts the period.
+TEST(EfdMes, PeriodoCortadoSoComSituacaoEspecial)
+{
+    for (const char* situacao : {"", "0- Abertura", "4 - Encerramento"}) {
+        SCOPED_TRACE(situacao);
+        EfdInstall i;
+        i.nota({{"nfnr", "1"}});
+        i.item("1", {{"cstpis", "06"}, {"cstcf", "06"}});
+        fs::CreateFolder(i.dados() + "sped");
+        const QString arquivo = i.dados() + "sped/x.txt";
+        efd::Parametros p = EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa");
+        p.inicio = QDate(2024, 3, 10);
+        p.situacao = QString::fromUtf8(situacao);
+        const auto r = efd::Gera(*i.banco(), p, arquivo);
+        EXPECT_EQ(r.completo, *situacao != '\0') << r.erro.toStdString();
+        if (!*situacao) {
+            EXPECT_TRUE(r.erro.contains(Q("DT_INI \"10032024\" não é o primeiro dia do mês"))) << r.erro.toStdString();
+            EXPECT_FALSE(fs::FileExists(arquivo));
         }
     }
 }

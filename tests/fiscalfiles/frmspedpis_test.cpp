@@ -91,7 +91,8 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     inst.nota({{"nfnr", "1"}, {"MSG1", "Obrigado"}});
     inst.item("1", {});
     inst.nota({{"nfnr", "3"}, {"nmcli", "Servicos"}});
-    inst.item("3", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}});
+    inst.item("3", {{"tipoprod", "S"}, {"cdbarra", "SRV1"}, {"un", "HR"}, {"PPIS", 0.65}, {"pis", 0.13},
+                    {"PCOFINS", 3}, {"cofins", 0.6}});
     inst.escreveDados("dadosext.ini", {"0"});
     ASSERT_FALSE(fs::FolderExists(inst.dados() + "sped"));
     frmspedpis w;
@@ -113,9 +114,10 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     const QStringList l = lista(w);
     EXPECT_EQ(l.first(), Q("Processando Informações do Bloco 0/0....."));
     EXPECT_TRUE(l.contains(Q("Informando os itens das NFs....Registro C100")));
-    EXPECT_EQ(l.mid(l.size() - 3), (QStringList{Q("NF 3 série 1 fora do arquivo: nota só de serviços (sem itens de "
-                                                  "mercadoria)."),
-                                                "Encerrando.....", "Salvo em:" + arquivo()}));
+    // The services-only invoice is in block A: nothing left out.
+    EXPECT_TRUE(l.contains(Q("Informando os serviços das NFs....Registro A100")));
+    EXPECT_EQ(l.filter(Q("fora do arquivo")), QStringList());
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Encerrando.....", "Salvo em:" + arquivo()}));
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
     EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
     const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
@@ -123,6 +125,7 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_TRUE(linhas.contains("|0110|2||1|9|"));
     EXPECT_TRUE(linhas.contains("|C110|1|Obrigado|"));
+    EXPECT_EQ(linhas.filter(QRegularExpression("^\\|A1[07]0\\|")).size(), 2);
     EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
     auto temp = db::OpenDatabase(inst.programa() + "nfetmp.mdb");
     EXPECT_EQ(temp->Scalar("select qtde from blocossped where bloco = 'C170'").toInt(), 1);
