@@ -193,7 +193,8 @@ void frmCTe_EMSS::Command6_Click()
     // is refused here, while the clerk is at it.
     for (const auto& [caixa, parte] : {std::pair{txtcpfr, "Remetente"}, std::pair{txtcfpd, "Destinatário"},
                                        std::pair{txtCpfReceb, "Tomador"}}) {
-        const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(parte));
+        const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(parte),
+                                                         false);
         if (!recusa.isEmpty()) {
             dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
             caixa->setFocus();
