@@ -172,6 +172,13 @@ bool frmCTe_EMSS::MontaChaveAcesso()
         return false;
     }
     Var.CodUF = cuf;
+    if (rotinas::CnpjComLetras(cnpj.toUpper())) {
+        dlg::MsgBox(QStringLiteral("O CNPJ da empresa (%1) tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 "
+                                   "dígitos: este CT-e não pode ser emitido com esse CNPJ.")
+                        .arg(cnpj),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
     const auto chave = cte::ChaveCte(cuf, cnpj, txtdte->date(), serie(), numero(), &erro);
     if (!chave) {
         dlg::MsgBox(QStringLiteral("Chave de acesso não gerada: ") + erro, dlg::vbExclamation, dlg::kAtencao);

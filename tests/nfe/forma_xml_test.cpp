@@ -387,8 +387,11 @@ TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
                     const QString digitos(n, u'1');
                     EXPECT_EQ(esquemas.Aceita(d.elemento, digitos), nfe::TemForma(r, digitos)) << n << " dígitos";
                 }
-                // A CNPJ of letters: the schema and the rule agree (the CT-e 3.00 refuses it).
-                if (r.forma == nfe::Forma::Cnpj) {
+                // A CNPJ of letters: the schema and the rule agree (the CT-e 3.00 refuses it). The
+                // events' rule serves the MDF-e's and the CT-e's: its CNPJ is the issuer's, whose
+                // CT-e with letters is refused before it has a key, let alone an event.
+                if (r.forma == nfe::Forma::Cnpj &&
+                    !(r.leiaute == Leiaute::Evento && QLatin1String(f.pasta) == QLatin1String("cte-3.00"))) {
                     EXPECT_EQ(esquemas.Aceita(d.elemento, "12ABC34501DE35"), nfe::TemForma(r, "12ABC34501DE35"))
                         << "CNPJ com letras";
                 }

@@ -111,6 +111,69 @@ TEST_F(NotaXml, InscricaoEstadualDeCadaParteConferida)
     confereGuardados();
 }
 
+// A registration goes out at its state's length, the zeros a clerk left out put back (AP's
+// "3.012.345-9" is 9 digits, not 8), and SP's rural producer as the 12 digits after its P, which
+// 209 and 210 take; a short registration written by another road is refused as the authority
+// refuses it.
+TEST_F(NotaXml, InscricaoNoTamanhoDoEstadoEProdutorRural)
+{
+    auto limpa = [this] {
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+    };
+    const struct {
+        const char* uf;
+        const char* cdUF;
+        const char* cidade;
+        const char* rg;
+        const char* escrita;
+    } clientes[] = {
+        {"AP", "16", "00303", "3.012.345-9", "030123459"},
+        {"AC", "12", "00401", "1.004.823/001-12", "0100482300112"},
+        {"CE", "23", "04400", "6000001-5", "060000015"},
+        {"DF", "53", "00108", "7300001001-09", "0730000100109"},
+        {"RO", "11", "00205", "62521-3", "00000000625213"},
+        {"BA", "29", "27408", "12345663", "012345663"},
+        {"PE", "26", "11606", "321418-40", "032141840"},
+        {"SP", "35", "50308", "P-01100424.3/002", "011004243002"},
+    };
+    for (const auto& c : clientes) {
+        SCOPED_TRACE(c.uf);
+        limpa();
+        const bool dentro = QString(c.uf) == "SP";
+        // Out of SP, the interstate rate (7 % to the North, Northeast and Centre-West).
+        const double icms = dentro ? 18 : 7;
+        cabecalho({{"RG", c.rg}, {"uf", c.uf}, {"cdUF", c.cdUF}, {"CDCIDADE", c.cidade}, {"tpop", dentro ? "1" : "2"},
+                   {"vricms", icms}});
+        item({{"cfop", dentro ? "5102" : "6102"}, {"Icms", icms}, {"vricms", icms}});
+        geraOk(QString("cliente ") + c.uf);
+        EXPECT_EQ(v("//dest/IE"), c.escrita);
+        EXPECT_EQ(v("//dest/indIEDest"), "1");
+    }
+    // The rural producer as the issuer: 209 takes its digits.
+    limpa();
+    sql("update empresa set RG = 'P-01100424.3/002'");
+    cabecalho();
+    item();
+    geraOk("emitente produtor rural");
+    EXPECT_EQ(v("//emit/IE"), "011004243002");
+    sql("update empresa set RG = 'P-01100424.4/002'");
+    limpa();
+    cabecalho();
+    item();
+    recusado({"inscrição estadual do emitente", "Regra 209"});
+    confereGuardados();
+
+    // Written short by another road, the request is refused naming the length.
+    const std::vector<Caso> casos{
+        {"210 curta do AP", "", "<dest><enderDest>" + Doc("UF", "AP") + "</enderDest>" + Doc("IE", "30123459") + "</dest>",
+         {"(30123459)", "UF AP", "tem 8 dígitos, e as de AP têm 9", "Regra 210"}},
+        {"produtor rural de SP", "", "<dest><enderDest>" + Doc("UF", "SP") + "</enderDest>" + Doc("IE", "011004243002") + "</dest>", {}},
+    };
+    for (const Caso& c : casos)
+        Confere(c.nome, Nota(c.ide, c.corpo), c.recusa);
+}
+
 // The country code against the authority's table (data/paises-bacen.tsv): 2496 goes and 2497 is
 // refused; leading zeros may be left out (639, Argentina); the seven codes of the table that
 // carry no check digit of their own go; the codes the table replaced or excluded, right digit
