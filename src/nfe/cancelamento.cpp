@@ -88,9 +88,10 @@ std::optional<Falha> ConfereEntradas(const Entradas& e)
     const QString protocolo = e.protocolo.trimmed();
     if (!soDigitos(protocolo))
         return Falha{QStringLiteral("No de protocolo incorreto!"), atencao};
-    if (e.chave.trimmed().isEmpty())
+    // A key of an issuer whose CNPJ has letters carries them.
+    if (!soDigitos(e.chave) && !saida::FormaChaveAcesso(e.chave))
         return Falha{QStringLiteral("Chave de acesso ausente!"), atencao};
-    if (!saida::FormaChaveAcesso(e.chave))
+    if (e.chave.size() != 44)
         return Falha{QStringLiteral("Chave de acesso incorreta!"), atencao};
     // An authorization protocol has exactly 15 digits.
     if (protocolo.size() != 15)

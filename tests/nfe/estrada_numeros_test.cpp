@@ -52,6 +52,15 @@ QString EmiteNotaNumeros(EstradaJanela& base, DialogScript& dialogs, const QStri
     return SalvaEEmite(w, dialogs, *chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
 }
 
+// The invoice was authorised and its request, valid against the schema, read into doc.
+void ConfereAutorizada(EstradaJanela& base, const QString& pedido, xml::Document& doc)
+{
+    EXPECT_EQ(base.nota("ok || processada || st"), "SS100");
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    ASSERT_TRUE(doc.LoadFile(pedido));
+}
+
 }  // namespace
 
 TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
@@ -70,11 +79,10 @@ TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
     QTemporaryDir guarda;
     QString chave;
     const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave);
-    EXPECT_EQ(base.nota("ok || processada || st"), "SS100");
-    ASSERT_FALSE(pedido.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({pedido}));
     xml::Document doc;
-    ASSERT_TRUE(doc.LoadFile(pedido));
+    ConfereAutorizada(base, pedido, doc);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(doc.SelectSingleNode("//dest/CNPJ").text(), "12ABC34501DE35");
     EXPECT_TRUE(doc.SelectSingleNode("//dest/CPF").isNull());
 }
@@ -91,11 +99,10 @@ TEST(EstradaNumeros, ProdutorRuralDeSaoPauloDoCadastroAoXmlAutorizado)
     QTemporaryDir guarda;
     QString chave;
     const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave);
-    EXPECT_EQ(base.nota("ok || processada || st"), "SS100");
-    ASSERT_FALSE(pedido.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({pedido}));
     xml::Document doc;
-    ASSERT_TRUE(doc.LoadFile(pedido));
+    ConfereAutorizada(base, pedido, doc);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(doc.SelectSingleNode("//dest/CPF").text(), "52998224725");
     EXPECT_EQ(doc.SelectSingleNode("//dest/IE").text(), "011004243002");
     EXPECT_EQ(doc.SelectSingleNode("//dest/indIEDest").text(), "1");
@@ -121,11 +128,10 @@ TEST(EstradaNumeros, EmpresaComCnpjDeLetrasEmiteComAChaveComLetras)
     QString chave;
     const QString pedido = EmiteNotaNumeros(base, dialogs, "7", guarda, &chave);
     EXPECT_EQ(chave.mid(6, 14), "12ABC34501DE35");
-    EXPECT_EQ(base.nota("ok || processada || st"), "SS100");
-    ASSERT_FALSE(pedido.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({pedido}));
     xml::Document doc;
-    ASSERT_TRUE(doc.LoadFile(pedido));
+    ConfereAutorizada(base, pedido, doc);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(doc.SelectSingleNode("//emit/CNPJ").text(), "12ABC34501DE35");
     EXPECT_EQ(doc.SelectSingleNode("//infNFe").attribute("Id"), "NFe" + chave);
 }
