@@ -379,3 +379,28 @@ TEST_F(NotaXml, SaidaNaMesmaDataEIcmsDoCst20)
 }
 
 }  // namespace geraxml_teste
+
+namespace geraxml_teste {
+
+// The CNPJ of letters and digits in every party's place the rules check: the Receita's example
+// goes; the same with the check digits the letters counted as 0 would give is refused, naming
+// the party's rule.
+TEST_F(NotaXml, CnpjDeLetrasEmCadaParte)
+{
+    const struct {
+        const char* grupo;  // the party's group, as written inside infNFe
+        int regra;
+    } partes[] = {
+        {"<emit>%1</emit>", 207},         {"<dest>%1</dest>", 208},
+        {"<retirada>%1</retirada>", 512}, {"<entrega>%1</entrega>", 514},
+        {"<autXML>%1</autXML>", 323},     {"<transp><transporta>%1</transporta></transp>", 542},
+    };
+    for (const auto& p : partes) {
+        const QString certo = QString::fromLatin1(p.grupo).arg(Doc("CNPJ", "12ABC34501DE35"));
+        const QString errado = QString::fromLatin1(p.grupo).arg(Doc("CNPJ", "12ABC34501DE06"));
+        Confere(p.grupo, Nota("", certo), {});
+        Confere(p.grupo, Nota("", errado), {"12ABC34501DE06", QString("Regra %1").arg(p.regra)});
+    }
+}
+
+}  // namespace geraxml_teste
