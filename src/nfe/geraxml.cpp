@@ -775,7 +775,8 @@ void Gerador::GeraEmitDest()
         Numero(25, u"fone", f);
     Linha(20, u"</enderEmit>");
     Numero(20, u"IE", ie(rotinas::InscricaoNaForma(Emp("RG"), Emp("uf"))));
-    if (const QString iest = Digitos(Emp("ies")); !iest.isEmpty())
+    // The substitute's registration is of the recipient's state.
+    if (const QString iest = Digitos(rotinas::InscricaoNaForma(Emp("ies"), CabTexto("uf"))); !iest.isEmpty())
         Numero(20, u"IEST", iest);
     // The layout takes the CNAE only together with the municipal registration.
     if (const QString im = Emp("inscmun"); !im.isEmpty()) {
