@@ -1,5 +1,6 @@
 #include "fiscalfiles/gnre.h"
 
+#include "shell/inscricao_estadual.h"
 #include "fiscalfiles/periodo_digitado.h"
 
 #include "nfe/forma_xml.h"
@@ -36,7 +37,7 @@ QString TextoLivre(const QString& valor, int maximo) { return valor.trimmed().le
 QString IdentificacaoDestinatario(const Guia& g)
 {
     for (const char* tag : {"IE", "CNPJ", "CPF"}) {
-        const QString valor = qstrcmp(tag, "IE") == 0 ? g.ie : g.documento;
+        const QString valor = qstrcmp(tag, "IE") == 0 ? rotinas::InscricaoNaForma(g.ie, g.uf) : g.documento;
         if (const auto v = nfe::NaForma(*nfe::RegraDe(nfe::Leiaute::GNRE, u"identificacao", QString::fromLatin1(tag)), valor))
             return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), *v);
     }

@@ -27,16 +27,22 @@ int DigitoVerificadorChave(const QString& corpo)
     int soma = 0;
     for (int i = 0; i < pesos.size() && i < corpo.size(); ++i) {
         const QChar c = corpo[i];
-        if (c >= u'0' && c <= u'9')
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
             soma += (c.unicode() - u'0') * (pesos[i].unicode() - u'0');
     }
     const int dv = 11 - soma % 11;
     return dv > 9 ? 0 : dv;
 }
 
+bool FormaChaveAcesso(const QString& chave)
+{
+    return chave.size() == 44 && rotinas::SoDigitos(chave.left(6)) && rotinas::FormaCnpj(chave.mid(6, 14)) &&
+           rotinas::SoDigitos(chave.mid(20));
+}
+
 bool ChaveAcessoValida(const QString& chave)
 {
-    return chave.size() == 44 && rotinas::SoDigitos(chave)
+    return FormaChaveAcesso(chave)
            && DigitoVerificadorChave(chave.left(43)) == chave[43].unicode() - u'0';
 }
 
@@ -55,9 +61,10 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
     const QString uf = d.cUF.trimmed();
     if (uf.size() != 2 || !rotinas::SoDigitos(uf))
         return falha(QStringLiteral("Código da UF do emitente inválido: \"%1\" (deve ter 2 dígitos).").arg(uf));
-    const QString cnpj = d.cnpj.trimmed();
-    if (cnpj.size() != 14 || !rotinas::SoDigitos(cnpj))
-        return falha(QStringLiteral("CNPJ do emitente inválido: \"%1\" (deve ter 14 dígitos, sem pontuação).").arg(cnpj));
+    const QString cnpj = d.cnpj.trimmed().toUpper();
+    if (!rotinas::FormaCnpj(cnpj))
+        return falha(QStringLiteral("CNPJ do emitente inválido: \"%1\" (deve ter 14 caracteres, sem pontuação: 12 "
+                                    "letras maiúsculas ou dígitos e 2 dígitos).").arg(cnpj));
     if (!d.data.isValid())
         return falha(QStringLiteral("Data de emissão inválida."));
     const auto serie = Inteiro(d.serie, 3);
@@ -106,7 +113,13 @@ std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF
     d.modelo = modelo;
     d.serie = serie;
     d.numero = numero;
-    d.cNF = cnpj.trimmed().left(2) + vb::Format(n, "000000");
+    // A letter of the CNPJ (one with letters) gives the last digit of its value (ASCII code less
+    // 48): the numeric code stays digits.
+    QString inicio = cnpj.trimmed().left(2);
+    for (QChar& c : inicio)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(u'0' + (c.unicode() - u'0') % 10);
+    d.cNF = inicio + vb::Format(n, "000000");
     return MontaChaveAcesso(d, erro);
 }
 

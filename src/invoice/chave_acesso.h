@@ -11,11 +11,15 @@
 namespace saida {
 
 // Check digit of the first 43 characters of a key: weights 4,3,2,9,8,...,2 from the left
-// (2 to 9 from the right, again and again); a character that is not a digit, and a position
-// beyond the text's end, count 0; 11 minus the sum modulo 11, or 0 when that is above 9.
+// (2 to 9 from the right, again and again); a digit or a capital letter (of an issuer's CNPJ
+// with letters) counts its ASCII code less 48, any other character and a position beyond the
+// text's end 0; 11 minus the sum modulo 11, or 0 when that is above 9.
 int DigitoVerificadorChave(const QString& corpo);
 
-// 44 digits whose last one is the check digit of the first 43.
+// The form of a key: 44 digits, but for the issuer's CNPJ (positions 7-20), which may carry
+// capital letters (rotinas::FormaCnpj). The check digit is not checked.
+bool FormaChaveAcesso(const QString& chave);
+// A key of that form whose last character is the check digit of the first 43.
 bool ChaveAcessoValida(const QString& chave);
 // A valid key (ChaveAcessoValida) of the document model given ("55" NF-e, "65" NFC-e, "57"
 // CT-e, "58" MDF-e), read at positions 21-22.
@@ -39,7 +43,8 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& dados, QString* erro =
 
 // The key of a transport document (model "57" CT-e, "58" MDF-e): the issuer's state code and
 // CNPJ as stored, the emission date's year and month, the model, series, number, emission type
-// 1 and the numeric code made of the CNPJ's first two characters and the number in six digits.
+// 1 and the numeric code made of the CNPJ's first two characters (a letter's value less 48, its
+// last digit) and the number in six digits.
 // A number above 999999 would not fit that code and is refused like any other part that would
 // not give 44 digits (nullopt, the reason in *erro).
 inline constexpr qint64 kMaiorNumeroTransporte = 999999;

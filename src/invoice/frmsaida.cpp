@@ -865,7 +865,7 @@ void frmsaida::Command2_Click()
     // A key that does not carry this header's date, series and number would be refused by
     // the authority; it is rebuilt while no request was handed to the monitor under it.
     const QString chave = vb::Trim(txtchave->text());
-    const bool malFormada = !vb::IsNumeric(chave) || chave.size() < 44;
+    const bool malFormada = !saida::FormaChaveAcesso(chave);
     bool desatualizada = !malFormada && !saida::ChaveConfere(chave, txtSerie->text(), txtnfnr->text(), txtdte->date());
     if (desatualizada && !Var.PastaEnvio.isEmpty() &&
         fs::FileExists(Var.PastaEnvio + chave + QStringLiteral("-nfe.xml")))
@@ -1217,7 +1217,7 @@ void frmsaida::ValidaEmissao()
         return;
     }
     const QString chave = vb::Trim(txtchave->text());
-    if (chave.size() != 44 || !vb::IsNumeric(chave)) {
+    if (!saida::FormaChaveAcesso(chave)) {
         dlg::MsgBox(QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."), dlg::vbExclamation, kATENCAO);
         return;
     }

@@ -1,6 +1,7 @@
 // What may be done with the invoice shown (the monitor's folders and the stored state), the
 // certificate-expiry check, the kit import and the carrier pick.
 #include "invoice/frmsaida.h"
+#include "invoice/chave_acesso.h"
 #include "nfe/danfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
@@ -32,7 +33,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 // Only a key of 44 digits names the monitor's documents: anything else (empty, or a stored
 // text with separators) would name no document of this invoice, or one outside its folder.
-bool ChaveNomeiaArquivo(const QString& chave) { return rotinas::SoDigitos(chave, 44); }
+bool ChaveNomeiaArquivo(const QString& chave) { return saida::FormaChaveAcesso(chave); }
 
 bool Existe(const QString& pasta, const QString& resto)
 {

@@ -160,7 +160,7 @@ bool CpfCnpjValido(const QString& documento)
 bool CnpjIntermediadorValido(const QString& cnpj)
 {
     const QString digitos = rotinas::TiraMascara(cnpj.trimmed());
-    return rotinas::SoDigitos(digitos, 14) && CpfCnpjValido(digitos);
+    return rotinas::FormaCnpj(digitos.toUpper()) && CpfCnpjValido(digitos);
 }
 
 bool ChaveReferenciavelNfe(const QString& chave)

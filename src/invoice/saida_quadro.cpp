@@ -1,4 +1,5 @@
 #include "invoice/saida_quadro.h"
+#include "invoice/chave_acesso.h"
 #include "shell/rotinas.h"
 
 #include "platform/vb.h"
@@ -101,7 +102,7 @@ bool ChaveConfere(const QString& chave, const QString& serie, const QString& num
                   const QDate& emissao)
 {
     const QString c = vb::Trim(chave);
-    if (!rotinas::SoDigitos(c, 44))
+    if (!saida::FormaChaveAcesso(c))
         return false;
     bool okS = false, okN = false;
     const qlonglong s = serie.trimmed().toLongLong(&okS);

@@ -1,5 +1,6 @@
 #include "nfe/cancelamento.h"
 
+#include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
@@ -87,7 +88,8 @@ std::optional<Falha> ConfereEntradas(const Entradas& e)
     const QString protocolo = e.protocolo.trimmed();
     if (!soDigitos(protocolo))
         return Falha{QStringLiteral("No de protocolo incorreto!"), atencao};
-    if (!soDigitos(e.chave))
+    // A key of an issuer whose CNPJ has letters carries them.
+    if (!soDigitos(e.chave) && !saida::FormaChaveAcesso(e.chave))
         return Falha{QStringLiteral("Chave de acesso ausente!"), atencao};
     if (e.chave.size() != 44)
         return Falha{QStringLiteral("Chave de acesso incorreta!"), atencao};

@@ -2,8 +2,10 @@
 
 #include "nfe/linhas_xml.h"
 #include "registers/tabibge.h"
+#include "shell/rotinas.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QMultiHash>
 
 namespace nfe {
@@ -19,7 +21,7 @@ using F = Forma;
 const std::vector<RegraElemento> kRegras = {
     // NF-e
     {L::NFe, "ide", "cMunFG", F::Municipio, 7, 7, false},
-    {L::NFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "emit", "CNPJ", F::Cnpj, 14, 14, false},
     {L::NFe, "emit", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "emit", "IE", F::Ie, 2, 14, false, true},
     {L::NFe, "emit", "IEST", F::Digitos, 2, 14, true},
@@ -27,58 +29,58 @@ const std::vector<RegraElemento> kRegras = {
     {L::NFe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::NFe, "enderEmit", "CEP", F::Digitos, 8, 8, false},
     {L::NFe, "enderEmit", "fone", F::Digitos, 6, 14, true},
-    {L::NFe, "dest", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "dest", "CNPJ", F::Cnpj, 14, 14, false},
     {L::NFe, "dest", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "dest", "IE", F::Digitos, 2, 14, true},
     {L::NFe, "enderDest", "cMun", F::Municipio, 7, 7, false},
     {L::NFe, "enderDest", "CEP", F::Digitos, 8, 8, true},
     {L::NFe, "enderDest", "fone", F::Digitos, 6, 14, true},
-    {L::NFe, "transporta", "CNPJ", F::Digitos, 14, 14, true},
+    {L::NFe, "transporta", "CNPJ", F::Cnpj, 14, 14, true},
     {L::NFe, "transporta", "CPF", F::Digitos, 11, 11, true},
     {L::NFe, "transporta", "IE", F::Ie, 2, 14, true, true},
     {L::NFe, "prod", "NCM", F::Digitos, 8, 8, false, false, "2"},
     {L::NFe, "prod", "CEST", F::Digitos, 7, 7, true},
     {L::NFe, "ISSQN", "cMunFG", F::Municipio, 7, 7, false},
-    {L::NFe, "refNF", "CNPJ", F::Digitos, 14, 14, false},
-    {L::NFe, "refNFP", "CNPJ", F::Digitos, 14, 14, false},
+    {L::NFe, "refNF", "CNPJ", F::Cnpj, 14, 14, false},
+    {L::NFe, "refNFP", "CNPJ", F::Cnpj, 14, 14, false},
     {L::NFe, "refNFP", "CPF", F::Digitos, 11, 11, false},
     {L::NFe, "refNFP", "IE", F::Ie, 2, 14, false, true},
 
     // MDF-e
     {L::MDFe, "infMunCarrega", "cMunCarrega", F::Municipio, 7, 7, false},
-    {L::MDFe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "emit", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::MDFe, "emit", "IE", F::Ie, 2, 14, true},
     {L::MDFe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
     {L::MDFe, "enderEmit", "fone", F::Digitos, 7, 12, true},
-    {L::MDFe, "disp", "CNPJForn", F::Digitos, 14, 14, false},
-    {L::MDFe, "disp", "CNPJPg", F::Digitos, 14, 14, true},
+    {L::MDFe, "disp", "CNPJForn", F::Cnpj, 14, 14, false},
+    {L::MDFe, "disp", "CNPJPg", F::Cnpj, 14, 14, true},
     {L::MDFe, "disp", "CPFPg", F::Digitos, 11, 11, true},
     {L::MDFe, "disp", "nCompra", F::Digitos, 1, 20, true},
-    {L::MDFe, "infContratante", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "infContratante", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "infContratante", "CPF", F::Digitos, 11, 11, false},
     // The owner's registration may be empty (written as an empty element), never letters.
     {L::MDFe, "prop", "IE", F::Ie, 0, 14, true, true},
-    {L::MDFe, "prop", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "prop", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "prop", "CPF", F::Digitos, 11, 11, false},
     {L::MDFe, "infCIOT", "CIOT", F::Digitos, 12, 12, true},
-    {L::MDFe, "infCIOT", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "infCIOT", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "infCIOT", "CPF", F::Digitos, 11, 11, false},
     {L::MDFe, "infPag", "xNome", F::Texto, 2, 60, true},
-    {L::MDFe, "infPag", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "infPag", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "infPag", "CPF", F::Digitos, 11, 11, false},
     {L::MDFe, "Comp", "xComp", F::Texto, 2, 60, true},
     {L::MDFe, "infBanc", "codBanco", F::Texto, 3, 5, false},
     {L::MDFe, "infBanc", "codAgencia", F::Texto, 1, 10, false},
-    {L::MDFe, "infBanc", "CNPJIPEF", F::Digitos, 14, 14, false},
+    {L::MDFe, "infBanc", "CNPJIPEF", F::Cnpj, 14, 14, false},
     {L::MDFe, "infBanc", "PIX", F::Texto, 2, 60, false},
     {L::MDFe, "infMunDescarga", "cMunDescarga", F::Municipio, 7, 7, false},
     {L::MDFe, "condutor", "CPF", F::Digitos, 11, 11, false},
     {L::MDFe, "condutor", "xNome", F::Texto, 2, 60, false},
-    {L::MDFe, "infResp", "CNPJ", F::Digitos, 14, 14, true},
+    {L::MDFe, "infResp", "CNPJ", F::Cnpj, 14, 14, true},
     {L::MDFe, "infResp", "CPF", F::Digitos, 11, 11, true},
     {L::MDFe, "infSeg", "xSeg", F::Texto, 1, 30, false},
-    {L::MDFe, "infSeg", "CNPJ", F::Digitos, 14, 14, false},
+    {L::MDFe, "infSeg", "CNPJ", F::Cnpj, 14, 14, false},
     {L::MDFe, "seg", "nApol", F::Texto, 1, 20, true},
     {L::MDFe, "seg", "nAver", F::Texto, 1, 40, true},
     {L::MDFe, "prodPred", "xProd", F::Texto, 1, 120, false},
@@ -91,24 +93,24 @@ const std::vector<RegraElemento> kRegras = {
     {L::CTe, "ide", "cMunEnv", F::Municipio, 7, 7, false},
     {L::CTe, "ide", "cMunIni", F::Municipio, 7, 7, false},
     {L::CTe, "ide", "cMunFim", F::Municipio, 7, 7, false},
-    {L::CTe, "emit", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "emit", "CNPJ", F::Cnpj, 14, 14, false},
     {L::CTe, "enderEmit", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "emit", "IE", F::Ie, 2, 14, false},
     {L::CTe, "enderEmit", "CEP", F::Digitos, 8, 8, true},
     {L::CTe, "enderEmit", "fone", F::Digitos, 6, 14, true},
-    {L::CTe, "toma4", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "toma4", "CNPJ", F::Cnpj, 14, 14, false},
     {L::CTe, "toma4", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "toma4", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "toma4", "fone", F::Digitos, 6, 14, true},
     {L::CTe, "enderToma", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "enderToma", "CEP", F::Digitos, 8, 8, true},
-    {L::CTe, "rem", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "rem", "CNPJ", F::Cnpj, 14, 14, false},
     {L::CTe, "rem", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "rem", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "rem", "fone", F::Digitos, 6, 14, true},
     {L::CTe, "enderReme", "cMun", F::Municipio, 7, 7, false},
     {L::CTe, "enderReme", "CEP", F::Digitos, 8, 8, true},
-    {L::CTe, "dest", "CNPJ", F::Digitos, 14, 14, false},
+    {L::CTe, "dest", "CNPJ", F::Cnpj, 14, 14, false},
     {L::CTe, "dest", "CPF", F::Digitos, 11, 11, false},
     {L::CTe, "dest", "IE", F::Ie, 2, 14, true, true},
     {L::CTe, "dest", "fone", F::Digitos, 6, 14, true},
@@ -117,12 +119,12 @@ const std::vector<RegraElemento> kRegras = {
     {L::CTe, "compl", "xObs", F::Texto, 1, 2000, true},
 
     // Events of the MDF-e and the CT-e
-    {L::Evento, "infEvento", "CNPJ", F::Digitos, 14, 14, false},
+    {L::Evento, "infEvento", "CNPJ", F::Cnpj, 14, 14, false},
     {L::Evento, "", "xJust", F::Texto, 15, 255, false},
     {L::Evento, "evEncMDFe", "cMun", F::Municipio, 7, 7, false},
 
     // GNRE batch
-    {L::GNRE, "identificacao", "CNPJ", F::Digitos, 14, 14, false},
+    {L::GNRE, "identificacao", "CNPJ", F::Cnpj, 14, 14, false},
     {L::GNRE, "identificacao", "CPF", F::Digitos, 11, 11, false},
     {L::GNRE, "identificacao", "IE", F::Digitos, 2, 16, true},
     {L::GNRE, "contribuinteEmitente", "cep", F::Digitos, 8, 8, true},
@@ -293,6 +295,10 @@ QString RotuloGrupo(QStringView grupo)
 
 QString Quantos(const RegraElemento& r)
 {
+    if (r.forma == Forma::Cnpj)
+        return r.leiaute == Leiaute::CTe
+                   ? QStringLiteral("14 dígitos (o leiaute 3.00 do CT-e não aceita CNPJ com letras)")
+                   : QStringLiteral("14 caracteres, os 12 primeiros letras maiúsculas ou dígitos e os 2 últimos dígitos");
     if (r.forma == Forma::Municipio)
         return QStringLiteral("7 dígitos, os 2 primeiros o código da UF");
     if (r.forma == Forma::Texto)
@@ -379,6 +385,20 @@ std::optional<QString> NaForma(const RegraElemento& r, const QString& valor)
     }
     if (r.forma == Forma::Ie && r.aceitaIsento && t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("ISENTO");
+    if (r.forma == Forma::Cnpj) {
+        // The CNPJ's letters (since July 2026) are written as capitals; the CT-e 3.00 layout
+        // has digits only.
+        QString c;
+        for (const QChar ch : t) {
+            if (!Separador(ch))
+                c += ch.toUpper();
+        }
+        const bool forma = r.leiaute == Leiaute::CTe ? rotinas::SoDigitos(c, 14)
+                                                     : rotinas::FormaCnpj(c);
+        if (!forma)
+            return std::nullopt;
+        return c;
+    }
     QString d;
     d.reserve(t.size());
     for (const QChar c : t) {
@@ -410,6 +430,10 @@ QString MensagemForma(const RegraElemento& r, QStringView grupo, const QString& 
     if (!dono.isEmpty())
         campo += u' ' + dono;
     const QString v = valor.trimmed();
+    if (r.forma == Forma::Cnpj && r.leiaute == Leiaute::CTe && rotinas::CnpjComLetras(rotinas::TiraMascara(v).toUpper()))
+        return QStringLiteral("Erro! CT-e: o %1 (\"%2\") tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 "
+                              "dígitos. Este CT-e não pode ser emitido com esse CNPJ.")
+            .arg(campo, v);
     QString m = QStringLiteral("Erro! %1: campo %2 ").arg(NomeLeiaute(r.leiaute), campo);
     m += v.isEmpty() ? QStringLiteral("não informado") : QStringLiteral("inválido (\"%1\")").arg(v);
     m += QStringLiteral(": o leiaute pede %1. Corrija e gere o XML novamente.").arg(Quantos(r));

@@ -24,6 +24,7 @@ QString NomeLeiaute(Leiaute l);
 
 enum class Forma {
     Digitos,   // digits only, between minimo and maximo of them; letters make it invalid
+    Cnpj,      // a CNPJ: 12 digits or capital letters and 2 digits (the CT-e's: 14 digits)
     Ie,        // a state registration: digits (minimo..maximo) or, where aceitaIsento, ISENTO
     Texto,     // trimmed, cut to maximo characters
     Municipio, // an IBGE municipality code: 7 digits starting with a state's code (9999999 abroad)

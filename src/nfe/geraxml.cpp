@@ -3,6 +3,8 @@
 // instalments, payment means and additional information. The items are in
 // geraxml_itens.cpp and their ICMS groups in geraxml_icms.cpp.
 #include "nfe/geraxml.h"
+#include "registers/tabibge.h"
+#include "shell/inscricao_estadual.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/geraxml_interno.h"
 
@@ -128,6 +130,11 @@ QString Digitos(const QString& texto)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             r += c;
     return r;
+}
+
+QString DocumentoXml(const QString& texto)
+{
+    return text::DocumentoSemMascara(texto);
 }
 
 QString SemZerosEsquerda(const QString& texto)
@@ -317,7 +324,7 @@ void Gerador::LeCabecalho()
     chaveOriginal_ = vb::Trim(tela_.txtchave);
     chave_ = chaveOriginal_;
     // The key names the request and the answer files: nothing but its 44 digits may reach a path.
-    if (chaveOriginal_.size() != 44 || Digitos(chaveOriginal_) != chaveOriginal_)
+    if (!saida::FormaChaveAcesso(chaveOriginal_))
         throw Recusa{QStringLiteral("Chave de acesso incorreta! Salve a nota fiscal novamente (F3)."),
                      dlg::vbCritical, kATENCAO};
     {
@@ -331,7 +338,7 @@ void Gerador::LeCabecalho()
     serie_ = CabTexto("serie");
     nfnr_ = CabTexto("nfnr");
     const QString cpf = CabTexto("cpf");
-    cpfCnpj_ = cpf == QLatin1String("EXTERIOR") ? cpf : Digitos(cpf);
+    cpfCnpj_ = cpf == QLatin1String("EXTERIOR") ? cpf : DocumentoXml(cpf);
     // A buyer abroad (the document "EXTERIOR" or the state "EX", whichever road stored it)
     // carries no Brazilian document nor registration: the number the clerk typed, in the
     // CPF/CNPJ box or in "RG/IE", is its foreign identification (rules 720, 790, 792, 925).
@@ -685,21 +692,21 @@ void Gerador::GeraNFref()
             Linha(25, u"<refNF>");
             Numero(25, u"cUF", t("uf"));
             Numero(25, u"AAMM", t("dt"));
-            Numero(25, u"CNPJ", Digitos(t("cpf")));
+            Numero(25, u"CNPJ", DocumentoXml(t("cpf")));
             Numero(25, u"mod", vb::Format(modelo, QStringLiteral("00")));
             Numero(25, u"serie", SemZerosEsquerda(t("serie")));
             Numero(25, u"nNF", SemZerosEsquerda(t("nf")));
             Linha(25, u"</refNF>");
             Linha(20, u"</NFref>");
         } else if (modelo == QLatin1String("01") || modelo == QLatin1String("04")) {
-            const QString doc = Digitos(t("cpf"));
+            const QString doc = DocumentoXml(t("cpf"));
             Linha(20, u"<NFref>");
             ++referencias;
             Linha(25, u"<refNFP>");
             Numero(25, u"cUF", t("uf"));
             Numero(25, u"AAMM", t("dt"));
             Numero(25, doc.size() == 11 ? u"CPF" : u"CNPJ", doc);
-            Numero(25, u"IE", ie(t("inscest")));
+            Numero(25, u"IE", ie(rotinas::InscricaoNaForma(t("inscest"), tabibge::SiglaUF(t("uf")))));
             Numero(25, u"mod", vb::Format(modelo, QStringLiteral("00")));
             Numero(25, u"serie", SemZerosEsquerda(t("serie")));
             Numero(25, u"nNF", SemZerosEsquerda(t("nf")));
@@ -750,7 +757,7 @@ void Gerador::GeraEmitDest()
     };
 
     Linha(15, u"<emit>");
-    const QString doc = Digitos(Emp("cpf"));
+    const QString doc = DocumentoXml(Emp("cpf"));
     Numero(20, doc.size() == 14 ? u"CNPJ" : u"CPF", doc);
     Texto(20, u"xNome", Emp("nmemp"));
     opcional(20, u"xFant", Emp("nmfant"));
@@ -767,8 +774,9 @@ void Gerador::GeraEmitDest()
     if (const QString f = fone(Emp("fone")); !f.isEmpty())
         Numero(25, u"fone", f);
     Linha(20, u"</enderEmit>");
-    Numero(20, u"IE", ie(Emp("RG")));
-    if (const QString iest = Digitos(Emp("ies")); !iest.isEmpty())
+    Numero(20, u"IE", ie(rotinas::InscricaoNaForma(Emp("RG"), Emp("uf"))));
+    // The substitute's registration is of the recipient's state.
+    if (const QString iest = Digitos(rotinas::InscricaoNaForma(Emp("ies"), CabTexto("uf"))); !iest.isEmpty())
         Numero(20, u"IEST", iest);
     // The layout takes the CNAE only together with the municipal registration.
     if (const QString im = Emp("inscmun"); !im.isEmpty()) {
@@ -816,7 +824,8 @@ void Gerador::GeraEmitDest()
         // A contributor without a registration the layout takes is refused by the authority
         // (rule 232): the element cannot be left out as other optional ones are.
         const RegraElemento* regra = RegraDe(Leiaute::NFe, u"dest", u"IE");
-        const auto inscricao = regra ? NaForma(*regra, Digitos(rg)) : std::optional<QString>(Digitos(rg));
+        const QString escrita = Digitos(rotinas::InscricaoNaForma(rg, CabTexto("uf")));
+        const auto inscricao = regra ? NaForma(*regra, escrita) : std::optional<QString>(escrita);
         if (!inscricao || inscricao->isEmpty())
             throw Recusa{QStringLiteral("Erro! O cliente ") + CabTexto("nmcli") + QStringLiteral(" (código ") +
                              CabTexto("cdcli") + QStringLiteral(") tem a inscrição estadual \"") + rg +
@@ -939,7 +948,7 @@ void Gerador::GeraTransp()
     const QString nmtra = CabTexto("nmtra");
     if (!nmtra.isEmpty()) {
         Linha(20, u"<transporta>");
-        const QString doc = Digitos(CabTexto("cpftra"));
+        const QString doc = DocumentoXml(CabTexto("cpftra"));
         if (doc.size() == 11)
             Numero(25, u"CPF", doc);
         else if (doc.size() == 14)
@@ -947,7 +956,9 @@ void Gerador::GeraTransp()
         Texto(25, u"xNome", nmtra);
         const QString rgtra = CabTexto("rgtra");
         if (!rgtra.isEmpty()) {
-            const QString ie = rgtra.toUpper() == QLatin1String("ISENTO") ? rgtra.toUpper() : Digitos(rgtra);
+            const QString ie = rgtra.toUpper() == QLatin1String("ISENTO")
+                                   ? rgtra.toUpper()
+                                   : Digitos(rotinas::InscricaoNaForma(rgtra, CabTexto("uftra")));
             if (!ie.isEmpty())
                 Numero(25, u"IE", ie);
         }

@@ -46,6 +46,8 @@ QString CortaTexto(QStringView tag, const QString& texto);
 QString Xml(const QString& texto);
 // Digits only ("12.345-678" -> "12345678").
 QString Digitos(const QString& texto);
+// A CPF/CNPJ as the layout writes it: its digits, or the 14 characters of a CNPJ with letters.
+QString DocumentoXml(const QString& texto);
 // A code the layout wants without leading zeros ("001" -> "1"); other texts trimmed only.
 QString SemZerosEsquerda(const QString& texto);
 // A date column (ISO text, a date, or a date text of the workstation); invalid when empty.

@@ -408,7 +408,7 @@ void Gerador::GeraDI(const ItemNota& it)
         if (via == 1)
             Numero(35, u"vAFRMM", Valor(d.VrAfrmm, 2));
         Texto(35, u"tpIntermedio", vb::Trim(d.tpimp));
-        const QString doc = Digitos(d.cnpjimp);
+        const QString doc = DocumentoXml(d.cnpjimp);
         if (doc.size() == 14)
             Numero(35, u"CNPJ", doc);
         else if (doc.size() == 11)

@@ -176,7 +176,7 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
         return 0;
     // State, year, CNPJ, model 55, series, first and last number: the identifier the request
     // was named after. The window voids one number at a time.
-    static const QRegularExpression nome(QStringLiteral("^\\d{4}(\\d{14})55(\\d{3})(\\d{9})(\\d{9})-ProcInutNfe\\.xml$"),
+    static const QRegularExpression nome(QStringLiteral("^\\d{4}([0-9A-Z]{12}\\d{2})55(\\d{3})(\\d{9})(\\d{9})-ProcInutNfe\\.xml$"),
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression mes(QStringLiteral("^\\d{6}$"));
     const QString raiz = fs::Resolve(Var.PastaAutorizados);

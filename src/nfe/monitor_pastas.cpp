@@ -1,5 +1,6 @@
 #include "nfe/monitor_pastas.h"
 
+#include "invoice/chave_acesso.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -9,7 +10,7 @@
 
 namespace nfe {
 
-bool ChaveValida(const QString& chave) { return rotinas::SoDigitos(chave, 44); }
+bool ChaveValida(const QString& chave) { return saida::FormaChaveAcesso(chave); }
 
 QString Numero15(const QString& numero)
 {

@@ -10,6 +10,8 @@
 #include "shell/rotinas.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -66,8 +68,7 @@ QString RecusaInscricao(const QString& ie, const QString& uf, const QString& que
         .arg(quem, ie, uf, motivo, caixa);
 }
 
-// The country code's own check digit (the BACEN table's last digit): 11 less the remainder of
-// the first three weighted 4, 3, 2, with 0 for 10 and 11. Leading zeros may be left out.
+// A country code of the authority's table (the BACEN's), leading zeros may be left out.
 struct PaisNfe {
     const char* grupo;
     const char* quem;
@@ -76,7 +77,7 @@ struct PaisNfe {
 };
 const PaisNfe kPaises[] = {
     {"infNFe/emit/enderEmit", "do emitente", "o campo Cód.Pais do cadastro da empresa", 405},
-    {"infNFe/dest/enderDest", "do destinatário", "o campo Cód. País da aba Destinatário (e o cadastro do cliente)", 406},
+    {"infNFe/dest/enderDest", "do destinatário", "o campo Cód. País da aba Destinatário (e o cadastro do cliente)", 377},
     {"infNFe/retirada", "do local de retirada", "o país do local de retirada", 970},
     {"infNFe/entrega", "do local de entrega", "o país do local de entrega", 970},
 };
@@ -102,13 +103,25 @@ QString SituacaoIcms(const xml::Node& det, bool* simples)
 
 bool CodigoPaisValido(const QString& codigo)
 {
+    // The authority's table (data/paises-bacen.tsv), read once: some of its codes carry no
+    // check digit of their own (0153, 0420, 3595...), and a code it replaced is no longer in it.
+    static const QSet<QString> tabela = [] {
+        QSet<QString> codigos;
+        QFile f(QStringLiteral(":/data/paises-bacen.tsv"));
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            f.readLine();  // the header
+            while (!f.atEnd()) {
+                const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+                if (!linha.isEmpty())
+                    codigos.insert(linha.section(u'\t', 0, 0));
+            }
+        }
+        return codigos;
+    }();
     const QString c = codigo.trimmed();
     if (c.isEmpty() || c.size() > 4 || !rotinas::SoDigitos(c))
         return false;
-    const QString d = c.rightJustified(4, u'0');
-    auto n = [&d](int i) { return d.at(i).unicode() - u'0'; };
-    const int resto = (n(0) * 4 + n(1) * 3 + n(2) * 2) % 11;
-    return n(3) == (resto < 2 ? 0 : 11 - resto);
+    return tabela.contains(c.rightJustified(4, u'0'));
 }
 
 void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras)
@@ -125,7 +138,7 @@ void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras)
                                   return {};
                               const QString ie = g.child(QString::fromLatin1(i.tag)).text().trimmed();
                               const QString uf = Valor(r, QString::fromLatin1(i.uf)).toUpper();
-                              const QString motivo = rotinas::ConfereInscricaoEstadual(ie, uf);
+                              const QString motivo = rotinas::ConfereInscricaoEscrita(ie, uf);
                               return motivo.isEmpty() ? QString()
                                                       : RecusaInscricao(ie, uf, QString::fromUtf8(i.quem),
                                                                         QString::fromUtf8(i.caixa), motivo);
@@ -140,22 +153,22 @@ void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras)
                                   continue;
                               const QString ie = p.child(QStringLiteral("IE")).text().trimmed();
                               const QString uf = tabibge::SiglaUF(p.child(QStringLiteral("cUF")).text().trimmed());
-                              if (const QString motivo = rotinas::ConfereInscricaoEstadual(ie, uf); !motivo.isEmpty())
+                              if (const QString motivo = rotinas::ConfereInscricaoEscrita(ie, uf); !motivo.isEmpty())
                                   return RecusaInscricao(ie, uf, QStringLiteral("da nota de produtor referenciada (o %1º informado)").arg(n),
                                                          QStringLiteral("a IE da referência na aba NF Referênciada"), motivo);
                           }
                           return {};
                       }});
 
-    // Each country code by its own check digit: a code typed with one digit wrong names no
-    // country.
+    // Each country code against the authority's table: a code typed with one digit wrong names
+    // no country.
     for (const PaisNfe& p : kPaises)
         regras.push_back({p.regra, nfe, [&p](const xml::Node& r) -> QString {
                               const QString cPais = Valor(r, QString::fromLatin1(p.grupo) + QStringLiteral("/cPais"));
                               if (cPais.isEmpty() || CodigoPaisValido(cPais))
                                   return {};
-                              return QStringLiteral("Erro! O código de país %1 (%2) não existe: o dígito verificador não "
-                                                    "confere (o Brasil é 1058)! Corrija %3 e salve a nota novamente.")
+                              return QStringLiteral("Erro! O código de país %1 (%2) não existe na tabela de países do "
+                                                    "BACEN (o Brasil é 1058)! Corrija %3 e salve a nota novamente.")
                                   .arg(QString::fromUtf8(p.quem), cPais, QString::fromUtf8(p.caixa));
                           }});
 

@@ -41,12 +41,12 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras);
 void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
 
 // The rules the request answers with the clock and the published check routines
-// (regras_nfe_conferencias.cpp): every party's state registration, every country code's check
-// digit, an emission too old (228) and an export item taxed (527).
+// (regras_nfe_conferencias.cpp): every party's state registration, every country code against
+// the authority's table, an emission too old (228) and an export item taxed (527).
 void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras);
 
-// A country code of the BACEN table by its own check digit (the last): "1058", "639" (leading
-// zeros may be left out). False for anything but one to four digits.
+// A country code of the authority's table (the BACEN's, data/paises-bacen.tsv): "1058", "639"
+// (leading zeros may be left out). False for anything but one to four digits.
 bool CodigoPaisValido(const QString& codigo);
 
 // What a state may refuse and the program cannot tell (a rule each state chooses to apply):

@@ -247,7 +247,7 @@ RegraPedido ChavePropria(int regra, const char* raiz, const char* grupo, const c
                 const xml::Node inf = r.SelectSingleNode(QStringLiteral(".//") + g);
                 const QString id = inf.attribute(QStringLiteral("Id"));
                 const QString chave = id.mid(pre.size());
-                if (inf.isNull() || !id.startsWith(pre) || !rotinas::SoDigitos(chave, 44))
+                if (inf.isNull() || !id.startsWith(pre) || !saida::FormaChaveAcesso(chave))
                     return QString();  // the schema's
                 const bool digito = saida::ChaveAcessoValida(chave);
                 if (regra == 253)
@@ -299,7 +299,7 @@ RegraPedido AutorDoEvento(const char* raiz, const char* chave, const QString& do
     return {632, QString::fromLatin1(raiz), [k, documento](const xml::Node& r) -> QString {
                 const QString cnpj = Texto(r, ".//infEvento/CNPJ"), ch = Texto(r, k.toLatin1().constData());
                 // The company's other establishments (the same CNPJ base) are the issuer too.
-                if (cnpj.size() != 14 || !rotinas::SoDigitos(ch, 44) || ch.mid(6, 8) == cnpj.left(8))
+                if (cnpj.size() != 14 || !saida::FormaChaveAcesso(ch) || ch.mid(6, 8) == cnpj.left(8))
                     return QString();
                 return QStringLiteral("Erro! O evento é do %1 de chave %2, emitido pelo CNPJ %3, mas o autor do evento "
                                       "é o CNPJ %4 (%5): só o emitente registra o evento.")
@@ -358,8 +358,8 @@ bool TracaoDeTerceiro(const xml::Node& r)
     const xml::Node prop = r.SelectSingleNode(QStringLiteral(".//veicTracao/prop"));
     if (prop.isNull())
         return false;
-    const QString dono = detail::Digitos(prop.child(QStringLiteral("CNPJ")).text() + prop.child(QStringLiteral("CPF")).text());
-    const QString emitente = detail::Digitos(Texto(r, ".//emit/CNPJ") + Texto(r, ".//emit/CPF"));
+    const QString dono = detail::DocumentoXml(prop.child(QStringLiteral("CNPJ")).text() + prop.child(QStringLiteral("CPF")).text());
+    const QString emitente = detail::DocumentoXml(Texto(r, ".//emit/CNPJ") + Texto(r, ".//emit/CPF"));
     return !dono.isEmpty() && dono != emitente;
 }
 
@@ -385,7 +385,7 @@ RegraPedido EventoDepoisDaEmissao(const char* raiz, const char* chave, const QSt
                 const QString ch = r.SelectSingleNode(k).text().trimmed();
                 const QDate evento = QDate::fromString(Texto(r, ".//infEvento/dhEvento").left(10), Qt::ISODate);
                 const QDate mes(2000 + ch.mid(2, 2).toInt(), ch.mid(4, 2).toInt(), 1);
-                if (!rotinas::SoDigitos(ch, 44) || !evento.isValid() || !mes.isValid() || evento >= mes)
+                if (!saida::FormaChaveAcesso(ch) || !evento.isValid() || !mes.isValid() || evento >= mes)
                     return QString();
                 return QStringLiteral("Erro! O evento de %1 é anterior à emissão do %2 de chave %3 (emitido em %4): "
                                       "confira a data do evento e o relógio do computador e tente novamente.")
@@ -395,15 +395,19 @@ RegraPedido EventoDepoisDaEmissao(const char* raiz, const char* chave, const QSt
 
 }  // namespace regras_transporte_apoio
 
-QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
+QString RecusaDocumentoParte(const QString& documento, const QString& caixa, bool aceitaLetras)
 {
-    const QString digitos = detail::Digitos(documento);
+    const QString digitos = detail::DocumentoXml(documento);
     if (documento.trimmed().isEmpty())
         return {};
+    if (!aceitaLetras && rotinas::CnpjComLetras(digitos))
+        return QStringLiteral("Erro! O CNPJ %1 informado em %2 tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de "
+                              "14 dígitos: este CT-e não pode ser emitido com esse CNPJ.")
+            .arg(documento.trimmed(), caixa);
     const QString tipo = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     if (digitos.size() != 11 && digitos.size() != 14)
         return QStringLiteral("Erro! O documento \"%1\" informado em %2 não é um CPF (11 dígitos) nem um CNPJ "
-                              "(14 dígitos). Corrija e tente novamente.")
+                              "(14 caracteres). Corrija e tente novamente.")
             .arg(documento.trimmed(), caixa);
     if (!rotinas::ConfereCpfCnpj(digitos).valido)
         return QStringLiteral("Erro! O %1 %2 informado em %3 não é válido: os dígitos verificadores não conferem. "
@@ -418,7 +422,7 @@ QString RecusaChaveDocumento(const QString& chave, const QString& modelo, const 
     if (saida::ChaveDoModelo(k, modelo))
         return {};
     const QString documento = regras_transporte_apoio::NomeModelo(modelo);
-    if (!rotinas::SoDigitos(k, 44))
+    if (!saida::FormaChaveAcesso(k))
         return QStringLiteral("Erro! A chave de acesso \"%1\" em %2 não tem os 44 dígitos da chave de um(a) %3. "
                               "Corrija e tente novamente.")
             .arg(k, caixa, documento);
@@ -541,8 +545,8 @@ QString RecusaCorrecaoCte(const QString& grupo, const QString& campo)
 
 QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa)
 {
-    const QString k = chave.trimmed(), cnpj = detail::Digitos(cnpjEmitente);
-    if (!rotinas::SoDigitos(k, 44) || cnpj.size() != 14 || k.mid(6, 14) == cnpj)
+    const QString k = chave.trimmed(), cnpj = detail::DocumentoXml(cnpjEmitente);
+    if (!saida::FormaChaveAcesso(k) || cnpj.size() != 14 || k.mid(6, 14) == cnpj)
         return {};
     return QStringLiteral("Erro! A chave de acesso %1 em %2 é de um CT-e de outro emitente (CNPJ %3): só se complementa "
                           "um CT-e emitido pela própria empresa (CNPJ %4). Corrija a chave e tente novamente.")
@@ -573,7 +577,7 @@ QString RepeteDigitos(const QStringList& valores)
 {
     QSet<QString> vistos;
     for (const QString& v : valores) {
-        const QString d = detail::Digitos(v);
+        const QString d = detail::DocumentoXml(v);
         if (d.isEmpty())
             continue;
         if (vistos.contains(d))
@@ -693,7 +697,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
              auto par = [](const xml::Node& g) {
                  const QString doc = g.child(QStringLiteral("CNPJ")).isNull() ? g.child(QStringLiteral("CPF")).text()
                                                                               : g.child(QStringLiteral("CNPJ")).text();
-                 return detail::Digitos(doc) + u'/' + g.child(QStringLiteral("IE")).text().trimmed().toUpper();
+                 return detail::DocumentoXml(doc) + u'/' + g.child(QStringLiteral("IE")).text().trimmed().toUpper();
              };
              const QString tomador = par(toma);
              const std::pair<const char*, const char*> partes[] = {
@@ -783,7 +787,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
          [](const xml::Node& r) {
              const QString id = r.SelectSingleNode(QStringLiteral(".//infCte")).attribute(QStringLiteral("Id"));
              const QString chave = id.mid(3);
-             if (!id.startsWith(QLatin1String("CTe")) || !rotinas::SoDigitos(chave, 44) || chave.mid(20, 2) == QLatin1String("57"))
+             if (!id.startsWith(QLatin1String("CTe")) || !saida::FormaChaveAcesso(chave) || chave.mid(20, 2) == QLatin1String("57"))
                  return QString();
              return QStringLiteral("Erro! A chave de acesso %1 do CT-e é de um(a) %2 (modelo %3), não de um CT-e (modelo "
                                    "57). Salve o CT-e novamente (\"F7 Salvar\") para refazer a chave e tente novamente.")

@@ -36,7 +36,7 @@ std::vector<RegraPedido> Monta()
                                   return {};
                               const QString ie = g.child(QStringLiteral("IE")).text().trimmed();
                               const QString uf = g.SelectSingleNode(QString::fromLatin1(i.uf)).text().trimmed().toUpper();
-                              const QString motivo = rotinas::ConfereInscricaoEstadual(ie, uf);
+                              const QString motivo = rotinas::ConfereInscricaoEscrita(ie, uf);
                               if (motivo.isEmpty())
                                   return {};
                               return QStringLiteral("Erro! O %1 (%2) não é uma inscrição estadual válida para a UF %3: %4! "

@@ -1,8 +1,10 @@
 // The Jet pattern matcher, the PTBR collation and the Jet functions the old SQL text calls.
 #include "platform/db_internal.h"
+#include "platform/text.h"
 
 #include <QtCore/QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -260,19 +262,15 @@ void FnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, ArgText16(argv[0]).size());
 }
 
-// The ASCII digits of a value's text: a CPF/CNPJ compared with another whatever the mask of
-// either ("529.982.247/25", "52998224725"). A value without digits, or of zeros only, names no
-// document: it gives NULL, which equals nothing, so "digitos(cpf) = ?" never matches a blank key.
+// The characters a CPF/CNPJ is known by (text::DocumentoSemMascara): a CPF/CNPJ compared with
+// another whatever the mask of either ("529.982.247/25", "52998224725", "12.abc.345/01de-35"). A
+// value without them, or of zeros only, names no document: it gives NULL, which equals nothing,
+// so "digitos(cpf) = ?" never matches a blank key.
 void FnDigitos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
-  const unsigned char* t = sqlite3_value_text(argv[0]);
-  const int n = sqlite3_value_bytes(argv[0]);
-  std::string d;
-  d.reserve(size_t(n));
-  for (int i = 0; i < n; ++i)
-    if (t[i] >= '0' && t[i] <= '9') d.push_back(char(t[i]));
-  if (d.find_first_not_of('0') == std::string::npos) return sqlite3_result_null(ctx);
-  sqlite3_result_text(ctx, d.data(), int(d.size()), SQLITE_TRANSIENT);
+  const QString d = text::DocumentoSemMascara(ArgText(argv[0]));
+  if (std::all_of(d.cbegin(), d.cend(), [](QChar c) { return c == u'0'; })) return sqlite3_result_null(ctx);
+  ResultText(ctx, d);
 }
 
 void FnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

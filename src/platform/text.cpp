@@ -8,6 +8,34 @@
 
 namespace text {
 
+QString DocumentoSemMascara(const QString& documento)
+{
+    // The letters count only in a CNPJ's own form: 14 characters, or 18 with the mask's marks in
+    // their places ("12.ABC.345/01DE-35"); "CPF 529.982.247-25" is a CPF's digits.
+    const QString t = documento.trimmed();
+    const bool formaCnpj = t.size() == 14 ||
+                           (t.size() == 18 && t[2] == u'.' && t[6] == u'.' && t[10] == u'/' && t[15] == u'-');
+    QString digitos;
+    QString caracteres;
+    bool outro = false;
+    for (const QChar c : documento) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            digitos += c;
+            caracteres += c;
+        } else if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) {
+            caracteres += QChar(u >= u'a' ? u - (u'a' - u'A') : u);
+        } else if (u != u'.' && u != u'/' && u != u'-' && u != u' ') {
+            outro = true;
+        }
+    }
+    outro = outro || !formaCnpj;
+    const bool comLetras = caracteres.size() != digitos.size();
+    if (!comLetras || outro || caracteres.size() != 14 || !caracteres[12].isDigit() || !caracteres[13].isDigit())
+        return digitos;
+    return caracteres;
+}
+
 namespace {
 
 // 0x80..0x9F; the five holes map to the control character of the same number.

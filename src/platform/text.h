@@ -17,6 +17,12 @@ QString DecodeCp1252(const QByteArray& bytes);
 // Characters outside the code page become '?', one per character (a surrogate pair is one).
 QByteArray EncodeCp1252(const QString& text);
 
+// The characters a CPF or CNPJ is known by, whatever its mask: a CNPJ of letters and digits
+// (12 digits or capital letters, lowercase ones taken as capitals, then 2 digits, the mask's
+// ".", "/", "-" and blanks around them) gives those 14 characters; any other text its ASCII
+// digits, as before the CNPJ had letters ("529.982.247-25" -> "52998224725").
+QString DocumentoSemMascara(const QString& documento);
+
 // Where a line ends when reading.
 enum class LineEnds {
     // CR LF, CR alone or LF alone each end one line.

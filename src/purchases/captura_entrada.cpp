@@ -33,7 +33,7 @@ EmitenteXml LeEmitenteXml(const QStringList& pecas)
     }
     // Only the bare digits are checked: an 18-character text ending in "CPF" is no document
     // of a file.
-    if (rotinas::SoDigitos(documento, 14) || rotinas::SoDigitos(documento, 11))
+    if (rotinas::FormaCnpj(documento) || rotinas::SoDigitos(documento, 11))
         e.documento = rotinas::ValidarCpfCnpj(documento).formatado;
     return e;
 }
@@ -58,7 +58,7 @@ QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEn
 QString CnpjDaChave(const QString& chave)
 {
     const QString cnpj = chave.trimmed().mid(6, 14);
-    if (!rotinas::SoDigitos(cnpj, 14))
+    if (!rotinas::FormaCnpj(cnpj))
         return {};
     return rotinas::ValidarCpfCnpj(cnpj).formatado;
 }

@@ -1,6 +1,7 @@
 #include "registers/consultacnpj.h"
 
 #include "platform/net.h"
+#include "platform/text.h"
 #include "registers/jsonbag.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
@@ -71,7 +72,7 @@ Servicos EnderecosServicos()
 QString ConsultaCnpjReceita(const QString& cnpj, QString* erro)
 {
     // A CPF or anything else must never reach the CNPJ registry.
-    const QString digitos = SoDigitos(cnpj);
+    const QString digitos = text::DocumentoSemMascara(cnpj);
     if (digitos.size() != 14) {
         if (erro)
             *erro = QStringLiteral("CNPJ inválido.");

@@ -217,31 +217,51 @@ const QHash<QString, FormaUf>& Formas()
 
 const QString kDigito = QStringLiteral("o dígito verificador não confere");
 
-}  // namespace
-
-QString ConfereInscricaoEstadual(const QString& ie, const QString& uf)
+QString Tamanhos(const FormaUf& f)
 {
-    const auto forma = Formas().constFind(uf.trimmed().toUpper());
+    return f.outroTamanho ? QStringLiteral("%1 ou %2").arg(f.tamanho).arg(f.outroTamanho) : QString::number(f.tamanho);
+}
+
+// The registration read: its digits at its state's length (leading zeros put back), or the
+// reason it keeps no rule of its state. forma is Formas()'s entry of the state.
+struct Leitura {
+    QString digitos;        // at the state's length; for SP's rural producer the 12 after the P
+    QString digitados;      // the digits as typed
+    QString motivo;         // "" when it keeps its state's rule
+    bool produtorRural = false;
+};
+
+bool ProdutorRuralSp(const QString& d)
+{
+    return d.size() == 12 && Confere(d, 8, DigitoSaoPaulo(d));
+}
+
+Leitura Le(const QString& ie, QHash<QString, FormaUf>::const_iterator forma)
+{
+    Leitura l;
     QString texto = ie.trimmed().toUpper();
-    if (forma == Formas().constEnd() || texto.isEmpty() || texto == QLatin1String("ISENTO"))
-        return {};
     // São Paulo's rural producer: P, eight digits, the check digit, three of order.
-    const bool produtorRural = forma.key() == QLatin1String("SP") && texto.startsWith(u'P');
-    if (produtorRural)
+    l.produtorRural = forma.key() == QLatin1String("SP") && texto.startsWith(u'P');
+    if (l.produtorRural)
         texto.remove(0, 1);
     QString digitos;
     for (const QChar c : texto) {
         if (c >= u'0' && c <= u'9')
             digitos += c;
-        else if (c != u'.' && c != u'/' && c != u'-' && !c.isSpace())
-            return QStringLiteral("tem caracteres que não são algarismos (só algarismos, ou ISENTO)");
+        else if (c != u'.' && c != u'/' && c != u'-' && !c.isSpace()) {
+            l.motivo = QStringLiteral("tem caracteres que não são algarismos (só algarismos, ou ISENTO)");
+            return l;
+        }
     }
-    if (produtorRural)
-        return digitos.size() == 12 && Confere(digitos, 8, DigitoSaoPaulo(digitos))
-                   ? QString()
-                   : digitos.size() == 12 ? kDigito
-                                          : QStringLiteral("tem %1 dígitos, e as de produtor rural de SP têm 12 depois do P")
-                                                .arg(digitos.size());
+    l.digitados = digitos;
+    if (l.produtorRural) {
+        l.digitos = digitos;
+        if (!ProdutorRuralSp(digitos))
+            l.motivo = digitos.size() == 12
+                           ? kDigito
+                           : QStringLiteral("tem %1 dígitos, e as de produtor rural de SP têm 12 depois do P").arg(digitos.size());
+        return l;
+    }
     qsizetype zeros = 0;
     while (zeros < digitos.size() && digitos.at(zeros) == u'0')
         ++zeros;
@@ -251,14 +271,67 @@ QString ConfereInscricaoEstadual(const QString& ie, const QString& uf)
                         : f.outroTamanho && significativos <= f.outroTamanho ? f.outroTamanho
                                                                              : 0;
     if (significativos == 0 || tamanho == 0) {
-        const QString tamanhos = f.outroTamanho ? QStringLiteral("%1 ou %2").arg(f.tamanho).arg(f.outroTamanho)
-                                                : QString::number(f.tamanho);
-        return QStringLiteral("tem %1 dígitos significativos, e as de %2 têm %3").arg(significativos).arg(forma.key(), tamanhos);
+        l.motivo = QStringLiteral("tem %1 dígitos significativos, e as de %2 têm %3")
+                       .arg(significativos)
+                       .arg(forma.key(), Tamanhos(f));
+        return l;
     }
-    const QString d = digitos.mid(zeros).rightJustified(tamanho, u'0');
-    if (*f.prefixo && !d.startsWith(QLatin1String(f.prefixo)))
-        return QStringLiteral("não começa por %1, como as de %2").arg(QLatin1String(f.prefixo), forma.key());
-    return f.confere(d) ? QString() : kDigito;
+    l.digitos = digitos.mid(zeros).rightJustified(tamanho, u'0');
+    // Typed whole at a length of its state (PE's fourteen digits, say, zeros first), it is
+    // read as typed.
+    if (l.digitos != digitos && (digitos.size() == f.tamanho || digitos.size() == f.outroTamanho) &&
+        (!*f.prefixo || digitos.startsWith(QLatin1String(f.prefixo))) && f.confere(digitos))
+        l.digitos = digitos;
+    if (*f.prefixo && !l.digitos.startsWith(QLatin1String(f.prefixo)))
+        l.motivo = QStringLiteral("não começa por %1, como as de %2").arg(QLatin1String(f.prefixo), forma.key());
+    else if (!f.confere(l.digitos))
+        l.motivo = kDigito;
+    return l;
+}
+
+}  // namespace
+
+QString ConfereInscricaoEstadual(const QString& ie, const QString& uf)
+{
+    const auto forma = Formas().constFind(uf.trimmed().toUpper());
+    const QString texto = ie.trimmed().toUpper();
+    if (forma == Formas().constEnd() || texto.isEmpty() || texto == QLatin1String("ISENTO"))
+        return {};
+    return Le(texto, forma).motivo;
+}
+
+QString InscricaoNaForma(const QString& ie, const QString& uf)
+{
+    const auto forma = Formas().constFind(uf.trimmed().toUpper());
+    const QString texto = ie.trimmed().toUpper();
+    if (forma == Formas().constEnd() || texto.isEmpty() || texto == QLatin1String("ISENTO"))
+        return texto;
+    const Leitura l = Le(texto, forma);
+    if (!l.motivo.isEmpty())
+        return texto;
+    return l.digitos;
+}
+
+QString ConfereInscricaoEscrita(const QString& ie, const QString& uf)
+{
+    const auto forma = Formas().constFind(uf.trimmed().toUpper());
+    const QString texto = ie.trimmed().toUpper();
+    if (forma == Formas().constEnd() || texto.isEmpty() || texto == QLatin1String("ISENTO"))
+        return {};
+    const Leitura l = Le(texto, forma);
+    // Written, a rural producer of SP is the 12 digits after its P (the layouts take digits
+    // only): they keep the rural rule, starting with 0 as those numbers do, where the ordinary
+    // one fails.
+    if (!l.motivo.isEmpty() && forma.key() == QLatin1String("SP") && texto.size() == 12 && texto.startsWith(u'0') &&
+        ProdutorRuralSp(texto))
+        return {};
+    if (!l.motivo.isEmpty())
+        return l.motivo;
+    if (l.digitos != l.digitados || l.digitados != texto)
+        return QStringLiteral("tem %1 dígitos, e as de %2 têm %3 (com os zeros à esquerda)")
+            .arg(texto.size())
+            .arg(forma.key(), Tamanhos(*forma));
+    return {};
 }
 
 bool InscricaoEstadualValida(const QString& ie, const QString& uf)

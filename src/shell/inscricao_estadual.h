@@ -16,6 +16,19 @@ namespace rotinas {
 // ISENTO where the registration goes is the caller's to say.
 QString ConfereInscricaoEstadual(const QString& ie, const QString& uf);
 
+// The registration as the layouts write it: its digits at its state's length, the leading
+// zeros a clerk left out put back (AP's "3.012.345-9" is "030123459"); for SP's rural producer
+// the 12 digits after its P, the layouts taking digits only. A registration that keeps no rule
+// of its state, ISENTO, and one of a state of no check come back as typed (trimmed, capitals),
+// for the check where it is written to refuse.
+QString InscricaoNaForma(const QString& ie, const QString& uf);
+
+// The check of a registration as a request carries it (ConfereInscricaoEstadual, and its
+// digits at its state's length: a short form is refused as the authority refuses it). Twelve
+// digits of SP starting with 0 that keep the rural producer's rule are a rural producer's,
+// written without the P.
+QString ConfereInscricaoEscrita(const QString& ie, const QString& uf);
+
 // ConfereInscricaoEstadual(ie, uf) is "".
 bool InscricaoEstadualValida(const QString& ie, const QString& uf);
 

@@ -1,5 +1,6 @@
 #include "shell/rotinas.h"
 
+#include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/variaveis.h"
 
@@ -60,8 +61,9 @@ QString Mascara(const QString& digitos, std::initializer_list<std::pair<int, QCh
     return saida;
 }
 
-// Check digits over all characters but the last two, skipping the mask separators; any
-// other non-digit takes its place in the count with value 0.
+// Check digits over all characters but the last two, skipping the mask separators. A capital
+// letter (a CNPJ's, since it may carry them) counts its ASCII code less 48, as a digit does;
+// any other character takes its place in the count with value 0.
 template <typename PesoFn1, typename PesoFn2>
 bool ConfereDigitos(const QString& doc, const QString& separadores, PesoFn1 peso1, PesoFn2 peso2)
 {
@@ -74,7 +76,7 @@ bool ConfereDigitos(const QString& doc, const QString& separadores, PesoFn1 peso
         if (separadores.contains(c))
             continue;
         ++n;
-        const int d = EhDigito(c) ? c.unicode() - u'0' : 0;
+        const int d = EhDigito(c) || (c >= u'A' && c <= u'Z') ? c.unicode() - u'0' : 0;
         soma1 += peso1(n) * d;
         soma2 += peso2(n) * d;
     }
@@ -99,8 +101,49 @@ static bool UmSoDigito(const QString& doc)
     return digitos.isEmpty() || digitos.count(digitos.front()) == digitos.size();
 }
 
+bool FormaCnpj(const QString& cnpj)
+{
+    if (cnpj.size() != 14 || !EhDigito(cnpj[12]) || !EhDigito(cnpj[13]))
+        return false;
+    return std::all_of(cnpj.cbegin(), cnpj.cend() - 2, [](QChar c) { return EhDigito(c) || (c >= u'A' && c <= u'Z'); });
+}
+
+bool CnpjComLetras(const QString& cnpj)
+{
+    return FormaCnpj(cnpj) && !SoDigitos(cnpj);
+}
+
+// A CNPJ with letters, bare or masked as the Receita prints it ("12ABC34501DE35",
+// "12.ABC.345/01DE-35"; small letters taken as capitals): its masked form when its check digits
+// are right. nullopt for a text of another shape, which the numeric forms then judge.
+static std::optional<ResultadoCpfCnpj> ConfereCnpjComLetras(const QString& doc)
+{
+    const QString t = doc.toUpper();
+    QString bruto = t;
+    if (t.size() == 18) {
+        if (t[2] != u'.' || t[6] != u'.' || t[10] != u'/' || t[15] != u'-')
+            return std::nullopt;
+        bruto = TiraMascara(t);
+    }
+    if (!CnpjComLetras(bruto))
+        return std::nullopt;
+    const QString cnpj = Mascara(bruto, {{2, u'.'}, {5, u'.'}, {8, u'/'}, {12, u'-'}});
+    const bool ok = ConfereDigitos(
+        cnpj, QStringLiteral("./-"),
+        [](int n) { return n < 5 ? 6 - n : 14 - n; },
+        [](int n) { return n < 6 ? 7 - n : 15 - n; });
+    return ok ? ResultadoCpfCnpj{cnpj, true} : ResultadoCpfCnpj{};
+}
+
 ResultadoCpfCnpj ConfereCpfCnpj(const QString& doc)
 {
+    if (const auto comLetras = ConfereCnpjComLetras(doc))
+        return *comLetras;
+    // Letters anywhere else make no document (an 18-character text ending in "CPF" aside): were
+    // they counted as 0, a CNPJ of letters would pass with the wrong check digits.
+    const bool sufixoCpf = doc.size() == 18 && doc.mid(15, 3) == u"CPF";
+    if (!sufixoCpf && std::any_of(doc.cbegin(), doc.cend(), [](QChar c) { return c.isLetter(); }))
+        return {};
     const bool inicioNumerico = doc.size() >= 2 && EhDigito(doc[0]) && EhDigito(doc[1]);
     if (!inicioNumerico || doc.size() < 11 || doc.size() > 18)
         return {};
@@ -230,10 +273,7 @@ bool NcmSemChave(const QString& ncm)
 
 QString DigitosDocumento(const QString& documento)
 {
-    QString digitos;
-    for (QChar c : documento)
-        if (EhDigito(c))
-            digitos += c;
+    const QString digitos = text::DocumentoSemMascara(documento);
     return SemChave(digitos) ? QString() : digitos;
 }
 

@@ -22,8 +22,9 @@ struct ResultadoCpfCnpj {
     bool valido = false;
 };
 
-// Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 digits, or 18 characters
-// masked) by its check digits; one of a single digit repeated (zeros included) is no document. An 18-character text ending
+// Checks a CPF (11 digits, or 14 characters masked) or a CNPJ (14 characters, or 18 masked)
+// by its check digits. A CNPJ's first 12 characters may be capital letters (small ones typed are
+// taken as capitals), each counting its ASCII code less 48; its last 2 are digits; one of a single digit repeated (zeros included) is no document. An 18-character text ending
 // in "CPF" is accepted as it is.
 // Also leaves the result in Var.CpfCnpjFormatado and Var.DocValido, where windows read it.
 ResultadoCpfCnpj ValidarCpfCnpj(const QString& doc);
@@ -75,8 +76,9 @@ bool SimplesNacional(const QString& crt);
 // As SemChave for an NCM, where "00" (an item that is no goods) is a code of its own.
 bool NcmSemChave(const QString& ncm);
 
-// The digits of a CPF/CNPJ, whatever its mask ("529.982.247/25", "529 982 247-25"), to compare
-// documents by; "" when it names no party (SemChave).
+// The characters of a CPF/CNPJ, whatever its mask ("529.982.247/25", "529 982 247-25",
+// "12.ABC.345/01DE-35"): its digits, or the 14 characters of a CNPJ with letters
+// (text::DocumentoSemMascara), to compare documents by; "" when it names no party (SemChave).
 QString DigitosDocumento(const QString& documento);
 
 // The forms a CPF/CNPJ is kept under, to find it through an index on the stored column whatever
@@ -90,6 +92,13 @@ struct CondicaoSql {
     QVariantList params;
 };
 CondicaoSql BuscaPorDocumento(const QString& coluna, const QString& documento);
+
+// A CNPJ as the layouts write it: 12 digits or capital letters, then 2 digits (the check
+// digits are not checked).
+bool FormaCnpj(const QString& cnpj);
+// FormaCnpj with at least one letter: the form the Receita issues since July 2026, which the
+// CT-e 3.00 layout cannot carry.
+bool CnpjComLetras(const QString& cnpj);
 
 // A text of ASCII digits only, not empty; with tamanho, of exactly that many.
 bool SoDigitos(const QString& texto, int tamanho = -1);

@@ -3,6 +3,7 @@
 // annulment. The small readers of columns are the MDF-e writer's.
 #include "transport/cte_xml.h"
 
+#include "shell/inscricao_estadual.h"
 #include "nfe/linhas_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
@@ -249,7 +250,7 @@ void EscritorCte::GeraToma4()
     Documento(20, CabTexto("cpftoma"));
     // Registrations, postal codes and phones take their schema form; optional ones that are
     // blank or not valid are left out.
-    x_.Texto(20, u"IE", CabTexto("rgtoma"));
+    x_.Texto(20, u"IE", rotinas::InscricaoNaForma(CabTexto("rgtoma"), CabTexto("ufToma")));
     x_.Texto(20, u"xNome", Nome(CabTexto("NmToma")));
     x_.Linha(20, u"<enderToma>");
     x_.Texto(20, u"xLgr", CabTexto("ruaToma"));
@@ -271,7 +272,7 @@ void EscritorCte::GeraEmit()
 {
     x_.Linha(5, u"<emit>");
     x_.Texto(10, u"CNPJ", Emp("cpf"));
-    x_.Texto(10, u"IE", Emp("RG"));
+    x_.Texto(10, u"IE", rotinas::InscricaoNaForma(Emp("RG"), Emp("uf")));
     x_.Texto(10, u"xNome", Nome(Emp("nmemp")));
     // Optional elements the layout refuses empty are left out when blank.
     if (!Emp("nmfant").isEmpty())
@@ -295,7 +296,7 @@ void EscritorCte::GeraParte(const char* grupo, const char* ender, const char* pr
     auto col = [prefixo](const char* campo) { return QByteArray(campo) + prefixo; };
     x_.Linha(5, QStringLiteral("<%1>").arg(QLatin1String(grupo)));
     Documento(10, CabTexto(doc));
-    x_.Texto(10, u"IE", CabTexto(ie));
+    x_.Texto(10, u"IE", rotinas::InscricaoNaForma(CabTexto(ie), CabTexto(col("uf").constData())));
     x_.Texto(10, u"xNome", Nome(CabTexto(nome)));
     x_.Linha(10, QStringLiteral("<%1>").arg(QLatin1String(ender)));
     x_.Texto(10, u"xLgr", CabTexto(col("rua").constData()));

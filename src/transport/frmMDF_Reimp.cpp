@@ -1,5 +1,6 @@
 #include "transport/frmMDF_Reimp.h"
 
+#include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "nfe/danfe.h"
 #include "output/janelas_saida.h"
@@ -54,7 +55,7 @@ std::optional<QDate> MesDigitado(const QString& resposta)
 std::optional<QString> ChaveDigitada(const QString& resposta)
 {
     const QString c = resposta.trimmed();
-    if (c.size() != 44 || !SoDigitosMdf(c))
+    if (!saida::FormaChaveAcesso(c))
         return std::nullopt;
     return c;
 }

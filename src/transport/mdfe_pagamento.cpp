@@ -31,7 +31,7 @@ Recusa PagRecusa(const QString& mensagem) { return Recusa{mensagem, dlg::vbExcla
 bool PagDocumentoValido(const QString& doc)
 {
     const QString d = rotinas::TiraMascara(doc.trimmed());
-    return (rotinas::SoDigitos(d, 11) || rotinas::SoDigitos(d, 14)) && rotinas::ValidarCpfCnpj(d).valido;
+    return (rotinas::SoDigitos(d, 11) || rotinas::FormaCnpj(d.toUpper())) && rotinas::ValidarCpfCnpj(d).valido;
 }
 
 // The documents the request carries: CT-e and NF-e keys (any other model is not written).

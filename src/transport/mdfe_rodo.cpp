@@ -2,6 +2,7 @@
 // contracting party, the tractor with its owner and drivers, the trailer with its owner.
 #include "transport/mdfe_xml_interno.h"
 
+#include "shell/inscricao_estadual.h"
 #include "platform/vb.h"
 #include "transport/manifesto.h"
 
@@ -32,7 +33,7 @@ void EscritorMdfe::GeraProprietario(const Linha& prop)
     x_.Texto(1, u"xNome", v("nome"));
     // The box also takes an identity number ("35123456X"), which is no state registration:
     // such an owner goes without one, as the schema allows.
-    const auto ie = x_.NaForma(u"IE", v("rg"));
+    const auto ie = x_.NaForma(u"IE", rotinas::InscricaoNaForma(v("rg"), v("uf")));
     if (!ie || ie->isEmpty())
         x_.Linha(1, u"<IE/>");
     else

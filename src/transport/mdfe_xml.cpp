@@ -2,6 +2,7 @@
 // insurance, predominant product, totals and additional information. The road modal group is
 // in mdfe_rodo.cpp.
 #include "transport/mdfe_xml.h"
+#include "shell/inscricao_estadual.h"
 #include "transport/mdfe_xml_interno.h"
 
 #include "nfe/esquema_pedido.h"
@@ -238,7 +239,7 @@ void EscritorMdfe::GeraGrupoEmit()
     // Documents, registration, postal code and phone take their schema form; the optional
     // ones are left out when blank or not valid.
     x_.Texto(10, u"CNPJ", Emp("cpf"));
-    x_.Texto(10, u"IE", Emp("RG"));
+    x_.Texto(10, u"IE", rotinas::InscricaoNaForma(Emp("RG"), Emp("uf")));
     x_.Texto(10, u"xNome", p_.ambiente == QLatin1String("2")
                                ? QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
                                : Emp("nmemp"));

@@ -142,6 +142,7 @@ TEST(ConfereFiscal, Cat52AcusaCadaFalta)
         {"emitida e cancelada", [](QStringList& l) { l[8] = Campo(l[8], 6, "123"); }, "emitida e cancelada"},
         {"data fora do período", [](QStringList& l) { l[1] = Campo(l[1], 7, "05/04/202414:30:00"); }, "fora do período"},
         {"número com zeros", [](QStringList& l) { l[1] = Campo(l[1], 6, "000123"); }, "número \"000123\""},
+        {"número de dez dígitos", [](QStringList& l) { l[1] = Campo(l[1], 6, "1000000000"); }, "número \"1000000000\""},
         {"total incoerente", [](QStringList& l) { l[5] = Campo(l[5], 6, "30,00"); }, "totais da nota"},
         {"quantidade sem 4 casas", [](QStringList& l) { l[2] = Campo(l[2], 6, "2,00"); }, "fora do formato"},
         {"CFOP vazio na emitida", [](QStringList& l) { l[1] = Campo(l[1], 10, ""); }, "CFOP"},
@@ -149,6 +150,10 @@ TEST(ConfereFiscal, Cat52AcusaCadaFalta)
         {"sem data de saída", [](QStringList& l) { l[1] = Campo(l[1], 8, ""); }, "data de saída \"\""},
         {"sem 90", [](QStringList& l) { l.removeLast(); }, "registro 90"},
     };
+    // The largest number of nine digits is one.
+    QStringList maior = Cat52Bom();
+    maior[1] = Campo(maior[1], 6, "999999999");
+    EXPECT_EQ(conferefiscal::ConfereCat52(ComCrLf(maior)), QStringList());
     for (const auto& c : casos) {
         QStringList l = Cat52Bom();
         c.estraga(l);

@@ -62,10 +62,15 @@ TEST(ChaveAcesso, DigitoPorRestoDaSoma)
     const Caso casos[] = {{zeros, 0}, {resto2, 9}, {resto1, 0}, {resto0, 0}};
     for (const auto& c : casos)
         EXPECT_EQ(saida::DigitoVerificadorChave(c.corpo), c.digito) << c.corpo.toStdString();
-    // A non-digit counts 0, as does a position beyond a short text.
+    // A character that is neither a digit nor a capital counts 0, as does a position beyond a
+    // short text; a capital (of a CNPJ with letters) its ASCII code less 48: "X" is 40, 160 at
+    // weight 4, 162 with the 2: remainder 8, digit 3.
+    QString comMarca = resto2;
+    comMarca[0] = u'-';
+    EXPECT_EQ(saida::DigitoVerificadorChave(comMarca), 9);
     QString comLetra = resto2;
     comLetra[0] = u'X';
-    EXPECT_EQ(saida::DigitoVerificadorChave(comLetra), 9);
+    EXPECT_EQ(saida::DigitoVerificadorChave(comLetra), 3);
     EXPECT_EQ(saida::DigitoVerificadorChave("1"), 11 - 4);
 }
 
@@ -128,4 +133,35 @@ TEST(ChaveAcesso, ValidaChaveDigitadaETrocaTipoDeEmissao)
     d.tpEmis = "2";
     EXPECT_EQ(contingencia, *saida::MontaChaveAcesso(d));
     EXPECT_EQ(saida::ChaveComTipoEmissao(chave.left(43), "2"), "");
+}
+
+// An issuer whose CNPJ has letters: its key carries them at positions 7 to 20 and its check
+// digit counts each letter's ASCII code less 48 (counted 0, the digit would be 0, not 4).
+TEST(ChaveAcesso, EmitenteComCnpjDeLetras)
+{
+    DadosChave d = Exemplo();
+    d.cnpj = "12ABC34501DE35";
+    const auto chave = saida::MontaChaveAcesso(d);
+    ASSERT_TRUE(chave);
+    EXPECT_EQ(*chave, "35261212ABC34501DE35550010000000271122026124");
+    EXPECT_TRUE(saida::ChaveAcessoValida(*chave));
+    EXPECT_TRUE(saida::FormaChaveAcesso(*chave));
+    EXPECT_FALSE(saida::ChaveAcessoValida("35261212ABC34501DE35550010000000271122026120"));
+    // Letters only where the CNPJ goes, as capitals.
+    EXPECT_FALSE(saida::FormaChaveAcesso("35261212abc34501de35550010000000271122026124"));
+    EXPECT_FALSE(saida::FormaChaveAcesso("3A261212ABC34501DE35550010000000271122026124"));
+    EXPECT_FALSE(saida::FormaChaveAcesso("35261212ABC34501DE3A550010000000271122026124"));
+    EXPECT_FALSE(saida::FormaChaveAcesso("35261212ABC34501DE355A0010000000271122026124"));
+    // Typed in small letters in the company's register, the key takes them as capitals.
+    d.cnpj = "12abc34501de35";
+    EXPECT_EQ(saida::MontaChaveAcesso(d).value_or(QString()), *chave);
+    // The contingency twin keeps the letters and recomputes the digit over them.
+    const QString gemea = saida::ChaveComTipoEmissao(*chave, "2");
+    EXPECT_EQ(gemea.mid(6, 14), "12ABC34501DE35");
+    EXPECT_TRUE(saida::ChaveAcessoValida(gemea));
+    // A transport key's numeric code takes the last digit of each letter's value: "AB" gives 78.
+    const auto mdfe = saida::ChaveTransporte("58", "35", "AB222333000136", QDate(2026, 12, 12), "1", "27");
+    ASSERT_TRUE(mdfe);
+    EXPECT_EQ(mdfe->mid(35, 8), "78000027");
+    EXPECT_TRUE(saida::ChaveDoModelo(*mdfe, "58"));
 }

@@ -56,6 +56,9 @@ TEST(CancelamentoPedido, EntriesAreCheckedInOrder)
         {j15, kProtocolo, kChave, "24", "00", "Erro! Hora informada inválida!", "Atenção"},
         {j15, kProtocolo, kChave, "23", "60", "Erro! Hora informada inválida!", "Atenção"},
         {j15, kProtocolo, kChave, "23", "59", "", ""},
+        // The key of an issuer whose CNPJ has letters.
+        {j15, kProtocolo, "35261212ABC34501DE35550010000000271122026124", "10", "30", "", ""},
+        {j15, kProtocolo, "35261212abc34501de35550010000000271122026124", "10", "30", "Chave de acesso ausente!", "ATENÇÃO"},
     };
     for (const Caso& c : casos) {
         const auto f = canc::ConfereEntradas({c.justificativa, c.protocolo, c.chave, c.hora, c.minuto});

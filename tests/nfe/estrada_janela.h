@@ -55,16 +55,16 @@ public:
     }
     ~EstradaJanela() { nfe::Ganchos() = {}; }
 
-    // F11, "Iniciar", the customer, F3, one item of 2 units of 7891, the carrier tab, the
+    // F11, "Iniciar", the customer (7, or the code given), F3, one item of 2 units of 7891, the carrier tab, the
     // payment: the invoice as the clerk keys it, not yet sent. Returns its key.
-    QString digita(frmsaida& w)
+    QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"))
     {
         w.Load();
         Var.LayoutNota = "00";
         IniciaNotaNova(w);
         w.txtufemite->setText("SP");
         w.txtform->setText("3");
-        w.txtCdCli->setText("7");
+        w.txtCdCli->setText(cliente);
         w.txtNatOp->setText("VENDA");
         w.Command2->click();
         w.SSTab1->setCurrentIndex(1);

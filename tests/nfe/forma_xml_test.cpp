@@ -78,6 +78,18 @@ TEST(FormaXml, OQueOClerkDigitaNaFormaDoEsquema)
         {Leiaute::MDFe, "condutor", "CPF", "123.456.789-09", QString("12345678909")},
         {Leiaute::MDFe, "condutor", "CPF", "11.222.333/0001-81", fora, "MDF-e: campo CPF do condutor inválido"},
         {Leiaute::CTe, "toma4", "CNPJ", "", fora, "CT-e: campo CNPJ do tomador não informado"},
+        // A CNPJ of letters and digits: its capitals where the layout takes them; the CT-e 3.00
+        // layout does not, and says so.
+        {Leiaute::NFe, "dest", "CNPJ", "12.abc.345/01de-35", QString("12ABC34501DE35")},
+        {Leiaute::NFe, "transporta", "CNPJ", "12.ABC.345/01DE-35", QString("12ABC34501DE35")},
+        {Leiaute::NFe, "transporta", "CNPJ", "12.ABC.345/01DE-3A", fora},
+        {Leiaute::MDFe, "infContratante", "CNPJ", "12ABC34501DE35", QString("12ABC34501DE35")},
+        {Leiaute::GNRE, "identificacao", "CNPJ", "12.ABC.345/01DE-35", QString("12ABC34501DE35")},
+        {Leiaute::Evento, "infEvento", "CNPJ", "12ABC34501DE35", QString("12ABC34501DE35")},
+        {Leiaute::CTe, "rem", "CNPJ", "12.ABC.345/01DE-35", fora,
+         "CT-e: o CNPJ do remetente (\"12.ABC.345/01DE-35\") tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"},
+        {Leiaute::CTe, "emit", "CNPJ", "12ABC34501DE35", fora, "leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"},
+        {Leiaute::CTe, "dest", "CNPJ", "11.222.333/0001-81", QString("11222333000181")},
         {Leiaute::GNRE, "identificacao", "IE", "1234567890123456", QString("1234567890123456")},
         {Leiaute::GNRE, "identificacao", "IE", "ISENTO", fora},
         {Leiaute::GNRE, "contribuinteEmitente", "cep", "01001-000", QString("01001000")},
@@ -374,6 +386,14 @@ TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
                 for (int n = excecao ? qMax(1, excecao->digitosAbaixo) : 1; n <= 20; ++n) {
                     const QString digitos(n, u'1');
                     EXPECT_EQ(esquemas.Aceita(d.elemento, digitos), nfe::TemForma(r, digitos)) << n << " dígitos";
+                }
+                // A CNPJ of letters: the schema and the rule agree (the CT-e 3.00 refuses it). The
+                // events' rule serves the MDF-e's and the CT-e's: its CNPJ is the issuer's, whose
+                // CT-e with letters is refused before it has a key, let alone an event.
+                if (r.forma == nfe::Forma::Cnpj &&
+                    !(r.leiaute == Leiaute::Evento && QLatin1String(f.pasta) == QLatin1String("cte-3.00"))) {
+                    EXPECT_EQ(esquemas.Aceita(d.elemento, "12ABC34501DE35"), nfe::TemForma(r, "12ABC34501DE35"))
+                        << "CNPJ com letras";
                 }
                 if (nfe::TemForma(r, QString())) {
                     EXPECT_TRUE(esquemas.Aceita(d.elemento, QString())) << "vazio";

@@ -1,6 +1,6 @@
 // The rules the request answers with the clock and the published check routines: every party's
-// state registration (209, 210, 211, 544, 551, 971), each country code's check digit (405, 406,
-// 970), an emission older than 30 days (228), an export item taxed (527), an exit more than 30
+// state registration (209, 210, 211, 544, 551, 971), each country code against the authority's
+// table (405, 377, 970), an emission older than 30 days (228), an export item taxed (527), an exit more than 30
 // days ahead told as a warning (504, a rule each state chooses), and the boundaries of 506 and
 // 528. Read on a request alone (whatever road stored the values) and through the writer.
 #include "geraxml_fixture.h"
@@ -111,21 +111,91 @@ TEST_F(NotaXml, InscricaoEstadualDeCadaParteConferida)
     confereGuardados();
 }
 
-// The country code by its own check digit (the BACEN table's last): 2496 goes and 2497 is
-// refused; leading zeros may be left out (639, Argentina); 1600 (a remainder of 0) and 0230 (a
-// remainder of 1) both end in 0.
-TEST_F(NotaXml, CodigoDePaisConferidoPeloDigito)
+// A registration goes out at its state's length, the zeros a clerk left out put back (AP's
+// "3.012.345-9" is 9 digits, not 8), and SP's rural producer as the 12 digits after its P, which
+// 209 and 210 take; a short registration written by another road is refused as the authority
+// refuses it.
+TEST_F(NotaXml, InscricaoNoTamanhoDoEstadoEProdutorRural)
 {
-    for (const char* c : {"1058", "2496", "639", "0639", "1600", "0230", "6076", "8451", "132"})
+    auto limpa = [this] {
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+    };
+    const struct {
+        const char* uf;
+        const char* cdUF;
+        const char* cidade;
+        const char* rg;
+        const char* escrita;
+    } clientes[] = {
+        {"AP", "16", "00303", "3.012.345-9", "030123459"},
+        {"AC", "12", "00401", "1.004.823/001-12", "0100482300112"},
+        {"CE", "23", "04400", "6000001-5", "060000015"},
+        {"DF", "53", "00108", "7300001001-09", "0730000100109"},
+        {"RO", "11", "00205", "62521-3", "00000000625213"},
+        {"BA", "29", "27408", "12345663", "012345663"},
+        {"PE", "26", "11606", "321418-40", "032141840"},
+        {"SP", "35", "50308", "P-01100424.3/002", "011004243002"},
+    };
+    for (const auto& c : clientes) {
+        SCOPED_TRACE(c.uf);
+        limpa();
+        const bool dentro = QString(c.uf) == "SP";
+        // Out of SP, the interstate rate (7 % to the North, Northeast and Centre-West).
+        const double icms = dentro ? 18 : 7;
+        cabecalho({{"RG", c.rg}, {"uf", c.uf}, {"cdUF", c.cdUF}, {"CDCIDADE", c.cidade}, {"tpop", dentro ? "1" : "2"},
+                   {"vricms", icms}});
+        item({{"cfop", dentro ? "5102" : "6102"}, {"Icms", icms}, {"vricms", icms}});
+        geraOk(QString("cliente ") + c.uf);
+        EXPECT_EQ(v("//dest/IE"), c.escrita);
+        EXPECT_EQ(v("//dest/indIEDest"), "1");
+    }
+    // The rural producer as the issuer: 209 takes its digits.
+    limpa();
+    sql("update empresa set RG = 'P-01100424.3/002'");
+    cabecalho();
+    item();
+    geraOk("emitente produtor rural");
+    EXPECT_EQ(v("//emit/IE"), "011004243002");
+    sql("update empresa set RG = 'P-01100424.4/002'");
+    limpa();
+    cabecalho();
+    item();
+    recusado({"inscrição estadual do emitente", "Regra 209"});
+    confereGuardados();
+
+    // Written short by another road, the request is refused naming the length.
+    const std::vector<Caso> casos{
+        {"210 curta do AP", "", "<dest><enderDest>" + Doc("UF", "AP") + "</enderDest>" + Doc("IE", "30123459") + "</dest>",
+         {"(30123459)", "UF AP", "tem 8 dígitos, e as de AP têm 9", "Regra 210"}},
+        {"produtor rural de SP", "", "<dest><enderDest>" + Doc("UF", "SP") + "</enderDest>" + Doc("IE", "011004243002") + "</dest>", {}},
+    };
+    for (const Caso& c : casos)
+        Confere(c.nome, Nota(c.ide, c.corpo), c.recusa);
+}
+
+// The country code against the authority's table (data/paises-bacen.tsv): 2496 goes and 2497 is
+// refused; leading zeros may be left out (639, Argentina); the seven codes of the table that
+// carry no check digit of their own go; the codes the table replaced or excluded, right digit
+// or not, are refused.
+TEST_F(NotaXml, CodigoDePaisDaTabelaDoBacen)
+{
+    for (const char* c : {"1058", "2496", "639", "0639", "1600", "0230", "6076", "8451", "132", "0153", "153", "0420",
+                          "3595", "4985", "5780", "7370", "7600", "8907", "0990", "3212", "3930", "2003", "4898"})
         EXPECT_TRUE(nfe::CodigoPaisValido(c)) << c;
-    for (const char* c : {"2497", "1059", "1601", "0231", "10580", "", "10A8"})
+    for (const char* c : {"2497", "1059", "1601", "0231", "10580", "", "10A8", "0000", "9999", "0200", "1504", "1508",
+                          "3599", "4885", "0477", "1511", "4235", "8737", "0154"})
         EXPECT_FALSE(nfe::CodigoPaisValido(c)) << c;
 
     auto ender = [](const QString& grupo, const QString& pais) { return "<" + grupo + ">" + Doc("cPais", pais) + "</" + grupo + ">"; };
     const std::vector<Caso> casos{
         {"estados unidos", "", "<dest>" + ender("enderDest", "2496") + "</dest>", {}},
-        {"406 destinatario", "", "<dest>" + ender("enderDest", "2497") + "</dest>",
-         {"país do destinatário (2497)", "dígito verificador", "Cód. País da aba Destinatário", "Regra 406"}},
+        {"servia", "", "<dest>" + ender("enderDest", "7370") + "</dest>", {}},
+        {"sudao do sul na entrega", "", ender("entrega", "7600"), {}},
+        {"aland na retirada", "", ender("retirada", "0153"), {}},
+        {"377 destinatario", "", "<dest>" + ender("enderDest", "2497") + "</dest>",
+         {"país do destinatário (2497)", "tabela de países do BACEN", "Cód. País da aba Destinatário", "Regra 377"}},
+        {"377 codigo substituido", "", "<dest>" + ender("enderDest", "1504") + "</dest>", {"(1504)", "Regra 377"}},
         {"405 emitente", "", "<emit>" + ender("enderEmit", "1059") + "</emit>", {"país do emitente (1059)", "Cód.Pais do cadastro", "Regra 405"}},
         {"970 entrega", "", ender("entrega", "1601"), {"país do local de entrega (1601)", "Regra 970"}},
         {"970 retirada", "", ender("retirada", "0231"), {"local de retirada", "Regra 970"}},
@@ -133,13 +203,34 @@ TEST_F(NotaXml, CodigoDePaisConferidoPeloDigito)
     for (const Caso& c : casos)
         Confere(c.nome, Nota(c.ide, c.corpo), c.recusa);
 
-    // Through the writer: a foreign buyer's country typed one digit off.
+    // Through the writer: a foreign buyer in each of the seven countries goes; one typed one
+    // digit off is refused.
+    auto limpa = [this] {
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
+            for (const QString& f : QDir(pasta).entryList(QDir::Files))
+                QFile::remove(pasta + f);
+    };
+    for (const char* pais : {"0153", "0420", "3595", "4985", "5780", "7370", "7600"}) {
+        SCOPED_TRACE(pais);
+        limpa();
+        cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}, {"CDpais", pais},
+                   {"cep", ""}, {"fone", ""}, {"cidade", "EXTERIOR"}, {"tpop", "3"}});
+        item({{"cfop", "7102"}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}});
+        Var.TipoOperacaoExterior = "E";
+        dialogos.queueInput("EXTERIOR").queueInput("SP").queueInput("SANTOS");
+        geraOk(pais);
+        EXPECT_EQ(v("//dest/enderDest/cPais"), QString::number(QString(pais).toInt()));
+    }
+    confereGuardados();
+    limpa();
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}, {"CDpais", "2497"},
                {"cep", ""}, {"fone", ""}, {"cidade", "EXTERIOR"}, {"tpop", "3"}});
     item({{"cfop", "7102"}, {"st", "41"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}});
     Var.TipoOperacaoExterior = "E";
     dialogos.queueInput("estados unidos").queueInput("SP").queueInput("SANTOS");
-    recusado({"país do destinatário (2497)", "Regra 406"});
+    recusado({"país do destinatário (2497)", "Regra 377"});
 }
 
 // The emission against the clock (12/12/2026 10:20:30): thirty days to the second go, a second
@@ -285,6 +376,31 @@ TEST_F(NotaXml, SaidaNaMesmaDataEIcmsDoCst20)
     for (const char* t : {"ICMS do item 1 (789100) (R$ 20,00)", "R$ 100,00 × 18,00% = R$ 18,00", "Regra 528"})
         EXPECT_TRUE(recusa.contains(QString::fromUtf8(t))) << recusa.toStdString() << " / " << t;
     confereGuardados();
+}
+
+}  // namespace geraxml_teste
+
+namespace geraxml_teste {
+
+// The CNPJ of letters and digits in every party's place the rules check: the Receita's example
+// goes; the same with the check digits the letters counted as 0 would give is refused, naming
+// the party's rule.
+TEST_F(NotaXml, CnpjDeLetrasEmCadaParte)
+{
+    const struct {
+        const char* grupo;  // the party's group, as written inside infNFe
+        int regra;
+    } partes[] = {
+        {"<emit>%1</emit>", 207},         {"<dest>%1</dest>", 208},
+        {"<retirada>%1</retirada>", 512}, {"<entrega>%1</entrega>", 514},
+        {"<autXML>%1</autXML>", 323},     {"<transp><transporta>%1</transporta></transp>", 542},
+    };
+    for (const auto& p : partes) {
+        const QString certo = QString::fromLatin1(p.grupo).arg(Doc("CNPJ", "12ABC34501DE35"));
+        const QString errado = QString::fromLatin1(p.grupo).arg(Doc("CNPJ", "12ABC34501DE06"));
+        Confere(p.grupo, Nota("", certo), {});
+        Confere(p.grupo, Nota("", errado), {"12ABC34501DE06", QString("Regra %1").arg(p.regra)});
+    }
 }
 
 }  // namespace geraxml_teste

@@ -296,7 +296,7 @@ TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
         {"NAO CONTRIBUINTE", "", ""},
         {"1", "", ""},
         {"123.456.789.012.345", "", ""},
-        {"12", "1", "12"},  // 000000000012 keeps SP's check digits
+        {"12", "1", "000000000012"},  // SP's check digits kept, written at SP's 12 digits
         {"12.345.678.901.234", "1", "12345678901234", true},
         {"110.042.490.114", "1", "110042490114"},
         {"isento", "2", ""},

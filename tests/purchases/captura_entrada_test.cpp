@@ -57,6 +57,9 @@ TEST(CapturaEntrada, EmitenteDoArquivo)
         {"<emit><CPF>52998224726</CPF></emit>", "", ""},
         // the recipient's CNPJ is not the emitter's
         {"<emit><xNome>X</xNome></emit><dest><CNPJ>11222333000181</CNPJ></dest>", "", ""},
+        // a supplier whose CNPJ has letters (the Receita's example), and its digits counted as 0
+        {"<emit><CNPJ>12ABC34501DE35</CNPJ><CRT>3</CRT></emit>", "12.ABC.345/01DE-35", "3"},
+        {"<emit><CNPJ>12ABC34501DE06</CNPJ></emit>", "", ""},
     };
     for (const auto& c : casos) {
         const EmitenteXml r = LeEmitenteXml(xmltexto::Pecas(QString::fromUtf8(c.xml)));
@@ -95,6 +98,8 @@ TEST(CapturaEntrada, ConferenciaComOCabecalhoDaEntrada)
 
     EXPECT_EQ(CnpjDaChave("35240511222333000181550010000045671123456780"), "11.222.333/0001-81");
     EXPECT_EQ(CnpjDaChave("3524051122233300018"), "");
+    // A supplier whose CNPJ has letters: its key carries them.
+    EXPECT_EQ(CnpjDaChave("35261212ABC34501DE35550010000000271122026124"), "12.ABC.345/01DE-35");
     EXPECT_EQ(CnpjDaChave(""), "");
 }
 

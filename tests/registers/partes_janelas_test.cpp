@@ -333,6 +333,63 @@ TEST_F(PartesJanelas, SupplierAndCarrierDuplicateIsAWarning)
     }
 }
 
+// The CNPJ of letters and digits (the Receita's example), typed in each party window in small
+// letters or bare: the box keeps it masked in capitals and the save stores it; the duplicate
+// check meets it under any mask, and the check digits counted with letters as 0 are refused.
+TEST_F(PartesJanelas, CnpjDeLetrasEmCadaJanela)
+{
+    {
+        frmcadcliente w;
+        w.Load();
+        w.txtcpf->setText("12.abc.345/01de-35");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
+        preenche(w);
+        w.txtcpf->setText("12ABC34501DE35");
+        dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
+        preencheCodigos(w);
+        w.Command1_Click();
+        EXPECT_EQ(banco->Scalar("select cpf from clientes where tipo = 'C'").toString(), Q("12.ABC.345/01DE-35"));
+        // The same number again is a duplicate, found by its characters.
+        w.txtcpf->setText("12ABC34501DE35");
+        dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbNo);
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), QString());
+        // The check digits of the letters counted as 0 are no CNPJ.
+        w.txtcpf->setText("12.ABC.345/01DE-06");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), QString());
+    }
+    {
+        frmcadfornecedor w;
+        w.Load();
+        preenche(w);
+        w.txtcpf->setText("12.abc.345/01de-35");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
+        w.Command1_Click();
+    }
+    {
+        frmcadtransportadora w;
+        w.Load();
+        preenche(w);
+        w.txtcpf->setText("12.ABC.345/01DE-35");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
+        w.Command1_Click();
+        // A second carrier with it: the warning, the box kept.
+        w.LimpaCampos();
+        w.txtcpf->setText("12ABC34501DE35");
+        dialogs.expectMsg("CNPJ já cadastrado!");
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
+    }
+    EXPECT_EQ(banco->Scalar("select count(*) from clientes where cpf = '12.ABC.345/01DE-35'").toInt(), 3);
+    dialogs.verify();
+}
+
 // In each party window the duplicate check meets a stored document under any mask (bare, or
 // with "/" for the "-"), and an empty box (an invalid number emptied) is nobody's duplicate,
 // whatever parties without a document the register keeps. Command8's search by CPF/CNPJ alike.

@@ -110,10 +110,91 @@ TEST(InscricaoEstadual, TamanhoPrefixoEFormasDeEscrever)
         {"101031050", "GO", "o dígito verificador não confere"},
         {"110944020", "GO", ""},
         {"110944021", "GO", ""},
+        // The last number of GO's range, and of AP's first (a constant of 5; 9 after it).
+        {"101199971", "GO", ""},
+        {"101199970", "GO", "o dígito verificador não confere"},
+        {"030170007", "AP", ""},
+        {"030170003", "AP", "o dígito verificador não confere"},
+        {"030170011", "AP", ""},
+        {"030170015", "AP", "o dígito verificador não confere"},
+        // BA's eight digits starting with 8: modulus 10 (64 would be modulus 11's digits).
+        {"812345-34", "BA", ""},
+        {"812345-64", "BA", "o dígito verificador não confere"},
+        // TO's kinds of business 01, 02, 03 and 99.
+        {"29.99.022783-6", "TO", ""},
+        {"29.02.022783-6", "TO", ""},
+        {"29.03.022783-6", "TO", ""},
+        {"29.98.022783-6", "TO", "o dígito verificador não confere"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.uf) + " " + c.ie);
         const QString r = ConfereInscricaoEstadual(QString::fromUtf8(c.ie), QString::fromUtf8(c.uf));
+        if (!*c.recusa)
+            EXPECT_EQ(r, QString());
+        else
+            EXPECT_TRUE(r.contains(QString::fromUtf8(c.recusa))) << r.toStdString();
+    }
+}
+
+// The registration as a request carries it: its state's length, the zeros a clerk left out put
+// back; SP's rural producer as the 12 digits after its P. The check of a written one refuses a
+// short form (the authority does) and takes a rural producer's 12 digits.
+TEST(InscricaoEstadual, EscritaNoTamanhoDoEstado)
+{
+    const struct {
+        const char* ie;
+        const char* uf;
+        const char* escrita;
+    } casos[] = {
+        {"3.012.345-9", "AP", "030123459"},
+        {"030123459", "AP", "030123459"},
+        {"1.004.823/001-12", "AC", "0100482300112"},
+        {"6000001-5", "CE", "060000015"},
+        {"7300001001-09", "DF", "0730000100109"},
+        {"62521-3", "RO", "00000000625213"},
+        {"12345663", "BA", "012345663"},
+        {"321418-40", "PE", "032141840"},
+        {"18.1.001.0000004-9", "PE", "18100100000049"},
+        {"110.042.490.114", "SP", "110042490114"},
+        {"P-01100424.3/002", "SP", "011004243002"},
+        {"p-01100424.3/002", "SP", "011004243002"},
+        {"29.01.022783-6", "TO", "29010227836"},
+        {"ISENTO", "SP", "ISENTO"},
+        {" isento ", "MG", "ISENTO"},
+        {"", "SP", ""},
+        {"123", "EX", "123"},
+        {"110.042.490.115", "SP", "110.042.490.115"},  // a wrong one as typed, for the check to refuse
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ie);
+        EXPECT_EQ(InscricaoNaForma(QString::fromUtf8(c.ie), QString::fromUtf8(c.uf)), QString::fromUtf8(c.escrita));
+    }
+
+    const struct {
+        const char* ie;
+        const char* uf;
+        const char* recusa;
+    } escritas[] = {
+        {"030123459", "AP", ""},
+        {"30123459", "AP", "tem 8 dígitos, e as de AP têm 9"},
+        {"100482300112", "AC", "as de AC têm 13"},
+        {"60000015", "CE", "as de CE têm 9"},
+        {"730000100109", "DF", "as de DF têm 13"},
+        {"625213", "RO", "as de RO têm 14"},
+        {"12345663", "BA", "as de BA têm 9"},
+        {"32141840", "PE", "as de PE têm 9 ou 14"},
+        {"18100100000049", "PE", ""},
+        {"110042490114", "SP", ""},
+        {"011004243002", "SP", ""},                         // a rural producer, without its P
+        {"011004244002", "SP", "o dígito verificador não confere"},
+        {"110042490115", "SP", "o dígito verificador não confere"},
+        {"29010227836", "TO", ""},
+        {"290227836", "TO", ""},
+        {"ISENTO", "SP", ""},
+    };
+    for (const auto& c : escritas) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ie);
+        const QString r = ConfereInscricaoEscrita(QString::fromUtf8(c.ie), QString::fromUtf8(c.uf));
         if (!*c.recusa)
             EXPECT_EQ(r, QString());
         else

@@ -55,8 +55,23 @@ TEST(RotinasValidarCpfCnpj, Casos)
         {"11.222.333/0001-80", "", false},
         {"1234567890", "", false},                 // shorter than 11
         {"1122233300018100000", "", false},        // longer than 18
-        {"AB222333000181", "", false},             // does not begin with two digits
-        {"1A222333000181", "", false},
+        {"AB222333000181", "", false},             // letters: their check digits are 36
+        {"1A222333000181", "", false},             // and 03
+        // The CNPJ of letters and digits: each character counts its ASCII code less 48.
+        {"12.ABC.345/01DE-35", "12.ABC.345/01DE-35", true},  // the Receita's example
+        {"12ABC34501DE35", "12.ABC.345/01DE-35", true},
+        {"12.abc.345/01de-35", "12.ABC.345/01DE-35", true},  // small letters typed
+        {"12.ABC.345/01DE-06", "", false},         // right were the letters worth 0
+        {"12.ABC.345/01DE-36", "", false},
+        {"AB222333000136", "AB.222.333/0001-36", true},
+        {"1A222333000103", "1A.222.333/0001-03", true},
+        {"ZZZZZZZZZZZZ62", "ZZ.ZZZ.ZZZ/ZZZZ-62", true},   // the largest character everywhere
+        {"A0000000000113", "A0.000.000/0001-13", true},
+        {"0000000000Z148", "00.000.000/00Z1-48", true},
+        {"12ABC345010035", "", false},             // a letter turned digit changes the digits
+        {"12ABC34501DE3A", "", false},             // the check digits are digits
+        {"12.ABC.345-01DE/35", "", false},         // the mask's marks out of place
+        {"12ABC34501DE035", "", false},            // 15 characters
         {"00000000191", "000.000.001-91", true},   // leading zeros kept by the mask
         {"00000000000191", "00.000.000/0001-91", true},
         {"123.456.789CPF", "", false},             // 14 characters, "." 4th: a CPF that fails
@@ -210,6 +225,12 @@ TEST(RotinasSemChave, Casos)
         {"12.345.678/0001-95", false, "12345678000195"},
         {"7891000100110", false, "7891000100110"},
         {"99999999999999999999", false, "99999999999999999999"},
+        // A CNPJ of letters and digits keeps its letters, as capitals; other letters are no
+        // part of a document.
+        {"12.ABC.345/01DE-35", false, "12ABC34501DE35"},
+        {"12.abc.345/01de-35", false, "12ABC34501DE35"},
+        {"12ABC34501DE3A", false, "12345013"},
+        {"CPF 529.982.247-25", false, "52998224725"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(SemChave(Q(c.chave)), c.semChave) << c.chave;

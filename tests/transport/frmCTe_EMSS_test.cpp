@@ -728,6 +728,32 @@ TEST_F(CteEntradaJanela, DocumentosECfopConferidosAoSalvar)
     dialogs.verify();
 }
 
+// The CNPJ of letters and digits the Receita issues since July 2026, in a party's box: the CT-e
+// 3.00 layout has digits only, and the save says so; nothing is saved. The same party with a
+// CNPJ of digits is saved.
+TEST_F(CteEntradaJanela, CnpjDeLetrasRecusadoPeloLeiauteDoCte)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    Escolhe(w.cboReceb, 2);
+    w.txtUFCidINI->setText("SP35");
+    w.txtUfCidFim->setText("PR41");
+    w.txtcfop->setText("6353");
+    w.txtcfpd->setText("123.456.789-09");
+    w.txtCpfReceb->setText("11222333000181");
+    auto naoGravado = [this] { return cte::LeCte(*inst.cte(), "1", "1")->value("chave").toString().isEmpty(); };
+    w.txtcpfr->setText("12.ABC.345/01DE-35");
+    dialogs.expectMsg(QString::fromUtf8("O CNPJ 12.ABC.345/01DE-35 informado em \"CPF/CNPJ\" do Remetente tem letras, e o "
+                                        "leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"));
+    w.Command6->click();
+    EXPECT_TRUE(naoGravado());
+    EXPECT_EQ(w.txtcpfr->text(), "12.ABC.345/01DE-35");  // kept for the clerk to see
+    w.txtcpfr->setText("24.681.357/0001-40");
+    w.Command6->click();
+    EXPECT_EQ(cte::LeCte(*inst.cte(), "1", "1")->value("cpfrem").toString(), "24681357000140");
+    dialogs.verify();
+}
+
 // Amounts saved while the box still holds them as the clerk typed them (not yet shown in the
 // currency format the box gives them when it is left) are read as typed: "7.50" is seven and a
 // half, "1.500,50" one thousand five hundred and a half. So the freight component, the cargo

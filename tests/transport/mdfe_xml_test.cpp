@@ -56,6 +56,15 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
              i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
          1, 0, {"<tpEmit>2</tpEmit>", "<tpTransp>2</tpTransp>", "<CNPJ>24681357000140</CNPJ>"}, {"<prodPred>"}},
+        {"proprietario e pagador com CNPJ de letras",
+         [](MdfeXmlInstall& i, const QString& n) {
+             // The CNPJ the Receita issues since July 2026, typed masked in small letters: the
+             // MDF-e's layout takes it in capitals.
+             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             i.proprietario(n, QString::fromUtf8("Tração"), "12.abc.345/01de-35", "123456", "2 - Outros");
+             i.documento(n, ChaveDocMdfeXml("41", "55"), "41PR", "06902CURITIBA", 10, 1);
+         },
+         1, 0, {"<CNPJ>12ABC34501DE35</CNPJ>"}, {"12.abc"}},
         {"reboque com proprietario",
          [](MdfeXmlInstall& i, const QString& n) {
              // A tractor unit with its trailer, owned by self-employed drivers: a full load of one

@@ -6,6 +6,7 @@
 
 #include "nfe/regras_pedido.h"
 #include "platform/fs.h"
+#include "platform/xml.h"
 
 namespace {
 
@@ -18,6 +19,19 @@ QString Doc(const QString& tag, const QString& v)
 QString Parte(const QString& grupo, const QString& ender, const QString& ie, const QString& uf)
 {
     return "<" + grupo + ">" + Doc("IE", ie) + "<" + ender + ">" + Doc("UF", uf) + "</" + ender + "></" + grupo + ">";
+}
+
+// The CT-e of series 1 and the number given, written in production, normal emission.
+cte::ResultadoCte GeraCte(CteXmlInstall& inst, const QString& numero)
+{
+    cte::PedidoCte p;
+    p.serie = "1";
+    p.numero = numero;
+    p.modo = "N";
+    p.ambiente = "1";
+    p.horarioVerao = "0";
+    p.agora = QTime(10, 0, 0);
+    return cte::GeraXmlCte(*inst.banco(), *inst.cte(), p);
 }
 
 }  // namespace
@@ -63,16 +77,7 @@ TEST(RegrasInscricoesTransporte, CteComARemetenteDoCadastro)
 {
     Var.Ambiente = "1";
     CteXmlInstall inst;
-    auto gera = [&inst](const QString& numero) {
-        cte::PedidoCte p;
-        p.serie = "1";
-        p.numero = numero;
-        p.modo = "N";
-        p.ambiente = "1";
-        p.horarioVerao = "0";
-        p.agora = QTime(10, 0, 0);
-        return cte::GeraXmlCte(*inst.banco(), *inst.cte(), p);
-    };
+    auto gera = [&inst](const QString& numero) { return GeraCte(inst, numero); };
     inst.conhecimentoCompleto("1", {{"rgrem", "110.042.490.115"}});
     const auto recusado = gera("1");
     EXPECT_FALSE(recusado.ok);
@@ -81,4 +86,37 @@ TEST(RegrasInscricoesTransporte, CteComARemetenteDoCadastro)
     inst.conhecimentoCompleto("2", {{"rgrem", "110.042.490.114"}});
     const auto certo = gera("2");
     EXPECT_TRUE(certo.ok) << certo.erro.toStdString();
+}
+
+// Through the CT-e writer: SP's rural producer as the sender (SINTEGRA's example) goes out as the
+// 12 digits after its P, which 419 and 481 take; a taker's registration typed without its
+// leading zero goes out at its state's length; a sender whose CNPJ has letters is refused, the
+// CT-e 3.00 layout having digits only, and the message says so.
+TEST(RegrasInscricoesTransporte, CteComProdutorRuralRegistroCurtoECnpjDeLetras)
+{
+    Var.Ambiente = "1";
+    CteXmlInstall inst;
+    auto gera = [&inst](const QString& numero) { return GeraCte(inst, numero); };
+    // Sender and taker the same rural producer of SP, contributor (indIEToma 1).
+    inst.conhecimentoCompleto("1", {{"rgrem", "P-01100424.3/002"}, {"tpreceb", "0 - Remetente"}});
+    const auto rural = gera("1");
+    ASSERT_TRUE(rural.ok) << rural.erro.toStdString();
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(fs::Resolve(rural.caminho)));
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='rem']/*[local-name()='IE']").text(), "011004243002");
+
+    // BA's taker typed without its leading zero.
+    inst.conhecimentoCompleto("2", {{"rgtoma", "12345663"}, {"ufToma", "BA"}, {"cdmunToma", "2927408"},
+                                    {"tpreceb", "2 - Outros"}});
+    const auto curta = gera("2");
+    ASSERT_TRUE(curta.ok) << curta.erro.toStdString();
+    ASSERT_TRUE(doc.LoadFile(fs::Resolve(curta.caminho)));
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='toma4']/*[local-name()='IE']").text(), "012345663");
+
+    inst.conhecimentoCompleto("3", {{"CpfRem", "12.ABC.345/01DE-35"}});
+    const auto letras = gera("3");
+    EXPECT_FALSE(letras.ok);
+    EXPECT_TRUE(letras.erro.contains("tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"))
+        << letras.erro.toStdString();
+    EXPECT_FALSE(fs::FileExists(letras.caminho));
 }
