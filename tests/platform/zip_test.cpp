@@ -1217,6 +1217,82 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
   zipio::SetRestoreTestHooks({}, {}, false);
 }
 
+// A note of an older release names every file by its whole path: a start applies it where those
+// paths lead (the workstation that restored), and one where they lead nowhere leaves it where it
+// is and says so.
+TEST(ZipRestore, AnOlderNoteWithWholePathsIsAppliedWhereTheyLeadAndKeptElsewhere) {
+  QTemporaryDir dir;
+  const QString backup = dir.path() + "/backup", notas = dir.path() + "/notas";
+  Write(backup + "/a.txt", "a do backup");
+  Write(backup + "/b.txt", "b do backup");
+  const QString archive = dir.path() + "/backup.zip";
+  {
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(archive, false));
+    for (const char* nome : {"a.txt", "b.txt"})
+      ASSERT_TRUE(zip.AddFile(backup + '/' + nome, nome)) << zip.errorText().toStdString();
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  }
+  const QString pasta = dir.path() + "/hoje", movida = dir.path() + "/hoje-movida";
+  Write(pasta + "/a.txt", "a de hoje");
+  Write(pasta + "/b.txt", "b de hoje");
+  const auto hoje = Arvore(pasta);
+  // Killed with the first file in its place and the second not.
+  const auto resposta = morta::Executa([&] {
+    int passos = 0;
+    zipio::SetRestoreTestHooks(notas, [&] {
+      if (++passos == 2)
+        ::raise(SIGKILL);
+    }, false);
+    QString e;
+    return zipio::ExtractAll(archive, pasta, &e) ? QByteArray("fim") : e.toUtf8();
+  });
+  ASSERT_TRUE(resposta.has_value() && resposta->isEmpty());
+  ASSERT_EQ(Read(pasta + "/a.txt"), "a do backup");
+  ASSERT_EQ(Read(pasta + "/b.txt"), "b de hoje");
+
+  // The note as an older release wrote it: its first line, no folder line, whole paths.
+  const QString pastaNotas = pasta + "/.nordelix-restauracao";
+  const QStringList achadas = QDir(pastaNotas).entryList({"*.diario"}, QDir::Files);
+  ASSERT_EQ(achadas.size(), 1);
+  const QString nota = pastaNotas + '/' + achadas[0];
+  const QByteArray raiz = QFile::encodeName(pasta);
+  QByteArray velha;
+  for (const QByteArray& linha : Read(nota).split('\n')) {
+    QList<QByteArray> c = linha.split(' ');
+    if (c[0] == "NORDELIX-RESTAURACAO") {
+      velha += "NORDELIX-RESTAURACAO 1\n";
+      continue;
+    }
+    const int caminhos = c[0] == "F" ? 3 : c[0] == "S" ? 2 : c[0] == "D" ? 1 : 0;
+    if (caminhos == 0)
+      continue;
+    for (int k = 1; k <= caminhos; ++k) {
+      const QByteArray relativo = QByteArray::fromBase64(c[k]);
+      ASSERT_FALSE(relativo.startsWith('/')) << relativo.toStdString();
+      c[k] = (relativo == "." ? raiz : raiz + '/' + relativo).toBase64();
+    }
+    velha += c.join(' ') + '\n';
+  }
+  Write(nota, velha);
+
+  // Seen at another path, where the paths it names lead nowhere: kept, and said.
+  ASSERT_TRUE(QFile::rename(pasta, movida));
+  const auto antes = Arvore(movida);
+  QStringList mantidas;
+  EXPECT_EQ(zipio::FinishCutRestores({movida}, &mantidas), 0);
+  ASSERT_EQ(mantidas.size(), 1);
+  EXPECT_TRUE(mantidas[0].contains("não existe nesta estação")) << mantidas[0].toStdString();
+  EXPECT_EQ(Arvore(movida), antes);
+  // Where they lead, it is undone.
+  ASSERT_TRUE(QFile::rename(movida, pasta));
+  mantidas.clear();
+  EXPECT_EQ(zipio::FinishCutRestores({pasta}, &mantidas), 1);
+  EXPECT_TRUE(mantidas.isEmpty());
+  EXPECT_EQ(Arvore(pasta), hoje);
+  zipio::SetRestoreTestHooks({}, {}, false);
+}
+
 // Two names that differ only in case (files, or folders on the way) are one name where the
 // target does not tell them apart, as on a FAT or exFAT drive: refused, naming both, writing
 // nothing. Where the target tells them apart (this test's own folder) both come back.
