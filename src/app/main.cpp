@@ -118,7 +118,10 @@ int main(int argc, char** argv)
     Var.PastaPrograma = settings::ProgramFolder();
     // A restore cut by a power failure, into this installation's folders on this workstation or
     // another, is finished or undone before any database is opened.
-    zipio::FinishCutRestores(settings::PastasDaInstalacao(Var.PastaPrograma));
+    QStringList mantidas;
+    zipio::FinishCutRestores(settings::PastasDaInstalacao(Var.PastaPrograma), &mantidas);
+    if (!mantidas.isEmpty())
+        dlg::MsgBox(mantidas.join(QStringLiteral("\r\n\r\n")), dlg::vbExclamation);
     frmprincipal w;
     // The caller's request is one text split at "/", as it was when it came as one line.
     w.setLinhaComando(args.join(' '));

@@ -13,7 +13,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("TarvonelBkp");
     dlg::SetAppTitle("TarvonelBkp");
     // A restore cut by a power failure is finished or undone before any folder is packed.
-    zipio::FinishCutRestores(bkp::PastasDaInstalacao(bkp::PastaPrograma()));
+    QStringList mantidas;
+    zipio::FinishCutRestores(bkp::PastasDaInstalacao(bkp::PastaPrograma()), &mantidas);
+    if (!mantidas.isEmpty())
+        dlg::MsgBox(mantidas.join(QStringLiteral("\r\n\r\n")), dlg::vbExclamation);
 
     bkp::frmprincipal w;
     w.showMaximized();

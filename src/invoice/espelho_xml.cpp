@@ -145,7 +145,7 @@ double Decimal(const std::optional<QString>& v) { return v ? Decimal(*v) : 0.0; 
 QString Texto(const std::optional<QString>& v) { return v ? *v : QStringLiteral("0"); }
 
 void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
-                      const LeitorEspelho& l)
+                      LeitorEspelho& l)
 {
     db::Recordset rs = banco->OpenRecordset(
         QStringLiteral("select * from NF_Dados where serie = ? and nfnr = ?"), {serie, nfnr});
@@ -160,6 +160,7 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     }
     auto d = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("DEST")); };
     auto t = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("TRANSP")); };
+    auto s = [&](const char* tag) { return l.ValorSubGrupo(QString::fromLatin1(tag)).value_or(QString()); };
     const QString cMun = d("CMUN");
     rs["cpf"] = "EXTERIOR";
     // The buyer abroad's own identification, where the invoice window keeps it ("RG/IE"): the
@@ -182,19 +183,23 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     rs["tipofrete"] = t("MODFRETE");
     rs["VRFRETE"] = 0;
     rs["cdtra"] = 0;
-    rs["nmtra"] = t("XNOME");
-    rs["ruatra"] = t("XENDER");
-    rs["cidadetra"] = t("XMUN");
-    rs["cpftra"] = t("CNPJ");
-    rs["rgtra"] = t("IE");
-    rs["uftra"] = t("UF");
-    rs["especie"] = t("ESP");
-    rs["marca"] = t("MARCA");
+    // The carrier's and the volumes' values each from their own group of transp: the UF of the
+    // vehicle (veicTransp), written after the carrier's, is not the carrier's state.
+    l.CarregaSubGrupo(2, QStringLiteral("TRANSPORTA"));
+    rs["nmtra"] = s("XNOME");
+    rs["ruatra"] = s("XENDER");
+    rs["cidadetra"] = s("XMUN");
+    rs["cpftra"] = s("CNPJ");
+    rs["rgtra"] = s("IE");
+    rs["uftra"] = s("UF");
+    l.CarregaSubGrupo(2, QStringLiteral("VOL"));
+    rs["especie"] = s("ESP");
+    rs["marca"] = s("MARCA");
     rs["numero"] = "";
     // Volumes and weights as the invoice window writes them: decimal comma.
-    rs["qtdev"] = rotinas::PontoParaVirgula(t("QVOL"));
-    rs["pb"] = rotinas::PontoParaVirgula(t("PESOB"));
-    rs["pl"] = rotinas::PontoParaVirgula(t("PESOL"));
+    rs["qtdev"] = rotinas::PontoParaVirgula(s("QVOL"));
+    rs["pb"] = rotinas::PontoParaVirgula(s("PESOB"));
+    rs["pl"] = rotinas::PontoParaVirgula(s("PESOL"));
     rs["placa"] = "";
     rs["ufplaca"] = "";
     rs["placareb"] = "";

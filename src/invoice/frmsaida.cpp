@@ -394,10 +394,21 @@ void frmsaida::txtCdCli_Change()
     bool achou = false;
     if (Data1.Aberto() && Numerico(cod)) {
         try {
-            db::Recordset& rs = Data1.Recordset();
-            rs.FindFirst(QStringLiteral("cdcli = ?"), {vb::CLng(cod)});
-            achou = !rs.NoMatch();
+            Data1.Recordset().FindFirst(QStringLiteral("cdcli = ?"), {vb::CLng(cod)});
+            achou = !Data1.Recordset().NoMatch();
+            // A customer registered since the list was read (from this window's own search, or
+            // at another workstation) is found at once.
+            if (!achou && saida::BancoDados()
+                              ->Scalar(QStringLiteral("select exists (select 1 from clientes where tipo = 'C' and "
+                                                      "cdcli = ?)"),
+                                       {vb::CLng(cod)})
+                              .toInt() != 0) {
+                Data1.Refresh();
+                Data1.Recordset().FindFirst(QStringLiteral("cdcli = ?"), {vb::CLng(cod)});
+                achou = !Data1.Recordset().NoMatch();
+            }
             if (achou) {
+                db::Recordset& rs = Data1.Recordset();
                 txtNmCli->setText(rs["nmcli"].toString());
                 txtemail->setText(rs["email"].toString());
                 txtufnfe->setText(rs["cdUF"].toString());
@@ -663,6 +674,37 @@ void frmsaida::ConsumidorFinalDoCliente()
         txtpcons->setCurrentIndex(i);
 }
 
+bool frmsaida::ConfereDestinatarioTela(const QString& antesDe)
+{
+    if (!vb::Trim(txtNmCli->text()).isEmpty())
+        return true;
+    const QString cod = vb::Trim(txtCdCli->text());
+    QString porque = QStringLiteral("Destinatário não informado!");
+    if (Numerico(cod)) {
+        QString tipo;
+        try {
+            tipo = saida::BancoDados()
+                       ->Scalar(QStringLiteral("select tipo from clientes where cdcli = ? order by tipo = 'C' desc "
+                                               "limit 1"),
+                                {vb::CLng(cod)})
+                       .toString();
+        } catch (const db::DbError&) {
+        }
+        const QString quem = tipo == u"F"   ? QStringLiteral(" é de um fornecedor, não de um cliente")
+                             : tipo == u"T" ? QStringLiteral(" é de uma transportadora, não de um cliente")
+                                            : QStringLiteral(" não é de um cliente cadastrado");
+        porque = QStringLiteral("O código ") + cod + quem + QStringLiteral(": a nota fiscal está sem destinatário!");
+    }
+    dlg::MsgBox(porque + kCrLf +
+                    QStringLiteral("Informe o código do cliente, ou escolha-o na busca de clientes (F4 = Novo "
+                                   "Cliente cadastra um novo), antes de ") +
+                    antesDe + u'.',
+                dlg::vbExclamation, kATENCAO);
+    SSTab1->setCurrentIndex(kAbaDestinatario);
+    txtCdCli->setFocus();
+    return false;
+}
+
 bool frmsaida::ConfereDocumentoTela(QLineEdit* caixa, const QString& quem, int aba)
 {
     const QString doc = vb::Trim(caixa->text());
@@ -849,6 +891,8 @@ void frmsaida::Command2_Click()
     }
     // The exit date the box's own check refused is not stored, however "Emissão" came after it.
     if (!SaidaConfere())
+        return;
+    if (!ConfereDestinatarioTela(QStringLiteral("salvar a nota fiscal")))
         return;
     // The documents the save stores, as the authority takes them; a recipient abroad has none.
     if (vb::UCase(vb::Trim(txtufcli->text())) != QStringLiteral("EX") &&

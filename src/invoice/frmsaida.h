@@ -353,6 +353,10 @@ public:
     // showing it), checked by its digits before a save stores it; an empty box passes. False
     // after the message, with the focus in the box.
     bool ConfereDocumentoTela(QLineEdit* caixa, const QString& quem, int aba);
+    // The invoice has a recipient (its name filled, by a customer's code or by hand) before
+    // what needs one (antesDe: "salvar a nota fiscal"); else false after a message that names
+    // what the code is, with the focus in the code box.
+    bool ConfereDestinatarioTela(const QString& antesDe);
     void LimpaTexto(QWidget* campo);  // TiraAcentos + trim on leaving
     void EscNota();           // Esc: queue row back to waiting, close
     void PreencheFp();        // payment terms list from fpagto

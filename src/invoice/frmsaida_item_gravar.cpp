@@ -184,8 +184,10 @@ bool frmsaida::ChecaItemAntesDaGravacao()
     }
     dlg::Beep();
 
-    // 11. CFOP against the states.
+    // 11. CFOP against the states: without a recipient there is no state to hold it to.
     const QString ufDest = vb::Trim(txtufcli->text()), ufEmit = vb::Trim(txtufemite->text());
+    if (ufDest.isEmpty() && !ConfereDestinatarioTela(QStringLiteral("gravar os itens")))
+        return false;
     const bool cabe = (CfopEstado == QLatin1String("0") && ufDest == ufEmit) ||
                       (CfopEstado == QLatin1String("1") && ufDest != ufEmit);
     if (!cabe) {

@@ -9,11 +9,36 @@ namespace {
 
 // parse_default leaves out parse_doctype: the DOCTYPE is skipped and its entities never
 // expanded. That is what keeps outside documents from reaching files or blowing up.
-constexpr unsigned kParseOptions = pugi::parse_default;
+// parse_fragment keeps what lies outside the root in the tree, so that a file holding more
+// than the one document (a download saved twice into one file) can be told and refused.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment;
 
 QString Str(const char* s)
 {
     return QString::fromUtf8(s);
+}
+
+// Why the parsed tree is not one whole document, "" when it is: exactly one element at the
+// top, and nothing but blanks, comments and instructions around it.
+QString ForaDoDocumento(const pugi::xml_document& doc)
+{
+    int elementos = 0;
+    bool texto = false;
+    for (const pugi::xml_node c : doc.children()) {
+        if (c.type() == pugi::node_element)
+            ++elementos;
+        else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            texto = true;
+    }
+    if (elementos == 0)
+        return QStringLiteral("o documento não tem elemento raiz");
+    if (elementos > 1)
+        return QStringLiteral("o arquivo traz %1 documentos seguidos (o primeiro é <%2>), e não um só")
+            .arg(elementos)
+            .arg(Str(doc.document_element().name()));
+    if (texto)
+        return QStringLiteral("há texto fora do elemento raiz <%1>").arg(Str(doc.document_element().name()));
+    return {};
 }
 
 QString ParseStatusText(pugi::xml_parse_status status)
@@ -141,8 +166,14 @@ bool Document::Load(const QByteArray& data, bool utf8)
     error_.clear();
     const pugi::xml_parse_result r = doc_->load_buffer(data.constData(), size_t(data.size()), kParseOptions,
                                                        utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
-    if (r)
-        return true;
+    if (r) {
+        const QString fora = ForaDoDocumento(*doc_);
+        if (fora.isEmpty())
+            return true;
+        error_ = QStringLiteral("XML inválido: %1.").arg(fora);
+        doc_->reset();
+        return false;
+    }
     const QByteArray before = data.left(qsizetype(r.offset));
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     error_ = QStringLiteral("XML inválido (linha %1, coluna %2): %3.")

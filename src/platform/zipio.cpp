@@ -1857,9 +1857,9 @@ void SetCaseAnswer(std::optional<bool> tellsApart)
     caseAnswer = tellsApart;
 }
 
-int FinishCutRestores(const QStringList& folders)
+int FinishCutRestores(const QStringList& folders, QStringList* kept)
 {
-    return diario::ConcluiInterrompidas(folders);
+    return diario::ConcluiInterrompidas(folders, kept);
 }
 
 void SetRestoreTestHooks(const QString& notesFolder, std::function<void()> step, bool refuseExchange)

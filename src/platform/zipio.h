@@ -121,8 +121,10 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error = 
 
 // Finishes or undoes the restores cut midway whose process is gone, among those into folders
 // (or a folder above one of them) and those older releases noted in the user's state folder;
-// how many there were.
-int FinishCutRestores(const QStringList& folders = {});
+// how many there were. A note this workstation cannot apply (it sees the folder as another,
+// or the files it names are not here) is never removed: a start that can apply it still
+// will; kept says each one, in the clerk's words.
+int FinishCutRestores(const QStringList& folders = {}, QStringList* kept = nullptr);
 
 // Tests: where older releases kept the restores' notes ("" the user's state folder), a step called before
 // every change a restore makes once its files are written, and a file system that refuses to

@@ -20,7 +20,10 @@ namespace {
 
 QString pastaDada;
 
-constexpr char kCabecalho[] = "NORDELIX-RESTAURACAO 1";
+// Release 1 named every file by the restoring workstation's absolute path; release 2 names
+// them from the folder restored into, the one that holds the folder of notes, so that a
+// workstation that mounts the shared folder elsewhere finds the same files.
+constexpr char kCabecalho[] = "NORDELIX-RESTAURACAO 2";
 constexpr char kFim[] = ".diario";
 
 QByteArray PastaDasNotas()
@@ -61,11 +64,33 @@ struct Arquivo {
 };
 
 struct Nota {
+    int versao = 0;
+    bool temRaiz = false;  // the folder restored into, as the restoring workstation saw it
+    dev_t raizDev = 0;
+    ino_t raizIno = 0;
     std::vector<QByteArray> pastas;
     std::vector<Arquivo> arquivos;
     std::vector<std::pair<QByteArray, QByteArray>> lados;
     bool concluida = false;
 };
+
+// A path as the note keeps it: from the folder restored into ("." for that folder itself), or
+// whole when it lies outside it.
+QByteArray Relativo(const QByteArray& raiz, const QByteArray& path)
+{
+    if (path == raiz)
+        return ".";
+    if (path.startsWith(raiz + '/'))
+        return path.mid(raiz.size() + 1);
+    return path;
+}
+
+QByteArray Absoluto(const QByteArray& raiz, const QByteArray& path)
+{
+    if (path.startsWith('/') || raiz.isEmpty())
+        return path;
+    return path == "." ? raiz : raiz + '/' + path;
+}
 
 // A line cut short by the kill is no line: what it would have named was not yet touched.
 Nota Le(int fd)
@@ -80,7 +105,13 @@ Nota Le(int fd)
     for (qsizetype i = 0; i + 1 < linhas.size(); ++i) {  // the last piece has no line end
         const QList<QByteArray> c = linhas[i].split(' ');
         auto caminho = [&](int k) { return QByteArray::fromBase64(c.value(k)); };
-        if (c[0] == "D" && c.size() == 2) {
+        if (i == 0 && c.size() == 2 && c[0] == "NORDELIX-RESTAURACAO") {
+            n.versao = c[1].toInt();
+        } else if (c[0] == "R" && c.size() == 3) {
+            n.temRaiz = true;
+            n.raizDev = dev_t(c[1].toULongLong());
+            n.raizIno = ino_t(c[2].toULongLong());
+        } else if (c[0] == "D" && c.size() == 2) {
             n.pastas.push_back(caminho(1));
         } else if (c[0] == "F" && c.size() == 7) {
             n.arquivos.push_back({caminho(1), caminho(2), caminho(3), dev_t(c[4].toULongLong()), ino_t(c[5].toULongLong()),
@@ -92,6 +123,51 @@ Nota Le(int fd)
         }
     }
     return n;
+}
+
+// The note's paths as this workstation sees them, the folder restored into being the one that
+// holds the folder of notes (raiz, "" for a note kept elsewhere). Why it cannot be applied from
+// here, "" when it can: a note that names its files from a folder this one is not, or by paths
+// that lead nowhere here, would be applied to nothing, and the folder would stay mixed.
+QString Resolve(Nota& n, const QByteArray& raiz)
+{
+    if (n.versao >= 2) {
+        struct stat r {};
+        if (raiz.isEmpty() || !n.temRaiz || ::stat(raiz.constData(), &r) != 0)
+            return QStringLiteral("a anotação não diz de que pasta é");
+        // The same folder, seen through another path or mount: the device may differ, the file
+        // numbers are the server's. A copy of the folder elsewhere is not the folder.
+        if (r.st_ino != n.raizIno)
+            return QStringLiteral("a pasta %1 não é, vista desta estação, a pasta em que a restauração foi feita")
+                .arg(QFile::decodeName(raiz));
+        for (QByteArray& p : n.pastas)
+            p = Absoluto(raiz, p);
+        for (Arquivo& a : n.arquivos) {
+            a.target = Absoluto(raiz, a.target);
+            a.temp = Absoluto(raiz, a.temp);
+            a.aside = Absoluto(raiz, a.aside);
+            if (a.dev == n.raizDev)
+                a.dev = r.st_dev;
+        }
+        for (auto& [lado, aside] : n.lados) {
+            lado = Absoluto(raiz, lado);
+            aside = Absoluto(raiz, aside);
+        }
+        return {};
+    }
+    // An older note names its files whole: they are the restorer's own when their folders are
+    // there, as on the workstation that restored.
+    auto pastaExiste = [](const QByteArray& path) {
+        const qsizetype barra = path.lastIndexOf('/');
+        return barra > 0 && Existe(path.left(barra));
+    };
+    for (const Arquivo& a : n.arquivos)
+        if (!pastaExiste(a.target))
+            return QStringLiteral("a anotação nomeia %1, que não existe nesta estação").arg(QFile::decodeName(a.target));
+    for (const auto& [lado, aside] : n.lados)
+        if (!pastaExiste(lado))
+            return QStringLiteral("a anotação nomeia %1, que não existe nesta estação").arg(QFile::decodeName(lado));
+    return {};
 }
 
 // Every file has its name: what waited aside goes.
@@ -191,7 +267,10 @@ bool Diario::Abre(const QByteArray& raiz)
     // Locked before it takes the name others look for: a note found unlocked is one whose
     // process is gone.
     path_ = pasta + '/' + nome + kFim;
-    if (::flock(fd_, LOCK_EX) != 0 || !escreve(QByteArray(kCabecalho) + '\n') || ::fsync(fd_) != 0
+    raiz_ = raiz;
+    if (::flock(fd_, LOCK_EX) != 0 || !escreve(QByteArray(kCabecalho) + '\n')
+        || !escreve("R " + QByteArray::number(quint64(r.st_dev)) + ' ' + QByteArray::number(quint64(r.st_ino)) + '\n')
+        || ::fsync(fd_) != 0
         || ::rename(novo.constData(), path_.constData()) != 0) {
         const int e = errno;
         ::unlink(novo.constData());
@@ -219,19 +298,20 @@ bool Diario::escreve(const QByteArray& linha)
     return ok_;
 }
 
-void Diario::Pasta(const QByteArray& made) { escreve("D " + made.toBase64() + '\n'); }
+void Diario::Pasta(const QByteArray& made) { escreve("D " + Relativo(raiz_, made).toBase64() + '\n'); }
 
 void Diario::Arquivo(const QByteArray& target, const QByteArray& temp, const QByteArray& aside, dev_t dev, ino_t ino,
                      qint64 mtime)
 {
-    escreve("F " + target.toBase64() + ' ' + temp.toBase64() + ' ' + aside.toBase64() + ' '
+    escreve("F " + Relativo(raiz_, target).toBase64() + ' ' + Relativo(raiz_, temp).toBase64() + ' '
+            + Relativo(raiz_, aside).toBase64() + ' '
             + QByteArray::number(quint64(dev)) + ' ' + QByteArray::number(quint64(ino)) + ' ' + QByteArray::number(mtime)
             + '\n');
 }
 
 void Diario::Lado(const QByteArray& sidecar, const QByteArray& aside)
 {
-    escreve("S " + sidecar.toBase64() + ' ' + aside.toBase64() + '\n');
+    escreve("S " + Relativo(raiz_, sidecar).toBase64() + ' ' + Relativo(raiz_, aside).toBase64() + '\n');
 }
 
 bool Diario::Grava()
@@ -258,7 +338,9 @@ void Diario::Remove()
 
 namespace {
 
-int ConcluiNaPasta(const QByteArray& pasta)
+// raiz: the folder restored into, that holds pasta; "" for the folder where older releases
+// kept their notes.
+int ConcluiNaPasta(const QByteArray& pasta, const QByteArray& raiz, QStringList* mantidas)
 {
     const QStringList notas = QDir(QFile::decodeName(pasta)).entryList({QStringLiteral("*") + kFim}, QDir::Files);
     int feitas = 0;
@@ -279,7 +361,19 @@ int ConcluiNaPasta(const QByteArray& pasta)
             ::close(fd);
             continue;
         }
-        const Nota n = Le(fd);
+        Nota n = Le(fd);
+        // One that cannot be applied from here stays for a start that can: gone, it would
+        // leave the folder mixed for good.
+        const QString porque = Resolve(n, raiz);
+        if (!porque.isEmpty()) {
+            ::close(fd);
+            if (mantidas)
+                *mantidas << QStringLiteral("A restauração interrompida anotada em %1 não pôde ser concluída nem "
+                                            "desfeita nesta estação: %2. A anotação foi mantida: abra o programa "
+                                            "na estação que fez a restauração antes de usar estes dados.")
+                                 .arg(QFile::decodeName(path), porque);
+            continue;
+        }
         if (n.concluida)
             Termina(n);
         else
@@ -295,7 +389,7 @@ int ConcluiNaPasta(const QByteArray& pasta)
 
 }  // namespace
 
-int ConcluiInterrompidas(const QStringList& pastas)
+int ConcluiInterrompidas(const QStringList& pastas, QStringList* mantidas)
 {
     std::vector<QByteArray> onde{PastaDasNotas()};
     for (const QString& p : pastas) {
@@ -314,7 +408,8 @@ int ConcluiInterrompidas(const QStringList& pastas)
     }
     int feitas = 0;
     for (size_t i = 0; i < onde.size(); ++i) {
-        feitas += ConcluiNaPasta(onde[i]);
+        const QByteArray raiz = i == 0 ? QByteArray() : onde[i].left(onde[i].size() - qsizetype(sizeof kNotas));
+        feitas += ConcluiNaPasta(onde[i], raiz, mantidas);
         if (i > 0)
             ::rmdir(onde[i].constData());  // nothing left to finish there
     }

@@ -52,6 +52,7 @@ public:
 private:
     bool escreve(const QByteArray& linha);
     int fd_ = -1;
+    QByteArray raiz_;  // the files are named from here
     QByteArray path_;
     bool ok_ = true;
 };
@@ -61,8 +62,10 @@ inline constexpr char kNotas[] = ".nordelix-restauracao";
 
 // Finishes or undoes every restore whose note is left and whose process is gone, among the
 // notes kept in each of pastas or a folder above it (a restore into a folder above it wrote
-// there too), and in the user's state folder, where releases before kept them; how many.
-int ConcluiInterrompidas(const QStringList& pastas = {});
+// there too), and in the user's state folder, where releases before kept them; how many. A note
+// that cannot be applied from this workstation stays where it is, and what it is comes in
+// *mantidas, to be told.
+int ConcluiInterrompidas(const QStringList& pastas = {}, QStringList* mantidas = nullptr);
 
 // Where the notes of older releases were kept; tests give a folder of their own ("" gives back
 // the user's state folder).

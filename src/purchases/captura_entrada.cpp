@@ -15,20 +15,18 @@ EmitenteXml LeEmitenteXml(const QStringList& pecas)
 {
     EmitenteXml e;
     QString documento;
-    bool noEmitente = false;
+    xmltexto::Trilha t;
     for (const QString& peca : pecas) {
-        if (xmltexto::NomeIgual(peca, u"CRT"))
-            e.crt = xmltexto::Texto(peca).trimmed();
-        if (xmltexto::NomeIgual(peca, u"emit"))
-            noEmitente = true;
-        if (xmltexto::NomeIgual(peca, u"/emit"))
-            break;
-        if (!noEmitente)
+        t.Passa(peca);
+        if (!t.Sob({u"emit"}))
             continue;
+        const QStringView nome = xmltexto::Nome(peca);
+        if (nome == u"CRT")
+            e.crt = xmltexto::Texto(peca).trimmed();
         // A person who issues NF-e (a rural producer) is identified by the CPF.
-        if (xmltexto::NomeIgual(peca, u"CNPJ") || xmltexto::NomeIgual(peca, u"CPF"))
+        if (nome == u"CNPJ" || nome == u"CPF")
             documento = xmltexto::Texto(peca).trimmed();
-        if (xmltexto::NomeIgual(peca, u"xNome"))
+        if (nome == u"xNome")
             e.nome = xmltexto::Texto(peca).trimmed().left(40);
     }
     // Only the bare digits are checked: an 18-character text ending in "CPF" is no document

@@ -373,7 +373,6 @@ void frmEntradaCapXML::Command1_Click()
     DBGrid2->setEnabled(false);
     QString erro;
     try {
-        compras::LimpaCaptura(*tmp_);
         QString motivo;
         const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml, &motivo);
         if (!pecas) {
@@ -385,6 +384,8 @@ void frmEntradaCapXML::Command1_Click()
             Unload();
             return;
         }
+        // Only a file read whole takes the place of the capture in progress.
+        compras::LimpaCaptura(*tmp_);
         List1->addItems(*pecas);
 
         const compras::VersaoLayout versao = compras::VersaoXml(*pecas);

@@ -9,6 +9,7 @@ namespace compras {
 namespace {
 
 struct Elemento {
+    bool endereco;  // in enderDest, else straight in dest
     const char16_t* nome;
     int largura;
     QString DestinatarioXml::*valor;
@@ -18,13 +19,13 @@ struct Elemento {
 // The elements of the dest group and where each goes. A recipient is known by its CNPJ or
 // by its CPF; a foreign one (idEstrangeiro) has neither.
 constexpr Elemento kElementos[] = {
-    {u"CNPJ", 14, &DestinatarioXml::cpf, false},     {u"CPF", 11, &DestinatarioXml::cpf, false},
-    {u"xNome", 40, &DestinatarioXml::razao, true},   {u"xFant", 40, &DestinatarioXml::fantasia, true},
-    {u"xLgr", 40, &DestinatarioXml::rua, true},      {u"nro", 10, &DestinatarioXml::nr, false},
-    {u"xBairro", 30, &DestinatarioXml::bairro, true}, {u"cMun", 7, &DestinatarioXml::cmun, false},
-    {u"xMun", 40, &DestinatarioXml::cidade, true},   {u"UF", 2, &DestinatarioXml::uf, false},
-    {u"CEP", 8, &DestinatarioXml::cep, false},       {u"fone", 15, &DestinatarioXml::fone, false},
-    {u"IE", 18, &DestinatarioXml::rg, false},        {u"email", 255, &DestinatarioXml::email, false},
+    {false, u"CNPJ", 14, &DestinatarioXml::cpf, false},     {false, u"CPF", 11, &DestinatarioXml::cpf, false},
+    {false, u"xNome", 40, &DestinatarioXml::razao, true},   {false, u"xFant", 40, &DestinatarioXml::fantasia, true},
+    {true, u"xLgr", 40, &DestinatarioXml::rua, true},       {true, u"nro", 10, &DestinatarioXml::nr, false},
+    {true, u"xBairro", 30, &DestinatarioXml::bairro, true}, {true, u"cMun", 7, &DestinatarioXml::cmun, false},
+    {true, u"xMun", 40, &DestinatarioXml::cidade, true},    {true, u"UF", 2, &DestinatarioXml::uf, false},
+    {true, u"CEP", 8, &DestinatarioXml::cep, false},        {true, u"fone", 15, &DestinatarioXml::fone, false},
+    {false, u"IE", 18, &DestinatarioXml::rg, false},        {false, u"email", 255, &DestinatarioXml::email, false},
 };
 
 }  // namespace
@@ -32,16 +33,15 @@ constexpr Elemento kElementos[] = {
 DestinatarioXml LeDestinatarioXml(const QStringList& pecas)
 {
     DestinatarioXml d;
-    bool dentro = false;
+    xmltexto::Trilha t;
     for (const QString& peca : pecas) {
-        if (xmltexto::NomeIgual(peca, u"dest"))
-            dentro = true;
-        if (xmltexto::NomeIgual(peca, u"/dest"))
-            break;
-        if (!dentro)
+        t.Passa(peca);
+        const bool noDestinatario = t.Sob({u"dest"});
+        const bool noEndereco = t.Sob({u"dest", u"enderDest"});
+        if (!noDestinatario && !noEndereco)
             continue;
         for (const Elemento& e : kElementos) {
-            if (!xmltexto::NomeIgual(peca, e.nome))
+            if (e.endereco != noEndereco || xmltexto::Nome(peca) != QStringView(e.nome))
                 continue;
             QString v = rotinas::TiraAcentos(xmltexto::Texto(peca)).left(e.largura).trimmed();
             d.*e.valor = e.maiusculas ? v.toUpper() : v;

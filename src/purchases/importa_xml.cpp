@@ -12,12 +12,17 @@ namespace compras {
 
 VersaoLayout DetectaVersaoXml(const QStringList& pecas)
 {
+    xmltexto::Trilha t;
     for (const QString& peca : pecas) {
-        if (xmltexto::NomeIgual(peca, u"infCFe"))
+        t.Passa(peca);
+        const QStringView nome = xmltexto::Nome(peca);
+        if (nome == u"infCFe")
             break;
-        if (xmltexto::NomeIgual(peca, u"dEmi"))
+        if (!t.Sob({u"ide"}))
+            continue;
+        if (nome == u"dEmi")
             return {QStringLiteral("2.00"), QStringLiteral("2")};
-        if (xmltexto::NomeIgual(peca, u"dhEmi"))
+        if (nome == u"dhEmi")
             return {QStringLiteral("3.10"), QStringLiteral("3")};
     }
     return {QStringLiteral("CFe"), QStringLiteral("0")};
@@ -32,11 +37,14 @@ CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arqu
     const bool v2 = r.layout.codigo == u"2";
     r.cabecalho = v2 ? LeCabecalhoV2(pecas) : LeCabecalhoV3(pecas);
     if (r.layout.codigo == u"0" && r.cabecalho.numero.isEmpty()) {
-        for (const QString& peca : pecas)
-            if (xmltexto::NomeIgual(peca, u"nCFe")) {
+        xmltexto::Trilha t;
+        for (const QString& peca : pecas) {
+            t.Passa(peca);
+            if (xmltexto::Nome(peca) == u"nCFe" && t.Sob({u"ide"})) {
                 r.cabecalho.numero = xmltexto::Texto(peca).trimmed().left(10);
                 break;
             }
+        }
     }
 
     CabecalhoXml gravado = r.cabecalho;

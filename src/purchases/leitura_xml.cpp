@@ -3,7 +3,6 @@
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -75,20 +74,25 @@ CabecalhoXml LeCabecalho(const QStringList& pecas, QStringView tagData)
 {
     CabecalhoXml c;
     bool numeroAchado = false, serieAchada = false;
+    xmltexto::Trilha t;
     for (const QString& peca : pecas) {
-        if (xmltexto::NomeIgual(peca, tagData))
-            c.dataTexto = Corta(xmltexto::Texto(peca), 10);
-        if (xmltexto::NomeIgual(peca, u"infNFe")) {
+        t.Passa(peca);
+        const QStringView nome = xmltexto::Nome(peca);
+        if (nome == u"infNFe") {
             QString id = xmltexto::Atributo(peca, u"Id").value_or(QString()).trimmed();
             if (id.startsWith(QStringLiteral("NFe"), Qt::CaseInsensitive))
                 id.remove(0, 3);
             c.chave = Corta(id, 44);
         }
-        if (!serieAchada && xmltexto::NomeIgual(peca, u"serie")) {
+        if (!t.Sob({u"ide"}))
+            continue;
+        if (nome == tagData)
+            c.dataTexto = Corta(xmltexto::Texto(peca), 10);
+        if (!serieAchada && nome == u"serie") {
             c.serie = Corta(xmltexto::Texto(peca), 3);
             serieAchada = NumeroXml(c.serie).has_value();
         }
-        if (!numeroAchado && xmltexto::NomeIgual(peca, u"nNF")) {
+        if (!numeroAchado && nome == u"nNF") {
             c.numero = Corta(xmltexto::Texto(peca), 10);
             numeroAchado = NumeroXml(c.numero).has_value();
         }
@@ -132,37 +136,35 @@ enum Campo {
     AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, NumCampos
 };
 
-enum Grupo { SemGrupo, GrupoIcms, GrupoIpi, GrupoPis, GrupoCofins, NumGrupos };
-
-enum class Casa {
-    Nome,          // the piece names this element
-    Prefixo,       // the piece's name begins so (also a closing piece: "/ICMS00")
-    PrefixoSemSt,  // begins so, but is not the substitution group (PISST, COFINSST)
-};
-
-enum class Acao { Valor, Liga, Desliga, FechaItem };
+// Where a value of the item stands inside its det.
+enum class Lugar { Produto, Icms, Ipi, Pis, Cofins };
 
 struct Linha {
-    const char16_t* etiqueta;
-    Casa casa;
-    Grupo so;  // tried only while this group is open
-    Acao acao;
-    Campo campo = NumCampos;  // Valor
-    int largura = 0;          // Valor: most characters kept, 0 the whole value
-    Grupo alvo = SemGrupo;    // Liga, Desliga
+    const char16_t* nome;  // the element's exact name
+    Lugar lugar;
+    Campo campo;
+    int largura = 0;  // most characters kept, 0 the whole value
 };
 
-constexpr Linha V(const char16_t* e, Campo c, int largura = 0, Grupo so = SemGrupo)
+// The elements around a value, from its item det inward: a tax's values lie in its group's
+// one child (ICMS00, ICMSSN102, IPITrib, PISAliq...). Read by name alone, the IS group's pIS
+// would open the PIS group and IBSCBS's CST 000 become the PIS situation.
+bool NoLugar(const xmltexto::Trilha& t, Lugar lugar)
 {
-    return {e, Casa::Nome, so, Acao::Valor, c, largura, SemGrupo};
+    switch (lugar) {
+    case Lugar::Produto: return t.Sob({u"det", u"prod"});
+    case Lugar::Icms: return t.Sob({u"det", u"imposto", u"ICMS", u"*"});
+    case Lugar::Ipi: return t.Sob({u"det", u"imposto", u"IPI", u"*"});
+    case Lugar::Pis: return t.Sob({u"det", u"imposto", u"PIS", u"*"});
+    case Lugar::Cofins: return t.Sob({u"det", u"imposto", u"COFINS", u"*"});
+    }
+    return false;
 }
-constexpr Linha Abre(const char16_t* e, Grupo g, Casa casa = Casa::Prefixo)
+
+// The close of an item: its det, straight under the NF-e's or the coupon's information.
+bool FechaItem(const xmltexto::Trilha& t, QStringView peca)
 {
-    return {e, casa, SemGrupo, Acao::Liga, NumCampos, 0, g};
-}
-constexpr Linha Fecha(const char16_t* e, Grupo g, Grupo so = SemGrupo)
-{
-    return {e, Casa::Prefixo, so, Acao::Desliga, NumCampos, 0, g};
+    return xmltexto::Nome(peca) == u"/det" && (t.Sob({u"infNFe"}) || t.Sob({u"infCFe"}));
 }
 
 // How a member closes an item.
@@ -185,44 +187,47 @@ void Acrescenta(std::vector<Linha>& l, std::initializer_list<Linha> mais)
 
 std::vector<Linha> Produto()
 {
-    return {V(u"cProd", CodProduto, 13), V(u"cEAN", Gtin), V(u"xProd", Descricao, 40),
-            V(u"NCM", Ncm, 8),           V(u"CFOP", Cfop, 4), V(u"uCom", Unidade, 6),
-            V(u"qCom", Quantidade),      V(u"vUnCom", PrecoUnitario), V(u"vFrete", Frete),
-            V(u"vDesc", Desconto),       V(u"vOutro", Outros), V(u"vSeg", Seguro),
-            V(u"vProd", TotalItem)};
+    const Lugar p = Lugar::Produto;
+    return {{u"cProd", p, CodProduto, 13}, {u"cEAN", p, Gtin},         {u"xProd", p, Descricao, 40},
+            {u"NCM", p, Ncm, 8},           {u"CFOP", p, Cfop, 4},      {u"uCom", p, Unidade, 6},
+            {u"qCom", p, Quantidade},      {u"vUnCom", p, PrecoUnitario}, {u"vFrete", p, Frete},
+            {u"vDesc", p, Desconto},       {u"vOutro", p, Outros},     {u"vSeg", p, Seguro},
+            {u"vProd", p, TotalItem}};
 }
 
-// The ICMS group: the opening of the PIS group also ends it, then the group's own rows.
+// The origin: orig in the NF-e, Orig in the coupon.
+void Origens(std::vector<Linha>& l, int largura)
+{
+    Acrescenta(l, {{u"orig", Lugar::Icms, Origem, largura}, {u"Orig", Lugar::Icms, Origem, largura}});
+}
+
+void Csosn(std::vector<Linha>& l, int largura)
+{
+    l.push_back({u"CSOSN", Lugar::Icms, SituacaoIcms, largura});
+}
+
 void Icms(std::vector<Linha>& l, bool leCst)
 {
-    Acrescenta(l, {Fecha(u"pis", GrupoIcms, GrupoIcms), Abre(u"icms", GrupoIcms)});
+    const Lugar g = Lugar::Icms;
     if (leCst)
-        l.push_back(V(u"CST", SituacaoIcms, 2, GrupoIcms));
-    Acrescenta(l, {V(u"vBC", BaseIcms, 0, GrupoIcms), V(u"pICMS", AliquotaIcms, 0, GrupoIcms),
-                   V(u"vICMS", ValorIcms, 0, GrupoIcms), V(u"vBCST", BaseSt, 0, GrupoIcms),
-                   V(u"pMVAST", Mva, 0, GrupoIcms), V(u"vICMSST", ValorSt, 0, GrupoIcms),
-                   Fecha(u"/icms", GrupoIcms, GrupoIcms)});
+        l.push_back({u"CST", g, SituacaoIcms, 2});
+    Acrescenta(l, {{u"vBC", g, BaseIcms}, {u"pICMS", g, AliquotaIcms}, {u"vICMS", g, ValorIcms},
+                   {u"vBCST", g, BaseSt}, {u"pMVAST", g, Mva}, {u"vICMSST", g, ValorSt}});
 }
 
 void Ipi(std::vector<Linha>& l)
 {
-    Acrescenta(l, {Abre(u"ipi", GrupoIpi), Fecha(u"/ipi", GrupoIpi),
-                   V(u"CST", SituacaoIpi, 2, GrupoIpi), V(u"pIPI", AliquotaIpi, 0, GrupoIpi),
-                   V(u"vIPI", ValorIpi, 0, GrupoIpi)});
+    const Lugar g = Lugar::Ipi;
+    Acrescenta(l, {{u"CST", g, SituacaoIpi, 2}, {u"pIPI", g, AliquotaIpi}, {u"vIPI", g, ValorIpi}});
 }
 
-// PIS and COFINS, then the end of the item. The substitution groups PISST and COFINSST open
-// neither group: their rates and values are not those of the item's PIS and COFINS.
-void PisCofinsEFim(std::vector<Linha>& l)
+// PIS and COFINS. The substitution groups PISST and COFINSST are other groups: their rates
+// and values are not those of the item's PIS and COFINS.
+void PisCofins(std::vector<Linha>& l)
 {
-    Acrescenta(l, {Abre(u"pis", GrupoPis, Casa::PrefixoSemSt), Fecha(u"/pis", GrupoPis),
-                   V(u"CST", SituacaoPis, 2, GrupoPis), V(u"pPIS", AliquotaPis, 0, GrupoPis),
-                   V(u"vPIS", ValorPis, 0, GrupoPis),
-                   Abre(u"cofins", GrupoCofins, Casa::PrefixoSemSt),
-                   Fecha(u"/cofins", GrupoCofins), V(u"CST", SituacaoCofins, 2, GrupoCofins),
-                   V(u"pCOFINS", AliquotaCofins, 0, GrupoCofins),
-                   V(u"vCOFINS", ValorCofins, 0, GrupoCofins),
-                   {u"/det", Casa::Nome, SemGrupo, Acao::FechaItem}});
+    Acrescenta(l, {{u"CST", Lugar::Pis, SituacaoPis, 2}, {u"pPIS", Lugar::Pis, AliquotaPis},
+                   {u"vPIS", Lugar::Pis, ValorPis}, {u"CST", Lugar::Cofins, SituacaoCofins, 2},
+                   {u"pCOFINS", Lugar::Cofins, AliquotaCofins}, {u"vCOFINS", Lugar::Cofins, ValorCofins}});
 }
 
 Membro Configura(LeitorItens leitor, bool simplesNacional)
@@ -232,7 +237,8 @@ Membro Configura(LeitorItens leitor, bool simplesNacional)
     l = Produto();
     switch (leitor) {
     case LeitorItens::LeItensXml:
-        Acrescenta(l, {V(u"orig", Origem, 1), V(u"CSOSN", SituacaoIcms, 3)});
+        Origens(l, 1);
+        Csosn(l, 3);
         Icms(l, true);
         Ipi(l);
         m.propoeProduto = true;
@@ -241,7 +247,8 @@ Membro Configura(LeitorItens leitor, bool simplesNacional)
         m.dsproiNulo = true;
         break;
     case LeitorItens::LeItensXmlV3:
-        Acrescenta(l, {V(u"orig", Origem, 10), V(u"CSOSN", SituacaoIcms, 3, GrupoIcms)});
+        Origens(l, 10);
+        Csosn(l, 3);
         Icms(l, true);
         m.propoeProduto = true;
         m.busca = Busca::GtinOuCodigo;
@@ -252,17 +259,18 @@ Membro Configura(LeitorItens leitor, bool simplesNacional)
     case LeitorItens::LeItensV2:
         // Under the Simples Nacional the ICMS group gives only the origin and the CSOSN.
         if (simplesNacional) {
-            Acrescenta(l, {V(u"orig", Origem, 10), V(u"CSOSN", SituacaoIcms, 10)});
+            Origens(l, 10);
+            Csosn(l, 10);
         } else {
-            l.push_back(V(u"orig", Origem, 1));
+            Origens(l, 1);
             Icms(l, true);
         }
         Ipi(l);
         break;
     case LeitorItens::LeItensV3:
-        l.push_back(V(u"orig", Origem, 10));
+        Origens(l, 10);
         if (simplesNacional)
-            l.push_back(V(u"CSOSN", SituacaoIcms, 10));
+            Csosn(l, 10);
         Icms(l, !simplesNacional);
         Ipi(l);
         m.busca = Busca::Gtin;
@@ -270,25 +278,8 @@ Membro Configura(LeitorItens leitor, bool simplesNacional)
         m.exigeQuantidade = true;
         break;
     }
-    PisCofinsEFim(l);
+    PisCofins(l);
     return m;
-}
-
-bool Satisfaz(const Linha& linha, QStringView peca, const std::array<bool, NumGrupos>& aberto)
-{
-    if (linha.so != SemGrupo && !aberto[linha.so])
-        return false;
-    const QStringView etiqueta(linha.etiqueta);
-    switch (linha.casa) {
-    case Casa::Nome:
-        return xmltexto::NomeIgual(peca, etiqueta);
-    case Casa::Prefixo:
-        return xmltexto::NomeComeca(peca, etiqueta);
-    case Casa::PrefixoSemSt:
-        return xmltexto::NomeComeca(peca, etiqueta) &&
-               !xmltexto::Nome(peca).mid(etiqueta.size()).startsWith(u"ST", Qt::CaseInsensitive);
-    }
-    return false;
 }
 
 // The outgoing CFOP and situation of a product proposed from a supplier's item: goods bought
@@ -341,7 +332,7 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
     const Membro m = Configura(leitor, rotinas::SimplesNacional(crt));
     QList<ItemXml> itens;
     QString valores[NumCampos];
-    std::array<bool, NumGrupos> aberto{};
+    xmltexto::Trilha trilha;
 
     auto fechaItem = [&] {
         const auto quantidade = NumeroXml(valores[Quantidade]);
@@ -371,26 +362,16 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
     };
 
     for (const QString& peca : pecas) {
-        for (const Linha& linha : m.linhas) {
-            if (!Satisfaz(linha, peca, aberto))
-                continue;
-            switch (linha.acao) {
-            case Acao::Valor:
-                valores[linha.campo] = Corta(xmltexto::Texto(peca), linha.largura);
-                break;
-            case Acao::Liga:
-                aberto[linha.alvo] = true;
-                break;
-            case Acao::Desliga:
-                aberto[linha.alvo] = false;
-                break;
-            case Acao::FechaItem:
-                fechaItem();
-                for (QString& v : valores)
-                    v.clear();
-                break;
-            }
+        trilha.Passa(peca);
+        if (FechaItem(trilha, peca)) {
+            fechaItem();
+            for (QString& v : valores)
+                v.clear();
+            continue;
         }
+        for (const Linha& linha : m.linhas)
+            if (xmltexto::Nome(peca) == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
+                valores[linha.campo] = Corta(xmltexto::Texto(peca), linha.largura);
     }
     return itens;
 }

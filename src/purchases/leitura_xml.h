@@ -2,10 +2,11 @@
 // version, the header, and one item-parser engine with the four readers that use it.
 //
 // The readers walk the pieces of the text scan (shell/xml_texto.h) once, from the first to
-// the last, and try every row of their tag table on each piece. A row names one element (its
-// whole name, so that vDescDI is not vDesc) or, to open and close a tax group, the beginning
-// of a group's name (ICMS00, ICMSSN102, IPITrib, PISAliq...). An item's values are collected
-// until its closing "/det" piece, which turns them into one ItemXml.
+// the last, and try every row of their tag table on each piece. A row names one element by its
+// exact name (vDescDI is not vDesc) and its place: the product's values under det/prod, each
+// tax's under its own group of det/imposto (ICMS/ICMS00/CST, PIS/PISAliq/CST), so that the
+// groups of other taxes (IS, IBSCBS) and of substitution (PISST) are never taken for them. An
+// item's values are collected until the close of its det, which turns them into one ItemXml.
 //
 // Values are the element's text with its character references decoded and its blanks
 // trimmed. Codes and texts keep at most the width of their column; numbers are read whole
@@ -35,9 +36,8 @@ struct VersaoLayout {
 };
 VersaoLayout VersaoXml(const QStringList& pecas);
 
-// The header of one file. The number and the series are the first numeric ones met (those
-// of a referenced invoice come later in the file); the key is the Id of infNFe without its
-// "NFe" prefix.
+// The header of one file: the date, number and series of its ide (never those of a referenced
+// invoice); the key is the Id of infNFe without its "NFe" prefix.
 struct CabecalhoXml {
     QString modelo = QStringLiteral("55");
     QString numero;

@@ -107,14 +107,55 @@ QStringView Nome(QStringView peca)
     return peca.left(fim);
 }
 
-bool NomeIgual(QStringView peca, QStringView nome)
+void Trilha::Passa(QStringView peca)
 {
-    return Nome(peca).compare(nome, Qt::CaseInsensitive) == 0;
+    if (!pendente_.isNull()) {
+        abertos_.push_back(pendente_);
+        pendente_ = QStringView();
+    }
+    if (peca.isEmpty() || peca.front() == u'?' || peca.front() == u'!')
+        return;
+    const QStringView nome = Nome(peca);
+    if (peca.front() == u'/') {
+        // The element it closes, and any left open inside it in a file that is not well formed.
+        const QStringView fechado = nome.mid(1);
+        for (auto i = abertos_.size(); i > 0; --i)
+            if (abertos_[i - 1] == fechado) {
+                abertos_.resize(i - 1);
+                break;
+            }
+        return;
+    }
+    // An opening tag whose ">" (outside its attributes' quotes) comes before the piece ends
+    // holds a text; one that ends in "/" is empty. Neither stays open.
+    QChar aspa;
+    for (qsizetype i = nome.size(); i < peca.size(); ++i) {
+        const QChar c = peca[i];
+        if (!aspa.isNull()) {
+            if (c == aspa)
+                aspa = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            aspa = c;
+        } else if (c == u'>') {
+            return;
+        }
+    }
+    if (peca.back() == u'/')
+        return;
+    pendente_ = nome;
 }
 
-bool NomeComeca(QStringView peca, QStringView inicio)
+bool Trilha::Sob(std::initializer_list<QStringView> pais) const
 {
-    return Nome(peca).startsWith(inicio, Qt::CaseInsensitive);
+    if (pais.size() > abertos_.size())
+        return false;
+    auto aberto = abertos_.end() - qsizetype(pais.size());
+    for (const QStringView pai : pais) {
+        if (pai != u"*" && pai != *aberto)
+            return false;
+        ++aberto;
+    }
+    return true;
 }
 
 QString Texto(QStringView peca)

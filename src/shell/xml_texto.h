@@ -14,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace xmltexto {
 
@@ -40,17 +42,29 @@ std::optional<QStringList> PecasDoArquivo(const QString& caminho, QString* erro 
 // The name a piece begins with, up to its ">", blank or "/" ("/det" for a closing tag,
 // "cEAN" for the empty element "cEAN/").
 QStringView Nome(QStringView peca);
-// The piece names this element (case ignored): "nNF>1</nNF" names nNF, not nNFx.
-bool NomeIgual(QStringView peca, QStringView nome);
-// The piece's name begins with the text (case ignored): "ICMS00" and "ICMSSN102" begin with ICMS.
-bool NomeComeca(QStringView peca, QStringView inicio);
-
 // The element's text: what follows the first ">" up to the next "<", with the character
 // references decoded; "" for a piece without a text.
 QString Texto(QStringView peca);
 // The value of an attribute of the opening tag (quotes of either kind), decoded; nullopt when
 // the tag has no such attribute. Names compare exactly.
 std::optional<QString> Atributo(QStringView peca, QStringView nome);
+
+// Where each piece stands: the elements open around it, followed piece by piece in file order,
+// so that a reader takes a value by its exact name and its place (PIS's CST, not the CST of
+// the group after it) instead of by a name met anywhere. Passa is called once for every piece,
+// in order, before the piece is read; Sob then answers for that piece. Declarations, comments,
+// elements with a text and empty elements open nothing.
+class Trilha {
+public:
+    void Passa(QStringView peca);
+    // The innermost open elements are these, outermost first, by exact name; "*" stands for
+    // any one element. For a closing piece, the elements around the one it closes.
+    bool Sob(std::initializer_list<QStringView> pais) const;
+
+private:
+    std::vector<QStringView> abertos_;
+    QStringView pendente_;  // the group the previous piece opened, open from this piece on
+};
 
 // &amp; &lt; &gt; &quot; &apos; and numeric references (&#233; &#xE9;) decoded; an unknown or
 // broken reference is kept as it stands.

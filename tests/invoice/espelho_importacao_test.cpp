@@ -97,7 +97,10 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     EXPECT_EQ(h["cdUF"].toString(), QStringLiteral("99"));
     EXPECT_EQ(h["CDCIDADE"].toString(), QStringLiteral("99999"));
     EXPECT_EQ(h["nmpais"].toString(), QStringLiteral("ESTADOS UNIDOS"));
-    EXPECT_EQ(h["uftra"].toString(), QStringLiteral("RJ"));
+    // The carrier's state, not the vehicle's (RJ) written after it in transp.
+    EXPECT_EQ(h["uftra"].toString(), QStringLiteral("SP"));
+    EXPECT_EQ(h["nmtra"].toString(), QStringLiteral("TRANSPORTES RAPIDOS"));
+    EXPECT_EQ(h["especie"].toString(), QStringLiteral("CAIXA"));
     EXPECT_EQ(h["pb"].toString(), QStringLiteral("13,750"));
     EXPECT_DOUBLE_EQ(h["VRFRETE"].toDouble(), 0);
     EXPECT_EQ(h["MSG1"].toString(), QString(200, 'A'));

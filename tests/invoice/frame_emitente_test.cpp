@@ -57,6 +57,7 @@ TEST(FrameEmitente, EstadoERegimeDaEmpresaAoIniciarEAoRecarregar)
 
         // Saved, then shown again after the boxes were emptied: they come back.
         w.txtCdCli->setText("");
+        w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
         w.Command2->click();
         w.txtufemite->clear();
         w.txtform->clear();

@@ -302,6 +302,7 @@ TEST(FrameCabecalho, HoraDigitadaGravadaComoARequisicaoALeva)
         qtenv::keyClicks(w.txthr, QString::fromLatin1(c.digitado));
         if (!*c.gravada)
             dialogs.expectMsg(QString::fromUtf8("Erro! Hora inválida!\r\nHora: ") + QString::fromLatin1(c.digitado).trimmed());
+        w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
         w.Command2->click();
         dialogs.verify();
         const QVariant hr = inst.banco()->Scalar("select hr from nf_dados where nfnr = ?", {nf});
@@ -322,6 +323,7 @@ TEST(FrameTransporte, PesosLidosComoTodaCaixaDeNumeros)
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("31");
+    w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
     w.Command2->click();  // the header is saved; the transport tab stores the weights
     w.txtfrete->setCurrentIndex(1);
     w.txtPlaca->setText("ABC1D23");
@@ -380,6 +382,7 @@ TEST(FrameCabecalho, DataDigitadaSalvaComF3SemSairDaCaixa)
         w.Load();
         w.txtSerie->setText("1");
         w.txtnfnr->setText("40");
+        w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
         w.txtdte->setDate(QDate(2000, 1, 1));  // no exit date typed here is before the emission
         ASSERT_TRUE(qtenv::showActive(&w));
         w.txtdts->setFocus(Qt::TabFocusReason);
@@ -411,6 +414,7 @@ TEST(FrameCabecalho, SaidaAntesDaEmissaoNaoESalvaComF3)
         w.Load();
         w.txtSerie->setText("1");
         w.txtnfnr->setText("40");
+        w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
         ASSERT_TRUE(qtenv::showActive(&w));
         w.txtdte->setDate(QDate(2027, 1, 1));
         w.txtdts->setDate(c.saida);
@@ -507,6 +511,7 @@ TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
     frmsaida w;
     w.Load();
     dialogs.expectMsg("NF NÃO INICIADA");
+    w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
     w.Command2->click();
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0);
 
@@ -514,10 +519,12 @@ TEST(FrameCabecalho, RecusaNotaNaoIniciadaEPerguntaImportacaoParaExterior)
     w.txtnfnr->setText("3");
     w.txtufcli->setText("EX");
     dialogs.expectMsg("IMPORTAÇÃO", dlg::vbNo);
+    w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
     w.Command2->click();
     EXPECT_EQ(Var.TipoOperacaoExterior, QStringLiteral("E"));
     EXPECT_EQ(inst.banco()->Scalar("select cpf from nf_dados").toString(), QStringLiteral("EXTERIOR"));
     dialogs.expectMsg("IMPORTAÇÃO", dlg::vbYes);
+    w.txtNmCli->setText("CLIENTE DA NOTA");  // the recipient, typed
     Tecla(w, Qt::Key_F3);  // F3 presses "F3 SALVAR"
     EXPECT_EQ(Var.TipoOperacaoExterior, QStringLiteral("I"));
 }
@@ -988,4 +995,58 @@ TEST(FrameAtivacao, ModoFilaMostraPainelDeInicioEEscDevolveANotaAFila)
     EXPECT_EQ(rs["nmcli"].toString(), QStringLiteral("Aguardando..."));
     rs.MoveNext();
     EXPECT_EQ(rs["nmcli"].toString(), QStringLiteral("OUTRA"));
+}
+
+// A return to a supplier, as a new clerk tries it: the supplier's code is no customer's, and F3
+// says so instead of saving an invoice without a recipient; the supplier registered as a
+// customer from the window's own search is found at once by the open window.
+TEST(FrameCliente, FornecedorNaoEDestinatarioEClienteNovoDaBuscaValeNaHora)
+{
+    SaidaInstall inst;
+    Emitente(inst);
+    inst.linha("clientes", {{"tipo", "F"}, {"cdcli", 7}, {"nmcli", "DISTRIBUIDORA PAULISTA"}, {"cpf", "11.222.333/0001-81"},
+                            {"uf", "SP"}});
+    inst.linha("clientes", {{"tipo", "T"}, {"cdcli", 8}, {"nmcli", "TRANSPORTES RAPIDO"}, {"uf", "SP"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    const struct {
+        const char* codigo;
+        const char* mensagem;
+    } casos[] = {
+        {"", "Destinatário não informado!"},
+        {"7", "O código 7 é de um fornecedor, não de um cliente: a nota fiscal está sem destinatário!"},
+        {"8", "O código 8 é de uma transportadora, não de um cliente: a nota fiscal está sem destinatário!"},
+        {"99", "O código 99 não é de um cliente cadastrado: a nota fiscal está sem destinatário!"},
+    };
+    for (const auto& c : casos) {
+        w.txtCdCli->setText(QString::fromUtf8(c.codigo));
+        EXPECT_EQ(w.txtNmCli->text(), "") << c.codigo;
+        dialogs.expectMsg(QString::fromUtf8(c.mensagem) + "\r\nInforme o código do cliente, ou escolha-o na busca de "
+                                                          "clientes (F4 = Novo Cliente cadastra um novo), antes de "
+                                                          "salvar a nota fiscal.");
+        w.Command2->click();
+        dialogs.verify();
+        EXPECT_TRUE(w.txtCdCli->hasFocus() || !w.isVisible()) << c.codigo;
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0) << c.codigo;
+    }
+
+    // "F4 = Novo Cliente" in the search registers the supplier as a customer, which is chosen.
+    dialogs.onModal<frmbuscacli>([&](frmbuscacli&) {
+        inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 12}, {"nmcli", "DISTRIBUIDORA PAULISTA"},
+                                {"cpf", "11.222.333/0001-81"}, {"uf", "SP"}, {"cidade", "SAO PAULO"}});
+        Var.RetornoBusca = "12";
+        return 0;
+    });
+    w.cmdBuscaCli_Click();
+    EXPECT_EQ(w.txtCdCli->text(), "12");
+    EXPECT_EQ(w.txtNmCli->text(), "DISTRIBUIDORA PAULISTA");
+    EXPECT_EQ(w.txtufcli->text(), "SP");
+    EXPECT_EQ(w.txtcpfcli->text(), "11.222.333/0001-81");
+    w.Command2->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select cdcli || ' ' || nmcli from nf_dados where nfnr = '15'").toString(),
+              "12 DISTRIBUIDORA PAULISTA");
 }

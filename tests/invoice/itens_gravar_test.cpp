@@ -208,6 +208,8 @@ TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
         {"CEST de 6", [](frmsaida& w, ItensInstall&) { w.txtcest->setText("123456"); }, "Atenção! CEST inválido!", 48},
         {"UN vazia", [](frmsaida& w, ItensInstall&) { w.txtunpro->setText("  "); }, "Erro! Campo UN incorreto!", 48},
         {"CFOP interestadual no estado", [](frmsaida& w, ItensInstall&) { w.txtcfop->setText("6102"); }, "ATENÇÃO !!! DIVERGÊNCIA DE CFOP!!!", 16},
+        // Without a recipient the CFOP has no state to be held to: the message names what is missing.
+        {"sem destinatário", [](frmsaida& w, ItensInstall&) { w.txtufcli->clear(); w.txtNmCli->clear(); w.txtCdCli->clear(); }, "Destinatário não informado!\r\nInforme o código do cliente", 48},
         {"NCM de 7", [](frmsaida& w, ItensInstall& i) { i.linha("indibt", {{"ncm", "7318150"}}); w.txtncm->setText("7318150"); w.txtperibt->setText("1"); }, "Nomenclatura incorreta!", 16},
         {"regime 2 com 00", [](frmsaida& w, ItensInstall&) { w.txtform->setText("2"); }, "CSOSN e/ou ST informado incorreto!", 16},
         {"quantidade", [](frmsaida& w, ItensInstall&) { w.txtQtde->setText("dois"); }, "Quantidade, redução da base de cálculo e/ou IVA incorretos!", 48},

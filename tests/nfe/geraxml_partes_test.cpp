@@ -375,6 +375,17 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(v("//cobr/dup/vDup"), "125.00");
     EXPECT_EQ(doc.SelectNodes("//cobr/dup")[2].child("vDup").text(), "0.33");
     EXPECT_EQ(doc.SelectNodes("//cobr/dup")[2].child("nDup").text(), "003");
+    // Two instalments due the same day keep the order they were stored in; one stored after
+    // them but due before takes its place by its date.
+    fat("27E", "2027-05-05", 7);
+    fat("27D", "2027-04-20", 3);
+    geraOk("mesmo dia");
+    QStringList ordem;
+    for (const xml::Node& d : doc.SelectNodes("//cobr/dup"))
+        ordem << d.child("nDup").text() + ' ' + d.child("dVenc").text() + ' ' + d.child("vDup").text();
+    EXPECT_EQ(ordem, (QStringList{"001 2027-03-05 125.00", "002 2027-04-05 125.00", "003 2027-04-20 3.00",
+                                  "004 2027-05-05 0.33", "005 2027-05-05 7.00"}));
+    sql("delete from faturas where fatnr in ('27D', '27E')");
 
     // A means "99 - Outros" stored by another road carries its name as the description the
     // authority asks for (rule 441); without a name it is refused before the monitor's folder.

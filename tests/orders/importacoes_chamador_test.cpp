@@ -259,6 +259,31 @@ TEST(ImportacaoChamador, FreteRepartidoSomaOValorEDescontoPorQuantidade)
     EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 0);
 }
 
+// The calling program's order for another state: its ST line is taxed at the destination's
+// internal rate (MG 18 %), not at the item's interstate 12 %.
+TEST(ImportacaoChamador, StParaOutroEstadoPelaAliquotaInternaDoDestino)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.cfop("6404", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+    importacoes::ItemChamador it;
+    it.codigo = "7891";
+    it.un = "UN";
+    it.cfop = "6404";
+    it.st = "10";
+    it.icms = 12;
+    it.iva = 40;
+    it.qtde = 1;
+    it.vru = 100;
+    it.vrt = 100;
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "MG"};
+    EXPECT_EQ(importacoes::GravaPedidoChamador(nota, "55", {it}, 0.0).itens, 1);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 12);
+    EXPECT_DOUBLE_EQ(inst.item("picmsst", "7891"), 18);
+    EXPECT_DOUBLE_EQ(inst.item("bcicmsst", "7891"), 140);
+    EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 13.2);  // 140 x 18 % - 12
+}
+
 // The sales system that passes 0 in the seventh field hands its order's receivables over as the
 // invoice's instalments, replacing the invoice's own; any other caller or field keeps them.
 TEST(ImportacaoChamador, ParcelasDoSistemaDeVendasComCampoSeteZero)

@@ -327,6 +327,19 @@ TEST(PedidoJanela, CelulaRecusadaNaGradeNaoFaturaENomeiaColunaELinha)
             EXPECT_EQ(p.DBGrid1->currentRow(), 1);
             EXPECT_EQ(p.DBGrid1->currentColumn(), coluna);
         }
+        // An empty CEST, which the item's box takes, the grid takes too.
+        {
+            const int coluna = p.DBGrid1->coluna("cest");
+            p.DBGrid1->setFocus();
+            p.DBGrid1->setCurrentCell(1, coluna);
+            p.DBGrid1->editItem(p.DBGrid1->item(1, coluna));
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_TRUE(editor && p.DBGrid1->viewport()->isAncestorOf(editor));
+            qtenv::keyClick(editor, Qt::Key_Backspace);
+            qtenv::keyClick(editor, Qt::Key_Tab);
+            dialogs.verify();
+            EXPECT_EQ(p.DBGrid1->texto(1, "cest"), "");
+        }
         // Typed as the keypad types it, the price is billed.
         p.DBGrid1->setFocus();
         p.DBGrid1->setCurrentCell(1, p.DBGrid1->coluna("vrun"));
@@ -338,4 +351,5 @@ TEST(PedidoJanela, CelulaRecusadaNaGradeNaoFaturaENomeiaColunaELinha)
     dialogs.verify();
     ASSERT_EQ(inst.itens(), 3);
     EXPECT_DOUBLE_EQ(inst.item("vru", "7892"), 7.5);
+    EXPECT_EQ(inst.banco()->Scalar("select cest from nf_corpo where cdbarra = '7892'").toString(), "");
 }

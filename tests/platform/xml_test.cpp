@@ -69,6 +69,12 @@ TEST(Xml, MalformedInputIsReportedWithItsPlace)
         {"", "raiz"},
         {"texto solto", "raiz"},
         {"<a>&</a>x<", "XML inválido"},
+        // Not one document: two of them one after the other, or text around the one.
+        {"<?xml version=\"1.0\"?><NFe><x/></NFe>\r\n<?xml version=\"1.0\"?><NFe><x/></NFe>", "2 documentos seguidos"},
+        {"<a/><b/><c/>", "3 documentos seguidos (o primeiro é <a>)"},
+        {"<a/>resto", "texto fora do elemento raiz <a>"},
+        {"antes<a/>", "texto fora do elemento raiz <a>"},
+        {"<a/><![CDATA[x]]>", "texto fora"},
     };
     for (const Case& c : cases) {
         xml::Document doc;
@@ -76,6 +82,13 @@ TEST(Xml, MalformedInputIsReportedWithItsPlace)
         EXPECT_TRUE(doc.errorText().contains(QString::fromUtf8(c.inError))) << c.text << " -> "
                                                                               << doc.errorText().toStdString();
         EXPECT_TRUE(doc.root().isNull()) << c.text;
+    }
+    // Blanks, comments, instructions and a DOCTYPE around the one document are no second one.
+    for (const char* bom : {"", "\xEF\xBB\xBF"}) {
+        xml::Document um;
+        EXPECT_TRUE(um.LoadUtf8(QByteArray(bom) + "<?xml version=\"1.0\"?>\r\n<!DOCTYPE a><!-- c --><a/>\r\n<?pi x?>\n\t "))
+            << um.errorText().toStdString();
+        EXPECT_EQ(um.root().name(), "a");
     }
     xml::Document doc;
     ASSERT_TRUE(doc.LoadString("<a/>"));

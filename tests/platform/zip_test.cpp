@@ -1089,8 +1089,10 @@ TEST(ZipRestore, ANameRefusedMidwayLeavesTodaysTreeAndItsDatabaseLogAsTheyWere) 
 // folder swaps two names in one step and where it cannot (FAT, exFAT). Today's database keeps the
 // rows its write-ahead log holds until the backup's takes its place. The next restore finishes
 // or undoes the cut one before it begins. The start that looks is another user's, with a state
-// folder of its own (as another workstation on the shared folder is): the note is kept beside
-// the data.
+// folder of its own, on another workstation that mounts the shared folder elsewhere (the
+// restorer's path is not there for it): the note, kept beside the data, names the files from
+// the folder it sits in. A copy of the folder at another path is not the folder: a start there
+// leaves the note as it is and says so, and the restorer's own start still applies it.
 TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
   QTemporaryDir dir;
   // A data folder shared by the users of the workstations: what either makes, the other may change.
@@ -1137,12 +1139,19 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
   ASSERT_EQ(restaurada.value("a.txt"), "a do backup");
   ASSERT_FALSE(restaurada.contains("dados.mdb-wal"));
 
-  int n = 0;
+  // The shared folder as each workstation mounts it.
+  const QString compartilhada = dir.path() + "/compartilhada", estacao1 = dir.path() + "/estacao1",
+                estacao2 = dir.path() + "/estacao2";
+  ASSERT_TRUE(QDir().mkpath(compartilhada));
+  ASSERT_TRUE(QFile::link(compartilhada, estacao1));
+  ASSERT_TRUE(QFile::link(compartilhada, estacao2));
+  int n = 0, copias = 0;
   for (const bool troca : {true, false}) {
     int voltou = 0, concluiu = 0;
     for (int passo = 1;; ++passo) {
       SCOPED_TRACE(QStringLiteral("%1, morta no passo %2").arg(troca ? "troca de nomes" : "sem troca").arg(passo).toStdString());
-      const QString pasta = dir.path() + QStringLiteral("/hoje%1").arg(n++);
+      const QString nome = QStringLiteral("hoje%1").arg(n++);
+      const QString pasta = estacao1 + '/' + nome;
       copia(pasta);
       const auto resposta = morta::Executa([&] {
         int dados = 0;
@@ -1164,13 +1173,33 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
         EXPECT_EQ(Arvore(pasta), restaurada);
         continue;
       }
+      // A copy of the folder elsewhere, note and all: nothing there is applied or removed.
+      if (passo == 4) {
+        const QString copia = dir.path() + QStringLiteral("/copia%1").arg(copias++);
+        ASSERT_EQ(QProcess::execute("cp", {"-a", pasta, copia}), 0);
+        const auto antes = Arvore(copia);
+        const auto naCopia = comousuario::Executa([&] {
+          zipio::SetRestoreTestHooks(dir.path() + "/estado-do-outro", {}, false);
+          QStringList mantidas;
+          const int feitas = zipio::FinishCutRestores({copia}, &mantidas);
+          return QByteArray::number(feitas) + ' ' + mantidas.join('|').toUtf8();
+        });
+        ASSERT_TRUE(naCopia.has_value());
+        EXPECT_TRUE(naCopia->startsWith("0 A restauração interrompida anotada em " + QFile::encodeName(copia)))
+            << naCopia->toStdString();
+        EXPECT_TRUE(naCopia->contains("A anotação foi mantida")) << naCopia->toStdString();
+        EXPECT_EQ(Arvore(copia), antes);
+        EXPECT_EQ(QDir(copia + "/.nordelix-restauracao").entryList({"*.diario"}, QDir::Files).size(), 1);
+      }
       // Looking at the folder restored into, or at one below it that a start knows (the data
-      // folder below the installation's folder restored whole).
-      const QString olhada = passo % 2 ? pasta : pasta + "/comum";
+      // folder below the installation's folder restored whole), from the other workstation.
+      const QString olhada = estacao2 + '/' + nome + (passo % 2 ? "" : "/comum");
+      ASSERT_TRUE(QFile::rename(estacao1, estacao1 + ".fora"));
       const auto outro = comousuario::Executa([&] {
         zipio::SetRestoreTestHooks(dir.path() + "/estado-do-outro", {}, false);
         return QByteArray::number(zipio::FinishCutRestores({olhada}));
       });
+      ASSERT_TRUE(QFile::rename(estacao1 + ".fora", estacao1));
       ASSERT_TRUE(outro.has_value());
       EXPECT_EQ(*outro, "1");
       const auto depois = Arvore(pasta);
@@ -1183,7 +1212,84 @@ TEST(ZipRestore, ARestoreKilledAtAnyStepLeavesTodaysTreeOrTheBackups) {
     EXPECT_GT(voltou, 0);
     EXPECT_GT(concluiu, 0);
   }
+  EXPECT_EQ(copias, 2);
   EXPECT_TRUE(QDir(notas).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  zipio::SetRestoreTestHooks({}, {}, false);
+}
+
+// A note of an older release names every file by its whole path: a start applies it where those
+// paths lead (the workstation that restored), and one where they lead nowhere leaves it where it
+// is and says so.
+TEST(ZipRestore, AnOlderNoteWithWholePathsIsAppliedWhereTheyLeadAndKeptElsewhere) {
+  QTemporaryDir dir;
+  const QString backup = dir.path() + "/backup", notas = dir.path() + "/notas";
+  Write(backup + "/a.txt", "a do backup");
+  Write(backup + "/b.txt", "b do backup");
+  const QString archive = dir.path() + "/backup.zip";
+  {
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(archive, false));
+    for (const char* nome : {"a.txt", "b.txt"})
+      ASSERT_TRUE(zip.AddFile(backup + '/' + nome, nome)) << zip.errorText().toStdString();
+    ASSERT_TRUE(zip.Close()) << zip.errorText().toStdString();
+  }
+  const QString pasta = dir.path() + "/hoje", movida = dir.path() + "/hoje-movida";
+  Write(pasta + "/a.txt", "a de hoje");
+  Write(pasta + "/b.txt", "b de hoje");
+  const auto hoje = Arvore(pasta);
+  // Killed with the first file in its place and the second not.
+  const auto resposta = morta::Executa([&] {
+    int passos = 0;
+    zipio::SetRestoreTestHooks(notas, [&] {
+      if (++passos == 2)
+        ::raise(SIGKILL);
+    }, false);
+    QString e;
+    return zipio::ExtractAll(archive, pasta, &e) ? QByteArray("fim") : e.toUtf8();
+  });
+  ASSERT_TRUE(resposta.has_value() && resposta->isEmpty());
+  ASSERT_EQ(Read(pasta + "/a.txt"), "a do backup");
+  ASSERT_EQ(Read(pasta + "/b.txt"), "b de hoje");
+
+  // The note as an older release wrote it: its first line, no folder line, whole paths.
+  const QString pastaNotas = pasta + "/.nordelix-restauracao";
+  const QStringList achadas = QDir(pastaNotas).entryList({"*.diario"}, QDir::Files);
+  ASSERT_EQ(achadas.size(), 1);
+  const QString nota = pastaNotas + '/' + achadas[0];
+  const QByteArray raiz = QFile::encodeName(pasta);
+  QByteArray velha;
+  for (const QByteArray& linha : Read(nota).split('\n')) {
+    QList<QByteArray> c = linha.split(' ');
+    if (c[0] == "NORDELIX-RESTAURACAO") {
+      velha += "NORDELIX-RESTAURACAO 1\n";
+      continue;
+    }
+    const int caminhos = c[0] == "F" ? 3 : c[0] == "S" ? 2 : c[0] == "D" ? 1 : 0;
+    if (caminhos == 0)
+      continue;
+    for (int k = 1; k <= caminhos; ++k) {
+      const QByteArray relativo = QByteArray::fromBase64(c[k]);
+      ASSERT_FALSE(relativo.startsWith('/')) << relativo.toStdString();
+      c[k] = (relativo == "." ? raiz : raiz + '/' + relativo).toBase64();
+    }
+    velha += c.join(' ') + '\n';
+  }
+  Write(nota, velha);
+
+  // Seen at another path, where the paths it names lead nowhere: kept, and said.
+  ASSERT_TRUE(QFile::rename(pasta, movida));
+  const auto antes = Arvore(movida);
+  QStringList mantidas;
+  EXPECT_EQ(zipio::FinishCutRestores({movida}, &mantidas), 0);
+  ASSERT_EQ(mantidas.size(), 1);
+  EXPECT_TRUE(mantidas[0].contains("não existe nesta estação")) << mantidas[0].toStdString();
+  EXPECT_EQ(Arvore(movida), antes);
+  // Where they lead, it is undone.
+  ASSERT_TRUE(QFile::rename(movida, pasta));
+  mantidas.clear();
+  EXPECT_EQ(zipio::FinishCutRestores({pasta}, &mantidas), 1);
+  EXPECT_TRUE(mantidas.isEmpty());
+  EXPECT_EQ(Arvore(pasta), hoje);
   zipio::SetRestoreTestHooks({}, {}, false);
 }
 

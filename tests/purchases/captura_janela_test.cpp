@@ -284,6 +284,28 @@ TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
     EXPECT_EQ(inst.linhasEntrada(), 0);
 }
 
+// A download saved twice into one file would be read as one invoice with every item twice,
+// and its posting double the stock: refused as not one document, nothing captured.
+TEST_F(CapturaXmlJanela, ArquivoComDuasNotasRecusado)
+{
+    const QString dobrado = inst.root() + "dobrado.xml";
+    {
+        QFile inteiro(arquivo);
+        ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
+        const QByteArray bytes = inteiro.readAll();
+        QFile f(dobrado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes + "\r\n" + bytes);
+    }
+    dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + dobrado +
+                                       Q(" não foi lido: XML inválido: o arquivo traz 2 documentos seguidos"));
+    captura(dobrado, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+    dialogos.verify();
+    EXPECT_EQ(itensCapturados(), 0);
+    EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+    EXPECT_EQ(inst.linhasEntrada(), 0);
+}
+
 // The file dialog opens in the data folder's place for the suppliers' XML files, made the first
 // time (not in the program's working folder), and the next time in the same place.
 TEST_F(CapturaXmlJanela, SeletorAbreNaPastaDosXmlsDeCompra)

@@ -21,11 +21,13 @@ TEST(ImportaXmlLayout, PrimeiraDataDecideECupomPeloGrupo)
     } casos[] = {
         {{"ide", "dEmi>2012-08-20</dEmi"}, "2.00", "2"},
         {{"ide", "dhEmi>2015-03-10T09:30:00-03:00</dhEmi"}, "3.10", "3"},
-        {{"DEMI>2012-08-20</DEMI"}, "2.00", "2"},
-        {{"DHEMI>x</DHEMI"}, "3.10", "3"},
+        // Names as the layout writes them, in the ide group: no other element is the date.
+        {{"ide", "DEMI>2012-08-20</DEMI", "DHEMI>x</DHEMI"}, "CFe", "0"},
+        {{"dhEmi>1</dhEmi", "dEmi>2</dEmi"}, "CFe", "0"},
+        {{"ide", "/ide", "evento", "dhEmi>1</dhEmi", "/evento"}, "CFe", "0"},
         // The first one met decides.
-        {{"dhEmi>1</dhEmi", "dEmi>2</dEmi"}, "3.10", "3"},
-        {{"dEmi>2</dEmi", "dhEmi>1</dhEmi"}, "2.00", "2"},
+        {{"ide", "dhEmi>1</dhEmi", "dEmi>2</dEmi"}, "3.10", "3"},
+        {{"ide", "dEmi>2</dEmi", "dhEmi>1</dhEmi"}, "2.00", "2"},
         // Whole names only; a coupon's group comes before its own dEmi.
         {{"dEmissao>1</dEmissao", "xdEmi>1</xdEmi"}, "CFe", "0"},
         {{"CFe", "infCFe versao=\"0.07\"", "ide", "dEmi>20240514</dEmi"}, "CFe", "0"},
@@ -227,6 +229,20 @@ TEST_F(ImportaProdutos, ItensViramProdutosComOsDadosDoXml)
     EXPECT_EQ(inst.conta(dados, "select count(*) from produtos where cdgtin = '17891234567892'"), 2);
     // Nothing of stock is posted for them.
     EXPECT_EQ(inst.conta(dados, "select count(*) from entrada"), 0);
+}
+
+// A supplier's note of the 2026 layout: the product takes the PIS and COFINS of the item's own
+// groups, never IBSCBS's CST 000 after the Imposto Seletivo's pIS.
+TEST_F(ImportaProdutos, NotaComISeIBSCBSCadastraOPisDoItem)
+{
+    captura(ArquivoDeImportacao("nfe400_is_ibscbs.xml"));
+    ASSERT_EQ(itens(), 3);
+    EXPECT_EQ(CadastraProdutos(dados, *inst.tmp, "01", hoje).cadastrados, 3);
+    for (const char* codigo : {"7891234567895", "ARR-10"}) {
+        EXPECT_DOUBLE_EQ(produto(codigo, "cstpis").toDouble(), 1) << codigo;
+        EXPECT_DOUBLE_EQ(produto(codigo, "cstcf").toDouble(), 1) << codigo;
+        EXPECT_DOUBLE_EQ(produto(codigo, "pis").toDouble(), 1.65) << codigo;
+    }
 }
 
 TEST_F(ImportaProdutos, SituacaoEOpcaoDePisCofins)

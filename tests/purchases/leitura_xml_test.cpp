@@ -126,8 +126,8 @@ TEST(LeituraXml, CabecalhoDosTresLeiautes)
     // A number that is no number is replaced by the next; the first numeric one stays. The
     // QR-code group infNFeSupl is not infNFe. A date that is no date is kept as text only.
     c = LeCabecalhoV3(xmltexto::Pecas(QStringLiteral(
-        "<infNFe Id=\"NFe123\" versao=\"4.00\"><nNF> 77 </nNF><serie>A</serie><serie>3</serie>"
-        "<nNF>88</nNF><dhEmi>2024-02-30T10:00:00</dhEmi></infNFe><infNFeSupl versao=\"x\"/>")));
+        "<infNFe Id=\"NFe123\" versao=\"4.00\"><ide><nNF> 77 </nNF><serie>A</serie><serie>3</serie>"
+        "<nNF>88</nNF><dhEmi>2024-02-30T10:00:00</dhEmi></ide></infNFe><infNFeSupl versao=\"x\"/>")));
     EXPECT_EQ(c.numero, QStringLiteral("77"));
     EXPECT_EQ(c.serie, QStringLiteral("3"));
     EXPECT_EQ(c.chave, QStringLiteral("123"));
@@ -461,5 +461,64 @@ TEST(LeituraXml, SemItens)
         // Namespace prefixes are not read.
         EXPECT_TRUE(LeItens(l, xmltexto::Pecas(u"<nfe:det><nfe:qCom>1</nfe:qCom></nfe:det>"), "", {})
                         .isEmpty());
+    }
+}
+
+// The 2026 layout puts the Imposto Seletivo (IS: CSTIS, pIS, pISEspec...) and IBSCBS (its CST
+// 000, its own vBC) after the item's PIS and COFINS: every reader takes of each item what the
+// same file without those groups gives, PIS and COFINS situations included.
+TEST(LeituraXml, GruposISeIBSCBSNaoSeConfundemComOsOutros)
+{
+    const QStringList semGrupos = Arquivo("nfe400_proc_tabulado.xml");
+    const QStringList comGrupos = Arquivo("nfe400_is_ibscbs.xml");
+    ASSERT_GT(comGrupos.size(), semGrupos.size());
+    for (LeitorItens l : kTodos) {
+        for (const QString crt : {"1", "3"}) {
+            const auto esperados = LeItens(l, semGrupos, crt, {});
+            const auto lidos = LeItens(l, comGrupos, crt, {});
+            ASSERT_EQ(lidos.size(), 3) << int(l);
+            ASSERT_EQ(lidos.size(), esperados.size());
+            for (qsizetype i = 0; i < lidos.size(); ++i) {
+                const ItemXml& a = lidos[i];
+                const ItemXml& e = esperados[i];
+                SCOPED_TRACE(QStringLiteral("leitor %1, CRT %2, item %3").arg(int(l)).arg(crt).arg(i + 1).toStdString());
+                EXPECT_EQ(a.cstpis, e.cstpis);
+                EXPECT_EQ(a.cstcf, e.cstcf);
+                EXPECT_EQ(a.cst, e.cst);
+                EXPECT_EQ(a.cstipi, e.cstipi);
+                EXPECT_EQ(a.orig, e.orig);
+                for (auto m : {&ItemXml::pis, &ItemXml::vrpis, &ItemXml::pcf, &ItemXml::vrcf, &ItemXml::bcicms,
+                               &ItemXml::icm, &ItemXml::vricms, &ItemXml::ipi, &ItemXml::vripi, &ItemXml::vrtl,
+                               &ItemXml::qtde})
+                    EXPECT_DOUBLE_EQ(a.*m, e.*m);
+            }
+        }
+    }
+    // What the file says, for the first item: PISAliq's CST 01 and 1,65 %; the second item's
+    // PISST rate 0,65 is not its PIS.
+    const auto itens = LeItens(LeitorItens::LeItensV3, comGrupos, "3", {});
+    EXPECT_EQ(itens[0].cstpis, QStringLiteral("01"));
+    EXPECT_EQ(itens[0].cstcf, QStringLiteral("01"));
+    EXPECT_DOUBLE_EQ(itens[0].pis, 1.65);
+    EXPECT_DOUBLE_EQ(itens[1].pis, 1.65);
+    EXPECT_DOUBLE_EQ(itens[0].bcicms, 30864);
+
+    // Each group by its exact name and place: a PIS group's values outside its one child, a CST
+    // straight in imposto, an ICMS group written in other case, or a det inside another group
+    // are no item's values.
+    const QStringList fora = Itens(
+        "<det nItem=\"1\"><prod><qCom>1</qCom><cProd>A</cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
+        "<CST>00</CST></ICMS00></ICMS><icms><ICMS00><CST>41</CST></ICMS00></icms><PIS><CST>99</CST></PIS>"
+        "<CST>08</CST><PIS><PISOutr><CST>49</CST></PISOutr></PIS><PISST><pPIS>9.00</pPIS></PISST></imposto>"
+        "<dup><det><qCom>5</qCom></det></dup></det>");
+    for (LeitorItens l : kTodos) {
+        const auto r = LeItens(l, fora, "3", {});
+        ASSERT_EQ(r.size(), 1) << int(l);
+        EXPECT_EQ(r[0].cstpis, QStringLiteral("49")) << int(l);
+        EXPECT_DOUBLE_EQ(r[0].pis, 0) << int(l);
+        EXPECT_DOUBLE_EQ(r[0].qtde, 1) << int(l);
+        if (l == LeitorItens::LeItensV2 || l == LeitorItens::LeItensV3) {
+            EXPECT_EQ(r[0].cst, QStringLiteral("00")) << int(l);
+        }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace xmltexto;
 
 TEST(XmlTextoPecas, OMesmoArquivoEmQualquerFormaDaAsMesmasPecas)
@@ -56,12 +58,6 @@ TEST(XmlTextoPecas, NomeTextoEAtributos)
         EXPECT_EQ(Nome(c.peca).toString(), c.nome) << c.peca.toStdString();
         EXPECT_EQ(Texto(c.peca), c.texto) << c.peca.toStdString();
     }
-    EXPECT_TRUE(NomeIgual(u"Emit", u"emit"));
-    EXPECT_FALSE(NomeIgual(u"emitente>x</emitente", u"emit"));
-    EXPECT_FALSE(NomeIgual(u"vDescDI>1</vDescDI", u"vDesc"));
-    EXPECT_TRUE(NomeComeca(u"ICMSSN102", u"icms"));
-    EXPECT_TRUE(NomeComeca(u"/ICMS00", u"/icms"));
-    EXPECT_FALSE(NomeComeca(u"/ICMS00", u"icms"));
 
     const QString infNFe = "infNFe versao=\"4.00\" Id='NFe3524&amp;' x = \"a>b\"";
     EXPECT_EQ(Atributo(infNFe, u"versao").value_or("?"), QStringLiteral("4.00"));
@@ -107,4 +103,57 @@ TEST(XmlTextoPecas, ReferenciasDeCaracteres)
             << c.texto;
     const QString muitos(200000, u'&');
     EXPECT_EQ(DecodificaEntidades(muitos), muitos);
+}
+
+TEST(XmlTextoPecas, TrilhaDizOndeCadaPecaEsta)
+{
+    // Each piece of an item of the 2026 layout with the elements open around it, outermost
+    // first: declarations, empty elements and elements with a text (even with a ">" in an
+    // attribute) open nothing; a closing piece stands where the element it closes stood.
+    const QStringList pecas = Pecas(
+        u"<?xml version=\"1.0\"?><!-- a --><NFe><infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\">"
+        u"<prod><cEAN/><xProd a=\"x>y\">P</xProd></prod><imposto><PIS><PISAliq><CST>01</CST></PISAliq></PIS>"
+        u"<IS><CSTIS>000</CSTIS><pIS>1.00</pIS></IS><IBSCBS><CST>000</CST></IBSCBS></imposto></det></infNFe></NFe>");
+    const std::map<QString, QString> esperado = {
+        {"cEAN/", "NFe/infNFe/det/prod"},
+        {"xProd a=\"x>y\">P</xProd", "NFe/infNFe/det/prod"},
+        {"CST>01</CST", "NFe/infNFe/det/imposto/PIS/PISAliq"},
+        {"pIS>1.00</pIS", "NFe/infNFe/det/imposto/IS"},
+        {"CST>000</CST", "NFe/infNFe/det/imposto/IBSCBS"},
+        {"/det", "NFe/infNFe"},
+        {"/NFe", ""},
+    };
+    Trilha t;
+    int vistas = 0;
+    for (const QString& peca : pecas) {
+        t.Passa(peca);
+        const auto it = esperado.find(peca);
+        if (it == esperado.end())
+            continue;
+        ++vistas;
+        // Sob answers for every tail of the path and for nothing longer or different.
+        const QStringList pais = it->second.split(u'/', Qt::SkipEmptyParts);
+        EXPECT_TRUE(t.Sob({})) << peca.toStdString();
+        if (!pais.isEmpty()) {
+            EXPECT_TRUE(t.Sob({QStringView(pais.back())})) << peca.toStdString();
+            EXPECT_TRUE(t.Sob({u"*"})) << peca.toStdString();
+            QString outraCaixa = pais.back();
+            outraCaixa[0] = outraCaixa[0].isUpper() ? outraCaixa[0].toLower() : outraCaixa[0].toUpper();
+            EXPECT_FALSE(t.Sob({outraCaixa})) << peca.toStdString();
+        } else {
+            EXPECT_FALSE(t.Sob({u"*"}));
+        }
+        if (pais.size() >= 2) {
+            EXPECT_TRUE(t.Sob({QStringView(pais[pais.size() - 2]), u"*"})) << peca.toStdString();
+        }
+    }
+    EXPECT_EQ(vistas, int(esperado.size()));
+    Trilha u;
+    for (const QString& peca : pecas) {
+        u.Passa(peca);
+        if (peca == u"pIS>1.00</pIS") {
+            EXPECT_TRUE(u.Sob({u"det", u"imposto", u"IS"}));
+            EXPECT_FALSE(u.Sob({u"det", u"imposto", u"PIS", u"*"}));
+        }
+    }
 }
