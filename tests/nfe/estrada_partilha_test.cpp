@@ -18,13 +18,13 @@ namespace emissao {
 
 namespace {
 
-struct Cliente {
+struct ClienteUf {
     int codigo;
     const char *uf, *cdUF, *cdCid, *cidade, *cep, *ie;
 };
 
 // A customer of the state: a consumer (a CPF, no registration) or a contributor.
-void CadastraCliente(ItensInstall& inst, const Cliente& c)
+void CadastraClienteUf(ItensInstall& inst, const ClienteUf& c)
 {
     const bool consumidor = QString(c.ie).isEmpty();
     inst.linha("clientes", {{"cdcli", c.codigo}, {"tipo", "C"}, {"nmcli", consumidor ? "JOANA DA SILVA" : "EMPORIO LTDA"},
@@ -37,7 +37,7 @@ void CadastraCliente(ItensInstall& inst, const Cliente& c)
 // The invoice keyed for the customer as the clerk keys it: one item of the product, quantity 1 at
 // the value given (the rate brought to the interstate one when the window offers it), no freight,
 // the payment.
-void Digita(frmsaida& w, DialogScript& dialogs, const QString& emitente, int cliente, const QString& produto,
+void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, int cliente, const QString& produto,
             const QString& cfop, const QString& valor, bool interestadual = true)
 {
     w.Load();
@@ -67,9 +67,9 @@ void Digita(frmsaida& w, DialogScript& dialogs, const QString& emitente, int cli
 }
 
 // The request the monitor took, read.
-struct Pedido {
+struct PedidoLido {
     xml::Document doc;
-    explicit Pedido(const QString& caminho) { EXPECT_TRUE(doc.LoadFile(caminho)) << caminho.toStdString(); }
+    explicit PedidoLido(const QString& caminho) { EXPECT_TRUE(doc.LoadFile(caminho)) << caminho.toStdString(); }
     QString v(const QString& caminho) { return doc.SelectSingleNode(caminho).text(); }
     bool tem(const QString& caminho) { return !doc.SelectSingleNode(caminho).isNull(); }
 };
@@ -98,11 +98,11 @@ void CadastraProdutosSt(ItensInstall& inst)
     inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
 }
 
-const Cliente kRio{21, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", ""};
-const Cliente kMaranhao{22, "MA", "21", "11300", "SAO LUIS", "65010-000", ""};
-const Cliente kBahia{23, "BA", "29", "27408", "SALVADOR", "40010-000", ""};
-const Cliente kMinas{24, "MG", "31", "06200", "BELO HORIZONTE", "30110-000", ""};
-const Cliente kSaoPaulo{25, "SP", "35", "50308", "SAO PAULO", "01001-000", ""};
+const ClienteUf kRio{21, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", ""};
+const ClienteUf kMaranhao{22, "MA", "21", "11300", "SAO LUIS", "65010-000", ""};
+const ClienteUf kBahia{23, "BA", "29", "27408", "SALVADOR", "40010-000", ""};
+const ClienteUf kMinas{24, "MG", "31", "06200", "BELO HORIZONTE", "30110-000", ""};
+const ClienteUf kSaoPaulo{25, "SP", "35", "50308", "SAO PAULO", "01001-000", ""};
 
 }  // namespace
 
@@ -116,7 +116,7 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
     struct Caso {
-        Cliente cliente;
+        ClienteUf cliente;
         double interna, interestadual, fcp;
     };
     const Caso casos[] = {{kRio, 20, 12, 2}, {kMaranhao, 23, 7, 0}, {kBahia, 20.5, 7, 0}, {kMinas, 18, 12, 0}};
@@ -124,16 +124,16 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
     QStringList pedidos;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cliente.uf);
-        CadastraCliente(inst, c.cliente);
+        CadastraClienteUf(inst, c.cliente);
         DialogScript dialogs;
         frmsaida w;
-        Digita(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
+        DigitaVenda(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
         const QString chave = w.txtchave->text();
         const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
         base.impressoes = 0;
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
-        Pedido p(pedido);
+        PedidoLido p(pedido);
         const double difal = 500 * (c.interna - c.interestadual) / 100;
         const double fundo = 500 * c.fcp / 100;
         auto reais = [](double v) { return QString::number(v, 'f', 2); };
@@ -161,8 +161,8 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
     CadastraProdutosSt(inst);
-    CadastraCliente(inst, {31, "MA", "21", "11300", "SAO LUIS", "65010-000", "120000385"});
-    CadastraCliente(inst, {32, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", "99.999.99-3"});
+    CadastraClienteUf(inst, {31, "MA", "21", "11300", "SAO LUIS", "65010-000", "120000385"});
+    CadastraClienteUf(inst, {32, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", "99.999.99-3"});
     QTemporaryDir guarda;
     QStringList pedidos;
     struct Caso {
@@ -177,14 +177,14 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
         SCOPED_TRACE(c.produto);
         DialogScript dialogs;
         frmsaida w;
-        Digita(w, dialogs, "SP", c.cliente, c.produto, "6403", "1000,00");
+        DigitaVenda(w, dialogs, "SP", c.cliente, c.produto, "6403", "1000,00");
         EXPECT_EQ(w.txtVrNF->text(), c.total);
         const QString chave = w.txtchave->text();
         const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
         base.impressoes = 0;
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
-        Pedido p(pedido);
+        PedidoLido p(pedido);
         EXPECT_EQ(p.v("//ICMS10/pICMS"), c.pIcms);
         EXPECT_EQ(p.v("//ICMS10/vICMS"), c.vIcms);
         EXPECT_EQ(p.v("//ICMS10/vBCST"), c.vBCST);
@@ -210,8 +210,8 @@ TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
     ItensInstall& inst = base.inst;
     inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
                           "cep = '30110000', RG = '0623079040081'");
-    CadastraCliente(inst, kSaoPaulo);
-    CadastraCliente(inst, kRio);
+    CadastraClienteUf(inst, kSaoPaulo);
+    CadastraClienteUf(inst, kRio);
     QTemporaryDir guarda;
     QStringList pedidos;
     struct Caso {
@@ -222,13 +222,13 @@ TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
         SCOPED_TRACE(c.cliente);
         DialogScript dialogs;
         frmsaida w;
-        Digita(w, dialogs, "MG", c.cliente, "7891", "6102", "500,00");
+        DigitaVenda(w, dialogs, "MG", c.cliente, "7891", "6102", "500,00");
         const QString chave = w.txtchave->text();
         const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
         base.impressoes = 0;
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
-        Pedido p(pedido);
+        PedidoLido p(pedido);
         EXPECT_EQ(p.v("//ICMSUFDest/pICMSInter"), "12.00");
         EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), c.vDest);
         EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFcp);
@@ -244,7 +244,7 @@ TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
 {
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
-    CadastraCliente(inst, kSaoPaulo);
+    CadastraClienteUf(inst, kSaoPaulo);
     NcmCerveja(inst);
     inst.produto({{"cdbarra", "CHOPE"}, {"dspro", "CHOPE BARRIL 30L"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
                   {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
@@ -252,7 +252,7 @@ TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
                   {"peribt", 0}, {"venda", 500}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
     DialogScript dialogs;
     frmsaida w;
-    Digita(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00", false);
+    DigitaVenda(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00", false);
     ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select pfcp from nf_corpo").toDouble(), 3);
     dialogs.queueInput("1");
     dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
