@@ -5,10 +5,14 @@
 // worked out here from the published rates, not read from the program's table.
 #include "estrada_janela.h"
 
+#include "fiscalfiles/frmGNRE.h"
+#include "fiscalfiles/gnre.h"
 #include "platform/xml.h"
 #include "support/xsd_check.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
@@ -149,6 +153,44 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
         EXPECT_EQ(p.tem("//ICMSUFDest/vBCFCPUFDest"), c.fcp > 0);
     }
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
+
+    // The GNRE guides of the four invoices, in one batch: each pays the destination's ICMS (the
+    // fund of Rio de Janeiro has a revenue of its own, and the clerk is told so).
+    const QString pastaLote = guarda.path() + "/gnre";
+    QDir().mkpath(pastaLote);
+    ASSERT_TRUE(gnre::GravaParametros(pastaLote, "https://www.gnre.pe.gov.br/gnre/portal/GNRE_Principal.jsp"));
+    for (const Caso& c : casos)
+        inst.linha("gnrealiq", {{"uf", c.cliente.uf}, {"aliq", c.interna}});
+    DialogScript dialogs;
+    frmGNRE g;
+    g.Load();
+    g.Command3->click();
+    const QString lote = g.txtIdLote->text();
+    const QString serie = inst.banco()->Scalar("select serie from nf_dados where nfnr = '1'").toString();
+    const char* guias[] = {"40,00", "80,00", "67,50", "30,00"};
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        if (n == 1)
+            dialogs.expectMsg("O FCP da UF de destino desta NF-e (R$ 10,00) tem receita própria (100129)");
+        g.txtSerie->setText(serie);
+        g.txtNF->setText(QString::number(n));
+        g.txtNF_LostFocus();
+        dialogs.verify();
+        EXPECT_EQ(g.txtVrGuia->text(), guias[n - 1]);
+        g.txtDTv->setDate(QDate(2026, 6, 10));
+        g.Command1->click();
+    }
+    dialogs.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
+    g.Command2->click();
+    dialogs.verify();
+    const QString arquivo = gnre::ArquivoLote(pastaLote, lote);
+    ASSERT_TRUE(QFile::exists(arquivo));
+    EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    for (const char* valor : {"40.00", "80.00", "67.50", "30.00"})
+        EXPECT_EQ(texto.count(QString("<valorGNRE>%1</valorGNRE>").arg(valor)), 1) << valor;
 }
 
 // Sales under ST to contributors of other states, keyed in the window: to Maranhão at its 23 %
