@@ -62,12 +62,16 @@ void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, in
         dialogs.expectMsg("no campo ICMS?", dlg::vbYes);
     w.Command1->click();
     dialogs.verify();
-    w.SSTab1->setCurrentIndex(3);
-    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.Command5->click();
-    w.SSTab1->setCurrentIndex(5);
-    w.cboMeioPagto->setCurrentIndex(0);
-    w.Command7->click();
+    SemFreteEPagamento(w);
+}
+
+// "SALVAR NOTA FISCAL": the invoice authorised; the request the monitor took, copied into pasta.
+QString Autoriza(EstradaJanela& base, frmsaida& w, DialogScript& dialogs, const QString& pasta)
+{
+    const QString pedido =
+        SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return base.impressoes > 0; });
+    base.impressoes = 0;
+    return pedido;
 }
 
 // The request the monitor took, read.
@@ -132,9 +136,7 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
         DialogScript dialogs;
         frmsaida w;
         DigitaVenda(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
-        const QString chave = w.txtchave->text();
-        const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
-        base.impressoes = 0;
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -221,9 +223,7 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
         frmsaida w;
         DigitaVenda(w, dialogs, "SP", c.cliente, c.produto, "6403", "1000,00");
         EXPECT_EQ(w.txtVrNF->text(), c.total);
-        const QString chave = w.txtchave->text();
-        const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
-        base.impressoes = 0;
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -265,9 +265,7 @@ TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
         DialogScript dialogs;
         frmsaida w;
         DigitaVenda(w, dialogs, "MG", c.cliente, "7891", "6102", "500,00");
-        const QString chave = w.txtchave->text();
-        const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
-        base.impressoes = 0;
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);

@@ -149,12 +149,7 @@ TEST(PedidoLista, BalconistaFaturaPedidoDiferenciado)
     EXPECT_EQ(d->Scalar("select count(*) from Nf_Pedido").toInt(), 0);  // no order link in this layout
 
     // Carrier and payment as the clerk finishes an invoice, then the NF-e writer.
-    w.SSTab1->setCurrentIndex(3);
-    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.Command5->click();
-    w.SSTab1->setCurrentIndex(5);
-    w.cboMeioPagto->setCurrentIndex(0);
-    w.Command7->click();
+    SemFreteEPagamento(w);
     Var.PastaEnvio = inst.root() + "envio/";
     QDir().mkpath(Var.PastaEnvio);
     Var.ModoEmissao = "1";
