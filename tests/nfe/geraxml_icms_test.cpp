@@ -621,6 +621,49 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
     confereGuardados();
 }
 
+// The FCP on the ST follows the ST in every group that carries it, in the layout's place, on the
+// ST base; the total sums it and vNF carries it. An item whose ST bears no fund writes none.
+TEST_F(Icms, FcpOnTheStInEveryGroupThatCarriesIt)
+{
+    sql("update empresa set Crt = '3'");
+    int n = 1;
+    for (const char* st : {"10", "30", "70", "90"})
+        itemCompleto(n++, st, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
+    itemCompleto(n, "10", {{"pfcp", 0}, {"vfcp", 0}});
+    geraOk("fcp st");
+    for (int i = 1; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList e = elementos(i);
+        const qsizetype st = e.indexOf("vICMSST");
+        ASSERT_GE(st, 0);
+        EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
+        EXPECT_EQ(icms(i, "vBCFCPST"), "210.00");  // the ST base
+        EXPECT_EQ(icms(i, "pFCPST"), "2.00");
+        EXPECT_EQ(icms(i, "vFCPST"), "4.20");
+    }
+    EXPECT_FALSE(elementos(n).contains("pFCPST"));
+    EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    confereGuardados();
+
+    // The Simples Nacional's groups with ST.
+    sql("delete from nf_corpo");
+    sql("update empresa set Crt = '1'");
+    n = 1;
+    for (const char* csosn : {"201", "202", "203", "900"})
+        itemCompleto(n++, csosn, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
+    geraOk("fcp st simples");
+    for (int i = 1; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList e = elementos(i);
+        const qsizetype st = e.indexOf("vICMSST");
+        ASSERT_GE(st, 0);
+        EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
+    }
+    EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
+    confereGuardados();
+}
+
 // pRedBCST states the reduction of the ST base only where the item's CFOP reduced it.
 TEST_F(Icms, StBaseReductionOnlyWhereTheBaseWasReduced)
 {
