@@ -630,17 +630,21 @@ TEST_F(Icms, FcpOnTheStInEveryGroupThatCarriesIt)
     for (const char* st : {"10", "30", "70", "90"})
         itemCompleto(n++, st, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
     itemCompleto(n, "10", {{"pfcp", 0}, {"vfcp", 0}});
+    // Items 1 to n - 1 carry the fund right after their ST, on its base.
+    auto confere = [this](int n) {
+        for (int i = 1; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const QStringList e = elementos(i);
+            const qsizetype st = e.indexOf("vICMSST");
+            ASSERT_GE(st, 0);
+            EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
+            EXPECT_EQ(icms(i, "vBCFCPST"), "210.00");
+            EXPECT_EQ(icms(i, "pFCPST"), "2.00");
+            EXPECT_EQ(icms(i, "vFCPST"), "4.20");
+        }
+    };
     geraOk("fcp st");
-    for (int i = 1; i < n; ++i) {
-        SCOPED_TRACE(i);
-        const QStringList e = elementos(i);
-        const qsizetype st = e.indexOf("vICMSST");
-        ASSERT_GE(st, 0);
-        EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
-        EXPECT_EQ(icms(i, "vBCFCPST"), "210.00");  // the ST base
-        EXPECT_EQ(icms(i, "pFCPST"), "2.00");
-        EXPECT_EQ(icms(i, "vFCPST"), "4.20");
-    }
+    confere(n);
     EXPECT_FALSE(elementos(n).contains("pFCPST"));
     EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
     EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
@@ -653,13 +657,7 @@ TEST_F(Icms, FcpOnTheStInEveryGroupThatCarriesIt)
     for (const char* csosn : {"201", "202", "203", "900"})
         itemCompleto(n++, csosn, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
     geraOk("fcp st simples");
-    for (int i = 1; i < n; ++i) {
-        SCOPED_TRACE(i);
-        const QStringList e = elementos(i);
-        const qsizetype st = e.indexOf("vICMSST");
-        ASSERT_GE(st, 0);
-        EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
-    }
+    confere(n);
     EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
     confereGuardados();
 }
