@@ -84,7 +84,11 @@ CREATE TABLE nf_corpo (
     -- The ICMS-ST rate of the item (pICMSST): the destination state's internal rate on an exit
     -- to another state, where the item's own rate (Icms) is the interstate one; 0 or null
     -- within the state, where Icms serves both.
-    picmsst REAL DEFAULT 0
+    picmsst REAL DEFAULT 0,
+    -- The FCP on the ICMS-ST (pFCPST, vFCPST): the destination state's fund where it falls on
+    -- the goods, on the ST base; 0 where it does not.
+    pfcpst REAL DEFAULT 0,
+    vfcpst REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -17,12 +17,13 @@ CREATE TABLE UsuPermi (
 );
 CREATE UNIQUE INDEX UsuPermi_usu_campo ON UsuPermi (IdUsu, Campo);
 
--- ICMS rates by state, as the start-up creates them when missing.
+-- ICMS rates by state, as the start-up creates them when missing: the internal rates in force
+-- (data/icms-estados.tsv) and the interstate rates from SP.
 CREATE TABLE Icms_Partilha (CDUF TEXT COLLATE NOCASE, UF TEXT COLLATE NOCASE, IcmsIE REAL, IcmsP REAL);
 INSERT INTO Icms_Partilha VALUES
- ('12','AC',17,7),('27','AL',17,7),('13','AM',17,7),('16','AP',17,7),('29','BA',17,7),
- ('23','CE',17,7),('53','DF',17,7),('32','ES',17,7),('52','GO',17,7),('21','MA',17,7),
- ('51','MT',17,7),('50','MS',17,7),('31','MG',18,12),('15','PA',17,7),('25','PB',17,7),
- ('41','PR',18,12),('26','PE',17,7),('22','PI',17,7),('24','RN',17,7),('43','RS',17,12),
- ('33','RJ',18,12),('11','RO',17,7),('14','RR',17,7),('42','SC',17,12),('35','SP',18,18),
- ('28','SE',17,7),('17','TO',17,7);
+ ('12','AC',19,7),('27','AL',20.5,7),('13','AM',20,7),('16','AP',18,7),('29','BA',20.5,7),
+ ('23','CE',20,7),('53','DF',20,7),('32','ES',17,7),('52','GO',19,7),('21','MA',23,7),
+ ('51','MT',17,7),('50','MS',17,7),('31','MG',18,12),('15','PA',19,7),('25','PB',20,7),
+ ('41','PR',19.5,12),('26','PE',20.5,7),('22','PI',22.5,7),('24','RN',20,7),('43','RS',17,12),
+ ('33','RJ',20,12),('11','RO',19.5,7),('14','RR',20,7),('42','SC',17,12),('35','SP',18,18),
+ ('28','SE',19,7),('17','TO',20,7);

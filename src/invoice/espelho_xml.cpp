@@ -285,6 +285,9 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["vricmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMSST")));
     // The mirror's own ST rate, which the request writes back and a later share taxes with.
     rs["picmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("PICMSST")));
+    // Its FCP on the ST, as the mirror carries it.
+    rs["pfcpst"] = Decimal(l.ValorSubGrupo(QStringLiteral("PFCPST")));
+    rs["vfcpst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VFCPST")));
     rs["icmSN"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCREDSN")));
     rs["vrcred"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCREDICMSSN")));
     rs["pfcp"] = 0;

@@ -365,6 +365,7 @@ bool frmsaida::GravaLinhaItem()
     e.reducao = saida::ValorTexto(txtrbcicms->text());
     e.aliqIcms = vb::CNumeroDigitado(txticms->text());
     e.aliqIcmsSt = AliqIcmsStItem;
+    e.aliqFcpSt = saida::AliquotaFcpSt(txtufcli->text(), txtncm->text());
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = saida::ValorTexto(txtiva->text());
@@ -432,6 +433,7 @@ bool frmsaida::GravaLinhaItem()
         rs["cfop"] = txtcfop->text();
         rs["Icms"] = txticms->text();
         rs["picmsst"] = e.aliqIcmsSt;
+        rs["pfcpst"] = t.pfcpst;
         rs["calcicms"] = vb::Mid(txtcalc->text(), 1, 1);
         rs["rbcicms"] = e.reducao;
         rs["pfcp"] = e.aliqFcp;

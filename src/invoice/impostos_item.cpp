@@ -1,7 +1,11 @@
 #include "invoice/impostos_item.h"
 
+#include "invoice/aliquotas_estados.h"
+
 #include "platform/db.h"
 #include "platform/vb.h"
+
+#include <algorithm>
 
 namespace saida {
 
@@ -71,6 +75,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
             const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : e.aliqIcms;
             t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
+            if (e.aliqFcpSt > 0) {
+                t.pfcpst = e.aliqFcpSt;
+                t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * e.aliqFcpSt / 100 - t.vfcp));
+            }
         }
     }
 
@@ -113,6 +121,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.aliqIcms = rs["Icms"].toDouble();
     e.aliqIcmsSt = rs["picmsst"].toDouble();
     e.aliqFcp = rs["pfcp"].toDouble();
+    e.aliqFcpSt = rs["pfcpst"].toDouble();
     e.aliqIpi = rs["ipi"].toDouble();
     e.iva = rs["iva"].toDouble();
     e.aliqPis = rs["PPIS"].toDouble();
@@ -143,6 +152,8 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     if (quais & Imposto::St) {
         rs["bcicmsst"] = t.bcicmsst;
         rs["vricmsst"] = t.vricmsst;
+        rs["pfcpst"] = t.pfcpst;
+        rs["vfcpst"] = t.vfcpst;
     }
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;
@@ -167,6 +178,11 @@ std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrige
     if (!r.isValid() || r.isNull())
         return std::nullopt;
     return r.toDouble();
+}
+
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm)
+{
+    return FcpDaMercadoria(ufDestino, ncm);
 }
 
 QString SemAliquotaIcmsSt(const QString& ufDestino)

@@ -17,7 +17,7 @@
 //
 // The computation (V the value, R the base reduction, A the ICMS rate, A' the ST rate (the
 // destination state's internal rate on an interstate exit, A itself otherwise), F the FCP
-// rate, I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
+// rate, F' the FCP-ST rate (the destination's fund on the goods), I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
 // percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = V x P / 100, COFINS = V x C / 100, in cents, where the item's PIS (COFINS) code
@@ -37,7 +37,10 @@
 //     items billed from orders (stDaBaseIcms), S = B, so that an item with no ICMS computed
 //     (ICMS flag off or A = 0) gets no ST either;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
-//     ST value = ST base x A' / 100 - O in cents. Otherwise both 0.
+//     ST value = ST base x A' / 100 - O in cents;
+//     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
+//     ST base x F' / 100 - the own FCP value, in cents, never below 0.
+//     Otherwise all 0.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -59,6 +62,7 @@ struct EntradaImpostosItem {
     double aliqIcms = 0;   // A: ICMS rate, percent
     double aliqIcmsSt = 0; // A': ICMS-ST rate, percent; 0: the ICMS rate A
     double aliqFcp = 0;    // F: FCP rate, percent
+    double aliqFcpSt = 0;  // F': FCP rate on the ST (the destination's fund on the goods), percent
     double aliqIpi = 0;    // I: IPI rate, percent
     double iva = 0;        // M: value-added margin of ST, percent
     double aliqPis = 0;    // P
@@ -76,6 +80,7 @@ struct ImpostosItem {
     double pfcp = 0, vfcp = 0;
     double vripi = 0;
     double bcicmsst = 0, vricmsst = 0;
+    double pfcpst = 0, vfcpst = 0;  // FCP on the ST: rate and value (its base is the ST base)
     double pis = 0, cofins = 0;
     double vrimp = 0;
     double baseReduzida = 0;  // B
@@ -120,7 +125,7 @@ bool ParcelaNaBase(const QString& marca);
 // The shares of an nf_corpo row (vrt, VRFRETE, VRSEG, VROUT, VRDESC, bcfrete, bcout).
 ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 
-// The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcp, ipi, iva, PPIS,
+// The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
 // PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf), the value taxed
 // being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
@@ -130,7 +135,7 @@ namespace Imposto {
 enum : unsigned {
     Icms = 1,       // bcicms, vricms, pfcp, vfcp
     Ipi = 2,        // vripi
-    St = 4,         // bcicmsst, vricmsst
+    St = 4,         // bcicmsst, vricmsst, pfcpst, vfcpst
     PisCofins = 8,  // pis, cofins
     Ibpt = 16,      // vrimp
     Todos = 31,
@@ -154,6 +159,10 @@ std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrige
 
 // The clerk's message when AliquotaIcmsSt has no rate for the destination.
 QString SemAliquotaIcmsSt(const QString& ufDestino);
+
+// The FCP rate on the ICMS-ST of goods of the NCM going to ufDestino: the destination state's
+// fund where it falls on those goods (FcpDaMercadoria), 0 elsewhere and abroad.
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm);
 
 // Whether the item's operation charges the IPI: the CFOP's IPI switch (the row's calcipi, the
 // third flag of the item entry) is a digit other than "0". An item with an IPI rate whose

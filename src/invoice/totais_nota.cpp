@@ -62,6 +62,7 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     r.proxNrItem = prox;
 
     double desc = 0, out = 0, qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0;
+    double fcpSt = 0;
     double pis = 0, cofins = 0, cred = 0, frete = 0, seg = 0, foraTotal = 0, naoVenda = 0;
     double pesoB = 0;
     bool importacao = false;
@@ -93,6 +94,7 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
         icms += C(p.vricms);
         bcst += C(p.bcicmsst);
         st += C(p.vricmsst);
+        fcpSt += C(p.vfcpst);
         ipi += C(p.vripi);
         pis += C(p.pis);
         cofins += C(p.cofins);
@@ -149,7 +151,8 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     // An import (goods entering from abroad, CFOP 3), which that rule leaves alone, also
     // carries its ICMS, as the system has always added it, and its import tax.
     const double G = Volta(r.vrtlprod), S = Volta(r.vrtlsrv), I = Volta(r.vricms);
-    const double P = Volta(r.vripi), T = Volta(r.vricmsst), O = Volta(r.outrasdesp);
+    // The FCP on the ST goes into the total with the ST, as the authority adds vFCPST to vNF.
+    const double P = Volta(r.vripi), T = Volta(r.vricmsst) + C(fcpSt), O = Volta(r.outrasdesp);
     const double D = Volta(r.vrdesc);
     r.vrtlprodf = Moeda(G + S - foraTotal);
     if (vb::Trim(e.ufcli) == QStringLiteral("EX") && importacao)
@@ -198,6 +201,7 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
     r.aliqCreditoSN = e.aliqCreditoSN;
     int itens = 0;
     double qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0, venda = 0;
+    double fcpSt = 0;
     double cred = 0, pis = 0, cofins = 0;
     for (const LinhaProduto& p : produtos) {
         ++itens;
@@ -207,6 +211,7 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
         icms += p.vricms;
         bcst += p.bcicmsst;
         st += p.vricmsst;
+        fcpSt += p.vfcpst;
         ipi += p.vripi;
         if (vb::Left(p.vda, 1) == QStringLiteral("1"))
             venda += p.vrt;
@@ -245,8 +250,8 @@ ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
     r.vrtlprodf = r.vrtlprod;
 
     // The other expenses are already in the sale value: they count once.
-    r.vrnf = Moeda(e.frete + venda + e.seguro + Volta(r.vricmsst) + Volta(r.vripi));
-    r.vrfatura = Numero(st + venda);
+    r.vrnf = Moeda(e.frete + venda + e.seguro + Volta(r.vricmsst) + C(fcpSt) + Volta(r.vripi));
+    r.vrfatura = Numero(st + fcpSt + venda);
 
     const double limite = vb::IsNumeric(e.limite) ? vb::CDbl(e.limite) : 0;
     r.limiteAtingido = vb::IsNumeric(e.limite) && Volta(r.litemprod) + r.servicos >= limite;
@@ -340,6 +345,7 @@ LinhaProduto LeProduto(db::Recordset& rs)
     p.vricms = rs["vricms"].toDouble();
     p.bcicmsst = rs["bcicmsst"].toDouble();
     p.vricmsst = rs["vricmsst"].toDouble();
+    p.vfcpst = rs["vfcpst"].toDouble();
     p.vripi = rs["vripi"].toDouble();
     p.pis = rs["pis"].toDouble();
     p.cofins = rs["cofins"].toDouble();

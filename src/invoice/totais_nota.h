@@ -20,6 +20,7 @@ struct LinhaProduto {
     QString dspro;
     double qtde = 0, vrt = 0, vrdesc = 0, vrout = 0, vrfrete = 0, vrseg = 0;
     double bcicms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, vripi = 0;
+    double vfcpst = 0;  // the FCP on the ST, which the buyer pays with it
     double pis = 0, cofins = 0, vrcred = 0, icmSN = 0;
     QString cf, vda, cfop, tipoprod = QStringLiteral("P");
     QVariant nrItem;          // NrItemNF; invalid or null when empty

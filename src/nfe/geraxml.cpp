@@ -881,7 +881,7 @@ void Gerador::GeraTotal()
     GeraTotaisDifal();
     Numero(20, u"vBCST", v(s.vBCST));
     Numero(20, u"vST", v(s.vST));
-    Numero(20, u"vFCPST", QStringLiteral("0.00"));
+    Numero(20, u"vFCPST", v(s.vFCPST));
     Numero(20, u"vFCPSTRet", QStringLiteral("0.00"));
     if (Arredonda(totalQBCMonoRet_, 2) > 0)
         Numero(20, u"qBCMonoRet", Valor(totalQBCMonoRet_, 2));
@@ -924,7 +924,7 @@ qint64 TotalNota(const SomaItens& s)
 {
     // The authority's rule for vNF. It does not hold for an import, whose total also carries
     // the ICMS, as the invoice window adds it up.
-    qint64 t = s.vProd - s.vDesc + s.vST + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + s.vIPIDevol + s.vServ;
+    qint64 t = s.vProd - s.vDesc + s.vST + s.vFCPST + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + s.vIPIDevol + s.vServ;
     if (s.importacao)
         t += s.vICMS;
     return t;

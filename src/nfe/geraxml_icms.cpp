@@ -4,10 +4,15 @@
 #include "nfe/geraxml_interno.h"
 #include "nfe/regras_pedido.h"
 
+#include "invoice/aliquotas_estados.h"
+#include "invoice/regras_nota.h"
+
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
+
+#include <algorithm>
 
 namespace nfe::detail {
 
@@ -121,6 +126,12 @@ void Gerador::GeraIcms(const ItemNota& it)
         // another state; rows from before it was kept take the item's own rate.
         Numero(25, u"pICMSST", v2(it.picmsst > 0 ? it.picmsst : it.icms));
         Soma(25, u"vICMSST", it.vricmsst, soma_.vST);
+        // The destination's fund on the goods, on the ST base; none where it does not fall.
+        if (it.pfcpst > 0 && it.vfcpst > 0) {
+            Numero(25, u"vBCFCPST", Valor(it.bcicmsst, 2));
+            Numero(25, u"pFCPST", Valor(it.pfcpst, 2));
+            Soma(25, u"vFCPST", it.vfcpst, soma_.vFCPST);
+        }
     };
     auto retido = [&] {
         if (!consumidorFinal_)
@@ -321,9 +332,6 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                          motivo + QStringLiteral(". Emissão cancelada."),
                      dlg::vbCritical, titulo};
     };
-    if (vb::Trim(ufEmitente_) != QLatin1String("35"))
-        recusa(QStringLiteral("Erro! Estado do emitente não homologado!"),
-               QStringLiteral("a tabela de partilha só serve a emitente de SP"), QStringLiteral("Atenção"));
     if (!partilha_)
         CarregaPartilha();
     const auto linha = partilha_->constFind(vb::Trim(ufDestinatario_));
@@ -332,18 +340,24 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                QStringLiteral("o estado do destinatário (") + vb::Trim(ufDestinatario_) +
                    QStringLiteral(") não está na tabela de partilha"),
                QStringLiteral("Atençãi"));
+    // The destination's internal rate as the register keeps it, without its poverty fund, which
+    // the state charges apart and on the goods it falls on.
     const double r = linha->icmsie;
-    const double p = linha->icmsp;
-    // What the internal rate exceeds 17 is the destination's FCP; a rate below 17 has none
-    // (the layout takes no negative FCP rate, and the destination then keeps its own rate).
-    const double fcp = r > 17 ? r - 17 : 0;
-    // Imported goods (origins 1, 2, 3, 8) travel between states at 4 %; goods without a national
-    // similar (6, 7) at the states' rate, as national ones. The difference is taken from the rate
-    // the group states.
-    const int origem = static_cast<int>(vb::Val(vb::Trim(it.origem)));
-    const bool importado = origem == 1 || origem == 2 || origem == 3 || origem == 8;
-    const double interestadual = importado ? 4.0 : p;
-    const double difal = r - interestadual - fcp;
+    const double fcp = saida::FcpDaMercadoria(ufDestinatario_, it.ncm);
+    // The rate between the two states, whatever the issuer's state: 4 % for imported goods
+    // (origins 1, 2, 3, 8), 7 % or 12 % for the others (6 and 7 without a national similar
+    // too).
+    const QString ufEmit = Emp("uf"), ufDest = CabTexto("uf");
+    const auto entre = saida::AliquotaInterestadual(ufEmit, ufDest, vb::Trim(it.origem));
+    if (!entre)
+        recusa(QStringLiteral("Erro! Problemas ao identificar o ICMS Interestadual!"),
+               QStringLiteral("não há alíquota interestadual de ") + ufEmit + QStringLiteral(" para ") + ufDest +
+                   QStringLiteral(" (confira o estado do emitente no cadastro da empresa e o do destinatário)"),
+               QStringLiteral("Atenção"));
+    const double interestadual = *entre;
+    // The destination is due the difference between its rate and the interstate one; a rate
+    // below the interstate one leaves it none.
+    const double difal = std::max(0.0, r - interestadual);
     // The share follows the year the note is issued in, as the authority reads it (dhEmi),
     // whatever date the item row carries.
     const QDate data = DataDe(Cab("dte"));
@@ -367,8 +381,10 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
     const double valorDifal = Arredonda(b * difal / 100, 2);
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
+    if (fcp > 0)
+        Numero(30, u"vBCFCPUFDest", Valor(b, 2));
     Numero(30, u"pFCPUFDest", Valor(fcp, 2));
-    Numero(30, u"pICMSUFDest", Valor(r - fcp, 2));
+    Numero(30, u"pICMSUFDest", Valor(r, 2));
     Numero(30, u"pICMSInter", Valor(interestadual, 2));
     Numero(30, u"pICMSInterPart", Valor(partilha, 2));
     Soma(30, u"vFCPUFDest", b * fcp / 100, totalFcpUFDest_);

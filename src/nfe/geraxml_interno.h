@@ -66,6 +66,7 @@ struct ItemNota {
     double frete = 0, seg = 0, desc = 0, outro = 0;
     double bcicms = 0, icms = 0, vricms = 0, rbcicms = 0, iva = 0, bcicmsst = 0, vricmsst = 0;
     double picmsst = 0;  // the ST rate the item was taxed with (0: icms)
+    double pfcpst = 0, vfcpst = 0;  // the FCP on the ST (the destination's fund on the goods)
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     double iss = 0, vriss = 0, vrimp = 0;
@@ -76,6 +77,7 @@ struct ItemNota {
 // them: every total equals the sum of its items as the authority adds them up.
 struct SomaItens {
     qint64 vBC = 0, vICMS = 0, vBCST = 0, vST = 0, vFCP = 0;
+    qint64 vFCPST = 0;
     qint64 vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vOutro = 0;
     qint64 vII = 0, vIPI = 0, vIPIDevol = 0, vPIS = 0, vCOFINS = 0, vTotTrib = 0;
     qint64 vServ = 0, vBCISS = 0, vISS = 0, vPISServ = 0, vCOFINSServ = 0;

@@ -125,6 +125,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
               iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
               iBcout = c.indice("bcout");
+    const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
         it.nrItem = c.numero(iNr);
@@ -168,6 +169,8 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.bcicmsst = c.numero(iBcst);
         it.vricmsst = c.numero(iVrst);
         it.picmsst = c.numero(iPicmsst);
+        it.pfcpst = c.numero(iPfcpst);
+        it.vfcpst = c.numero(iVfcpst);
         it.calcipi = c.texto(iCalcipi);
         it.bcfrete = c.texto(iBcfrete);
         it.bcout = c.texto(iBcout);

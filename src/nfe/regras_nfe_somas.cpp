@@ -11,6 +11,7 @@
 // with no path looked up again per item or per rule.
 #include "nfe/regras_pedido.h"
 
+#include "invoice/aliquotas_estados.h"
 #include "invoice/regras_nota.h"
 
 #include <QDate>
@@ -143,6 +144,7 @@ bool ForaDaTolerancia(qint64 informado, double calculado)
 struct Leitura {
     QString tpNF, finNFe;
     QString ufEmit, ufDest;
+    QString ufEntrega;  // the delivery place's state, when the note has one
     // An interstate sale to a final consumer who pays no ICMS: its product items carry the
     // sharing of the ICMS between the states (ICMSUFDest), and their FCP goes to the destination.
     bool partilha = false;
@@ -306,7 +308,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
 void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitura& l)
 {
     qint64 vBC = -1, vICMS = 0, vBCFCP = -1, vFCP = 0, vICMSOp = -1, vICMSDif = -1;
-    double pICMS = -1, pFCP = -1, pDif = -1;
+    double pICMS = -1, pFCP = -1, pDif = -1, pFCPST = -1;
     bool cstConferido = false, diferimento = false;
     for (xml::Node c = icms.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
@@ -337,7 +339,8 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
                             {"vFCPSTRet", kFCPSTRet}},
                         l))
             continue;
-        else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}}, {{"pDif", &pDif}, {"pFCP", &pFCP}}))
+        else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}},
+                    {{"pDif", &pDif}, {"pFCP", &pFCP}, {"pFCPST", &pFCPST}}))
             continue;
         else if (!std::strcmp(n, "vFCP")) {
             vFCP = Centavos(c);
@@ -391,8 +394,33 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
         }
     }
     const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
-    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000))
+    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
         recusaFator("FCP", vFCP, base, pFCP, "percentual do FCP", 860);
+        return;
+    }
+    // Each state's fund has its published percentages (the authority's table of FCP
+    // percentages by state): the recipient's state judges them, or the delivery place's.
+    const struct {
+        double percentual;
+        const char *fcp, *caixa;
+        int regra;
+    } fundos[] = {
+        {pFCP, "FCP", "Corrija o campo % FCP do item na aba Produtos (ou no cadastro do produto)", 874},
+        {pFCPST, "FCP da substituição tributária", "Confira o NCM do item e a UF do destinatário", 875},
+    };
+    for (const auto& f : fundos) {
+        if (f.percentual < 0 || l.ufDest.isEmpty() || l.ufDest == QLatin1String("EX") ||
+            saida::FcpAdmitido(l.ufDest, f.percentual) ||
+            (!l.ufEntrega.isEmpty() && l.ufEntrega != QLatin1String("EX") && saida::FcpAdmitido(l.ufEntrega, f.percentual)))
+            continue;
+        l.recusa = ComRegra(QStringLiteral("Erro! O percentual do %1 do %2 (%3%) não é um dos que %4 admite (%5)! %6 e "
+                                           "salve a nota novamente.")
+                                .arg(QString::fromUtf8(f.fcp), NomeItem(det, det.child(QStringLiteral("prod"))),
+                                     QString::number(f.percentual, 'f', 2).replace(u'.', u','), l.ufDest,
+                                     saida::FcpAdmitidosTexto(l.ufDest), QString::fromUtf8(f.caixa)),
+                            f.regra);
+        return;
+    }
 }
 
 // The first element named tag among the group's children's children (IPI/IPITrib/vIPI,
@@ -583,6 +611,10 @@ QString RecusaSomas(const xml::Node& r)
             cobr = c;
         else if (Nome(c, "pag"))
             pag = c;
+        else if (Nome(c, "entrega"))
+            for (xml::Node e = c.firstElement(); !e.isNull(); e = e.nextElement())
+                if (Nome(e, "UF"))
+                    l.ufEntrega = QString::fromUtf8(e.textUtf8()).trimmed();
     }
     for (xml::Node c = ide.firstElement(); !c.isNull(); c = c.nextElement()) {
         if (Nome(c, "finNFe"))

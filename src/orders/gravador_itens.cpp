@@ -112,6 +112,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.situacao = l.cst;
         e.stDaBaseIcms = true;
         e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst);
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -163,6 +164,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["cfop"] = l.cfop;
             rs["Icms"] = l.icms;
             rs["picmsst"] = e.aliqIcmsSt;
+            rs["pfcpst"] = t.pfcpst;
             rs["calcicms"] = Chave(chaves, kIcms);
             rs["rbcicms"] = l.rbc;
             rs["calcst"] = Chave(chaves, kSt);

@@ -29,6 +29,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.reducao = TaxaCampo(w.txtrbcicms);
     e.aliqIcms = TaxaCampo(w.txticms);
     e.aliqIcmsSt = aliqSt;
+    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text());
     e.aliqIpi = TaxaCampo(w.txtipi);
     e.iva = TaxaCampo(w.txtiva);
     e.aliqPis = TaxaCampo(w.txtpis);
@@ -100,6 +101,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         // No FCP: the inventory items carry none.
         rs["pfcp"] = 0;
         rs["picmsst"] = c.aliqSt;
+        rs["pfcpst"] = t.pfcpst;
         saida::GravaImpostos(rs, t, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
         rs["calciss"] = QStringLiteral("0");
         rs["iss"] = 0;

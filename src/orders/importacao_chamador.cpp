@@ -270,6 +270,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         // The ST base is the reduced base with its margin.
         e.reduzBaseSt = QStringLiteral("1");
         e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st);
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm);
         e.cstPis = i.cstpis;
         e.cstCofins = i.cstcf;
         const saida::ImpostosItem tx = saida::CalculaImpostosItem(e);
@@ -317,6 +318,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["cfop"] = i.cfop;
             rs["Icms"] = i.icms;
             rs["picmsst"] = e.aliqIcmsSt;
+            rs["pfcpst"] = tx.pfcpst;
             rs["pfcp"] = i.pfcp;
             rs["calcicms"] = QStringLiteral("1");
             rs["rbcicms"] = i.rbc;

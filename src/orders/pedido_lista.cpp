@@ -151,16 +151,17 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
     local.Close();
 
     // The ICMS rate of the client's state: the interstate rate from the issuer's state to a
-    // client elsewhere (the lines are billed as origin 0), the state's own rate, when the table
-    // has one, inside it.
+    // client elsewhere (the lines are billed as origin 0), the state's own internal rate, when
+    // the table has one, inside it (the interstate column holds the rates from SP, whatever the
+    // issuer's state).
     std::optional<double> icmsEstado;
     if (!simplesNacional && !mesmoEstado) {
         icmsEstado = saida::AliquotaInterestadual(ufEmite, c.uf, QStringLiteral("0"));
     } else if (!simplesNacional) {
-        auto uf = dados.OpenRecordset(QStringLiteral("select IcmsP from Icms_Partilha where uf = ? limit 1"),
-                                      {vb::Trim(c.uf)});
+        auto uf = dados.OpenRecordset(
+            QStringLiteral("select IcmsIE from Icms_Partilha where uf = ? and IcmsIE > 0 limit 1"), {vb::Trim(c.uf)});
         if (!uf.Eof())
-            icmsEstado = Numero(uf["IcmsP"].value());
+            icmsEstado = Numero(uf["IcmsIE"].value());
     }
 
     auto refs = papel.OpenRecordset(QStringLiteral("select distinct ref from vendas where nrv = ?"), {nrv});

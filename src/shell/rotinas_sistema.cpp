@@ -1,5 +1,6 @@
 #include "shell/rotinas_sistema.h"
 
+#include "invoice/aliquotas_estados.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -40,28 +41,66 @@ void NcmNaTabelaIbpt(QString& ncm)
     }
 }
 
+namespace {
+
+// The rows the table was first seeded with (the rates of 2016, an issuer in SP): a row still
+// holding one of them was never typed by the clerk, and takes the rate in force.
+struct SementeAntiga {
+    const char* cd;
+    const char* uf;
+    double ie, p;
+};
+const SementeAntiga kSementeAntiga[] = {
+    {"12", "AC", 17, 7}, {"27", "AL", 17, 7}, {"13", "AM", 17, 7}, {"16", "AP", 17, 7},
+    {"29", "BA", 17, 7}, {"23", "CE", 17, 7}, {"53", "DF", 17, 7}, {"32", "ES", 17, 7},
+    {"52", "GO", 17, 7}, {"21", "MA", 17, 7}, {"51", "MT", 17, 7}, {"50", "MS", 17, 7},
+    {"31", "MG", 18, 12}, {"15", "PA", 17, 7}, {"25", "PB", 17, 7}, {"41", "PR", 18, 12},
+    {"26", "PE", 17, 7}, {"22", "PI", 17, 7}, {"24", "RN", 17, 7}, {"43", "RS", 17, 12},
+    {"33", "RJ", 18, 12}, {"11", "RO", 17, 7}, {"14", "RR", 17, 7}, {"42", "SC", 17, 12},
+    {"35", "SP", 18, 18}, {"28", "SE", 17, 7}, {"17", "TO", 17, 7},
+};
+
+// The internal rate in force for the state (the shipped table of the states' rates).
+double InternaEmVigor(const SementeAntiga& s)
+{
+    const saida::EstadoIcms* e = saida::EstadoIcmsDe(QLatin1String(s.uf));
+    return e && e->interna > 0 ? e->interna : s.ie;
+}
+
+}  // namespace
+
+int AtualizaTabelaIcmsPartilha(const db::DatabasePtr& d)
+{
+    int trocadas = 0;
+    db::Transaction t(d);
+    for (const SementeAntiga& s : kSementeAntiga) {
+        const double interna = InternaEmVigor(s);
+        if (interna == s.ie)
+            continue;
+        trocadas += d->Execute("update Icms_Partilha set IcmsIE = ? where CDUF = ? and UF = ? and IcmsIE = ? and "
+                              "IcmsP = ?",
+                              {interna, s.cd, s.uf, s.ie, s.p});
+    }
+    t.Commit();
+    return trocadas;
+}
+
 bool CriaTabelaIcmsPartilha()
 {
     auto d = db::OpenDatabase(settings::CaminhoDados());
-    struct Uf { const char* cd; const char* uf; int ie; int p; };
-    static const Uf ufs[] = {
-        {"12", "AC", 17, 7}, {"27", "AL", 17, 7}, {"13", "AM", 17, 7}, {"16", "AP", 17, 7},
-        {"29", "BA", 17, 7}, {"23", "CE", 17, 7}, {"53", "DF", 17, 7}, {"32", "ES", 17, 7},
-        {"52", "GO", 17, 7}, {"21", "MA", 17, 7}, {"51", "MT", 17, 7}, {"50", "MS", 17, 7},
-        {"31", "MG", 18, 12}, {"15", "PA", 17, 7}, {"25", "PB", 17, 7}, {"41", "PR", 18, 12},
-        {"26", "PE", 17, 7}, {"22", "PI", 17, 7}, {"24", "RN", 17, 7}, {"43", "RS", 17, 12},
-        {"33", "RJ", 18, 12}, {"11", "RO", 17, 7}, {"14", "RR", 17, 7}, {"42", "SC", 17, 12},
-        {"35", "SP", 18, 18}, {"28", "SE", 17, 7}, {"17", "TO", 17, 7},
-    };
     db::Transaction t(d);
     const bool criou = d->EnsureSchema(
         "select * from Icms_Partilha",
         {"CREATE TABLE Icms_Partilha (CDUF TEXT COLLATE NOCASE, UF TEXT COLLATE NOCASE, IcmsIE REAL, IcmsP REAL)"});
-    if (!criou)
+    if (!criou) {
+        t.Commit();
+        AtualizaTabelaIcmsPartilha(d);
         return false;
-    for (const Uf& u : ufs)
+    }
+    // The interstate rate is the one from SP, as the table always held it.
+    for (const SementeAntiga& s : kSementeAntiga)
         d->Execute("insert into Icms_Partilha (CDUF, UF, IcmsIE, IcmsP) values (?, ?, ?, ?)",
-                   {u.cd, u.uf, u.ie, u.p});
+                   {s.cd, s.uf, InternaEmVigor(s), s.p});
     t.Commit();
     dlg::MsgBox("Procedimento executado com sucesso!", dlg::vbInformation, "Tarvonel Diduzezuvuv");
     return true;

@@ -1,6 +1,8 @@
 // Shared routines that touch the database, the network or outside programs.
 #pragma once
 
+#include "platform/db.h"
+
 #include <QString>
 
 namespace rotinas {
@@ -14,9 +16,15 @@ QString EnderecoTesteInternet();
 // code back into the argument. Never sets "N": the caller presets it.
 void NcmNaTabelaIbpt(QString& ncm);
 
-// Creates Icms_Partilha with the rates of each state when the table is missing.
+// Creates Icms_Partilha with the rates of each state when the table is missing (the internal
+// rates in force); on a table that exists, upgrades it (AtualizaTabelaIcmsPartilha).
 // Returns true when it created the table.
 bool CriaTabelaIcmsPartilha();
+
+// Gives the internal rate in force to every row of Icms_Partilha that still holds, exactly, its
+// row of the table's first seed (the rates of 2016); a row the clerk changed in any of its
+// columns stays as typed. Returns how many rows it changed.
+int AtualizaTabelaIcmsPartilha(const db::DatabasePtr& banco);
 
 // Writes PriceTab.txt (data folder) for the price-check terminal. False with a message in
 // *erro when it could not; the old file is then left as it was.

@@ -5,6 +5,7 @@
 #include "saida_fixture.h"
 #include "testpaths.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -129,6 +130,45 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     EXPECT_EQ(d["cdexp"].toString(), QStringLiteral("EXP-77"));
     EXPECT_EQ(d["cdfab"].toString(), QStringLiteral("EXP-77"));
     EXPECT_DOUBLE_EQ(d["vrimp"].toDouble(), 4.2);
+}
+
+// A mirror whose item carries ST with the destination's fund on it: the item keeps its ST rate
+// and its FCP on the ST, which the request writes back.
+TEST(EspelhoImportacao, StComFcpDoEspelho)
+{
+    SaidaInstall inst;
+    QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    const QString proprio = QStringLiteral("<vICMS>36.00</vICMS>");
+    ASSERT_TRUE(texto.contains(proprio));
+    texto.replace(QStringLiteral("<ICMS00>"), QStringLiteral("<ICMS10>"))
+        .replace(QStringLiteral("</ICMS00>"), QStringLiteral("</ICMS10>"))
+        .replace(QStringLiteral("<CST>00</CST>"), QStringLiteral("<CST>10</CST>"))
+        .replace(proprio, proprio + QStringLiteral("<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>280.00</vBCST>"
+                                                   "<pICMSST>20.00</pICMSST><vICMSST>20.00</vICMSST>"
+                                                   "<vBCFCPST>280.00</vBCFCPST><pFCPST>2.00</pFCPST>"
+                                                   "<vFCPST>5.60</vFCPST>"));
+    const QString arquivo = inst.root() + "espelho_st.xml";
+    QFile g(arquivo);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(texto.toUtf8());
+    g.close();
+    espelho::LeitorEspelho l;
+    ASSERT_TRUE(l.Abre(arquivo));
+    l.LeGrupo(QStringLiteral("DEST"));
+    l.LeItem();
+    l.LeGrupo(QStringLiteral("TRANSP"));
+    l.LeGrupo(QStringLiteral("INFADIC"));
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "56", l), espelho::ResultadoImportacao::Importado);
+    auto i = inst.banco()->OpenRecordset("select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo");
+    ASSERT_EQ(i.RecordCount(), 1);
+    EXPECT_EQ(i[0].toString(), QStringLiteral("10"));
+    EXPECT_DOUBLE_EQ(i[1].toDouble(), 20);
+    EXPECT_DOUBLE_EQ(i[2].toDouble(), 280);
+    EXPECT_DOUBLE_EQ(i[3].toDouble(), 20);
+    EXPECT_DOUBLE_EQ(i[4].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(i[5].toDouble(), 5.6);
 }
 
 TEST(EspelhoImportacao, Utf8ComTabulacaoECsosn)

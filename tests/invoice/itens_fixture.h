@@ -87,6 +87,18 @@ inline void PreencheItem(frmsaida& w, const QString& codigo = "7891", const QStr
     w.txtvrt->setText("5,00");
 }
 
+// No freight on the carrier tab ("SALVAR DADOS") and the first means of payment ("SALVAR"): the
+// invoice finished as the clerk finishes it.
+inline void SemFreteEPagamento(frmsaida& w)
+{
+    w.SSTab1->setCurrentIndex(3);
+    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+    w.Command5->click();
+    w.SSTab1->setCurrentIndex(5);
+    w.cboMeioPagto->setCurrentIndex(0);
+    w.Command7->click();
+}
+
 // Typed key by key: the field's text changes once per character.
 inline void Digita(QLineEdit* campo, const QString& texto)
 {

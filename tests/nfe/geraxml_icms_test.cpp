@@ -306,21 +306,24 @@ TEST_F(Partilha, WorkedExamplesOfTheSharingYears)
         QString pFCP, pDest, pInter, pPart, vFCP, vDest, vRemet;
     };
     const std::vector<Caso> casos = {
-        {"2018", 18, 12, 1000, "2018-06-01", "0", "1.00", "17.00", "12.00", "80.00", "10.00", "40.00", "10.00"},
-        // Imported goods: the amounts from the 4 % the group states (18 - 4 - 1 = 13 %).
-        {"2018 importado", 18, 12, 1000, "2018-06-01", "1", "1.00", "17.00", "4.00", "80.00", "10.00", "104.00",
-         "26.00"},
-        {"2018 origem 8, ultimo dia", 18, 12, 1000, "2018-12-31", "8", "1.00", "17.00", "4.00", "80.00", "10.00",
-         "104.00", "26.00"},
+        // The destination's own rate, its fund apart (none on these goods in Minas Gerais or Bahia):
+        // 1000 x (18 - 12) % = 60,00, 80 % of it to the destination.
+        {"2018", 18, 12, 1000, "2018-06-01", "0", "0.00", "18.00", "12.00", "80.00", "0.00", "48.00", "12.00"},
+        // Imported goods: the amounts from the 4 % the group states (18 - 4 = 14 %).
+        {"2018 importado", 18, 12, 1000, "2018-06-01", "1", "0.00", "18.00", "4.00", "80.00", "0.00", "112.00",
+         "28.00"},
+        {"2018 origem 8, ultimo dia", 18, 12, 1000, "2018-12-31", "8", "0.00", "18.00", "4.00", "80.00", "0.00",
+         "112.00", "28.00"},
         {"2024 importado", 17, 12, 100, "2024-03-05", "2", "0.00", "17.00", "4.00", "100.00", "0.00", "13.00",
          "0.00"},
-        // The first year at 100 %, from its first day.
-        {"2019", 18, 7, 200, "2019-01-01", "0", "1.00", "17.00", "7.00", "100.00", "2.00", "20.00", "0.00"},
+        // The first year at 100 %, from its first day: 200 x (18 - 7) %.
+        {"2019", 18, 7, 200, "2019-01-01", "0", "0.00", "18.00", "7.00", "100.00", "0.00", "22.00", "0.00"},
         {"2024", 17, 7, 250, "2024-03-05", "0", "0.00", "17.00", "7.00", "100.00", "0.00", "25.00", "0.00"},
         {"2016 centavo", 17, 12, 0.20, "2016-01-10", "0", "0.00", "17.00", "12.00", "40.00", "0.00", "0.00", "0.01"},
         {"2017", 17, 12, 100, "2017-01-10", "0", "0.00", "17.00", "12.00", "60.00", "0.00", "3.00", "2.00"},
-        // An internal rate below 17: no negative FCP, the destination keeps its own rate.
         {"interna 12", 12, 7, 100, "2024-03-05", "0", "0.00", "12.00", "7.00", "100.00", "0.00", "5.00", "0.00"},
+        // A rate below the interstate one leaves the destination nothing.
+        {"interna 6", 6, 7, 100, "2024-03-05", "0", "0.00", "6.00", "7.00", "100.00", "0.00", "0.00", "0.00"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -364,19 +367,21 @@ TEST_F(Partilha, EveryOriginAndItsInterstateRate)
         const char* origem;
         QString pInter12, vDest12, pInter7, vDest7;
     };
+    // 1500 x (18 - 12) % = 90,00 and 1500 x (18 - 4) % = 210,00 to Minas Gerais; 1500 x
+    // (20,5 - 7) % = 202,50 and 1500 x (20,5 - 4) % = 247,50 to Bahia.
     const std::vector<Caso> casos = {
-        {"0", "12.00", "75.00", "7.00", "150.00"}, {"1", "4.00", "195.00", "4.00", "195.00"},
-        {"2", "4.00", "195.00", "4.00", "195.00"}, {"3", "4.00", "195.00", "4.00", "195.00"},
-        {"4", "12.00", "75.00", "7.00", "150.00"}, {"5", "12.00", "75.00", "7.00", "150.00"},
-        {"6", "12.00", "75.00", "7.00", "150.00"}, {"7", "12.00", "75.00", "7.00", "150.00"},
-        {"8", "4.00", "195.00", "4.00", "195.00"},
+        {"0", "12.00", "90.00", "7.00", "202.50"}, {"1", "4.00", "210.00", "4.00", "247.50"},
+        {"2", "4.00", "210.00", "4.00", "247.50"}, {"3", "4.00", "210.00", "4.00", "247.50"},
+        {"4", "12.00", "90.00", "7.00", "202.50"}, {"5", "12.00", "90.00", "7.00", "202.50"},
+        {"6", "12.00", "90.00", "7.00", "202.50"}, {"7", "12.00", "90.00", "7.00", "202.50"},
+        {"8", "4.00", "210.00", "4.00", "247.50"},
     };
     // An origin as the item list stores it, with blanks.
     int n = 1;
     for (const Caso& c : casos)
         item({{"NrItemNF", n++}, {"origem", QString(" ") + c.origem + " "}, {"bcicms", 1500}, {"dte", "2026-12-12"}});
-    // 18 % inside Minas Gerais, 1 of them FCP; 12 % from São Paulo, then 7 % to Bahia (20.5 %
-    // inside, 3.5 FCP).
+    // 18 % inside Minas Gerais, 12 % from São Paulo; then 20,5 % inside Bahia, 7 % from São Paulo.
+    // Neither state's fund falls on these goods.
     for (const bool sete : {false, true}) {
         SCOPED_TRACE(sete ? "7 %" : "12 %");
         if (sete)
@@ -394,10 +399,10 @@ TEST_F(Partilha, EveryOriginAndItsInterstateRate)
             somaFcp += qRound64(dest(n, "vFCPUFDest").toDouble() * 100);
             ++n;
         }
-        EXPECT_EQ(dest(1, "vFCPUFDest"), sete ? "52.50" : "15.00");
+        EXPECT_EQ(dest(1, "vFCPUFDest"), "0.00");
         EXPECT_EQ(qRound64(v("//ICMSTot/vICMSUFDest").toDouble() * 100), somaDest);
         EXPECT_EQ(qRound64(v("//ICMSTot/vFCPUFDest").toDouble() * 100), somaFcp);
-        EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), sete ? "1530.00" : "1155.00");
+        EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), sete ? "2002.50" : "1290.00");
         EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "0.00");
     }
     confereGuardados();
@@ -413,13 +418,14 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
     item({{"NrItemNF", 3}, {"st", "40"}, {"bcicms", 0}, {"dte", "2018-06-01"}});
     geraOk("nao contribuinte");
     EXPECT_EQ(conta("//ICMSUFDest"), 3);
-    EXPECT_EQ(dest(1, "vICMSUFDest"), "40.00");
-    EXPECT_EQ(dest(2, "vICMSUFDest"), "20.00");
-    EXPECT_EQ(dest(2, "vICMSUFRemet"), "5.00");
+    // (18 - 12) % of each base, 80 % of it to Minas Gerais in 2018.
+    EXPECT_EQ(dest(1, "vICMSUFDest"), "48.00");
+    EXPECT_EQ(dest(2, "vICMSUFDest"), "24.00");
+    EXPECT_EQ(dest(2, "vICMSUFRemet"), "6.00");
     EXPECT_EQ(dest(3, "vICMSUFDest"), "0.00");
-    EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "15.00");
-    EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "60.00");
-    EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "15.00");
+    EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");
+    EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "72.00");
+    EXPECT_EQ(v("//ICMSTot/vICMSUFRemet"), "18.00");
 
     // Anyone else: no group, totals of zero, and no message.
     struct Caso {
@@ -493,9 +499,10 @@ TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
         QString mensagem, titulo;
     };
     const Caso casos[] = {
-        {"emitente fora de SP", "update empresa set cdUF = '33'", "update empresa set cdUF = '35'",
-         Q("Erro! Estado do emitente não homologado! O item 1 (produto 789100) vai a consumidor final não "
-           "contribuinte de outro estado e precisa da partilha do ICMS"),
+        {"emitente sem estado", "update empresa set uf = ''", "update empresa set uf = 'SP'",
+         Q("Erro! Problemas ao identificar o ICMS Interestadual! O item 1 (produto 789100) vai a consumidor final "
+           "não contribuinte de outro estado e precisa da partilha do ICMS, mas não há alíquota interestadual de  "
+           "para MG"),
          Q("Atenção")},
         {"estado fora da tabela", "delete from Icms_Partilha where cduf = '31'",
          "insert into Icms_Partilha (CDUF, UF, IcmsIE, IcmsP) values ('31', 'MG', 18, 12)",
@@ -611,6 +618,47 @@ TEST_F(Icms, ItemFcpOnlyWithARate)
     EXPECT_EQ(icms(2, "pFCP"), "2.00");
     EXPECT_EQ(icms(3, "vBCFCP"), "150.00");
     EXPECT_EQ(v("//ICMSTot/vFCP"), "6.00");  // the FCP the items wrote; the first wrote none
+    confereGuardados();
+}
+
+// The FCP on the ST follows the ST in every group that carries it, in the layout's place, on the
+// ST base; the total sums it and vNF carries it. An item whose ST bears no fund writes none.
+TEST_F(Icms, FcpOnTheStInEveryGroupThatCarriesIt)
+{
+    sql("update empresa set Crt = '3'");
+    int n = 1;
+    for (const char* st : {"10", "30", "70", "90"})
+        itemCompleto(n++, st, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
+    itemCompleto(n, "10", {{"pfcp", 0}, {"vfcp", 0}});
+    // Items 1 to n - 1 carry the fund right after their ST, on its base.
+    auto confere = [this](int n) {
+        for (int i = 1; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const QStringList e = elementos(i);
+            const qsizetype st = e.indexOf("vICMSST");
+            ASSERT_GE(st, 0);
+            EXPECT_EQ(e.mid(st + 1, 3), (QStringList{"vBCFCPST", "pFCPST", "vFCPST"}));
+            EXPECT_EQ(icms(i, "vBCFCPST"), "210.00");
+            EXPECT_EQ(icms(i, "pFCPST"), "2.00");
+            EXPECT_EQ(icms(i, "vFCPST"), "4.20");
+        }
+    };
+    geraOk("fcp st");
+    confere(n);
+    EXPECT_FALSE(elementos(n).contains("pFCPST"));
+    EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    confereGuardados();
+
+    // The Simples Nacional's groups with ST.
+    sql("delete from nf_corpo");
+    sql("update empresa set Crt = '1'");
+    n = 1;
+    for (const char* csosn : {"201", "202", "203", "900"})
+        itemCompleto(n++, csosn, {{"pfcp", 0}, {"vfcp", 0}, {"pfcpst", 2}, {"vfcpst", 4.2}});
+    geraOk("fcp st simples");
+    confere(n);
+    EXPECT_EQ(v("//ICMSTot/vFCPST"), "16.80");
     confereGuardados();
 }
 

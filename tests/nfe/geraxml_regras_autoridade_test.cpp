@@ -4,6 +4,7 @@
 // consumer a recipient who pays no ICMS is. A refusal names the box and the party, and nothing
 // is written.
 #include "geraxml_fixture.h"
+#include "invoice/aliquotas_estados.h"
 #include "invoice/chave_acesso.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/consulta_situacao.h"
@@ -509,6 +510,61 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 
 // The sums the authority recomputes, on a request the writer made right (two goods, one with
 // FCP, a service and a bill of two instalments) and then spoiled in one value: each total of
+// Each state's poverty fund admits the percentages of the authority's published table (rules
+// 874 and 875): in a sale inside SP only 2 %, on the item's own FCP and on the FCP of its ST.
+// The request is refused naming the box; the table's other bounds (a fund of up to 4 %, of a
+// few fixed percentages, no fund at all) are judged as published.
+TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
+{
+    limpa();
+    cabecalho();
+    item({{"pfcp", 2}, {"vfcp", 2}});
+    // Beer under ST at 40 %: base 140,00, 2 % of FCP on it (2,80) less the own FCP (2,00).
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"ncm", "22030000"}, {"st", "10"}, {"cest", "0302100"},
+          {"iva", 40}, {"bcicmsst", 140}, {"vricmsst", 7.2}, {"pfcp", 2}, {"vfcp", 2}, {"pfcpst", 2}, {"vfcpst", 0.8}});
+    geraOk("fcp");
+    const QByteArray certo = xml.toUtf8();
+    ASSERT_TRUE(nfe::RecusaRegras(certo).isEmpty()) << nfe::RecusaRegras(certo).toStdString();
+    ASSERT_EQ(v("//det[@nItem='2']/imposto/ICMS/ICMS10/pFCPST"), "2.00");
+    ASSERT_EQ(v("//ICMSTot/vFCPST"), "0.80");
+    struct Caso {
+        const char *pFCP, *vFCP, *pFCPST;
+        QStringList recusa;
+    };
+    const Caso casos[] = {
+        {"2.00", "2.00", "2.00", {}},
+        {"3.00", "3.00", "2.00", {"percentual do FCP do item 1 (789100) (3,00%)", "SP admite (2,00%)", "% FCP", "Regra 874"}},
+        {"1.00", "1.00", "2.00", {"(1,00%)", "SP admite (2,00%)", "Regra 874"}},
+        {"2.00", "2.00", "1.00", {"FCP da substituição tributária do item 2 (789200) (1,00%)", "Regra 875"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.pFCP) + " " + c.pFCPST);
+        QByteArray pedido = trocaxml::Troca(trocaxml::Troca(certo, "det", "pFCP", c.pFCP), "det", "vFCP", c.vFCP);
+        pedido = trocaxml::Troca(pedido, "det nItem=\"2\"", "pFCPST", c.pFCPST);
+        const QString recusa = nfe::RecusaRegras(pedido);
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        }
+        for (const QString& texto : c.recusa)
+            EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
+    }
+    // The published table at its bounds, state by state.
+    struct Tabela {
+        const char* uf;
+        double percentual;
+        bool admitido;
+    };
+    const Tabela tabela[] = {
+        {"RJ", 4, true},     {"RJ", 4.01, false}, {"RJ", 0.01, true}, {"RJ", 0, false}, {"AM", 1.6, true},
+        {"AM", 1.9, true},   {"AM", 2, true},     {"AM", 1.8, false}, {"AL", 1, true},  {"AL", 1.5, false},
+        {"SC", 2, false},    {"PA", 1, false},    {"AP", 2, false},   {"GO", 2, true},  {"GO", 2.5, false},
+        {"SP", 2, true},     {"SP", 3, false},    {"MA", 2, true},    {"TO", 2, true},  {"33", 2, true},
+    };
+    for (const Tabela& t : tabela)
+        EXPECT_EQ(saida::FcpAdmitido(t.uf, t.percentual), t.admitido) << t.uf << " " << t.percentual;
+    confereGuardados();
+}
+
 // ICMSTot and ISSQNtot against its items (a cent off is refused), vNF against what composes
 // it, an item's value against quantity × unit value and its ICMS and FCP against base × rate
 // (a cent off is the authority's tolerance, two are refused), the instalments' order and sum,
@@ -571,20 +627,18 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
     };
     const QByteArray vNF = mais("//ICMSTot/vNF", 0), vNFMenos = mais("//ICMSTot/vNF", -1), vNFMais = mais("//ICMSTot/vNF", 1);
 
-    // An interstate sale to a final consumer in Minas Gerais who pays no ICMS, with the sharing
-    // of its ICMS: a national item at 12 % and an imported one at 4 %, 1 % of FCP there.
+    // An interstate sale to a final consumer in Rio de Janeiro who pays no ICMS, with the sharing
+    // of its ICMS: a national item at 12 % and an imported one at 4 %, the 2 % FECP there.
     limpa();
     Var.UsaPartilhaIcms = "1";
-    sql("delete from Icms_Partilha where cduf = '31'");
-    insere("Icms_Partilha", {{"CDUF", "31"}, {"UF", "MG"}, {"IcmsIE", 18}, {"IcmsP", 12}});
-    cabecalho({{"tpop", "2"}, {"tpcons", "1"}, {"RG", ""}, {"cpf", "123.456.789-09"}, {"uf", "MG"}, {"cdUF", "31"},
-               {"CDCIDADE", "06200"}, {"cidade", "BELO HORIZONTE"}});
+    cabecalho({{"tpop", "2"}, {"tpcons", "1"}, {"RG", ""}, {"cpf", "123.456.789-09"}, {"uf", "RJ"}, {"cdUF", "33"},
+               {"CDCIDADE", "04557"}, {"cidade", "RIO DE JANEIRO"}});
     item({{"cfop", "6102"}, {"Icms", 12}, {"vricms", 12}});
     item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"origem", "1"}, {"cfop", "6102"}, {"Icms", 4}, {"vricms", 4}});
     geraOk("partilha");
     Var.UsaPartilhaIcms = "0";
     const QByteArray partilha = xml.toUtf8();
-    ASSERT_TRUE(tem("//det[@nItem='2']/imposto/ICMSUFDest") && v("//ICMSTot/vFCPUFDest") == "2.00");
+    ASSERT_TRUE(tem("//det[@nItem='2']/imposto/ICMSUFDest") && v("//ICMSTot/vFCPUFDest") == "4.00");
     auto naPartilha = [&partilha](const char* grupo, const char* tag, const char* valor) {
         return trocaxml::Troca(partilha, grupo, tag, valor);
     };
@@ -650,11 +704,11 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"697 importada a doze", naPartilha("det nItem=\"2\"", "pICMSInter", "12.00"),
          {"partilha do item 2 (789200) (12,00%)", "origem 1", "importada: 4,00%", "campo Origem", "Regra 697"}},
         {"697 nacional a quatro", naPartilha("ICMSUFDest", "pICMSInter", "4.00"), {"item 1 (789100) (4,00%)", "origem 0", "Regra 697"}},
-        {"698 sete de SP para MG", naPartilha("ICMSUFDest", "pICMSInter", "7.00"),
-         {"(7,00%) não é a de SP para MG (12,00%)", "tabela de partilha", "Regra 698"}},
-        {"fcp da UF de destino um centavo fora, a tolerancia", naPartilha("ICMSUFDest", "vFCPUFDest", "1.01"), {"Regra 798"}},
-        {"793 fcp da UF de destino dois centavos fora", naPartilha("ICMSUFDest", "vFCPUFDest", "1.02"),
-         {"FCP da UF de destino do item 1 (789100) (R$ 1,02)", "R$ 100,00 × 1,00% = R$ 1,00", "Regra 793"}},
+        {"698 sete de SP para RJ", naPartilha("ICMSUFDest", "pICMSInter", "7.00"),
+         {"(7,00%) não é a de SP para RJ (12,00%)", "tabela de partilha", "Regra 698"}},
+        {"fcp da UF de destino um centavo fora, a tolerancia", naPartilha("ICMSUFDest", "vFCPUFDest", "2.01"), {"Regra 798"}},
+        {"793 fcp da UF de destino dois centavos fora", naPartilha("ICMSUFDest", "vFCPUFDest", "2.02"),
+         {"FCP da UF de destino do item 1 (789100) (R$ 2,02)", "R$ 100,00 × 2,00% = R$ 2,00", "Regra 793"}},
         {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>1.00</pFCP><vFCP>1.00</vFCP></ICMS00>"),
          {"item 1 (789100)", "FCP próprio (R$ 1,00)", "campo FCP", "Regra 876"}},
         {"695 partilha numa venda a contribuinte", naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>"),

@@ -108,12 +108,7 @@ struct JanelaPedidoInstall : PedidosInstall {
     // is schema-valid.
     void ValidaNfe(frmsaida& w) const
     {
-        w.SSTab1->setCurrentIndex(3);
-        w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-        w.Command5->click();
-        w.SSTab1->setCurrentIndex(5);
-        w.cboMeioPagto->setCurrentIndex(0);
-        w.Command7->click();
+        SemFreteEPagamento(w);
         Var.PastaEnvio = root() + "envio/";
         QDir().mkpath(Var.PastaEnvio);
         Var.ModoEmissao = "1";

@@ -234,6 +234,31 @@ TEST(PedidosGravador, ProdutoAusenteGravaOItemEAvisaMesmoSemMovimentarEstoque)
     }
 }
 
+// Orders billed under ST to Maranhão and Rio de Janeiro, R$ 100,00 each with a 40 % margin: to
+// Maranhão at its 23 % (140 x 23 % - 7 = 25,20), no fund on screws; beer to Rio de Janeiro at its
+// 20 % (140 x 20 % - 12 = 16,00) and its 2 % FECP on the ST base (2,80).
+TEST(PedidosGravador, StPelasAliquotasDoDestinoComSeuFundo)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        double icms, pSt, vSt, pFcpSt, vFcpSt;
+    };
+    for (const Caso& c : {Caso{"MA", "73181500", 7, 23, 25.2, 0, 0}, Caso{"RJ", "22030000", 12, 20, 16, 2, 2.8}}) {
+        SCOPED_TRACE(c.uf);
+        GravadorInstall inst;
+        inst.cfop("6404", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+        inst.linhaTrabalho({{"cfop", "6404"}, {"Cst", "10"}, {"Icms", c.icms}, {"iva", 40}, {"ncm", c.ncm}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.nota.ufDestino = c.uf;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 140);
+        EXPECT_DOUBLE_EQ(inst.col("picmsst"), c.pSt);
+        EXPECT_DOUBLE_EQ(inst.col("vricmsst"), c.vSt);
+        EXPECT_DOUBLE_EQ(inst.col("pfcpst"), c.pFcpSt);
+        EXPECT_DOUBLE_EQ(inst.col("vfcpst"), c.vFcpSt);
+    }
+}
+
 // An order billed into an invoice to another state: its ST line is taxed at the destination's
 // internal rate (MG 18 %) beside its own interstate 12 %, and kept with it; a destination whose
 // rate the register lacks stops the billing, nothing of it written.

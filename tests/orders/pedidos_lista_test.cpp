@@ -33,8 +33,9 @@ struct ListaPedidoInstall : JanelaPedidoInstall {
                  {"cstpis", 1}, {"pis", 0}, {"cstcf", 1}, {"cofins", 7.6}, {"venda", 50}, {"qtde", 20},
                  {"origem", "0"}, {"cest", "0107400"}});
         linha("indibt", {{"ncm", "39269090"}});  // every product's NCM is in the NCM table
-        // The rate of the client's state does not fit the list's two-character ICMS column.
-        banco()->Execute("update Icms_Partilha set IcmsP = 17.5 where uf = 'SP'");
+        // The internal rate of the client's state, which does not fit the list's two-character
+        // ICMS column; the interstate column (the rate from SP) is not a rate inside any state.
+        banco()->Execute("update Icms_Partilha set IcmsIE = 17.5, IcmsP = 12 where uf = 'SP'");
         linha("clientes", {{"cdcli", 8}, {"tipo", "C"}, {"nmcli", "OUTRO CLIENTE"}, {"cpf", "22.333.444/0001-90"},
                            {"uf", "SP"}, {"cidade", "SAO PAULO"}});
     }
@@ -148,12 +149,7 @@ TEST(PedidoLista, BalconistaFaturaPedidoDiferenciado)
     EXPECT_EQ(d->Scalar("select count(*) from Nf_Pedido").toInt(), 0);  // no order link in this layout
 
     // Carrier and payment as the clerk finishes an invoice, then the NF-e writer.
-    w.SSTab1->setCurrentIndex(3);
-    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.Command5->click();
-    w.SSTab1->setCurrentIndex(5);
-    w.cboMeioPagto->setCurrentIndex(0);
-    w.Command7->click();
+    SemFreteEPagamento(w);
     Var.PastaEnvio = inst.root() + "envio/";
     QDir().mkpath(Var.PastaEnvio);
     Var.ModoEmissao = "1";

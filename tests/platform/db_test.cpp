@@ -610,7 +610,7 @@ const ColunasPosteriores kColunasPosteriores[] = {
                  "ufcont", "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
     {"nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
-    {"nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst"}},
+    {"nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst"}},
 };
 
 // A data file as an older release left it: the shipped one without the later columns, made

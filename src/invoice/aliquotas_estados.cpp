@@ -1,0 +1,134 @@
+#include "invoice/aliquotas_estados.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace saida {
+
+namespace {
+
+double Numero(const QString& texto)
+{
+    bool ok = false;
+    const double v = texto.trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QList<EstadoIcms> LeTabela()
+{
+    QList<EstadoIcms> estados;
+    QFile f(QStringLiteral(":/data/icms-estados.tsv"));
+    if (!f.open(QIODevice::ReadOnly))
+        return estados;
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const QString linha = QString::fromUtf8(linhas.at(i)).remove(u'\r');
+        if (linha.trimmed().isEmpty())
+            continue;
+        const QStringList c = linha.split(u'\t');
+        if (c.size() < 6)
+            continue;
+        EstadoIcms e;
+        e.uf = c.at(0).trimmed().toUpper();
+        e.cduf = c.at(1).trimmed();
+        e.interna = Numero(c.at(2));
+        e.fcp = Numero(c.at(3));
+        const QString mercadorias = c.at(4).trimmed();
+        e.fcpEmTodas = mercadorias == QLatin1String("*");
+        if (!e.fcpEmTodas)
+            for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts))
+                e.ncmsFcp << m.trimmed();
+        const QString admitidos = c.at(5).trimmed();
+        if (admitidos.startsWith(QLatin1String("<=")))
+            e.fcpAte = Numero(admitidos.mid(2));
+        else
+            for (const QString& p : admitidos.split(u';', Qt::SkipEmptyParts))
+                e.fcpAdmitidos << Numero(p);
+        estados << e;
+    }
+    return estados;
+}
+
+QString Digitos(const QString& texto)
+{
+    QString d;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+bool Igual(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+QString Taxa(double v) { return QString::number(v, 'f', 2).replace(u'.', u',') + u'%'; }
+
+}  // namespace
+
+const QList<EstadoIcms>& EstadosIcms()
+{
+    static const QList<EstadoIcms> estados = LeTabela();
+    return estados;
+}
+
+const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo)
+{
+    const QString chave = ufOuCodigo.trimmed().toUpper();
+    if (chave.isEmpty())
+        return nullptr;
+    for (const EstadoIcms& e : EstadosIcms())
+        if (e.uf == chave || e.cduf == chave)
+            return &e;
+    return nullptr;
+}
+
+double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e || !(e->fcp > 0))
+        return 0;
+    if (e->fcpEmTodas)
+        return e->fcp;
+    // The longest prefix decides: a position left out of a chapter the fund takes stays out.
+    const QString codigo = Digitos(ncm);
+    qsizetype melhor = 0;
+    bool cai = false;
+    for (const QString& m : e->ncmsFcp) {
+        const bool fora = m.startsWith(u'-');
+        const QString prefixo = fora ? m.mid(1) : m;
+        if (!prefixo.isEmpty() && codigo.startsWith(prefixo) && prefixo.size() > melhor) {
+            melhor = prefixo.size();
+            cai = !fora;
+        }
+    }
+    return cai ? e->fcp : 0;
+}
+
+bool FcpAdmitido(const QString& ufOuCodigo, double percentual)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e)
+        return true;  // a state the table does not know (abroad) is not judged here
+    if (e->fcpAte > 0 && percentual > 0 && (percentual < e->fcpAte || Igual(percentual, e->fcpAte)))
+        return true;
+    for (double p : e->fcpAdmitidos)
+        if (Igual(p, percentual))
+            return true;
+    return false;
+}
+
+QString FcpAdmitidosTexto(const QString& ufOuCodigo)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e)
+        return {};
+    if (e->fcpAte > 0)
+        return QStringLiteral("até ") + Taxa(e->fcpAte);
+    QStringList t;
+    for (double p : e->fcpAdmitidos)
+        t << Taxa(p);
+    return t.isEmpty() ? QStringLiteral("nenhum (o estado não tem fundo de combate à pobreza)")
+                       : t.join(QStringLiteral(" ou "));
+}
+
+}  // namespace saida

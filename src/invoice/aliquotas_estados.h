@@ -1,0 +1,47 @@
+// The ICMS rates of each state as the sales to them are taxed: the general internal rate in
+// force, and the state's poverty fund (FCP) apart from it, with the goods it falls on and the
+// percentages the authority admits for it. Read from the table shipped with the program
+// (data/icms-estados.tsv, compiled in).
+//
+// The internal rate seeds the register of the states' rates (Icms_Partilha), where the clerk
+// keeps it; the FCP is never taken from that rate: a state whose rate is above another's does
+// not have a fund for it.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace saida {
+
+struct EstadoIcms {
+    QString uf, cduf;       // "RJ", "33"
+    double interna = 0;     // general internal rate, percent, without the FCP
+    double fcp = 0;         // the FCP percentage charged on the goods it falls on
+    bool fcpEmTodas = false;  // the FCP falls on every good ("*")
+    QStringList ncmsFcp;      // else on the goods whose NCM starts so; "-" before a prefix leaves it out
+    // The percentages of FCP the authority admits for the state: exactly these, or any above 0
+    // up to fcpAte when fcpAte > 0; none at all for a state without a fund.
+    QList<double> fcpAdmitidos;
+    double fcpAte = 0;
+};
+
+// Every state of the table, in its order; empty when the shipped table cannot be read.
+const QList<EstadoIcms>& EstadosIcms();
+
+// The state by its abbreviation ("rj", " RJ") or its IBGE code ("33"); nullptr when none.
+const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo);
+
+// The FCP percentage the state charges on goods of the NCM (masked or not): its fund's
+// percentage on the goods it falls on, 0 on the others, in a state without a fund, abroad or
+// for an unknown state.
+double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm);
+
+// Whether the authority admits the FCP percentage for the state (the published table of FCP
+// percentages by state): false for any percentage in a state without a fund.
+bool FcpAdmitido(const QString& ufOuCodigo, double percentual);
+
+// The percentages admitted, as the clerk reads them ("2,00%", "até 4,00%", "nenhum").
+QString FcpAdmitidosTexto(const QString& ufOuCodigo);
+
+}  // namespace saida

@@ -1,0 +1,308 @@
+// Interstate sales keyed in the invoice window and written by the writer, with the rates the
+// states publish: the destination's share of a consumer's sale with its poverty fund apart, the
+// ICMS-ST at the destination's internal rate with the fund on the ST where it falls on the goods,
+// an issuer outside SP, and a fund percentage the state's table does not admit. Every amount is
+// worked out here from the published rates, not read from the program's table.
+#include "estrada_janela.h"
+
+#include "fiscalfiles/frmGNRE.h"
+#include "fiscalfiles/gnre.h"
+#include "platform/xml.h"
+#include "support/xsd_check.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace emissao {
+
+namespace {
+
+struct ClienteUf {
+    int codigo;
+    const char *uf, *cdUF, *cdCid, *cidade, *cep, *ie;
+};
+
+// A customer of the state: a consumer (a CPF, no registration) or a contributor.
+void CadastraClienteUf(ItensInstall& inst, const ClienteUf& c)
+{
+    const bool consumidor = QString(c.ie).isEmpty();
+    inst.linha("clientes", {{"cdcli", c.codigo}, {"tipo", "C"}, {"nmcli", consumidor ? "JOANA DA SILVA" : "EMPORIO LTDA"},
+                            {"cpf", consumidor ? "529.982.247-25" : "11.222.333/0001-81"}, {"RG", c.ie},
+                            {"rua", "RUA DAS FLORES"}, {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", c.cep},
+                            {"cidade", c.cidade}, {"uf", c.uf}, {"fone", "1133334444"}, {"CDcid", c.cdCid},
+                            {"cdUF", c.cdUF}, {"CDpais", "1058"}});
+}
+
+// The invoice keyed for the customer as the clerk keys it: one item of the product, quantity 1 at
+// the value given (the rate brought to the interstate one when the window offers it), no freight,
+// the payment.
+void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, int cliente, const QString& produto,
+            const QString& cfop, const QString& valor, bool interestadual = true)
+{
+    w.Load();
+    Var.LayoutNota = "00";
+    IniciaNotaNova(w);
+    w.txtufemite->setText(emitente);
+    w.txtform->setText("3");
+    w.txtCdCli->setText(QString::number(cliente));
+    w.txtNatOp->setText("VENDA");
+    w.Command2->click();
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText(produto);
+    w.txtcfop->setText(cfop);
+    w.txtQtde->setText("1");
+    w.txtvru->setText(valor);
+    w.txtvrt->setText(valor);
+    if (interestadual)
+        dialogs.expectMsg("no campo ICMS?", dlg::vbYes);
+    w.Command1->click();
+    dialogs.verify();
+    SemFreteEPagamento(w);
+}
+
+// "SALVAR NOTA FISCAL": the invoice authorised; the request the monitor took, copied into pasta.
+QString Autoriza(EstradaJanela& base, frmsaida& w, DialogScript& dialogs, const QString& pasta)
+{
+    const QString pedido =
+        SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return base.impressoes > 0; });
+    base.impressoes = 0;
+    return pedido;
+}
+
+// The request the monitor took, read.
+struct PedidoLido {
+    xml::Document doc;
+    explicit PedidoLido(const QString& caminho) { EXPECT_TRUE(doc.LoadFile(caminho)) << caminho.toStdString(); }
+    QString v(const QString& caminho) { return doc.SelectSingleNode(caminho).text(); }
+    bool tem(const QString& caminho) { return !doc.SelectSingleNode(caminho).isNull(); }
+};
+
+// Beer's NCM in the table of approximate taxes, as the product register requires it.
+void NcmCerveja(ItensInstall& inst)
+{
+    inst.linha("indibt", {{"ncm", "22030000"}, {"tribnac", 30}, {"tribimp", 30}, {"pestado", 18},
+                          {"pfederal", 12}, {"pimportado", 20}, {"pmun", 0}});
+}
+
+// The products: a screw (ordinary goods, no state's fund on them but Rio de Janeiro's), under ST
+// with a 54 % margin; and a beer (NCM 2203) under ST with a 40 % margin.
+void CadastraProdutosSt(ItensInstall& inst)
+{
+    inst.produto({{"cdbarra", "ST54"}, {"dspro", "PARAFUSO SEXTAVADO"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "73181500"}, {"st", "10"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 54},
+                  {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0100100"}});
+    inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "22030000"}, {"st", "10"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 40},
+                  {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+    NcmCerveja(inst);
+    // Sale with ST to another state: ICMS and ST computed, no IPI.
+    inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+}
+
+const ClienteUf kRio{21, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", ""};
+const ClienteUf kMaranhao{22, "MA", "21", "11300", "SAO LUIS", "65010-000", ""};
+const ClienteUf kBahia{23, "BA", "29", "27408", "SALVADOR", "40010-000", ""};
+const ClienteUf kMinas{24, "MG", "31", "06200", "BELO HORIZONTE", "30110-000", ""};
+const ClienteUf kSaoPaulo{25, "SP", "35", "50308", "SAO PAULO", "01001-000", ""};
+
+}  // namespace
+
+// Consumer sales of 500,00 from SP: the destination is due base x (its internal rate - the
+// interstate rate), all of it since 2019, and its fund apart, on the goods it falls on: Rio de
+// Janeiro 20 % + 2 % FECP on every good, Maranhão 23 %, Bahia 20,5 % and Minas Gerais 18 %, whose
+// funds fall on listed goods only (not on screws). The guide of the destination's ICMS then pays
+// that amount.
+TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    struct Caso {
+        ClienteUf cliente;
+        double interna, interestadual, fcp;
+    };
+    const Caso casos[] = {{kRio, 20, 12, 2}, {kMaranhao, 23, 7, 0}, {kBahia, 20.5, 7, 0}, {kMinas, 18, 12, 0}};
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cliente.uf);
+        CadastraClienteUf(inst, c.cliente);
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        const double difal = 500 * (c.interna - c.interestadual) / 100;
+        const double fundo = 500 * c.fcp / 100;
+        auto reais = [](double v) { return QString::number(v, 'f', 2); };
+        EXPECT_EQ(p.v("//ICMS00/pICMS"), reais(c.interestadual));
+        EXPECT_EQ(p.v("//ICMSUFDest/pICMSUFDest"), reais(c.interna));
+        EXPECT_EQ(p.v("//ICMSUFDest/pICMSInter"), reais(c.interestadual));
+        EXPECT_EQ(p.v("//ICMSUFDest/pFCPUFDest"), reais(c.fcp));
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), reais(difal));
+        EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), reais(fundo));
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFRemet"), "0.00");
+        EXPECT_EQ(p.v("//ICMSTot/vICMSUFDest"), reais(difal));
+        EXPECT_EQ(p.v("//ICMSTot/vFCPUFDest"), reais(fundo));
+        EXPECT_EQ(p.tem("//ICMSUFDest/vBCFCPUFDest"), c.fcp > 0);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+
+    // The GNRE guides of the four invoices, in one batch: each pays the destination's ICMS (the
+    // fund of Rio de Janeiro has a revenue of its own, and the clerk is told so).
+    const QString pastaLote = guarda.path() + "/gnre";
+    QDir().mkpath(pastaLote);
+    ASSERT_TRUE(gnre::GravaParametros(pastaLote, "https://www.gnre.pe.gov.br/gnre/portal/GNRE_Principal.jsp"));
+    for (const Caso& c : casos)
+        inst.linha("gnrealiq", {{"uf", c.cliente.uf}, {"aliq", c.interna}});
+    DialogScript dialogs;
+    frmGNRE g;
+    g.Load();
+    g.Command3->click();
+    const QString lote = g.txtIdLote->text();
+    const QString serie = inst.banco()->Scalar("select serie from nf_dados where nfnr = '1'").toString();
+    const char* guias[] = {"40,00", "80,00", "67,50", "30,00"};
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        if (n == 1)
+            dialogs.expectMsg("O FCP da UF de destino desta NF-e (R$ 10,00) tem receita própria (100129)");
+        g.txtSerie->setText(serie);
+        g.txtNF->setText(QString::number(n));
+        g.txtNF_LostFocus();
+        dialogs.verify();
+        EXPECT_EQ(g.txtVrGuia->text(), guias[n - 1]);
+        g.txtDTv->setDate(QDate(2026, 6, 10));
+        g.Command1->click();
+    }
+    dialogs.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
+    g.Command2->click();
+    dialogs.verify();
+    const QString arquivo = gnre::ArquivoLote(pastaLote, lote);
+    ASSERT_TRUE(QFile::exists(arquivo));
+    EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    for (const char* valor : {"40.00", "80.00", "67.50", "30.00"})
+        EXPECT_EQ(texto.count(QString("<valorGNRE>%1</valorGNRE>").arg(valor)), 1) << valor;
+}
+
+// Sales under ST to contributors of other states, keyed in the window: to Maranhão at its 23 %
+// (1.000,00 at 7 % own ICMS, base 1.000 x 1,54 = 1.540,00, ST 1.540 x 23 % - 70 = 284,20), no
+// fund on screws there; beer to Rio de Janeiro at its 20 % with its 2 % FECP on the ST
+// (1.000 x 1,40 = 1.400,00, ST 1.400 x 20 % - 120 = 160,00, FCP-ST 1.400 x 2 % = 28,00), which the
+// invoice total carries.
+TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    CadastraProdutosSt(inst);
+    CadastraClienteUf(inst, {31, "MA", "21", "11300", "SAO LUIS", "65010-000", "120000385"});
+    CadastraClienteUf(inst, {32, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", "99.999.99-3"});
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    struct Caso {
+        int cliente;
+        const char *produto, *pIcms, *vIcms, *vBCST, *pST, *vST, *pFCPST, *vFCPST, *vNF, *total;
+    };
+    const Caso casos[] = {
+        {31, "ST54", "7.00", "70.00", "1540.00", "23.00", "284.20", "", "0.00", "1284.20", "R$ 1.284,20"},
+        {32, "CERV", "12.00", "120.00", "1400.00", "20.00", "160.00", "2.00", "28.00", "1188.00", "R$ 1.188,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.produto);
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "SP", c.cliente, c.produto, "6403", "1000,00");
+        EXPECT_EQ(w.txtVrNF->text(), c.total);
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ICMS10/pICMS"), c.pIcms);
+        EXPECT_EQ(p.v("//ICMS10/vICMS"), c.vIcms);
+        EXPECT_EQ(p.v("//ICMS10/vBCST"), c.vBCST);
+        EXPECT_EQ(p.v("//ICMS10/pICMSST"), c.pST);
+        EXPECT_EQ(p.v("//ICMS10/vICMSST"), c.vST);
+        EXPECT_EQ(p.v("//ICMS10/pFCPST"), c.pFCPST);
+        EXPECT_EQ(p.tem("//ICMS10/vBCFCPST"), QString(c.pFCPST).size() > 0);
+        if (QString(c.pFCPST).size() > 0) {
+            EXPECT_EQ(p.v("//ICMS10/vBCFCPST"), c.vBCST);
+        }
+        EXPECT_EQ(p.v("//ICMSTot/vFCPST"), c.vFCPST);
+        EXPECT_EQ(p.v("//ICMSTot/vNF"), c.vNF);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// A company in Minas Gerais sells to consumers in SP and RJ: the share is computed from its own
+// state (12 % to both), 500 x (18 - 12) % = 30,00 to SP, whose fund falls on beer and tobacco
+// only, and 500 x (20 - 12) % = 40,00 + 10,00 of FECP to RJ.
+TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
+                          "cep = '30110000', RG = '0623079040081'");
+    CadastraClienteUf(inst, kSaoPaulo);
+    CadastraClienteUf(inst, kRio);
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    struct Caso {
+        int cliente;
+        const char *vDest, *vFcp;
+    };
+    for (const Caso& c : {Caso{kSaoPaulo.codigo, "30.00", "0.00"}, Caso{kRio.codigo, "40.00", "10.00"}}) {
+        SCOPED_TRACE(c.cliente);
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "MG", c.cliente, "7891", "6102", "500,00");
+        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ICMSUFDest/pICMSInter"), "12.00");
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), c.vDest);
+        EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFcp);
+        for (const auto& m : dialogs.messages())
+            EXPECT_FALSE(m.prompt.contains("não homologado")) << m.prompt.toStdString();
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// A beer registered with an FCP of 3 %, sold inside SP, whose fund admits only 2 %: the request
+// is refused before the monitor's folder, naming the box.
+TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    CadastraClienteUf(inst, kSaoPaulo);
+    NcmCerveja(inst);
+    inst.produto({{"cdbarra", "CHOPE"}, {"dspro", "CHOPE BARRIL 30L"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
+                  {"ipi", 0}, {"pfcp", 3}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 500}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+    DialogScript dialogs;
+    frmsaida w;
+    DigitaVenda(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00", false);
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select pfcp from nf_corpo").toDouble(), 3);
+    dialogs.queueInput("1");
+    dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    dialogs.expectMsg("Regra 874");
+    w.Command6->click();
+    dialogs.verify();
+    ASSERT_FALSE(dialogs.messages().empty());
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("% FCP")) << dialogs.messages().back().prompt.toStdString();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("2,00%")) << dialogs.messages().back().prompt.toStdString();
+    EXPECT_TRUE(QDir(base.pastas.envio).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace emissao
