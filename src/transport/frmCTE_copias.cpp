@@ -80,14 +80,15 @@ void frmCTE::Command5_Click()
     const QString numero = Var.NumeroDocumento;
     Command4_Click();
     Var.RetornoBusca2 = QString();
-    if (cte::XmlAutorizadoExiste(XmlAutorizadoLinha)) {
-        try {
-            cte::MarcaAutorizado(*cte::BancoCte(), serie, numero);
-        } catch (const db::DbError& e) {
-            fiscal::MostraErro(e);
-        }
-        Atualiza(serie, numero);
+    bool autorizado = false;
+    try {
+        autorizado = cte::RegistraAutorizacao(*cte::BancoCte(), serie, numero, chave,
+                                              fs::Resolve(XmlAutorizadoLinha));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
     }
+    if (autorizado)
+        Atualiza(serie, numero);
     Var.SerieDocumento.clear();
     Var.NumeroDocumento.clear();
 }

@@ -33,8 +33,9 @@ bool frmMDF_EMSS::alteravel(const QString& serie, const QString& numero)
         return false;
     }
     try {
-        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie, numero); !motivo.isEmpty()) {
-            dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
+        if (const mdfe::Permissao p = mdfe::PermiteManifesto(*saida::BancoDados(), serie, numero, mdfe::Acao::Alterar);
+            !p.permitida) {
+            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
             return false;
         }
     } catch (const db::DbError& e) {
@@ -213,6 +214,14 @@ void frmMDF_EMSS::Command6_Click()
                         dlg::vbExclamation, dlg::kAtencao);
             txtchavecte->setFocus();
             return;
+        }
+        // The company's own NF-e cancelled or denied carries no cargo.
+        if (!partes.cte) {
+            if (const mdfe::Permissao p = mdfe::PermiteNfeNoManifesto(*saida::BancoDados(), chave); !p.permitida) {
+                dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
+                txtchavecte->setFocus();
+                return;
+            }
         }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

@@ -621,6 +621,47 @@ TEST_F(CteCarta, PrimeiraCartaRegistradaEImpressa)
     EXPECT_EQ(w.DBGrid3->item(0, 0)->text(), "1");
 }
 
+// A CT-e cancelled through its window takes no letter: its items are refused and the letter is
+// refused before any request leaves, naming the rule.
+TEST_F(CteCarta, CteCanceladoNaoRecebeCarta)
+{
+    {
+        frmCTe_Cancela c;
+        ASSERT_TRUE(c.Load());
+        c.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        c.Command1_Click();
+    }
+    ASSERT_EQ(Coluna("ok"), "C");
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    Item(w, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    w.Command1_Click();
+    EXPECT_TRUE(dialogs.messages().back().text.contains(Q("Rejeição 218")));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
+    EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
+}
+
+// The cancellation's protocol is the authorisation's: one typed over the protocol the window
+// filled from the authorised copy is refused before the monitor's folder, naming the box.
+TEST_F(CteCancelamento, ProtocoloDigitadoSobreODaCopiaRecusado)
+{
+    frmCTe_Cancela c;
+    ASSERT_TRUE(c.Load());
+    ASSERT_EQ(c.txtnProt->text(), "135260000054321");
+    c.txtnProt->setText("135260000099999");
+    c.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    dialogs.expectMsg(Q("\"Protocolo No\" 135260000099999"));
+    c.Command1_Click();
+    EXPECT_TRUE(dialogs.messages().back().text.contains("222"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-env-canc.xml"));
+    EXPECT_EQ(Coluna("ok"), "A");
+}
+
 TEST_F(CteCarta, RecusaErroESemResposta)
 {
     frmCTE_CartaCorr w;

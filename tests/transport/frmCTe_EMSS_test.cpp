@@ -825,6 +825,38 @@ TEST_F(CteEntradaJanela, IcmsDoFreteEParcelasDoValorAReceber)
     dialogs.verify();
 }
 
+// "Cobr.ICMS" 0 - Sim adds the tax on top only under a CST that charges it: under 40, 41, 51 or
+// 60 the customer is charged no ICMS that is not due.
+TEST_F(CteEntradaJanela, IcmsPorForaSoSobCstQueCobra)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    struct Caso {
+        const char* cst;
+        const char *outras, *total;
+    };
+    const Caso casos[] = {{"00", "R$ 120,00", "R$ 1.120,00"}, {"20", "R$ 120,00", "R$ 1.120,00"},
+                          {"90", "R$ 120,00", "R$ 1.120,00"}, {"40", "R$ 0,00", "R$ 1.000,00"},
+                          {"41", "R$ 0,00", "R$ 1.000,00"},   {"51", "R$ 0,00", "R$ 1.000,00"},
+                          {"60", "R$ 0,00", "R$ 1.000,00"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cst);
+        inst.cte()->Execute("delete from CteFrete");
+        w.txtVrOut->setText("0");
+        w.txtDsFrete->setText("FRETE PESO");
+        Digita(w.txtVR, "1.000,00");
+        w.Command7->click();
+        Escolhe(w.txtCobICMS, 0);
+        w.txtcst->setText(c.cst);
+        Digita(w.txticms, "12");
+        EXPECT_EQ(w.txtVrOut->text(), c.outras);
+        EXPECT_EQ(w.txtVRTotal->text(), c.total);
+        w.Command8->click();
+        EXPECT_EQ(vb::Format(inst.cte()->Scalar("select VrCte from cte").toDouble(), "Currency"), c.total);
+    }
+    dialogs.verify();
+}
+
 // What is added after "F8 Salvar" (a component, or "Out.Desp." typed over the totals) is in the
 // total "F12 Encerrar" hands over: it saves the total the tab shows, with its ICMS, so that the
 // request's total is the sum of its components; other expenses that are no amount stop it.
