@@ -306,7 +306,7 @@ bool RegistraCancelamento(db::Database& banco, const QString& serie, const QStri
     if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, transporte::CnpjDaEmpresa(banco)))
         return false;
     return MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
-                          evento.justificativa.isEmpty() ? justificativa : evento.justificativa) > 0;
+                          justificativa.isEmpty() ? evento.justificativa : justificativa) > 0;
 }
 
 bool RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,

@@ -640,7 +640,7 @@ TEST_F(CteCarta, CteCanceladoNaoRecebeCarta)
     EXPECT_EQ(w.DBGrid2->rowCount(), 0);
     dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
     w.Command1_Click();
-    EXPECT_TRUE(dialogs.messages().back().text.contains(Q("Rejeição 218")));
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
     EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
     EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
 }
@@ -657,7 +657,7 @@ TEST_F(CteCancelamento, ProtocoloDigitadoSobreODaCopiaRecusado)
     dialogs.expectMsg("Confirma?", dlg::vbYes);
     dialogs.expectMsg(Q("\"Protocolo No\" 135260000099999"));
     c.Command1_Click();
-    EXPECT_TRUE(dialogs.messages().back().text.contains("222"));
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("222"));
     EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-env-canc.xml"));
     EXPECT_EQ(Coluna("ok"), "A");
 }

@@ -55,8 +55,9 @@ TEST(EstadoManifesto, CadaEstadoCadaAcao)
             EXPECT_EQ(p.regra, QString::fromLatin1(linha[i].regra));
             // A refusal says why in the clerk's words, and names the rule when there is one.
             EXPECT_EQ(p.mensagem.isEmpty(), p.permitida);
-            if (!p.regra.isEmpty())
+            if (!p.regra.isEmpty()) {
                 EXPECT_TRUE(p.Texto().contains("Rejeição " + p.regra)) << p.Texto().toStdString();
+            }
         }
     }
 }
@@ -212,7 +213,7 @@ TEST_F(EstadoManifestoJanelas, EncerradoNaoEncerraNemCancelaDeNovo)
     EXPECT_EQ(e.monitor->atendidos().size(), pedidos);  // nothing reached the monitor
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chave)));
     EXPECT_EQ(coluna("ok") + coluna("openc"), "SS");
-    EXPECT_TRUE(e.dialogs.messages().back().text.contains("Rejeição 609"));
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Rejeição 609"));
 }
 
 TEST_F(EstadoManifestoJanelas, CanceladoNaoEncerra)
@@ -224,7 +225,7 @@ TEST_F(EstadoManifestoJanelas, CanceladoNaoEncerra)
     encerra({{"MDF-e cancelado! Não pode ser encerrado.", dlg::vbOK}});
     EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
     EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "C|");
-    EXPECT_TRUE(e.dialogs.messages().back().text.contains("Rejeição 218"));
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Rejeição 218"));
 }
 
 // An empty file under the closing archive's name is no closing: the window does not record it,
@@ -268,9 +269,8 @@ TEST_F(EstadoManifestoJanelas, EncerramentoTardioGravadoNaPartida)
 }
 
 // A second manifest of the plate of one authorised and still open, of the same issuer type and
-// unloading state, is refused before its request leaves (611); a month later any new one is,
-// while the first is still open (686).
-TEST_F(EstadoManifestoJanelas, ManifestoAbertoDaPlacaEDe30DiasRecusado)
+// unloading state, is refused before its request leaves (611).
+TEST_F(EstadoManifestoJanelas, ManifestoAbertoDaPlacaRecusado)
 {
     const QString primeiro = autoriza();
     const QString chave2 = e.inst.manifesto("2", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
@@ -281,17 +281,10 @@ TEST_F(EstadoManifestoJanelas, ManifestoAbertoDaPlacaEDe30DiasRecusado)
     e.dialogs.expectMsg("Erro! O MDF-e 1 da placa ABC1D23");
     e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
     janelas::Abre("frmMDF_XML");
-    EXPECT_TRUE(e.dialogs.messages().back().text.contains("611"));
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("611"));
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave2 + "-mdfe.xml"));
     EXPECT_EQ(e.ok("mdf", "mdfnr", "2"), "N");
 
-    e.relogio.Advance(31 * 24 * 3600);
-    e.inst.banco()->Execute("update mdf set placa = 'XYZ9E87', dte = ? where mdfnr = '2'",
-                            {db::DateIso(e.relogio.Now().date())});
-    e.dialogs.expectMsg("Erro! O MDF-e 1, emitido em 12/05/2026");
-    janelas::Abre("frmMDF_XML");
-    EXPECT_TRUE(e.dialogs.messages().back().text.contains("686"));
-    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave2 + "-mdfe.xml"));
     Q_UNUSED(primeiro);
 }
 

@@ -316,10 +316,16 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
     const QString k = MdfeInstall::Chave("1", "101");
     inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", "9"}, {"Chave", k}});
     QStringList emissoes;
-    janelas::Registra("frmCTE_GeraXML", [&emissoes] {
+    janelas::Registra("frmCTE_GeraXML", [&emissoes, this] {
         emissoes << Var.SerieDocumento + "/" + Var.NumeroDocumento + ":" + Var.ModoGeracaoXml + ":" +
                         cte::DataDeclaracaoAnulacao;
         Var.ProcessoConcluido = emissoes.size() == 1 ? "N" : "S";
+        // The second issue is authorised: the monitor files the copy the state's owner reads.
+        if (emissoes.size() > 1) {
+            auto rs = inst.cte()->OpenRecordset("select Chave, dte from cte where serie = ? and ctenr = ?",
+                                                {Var.SerieDocumento, Var.NumeroDocumento});
+            inst.autorizado(QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), rs["Chave"].toString());
+        }
     });
     frmCTe_EMSS w;
     Abre(w);

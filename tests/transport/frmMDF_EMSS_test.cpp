@@ -863,8 +863,9 @@ TEST_F(MdfeJanela, TransmissaoAutorizadaFechaAJanela)
     janelas::Registra("frmMDF_XML", [] { Var.ProcessoConcluido = "S"; });
     w->Command4->click();
     EXPECT_TRUE(w->isUnloaded());
-    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '3'").toString(), "S");
-    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '3'").toString(), "S");
+    // The transmission window records what the protocol says; a flag alone records nothing.
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '3'").toString(), "N");
+    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '3'").toString(), "N");
 }
 
 TEST_F(MdfeJanela, AlteracaoSemManifestoCarregadoRecusada)
