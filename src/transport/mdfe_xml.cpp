@@ -339,10 +339,9 @@ void EscritorMdfe::GeraSeg()
 
 void EscritorMdfe::GeraProdPred()
 {
-    // A carrier always writes it; a shop's own cargo (on its truck or a hired TAC's) writes what
-    // the clerk typed of it, the NCM among it, which the authority may require of it.
-    if (Inteiro(Cab("tpemit"), 1) != QLatin1String("1") && Vazio(Cab("tpcarga")) && Vazio(Cab("dspro")) &&
-        Vazio(Cab("ncm")))
+    // A carrier always writes it; a shop's own cargo (on its truck or a hired TAC's) writes it
+    // when the clerk typed its product, with the NCM typed, which the authority may require.
+    if (Inteiro(Cab("tpemit"), 1) != QLatin1String("1") && Vazio(Cab("dspro")))
         return;
     auto comoGravado = [this](const char* coluna) { return Vazio(Cab(coluna)) ? QString() : Cab(coluna).toString(); };
     x_.Linha(20, u"<prodPred>");

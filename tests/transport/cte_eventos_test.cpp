@@ -2,6 +2,7 @@
 // published schemas, the letters kept in CTEcartacorr, and the windows as the clerk uses them
 // against the monitor stand-ins (answer, refusal, error report, no answer).
 #include "cte_fixture.h"
+#include "mdfe_eventos_apoio.h"
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/consulta_situacao.h"
@@ -293,13 +294,22 @@ TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
         eventos->cancelamento.arquiva = c.arquiva;
         if (c.arquivoAntes) {
             fs::CreateFolder(inst.pastas.autorizados + "052026", true);
-            ASSERT_TRUE(text::WriteAllLines(arquivo, {"<x/>"}));
+            ASSERT_TRUE(text::WriteFileAtomic(arquivo, EventoRegistrado(QFileInfo(arquivo).fileName())));
         }
         frmCTe_Cancela w;
         ASSERT_TRUE(w.Load());
         w.txtnProt->setText("135260000054321");
-        Solicita(w, {}, Q("Tomador errado no conhecimento"));
-        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        if (c.arquivoAntes) {
+            // Filed before any request: recorded as the window opens; a request would be refused.
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+            w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+            dialogs.expectMsg(Q("CT-e já cancelado!"));
+            w.Command1_Click();
+            EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-env-canc.xml"));
+        } else {
+            Solicita(w, {}, Q("Tomador errado no conhecimento"));
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        }
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
         EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc") + " " + Coluna("hrc"), "C 2026-05-12 10:00:00");

@@ -321,10 +321,17 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
                         cte::DataDeclaracaoAnulacao;
         Var.ProcessoConcluido = emissoes.size() == 1 ? "N" : "S";
         // The second issue is authorised: the monitor files the copy the state's owner reads.
-        if (emissoes.size() > 1) {
+        if (emissoes.size() > 1 && Var.ModoGeracaoXml == "N") {
             auto rs = inst.cte()->OpenRecordset("select Chave, dte from cte where serie = ? and ctenr = ?",
                                                 {Var.SerieDocumento, Var.NumeroDocumento});
-            inst.autorizado(QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), rs["Chave"].toString());
+            // The key the request writer gives it, and the copy the monitor files under it.
+            const QDate dte = QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate);
+            const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, dte, Var.SerieDocumento,
+                                                 Var.NumeroDocumento);
+            rs.Close();
+            inst.cte()->Execute("update cte set Chave = ? where serie = ? and ctenr = ?",
+                                {chave, Var.SerieDocumento, Var.NumeroDocumento});
+            inst.autorizado(dte, chave);
         }
     });
     frmCTe_EMSS w;
