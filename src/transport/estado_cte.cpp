@@ -26,18 +26,6 @@ const QString kCancelamento = QStringLiteral("110111");
 // The company is the one of the invoices' database: the CT-e's own keeps no issuer.
 QString CnpjEmpresa() { return transporte::CnpjDaEmpresa(*saida::BancoDados()); }
 
-bool PedidoAguardando(const QString& chave)
-{
-    if (!mdfe::ChaveEvento(chave))
-        return false;
-    const QString pedido = ArquivoPedidoCte(chave);
-    auto existe = [&](const QString& pasta, const QString& resto) {
-        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
-    };
-    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
-           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
-}
-
 struct CteAutorizado {
     QString serie, numero, chave;
     QDate dte;
@@ -62,34 +50,17 @@ bool RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& 
 
 Permissao Permite(Estado estado, Acao acao)
 {
-    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
     const Permissao sim;
     auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
+    static constexpr transporte::Fase kFase[] = {transporte::Fase::Digitacao, transporte::Fase::Aguardando,
+                                                 transporte::Fase::Autorizado, transporte::Fase::Cancelado};
     switch (acao) {
     case Acao::Alterar:
     case Acao::Transmitir:
     case Acao::IncluirNfe:
-        switch (estado) {
-        case Estado::Digitacao:
-            return sim;
-        case Estado::Aguardando:
-            return nao(QStringLiteral("CT-e aguardando o retorno da SEFAZ!") + naoPode +
-                           QStringLiteral("\r\nConsulte a situação do CT-e ou aguarde o retorno."),
-                       "204");
-        case Estado::Autorizado:
-            return nao(QStringLiteral("CT-e Já Autorizado Pela SEFAZ!") + naoPode, "204");
-        case Estado::Cancelado:
-            return nao(QStringLiteral("CT-e Cancelado!") + naoPode, "218");
-        }
-        break;
     case Acao::Reenviar:
-        if (estado == Estado::Cancelado)
-            return nao(QStringLiteral("CT-e Cancelado! Não há o que recuperar."), "218");
-        return sim;
     case Acao::Imprimir:
-        if (estado == Estado::Digitacao || estado == Estado::Aguardando)
-            return nao(QStringLiteral("CT-e não autorizado! Não há cópia autorizada para imprimir."), "");
-        return sim;
+        return transporte::PermiteNaFase(QStringLiteral("CT-e"), kFase[static_cast<int>(estado)], acao);
     case Acao::Cancelar:
     case Acao::Corrigir: {
         const bool carta = acao == Acao::Corrigir;
@@ -134,7 +105,7 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
         return Estado::Cancelado;
     if (ok == QLatin1String("A"))
         return Estado::Autorizado;
-    return PedidoAguardando(c.chave) ? Estado::Aguardando : Estado::Digitacao;
+    return transporte::PedidoAguardando(c.chave, ArquivoPedidoCte(c.chave)) ? Estado::Aguardando : Estado::Digitacao;
 }
 
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
@@ -271,6 +242,12 @@ QString Manifesto(int regra, const QString& raiz, const xml::Node& no)
     const QString chave = no.SelectSingleNode(QStringLiteral(".//infMDFe")).attribute(QStringLiteral("Id")).mid(4);
     const QString propria = QStringLiteral("upper(trim(coalesce(ok, ''))) = 'S' and upper(trim(coalesce(openc, ''))) <> 'S' "
                                            "and trim(coalesce(Chave, '')) <> ?");
+    // A manifest the authority holds already (its copy asked for again) is no new one.
+    if (const auto m = PorChave(*banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"), chave)) {
+        const auto estado = mdfe::EstadoDoManifesto(*banco, m->serie, m->numero);
+        if (estado && *estado != mdfe::Estado::Digitacao && *estado != mdfe::Estado::Aguardando)
+            return {};
+    }
     // What the monitor filed meanwhile is recorded first.
     mdfe::RegistraEncerramentosArquivados(*banco, clk::Date());
     mdfe::RegistraCancelamentosArquivados(*banco, clk::Date());

@@ -109,6 +109,55 @@ std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
     return bytes ? LeEvento(*bytes) : std::nullopt;
 }
 
+bool PedidoAguardando(const QString& chave, const QString& pedido)
+{
+    if (!mdfe::ChaveEvento(chave))
+        return false;
+    auto existe = [&](const QString& pasta, const QString& resto) {
+        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
+    };
+    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
+           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
+}
+
+Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao)
+{
+    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
+    auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
+    switch (acao) {
+    case Acao::Alterar:
+    case Acao::Transmitir:
+    case Acao::IncluirNfe:
+        switch (fase) {
+        case Fase::Digitacao:
+            return {};
+        case Fase::Aguardando:
+            return nao(doc + QStringLiteral(" aguardando o retorno da SEFAZ!") + naoPode +
+                           QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno."),
+                       "204");
+        case Fase::Autorizado:
+            return nao(doc + QStringLiteral(" Já Autorizado Pela SEFAZ!") + naoPode, "204");
+        case Fase::Encerrado:
+            return nao(doc + QStringLiteral(" Já Autorizado Pela SEFAZ e encerrado!") + naoPode, "609");
+        case Fase::Cancelado:
+            return nao(doc + QStringLiteral(" Cancelado!") + naoPode, "218");
+        }
+        break;
+    case Acao::Reenviar:
+        // The recovery asks the authority for an outcome it holds already or is still to give.
+        if (fase == Fase::Cancelado)
+            return nao(doc + QStringLiteral(" Cancelado! Não há o que recuperar."), "218");
+        break;
+    case Acao::Imprimir:
+        if (fase == Fase::Digitacao || fase == Fase::Aguardando)
+            return nao(doc + QStringLiteral(" não autorizado! Não há cópia autorizada para imprimir."), "");
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
 bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj)
 {
     const QString c = chave.trimmed();
@@ -134,18 +183,6 @@ QString Ok(db::Database& banco, const QString& serie, const QString& numero, QSt
     if (openc)
         *openc = rs["openc"].toString().trimmed().toUpper();
     return rs["ok"].toString().trimmed().toUpper();
-}
-
-bool PedidoAguardando(const QString& chave)
-{
-    if (!ChaveEvento(chave))
-        return false;
-    const QString pedido = ArquivoPedido(chave);
-    auto existe = [&](const QString& pasta, const QString& resto) {
-        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
-    };
-    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
-           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
 }
 
 int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
@@ -191,44 +228,23 @@ Estado DoRegistro(const QString& ok, const QString& openc, const QString& chave)
         return Estado::Cancelado;
     if (ok == QLatin1String("S"))
         return openc == QLatin1String("S") ? Estado::Encerrado : Estado::Autorizado;
-    return PedidoAguardando(chave) ? Estado::Aguardando : Estado::Digitacao;
+    return transporte::PedidoAguardando(chave, ArquivoPedido(chave)) ? Estado::Aguardando : Estado::Digitacao;
 }
 
 }  // namespace
 
 Permissao Permite(Estado estado, Acao acao)
 {
-    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
     const Permissao sim;
     auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
     switch (acao) {
     case Acao::Alterar:
     case Acao::Transmitir:
     case Acao::IncluirNfe:
-        switch (estado) {
-        case Estado::Digitacao:
-            return sim;
-        case Estado::Aguardando:
-            return nao(QStringLiteral("MDF-e aguardando o retorno da SEFAZ!") + naoPode +
-                           QStringLiteral("\r\nConsulte a situação do MDF-e ou aguarde o retorno."),
-                       "204");
-        case Estado::Autorizado:
-            return nao(QStringLiteral("MDF-e Já Autorizado Pela SEFAZ!") + naoPode, "204");
-        case Estado::Encerrado:
-            return nao(QStringLiteral("MDF-e Já Autorizado Pela SEFAZ e encerrado!") + naoPode, "609");
-        case Estado::Cancelado:
-            return nao(QStringLiteral("MDF-e Cancelado!") + naoPode, "218");
-        }
-        break;
     case Acao::Reenviar:
-        // The recovery asks the authority for an outcome it holds already or is still to give.
-        if (estado == Estado::Cancelado)
-            return nao(QStringLiteral("MDF-e Cancelado! Não há o que recuperar."), "218");
-        return sim;
     case Acao::Imprimir:
-        if (estado == Estado::Digitacao || estado == Estado::Aguardando)
-            return nao(QStringLiteral("MDF-e não autorizado! Não há cópia autorizada para imprimir."), "");
-        return sim;
+        // The manifest's states are the transport document's phases one for one.
+        return transporte::PermiteNaFase(QStringLiteral("MDF-e"), static_cast<transporte::Fase>(estado), acao);
     case Acao::Cancelar:
     case Acao::Encerrar: {
         const QString o = acao == Acao::Cancelar ? QStringLiteral("cancelado") : QStringLiteral("encerrado");

@@ -51,6 +51,15 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
 
+// Whether the document's request (pedido, its file name) is still in the monitor's send folder
+// or being processed.
+bool PedidoAguardando(const QString& chave, const QString& pedido);
+
+// The phases of a transport document and the answers both documents give alike (doc: "MDF-e",
+// "CT-e"): changing, sending, including an NF-e, asking for the outcome again and printing.
+enum class Fase { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
+Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao);
+
 // A registered event (an archive or the authority's answer): what it says.
 struct EventoLido {
     QString status;        // the authority's cStat
@@ -76,6 +85,7 @@ void ConfereRegistros();
 
 namespace mdfe {
 
+// In the order of transporte::Fase.
 enum class Estado { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
 using transporte::Acao;
 using transporte::Permissao;

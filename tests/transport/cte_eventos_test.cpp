@@ -968,9 +968,11 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
 
-    // A cancelled CT-e recovered stays cancelled, as a recovered manifest does.
+    // A cancelled CT-e has nothing to recover: refused before anything is written, naming the rule.
     inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    dialogs.expectMsg(Q("CT-e Cancelado! Não há o que recuperar."));
     w.Command5_Click();
-    EXPECT_EQ(consultas, 2);
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
+    EXPECT_EQ(consultas, 1);
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "C");
 }

@@ -16,6 +16,8 @@
 #include "transport/estado_cte.h"
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_Reimp.h"
+#include "registers/gradeproduto.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,6 +228,24 @@ TEST_F(EstadoManifestoJanelas, CanceladoNaoEncerra)
     EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
     EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "C|");
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Rejeição 218"));
+}
+
+// The history's recovery asks the owner: a cancelled manifest is not asked for again.
+TEST_F(EstadoManifestoJanelas, CanceladoNaoERecuperado)
+{
+    autoriza();
+    cancela();
+    ASSERT_EQ(coluna("ok"), "C");
+    int aberturas = 0;
+    janelas::Registra("frmMDF_XML", [&aberturas] { ++aberturas; });
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    w.DBGrid1->setCurrentCell(0, 0);
+    e.dialogs.expectMsg(Q("MDF-e Cancelado! Não há o que recuperar."));
+    w.Command6_Click();
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_EQ(coluna("ok"), "C");
 }
 
 // An empty file under the closing archive's name is no closing: the window does not record it,

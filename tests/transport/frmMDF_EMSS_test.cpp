@@ -539,6 +539,7 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
     // when it is a person with a CPF.
     inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "12"}, {"Chave", chave11}, {"placa", "QQQ1111"},
                             {"cpftra", "529.982.247-25"}, {"nmtra", "TRANSP X"}, {"pl", "5,5"}, {"vrnf", 10}});
+    inst.autorizada("12", chave11);
     w->txtplacar->setText("KEEP123");
     w->txtNRcte->setText("12");
     EXPECT_EQ(w->txtplacar->text(), "KEEP123");
@@ -580,6 +581,7 @@ TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
         inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", nfnr}, {"Chave", chave}, {"CDCIDADE", "06902"},
                                 {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"cpftra", c.cpftra},
                                 {"nmtra", "TRANSP " + nfnr}, {"pl", "10"}, {"vrnf", 100}});
+        inst.autorizada(nfnr, chave);
         w->txtSerCte->setText("1");
         w->txtNRcte->setText(nfnr);
         ASSERT_EQ(w->txtchavecte->text(), chave);
