@@ -308,6 +308,27 @@ TEST_F(EstadoManifestoJanelas, ManifestoAbertoDaPlacaRecusado)
     Q_UNUSED(primeiro);
 }
 
+// A manifest of the company left open for more than 30 days stops every new one (686), whatever
+// its plate.
+TEST_F(EstadoManifestoJanelas, ManifestoAbertoHaMaisDe30DiasRecusado)
+{
+    autoriza();
+    e.relogio.Advance(31 * 24 * 3600);
+    const QDate hoje = e.relogio.Now().date();
+    const QString chave2 = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, hoje, "1", "2");
+    e.inst.manifesto("2", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "XYZ9E87"},
+                           {"dte", db::DateIso(hoje)}, {"dtv", db::DateIso(hoje.addDays(1))}, {"Chave", chave2}});
+    e.inst.documento("2", MdfeInstall::Chave("1", "21"), "41PR", "06902CURITIBA", 10, 1);
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "2";
+    Var.ModoGeracaoXml = "N";
+    e.dialogs.expectMsg("Erro! O MDF-e 1, emitido em 12/05/2026");
+    e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+    janelas::Abre("frmMDF_XML");
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("686"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave2 + "-mdfe.xml"));
+}
+
 // The company's own NF-e denied (as the follow-up records the authority's denial) carries no
 // cargo; another issuer's is the authority's to judge.
 TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
