@@ -3,6 +3,7 @@
 // manifest's documents, the history list and the start), with the state built by the windows
 // and the monitor stand-in.
 #include "cte_fixture.h"
+#include "cte_xml_apoio.h"
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
@@ -14,6 +15,8 @@
 #include "standin_uninfe_demo.h"
 #include "support/qt_env.h"
 #include "transport/estado_cte.h"
+#include "transport/frmCTE_GeraXML.h"
+#include "standin_uninfe_cte.h"
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Encerra.h"
 #include "transport/frmMDF_Reimp.h"
@@ -361,6 +364,47 @@ TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
 }  // namespace
 
 namespace {
+
+// A CT-e takes at most ten authorised complements: the eleventh is refused before its request
+// leaves (520), the ten before it issued through the transmission window.
+TEST(EstadoConhecimento, OnzeComplementosRecusados)
+{
+    CteXmlInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    relogio.SetFastTimers(true);
+    janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
+    Var.PastaAcbrCte = inst.monitor();
+    standin::StandInUniNfe monitor(inst.pastas);
+    standin::RegistraCte(monitor);
+    monitor.Inicia();
+    auto transmite = [&](const QString& n) {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = n;
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        dialogs.onModal<frmCTE_GeraXML>([](frmCTE_GeraXML&) { return 0; });
+        janelas::Abre("frmCTE_GeraXML");
+        return inst.cte()->Scalar("select ok from cte where serie = '1' and ctenr = ?", {n}).toString();
+    };
+    const QString complementado = inst.conhecimentoCompleto("1");
+    ASSERT_EQ(transmite("1"), "A");
+    auto complemento = [&](int n) {
+        const QString nr = QString::number(n);
+        inst.conhecimentoCompleto(nr, {{"finems", "1 - CTe Compl.Valores"}});
+        inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", nr}, {"Chave", complementado}});
+        return nr;
+    };
+    for (int n = 2; n <= 11; ++n)
+        ASSERT_EQ(transmite(complemento(n)), "A") << n;
+    const QString decimoPrimeiro = complemento(12);
+    dialogs.expectMsg("(\"Chave do CT-e complementado\") já tem 10 complementos autorizados");
+    EXPECT_EQ(transmite(decimoPrimeiro), "P");
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("520"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + CteXmlInstall::ChaveCte("12") + "-cte.xml"));
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
 
 // The demo's monitor holds a CT-e's cancellation for its delay, as every other answer; its
 // command line takes the delay's value as the delay, wherever the option stands.
