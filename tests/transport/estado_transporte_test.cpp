@@ -269,26 +269,47 @@ TEST_F(EstadoManifestoJanelas, ArquivoDeEncerramentoVazioNaoEncerra)
     EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Autorizado);
 }
 
-// A closing the authority registered after the wait was given up is recorded at the start;
-// the list of manifests to close then leaves it out (and never lists a cancelled one).
-TEST_F(EstadoManifestoJanelas, EncerramentoTardioGravadoNaPartida)
+// A closing the authority registered after the wait was given up is recorded at the start, and
+// by the history's "MDFe PENDENTE DE ENCERRAMENTO" before it lists: then it is not listed (nor
+// is a cancelled manifest ever).
+class EncerramentoTardio : public EstadoManifestoJanelas {
+protected:
+    // Manifest 1 authorised, its closing answered after the clerk gave the wait up.
+    void encerradoDepoisDaEspera()
+    {
+        autoriza();
+        eventos->encerramento.atraso = 600;
+        encerra({{"Confirma?", dlg::vbYes}, {"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+        ASSERT_EQ(coluna("openc"), "");
+        EXPECT_EQ(pendentes(), 1);
+        e.relogio.Advance(600);
+        ASSERT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] {
+            return fs::FileExists(e.inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chaveDe("1")));
+        }));
+    }
+    int pendentes() const
+    {
+        return e.inst.banco()->Scalar("select count(*) from mdf where " + mdfe::CondicaoPendenteEncerramento()).toInt();
+    }
+};
+
+TEST_F(EncerramentoTardio, GravadoNaPartida)
 {
-    autoriza();
-    eventos->encerramento.atraso = 600;
-    encerra({{"Confirma?", dlg::vbYes}, {"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
-    ASSERT_EQ(coluna("openc"), "");
-    auto pendentes = [&] {
-        return e.inst.banco()
-            ->Scalar("select count(*) from mdf where " + mdfe::CondicaoPendenteEncerramento())
-            .toInt();
-    };
-    EXPECT_EQ(pendentes(), 1);
-    e.relogio.Advance(600);
-    ASSERT_TRUE(MdfeTransmissaoEstrada::EsperaAte(
-        [&] { return fs::FileExists(e.inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chaveDe("1"))); }));
+    encerradoDepoisDaEspera();
     EXPECT_EQ(mdfe::RegistraEncerramentosArquivados(*e.inst.banco(), clk::Date()), 1);
     EXPECT_EQ(coluna("openc"), "S");
     EXPECT_EQ(pendentes(), 0);
+}
+
+TEST_F(EncerramentoTardio, ForaDaListaDePendentes)
+{
+    encerradoDepoisDaEspera();
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    e.dialogs.queueInput("3");
+    w.Command7_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(coluna("openc"), "S");
 }
 
 // A second manifest of the plate of one authorised and still open, of the same issuer type and
