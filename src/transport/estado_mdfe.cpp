@@ -3,6 +3,8 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "registers/fiscal_comum.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -11,6 +13,7 @@
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
+#include <QListWidget>
 #include <QRegularExpression>
 
 namespace transporte {
@@ -107,6 +110,23 @@ std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
         return std::nullopt;
     const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
     return bytes ? LeEvento(*bytes) : std::nullopt;
+}
+
+bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista, int icone)
+{
+    Permissao p;
+    try {
+        p = pergunta();
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    if (p.permitida)
+        return true;
+    if (lista)
+        lista->addItem(p.mensagem);
+    dlg::MsgBox(p.Texto(), icone, dlg::kAtencao);
+    return false;
 }
 
 bool PedidoAguardando(const QString& chave, const QString& pedido)

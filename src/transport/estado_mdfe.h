@@ -17,7 +17,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <functional>
 #include <optional>
+
+class QListWidget;
 
 namespace transporte {
 
@@ -50,6 +53,11 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 // Whether that protocol authorises the document (100, 150).
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
+
+// A window's question to an owner: the answer asked (a database error is shown and refuses);
+// a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
+// True when allowed.
+bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = nullptr, int icone = 48);
 
 // Whether the document's request (pedido, its file name) is still in the monitor's send folder
 // or being processed.

@@ -200,16 +200,10 @@ bool frmCTE_CartaCorr::leConhecimento()
 
 bool frmCTE_CartaCorr::permiteCarta()
 {
-    try {
-        const cte::Permissao p = cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text().trimmed(),
-                                                          txtNF->text().trimmed(), cte::Acao::Corrigir);
-        if (p.permitida)
-            return true;
-        dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
-    }
-    return false;
+    return transporte::Permitido([&] {
+        return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(),
+                                        cte::Acao::Corrigir);
+    });
 }
 
 void frmCTE_CartaCorr::leItens()

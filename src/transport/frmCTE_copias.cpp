@@ -56,17 +56,11 @@ void frmCTE::Command5_Click()
         return;
     const QString chave = campo(QStringLiteral("Chave"));
     // A cancelled CT-e has nothing left to recover.
-    try {
-        const cte::Permissao p = cte::PermiteConhecimento(*cte::BancoCte(), campo(QStringLiteral("serie")),
-                                                          campo(QStringLiteral("ctenr")), cte::Acao::Reenviar);
-        if (!p.permitida) {
-            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-            return;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    if (!transporte::Permitido([&] {
+            return cte::PermiteConhecimento(*cte::BancoCte(), campo(QStringLiteral("serie")),
+                                            campo(QStringLiteral("ctenr")), cte::Acao::Reenviar);
+        }))
         return;
-    }
     Var.SerieDocumento = campo(QStringLiteral("serie"));
     Var.NumeroDocumento = campo(QStringLiteral("ctenr"));
     Var.ModoGeracaoXml = QStringLiteral("R");

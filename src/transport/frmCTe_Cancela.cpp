@@ -188,18 +188,13 @@ void frmCTe_Cancela::Command1_Click()
         return;
     List1->clear();
     File1->Refresh();
-    try {
-        const cte::Permissao p =
-            cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar);
-        if (!p.permitida) {
-            List1->addItem(p.mensagem);
-            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-            return;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    if (!transporte::Permitido(
+            [&] {
+                return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(),
+                                                cte::Acao::Cancelar);
+            },
+            List1))
         return;
-    }
     txtMotivo->setText(rotinas::TiraAcentos(txtMotivo->text()).trimmed());
     // A reason the authority refuses is asked again before anything is sent.
     if (!nfe::cancelamento::JustificativaSuficiente(txtMotivo->text())) {

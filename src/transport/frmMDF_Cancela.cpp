@@ -170,18 +170,13 @@ void frmMDF_Cancela::Command1_Click()
     if (!mdfe::ChaveEvento(chave))
         return;
     // A manifest closed or cancelled meanwhile takes no cancellation.
-    try {
-        const mdfe::Permissao p =
-            mdfe::PermiteManifesto(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(), mdfe::Acao::Cancelar);
-        if (!p.permitida) {
-            List1->addItem(p.mensagem);
-            dlg::MsgBox(p.Texto(), dlg::vbCritical, dlg::kAtencao);
-            return;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    if (!transporte::Permitido(
+            [&] {
+                return mdfe::PermiteManifesto(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
+                                              mdfe::Acao::Cancelar);
+            },
+            List1, dlg::vbCritical))
         return;
-    }
     // Past the authority's limit the request would only be refused.
     const QString autorizado = fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed()));
     if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(

@@ -32,17 +32,8 @@ bool frmMDF_EMSS::alteravel(const QString& serie, const QString& numero)
         dlg::MsgBox(QStringLiteral("Informe a série e o número do MDF-e!"), dlg::vbExclamation, dlg::kAtencao);
         return false;
     }
-    try {
-        if (const mdfe::Permissao p = mdfe::PermiteManifesto(*saida::BancoDados(), serie, numero, mdfe::Acao::Alterar);
-            !p.permitida) {
-            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-            return false;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
-        return false;
-    }
-    return true;
+    return transporte::Permitido(
+        [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie, numero, mdfe::Acao::Alterar); });
 }
 
 void frmMDF_EMSS::Command2_Click()

@@ -273,19 +273,11 @@ void frmMDF_Encerra::pedido()
         return;
     }
     // An own manifest closed or cancelled already takes no closing.
-    if (temLinha_) {
-        try {
-            const mdfe::Permissao p = mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar);
-            if (!p.permitida) {
-                List1->addItem(p.mensagem);
-                dlg::MsgBox(p.Texto(), dlg::vbCritical, dlg::kAtencao);
-                return;
-            }
-        } catch (const db::DbError& e) {
-            fiscal::MostraErro(e);
-            return;
-        }
-    }
+    if (temLinha_ &&
+        !transporte::Permitido(
+            [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar); }, List1,
+            dlg::vbCritical))
+        return;
     // The key and the closing date name files and go into the request: refused when unusable.
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave)) {

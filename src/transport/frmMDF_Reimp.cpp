@@ -325,17 +325,11 @@ void frmMDF_Reimp::Command6_Click()
     if (l < 0)
         return;
     // A cancelled manifest has nothing left to recover.
-    try {
-        const mdfe::Permissao p = mdfe::PermiteManifesto(*saida::BancoDados(), campo(l, CampoHistorico("serie")),
-                                                         campo(l, CampoHistorico("mdfnr")), mdfe::Acao::Reenviar);
-        if (!p.permitida) {
-            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-            return;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
+    if (!transporte::Permitido([&] {
+            return mdfe::PermiteManifesto(*saida::BancoDados(), campo(l, CampoHistorico("serie")),
+                                          campo(l, CampoHistorico("mdfnr")), mdfe::Acao::Reenviar);
+        }))
         return;
-    }
     Var.SerieDocumento = campo(l, CampoHistorico("serie"));
     Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
     Var.ModoGeracaoXml = QStringLiteral("R");

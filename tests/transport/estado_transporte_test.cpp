@@ -358,14 +358,7 @@ TEST_F(EstadoManifestoJanelas, ManifestoAbertoHaMaisDe30DiasRecusado)
 TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
 {
     MdfeXmlInstall inst;
-    saida::DadosChave d;
-    d.cUF = "35";
-    d.data = QDate(2026, 5, 12);
-    d.cnpj = MdfeInstall::kCnpjEmitente;
-    d.modelo = "55";
-    d.serie = "1";
-    d.numero = "77";
-    const QString propria = *saida::MontaChaveAcesso(d);
+    const QString propria = MdfeInstall::ChaveDaEmpresa("77");
     inst.nota("77", propria, "06902", "CURITIBA", "41", "PR", "10.5", 100);
     auto banco = inst.banco();
     EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, propria).permitida);

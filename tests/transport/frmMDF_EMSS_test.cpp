@@ -560,16 +560,7 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
 TEST_F(MdfeJanela, NfePropriaDenegadaNaoEntra)
 {
     auto w = abre("1", "22");
-    const auto chave = [](const QString& n) {
-        saida::DadosChave d;
-        d.cUF = "35";
-        d.data = QDate(2026, 5, 12);
-        d.cnpj = MdfeInstall::kCnpjEmitente;
-        d.modelo = "55";
-        d.serie = "1";
-        d.numero = n;
-        return *saida::MontaChaveAcesso(d);
-    };
+    const auto chave = [](const QString& n) { return MdfeInstall::ChaveDaEmpresa(n); };
     for (const char* n : {"40", "41"})
         inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", n}, {"Chave", chave(n)}, {"CDCIDADE", "06902"},
                                 {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100}});

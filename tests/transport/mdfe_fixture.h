@@ -50,6 +50,19 @@ struct MdfeInstall : TempInstall {
         return *saida::MontaChaveAcesso(d);
     }
 
+    // The key of NF-e numero of series 1 issued by the company itself.
+    static QString ChaveDaEmpresa(const QString& numero)
+    {
+        saida::DadosChave d;
+        d.cUF = "35";
+        d.data = QDate(2026, 5, 12);
+        d.cnpj = kCnpjEmitente;
+        d.modelo = "55";
+        d.serie = "1";
+        d.numero = numero;
+        return *saida::MontaChaveAcesso(d);
+    }
+
     // An issued invoice the documents area finds by series and number: its data saved, its
     // authorisation recorded as the follow-up records the authority's answer.
     void nota(const QString& nfnr, const QString& chave, const QString& cdcidade, const QString& cidade,
