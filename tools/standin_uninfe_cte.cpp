@@ -15,9 +15,12 @@ QString motivoCte(const RespostaCte& r)
     return MotivoPadrao(r.cStat);
 }
 
-QByteArray protocoloCte(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& nProt)
+// The environment is the request's: the monitor answers in the one it was sent to.
+QByteArray protocoloCte(const QByteArray& pedido, const QString& chave, const QString& cStat, const QString& xMotivo,
+                        const QString& nProt)
 {
-    return "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chCTe>" +
+    const QByteArray tpAmb = ValorTag(pedido, "tpAmb").isEmpty() ? QByteArray("2") : ValorTag(pedido, "tpAmb");
+    return "<protCTe versao=\"3.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>STANDIN-1.0</verAplic><chCTe>" +
            chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
            "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
            "</xMotivo></infProt></protCTe>";
@@ -75,7 +78,7 @@ void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<Respo
                         kDeclaracao + "<retConsReciCTe versao=\"3.00\" xmlns=\"" + kNsCte +
                             "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + recibo.toLatin1() +
                             "</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>" + chave.left(2).toLatin1() +
-                            "</cUF>" + protocoloCte(chave, r.cStat, texto, nProt) + "</retConsReciCTe>\r\n");
+                            "</cUF>" + protocoloCte(conteudo, chave, r.cStat, texto, nProt) + "</retConsReciCTe>\r\n");
             });
         });
     });
@@ -91,7 +94,7 @@ QByteArray CteProcessado(const QByteArray& cte, const QString& chave, const QStr
     const int fim = corpo.lastIndexOf("</CTe>");
     corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 6 - ini) : QByteArray();
     return kDeclaracao + "<cteProc versao=\"3.00\" xmlns=\"" + kNsCte + "\">" + corpo +
-           protocoloCte(chave, cStat, xMotivo, nProt) + "</cteProc>";
+           protocoloCte(cte, chave, cStat, xMotivo, nProt) + "</cteProc>";
 }
 
 std::shared_ptr<RespostaCte> RegistraCte(StandInUniNfe& s)

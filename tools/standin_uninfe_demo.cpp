@@ -34,4 +34,28 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao)
     RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
 }
 
+std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
+{
+    ArgumentosDemo a;
+    const int opcao = args.indexOf(QStringLiteral("--atraso"));
+    if (opcao >= 0) {
+        bool ok = false;
+        a.atraso = args.value(opcao + 1).toInt(&ok);
+        if (!ok || a.atraso < 0) {
+            *erro = QStringLiteral("--atraso espera um número de segundos (0 ou mais)");
+            return std::nullopt;
+        }
+        // The option and its value: what is left is the folder and the status.
+        args.remove(opcao, 2);
+    }
+    if (args.isEmpty()) {
+        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] PASTA_DO_PROGRAMA [STATUS]");
+        return std::nullopt;
+    }
+    a.pasta = args.at(0);
+    if (args.size() > 1)
+        a.status = args.at(1).trimmed();
+    return a;
+}
+
 }  // namespace standin

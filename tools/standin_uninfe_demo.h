@@ -9,4 +9,14 @@ namespace standin {
 
 void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao = {});
 
+// The demo program's command line (its arguments after the program's name):
+// [--atraso SECONDS] PROGRAM_FOLDER [STATUS], the option anywhere. nullopt with the reason in
+// erro when it does not read so.
+struct ArgumentosDemo {
+    int atraso = 0;
+    QString pasta;
+    QString status = QStringLiteral("100");
+};
+std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro);
+
 }  // namespace standin

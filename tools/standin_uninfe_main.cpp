@@ -18,25 +18,16 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
     QTextStream err(stderr);
     QTextStream out(stdout);
-    int atraso = 0;
-    const int opcao = args.indexOf(QStringLiteral("--atraso"));
-    if (opcao > 0) {
-        bool ok = false;
-        atraso = args.value(opcao + 1).toInt(&ok);
-        if (!ok || atraso < 0) {
-            err << "--atraso espera um número de segundos (0 ou mais)\n";
-            return 2;
-        }
-        args.remove(opcao, 2);
-    }
-    if (args.size() < 2) {
-        err << "uso: standin_uninfe [--atraso SEGUNDOS] PASTA_DO_PROGRAMA [STATUS]\n";
+    QString erro;
+    const auto args = standin::LeArgumentosDemo(app.arguments().mid(1), &erro);
+    if (!args) {
+        err << erro << "\n";
         return 2;
     }
-    const QString caminhonfe = fs::Join(fs::Folder(fs::FromWindowsPath(args.at(1))), QStringLiteral("caminhonfe.txt"));
+    const int atraso = args->atraso;
+    const QString caminhonfe = fs::Join(fs::Folder(fs::FromWindowsPath(args->pasta)), QStringLiteral("caminhonfe.txt"));
     const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(caminhonfe);
     if (!pastas) {
         err << "caminhonfe.txt não encontrado ou incompleto: " << caminhonfe << "\n";
@@ -47,8 +38,7 @@ int main(int argc, char** argv)
             fs::CreateFolder(p, true);
     standin::StandInUniNfe monitor(*pastas);
     standin::RespostaEmissao r;
-    if (args.size() > 2)
-        r.cStat = args.at(2).trimmed();
+    r.cStat = args->status;
     r.atraso = atraso;
     standin::AtendeComoNaDemo(monitor, r);
     monitor.Inicia(1000);

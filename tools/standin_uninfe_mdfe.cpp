@@ -19,9 +19,12 @@ QString motivo(const RespostaMdfe& r)
     return MotivoPadrao(r.cStat);
 }
 
-QByteArray protocolo(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& nProt)
+// The environment is the request's: the monitor answers in the one it was sent to.
+QByteArray protocolo(const QByteArray& pedido, const QString& chave, const QString& cStat, const QString& xMotivo,
+                     const QString& nProt)
 {
-    return "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chMDFe>" +
+    const QByteArray tpAmb = ValorTag(pedido, "tpAmb").isEmpty() ? QByteArray("2") : ValorTag(pedido, "tpAmb");
+    return "<protMDFe versao=\"3.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>STANDIN-1.0</verAplic><chMDFe>" +
            chave.toLatin1() + "</chMDFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
            "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
            "</xMotivo></infProt></protMDFe>";
@@ -52,7 +55,7 @@ void manifesto(StandInUniNfe& s, const Pedido& p, const RespostaMdfe& r)
         const QByteArray xml = kDeclaracao + "\r\n<retConsReciMDFe versao=\"3.00\" xmlns=\"" + kNsMdfe +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + chave.left(2).toLatin1() +
                                "0000000000001</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>" +
-                               chave.left(2).toLatin1() + "</cUF>" + protocolo(chave, r.cStat, texto, nProt) +
+                               chave.left(2).toLatin1() + "</cUF>" + protocolo(conteudo, chave, r.cStat, texto, nProt) +
                                "</retConsReciMDFe>\r\n";
         s.Grava(s.Retorno(chave + "-pro-rec.xml"), xml);
         if (autorizado && r.arquiva && r.atrasoArquivo > 0)
@@ -168,7 +171,7 @@ QByteArray MdfeProcessado(const QByteArray& mdfe, const QString& chave, const QS
         corpo = fim < 0 ? QByteArray() : corpo.mid(fim + 2).trimmed();
     }
     return kDeclaracao + "<mdfeProc versao=\"3.00\" xmlns=\"" + kNsMdfe + "\">" + corpo +
-           protocolo(chave, cStat, xMotivo, nProt) + "</mdfeProc>";
+           protocolo(mdfe, chave, cStat, xMotivo, nProt) + "</mdfeProc>";
 }
 
 std::shared_ptr<RespostaMdfe> RegistraMdfe(StandInUniNfe& s)

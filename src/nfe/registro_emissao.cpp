@@ -94,7 +94,7 @@ ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const D
 }
 
 std::optional<QString> StatusProtocoloArquivado(const QString& caminho, const QString& elementoChave,
-                                                const QString& chave)
+                                                const QString& chave, QString* ambiente)
 {
     if (!ChaveValida(chave) || caminho.isEmpty() || !fs::FileExists(caminho))
         return std::nullopt;
@@ -109,8 +109,11 @@ std::optional<QString> StatusProtocoloArquivado(const QString& caminho, const QS
         if (prot.child(elementoChave).text().trimmed() != chave)
             continue;
         const QString st = prot.child(QStringLiteral("cStat")).text().trimmed();
-        if (codigo.match(st).hasMatch())
+        if (codigo.match(st).hasMatch()) {
+            if (ambiente)
+                *ambiente = prot.child(QStringLiteral("tpAmb")).text().trimmed();
             return st;
+        }
     }
     return std::nullopt;
 }

@@ -46,9 +46,10 @@ ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const D
 // The status the authority gave the document of that key in a filed answer: the cStat of the
 // protocol (infProt) whose key element (elementoChave: "chNFe", "chCTe", "chMDFe") holds the
 // key. nullopt when the file does not read as such: missing, empty, cut short, or without a
-// protocol of this key (another document's).
+// protocol of this key (another document's). ambiente, when given, receives that protocol's
+// tpAmb.
 std::optional<QString> StatusProtocoloArquivado(const QString& caminho, const QString& elementoChave,
-                                                const QString& chave);
+                                                const QString& chave, QString* ambiente = nullptr);
 
 // Every key the program may have written for the invoice whose stored key is chave: that key,
 // then its twins of emission type 1 (normal) and 2 (the contingency writing replaces the one by

@@ -393,7 +393,22 @@ RegraPedido EventoDepoisDaEmissao(const char* raiz, const char* chave, const QSt
             }};
 }
 
+ConferenciaRegistro& Registro()
+{
+    static ConferenciaRegistro c;
+    return c;
+}
+
+// A rule the transport documents' records answer.
+RegraPedido DoRegistro(int numero, const char* raiz)
+{
+    const QString r = QString::fromLatin1(raiz);
+    return {numero, r, [numero, r](const xml::Node& no) { return Registro() ? Registro()(numero, r, no) : QString(); }};
+}
+
 }  // namespace regras_transporte_apoio
+
+void DefineConferenciaRegistro(ConferenciaRegistro confere) { regras_transporte_apoio::Registro() = std::move(confere); }
 
 QString RecusaDocumentoParte(const QString& documento, const QString& caixa, bool aceitaLetras)
 {
@@ -868,6 +883,11 @@ const std::vector<RegraPedido>& RegrasTransporte()
                      return recusa;
              return QString();
          }},
+        // What the program holds of its own CT-e: cancelled, its authorisation's protocol, its complements.
+        DoRegistro(218, "CTe"),
+        DoRegistro(520, "CTe"),
+        DoRegistro(218, "eventoCTe"),
+        DoRegistro(222, "eventoCTe"),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),
 
         // MDF-e: the issuer, the road group's parties, the insurance, the documents, the road.
@@ -1060,6 +1080,12 @@ const std::vector<RegraPedido>& RegrasTransporte()
                  .arg(codigo, tabibge::SiglaUF(codigo.left(2)), tabibge::SiglaUF(uf));
          }},
         Chaves(236, "eventoMDFe", ".//infEvento/chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e"))),
+        // What the program holds of its own manifests: cancelled, closed, its protocol, the open ones.
+        DoRegistro(611, "MDFe"),
+        DoRegistro(686, "MDFe"),
+        DoRegistro(218, "eventoMDFe"),
+        DoRegistro(609, "eventoMDFe"),
+        DoRegistro(222, "eventoMDFe"),
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };
     return regras;

@@ -6,6 +6,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+namespace xml {
+class Node;
+}
 
 namespace nfe {
 
@@ -76,5 +81,15 @@ const QStringList& UfsVizinhas(const QString& uf);
 // state): each state must border the next one, or be the same (rule 663). "EX" (abroad) and
 // blanks are not checked against their neighbours.
 QString RecusaPercurso(const QStringList& estrada);
+
+// The rules the authority checks against its records of the company's transport documents and
+// the program holds too: 218 (the document cancelled), 222 (the protocol of the authorisation
+// typed over), 520 (an eleventh complement of a CT-e), 609 (the manifest closed), 611 (an open
+// manifest of the same plate, issuer type and unloading state) and 686 (a manifest left open
+// for more than 30 days). The transport subsystem, which owns those records, answers them:
+// confere receives the rule's number, the request's root name and the root; "" keeps the
+// rule. Unanswered, they pass.
+using ConferenciaRegistro = std::function<QString(int regra, const QString& raiz, const xml::Node& no)>;
+void DefineConferenciaRegistro(ConferenciaRegistro confere);
 
 }  // namespace nfe

@@ -73,6 +73,13 @@ void registraCancelamentosArquivados()
     } catch (const std::exception& e) {
         falha(QStringLiteral("MDF-e"), e);
     }
+    // A manifest's closing registered after its wait likewise.
+    try {
+        mdfe::RegistraEncerramentosArquivados(*saida::BancoDados(), hoje);
+    } catch (const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O ENCERRAMENTO DE MDF-e!\r\n" + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
+    }
     try {
         if (cte::BancoCteExiste())
             cte::RegistraCancelamentosArquivados(*cte::BancoCte(), hoje);

@@ -170,33 +170,6 @@ QString XmlAutorizado(const QDate& dte, const QString& chave)
                                               QStringLiteral("-proccte.xml"));
 }
 
-bool XmlAutorizadoExiste(const QString& caminho)
-{
-    const QString chave = QFileInfo(caminho).fileName().section(u'-', 0, 0);
-    const auto st = nfe::StatusProtocoloArquivado(fs::Resolve(caminho), QStringLiteral("chCTe"), chave);
-    return st && nfe::StatusAutorizada(*st);
-}
-
-void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
-{
-    banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
-                  {serie, numero});
-}
-
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
-{
-    QString sql = QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
-                                 "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
-    QVariantList params;
-    if (!numero.isEmpty()) {
-        sql += QStringLiteral(" and serie = ? and ctenr = ?");
-        params = {serie, numero};
-    }
-    return mdfe::RegistraAutorizadosArquivados(
-        banco, sql, params,
-        QStringLiteral("chCTe"), XmlAutorizado, [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
-}
-
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado)
 {
     if (cancelado) {

@@ -8,6 +8,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "platform/db.h"
+#include "transport/estado_cte.h"
 
 #include <QDate>
 #include <QString>
@@ -77,18 +78,6 @@ Selecao SelecaoSituacao(const QString& ok);
 
 // The authorised XML of a CT-e: <authorised folder><MMYYYY of dte>/<key>-proccte.xml.
 QString XmlAutorizado(const QDate& dte, const QString& chave);
-// Whether that file (its name in any case) holds the authorisation of the CT-e it is named
-// after: this key's protocol (chCTe) with an accepting status (100, 150). An empty, cut,
-// refused or another CT-e's copy does not count.
-bool XmlAutorizadoExiste(const QString& caminho);
-// Marks the CT-e authorised (ok "A") once its authorised XML is there; a cancelled CT-e stays
-// cancelled. Database errors are thrown.
-void MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
-// The CT-e neither authorised nor cancelled whose authorised XML (XmlAutorizado) the monitor
-// filed after their issue's wait was given up, marked authorised (MarcaAutorizado). Returns how
-// many; with a series and number, that CT-e only. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
-
 // Command lines of the printing monitor; nullopt when a path cannot go into the line intact.
 std::optional<QString> LinhaImprimeDacte(const QString& xml, bool cancelado);
 std::optional<QString> LinhaDactePdf(const QString& xml);

@@ -173,6 +173,12 @@ Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms)
     return f;
 }
 
+bool CstCobraIcms(const QString& cst)
+{
+    const QString c = cst.trimmed();
+    return c == QLatin1String("00") || c == QLatin1String("20") || c == QLatin1String("90");
+}
+
 double IcmsDoFrete(double aliquota, double total)
 {
     return vb::RoundHalfUp(aliquota * total / 100.0, 2);

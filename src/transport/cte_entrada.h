@@ -57,6 +57,10 @@ struct Frete {
     double subtotal = 0, outras = 0, total = 0, vricms = 0;
 };
 Frete CalculaIcmsFrete(double subtotal, double aliquota, bool cobraIcms);
+// Whether the CST of a CT-e charges ICMS on the service (00 normal, 20 reduced base, 90 others):
+// only then is the tax added on top when "Cobr.ICMS" asks for it; under 40, 41, 51 or 60 no
+// ICMS is due by the issuer and none is charged to the customer.
+bool CstCobraIcms(const QString& cst);
 double IcmsDoFrete(double aliquota, double total);
 double SomaComponentes(db::Database& banco, const QString& serie, const QString& numero);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "transport/estado_cte.h"
 #include "transport/mdfe_eventos.h"
 
 #include <QByteArray>
@@ -37,22 +38,6 @@ QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<Item
 // The protocol number kept in the authorised CT-e: the last <nProt> of 15 digits in the file,
 // on whichever line it stands; empty when the file holds none or cannot be read.
 QString ProtocoloDoAutorizado(const QString& caminho);
-
-// The CT-e still authorised ("A") issued in the last year up to hoje whose cancellation the
-// authority registered after its wait was given up (its archive filed, from the emission's month
-// on, for this key), recorded as the cancellation window records it, on the event's day and hour
-// with the justification sent. Returns how many were recorded. Throws db::DbError.
-int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
-
-// Why the stored CT-e may no longer be changed nor sent, naming its state (authorised, cancelled,
-// its request waiting for the monitor); "" when it may. An authorisation or a cancellation the
-// monitor filed while the window stood open is recorded first. Throws db::DbError.
-QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
-
-// The CT-e's rows (the series and number) marked cancelled at that moment by the user, with the
-// first 50 characters of the reason. Returns the rows changed. Throws db::DbError.
-int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando,
-                   const QString& motivo, const QString& usuario);
 
 // The layout takes a letter's sequence from 1 to 99.
 inline constexpr int kSequenciaMaximaCarta = 99;

@@ -198,6 +198,14 @@ bool frmCTE_CartaCorr::leConhecimento()
     }
 }
 
+bool frmCTE_CartaCorr::permiteCarta()
+{
+    return transporte::Permitido([&] {
+        return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(),
+                                        cte::Acao::Corrigir);
+    });
+}
+
 void frmCTE_CartaCorr::leItens()
 {
     try {
@@ -252,6 +260,8 @@ void frmCTE_CartaCorr::Command8_Click()
                     dlg::kAtencao);
         return;
     }
+    if (!permiteCarta())
+        return;
     // What the law the letter quotes forbids correcting is refused while the clerk is at it.
     if (const QString recusa = nfe::RecusaCorrecaoCte(txtdtev->text(), txthrev->text()); !recusa.isEmpty()) {
         dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
@@ -336,6 +346,9 @@ void frmCTE_CartaCorr::Command1_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
+    // A letter is only for a CT-e the authority holds authorised (a cancelled one takes none).
+    if (!permiteCarta())
+        return;
     // Sending it again would delete the answer of the letter the authority holds under this number.
     if (cte::CartaEnviada(chave_, seq, dte_)) {
         dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 deste CTe já foi registrada ou ainda aguarda o "

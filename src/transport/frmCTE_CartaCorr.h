@@ -70,6 +70,8 @@ protected:
 private:
     // The CT-e of the boxes; false when there is none.
     bool leConhecimento();
+    // Whether the stored CT-e takes a letter; the refusal is shown.
+    bool permiteCarta();
     void carregaCartas(bool propoe);
     void leItens();
     int sequencia() const;

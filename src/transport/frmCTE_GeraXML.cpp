@@ -251,7 +251,7 @@ void frmCTE_GeraXML::TransmiteCte()
     }
     QCoreApplication::processEvents();
     if (status == QLatin1String("100"))
-        registraAutorizacao();
+        registraAutorizacao(resultado);
     termina();
 }
 
@@ -264,12 +264,14 @@ void frmCTE_GeraXML::listaErro(const QString& caminho, bool cortaTags)
     fs::DeleteFile(caminho);
 }
 
-void frmCTE_GeraXML::registraAutorizacao()
+bool frmCTE_GeraXML::registraAutorizacao(const QString& arquivo)
 {
+    // Recorded from what the answer or the copy says of this CT-e, never from a file's name.
     try {
-        cte::MarcaAutorizado(*cte::BancoCte(), Var.SerieDocumento, Var.NumeroDocumento);
+        return cte::RegistraAutorizacao(*cte::BancoCte(), Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
+        return false;
     }
 }
 
@@ -286,9 +288,10 @@ void frmCTE_GeraXML::imprime(const QString& xml)
 
 void frmCTE_GeraXML::Timer2_Timer()
 {
-    // A month folder the monitor has not made yet simply lists nothing.
+    // A month folder the monitor has not made yet simply lists nothing; a copy that does not
+    // authorise this CT-e (empty, cut, another key's) is no outcome.
     File2->Refresh();
-    if (File2->ListCount() == 0)
+    if (File2->ListCount() == 0 || !registraAutorizacao(fs::Join(File2->Path(), File2->List(0))))
         return;
     Var.ProcessoConcluido = QStringLiteral("S");
     Command2->setEnabled(true);

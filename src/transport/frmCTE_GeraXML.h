@@ -54,7 +54,7 @@ private:
     // Waits for the answer or its error twin in the return folder, asking every 60 seconds.
     Chegada aguarda(const QString& resposta, const QString& erro);
     void listaErro(const QString& caminho, bool cortaTags);
-    void registraAutorizacao();
+    bool registraAutorizacao(const QString& arquivo);
     void imprime(const QString& xml);
 
     fs::SteadyFile completo_;  // an answer is read once its size settles

@@ -55,6 +55,12 @@ void frmCTE::Command5_Click()
     if (linha() < 0 || !Command5->isEnabled())
         return;
     const QString chave = campo(QStringLiteral("Chave"));
+    // A cancelled CT-e has nothing left to recover.
+    if (!transporte::Permitido([&] {
+            return cte::PermiteConhecimento(*cte::BancoCte(), campo(QStringLiteral("serie")),
+                                            campo(QStringLiteral("ctenr")), cte::Acao::Reenviar);
+        }))
+        return;
     Var.SerieDocumento = campo(QStringLiteral("serie"));
     Var.NumeroDocumento = campo(QStringLiteral("ctenr"));
     Var.ModoGeracaoXml = QStringLiteral("R");
@@ -80,14 +86,15 @@ void frmCTE::Command5_Click()
     const QString numero = Var.NumeroDocumento;
     Command4_Click();
     Var.RetornoBusca2 = QString();
-    if (cte::XmlAutorizadoExiste(XmlAutorizadoLinha)) {
-        try {
-            cte::MarcaAutorizado(*cte::BancoCte(), serie, numero);
-        } catch (const db::DbError& e) {
-            fiscal::MostraErro(e);
-        }
-        Atualiza(serie, numero);
+    bool autorizado = false;
+    try {
+        autorizado = cte::RegistraAutorizacao(*cte::BancoCte(), serie, numero, chave,
+                                              fs::Resolve(XmlAutorizadoLinha));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
     }
+    if (autorizado)
+        Atualiza(serie, numero);
     Var.SerieDocumento.clear();
     Var.NumeroDocumento.clear();
 }

@@ -170,8 +170,9 @@ void frmCTe_Cancela::registraCancelamentoArquivado()
     // A cancellation the authority registered after its wait was given up is recorded as the
     // wait records it, with the justification it was sent with.
     const QString evento = eventoArquivado();
-    const auto cancelamento = evento.isEmpty() ? std::nullopt : mdfe::LeCancelamentoArquivado(evento);
-    if (!cancelamento)
+    const auto cancelamento = evento.isEmpty() ? std::nullopt : transporte::LeEventoArquivo(evento);
+    if (!cancelamento || !transporte::EventoDaEmpresa(*cancelamento, txtchave->text(), QStringLiteral("110111"),
+                                                      cnpjEmpresa()))
         return;
     if (txtMotivo->text().trimmed().isEmpty())
         txtMotivo->setText(cancelamento->justificativa);
@@ -187,6 +188,13 @@ void frmCTe_Cancela::Command1_Click()
         return;
     List1->clear();
     File1->Refresh();
+    if (!transporte::Permitido(
+            [&] {
+                return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(),
+                                                cte::Acao::Cancelar);
+            },
+            List1))
+        return;
     txtMotivo->setText(rotinas::TiraAcentos(txtMotivo->text()).trimmed());
     // A reason the authority refuses is asked again before anything is sent.
     if (!nfe::cancelamento::JustificativaSuficiente(txtMotivo->text())) {
@@ -257,6 +265,7 @@ void frmCTe_Cancela::Command1_Click()
     Command3->setEnabled(e.resposta.codigo.trimmed() == QLatin1String("100") || !eventoArquivado().isEmpty());
     List1->addItem(QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo);
     List1->addItem(QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem);
+    resposta_ = e.texto;
     aceito_ = e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
               || !eventoArquivado().isEmpty();
     if (aceito_)
@@ -276,11 +285,28 @@ void frmCTe_Cancela::gravaAceito()
     Command3->setEnabled(true);
 }
 
-bool frmCTe_Cancela::registraCancelamento()
+QString frmCTe_Cancela::cnpjEmpresa() const
 {
     try {
-        cte::MarcaCancelado(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), clk::Now(), txtMotivo->text(),
-                            Var.UsuarioLogado);
+        return transporte::CnpjDaEmpresa(*saida::BancoDados());
+    } catch (const db::DbError&) {
+        return {};
+    }
+}
+
+bool frmCTe_Cancela::registraCancelamento()
+{
+    // Recorded from what the authority registered for this CT-e: its archive, else its answer.
+    const QString arquivo = eventoArquivado();
+    auto evento = arquivo.isEmpty() ? std::nullopt : transporte::LeEventoArquivo(arquivo);
+    if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpjEmpresa()))
+        evento = transporte::LeEvento(resposta_);
+    if (!evento)
+        return false;
+    try {
+        if (!cte::RegistraCancelamento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
+                                       clk::Now(), txtMotivo->text(), Var.UsuarioLogado))
+            return false;
         registrado_ = true;
         carregaConhecimento();
         return true;

@@ -56,6 +56,8 @@ private:
     // The filed event: in the month folder of the CT-e's date, or of today, where the monitor
     // files it when the CT-e is of an earlier month. Empty when neither holds it.
     void registraCancelamentoArquivado();
+    QString cnpjEmpresa() const;
+    QByteArray resposta_;  // the authority's answer to this window's request
     QString eventoArquivado() const;
     bool registraCancelamento();
     void gravaAceito();

@@ -184,8 +184,12 @@ void frmCTe_EMSS::ResultadoEmissao()
         dlg::MsgBox(QStringLiteral("Cte não autorizado!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
+    // The issue window recorded what the authority's protocol says: the owner is asked.
     try {
-        cte::AtualizaCte(cte::BancoCte(), serie(), numero(), {{QStringLiteral("ok"), QStringLiteral("A")}});
+        if (cte::EstadoDoConhecimento(*cte::BancoCte(), serie(), numero()) != cte::Estado::Autorizado) {
+            dlg::MsgBox(QStringLiteral("Cte não autorizado!"), dlg::vbInformation, dlg::kAtencao);
+            return;
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;

@@ -122,6 +122,8 @@ public:
     void txtVR_LostFocus();
     void Command7_Click();
     void CalculaTotaisFrete();
+    // "Cobr.ICMS" asks for the tax on top and the CST charges it.
+    bool cobraIcmsPorFora() const;
     void txticms_LostFocus();
     void Command8_Click();
     // The totals recomputed from the components and "Out.Desp." as the tab shows them, and saved

@@ -334,11 +334,16 @@ void frmCTe_EMSS::CalculaTotaisFrete()
     if (icmsPorFora_ && vb::IsNumeroDigitado(txtVrOut->text()) &&
         std::llround(valor(txtVrOut) * 100.0) == std::llround(*icmsPorFora_ * 100.0)) {
         const auto f = cte::CalculaIcmsFrete(subtotal, vb::IsNumeroDigitado(txticms->text()) ? valor(txticms) : 0.0,
-                                             CodigoLista(txtCobICMS) == QStringLiteral("0"));
+                                             cobraIcmsPorFora());
         icmsPorFora_ = f.outras;
         txtVrOut->setText(MoedaCte(f.outras));
     }
     txtVRTotal->setText(MoedaCte(subtotal + valor(txtVrOut)));
+}
+
+bool frmCTe_EMSS::cobraIcmsPorFora() const
+{
+    return CodigoLista(txtCobICMS) == QStringLiteral("0") && cte::CstCobraIcms(txtcst->text());
 }
 
 void frmCTe_EMSS::txticms_LostFocus()
@@ -346,7 +351,7 @@ void frmCTe_EMSS::txticms_LostFocus()
     if (!vb::IsNumeroDigitado(txtTotal->text()) || !vb::IsNumeric(txtcst->text()) || !vb::IsNumeroDigitado(txticms->text()))
         return;
     const auto f = cte::CalculaIcmsFrete(vb::CNumeroDigitado(txtTotal->text()), vb::CNumeroDigitado(txticms->text()),
-                                         CodigoLista(txtCobICMS) == QStringLiteral("0"));
+                                         cobraIcmsPorFora());
     txtVrOut->setText(MoedaCte(f.outras));
     icmsPorFora_ = f.outras;
     CalculaTotaisFrete();

@@ -169,6 +169,14 @@ void frmMDF_Cancela::Command1_Click()
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave))
         return;
+    // A manifest closed or cancelled meanwhile takes no cancellation.
+    if (!transporte::Permitido(
+            [&] {
+                return mdfe::PermiteManifesto(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
+                                              mdfe::Acao::Cancelar);
+            },
+            List1, dlg::vbCritical))
+        return;
     // Past the authority's limit the request would only be refused.
     const QString autorizado = fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed()));
     if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
@@ -245,6 +253,7 @@ void frmMDF_Cancela::Command1_Click()
         fimDoPedido({}, {});
         return;
     case mdfe::Desfecho::Resposta:
+        resposta_ = e.texto;
         fimDoPedido(e.resposta.codigo, e.resposta.mensagem);
         return;
     }
@@ -287,9 +296,16 @@ void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
 
 bool frmMDF_Cancela::registraCancelamento()
 {
+    // Recorded from what the authority registered for this manifest: its archive, else its answer.
+    auto evento = arquivado() ? transporte::LeEventoArquivo(arquivoMes_) : std::nullopt;
     try {
-        mdfe::MarcaCancelado(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(), clk::Date(),
-                             txtMotivo->text());
+        auto banco = saida::BancoDados();
+        const QString cnpj = transporte::CnpjDaEmpresa(*banco);
+        if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpj))
+            evento = transporte::LeEvento(resposta_);
+        if (!evento || !mdfe::RegistraCancelamento(*banco, txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
+                                                   clk::Date(), txtMotivo->text()))
+            return false;
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return false;

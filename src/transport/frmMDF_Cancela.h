@@ -49,6 +49,7 @@ protected:
     void Form_Unload(bool& cancel) override;
 
 private:
+    QByteArray resposta_;  // the authority's answer to this window's request
     void carregaManifesto();
     void verificaCancelado();
     // The answer (or the archive) arrived: the buttons and lines of the end of a request.

@@ -397,11 +397,7 @@ void frmMDF_EMSS::Command4_Click()
         dlg::MsgBox(QStringLiteral("MDF-e não autorizado!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
-    try {
-        mdfe::MarcaAutorizado(*saida::BancoDados(), serie(), numero());
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
-    }
+    // The transmission window recorded what the protocol said: nothing is marked here.
     FechaTela();
 }
 

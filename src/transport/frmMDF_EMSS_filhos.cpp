@@ -32,16 +32,8 @@ bool frmMDF_EMSS::alteravel(const QString& serie, const QString& numero)
         dlg::MsgBox(QStringLiteral("Informe a série e o número do MDF-e!"), dlg::vbExclamation, dlg::kAtencao);
         return false;
     }
-    try {
-        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie, numero); !motivo.isEmpty()) {
-            dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
-            return false;
-        }
-    } catch (const db::DbError& e) {
-        fiscal::MostraErro(e);
-        return false;
-    }
-    return true;
+    return transporte::Permitido(
+        [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie, numero, mdfe::Acao::Alterar); });
 }
 
 void frmMDF_EMSS::Command2_Click()
@@ -213,6 +205,14 @@ void frmMDF_EMSS::Command6_Click()
                         dlg::vbExclamation, dlg::kAtencao);
             txtchavecte->setFocus();
             return;
+        }
+        // The company's own NF-e cancelled or denied carries no cargo.
+        if (!partes.cte) {
+            if (const mdfe::Permissao p = mdfe::PermiteNfeNoManifesto(*saida::BancoDados(), chave); !p.permitida) {
+                dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
+                txtchavecte->setFocus();
+                return;
+            }
         }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

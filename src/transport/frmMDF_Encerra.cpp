@@ -182,7 +182,8 @@ void frmMDF_Encerra::Timer2_Timer()
         return;
     const QString nome = mdfe::ArquivoEncerramento(chave);
     const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
-    if (!achado)
+    // A file under the archive's name that is no registered closing of this key is no closing.
+    if (!achado || !aceita(transporte::LeEventoArquivo(*achado)))
         return;
     File1->setPath(achado->left(achado->lastIndexOf(u'/') + 1));
     File1->setPattern(nome);
@@ -203,13 +204,37 @@ bool frmMDF_Encerra::registraEncerramento()
     if (!temLinha_ || registrado_)
         return true;
     try {
-        mdfe::MarcaEncerrado(*saida::BancoDados(), serie_, numero_, clk::Now());
+        if (!evento_ || !mdfe::RegistraEncerramento(*saida::BancoDados(), serie_, numero_, chaveLinha_, *evento_, clk::Now()))
+            return false;
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return false;
     }
     registrado_ = true;
     return true;
+}
+
+bool frmMDF_Encerra::aceita(const std::optional<transporte::EventoLido>& evento)
+{
+    if (!evento)
+        return false;
+    const QString chave = chaveDoManifesto().trimmed();
+    bool deste = false;
+    if (temLinha_) {
+        try {
+            deste = transporte::EventoDaEmpresa(*evento, chave, QStringLiteral("110112"),
+                                                transporte::CnpjDaEmpresa(*saida::BancoDados()));
+        } catch (const db::DbError&) {
+            deste = false;
+        }
+    } else {
+        // Another issuer's manifest has no row here: the closing of its key is only shown.
+        deste = mdfe::EventoRegistrado(evento->status) && evento->chave == chave &&
+                (evento->tpEvento.isEmpty() || evento->tpEvento == QLatin1String("110112"));
+    }
+    if (deste)
+        evento_ = evento;
+    return deste;
 }
 
 // Closed at the authority: recorded here at once, so that leaving the window never leaves the
@@ -247,6 +272,12 @@ void frmMDF_Encerra::pedido()
         dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
+    // An own manifest closed or cancelled already takes no closing.
+    if (temLinha_ &&
+        !transporte::Permitido(
+            [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar); }, List1,
+            dlg::vbCritical))
+        return;
     // The key and the closing date name files and go into the request: refused when unusable.
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave)) {
@@ -359,8 +390,8 @@ void frmMDF_Encerra::pedido()
     List1->addItems({QStringLiteral("Retorno Obtido..."), QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo,
                      QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem});
     File1->Refresh();
-    if (e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
-        || mdfe::ProcuraArquivado({clk::Date()}, mdfe::ArquivoEncerramento(chave))) {
+    const auto arquivado = mdfe::ProcuraArquivado({clk::Date()}, mdfe::ArquivoEncerramento(chave));
+    if ((arquivado && aceita(transporte::LeEventoArquivo(*arquivado))) || aceita(transporte::LeEvento(e.texto))) {
         if (temLinha_ && !registrado_)
             List1->addItem(QStringLiteral("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         gravaAceito();
@@ -378,7 +409,7 @@ void frmMDF_Encerra::confirma()
 {
     const QString chave = chaveDoManifesto();
     const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
-    if (achado || aceito_) {
+    if ((achado && aceita(transporte::LeEventoArquivo(*achado))) || aceito_) {
         if (!registraEncerramento())
             return;
         Var.RetornoBusca = QString();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "transport/estado_mdfe.h"
 
 #include <QDate>
 #include <QString>
@@ -71,6 +72,9 @@ private:
     bool aguardando_ = false; // the wait for the monitor runs: the window stays
     bool aceito_ = false;     // the authority registered the closing
     bool registrado_ = false; // the closing is recorded in mdf
+    std::optional<transporte::EventoLido> evento_;  // the registered closing, as the authority answered
     bool registraEncerramento();
     void gravaAceito();
+    // The registered closing of this key in the file or answer given, kept in evento_.
+    bool aceita(const std::optional<transporte::EventoLido>& evento);
 };

@@ -147,8 +147,9 @@ void frmMDF_Reimp::Recarrega()
         try {
             // A manifest authorised after its issue's wait was given up is listed authorised.
             mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
-            // And cancelled when its cancellation was registered after its wait.
+            // And cancelled or closed when the event was registered after its wait.
             mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
+            mdfe::RegistraEncerramentosArquivados(*saida::BancoDados(), clk::Date());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
             DBGrid1->Preenche(Data1);
         } catch (const db::DbError& e) {
@@ -203,7 +204,9 @@ void frmMDF_Reimp::VerificaEncerramento(int linha)
     if (!mdfe::ProcuraEncerramento(chave, vb::CDate(dte), QDate()))
         return;
     try {
-        saida::BancoDados()->Execute(QStringLiteral("update mdf set openc = 'S' where rowid = ?"), {DBGrid1->chave(linha)});
+        if (!mdfe::RegistraEncerramentoArquivado(*saida::BancoDados(), campo(linha, CampoHistorico("serie")),
+                                                 campo(linha, CampoHistorico("mdfnr")), chave, vb::CDate(dte)))
+            return;
         if (auto* item = DBGrid1->item(linha, DBGrid1->coluna(CampoHistorico("openc")))) {
             item->setText(QStringLiteral("S"));
             item->setData(Qt::UserRole, QStringLiteral("S"));
@@ -322,6 +325,12 @@ void frmMDF_Reimp::Command6_Click()
     const int l = linhaEscolhida();
     if (l < 0)
         return;
+    // A cancelled manifest has nothing left to recover.
+    if (!transporte::Permitido([&] {
+            return mdfe::PermiteManifesto(*saida::BancoDados(), campo(l, CampoHistorico("serie")),
+                                          campo(l, CampoHistorico("mdfnr")), mdfe::Acao::Reenviar);
+        }))
+        return;
     Var.SerieDocumento = campo(l, CampoHistorico("serie"));
     Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
     Var.ModoGeracaoXml = QStringLiteral("R");
@@ -334,7 +343,7 @@ void frmMDF_Reimp::Command6_Click()
     if (File1->ListCount() == 0)
         return;
     try {
-        mdfe::MarcaAutorizado(*saida::BancoDados(), Var.SerieDocumento, Var.NumeroDocumento);
+        mdfe::RegistraManifestosAutorizados(*saida::BancoDados(), Var.SerieDocumento, Var.NumeroDocumento);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;
@@ -397,8 +406,10 @@ void frmMDF_Reimp::Command7_Click()
             formas = {placa.trimmed(), placa.trimmed()};
         defineFonte(QStringLiteral("select *, rowid as rid from mdf where placa in (?, ?) order by dte"), formas);
     } else if (*opcao == QLatin1String("3")) {
-        defineFonte(QStringLiteral("select *, rowid as rid from mdf where openc is null or openc <> 'S' "
-                                   "order by serie, mdfnr, dte"));
+        // Still to be closed: authorised and not closed, as the owner of the manifest's state
+        // tells (the list is read after the closings filed meanwhile are recorded).
+        defineFonte(QStringLiteral("select *, rowid as rid from mdf where ") + mdfe::CondicaoPendenteEncerramento() +
+                    QStringLiteral(" order by serie, mdfnr, dte"));
     } else {
         dlg::MsgBox(QStringLiteral("Opção Inválida!"), dlg::vbExclamation, dlg::kAtencao);
         return;

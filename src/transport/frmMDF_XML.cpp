@@ -150,7 +150,7 @@ void frmMDF_XML::Form_Activate()
 bool frmMDF_XML::copiaArquivada()
 {
     File2->Refresh();
-    return File2->ListCount() > 0;
+    return File2->ListCount() > 0 && registraAutorizacao(fs::Join(File2->Path(), File2->List(0)));
 }
 
 frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
@@ -170,7 +170,7 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
         if (d.LoadFile(retorno))
             return Resposta::Retorno;
     }
-    // The authorised copy says all the answer would.
+    // The authorised copy says all the answer would (found and recorded by the watch).
     if (Var.ProcessoConcluido == QLatin1String("S"))
         return Resposta::Copia;
     return Resposta::Nenhuma;
@@ -208,11 +208,7 @@ void frmMDF_XML::AguardaRetornoMdfe()
         leErro(pasta + mdfe::ArquivoErroResposta(chave_));
     else if (chegou == Resposta::Retorno)
         leRetorno(pasta + mdfe::ArquivoResposta(chave_));
-    else if (chegou == Resposta::Copia)
-        resultado_ = QStringLiteral("100");
     QCoreApplication::processEvents();
-    if (resultado_ == QLatin1String("100"))
-        registraAutorizacao();
     if (saindo_)
         Unload();
 }
@@ -238,6 +234,9 @@ void frmMDF_XML::leRetorno(const QString& caminho)
     }
     const QString cStat = status.text().trimmed();
     const QString xMotivo = motivo.isNull() ? QString() : motivo.text();
+    // Recorded from the answer's protocol for this manifest before the answer goes.
+    if (cStat == QLatin1String("100"))
+        registraAutorizacao(caminho);
     fs::DeleteFile(caminho);
     resultado_ = cStat;
     List1->addItem(cStat);
@@ -253,14 +252,23 @@ void frmMDF_XML::leErro(const QString& caminho)
     fs::DeleteFile(caminho);
 }
 
-void frmMDF_XML::registraAutorizacao()
+bool frmMDF_XML::registraAutorizacao(const QString& arquivo)
 {
+    // What the protocol says of this manifest, never a file's name: an empty, cut, refused or
+    // another key's copy records nothing.
     try {
-        if (!mdfe::MarcaAutorizado(*saida::BancoDados(), Var.SerieDocumento, Var.NumeroDocumento))
+        auto banco = saida::BancoDados();
+        if (mdfe::RegistraAutorizacao(*banco, Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo))
+            return true;
+        // Authorised by the protocol but without its number box: the header is recorded all the same.
+        if (mdfe::EstadoDoManifesto(*banco, Var.SerieDocumento, Var.NumeroDocumento) == mdfe::Estado::Autorizado) {
             dlg::MsgBox(QStringLiteral("Erro! Ao mudar o status do CTe!"), dlg::vbExclamation, kAtencao);
+            return true;
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
     }
+    return false;
 }
 
 void frmMDF_XML::Timer2_Timer()

@@ -55,7 +55,7 @@ private:
     Resposta respostaChegou();
     void leRetorno(const QString& caminho);
     void leErro(const QString& caminho);
-    void registraAutorizacao();
+    bool registraAutorizacao(const QString& arquivo);
     bool copiaArquivada();
 
     fs::SteadyFile erroCompleto_;  // the error report, read once its size settles

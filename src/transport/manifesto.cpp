@@ -373,86 +373,29 @@ Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString&
     return t;
 }
 
-bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero)
+int RegistraAutorizadosArquivados(
+    db::Database& banco, const QString& sql, const QVariantList& params,
+    const std::function<QString(const QDate&, const QString&)>& arquivo,
+    const std::function<bool(const QString&, const QString&, const QString&, const QString&)>& registra)
 {
-    // A cancelled manifest stays cancelled.
-    banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
-                  {serie, numero});
-    return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
-}
-
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QVariantList& params,
-                                  const QString& elementoChave,
-                                  const std::function<QString(const QDate&, const QString&)>& arquivo,
-                                  const std::function<void(const QString&, const QString&)>& marca)
-{
-    QList<std::pair<QString, QString>> autorizados;
+    struct Achado {
+        QString serie, numero, chave, arquivo;
+    };
+    QList<Achado> achados;
     for (auto rs = banco.OpenRecordset(sql, params); !rs.Eof(); rs.MoveNext()) {
         const QString chave = rs["Chave"].toString().trimmed();
         const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
         if (!ChaveEvento(chave) || !dte.isValid())
             continue;
-        // Recorded from what the copy says: this key's protocol authorising it. An empty, cut,
-        // refused or another document's copy records nothing.
-        const auto st = nfe::StatusProtocoloArquivado(arquivo(dte, chave), elementoChave, chave);
-        if (st && nfe::StatusAutorizada(*st))
-            autorizados.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed()});
+        const QString caminho = arquivo(dte, chave);
+        if (fs::FileExists(caminho))
+            achados.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(), chave, caminho});
     }
-    for (const auto& [serie, numero] : autorizados)
-        marca(serie, numero);
-    return static_cast<int>(autorizados.size());
-}
-
-int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
-{
-    QString sql = QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
-                                 "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
-    QVariantList params;
-    if (!numero.isEmpty()) {
-        sql += QStringLiteral(" and serie = ? and mdfnr = ?");
-        params = {serie, numero};
-    }
-    return RegistraAutorizadosArquivados(
-        banco, sql, params,
-        QStringLiteral("chMDFe"), [](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
-        [&](const QString& serie, const QString& numero) { MarcaAutorizado(banco, serie, numero); });
-}
-
-QString MotivoDocumentoFechado(const QString& documento, bool autorizado, bool cancelado, const QString& pedido)
-{
-    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
-    if (cancelado)
-        return documento + QStringLiteral(" Cancelado!") + naoPode;
-    if (autorizado)
-        return documento + QStringLiteral(" Já Autorizado Pela SEFAZ!") + naoPode;
-    auto existe = [&](const QString& pasta, const QString& resto) {
-        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
-    };
-    if (!pedido.isEmpty() && (existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
-                              existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"))))
-        return documento + QStringLiteral(" aguardando o retorno da SEFAZ!") + naoPode +
-               QStringLiteral("\r\nConsulte a situação do ") + documento + QStringLiteral(" ou aguarde o retorno.");
-    return {};
-}
-
-QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
-{
-    if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
-        return {};
-    // What the monitor filed while this window stood open is recorded first.
-    RegistraManifestosAutorizados(banco, serie, numero);
-    auto rs = banco.OpenRecordset(QStringLiteral("select ok, dte, Chave from mdf where serie = ? and mdfnr = ?"),
-                                  {serie, numero});
-    if (rs.Eof())
-        return {};
-    const QString chave = rs["Chave"].toString().trimmed();
-    const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
-    QString ok = rs["ok"].toString().trimmed().toUpper();
-    rs.Close();
-    if (ok == QLatin1String("S") && ChaveEvento(chave) && RegistraCancelamentoArquivado(banco, serie, numero, chave, dte))
-        ok = QStringLiteral("C");
-    return MotivoDocumentoFechado(QStringLiteral("MDF-e"), ok == QLatin1String("S"), ok == QLatin1String("C"),
-                                  ChaveEvento(chave) ? ArquivoPedido(chave) : QString());
+    int n = 0;
+    for (const Achado& a : achados)
+        if (registra(a.serie, a.numero, a.chave, a.arquivo))
+            ++n;
+    return n;
 }
 
 }  // namespace mdfe

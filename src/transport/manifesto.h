@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "transport/estado_mdfe.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -140,29 +141,13 @@ struct Totais {
 };
 Totais TotalDocumentos(db::Database& banco, const QString& serie, const QString& numero);
 
-// Sets ok "S" in the header and in the number box of an authorised manifest. False when the
-// number box has no row of the manifest.
-bool MarcaAutorizado(db::Database& banco, const QString& serie, const QString& numero);
-
 // Documents the authority authorised after their issue's wait was given up, recorded wherever
-// the program next lists them: each row sql lists (serie, numero, dte, Chave) whose key is 44
-// digits and whose authorised copy (arquivo, of its emission date and key) the monitor filed
-// holds this key's protocol (its key in elementoChave) authorising it (100, 150) is marked by
-// marca, as the follow-up marks it. Returns how many. Throws db::DbError.
-int RegistraAutorizadosArquivados(db::Database& banco, const QString& sql, const QVariantList& params,
-                                  const QString& elementoChave,
-                                  const std::function<QString(const QDate&, const QString&)>& arquivo,
-                                  const std::function<void(const QString&, const QString&)>& marca);
-// The manifests neither authorised nor cancelled, so recorded (MarcaAutorizado); with a series
-// and number, that manifest only.
-int RegistraManifestosAutorizados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
-
-// Why a stored transport document (documento: "CT-e", "MDF-e") may no longer be changed nor sent,
-// naming its state; "" when it may. Waiting: its request (pedido, the file name) still in the
-// monitor's send folder or being processed.
-QString MotivoDocumentoFechado(const QString& documento, bool autorizado, bool cancelado, const QString& pedido);
-// The same for a manifest, read afresh after an authorisation or a cancellation the monitor filed
-// meanwhile is recorded. Throws db::DbError.
-QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);
+// the program next lists them: for each row sql lists (serie, numero, dte, Chave) whose key is
+// 44 digits, registra is handed its authorised copy (arquivo, of its emission date and key) and
+// records it when the copy says so. Returns how many were recorded. Throws db::DbError.
+int RegistraAutorizadosArquivados(
+    db::Database& banco, const QString& sql, const QVariantList& params,
+    const std::function<QString(const QDate&, const QString&)>& arquivo,
+    const std::function<bool(const QString&, const QString&, const QString&, const QString&)>& registra);
 
 }  // namespace mdfe

@@ -123,6 +123,7 @@ QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo
 
 bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro)
 {
+    transporte::ConfereRegistros();
     return nfe::GravaPedido(fs::Resolve(caminho), bytes, erro);
 }
 
@@ -238,24 +239,6 @@ std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& em
     return ProcuraEventoArquivado(chave, ArquivoEncerramento(chave), emissao, encerramento);
 }
 
-std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho)
-{
-    xml::Document d;
-    if (!d.LoadFile(fs::Resolve(caminho))
-        || !EventoRegistrado(
-            d.SelectSingleNode(QStringLiteral("//retEventoMDFe/infEvento/cStat | //retEventoCTe/infEvento/cStat"))
-                .text()))
-        return std::nullopt;
-    const QString dh =
-        d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/dhEvento | //eventoCTe/infEvento/dhEvento"))
-            .text()
-            .trimmed();
-    return CancelamentoArquivado{
-        QDate::fromString(dh.left(10), Qt::ISODate), d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed(),
-        d.SelectSingleNode(QStringLiteral("//eventoMDFe/infEvento/chMDFe | //eventoCTe/infEvento/chCTe")).text().trimmed(),
-        QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"))};
-}
-
 EmissorEvento LeEmissorEvento(db::Database& banco)
 {
     EmissorEvento e;
@@ -272,62 +255,6 @@ bool EventoRegistrado(const QString& codigo)
 {
     const QString c = codigo.trimmed();
     return c == QLatin1String("135") || c == QLatin1String("155");
-}
-
-int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
-                   const QString& justificativa)
-{
-    return banco.Execute(QStringLiteral("update mdf set ok = 'C', dtc = ?, motc = ? where serie = ? and mdfnr = ?"),
-                         {db::DateIso(dia), justificativa.left(50), serie, numero});
-}
-
-bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
-                                   const QString& chave, const QDate& emissao)
-{
-    if (banco.Scalar(QStringLiteral("select count(*) from mdf where serie = ? and mdfnr = ? "
-                                    "and upper(trim(coalesce(ok, ''))) = 'C'"),
-                     {serie, numero})
-            .toInt()
-        > 0)
-        return true;
-    const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
-    const auto cancelamento = arquivo ? LeCancelamentoArquivado(*arquivo) : std::nullopt;
-    if (!cancelamento || cancelamento->chave != chave)
-        return false;
-    return MarcaCancelado(banco, serie, numero, cancelamento->dia.isValid() ? cancelamento->dia : clk::Date(),
-                          cancelamento->justificativa)
-           > 0;
-}
-
-int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
-{
-    // A data file made before the manifests has no table of them, and so no manifest.
-    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid() ||
-        banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'mdf' collate nocase"))
-                .toInt() == 0)
-        return 0;
-    struct Manifesto {
-        QString serie, numero, chave;
-        QDate dte;
-    };
-    QList<Manifesto> autorizados;
-    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where dte >= ? "
-                                                      "and upper(trim(coalesce(ok, ''))) = 'S'"),
-                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
-         !rs.Eof(); rs.MoveNext())
-        autorizados.append({rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
-                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
-    int n = 0;
-    for (const Manifesto& m : autorizados)
-        if (ChaveEvento(m.chave) && RegistraCancelamentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
-            ++n;
-    return n;
-}
-
-int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
-{
-    return banco.Execute(QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ?"),
-                         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), serie, numero});
 }
 
 QDate MesDaChave(const QString& chave)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "nfe/forma_xml.h"
+#include "transport/estado_mdfe.h"
 #include "platform/db.h"
 
 #include <QByteArray>
@@ -122,39 +123,11 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
                                               const QDate& outra = {});
 // The closing archive, looked for so; encerramento: the closing date typed, when there is one.
 std::optional<QString> ProcuraEncerramento(const QString& chave, const QDate& emissao, const QDate& encerramento);
-// A cancellation archive (of a manifest or a CT-e) whose event the authority registered (135,
-// 155): the day of the event and the justification sent. nullopt when unreadable or not
-// registered.
-struct CancelamentoArquivado {
-    QDate dia;
-    QString justificativa;
-    QString chave;  // the event's chMDFe or chCTe
-    QTime hora;     // of the event
-};
-std::optional<CancelamentoArquivado> LeCancelamentoArquivado(const QString& caminho);
-// A manifest whose cancellation the authority registered after its wait was given up, recorded
-// as the cancellation window records it: when its row is not cancelled and a registered
-// cancellation archive is filed (ProcuraEventoArquivado from emissao), the row is marked
-// cancelled on the event's day with the justification sent. Whether the manifest is cancelled
-// now. Throws db::DbError.
-bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
-                                   const QString& chave, const QDate& emissao);
-// The same for every manifest still authorised ("S") issued in the last year up to hoje, as the
-// start records them. Returns how many were recorded.
-int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
-
 // The issuer's columns the events carry (first row of empresa, trimmed).
 struct EmissorEvento {
     QString cdUF, cpf, cdcid;
 };
 EmissorEvento LeEmissorEvento(db::Database& banco);
-
-// The manifest's rows (every row of the series and number) marked cancelled on the day with
-// the first 50 characters of the justification, or closed at that moment. Returns the rows
-// changed. Throw db::DbError.
-int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
-                   const QString& justificativa);
-int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando);
 
 // The emission month of an access key (characters 3-6: year and month).
 QDate MesDaChave(const QString& chave);

@@ -15,6 +15,7 @@
 #include "transport/manifesto.h"
 #include "transport/mdfe_pagamento.h"
 #include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@ bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QStri
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
+    transporte::ConfereRegistros();
     if (const QString recusa = modo == QLatin1String("S") ? QString() : nfe::RecusaEsquema(xml); !recusa.isEmpty()) {
         *erro = recusa;
         return false;
@@ -338,7 +340,9 @@ void EscritorMdfe::GeraSeg()
 
 void EscritorMdfe::GeraProdPred()
 {
-    if (Inteiro(Cab("tpemit"), 1) != QLatin1String("1"))
+    // A carrier always writes it; a shop's own cargo (on its truck or a hired TAC's) writes it
+    // when the clerk typed its product, with the NCM typed, which the authority may require.
+    if (Inteiro(Cab("tpemit"), 1) != QLatin1String("1") && Vazio(Cab("dspro")))
         return;
     auto comoGravado = [this](const char* coluna) { return Vazio(Cab(coluna)) ? QString() : Cab(coluna).toString(); };
     x_.Linha(20, u"<prodPred>");

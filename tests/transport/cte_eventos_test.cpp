@@ -2,6 +2,7 @@
 // published schemas, the letters kept in CTEcartacorr, and the windows as the clerk uses them
 // against the monitor stand-ins (answer, refusal, error report, no answer).
 #include "cte_fixture.h"
+#include "mdfe_eventos_apoio.h"
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/consulta_situacao.h"
@@ -293,13 +294,22 @@ TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
         eventos->cancelamento.arquiva = c.arquiva;
         if (c.arquivoAntes) {
             fs::CreateFolder(inst.pastas.autorizados + "052026", true);
-            ASSERT_TRUE(text::WriteAllLines(arquivo, {"<x/>"}));
+            ASSERT_TRUE(text::WriteFileAtomic(arquivo, EventoRegistrado(QFileInfo(arquivo).fileName())));
         }
         frmCTe_Cancela w;
         ASSERT_TRUE(w.Load());
         w.txtnProt->setText("135260000054321");
-        Solicita(w, {}, Q("Tomador errado no conhecimento"));
-        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        if (c.arquivoAntes) {
+            // Filed before any request: recorded as the window opens; a request would be refused.
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+            w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+            dialogs.expectMsg(Q("CT-e já cancelado!"));
+            w.Command1_Click();
+            EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-env-canc.xml"));
+        } else {
+            Solicita(w, {}, Q("Tomador errado no conhecimento"));
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+        }
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
         EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc") + " " + Coluna("hrc"), "C 2026-05-12 10:00:00");
@@ -621,6 +631,47 @@ TEST_F(CteCarta, PrimeiraCartaRegistradaEImpressa)
     EXPECT_EQ(w.DBGrid3->item(0, 0)->text(), "1");
 }
 
+// A CT-e cancelled through its window takes no letter: its items are refused and the letter is
+// refused before any request leaves, naming the rule.
+TEST_F(CteCarta, CteCanceladoNaoRecebeCarta)
+{
+    {
+        frmCTe_Cancela c;
+        ASSERT_TRUE(c.Load());
+        c.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        c.Command1_Click();
+    }
+    ASSERT_EQ(Coluna("ok"), "C");
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    Item(w, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+    EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+    dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    w.Command1_Click();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
+    EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
+}
+
+// The cancellation's protocol is the authorisation's: one typed over the protocol the window
+// filled from the authorised copy is refused before the monitor's folder, naming the box.
+TEST_F(CteCancelamento, ProtocoloDigitadoSobreODaCopiaRecusado)
+{
+    frmCTe_Cancela c;
+    ASSERT_TRUE(c.Load());
+    ASSERT_EQ(c.txtnProt->text(), "135260000054321");
+    c.txtnProt->setText("135260000099999");
+    c.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    dialogs.expectMsg(Q("\"Protocolo No\" 135260000099999"));
+    c.Command1_Click();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("222"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + chave + "-env-canc.xml"));
+    EXPECT_EQ(Coluna("ok"), "A");
+}
+
 TEST_F(CteCarta, RecusaErroESemResposta)
 {
     frmCTE_CartaCorr w;
@@ -917,9 +968,11 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_EQ(w.DBGrid1->valor(w.DBGrid1->currentRow(), "ctenr").toString(), "16");
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
 
-    // A cancelled CT-e recovered stays cancelled, as a recovered manifest does.
+    // A cancelled CT-e has nothing to recover: refused before anything is written, naming the rule.
     inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    dialogs.expectMsg(Q("CT-e Cancelado! Não há o que recuperar."));
     w.Command5_Click();
-    EXPECT_EQ(consultas, 2);
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
+    EXPECT_EQ(consultas, 1);
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '16'").toString(), "C");
 }

@@ -44,7 +44,9 @@ struct CteInstall : MdfeInstall {
         QDir().mkpath(QFileInfo(caminho).path());
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(standin::CteProcessado("<CTe></CTe>", chave, "100", "Autorizado o uso do CT-e", "135260000054321"));
+        // In the installation's environment, as the monitor answers the request it was sent.
+        f.write(standin::CteProcessado("<CTe><tpAmb>" + Var.Ambiente.toLatin1() + "</tpAmb></CTe>", chave, "100",
+                                       "Autorizado o uso do CT-e", "135260000054321"));
         return caminho;
     }
 };

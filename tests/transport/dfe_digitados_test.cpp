@@ -87,7 +87,8 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
         {"telefone com DDI e nono digito",
          [&](MdfeXmlInstall& i, const QString& n) {
              empresa("update empresa set fone = '+55 (71) 9 8765-4321', RG = 'ISENTO', cep = ''");
-             i.manifesto(n);
+             // No full-load places either: the only CEP would be the issuer's.
+             i.manifesto(n, {{"CepCar", QVariant()}, {"CepDes", QVariant()}});
              i.documento(n, ChaveDigitada("102"), "41PR", "06902CURITIBA", 100, 10);
          },
          nullptr, {}, {"<fone>", "<IE>", "<CEP>"}},
@@ -98,7 +99,8 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
              i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X", "2 - Outros");
              i.documento(n, ChaveDigitada("103"), "41PR", "06902CURITIBA", 18650.50, 1200);
          },
-         nullptr, {"<CPF>52998224725</CPF>", "<IE/>"}, {"35123456", "<prodPred>"}},
+         // The predominant product typed goes out for a shop's own cargo too.
+         nullptr, {"<CPF>52998224725</CPF>", "<IE/>", "<xProd>SOJA EM GRAOS</xProd>"}, {"35123456"}},
         {"NCM com pontos e compra com letras",
          [&](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, lotacao({{"ncm", "1701.14.00"}, {"RNTRC", "12345678"},

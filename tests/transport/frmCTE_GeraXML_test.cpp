@@ -169,6 +169,25 @@ TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
     });
 }
 
+// An empty file under the authorised copy's name is no authorisation: nothing is printed, the
+// issue does not count and the CT-e stays as it was, here and in the list that records copies.
+TEST_F(CteTransmissao, CopiaVaziaNaoAutoriza)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->etapas = 0;
+    ASSERT_TRUE(fs::CreateFolder(e.inst.pastas.autorizados + "052026", true));
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml", ""));
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.Command2->isEnabled());
+    });
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.comando(), "");
+    EXPECT_EQ(cte::RegistraAutorizadosArquivados(*e.inst.cte()), 0);
+    EXPECT_EQ(e.ok(), "P");
+}
+
 // The authority authorises the CT-e after the clerk gave the wait up and left: the CT-e list,
 // opened next, records it authorised; a CT-e whose copy never came stays as it was.
 TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)

@@ -316,10 +316,23 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
     const QString k = MdfeInstall::Chave("1", "101");
     inst.linhaCte("CteNfs", {{"serie", "1"}, {"ctenr", "9"}, {"Chave", k}});
     QStringList emissoes;
-    janelas::Registra("frmCTE_GeraXML", [&emissoes] {
+    janelas::Registra("frmCTE_GeraXML", [&emissoes, this] {
         emissoes << Var.SerieDocumento + "/" + Var.NumeroDocumento + ":" + Var.ModoGeracaoXml + ":" +
                         cte::DataDeclaracaoAnulacao;
         Var.ProcessoConcluido = emissoes.size() == 1 ? "N" : "S";
+        // The second issue is authorised: the monitor files the copy the state's owner reads.
+        if (emissoes.size() > 1 && Var.ModoGeracaoXml == "N") {
+            auto rs = inst.cte()->OpenRecordset("select Chave, dte from cte where serie = ? and ctenr = ?",
+                                                {Var.SerieDocumento, Var.NumeroDocumento});
+            // The key the request writer gives it, and the copy the monitor files under it.
+            const QDate dte = QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate);
+            const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, dte, Var.SerieDocumento,
+                                                 Var.NumeroDocumento);
+            rs.Close();
+            inst.cte()->Execute("update cte set Chave = ? where serie = ? and ctenr = ?",
+                                {chave, Var.SerieDocumento, Var.NumeroDocumento});
+            inst.autorizado(dte, chave);
+        }
     });
     frmCTe_EMSS w;
     Abre(w);
@@ -847,6 +860,38 @@ TEST_F(CteEntradaJanela, IcmsDoFreteEParcelasDoValorAReceber)
         valores.sort();
         EXPECT_EQ(valores, c.parcelas);
         EXPECT_EQ(vb::Format(inst.cte()->Scalar("select sum(valor) from CteVct").toDouble(), "Currency"), c.total);
+    }
+    dialogs.verify();
+}
+
+// "Cobr.ICMS" 0 - Sim adds the tax on top only under a CST that charges it: under 40, 41, 51 or
+// 60 the customer is charged no ICMS that is not due.
+TEST_F(CteEntradaJanela, IcmsPorForaSoSobCstQueCobra)
+{
+    frmCTe_EMSS w;
+    Abre(w);
+    struct Caso {
+        const char* cst;
+        const char *outras, *total;
+    };
+    const Caso casos[] = {{"00", "R$ 120,00", "R$ 1.120,00"}, {"20", "R$ 120,00", "R$ 1.120,00"},
+                          {"90", "R$ 120,00", "R$ 1.120,00"}, {"40", "R$ 0,00", "R$ 1.000,00"},
+                          {"41", "R$ 0,00", "R$ 1.000,00"},   {"51", "R$ 0,00", "R$ 1.000,00"},
+                          {"60", "R$ 0,00", "R$ 1.000,00"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cst);
+        inst.cte()->Execute("delete from CteFrete");
+        w.txtVrOut->setText("0");
+        w.txtDsFrete->setText("FRETE PESO");
+        Digita(w.txtVR, "1.000,00");
+        w.Command7->click();
+        Escolhe(w.txtCobICMS, 0);
+        w.txtcst->setText(c.cst);
+        Digita(w.txticms, "12");
+        EXPECT_EQ(w.txtVrOut->text(), c.outras);
+        EXPECT_EQ(w.txtVRTotal->text(), c.total);
+        w.Command8->click();
+        EXPECT_EQ(vb::Format(inst.cte()->Scalar("select VrCte from cte").toDouble(), "Currency"), c.total);
     }
     dialogs.verify();
 }

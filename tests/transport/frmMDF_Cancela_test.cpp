@@ -80,6 +80,16 @@ TEST_F(MdfeCancelamento, AceitoFicaGravadoAoSairPorVoltar)
             Arquiva("052026", mdfe::ArquivoCancelamento(chave));
         frmMDF_Cancela w;
         ASSERT_TRUE(w.Load());
+        if (c.arquivoAntes) {
+            // Filed before any request: recorded as the window opens, with the justification
+            // the authority registered, and nothing is sent.
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("MDF-e JÁ CANCELADO! CANCELAMENTO GRAVADO."));
+            EXPECT_FALSE(w.Command1->isEnabled());
+            w.Command2_Click();
+            EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc"), "C 2026-05-12");
+            EXPECT_EQ(Coluna("motc"), "ERRO NA EMISSAO DO DOCUMENTO");
+            continue;
+        }
         Solicita(w, {}, "935260000012345", Q("Cancelado por duplicidade de emissão"));
         EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
         w.Command2_Click();
@@ -178,12 +188,21 @@ TEST_F(MdfeCancelamento, SemRespostaRespostasVelhasNaoContamEAJanelaNaoFecha)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// The archive filed while the window waits ends the wait and is recorded.
 TEST_F(MdfeCancelamento, ArquivoAntesDaRespostaEncerraAEspera)
 {
     eventos->cancelamento.responde = false;
-    Arquiva("052026", mdfe::ArquivoCancelamento(chave));
     frmMDF_Cancela w;
     ASSERT_TRUE(w.Load());
+    QTimer arquiva;
+    arquiva.setInterval(0);
+    QObject::connect(&arquiva, &QTimer::timeout, [&] {
+        if (w.Aguardando()) {
+            Arquiva("052026", mdfe::ArquivoCancelamento(chave));
+            arquiva.stop();
+        }
+    });
+    arquiva.start();
     Solicita(w);
     EXPECT_EQ(Itens(w.List1).mid(2), (QStringList{Q("CÓDIGO DE RETORNO --> "), "MENSAGEM DE RETORNO > ",
                                                   "CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...",

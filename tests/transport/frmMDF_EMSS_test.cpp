@@ -1,6 +1,7 @@
 // The manifest entry window driven as a clerk would: keyed, saved, reloaded, its child rows
 // added and removed, its hand-overs to the owner, picker and transmission windows.
 #include "mdfe_fixture.h"
+#include "nfe/registro_emissao.h"
 
 #include "platform/clock.h"
 #include "registers/frmtabibge.h"
@@ -539,6 +540,7 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
     // when it is a person with a CPF.
     inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "12"}, {"Chave", chave11}, {"placa", "QQQ1111"},
                             {"cpftra", "529.982.247-25"}, {"nmtra", "TRANSP X"}, {"pl", "5,5"}, {"vrnf", 10}});
+    inst.autorizada("12", chave11);
     w->txtplacar->setText("KEEP123");
     w->txtNRcte->setText("12");
     EXPECT_EQ(w->txtplacar->text(), "KEEP123");
@@ -551,6 +553,37 @@ TEST_F(MdfeJanela, ConsultaDaNotaPorNumero)
     EXPECT_EQ(dialogs.inputs().back().defaultText, "5,5");
     EXPECT_EQ(inst.filhos("MDFmot", "nmmot", "1", "8"), QStringList{"TRANSP X"});
     EXPECT_EQ(w->focusWidget(), w->txtara);
+}
+
+// "Incluir" asks the owner of the manifest's state and the NF-e's recorded state: the company's
+// own NF-e denied by the authority carries no cargo, refused naming the rule; authorised, it goes in.
+TEST_F(MdfeJanela, NfePropriaDenegadaNaoEntra)
+{
+    auto w = abre("1", "22");
+    const auto chave = [](const QString& n) { return MdfeInstall::ChaveDaEmpresa(n); };
+    for (const char* n : {"40", "41"})
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", n}, {"Chave", chave(n)}, {"CDCIDADE", "06902"},
+                                {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100}});
+    nfe::DadosRegistro r;
+    r.numero = "40";
+    r.serie = "1";
+    r.status = "110";  // denied, as the follow-up records the authority's answer
+    ASSERT_TRUE(nfe::RegistraResultadoEmissao(inst.banco(), r).notaEncontrada);
+    inst.autorizada("41", chave("41"));
+
+    w->txtSerCte->setText("1");
+    w->txtNRcte->setText("40");
+    ASSERT_EQ(w->txtchavecte->text(), chave("40"));
+    dialogs.expectMsg(Q("NF-e 40 denegada!"));
+    w->Command6->click();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("677"));
+    EXPECT_FALSE(inst.filhos("MDFNF", "Chave", "1", "22").contains(chave("40")));
+
+    w->txtNRcte->setText("41");
+    dialogs.queueInput("10");
+    w->Command6->click();
+    EXPECT_TRUE(inst.filhos("MDFNF", "Chave", "1", "22").contains(chave("41")));
+    dialogs.verify();
 }
 
 // The carrier of an invoice becomes a driver only when it is a person with a valid CPF: a
@@ -580,6 +613,7 @@ TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
         inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", nfnr}, {"Chave", chave}, {"CDCIDADE", "06902"},
                                 {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"cpftra", c.cpftra},
                                 {"nmtra", "TRANSP " + nfnr}, {"pl", "10"}, {"vrnf", 100}});
+        inst.autorizada(nfnr, chave);
         w->txtSerCte->setText("1");
         w->txtNRcte->setText(nfnr);
         ASSERT_EQ(w->txtchavecte->text(), chave);
@@ -863,8 +897,9 @@ TEST_F(MdfeJanela, TransmissaoAutorizadaFechaAJanela)
     janelas::Registra("frmMDF_XML", [] { Var.ProcessoConcluido = "S"; });
     w->Command4->click();
     EXPECT_TRUE(w->isUnloaded());
-    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '3'").toString(), "S");
-    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '3'").toString(), "S");
+    // The transmission window records what the protocol says; a flag alone records nothing.
+    EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '3'").toString(), "N");
+    EXPECT_EQ(inst.banco()->Scalar("select ok from MdfCtrl where ctenr = '3'").toString(), "N");
 }
 
 TEST_F(MdfeJanela, AlteracaoSemManifestoCarregadoRecusada)

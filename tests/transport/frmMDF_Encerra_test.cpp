@@ -20,10 +20,12 @@
 
 class MdfeEncerramento : public MdfeEventosJanela {
 protected:
-    void Solicita(frmMDF_Encerra& w, const Mensagens& depois = {}, const QString& protocolo = "935260000012345")
+    void Solicita(frmMDF_Encerra& w, const Mensagens& depois = {}, const QString& protocolo = "935260000012345",
+                  bool confirma = true)
     {
         w.txtnProt->setText(protocolo);
-        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        if (confirma)
+            dialogs.expectMsg("Confirma?", dlg::vbYes);
         for (const auto& [texto, resposta] : depois)
             dialogs.expectMsg(texto, resposta);
         w.Command1_Click();
@@ -77,10 +79,16 @@ TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
         eventos->encerramento.arquiva = c.arquiva;
         frmMDF_Encerra w;
         ASSERT_TRUE(w.Load());
-        if (c.arquivoAntes)
+        if (c.arquivoAntes) {
+            // Filed before the request: the manifest is closed at the authority already, so
+            // the closing is recorded and no second request is sent (the authority refuses it).
             Arquiva("052026", mdfe::ArquivoEncerramento(chave));
-        Solicita(w);
-        EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "ENCERRAMENTO GRAVADO.");
+            Solicita(w, {{Q("MDF-e já encerrado!"), dlg::vbOK}}, "935260000012345", false);
+            EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+        } else {
+            Solicita(w);
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "ENCERRAMENTO GRAVADO.");
+        }
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
         EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc"), "S 2026-05-12");

@@ -1,6 +1,7 @@
 // The manifest history window as the clerk uses it: the list and its filters, the buttons that
 // follow the authorised file of the current row, printing, the month's e-mail and the hand-overs
 // to the cancellation, query, recovery and closing windows.
+#include "mdfe_eventos_apoio.h"
 #include "mdfe_fixture.h"
 
 #include "output/frmenviaemail.h"
@@ -25,28 +26,35 @@ protected:
     {
         janelas::Reinicia();
         Var.PastaAutorizados = inst.dados() + "/Autorizados/";
+        Var.Ambiente = "2";
         Var.SerieDocumento.clear();
         Var.NumeroDocumento.clear();
     }
     ~MdfeHistorico() override { janelas::Reinicia(); }
 
-    // A manifest of series 1 emitted on dte; its key from the number.
+    // A manifest of the company, series 1, emitted on dte; its key from the number.
     QString manifesto(const QString& numero, const QString& dte, const QVariant& openc = {},
-                      const QString& placa = "ABC1D23") const
+                      const QString& placa = "ABC1D23", const QString& ok = "N") const
     {
-        const QString chave = MdfeInstall::Chave("1", numero, "58");
-        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", "N"},
+        const QString chave = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate::fromString(dte, Qt::ISODate),
+                                              "1", numero);
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", ok},
                            {"openc", openc}, {"placa", placa}});
         return chave;
     }
-    // A file in the authorised month folder MMYYYY.
+    // A file in the authorised month folder MMYYYY, as the monitor files it: an event's
+    // registration, or the manifest's authorised copy.
     QString arquivo(const QString& mes, const QString& nome) const
     {
         const QString pasta = Var.PastaAutorizados + mes;
         QDir().mkpath(pasta);
         QFile f(pasta + "/" + nome);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<x/>");
+        if (nome.contains("_1101"))
+            f.write(EventoRegistrado(nome));
+        else
+            f.write(standin::MdfeProcessado("<MDFe><tpAmb>2</tpAmb></MDFe>", nome.left(44), "100", "Autorizado",
+                                            "935260000012345"));
         return f.fileName();
     }
     static QStringList Numeros(const frmMDF_Reimp& w)
@@ -117,7 +125,8 @@ TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
     f.write("<procEventoMDFe><eventoMDFe><infEvento><chMDFe>" + c12.toLatin1() +
             "</chMDFe><dhEvento>2026-05-02T10:00:00-03:00</dhEvento><detEvento>"
             "<evCancMDFe><xJust>CARGA DESISTIDA PELO CLIENTE</xJust></evCancMDFe></detEvento></infEvento>"
-            "</eventoMDFe><retEventoMDFe><infEvento><cStat>135</cStat></infEvento></retEventoMDFe></procEventoMDFe>");
+            "</eventoMDFe><retEventoMDFe><infEvento><tpAmb>2</tpAmb><cStat>135</cStat></infEvento></retEventoMDFe>"
+            "</procEventoMDFe>");
     f.close();
     frmMDF_Reimp w;
     ASSERT_TRUE(qtenv::showActive(&w));
@@ -133,8 +142,10 @@ TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
 
 TEST_F(MdfeHistorico, Filtros)
 {
-    manifesto("015", "2026-04-10", "N", "AAA1111");
-    manifesto("16", "2026-04-20", QVariant(), "BBB2222");
+    // Still to be closed: authorised and not closed; a cancelled one never is.
+    manifesto("015", "2026-04-10", "N", "AAA1111", "S");
+    manifesto("16", "2026-04-20", QVariant(), "BBB2222", "S");
+    manifesto("20", "2026-04-21", QVariant(), "DDD4444", "C");
     manifesto("17", "2026-05-02", "S", "AAA1111");
     manifesto("18", "2026-05-03", "S", "");         // kept without a plate
     manifesto("19", "2026-05-04", "S", "CCC-3D33");  // kept by an earlier version as typed
@@ -176,7 +187,7 @@ TEST_F(MdfeHistorico, Filtros)
     }
     dialogs.queueInputCancel();
     w.Command7_Click();
-    EXPECT_EQ(Numeros(w), (QStringList{"19", "18", "17", "16", "015"}));
+    EXPECT_EQ(Numeros(w), (QStringList{"19", "18", "17", "20", "16", "015"}));
 }
 
 TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)

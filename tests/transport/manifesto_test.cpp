@@ -323,10 +323,6 @@ TEST(MdfeCabecalho, AutorizadoOuCanceladoNaoMuda)
         EXPECT_EQ(c->value("motc").toString(), "ERRO DE DIGITACAO");
         EXPECT_EQ(c->value("ok").toString(), ok);
     }
-    // The authorisation does not bring a cancelled manifest back.
-    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "5"}, {"ok", "S"}});
-    mdfe::MarcaAutorizado(*banco, "1", "5");
-    EXPECT_EQ(mdfe::Situacao(*banco, "1", "5"), "C");
 }
 
 TEST(MdfeFilhos, OrdemDeInclusaoETotais)

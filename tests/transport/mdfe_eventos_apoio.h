@@ -17,6 +17,24 @@
 #include <QListWidget>
 #include <QTimer>
 
+// The archive of a registered event named K_<type>_NN-procEvento<MDFe|CTe>.xml (any case).
+inline QByteArray EventoRegistrado(const QString& nome)
+{
+    const QByteArray chave = nome.left(44).toLatin1(), tipo = nome.mid(45, 6).toLatin1();
+    const bool cte = nome.contains("cte", Qt::CaseInsensitive);
+    const QByteArray raiz = cte ? "CTe" : "MDFe", ch = cte ? "chCTe" : "chMDFe";
+    const QByteArray det = tipo == "110111" ? "<detEvento><evCanc" + raiz + "><nProt>935260000012345</nProt><xJust>"
+                                              "ERRO NA EMISSAO DO DOCUMENTO</xJust></evCanc" + raiz + "></detEvento>"
+                                            : QByteArray("<detEvento/>");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEvento" + raiz + "><evento" + raiz +
+           "><infEvento><cOrgao>35</cOrgao><tpAmb>" + Var.Ambiente.toLatin1() + "</tpAmb><CNPJ>" +
+           QByteArray(MdfeInstall::kCnpjEmitente) + "</CNPJ><" + ch + ">" + chave + "</" + ch +
+           "><dhEvento>2026-05-12T10:00:00-03:00</dhEvento><tpEvento>" + tipo + "</tpEvento>" + det +
+           "</infEvento></evento" + raiz + "><retEvento" + raiz + "><infEvento><tpAmb>" + Var.Ambiente.toLatin1() +
+           "</tpAmb><cStat>135</cStat><" + ch + ">" + chave + "</" + ch + "><tpEvento>" + tipo +
+           "</tpEvento></infEvento></retEvento" + raiz + "></procEvento" + raiz + ">";
+}
+
 class MdfeEventosJanela : public ::testing::Test {
 protected:
     MdfeEventosJanela()
@@ -54,11 +72,12 @@ protected:
     {
         return inst.banco()->Scalar("select " + coluna + " from mdf where serie = '1' and mdfnr = ?", {numero}).toString();
     }
-    // An archived event of the key in the month folder MMYYYY.
+    // An archived event of the key in the month folder MMYYYY, as the monitor files it: the
+    // authority's registration (135) of the event the name says, by this company.
     void Arquiva(const QString& mes, const QString& nome) const
     {
         fs::CreateFolder(inst.pastas.autorizados + mes, true);
-        ASSERT_TRUE(text::WriteAllLines(inst.pastas.autorizados + mes + "/" + nome, {"<x/>"}));
+        ASSERT_TRUE(text::WriteFileAtomic(inst.pastas.autorizados + mes + "/" + nome, EventoRegistrado(nome)));
     }
     // Tries to close the window (as its close box would) every time the event loop runs while
     // it waits for the monitor; counts the tries.

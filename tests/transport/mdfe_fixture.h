@@ -3,6 +3,7 @@
 #pragma once
 
 #include "invoice/chave_acesso.h"
+#include "nfe/registro_emissao.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
 #include "support/temp_install.h"
@@ -49,7 +50,21 @@ struct MdfeInstall : TempInstall {
         return *saida::MontaChaveAcesso(d);
     }
 
-    // An issued invoice the documents area finds by series and number.
+    // The key of NF-e numero of series 1 issued by the company itself.
+    static QString ChaveDaEmpresa(const QString& numero)
+    {
+        saida::DadosChave d;
+        d.cUF = "35";
+        d.data = QDate(2026, 5, 12);
+        d.cnpj = kCnpjEmitente;
+        d.modelo = "55";
+        d.serie = "1";
+        d.numero = numero;
+        return *saida::MontaChaveAcesso(d);
+    }
+
+    // An issued invoice the documents area finds by series and number: its data saved, its
+    // authorisation recorded as the follow-up records the authority's answer.
     void nota(const QString& nfnr, const QString& chave, const QString& cdcidade, const QString& cidade,
               const QString& cduf, const QString& uf, const QString& pl, double vrnf) const
     {
@@ -57,6 +72,17 @@ struct MdfeInstall : TempInstall {
                            {"cidade", cidade}, {"cdUF", cduf}, {"uf", uf}, {"placa", "ABC1D23"},
                            {"ufplaca", "SP"}, {"placareb", "XYZ9E87"}, {"ufreb", "PR"}, {"pl", pl},
                            {"vrnf", vrnf}});
+        autorizada(nfnr, chave);
+    }
+    // The authority's authorisation of invoice nfnr of series 1 recorded as the follow-up does.
+    void autorizada(const QString& nfnr, const QString& chave) const
+    {
+        nfe::DadosRegistro r;
+        r.numero = nfnr;
+        r.serie = "1";
+        r.status = "100";
+        r.idnf = chave + "-procNFe.xml";
+        EXPECT_TRUE(nfe::RegistraResultadoEmissao(banco(), r).notaEncontrada);
     }
 
     // The rows of one column of a manifest's child table, in the order they are read back.

@@ -50,12 +50,14 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          5, 0, {"<qNFe>5</qNFe>"}, {"<qCTe>"}},
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
-             // Another's tractor: the kind of carrier of a shop's own cargo is TAC (rule 454).
-             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             // Another's tractor: the kind of carrier of a shop's own cargo is TAC (rule 454); the
+             // predominant product typed, its NCM among it, goes out as typed.
+             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"ncm", "12019000"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
          },
-         1, 0, {"<tpEmit>2</tpEmit>", "<tpTransp>2</tpTransp>", "<CNPJ>24681357000140</CNPJ>"}, {"<prodPred>"}},
+         1, 0, {"<tpEmit>2</tpEmit>", "<tpTransp>2</tpTransp>", "<CNPJ>24681357000140</CNPJ>", "<prodPred>",
+                "<xProd>SOJA EM GRAOS</xProd>", "<NCM>12019000</NCM>"}, {}},
         {"proprietario e pagador com CNPJ de letras",
          [](MdfeXmlInstall& i, const QString& n) {
              // The CNPJ the Receita issues since July 2026, typed masked in small letters: the

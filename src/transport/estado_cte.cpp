@@ -1,0 +1,347 @@
+#include "transport/estado_cte.h"
+
+#include "invoice/controle_dados.h"
+#include "nfe/registro_emissao.h"
+#include "nfe/regras_transporte.h"
+#include "platform/xml.h"
+#include "transport/mdfe_xml.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "shell/rotinas.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_eventos.h"
+#include "transport/cte_xml.h"
+#include "transport/manifesto.h"
+#include "transport/mdfe_eventos.h"
+
+#include <QFileInfo>
+
+namespace cte {
+
+namespace {
+
+const QString kCancelamento = QStringLiteral("110111");
+
+// The company is the one of the invoices' database: the CT-e's own keeps no issuer.
+QString CnpjEmpresa() { return transporte::CnpjDaEmpresa(*saida::BancoDados()); }
+
+struct CteAutorizado {
+    QString serie, numero, chave;
+    QDate dte;
+};
+
+// Whether this authorised CT-e's filed cancellation was recorded now.
+bool RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+{
+    if (!mdfe::ChaveEvento(c.chave))
+        return false;
+    const auto arquivo =
+        mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
+    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
+    if (!evento)
+        return false;
+    const QDateTime quando(evento->dia.isValid() ? evento->dia : hoje,
+                           evento->hora.isValid() ? evento->hora : QTime(0, 0));
+    return RegistraCancelamento(banco, c.serie, c.numero, c.chave, *evento, quando, evento->justificativa, QString());
+}
+
+}  // namespace
+
+Permissao Permite(Estado estado, Acao acao)
+{
+    const Permissao sim;
+    auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
+    static constexpr transporte::Fase kFase[] = {transporte::Fase::Digitacao, transporte::Fase::Aguardando,
+                                                 transporte::Fase::Autorizado, transporte::Fase::Cancelado};
+    switch (acao) {
+    case Acao::Alterar:
+    case Acao::Transmitir:
+    case Acao::IncluirNfe:
+    case Acao::Reenviar:
+    case Acao::Imprimir:
+        return transporte::PermiteNaFase(QStringLiteral("CT-e"), kFase[static_cast<int>(estado)], acao);
+    case Acao::Cancelar:
+    case Acao::Corrigir: {
+        const bool carta = acao == Acao::Corrigir;
+        switch (estado) {
+        case Estado::Autorizado:
+            return sim;
+        case Estado::Digitacao:
+        case Estado::Aguardando:
+            return nao(carta ? QStringLiteral("CT-e não autorizado pela SEFAZ! A carta de correção é só do CT-e autorizado.")
+                             : QStringLiteral("CT-e não autorizado pela SEFAZ! Não pode ser cancelado."),
+                       "217");
+        case Estado::Cancelado:
+            return nao(carta ? QStringLiteral("CT-e Cancelado! Não aceita carta de correção.")
+                             : QStringLiteral("CT-e já cancelado! O cancelamento não pode ser pedido de novo."),
+                       "218");
+        }
+        break;
+    }
+    case Acao::Encerrar:
+        return nao(QStringLiteral("O CT-e não tem encerramento: encerra-se o MDF-e que o transporta."), "");
+    }
+    return sim;
+}
+
+std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero)
+{
+    if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
+        return std::nullopt;
+    // What the monitor filed while a window stood open is recorded first.
+    RegistraAutorizadosArquivados(banco, serie, numero);
+    auto rs = banco.OpenRecordset(QStringLiteral("select ok, dte, Chave from cte where serie = ? and ctenr = ?"),
+                                  {serie, numero});
+    if (rs.Eof())
+        return std::nullopt;
+    const CteAutorizado c{serie, numero, rs["Chave"].toString().trimmed(),
+                          QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+    QString ok = rs["ok"].toString().trimmed().toUpper();
+    rs.Close();
+    if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() && RegistraCancelamentoCteArquivado(banco, c, clk::Date()))
+        ok = QStringLiteral("C");
+    if (ok == QLatin1String("C"))
+        return Estado::Cancelado;
+    if (ok == QLatin1String("A"))
+        return Estado::Autorizado;
+    return transporte::PedidoAguardando(c.chave, ArquivoPedidoCte(c.chave)) ? Estado::Aguardando : Estado::Digitacao;
+}
+
+Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
+{
+    return Permite(EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao), acao);
+}
+
+QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    return PermiteConhecimento(banco, serie, numero, Acao::Alterar).Texto();
+}
+
+bool XmlAutorizadoExiste(const QString& caminho)
+{
+    const QString chave = QFileInfo(caminho).fileName().section(u'-', 0, 0);
+    return transporte::ProtocoloAutoriza(fs::Resolve(caminho), QStringLiteral("chCTe"), chave, CnpjEmpresa());
+}
+
+bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                         const QString& arquivo)
+{
+    if (!transporte::ProtocoloAutoriza(arquivo, QStringLiteral("chCTe"), chave, CnpjEmpresa()))
+        return false;
+    return banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
+                         {serie, numero}) > 0;
+}
+
+bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
+                          const QString& usuario)
+{
+    if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, CnpjEmpresa()))
+        return false;
+    return banco.Execute(
+               QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ?"),
+               {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario,
+                serie, numero}) > 0;
+}
+
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
+{
+    QString sql = QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
+                                 "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
+    QVariantList params;
+    if (!numero.isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and ctenr = ?");
+        params = {serie, numero};
+    }
+    return mdfe::RegistraAutorizadosArquivados(
+        banco, sql, params, XmlAutorizado,
+        [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
+        });
+}
+
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
+{
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
+        return 0;
+    QList<CteAutorizado> autorizados;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
+                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
+         !rs.Eof(); rs.MoveNext())
+        autorizados.append({rs["serie"].toString(), rs["ctenr"].toString(), rs["Chave"].toString().trimmed(),
+                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
+    int n = 0;
+    for (const CteAutorizado& c : autorizados)
+        if (RegistraCancelamentoCteArquivado(banco, c, hoje))
+            ++n;
+    return n;
+}
+
+}  // namespace cte
+
+namespace transporte {
+
+namespace {
+
+QString Texto(const xml::Node& no, const char* caminho)
+{
+    return no.SelectSingleNode(QString::fromLatin1(caminho)).text().trimmed();
+}
+
+struct Guardado {
+    QString serie, numero;
+    QDate dte;
+};
+
+// The stored document of that key in the table (mdf, cte), or nullopt.
+std::optional<Guardado> PorChave(db::Database& banco, const QString& tabela, const QString& coluna, const QString& chave)
+{
+    if (!mdfe::ChaveEvento(chave))
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, %1 as numero, dte from %2 where trim(Chave) = ? limit 1")
+                                      .arg(coluna, tabela),
+                                  {chave});
+    if (rs.Eof())
+        return std::nullopt;
+    return Guardado{rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(),
+                    QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+}
+
+QString ProtocoloDigitado(const QString& digitado, const QString& doCopia, const QString& documento)
+{
+    if (doCopia.isEmpty() || digitado.isEmpty() || digitado == doCopia)
+        return {};
+    return QStringLiteral("Erro! O \"Protocolo No\" %1 não é o protocolo de autorização do %2 (%3, o da sua cópia "
+                          "autorizada): a SEFAZ recusa o evento. Informe o protocolo da autorização e tente novamente.")
+        .arg(digitado, documento, doCopia);
+}
+
+QString Manifesto(int regra, const QString& raiz, const xml::Node& no)
+{
+    auto banco = saida::BancoDados();
+    if (raiz == QLatin1String("eventoMDFe")) {
+        const QString chave = Texto(no, ".//infEvento/chMDFe");
+        const auto m = PorChave(*banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"), chave);
+        if (!m)
+            return {};  // another issuer's manifest: its records are the authority's
+        const QString tipo = Texto(no, ".//infEvento/tpEvento");
+        if (regra == 222)
+            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"), mdfe::ProtocoloAutorizado(m->dte, chave),
+                                     QStringLiteral("MDF-e"));
+        const auto estado = mdfe::EstadoDoManifesto(*banco, m->serie, m->numero);
+        if (!estado)
+            return {};
+        if ((regra == 218 && *estado == mdfe::Estado::Cancelado) || (regra == 609 && *estado == mdfe::Estado::Encerrado)) {
+            const Permissao p = mdfe::Permite(*estado, tipo == QLatin1String("110112") ? Acao::Encerrar : Acao::Cancelar);
+            return p.permitida ? QString() : QStringLiteral("Erro! MDF-e %1: ").arg(m->numero) + p.mensagem;
+        }
+        return {};
+    }
+    // The manifest being issued: an own manifest left open blocks it (611, 686).
+    const QString chave = no.SelectSingleNode(QStringLiteral(".//infMDFe")).attribute(QStringLiteral("Id")).mid(4);
+    const QString propria = QStringLiteral("upper(trim(coalesce(ok, ''))) = 'S' and upper(trim(coalesce(openc, ''))) <> 'S' "
+                                           "and trim(coalesce(Chave, '')) <> ?");
+    // A manifest the authority holds already (its copy asked for again) is no new one.
+    if (const auto m = PorChave(*banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"), chave)) {
+        const auto estado = mdfe::EstadoDoManifesto(*banco, m->serie, m->numero);
+        if (estado && *estado != mdfe::Estado::Digitacao && *estado != mdfe::Estado::Aguardando)
+            return {};
+    }
+    // What the monitor filed meanwhile is recorded first.
+    mdfe::RegistraEncerramentosArquivados(*banco, clk::Date());
+    mdfe::RegistraCancelamentosArquivados(*banco, clk::Date());
+    if (regra == 686) {
+        const QDate limite = clk::Date().addDays(-30);
+        auto rs = banco->OpenRecordset(QStringLiteral("select mdfnr, dte from mdf where ") + propria +
+                                           QStringLiteral(" and dte < ? order by dte limit 1"),
+                                       {chave, db::DateIso(limite)});
+        if (rs.Eof())
+            return {};
+        return QStringLiteral("Erro! O MDF-e %1, emitido em %2, está autorizado e não foi encerrado há mais de 30 dias: a "
+                              "SEFAZ recusa novos MDF-e do emitente. Encerre-o (\"Encerramento MDFe\") e tente novamente.")
+            .arg(rs["mdfnr"].toString().trimmed(),
+                 QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    // 611: the same plate, issuer type and unloading state.
+    const auto placa = rotinas::PlacaVeiculo(Texto(no, ".//veicTracao/placa"));
+    if (!placa)
+        return {};
+    const QString tpEmit = Texto(no, ".//ide/tpEmit"), ufFim = Texto(no, ".//ide/UFFim");
+    for (auto rs = banco->OpenRecordset(QStringLiteral("select mdfnr, placa, TpEmit, ufdesc from mdf where ") + propria +
+                                            QStringLiteral(" order by dte"),
+                                        {chave});
+         !rs.Eof(); rs.MoveNext()) {
+        const auto outra = rotinas::PlacaVeiculo(rs["placa"].toString());
+        const QString ufOutra = rs["ufdesc"].toString().trimmed().right(2).toUpper();
+        if (outra != placa || rs["TpEmit"].toString().trimmed().left(1) != tpEmit.left(1) || ufOutra != ufFim.toUpper())
+            continue;
+        return QStringLiteral("Erro! O MDF-e %1 da placa %2 (\"Placa\"), do mesmo tipo de emitente e com descarga em %3, "
+                              "está autorizado e não foi encerrado: a SEFAZ recusa outro enquanto ele estiver aberto. "
+                              "Encerre-o (\"Encerramento MDFe\") e tente novamente.")
+            .arg(rs["mdfnr"].toString().trimmed(), *placa, ufFim);
+    }
+    return {};
+}
+
+QString Conhecimento(int regra, const QString& raiz, const xml::Node& no)
+{
+    if (!cte::BancoCteExiste())
+        return {};
+    auto banco = cte::BancoCte();
+    if (raiz == QLatin1String("eventoCTe")) {
+        const QString chave = Texto(no, ".//infEvento/chCTe");
+        const auto c = PorChave(*banco, QStringLiteral("cte"), QStringLiteral("ctenr"), chave);
+        if (!c)
+            return {};
+        if (regra == 222)
+            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"),
+                                     cte::ProtocoloDoAutorizado(fs::Resolve(cte::XmlAutorizado(c->dte, chave))),
+                                     QStringLiteral("CT-e"));
+        const auto estado = cte::EstadoDoConhecimento(*banco, c->serie, c->numero);
+        const bool carta = Texto(no, ".//infEvento/tpEvento") == QLatin1String("110110");
+        if (regra == 218 && estado == cte::Estado::Cancelado)
+            return QStringLiteral("Erro! CT-e %1: ").arg(c->numero) +
+                   cte::Permite(*estado, carta ? Acao::Corrigir : Acao::Cancelar).mensagem;
+        return {};
+    }
+    const QString chave = no.SelectSingleNode(QStringLiteral(".//infCte")).attribute(QStringLiteral("Id")).mid(3);
+    if (regra == 218) {
+        const auto c = PorChave(*banco, QStringLiteral("cte"), QStringLiteral("ctenr"), chave);
+        if (c && cte::EstadoDoConhecimento(*banco, c->serie, c->numero) == cte::Estado::Cancelado)
+            return QStringLiteral("Erro! CT-e %1: ").arg(c->numero) +
+                   cte::Permite(cte::Estado::Cancelado, Acao::Transmitir).mensagem;
+        return {};
+    }
+    // 520: at most ten complements of one CT-e are authorised.
+    const QString complementado = Texto(no, ".//infCteComp/chCTe");
+    if (complementado.isEmpty())
+        return {};
+    const int outros = banco->Scalar(QStringLiteral("select count(distinct c.serie || '/' || c.ctenr) from CteCompl k "
+                                                    "join cte c on c.serie = k.serie and c.ctenr = k.ctenr "
+                                                    "where trim(k.Chave) = ? and upper(trim(coalesce(c.ok, ''))) = 'A' "
+                                                    "and trim(coalesce(c.Chave, '')) <> ?"),
+                                     {complementado, chave})
+                           .toInt();
+    if (outros < 10)
+        return {};
+    return QStringLiteral("Erro! O CT-e de chave %1 (\"Chave do CT-e complementado\") já tem %2 complementos autorizados: "
+                          "a SEFAZ não autoriza mais de 10 complementos de um CT-e.")
+        .arg(complementado)
+        .arg(outros);
+}
+
+}  // namespace
+
+void ConfereRegistros()
+{
+    nfe::DefineConferenciaRegistro([](int regra, const QString& raiz, const xml::Node& no) -> QString {
+        try {
+            return raiz.contains(QLatin1String("MDFe")) ? Manifesto(regra, raiz, no) : Conhecimento(regra, raiz, no);
+        } catch (const db::DbError&) {
+            return {};  // records out of reach: the authority answers
+        }
+    });
+}
+
+}  // namespace transporte

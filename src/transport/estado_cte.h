@@ -1,0 +1,47 @@
+// The state of a transport document (CT-e): the only writer of its state columns (cte ok, dtc,
+// hrc, motc, NmUsuC), recording an outcome only from this key's protocol or registered event
+// (transporte::StatusDoProtocolo, transporte::EventoDaEmpresa), and the answer to whether an
+// action is allowed in a state.
+#pragma once
+
+#include "transport/estado_mdfe.h"
+
+namespace cte {
+
+enum class Estado { Digitacao, Aguardando, Autorizado, Cancelado };
+using transporte::Acao;
+using transporte::Permissao;
+using transporte::EventoLido;
+
+Permissao Permite(Estado estado, Acao acao);
+
+// The stored CT-e's state read afresh, after an authorisation or a cancellation the monitor filed
+// meanwhile is recorded; nullopt when none is stored. Throws db::DbError.
+std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero);
+// The answer for the stored CT-e; a CT-e not stored is in typing.
+Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
+// Why the stored CT-e may no longer be changed nor sent ("" when it may).
+QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
+
+// Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
+// after: this key's protocol, of the company's environment, with an accepting status.
+bool XmlAutorizadoExiste(const QString& caminho);
+
+// Authorised (ok "A"; a cancelled CT-e stays cancelled) when arquivo, a copy or answer, holds
+// this key's protocol authorising it. True when recorded.
+bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                         const QString& arquivo);
+// Cancelled at that moment by the user with the first 50 characters of the reason, when the event
+// (answer or archive) is this key's registered cancellation. True when recorded.
+bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
+                          const QString& usuario);
+
+// The CT-e neither authorised nor cancelled whose authorised copy the monitor filed after their
+// wait (with a series and number, that one). Returns how many were recorded.
+int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
+// The CT-e still authorised issued in the last year up to hoje whose registered cancellation was
+// filed after its wait, recorded on the event's day and hour with the justification sent.
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
+
+}  // namespace cte

@@ -1,0 +1,453 @@
+#include "transport/estado_mdfe.h"
+
+#include "invoice/chave_acesso.h"
+#include "nfe/registro_emissao.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "registers/fiscal_comum.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "shell/variaveis.h"
+#include "transport/manifesto.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QListWidget>
+#include <QRegularExpression>
+
+namespace transporte {
+
+QString Permissao::Texto() const
+{
+    if (permitida)
+        return {};
+    return regra.isEmpty() ? mensagem : mensagem + QStringLiteral("\r\n(Rejeição ") + regra + QStringLiteral(" da SEFAZ)");
+}
+
+Permissao Permissao::Recusa(const QString& mensagem, const QString& regra) { return {false, mensagem, regra}; }
+
+static QString Digitos(const QString& s) { return QString(s).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
+
+QString CnpjDaEmpresa(db::Database& dados)
+{
+    return Digitos(dados.Scalar(QStringLiteral("select cpf from empresa limit 1")).toString());
+}
+
+bool ChaveDaEmpresa(const QString& chave, const QString& cnpj)
+{
+    const QString c = chave.trimmed();
+    const QString doc = Digitos(cnpj);
+    if (c.size() != 44 || doc.isEmpty())
+        return false;
+    // The key holds 14 digits: a CPF issuer's with three zeros before it.
+    return c.mid(6, 14) == doc.rightJustified(14, u'0');
+}
+
+bool AmbienteDaEmpresa(const QString& tpAmb)
+{
+    const QString meu = Var.Ambiente.trimmed();
+    return meu.isEmpty() || tpAmb.trimmed() == meu;
+}
+
+std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& elementoChave, const QString& chave,
+                                         const QString& cnpj)
+{
+    if (!ChaveDaEmpresa(chave, cnpj))
+        return std::nullopt;
+    QString ambiente;
+    const auto st = nfe::StatusProtocoloArquivado(caminho, elementoChave, chave.trimmed(), &ambiente);
+    if (!st || !AmbienteDaEmpresa(ambiente))
+        return std::nullopt;
+    return st;
+}
+
+bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
+                       const QString& cnpj)
+{
+    const auto st = StatusDoProtocolo(caminho, elementoChave, chave, cnpj);
+    return st && nfe::StatusAutorizada(*st);
+}
+
+std::optional<EventoLido> LeEvento(const QByteArray& texto)
+{
+    xml::Document d;
+    if (texto.trimmed().isEmpty() || !d.LoadUtf8(texto))
+        return std::nullopt;
+    const QString ret = QStringLiteral("//retEventoMDFe/infEvento/%1 | //retEventoCTe/infEvento/%1");
+    const QString ev = QStringLiteral("//eventoMDFe/infEvento/%1 | //eventoCTe/infEvento/%1");
+    auto valor = [&d](const QString& xpath, const QString& tag) {
+        return d.SelectSingleNode(xpath.arg(tag)).text().trimmed();
+    };
+    EventoLido e;
+    e.status = valor(ret, QStringLiteral("cStat"));
+    if (e.status.isEmpty())
+        return std::nullopt;
+    e.chave = valor(ret, QStringLiteral("chMDFe"));
+    if (e.chave.isEmpty())
+        e.chave = valor(ret, QStringLiteral("chCTe"));
+    const QString chaveDoPedido = valor(ev, QStringLiteral("chMDFe")) + valor(ev, QStringLiteral("chCTe"));
+    // An archive whose request and answer name different keys is no one's.
+    if (e.chave.isEmpty())
+        e.chave = chaveDoPedido;
+    else if (!chaveDoPedido.isEmpty() && chaveDoPedido != e.chave)
+        return std::nullopt;
+    e.tpEvento = valor(ret, QStringLiteral("tpEvento"));
+    if (e.tpEvento.isEmpty())
+        e.tpEvento = valor(ev, QStringLiteral("tpEvento"));
+    e.tpAmb = valor(ret, QStringLiteral("tpAmb"));
+    e.cnpj = Digitos(valor(ev, QStringLiteral("CNPJ")) + valor(ev, QStringLiteral("CPF")));
+    const QString dh = valor(ev, QStringLiteral("dhEvento"));
+    e.dia = QDate::fromString(dh.left(10), Qt::ISODate);
+    e.hora = QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    e.justificativa = d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed();
+    return e;
+}
+
+std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
+{
+    if (caminho.isEmpty() || !fs::FileExists(caminho))
+        return std::nullopt;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    return bytes ? LeEvento(*bytes) : std::nullopt;
+}
+
+bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista, int icone)
+{
+    Permissao p;
+    try {
+        p = pergunta();
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    if (p.permitida)
+        return true;
+    if (lista)
+        lista->addItem(p.mensagem);
+    dlg::MsgBox(p.Texto(), icone, dlg::kAtencao);
+    return false;
+}
+
+bool PedidoAguardando(const QString& chave, const QString& pedido)
+{
+    if (!mdfe::ChaveEvento(chave))
+        return false;
+    auto existe = [&](const QString& pasta, const QString& resto) {
+        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
+    };
+    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
+           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
+}
+
+Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao)
+{
+    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
+    auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
+    switch (acao) {
+    case Acao::Alterar:
+    case Acao::Transmitir:
+    case Acao::IncluirNfe:
+        switch (fase) {
+        case Fase::Digitacao:
+            return {};
+        case Fase::Aguardando:
+            return nao(doc + QStringLiteral(" aguardando o retorno da SEFAZ!") + naoPode +
+                           QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno."),
+                       "204");
+        case Fase::Autorizado:
+            return nao(doc + QStringLiteral(" Já Autorizado Pela SEFAZ!") + naoPode, "204");
+        case Fase::Encerrado:
+            return nao(doc + QStringLiteral(" Já Autorizado Pela SEFAZ e encerrado!") + naoPode, "609");
+        case Fase::Cancelado:
+            return nao(doc + QStringLiteral(" Cancelado!") + naoPode, "218");
+        }
+        break;
+    case Acao::Reenviar:
+        // The recovery asks the authority for an outcome it holds already or is still to give.
+        if (fase == Fase::Cancelado)
+            return nao(doc + QStringLiteral(" Cancelado! Não há o que recuperar."), "218");
+        break;
+    case Acao::Imprimir:
+        if (fase == Fase::Digitacao || fase == Fase::Aguardando)
+            return nao(doc + QStringLiteral(" não autorizado! Não há cópia autorizada para imprimir."), "");
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj)
+{
+    const QString c = chave.trimmed();
+    return mdfe::EventoRegistrado(e.status) && e.chave == c && (e.tpEvento.isEmpty() || e.tpEvento == tpEvento) &&
+           ChaveDaEmpresa(c, cnpj) && (e.cnpj.isEmpty() || e.cnpj == Digitos(cnpj)) && AmbienteDaEmpresa(e.tpAmb);
+}
+
+}  // namespace transporte
+
+namespace mdfe {
+
+namespace {
+
+const QString kEncerramento = QStringLiteral("110112");
+const QString kCancelamento = QStringLiteral("110111");
+
+QString Ok(db::Database& banco, const QString& serie, const QString& numero, QString* openc = nullptr)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select ok, openc from mdf where serie = ? and mdfnr = ?"),
+                                  {serie, numero});
+    if (rs.Eof())
+        return {};
+    if (openc)
+        *openc = rs["openc"].toString().trimmed().toUpper();
+    return rs["ok"].toString().trimmed().toUpper();
+}
+
+int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
+                   const QString& justificativa)
+{
+    return banco.Execute(QStringLiteral("update mdf set ok = 'C', dtc = ?, motc = ? where serie = ? and mdfnr = ?"),
+                         {db::DateIso(dia), justificativa.left(50), serie, numero});
+}
+
+int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
+{
+    return banco.Execute(QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ?"),
+                         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), serie, numero});
+}
+
+struct Manifesto {
+    QString serie, numero, chave;
+    QDate dte;
+};
+
+QList<Manifesto> Autorizados(db::Database& banco, const QDate& hoje, const QString& condicao)
+{
+    QList<Manifesto> out;
+    // A data file made before the manifests has no table of them, and so no manifest.
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid() ||
+        banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'mdf' collate nocase"))
+                .toInt() == 0)
+        return out;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where dte >= ? "
+                                                      "and upper(trim(coalesce(ok, ''))) = 'S'") +
+                                           condicao,
+                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
+         !rs.Eof(); rs.MoveNext())
+        out.append({rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
+                    QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
+    return out;
+}
+
+// The state from the stored columns and the monitor's folders.
+Estado DoRegistro(const QString& ok, const QString& openc, const QString& chave)
+{
+    if (ok == QLatin1String("C"))
+        return Estado::Cancelado;
+    if (ok == QLatin1String("S"))
+        return openc == QLatin1String("S") ? Estado::Encerrado : Estado::Autorizado;
+    return transporte::PedidoAguardando(chave, ArquivoPedido(chave)) ? Estado::Aguardando : Estado::Digitacao;
+}
+
+}  // namespace
+
+Permissao Permite(Estado estado, Acao acao)
+{
+    const Permissao sim;
+    auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
+    switch (acao) {
+    case Acao::Alterar:
+    case Acao::Transmitir:
+    case Acao::IncluirNfe:
+    case Acao::Reenviar:
+    case Acao::Imprimir:
+        // The manifest's states are the transport document's phases one for one.
+        return transporte::PermiteNaFase(QStringLiteral("MDF-e"), static_cast<transporte::Fase>(estado), acao);
+    case Acao::Cancelar:
+    case Acao::Encerrar: {
+        const QString o = acao == Acao::Cancelar ? QStringLiteral("cancelado") : QStringLiteral("encerrado");
+        switch (estado) {
+        case Estado::Autorizado:
+            return sim;
+        case Estado::Digitacao:
+        case Estado::Aguardando:
+            return nao(QStringLiteral("MDF-e não autorizado pela SEFAZ! Não pode ser ") + o + u'.', "217");
+        case Estado::Encerrado:
+            return nao(acao == Acao::Encerrar ? QStringLiteral("MDF-e já encerrado! O encerramento não pode ser pedido de novo.")
+                                              : QStringLiteral("MDF-e encerrado! Não pode ser cancelado."),
+                       "609");
+        case Estado::Cancelado:
+            return nao(acao == Acao::Cancelar ? QStringLiteral("MDF-e já cancelado! O cancelamento não pode ser pedido de novo.")
+                                              : QStringLiteral("MDF-e cancelado! Não pode ser encerrado."),
+                       "218");
+        }
+        break;
+    }
+    case Acao::Corrigir:
+        return nao(QStringLiteral("O MDF-e não tem carta de correção: corrija antes da autorização ou emita outro."), "");
+    }
+    return sim;
+}
+
+std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero)
+{
+    if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
+        return std::nullopt;
+    // What the monitor filed while a window stood open is recorded first.
+    RegistraManifestosAutorizados(banco, serie, numero);
+    auto rs = banco.OpenRecordset(QStringLiteral("select ok, openc, dte, Chave from mdf where serie = ? and mdfnr = ?"),
+                                  {serie, numero});
+    if (rs.Eof())
+        return std::nullopt;
+    const QString chave = rs["Chave"].toString().trimmed();
+    const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
+    QString ok = rs["ok"].toString().trimmed().toUpper();
+    QString openc = rs["openc"].toString().trimmed().toUpper();
+    rs.Close();
+    if (ok == QLatin1String("S") && ChaveEvento(chave)) {
+        if (RegistraCancelamentoArquivado(banco, serie, numero, chave, dte))
+            ok = QStringLiteral("C");
+        else if (openc != QLatin1String("S") && RegistraEncerramentoArquivado(banco, serie, numero, chave, dte))
+            openc = QStringLiteral("S");
+    }
+    return DoRegistro(ok, openc, chave);
+}
+
+Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
+{
+    return Permite(EstadoDoManifesto(banco, serie, numero).value_or(Estado::Digitacao), acao);
+}
+
+QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
+{
+    return PermiteManifesto(banco, serie, numero, Acao::Alterar).Texto();
+}
+
+bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                         const QString& arquivo)
+{
+    if (!transporte::ProtocoloAutoriza(arquivo, QStringLiteral("chMDFe"), chave, transporte::CnpjDaEmpresa(banco)))
+        return false;
+    // A cancelled manifest stays cancelled.
+    banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
+                  {serie, numero});
+    return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
+}
+
+bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const transporte::EventoLido& evento, const QDate& dia, const QString& justificativa)
+{
+    if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, transporte::CnpjDaEmpresa(banco)))
+        return false;
+    return MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
+                          justificativa.isEmpty() ? evento.justificativa : justificativa) > 0;
+}
+
+bool RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const transporte::EventoLido& evento, const QDateTime& quando)
+{
+    if (!transporte::EventoDaEmpresa(evento, chave, kEncerramento, transporte::CnpjDaEmpresa(banco)))
+        return false;
+    return MarcaEncerrado(banco, serie, numero, quando) > 0;
+}
+
+int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
+{
+    QString sql = QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
+                                 "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
+    QVariantList params;
+    if (!numero.isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and mdfnr = ?");
+        params = {serie, numero};
+    }
+    return RegistraAutorizadosArquivados(
+        banco, sql, params,
+        [&](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
+        [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
+        });
+}
+
+bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao)
+{
+    if (Ok(banco, serie, numero) == QLatin1String("C"))
+        return true;
+    const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
+    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
+    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString());
+}
+
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
+{
+    int n = 0;
+    for (const Manifesto& m : Autorizados(banco, hoje, {}))
+        if (ChaveEvento(m.chave) && RegistraCancelamentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
+            ++n;
+    return n;
+}
+
+bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao, const QDate& encerramento)
+{
+    QString openc;
+    if (Ok(banco, serie, numero, &openc) == QLatin1String("S") && openc == QLatin1String("S"))
+        return true;
+    const auto arquivo = ProcuraEncerramento(chave, emissao, encerramento);
+    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
+    if (!evento)
+        return false;
+    const QDateTime quando = evento->dia.isValid() ? QDateTime(evento->dia, evento->hora) : clk::Now();
+    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando);
+}
+
+int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje)
+{
+    int n = 0;
+    for (const Manifesto& m :
+         Autorizados(banco, hoje, QStringLiteral(" and upper(trim(coalesce(openc, ''))) <> 'S'")))
+        if (ChaveEvento(m.chave) && RegistraEncerramentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
+            ++n;
+    return n;
+}
+
+QString CondicaoPendenteEncerramento()
+{
+    return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'S' and upper(trim(coalesce(openc, ''))) <> 'S'");
+}
+
+namespace {
+
+// The stored NF-e's state column, for the company's own NF-e of that key ("" when none is
+// stored): the one place this subsystem reads an NF-e's state.
+QString SituacaoNfePropria(db::Database& dados, const QString& chave)
+{
+    const QVariant ok = dados.Scalar(
+        QStringLiteral("select upper(trim(coalesce(ok, ''))) from nf_dados where trim(Chave) = ? limit 1"),
+        {chave.trimmed()});
+    return ok.isValid() ? ok.toString() : QString();
+}
+
+}  // namespace
+
+Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
+{
+    if (!transporte::ChaveDaEmpresa(chave, transporte::CnpjDaEmpresa(dados)))
+        return {};
+    const QString ok = SituacaoNfePropria(dados, chave);
+    const QString numero = QString::number(chave.mid(25, 9).toLongLong());
+    if (ok == QLatin1String("C"))
+        return Permissao::Recusa(QStringLiteral("NF-e %1 cancelada! Uma NF-e cancelada não pode ser transportada.").arg(numero),
+                                 QStringLiteral("677"));
+    if (ok == QLatin1String("D"))
+        return Permissao::Recusa(QStringLiteral("NF-e %1 denegada! Uma NF-e denegada não pode ser transportada.").arg(numero),
+                                 QStringLiteral("677"));
+    if (ok == QLatin1String("I"))
+        return Permissao::Recusa(QStringLiteral("NF-e %1 inutilizada! Um número inutilizado não pode ser transportado.").arg(numero),
+                                 QStringLiteral("677"));
+    return {};
+}
+
+}  // namespace mdfe

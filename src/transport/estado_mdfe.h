@@ -1,0 +1,151 @@
+// The state of a cargo manifest and of the transport documents' outcomes: the only writer of the
+// manifest's state columns (mdf ok, openc, dtc, motc, dtenc, HRenc and MdfCtrl ok), the reading of
+// an outcome from what the authority's protocol says, and the answer to whether an action is
+// allowed in a state, in the clerk's words with the authority's rule.
+//
+// An outcome is recorded only from this key's protocol: the protocol (or the registered event)
+// names this key, the key carries this company's CNPJ (and the event's author is it), the
+// environment is this company's (Var.Ambiente, when known), and the status accepts or refuses.
+// A file's name, an empty or cut file, another key's or a test environment's answer records
+// nothing.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <functional>
+#include <optional>
+
+class QListWidget;
+
+namespace transporte {
+
+// What a clerk may ask of a transport document.
+enum class Acao { Alterar, Transmitir, Reenviar, Imprimir, Cancelar, Corrigir, Encerrar, IncluirNfe };
+
+// The answer: allowed, or the refusal in the clerk's words and the authority's rule number
+// (empty when the refusal is the program's own).
+struct Permissao {
+    bool permitida = true;
+    QString mensagem;
+    QString regra;
+    // The message with the rule, as shown to the clerk ("" when allowed).
+    QString Texto() const;
+    static Permissao Recusa(const QString& mensagem, const QString& regra);
+};
+
+// The company as the protocols must name it: its CNPJ (digits of empresa.cpf) and environment.
+QString CnpjDaEmpresa(db::Database& dados);
+// Whether a document key (44 digits) was issued under this CNPJ.
+bool ChaveDaEmpresa(const QString& chave, const QString& cnpj);
+// Whether an environment an answer carries is this company's (an unknown one of the company
+// takes any).
+bool AmbienteDaEmpresa(const QString& tpAmb);
+
+// The status of this key's protocol in a filed copy or answer (elementoChave "chMDFe", "chCTe"),
+// when the key is this company's and the protocol is of its environment; nullopt otherwise.
+std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& elementoChave, const QString& chave,
+                                         const QString& cnpj);
+// Whether that protocol authorises the document (100, 150).
+bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
+                       const QString& cnpj);
+
+// A window's question to an owner: the answer asked (a database error is shown and refuses);
+// a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
+// True when allowed.
+bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = nullptr, int icone = 48);
+
+// Whether the document's request (pedido, its file name) is still in the monitor's send folder
+// or being processed.
+bool PedidoAguardando(const QString& chave, const QString& pedido);
+
+// The phases of a transport document and the answers both documents give alike (doc: "MDF-e",
+// "CT-e"): changing, sending, including an NF-e, asking for the outcome again and printing.
+enum class Fase { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
+Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao);
+
+// A registered event (an archive or the authority's answer): what it says.
+struct EventoLido {
+    QString status;        // the authority's cStat
+    QString chave;         // chMDFe or chCTe
+    QString tpEvento;      // 110111 cancellation, 110112 closing, 110110 letter
+    QString tpAmb;         // the answer's environment
+    QString cnpj;          // the event's author, when the file carries the request
+    QDate dia;             // of the event (from the request's dhEvento), or invalid
+    QTime hora;
+    QString justificativa; // xJust of a cancellation
+};
+std::optional<EventoLido> LeEvento(const QByteArray& texto);
+std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
+// Whether the event is this key's event of that type, registered (135, 155), by this company
+// and in its environment.
+bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj);
+
+// Answers the request rules that the program's records of its CT-e and manifests decide (218,
+// 222, 520, 609, 611, 686), from these owners: set before a transport request is checked.
+void ConfereRegistros();
+
+}  // namespace transporte
+
+namespace mdfe {
+
+// In the order of transporte::Fase.
+enum class Estado { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
+using transporte::Acao;
+using transporte::Permissao;
+using transporte::EventoLido;
+
+// The answer for a manifest in that state.
+Permissao Permite(Estado estado, Acao acao);
+
+// The stored manifest's state read afresh, after what the monitor filed meanwhile is recorded
+// (an authorisation, a cancellation, a closing); nullopt when no manifest is stored. Throws
+// db::DbError.
+std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero);
+// The answer for the stored manifest; a manifest not stored is in typing.
+Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
+
+// The state columns, written here only.
+// Authorised: ok "S" in the header (a cancelled one stays cancelled) and in the number box,
+// when the copy or answer (arquivo) holds this key's protocol authorising it. False when it does
+// not or the number box has no row.
+bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                         const QString& arquivo);
+// Cancelled or closed, when the event (an answer or an archive) is this key's registered
+// cancellation or closing. Cancelled on the event's day (else dia) with the first 50 characters
+// of the justification (else the one typed); closed at the moment given. True when recorded.
+bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const EventoLido& evento, const QDate& dia, const QString& justificativa);
+bool RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                          const EventoLido& evento, const QDateTime& quando);
+
+// The manifests neither authorised nor cancelled whose authorised copy the monitor filed after
+// the wait (with a series and number, that one). Returns how many were recorded.
+int RegistraManifestosAutorizados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
+// A manifest's registered cancellation filed after its wait (looked for from its emission on).
+// Whether the manifest is cancelled now.
+bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao);
+int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
+// A manifest's registered closing filed after its wait (from its emission's month, and the
+// closing date's when given). Whether the manifest is closed now.
+bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
+                                   const QString& chave, const QDate& emissao, const QDate& encerramento = {});
+// The same for every authorised manifest still open issued in the last year up to hoje.
+int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje);
+
+// The condition (on mdf) of the manifests still to be closed: authorised and not closed.
+QString CondicaoPendenteEncerramento();
+
+// Why the stored manifest may no longer be changed nor sent ("" when it may), read afresh.
+QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);
+
+// Whether an NF-e may go into a manifest: the company's own NF-e (its key under the company's
+// CNPJ) cancelled, denied or voided is refused (677); another issuer's is left to the authority.
+Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave);
+
+}  // namespace mdfe

@@ -1,0 +1,482 @@
+// The owners of the manifest's and the CT-e's state: every state against every action, and the
+// roads that ask them (the transmission, closing, cancellation and letter windows, the
+// manifest's documents, the history list and the start), with the state built by the windows
+// and the monitor stand-in.
+#include "cte_fixture.h"
+#include "cte_xml_apoio.h"
+#include "mdfe_eventos_apoio.h"
+#include "mdfe_transmissao_apoio.h"
+
+#include "nfe/registro_emissao.h"
+#include "platform/text.h"
+#include "standin_uninfe_mdfe.h"
+#include "transport/cte_entrada.h"
+
+#include "standin_uninfe_demo.h"
+#include "support/qt_env.h"
+#include "transport/estado_cte.h"
+#include "transport/frmCTE_GeraXML.h"
+#include "standin_uninfe_cte.h"
+#include "transport/frmMDF_Cancela.h"
+#include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_Reimp.h"
+#include "registers/gradeproduto.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using transporte::Acao;
+
+struct Esperado {
+    bool permitida;
+    const char* regra;
+};
+
+// One row per state, one column per action in the order of Acoes.
+const std::vector<Acao> kAcoes{Acao::Alterar, Acao::Transmitir, Acao::Reenviar,  Acao::Imprimir,
+                               Acao::Cancelar, Acao::Corrigir,  Acao::Encerrar, Acao::IncluirNfe};
+constexpr Esperado S{true, ""};
+
+TEST(EstadoManifesto, CadaEstadoCadaAcao)
+{
+    const std::vector<std::pair<mdfe::Estado, std::vector<Esperado>>> tabela{
+        {mdfe::Estado::Digitacao, {S, S, S, {false, ""}, {false, "217"}, {false, ""}, {false, "217"}, S}},
+        {mdfe::Estado::Aguardando,
+         {{false, "204"}, {false, "204"}, S, {false, ""}, {false, "217"}, {false, ""}, {false, "217"}, {false, "204"}}},
+        {mdfe::Estado::Autorizado, {{false, "204"}, {false, "204"}, S, S, S, {false, ""}, S, {false, "204"}}},
+        {mdfe::Estado::Encerrado,
+         {{false, "609"}, {false, "609"}, S, S, {false, "609"}, {false, ""}, {false, "609"}, {false, "609"}}},
+        {mdfe::Estado::Cancelado,
+         {{false, "218"}, {false, "218"}, {false, "218"}, S, {false, "218"}, {false, ""}, {false, "218"},
+          {false, "218"}}},
+    };
+    for (const auto& [estado, linha] : tabela) {
+        for (size_t i = 0; i < kAcoes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "estado " << int(estado) << " acao " << i);
+            const auto p = mdfe::Permite(estado, kAcoes[i]);
+            EXPECT_EQ(p.permitida, linha[i].permitida);
+            EXPECT_EQ(p.regra, QString::fromLatin1(linha[i].regra));
+            // A refusal says why in the clerk's words, and names the rule when there is one.
+            EXPECT_EQ(p.mensagem.isEmpty(), p.permitida);
+            if (!p.regra.isEmpty()) {
+                EXPECT_TRUE(p.Texto().contains("Rejeição " + p.regra)) << p.Texto().toStdString();
+            }
+        }
+    }
+}
+
+TEST(EstadoConhecimento, CadaEstadoCadaAcao)
+{
+    const std::vector<std::pair<cte::Estado, std::vector<Esperado>>> tabela{
+        {cte::Estado::Digitacao, {S, S, S, {false, ""}, {false, "217"}, {false, "217"}, {false, ""}, S}},
+        {cte::Estado::Aguardando,
+         {{false, "204"}, {false, "204"}, S, {false, ""}, {false, "217"}, {false, "217"}, {false, ""}, {false, "204"}}},
+        {cte::Estado::Autorizado, {{false, "204"}, {false, "204"}, S, S, S, S, {false, ""}, {false, "204"}}},
+        {cte::Estado::Cancelado,
+         {{false, "218"}, {false, "218"}, {false, "218"}, S, {false, "218"}, {false, "218"}, {false, ""},
+          {false, "218"}}},
+    };
+    for (const auto& [estado, linha] : tabela) {
+        for (size_t i = 0; i < kAcoes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "estado " << int(estado) << " acao " << i);
+            const auto p = cte::Permite(estado, kAcoes[i]);
+            EXPECT_EQ(p.permitida, linha[i].permitida);
+            EXPECT_EQ(p.regra, QString::fromLatin1(linha[i].regra));
+            EXPECT_EQ(p.mensagem.isEmpty(), p.permitida);
+        }
+    }
+}
+
+// A filed copy records an authorisation only when it is this key's protocol, of this company
+// and its environment, accepting.
+TEST(EstadoManifesto, ProtocoloDestaChaveEmpresaEAmbiente)
+{
+    MdfeXmlInstall inst;
+    const QString chave = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "7");
+    const QString outra = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "8");
+    const QString deOutroCnpj = *mdfe::ChaveMdf("35", "24681357000140", QDate(2026, 5, 12), "1", "7");
+    const QString arquivo = inst.root() + "copia.xml";
+    auto copia = [&](const QString& ch, const QString& cStat, const QString& tpAmb) {
+        const QByteArray texto = "<MDFe><infMDFe><ide><tpAmb>" + tpAmb.toLatin1() + "</tpAmb></ide></infMDFe></MDFe>";
+        ASSERT_TRUE(text::WriteFileAtomic(arquivo, standin::MdfeProcessado(texto, ch, cStat, "x", "935260000012345")));
+    };
+    const QString cnpj = MdfeInstall::kCnpjEmitente;
+    copia(chave, "100", "2");
+    EXPECT_TRUE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", chave, cnpj));
+    EXPECT_FALSE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", outra, cnpj));  // another key's copy
+    copia(chave, "539", "2");
+    EXPECT_FALSE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", chave, cnpj));
+    copia(chave, "100", "1");  // production copy under a homologation company
+    EXPECT_FALSE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", chave, cnpj));
+    copia(deOutroCnpj, "100", "2");
+    EXPECT_FALSE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", deOutroCnpj, cnpj));
+    ASSERT_TRUE(text::WriteFileAtomic(arquivo, ""));
+    EXPECT_FALSE(transporte::ProtocoloAutoriza(arquivo, "chMDFe", chave, cnpj));
+}
+
+class EstadoManifestoJanelas : public ::testing::Test {
+protected:
+    EstadoManifestoJanelas()
+    {
+        janelas::Registra("frmMDF_Encerra", janelas::Modal<frmMDF_Encerra>());
+        eventos = standin::RegistraEventosMdfe(*e.monitor);
+    }
+    ~EstadoManifestoJanelas() override
+    {
+        Var.SerieDocumento.clear();
+        Var.NumeroDocumento.clear();
+    }
+    // Manifest 1 saved by the entry window's tables and issued through the transmission window.
+    QString autoriza()
+    {
+        const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+        abreTransmissao();
+        EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+        return chave;
+    }
+    void abreTransmissao()
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+        janelas::Abre("frmMDF_XML");
+    }
+    QString coluna(const QString& c) const
+    {
+        return e.inst.banco()->Scalar("select " + c + " from mdf where serie = '1' and mdfnr = '1'").toString();
+    }
+    // The closing window's request, answered by the stand-in.
+    // The messages after SOLICITAR with their answers; none: "Confirma?" answered Yes.
+    void encerra(const std::vector<std::pair<QString, int>>& mensagens = {{"Confirma?", dlg::vbYes}})
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chaveDe("1")));
+        for (const auto& [m, r] : mensagens)
+            e.dialogs.expectMsg(m, r);
+        w.Command1_Click();
+    }
+    void cancela(const QStringList& mensagens = {})
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chaveDe("1")));
+        w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+        if (mensagens.isEmpty())
+            e.dialogs.expectMsg("Confirma?", dlg::vbYes);
+        for (const QString& m : mensagens)
+            e.dialogs.expectMsg(m);
+        w.Command1_Click();
+    }
+    static QString chaveDe(const QString& n)
+    {
+        return *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", n);
+    }
+
+    MdfeTransmissaoEstrada e;
+    std::shared_ptr<standin::RespostasEventosMdfe> eventos;
+};
+
+// An empty copy under the authorised name is no authorisation: the manifest stays open, for
+// the transmission window and for the list that records copies filed after the wait.
+TEST_F(EstadoManifestoJanelas, CopiaVaziaNaoAutoriza)
+{
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->responde = false;
+    fs::CreateFolder(e.inst.pastas.autorizados + "052026", true);
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml", ""));
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    abreTransmissao();
+    EXPECT_EQ(Var.ProcessoConcluido, "N");
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "N");
+    EXPECT_EQ(mdfe::RegistraManifestosAutorizados(*e.inst.banco()), 0);
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
+// Closed once through the window: a second closing and a cancellation are refused before any
+// request leaves, naming the rule; the manifest stays authorised and closed.
+TEST_F(EstadoManifestoJanelas, EncerradoNaoEncerraNemCancelaDeNovo)
+{
+    const QString chave = autoriza();
+    encerra();
+    EXPECT_EQ(coluna("openc"), "S");
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Encerrado);
+    const int pedidos = e.monitor->atendidos().size();
+    encerra({{"MDF-e já encerrado! O encerramento não pode ser pedido de novo.", dlg::vbOK}});
+    cancela({"MDF-e encerrado! Não pode ser cancelado."});
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);  // nothing reached the monitor
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chave)));
+    EXPECT_EQ(coluna("ok") + coluna("openc"), "SS");
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Rejeição 609"));
+}
+
+TEST_F(EstadoManifestoJanelas, CanceladoNaoEncerra)
+{
+    autoriza();
+    cancela();
+    ASSERT_EQ(coluna("ok"), "C");
+    const int pedidos = e.monitor->atendidos().size();
+    encerra({{"MDF-e cancelado! Não pode ser encerrado.", dlg::vbOK}});
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
+    EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "C|");
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Rejeição 218"));
+}
+
+// The history's recovery asks the owner: a cancelled manifest is not asked for again.
+TEST_F(EstadoManifestoJanelas, CanceladoNaoERecuperado)
+{
+    autoriza();
+    cancela();
+    ASSERT_EQ(coluna("ok"), "C");
+    int aberturas = 0;
+    janelas::Registra("frmMDF_XML", [&aberturas] { ++aberturas; });
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+    w.DBGrid1->setCurrentCell(0, 0);
+    e.dialogs.expectMsg(Q("MDF-e Cancelado! Não há o que recuperar."));
+    w.Command6_Click();
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_EQ(coluna("ok"), "C");
+}
+
+// An empty file under the closing archive's name is no closing: the window does not record it,
+// nor does the history list nor the start.
+TEST_F(EstadoManifestoJanelas, ArquivoDeEncerramentoVazioNaoEncerra)
+{
+    const QString chave = autoriza();
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave), ""));
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_TRUE(w.Command1->isEnabled());
+    }
+    EXPECT_EQ(mdfe::RegistraEncerramentosArquivados(*e.inst.banco(), clk::Date()), 0);
+    EXPECT_EQ(coluna("openc"), "");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Autorizado);
+}
+
+// A closing the authority registered after the wait was given up is recorded at the start, and
+// by the history's "MDFe PENDENTE DE ENCERRAMENTO" before it lists: then it is not listed (nor
+// is a cancelled manifest ever).
+class EncerramentoTardio : public EstadoManifestoJanelas {
+protected:
+    // Manifest 1 authorised, its closing answered after the clerk gave the wait up.
+    void encerradoDepoisDaEspera()
+    {
+        autoriza();
+        eventos->encerramento.atraso = 600;
+        encerra({{"Confirma?", dlg::vbYes}, {"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+        ASSERT_EQ(coluna("openc"), "");
+        EXPECT_EQ(pendentes(), 1);
+        e.relogio.Advance(600);
+        ASSERT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] {
+            return fs::FileExists(e.inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chaveDe("1")));
+        }));
+    }
+    int pendentes() const
+    {
+        return e.inst.banco()->Scalar("select count(*) from mdf where " + mdfe::CondicaoPendenteEncerramento()).toInt();
+    }
+};
+
+TEST_F(EncerramentoTardio, GravadoNaPartida)
+{
+    encerradoDepoisDaEspera();
+    EXPECT_EQ(mdfe::RegistraEncerramentosArquivados(*e.inst.banco(), clk::Date()), 1);
+    EXPECT_EQ(coluna("openc"), "S");
+    EXPECT_EQ(pendentes(), 0);
+}
+
+TEST_F(EncerramentoTardio, ForaDaListaDePendentes)
+{
+    encerradoDepoisDaEspera();
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    e.dialogs.queueInput("3");
+    w.Command7_Click();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(coluna("openc"), "S");
+}
+
+// A second manifest of the plate of one authorised and still open, of the same issuer type and
+// unloading state, is refused before its request leaves (611).
+TEST_F(EstadoManifestoJanelas, ManifestoAbertoDaPlacaRecusado)
+{
+    const QString primeiro = autoriza();
+    const QString chave2 = e.inst.manifesto("2", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("2", MdfeInstall::Chave("1", "21"), "41PR", "06902CURITIBA", 10, 1);
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "2";
+    Var.ModoGeracaoXml = "N";
+    e.dialogs.expectMsg("Erro! O MDF-e 1 da placa ABC1D23");
+    e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+    janelas::Abre("frmMDF_XML");
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("611"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave2 + "-mdfe.xml"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr", "2"), "N");
+
+    Q_UNUSED(primeiro);
+}
+
+// A manifest of the company left open for more than 30 days stops every new one (686), whatever
+// its plate.
+TEST_F(EstadoManifestoJanelas, ManifestoAbertoHaMaisDe30DiasRecusado)
+{
+    autoriza();
+    e.relogio.Advance(31 * 24 * 3600);
+    const QDate hoje = e.relogio.Now().date();
+    const QString chave2 = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, hoje, "1", "2");
+    e.inst.manifesto("2", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "XYZ9E87"},
+                           {"dte", db::DateIso(hoje)}, {"dtv", db::DateIso(hoje.addDays(1))}, {"Chave", chave2}});
+    e.inst.documento("2", MdfeInstall::Chave("1", "21"), "41PR", "06902CURITIBA", 10, 1);
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "2";
+    Var.ModoGeracaoXml = "N";
+    e.dialogs.expectMsg("Erro! O MDF-e 1, emitido em 12/05/2026");
+    e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+    janelas::Abre("frmMDF_XML");
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("686"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave2 + "-mdfe.xml"));
+}
+
+// The company's own NF-e denied (as the follow-up records the authority's denial) carries no
+// cargo; another issuer's is the authority's to judge.
+TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
+{
+    MdfeXmlInstall inst;
+    const QString propria = MdfeInstall::ChaveDaEmpresa("77");
+    inst.nota("77", propria, "06902", "CURITIBA", "41", "PR", "10.5", 100);
+    auto banco = inst.banco();
+    EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, propria).permitida);
+    nfe::DadosRegistro r;
+    r.numero = "77";
+    r.serie = "1";
+    r.status = "110";
+    ASSERT_TRUE(nfe::RegistraResultadoEmissao(banco, r).notaEncontrada);
+    const auto p = mdfe::PermiteNfeNoManifesto(*banco, propria);
+    EXPECT_FALSE(p.permitida);
+    EXPECT_EQ(p.regra, "677");
+    EXPECT_TRUE(p.mensagem.contains("NF-e 77 denegada")) << p.mensagem.toStdString();
+    // Another issuer's NF-e, whatever a copy of its row says here.
+    EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, MdfeInstall::Chave("1", "20")).permitida);
+}
+
+}  // namespace
+
+namespace {
+
+// A CT-e takes at most ten authorised complements: the eleventh is refused before its request
+// leaves (520), the ten before it issued through the transmission window.
+TEST(EstadoConhecimento, OnzeComplementosRecusados)
+{
+    CteXmlInstall inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    relogio.SetFastTimers(true);
+    janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
+    Var.PastaAcbrCte = inst.monitor();
+    standin::StandInUniNfe monitor(inst.pastas);
+    standin::RegistraCte(monitor);
+    monitor.Inicia();
+    auto transmite = [&](const QString& n) {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = n;
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        dialogs.onModal<frmCTE_GeraXML>([](frmCTE_GeraXML&) { return 0; });
+        janelas::Abre("frmCTE_GeraXML");
+        return inst.cte()->Scalar("select ok from cte where serie = '1' and ctenr = ?", {n}).toString();
+    };
+    const QString complementado = inst.conhecimentoCompleto("1");
+    ASSERT_EQ(transmite("1"), "A");
+    auto complemento = [&](int n) {
+        const QString nr = QString::number(n);
+        inst.conhecimentoCompleto(nr, {{"finems", "1 - CTe Compl.Valores"}});
+        inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", nr}, {"Chave", complementado}});
+        return nr;
+    };
+    for (int n = 2; n <= 11; ++n)
+        ASSERT_EQ(transmite(complemento(n)), "A") << n;
+    const QString decimoPrimeiro = complemento(12);
+    dialogs.expectMsg("(\"Chave do CT-e complementado\") já tem 10 complementos autorizados");
+    EXPECT_EQ(transmite(decimoPrimeiro), "P");
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("520"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + CteXmlInstall::ChaveCte("12") + "-cte.xml"));
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+}
+
+// The demo's monitor holds a CT-e's cancellation for its delay, as every other answer; its
+// command line takes the delay's value as the delay, wherever the option stands.
+TEST(EstadoStandIn, CancelamentoDoCteEsperaOAtrasoDaDemo)
+{
+    MdfeXmlInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    standin::StandInUniNfe monitor(inst.pastas);
+    standin::RespostaEmissao r;
+    r.atraso = 90;
+    standin::AtendeComoNaDemo(monitor, r);
+    const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "15");
+    ASSERT_TRUE(text::WriteFileAtomic(
+        inst.pastas.envio + chave + "-env-canc.xml",
+        "<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cOrgao>35</cOrgao><tpAmb>2</tpAmb><chCTe>" +
+            chave.toLatin1() + "</chCTe><dhEvento>2026-05-12T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                               "<nSeqEvento>1</nSeqEvento></infEvento></eventoCTe>"));
+    monitor.Processa();
+    relogio.Advance(89);
+    monitor.Processa();
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.autorizados + "052026/" + chave + "_110111_01-procEventoCTe.xml"));
+    relogio.Advance(1);
+    monitor.Processa();
+    EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-eve.xml"));
+    EXPECT_TRUE(fs::FileExists(inst.pastas.autorizados + "052026/" + chave + "_110111_01-procEventoCTe.xml"));
+}
+
+TEST(EstadoStandIn, LinhaDeComandoDaDemo)
+{
+    QString erro;
+    auto a = standin::LeArgumentosDemo({"--atraso", "90", "C:/Nordelix"}, &erro);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->atraso, 90);
+    EXPECT_EQ(a->pasta, "C:/Nordelix");
+    EXPECT_EQ(a->status, "100");
+    a = standin::LeArgumentosDemo({"C:/Nordelix", "110", "--atraso", "0"}, &erro);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->atraso, 0);
+    EXPECT_EQ(a->pasta, "C:/Nordelix");
+    EXPECT_EQ(a->status, "110");
+    EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "90"}, &erro));  // no folder
+    EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "-1", "C:/Nordelix"}, &erro));
+    EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "C:/Nordelix"}, &erro));
+}
+
+// "F12 Encerrar" takes instalments only when they add up to the CT-e's total, to the cent.
+TEST(EstadoConhecimento, ParcelasSomamOTotalAoCentavo)
+{
+    CteInstall inst;
+    auto b = inst.cte();
+    const QDate emissao(2026, 5, 12);
+    cte::SubstituiParcelas(b, "1", "7", *cte::GeraParcelas("30/60/90", 100, emissao, "7"));
+    EXPECT_EQ(cte::RecusaParcelasForaDoTotal(*b, "1", "7", 100.00), "");
+    EXPECT_NE(cte::RecusaParcelasForaDoTotal(*b, "1", "7", 100.01), "");
+    cte::SubstituiParcelas(b, "1", "7", {{"000000007-0102", emissao.addDays(30), 33.33}, {"000000007-0202", emissao.addDays(60), 66.66}});
+    EXPECT_NE(cte::RecusaParcelasForaDoTotal(*b, "1", "7", 100.00), "");  // one cent short
+    EXPECT_EQ(cte::RecusaParcelasForaDoTotal(*b, "1", "7", 99.99), "");
+}
+
+}  // namespace
