@@ -94,8 +94,12 @@ QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QStrin
                     return RecusaDocumento(tag, no.text(), p, QStringLiteral(" (o %1º informado)").arg(i + 1));
         return {};
     }
+    // The places of withdrawal and delivery take an empty CNPJ (the layout's optional CNPJ):
+    // the rule reads a CNPJ given, and an empty one gives none.
+    const bool cnpjOpcional = tag == QLatin1String("CNPJ") &&
+                              (grupo == QLatin1String("infNFe/retirada") || grupo == QLatin1String("infNFe/entrega"));
     for (const xml::Node& no : Filhos(raiz, grupo + u'/' + tag))
-        if (!DocumentoAceito(tag, no.text()))
+        if (!(cnpjOpcional && no.text().isEmpty()) && !DocumentoAceito(tag, no.text()))
             return RecusaDocumento(tag, no.text(), p, QString());
     return {};
 }
@@ -491,6 +495,7 @@ std::vector<RegraPedido> MontaRegras()
 
     AcrescentaRegrasValoresNfe(regras);
     AcrescentaRegrasConferenciasNfe(regras);
+    AcrescentaRegrasOperacaoNfe(regras);
     return regras;
 }
 

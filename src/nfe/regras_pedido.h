@@ -45,6 +45,21 @@ void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
 // digit, an emission too old (228) and an export item taxed (527).
 void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras);
 
+// The rules of the operation as a whole (regras_nfe_operacao.cpp): the ICMS code an item may
+// carry to a recipient who pays no ICMS or is exempt, the services without the issuer's
+// municipal registration, an export without its place of shipment, a fuel CFOP without the fuel
+// group, a sale outside the establishment without its reference.
+void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras);
+
+namespace regras_nfe_conferencias {
+// An item's ICMS code: its CST, or its CSOSN (simples true); "" when it has no ICMS group.
+QString SituacaoIcms(const xml::Node& det, bool* simples);
+}
+namespace regras_nfe_valores {
+// The CFOPs of a return of goods.
+bool CfopDeDevolucao(const QString& cfop);
+}
+
 // A country code of the BACEN table by its own check digit (the last): "1058", "639" (leading
 // zeros may be left out). False for anything but one to four digits.
 bool CodigoPaisValido(const QString& codigo);
