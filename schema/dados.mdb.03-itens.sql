@@ -84,7 +84,10 @@ CREATE TABLE nf_corpo (
     -- The ICMS-ST rate of the item (pICMSST): the destination state's internal rate on an exit
     -- to another state, where the item's own rate (Icms) is the interstate one; 0 or null
     -- within the state, where Icms serves both.
-    picmsst REAL DEFAULT 0
+    picmsst REAL DEFAULT 0,
+    -- The share of the operation's ICMS deferred (pDif), percent, from the item's CFOP: under
+    -- CST 51 the item's vricms is the ICMS due, the operation's less the deferred part.
+    pdif REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

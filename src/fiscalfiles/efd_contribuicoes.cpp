@@ -855,6 +855,8 @@ void Gerador::GeraBlocoC()
                                                  : (saida ? QStringLiteral("50") : QStringLiteral("00"));
             // PIS and COFINS as the item stored them: the code, and base, rate and value only
             // where the code carries a contribution (by quantity under code 03).
+            // The base of both, as the NF-e wrote it: the item's value less its discount.
+            const double base = saida::BasePisCofins(i.vrt, i.desconto.toDouble());
             auto contribuicao = [&](QString cst, double aliquota, double valor, Apuracao& apuracao) {
                 // An item saved before its code was kept: taxed when it has a rate.
                 if (vb::Trim(cst).isEmpty())
@@ -872,13 +874,13 @@ void Gerador::GeraBlocoC()
                     c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000"))
                       << Valor(aliquota, QStringLiteral("0.0000")) << Valor(valor, QStringLiteral("#####0.00"));
                 else
-                    c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
+                    c << Valor(base, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00"))
                       << QString() << QString() << Valor(valor, QStringLiteral("#####0.00"));
                 const double receita = Centavos(i.vrt);
                 if (saida)
-                    soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra);
+                    soma(apuracao, cst, receita, base, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra);
                 else
-                    entrada(apuracao, codigo, i.cfop, receita, aliquota);
+                    entrada(apuracao, codigo, i.cfop, base, aliquota);
                 return c;
             };
             QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),

@@ -372,6 +372,7 @@ bool frmsaida::GravaLinhaItem()
     e.calculo = txtcalc->text();
     e.situacao = txtST->text();
     e.reduzBaseSt = CfopRement;
+    e.pDif = CfopDiferimento;
     e.cstPis = txtcstpis->text();
     e.cstCofins = txtcstcf->text();
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -445,6 +446,7 @@ bool frmsaida::GravaLinhaItem()
         rs["vda"] = CfopVenda;
         rs["retrem"] = CfopRetrem;
         rs["rement"] = CfopRement;
+        rs["pdif"] = CfopDiferimento;
         rs["qtde"] = quantidade;
         rs["qtum"] = fator;  // the deletion gives back exactly this factor
         rs["vru"] = unitario;

@@ -145,6 +145,36 @@ TEST_F(RegrasOperacao, ExportacaoSemLocalDeEmbarque)
     EXPECT_FALSE(nfe::RecusaRegras(devolucao).contains("Regra 526"));
 }
 
+// An item saved under a deferral (CST 51) and one with a discount, as the item entry stored them,
+// written by the writer: the deferral's group states the operation's ICMS (1.850,00 x 18 % =
+// 333,00), its share (33,33 %) and the part deferred (110,99), the ICMS due (222,01) being the
+// item's; PIS and COFINS are based on the value less the discount (1.000,00 - 50,00 = 950,00).
+TEST_F(RegrasOperacao, DiferimentoEDescontoComoOItemOsGuardou)
+{
+    sql("delete from nf_dados");
+    sql("delete from nf_corpo");
+    cabecalho();
+    item({{"st", "51"}, {"qtde", 10}, {"vru", 185}, {"vrt", 1850}, {"bcicms", 1850}, {"vricms", 222.01},
+          {"pdif", 33.33}, {"pis", 30.53}, {"cofins", 140.6}});
+    item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"qtde", 40}, {"vru", 25}, {"vrt", 1000}, {"VRDESC", 50},
+          {"bcicms", 950}, {"vricms", 171}, {"pis", 15.68}, {"cofins", 72.2}});
+    geraOk("diferimento e desconto");
+    const QString g = "//det[@nItem='1']/imposto/ICMS/ICMS51/";
+    EXPECT_EQ(v(g + "vBC"), "1850.00");
+    EXPECT_EQ(v(g + "vICMSOp"), "333.00");
+    EXPECT_EQ(v(g + "pDif"), "33.33");
+    EXPECT_EQ(v(g + "vICMSDif"), "110.99");
+    EXPECT_EQ(v(g + "vICMS"), "222.01");
+    EXPECT_EQ(v("//ICMSTot/vICMS"), "393.01");  // 222,01 + 171,00
+    EXPECT_EQ(v("//det[@nItem='2']/imposto/PIS/PISAliq/vBC"), "950.00");
+    EXPECT_EQ(v("//det[@nItem='2']/imposto/COFINS/COFINSAliq/vBC"), "950.00");
+    EXPECT_EQ(v("//det[@nItem='2']/imposto/PIS/PISAliq/vPIS"), "15.68");
+    const QByteArray certo = xml.toUtf8();
+    EXPECT_TRUE(nfe::RecusaRegras(certo).isEmpty()) << nfe::RecusaRegras(certo).toStdString();
+    EXPECT_TRUE(nfe::RecusaRegras(trocaxml::Troca(certo, "ICMS51", "vICMSDif", "111.10")).contains("Regra 352"));
+    confereGuardados();
+}
+
 // The exceptions of rules already in the table that refused notes the authority authorised.
 TEST_F(RegrasOperacao, ExcecoesPublicadasDasRegrasDeSomas)
 {
