@@ -32,16 +32,6 @@ QString NomeItem(const xml::Node& det)
         .arg(det.attribute(QStringLiteral("nItem")), Valor(det, QStringLiteral("prod/cProd")));
 }
 
-// The ANP codes of the fuels that are not derived from petroleum (the same list the authority
-// gives with rule 694): a CST 30 item of another fuel sold to another state is outside 508.
-bool CombustivelNaoDerivadoDePetroleo(const QString& anp)
-{
-    static const QStringList codigos = {"820101001", "820101010", "810102001", "810102004", "810102002", "810102003",
-                                        "810101002", "810101001", "810101003", "220101003", "220101004", "220101002",
-                                        "220101001", "220101005", "220101006", "560101001"};
-    return codigos.contains(anp);
-}
-
 // The CFOPs of the operations with fuels and lubricants (x.651 to x.667), the ones the
 // authority's CFOP table marks as requiring the fuel group.
 bool CfopDeCombustivel(const QString& cfop)

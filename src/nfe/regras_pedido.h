@@ -89,6 +89,11 @@ struct ItemPartilha {
 };
 bool PartilhaDispensada(const ItemPartilha& item);
 
+// The ANP codes of the fuels not derived from petroleum that the authority lists with rules 694
+// and 508: such a fuel keeps the destination state's group (694), and a CST 30 sale of any
+// other fuel to another state is outside 508.
+bool CombustivelNaoDerivadoDePetroleo(const QString& anp);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);
