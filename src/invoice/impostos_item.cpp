@@ -137,8 +137,14 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.calculo = flag("calcicms") + flag("calcst") + flag("calcipi");
     e.situacao = rs["st"].toString();
     e.reduzBaseSt = rs["rement"].toString();
-    e.cstPis = rs["cstpis"].toString();
-    e.cstCofins = rs["cstcf"].toString();
+    // A row saved before the codes were kept is taxed where it has a rate, as the contributions
+    // file reads it.
+    auto codigo = [&](const char* cst, double aliquota) {
+        const QString c = rs[cst].toString();
+        return c.trimmed().isEmpty() && aliquota != 0 ? QStringLiteral("1") : c;
+    };
+    e.cstPis = codigo("cstpis", e.aliqPis);
+    e.cstCofins = codigo("cstcf", e.aliqCofins);
     e.basePisCofins = BasePisCofins(rs["vrt"].toDouble(), rs["VRDESC"].toDouble());
     e.pDif = rs["pdif"].toDouble();
     return e;

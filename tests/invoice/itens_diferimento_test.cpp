@@ -2,6 +2,7 @@
 // the clerk keys them: the CFOP's "% Diferimento" leaves the item owing only the ICMS not
 // deferred, and an F7 discount comes off the PIS and COFINS base as it comes off the ICMS base.
 // Every value below is worked by hand from the rates typed.
+#include "invoice/impostos_item.h"
 #include "itens_fixture.h"
 
 #include <QTabWidget>
@@ -84,4 +85,26 @@ TEST(ItensDiferimento, DescontoF7SaiDaBaseDoPisEDaCofins)
     EXPECT_NEAR(Coluna(inst, "pis", "7891"), 15.68, 1e-9);
     EXPECT_NEAR(Coluna(inst, "cofins", "7891"), 72.2, 1e-9);
     EXPECT_NEAR(Coluna(inst, "vricms", "7891"), 171, 1e-9);  // 950,00 x 18 %
+}
+
+// A row saved before the PIS and COFINS codes were kept (no code, a rate) keeps being taxed when
+// a share taxes it again: 1.000,00 less 50,00 at 1,65 % and 7,6 % gives 15,68 and 72,20; a row
+// without code nor rate stays untaxed.
+TEST(ItensDiferimento, LinhaSemCodigoDoPisContinuaTributadaPelaAliquota)
+{
+    ItensInstall inst;
+    inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000123"}, {"tipoprod", "P"}, {"NrItemNF", 1}, {"cdbarra", "7891"},
+                            {"qtde", 40}, {"vru", 25}, {"vrt", 1000}, {"VRDESC", 50}, {"st", "00"}, {"calcicms", "1"},
+                            {"Icms", 18}, {"PPIS", 1.65}, {"pis", 16.5}, {"PCOFINS", 7.6}, {"cofins", 76}});
+    inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000123"}, {"tipoprod", "P"}, {"NrItemNF", 2}, {"cdbarra", "7892"},
+                            {"qtde", 1}, {"vru", 10}, {"vrt", 10}, {"st", "00"}});
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF");
+    for (; !rs.Eof(); rs.MoveNext()) {
+        rs.Edit();
+        saida::RecalculaImpostos(rs);
+        rs.Update();
+    }
+    EXPECT_NEAR(Coluna(inst, "pis", "7891"), 15.68, 1e-9);
+    EXPECT_NEAR(Coluna(inst, "cofins", "7891"), 72.2, 1e-9);
+    EXPECT_DOUBLE_EQ(Coluna(inst, "pis", "7892"), 0);
 }
