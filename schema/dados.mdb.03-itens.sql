@@ -88,7 +88,10 @@ CREATE TABLE nf_corpo (
     -- The FCP on the ICMS-ST (pFCPST, vFCPST): the destination state's fund where it falls on
     -- the goods, on the ST base; 0 where it does not.
     pfcpst REAL DEFAULT 0,
-    vfcpst REAL DEFAULT 0
+    vfcpst REAL DEFAULT 0,
+    -- The share of the operation's ICMS deferred (pDif), percent, from the item's CFOP: under
+    -- CST 51 the item's vricms is the ICMS due, the operation's less the deferred part.
+    pdif REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -15,7 +15,10 @@ CREATE TABLE cfops (
     Icms TEXT COLLATE NOCASE,
     retrem TEXT COLLATE NOCASE,
     rement TEXT COLLATE NOCASE,
-    sn TEXT COLLATE NOCASE
+    sn TEXT COLLATE NOCASE,
+    -- The share of the ICMS the operation defers, percent ("% Diferimento"): taken by the items
+    -- of CST 51 billed under this CFOP on every road.
+    pdif REAL DEFAULT 0
 );
 CREATE INDEX cfops_cfop ON cfops (cfop);
 

@@ -807,6 +807,8 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
     if (!saida)
         cst = DoisDigitos(codigo);
+    // The base, as the NF-e wrote it: the item's value less its unconditional discount.
+    const double base = saida::BasePisCofins(i.vrt, i.desconto.toDouble());
     QStringList c{DoisDigitos(codigo)};
     c.reserve(6);
     if (!saida::PisCofinsComValor(cst))
@@ -815,14 +817,14 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
         c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000")) << Valor(aliquota, QStringLiteral("0.0000"))
           << Valor(valor, QStringLiteral("#####0.00"));
     else
-        c << Valor(i.vrt, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00")) << QString()
+        c << Valor(base, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00")) << QString()
           << QString() << Valor(valor, QStringLiteral("#####0.00"));
     const double receita = Centavos(i.vrt);
     if (saida)
-        soma(apuracao, cst, receita, receita, aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
+        soma(apuracao, cst, receita, Centavos(base), aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
     else
         // A service taken in is an input of the company's own services or goods.
-        entrada(apuracao, codigo, i.cfop, receita, aliquota, i.servico ? QStringLiteral("03") : QString());
+        entrada(apuracao, codigo, i.cfop, Centavos(base), aliquota, i.servico ? QStringLiteral("03") : QString());
     return c;
 }
 

@@ -294,6 +294,9 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["vfcp"] = 0;
     rs["calcicms"] = "1";
     rs["rbcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PREDBC")));
+    // A deferral's share (CST 51): vICMS above is the ICMS due, and a later share taxes the row
+    // again with the same deferral.
+    rs["pdif"] = Decimal(l.ValorSubGrupo(QStringLiteral("PDIF")));
     rs["calciss"] = "0";
     rs["calcst"] = "1";
     rs["calcipi"] = "1";

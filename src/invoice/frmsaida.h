@@ -250,6 +250,7 @@ public:
     double AliqIcmsStItem = 0;  // the ICMS-ST rate of the item being saved (0: its ICMS rate)
     double PercIbptEstado = 0, PercIbptFederal = 0, PercIbptMunicipal = 0;
     QString CfopTipo, CfopVenda, CfopRetrem, CfopRement;
+    double CfopDiferimento = 0;  // the CFOP's share of the ICMS deferred (CST 51), percent
     double ProximoItemNF = 1;
     QString DescontoCupom;   // discount of an item brought by the coupon import
     // The import declaration typed for the item being saved (import invoices), written with it.

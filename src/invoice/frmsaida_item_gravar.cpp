@@ -375,6 +375,7 @@ bool frmsaida::GravaLinhaItem()
     e.calculo = txtcalc->text();
     e.situacao = txtST->text();
     e.reduzBaseSt = CfopRement;
+    e.pDif = CfopDiferimento;
     e.cstPis = txtcstpis->text();
     e.cstCofins = txtcstcf->text();
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
@@ -449,6 +450,7 @@ bool frmsaida::GravaLinhaItem()
         rs["vda"] = CfopVenda;
         rs["retrem"] = CfopRetrem;
         rs["rement"] = CfopRement;
+        rs["pdif"] = CfopDiferimento;
         rs["qtde"] = quantidade;
         rs["qtum"] = fator;  // the deletion gives back exactly this factor
         rs["vru"] = unitario;

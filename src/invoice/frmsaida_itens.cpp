@@ -7,6 +7,7 @@
 #include "invoice/frmsaida.h"
 
 #include "invoice/estoque_item.h"
+#include "invoice/impostos_item.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/janelas.h"
@@ -346,8 +347,10 @@ bool frmsaida::CarregaFlagsCfop(const QString& cfop)
     auto rs = LinhaCfop(cfop);
     if (cfop.isEmpty() || rs.Eof()) {
         CfopTipo = CfopEstado = CfopVenda = CfopRetrem = CfopRement = QStringLiteral(" ");
+        CfopDiferimento = 0;
         return false;
     }
+    CfopDiferimento = saida::DiferimentoDoCfop(*saida::BancoDados(), cfop);
     CfopTipo = PrimeiroCaractere(rs["tipo"].value());
     CfopEstado = PrimeiroCaractere(rs["estado"].value());
     CfopVenda = PrimeiroCaractere(rs["venda"].value());
@@ -362,11 +365,7 @@ void frmsaida::txtcfop_Change()
     try {
         if (CarregaFlagsCfop(cfop)) {
             auto rs = LinhaCfop(cfop);
-            auto letra = [&](const char* c) {
-                const QString s = Texto(rs, c);
-                return s.left(1);
-            };
-            txtcalc->setText(letra("Icms") + letra("st") + letra("ipi"));
+            txtcalc->setText(saida::CalculoDoCfop(*saida::BancoDados(), cfop));
             txtmovimenta->setText(Texto(rs, "movimenta"));
             txtNatOp->setText(vb::Trim(Texto(rs, "natop")));
         } else {

@@ -48,17 +48,20 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     const QChar flagSt = e.calculo.size() > 1 ? e.calculo[1] : QChar();
     const QChar flagIpi = e.calculo.size() > 2 ? e.calculo[2] : QChar();
 
+    const double W = e.basePisCofins >= 0 ? e.basePisCofins : V;
     if (PisCofinsComValor(e.cstPis))
-        t.pis = Centavos(V * (e.aliqPis / 100));
+        t.pis = Centavos(W * (e.aliqPis / 100));
     if (PisCofinsComValor(e.cstCofins))
-        t.cofins = Centavos(V * (e.aliqCofins / 100));
+        t.cofins = Centavos(W * (e.aliqCofins / 100));
 
     if (flagIcms == u'1' && e.aliqIcms > 0) {
         t.baseReduzida = ValorMoeda(V - V * e.reducao / 100);
         t.icmsProprio = e.aliqIcms * t.baseReduzida / 100;
         if (!SemIcmsProprio(e.situacao)) {
             t.bcicms = Centavos(e.reducao == 0 ? V : V - V * e.reducao / 100);
-            t.vricms = Centavos(t.bcicms * (e.aliqIcms / 100));
+            t.vricms = e.situacao.trimmed() == QLatin1String("51")
+                           ? Diferimento(t.bcicms, e.aliqIcms, e.pDif).devido
+                           : Centavos(t.bcicms * (e.aliqIcms / 100));
             t.pfcp = e.aliqFcp;
             t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
         }
@@ -84,6 +87,15 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
     return t;
+}
+
+DiferimentoIcms Diferimento(double base, double aliquota, double pDif)
+{
+    DiferimentoIcms d;
+    d.operacao = Centavos(base * (aliquota / 100));
+    d.diferido = Centavos(d.operacao * pDif / 100);
+    d.devido = Centavos(d.operacao - d.diferido);
+    return d;
 }
 
 double ValorTributado(const ParcelasItem& p)
@@ -134,8 +146,16 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.calculo = flag("calcicms") + flag("calcst") + flag("calcipi");
     e.situacao = rs["st"].toString();
     e.reduzBaseSt = rs["rement"].toString();
-    e.cstPis = rs["cstpis"].toString();
-    e.cstCofins = rs["cstcf"].toString();
+    // A row saved before the codes were kept is taxed where it has a rate, as the contributions
+    // file reads it.
+    auto codigo = [&](const char* cst, double aliquota) {
+        const QString c = rs[cst].toString();
+        return c.trimmed().isEmpty() && aliquota != 0 ? QStringLiteral("1") : c;
+    };
+    e.cstPis = codigo("cstpis", e.aliqPis);
+    e.cstCofins = codigo("cstcf", e.aliqCofins);
+    e.basePisCofins = BasePisCofins(rs["vrt"].toDouble(), rs["VRDESC"].toDouble());
+    e.pDif = rs["pdif"].toDouble();
     return e;
 }
 
@@ -165,7 +185,33 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
 
 void RecalculaImpostos(db::Recordset& rs)
 {
-    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs)), Imposto::Icms | Imposto::Ipi | Imposto::St);
+    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs)),
+                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins);
+}
+
+QString CalculoDoCfop(db::Database& banco, const QString& cfop)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select Icms, st, ipi from cfops where cfop = ? order by cfop limit 1"),
+                                  {cfop});
+    if (rs.Eof())
+        return {};
+    QString calculo;
+    for (const char* c : {"Icms", "st", "ipi"}) {
+        const QString v = rs[c].toString();
+        calculo += v.isEmpty() ? QStringLiteral(" ") : v.left(1);
+    }
+    return calculo;
+}
+
+double DiferimentoDoCfop(db::Database& banco, const QString& cfop)
+{
+    const QVariant p = banco.Scalar(QStringLiteral("select pdif from cfops where cfop = ? order by cfop limit 1"), {cfop});
+    return p.isValid() ? p.toDouble() : 0.0;
+}
+
+double BasePisCofins(double valor, double desconto)
+{
+    return Centavos(valor - desconto);
 }
 
 std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino)

@@ -20,15 +20,17 @@
 // rate, F' the FCP-ST rate (the destination's fund on the goods), I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
 // percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
-//   - PIS = V x P / 100, COFINS = V x C / 100, in cents, where the item's PIS (COFINS) code
-//     carries a value (PisCofinsComValor); 0 under the other codes.
+//   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
+//     carries a value (PisCofinsComValor); 0 under the other codes. W is the PIS/COFINS base:
+//     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //   - ICMS, when the ICMS flag (first character of the flags) is "1" and A > 0:
 //       B (reduced base) = V - V x R / 100, as a currency value (four decimals);
 //       O (own ICMS, deducted from ST) = A x B / 100;
 //       codes that carry no own ICMS (SemIcmsProprio): base, value, FCP rate and FCP value
 //       0, but O stays (a Simples Nacional item with ST still deducts it);
 //       otherwise base = V - V x R / 100 in cents, value = base x A / 100 in cents, FCP
-//       rate F, FCP value = F x B / 100 in cents.
+//       rate F, FCP value = F x B / 100 in cents; under CST 51 the value is the ICMS due, the
+//       operation's less the part deferred (DiferimentoIcms with D).
 //     Otherwise everything 0, and O = 0.
 //   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
@@ -73,6 +75,8 @@ struct EntradaImpostosItem {
     QString reduzBaseSt;   // the CFOP's "reduce the ST base" flag ("0" no)
     bool stDaBaseIcms = false;  // the ST base is the ICMS base B (0 without ICMS); ignores reduzBaseSt
     QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
+    double basePisCofins = -1;  // the PIS/COFINS base (BasePisCofins); below 0: the value V
+    double pDif = 0;            // D: the share of the ICMS deferred under CST 51, percent
 };
 
 struct ImpostosItem {
@@ -88,6 +92,14 @@ struct ImpostosItem {
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
+
+// The ICMS of a deferral (CST 51): the operation's ICMS (vICMSOp = base x rate / 100), the part
+// deferred (vICMSDif = vICMSOp x pDif / 100) and the ICMS due (vICMS, the difference), each in
+// cents. With no deferral the whole of the operation's ICMS is due.
+struct DiferimentoIcms {
+    double operacao = 0, diferido = 0, devido = 0;
+};
+DiferimentoIcms Diferimento(double base, double aliquota, double pDif);
 
 // ICMS codes whose group in the NF-e carries no ICMS of the item's own operation: the CSTs
 // 30, 40, 41, 50, 60 and 61 and the Simples Nacional codes but 900.
@@ -126,7 +138,7 @@ bool ParcelaNaBase(const QString& marca);
 ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 
 // The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
-// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf), the value taxed
+// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif), the value taxed
 // being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
@@ -146,10 +158,15 @@ enum : unsigned {
 // and Update).
 void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Imposto::Todos);
 
-// The ICMS, IPI and ICMS-ST of the row being added or edited, computed from the inputs and all
-// the shares it holds (EntradaDaLinha) and written into it. PIS, COFINS and the approximate tax
-// stay on the item's own value, as the request writes their base.
+// The ICMS, IPI, ICMS-ST, PIS and COFINS of the row being added or edited, computed from the
+// inputs and all the shares it holds (EntradaDaLinha) and written into it. The approximate tax
+// stays on the item's own value.
 void RecalculaImpostos(db::Recordset& rs);
+
+// The base of PIS and COFINS: the item's value less its discount, an unconditional discount
+// being outside the revenue they tax; freight, insurance and other expenses stay out of it.
+// The NF-e's vBC of both and the EFD-Contribuições's VL_BC_PIS and VL_BC_COFINS are this value.
+double BasePisCofins(double valor, double desconto);
 
 // The ICMS-ST rate of an item leaving ufOrigem for ufDestino: within the state (or abroad) 0,
 // the item's own rate serving both; to another state the destination's internal rate, kept in
@@ -168,6 +185,18 @@ double AliquotaFcpSt(const QString& ufDestino, const QString& ncm);
 // third flag of the item entry) is a digit other than "0". An item with an IPI rate whose
 // operation does not charge it goes out with the group of IPI not charged, without a rate.
 bool IpiCobrado(const QString& flagIpi);
+
+// The three flags of an item's taxes (ICMS, ST, IPI: "110") as the CFOP register sets them: the
+// first character of its Icms, st and ipi switches, a blank for an empty one. The one meaning of
+// the switches on every road that taxes an item (the item entry, order billing, the imports):
+// the IPI switch says whether the operation charges the IPI (IpiCobrado). Empty when the CFOP
+// is not in the register.
+QString CalculoDoCfop(db::Database& banco, const QString& cfop);
+
+// The CFOP register's share of the ICMS deferred by the operation ("% Diferimento", pdif), percent:
+// what an item of CST 51 billed under the CFOP defers, on every road. 0 when the CFOP is not in
+// the register or defers nothing.
+double DiferimentoDoCfop(db::Database& banco, const QString& cfop);
 
 // Half away from zero to two decimals (the currency format), and to four (a currency value).
 double Centavos(double v);

@@ -6,6 +6,7 @@
 
 #include "invoice/aliquotas_estados.h"
 #include "invoice/regras_nota.h"
+#include "invoice/impostos_item.h"
 
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -190,9 +191,19 @@ void Gerador::GeraIcms(const ItemNota& it)
         Numero(25, u"CST", st);
         GeraIcmsMonofasico(it);
     } else if (st == QLatin1String("51")) {
+        // The deferral: the operation's ICMS, the share deferred and the part deferred, then the
+        // ICMS due the item was taxed with.
         Numero(25, u"orig", origem);
         Numero(25, u"CST", QStringLiteral("51"));
-        proprio(true);
+        Numero(25, u"modBC", QStringLiteral("3"));
+        Numero(25, u"pRedBC", v2(it.rbcicms));
+        Soma(25, u"vBC", it.bcicms, soma_.vBC);
+        Numero(25, u"pICMS", v2(it.icms));
+        const saida::DiferimentoIcms d = saida::Diferimento(it.bcicms, it.icms, it.pdif);
+        Numero(25, u"vICMSOp", v2(d.operacao));
+        Numero(25, u"pDif", ValorMinMax(it.pdif, 2, 4));
+        Numero(25, u"vICMSDif", v2(d.diferido));
+        Soma(25, u"vICMS", it.vricms, soma_.vICMS);
         GeraFcp(it);
     } else if (st == QLatin1String("70")) {
         Numero(25, u"orig", origem);

@@ -67,6 +67,7 @@ struct ItemNota {
     double bcicms = 0, icms = 0, vricms = 0, rbcicms = 0, iva = 0, bcicmsst = 0, vricmsst = 0;
     double picmsst = 0;  // the ST rate the item was taxed with (0: icms)
     double pfcpst = 0, vfcpst = 0;  // the FCP on the ST (the destination's fund on the goods)
+    double pdif = 0;     // the share of the ICMS deferred under CST 51, percent
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     double iss = 0, vriss = 0, vrimp = 0;

@@ -124,7 +124,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iVriss = c.indice("vriss"), iVrimp = c.indice("vrimp"), iPeribt = c.indice("peribt"),
               iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
               iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
-              iBcout = c.indice("bcout");
+              iBcout = c.indice("bcout"), iPdif = c.indice("pdif");
     const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
@@ -171,6 +171,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.picmsst = c.numero(iPicmsst);
         it.pfcpst = c.numero(iPfcpst);
         it.vfcpst = c.numero(iVfcpst);
+        it.pdif = c.numero(iPdif);
         it.calcipi = c.texto(iCalcipi);
         it.bcfrete = c.texto(iBcfrete);
         it.bcout = c.texto(iBcout);
@@ -602,7 +603,7 @@ void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
         Numero(25, u"vAliqProd", ValorMinMax(aliquota, 2, 4));
         Soma(25, vTag, valor, total);
     } else if (!naoTributado) {
-        Numero(25, u"vBC", Valor(it.vrt, 2));
+        Numero(25, u"vBC", Valor(saida::BasePisCofins(it.vrt, it.desc), 2));
         Numero(25, pTag, Valor(aliquota, 2));
         Soma(25, vTag, valor, total);
     }

@@ -94,8 +94,12 @@ QString ConfereDocumentos(const xml::Node& raiz, const ParteNfe& p, const QStrin
                     return RecusaDocumento(tag, no.text(), p, QStringLiteral(" (o %1º informado)").arg(i + 1));
         return {};
     }
+    // The places of withdrawal and delivery take an empty CNPJ (the layout's optional CNPJ):
+    // the rule reads a CNPJ given, and an empty one gives none.
+    const bool cnpjOpcional = tag == QLatin1String("CNPJ") &&
+                              (grupo == QLatin1String("infNFe/retirada") || grupo == QLatin1String("infNFe/entrega"));
     for (const xml::Node& no : Filhos(raiz, grupo + u'/' + tag))
-        if (!DocumentoAceito(tag, no.text()))
+        if (!(cnpjOpcional && no.text().isEmpty()) && !DocumentoAceito(tag, no.text()))
             return RecusaDocumento(tag, no.text(), p, QString());
     return {};
 }
@@ -336,15 +340,6 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
     }
 }
 
-// The ANP codes whose fuel still carries the group (every other fuel is excepted from 694).
-bool CombustivelComPartilha(const QString& anp)
-{
-    static const QStringList codigos = {"820101001", "820101010", "810102001", "810102004", "810102002", "810102003",
-                                        "810101002", "810101001", "810101003", "220101003", "220101004", "220101002",
-                                        "220101001", "220101005", "220101006", "560101001"};
-    return codigos.contains(anp);
-}
-
 // The CFOPs the authority excepts from 694 by name. The CFOP tables of return and remittance
 // (indRetor, indRemes) belong here too, as exceptions of the same rule.
 bool CfopForaDaPartilha(const QString& cfop)
@@ -491,6 +486,7 @@ std::vector<RegraPedido> MontaRegras()
 
     AcrescentaRegrasValoresNfe(regras);
     AcrescentaRegrasConferenciasNfe(regras);
+    AcrescentaRegrasOperacaoNfe(regras);
     return regras;
 }
 
@@ -516,6 +512,14 @@ QString RecusaDocumentosDoItem(const xml::Node& det, const xml::Node& di)
     return {};
 }
 
+bool CombustivelNaoDerivadoDePetroleo(const QString& anp)
+{
+    static const QStringList codigos = {"820101001", "820101010", "810102001", "810102004", "810102002", "810102003",
+                                        "810101002", "810101001", "810101003", "220101003", "220101004", "220101002",
+                                        "220101001", "220101005", "220101006", "560101001"};
+    return codigos.contains(anp);
+}
+
 bool PartilhaDispensada(const ItemPartilha& item)
 {
     // The authority's exceptions to 694, in the order it publishes them (the group ICMSPart,
@@ -526,7 +530,7 @@ bool PartilhaDispensada(const ItemPartilha& item)
         return true;
     if (item.tpNF == QLatin1String("0"))
         return true;
-    if (!item.cProdANP.isEmpty() && !CombustivelComPartilha(item.cProdANP))
+    if (!item.cProdANP.isEmpty() && !CombustivelNaoDerivadoDePetroleo(item.cProdANP))
         return true;
     if (!item.ufEntrega.isEmpty() && item.ufEntrega == item.ufEmit)
         return true;

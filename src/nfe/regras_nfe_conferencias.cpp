@@ -280,6 +280,18 @@ QString AvisoRegras(const QByteArray& xml)
                               "algumas UF recusa essa nota (Regra 504 de validação da SEFAZ, facultativa). A nota foi "
                               "gerada; se a SEFAZ a recusar, corrija o campo Saída e salve a nota novamente (F3).")
             .arg(DataBr(saida), DataBr(agora));
+    // Rule 592: a note of services alone, with no item of goods under the ICMS. The states that
+    // take services on the NF-e only beside goods (or not at all) refuse it; the others take it.
+    bool servico = false, mercadoria = false;
+    for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+        const xml::Node imposto = det.child(QStringLiteral("imposto"));
+        servico = servico || !imposto.child(QStringLiteral("ISSQN")).isNull();
+        mercadoria = mercadoria || !imposto.child(QStringLiteral("ICMS")).isNull();
+    }
+    if (servico && !mercadoria)
+        return QStringLiteral("Atenção! A nota só tem serviços, sem nenhum produto sujeito ao ICMS: a SEFAZ de algumas UF "
+                              "recusa essa nota (Regra 592 de validação da SEFAZ, a critério de cada UF). A nota foi "
+                              "gerada; se a SEFAZ a recusar, emita os serviços em nota fiscal de serviço da prefeitura.");
     return {};
 }
 

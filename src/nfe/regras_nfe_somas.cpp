@@ -150,10 +150,11 @@ struct Leitura {
     bool partilha = false;
     bool partilhaIndevida = false;  // the group has no place: not interstate, not a final consumer, a contributor
     bool cest = false;      // the item in hand carries its CEST
+    bool antesDoCest = false;  // issued before October 2016, when the CEST became due
     QString origem;         // the item in hand's origin of the goods
     qint64 vFcpItem = 0;    // and its own FCP
     std::array<qint64, kCampos> soma{};
-    bool importacao = false;  // an item of CFOP 3: the import's vNF also carries the ICMS
+    bool importacao = false;  // an item of CFOP 3: vNF is not held against its parts
     QString recusa;           // the first item refused, with its rule
 };
 
@@ -309,22 +310,21 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
 {
     qint64 vBC = -1, vICMS = 0, vBCFCP = -1, vFCP = 0, vICMSOp = -1, vICMSDif = -1;
     double pICMS = -1, pFCP = -1, pDif = -1, pFCPST = -1;
-    bool cstConferido = false, diferimento = false;
+    bool cstConferido = false, diferimento = false, comSt = false, stSeRetida = false, retida = false;
+    const char *codigo = "", *tagCodigo = "";
     for (xml::Node c = icms.firstElement(); !c.isNull(); c = c.nextElement()) {
         const char* n = c.nameUtf8();
         if (!std::strcmp(n, "CST") || !std::strcmp(n, "CSOSN")) {
             const char* cst = c.textUtf8();
+            codigo = cst;
+            tagCodigo = n;
             cstConferido = !std::strcmp(n, "CST") && (!std::strcmp(cst, "00") || !std::strcmp(cst, "10") ||
                                                       !std::strcmp(cst, "20") || !std::strcmp(cst, "70"));
             diferimento = !std::strcmp(n, "CST") && !std::strcmp(cst, "51");
             for (const char* st : {"10", "30", "60", "70", "201", "202", "203", "500"})
-                if (!std::strcmp(cst, st) && !l.cest && l.recusa.isEmpty())
-                    l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem ICMS por substituição tributária (%2 %3), mas "
-                                                       "não tem CEST! Informe o CEST no cadastro de produtos e salve a "
-                                                       "nota novamente.")
-                                            .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(n),
-                                                 QString::fromUtf8(cst)),
-                                        806);
+                comSt = comSt || !std::strcmp(cst, st);
+            // 90 and 900 are under substitution when their group retains the ST.
+            stSeRetida = !std::strcmp(cst, "90") || !std::strcmp(cst, "900");
         } else if (!std::strcmp(n, "orig"))
             l.origem = QString::fromUtf8(c.textUtf8()).trimmed();
         else if (!std::strcmp(n, "vBC")) {
@@ -337,10 +337,11 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
             l.soma[kICMS] += vICMS;
         } else if (Soma(c, {{"vICMSDeson", kICMSDeson}, {"vBCST", kBCST}, {"vICMSST", kST}, {"vFCPST", kFCPST},
                             {"vFCPSTRet", kFCPSTRet}},
-                        l))
+                        l)) {
+            retida = retida || !std::strcmp(n, "vICMSST");
             continue;
-        else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}},
-                    {{"pDif", &pDif}, {"pFCP", &pFCP}, {"pFCPST", &pFCPST}}))
+        } else if (Le(c, {{"vICMSOp", &vICMSOp}, {"vICMSDif", &vICMSDif}, {"vBCFCP", &vBCFCP}},
+                      {{"pDif", &pDif}, {"pFCP", &pFCP}, {"pFCPST", &pFCPST}}))
             continue;
         else if (!std::strcmp(n, "vFCP")) {
             vFCP = Centavos(c);
@@ -348,6 +349,14 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
         }
     }
     l.vFcpItem = vFCP;
+    // An item under tax substitution names its CEST (806), but in the sharing between the states
+    // (ICMSPart) and in a note issued before the CEST was due.
+    if ((comSt || (stSeRetida && retida)) && !l.cest && !l.antesDoCest && !Nome(icms, "ICMSPart") && l.recusa.isEmpty())
+        l.recusa = ComRegra(QStringLiteral("Erro! O %1 tem ICMS por substituição tributária (%2 %3), mas não tem CEST! "
+                                           "Informe o CEST no cadastro de produtos e salve a nota novamente.")
+                                .arg(NomeItem(det, det.child(QStringLiteral("prod"))), QString::fromUtf8(tagCodigo),
+                                     QString::fromUtf8(codigo)),
+                            806);
     if (!l.recusa.isEmpty())
         return;
     const QString onde = QStringLiteral("Corrija o ICMS do item na aba Produtos e salve a nota novamente.");
@@ -625,6 +634,8 @@ QString RecusaSomas(const xml::Node& r)
             idDest = QString::fromUtf8(c.textUtf8()).trimmed();
         else if (Nome(c, "indFinal"))
             indFinal = QString::fromUtf8(c.textUtf8()).trimmed();
+        else if (Nome(c, "dhEmi"))
+            l.antesDoCest = QString::fromUtf8(c.textUtf8()).left(10) < QLatin1String("2016-10-01");
     }
     // The two states, from the addresses, and whether the recipient pays ICMS.
     for (const auto& [parte, endereco, uf] : {std::tuple{emitente, "enderEmit", &l.ufEmit}, std::tuple{dest, "enderDest", &l.ufDest}})
@@ -671,15 +682,15 @@ QString RecusaSomas(const xml::Node& r)
     }
 
     // vNF as the authority composes it (the totals now being the items' sums): the desonerated
-    // ICMS taken off or not, as the note deducts it; an import carries its ICMS.
+    // ICMS taken off or not, as the note deducts it. An import (an item of CFOP 3) is outside
+    // the rule: its total carries what the customs clearance adds, which no sum here knows.
     const auto& s = l.soma;
-    if (vNF >= 0) {
+    if (vNF >= 0 && !l.importacao) {
         const qint64 base = s[kProd] - s[kDesc] + s[kST] + s[kFCPST] + s[kFrete] + s[kSeg] + s[kOutro] + s[kII] +
                             s[kIPI] + s[kIPIDevol] + vServ;
         bool certo = false;
         for (const qint64 deson : {qint64(0), s[kICMSDeson]})
-            for (const qint64 icms : {qint64(0), l.importacao ? s[kICMS] : qint64(0)})
-                certo = certo || vNF == base - deson + icms;
+            certo = certo || vNF == base - deson;
         if (!certo)
             return ComRegra(QStringLiteral("Erro! O total da nota (vNF: R$ %1) difere da soma dos valores que o compõem "
                                            "(produtos - desconto + ICMS-ST + frete + seguro + outras despesas + II + "
@@ -747,7 +758,7 @@ QString RecusaSomas(const xml::Node& r)
     // what the payments leave over the note's total.
     if (!pag.isNull()) {
         qint64 pago = 0, troco = -1;
-        bool pagamento = false;  // a means other than "90 - Sem pagamento"
+        bool semPagamento = false;  // a means "90 - Sem pagamento" among them
         for (xml::Node c = pag.firstElement(); !c.isNull(); c = c.nextElement()) {
             if (Nome(c, "vTroco")) {
                 troco = Centavos(c);
@@ -763,7 +774,7 @@ QString RecusaSomas(const xml::Node& r)
                 else if (Nome(d, "xPag"))
                     xPag = QString::fromUtf8(d.textUtf8()).trimmed();
             }
-            pagamento = pagamento || tPag != QLatin1String("90");
+            semPagamento = semPagamento || tPag == QLatin1String("90");
             if (tPag == QLatin1String("99") && xPag.isEmpty())
                 return ComRegra(QStringLiteral("Erro! O Meio de Pagamento é \"99 - Outros\" e não traz a sua descrição "
                                                "(xPag), que a SEFAZ exige! Dê ao meio de pagamento da aba Encerramento "
@@ -784,8 +795,10 @@ QString RecusaSomas(const xml::Node& r)
                     pago += Centavos(d);
             }
         }
-        // Paid short of the total (865); paid above it without the change (866).
-        if (pagamento && vNF >= 0 && pago < vNF)
+        // Paid short of the total (865), but for an adjustment, a return and a note where one
+        // of the means is "90 - Sem pagamento"; paid above it without the change (866).
+        const bool ajusteOuDevolucao = finNFe == QLatin1String("3") || finNFe == QLatin1String("4");
+        if (!semPagamento && !ajusteOuDevolucao && vNF >= 0 && pago < vNF)
             return ComRegra(QStringLiteral("Erro! Os pagamentos (R$ %1) somam menos que o total da nota (R$ %2)! "
                                            "Corrija os valores no campo Meio de Pagamento da aba Encerramento e salve "
                                            "a nota novamente.")

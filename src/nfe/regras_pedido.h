@@ -45,6 +45,21 @@ void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
 // the authority's table, an emission too old (228) and an export item taxed (527).
 void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras);
 
+// The rules of the operation as a whole (regras_nfe_operacao.cpp): the ICMS code an item may
+// carry to a recipient who pays no ICMS or is exempt, the services without the issuer's
+// municipal registration, an export without its place of shipment, a fuel CFOP without the fuel
+// group, a sale outside the establishment without its reference.
+void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras);
+
+namespace regras_nfe_conferencias {
+// An item's ICMS code: its CST, or its CSOSN (simples true); "" when it has no ICMS group.
+QString SituacaoIcms(const xml::Node& det, bool* simples);
+}
+namespace regras_nfe_valores {
+// The CFOPs of a return of goods.
+bool CfopDeDevolucao(const QString& cfop);
+}
+
 // A country code of the authority's table (the BACEN's, data/paises-bacen.tsv): "1058", "639"
 // (leading zeros may be left out). False for anything but one to four digits.
 bool CodigoPaisValido(const QString& codigo);
@@ -73,6 +88,11 @@ struct ItemPartilha {
     bool devolucaoAnterior2016 = false;  // a return that refers to a note keyed before 2016
 };
 bool PartilhaDispensada(const ItemPartilha& item);
+
+// The ANP codes of the fuels not derived from petroleum that the authority lists with rules 694
+// and 508: such a fuel keeps the destination state's group (694), and a CST 30 sale of any
+// other fuel to another state is outside 508.
+bool CombustivelNaoDerivadoDePetroleo(const QString& anp);
 
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.

@@ -107,8 +107,9 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.aliqPis = pPis;
         e.aliqCofins = pCofins;
         e.percIbpt = l.peribt;
-        // ICMS and ST by the CFOP; no IPI value is billed from an order.
-        e.calculo = Chave(chaves, kIcms) + Chave(chaves, kSt) + QStringLiteral("0");
+        // ICMS, ST and IPI by the CFOP's switches, as the invoice window taxes the item.
+        e.calculo = saida::CalculoDoCfop(dados, l.cfop);
+        e.pDif = saida::DiferimentoDoCfop(dados, l.cfop);
         e.situacao = l.cst;
         e.stDaBaseIcms = true;
         e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst);
@@ -170,7 +171,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["calcst"] = Chave(chaves, kSt);
             rs["iva"] = l.iva;
             rs["ipi"] = l.ipi;
-            rs["calcipi"] = QStringLiteral("0");
+            rs["calcipi"] = e.calculo.mid(2, 1);
             rs["calciss"] = QStringLiteral("0");
             rs["iss"] = 0;
             rs["vriss"] = 0;
@@ -183,6 +184,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             // The ST base was the reduced ICMS base: a later share of freight or discount taxes
             // the row again the same way.
             rs["rement"] = QStringLiteral("1");
+            rs["pdif"] = e.pDif;
             rs["qtde"] = l.qtde;
             rs["qtum"] = fator;  // the item's deletion gives back exactly this factor
             rs["vru"] = vb::RoundHalfUp(l.vrun, 4);

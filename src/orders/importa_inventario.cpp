@@ -43,7 +43,9 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.reduzBaseSt = semOpcao;
     e.cstPis = w.txtcstpis->text();
     e.cstCofins = w.txtcstcf->text();
+    e.pDif = saida::DiferimentoDoCfop(*saida::BancoDados(), cfop);
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+    const double pDif = e.pDif;
 
     struct Campos {
         QString xNPed, xnitped, cest, cdanp, ufanp, cdgtin, cstpis, cstcf, ncm, st, origem, cdpro, dspro, un, calc;
@@ -64,7 +66,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     item.serie = w.txtSerie->text();
     item.nfnr = w.txtnfnr->text();
     item.codigo = l.codigo;
-    item.preenche = [c, t, l, cfop, tipop, total, semOpcao](db::Recordset& rs) {
+    item.preenche = [c, t, l, cfop, tipop, total, semOpcao, pDif](db::Recordset& rs) {
         rs["xNPed"] = c.xNPed;
         rs["xnitped"] = c.xnitped;
         rs["cest"] = c.cest;
@@ -111,6 +113,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         rs["vda"] = semOpcao;
         rs["retrem"] = semOpcao;
         rs["rement"] = semOpcao;
+        rs["pdif"] = pDif;
         rs["qtde"] = l.qtde;
         rs["qtum"] = 1;
         rs["vru"] = l.valor;

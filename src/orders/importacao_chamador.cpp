@@ -265,7 +265,10 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.aliqPis = i.pis;
         e.aliqCofins = i.cofins;
         e.percIbpt = i.peribt;
-        e.calculo = QStringLiteral("111");
+        // ICMS and ST always, as the calling program prices them; the IPI only where the
+        // CFOP's switch charges it, as on every road.
+        e.calculo = QStringLiteral("11") + saida::CalculoDoCfop(dados, i.cfop).mid(2, 1);
+        e.pDif = saida::DiferimentoDoCfop(dados, i.cfop);
         e.situacao = i.st;
         // The ST base is the reduced base with its margin.
         e.reduzBaseSt = QStringLiteral("1");
@@ -325,7 +328,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["calcst"] = QStringLiteral("1");
             rs["iva"] = i.iva;
             rs["ipi"] = i.ipi;
-            rs["calcipi"] = QStringLiteral("1");
+            rs["calcipi"] = e.calculo.mid(2, 1);
             rs["calciss"] = QStringLiteral("0");
             rs["iss"] = 0;
             rs["vriss"] = 0;
@@ -335,6 +338,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["vda"] = i.bonificado ? QStringLiteral("0") : QStringLiteral("1");
             rs["retrem"] = QStringLiteral("0");
             rs["rement"] = QStringLiteral("1");  // the ST base is the reduced base, as computed
+            rs["pdif"] = e.pDif;
             rs["qtde"] = i.qtde;
             rs["qtum"] = fator;
             rs["vru"] = vb::RoundHalfUp(i.vru, 6);

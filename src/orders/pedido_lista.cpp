@@ -121,12 +121,9 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
     const QString chaves = ChavesCfop(dados, cfop);
     if (chaves == QLatin1String("N"))
         return para(QStringLiteral("CFOP NÃO CADASTRADO!!!!"), dlg::vbInformation);
-    const QString ipi = dados.Scalar(QStringLiteral("select ipi from cfops where cfop = ? order by cfop limit 1"),
-                                     {cfop})
-                            .toString();
     r.movimenta = Chave(chaves, kMovimenta);
     r.tipomov = Chave(chaves, kTipo);
-    r.calc = Chave(chaves, kIcms) + Chave(chaves, kSt) + (ipi.isEmpty() ? QStringLiteral(" ") : ipi.left(1));
+    r.calc = saida::CalculoDoCfop(dados, cfop);
     if (Chave(chaves, kTipo) != QLatin1String("0") || Chave(chaves, kVenda) != QLatin1String("1"))
         return para(QStringLiteral("CFOP INFORMADO NÃO E DE VENDA!!!!"), dlg::vbCritical);
     const bool mesmoEstado = ufEmite == vb::Trim(c.uf);

@@ -200,7 +200,8 @@ const LaterColumns kLaterColumns[] = {
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
-    {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst"}},
+    {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif"}},
+    {"dados.mdb", "cfops", {"pdif"}},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "registers/frmcadcfop.h"
 
 #include "platform/dialogs.h"
+#include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/settings.h"
 
@@ -12,6 +13,17 @@
 
 namespace {
 const QStringList kNaoSim = {QStringLiteral("0 - Não"), QStringLiteral("1 - Sim")};
+
+// The CFOP's share deferred as the box shows it: "33,3333", "" for none.
+QString TextoDiferimento(db::Recordset& rs)
+{
+    try {
+        const double p = rs[QStringLiteral("pdif")].toDouble();
+        return p == 0 ? QString() : vb::Format(p, QStringLiteral("#0.00##"));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 }
 
 JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
@@ -35,8 +47,11 @@ JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
     txticms = fiscal::ListaOpcoes(this, {QStringLiteral("0 - Não"), QStringLiteral("1 - Siim")});
     txtretrem = fiscal::ListaOpcoes(this, kNaoSim);
     txtrement = fiscal::ListaOpcoes(this, kNaoSim);
-    if (!entrada)
+    if (!entrada) {
         txtsn = fiscal::ListaOpcoes(this, kNaoSim);
+        txtpdif = new QLineEdit(this);
+        txtpdif->setMaxLength(8);
+    }
     Command1 = new QPushButton(QStringLiteral("Salvar"), this);
     Command2 = new QPushButton(QStringLiteral("Novo Cadastro"), this);
     DBGrid1 = new fiscal::GradeFiscal(this);
@@ -46,8 +61,10 @@ JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
         {"st", "Calc.ST?"}, {"estado", "Fora Est.?"}, {"venda", "Venda?"}, {"ipi", "Calc.IPI?"},
         {"iss", "Calc.ISS?"}, {"Icms", "Calc.ICMS?"}, {"retrem", "Ret.Remessa?"},
         {"rement", entrada ? "Rem.Entrega?" : "Reduz BC Icm ST?"}};
-    if (!entrada)
+    if (!entrada) {
         colunas.push_back({"sn", "Simples Nacional?"});
+        colunas.push_back({"pdif", "% Diferimento"});
+    }
     DBGrid1->defineColunas(colunas);
 
     auto* campos = new QGridLayout;
@@ -65,6 +82,8 @@ JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
     fiscal::PoeCampo(campos, 1, 4, rotuloRement, txtrement);
     if (txtsn)
         fiscal::PoeCampo(campos, 1, 5, QStringLiteral("Simples Nacional?"), txtsn);
+    if (txtpdif)
+        fiscal::PoeCampo(campos, 1, 6, QStringLiteral("% Diferimento"), txtpdif);
     campos->addWidget(Command1, 3, 6);
     campos->addWidget(Command2, 3, 7);
     auto* principal = new QVBoxLayout(this);
@@ -76,7 +95,7 @@ JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
     std::vector<QWidget*> ordem = {txtcfop, txtNatOp, txtipo, txtmovimenta, txtST, txtestado,
                                    txtvenda, txtipi, txtiss, txticms, txtretrem, txtrement, Command1};
     if (txtsn)
-        ordem.insert(ordem.end(), {Command2, DBGrid1, txtsn});
+        ordem.insert(ordem.end(), {Command2, DBGrid1, txtsn, txtpdif});
     else
         ordem.insert(ordem.end(), {DBGrid1, Command2});
     for (size_t i = 1; i < ordem.size(); ++i)
@@ -135,6 +154,8 @@ void JanelaCfop::txtcfop_Change()
     } catch (const std::exception&) {
         // A lookup that fails shows the code as not registered.
     }
+    if (txtpdif)
+        txtpdif->setText(achou ? TextoDiferimento(Data1) : QString());
     if (!achou) {
         txtNatOp->clear();
         for (auto& [lista, campo] : listas())
@@ -181,6 +202,20 @@ void JanelaCfop::Command1_Click()
                     QStringLiteral("ATENÇÃO"));
         return;
     }
+    // The share deferred as typed: empty is none; anything but a percentage stops the save.
+    double diferimento = 0;
+    if (txtpdif && !vb::Trim(txtpdif->text()).isEmpty()) {
+        const QString t = vb::Trim(txtpdif->text());
+        diferimento = vb::IsNumeric(t) ? vb::CNumeroDigitado(t) : -1;
+        if (diferimento < 0 || diferimento > 100) {
+            dlg::MsgBox(QStringLiteral("O % Diferimento (%1) deve ser um percentual de 0 a 100! Corrija-o e salve "
+                                       "novamente.")
+                            .arg(t),
+                        dlg::vbOKOnly + dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+            txtpdif->setFocus();
+            return;
+        }
+    }
     try {
         Data1.FindFirst(QStringLiteral("cfop = ?"), {txtcfop->text()});
         if (Data1.NoMatch()) {
@@ -192,6 +227,8 @@ void JanelaCfop::Command1_Click()
         Data1[QStringLiteral("natop")] = txtNatOp->text();
         for (auto& [lista, campo] : listas())
             Data1[campo] = lista == txtipo ? lista->currentText().left(10) : lista->currentText();
+        if (txtpdif)
+            Data1[QStringLiteral("pdif")] = diferimento;
         Data1.Update();
     } catch (const std::exception& e) {
         fiscal::CancelaEMostraErro(Data1, e);
@@ -206,6 +243,8 @@ void JanelaCfop::Command2_Click()
     for (auto& [lista, campo] : listas())
         lista->setCurrentIndex(0);
     txtNatOp->clear();
+    if (txtpdif)
+        txtpdif->clear();
     try {
         refazGrade();
     } catch (const std::exception& e) {

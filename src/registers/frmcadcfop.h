@@ -34,6 +34,7 @@ public:
     QComboBox* txtretrem;
     QComboBox* txtrement;
     QComboBox* txtsn = nullptr;  // frmcadcfop only
+    QLineEdit* txtpdif = nullptr;  // frmcadcfop only: "% Diferimento", the ICMS deferred under CST 51
     QPushButton* Command1;       // "Salvar"
     QPushButton* Command2;       // "Novo Cadastro"
     db::Recordset Data1;

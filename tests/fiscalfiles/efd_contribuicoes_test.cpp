@@ -287,6 +287,25 @@ TEST_F(EfdContribuicoes, NotaComMensagensEItens)
               "31032024|1234547,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
 }
 
+// An item of 1.000,00 with the F7 discount of 50,00: PIS and COFINS are declared on 950,00, as
+// the NF-e based them (the discount is outside their base); the revenue stays 1.000,00.
+// 950,00 x 1,65 % = 15,675 -> 15,68 and x 7,60 % = 72,20.
+TEST_F(EfdContribuicoes, PisECofinsSobreOValorMenosODesconto)
+{
+    inst.nota({{"nfnr", "20"}, {"vrnf", 950}, {"vrtlprod", 1000}, {"VRDESC", 50}, {"vpis", 15.68}, {"vcofins", 72.2}});
+    inst.item("20", {{"qtde", 40}, {"vru", 25}, {"vrt", 1000}, {"VRDESC", 50}, {"bcicms", 950}, {"vricms", 171},
+                     {"cstpis", "1"}, {"PPIS", 1.65}, {"pis", 15.68}, {"cstcf", "1"}, {"PCOFINS", 7.6}, {"cofins", 72.2}});
+    ASSERT_TRUE(gera().completo);
+    const QStringList c170 = registros("C170");
+    ASSERT_EQ(c170.size(), 1);
+    EXPECT_EQ(c170[0].section('|', 7, 8), "1000,00|50,00");
+    EXPECT_EQ(c170[0].section('|', 25, 36), "01|950,00|1,65|||15,68|01|950,00|7,60|||72,20");
+    ASSERT_EQ(registros("M210").size(), 1);
+    EXPECT_EQ(registros("M210")[0].section('|', 3, 4), "1000,00|950,00");  // revenue, base
+    EXPECT_TRUE(registros("M210")[0].contains("|15,68|"));
+    EXPECT_TRUE(registros("M610")[0].contains("|72,20|"));
+}
+
 TEST_F(EfdContribuicoes, CodigoSemCadastroParaSemDeixarArquivo)
 {
     struct Caso {

@@ -200,7 +200,10 @@ TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
     direto.aliqPis = 1.65;
     direto.aliqCofins = 7.6;
     direto.percIbpt = 10;
+    // The row keeps no PIS/COFINS code, only their rates: taxed by them.
+    direto.cstPis = direto.cstCofins = "1";
     const auto a = CalculaImpostosItem(e), b = CalculaImpostosItem(direto);
+    EXPECT_DOUBLE_EQ(a.cofins, 7.6);
     EXPECT_DOUBLE_EQ(a.vricmsst, b.vricmsst);
     EXPECT_DOUBLE_EQ(a.vfcp, b.vfcp);
     EXPECT_DOUBLE_EQ(a.cofins, b.cofins);

@@ -179,7 +179,8 @@ TEST_F(Destino, IndicadorDoIntermediadorNaVendaNaoPresencial)
     const std::vector<Caso> casos{
         {"0", nulo, nulo, nulo, "", {}},
         {"1", "1", "11222333000181", "LOJA", "", {}},  // a stale platform of a sale in person is not written
-        {"5", nulo, nulo, nulo, "", {}},
+        // Outside the establishment without the note the goods left with (864).
+        {"5", nulo, nulo, nulo, "", {"5 - Presencial fora do estabelecimento", "Regra 864"}},
         {"2", nulo, nulo, nulo, "0", {}},  // an invoice saved before the box: own channel
         {"2", "0", nulo, nulo, "0", {}},
         {"3", "0", "", "", "0", {}},

@@ -82,6 +82,7 @@ TEST_F(Fechamento, ServicoComQuantidadeDeCincoDecimais)
 {
     sql("delete from nf_corpo");
     servico({{"qtde", 1.23456}, {"vru", 1000}, {"vrt", 1234.57}});
+    dialogos.expectMsg("Regra 592");  // services alone: some states refuse them on the NF-e
     geraOk("servico");
     EXPECT_EQ(dv(1, "prod/qCom"), "1.2346");
     EXPECT_EQ(dv(1, "prod/vUnCom"), "999.9757");

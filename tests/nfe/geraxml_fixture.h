@@ -67,7 +67,8 @@ protected:
         insere("empresa", {{"nmemp", "EMPRESA EMITENTE LTDA"}, {"nmfant", "EMITENTE"}, {"cpf", "12345678000195"},
                            {"RG", "123456785016"}, {"rua", "AV PAULISTA"}, {"nr", "1000"}, {"bairro", "BELA VISTA"},
                            {"cep", "01310100"}, {"cidade", "SAO PAULO"}, {"uf", "SP"}, {"fone", "1133334444"},
-                           {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}, {"Crt", "3"}});
+                           {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}, {"Crt", "3"},
+                           {"inscmun", "1234567"}});
         auto cfop = [this](const char* c, const char* estado, const char* tipo) {
             insere("cfops", {{"cfop", c}, {"natop", "OPERACAO"}, {"estado", Q(estado)}, {"tipo", Q(tipo)}});
         };

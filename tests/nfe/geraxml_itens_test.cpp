@@ -281,6 +281,7 @@ TEST_F(Itens, ServiceItemsFollowTheProducts)
     // Services only start at 1; no ISS: neither the service base nor vISS; no PIS: no vPIS.
     sql("delete from nf_corpo where tipoprod = 'P'");
     sql("update nf_corpo set pis = 0, vriss = 0, calciss = '0'");
+    dialogos.expectMsg("Regra 592");  // services alone: some states refuse them on the NF-e
     geraOk("so servicos");
     EXPECT_EQ(dv(1, "prod/cProd"), "SRV1");
     EXPECT_EQ(filhos("//total/ISSQNtot"), (QStringList{"vServ", "vCOFINS", "dCompet"}));
@@ -334,7 +335,7 @@ TEST_F(Itens, ImportItemsCarryNveDeclarationsAndOneImportTax)
     // An export, with its own CFOP, or a recipient in Brazil: no NVE, no DI, no II.
     sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed (rule 527)
     Var.TipoOperacaoExterior = "E";
-    dialogos.queueInput("CHINA").queueInput("").queueInput("");
+    dialogos.queueInput("CHINA").queueInput("SP").queueInput("PORTO DE SANTOS");
     geraOk("exportacao");
     EXPECT_EQ(conta("//NVE") + conta("//DI") + conta("//II"), 0);
     EXPECT_EQ(v("//ICMSTot/vII"), "0.00");

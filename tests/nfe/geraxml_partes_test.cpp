@@ -136,20 +136,21 @@ TEST_F(Partes, ForeignRecipientIsAskedForTheCountry)
     EXPECT_EQ(v("//exporta/UFSaidaPais"), "SP");
     EXPECT_EQ(v("//exporta/xLocExporta"), "SANTOS");
 
-    // Cancelling the country question writes no country name; a blank place of departure
-    // writes no export group (a return of exported goods).
-    dialogos.queueInputCancel().queueInput("SP").queueInput("");
-    geraOk("exportacao devolucao");
+    // Cancelling the country question writes no country name.
+    dialogos.queueInputCancel().queueInput("SP").queueInput("SANTOS");
+    geraOk("exportacao sem pais");
     EXPECT_FALSE(tem("//dest/enderDest/xPais"));
-    EXPECT_FALSE(tem("//exporta"));
+    // A blank place of departure writes no export group, which only a return of exported goods
+    // may leave out: an export sale is refused (526).
+    dialogos.queueInput("china").queueInput("SP").queueInput("");
+    recusado({"exportação (CFOP 7102)", "LOCAL DE EMBARQUE", "Regra 526"});
 
-    // An import asks with its own title.
+    // An import asks with its own title (the item, still an export's, is then refused).
     Var.TipoOperacaoExterior = "I";
     dialogos.queueInput("Alemanha");
-    geraOk("importacao");
+    recusado({"Regra 526"});
     EXPECT_EQ(dialogos.inputs().back().title, Q("NF-e DE IMPORTAÇÃO"));
     EXPECT_EQ(dialogos.inputs().back().prompt, Q("DIGITE O NOME DO PAIS DE IMPORTAÇÃO"));
-    EXPECT_EQ(v("//dest/enderDest/xPais"), "ALEMANHA");
     confereGuardados();
 }
 
@@ -176,7 +177,8 @@ TEST_F(Partes, ForeignBuyersNumberFromEitherBoxIsItsIdEstrangeiro)
                          {"fone", ""}, {"tpop", "3"}, {"tpcons", "1"}, {"cidade", "BERLIM"}},
                         c.cabecalho));
         sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed
-        dialogos.queueInput("alemanha");
+        Var.TipoOperacaoExterior = "E";
+        dialogos.queueInput("alemanha").queueInput("SP").queueInput("SANTOS");
         geraOk(c.nome);
         EXPECT_EQ(filhos("//dest").mid(0, 2), (QStringList{"idEstrangeiro", "xNome"}));
         EXPECT_EQ(v("//dest/idEstrangeiro"), c.id);

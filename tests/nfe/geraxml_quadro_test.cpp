@@ -298,8 +298,10 @@ TEST_F(Quadro, NatureOfOperationEnvironmentAndDirection)
     EXPECT_EQ(v("//ide/verProc"), "4.00");
     EXPECT_EQ(v("//dest/xNome"), "CLIENTE TESTE LTDA");
 
-    // Two CFOPs: the last one read decides, an incoming CFOP gives tpNF 0.
-    item({{"NrItemNF", 2}, {"cfop", "5656"}});
+    // Two CFOPs: the last one read decides, an incoming CFOP gives tpNF 0. (A fuel CFOP's item
+    // carries its product's ANP code, rule 660.)
+    insere("produtos", {{"cdbarra", "GAS"}, {"cdanp", "320102001"}, {"descanp", "GASOLINA C COMUM"}});
+    item({{"NrItemNF", 2}, {"cfop", "5656"}, {"cdbarra", "GAS"}, {"cdanp", "320102001"}, {"ufanp", "SP"}});
     geraOk("duas cfops");
     EXPECT_EQ(v("//ide/tpNF"), "1");
     EXPECT_EQ(v("//transp/modFrete"), "9");

@@ -964,7 +964,7 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
     auto monta = [&doc](const Nota& n) {
         return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
                 doc("dhEmi", n.dhEmi) + doc("tpNF", n.tpNF) + doc("idDest", n.idDest) + doc("finNFe", n.finNFe) +
-                doc("indFinal", n.indFinal) + "</ide><emit><enderEmit>" + doc("UF", "SP") + "</enderEmit>" + doc("CRT", n.crt) +
+                doc("indFinal", n.indFinal) + "</ide><emit><enderEmit>" + doc("UF", "SP") + "</enderEmit>" + doc("IM", "1234567") + doc("CRT", n.crt) +
                 "</emit><dest>" + n.dest + "</dest>" + n.extra + n.itens + "</infNFe></NFe>")
             .toUtf8();
     };

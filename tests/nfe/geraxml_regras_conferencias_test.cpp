@@ -272,9 +272,10 @@ TEST_F(NotaXml, EmissaoAtrasadaESaidaDistante)
 // code is refused naming the item, but in a return, which the authority excepts.
 TEST_F(NotaXml, ExportacaoComIcmsIncompativel)
 {
+    // An export names its place of shipment (526).
     auto item = [](const char* cfop, const QString& icms) {
         return "<det nItem=\"1\"><prod>" + Doc("cProd", "789100") + Doc("CFOP", cfop) + "</prod><imposto><ICMS>" + icms +
-               "</ICMS></imposto></det>";
+               "</ICMS></imposto></det><exporta>" + Doc("UFSaidaPais", "SP") + Doc("xLocExporta", "SANTOS") + "</exporta>";
     };
     auto cst = [](const char* c) { return "<ICMS" + QString(c) + ">" + Doc("orig", "0") + Doc("CST", c) + "</ICMS" + QString(c) + ">"; };
     auto csosn = [](const char* c) { return "<ICMSSN" + QString(c) + ">" + Doc("orig", "0") + Doc("CSOSN", c) + "</ICMSSN" + QString(c) + ">"; };
@@ -347,7 +348,8 @@ TEST_F(NotaXml, TotaisDoIssConferidos)
                   {"vISSRet", "do ISS retido", 368}};
     for (const auto& t : totais) {
         SCOPED_TRACE(t.tag);
-        const QString itens = servico(1, t.tag, "1.10") + servico(2, t.tag, "2.25");
+        // The company's municipal registration, which a note with services carries (530).
+        const QString itens = "<emit>" + Doc("IM", "1234567") + "</emit>" + servico(1, t.tag, "1.10") + servico(2, t.tag, "2.25");
         auto total = [&t](const char* v) { return "<total><ISSQNtot>" + Doc(t.tag, v) + "</ISSQNtot></total>"; };
         Confere("soma certa", Nota("", itens + total("3.35")), {});
         Confere("um centavo a mais", Nota("", itens + total("3.36")),

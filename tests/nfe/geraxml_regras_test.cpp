@@ -270,6 +270,8 @@ TEST_F(Regras, GtinENcmQueAAutoridadeRecusaSaoRecusados)
             recusado(c.recusa);
             continue;
         }
+        if (c.servico)
+            dialogos.expectMsg("Regra 592");  // services alone: some states refuse them on the NF-e
         geraOk(c.nome);
         if (!c.servico) {
             const QString gtin = c.produto.value("cdgtin", "SEM GTIN").toString();

@@ -320,3 +320,27 @@ TEST(ImportacaoChamador, ParcelasDoSistemaDeVendasComCampoSeteZero)
                   c.parcelas);
     }
 }
+
+// The calling program's order charges the IPI only where the CFOP's switch says the operation
+// charges it, as the invoice window and the order billing do: product 7891 at IPI 10 % sold with
+// 5102, first with the switch off, then on (2 x 50,00 = 100,00, IPI 10,00).
+TEST(ImportacaoChamador, IpiSoOndeOCfopOCobra)
+{
+    ChamadorInstall inst;
+    inst.banco()->Execute("update produtos set ipi = 10 where cdbarra = '7891'");
+    DialogScript dialogs;
+    dialogs.onModal<frmSaidaImportaPedido>([](frmSaidaImportaPedido&) { return 0; });
+    frmsaida w;
+    dialogs.queueInput("0");
+    inst.iniciaNota(w);
+    ASSERT_EQ(inst.itens(), 2);
+    EXPECT_DOUBLE_EQ(inst.item("ipi", "7891"), 10);
+    EXPECT_DOUBLE_EQ(inst.item("vripi", "7891"), 0);
+    EXPECT_EQ(inst.itemTexto("calcipi", "7891"), "0");
+
+    inst.banco()->Execute("update cfops set ipi = '1 - Sim' where cfop = '5102'");
+    dialogs.queueInput("0");
+    w.Command29->click();
+    EXPECT_DOUBLE_EQ(inst.item("vripi", "7891"), 10);
+    EXPECT_EQ(inst.itemTexto("calcipi", "7891"), "1");
+}

@@ -285,3 +285,28 @@ TEST(PedidosGravador, StParaOutroEstadoPelaAliquotaInternaDoDestino)
     }
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_corpo").toInt(), 0);
 }
+
+// The CFOP's switches and deferral mean on the order billing what they mean on the invoice
+// window: its IPI switch charges the line's IPI (or not), and its "% Diferimento" leaves an item
+// of CST 51 owing only the ICMS not deferred. Values by hand: 100,00 at IPI 10 % is 10,00; ICMS
+// 18 % of 100,00 is 18,00, a third deferred (33,33 %) is 6,00 (5,9994), 12,00 due.
+TEST(PedidosGravador, IpiEDiferimentoPeloCfopComoNaJanela)
+{
+    GravadorInstall inst;
+    inst.cfop("5101", "0 - Saída", "0 - Não", "1 - Sim", "101", "1 - Sim");
+    inst.banco()->Execute("update cfops set pdif = 33.33 where cfop = '5101'");
+    inst.linhaTrabalho({{"cfop", "5102"}, {"ipi", 10}});
+    inst.linhaTrabalho({{"cfop", "5101"}, {"ipi", 10}});
+    inst.linhaTrabalho({{"cfop", "5101"}, {"Cst", "51"}});
+    inst.linhaTrabalho({{"cfop", "5102"}, {"Cst", "51"}});
+    ASSERT_TRUE(inst.fatura().ok());
+    EXPECT_DOUBLE_EQ(inst.col("vripi", 1), 0);
+    EXPECT_EQ(inst.txt("calcipi", 1), "0");
+    EXPECT_DOUBLE_EQ(inst.col("vripi", 2), 10);
+    EXPECT_EQ(inst.txt("calcipi", 2), "1");
+    EXPECT_DOUBLE_EQ(inst.col("bcicms", 3), 100);
+    EXPECT_DOUBLE_EQ(inst.col("vricms", 3), 12);
+    EXPECT_DOUBLE_EQ(inst.col("pdif", 3), 33.33);
+    EXPECT_DOUBLE_EQ(inst.col("vricms", 4), 18);  // no deferral under this CFOP: all of it due
+    EXPECT_DOUBLE_EQ(inst.col("pdif", 4), 0);
+}

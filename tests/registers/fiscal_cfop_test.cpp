@@ -24,7 +24,14 @@ struct CfopTest : testing::Test {
         QVariantList params;
         for (const auto& v : valores)
             params << v;
-        inst.banco()->Execute(QString("insert into %1 values (%2)").arg(tabela, marcas.join(',')), params);
+        // The register's own columns in order, without the ones added to it later.
+        const QStringList colunas = inst.banco()
+                                        ->Scalar("select group_concat(name, ',') from pragma_table_info(?)", {tabela})
+                                        .toString()
+                                        .split(',')
+                                        .mid(0, valores.size());
+        inst.banco()->Execute(
+            QString("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(','), marcas.join(',')), params);
     }
     QString campo(const QString& tabela, const QString& cfop, const QString& col)
     {
@@ -68,7 +75,7 @@ TEST_F(CfopTest, NewCodeIsAddedWithOptionTextsAndTheWindowClears)
     EXPECT_EQ(w.txtipi->currentText(), Q("0 - Não"));
     ASSERT_EQ(w.DBGrid1->rowCount(), 1);
     EXPECT_EQ(w.DBGrid1->texto(0, "tipo"), "1 - Entrad");
-    EXPECT_EQ(w.DBGrid1->columnCount(), 13);
+    EXPECT_EQ(w.DBGrid1->columnCount(), 14);
     EXPECT_EQ(w.DBGrid1->horizontalHeaderItem(11)->text(), "Reduz BC Icm ST?");
 
     // Loaded again, the stored "1 - Entrad" selects "1 - Entrada".
@@ -213,6 +220,42 @@ TEST_F(CfopTest, DoubleClickOnAGridRowLoadsItsCode)
     EXPECT_EQ(w.txtcfop->text(), "6102");
     EXPECT_EQ(w.txtNatOp->text(), "VENDA FORA");
     EXPECT_EQ(w.txtestado->currentIndex(), 1);
+}
+
+// The share of the ICMS an operation defers (CST 51): typed as a percentage, kept with the CFOP
+// and shown again; a text that is no percentage from 0 to 100 stops the save, naming the box.
+TEST_F(CfopTest, DiferimentoDoIcmsGuardadoComOCfop)
+{
+    frmcadcfop w;
+    w.Load();
+    EXPECT_EQ(w.DBGrid1->horizontalHeaderItem(13)->text(), "% Diferimento");
+    auto salva = [&](const char* pdif) {
+        w.txtcfop->setText("5101");
+        w.txtNatOp->setText("VENDA DIFERIDA");
+        escolhe(w, 1);
+        w.txtpdif->setText(pdif);
+        w.Command1_Click();
+    };
+    salva("33,3333");
+    EXPECT_EQ(linhas("cfops"), 1);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pdif from cfops where cfop = '5101'").toDouble(), 33.3333);
+    EXPECT_TRUE(w.txtpdif->text().isEmpty());
+    w.txtcfop->setText("5101");
+    EXPECT_EQ(w.txtpdif->text(), "33,3333");
+
+    for (const char* errado : {"abc", "100,01", "-1"}) {
+        SCOPED_TRACE(errado);
+        dialogos.expectMsg(Q("% Diferimento"));
+        salva(errado);
+        dialogos.verify();
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pdif from cfops where cfop = '5101'").toDouble(), 33.3333);
+    }
+    salva("100");
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pdif from cfops where cfop = '5101'").toDouble(), 100);
+    salva("");  // empty: no deferral
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pdif from cfops where cfop = '5101'").toDouble(), 0);
+    w.txtcfop->setText("5101");
+    EXPECT_TRUE(w.txtpdif->text().isEmpty());
 }
 
 TEST(CriterioLike, MatchesAsTheOldEngineDid)

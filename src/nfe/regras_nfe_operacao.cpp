@@ -1,0 +1,195 @@
+// The NF-e's rules of the operation as a whole (see regras_pedido.h): the ICMS code an item may
+// carry to a recipient who pays no ICMS (508) or is registered as exempt (529), the issuer's
+// municipal registration when the note carries services (530), the place of shipment of an
+// export (526), the fuel group of a fuel CFOP (660), and the reference of a sale made outside the
+// establishment (864). Each rule takes
+// the exceptions the authority publishes with it; where an exception rests on a table the
+// program does not hold, the rule keeps to the cases it can tell and lets the rest pass.
+#include "nfe/regras_pedido.h"
+
+namespace nfe {
+
+// Named, not anonymous: the folder is built as one unit with the other tables.
+namespace regras_nfe_operacao {
+
+QString Valor(const xml::Node& de, const QString& caminho)
+{
+    return de.SelectSingleNode(caminho).text().trimmed();
+}
+
+bool Em(const QString& codigo, std::initializer_list<const char*> lista)
+{
+    for (const char* c : lista)
+        if (codigo == QLatin1String(c))
+            return true;
+    return false;
+}
+
+// "item 2 (789100)", as the Produtos tab lists the items.
+QString NomeItem(const xml::Node& det)
+{
+    return QStringLiteral("item %1 (%2)")
+        .arg(det.attribute(QStringLiteral("nItem")), Valor(det, QStringLiteral("prod/cProd")));
+}
+
+// The CFOPs of the operations with fuels and lubricants (x.651 to x.667), the ones the
+// authority's CFOP table marks as requiring the fuel group.
+bool CfopDeCombustivel(const QString& cfop)
+{
+    if (cfop.size() != 4 || !QStringLiteral("1235670").contains(cfop.front()))
+        return false;
+    bool ok = false;
+    const int resto = cfop.mid(1).toInt(&ok);
+    return ok && resto >= 651 && resto <= 667;
+}
+
+QString RecusaCodigoDoDestinatario(const xml::Node& det, const QString& cst, const QString& quem, const QString& aceitos)
+{
+    return QStringLiteral("Erro! O %1 está com o CST %2 do ICMS, que a SEFAZ não aceita numa operação com %3 (aceita: "
+                          "%4)! Corrija o CST do item na aba Produtos, ou a inscrição estadual no campo RG/IE da aba "
+                          "Destinatário (e no cadastro do cliente), e salve a nota novamente.")
+        .arg(NomeItem(det), cst, quem, aceitos);
+}
+
+// 508: a recipient who pays no ICMS (indIEDest 9) takes an item of CST 00, 20, 40, 41 or 60
+// (10 at each state's choice, and the monophasic fuel codes, the rule being older than them).
+// Exceptions: entries; emissions before July 2016; a new vehicle sold; CST 30 of a fuel derived
+// from petroleum to another state; CST 50 and 51 in a return; CST 51 within the state or under
+// CFOP 5123, 5922, 6123, 6922 (or 5906, 5907); CST 50 under CFOP 5949 and 6949 and the return and
+// remittance CFOPs of the authority's table, which the program does not hold: only a sale (CFOP
+// x.1xx) under CST 50 is refused.
+QString ConfereNaoContribuinte(const xml::Node& r)
+{
+    const QString ide = QStringLiteral("infNFe/ide/");
+    if (Valor(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("9") ||
+        Valor(r, ide + QStringLiteral("tpNF")) != QLatin1String("1") ||
+        Valor(r, ide + QStringLiteral("dhEmi")).left(10) < QLatin1String("2016-07-01"))
+        return {};
+    const std::vector<xml::Node> itens = r.SelectNodes(QStringLiteral("infNFe/det"));
+    for (const xml::Node& det : itens)
+        if (!det.SelectSingleNode(QStringLiteral("prod/veicProd")).isNull())
+            return {};
+    const bool devolucao = Valor(r, ide + QStringLiteral("finNFe")) == QLatin1String("4");
+    const QString idDest = Valor(r, ide + QStringLiteral("idDest"));
+    for (const xml::Node& det : itens) {
+        bool simples = false;
+        const QString cst = regras_nfe_conferencias::SituacaoIcms(det, &simples);
+        if (simples || !Em(cst, {"30", "50", "51", "70", "90"}))
+            continue;
+        const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+        if (cst == QLatin1String("30")) {
+            const QString anp = Valor(det, QStringLiteral("prod/comb/cProdANP"));
+            if (idDest == QLatin1String("2") && !anp.isEmpty() && !CombustivelNaoDerivadoDePetroleo(anp))
+                continue;
+        }
+        if ((cst == QLatin1String("50") || cst == QLatin1String("51")) && devolucao)
+            continue;
+        if (cst == QLatin1String("51") &&
+            (idDest == QLatin1String("1") || Em(cfop, {"5123", "5922", "6123", "6922", "5906", "5907"})))
+            continue;
+        if (cst == QLatin1String("50") && (cfop.size() != 4 || cfop[1] != u'1'))
+            continue;
+        return ComRegra(RecusaCodigoDoDestinatario(det, cst, QStringLiteral("não contribuinte do ICMS"),
+                                                   QStringLiteral("00, 20, 40, 41 ou 60")),
+                        508);
+    }
+    return {};
+}
+
+// 529: a recipient registered as exempt (indIEDest 2) takes no item of CST 50 or 51. Exceptions:
+// CST 50 under the CFOPs of repair (x915, x916) and of demonstration (x912, x913; the earlier
+// text's x901 too); emissions before July 2016. CST 51 within the state to a company each state
+// may let pass: that one is not refused here.
+QString ConfereIsento(const xml::Node& r)
+{
+    const QString ide = QStringLiteral("infNFe/ide/");
+    if (Valor(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("2") ||
+        Valor(r, ide + QStringLiteral("dhEmi")).left(10) < QLatin1String("2016-07-01"))
+        return {};
+    const bool pessoaJuridica = !r.SelectSingleNode(QStringLiteral("infNFe/dest/CNPJ")).isNull();
+    const bool interna = Valor(r, ide + QStringLiteral("idDest")) == QLatin1String("1");
+    for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+        bool simples = false;
+        const QString cst = regras_nfe_conferencias::SituacaoIcms(det, &simples);
+        if (simples || !Em(cst, {"50", "51"}))
+            continue;
+        const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+        if (cst == QLatin1String("50") && cfop.size() == 4 && Em(cfop.mid(1), {"915", "916", "912", "913", "901"}))
+            continue;
+        if (cst == QLatin1String("51") && interna && pessoaJuridica)
+            continue;
+        return ComRegra(RecusaCodigoDoDestinatario(det, cst, QStringLiteral("contribuinte isento de inscrição estadual (ISENTO)"),
+                                                   QStringLiteral("outro que 50 e 51")),
+                        529);
+    }
+    return {};
+}
+
+}  // namespace regras_nfe_operacao
+
+void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras)
+{
+    using namespace regras_nfe_operacao;
+    const QString nfe = QStringLiteral("NFe");
+
+    regras.push_back({0, nfe, ConfereNaoContribuinte});
+    regras.push_back({0, nfe, ConfereIsento});
+
+    // Services (ISSQN) are taxed by the municipality where the issuer is registered.
+    regras.push_back({530, nfe, [](const xml::Node& r) -> QString {
+                          if (!Valor(r, QStringLiteral("infNFe/emit/IM")).isEmpty())
+                              return {};
+                          for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det")))
+                              if (!det.SelectSingleNode(QStringLiteral("imposto/ISSQN")).isNull())
+                                  return QStringLiteral("Erro! O %1 é um serviço (ISSQN), e a empresa não tem inscrição "
+                                                        "municipal: a SEFAZ não aceita serviço sem ela! Informe o campo "
+                                                        "Inscr.Municipal do cadastro da empresa e salve a nota novamente.")
+                                      .arg(NomeItem(det));
+                          return {};
+                      }});
+
+    // An export names where the goods leave the country; a return sent abroad does not.
+    regras.push_back({526, nfe, [](const xml::Node& r) -> QString {
+                          if (!r.SelectSingleNode(QStringLiteral("infNFe/exporta")).isNull() ||
+                              Valor(r, QStringLiteral("infNFe/ide/finNFe")) == QLatin1String("4"))
+                              return {};
+                          for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+                              const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+                              if (!cfop.startsWith(u'7') || regras_nfe_valores::CfopDeDevolucao(cfop))
+                                  continue;
+                              return QStringLiteral("Erro! O %1 é de exportação (CFOP %2), e a nota não traz o local de "
+                                                    "embarque, que a SEFAZ exige na exportação! Gere a nota novamente e "
+                                                    "informe a UF DE EMBARQUE e o LOCAL DE EMBARQUE quando perguntados.")
+                                  .arg(NomeItem(det), cfop);
+                          }
+                          return {};
+                      }});
+
+    // A fuel CFOP carries the fuel group, written from the product's ANP code.
+    regras.push_back({660, nfe, [](const xml::Node& r) -> QString {
+                          for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+                              const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+                              if (!CfopDeCombustivel(cfop) || !det.SelectSingleNode(QStringLiteral("prod/comb")).isNull())
+                                  continue;
+                              return QStringLiteral("Erro! O %1 tem CFOP de combustível (%2), mas o produto não tem o "
+                                                    "código ANP, e a SEFAZ exige nesse CFOP o grupo do combustível! "
+                                                    "Informe o código e a descrição ANP no cadastro de produtos (ou "
+                                                    "corrija o CFOP do item) e salve a nota novamente.")
+                                  .arg(NomeItem(det), cfop);
+                          }
+                          return {};
+                      }});
+
+    // A sale made in person outside the establishment refers to the note the goods left with.
+    regras.push_back({864, nfe, [](const xml::Node& r) -> QString {
+                          if (Valor(r, QStringLiteral("infNFe/ide/indPres")) != QLatin1String("5") ||
+                              !r.SelectSingleNode(QStringLiteral("infNFe/ide/NFref")).isNull())
+                              return {};
+                          return QStringLiteral("Erro! O campo Presença está em \"5 - Presencial fora do "
+                                                "estabelecimento\", e a nota não referencia a nota com que as "
+                                                "mercadorias saíram, que a SEFAZ exige nessa venda! Informe-a na aba NF "
+                                                "Referênciada (ou corrija o campo Presença) e salve a nota novamente.");
+                      }});
+}
+
+}  // namespace nfe
