@@ -9,6 +9,20 @@
 
 namespace nfe::inut {
 
+QString NomeSituacao(Situacao s)
+{
+    switch (s) {
+    case Situacao::Livre: return QStringLiteral("não gravada");
+    case Situacao::Iniciada: return QStringLiteral("em digitação");
+    case Situacao::Aguardando: return QStringLiteral("aguardando o retorno da SEFAZ");
+    case Situacao::Autorizada: return QStringLiteral("autorizada");
+    case Situacao::Cancelada: return QStringLiteral("cancelada");
+    case Situacao::Denegada: return QStringLiteral("denegada");
+    case Situacao::Inutilizada: return QStringLiteral("inutilizada");
+    }
+    return {};
+}
+
 QString Permite(Situacao s, Acao, const QString& serie, const QString& numero)
 {
     // The authority voids only a number it never received: what it holds (authorised,

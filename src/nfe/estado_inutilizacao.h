@@ -17,6 +17,9 @@ namespace nfe::inut {
 // hand), cancelled, denied, voided.
 enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada };
 
+// The state as the clerk reads it: "autorizada", "aguardando o retorno da SEFAZ"...
+QString NomeSituacao(Situacao s);
+
 enum class Acao {
     Solicitar,  // the request handed to the monitor
     Registrar,  // the accepted voiding recorded

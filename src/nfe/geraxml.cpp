@@ -8,6 +8,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/regras_pedido.h"
@@ -364,6 +365,13 @@ void Gerador::LeCabecalho()
 void Gerador::EscolheDestino()
 {
     modo_ = vb::Trim(Var.ModoEmissao);
+    // Whoever writes it (the window, the command line), a request leaves only as the invoice's
+    // state allows: never a second one for an NF-e settled, nor while the first is still out.
+    if (modo_ != QLatin1String("V"))
+        if (const QString recusa = RecusaAcao(db_, serie_, nfnr_,
+                                              modo_ == QLatin1String("3") ? AcaoNota::Recuperar : AcaoNota::Enviar);
+            !recusa.isEmpty())
+            throw Recusa{recusa, dlg::vbCritical, kATENCAO};
     auto pasta = [](const QString& p, const QString& nome) {
         if (vb::Trim(p).isEmpty() || !fs::FolderExists(p))
             throw Recusa{QStringLiteral("Erro! A pasta ") + nome + QStringLiteral(" do monitor da NF-e não existe: ") +

@@ -200,6 +200,12 @@ TEST(EstradaPerguntas, AnOrderIsReleasedOnlyFromANumberNeverIssued)
             l.cst = "00";
             l.cstpis = "01";
             l.cstcf = "01";
+            l.origem = "0";
+            l.cdgtin = "7891000100103";
+            l.cest = "0100100";
+            l.icms = 18;
+            l.pis = 1.65;
+            l.cofins = 7.6;
             l.qtde = 1;
             l.vrun = 2.5;
             l.vrtl = 2.5;
@@ -213,6 +219,11 @@ TEST(EstradaPerguntas, AnOrderIsReleasedOnlyFromANumberNeverIssued)
             ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
             w.Data7.Refresh();
             w.CalculaTotais();
+            // The order's 2,50 paid as the rest was.
+            w.SSTab1->setCurrentIndex(5);
+            w.txtVrMP->setText("2,50");
+            w.cboMeioPagto->setCurrentIndex(0);
+            w.Command7->click();
         });
         auto b = e.inst.banco();
         const QStringList notas = pedidos::NotasNaoEmitidasDoPedido(*b, "000123");
