@@ -230,14 +230,16 @@ TEST(EstradaTarde, AFiledAnswerIsRecordedByWhatItSays)
     } casos[] = {
         {"vazio", "", "A", ""},
         {"cortado", "<?xml version=\"1.0\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe{CHAVE}\">", "A", ""},
-        {"outra chave", "<nfeProc><protNFe><infProt><chNFe>{OUTRA}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
-        {"rejeicao", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"outra chave", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{OUTRA}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"rejeicao", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "A", ""},
         {"sem protocolo", "<nfeProc><NFe/></nfeProc>", "A", ""},
-        {"denegada entre as autorizadas", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>302</cStat></infProt></protNFe></nfeProc>", "A", "DS302"},
-        {"fora de prazo", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>150</cStat></infProt></protNFe></nfeProc>", "A", "SS150"},
-        {"autorizada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", "SS100"},
-        {"denegada rejeitada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "D", ""},
-        {"denegada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>110</cStat></infProt></protNFe></nfeProc>", "D", "DS110"},
+        {"denegada entre as autorizadas", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>302</cStat></infProt></protNFe></nfeProc>", "A", "DS302"},
+        {"fora de prazo", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>150</cStat></infProt></protNFe></nfeProc>", "A", "SS150"},
+        {"autorizada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", "SS100"},
+        {"outro ambiente", "<nfeProc><protNFe><infProt><tpAmb>1</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"sem ambiente", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"denegada rejeitada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "D", ""},
+        {"denegada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>110</cStat></infProt></protNFe></nfeProc>", "D", "DS110"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
