@@ -1,10 +1,7 @@
 #include "nfe/acoes_nfe.h"
 
-#include "nfe/estado_inutilizacao.h"
-#include "nfe/registro_emissao.h"
-#include "nfe/regras_pedido.h"
+#include "nfe/estado_nfe.h"
 #include "platform/dialogs.h"
-#include "platform/vb.h"
 #include "shell/variaveis.h"
 
 namespace nfe {
@@ -14,44 +11,33 @@ QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QSt
     // A paper invoice has no answer to wait for.
     if (Var.LayoutNota != QLatin1String("00") && (acao == AcaoNota::Editar || acao == AcaoNota::ConfirmarManual))
         return {};
-    const QString s = serie.trimmed();
-    const QString n = vb::IsNumeric(numero.trimmed()) ? QString::number(vb::CLng(numero.trimmed())) : numero.trimmed();
-    using inut::Situacao;
-    const QString motivo = MotivoNotaFechada(banco, s, n);
-    const Situacao estado = inut::SituacaoDoNumero(banco, s, n);
-    const QString nota = QStringLiteral("NF-e ") + s + u'/' + n;
+    using estado::Acao;
+    const estado::Situacao s = estado::SituacaoAtual(banco, serie, numero);
     switch (acao) {
     case AcaoNota::Editar:
+        return estado::Permite(s.estado, Acao::Editar).recusa;
     case AcaoNota::Enviar:
-        return motivo;
+        // A request signed in contingency is written again to be transmitted.
+        return estado::Permite(s.estado, s.estado == estado::Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar)
+            .recusa;
     case AcaoNota::Recuperar:
-        return estado == Situacao::Aguardando ? QString() : motivo;
+        // The retrieval of an NF-e in processing hands over nothing new: it waits for the answer
+        // of the request already out.
+        if (s.estado == estado::Estado::Aguardando)
+            return {};
+        return estado::Permite(s.estado, Acao::Enviar).recusa;
     case AcaoNota::CartaCorrecao:
-        if (estado == Situacao::Autorizada)
-            return {};
-        return ComRegra(nota + QStringLiteral(" não autorizada (") + NomeSituacao(estado) +
-                            QStringLiteral("): a carta de correção só pode ser enviada para uma NF-e autorizada!"),
-                        580);
+        return estado::Permite(s.estado, Acao::CartaCorrecao).recusa;
     case AcaoNota::Cancelar:
-        if (estado == Situacao::Autorizada)
-            return RecusaCancelamentoPorManifesto(
-                *banco, ChavesDaNota(banco->Scalar(QStringLiteral("select Chave from nf_dados where serie = ? and "
-                                                                  "nfnr = ?"),
-                                                   {s, n})
-                                         .toString()
-                                         .trimmed()));
-        if (estado == Situacao::Cancelada)
-            return ComRegra(nota + QStringLiteral(" já cancelada!"), 218);
-        return ComRegra(nota + QStringLiteral(" não autorizada (") + NomeSituacao(estado) +
-                            QStringLiteral("): só uma NF-e autorizada pode ser cancelada!"),
-                        580);
+        if (const auto r = estado::Permite(s.estado, Acao::Cancelar); !r)
+            return r.recusa;
+        return RecusaCancelamentoPorManifesto(*banco, estado::ChavesDoNumero(banco, s.serie, s.numero));
     case AcaoNota::ConfirmarManual:
-        return estado == Situacao::Aguardando ? motivo : QString();
+        // Marked processed without any answer of the authority: only what could still be
+        // changed, never an NF-e handed over, whose outcome would then never be recorded.
+        return estado::Permite(s.estado, Acao::Editar).recusa;
     case AcaoNota::LiberarPedido:
-        if (estado == Situacao::Livre || estado == Situacao::Iniciada || estado == Situacao::Inutilizada)
-            return {};
-        return nota + QStringLiteral(" ") + NomeSituacao(estado) +
-               QStringLiteral(": o pedido só é liberado de um número que nunca será emitido!");
+        return estado::Permite(s.estado, Acao::LiberarPedido).recusa;
     }
     return {};
 }
@@ -91,10 +77,9 @@ QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& c
         valores);
     if (rs.Eof())
         return {};
-    return ComRegra(QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: encerre ou "
-                                   "cancele o manifesto antes de cancelar a NF-e.")
-                        .arg(rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()),
-                    690);
+    return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: encerre ou cancele o "
+                          "manifesto antes de cancelar a NF-e. (SEFAZ: rejeição 690)")
+        .arg(rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed());
 }
 
 }  // namespace nfe

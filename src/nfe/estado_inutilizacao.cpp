@@ -2,92 +2,68 @@
 
 #include "invoice/item_nota.h"
 #include "nfe/inutilizacao.h"
-#include "nfe/registro_emissao.h"
-#include "nfe/regras_pedido.h"
+#include "nfe/estado_nfe.h"
 #include "orders/importacao_requisicoes.h"
 #include "shell/variaveis.h"
 
 namespace nfe::inut {
 
-QString NomeSituacao(Situacao s)
-{
-    switch (s) {
-    case Situacao::Livre: return QStringLiteral("não gravada");
-    case Situacao::Iniciada: return QStringLiteral("em digitação");
-    case Situacao::Aguardando: return QStringLiteral("aguardando o retorno da SEFAZ");
-    case Situacao::Autorizada: return QStringLiteral("autorizada");
-    case Situacao::Cancelada: return QStringLiteral("cancelada");
-    case Situacao::Denegada: return QStringLiteral("denegada");
-    case Situacao::Inutilizada: return QStringLiteral("inutilizada");
-    }
-    return {};
-}
-
-QString Permite(Situacao s, Acao, const QString& serie, const QString& numero)
-{
-    // The authority voids only a number it never received: what it holds (authorised,
-    // cancelled, denied) or may be holding (a request still in the monitor or in processing) is
-    // refused, and recording it voided would hide the real outcome and give the stock back.
-    const QString nota = QStringLiteral("A NF-e ") + serie + u'/' + numero;
-    switch (s) {
-    case Situacao::Livre:
-    case Situacao::Iniciada:
-        return {};
-    case Situacao::Aguardando:
-        return ComRegra(nota + QStringLiteral(" foi transmitida e aguarda o retorno da SEFAZ: o número pode já estar "
-                                              "em uso e não pode ser inutilizado.\rConsulte a situação da NF-e ou "
-                                              "aguarde o retorno."),
-                        241);
-    case Situacao::Autorizada:
-        return ComRegra(nota + QStringLiteral(" está autorizada: o número já foi utilizado e não pode ser inutilizado."),
-                        241);
-    case Situacao::Cancelada:
-        return ComRegra(nota + QStringLiteral(" está cancelada: o número já foi utilizado e não pode ser inutilizado."),
-                        241);
-    case Situacao::Denegada:
-        return ComRegra(nota + QStringLiteral(" está denegada: o número já foi utilizado e não pode ser inutilizado."),
-                        241);
-    case Situacao::Inutilizada:
-        return ComRegra(QStringLiteral("O número ") + serie + u'/' + numero + QStringLiteral(" já está inutilizado."),
-                        256);
-    }
-    return {};
-}
-
 namespace {
 
-// The state the tables hold; aguardando: the invoice's request is known to be still out.
-Situacao Gravada(db::Database& dados, const QString& serie, const QString& numero, bool aguardando)
+// The NF-e's state a number's voiding state stands for.
+estado::Estado EstadoNfe(Situacao s)
 {
-    auto nota = dados.OpenRecordset(QStringLiteral("select ok, processada from nf_dados where serie = ? and nfnr = ?"),
-                                    {serie, numero});
-    if (nota.Eof()) {
+    switch (s) {
+    case Situacao::Livre: return estado::Estado::SemNota;
+    case Situacao::Iniciada: return estado::Estado::EmDigitacao;
+    case Situacao::Aguardando: return estado::Estado::Aguardando;
+    case Situacao::Autorizada: return estado::Estado::Autorizada;
+    case Situacao::Cancelada: return estado::Estado::Cancelada;
+    case Situacao::Denegada: return estado::Estado::Denegada;
+    case Situacao::Inutilizada: return estado::Estado::Inutilizada;
+    }
+    return estado::Estado::SemNota;
+}
+
+Situacao DoEstado(db::Database& dados, const estado::Situacao& nota)
+{
+    switch (nota.estado) {
+    case estado::Estado::SemNota: {
         // Items saved before any header took their stock: the number is begun all the same.
         const int itens = dados.Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr = ?"),
-                                       {serie, numero})
+                                       {nota.serie, nota.numero})
                               .toInt();
         return itens > 0 ? Situacao::Iniciada : Situacao::Livre;
     }
-    const QString ok = nota["ok"].toString().trimmed().toUpper();
-    if (ok == QLatin1String("C"))
-        return Situacao::Cancelada;
-    if (ok == QLatin1String("D"))
-        return Situacao::Denegada;
-    if (ok == QLatin1String("I"))
-        return Situacao::Inutilizada;
-    if (ok == QLatin1String("S") || nota["processada"].toString().trimmed().toUpper() == QLatin1String("S"))
-        return Situacao::Autorizada;
-    return aguardando ? Situacao::Aguardando : Situacao::Iniciada;
+    case estado::Estado::EmDigitacao: return Situacao::Iniciada;
+    // A request signed in contingency may still be transmitted: the authority may get it.
+    case estado::Estado::Aguardando:
+    case estado::Estado::EmContingencia: return Situacao::Aguardando;
+    case estado::Estado::Autorizada: return Situacao::Autorizada;
+    case estado::Estado::Cancelada: return Situacao::Cancelada;
+    case estado::Estado::Denegada: return Situacao::Denegada;
+    case estado::Estado::Inutilizada: return Situacao::Inutilizada;
+    }
+    return Situacao::Livre;
 }
 
 }  // namespace
 
+QString Permite(Situacao s, Acao, const QString& serie, const QString& numero)
+{
+    // The authority voids only a number it never received: what it holds (authorised,
+    // cancelled, denied) or may be holding (a request still out) is refused, and recording it
+    // voided would hide the real outcome and give the stock back.
+    if (s == Situacao::Livre || s == Situacao::Iniciada)
+        return {};
+    return QStringLiteral("NF ") + serie + u'/' + numero + QStringLiteral(": ") +
+           estado::Permite(EstadoNfe(s), estado::Acao::Inutilizar).recusa;
+}
+
 Situacao SituacaoDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
-    // Whatever the monitor filed for the invoice is recorded before its state is read; what
-    // still stops it then, on an invoice not settled, is its request still out.
-    const bool fechada = !MotivoNotaFechada(banco, serie, numero).isEmpty();
-    return Gravada(*banco, serie, numero, fechada);
+    // Whatever the monitor filed for the invoice is recorded before its state is read.
+    return DoEstado(*banco, estado::SituacaoAtual(banco, serie, numero));
 }
 
 QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const QString& numero)
@@ -109,7 +85,7 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
     // The invoice, its numbering row, the stock and the links are written together or not at all.
     db::Transaction t(banco);
     // Read again inside the transaction: another workstation may have recorded an outcome.
-    const Situacao s = Gravada(dados, serie, numero, antes == Situacao::Aguardando);
+    const Situacao s = DoEstado(dados, estado::LeSituacao(banco, serie, numero));
     if (const QString r = Permite(s, Acao::Registrar, serie, numero); !r.isEmpty())
         return r;
     auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"), {serie, numero});

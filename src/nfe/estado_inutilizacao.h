@@ -11,14 +11,11 @@
 
 namespace nfe::inut {
 
-// Where the number stands: no invoice at all; begun (its header or only its items saved, never
-// handed over, or handed over and refused); handed over and not yet answered (the monitor holds
-// the request, or the authority's batch is still in processing); authorised (also confirmed by
-// hand), cancelled, denied, voided.
+// Where the number stands, from its NF-e's state: no invoice at all; begun (its header or only its
+// items saved, never handed over, or handed over and refused); handed over and not yet answered
+// (the monitor holds the request, the authority's batch is in processing, or it was signed in
+// contingency); authorised (also confirmed by hand), cancelled, denied, voided.
 enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada };
-
-// The state as the clerk reads it: "autorizada", "aguardando o retorno da SEFAZ"...
-QString NomeSituacao(Situacao s);
 
 enum class Acao {
     Solicitar,  // the request handed to the monitor
@@ -26,7 +23,7 @@ enum class Acao {
 };
 
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
-// a number already used, or that may be; 256: one already voided).
+// a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
 
 // The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.

@@ -174,8 +174,10 @@ Resposta Permite(Estado estado, Acao acao)
             return {};
         return Nega(QStringLiteral("NF-e %1: a guia GNRE só é gerada para uma NF-e autorizada!").arg(NomeEstado(estado)));
     case Acao::LiberarPedido:
-        if (estado == Estado::Autorizada)
-            return Nega(QStringLiteral("NF-e autorizada: o pedido já foi faturado!"));
+        // Released only from a number never issued: an NF-e authorised, and one the authority
+        // denied or that was cancelled after its authorisation, was issued.
+        if (estado == Estado::Autorizada || estado == Estado::Denegada || estado == Estado::Cancelada)
+            return Nega(QStringLiteral("NF-e %1: o pedido já foi faturado!").arg(NomeEstado(estado)));
         if (estado == Estado::Aguardando || estado == Estado::EmContingencia)
             return Nega(QStringLiteral("NF-e %1: o pedido só pode ser liberado depois do retorno da SEFAZ! Consulte a "
                                        "situação da NF-e.")

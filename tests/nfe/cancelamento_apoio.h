@@ -5,6 +5,7 @@
 
 #include "emissao_apoio.h"
 #include "nfe/cancelamento.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/frmnfcancela.h"
 #include "nfe/inutilizacao.h"
 #include "invoice/item_nota.h"
@@ -56,7 +57,7 @@ public:
         for (const char* p : {"A1", "B2", "C3"})
             b->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', 10)", {QString::fromLatin1(p)});
         if (ok == QLatin1String("I")) {
-            ASSERT_EQ(nfe::inut::Grava(*b, "1", "123", QDate(2024, 5, 6)), nfe::inut::Registro::Gravado);
+            ASSERT_EQ(nfe::inut::Registra(b, "1", "123", QDate(2024, 5, 6)), QString());
             return;
         }
         ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave));

@@ -27,7 +27,7 @@ const Linha kTabela[] = {
     {Acao::Inutilizar, {L, L, 241, 241, 241, 241, 241, 256}},
     {Acao::IncluirManifesto, {P, P, P, L, L, 677, 677, P}},
     {Acao::IncluirGnre, {P, P, P, L, L, P, P, P}},
-    {Acao::LiberarPedido, {L, L, P, P, P, L, L, L}},
+    {Acao::LiberarPedido, {L, L, P, P, P, P, P, L}},
     {Acao::ConfirmarManual, {P, L, L, L, P, P, P, P}},
 };
 

@@ -110,7 +110,7 @@ TEST(EstradaPerguntas, ALetterOnlyForAnAuthorisedNfe)
             continue;
         }
         const auto antes = d.messages().size();
-        d.expectMsg("Regra 580");
+        d.expectMsg("rejeição 580");
         w.Command1_Click();
         EXPECT_EQ(d.messages().size(), antes + 1);
         EXPECT_FALSE(fs::FileExists(nfe::cce::ArquivoPedido(chave, 1)));

@@ -3,6 +3,7 @@
 // invoice, a test clock with fast timers.
 #pragma once
 
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/inutilizacao.h"
 #include "platform/clock.h"
@@ -86,7 +87,7 @@ public:
                    "values (?, '1', ?, 7, 'CLIENTE DE TESTE', '11222333000181', 'N', ?, 150)",
                    {numero, chave, dte});
         if (ok == QLatin1String("I")) {
-            nfe::inut::Grava(*b, QStringLiteral("1"), numero, QDate::fromString(dte, Qt::ISODate));
+            EXPECT_EQ(nfe::inut::Registra(b, QStringLiteral("1"), numero, QDate::fromString(dte, Qt::ISODate)), QString());
             return;
         }
         if (processada == QLatin1String("N") || processada == QLatin1String("S"))

@@ -302,7 +302,7 @@ TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoic
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfi->setText("50");
-    d.expectMsg("A NF-e 1/50 está autorizada: o número já foi utilizado e não pode ser inutilizado.");
+    d.expectMsg("NF 1/50: NF-e autorizada: um número já utilizado não pode ser inutilizado!");
     w.Command1_Click();
     EXPECT_EQ(w.List1->count(), 0);
     d.expectMsg("Erro! XML de confirmação de Inutilização não encontrado!");

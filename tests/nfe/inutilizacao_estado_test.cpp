@@ -74,11 +74,11 @@ TEST(EstadoInutilizacao, EveryStateAgainstEveryAction)
     } casos[] = {
         {Situacao::Livre, 0, ""},
         {Situacao::Iniciada, 0, ""},
-        {Situacao::Aguardando, 241, "aguarda o retorno da SEFAZ"},
-        {Situacao::Autorizada, 241, "está autorizada"},
-        {Situacao::Cancelada, 241, "está cancelada"},
-        {Situacao::Denegada, 241, "está denegada"},
-        {Situacao::Inutilizada, 256, "já está inutilizado"},
+        {Situacao::Aguardando, 241, "NF-e aguardando o retorno da SEFAZ"},
+        {Situacao::Autorizada, 241, "NF-e autorizada"},
+        {Situacao::Cancelada, 241, "NF-e cancelada"},
+        {Situacao::Denegada, 241, "NF-e denegada"},
+        {Situacao::Inutilizada, 256, "já inutilizado"},
     };
     for (const Caso& c : casos)
         for (const Acao a : {Acao::Solicitar, Acao::Registrar}) {
@@ -89,8 +89,8 @@ TEST(EstadoInutilizacao, EveryStateAgainstEveryAction)
                 continue;
             }
             EXPECT_TRUE(r.contains(QString::fromUtf8(c.texto))) << r.toStdString();
-            EXPECT_TRUE(r.contains("1/999999999")) << r.toStdString();
-            EXPECT_TRUE(r.endsWith(QString("(Regra %1 de validação da SEFAZ)").arg(c.regra))) << r.toStdString();
+            EXPECT_TRUE(r.startsWith("NF 1/999999999: ")) << r.toStdString();
+            EXPECT_TRUE(r.endsWith(QString("(SEFAZ: rejeição %1)").arg(c.regra))) << r.toStdString();
         }
 }
 
@@ -106,9 +106,9 @@ TEST(EstadoInutilizacao, ANumberTheAuthorityHoldsOrMayHoldIsNeitherAskedForNorRe
         const char* texto;
         const char* gravado;  // ok, processada after all
         double estoque;
-    } casos[] = {{Autorizada, "está autorizada", "SS", 98},
-                 {Denegada, "está denegada", "DS", 100},
-                 {Aguardando, "aguarda o retorno da SEFAZ", "NN", 98}};
+    } casos[] = {{Autorizada, "NF 1/1: NF-e autorizada", "SS", 98},
+                 {Denegada, "NF 1/1: NF-e denegada", "DS", 100},
+                 {Aguardando, "NF 1/1: NF-e aguardando o retorno da SEFAZ", "NN", 98}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
         EstradaJanela e;
@@ -136,7 +136,7 @@ TEST(EstadoInutilizacao, ANumberTheAuthorityHoldsOrMayHoldIsNeitherAskedForNorRe
             const auto antes = d.messages().size();
             j.v.Command1_Click();
             ASSERT_EQ(d.messages().size(), antes + 1);
-            EXPECT_TRUE(d.messages().back().prompt.contains("Regra 241")) << d.messages().back().prompt.toStdString();
+            EXPECT_TRUE(d.messages().back().prompt.contains("rejeição 241")) << d.messages().back().prompt.toStdString();
             EXPECT_EQ(j.v.List1->count(), 0);
             EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(Identificador("1"))));
         }
@@ -230,9 +230,9 @@ TEST(EstadoInutilizacao, ItemsSavedBeforeTheHeaderAreGivenBackOnce)
     EXPECT_EQ(e.inst.estoque("7891"), 100);
     {
         Janela j("1");
-        d.expectMsg("já está inutilizado");
+        d.expectMsg("já inutilizado");
         j.v.Command1_Click();
-        EXPECT_TRUE(d.messages().back().prompt.contains("Regra 256"));
+        EXPECT_TRUE(d.messages().back().prompt.contains("rejeição 256"));
     }
     Reinicia(e, d);  // the filed acceptance met again
     EXPECT_EQ(e.inst.estoque("7891"), 100);
