@@ -12,7 +12,6 @@
 #include "nfe/frmnfpendente.h"
 #include "nfe/geraxml.h"
 #include "nfe/monitor_pastas.h"
-#include "orders/gravador_itens.h"
 #include "orders/pedido_trabalho.h"
 #include "shell/janelas.h"
 
@@ -191,32 +190,7 @@ TEST(EstradaPerguntas, AnOrderIsReleasedOnlyFromANumberNeverIssued)
         EstradaJanela e;
         DialogScript d;
         Leva(e, d, s, [&](frmsaida& w) {
-            pedidos::LinhaFatura l;
-            l.cdpro = "7891";
-            l.dspro = "PARAFUSO";
-            l.un = "UN";
-            l.ncm = "73181500";
-            l.cfop = "5102";
-            l.cst = "00";
-            l.cstpis = "01";
-            l.cstcf = "01";
-            l.origem = "0";
-            l.cdgtin = "7891000100103";
-            l.cest = "0100100";
-            l.icms = 18;
-            l.pis = 1.65;
-            l.cofins = 7.6;
-            l.qtde = 1;
-            l.vrun = 2.5;
-            l.vrtl = 2.5;
-            pedidos::Faturamento f;
-            f.nota.serie = w.txtSerie->text();
-            f.nota.nfnr = w.txtnfnr->text();
-            f.nota.dte = w.txtdte->date();
-            f.nota.dts = w.txtdts->date();
-            f.nota.ufEmitente = f.nota.ufDestino = "SP";
-            f.pedido = "000123";
-            ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
+            ASSERT_TRUE(e.fatura(w, 1, QStringLiteral("000123")));
             w.Data7.Refresh();
             w.CalculaTotais();
             // The order's 2,50 paid as the rest was.

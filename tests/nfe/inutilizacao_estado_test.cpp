@@ -8,10 +8,6 @@
 #include "nfe/frminutilizanfe.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
-#include "orders/gravador_itens.h"
-#include "shell/frmprincipal.h"
-#include "shell/usuarios.h"
-#include "support/inicio_programa.h"
 
 #include <QLineEdit>
 
@@ -21,19 +17,6 @@ namespace {
 
 using nfe::inut::Acao;
 using nfe::inut::Situacao;
-
-void Reinicia(EstradaJanela& e, DialogScript& d)
-{
-    if (!usuarios::ExisteUsuario(*e.inst.banco())) {
-        ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
-    }
-    e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
-    e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
-    d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
-    frmprincipal p;
-    IniciaPrincipal(p);
-    ASSERT_TRUE(p.inicializado());
-}
 
 // The identifier this company's voiding of number n of series 1 is filed under in June 2026.
 QString Identificador(const QString& n)
@@ -144,7 +127,7 @@ TEST(EstadoInutilizacao, ANumberTheAuthorityHoldsOrMayHoldIsNeitherAskedForNorRe
         const QString mes = Var.PastaAutorizados + "062026/";
         ASSERT_TRUE(fs::CreateFolder(mes, true));
         ASSERT_TRUE(e.monitor->Grava(mes + Identificador("1") + "-ProcInutNfe.xml", Aceitacao("1")));
-        Reinicia(e, d);
+        e.reinicia(d);
         EXPECT_EQ(e.nota("ok || processada"), c.gravado);
         EXPECT_EQ(e.inst.estoque("7891"), c.estoque);
         EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados where ok = 'I'").toInt(), 0);
@@ -196,25 +179,7 @@ TEST(EstadoInutilizacao, ItemsSavedBeforeTheHeaderAreGivenBackOnce)
         w.Load();
         Var.LayoutNota = "00";
         IniciaNotaNova(w);
-        pedidos::LinhaFatura l;
-        l.cdpro = "7891";
-        l.dspro = "PARAFUSO";
-        l.un = "UN";
-        l.ncm = "73181500";
-        l.cfop = "5102";
-        l.cst = "00";
-        l.cstpis = "01";
-        l.cstcf = "01";
-        l.qtde = 2;
-        l.vrun = 2.5;
-        l.vrtl = 5;
-        pedidos::Faturamento f;
-        f.nota.serie = w.txtSerie->text();
-        f.nota.nfnr = w.txtnfnr->text();
-        f.nota.dte = w.txtdte->date();
-        f.nota.dts = w.txtdts->date();
-        f.nota.ufEmitente = f.nota.ufDestino = "SP";
-        ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
+        ASSERT_TRUE(e.fatura(w, 2));
     }
     ASSERT_EQ(e.inst.itens(), 1);
     ASSERT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0);
@@ -234,7 +199,7 @@ TEST(EstadoInutilizacao, ItemsSavedBeforeTheHeaderAreGivenBackOnce)
         j.v.Command1_Click();
         EXPECT_TRUE(d.messages().back().prompt.contains("rejeição 256"));
     }
-    Reinicia(e, d);  // the filed acceptance met again
+    e.reinicia(d);  // the filed acceptance met again
     EXPECT_EQ(e.inst.estoque("7891"), 100);
 }
 
