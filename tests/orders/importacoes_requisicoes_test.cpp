@@ -1,7 +1,7 @@
 // A cooperative's requisitions billed through the invoice from the invoice window's
 // "IMP. REQUISIÇÃO": one requisition marked at the typed unit value, the cash-book entry
 // generated, the confirmation giving the invoice its instalment and its item; a cancellation
-// undoing only what its own opening did.
+// undoing only what its own opening did; the invoice's number voided giving them all back.
 #include "nfe/frminutilizanfe.h"
 #include "orders/frmimportabrumazel.h"
 #include "orders/importacao_requisicoes.h"
