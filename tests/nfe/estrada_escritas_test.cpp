@@ -125,19 +125,7 @@ TEST(EstradaEscritas, TheBillingWritersRefuseAnInvoiceNoLongerBeingKeyed)
     EXPECT_TRUE(r.recusa.contains(QString::fromUtf8("Já Autorizada"))) << r.recusa.toStdString();
     EXPECT_EQ(r.itens, 0);
 
-    pedidos::LinhaFatura l;
-    l.cdpro = "7891";
-    l.dspro = "PARAFUSO";
-    l.un = "UN";
-    l.cfop = "5102";
-    l.cst = "00";
-    l.qtde = 3;
-    l.vrun = 2.5;
-    l.vrtl = 7.5;
-    pedidos::Faturamento f;
-    f.nota = nota;
-    f.pedido = "000123";
-    const auto g = pedidos::FaturaLinhas({l}, f);
+    const auto g = e.fatura(nota, 3, QStringLiteral("000123"));
     EXPECT_FALSE(g.ok());
     EXPECT_TRUE(pedidos::TextoFalhaGravacao(g).contains(QString::fromUtf8("Já Autorizada")));
 

@@ -115,9 +115,22 @@ public:
         return fs::FileExists(arquivo);
     }
 
+    // The invoice w holds, as the billing writers take it.
+    static pedidos::NotaAberta aberta(frmsaida& w)
+    {
+        pedidos::NotaAberta n;
+        n.serie = w.txtSerie->text();
+        n.nfnr = w.txtnfnr->text();
+        n.dte = w.txtdte->date();
+        n.dts = w.txtdts->date();
+        n.ufEmitente = n.ufDestino = "SP";
+        return n;
+    }
+
     // The billing writer of the order windows (F8) puts qtde units of 7891 at 2,50 into the
-    // invoice w holds, linked to the order when one is given.
-    bool fatura(frmsaida& w, double qtde, const std::optional<QString>& pedido = std::nullopt)
+    // invoice, linked to the order when one is given.
+    static pedidos::ResultadoGravacao fatura(const pedidos::NotaAberta& nota, double qtde,
+                                             const std::optional<QString>& pedido = std::nullopt)
     {
         pedidos::LinhaFatura l;
         l.cdpro = "7891";
@@ -138,13 +151,9 @@ public:
         l.vrun = 2.5;
         l.vrtl = qtde * 2.5;
         pedidos::Faturamento f;
-        f.nota.serie = w.txtSerie->text();
-        f.nota.nfnr = w.txtnfnr->text();
-        f.nota.dte = w.txtdte->date();
-        f.nota.dts = w.txtdts->date();
-        f.nota.ufEmitente = f.nota.ufDestino = "SP";
+        f.nota = nota;
         f.pedido = pedido;
-        return pedidos::FaturaLinhas({l}, f).ok();
+        return pedidos::FaturaLinhas({l}, f);
     }
 
     // The next start of the program, as a clerk logs in.

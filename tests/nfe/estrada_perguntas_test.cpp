@@ -190,7 +190,7 @@ TEST(EstradaPerguntas, AnOrderIsReleasedOnlyFromANumberNeverIssued)
         EstradaJanela e;
         DialogScript d;
         Leva(e, d, s, [&](frmsaida& w) {
-            ASSERT_TRUE(e.fatura(w, 1, QStringLiteral("000123")));
+            ASSERT_TRUE(e.fatura(EstradaJanela::aberta(w), 1, QStringLiteral("000123")).ok());
             w.Data7.Refresh();
             w.CalculaTotais();
             // The order's 2,50 paid as the rest was.

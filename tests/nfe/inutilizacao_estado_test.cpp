@@ -179,7 +179,7 @@ TEST(EstadoInutilizacao, ItemsSavedBeforeTheHeaderAreGivenBackOnce)
         w.Load();
         Var.LayoutNota = "00";
         IniciaNotaNova(w);
-        ASSERT_TRUE(e.fatura(w, 2));
+        ASSERT_TRUE(e.fatura(EstradaJanela::aberta(w), 2).ok());
     }
     ASSERT_EQ(e.inst.itens(), 1);
     ASSERT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0);
