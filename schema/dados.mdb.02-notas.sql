@@ -89,6 +89,20 @@ CREATE TABLE nf_dados (
 CREATE UNIQUE INDEX nf_dados_nota ON nf_dados (serie, nfnr);
 CREATE INDEX nf_dados_cdcli ON nf_dados (cdcli);
 CREATE INDEX nf_dados_chave ON nf_dados (Chave);
+-- Every other access key an invoice number was written under: a new emission date gives the
+-- number a new key, and the monitor may still answer the earlier one. The invoice row keeps the
+-- latest; each key it leaves is kept here.
+CREATE TABLE nf_chaves (
+    serie TEXT COLLATE NOCASE,
+    nfnr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX nf_chaves_numero ON nf_chaves (serie, nfnr, Chave);
+CREATE TRIGGER nf_dados_guarda_chave AFTER UPDATE OF Chave ON nf_dados
+WHEN length(trim(coalesce(old.Chave, ''))) = 44 AND trim(old.Chave) <> trim(coalesce(new.Chave, ''))
+BEGIN
+    INSERT OR IGNORE INTO nf_chaves (serie, nfnr, Chave) VALUES (old.serie, old.nfnr, trim(old.Chave));
+END;
 
 -- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
 -- nmcli doubles as a status text while an emission runs; estacao names the program (workstation

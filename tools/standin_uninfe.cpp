@@ -228,10 +228,18 @@ QString StandInUniNfe::AnoMes(const QByteArray& nfe, const QString& chave)
     return {};
 }
 
-QString StandInUniNfe::protocolo(const QString& chave, const QString& cStat, const QString& xMotivo) const
+QString StandInUniNfe::Ambiente(const QByteArray& pedido)
+{
+    const QByteArray tp = ValorTag(pedido, "tpAmb").trimmed();
+    return tp == "1" ? QStringLiteral("1") : QStringLiteral("2");
+}
+
+QString StandInUniNfe::protocolo(const QString& chave, const QString& cStat, const QString& xMotivo,
+                                 const QString& tpAmb) const
 {
     const QString nProt = QStringLiteral("1") + chave.left(2) + QString::number(numero_).rightJustified(12, u'0');
-    return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic>")
+    return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>") + tpAmb +
+           QStringLiteral("</tpAmb><verAplic>STANDIN-1.0</verAplic>")
            + "<chNFe>" + chave + "</chNFe><dhRecbto>" + QString::fromLatin1(AgoraIso()) + "</dhRecbto><nProt>"
            + nProt + "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat + "</cStat><xMotivo>"
            + QString::fromUtf8(esc(xMotivo)) + "</xMotivo></infProt></protNFe>";
@@ -248,7 +256,7 @@ QByteArray StandInUniNfe::NfeProcessada(const QByteArray& nfe, const QString& ch
     if (corpo.isEmpty())
         corpo = "<NFe xmlns=\"" + kNs + "\"/>";
     return kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNs + "\">" + corpo
-           + protocolo(chave, cStat, xMotivo).toUtf8() + "</nfeProc>";
+           + protocolo(chave, cStat, xMotivo, Ambiente(nfe)).toUtf8() + "</nfeProc>";
 }
 
 QStringList StandInUniNfe::semTratador() const
@@ -363,7 +371,7 @@ void StandInUniNfe::escreveResultado(const QString& chave, const QByteArray& nfe
                      + "</nRec><cStat>" + r.cStatLote.toUtf8() + "</cStat><xMotivo>" + esc(MotivoPadrao(r.cStatLote))
                      + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto>";
     if (processado)
-        xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo).toUtf8();
+        xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo, Ambiente(nfe)).toUtf8();
     xml += "</retConsReciNFe>";
     Grava(Retorno(recibo.rightJustified(15, u'0') + "-pro-rec.xml"), xml);
     if (r.gemeos)

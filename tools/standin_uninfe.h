@@ -118,6 +118,9 @@ public:
     QByteArray NfeProcessada(const QByteArray& nfe, const QString& chave, const QString& cStat,
                              const QString& xMotivo) const;
     QString ProximoNumero();  // 15 digits, increasing
+    // The environment a request was sent to, which its answer's protocol carries: its <tpAmb>
+    // ("1" production), else "2" (homologation).
+    static QString Ambiente(const QByteArray& pedido);
 
     // What was picked up so far ("<folder name>/<file name>"), and files of the send folder
     // that no writer answers.
@@ -137,7 +140,7 @@ private:
     void escreveResultado(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r,
                           const QString& recibo);
     void arquiva(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r);
-    QString protocolo(const QString& chave, const QString& cStat, const QString& xMotivo) const;
+    QString protocolo(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& tpAmb) const;
 
     PastasUniNfe pastas_;
     RespostaEmissao padrao_;

@@ -133,12 +133,13 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         });
         return;
     }
-    s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+    const QByteArray tpAmb = StandInUniNfe::Ambiente(p.conteudo).toLatin1();
+    s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, tpAmb] {
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
                                "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
                                "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto><chNFe>" + chave.toLatin1() +
-                               "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave.toLatin1() +
+                               "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" + chave.toLatin1() +
                                "</chNFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
                                "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() +
                                "</xMotivo></infProt></protNFe></retConsSitNFe>";

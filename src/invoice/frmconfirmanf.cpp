@@ -1,5 +1,6 @@
 #include "invoice/frmconfirmanf.h"
 
+#include "nfe/acoes_nfe.h"
 #include "platform/dialogs.h"
 
 #include <QGroupBox>
@@ -75,6 +76,13 @@ void frmconfirmanf::Confirma(saida::ControleDados& dados, produtos::GradeLista* 
             rs.MoveNext();
         if (rs.Eof())
             return;
+        // An NF-e the authority has not answered yet is not marked by hand: its outcome would
+        // never be recorded.
+        if (nfe::AcaoRecusada(saida::BancoDados(), rs["serie"].toString(), rs["nfnr"].toString(),
+                              nfe::AcaoNota::ConfirmarManual)) {
+            dados.Refresh();
+            return;
+        }
         if (dlg::MsgBox("Confirma o processamento do item selecionado?",
                         dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, "Atenção")
             == dlg::vbYes) {

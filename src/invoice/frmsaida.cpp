@@ -10,6 +10,7 @@
 #include "invoice/regras_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -361,9 +362,11 @@ void frmsaida::EscNota()
 {
     if (Var.FormaEmissao != QStringLiteral("0") && NotaIniciada()) {
         try {
-            saida::BancoDados()->Execute(
-                QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ?"),
-                {QStringLiteral("Aguardando..."), vb::Trim(txtSerie->text()), vb::Trim(txtnfnr->text())});
+            // The numbering row of an invoice already handed over keeps what its outcome wrote.
+            if (nfe::RecusaEdicao(saida::BancoDados(), txtSerie->text(), txtnfnr->text()).isEmpty())
+                saida::BancoDados()->Execute(
+                    QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ?"),
+                    {QStringLiteral("Aguardando..."), vb::Trim(txtSerie->text()), vb::Trim(txtnfnr->text())});
         } catch (const db::DbError&) {
         }
     }
@@ -1202,7 +1205,7 @@ void frmsaida::GeraParcelas()
         dlg::MsgBox(QStringLiteral("Escolha uma forma de pagamento!"), dlg::vbExclamation, kATENCAO);
         return;
     }
-    if (!NotaIniciada())
+    if (!NotaIniciada() || notaFechada())
         return;
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
@@ -1361,6 +1364,9 @@ void frmsaida::Command21_Click()
 
 void frmsaida::Command13_Click()
 {
+    // The referenced documents are written into the saved invoice.
+    if (notaFechada())
+        return;
     static const char* const janelasRef[] = {"frmnfrefeletro", "frmnfrefmod1", "frmNfRefProd", "frmnfrefecf"};
     const QString c = Combo3->currentText().left(1);
     if (c.size() == 1 && c[0] >= QLatin1Char('0') && c[0] <= QLatin1Char('3')) {
@@ -1375,6 +1381,8 @@ void frmsaida::DBGrid4_DblClick()
 {
     const int linha = DBGrid4->linhaAtual();
     if (linha < 0 || !Data13.Aberto())
+        return;
+    if (notaFechada())
         return;
     if (dlg::MsgBox(QStringLiteral("Cancela o item selecionado?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     kATENCAO) != dlg::vbYes)
@@ -1398,6 +1406,9 @@ void frmsaida::Command15_Click()
         dlg::MsgBox(QStringLiteral("F8 não pode ser acionado aqui!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    // Every billing window writes the order's items into the saved invoice.
+    if (notaFechada())
+        return;
     const auto l = settings::FirstLine(Var.PastaDados, QStringLiteral("imped.ini"));
     if (!l) {
         dlg::MsgBox(QStringLiteral("LAYOUT DE IMPORTAÇÃO NÃO DEFINIDO!\r\nO layout do faturamento de pedidos é o "
@@ -1469,12 +1480,16 @@ void frmsaida::Command23_Click()
 
 void frmsaida::Command24_Click()
 {
+    if (notaFechada())
+        return;
     if (janelas::Abre(QStringLiteral("frmImportaOP")))
         CalculaTotais();
 }
 
 void frmsaida::Command26_Click()
 {
+    if (notaFechada())
+        return;
     const QString prompt = QStringLiteral("0 - CF-e / NFC-e") + kCrLf + QStringLiteral("1 - Kit de Produtos");
     QString r;
     for (;;) {
@@ -1604,6 +1619,9 @@ void frmsaida::ImportaCupom()
 
 void frmsaida::Command29_Click()
 {
+    // The requisitions and the order are written into the saved invoice.
+    if (notaFechada())
+        return;
     if (Command29->text() == QStringLiteral("REIMPORTAR PEDIDO")) {
         ImportaPedidoChamador();
         CalculaTotais();

@@ -4,6 +4,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/danfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "shell/rotinas.h"
 
@@ -87,20 +88,9 @@ bool frmsaida::registraDesfechoArquivado(QStringList* ilegiveis)
 
 bool frmsaida::notaFechada()
 {
-    // A paper invoice has no answer to wait for.
-    if (Var.LayoutNota != "00" || !NotaIniciada())
+    if (!NotaIniciada())
         return false;
-    QString motivo;
-    try {
-        motivo = nfe::MotivoNotaFechada(saida::BancoDados(), txtSerie->text(), txtnfnr->text());
-    } catch (const db::DbError& e) {
-        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "ATENÇÃO");
-        return true;  // what cannot be read is not written over
-    }
-    if (motivo.isEmpty())
-        return false;
-    dlg::MsgBox(motivo, dlg::vbCritical, "ATENÇÃO");
-    return true;
+    return nfe::EdicaoRecusada(saida::BancoDados(), txtSerie->text(), txtnfnr->text());
 }
 
 void frmsaida::txtnfnr_LostFocus()

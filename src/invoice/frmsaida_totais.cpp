@@ -417,6 +417,11 @@ void frmsaida::txtvrfrete_LostFocus()
         SetWindowColour(txtvrfrete);
         return;
     }
+    // The freight is spread over the saved items.
+    if (notaFechada()) {
+        SetWindowColour(txtvrfrete);
+        return;
+    }
     const bool destacar =
         MsgBox(QStringLiteral("Destacar no ICMS?"),
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
@@ -461,6 +466,8 @@ void frmsaida::txtoutrasdesp_LostFocus()
         MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
         return;
     }
+    if (notaFechada())
+        return;
     const bool destacar =
         MsgBox(QStringLiteral("Destacar no ICMS?"),
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
@@ -489,6 +496,8 @@ void frmsaida::Command18_Click()
                QStringLiteral("Atenção"));
         return;
     }
+    if (notaFechada())
+        return;
     if (saida::ValorTexto(txtvrtlprod->text()) <= 0) {
         MsgBox(QStringLiteral("NF não possui produtos! Portanto não e possivel efetuar o desconto!"),
                dlg::vbExclamation, kATENCAO);

@@ -3,6 +3,7 @@
 #include "invoice/controle_dados.h"
 #include "invoice/frmsaida.h"
 #include "invoice/referencias.h"
+#include "nfe/acoes_nfe.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
@@ -110,6 +111,9 @@ void DialogoReferencia::CarregaLista()
 
 bool DialogoReferencia::Grava(const QVariantMap& colunas)
 {
+    // The invoice may have been handed over since this window opened.
+    if (nfe::EdicaoRecusada(BancoDados(), serieNota(), numeroNota()))
+        return false;
     try {
         const QString vazio;
         QVariantMap linha{{"nrnf", numeroNota()}, {"serienf", serieNota()}, {"Chave", vazio},
@@ -137,6 +141,8 @@ void DialogoReferencia::DBGrid1_DblClick()
     if (r < 0)
         return;
     const QVariant rid = DBGrid1->chave(r);
+    if (nfe::EdicaoRecusada(BancoDados(), serieNota(), numeroNota()))
+        return;
     try {
         BancoDados()->Execute(QStringLiteral("delete from nfref where rowid = ?"), {rid});
     } catch (const db::DbError& e) {

@@ -4,6 +4,7 @@
 #include "nfe/danfe.h"
 #include "nfe/danfe_interno.h"
 #include "nfe/danfe_monitor.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
 #include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
@@ -159,51 +160,30 @@ using namespace interno;
 
 namespace {
 
-// The invoice's rows marked authorised again, with the invoice window's customer. False when
-// either row is missing.
-bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j)
+// The invoice recorded authorised from the archive the watch found, as the archive's protocol
+// says (the owner reads it). False when the invoice or its numbering row is missing; *recusa
+// says why the archive proves no authorisation to print, or why the invoice, settled otherwise
+// meanwhile (cancelled on another workstation), is not printed.
+bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j, QString* recusa)
 {
     const QString numero = j.aberta ? j.txtnfnr : w.txtNF->text();
     const QString serie = j.aberta ? j.txtSerie : w.txtSerie->text();
-    const QString nfnr = vb::Format(numero, QStringLiteral("###############"));
-    const QString status = w.CodigoStatus.left(3);
-    const QString idnf = w.File1->currentItem() ? w.File1->currentItem()->text().left(100) : QString();
-
-    db::DatabasePtr banco = db::OpenDatabase(settings::CaminhoDados());
-    db::Transaction t(banco);
-    bool nota = false, controle = false;
-    {
-        auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
-                                       {nfnr, serie});
-        if (!rs.Eof()) {
-            nota = true;
-            rs.Edit();
-            rs["processada"] = "S";
-            // Printing again without a follow-up in this window knows no status code: the one
-            // recorded stays.
-            if (!status.trimmed().isEmpty())
-                rs["st"] = status;
-            rs["ok"] = "S";
-            rs["idnf"] = idnf;
-            rs.Update();
-        }
-    }
-    {
-        auto rs = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
-                                       {serie, nfnr});
-        if (!rs.Eof()) {
-            controle = true;
-            rs.Edit();
-            if (j.aberta) {
-                rs["cdcli"] = j.txtCdCli;
-                rs["nmcli"] = j.txtNmCli.left(40);
-            }
-            rs["ok"] = "S";
-            rs.Update();
-        }
-    }
-    t.Commit();
-    return nota && controle;
+    const QString arquivo =
+        w.File1->currentItem() ? fs::Folder(w.File1->Path()) + w.File1->currentItem()->text() : QString();
+    std::optional<nfe::estado::Cliente> cliente;
+    if (j.aberta)
+        cliente = nfe::estado::Cliente{j.txtCdCli, j.txtNmCli};
+    const auto r = nfe::estado::RegistraProtocolo(db::OpenDatabase(settings::CaminhoDados()), serie, numero, arquivo,
+                                                  cliente);
+    if (!r.notaEncontrada)
+        return false;
+    if (!r.recusa.isEmpty())
+        *recusa = QStringLiteral("Erro! O arquivo %1 não comprova a autorização da NF-e: %2\r\nO DANFE não será "
+                                 "impresso. Consulte a situação da NF-e (CONSULTAR NFe).")
+                      .arg(arquivo, r.recusa);
+    else if (r.estado != nfe::estado::Estado::Autorizada)
+        *recusa = nfe::estado::Permite(r.estado, nfe::estado::Acao::Imprimir).recusa;
+    return !r.gravado || r.controleEncontrado;
 }
 
 }  // namespace
@@ -224,9 +204,10 @@ void ImprimeDanfe(frmnfe& w)
         w.File1->setCurrentRow(0);
         Var.NfeProcessada = QStringLiteral("S");
         bool achou = false;
+        QString recusa;
         for (int tentativa = 0;; ++tentativa) {
             try {
-                achou = registraAutorizada(w, j);
+                achou = registraAutorizada(w, j, &recusa);
                 break;
             } catch (const db::DbError& e) {
                 if (e.kind() == db::ErrorKind::Locked && tentativa < 20) {
@@ -236,6 +217,10 @@ void ImprimeDanfe(frmnfe& w)
                 dlg::MsgBox(QStringLiteral("3260 ") + e.message(), dlg::vbInformation, kAtencao);
                 return;
             }
+        }
+        if (!recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbCritical, kAtencao);
+            return;
         }
         if (!achou)
             dlg::MsgBox(QStringLiteral("Erro! A NFe foi autorizada e a impressão será gerada. Porém depois de imprimir "

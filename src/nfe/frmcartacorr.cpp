@@ -1,5 +1,6 @@
 #include "nfe/frmcartacorr.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/danfe.h"
@@ -298,6 +299,9 @@ void frmcartacorr::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro! Chave de acesso da NF inválida!"), dlg::vbCritical, kAtencao);
         return;
     }
+    // Only an NF-e the authority authorised takes a letter: asked before anything is written.
+    if (nfe::AcaoRecusada(db_, txtSerie->text(), txtNF->text(), nfe::AcaoNota::CartaCorrecao))
+        return;
     const QString texto = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
     if (const auto falha = nfe::cce::ConfereEntradas({txtnrev->text(), txtdtev->text(), txthrev->text(), texto})) {
         dlg::MsgBox(falha->mensagem, falha->icone, kAtencao);

@@ -1,6 +1,7 @@
 #include "nfe/frminutilizanfe.h"
 
 #include "nfe/esquema_pedido.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/inutilizacao.h"
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
@@ -114,6 +115,17 @@ void frminutilizanfe::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro! CNPJ ou código da UF da empresa não cadastrado!"), dlg::vbCritical, kAtencao);
         return;
     }
+    // A number the authority already holds, or may, is never asked for.
+    try {
+        if (const QString recusa = nfe::inut::Recusa(db_, nfe::inut::Acao::Solicitar, *serie, *numero);
+            !recusa.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("Erro! ") + recusa, dlg::vbCritical, kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
     List1->clear();
     Command1->setEnabled(false);
     List1->addItem(QStringLiteral("Gerando XML"));
@@ -177,11 +189,13 @@ void frminutilizanfe::Command2_Click()
         return;
     }
     try {
-        // What the monitor voided is the request's series and number, whatever the boxes hold now.
-        if (nfe::inut::Grava(*db_, SerieSolicitada, NumeroSolicitado, hoje) == nfe::inut::Registro::Autorizada) {
-            dlg::MsgBox(QStringLiteral("Erro! A NF ") + SerieSolicitada + "/" + NumeroSolicitado +
-                            QStringLiteral(" está autorizada e não pode ser marcada como inutilizada!"),
-                        dlg::vbCritical, kAtencao);
+        // What the monitor voided is the request's series and number, whatever the boxes hold
+        // now, and only as the authority's filed answer says.
+        const QString recusa =
+            nfe::inut::RegistraArquivada(db_, fs::Resolve(nfe::inut::ArquivoConfirmacao(hoje, IdInutilizacao)),
+                                         SerieSolicitada, NumeroSolicitado, hoje);
+        if (!recusa.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("Erro! ") + recusa, dlg::vbCritical, kAtencao);
             return;
         }
         LeInutilizadas();

@@ -1,5 +1,6 @@
 #include "nfe/frmnfcancela.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/danfe.h"
 #include "nfe/evento_xml.h"
@@ -519,6 +520,9 @@ void frmnfcancela::adicionaArquivo(const QString& caminho)
 void frmnfcancela::Command9_Click()
 {
     if (Aguardando())
+        return;
+    // The invoice's state read afresh, and the company's own manifests that carry it.
+    if (nfe::AcaoRecusada(dados_, txtSerie->text(), txtnfnr->text(), nfe::AcaoNota::Cancelar))
         return;
     // Past the authority's limit the request would only be refused: not even asked.
     const QString autorizada = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());

@@ -1,6 +1,7 @@
 #include "nfe/frmnfe.h"
 
 #include "nfe/danfe_monitor.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe_erro.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
@@ -588,6 +589,8 @@ void frmnfe::passoResultado()
         visualizaErro(resultado, false);
         return;
     }
+    // What is recorded is what this answer's protocol says: it is kept before its file goes.
+    resultado_ = text::ReadAllBytes(fs::Resolve(resultado)).value_or(QByteArray());
     if (!apaga(resultado))
         return;
     fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));
@@ -678,27 +681,31 @@ void frmnfe::concluiRegistro()
     etapa_ = Etapa::Parado;
     const QString status = CodigoStatus.trimmed();
     const bool autorizada = nfe::StatusAutorizada(status);
-    nfe::DadosRegistro d;
-    d.numero = txtNF->text();
-    d.serie = txtSerie->text();
-    d.status = CodigoStatus;
+    QString arquivo;
     if (autorizada) {
         File1->Refresh();
         File1->setCurrentRow(0);
-        d.idnf = File1->List(0);
+        if (File1->count() > 0)
+            arquivo = fs::Folder(File1->Path()) + File1->List(0);
     } else {
         dlg::MsgBox(QStringLiteral("ATENÇÃO!!!! NOTA FISCAL FOI DENEGADA!"), dlg::vbCritical + dlg::vbOKOnly,
                     QStringLiteral("ATENÇÃO"));
-        d.idnf = File1->currentItem() ? File1->currentItem()->text() : QString();
+        arquivo = nfe::ArquivoDenegado(Var.AnoMesNota, txtchave->text());
     }
     const nfe::JanelaNota j = nfe::LeJanelaNota();
-    d.temCliente = j.aberta;
-    d.cdcli = j.txtCdCli;
-    d.nmcli = j.txtNmCli;
-    nfe::ResultadoRegistro gravado;
+    std::optional<nfe::estado::Cliente> cliente;
+    if (j.aberta)
+        cliente = nfe::estado::Cliente{j.txtCdCli, j.txtNmCli};
+    nfe::estado::Registro gravado;
     for (;;) {
         try {
-            gravado = nfe::RegistraResultadoEmissao(db::OpenDatabase(settings::CaminhoDados()), d);
+            const auto banco = db::OpenDatabase(settings::CaminhoDados());
+            // The filed archive is the proof; without it (a denied copy that never came), the
+            // result answer this follow-up read.
+            gravado = !arquivo.isEmpty() && fs::FileExists(arquivo)
+                          ? nfe::estado::RegistraProtocolo(banco, txtSerie->text(), txtNF->text(), arquivo, cliente)
+                          : nfe::estado::RegistraProtocoloLido(banco, txtSerie->text(), txtNF->text(), resultado_,
+                                                               nfe::ArquivoResultado(NumeroRecibo), cliente);
             break;
         } catch (const db::DbError& e) {
             if (e.kind() == db::ErrorKind::Locked) {
@@ -725,9 +732,19 @@ void frmnfe::concluiRegistro()
         terminaAcompanhamento();
         return;
     }
+    if (!gravado.gravado && !gravado.recusa.isEmpty()) {
+        // The answer read does not prove the outcome for this company: nothing is recorded.
+        List1->addItem(QStringLiteral("ERRO AO GRAVAR O RESULTADO!"));
+        dlg::MsgBox(QStringLiteral("Erro! O resultado da %1 não foi gravado: %2\r\nA NF-e ficará pendente; consulte a "
+                                   "sua situação (CONSULTAR NFe).\r\nChave: %3")
+                        .arg(nota, gravado.recusa, txtchave->text()),
+                    dlg::vbCritical, kAtencao);
+        terminaAcompanhamento();
+        return;
+    }
     if (autorizada)
         Var.NfeProcessada = QStringLiteral("S");
-    if (!gravado.controleEncontrado)
+    if (gravado.gravado && !gravado.controleEncontrado)
         dlg::MsgBox(QStringLiteral("Atenção! A %1 foi gravada como %2, mas o seu número não foi encontrado no controle "
                                    "de numeração.")
                         .arg(nota, desfecho),

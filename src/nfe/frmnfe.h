@@ -132,4 +132,5 @@ private:
     bool imprimindo_ = false;  // a print is waiting on the monitor (events run meanwhile)
     int contagem_ = 0;          // passes left of a bounded wait
     bool aguardaDenegada_ = false;
+    QByteArray resultado_;  // the result answer as read, before its file was deleted
 };

@@ -4,6 +4,7 @@
 #include "invoice/item_nota.h"
 #include "nfe/consulta_situacao.h"
 #include "nfe/danfe.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
@@ -156,11 +157,6 @@ QString frmnfpendente::campo(const QString& nome) const
     }
 }
 
-QString frmnfpendente::arquivoDenegado() const
-{
-    return nfe::ChaveValida(ChaveSelecionada) ? nfe::ArquivoDenegado(Var.AnoMesNota, ChaveSelecionada) : QString();
-}
-
 void frmnfpendente::VerificaSelecao()
 {
     ChaveSelecionada.clear();
@@ -173,18 +169,21 @@ void frmnfpendente::VerificaSelecao()
     }
     const QString dte = campo(QStringLiteral("dte"));
     Var.AnoMesNota = vb::IsDate(dte) ? nfe::cancelamento::AnoMes(vb::CDate(dte)) : QString();
-    // The archive's name as recorded; a name that would lead out of the month folder is none.
-    const QString idnf = campo(QStringLiteral("idnf")).trimmed();
-    const bool nomeSimples = !idnf.isEmpty() && !idnf.contains(u'/') && !idnf.contains(u'\\') && idnf != ".." &&
-                             !Var.AnoMesNota.isEmpty();
-    XmlSelecionado = nomeSimples ? fs::Resolve(Var.PastaAutorizados + Var.AnoMesNota + "/" + idnf) : QString();
-    const bool autorizado = !XmlSelecionado.isEmpty() && fs::FileExists(XmlSelecionado);
+    // What the monitor filed for the row, under any key its number was written under, as its
+    // protocol says: the answer itself is the proof, whatever the row recorded so far.
+    std::optional<nfe::estado::ArquivoDesfecho> achado;
+    try {
+        achado = nfe::estado::ProcuraDesfecho(db_, campo(QStringLiteral("serie")), campo(QStringLiteral("nfnr")));
+    } catch (const db::DbError&) {
+        achado.reset();  // a row that cannot be read has no answer
+    }
+    const bool autorizado = achado && achado->protocolo.autorizada();
+    XmlSelecionado = autorizado ? achado->caminho : QString();
     Command1->setEnabled(autorizado);
     Command2->setEnabled(autorizado);
-    txtchave->setText(autorizado ? XmlSelecionado : QString());
+    txtchave->setText(XmlSelecionado);
     ChaveSelecionada = campo(QStringLiteral("Chave")).trimmed();
-    const QString den = arquivoDenegado();
-    if (!den.isEmpty() && fs::FileExists(den)) {
+    if (achado && achado->protocolo.denegada()) {
         dlg::MsgBox(QStringLiteral("Atenção! NF esta denegada!"), dlg::vbExclamation, kAtencao);
         Command2->setEnabled(false);
         Command3->setEnabled(true);
@@ -221,20 +220,6 @@ bool frmnfpendente::achaControle(db::Recordset& rs)
     return !rs.NoMatch();
 }
 
-// The pending row's own marks: processed (or denied), its status and the clerk's check.
-static void PendenteMarcaNota(db::Database& banco, const QVariant& linha, const char* processada, const char* st,
-                              const char* ok)
-{
-    auto nota = banco.OpenRecordset(QStringLiteral("select * from nf_dados where rowid = ?"), {linha});
-    if (nota.Eof())
-        return;
-    nota.Edit();
-    nota["processada"] = processada;
-    nota["st"] = st;
-    nota["ok"] = ok;
-    nota.Update();
-}
-
 void frmnfpendente::Command2_Click()
 {
     if (linhaAtual() < 0)
@@ -250,17 +235,10 @@ void frmnfpendente::Command2_Click()
         return;
     }
     try {
-        db::Transaction t(db_);
-        db::Recordset controle;
-        if (achaControle(controle)) {
-            controle.Edit();
-            controle["cdcli"] = campo(QStringLiteral("cdcli"));
-            controle["nmcli"] = campo(QStringLiteral("nmcli"));
-            controle["ok"] = "S";
-            controle.Update();
-        }
-        PendenteMarcaNota(*db_, DBGrid1->chave(linhaAtual()), "S", "100", "S");
-        t.Commit();
+        const auto r = nfe::estado::RegistraProtocolo(db_, campo(QStringLiteral("serie")), campo(QStringLiteral("nfnr")),
+                                                      XmlSelecionado);
+        if (!r.gravado && !r.recusa.isEmpty())
+            dlg::MsgBox(QStringLiteral("Erro! O XML autorizado não foi gravado: ") + r.recusa, dlg::vbCritical, kAtencao);
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
         return;
@@ -276,39 +254,31 @@ void frmnfpendente::Command3_Click()
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     QStringLiteral("ATENÇÃO")) != dlg::vbYes)
         return;
-    const QString den = arquivoDenegado();
-    if (den.isEmpty() || !fs::FileExists(den)) {
-        dlg::MsgBox(QStringLiteral("Erro! NF não está denegada!"), dlg::vbCritical, kAtencao);
-        return;
-    }
-    // The message waits for the clerk: it is shown after the transaction, which would otherwise
+    // The message waits for the clerk: it is shown after the recording, which would otherwise
     // keep every other workstation from writing dados.mdb meanwhile.
-    bool semControle = false;
+    QString erro;
     try {
-        // The denied invoice gives back the stock its items took (a listed invoice is open:
-        // nothing gave it back before); the register is attached outside the transaction.
-        const auto cadastro = saida::CadastroProdutos::Atual();
-        const saida::ProdutosDaNota produtos(*db_, cadastro);
         const QString serie = campo(QStringLiteral("serie")), nfnr = campo(QStringLiteral("nfnr"));
-        db::Transaction t(db_);
+        const auto achado = nfe::estado::ProcuraDesfecho(db_, serie, nfnr);
         db::Recordset controle;
-        semControle = !achaControle(controle);
-        if (!semControle) {
-            controle.Edit();
-            controle["cdcli"] = campo(QStringLiteral("cdcli"));
-            controle["nmcli"] = "NF Denegada";
-            controle["ok"] = "S";
-            controle.Update();
-            PendenteMarcaNota(*db_, DBGrid1->chave(linhaAtual()), "D", "0", "D");
-            saida::DevolveEstoqueDaNota(*db_, cadastro, produtos, serie, nfnr);
-            t.Commit();
+        if (!achado || !achado->protocolo.denegada()) {
+            erro = QStringLiteral("Erro! NF não está denegada!");
+        } else if (!achaControle(controle)) {
+            erro = QStringLiteral("Erro!");
+        } else {
+            controle.Close();
+            // The owner gives the stock back, once: a row of a list loaded before the denial was
+            // recorded elsewhere finds it recorded and writes nothing.
+            const auto r = nfe::estado::RegistraProtocolo(db_, serie, nfnr, achado->caminho);
+            if (!r.gravado && !r.recusa.isEmpty())
+                erro = QStringLiteral("Erro! A denegação não foi gravada: ") + r.recusa;
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
         return;
     }
-    if (semControle) {
-        dlg::MsgBox(QStringLiteral("Erro!"), dlg::vbCritical, kAtencao);
+    if (!erro.isEmpty()) {
+        dlg::MsgBox(erro, dlg::vbCritical, kAtencao);
         return;
     }
     CarregaLista();

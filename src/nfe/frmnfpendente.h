@@ -55,7 +55,6 @@ private:
     void CarregaLista();
     int linhaAtual() const;
     QString campo(const QString& nome) const;  // of the current row
-    QString arquivoDenegado() const;
     // The nf_controle row of the current invoice (number without leading zeros).
     bool achaControle(db::Recordset& rs);
 

@@ -6,10 +6,12 @@
 #include "registers/tabibge.h"
 #include "shell/inscricao_estadual.h"
 #include "nfe/registro_emissao.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/regras_pedido.h"
@@ -371,6 +373,13 @@ void Gerador::LeCabecalho()
 void Gerador::EscolheDestino()
 {
     modo_ = vb::Trim(Var.ModoEmissao);
+    // Whoever writes it (the window, the command line), a request leaves only as the invoice's
+    // state allows: never a second one for an NF-e settled, nor while the first is still out.
+    if (modo_ != QLatin1String("V"))
+        if (const QString recusa = RecusaAcao(db_, serie_, nfnr_,
+                                              modo_ == QLatin1String("3") ? AcaoNota::Recuperar : AcaoNota::Enviar);
+            !recusa.isEmpty())
+            throw Recusa{recusa, dlg::vbCritical, kATENCAO};
     auto pasta = [](const QString& p, const QString& nome) {
         if (vb::Trim(p).isEmpty() || !fs::FolderExists(p))
             throw Recusa{QStringLiteral("Erro! A pasta ") + nome + QStringLiteral(" do monitor da NF-e não existe: ") +
@@ -453,17 +462,14 @@ void Gerador::Grava()
     // (processada "N"), so that an answer filed after the wait is found; only a request that
     // leaves is marked (one the rules refused never reached the monitor), and one whose marks
     // cannot be recorded does not leave.
-    QVariant tpemsAntes, processadaAntes;
+    std::optional<nfe::estado::MarcasEntrega> marcas;
     if (!espelho_) {
         try {
-            auto antes = db_->OpenRecordset(QStringLiteral("select tpems, processada from nf_dados where serie = ? and nfnr = ?"),
-                                            {Cab("serie"), Cab("nfnr")});
-            if (antes.Eof())
+            // The invoice follows the key its request carries: the monitor's answers are named by it.
+            marcas = nfe::estado::RegistraEntrega(db_, Cab("serie").toString(), Cab("nfnr").toString(),
+                                                  modo_ == QLatin1String("2") ? 2 : 1, chave_);
+            if (!marcas)
                 throw db::DbError(db::ErrorKind::Other, QStringLiteral("a nota fiscal não foi encontrada."));
-            tpemsAntes = antes["tpems"].value();
-            processadaAntes = antes["processada"].value();
-            db_->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = 'N' where serie = ? and nfnr = ?"),
-                         {modo_ == QLatin1String("2") ? 2 : 1, Cab("serie"), Cab("nfnr")});
         } catch (const db::DbError& e) {
             throw Recusa{QStringLiteral("Erro! Não foi possível gravar o modo de emissão da NF-e: ") + e.message() +
                              QStringLiteral("\r\nA NF-e não foi enviada."),
@@ -471,16 +477,10 @@ void Gerador::Grava()
         }
     }
     if (!text::WriteFileAtomic(destino_, saida_.bytes())) {
-        if (!espelho_)
-            db_->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ? where serie = ? and nfnr = ?"),
-                         {tpemsAntes, processadaAntes, Cab("serie"), Cab("nfnr")});
+        if (marcas)
+            nfe::estado::DesfazEntrega(db_, *marcas);
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
-    }
-    if (chave_ != chaveOriginal_) {
-        // The invoice follows the key its request carries: the monitor's answers are named by it.
-        db_->Execute(QStringLiteral("update nf_dados set Chave = ? where Chave = ? and serie = ? and nfnr = ?"),
-                     {chave_, chaveOriginal_, Cab("serie"), Cab("nfnr")});
     }
     Var.CaminhoArquivo = destino_;
     Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");

@@ -1,6 +1,6 @@
 #include "nfe/inutilizacao.h"
 
-#include "invoice/item_nota.h"
+#include "nfe/estado_inutilizacao.h"
 #include "platform/xml.h"
 
 #include "platform/fs.h"
@@ -86,44 +86,6 @@ QStringList LinhasResposta(const QString& caminho)
     return ultima ? ultima->split(u';') : QStringList{};
 }
 
-Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje)
-{
-    // A begun invoice gives back the stock its items took: the register is attached before
-    // the transaction, which cannot attach a file.
-    const auto cadastro = saida::CadastroProdutos::Atual();
-    const saida::ProdutosDaNota produtos(dados, cadastro);
-    // The invoice, its numbering row and the stock are written together or not at all.
-    db::Transaction t(dados.shared_from_this());
-    auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados order by serie,nfnr"));
-    rs.FindFirst(QStringLiteral("serie = ? and nfnr = ?"), {serie, numero});
-    bool devolve = false;
-    if (rs.NoMatch()) {
-        rs.AddNew();
-        rs["serie"] = serie;
-        rs["nfnr"] = numero;
-        rs["dte"] = db::DateIso(hoje);
-    } else {
-        const QString ok = rs["ok"].toString().trimmed().toUpper();
-        if (ok == QLatin1String("S") || ok == QLatin1String("C"))
-            return Registro::Autorizada;
-        // Once: a number already voided, or denied (its denial gave it back), gives nothing.
-        devolve = ok != QLatin1String("I") && ok != QLatin1String("D");
-        rs.Edit();
-    }
-    rs["ok"] = "I";
-    rs["processada"] = "I";
-    rs["motivo"] = "NF Inutilizada";
-    rs.Update();
-    if (devolve)
-        saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
-    // A begun number leaves the open ones: its series takes the next number.
-    dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' "
-                                 "where serie = ? and nfnr = ? and ok = 'N'"),
-                  {serie, numero});
-    t.Commit();
-    return Registro::Gravado;
-}
-
 int FechaNumerosInutilizados(db::Database& dados)
 {
     // Numbers voided before the voiding closed their numbering row still stand open there and
@@ -137,7 +99,7 @@ int FechaNumerosInutilizados(db::Database& dados)
 }
 
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
-                                 const QString& numero)
+                                 const QString& numero, const QString& tpAmb)
 {
     const auto bytes = text::ReadAllBytes(caminho);
     xml::Document doc;
@@ -160,7 +122,8 @@ bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, co
         identificada = identificada || (!c.isEmpty() && !se.isEmpty() && !ini.isEmpty());
         const xml::Node pai = inf.SelectSingleNode(QStringLiteral(".."));
         if (pai.name() == QLatin1String("retInutNFe") &&
-            inf.child(QStringLiteral("cStat")).text().trimmed() == QLatin1String("102"))
+            inf.child(QStringLiteral("cStat")).text().trimmed() == QLatin1String("102") &&
+            inf.child(QStringLiteral("tpAmb")).text().trimmed() == tpAmb.trimmed())
             aceita = true;
     }
     return aceita && identificada;
@@ -196,10 +159,11 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
                            .toInt()
                        > 0)
                 continue;
-            // Recorded from what the archive says, never from its name alone.
-            if (!InutilizacaoArquivadaAceita(fs::Join(fs::Join(raiz, pasta), arquivo), cnpj, *serie, *numero))
-                continue;
-            if (Grava(dados, *serie, *numero, hoje) == Registro::Gravado)
+            // Recorded from what the archive says, never from its name alone, and only where the
+            // number's state allows it.
+            if (RegistraArquivada(dados.shared_from_this(), fs::Join(fs::Join(raiz, pasta), arquivo), *serie, *numero,
+                                  hoje)
+                    .isEmpty())
                 ++n;
         }
     }

@@ -41,27 +41,19 @@ int ApagaRespostas(const QString& id);
 // The pieces of the text answer's last line, split at ";".
 QStringList LinhasResposta(const QString& caminho);
 
-enum class Registro { Gravado, Autorizada };
-// Marks the invoice row of that series and number as voided (ok and processada "I", motivo
-// "NF Inutilizada"), or adds such a row dated hoje, and closes its numbering row when it is
-// open (ok "S", nmcli "NF Inutilizada"). An invoice that was authorised (ok "S" or "C") is left
-// as it is. A begun invoice gives back the stock its items took, once (not when it was already
-// voided or denied).
-Registro Grava(db::Database& dados, const QString& serie, const QString& numero, const QDate& hoje);
-
-// Closes (as Grava does) every numbering row still open whose invoice row is voided, as numbers
+// Closes (as the recording of a voiding does) every numbering row still open whose invoice row is voided, as numbers
 // voided by earlier versions were left. Returns how many. Throws db::DbError.
 int FechaNumerosInutilizados(db::Database& dados);
-// Records (as Grava does, dated hoje) every voiding of the company's numbers filed in a month
+// Records (as the voiding's owner does, dated hoje) every voiding of the company's numbers filed in a month
 // folder of the authorised folder (I-ProcInutNfe.xml) whose invoice row is not yet voided: a
 // voiding the authority accepted after the window's wait was given up, or never confirmed in
 // the window. Returns how many. Throws db::DbError.
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
 // Whether the filed voiding at caminho is the authority's acceptance (its answer, retInutNFe,
 // with status 102) of the voiding of that number of the company: every identification it
-// carries (CNPJ, series, first and last number) is this one's. An empty, cut or refused
-// file is none.
+// carries (CNPJ, series, first and last number) is this one's, and the answer's environment
+// is tpAmb. An empty, cut or refused file, or a homologation answer in production, is none.
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
-                                 const QString& numero);
+                                 const QString& numero, const QString& tpAmb);
 
 }  // namespace nfe::inut

@@ -1,5 +1,6 @@
-// Recording of an emission's outcome in the invoice tables: the invoice header (nf_dados) and
-// its numbering row (nf_controle), written together or not at all.
+// Reading of the answers the monitor files for an NF-e, and the roads that record them. The
+// recording itself is the NF-e owner's (estado_nfe.h), which writes the invoice header (nf_dados)
+// and its numbering row (nf_controle) together or not at all.
 #pragma once
 
 #include "platform/db.h"
@@ -10,38 +11,11 @@
 
 namespace nfe {
 
-struct DadosRegistro {
-    QString numero;  // the monitor's txtNF (may hold leading zeros)
-    QString serie;   // the monitor's txtSerie
-    QString status;  // the authority's status code ("100", "110", "205")
-    QString idnf;    // name of the authorised XML the monitor lists ("" when none)
-    // The key the authority answered, when it is another the program wrote for this number
-    // (its contingency twin): the invoice then carries it. Empty keeps the stored key.
-    QString chave;
-    // The customer as the invoice window holds it; without the window the invoice's own
-    // record gives them, so the numbering row never loses its customer.
-    bool temCliente = false;
-    QString cdcli;
-    QString nmcli;
-};
-
-struct ResultadoRegistro {
-    bool notaEncontrada = false;
-    bool controleEncontrado = false;
-};
-
 // The authority's authorisations of use: 100, and 150 (authorised out of time).
 bool StatusAutorizada(const QString& status);
 // The authority's "Uso Denegado" answers: 110, 205 (denied in its records), 301 (issuer's fiscal
 // irregularity), 302 (recipient's), 303 (recipient not enabled in the state).
 bool StatusDenegada(const QString& status);
-
-// Authorised: nf_dados processada "S", ok "S", st, idnf; nf_controle cdcli, nmcli (40
-// characters), ok "S". Denied: the same with ok "D" and nmcli "DENEGADA", and the stock its
-// items took given back, once (not when the invoice was already denied, cancelled or voided).
-// Without the invoice's row nothing is written; without the numbering row only the invoice is.
-// Database errors are thrown (db::DbError) with nothing written.
-ResultadoRegistro RegistraResultadoEmissao(const db::DatabasePtr& banco, const DadosRegistro& d);
 
 // The status the authority gave the document of that key in a filed answer: the cStat of the
 // protocol (infProt) whose key element (elementoChave: "chNFe", "chCTe", "chMDFe") holds the

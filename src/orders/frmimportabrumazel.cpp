@@ -1,6 +1,7 @@
 #include "orders/frmimportabrumazel.h"
 
 #include "invoice/frmsaida.h"
+#include "nfe/acoes_nfe.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -138,6 +139,9 @@ void frmimportabrumazel::DBGrid1_DblClick()
         Erro(QStringLiteral("Erro! Valor unitário não pode ser igual ou menor que zero!"), dlg::vbCritical);
         return;
     }
+    // The invoice may have been handed over since this window opened.
+    if (nfe::EdicaoRecusada(dados_, nota_.serie, nota_.nfnr))
+        return;
     const qint64 rid = DBGrid1->chave(r);
     try {
         if (importacoes::MarcaRequisicao(*coop_, *dados_, nota_, rid, txtVR->text()))
@@ -155,6 +159,8 @@ void frmimportabrumazel::DBGrid2_DblClick()
 {
     const int r = DBGrid2->currentRow();
     if (!DBGrid2->isEnabled() || r < 0 || r >= DBGrid2->linhasDeDados())
+        return;
+    if (nfe::EdicaoRecusada(dados_, nota_.serie, nota_.nfnr))
         return;
     const qint64 rid = DBGrid2->chave(r);
     try {
@@ -205,6 +211,8 @@ void frmimportabrumazel::Command4_Click()
         Erro(QStringLiteral("Erro! Vencimento inválido!"), dlg::vbExclamation);
         return;
     }
+    if (nfe::EdicaoRecusada(dados_, nota_.serie, nota_.nfnr))
+        return;
     try {
         auto antes = importacoes::GeraLancamento(*coop_, nota_, *dtv, vb::CNumeroDigitado(txtvrtl->text()));
         if (!livroAnterior_)

@@ -4,6 +4,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/impostos_item.h"
 #include "invoice/item_nota.h"
+#include "nfe/acoes_nfe.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "platform/dialogs.h"
@@ -255,6 +256,8 @@ ResultadoGravacao FaturaTrabalho(db::Database& trabalho, const Faturamento& f)
 
 QString TextoFalhaGravacao(const ResultadoGravacao& r)
 {
+    if (r.situacao == SituacaoGravacao::NotaFechada)
+        return r.recusa;
     return QStringLiteral("ERRO NO CFOP!\rCFOP: ") + r.cfop + QStringLiteral("\rNenhum item foi incluído na nota.");
 }
 
@@ -267,6 +270,13 @@ void AvisaSemEstoque(const ResultadoGravacao& r)
 
 ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f)
 {
+    // Asked before the transaction: an outcome filed meanwhile is recorded first.
+    if (QString recusa = nfe::RecusaEdicao(BancoDados(), f.nota.serie, f.nota.nfnr); !recusa.isEmpty()) {
+        ResultadoGravacao r;
+        r.situacao = SituacaoGravacao::NotaFechada;
+        r.recusa = recusa;
+        return r;
+    }
     const auto cadastro = saida::CadastroProdutos::Atual();
     // The item save's own transactions nest in these: one line that fails takes the earlier
     // ones back with it.

@@ -71,6 +71,7 @@ double AliquotaIcmsStDaLinha(db::Database& dados, const NotaAberta& nota, const 
 enum class SituacaoGravacao {
     Gravado,      // every line is an item
     CfopAusente,  // a line's CFOP is not in the register
+    NotaFechada,  // the invoice was handed over or settled: it takes no item
 };
 
 struct ResultadoGravacao {
@@ -78,6 +79,7 @@ struct ResultadoGravacao {
     int itens = 0;      // lines written (all of them when Gravado)
     QString codigo;     // the product of the line that stopped the writer
     QString cfop;       // its CFOP
+    QString recusa;     // why the invoice takes no item (NotaFechada)
     // The product of every line written whose stock could not be moved because the register
     // lacks it (in a layout that keeps stock, whatever the line's CFOP), in line order. Those
     // items are marked as moving no stock, so that deleting them gives nothing back.

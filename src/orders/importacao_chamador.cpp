@@ -1,3 +1,4 @@
+#include "nfe/acoes_nfe.h"
 #include "orders/importacao_chamador.h"
 
 #include "invoice/estoque_item.h"
@@ -215,6 +216,11 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
                                       const QList<ItemChamador>& itens, std::optional<double> frete)
 {
     ResultadoChamador r;
+    // An invoice handed over, or settled, takes no item (asked before the transaction: an
+    // outcome filed meanwhile is recorded first).
+    r.recusa = nfe::RecusaEdicao(pedidos::BancoDados(), nota.serie, nota.nfnr);
+    if (!r.recusa.isEmpty())
+        return r;
     const auto cadastro = saida::CadastroProdutos::Atual();
     // The item save's and the item deletion's own transactions nest in this one.
     saida::TransacaoItem t(cadastro);

@@ -9,6 +9,8 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QFileInfo>
+
 namespace importacoes {
 
 std::optional<QString> CaminhoCooperativa()
@@ -46,6 +48,52 @@ private:
 };
 
 }  // namespace
+
+CooperativaAnexa::CooperativaAnexa(db::Database& dados) : dados_(dados)
+{
+    const auto caminho = CaminhoCooperativa();
+    const QString arquivo = caminho ? fs::Resolve(*caminho) : QString();
+    // Attaching a missing file would create an empty database in its place.
+    if (arquivo.isEmpty() || !fs::FileExists(arquivo))
+        return;
+    QString esquema = QStringLiteral("main");
+    if (QFileInfo(arquivo) != QFileInfo(dados.path())) {
+        anexo_.emplace(dados, arquivo, QStringLiteral("cooperativa"));
+        esquema = QStringLiteral("cooperativa");
+    }
+    if (dados.Scalar(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = "
+                                    "'reqentrproduto' collate nocase")
+                         .arg(esquema))
+            .toInt() > 0)
+        esquema_ = esquema;
+}
+
+CooperativaAnexa::~CooperativaAnexa() = default;
+
+int CooperativaAnexa::LiberaNota(const QString& serie, const QString& nfnr)
+{
+    if (!existe())
+        return 0;
+    // An empty number names no invoice: it would release every requisition never loaded.
+    if (vb::Trim(nfnr).isEmpty())
+        return 0;
+    dados_.Execute(QStringLiteral("delete from main.Nf_Pedido where nfnr = ? and serie = ? and nrv in (select nrreq "
+                                  "from %1 where nf = ? and serie = ?)")
+                       .arg(tabela(QStringLiteral("reqentrproduto"))),
+                   {nfnr, serie, nfnr, serie});
+    const int n = dados_.Execute(QStringLiteral("update %1 set carreg = 'N', serie = '', nf = '', dtnf = ?, qtcarreg = 0 "
+                                                "where nf = ? and serie = ?")
+                                     .arg(tabela(QStringLiteral("reqentrproduto"))),
+                                 {db::DateIso(clk::Date()), nfnr, serie});
+    const bool temLivro = dados_.Scalar(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and "
+                                                       "name = 'LivroCx' collate nocase")
+                                            .arg(esquema_))
+                              .toInt() > 0;
+    if (temLivro)
+        dados_.Execute(QStringLiteral("delete from %1 where nrdoc = ?").arg(tabela(QStringLiteral("LivroCx"))),
+                       {NotaRequisicao{serie, nfnr, {}, {}, {}}.nrdoc()});
+    return n;
+}
 
 bool MarcaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid,
                      const QString& vrun)

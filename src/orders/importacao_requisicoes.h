@@ -24,6 +24,30 @@ struct NotaRequisicao {
 // trimmed; none when the file is missing or that line is empty.
 std::optional<QString> CaminhoCooperativa();
 
+// The cooperative's database attached to a connection of dados.mdb for one transaction of the
+// caller (a file cannot be attached inside one). Without a cooperative (no ImpEspecificas.txt, its
+// file missing, or no requisition table in it) it attaches nothing.
+class CooperativaAnexa {
+public:
+    explicit CooperativaAnexa(db::Database& dados);
+    ~CooperativaAnexa();
+    CooperativaAnexa(const CooperativaAnexa&) = delete;
+    CooperativaAnexa& operator=(const CooperativaAnexa&) = delete;
+    bool existe() const { return !esquema_.isEmpty(); }
+    // A table of the cooperative as this connection names it.
+    QString tabela(const QString& nome) const { return esquema_ + u'.' + nome; }
+
+    // Inside the caller's transaction: every requisition loaded on the invoice available again,
+    // its link to the invoice gone, and the invoice's cash-book entries removed. Returns how many
+    // requisitions were released.
+    int LiberaNota(const QString& serie, const QString& nfnr);
+
+private:
+    db::Database& dados_;
+    QString esquema_;
+    std::optional<db::Anexo> anexo_;
+};
+
 // Marks the requisition (rowid) as loaded on the invoice at that unit value and links it in
 // Nf_Pedido. False when it is no longer available (another workstation took it).
 bool MarcaRequisicao(db::Database& coop, db::Database& dados, const NotaRequisicao& nota, qint64 rid,

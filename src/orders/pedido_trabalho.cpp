@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "invoice/impostos_item.h"
+#include "nfe/acoes_nfe.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
 #include "platform/text.h"
@@ -87,22 +88,38 @@ QString NumeroPedido(const QString& texto)
 
 namespace {
 
-// Links of the order whose invoice has no issued header.
-const char* const kVinculoNaoEmitido =
-    "from Nf_Pedido p where p.nrv = ? and not exists (select 1 from nf_dados d where d.nfnr = p.nfnr and "
-    "d.serie = p.serie and (upper(trim(coalesce(d.ok, ''))) in ('S', 'C', 'D') or "
-    "upper(trim(coalesce(d.processada, ''))) in ('S', 'D')))";
+struct Vinculo {
+    qint64 rid = 0;
+    QString serie, nfnr;
+};
+
+// The order's links to numbers that will never be issued, as the invoices' owner answers: no
+// invoice, one being keyed, or a voided number; never one handed over, authorised, denied or
+// cancelled.
+QList<Vinculo> VinculosNaoEmitidos(db::Database& dados, const QString& pedido)
+{
+    QList<Vinculo> todos;
+    {
+        auto rs = dados.OpenRecordset(QStringLiteral("select rowid as rid, serie, nfnr from Nf_Pedido where nrv = ? "
+                                                     "order by serie, nfnr"),
+                                      {pedido});
+        for (; !rs.Eof(); rs.MoveNext())
+            todos.append({rs["rid"].value().toLongLong(), rs["serie"].toString(), rs["nfnr"].toString()});
+    }
+    QList<Vinculo> livres;
+    for (const Vinculo& v : todos)
+        if (nfe::RecusaAcao(dados.shared_from_this(), v.serie, v.nfnr, nfe::AcaoNota::LiberarPedido).isEmpty())
+            livres << v;
+    return livres;
+}
 
 }  // namespace
 
 QStringList NotasNaoEmitidasDoPedido(db::Database& dados, const QString& pedido)
 {
     QStringList notas;
-    auto rs = dados.OpenRecordset(QStringLiteral("select p.serie, p.nfnr ") + QLatin1String(kVinculoNaoEmitido) +
-                                      QStringLiteral(" order by p.serie, p.nfnr"),
-                                  {pedido});
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString nota = rs["serie"].toString() + u'/' + rs["nfnr"].toString();
+    for (const Vinculo& v : VinculosNaoEmitidos(dados, pedido)) {
+        const QString nota = v.serie + u'/' + v.nfnr;
         if (!notas.contains(nota))
             notas << nota;
     }
@@ -111,9 +128,10 @@ QStringList NotasNaoEmitidasDoPedido(db::Database& dados, const QString& pedido)
 
 int LiberaPedidoNaoEmitido(db::Database& dados, const QString& pedido)
 {
-    return dados.Execute(QStringLiteral("delete from Nf_Pedido where rowid in (select p.rowid ") +
-                             QLatin1String(kVinculoNaoEmitido) + u')',
-                         {pedido});
+    int n = 0;
+    for (const Vinculo& v : VinculosNaoEmitidos(dados, pedido))
+        n += dados.Execute(QStringLiteral("delete from Nf_Pedido where rowid = ?"), {v.rid});
+    return n;
 }
 
 QString DocumentoVendas(const QString& cpf)

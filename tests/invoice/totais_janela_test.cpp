@@ -391,16 +391,16 @@ TEST(TotaisJanela, BancoQuebradoEFalhaDoBancoENaoNotaSemItens)
     const auto pressiona = [&](int tecla) {
         aplicacao::EntregaProtegida([&] { return qtenv::keyClick(QApplication::focusWidget(), tecla), true; }, true);
     };
-    dialogs.expectMsg(QStringLiteral("Destacar no ICMS?"), dlg::vbNo)
-        .expectMsg(QStringLiteral("A operação não foi concluída."));
+    // The invoice's state is read before anything is spread over its items: what cannot be
+    // read is said and nothing is asked nor written.
+    dialogs.expectMsg(QStringLiteral("não é um banco de dados válido do sistema"));
     pressiona(Qt::Key_Tab);
     dialogs.verify();
     EXPECT_EQ(w.txtvrfrete->text(), QStringLiteral("R$ 10,00"));
 
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
-        dialogs.queueInput(QStringLiteral("1")).queueInput(QStringLiteral("5"));
-        dialogs.expectMsg(QStringLiteral("A operação não foi concluída."));
+        dialogs.expectMsg(QStringLiteral("não é um banco de dados válido do sistema"));
         pressiona(Qt::Key_F7);
         dialogs.verify();
     }

@@ -5,7 +5,10 @@
 
 #include "emissao_apoio.h"
 #include "nfe/cancelamento.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/frmnfcancela.h"
+#include "nfe/inutilizacao.h"
+#include "invoice/item_nota.h"
 #include "standin_uninfe_cancelamento.h"
 
 #include <QPushButton>
@@ -29,18 +32,22 @@ public:
         e.inst.escreveDados("nf.ini", {"01 - Modelo 1", "00 - NFe"});
     }
 
-    // Invoice 123 of series 1, authorised on 06/05/2024, a sale: two boxes of 12 of product A
+    // Invoice 123 of series 1, issued on 06/05/2024, a sale: two boxes of 12 of product A
     // (24 units out of the stock), 2.5 of product B (a row saved before the unit factor was
-    // kept: its product's factor, 1, counts), one of product C (did not move) and a service;
-    // its archive in the month folder 052024 holds the protocol.
+    // kept: its product's factor, 1, counts), one of product C (did not move) and a service.
+    // Saved as the invoice window saves it, handed over, then taken to the state ok says by
+    // the roads that record it: "S" authorised from the archive the monitor files in the month
+    // folder 052024 (its protocol kProtocolo; arquivo false takes it away afterwards), "D"
+    // denied from its denied copy, "C" authorised then cancelled, "I" voided, "N" waiting.
     void notaAutorizada(const QString& ok = QStringLiteral("S"), bool arquivo = true)
     {
         auto b = e.inst.banco();
         b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, RG, rua, NRCLI, bairro, cep, cidade, "
-                   "uf, fone, dte, ok, processada, st) values ('123', '1', ?, 7, 'CLIENTE TESTE LTDA', "
+                   "uf, fone, dte, ok) values ('123', '1', ?, 7, 'CLIENTE TESTE LTDA', "
                    "'12.345.678/0001-95', 'ISENTO', 'RUA DAS FLORES', '100', 'CENTRO', '13000-000', 'CAMPINAS', "
-                   "'SP', '(19) 3333-4444', '2024-05-06', ?, 'S', '100')",
-                   {kChave, ok});
+                   "'SP', '(19) 3333-4444', '2024-05-06', 'N')",
+                   {kChave});
+        b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('123', '1', 7, 'CLIENTE TESTE LTDA', 'N')");
         const char* item = "insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest, "
                            "tipop, qtum, un) values ('123', '1', ?, ?, ?, ?, ?, ?, '0', ?, ?)";
         b->Execute(item, {1, "P", "A1", "PRODUTO A", 2.0, "1", 12.0, "CX"});
@@ -49,12 +56,35 @@ public:
         b->Execute(item, {4, "S", "A1", "SERVICO COM CODIGO DE PRODUTO", 9.0, "1", 1.0, "UN"});
         for (const char* p : {"A1", "B2", "C3"})
             b->Execute("insert into produtos (cdbarra, dspro, qtde) values (?, 'X', 10)", {QString::fromLatin1(p)});
-        if (arquivo) {
-            ASSERT_TRUE(fs::CreateFolder(e.pastas.autorizados + "052024", true));
-            ASSERT_TRUE(text::WriteFileAtomic(e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml",
-                                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe>"
-                                              "<infProt><nProt>" + kProtocolo.toLatin1() + "</nProt><cStat>100</cStat>"
-                                              "</infProt></protNFe></nfeProc>"));
+        if (ok == QLatin1String("I")) {
+            ASSERT_EQ(nfe::inut::Registra(b, "1", "123", QDate(2024, 5, 6)), QString());
+            return;
+        }
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave));
+        if (ok == QLatin1String("N"))
+            return;
+        if (ok == QLatin1String("D")) {
+            ASSERT_TRUE(e.registraResposta(kChave, "110").gravado);
+            return;
+        }
+        const QString autorizado = e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml";
+        ASSERT_TRUE(e.monitor->Grava(autorizado,
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe>"
+                                     "<infProt><tpAmb>2</tpAmb><chNFe>" + kChave.toLatin1() + "</chNFe><nProt>" +
+                                         kProtocolo.toLatin1() + "</nProt><cStat>100</cStat>"
+                                         "</infProt></protNFe></nfeProc>"));
+        ASSERT_TRUE(nfe::estado::RegistraProtocolo(b, "1", "123", autorizado).gravado);
+        if (!arquivo) {
+            ASSERT_TRUE(fs::DeleteFile(autorizado));
+        }
+        if (ok == QLatin1String("C")) {
+            nfe::cancelamento::CopiaNota c;
+            c.serie = "1";
+            c.nfnr = "123";
+            c.motivo = kJustificativa;
+            c.dte = QDate(2024, 5, 6);
+            ASSERT_EQ(nfe::cancelamento::Grava(*b, saida::CadastroProdutos::Atual(), c, QDate(2024, 5, 6)).registro,
+                      nfe::cancelamento::Registro::Gravado);
         }
     }
 

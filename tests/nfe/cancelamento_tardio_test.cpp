@@ -36,15 +36,12 @@ void notaEmitidaEAutorizada(Base& b, const QDate& dte)
     const QString mes = dte.toString("MMyyyy");
     ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + mes, true));
     ASSERT_TRUE(text::WriteFileAtomic(b.e.pastas.autorizados + mes + "/" + kChave + "-procNFe.xml",
-                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><chNFe>" +
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>2</tpAmb><chNFe>" +
                                           kChave.toLatin1() + "</chNFe><nProt>" + kProtocolo.toLatin1() +
                                           "</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>"));
-    nfe::DadosRegistro d;
-    d.numero = "123";
-    d.serie = "1";
-    d.status = "100";
-    d.idnf = kChave + "-procNFe.xml";
-    ASSERT_TRUE(nfe::RegistraResultadoEmissao(banco, d).notaEncontrada);
+    ASSERT_TRUE(nfe::estado::RegistraProtocolo(banco, "1", "123",
+                                               b.e.pastas.autorizados + mes + "/" + kChave + "-procNFe.xml")
+                    .gravado);
     ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 

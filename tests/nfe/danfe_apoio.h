@@ -69,6 +69,8 @@ public:
         Var.ModoEmissao = QStringLiteral("1");
         Var.EmitirNfe = QStringLiteral("S");
         Var.CnpjEmitente = kCnpj;
+        Var.Ambiente = QStringLiteral("2");
+        inst.banco()->Execute("update empresa set cpf = ?, cdUF = '35'", {kCnpj});
         Var.ImpressorDanfe = QStringLiteral("0");
         Var.LogotipoDanfe = QStringLiteral("NT");
         Var.TipoEnvioEmail = QStringLiteral("0");
@@ -96,7 +98,7 @@ public:
     void autoriza(const QString& chave = kChave)
     {
         ASSERT_TRUE(text::WriteFileAtomic(
-            xml(chave), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><protNFe><infProt><chNFe>" + chave
+            xml(chave), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>" + chave
                          + "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>")
                             .toUtf8()));
     }

@@ -4,6 +4,8 @@
 #include "support/unidanfe_padrao.h"
 #include "danfe_apoio.h"
 
+#include "invoice/item_nota.h"
+#include "nfe/cancelamento.h"
 #include "nfe/monitor_pastas.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
@@ -60,6 +62,34 @@ TEST(DanfeImpressao, NormalEmissionRecordsWritesTheCompanionSavesTheCopyAndPrint
     EXPECT_FALSE(f.frmMail->isVisibleTo(&w));
     EXPECT_EQ(f.Label7->text(), "AGUARDE... ANEXANDO NF-e AO EMAIL!");
     EXPECT_TRUE(d.messages().empty());
+}
+
+// The emission monitor left open on the authorised invoice; the invoice is cancelled meanwhile
+// (the cancellation window's recording). "IMPRIMIR" pressed again records nothing over the
+// cancellation: the invoice stays cancelled, its row in nf_cancelada and its stock given back
+// once, and no DANFE of a cancelled NF-e is printed.
+TEST(DanfeImpressao, PrintingAgainNeverWritesOverACancellation)
+{
+    Copias c;
+    frmnfe& w = c.pronto();
+    DialogScript d;
+    danfe::ImprimeDanfe(w);
+    ASSERT_EQ(c.campo("nf_dados", "ok"), "S");
+    const auto impressoes = c.chamadas(Call::Start).size();
+    nfe::cancelamento::CopiaNota copia;
+    copia.serie = "1";
+    copia.nfnr = "123";
+    copia.motivo = QString::fromUtf8("ERRO NA DIGITAÇÃO DO CLIENTE");
+    copia.dte = QDate(2024, 5, 6);
+    auto banco = c.inst.banco();
+    ASSERT_EQ(nfe::cancelamento::Grava(*banco, saida::CadastroProdutos::Atual(), copia, clk::Date()).registro,
+              nfe::cancelamento::Registro::Gravado);
+
+    d.expectMsg("cancelada");
+    danfe::ImprimeDanfe(w);
+    EXPECT_EQ(c.campo("nf_dados", "ok"), "C");
+    EXPECT_EQ(banco->Scalar("select count(*) from nf_cancelada").toInt(), 1);
+    EXPECT_EQ(c.chamadas(Call::Start).size(), impressoes);
 }
 
 TEST(DanfeImpressao, CommandFileMonitorPrinterOpensThePdf)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "invoice/frmsaida.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -73,6 +74,9 @@ public:
         Var.ModoEmissao = QStringLiteral("1");
         Var.EmitirNfe = QStringLiteral("S");
         relogio.SetFastTimers(true);
+        // The issuer of the keys below, emitting in homologation as the requests say.
+        inst.banco()->Execute("update empresa set cpf = '12.345.678/0001-95', cdUF = '35'");
+        Var.Ambiente = QStringLiteral("2");
         monitor = std::make_unique<standin::StandInUniNfe>(pastas);
         // The system's windows register first (with the real print and e-mail actions), so
         // that the test's stand-ins for those actions stay in place.
@@ -94,6 +98,26 @@ public:
                    {numero, chave, kNomeLongo});
         b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values (?, '1', 7, ?, 'N')",
                    {numero, QStringLiteral("Iniciada...Emitindo...")});
+    }
+
+    // The answer the monitor files for the request of chave: the authorised XML (100, 150) or
+    // the denied copy, with its protocol of status cStat in environment tpAmb, as the stand-in
+    // writes it. Its path.
+    QString arquivaResposta(const QString& chave = kChave, const QString& cStat = QStringLiteral("100"),
+                            const QString& mes = QStringLiteral("052024"), const QString& tpAmb = QStringLiteral("2"))
+    {
+        const bool autorizada = cStat == QLatin1String("100") || cStat == QLatin1String("150");
+        const QString caminho = autorizada ? pastas.autorizados + mes + "/" + chave + "-procNFe.xml"
+                                           : pastas.enviados + "Denegados/" + mes + "/" + chave + "-den.xml";
+        const QByteArray nfe = pedido(chave).replace("<tpAmb>2</tpAmb>", "<tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        EXPECT_TRUE(monitor->Grava(caminho, monitor->NfeProcessada(nfe, chave, cStat, QString())));
+        return caminho;
+    }
+    // The outcome the owner records from that answer, as the follow-up does.
+    nfe::estado::Registro registraResposta(const QString& chave = kChave, const QString& cStat = QStringLiteral("100"),
+                                           const QString& numero = QStringLiteral("123"))
+    {
+        return nfe::estado::RegistraProtocolo(inst.banco(), QStringLiteral("1"), numero, arquivaResposta(chave, cStat));
     }
 
     // The invoice window open on that invoice (its fields written as the clerk left them).

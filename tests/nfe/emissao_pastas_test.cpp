@@ -3,6 +3,7 @@
 #include "emissao_apoio.h"
 
 #include "nfe/monitor_pastas.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/retorno_chamador.h"
 
@@ -74,61 +75,49 @@ TEST(EmissaoRegistro, AuthorisedAndDeniedAsTheTablesSay)
     struct Caso {
         QString numero;  // as the monitor holds it
         QString status;
-        QString ok, st, nmcli;
+        QString ok, nmcli;
     };
     const Caso casos[] = {
-        {"000000000000123", "100", "S", "100", kNomeLongo.left(40)},
-        {"123", " 100 ", "S", "100", kNomeLongo.left(40)},
-        {"000000000000123", "110", "D", "110", "DENEGADA"},
-        {"123", "205", "D", "205", "DENEGADA"},
+        {"000000000000123", "100", "S", kNomeLongo.left(40)},
+        {"123", "150", "S", kNomeLongo.left(40)},
+        {"000000000000123", "110", "D", "DENEGADA"},
+        {"123", "205", "D", "DENEGADA"},
+        {"123", "301", "D", "DENEGADA"},
+        {"123", "303", "D", "DENEGADA"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE((c.numero + " " + c.status).toStdString());
         Estrada e;
         e.gravaNota();
-        nfe::DadosRegistro d;
-        d.numero = c.numero;
-        d.serie = "1";
-        d.status = c.status;
-        d.idnf = c.ok == "S" ? kChave + "-procNFe.xml" : QString();
-        d.temCliente = true;
-        d.cdcli = "9";
-        d.nmcli = kNomeLongo;
-        const auto r = nfe::RegistraResultadoEmissao(e.inst.banco(), d);
+        const QString arquivo = e.arquivaResposta(kChave, c.status);
+        const auto r = nfe::estado::RegistraProtocolo(e.inst.banco(), "1", c.numero, arquivo,
+                                                      nfe::estado::Cliente{QStringLiteral("9"), kNomeLongo});
+        EXPECT_TRUE(r.gravado);
         EXPECT_TRUE(r.notaEncontrada);
         EXPECT_TRUE(r.controleEncontrado);
         EXPECT_EQ(e.campo("nf_dados", "processada"), "S");
         EXPECT_EQ(e.campo("nf_dados", "ok"), c.ok);
-        EXPECT_EQ(e.campo("nf_dados", "st"), c.st);
-        EXPECT_EQ(e.campo("nf_dados", "idnf"), d.idnf);
+        EXPECT_EQ(e.campo("nf_dados", "st"), c.status);
+        EXPECT_EQ(e.campo("nf_dados", "idnf"), c.ok == "S" ? kChave + "-procNFe.xml" : QString());
         EXPECT_EQ(e.campo("nf_controle", "nmcli"), c.nmcli);
         EXPECT_EQ(e.campo("nf_controle", "cdcli"), "9");
         EXPECT_EQ(e.campo("nf_controle", "ok"), "S");
     }
 }
 
-TEST(EmissaoRegistro, NumberZeroTellsTheTwoMasksApart)
+TEST(EmissaoRegistro, NumberZeroIsFound)
 {
     Estrada e;
     e.gravaNota("0");
-    nfe::DadosRegistro d;
-    d.numero = "000000000000000";
-    d.serie = "1";
-    d.status = "100";
-    EXPECT_TRUE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
-    d.status = "110";  // "###############" gives "" for zero: no row
-    EXPECT_FALSE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
+    EXPECT_TRUE(nfe::estado::RegistraProtocolo(e.inst.banco(), "1", "000000000000000", e.arquivaResposta()).gravado);
+    EXPECT_EQ(e.campo("nf_dados", "ok", "0"), "S");
 }
 
 TEST(EmissaoRegistro, WithoutTheInvoiceWindowTheCustomerComesFromTheInvoice)
 {
     Estrada e;
     e.gravaNota();
-    nfe::DadosRegistro d;
-    d.numero = "123";
-    d.serie = "1";
-    d.status = "100";
-    nfe::RegistraResultadoEmissao(e.inst.banco(), d);
+    e.registraResposta();
     EXPECT_EQ(e.campo("nf_controle", "cdcli"), "7");
     EXPECT_EQ(e.campo("nf_controle", "nmcli"), kNomeLongo.left(40));
 }
@@ -138,18 +127,14 @@ TEST(EmissaoRegistro, InvoiceAndNumberingRowAreWrittenTogether)
     Estrada e;
     e.gravaNota();
     // Another series' invoice: neither table changes.
-    nfe::DadosRegistro d;
-    d.numero = "123";
-    d.serie = "2";
-    d.status = "100";
-    EXPECT_FALSE(nfe::RegistraResultadoEmissao(e.inst.banco(), d).notaEncontrada);
+    const QString arquivo = e.arquivaResposta();
+    EXPECT_FALSE(nfe::estado::RegistraProtocolo(e.inst.banco(), "2", "123", arquivo).notaEncontrada);
     EXPECT_EQ(e.campo("nf_controle", "ok"), "N");
     // The numbering row cannot be written: the invoice is not marked either.
     auto b = e.inst.banco();
     b->Execute("create table nf_controle_velha as select * from nf_controle");
     b->Execute("drop table nf_controle");
-    d.serie = "1";
-    EXPECT_THROW(nfe::RegistraResultadoEmissao(b, d), db::DbError);
+    EXPECT_THROW(nfe::estado::RegistraProtocolo(b, "1", "123", arquivo), db::DbError);
     EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
     EXPECT_EQ(e.campo("nf_dados", "processada"), "N");
 }

@@ -6,7 +6,13 @@
 #include "estrada_apoio.h"
 
 #include "invoice/itens_fixture.h"
+#include "orders/gravador_itens.h"
+#include "shell/frmprincipal.h"
+#include "shell/usuarios.h"
+#include "support/inicio_programa.h"
 #include "standin_uninfe_eventos.h"
+
+#include <optional>
 
 namespace emissao {
 
@@ -107,6 +113,61 @@ public:
             monitor->Processa();
         }
         return fs::FileExists(arquivo);
+    }
+
+    // The invoice w holds, as the billing writers take it.
+    static pedidos::NotaAberta aberta(frmsaida& w)
+    {
+        pedidos::NotaAberta n;
+        n.serie = w.txtSerie->text();
+        n.nfnr = w.txtnfnr->text();
+        n.dte = w.txtdte->date();
+        n.dts = w.txtdts->date();
+        n.ufEmitente = n.ufDestino = "SP";
+        return n;
+    }
+
+    // The billing writer of the order windows (F8) puts qtde units of 7891 at 2,50 into the
+    // invoice, linked to the order when one is given.
+    static pedidos::ResultadoGravacao fatura(const pedidos::NotaAberta& nota, double qtde,
+                                             const std::optional<QString>& pedido = std::nullopt)
+    {
+        pedidos::LinhaFatura l;
+        l.cdpro = "7891";
+        l.dspro = "PARAFUSO";
+        l.un = "UN";
+        l.ncm = "73181500";
+        l.cfop = "5102";
+        l.cst = "00";
+        l.cstpis = "01";
+        l.cstcf = "01";
+        l.origem = "0";
+        l.cdgtin = "7891000100103";
+        l.cest = "0100100";
+        l.icms = 18;
+        l.pis = 1.65;
+        l.cofins = 7.6;
+        l.qtde = qtde;
+        l.vrun = 2.5;
+        l.vrtl = qtde * 2.5;
+        pedidos::Faturamento f;
+        f.nota = nota;
+        f.pedido = pedido;
+        return pedidos::FaturaLinhas({l}, f);
+    }
+
+    // The next start of the program, as a clerk logs in.
+    void reinicia(DialogScript& d)
+    {
+        if (!usuarios::ExisteUsuario(*inst.banco())) {
+            ASSERT_TRUE(usuarios::CriaUsuario(*inst.banco(), "ana", "segredo1", true));
+        }
+        inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
+        inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
+        d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+        frmprincipal p;
+        IniciaPrincipal(p);
+        ASSERT_TRUE(p.inicializado());
     }
 
     QString nota(const QString& colunas, const QString& numero = QStringLiteral("1"))

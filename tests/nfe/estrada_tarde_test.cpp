@@ -12,27 +12,10 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "registers/gradeproduto.h"
-#include "shell/frmprincipal.h"
-#include "shell/usuarios.h"
-#include "support/inicio_programa.h"
 
 namespace emissao {
 
 namespace {
-
-// The next start of the program, as a clerk logs in.
-void ReiniciaPrograma(EstradaJanela& e, DialogScript& d)
-{
-    if (!usuarios::ExisteUsuario(*e.inst.banco())) {
-        ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
-    }
-    e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
-    e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
-    d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
-    frmprincipal p;
-    IniciaPrincipal(p);
-    ASSERT_TRUE(p.inicializado());
-}
 
 int PendentesListadas()
 {
@@ -92,13 +75,7 @@ TEST(EmissaoEstrada, AnswerFiledAfterTheWaitIsRecordedWhereTheProgramNextLooks)
             w.Load();
             EXPECT_EQ(w.DBGrid1->rowCount(), 0);
         } else if (c.onde == Reinicio) {
-            ASSERT_TRUE(usuarios::CriaUsuario(*e.inst.banco(), "ana", "segredo1", true));
-            e.inst.escreveDados("UpIBPT.txt", {clk::Date().toString("dd/MM/yyyy")});
-            e.inst.escreveDados("envxmldtb.txt", {"S|" + clk::Date().toString("MMyyyy")});
-            d.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
-            frmprincipal p;
-            IniciaPrincipal(p);
-            ASSERT_TRUE(p.inicializado());
+            e.reinicia(d);
         } else {
             // "CONSULTAR NFe": the authority's answer to the query is what is recorded.
             e.monitor->Inicia();
@@ -230,14 +207,16 @@ TEST(EstradaTarde, AFiledAnswerIsRecordedByWhatItSays)
     } casos[] = {
         {"vazio", "", "A", ""},
         {"cortado", "<?xml version=\"1.0\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe{CHAVE}\">", "A", ""},
-        {"outra chave", "<nfeProc><protNFe><infProt><chNFe>{OUTRA}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
-        {"rejeicao", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"outra chave", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{OUTRA}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"rejeicao", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "A", ""},
         {"sem protocolo", "<nfeProc><NFe/></nfeProc>", "A", ""},
-        {"denegada entre as autorizadas", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>302</cStat></infProt></protNFe></nfeProc>", "A", "DS302"},
-        {"fora de prazo", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>150</cStat></infProt></protNFe></nfeProc>", "A", "SS150"},
-        {"autorizada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", "SS100"},
-        {"denegada rejeitada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "D", ""},
-        {"denegada", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>110</cStat></infProt></protNFe></nfeProc>", "D", "DS110"},
+        {"denegada entre as autorizadas", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>302</cStat></infProt></protNFe></nfeProc>", "A", "DS302"},
+        {"fora de prazo", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>150</cStat></infProt></protNFe></nfeProc>", "A", "SS150"},
+        {"autorizada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", "SS100"},
+        {"outro ambiente", "<nfeProc><protNFe><infProt><tpAmb>1</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"sem ambiente", "<nfeProc><protNFe><infProt><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "A", ""},
+        {"denegada rejeitada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "D", ""},
+        {"denegada", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>{CHAVE}</chNFe><cStat>110</cStat></infProt></protNFe></nfeProc>", "D", "DS110"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -351,7 +330,7 @@ TEST(EstradaTarde, AVoidedOrDeniedBegunNumberGivesItsStockBackOnce)
             EXPECT_EQ(PendentesListadas(), 0);
             EXPECT_EQ(e.nota("ok || st"), "D301");
             EXPECT_EQ(PendentesListadas(), 0);
-            ReiniciaPrograma(e, d);
+            e.reinicia(d);
         } else if (c == Inutilizada) {
             frminutilizanfe v;
             v.Load();
@@ -361,7 +340,7 @@ TEST(EstradaTarde, AVoidedOrDeniedBegunNumberGivesItsStockBackOnce)
             d.expectMsg("Inutilização Concluída Com Sucesso!");
             v.Command2_Click();
             EXPECT_EQ(e.nota("ok || processada"), "II");
-            ReiniciaPrograma(e, d);  // the archive is met again at the start
+            e.reinicia(d);  // the archive is met again at the start
         } else {
             // Named as this company's voiding of number 1 of series 1, or another company's.
             const QString mes = Var.PastaAutorizados + "062026/";
@@ -376,13 +355,13 @@ TEST(EstradaTarde, AVoidedOrDeniedBegunNumberGivesItsStockBackOnce)
             recusada.replace("98765432000110", "12345678000195").replace("<cStat>102", "<cStat>241");
             ASSERT_TRUE(fs::CreateFolder(mes, true));
             ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", QByteArray()));
-            ReiniciaPrograma(e, d);
+            e.reinicia(d);
             ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", recusada));
-            ReiniciaPrograma(e, d);
+            e.reinicia(d);
             ASSERT_TRUE(e.monitor->Grava(mes + nosso + "-ProcInutNfe.xml", outraEmpresa));
-            ReiniciaPrograma(e, d);
+            e.reinicia(d);
             ASSERT_TRUE(e.monitor->Grava(mes + deles + "-ProcInutNfe.xml", outraEmpresa));
-            ReiniciaPrograma(e, d);
+            e.reinicia(d);
             EXPECT_EQ(e.nota("ok"), "N");
             EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "N");
             EXPECT_EQ(e.inst.estoque("7891"), 98);

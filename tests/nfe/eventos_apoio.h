@@ -3,6 +3,9 @@
 // invoice, a test clock with fast timers.
 #pragma once
 
+#include "nfe/estado_inutilizacao.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/inutilizacao.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/fs.h"
@@ -71,14 +74,32 @@ public:
     }
 
     // An invoice of series 1, as the invoice window leaves it.
+    // An invoice of series 1 saved as the invoice window saves it, then taken where the roads
+    // take it: ok "N" with processada "N" handed over to the monitor; ok "S" also authorised
+    // by the owner from the answer the stand-in files (taken away afterwards); "I" voided by the
+    // voiding's recording.
     void gravaNota(const QString& numero = QStringLiteral("123"), const QString& chave = kChave,
                    const QString& ok = QStringLiteral("S"), const QString& processada = QStringLiteral("S"),
                    const QString& dte = QStringLiteral("2024-05-06"))
     {
-        inst.banco()->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, ok, processada, st, dte, "
-                              "vrnf, idnf) values (?, '1', ?, 7, 'CLIENTE DE TESTE', '11222333000181', ?, ?, '', ?, "
-                              "150, ?)",
-                              {numero, chave, ok, processada, dte, chave + "-procNFe.xml"});
+        auto b = inst.banco();
+        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, cpf, ok, dte, vrnf) "
+                   "values (?, '1', ?, 7, 'CLIENTE DE TESTE', '11222333000181', 'N', ?, 150)",
+                   {numero, chave, dte});
+        if (ok == QLatin1String("I")) {
+            EXPECT_EQ(nfe::inut::Registra(b, QStringLiteral("1"), numero, QDate::fromString(dte, Qt::ISODate)), QString());
+            return;
+        }
+        if (processada == QLatin1String("N") || processada == QLatin1String("S"))
+            nfe::estado::RegistraEntrega(b, QStringLiteral("1"), numero, 1, chave);
+        if (ok == QLatin1String("S") || processada == QLatin1String("S")) {
+            const QString mes = dte.mid(5, 2) + dte.left(4);
+            const QString arquivo = pastas.autorizados + mes + "/" + chave + "-procNFe.xml";
+            EXPECT_TRUE(monitor->Grava(arquivo, monitor->NfeProcessada({}, chave, QStringLiteral("100"), {})));
+            EXPECT_TRUE(nfe::estado::RegistraProtocolo(b, QStringLiteral("1"), numero, arquivo).gravado);
+            // The tests file the archives they need themselves.
+            fs::DeleteFile(arquivo);
+        }
     }
 
     TempInstall inst;

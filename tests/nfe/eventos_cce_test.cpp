@@ -321,13 +321,7 @@ TEST(EventosCce, WithTwoLettersWaitingTheThirdIsOfferedAndSent)
 {
     Ambiente a;
     DialogScript d;
-    a.gravaNota("123", kChave, "N", QString());
-    nfe::DadosRegistro autorizada;
-    autorizada.numero = "123";
-    autorizada.serie = "1";
-    autorizada.status = "100";
-    autorizada.idnf = kChave + "-procNFe.xml";
-    ASSERT_TRUE(nfe::RegistraResultadoEmissao(a.inst.banco(), autorizada).notaEncontrada);
+    a.gravaNota("123", kChave, "S", "S");
     a.monitor->Para();
     Janela j(a);
     for (int n = 1; n <= 3; ++n) {

@@ -302,8 +302,10 @@ TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoic
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfi->setText("50");
+    d.expectMsg("NF 1/50: NF-e autorizada: um número já utilizado não pode ser inutilizado!");
     w.Command1_Click();
-    d.expectMsg("está autorizada e não pode ser marcada como inutilizada");
+    EXPECT_EQ(w.List1->count(), 0);
+    d.expectMsg("Erro! XML de confirmação de Inutilização não encontrado!");
     w.Command2_Click();
     auto b = a.inst.banco();
     EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '50'").toString(), "S");

@@ -22,10 +22,10 @@ namespace eventos {
 
 namespace {
 
-void arquiva(const QString& caminho)
+// The monitor's archive of the answer to chave's request, with its protocol of status cStat.
+void arquiva(Ambiente& a, const QString& caminho, const QString& chave, const QString& cStat = QStringLiteral("100"))
 {
-    ASSERT_TRUE(fs::CreateFolder(caminho.left(caminho.lastIndexOf(u'/') + 1), true));
-    ASSERT_TRUE(text::WriteFileAtomic(caminho, "<nfeProc/>"));
+    ASSERT_TRUE(a.monitor->Grava(caminho, a.monitor->NfeProcessada({}, chave, cStat, {})));
 }
 
 // Another workstation tries to write dados.mdb while each message is on screen: a message
@@ -69,7 +69,7 @@ TEST(EventosPendentes, RowCheckSettlesButtonsByTheMonitorsFiles)
     frmnfpendente w;
     w.Load();
     // Filed while the list is open (a file there at the loading is recorded by itself).
-    arquiva(a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml");  // January's folder, checked in May
+    arquiva(a, a.pastas.autorizados + "012024/" + kChave + "-procNFe.xml", kChave);  // January's folder, checked in May
     ASSERT_EQ(w.DBGrid1->rowCount(), 2);
     EXPECT_FALSE(w.Command1->isEnabled());
     EXPECT_TRUE(w.Command4->isEnabled());
@@ -109,11 +109,10 @@ TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
     a.gravaNota("0124", kOutraChave, "N", "N");
     frmnfpendente w;
     w.Load();
-    arquiva(a.pastas.autorizados + "052024/" + kOutraChave + "-procNFe.xml");
-    arquiva(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml");
+    arquiva(a, a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml", kOutraChave, "110");
     d.expectMsg("Atenção! NF esta denegada!");
     clica(w, 0);
-    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_FALSE(w.Command1->isEnabled());
     EXPECT_FALSE(w.Command2->isEnabled());
     EXPECT_TRUE(w.Command3->isEnabled());
 
@@ -127,8 +126,8 @@ TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
     b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('124', '1', 0, 'x', 'N')");
     d.expectMsg("Confirma?", dlg::vbYes);
     w.Command3_Click();
-    EXPECT_EQ(b->Scalar("select processada || st || ok from nf_dados").toString(), "D0D");
-    EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle").toString(), "SNF Denegada");
+    EXPECT_EQ(b->Scalar("select processada || st || ok from nf_dados").toString(), "S110D");
+    EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle").toString(), "SDENEGADA");
     EXPECT_EQ(w.DBGrid1->rowCount(), 0);
 }
 
@@ -152,8 +151,8 @@ TEST(EventosPendentes, ExecuteCommandPutsTheNfeBackFromTheErrorFolderAndQueriesI
     d.expectMsg("CONFIRMA O COMANDO?", dlg::vbYes).expectMsg("TRANSMITA A NFe NOVAMENTE NO MODO DE EMISSÃO 3.");
     w.Command4_Click();
 
-    arquiva(erro + kChave + "-NFE.xml");
-    arquiva(a.pastas.enviados + "EmProcessamento/" + kChave + "-NFE.xml.old");
+    arquiva(a, erro + kChave + "-NFE.xml", kChave);
+    arquiva(a, a.pastas.enviados + "EmProcessamento/" + kChave + "-NFE.xml.old", kChave);
     QString chaveNaConsulta;
     d.onModal<frmconsitnfe>([&](frmconsitnfe& c) {
         chaveNaConsulta = c.txtchave->text();
@@ -172,8 +171,8 @@ TEST(EventosDenegadas, ViewAKeptCopyOrAskTheMonitorAndMailEveryFile)
     DialogScript d;
     proc::Recorder r;
     const QString mes = a.pastas.enviados + "Denegados/052024/";
-    arquiva(mes + kChave + "-den.xml");
-    arquiva(mes + kOutraChave + "-den.xml");
+    arquiva(a, mes + kChave + "-den.xml", kChave, "110");
+    arquiva(a, mes + kOutraChave + "-den.xml", kOutraChave, "110");
     frmnfedenegada w;
     w.Load();
     EXPECT_TRUE(w.File1->count() == 0);  // only the month folders lie in the denied folder

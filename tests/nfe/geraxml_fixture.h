@@ -149,10 +149,13 @@ protected:
     }
     void sql(const QString& comando, const QVariantList& valores = {}) { inst.banco()->Execute(comando, valores); }
 
-    // Runs the writer; on success reads the request.
+    // Runs the writer on the invoice as the monitor left it; on success reads the request.
     nfe::ResultadoXml gera()
     {
         xml.clear();
+        // Each writing is a new hand-over: the monitor took the earlier request and refused it.
+        for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
+            QFile::remove(Var.PastaEnvio + f);
         resultado = nfe::GeraXmlNfe(tela);
         if (resultado.ok()) {
             QFile f(resultado.caminho);

@@ -149,6 +149,9 @@ TEST_F(JanelaXml, NoHandOverWhenNotEmittingOrWhenTheWriterRefuses)
     EXPECT_TRUE(entregas.empty());
 
     Var.EmitirNfe = "S";
+    // The monitor took the first request and refused it.
+    for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
+        QFile::remove(Var.PastaEnvio + f);
     sql("update nf_corpo set cfop = '9999'");
     dialogos.expectMsg("CFOP inexistente");
     EXPECT_FALSE(abre(tela).ok());

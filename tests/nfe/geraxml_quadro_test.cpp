@@ -90,7 +90,12 @@ TEST_F(Quadro, EmissionModesChooseTheFolderAndTheEmissionType)
     EXPECT_EQ(Var.ModoEmissao, "1");
     EXPECT_EQ(v("//ide/tpEmis"), "1");
 
+    // While the retrieval's request is in processing no new request leaves; once the monitor
+    // answered it (a refusal), one does.
     Var.ModoEmissao = "1";
+    dialogos.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
+    EXPECT_FALSE(gera().ok());
+    QFile::remove(Var.PastaEnviados + "EmProcessamento/" + kChave + "-NFE.xml");
     geraOk("modo1");
     EXPECT_FALSE(resultado.espelho);
     EXPECT_EQ(resultado.caminho, Var.PastaEnvio + kChave + "-NFE.xml");

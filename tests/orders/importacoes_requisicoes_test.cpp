@@ -1,14 +1,18 @@
 // A cooperative's requisitions billed through the invoice from the invoice window's
 // "IMP. REQUISIÇÃO": one requisition marked at the typed unit value, the cash-book entry
 // generated, the confirmation giving the invoice its instalment and its item; a cancellation
-// undoing only what its own opening did.
+// undoing only what its own opening did; the invoice's number voided giving them all back.
+#include "nfe/frminutilizanfe.h"
 #include "orders/frmimportabrumazel.h"
 #include "orders/importacao_requisicoes.h"
 #include "pedidos_fixture.h"
 
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "standin_uninfe.h"
+#include "standin_uninfe_eventos.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <functional>
 #include <sqlite3.h>
@@ -190,4 +194,61 @@ TEST(ImportacaoRequisicoes, MarcaELiberaComOVinculoNumSoCommit)
     importacoes::LiberaRequisicao(*coop, *dados, nota, r1);
     EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1");
     EXPECT_EQ(vinculos(), "");
+}
+
+// A begun invoice carrying requisitions and their cash-book entry, its number voided: the
+// requisitions are available again, unlinked, and the entry is gone, with the stock, in the
+// voiding's own transaction; another invoice's entry stays.
+TEST(ImportacaoRequisicoes, AVoidedNumberReleasesItsRequisitionsAndItsCashBookEntry)
+{
+    RequisicoesInstall inst;
+    const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
+    ASSERT_TRUE(pastas.has_value());
+    Var.PastaEnvio = pastas->envio;
+    Var.PastaRetorno = pastas->retorno;
+    Var.PastaAutorizados = pastas->autorizados;
+    Var.PastaValidar = pastas->validar;
+    Var.PastaEnviados = pastas->enviados;
+    inst.relogio.SetFastTimers(true);
+    standin::StandInUniNfe monitor(*pastas);
+    auto respostas = standin::AtendeEventos(monitor);
+    monitor.Inicia();
+    auto c = inst.cooperativa();
+    c->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', '2026-06-01', 'N', '8', "
+               "'OUTRA')");
+    DialogScript dialogs;
+    {
+        frmsaida w;
+        inst.iniciaNota(w);
+        w.SSTab1->setCurrentIndex(1);
+        w.txtCdPro->setText("7891");
+        dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
+            r.txtVR->setText("2,5");
+            r.DBGrid1->setCurrentCell(0, 0);
+            r.DBGrid1_DblClick();
+            r.txtfp->setText("30");
+            r.Command4->click();
+            dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
+            r.Command2->click();
+            return 0;
+        });
+        w.Command29->click();
+    }
+    ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    ASSERT_DOUBLE_EQ(inst.estoque("7891"), 90);
+    {
+        frminutilizanfe v;
+        v.Load();
+        v.txtSerie->setText("1");
+        v.txtnfi->setText("1");
+        v.Command1_Click();
+        dialogs.expectMsg("Inutilização Concluída Com Sucesso!");
+        v.Command2_Click();
+    }
+    EXPECT_EQ(inst.banco()->Scalar("select ok from nf_dados where nfnr = '1'").toString(), "I");
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    // R3 was loaded on 1/1 too (by an earlier opening): the voided number releases it as well.
+    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:");
+    EXPECT_EQ(inst.livro(), "1/2=5.0@2026-06-05:OUTRA");
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
 }

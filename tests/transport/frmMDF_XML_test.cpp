@@ -3,6 +3,10 @@
 #include "support/unidanfe_padrao.h"
 #include "mdfe_transmissao_apoio.h"
 
+#include "invoice/chave_acesso.h"
+#include "nfe/acoes_nfe.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/frmnfcancela.h"
 #include "output/monitor_acbr.h"
 #include "registers/gradeproduto.h"
 #include "standin_comandos.h"
@@ -396,4 +400,45 @@ TEST_F(MdfeTransmissao, DocumentosECondutoresRecusadosAntesDoMonitor)
         EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
     }
     EXPECT_TRUE(e.iniciados().isEmpty());
+}
+
+// An NF-e of the company carried by its own manifest, once the manifest is authorised and while
+// it is not closed: the cancellation window refuses it (rule 690) before anything is asked or
+// sent, naming the manifest.
+TEST_F(MdfeTransmissao, AnNfeTheCompanysOpenManifestCarriesIsNotCancelled)
+{
+    saida::DadosChave d;
+    d.cUF = "35";
+    d.data = QDate(2026, 5, 12);
+    d.cnpj = MdfeInstall::kCnpjEmitente;
+    d.serie = "1";
+    d.numero = "20";
+    const QString nf = *saida::MontaChaveAcesso(d);
+    // The invoice saved, handed over and authorised, recorded by its owner from the protocol.
+    auto banco = e.inst.banco();
+    e.inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "20"}, {"Chave", nf}, {"ok", "N"}, {"dte", "2026-05-12"},
+                              {"vrnf", 10.0}});
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(banco, "1", "20", 1, nf));
+    const QString arquivo = e.inst.pastas.autorizados + "052026/" + nf + "-procNFe.xml";
+    ASSERT_TRUE(e.monitor->Grava(arquivo, e.monitor->NfeProcessada({}, nf, "100", {})));
+    ASSERT_TRUE(nfe::estado::RegistraProtocolo(banco, "1", "20", arquivo).gravado);
+    Var.LayoutNota = "00";
+    EXPECT_EQ(nfe::RecusaAcao(banco, "1", "20", nfe::AcaoNota::Cancelar), "");
+
+    e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+    EXPECT_EQ(nfe::RecusaAcao(banco, "1", "20", nfe::AcaoNota::Cancelar), "");  // saved, not authorised
+    transmite("N");
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+
+    frmnfcancela w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("20");
+    w.txtMotivo->setText(QString::fromUtf8("ERRO NA DIGITAÇÃO DO CLIENTE"));
+    e.dialogs.expectMsg("MDF-e 1/1");
+    w.Command9_Click();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("rejeição 690")));
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + nf + "-env-canc.xml"));
+    EXPECT_EQ(banco->Scalar("select ok from nf_dados where nfnr = '20'").toString(), "S");
 }

@@ -1,0 +1,47 @@
+// The question every road asks before it writes into a saved invoice, sends it, sends an event
+// for it, records something of it by hand or releases what it holds: answered from the NF-e's
+// state, read afresh (an answer the monitor filed meanwhile is recorded first).
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace nfe {
+
+enum class AcaoNota {
+    Editar,           // write into the invoice or its items, references, instalments
+    Enviar,           // write its request and hand it over (normal or contingency)
+    Recuperar,        // hand its request over for the retrieval of an NF-e in processing
+    CartaCorrecao,    // the correction letter
+    Cancelar,         // the cancellation event
+    ConfirmarManual,  // mark it processed by hand
+    LiberarPedido,    // release the order it carries to be billed again
+};
+
+// "" when the action is allowed on the invoice of that series and number; otherwise the refusal
+// in the clerk's words, with the authority's rule where it has one. A paper invoice (the
+// installation's layout not NF-e) may always be written into. Throws db::DbError.
+QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao);
+
+// The same, told to the clerk: true when refused (a database error is told and refuses too,
+// so that what cannot be read is not written over).
+bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao);
+
+inline QString RecusaEdicao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    return RecusaAcao(banco, serie, numero, AcaoNota::Editar);
+}
+inline bool EdicaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    return AcaoRecusada(banco, serie, numero, AcaoNota::Editar);
+}
+
+// Why the NF-e whose keys are chaves may not be cancelled for what the program's own manifests
+// say ("" when nothing stops it): an authorised MDF-e of the company, not closed, carries it
+// (the authority refuses with rule 690 until the manifest is closed or cancelled). Throws
+// db::DbError.
+QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& chaves);
+
+}  // namespace nfe

@@ -1,0 +1,126 @@
+#include "nfe/estado_inutilizacao.h"
+
+#include "invoice/item_nota.h"
+#include "nfe/inutilizacao.h"
+#include "nfe/estado_nfe.h"
+#include "orders/importacao_requisicoes.h"
+#include "shell/variaveis.h"
+
+namespace nfe::inut {
+
+namespace {
+
+// The NF-e's state a number's voiding state stands for.
+estado::Estado EstadoNfe(Situacao s)
+{
+    switch (s) {
+    case Situacao::Livre: return estado::Estado::SemNota;
+    case Situacao::Iniciada: return estado::Estado::EmDigitacao;
+    case Situacao::Aguardando: return estado::Estado::Aguardando;
+    case Situacao::Autorizada: return estado::Estado::Autorizada;
+    case Situacao::Cancelada: return estado::Estado::Cancelada;
+    case Situacao::Denegada: return estado::Estado::Denegada;
+    case Situacao::Inutilizada: return estado::Estado::Inutilizada;
+    }
+    return estado::Estado::SemNota;
+}
+
+Situacao DoEstado(db::Database& dados, const estado::Situacao& nota)
+{
+    switch (nota.estado) {
+    case estado::Estado::SemNota: {
+        // Items saved before any header took their stock: the number is begun all the same.
+        const int itens = dados.Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr = ?"),
+                                       {nota.serie, nota.numero})
+                              .toInt();
+        return itens > 0 ? Situacao::Iniciada : Situacao::Livre;
+    }
+    case estado::Estado::EmDigitacao: return Situacao::Iniciada;
+    // A request signed in contingency may still be transmitted: the authority may get it.
+    case estado::Estado::Aguardando:
+    case estado::Estado::EmContingencia: return Situacao::Aguardando;
+    case estado::Estado::Autorizada: return Situacao::Autorizada;
+    case estado::Estado::Cancelada: return Situacao::Cancelada;
+    case estado::Estado::Denegada: return Situacao::Denegada;
+    case estado::Estado::Inutilizada: return Situacao::Inutilizada;
+    }
+    return Situacao::Livre;
+}
+
+}  // namespace
+
+QString Permite(Situacao s, Acao, const QString& serie, const QString& numero)
+{
+    // The authority voids only a number it never received: what it holds (authorised,
+    // cancelled, denied) or may be holding (a request still out) is refused, and recording it
+    // voided would hide the real outcome and give the stock back.
+    if (s == Situacao::Livre || s == Situacao::Iniciada)
+        return {};
+    return QStringLiteral("NF ") + serie + u'/' + numero + QStringLiteral(": ") +
+           estado::Permite(EstadoNfe(s), estado::Acao::Inutilizar).recusa;
+}
+
+Situacao SituacaoDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    // Whatever the monitor filed for the invoice is recorded before its state is read.
+    return DoEstado(*banco, estado::SituacaoAtual(banco, serie, numero));
+}
+
+QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const QString& numero)
+{
+    return Permite(SituacaoDoNumero(banco, serie, numero), a, serie, numero);
+}
+
+QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje)
+{
+    const Situacao antes = SituacaoDoNumero(banco, serie, numero);
+    if (const QString r = Permite(antes, Acao::Registrar, serie, numero); !r.isEmpty())
+        return r;
+    db::Database& dados = *banco;
+    // The register and the cooperative are attached before the transaction, which cannot
+    // attach a file.
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    const saida::ProdutosDaNota produtos(dados, cadastro);
+    importacoes::CooperativaAnexa cooperativa(dados);
+    // The invoice, its numbering row, the stock and the links are written together or not at all.
+    db::Transaction t(banco);
+    // Read again inside the transaction: another workstation may have recorded an outcome.
+    const Situacao s = DoEstado(dados, estado::LeSituacao(banco, serie, numero));
+    if (const QString r = Permite(s, Acao::Registrar, serie, numero); !r.isEmpty())
+        return r;
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"), {serie, numero});
+    if (rs.Eof()) {
+        rs.AddNew();
+        rs["serie"] = serie;
+        rs["nfnr"] = numero;
+        rs["dte"] = db::DateIso(hoje);
+    } else {
+        rs.Edit();
+    }
+    rs["ok"] = "I";
+    rs["processada"] = "I";
+    rs["motivo"] = "NF Inutilizada";
+    rs.Update();
+    if (s == Situacao::Iniciada)
+        saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
+    cooperativa.LiberaNota(serie, numero);
+    // A begun number leaves the open ones: its series takes the next number.
+    dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' "
+                                 "where serie = ? and nfnr = ? and ok = 'N'"),
+                  {serie, numero});
+    t.Commit();
+    return {};
+}
+
+QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
+                          const QString& numero, const QDate& hoje)
+{
+    auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
+    const QString cnpj = empresa.Eof() ? QString() : empresa["cpf"].toString().trimmed();
+    if (!InutilizacaoArquivadaAceita(caminho, cnpj, serie, numero, Var.Ambiente))
+        return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
+               QStringLiteral(" aceita pela SEFAZ!");
+    return Registra(banco, serie, numero, hoje);
+}
+
+}  // namespace nfe::inut

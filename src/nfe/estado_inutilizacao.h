@@ -1,0 +1,50 @@
+// The state of an NF-e number as its voiding sees it, and the only writer of a voided number:
+// whether a number may be voided (asked before the request leaves and before the voiding is
+// recorded), and its recording, once the authority's acceptance is filed, with the stock and the
+// links the number held given back in the same transaction.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDate>
+#include <QString>
+
+namespace nfe::inut {
+
+// Where the number stands, from its NF-e's state: no invoice at all; begun (its header or only its
+// items saved, never handed over, or handed over and refused); handed over and not yet answered
+// (the monitor holds the request, the authority's batch is in processing, or it was signed in
+// contingency); authorised (also confirmed by hand), cancelled, denied, voided.
+enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada };
+
+enum class Acao {
+    Solicitar,  // the request handed to the monitor
+    Registrar,  // the accepted voiding recorded
+};
+
+// "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
+// a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
+QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
+
+// The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.
+// Throws db::DbError.
+Situacao SituacaoDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+
+// Asks for the number's state and answers for it, as Permite does.
+QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const QString& numero);
+
+// Records the number as voided when its state allows it (Recusa ... Registrar), in one
+// transaction: the invoice row marked voided (ok and processada "I", motivo "NF Inutilizada"), or
+// added dated hoje; its numbering row closed when open (ok "S", nmcli "NF Inutilizada"); a begun
+// invoice's items (saved with or without its header) giving back the stock they took; the
+// cooperative's requisitions loaded on it made available again and its cash-book entries
+// removed. Returns the refusal ("" when recorded). Throws db::DbError with nothing written.
+QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje);
+
+// Records the voiding filed at caminho when it is the authority's acceptance of the voiding of
+// that number of the company (InutilizacaoArquivadaAceita) in the company's environment, as
+// Registra does. Returns the refusal ("" when recorded). Throws db::DbError.
+QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
+                          const QString& numero, const QDate& hoje);
+
+}  // namespace nfe::inut

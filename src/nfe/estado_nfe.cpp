@@ -1,0 +1,688 @@
+#include "nfe/estado_nfe.h"
+
+#include "invoice/chave_acesso.h"
+#include "invoice/item_nota.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
+#include "platform/schema.h"
+#include "platform/text.h"
+#include "platform/vb.h"
+#include "platform/xml.h"
+#include "shell/settings.h"
+#include "shell/variaveis.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace nfe::estado {
+
+namespace {
+
+QString Maiuscula(const QVariant& v) { return v.toString().trimmed().toUpper(); }
+
+// The number as the invoice rows keep it: without leading zeros.
+QString NumeroGravado(const QString& numero)
+{
+    const QString n = numero.trimmed();
+    return vb::IsNumeric(n) ? QString::number(vb::CLng(n)) : n;
+}
+
+// The number as the invoice row of the series stores it (an older row may keep leading zeros);
+// the number without them when there is no row.
+QString NfnrDaNota(db::Database& banco, const QString& serie, const QString& numero)
+{
+    const QString n = NumeroGravado(numero);
+    auto rs = banco.OpenRecordset(QStringLiteral("select nfnr from nf_dados where serie = ? and nfnr in (?, ?) "
+                                                 "order by nfnr = ? desc limit 1"),
+                                  {serie.trimmed(), n, numero.trimmed(), n});
+    if (!rs.Eof())
+        return rs["nfnr"].toString();
+    rs = banco.OpenRecordset(QStringLiteral("select nfnr from nf_dados where serie = ? and nfnr <> '' and "
+                                            "ltrim(nfnr, '0') = ? limit 1"),
+                             {serie.trimmed(), n});
+    return rs.Eof() ? n : rs["nfnr"].toString();
+}
+
+QString Digitos(const QString& s)
+{
+    QString d;
+    for (const QChar c : s)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+Resposta Nega(const QString& texto, int regra = 0)
+{
+    Resposta r;
+    r.permitida = false;
+    r.regra = regra;
+    r.recusa = regra ? texto + QStringLiteral(" (SEFAZ: rejeição %1)").arg(regra) : texto;
+    return r;
+}
+
+}  // namespace
+
+QString NomeEstado(Estado e)
+{
+    switch (e) {
+    case Estado::SemNota: return QStringLiteral("não gravada");
+    case Estado::EmDigitacao: return QStringLiteral("em digitação");
+    case Estado::Aguardando: return QStringLiteral("aguardando o retorno da SEFAZ");
+    case Estado::EmContingencia: return QStringLiteral("emitida em contingência");
+    case Estado::Autorizada: return QStringLiteral("autorizada");
+    case Estado::Denegada: return QStringLiteral("denegada");
+    case Estado::Cancelada: return QStringLiteral("cancelada");
+    case Estado::Inutilizada: return QStringLiteral("inutilizada");
+    }
+    return {};
+}
+
+QString NomeAcao(Acao a)
+{
+    switch (a) {
+    case Acao::Editar: return QStringLiteral("alteração");
+    case Acao::Enviar: return QStringLiteral("transmissão");
+    case Acao::Reenviar: return QStringLiteral("nova transmissão");
+    case Acao::Imprimir: return QStringLiteral("impressão do DANFE");
+    case Acao::Cancelar: return QStringLiteral("cancelamento");
+    case Acao::CartaCorrecao: return QStringLiteral("carta de correção");
+    case Acao::Inutilizar: return QStringLiteral("inutilização");
+    case Acao::IncluirManifesto: return QStringLiteral("inclusão no MDF-e");
+    case Acao::IncluirGnre: return QStringLiteral("guia GNRE");
+    case Acao::LiberarPedido: return QStringLiteral("liberação do pedido");
+    case Acao::ConfirmarManual: return QStringLiteral("confirmação manual");
+    }
+    return {};
+}
+
+Resposta Permite(Estado estado, Acao acao)
+{
+    const QString naoPode = QStringLiteral(" Não pode alterar nem transmitir novamente!");
+    // Why the invoice can no longer be changed nor sent, as the invoice window says it.
+    auto fechada = [&]() -> QString {
+        switch (estado) {
+        case Estado::Autorizada: return QStringLiteral("Nota Fiscal Já Autorizada Pela SEFAZ!") + naoPode;
+        case Estado::Cancelada: return QStringLiteral("Nota Fiscal Cancelada!") + naoPode;
+        case Estado::Denegada: return QStringLiteral("Nota Fiscal Denegada!") + naoPode;
+        case Estado::Inutilizada: return QStringLiteral("Nota Fiscal Inutilizada!") + naoPode;
+        case Estado::Aguardando:
+            return QStringLiteral("Nota Fiscal aguardando o retorno da SEFAZ!") + naoPode +
+                   QStringLiteral("\r\nConsulte a situação da NF-e ou aguarde o retorno.");
+        case Estado::EmContingencia:
+            return QStringLiteral("Nota Fiscal emitida em contingência, aguardando a transmissão à SEFAZ!") + naoPode;
+        default: return {};
+        }
+    };
+    // The rule the authority refuses a new request of a number already used by.
+    auto duplicada = [&]() -> Resposta {
+        switch (estado) {
+        case Estado::Autorizada:
+        case Estado::Cancelada: return Nega(fechada() + QStringLiteral(" Duplicidade de NF-e."), 204);
+        case Estado::Denegada: return Nega(fechada() + QStringLiteral(" NF-e denegada na base da SEFAZ."), 205);
+        case Estado::Inutilizada: return Nega(fechada() + QStringLiteral(" Número inutilizado na SEFAZ."), 206);
+        default: return Nega(fechada());
+        }
+    };
+    const bool aberta = estado == Estado::SemNota || estado == Estado::EmDigitacao;
+    switch (acao) {
+    case Acao::Editar:
+        return aberta ? Resposta{} : Nega(fechada());
+    case Acao::Enviar:
+    case Acao::Reenviar:
+        if (estado == Estado::EmDigitacao || (acao == Acao::Reenviar && estado == Estado::EmContingencia))
+            return {};
+        if (estado == Estado::SemNota)
+            return Nega(QStringLiteral("Nota fiscal não gravada! Salve a nota fiscal (F3) antes de transmitir."));
+        return duplicada();
+    case Acao::Imprimir:
+        if (estado == Estado::Autorizada || estado == Estado::EmContingencia)
+            return {};
+        if (aberta)
+            return Nega(QStringLiteral("NF-e não transmitida: o DANFE só é impresso depois da autorização da SEFAZ!"));
+        if (estado == Estado::Aguardando)
+            return Nega(QStringLiteral("NF-e aguardando o retorno da SEFAZ: o DANFE só é impresso depois da "
+                                       "autorização! Consulte a situação da NF-e."));
+        return Nega(QStringLiteral("NF-e %1: o DANFE não tem validade!").arg(NomeEstado(estado)));
+    case Acao::Cancelar:
+        if (estado == Estado::Autorizada)
+            return {};
+        if (estado == Estado::Cancelada)
+            return Nega(QStringLiteral("NF-e já cancelada!"), 218);
+        return Nega(QStringLiteral("NF-e %1: só uma NF-e autorizada pode ser cancelada!").arg(NomeEstado(estado)), 580);
+    case Acao::CartaCorrecao:
+        if (estado == Estado::Autorizada)
+            return {};
+        return Nega(QStringLiteral("NF-e %1: a carta de correção só pode ser enviada para uma NF-e autorizada!")
+                        .arg(NomeEstado(estado)),
+                    580);
+    case Acao::Inutilizar:
+        if (aberta)
+            return {};
+        if (estado == Estado::Inutilizada)
+            return Nega(QStringLiteral("Número já inutilizado!"), 256);
+        return Nega(QStringLiteral("NF-e %1: um número já utilizado não pode ser inutilizado!").arg(NomeEstado(estado)),
+                    241);
+    case Acao::IncluirManifesto:
+        if (estado == Estado::Autorizada || estado == Estado::EmContingencia)
+            return {};
+        if (estado == Estado::Cancelada || estado == Estado::Denegada)
+            return Nega(QStringLiteral("NF-e %1: não pode ser incluída no MDF-e!").arg(NomeEstado(estado)), 677);
+        return Nega(QStringLiteral("NF-e %1: só uma NF-e autorizada pode ser incluída no MDF-e!").arg(NomeEstado(estado)));
+    case Acao::IncluirGnre:
+        if (estado == Estado::Autorizada || estado == Estado::EmContingencia)
+            return {};
+        return Nega(QStringLiteral("NF-e %1: a guia GNRE só é gerada para uma NF-e autorizada!").arg(NomeEstado(estado)));
+    case Acao::LiberarPedido:
+        // Released only from a number never issued: an NF-e authorised, and one the authority
+        // denied or that was cancelled after its authorisation, was issued.
+        if (estado == Estado::Autorizada || estado == Estado::Denegada || estado == Estado::Cancelada)
+            return Nega(QStringLiteral("NF-e %1: o pedido já foi faturado!").arg(NomeEstado(estado)));
+        if (estado == Estado::Aguardando || estado == Estado::EmContingencia)
+            return Nega(QStringLiteral("NF-e %1: o pedido só pode ser liberado depois do retorno da SEFAZ! Consulte a "
+                                       "situação da NF-e.")
+                            .arg(NomeEstado(estado)));
+        return {};
+    case Acao::ConfirmarManual:
+        if (estado == Estado::EmDigitacao || estado == Estado::Aguardando || estado == Estado::EmContingencia)
+            return {};
+        if (estado == Estado::SemNota)
+            return Nega(QStringLiteral("Nota fiscal não encontrada!"));
+        return Nega(QStringLiteral("NF-e já %1: nada a confirmar!").arg(NomeEstado(estado)));
+    }
+    return {};
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+void GaranteTabelaChaves(db::Database& banco)
+{
+    const QString arquivo = QStringLiteral("dados.mdb");
+    // The trigger's body holds ";": it is taken whole, up to its END.
+    const QString sql = schema::Sql(arquivo);
+    const int de = sql.indexOf(QStringLiteral("CREATE TRIGGER nf_dados_guarda_chave"));
+    const int ate = de < 0 ? -1 : sql.indexOf(QStringLiteral("END;"), de);
+    QStringList correcao{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_chaves")),
+                         schema::Statement(arquivo, QStringLiteral("CREATE UNIQUE INDEX nf_chaves_numero"))};
+    if (ate > de)
+        correcao << sql.mid(de, ate + 4 - de);
+    banco.EnsureSchema(QStringLiteral("select Chave from nf_chaves where 0 = 1"), correcao);
+}
+
+void GuardaChave(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& chave)
+{
+    const QString c = chave.trimmed();
+    if (!ChaveValida(c))
+        return;
+    GaranteTabelaChaves(*banco);
+    banco->Execute(QStringLiteral("insert or ignore into nf_chaves (serie, nfnr, Chave) values (?, ?, ?)"),
+                   {serie.trimmed(), NfnrDaNota(*banco, serie, numero), c});
+}
+
+QStringList ChavesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    GaranteTabelaChaves(*banco);
+    const QString s = serie.trimmed(), n = NfnrDaNota(*banco, serie, numero);
+    QStringList gravadas;
+    {
+        auto rs = banco->OpenRecordset(QStringLiteral("select Chave from nf_dados where serie = ? and nfnr = ?"), {s, n});
+        for (; !rs.Eof(); rs.MoveNext())
+            gravadas << rs["Chave"].toString().trimmed();
+    }
+    {
+        auto rs = banco->OpenRecordset(
+            QStringLiteral("select Chave from nf_chaves where serie = ? and nfnr = ? order by rowid desc"), {s, n});
+        for (; !rs.Eof(); rs.MoveNext())
+            gravadas << rs["Chave"].toString().trimmed();
+    }
+    QStringList chaves;
+    for (const QString& g : gravadas)
+        for (const QString& k : ChavesDaNota(g))
+            if (!chaves.contains(k))
+                chaves << k;
+    return chaves;
+}
+
+QStringList MesesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    QVariant dte;
+    {
+        auto rs = banco->OpenRecordset(QStringLiteral("select dte from nf_dados where serie = ? and nfnr = ?"),
+                                       {serie.trimmed(), NfnrDaNota(*banco, serie, numero)});
+        if (!rs.Eof())
+            dte = rs["dte"].value();
+    }
+    QStringList meses;
+    for (const QString& k : ChavesDoNumero(banco, serie, numero))
+        for (const QString& m : MesesDaNota(dte, k))
+            if (!meses.contains(m))
+                meses << m;
+    return meses;
+}
+
+// ---- Reading a state --------------------------------------------------------------------------
+
+static bool NaMaoDoMonitor(const QStringList& chaves)
+{
+    auto existe = [](const QString& pasta, const QString& resto) {
+        return !pasta.isEmpty() && fs::FileExists(pasta + resto);
+    };
+    for (const QString& k : chaves)
+        if (existe(Var.PastaEnvio, k + "-nfe.xml") || existe(Var.PastaEnviados, "emprocessamento/" + k + "-nfe.xml") ||
+            existe(Var.PastaAutorizados, "emprocessamento/" + k + "-nfe.xml"))
+            return true;
+    return false;
+}
+
+Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    Situacao s;
+    s.serie = serie.trimmed();
+    s.numero = NfnrDaNota(*banco, s.serie, numero);
+    auto rs = banco->OpenRecordset(
+        QStringLiteral("select ok, processada, st, idnf, tpems, dte, Chave from nf_dados where nfnr = ? and serie = ? "
+                       "order by rowid limit 1"),
+        {s.numero, s.serie});
+    if (rs.Eof())
+        return s;
+    s.chave = rs["Chave"].toString().trimmed();
+    s.status = rs["st"].toString().trimmed();
+    s.idnf = rs["idnf"].toString().trimmed();
+    s.dte = rs["dte"].value();
+    s.tpems = rs["tpems"].value().isNull() ? 0 : rs["tpems"].toInt();
+    const QString ok = Maiuscula(rs["ok"].value());
+    const QString processada = Maiuscula(rs["processada"].value());
+    rs.Close();
+    if (ok == QLatin1String("C"))
+        s.estado = Estado::Cancelada;
+    else if (ok == QLatin1String("D") || processada == QLatin1String("D"))
+        s.estado = Estado::Denegada;
+    else if (ok == QLatin1String("I") || processada == QLatin1String("I"))
+        s.estado = Estado::Inutilizada;
+    else if (ok == QLatin1String("S") || processada == QLatin1String("S"))
+        s.estado = Estado::Autorizada;
+    else if (s.status == QLatin1String("105") || NaMaoDoMonitor(ChavesDoNumero(banco, s.serie, s.numero)))
+        s.estado = Estado::Aguardando;
+    else if (s.tpems == 2 && processada == QLatin1String("N"))
+        s.estado = Estado::EmContingencia;
+    else
+        s.estado = Estado::EmDigitacao;
+    return s;
+}
+
+Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    RegistraDesfechoArquivado(banco, serie.trimmed(), NfnrDaNota(*banco, serie, numero));
+    return LeSituacao(banco, serie, numero);
+}
+
+Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao)
+{
+    return Permite(SituacaoAtual(banco, serie, numero).estado, acao);
+}
+
+std::optional<NumeroNota> NumeroDaChave(const db::DatabasePtr& banco, const QString& chave)
+{
+    if (!ChaveValida(chave.trimmed()))
+        return std::nullopt;
+    GaranteTabelaChaves(*banco);
+    for (const QString& k : ChavesDaNota(chave.trimmed())) {
+        auto rs = banco->OpenRecordset(
+            QStringLiteral("select serie, nfnr from nf_dados where Chave = ? union all "
+                           "select serie, nfnr from nf_chaves where Chave = ?"),
+            {k, k});
+        if (!rs.Eof())
+            return NumeroNota{rs["serie"].toString(), rs["nfnr"].toString()};
+    }
+    return std::nullopt;
+}
+
+Resposta PermiteChave(const db::DatabasePtr& banco, const QString& chave, Acao acao)
+{
+    const auto n = NumeroDaChave(banco, chave);
+    if (!n)
+        return {};
+    return PermiteNota(banco, n->serie, n->numero, acao);
+}
+
+QString CondicaoEstado(Estado estado, const QString& alias)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    const QString ok = QStringLiteral("upper(trim(coalesce(%1ok, '')))").arg(p);
+    const QString proc = QStringLiteral("upper(trim(coalesce(%1processada, '')))").arg(p);
+    switch (estado) {
+    case Estado::Cancelada: return QStringLiteral("(%1 = 'C')").arg(ok);
+    case Estado::Denegada: return QStringLiteral("(%1 = 'D' or (%1 <> 'C' and %2 = 'D'))").arg(ok, proc);
+    case Estado::Inutilizada: return QStringLiteral("(%1 = 'I' or (%1 not in ('C', 'D') and %2 = 'I'))").arg(ok, proc);
+    case Estado::Autorizada:
+        return QStringLiteral("(%1 = 'S' or (%1 not in ('C', 'D', 'I') and %2 = 'S'))").arg(ok, proc);
+    default: return QStringLiteral("(%1 not in ('S', 'C', 'D', 'I') and %2 not in ('S', 'D', 'I'))").arg(ok, proc);
+    }
+}
+
+// ---- Protocols --------------------------------------------------------------------------------
+
+std::optional<Protocolo> LeProtocolo(const QByteArray& xml, const QStringList& chaves, const QString& elementoChave)
+{
+    if (xml.trimmed().isEmpty())
+        return std::nullopt;
+    xml::Document doc;
+    if (!doc.LoadUtf8(xml))
+        return std::nullopt;  // cut short, or no XML at all
+    static const QRegularExpression codigo(QStringLiteral("^\\d{3}$"));
+    for (const xml::Node& prot : doc.SelectNodes(QStringLiteral("//infProt"))) {
+        const QString chave = prot.child(elementoChave).text().trimmed();
+        if (!ChaveValida(chave) || !chaves.contains(chave))
+            continue;
+        const QString st = prot.child(QStringLiteral("cStat")).text().trimmed();
+        if (!codigo.match(st).hasMatch())
+            continue;
+        Protocolo p;
+        p.chave = chave;
+        p.status = st;
+        p.tpAmb = prot.child(QStringLiteral("tpAmb")).text().trimmed();
+        return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStringList& chaves,
+                                              const QString& elementoChave)
+{
+    if (caminho.isEmpty() || !fs::FileExists(caminho))
+        return std::nullopt;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    if (!bytes)
+        return std::nullopt;
+    auto p = LeProtocolo(*bytes, chaves, elementoChave);
+    if (p)
+        p->arquivo = QFileInfo(fs::Resolve(caminho)).fileName();
+    return p;
+}
+
+// The company's environment: as loaded at the start, else as its settings file says now.
+static QString AmbienteDaEmpresa()
+{
+    QString a = Var.Ambiente.trimmed().left(1);
+    if (a.isEmpty() && !Var.PastaDados.isEmpty())
+        if (const auto linha = settings::FirstLine(Var.PastaDados, QStringLiteral("ambiente.ini")))
+            a = linha->trimmed().left(1);
+    return a;
+}
+
+QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
+{
+    if (!ChaveValida(p.chave))
+        return QStringLiteral("a resposta não traz uma chave de acesso válida.");
+    QString cnpj;
+    {
+        auto rs = banco.OpenRecordset(QStringLiteral("select cpf from empresa"));
+        if (!rs.Eof())
+            cnpj = Digitos(rs["cpf"].toString());
+    }
+    if (cnpj.isEmpty())
+        return QStringLiteral("os dados da empresa emitente não estão cadastrados.");
+    if (p.chave.mid(6, 14) != cnpj.rightJustified(14, u'0'))
+        return QStringLiteral("a chave %1 não é de uma NF-e emitida pela empresa (CNPJ/CPF %2).").arg(p.chave, cnpj);
+    const QString ambiente = AmbienteDaEmpresa();
+    if (ambiente.isEmpty())
+        return QStringLiteral("o ambiente da NF-e não está configurado (ambiente.ini na pasta de dados).");
+    if (p.tpAmb != ambiente)
+        return QStringLiteral("a resposta é do ambiente de %1 e a empresa emite em %2.")
+            .arg(p.tpAmb == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"),
+                 ambiente == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"));
+    if (!p.autorizada() && !p.denegada())
+        return QStringLiteral("a SEFAZ não autorizou nem denegou a NF-e (status %1).").arg(p.status);
+    return {};
+}
+
+// ---- Recorders ------------------------------------------------------------------------------
+
+// The name of the authorised XML the monitor filed for the key, in one of the months.
+static QString NomeAutorizado(const QStringList& meses, const QString& chave)
+{
+    if (Var.PastaAutorizados.isEmpty())
+        return {};
+    for (const QString& mes : meses)
+        if (fs::FileExists(ArquivoAutorizado(mes, chave)))
+            return QFileInfo(fs::Resolve(ArquivoAutorizado(mes, chave))).fileName();
+    return {};
+}
+
+static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                            const Protocolo& p, const std::optional<Cliente>& cliente)
+{
+    Registro r;
+    r.protocolo = p;
+    const bool autorizada = p.autorizada();
+    const QString idnf = autorizada ? NomeAutorizado(MesesDoNumero(banco, serie, numero), p.chave) : QString();
+    // A denial gives back the stock the items took: the register is attached before the
+    // transaction, which cannot attach a file.
+    const auto cadastro = saida::CadastroProdutos::Atual();
+    std::optional<saida::ProdutosDaNota> produtos;
+    if (!autorizada)
+        produtos.emplace(*banco, cadastro);
+    db::Transaction t(banco);
+    QVariant linha, cdcli;
+    QString nmcli, chaveAntes;
+    {
+        auto nota = banco->OpenRecordset(
+            QStringLiteral("select rowid as rid, cdcli, nmcli, Chave from nf_dados where nfnr = ? and serie = ? "
+                           "order by rowid limit 1"),
+            {numero, serie});
+        if (nota.Eof()) {
+            r.recusa = QStringLiteral("a nota fiscal não foi encontrada.");
+            return r;  // nothing to record: the numbering row is left as it is too
+        }
+        r.notaEncontrada = true;
+        linha = nota["rid"].value();
+        cdcli = cliente ? cliente->cdcli : nota["cdcli"].value();
+        nmcli = cliente ? cliente->nmcli : nota["nmcli"].toString();
+        chaveAntes = nota["Chave"].toString().trimmed();
+    }
+    // Only an unsettled invoice takes an outcome: recorded twice (another workstation, a list
+    // loaded before), the second finds it settled and writes nothing, gives nothing back.
+    const int marcadas = banco->Execute(
+        QStringLiteral("update nf_dados set processada = 'S', ok = ?, st = ?, idnf = ? where rowid = ? and "
+                       "upper(trim(coalesce(ok, ''))) not in ('S', 'D', 'C', 'I') and "
+                       "upper(trim(coalesce(processada, ''))) not in ('S', 'D', 'I')"),
+        {autorizada ? QStringLiteral("S") : QStringLiteral("D"), p.status.left(3), idnf.left(100), linha});
+    if (marcadas != 1) {
+        r.estado = LeSituacao(banco, serie, numero).estado;
+        return r;
+    }
+    // The invoice follows the key its answer names (its contingency twin, an earlier key).
+    if (p.chave != chaveAntes)
+        banco->Execute(QStringLiteral("update nf_dados set Chave = ? where rowid = ?"), {p.chave, linha});
+    if (!autorizada)
+        saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
+    auto controle = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
+                                         {serie, NumeroGravado(numero)});
+    if (!controle.Eof()) {
+        r.controleEncontrado = true;
+        controle.Edit();
+        controle["cdcli"] = cdcli;
+        controle["nmcli"] = autorizada ? nmcli.left(40) : QStringLiteral("DENEGADA");
+        controle["ok"] = "S";
+        controle.Update();
+    }
+    controle.Close();
+    t.Commit();
+    r.gravado = true;
+    r.estado = autorizada ? Estado::Autorizada : Estado::Denegada;
+    return r;
+}
+
+static Registro Grava(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                      const std::optional<Protocolo>& lido, const std::optional<Cliente>& cliente)
+{
+    GaranteTabelaChaves(*banco);
+    const QString s = serie.trimmed(), n = NfnrDaNota(*banco, serie, numero);
+    Registro r;
+    if (!lido) {
+        r.recusa = QStringLiteral("o arquivo não traz a autorização nem a denegação de uma chave desta NF-e "
+                                  "(vazio, incompleto, de outra chave ou de uma rejeição).");
+        r.estado = LeSituacao(banco, s, n).estado;
+        r.notaEncontrada = r.estado != Estado::SemNota;
+        return r;
+    }
+    r.protocolo = lido;
+    r.recusa = RecusaProtocolo(*banco, *lido);
+    if (!r.recusa.isEmpty()) {
+        r.estado = LeSituacao(banco, s, n).estado;
+        r.notaEncontrada = r.estado != Estado::SemNota;
+        return r;
+    }
+    // Another workstation's short writes may keep the file a while: the record is tried again whole.
+    return db::Repete(banco, [&] { return GravaUmaVez(banco, s, n, *lido, cliente); });
+}
+
+Registro RegistraProtocolo(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                           const QString& arquivo, const std::optional<Cliente>& cliente)
+{
+    return Grava(banco, serie, numero, LeProtocoloArquivado(arquivo, ChavesDoNumero(banco, serie, numero)), cliente);
+}
+
+Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                               const QByteArray& xml, const QString& nomeArquivo, const std::optional<Cliente>& cliente)
+{
+    auto p = LeProtocolo(xml, ChavesDoNumero(banco, serie, numero));
+    if (p)
+        p->arquivo = nomeArquivo;
+    return Grava(banco, serie, numero, p, cliente);
+}
+
+std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                             int tpems, const QString& chave)
+{
+    MarcasEntrega m;
+    m.serie = serie.trimmed();
+    m.numero = NfnrDaNota(*banco, m.serie, numero);
+    m.chave = chave.trimmed();
+    GaranteTabelaChaves(*banco);
+    return db::Repete(banco, [&]() -> std::optional<MarcasEntrega> {
+        db::Transaction t(banco);
+        auto antes = banco->OpenRecordset(
+            QStringLiteral("select tpems, processada, Chave from nf_dados where serie = ? and nfnr = ?"), {m.serie, m.numero});
+        if (antes.Eof())
+            return std::nullopt;
+        m.tpems = antes["tpems"].value();
+        m.processada = antes["processada"].value();
+        m.chaveAntes = antes["Chave"].toString().trimmed();
+        antes.Close();
+        banco->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = 'N' where serie = ? and nfnr = ?"),
+                       {tpems, m.serie, m.numero});
+        if (ChaveValida(m.chave) && m.chave != m.chaveAntes)
+            banco->Execute(QStringLiteral("update nf_dados set Chave = ? where serie = ? and nfnr = ?"),
+                           {m.chave, m.serie, m.numero});
+        t.Commit();
+        return m;
+    });
+}
+
+void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
+{
+    db::Repete(banco, [&] {
+        banco->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ?, Chave = ? where serie = ? and nfnr = ?"),
+                       {m.tpems, m.processada, m.chaveAntes, m.serie, m.numero});
+    });
+}
+
+}  // namespace nfe::estado
+
+namespace nfe::estado {
+
+std::optional<ArquivoDesfecho> ProcuraDesfecho(const db::DatabasePtr& banco, const QString& serie,
+                                               const QString& numero, QStringList* ilegiveis)
+{
+    auto naoLido = [ilegiveis](const QString& caminho) {
+        if (ilegiveis && !ilegiveis->contains(caminho))
+            ilegiveis->append(caminho);
+    };
+    const QStringList chaves = ChavesDoNumero(banco, serie, numero);
+    const QStringList meses = MesesDoNumero(banco, serie, numero);
+    // A denial filed among the authorised is still a denial; among the denied only a denial is.
+    for (const bool autorizados : {true, false}) {
+        if ((autorizados ? Var.PastaAutorizados : Var.PastaEnviados).isEmpty())
+            continue;
+        for (const QString& mes : meses)
+            for (const QString& chave : chaves) {
+                const QString caminho = fs::Resolve(autorizados ? ArquivoAutorizado(mes, chave) : ArquivoDenegado(mes, chave));
+                if (!fs::FileExists(caminho))
+                    continue;
+                const auto p = LeProtocoloArquivado(caminho, {chave});
+                if (p && RecusaProtocolo(*banco, *p).isEmpty() && (autorizados || p->denegada()))
+                    return ArquivoDesfecho{caminho, *p};
+                naoLido(caminho);
+            }
+    }
+    return std::nullopt;
+}
+
+}  // namespace nfe::estado
+
+namespace nfe {
+
+// Not final, whatever processada holds: the invoice window leaves it empty.
+static const char* const kSemDesfecho =
+    "select serie, nfnr, Chave from nf_dados where (ok = 'N' or ok is null) "
+    "and upper(trim(coalesce(processada, ''))) not in ('S', 'D', 'I')";
+
+std::optional<DesfechoArquivado> RegistraDesfechoArquivado(const db::DatabasePtr& banco, const QString& serie,
+                                                           const QString& numero, QStringList* ilegiveis)
+{
+    {
+        auto nota = banco->OpenRecordset(QString::fromLatin1(kSemDesfecho) + QStringLiteral(" and serie = ? and nfnr = ?"),
+                                         {serie, numero});
+        if (nota.Eof())
+            return std::nullopt;
+    }
+    const auto achado = estado::ProcuraDesfecho(banco, serie, numero, ilegiveis);
+    if (!achado)
+        return std::nullopt;
+    if (!estado::RegistraProtocolo(banco, serie, numero, achado->caminho).gravado)
+        return std::nullopt;
+    return DesfechoArquivado{achado->protocolo.status, achado->protocolo.arquivo, achado->protocolo.chave};
+}
+
+int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegiveis)
+{
+    if (Var.PastaAutorizados.isEmpty() && Var.PastaEnviados.isEmpty())
+        return 0;
+    // The rows first, then each recorded on its own (its own transaction). Only a key can have
+    // an answer filed under it.
+    QList<std::pair<QString, QString>> pendentes;
+    auto nota = banco->OpenRecordset(QString::fromLatin1(kSemDesfecho) + QStringLiteral(" order by serie, nfnr"));
+    for (; !nota.Eof(); nota.MoveNext())
+        if (ChaveValida(nota["Chave"].toString().trimmed()))
+            pendentes.append({nota["serie"].toString(), nota["nfnr"].toString()});
+    nota.Close();
+    int n = 0;
+    for (const auto& [serie, numero] : pendentes)
+        if (RegistraDesfechoArquivado(banco, serie, numero, ilegiveis))
+            ++n;
+    return n;
+}
+
+std::optional<QString> RegistraConsultaSituacao(const db::DatabasePtr& banco, const QString& chave,
+                                                const QString& resposta)
+{
+    if (!ChaveValida(chave.trimmed()))
+        return std::nullopt;
+    // The invoice is found under any key the program wrote for its number.
+    const auto n = estado::NumeroDaChave(banco, chave);
+    if (!n)
+        return std::nullopt;
+    const QString serie = n->serie, numero = n->numero;
+    const auto r = estado::RegistraProtocolo(banco, serie, numero, resposta);
+    if (!r.gravado || !r.protocolo)
+        return std::nullopt;
+    return r.protocolo->status;
+}
+
+QString MotivoNotaFechada(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    return estado::PermiteNota(banco, serie, numero, estado::Acao::Editar).recusa;
+}
+
+}  // namespace nfe

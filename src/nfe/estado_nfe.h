@@ -1,0 +1,199 @@
+// The NF-e's state and its only writer. A number's state is read from its invoice row and from
+// what the signing monitor still holds of it; whether the clerk may do something to it is
+// answered here, in the clerk's words with the authority's rule where the authority has one;
+// and the state columns (nf_dados: ok, processada, st, tpems, idnf; nf_controle: ok, cdcli,
+// nmcli) are written only by the recorders below. An outcome is recorded only from what a
+// protocol of one of the number's own keys says: that key, the company's CNPJ in it, the
+// company's environment, and an accepting or denying status. The stock the items took moves
+// with the state, in the same transaction, once.
+//
+// Widgets never reach this module: windows, imports, command-line tools and the start ask it.
+#pragma once
+
+#include "nfe/registro_emissao.h"
+#include "platform/db.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace nfe::estado {
+
+// What the owner gathers from the routines that came before it.
+using nfe::AvisoArquivosIlegiveis;
+using nfe::ChavesDaNota;
+using nfe::CondicaoNotaPendente;
+using nfe::MesesDaNota;
+using nfe::StatusAutorizada;
+using nfe::StatusDenegada;
+using nfe::StatusProtocoloArquivado;
+
+enum class Estado {
+    SemNota,         // no invoice stored under the number
+    EmDigitacao,     // being keyed: never handed over, or its request refused and withdrawn
+    Aguardando,      // handed over: its request with the monitor or the authority (105)
+    EmContingencia,  // handed over in contingency: signed, DANFE valid, not yet transmitted
+    Autorizada,
+    Denegada,
+    Cancelada,
+    Inutilizada,
+};
+inline constexpr Estado kEstados[] = {Estado::SemNota,    Estado::EmDigitacao, Estado::Aguardando,
+                                      Estado::EmContingencia, Estado::Autorizada, Estado::Denegada,
+                                      Estado::Cancelada,  Estado::Inutilizada};
+
+enum class Acao {
+    Editar,            // change any field of the invoice or its items
+    Enviar,            // write the request and hand it over
+    Reenviar,          // hand the same request over again (after a refusal, or a contingency)
+    Imprimir,          // the DANFE
+    Cancelar,          // the cancellation event
+    CartaCorrecao,     // the correction letter event
+    Inutilizar,        // void the number
+    IncluirManifesto,  // carry it in an MDF-e
+    IncluirGnre,       // keep a GNRE guide for it
+    LiberarPedido,     // release its order to be billed again ("nota não emitida")
+    ConfirmarManual,   // confirm its authorisation by hand from the authorised XML
+};
+inline constexpr Acao kAcoes[] = {Acao::Editar,       Acao::Enviar,        Acao::Reenviar,         Acao::Imprimir,
+                                  Acao::Cancelar,     Acao::CartaCorrecao, Acao::Inutilizar,       Acao::IncluirManifesto,
+                                  Acao::IncluirGnre,  Acao::LiberarPedido, Acao::ConfirmarManual};
+
+QString NomeEstado(Estado e);  // "autorizada", "denegada"... as the clerk reads it
+QString NomeAcao(Acao a);      // "carta de correção"...
+
+struct Resposta {
+    bool permitida = true;
+    QString recusa;  // the refusal in the clerk's words, the rule's number in it ("" when allowed)
+    int regra = 0;   // the authority's rule refusing it (0: none, or the program's own)
+    explicit operator bool() const { return permitida; }
+};
+Resposta Permite(Estado estado, Acao acao);
+
+// A number as the owner sees it.
+struct Situacao {
+    Estado estado = Estado::SemNota;
+    QString serie, numero;  // numero as the invoice row stores it
+    QString chave;          // the key stored on the invoice
+    QString status;         // st as recorded
+    QString idnf;           // the authorised XML's name as recorded
+    QVariant dte;
+    int tpems = 0;
+};
+
+// The number's state from its stored row and the monitor's folders (request still in the send
+// folder or in processing under any of its keys: waiting). Writes nothing. Throws db::DbError.
+Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// The same after recording an answer the monitor filed meanwhile under any of its keys.
+Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// Permite for the number's current state.
+Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao);
+
+// The company's invoice written under that key (any key its number had): series and number.
+// nullopt for a key the company never wrote (another issuer's, a mistyped one).
+struct NumeroNota {
+    QString serie, numero;
+};
+std::optional<NumeroNota> NumeroDaChave(const db::DatabasePtr& banco, const QString& chave);
+// Permite for the invoice of that key, in its current state. A key of no invoice of the company
+// (another issuer's NF-e carried or paid for) is not the owner's to judge: allowed.
+Resposta PermiteChave(const db::DatabasePtr& banco, const QString& chave, Acao acao);
+
+// SQL condition on nf_dados (alias: "" or a table alias followed by nothing, e.g. "d") holding the
+// rows recorded in that settled state: Autorizada, Denegada, Cancelada, Inutilizada; for the
+// others, the rows not settled.
+QString CondicaoEstado(Estado estado, const QString& alias = {});
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+// Keeps a key the number was written under (a new emission date gives it another key). Empty and
+// invalid keys are not kept. Throws db::DbError.
+void GuardaChave(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& chave);
+// Every key the number was written under: the stored one first, then the kept ones, each with its
+// contingency twin (ChavesDaNota), each once.
+QStringList ChavesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// The month folders where the monitor may have filed the number's answers, for all its keys.
+QStringList MesesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// Creates the table of kept keys in an older data file. Throws db::DbError.
+void GaranteTabelaChaves(db::Database& banco);
+
+// ---- Protocols ------------------------------------------------------------------------------
+
+struct Protocolo {
+    QString chave;    // the key it answers
+    QString status;   // cStat
+    QString tpAmb;    // "1" production, "2" homologation
+    QString arquivo;  // the file name it was read from ("" for an answer read from memory)
+    bool autorizada() const { return StatusAutorizada(status); }
+    bool denegada() const { return StatusDenegada(status); }
+};
+// The protocol (infProt) of one of chaves in the XML: its status and environment. nullopt when
+// the text is no XML, or holds no protocol of those keys with a three-digit status.
+std::optional<Protocolo> LeProtocolo(const QByteArray& xml, const QStringList& chaves,
+                                     const QString& elementoChave = QStringLiteral("chNFe"));
+std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStringList& chaves,
+                                              const QString& elementoChave = QStringLiteral("chNFe"));
+// Why the protocol is not the company's outcome to record ("" when it is): a key issued under
+// another CNPJ than the company's, an environment other than the company's (ambiente.ini), a
+// status that neither authorises nor denies.
+QString RecusaProtocolo(db::Database& banco, const Protocolo& p);
+
+// An answer the monitor filed for the number: its path and the protocol it holds.
+struct ArquivoDesfecho {
+    QString caminho;
+    Protocolo protocolo;
+};
+// The final answer filed for one of the number's keys in one of its months, as the answer itself
+// says: an authorised XML whose protocol authorises or denies it, else a denied copy whose
+// protocol denies it; only this company's, in its environment. Files there that do not read as
+// such are added to ilegiveis. nullopt when none is filed. Throws db::DbError.
+std::optional<ArquivoDesfecho> ProcuraDesfecho(const db::DatabasePtr& banco, const QString& serie,
+                                               const QString& numero, QStringList* ilegiveis = nullptr);
+
+// ---- Recorders: the only writers of the state columns ----------------------------------------
+
+// The numbering row's customer as the invoice window holds it; without it the invoice's own.
+struct Cliente {
+    QVariant cdcli;
+    QString nmcli;
+};
+
+struct Registro {
+    bool gravado = false;            // the outcome was written now
+    bool notaEncontrada = false;
+    bool controleEncontrado = false;
+    Estado estado = Estado::SemNota; // the number's state afterwards
+    std::optional<Protocolo> protocolo;
+    QString recusa;                  // why nothing was written ("" when written or already so)
+};
+
+// Records the authorisation or denial the protocol in arquivo (an authorised XML, a denied copy,
+// a result or status-query answer) gives for one of the number's keys. The invoice then carries
+// the key answered. Nothing is written for a file that is missing, empty, cut short, another
+// key's, another company's, another environment's or a refusal, nor for a number already
+// settled (an outcome recorded twice changes nothing: the stock comes back once). Database
+// errors are thrown (db::DbError) with nothing written.
+Registro RegistraProtocolo(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                           const QString& arquivo, const std::optional<Cliente>& cliente = std::nullopt);
+// The same from an answer already read (the follow-up's result, deleted once read).
+Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                               const QByteArray& xml, const QString& nomeArquivo,
+                               const std::optional<Cliente>& cliente = std::nullopt);
+
+// The marks a hand-over wrote, to be put back when the request cannot be written.
+struct MarcasEntrega {
+    QString serie, numero;
+    QVariant tpems, processada;
+    QString chaveAntes, chave;
+};
+// The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
+// not yet settled (processada "N"), the key the request carries (kept with the others). Throws
+// db::DbError, or returns nullopt when the number has no invoice row.
+std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                             int tpems, const QString& chave);
+// Puts back what RegistraEntrega wrote (the request never left).
+void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
+
+}  // namespace nfe::estado
