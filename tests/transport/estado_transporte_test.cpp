@@ -359,14 +359,11 @@ TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
 {
     MdfeXmlInstall inst;
     const QString propria = MdfeInstall::ChaveDaEmpresa("77");
-    inst.nota("77", propria, "06902", "CURITIBA", "41", "PR", "10.5", 100);
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "77"}, {"Chave", propria}, {"CDCIDADE", "06902"},
+                            {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10.5"}, {"vrnf", 100}});
     auto banco = inst.banco();
     EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, propria).permitida);
-    nfe::DadosRegistro r;
-    r.numero = "77";
-    r.serie = "1";
-    r.status = "110";
-    ASSERT_TRUE(nfe::RegistraResultadoEmissao(banco, r).notaEncontrada);
+    inst.desfecho("77", propria, "110");  // denied, as the follow-up records the authority's answer
     const auto p = mdfe::PermiteNfeNoManifesto(*banco, propria);
     EXPECT_FALSE(p.permitida);
     EXPECT_EQ(p.regra, "677");

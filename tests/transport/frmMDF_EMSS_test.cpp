@@ -25,8 +25,8 @@ class MdfeJanela : public ::testing::Test {
 protected:
     MdfeJanela()
     {
-        chave10 = MdfeInstall::Chave("1", "10");
-        chave11 = MdfeInstall::Chave("1", "11");
+        chave10 = MdfeInstall::ChaveDaEmpresa("10");
+        chave11 = MdfeInstall::ChaveDaEmpresa("11");
         inst.nota("10", chave10, "50308", "SAO PAULO", "35", "SP", "1000.500", 1500.25);
         inst.nota("11", chave11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
     }
@@ -564,11 +564,7 @@ TEST_F(MdfeJanela, NfePropriaDenegadaNaoEntra)
     for (const char* n : {"40", "41"})
         inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", n}, {"Chave", chave(n)}, {"CDCIDADE", "06902"},
                                 {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100}});
-    nfe::DadosRegistro r;
-    r.numero = "40";
-    r.serie = "1";
-    r.status = "110";  // denied, as the follow-up records the authority's answer
-    ASSERT_TRUE(nfe::RegistraResultadoEmissao(inst.banco(), r).notaEncontrada);
+    inst.desfecho("40", chave("40"), "110");  // denied, as the follow-up records the authority's answer
     inst.autorizada("41", chave("41"));
 
     w->txtSerCte->setText("1");
@@ -609,7 +605,7 @@ TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cpftra.toStdString());
         const QString nfnr = QString::number(nf++);
-        const QString chave = MdfeInstall::Chave("1", nfnr);
+        const QString chave = MdfeInstall::ChaveDaEmpresa(nfnr);
         inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", nfnr}, {"Chave", chave}, {"CDCIDADE", "06902"},
                                 {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"cpftra", c.cpftra},
                                 {"nmtra", "TRANSP " + nfnr}, {"pl", "10"}, {"vrnf", 100}});

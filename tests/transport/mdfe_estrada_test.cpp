@@ -34,8 +34,8 @@ void EscolheNaEstrada(QComboBox* lista, const QString& inicio)
 TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
 {
     MdfeTransmissaoEstrada e;
-    const QString nf10 = MdfeInstall::Chave("1", "10");
-    const QString nf11 = MdfeInstall::Chave("1", "11");
+    const QString nf10 = MdfeInstall::ChaveDaEmpresa("10");
+    const QString nf11 = MdfeInstall::ChaveDaEmpresa("11");
     // One unloading state: both invoices go to Paraná.
     e.inst.nota("10", nf10, "13700", "LONDRINA", "41", "PR", "1000.500", 1500.25);
     e.inst.nota("11", nf11, "06902", "CURITIBA", "41", "PR", "250.000", 800);

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "invoice/chave_acesso.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
 #include "support/temp_install.h"
 
+#include <QDir>
+#include <QFile>
 #include <QVariantMap>
 
 struct MdfeInstall : TempInstall {
@@ -74,15 +77,26 @@ struct MdfeInstall : TempInstall {
                            {"vrnf", vrnf}});
         autorizada(nfnr, chave);
     }
-    // The authority's authorisation of invoice nfnr of series 1 recorded as the follow-up does.
-    void autorizada(const QString& nfnr, const QString& chave) const
+    // The authority's authorisation of invoice nfnr of series 1, recorded by the NF-e's owner from
+    // the protocol the monitor files, as the follow-up does.
+    void autorizada(const QString& nfnr, const QString& chave) const { desfecho(nfnr, chave, "100"); }
+    // The same with any accepting or denying status (110: denied).
+    void desfecho(const QString& nfnr, const QString& chave, const QString& cStat) const
     {
-        nfe::DadosRegistro r;
-        r.numero = nfnr;
-        r.serie = "1";
-        r.status = "100";
-        r.idnf = chave + "-procNFe.xml";
-        EXPECT_TRUE(nfe::RegistraResultadoEmissao(banco(), r).notaEncontrada);
+        if (Var.Ambiente.trimmed().isEmpty())
+            Var.Ambiente = "2";
+        const QByteArray tpAmb = Var.Ambiente.trimmed().left(1).toLatin1();
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(banco(), "1", nfnr, 1, chave));
+        const QString arquivo = QDir(dados()).filePath(chave + "-procNFe.xml");
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" +
+                chave.toLatin1() + "</chNFe><nProt>135260000000001</nProt><cStat>" + cStat.toLatin1() +
+                "</cStat></infProt></protNFe></nfeProc>");
+        f.close();
+        const auto reg = nfe::estado::RegistraProtocolo(banco(), "1", nfnr, arquivo);
+        EXPECT_TRUE(reg.gravado) << reg.recusa.toStdString();
+        QFile::remove(arquivo);
     }
 
     // The rows of one column of a manifest's child table, in the order they are read back.
