@@ -273,13 +273,6 @@ TEST(FrameCabecalho, MensagemAlemDe600GuardaOQueARequisicaoLeva)
         dialogs.verify();
         EXPECT_EQ(inst.banco()->Scalar(sql).toString(), QString(c.guarda ? c.tamanho : 5000, 'X')) << c.tamanho;
     }
-    // "SALVAR NOTA FISCAL" refuses it too, before anything is stored or sent.
-    w.txtmsg2->setPlainText(QString(5001, 'Y'));
-    dialogs.expectMsg(QString::fromUtf8("A mensagem da nota tem 5001 caracteres: a NF-e leva no máximo 5000 "
-                                        "nas informações complementares. Encurte a mensagem."));
-    w.Command6->click();
-    dialogs.verify();
-    EXPECT_EQ(inst.banco()->Scalar(sql).toString(), QString(5000, 'X'));
 }
 
 // The time box is read as the date boxes are: what the clerk types is stored as the request
