@@ -34,6 +34,18 @@ void ReiniciaPrograma(EstradaJanela& e, DialogScript& d)
     ASSERT_TRUE(p.inicializado());
 }
 
+// The invoice keyed and sent, the monitor's error coming after the clerk gave the wait up. Its key.
+QString EnviadaComErroTardio(EstradaJanela& e, frmsaida& w, DialogScript& d)
+{
+    standin::RespostaEmissao erro;
+    erro.erro = true;
+    erro.atraso = 70;
+    e.monitor->DefinePadrao(erro);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    return chave;
+}
+
 int PendentesListadas()
 {
     frmnfpendente w;
@@ -278,14 +290,9 @@ TEST(EstradaTarde, TheFirstKeysAuthorisationIsNotLostToItsContingencyTwin)
     for (const bool antes : {true, false}) {
         SCOPED_TRACE(antes ? "antes da contingencia" : "depois da contingencia");
         EstradaJanela e;
-        standin::RespostaEmissao erro;
-        erro.erro = true;
-        erro.atraso = 70;  // the error comes after the wait was given up
-        e.monitor->DefinePadrao(erro);
         DialogScript d;
         frmsaida w;
-        const QString chave = e.digita(w);
-        e.enviaEDesiste(w, d);
+        const QString chave = EnviadaComErroTardio(e, w, d);
         ASSERT_TRUE(e.respondeDepois(nfe::ArquivoErroNfe(chave)));
         e.monitor->Inicia();
         const QByteArray pedido;  // the archive is read by its protocol alone
@@ -331,14 +338,9 @@ TEST(EstradaTarde, TheFirstKeysAuthorisationIsNotLostToItsContingencyTwin)
 TEST(EstradaTarde, TheFirstKeyOfANumberGivenANewDateIsStillRecorded)
 {
     EstradaJanela e;
-    standin::RespostaEmissao erro;
-    erro.erro = true;
-    erro.atraso = 70;  // the error comes after the wait was given up
-    e.monitor->DefinePadrao(erro);
     DialogScript d;
     frmsaida w;
-    const QString primeira = e.digita(w);
-    e.enviaEDesiste(w, d);
+    const QString primeira = EnviadaComErroTardio(e, w, d);
     ASSERT_TRUE(e.respondeDepois(nfe::ArquivoErroNfe(primeira)));
     w.txtdte->setDate(QDate(2026, 5, 29));
     w.txtdts->setDate(QDate(2026, 5, 29));
