@@ -7,6 +7,7 @@
 #include "invoice/estoque_item.h"
 #include "nfe/danfe.h"
 #include "nfe/frmnfpendente.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
@@ -169,6 +170,33 @@ TEST(CancelamentoTardio, OnlyThisKeysRegisteredEventIsRecorded)
         EXPECT_EQ(registraNoInicio(b), 0);
         EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
         EXPECT_EQ(b.canceladas(), 0);
+    }
+}
+
+// The monitor files a cancellation under the month it was sent, up to twelve months after the
+// emission: the readers find it there, and the start reads twelve months back for it.
+TEST(CancelamentoTardio, TheTwelfthMonthIsReadBothWays)
+{
+    const QString nome = kChave + "_110111_01-ProcEventoNfe.xml";
+    {
+        SCOPED_TRACE("doze meses depois da emissao");
+        Base b;
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 6));
+        b.arquivaEvento("052025");
+        b.e.relogio.Set(QDateTime(QDate(2025, 5, 20), QTime(9, 0)));
+        EXPECT_EQ(nfe::ProcuraEventoArquivado(kChave, nome, QDate(2024, 5, 6)), fs::Resolve(b.arquivoEvento("052025")));
+        EXPECT_EQ(registraNoInicio(b), 1);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    }
+    {
+        SCOPED_TRACE("lido doze meses para tras no inicio");
+        Base b;
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 6));
+        b.arquivaEvento("052024");
+        b.e.relogio.Set(QDateTime(QDate(2025, 5, 31), QTime(9, 0)));
+        EXPECT_EQ(registraNoInicio(b), 1);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
     }
 }
 

@@ -308,6 +308,48 @@ TEST(DanfeImpressao, TimerPrintsOnceTheAuthorisedXmlIsListed)
     nfe::Ganchos() = {};
 }
 
+// The watch prints once a file of the authorised XML's name is listed; the invoice is recorded
+// authorised only from what that file's protocol says: an empty file, a refusal, another key's
+// authorisation or one of the other environment proves nothing, and nothing is printed.
+TEST(DanfeImpressao, TheWatchRecordsOnlyWhatTheListedFilesProtocolSays)
+{
+    const QString outra = chaveDe(kCnpj, 1, 124);
+    struct Caso {
+        const char* nome;
+        QString conteudo;
+        QString ambiente;  // the company's
+    } casos[] = {
+        {"vazio", {}, "2"},
+        {"rejeicao", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>" + kChave +
+                         "</chNFe><cStat>539</cStat></infProt></protNFe></nfeProc>", "2"},
+        {"outra chave", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>" + outra +
+                            "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "2"},
+        {"homologacao na producao", "<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>" + kChave +
+                                        "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>", "1"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Copias c;
+        Var.Ambiente = caso.ambiente;
+        c.gravaNota();
+        c.abreJanelaNota();
+        janelas::Reinicia();
+        frmnfe& w = c.abreMonitor();
+        ASSERT_TRUE(text::WriteFileAtomic(c.xml(), caso.conteudo.toUtf8()));
+        DialogScript d;
+        d.expectMsg("não comprova a autorização da NF-e");
+        w.Timer2_Timer();
+        d.verify();
+        EXPECT_TRUE(c.acbr->linhas().isEmpty());
+        EXPECT_TRUE(c.chamadas(Call::Start).empty());
+        EXPECT_EQ(c.campo("nf_dados", "ok"), "N");
+        EXPECT_EQ(c.campo("nf_dados", "processada"), "N");
+        EXPECT_EQ(c.campo("nf_controle", "ok"), "N");
+        janelas::Reinicia();
+        nfe::Ganchos() = {};
+    }
+}
+
 }  // namespace
 
 }  // namespace copias

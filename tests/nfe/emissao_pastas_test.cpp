@@ -3,6 +3,7 @@
 #include "emissao_apoio.h"
 
 #include "nfe/monitor_pastas.h"
+#include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/retorno_chamador.h"
@@ -137,6 +138,21 @@ TEST(EmissaoRegistro, InvoiceAndNumberingRowAreWrittenTogether)
     EXPECT_THROW(nfe::estado::RegistraProtocolo(b, "1", "123", arquivo), db::DbError);
     EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
     EXPECT_EQ(e.campo("nf_dados", "processada"), "N");
+}
+
+// The contingency writing gives the number its twin key: an authorisation filed under the twin
+// while the invoice still carries the normal key is the invoice's, and it then carries the twin.
+TEST(EmissaoRegistro, AnAuthorisationFiledUnderTheContingencyTwinIsRecorded)
+{
+    Estrada e;
+    e.gravaNota();
+    const QString gemea = saida::ChaveComTipoEmissao(kChave, "2");
+    ASSERT_NE(gemea, kChave);
+    e.arquivaResposta(gemea);
+    ASSERT_TRUE(nfe::RegistraDesfechoArquivado(e.inst.banco(), "1", "123"));
+    EXPECT_EQ(e.campo("nf_dados", "ok || processada || st"), "SS100");
+    EXPECT_EQ(e.campo("nf_dados", "Chave"), gemea);
+    EXPECT_EQ(e.campo("nf_dados", "idnf"), gemea + "-procNFe.xml");
 }
 
 TEST(EmissaoRetorno, AnswerFileForTheCaller)

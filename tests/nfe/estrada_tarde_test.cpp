@@ -255,14 +255,9 @@ TEST(EstradaTarde, TheFirstKeysAuthorisationIsNotLostToItsContingencyTwin)
     for (const bool antes : {true, false}) {
         SCOPED_TRACE(antes ? "antes da contingencia" : "depois da contingencia");
         EstradaJanela e;
-        standin::RespostaEmissao erro;
-        erro.erro = true;
-        erro.atraso = 70;  // the error comes after the wait was given up
-        e.monitor->DefinePadrao(erro);
         DialogScript d;
         frmsaida w;
-        const QString chave = e.digita(w);
-        e.enviaEDesiste(w, d);
+        const QString chave = EnviadaComErroTardio(e, w, d);
         ASSERT_TRUE(e.respondeDepois(nfe::ArquivoErroNfe(chave)));
         e.monitor->Inicia();
         const QByteArray pedido;  // the archive is read by its protocol alone
@@ -300,6 +295,33 @@ TEST(EstradaTarde, TheFirstKeysAuthorisationIsNotLostToItsContingencyTwin)
         EXPECT_EQ(e.nota("Chave"), chave);
         EXPECT_EQ(e.nota("idnf"), chave + "-procNFe.xml");
     }
+}
+
+// Sent, the monitor's error after the wait: the clerk gives the invoice a new emission date and
+// a new key ("GERA CHAVE DE ACESSO", F3). The authority had authorised the first key: filed
+// late, its answer is still found and recorded, and the invoice carries the key authorised.
+TEST(EstradaTarde, TheFirstKeyOfANumberGivenANewDateIsStillRecorded)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString primeira = EnviadaComErroTardio(e, w, d);
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoErroNfe(primeira)));
+    w.txtdte->setDate(QDate(2026, 5, 29));
+    w.txtdts->setDate(QDate(2026, 5, 29));
+    w.Command30->click();
+    const QString segunda = w.txtchave->text();
+    ASSERT_NE(segunda, primeira);
+    w.Command2->click();
+    ASSERT_EQ(e.nota("Chave"), segunda);
+    EXPECT_EQ(e.nota("ok"), "N");
+
+    ASSERT_TRUE(e.monitor->Grava(nfe::ArquivoAutorizado("062026", primeira),
+                                 e.monitor->NfeProcessada({}, primeira, "100", "Autorizado o uso da NF-e")));
+    EXPECT_EQ(PendentesListadas(), 0);
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.nota("Chave"), primeira);
+    EXPECT_EQ(e.nota("idnf"), primeira + "-procNFe.xml");
 }
 
 // A begun invoice whose item took 2 of 100: denied after the wait, or its number voided, the

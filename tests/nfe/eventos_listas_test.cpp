@@ -7,6 +7,7 @@
 #include "nfe/frmnfe.h"
 #include "nfe/frmnfedenegada.h"
 #include "nfe/frmnfpendente.h"
+#include "nfe/registro_emissao.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
 #include "output/monitor_acbr.h"
@@ -129,6 +130,78 @@ TEST(EventosPendentes, DeniedInvoiceIsRecordedOnlyWithItsNumberingRow)
     EXPECT_EQ(b->Scalar("select processada || st || ok from nf_dados").toString(), "S110D");
     EXPECT_EQ(b->Scalar("select ok || nmcli from nf_controle").toString(), "SDENEGADA");
     EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+}
+
+// Invoice 124 (kOutraChave) handed over, one item taking 24 units of product A1 (10 left).
+void notaComItem(Ambiente& a)
+{
+    a.gravaNota("124", kOutraChave, "N", "N");
+    auto b = a.inst.banco();
+    b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('124', '1', 7, 'x', 'N')");
+    b->Execute("insert into nf_corpo (nfnr, serie, NrItemNF, tipoprod, cdbarra, dspro, qtde, movest, tipop, qtum, un) "
+               "values ('124', '1', 1, 'P', 'A1', 'PRODUTO A', 2, '1', '0', 12, 'CX')");
+    b->Execute("insert into produtos (cdbarra, dspro, qtde) values ('A1', 'PRODUTO A', 10)");
+}
+
+double estoqueA1(Ambiente& a)
+{
+    return a.inst.banco()->Scalar("select qtde from produtos where cdbarra = 'A1'").toDouble();
+}
+
+// A denied copy that does not say a denial of this key (empty, or holding an authorisation)
+// neither opens "Processar NFe Denegada" nor lets it record anything.
+TEST(EventosPendentes, ADeniedCopyThatSaysNoDenialRecordsNothing)
+{
+    for (const QByteArray& conteudo : {QByteArray(), QByteArray("<nfeProc><protNFe><infProt><tpAmb>2</tpAmb><chNFe>") +
+                                                         kOutraChave.toLatin1() +
+                                                         "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>"}) {
+        SCOPED_TRACE(conteudo.isEmpty() ? "vazio" : "autorizada");
+        Ambiente a;
+        DialogScript d;
+        notaComItem(a);
+        frmnfpendente w;
+        w.Load();
+        ASSERT_TRUE(a.monitor->Grava(a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml", conteudo));
+        clica(w, 0);
+        EXPECT_FALSE(w.Command3->isEnabled());
+        d.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro! NF não está denegada!");
+        w.Command3_Click();
+        d.verify();
+        EXPECT_EQ(a.inst.banco()->Scalar("select ok || processada from nf_dados").toString(), "NN");
+        EXPECT_DOUBLE_EQ(estoqueA1(a), 10);
+    }
+}
+
+// "Processar NFe Denegada" gives the stock back; a list loaded before the denial was recorded
+// elsewhere (another workstation's list, the start) finds it recorded: the stock comes back
+// once and the status the authority gave stays.
+TEST(EventosPendentes, ADenialGivesTheStockBackOnceWhateverListRecordsIt)
+{
+    Ambiente a;
+    DialogScript d;
+    notaComItem(a);
+    frmnfpendente aqui, outra;
+    aqui.Load();
+    outra.Load();
+    arquiva(a, a.pastas.enviados + "Denegados/052024/" + kOutraChave + "-den.xml", kOutraChave, "301");
+    d.expectMsg("Atenção! NF esta denegada!").expectMsg("Confirma?", dlg::vbYes);
+    clica(aqui, 0);
+    aqui.Command3_Click();
+    auto b = a.inst.banco();
+    EXPECT_EQ(b->Scalar("select ok || processada || st from nf_dados").toString(), "DS301");
+    EXPECT_DOUBLE_EQ(estoqueA1(a), 34);
+    EXPECT_EQ(aqui.DBGrid1->rowCount(), 0);
+
+    ASSERT_EQ(outra.DBGrid1->rowCount(), 1);  // loaded before
+    d.expectMsg("Atenção! NF esta denegada!").expectMsg("Confirma?", dlg::vbYes);
+    clica(outra, 0);
+    outra.Command3_Click();
+    d.verify();
+    EXPECT_EQ(b->Scalar("select ok || processada || st from nf_dados").toString(), "DS301");
+    EXPECT_DOUBLE_EQ(estoqueA1(a), 34);
+    // Recorded again by the start's reading of the filed answers: nothing changes either.
+    EXPECT_EQ(nfe::RegistraDesfechosArquivados(b), 0);
+    EXPECT_DOUBLE_EQ(estoqueA1(a), 34);
 }
 
 TEST(EventosPendentes, ExecuteCommandPutsTheNfeBackFromTheErrorFolderAndQueriesIt)
