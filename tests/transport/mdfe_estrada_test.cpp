@@ -4,6 +4,7 @@
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/xml.h"
+#include "registers/frmcadempresa.h"
 #include "registers/frmtabibge.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
@@ -27,6 +28,38 @@ void EscolheNaEstrada(QComboBox* lista, const QString& inicio)
     ASSERT_GE(i, 0) << inicio.toStdString();
     lista->setCurrentIndex(i);
     emit lista->activated(i);
+}
+
+// The request the monitor got, as filed inside the authorised copy of the manifest, written
+// out in pasta for the schema check; its path.
+QString PedidoArquivado(const MdfeTransmissaoEstrada& e, const QString& chave, const QTemporaryDir& pasta)
+{
+    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
+    const qsizetype i = copia.indexOf("<MDFe ");
+    const qsizetype j = copia.indexOf("</MDFe>");
+    EXPECT_TRUE(i > 0 && j > i) << copia.toStdString();
+    if (i <= 0 || j <= i)
+        return {};
+    const QString pedido = pasta.path() + "/" + chave + "-mdfe.xml";
+    QFile f(pedido);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + copia.mid(i, j + 7 - i).toUtf8());
+    return pedido;
+}
+
+// "Transmitir": the transmission window follows the request until the copy is filed; true
+// when the authority's answer was 100.
+bool TransmiteNaEstrada(MdfeTransmissaoEstrada& e, frmMDF_EMSS& w)
+{
+    bool autorizada = false;
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+        autorizada = MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }) &&
+                     MdfeTransmissaoEstrada::Linhas(x.List1).contains("100");
+        x.Command1->click();
+        return 0;
+    });
+    w.Command4->click();
+    return autorizada;
 }
 
 }  // namespace
@@ -170,33 +203,15 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     ASSERT_TRUE(w->Command4->isEnabled());
     const QString chave = w->txtchave->text();
 
-    // "Transmitir": the transmission window follows the request until the copy is filed.
-    bool autorizada = false;
-    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-        autorizada = MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); });
-        EXPECT_TRUE(MdfeTransmissaoEstrada::Linhas(x.List1).contains("100"));
-        x.Command1->click();
-        return 0;
-    });
-    w->Command4->click();
-    EXPECT_TRUE(autorizada);
+    EXPECT_TRUE(TransmiteNaEstrada(e, *w));
     EXPECT_TRUE(w->isUnloaded());
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
     EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
     EXPECT_EQ(e.iniciados().size(), 1);
 
-    // The request the monitor got, as filed inside the authorised copy.
-    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
-    const qsizetype i = copia.indexOf("<MDFe ");
-    const qsizetype j = copia.indexOf("</MDFe>");
-    ASSERT_TRUE(i > 0 && j > i) << copia.toStdString();
     QTemporaryDir pasta;
-    const QString pedido = pasta.path() + "/" + chave + "-mdfe.xml";
-    {
-        QFile f(pedido);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + copia.mid(i, j + 7 - i).toUtf8());
-    }
+    const QString pedido = PedidoArquivado(e, chave, pasta);
+    ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 
     xml::Document d;
@@ -220,4 +235,99 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     EXPECT_EQ(d.SelectSingleNode("//infCpl").text(), "CARGA COM LONA & AMARRAS");
     EXPECT_EQ(d.SelectSingleNode("//ide/nMDF").text(), "1");
     EXPECT_EQ(d.SelectSingleNode("//ide/dhEmi").text().left(11), "2026-05-12T");
+}
+
+// A company whose CNPJ has letters, typed in the company register, manifests its own cargo in a
+// trailer of a company of Amapá, whose owner is keyed in the owner window with its registration
+// as the card shows it, without its leading zero. The key, the issuer and the insurance the
+// issuer answers for carry the letters, the owner AP's 9 digits; the request passes the schema
+// and the monitor's answer is an authorisation.
+TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
+{
+    MdfeTransmissaoEstrada e;
+    {
+        frmcadempresa c;
+        c.Load();
+        c.txtcpf->setText("12ABC34501DE35");
+        e.dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        c.txtcpf_LostFocus();
+        c.Command1->click();
+        e.dialogs.verify();
+    }
+    ASSERT_EQ(e.inst.banco()->Scalar("select cpf from empresa").toString(), "12ABC34501DE35");
+    const QString nf10 = MdfeInstall::Chave("1", "10");
+    e.inst.nota("10", nf10, "06902", "CURITIBA", "41", "PR", "1000.500", 1500.25);
+
+    Var.NovoManifesto = "S";
+    e.dialogs.queueInput("1");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    w->txtCtenr->setFocus();
+    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
+
+    EscolheNaEstrada(w->txtUfPerc, "PR");
+    w->Command2->click();
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    e.dialogs.queueInput("1000,5");
+    w->Command6->click();
+    qtenv::keyClicks(w->txtcpfMot, "529.982.247-25");
+    w->txtNmMot->setText("Maria Souza");
+    w->Command5->click();
+    w->txtPlaca->setText("ABC1D23");
+    w->txtUFPlaca->setText("SP");
+    qtenv::keyClicks(w->txtara, "8500");
+    EscolheNaEstrada(w->txtpcarr, "02");
+    EscolheNaEstrada(w->txtprod, "03");
+    w->txtplacar->setText("XYZ9E87");
+    w->txtufplacar->setText("AP");
+    qtenv::keyClicks(w->txtarar, "7000");
+    qtenv::keyClicks(w->txtcapkgr, "30000");
+    EscolheNaEstrada(w->txtpcarrr, "01");
+    e.dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
+        qtenv::keyClicks(p.txtcpf, "24.681.357/0001-40");
+        qtenv::keyClicks(p.txtrg, "3.012.345-9");
+        qtenv::keyClicks(p.txtNome, "REBOQUES AMAPA LTDA");
+        qtenv::keyClicks(p.txtUF, "AP");
+        qtenv::keyClicks(p.txtrntrc, "87654321");
+        p.Combo4->setCurrentIndex(2);  // 2 - Outros
+        p.Combo1->setCurrentIndex(0);  // Reboque
+        p.Command1->click();
+        p.Command2->click();
+        return 0;
+    });
+    w->Command7->click();
+    qtenv::keyClicks(w->txtrntrc, "12345678");
+    EscolheNaEstrada(w->cboTpEmit, "2");
+    // The issuer answers for the insurance: the box takes the company's CNPJ.
+    EscolheNaEstrada(w->cboRespSeg, "1");
+    EXPECT_EQ(w->txtCnpjResp->text(), "12ABC34501DE35");
+    qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
+    w->txtnmseg->setText("SEGURADORA");
+    qtenv::keyClicks(w->txtNoAp, "ap-1");
+    qtenv::keyClicks(w->txtnoav, "av-2");
+    EscolheNaEstrada(w->cboTpCarga, "05");
+    qtenv::keyClicks(w->txtDsPro, "soja em graos");
+    qtenv::keyClicks(w->txtCEPCarreg, "01001000");
+    qtenv::keyClicks(w->txtCEPDesc, "80010000");
+    w->Command1->click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    const QString chave = w->txtchave->text();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(6, 14), "12ABC34501DE35");
+    EXPECT_TRUE(TransmiteNaEstrada(e, *w));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+
+    QTemporaryDir pasta;
+    const QString pedido = PedidoArquivado(e, chave, pasta);
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    xml::Document d;
+    ASSERT_TRUE(d.LoadFile(pedido));
+    EXPECT_EQ(d.SelectSingleNode("//infMDFe").attribute("Id"), "MDFe" + chave);
+    EXPECT_EQ(d.SelectSingleNode("//emit/CNPJ").text(), "12ABC34501DE35");
+    EXPECT_EQ(d.SelectSingleNode("//seg/infResp/CNPJ").text(), "12ABC34501DE35");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CNPJ").text(), "24681357000140");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/IE").text(), "030123459");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/UF").text(), "AP");
 }
