@@ -30,6 +30,60 @@ void EscolheNaEstrada(QComboBox* lista, const QString& inicio)
     emit lista->activated(i);
 }
 
+// "Novo MDF-e" of series 1 as the clerk begins it, the number confirmed; the route through
+// Paraná and the shop's invoice 10 listed by its number, its weight typed (1000,5).
+std::unique_ptr<frmMDF_EMSS> AbreComANota10(MdfeTransmissaoEstrada& e)
+{
+    Var.NovoManifesto = "S";
+    e.dialogs.queueInput("1");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    EXPECT_TRUE(qtenv::showActive(w.get()));
+    w->txtCtenr->setFocus();
+    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
+    EscolheNaEstrada(w->txtUfPerc, "PR");
+    w->Command2->click();
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    e.dialogs.queueInput("1000,5");
+    w->Command6->click();
+    return w;
+}
+
+// The tractor (ABC1D23 of SP, a closed body on a "Cav.Mec.") and the trailer (XYZ9E87 of the
+// state given, an open body), as the vehicle tab takes them; the owners are the caller's.
+void DigitaCavaloEReboque(frmMDF_EMSS& w, const QString& ufReboque)
+{
+    w.txtPlaca->setText("ABC1D23");
+    w.txtUFPlaca->setText("SP");
+    w.txtplacar->setText("XYZ9E87");
+    w.txtufplacar->setText(ufReboque);
+    qtenv::keyClicks(w.txtara, "8500");
+    EscolheNaEstrada(w.txtpcarr, "02");
+    EscolheNaEstrada(w.txtprod, "03");
+    qtenv::keyClicks(w.txtarar, "7000");
+    qtenv::keyClicks(w.txtcapkgr, "30000");
+    EscolheNaEstrada(w.txtpcarrr, "01");
+}
+
+// "Informar Proprietário": a vehicle's owner keyed in the owner window as the clerk types him
+// (his kind and the vehicle's picked by their text), saved, and the window closed.
+void InformaDono(MdfeTransmissaoEstrada& e, frmMDF_EMSS& w, const mdfe::Proprietario& dono)
+{
+    e.dialogs.onModal<frmCte_EMSS_Prop>([&dono](frmCte_EMSS_Prop& p) {
+        qtenv::keyClicks(p.txtcpf, dono.cpf);
+        qtenv::keyClicks(p.txtrg, dono.rg);
+        qtenv::keyClicks(p.txtNome, dono.nome);
+        qtenv::keyClicks(p.txtUF, dono.uf);
+        qtenv::keyClicks(p.txtrntrc, dono.rntrc);
+        p.Combo4->setCurrentIndex(p.Combo4->findText(dono.tpdono));
+        p.Combo1->setCurrentIndex(p.Combo1->findText(dono.tpveic));
+        p.Command1->click();
+        p.Command2->click();
+        return 0;
+    });
+    w.Command7->click();
+}
+
 // The request the monitor got, as filed inside the authorised copy of the manifest, written
 // out in pasta for the schema check; its path.
 QString PedidoArquivado(const MdfeTransmissaoEstrada& e, const QString& chave, const QTemporaryDir& pasta)
@@ -74,19 +128,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     e.inst.nota("11", nf11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
     e.relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
 
-    Var.NovoManifesto = "S";
-    e.dialogs.queueInput("1");
-    auto w = std::make_unique<frmMDF_EMSS>();
-    ASSERT_TRUE(qtenv::showActive(w.get()));
-    w->txtCtenr->setFocus();
-    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
-
-    EscolheNaEstrada(w->txtUfPerc, "PR");
-    w->Command2->click();
-    w->txtSerCte->setText("1");
-    qtenv::keyClicks(w->txtNRcte, "10");
-    e.dialogs.queueInput("1000,5");
-    w->Command6->click();
+    auto w = AbreComANota10(e);
+    ASSERT_TRUE(w->isVisible());
     w->txtNRcte->clear();
     qtenv::keyClicks(w->txtNRcte, "11");
     e.dialogs.queueInput("250");
@@ -113,28 +156,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     w->txtNmMot->setText("Maria Souza");
     w->Command5->click();
 
-    w->txtPlaca->setText("ABC1D23");
-    w->txtUFPlaca->setText("SP");
-    w->txtplacar->setText("XYZ9E87");
-    w->txtufplacar->setText("PR");
-    qtenv::keyClicks(w->txtara, "8500");
-    EscolheNaEstrada(w->txtpcarr, "02");
-    EscolheNaEstrada(w->txtprod, "03");
-    qtenv::keyClicks(w->txtarar, "7000");
-    qtenv::keyClicks(w->txtcapkgr, "30000");
-    EscolheNaEstrada(w->txtpcarrr, "01");
-    e.dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
-        qtenv::keyClicks(p.txtcpf, "52998224725");
-        qtenv::keyClicks(p.txtNome, "joao transportes");
-        qtenv::keyClicks(p.txtUF, "pr");
-        qtenv::keyClicks(p.txtrntrc, "87654321");
-        p.Combo4->setCurrentIndex(1);
-        p.Combo1->setCurrentIndex(0);
-        p.Command1->click();
-        p.Command2->click();
-        return 0;
-    });
-    w->Command7->click();
+    DigitaCavaloEReboque(*w, "PR");
+    InformaDono(e, *w, {"52998224725", "", "87654321", "joao transportes", "pr", "1 - TAC Indep.", "Reboque"});
 
     qtenv::keyClicks(w->txtrntrc, "12345678");
     qtenv::keyClicks(w->txtCnpjCont, "24681357000140");
@@ -258,45 +281,14 @@ TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
     const QString nf10 = MdfeInstall::Chave("1", "10");
     e.inst.nota("10", nf10, "06902", "CURITIBA", "41", "PR", "1000.500", 1500.25);
 
-    Var.NovoManifesto = "S";
-    e.dialogs.queueInput("1");
-    auto w = std::make_unique<frmMDF_EMSS>();
-    ASSERT_TRUE(qtenv::showActive(w.get()));
-    w->txtCtenr->setFocus();
-    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
-
-    EscolheNaEstrada(w->txtUfPerc, "PR");
-    w->Command2->click();
-    w->txtSerCte->setText("1");
-    qtenv::keyClicks(w->txtNRcte, "10");
-    e.dialogs.queueInput("1000,5");
-    w->Command6->click();
+    auto w = AbreComANota10(e);
+    ASSERT_TRUE(w->isVisible());
     qtenv::keyClicks(w->txtcpfMot, "529.982.247-25");
     w->txtNmMot->setText("Maria Souza");
     w->Command5->click();
-    w->txtPlaca->setText("ABC1D23");
-    w->txtUFPlaca->setText("SP");
-    qtenv::keyClicks(w->txtara, "8500");
-    EscolheNaEstrada(w->txtpcarr, "02");
-    EscolheNaEstrada(w->txtprod, "03");
-    w->txtplacar->setText("XYZ9E87");
-    w->txtufplacar->setText("AP");
-    qtenv::keyClicks(w->txtarar, "7000");
-    qtenv::keyClicks(w->txtcapkgr, "30000");
-    EscolheNaEstrada(w->txtpcarrr, "01");
-    e.dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
-        qtenv::keyClicks(p.txtcpf, "24.681.357/0001-40");
-        qtenv::keyClicks(p.txtrg, "3.012.345-9");
-        qtenv::keyClicks(p.txtNome, "REBOQUES AMAPA LTDA");
-        qtenv::keyClicks(p.txtUF, "AP");
-        qtenv::keyClicks(p.txtrntrc, "87654321");
-        p.Combo4->setCurrentIndex(2);  // 2 - Outros
-        p.Combo1->setCurrentIndex(0);  // Reboque
-        p.Command1->click();
-        p.Command2->click();
-        return 0;
-    });
-    w->Command7->click();
+    DigitaCavaloEReboque(*w, "AP");
+    InformaDono(e, *w, {"24.681.357/0001-40", "3.012.345-9", "87654321", "REBOQUES AMAPA LTDA", "AP", "2 - Outros",
+                                 "Reboque"});
     qtenv::keyClicks(w->txtrntrc, "12345678");
     EscolheNaEstrada(w->cboTpEmit, "2");
     // The issuer answers for the insurance: the box takes the company's CNPJ.
