@@ -94,7 +94,8 @@ QList<CartaArquivada> CartasArquivadas(const QString& chave)
     if (!ChaveValida(chave) || Var.PastaAutorizados.isEmpty())
         return cartas;
     static const QRegularExpression mes(QStringLiteral("^\\d{6}$"));
-    static const QRegularExpression nome(QStringLiteral("^\\d{44}_(\\d{2})-procEventoNfe\\.xml$"),
+    // The key's CNPJ may have letters.
+    static const QRegularExpression nome(QStringLiteral("^\\d{6}[0-9A-Z]{12}\\d{26}_(\\d{2})-procEventoNfe\\.xml$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QString raiz = fs::Resolve(Var.PastaAutorizados);
     // A letter is registered after its NF-e: the month folders (MMYYYY) before the key's month

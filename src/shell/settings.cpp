@@ -7,7 +7,6 @@
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace settings {
 
@@ -192,8 +191,9 @@ QString CarregaEmpresa()
         auto d = db::OpenDatabase(CaminhoDados());
         auto rs = d->OpenRecordset("select * from empresa");
         if (!rs.Eof()) {
-            // The company window stores the CNPJ as typed; the rest of the system wants digits.
-            Var.CnpjEmitente = rs["cpf"].toString().remove(QRegularExpression("[^0-9]"));
+            // The company window stores the CNPJ as typed; the rest of the system wants it without
+            // its mask, the letters of a CNPJ that has them kept.
+            Var.CnpjEmitente = text::DocumentoSemMascara(rs["cpf"].toString());
             Var.CrtEmitente = rs["Crt"].toString().trimmed().left(1);
             nmfant = rs["nmfant"].toString();
             fone = rs["fone"].toString();

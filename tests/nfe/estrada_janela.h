@@ -61,9 +61,9 @@ public:
     }
     ~EstradaJanela() { nfe::Ganchos() = {}; }
 
-    // F11, "Iniciar", the customer (7, or the code given), F3, one item of 2 units of 7891, the carrier tab, the
-    // payment: the invoice as the clerk keys it, not yet sent. Returns its key.
-    QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"))
+    // F11, "Iniciar", the customer (7, or the code given), F3, one item of 2 units of 7891 under the CFOP
+    // given, the carrier tab, the payment: the invoice as the clerk keys it, not yet sent. Returns its key.
+    QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"), const QString& cfop = QStringLiteral("5102"))
     {
         w.Load();
         Var.LayoutNota = "00";
@@ -74,7 +74,7 @@ public:
         w.txtNatOp->setText("VENDA");
         w.Command2->click();
         w.SSTab1->setCurrentIndex(1);
-        PreencheItem(w);
+        PreencheItem(w, QStringLiteral("7891"), cfop);
         w.Command1->click();
         w.SSTab1->setCurrentIndex(3);
         w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));

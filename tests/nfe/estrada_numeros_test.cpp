@@ -1,12 +1,13 @@
 // Numbers as the law forms them today, from the register window to the authorised copy: a
-// customer whose CNPJ has letters and a rural producer of São Paulo, keyed in the customer
-// register, invoiced through the invoice window; a company whose CNPJ has letters issuing its
-// own invoice, its key carrying them.
+// customer whose CNPJ has letters, a rural producer of São Paulo and customers of other states
+// whose registrations were typed without their leading zeros, keyed in the customer register,
+// invoiced through the invoice window; a company whose CNPJ has letters issuing its own
+// invoice, its key carrying them.
 #include "estrada_janela.h"
 
 #include "platform/xml.h"
-#include "registers/frmcadcliente.h"
 #include "registers/frmcadempresa.h"
+#include "support/cliente_digitado.h"
 #include "support/xsd_check.h"
 
 #include <QTemporaryDir>
@@ -15,39 +16,12 @@ namespace emissao {
 
 namespace {
 
-// A customer keyed in the customer register as the clerk keys one; its code.
-qlonglong CadastraClienteNumeros(ItensInstall& inst, DialogScript& dialogs, const QString& nome, const QString& documento,
-                          const QString& inscricao, QString* documentoNaTela = nullptr)
-{
-    frmcadcliente w;
-    w.Load();
-    w.txtNmCli->setText(nome);
-    w.txtnmfant->setText(nome);
-    w.txtcpf->setText(documento);
-    w.txtcpf_LostFocus();
-    if (documentoNaTela)
-        *documentoNaTela = w.txtcpf->text();
-    w.txtrg->setText(inscricao);
-    w.txtRua->setText("RUA DAS PALMEIRAS");
-    w.txtNr->setText("20");
-    w.txtBairro->setText("CENTRO");
-    w.txtCEP->setText("01310100");
-    w.txtCidade->setText("SAO PAULO");
-    w.txtUF->setText("SP");
-    w.txtcdcid->setText("50308");
-    w.txtcduf->setText("35");
-    w.txtcdpais->setText("1058");
-    w.Command1_Click();
-    dialogs.verify();
-    return inst.banco()->Scalar("select cdcli from clientes where nmcli = ?", {nome}).toLongLong();
-}
-
 // The invoice keyed and sent through the window; the request the monitor took.
 QString EmiteNotaNumeros(EstradaJanela& base, DialogScript& dialogs, const QString& cliente, QTemporaryDir& guarda,
-                  QString* chave)
+                  QString* chave, const QString& cfop = QStringLiteral("5102"))
 {
     frmsaida w;
-    *chave = base.digita(w, cliente);
+    *chave = base.digita(w, cliente, cfop);
     EXPECT_TRUE(saida::ChaveAcessoValida(*chave)) << chave->toStdString();
     return SalvaEEmite(w, dialogs, *chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
 }
@@ -69,8 +43,8 @@ TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
     DialogScript dialogs;
     // Typed in small letters, the register keeps it masked in capitals: nothing is emptied.
     QString naTela;
-    const qlonglong cdcli = CadastraClienteNumeros(base.inst, dialogs, "MERCADO LETRAS LTDA", "12.abc.345/01de-35", "ISENTO",
-                                            &naTela);
+    const qlonglong cdcli =
+        CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", "12.abc.345/01de-35", "ISENTO"}, &naTela);
     EXPECT_EQ(naTela, "12.ABC.345/01DE-35");
     ASSERT_GT(cdcli, 0);
     EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),
@@ -93,7 +67,7 @@ TEST(EstradaNumeros, ProdutorRuralDeSaoPauloDoCadastroAoXmlAutorizado)
     DialogScript dialogs;
     // SINTEGRA's example of SP's rural producer, a person.
     const qlonglong cdcli =
-        CadastraClienteNumeros(base.inst, dialogs, "JOAO PRODUTOR RURAL", "529.982.247-25", "P-01100424.3/002");
+        CadastraClienteNaJanela(base.inst, dialogs, {"JOAO PRODUTOR RURAL", "529.982.247-25", "P-01100424.3/002"});
     ASSERT_GT(cdcli, 0);
 
     QTemporaryDir guarda;
@@ -106,6 +80,57 @@ TEST(EstradaNumeros, ProdutorRuralDeSaoPauloDoCadastroAoXmlAutorizado)
     EXPECT_EQ(doc.SelectSingleNode("//dest/CPF").text(), "52998224725");
     EXPECT_EQ(doc.SelectSingleNode("//dest/IE").text(), "011004243002");
     EXPECT_EQ(doc.SelectSingleNode("//dest/indIEDest").text(), "1");
+}
+
+// Customers of the states whose registrations begin with zeros, each typed as the clerk reads it
+// off the card, without them, in the customer register; invoiced from São Paulo (6102, the
+// rate between the states taken at the item): the request carries the registration at its
+// state's length and is authorised. AP's is the states' own example.
+TEST(EstradaNumeros, InscricaoDigitadaSemZerosVaiNoTamanhoDoEstado)
+{
+    const struct {
+        ClienteDigitado cliente;
+        const char* escrita;
+    } casos[] = {
+        {{"COMERCIAL AMAPA LTDA", "24.681.357/0001-40", "3.012.345-9", "AP", "16", "00303", "MACAPA", "68900073"},
+         "030123459"},
+        {{"COMERCIAL ACRE LTDA", "24.681.357/0001-40", "1.004.823/001-12", "AC", "12", "00401", "RIO BRANCO", "69900062"},
+         "0100482300112"},
+        {{"COMERCIAL CEARA LTDA", "24.681.357/0001-40", "6000001-5", "CE", "23", "04400", "FORTALEZA", "60060440"},
+         "060000015"},
+        {{"COMERCIAL BRASILIA LTDA", "24.681.357/0001-40", "7300001001-09", "DF", "53", "00108", "BRASILIA", "70040010"},
+         "0730000100109"},
+        {{"COMERCIAL RONDONIA LTDA", "24.681.357/0001-40", "62521-3", "RO", "11", "00205", "PORTO VELHO", "76801000"},
+         "00000000625213"},
+        {{"COMERCIAL BAHIA LTDA", "24.681.357/0001-40", "12345663", "BA", "29", "27408", "SALVADOR", "40020000"},
+         "012345663"},
+        {{"COMERCIAL RECIFE LTDA", "24.681.357/0001-40", "321418-40", "PE", "26", "11606", "RECIFE", "50030230"},
+         "032141840"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cliente.uf.toStdString() + " " + c.cliente.inscricao.toStdString());
+        EstradaJanela base(0);
+        DialogScript dialogs;
+        const qlonglong cdcli = CadastraClienteNaJanela(base.inst, dialogs, c.cliente);
+        ASSERT_GT(cdcli, 0);
+        // The register keeps the registration as typed: the form is the writer's to give.
+        EXPECT_EQ(base.inst.banco()->Scalar("select RG from clientes where cdcli = ?", {cdcli}).toString(),
+                  c.cliente.inscricao);
+
+        QTemporaryDir guarda;
+        QString chave;
+        dialogs.expectMsg("O item (produto 7891 - PARAFUSO", dlg::vbYes);
+        const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave, "6102");
+        xml::Document doc;
+        ConfereAutorizada(base, pedido, doc);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(doc.SelectSingleNode("//dest/IE").text(), c.escrita);
+        EXPECT_EQ(doc.SelectSingleNode("//dest/indIEDest").text(), "1");
+        EXPECT_EQ(doc.SelectSingleNode("//dest/enderDest/UF").text(), c.cliente.uf);
+        EXPECT_EQ(doc.SelectSingleNode("//ide/idDest").text(), "2");
+        EXPECT_EQ(doc.SelectSingleNode("//det/imposto/ICMS//pICMS").text(), "7.00");
+    }
 }
 
 TEST(EstradaNumeros, EmpresaComCnpjDeLetrasEmiteComAChaveComLetras)

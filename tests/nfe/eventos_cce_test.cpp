@@ -3,6 +3,7 @@
 // monitor (answer, error report, no answer), and the print and mail of a letter.
 #include "eventos_apoio.h"
 
+#include "invoice/chave_acesso.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/evento_xml.h"
 #include "nfe/frmcartacorr.h"
@@ -312,6 +313,41 @@ TEST(EventosCce, LetterRegisteredAfterTheWaitWasGivenUpIsRecordedAndItsNumberNot
     reaberta.w.txtNF_LostFocus();
     EXPECT_EQ(b->Scalar("select count(*) from CartaCorr").toInt(), 1);
     EXPECT_TRUE(fs::FileExists(resposta));
+}
+
+// A letter the monitor filed as registered while no window waited for it is recorded when its
+// invoice is shown, whether the key's CNPJ is all digits or has letters.
+TEST(EventosCce, LetterFiledAsRegisteredIsRecordedWhenItsInvoiceIsShown)
+{
+    saida::DadosChave d;
+    d.cUF = "35";
+    d.data = QDate(2024, 5, 6);
+    d.cnpj = "12ABC34501DE35";
+    d.modelo = "55";
+    d.serie = "1";
+    d.numero = "123";
+    const auto comLetras = saida::MontaChaveAcesso(d);
+    ASSERT_TRUE(comLetras.has_value());
+    for (const QString& chave : {kChave, *comLetras}) {
+        SCOPED_TRACE(chave.toStdString());
+        Ambiente a;
+        DialogScript dialogs;
+        a.gravaNota("123", chave);
+        const QString arquivo = a.pastas.autorizados + "052024/" + chave + "_01-procEventoNfe.xml";
+        ASSERT_TRUE(fs::CreateFolder(a.pastas.autorizados + "052024", true));
+        ASSERT_TRUE(text::WriteFileAtomic(
+            arquivo, ("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><evento versao=\"1.00\">"
+                      "<infEvento><chNFe>" + chave + "</chNFe><dhEvento>2024-05-06T10:00:00-03:00</dhEvento>"
+                      "<tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versao=\"1.00\"><xCorrecao>" +
+                      kTexto + "</xCorrecao></detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento>"
+                      "<cStat>135</cStat></infEvento></retEvento></procEventoNFe>")
+                         .toUtf8()));
+        Janela j(a);
+        EXPECT_EQ(j.w.DBGrid2->rowCount(), 1);
+        EXPECT_EQ(j.w.txtnrev->text(), "2");
+        EXPECT_EQ(a.inst.banco()->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = 1").toString(),
+                  kTexto);
+    }
 }
 
 // Letters 1 and 2 both sent and waiting: the number offered next is 3, and sending it is not

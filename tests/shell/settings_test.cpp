@@ -149,6 +149,13 @@ TEST(Configuracoes, EmpresaDaOTituloEoCnpjSemMascara)
     EXPECT_EQ(settings::CarregaEmpresa(), "LOJA X 1133334444 Crt.:1");
     EXPECT_EQ(Var.CnpjEmitente, "11222333000181");
     EXPECT_EQ(Var.CrtEmitente, "1");
+    // A CNPJ with letters keeps them, however it was typed.
+    for (const char* cnpj : {"12.ABC.345/01DE-35", "12abc34501de35", " 12ABC34501DE35 "}) {
+        SCOPED_TRACE(cnpj);
+        inst.banco()->Execute("update empresa set cpf = ?", {cnpj});
+        settings::CarregaEmpresa();
+        EXPECT_EQ(Var.CnpjEmitente, "12ABC34501DE35");
+    }
 }
 
 TEST(Configuracoes, PastaDadosDoRedeTvn)

@@ -5,7 +5,9 @@
 #include "cte_xml_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
+#include "platform/xml.h"
 #include "standin_uninfe_cte.h"
+#include "support/cliente_digitado.h"
 #include "support/xsd_check.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_GeraXML.h"
@@ -310,6 +312,37 @@ protected:
     {
         return inst.cte()->Scalar("select ok from cte where Chave = ?", {chave}).toString();
     }
+    // The clerk begins a CT-e in the list, keys it in and issues it with F12 (the entry closes,
+    // authorised). Its key; the request as the monitor took it, out of the authorised copy, in
+    // *pedido, and the last line the issue window showed in *ultima.
+    QString emite(QString* pedido, QString* ultima)
+    {
+        frmCTE lista;
+        EXPECT_TRUE(qtenv::showActive(&lista));
+        QString chave;
+        QStringList progresso;
+        dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
+            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return g.Command2->isEnabled(); }));
+            progresso = MdfeTransmissaoEstrada::Linhas(g.List1);
+            return 0;
+        });
+        dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+            DigitaCte(w);
+            chave = inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
+            w.Command16->click();  // F12 Encerrar
+            qtenv::processEvents(50);
+            EXPECT_FALSE(w.isVisible());  // authorised: the entry closes
+            return 0;
+        });
+        dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+        lista.Command1->click();
+        *ultima = progresso.isEmpty() ? QString() : progresso.last();
+        const QString arquivado = MdfeXmlInstall::Le(pastas.autorizados + "052026/" + chave + "-procCTe.xml");
+        const qsizetype ini = arquivado.indexOf("<CTe"), fim = arquivado.indexOf("</CTe>");
+        EXPECT_TRUE(ini >= 0 && fim > ini);
+        *pedido = ini >= 0 && fim > ini ? arquivado.mid(ini, fim + 6 - ini) : QString();
+        return chave;
+    }
     clk::TestClock relogio{QDateTime(QDate(2026, 5, 21), QTime(9, 30))};
     standin::PastasUniNfe pastas;
     std::unique_ptr<standin::StandInUniNfe> monitor;
@@ -318,38 +351,16 @@ protected:
 
 TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
 {
-    frmCTE lista;
-    ASSERT_TRUE(qtenv::showActive(&lista));
-    QString chave;
-    QStringList progresso;
-    dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
-        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return g.Command2->isEnabled(); }));
-        progresso = MdfeTransmissaoEstrada::Linhas(g.List1);
-        return 0;
-    });
-    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
-        DigitaCte(w);
-        chave = inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
-        w.Command16->click();  // F12 Encerrar
-        qtenv::processEvents(50);
-        EXPECT_FALSE(w.isVisible());  // authorised: the entry closes
-        return 0;
-    });
-    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
-    lista.Command1->click();
+    QString pedido, ultima;
+    const QString chave = emite(&pedido, &ultima);
     EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTE_GeraXML"}));
     ASSERT_EQ(chave.size(), 44);
-    EXPECT_EQ(progresso.last(), QString::fromUtf8("Código do Protocolo.:100"));
+    EXPECT_EQ(ultima, QString::fromUtf8("Código do Protocolo.:100"));
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte where Chave = ?", {chave}).toString(), "A");
     const QString copia = pastas.autorizados + "052026/" + chave + "-procCTe.xml";
     const QString comando = text::ReadAllLines(inst.monitor() + "ent.txt").value_or(QStringList{""}).first();
     EXPECT_EQ(comando, "CTE.IMPRIMIRDACTE(" + copia + ")");
 
-    // The request as the monitor took it, out of the authorised copy.
-    const QString arquivado = MdfeXmlInstall::Le(copia);
-    const qsizetype ini = arquivado.indexOf("<CTe"), fim = arquivado.indexOf("</CTe>");
-    ASSERT_TRUE(ini >= 0 && fim > ini);
-    const QString pedido = arquivado.mid(ini, fim + 6 - ini);
     for (const char* l : {"<toma4>", "<CNPJ>11222333000181</CNPJ>", "<vTPrest>1050.00</vTPrest>",
                           "<vCarga>2200.00</vCarga>", "<qCarga>5.0000</qCarga>", "<xObs>ACAO RAPIDA</xObs>",
                           "<dhEmi>2026-05-21T", "<CPF>12345678909</CPF>"})
@@ -359,6 +370,36 @@ TEST_F(CteEmissaoModelo, DigitadoEEmitidoContraOMonitor)
     const QString arquivo = inst.root() + "pedido-cte.xml";
     ASSERT_TRUE(text::WriteFileAtomic(arquivo, pedido.toUtf8()));
     EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+}
+
+// The taker, a company of Amapá, keyed in the customer register with his registration as the
+// card shows it, without its leading zero, then chosen in the CT-e: the request carries the 9
+// digits of AP's registrations, and the authority's rules and the schema take it.
+TEST_F(CteEmissaoModelo, TomadorDoAmapaComAInscricaoDigitadaSemOZero)
+{
+    inst.banco()->Execute("delete from clientes where cdcli = 9");
+    const ClienteDigitado tomador{"Tomadora Ltda", CteEntradaInstall::kTomador, "3.012.345-9", "AP", "16", "00303",
+                                  "MACAPA", "68900073"};
+    ASSERT_GT(CadastraClienteNaJanela(inst, dialogs, tomador), 0);
+    QString pedido, ultima;
+    const QString chave = emite(&pedido, &ultima);
+    EXPECT_EQ(ultima, QString::fromUtf8("Código do Protocolo.:100"));
+    EXPECT_EQ(ok(chave), "A");
+    const QString arquivo = inst.root() + "pedido-cte.xml";
+    ASSERT_TRUE(text::WriteFileAtomic(arquivo, pedido.toUtf8()));
+    EXPECT_TRUE(xsdcheck::Valida({arquivo}));
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(arquivo));
+    auto no = [&doc](const QString& caminho) {
+        QString x;
+        for (const QString& passo : caminho.split('/'))
+            x += "/*[local-name()='" + passo + "']";
+        return doc.SelectSingleNode("/" + x).text();
+    };
+    EXPECT_EQ(no("toma4/IE"), "030123459");
+    EXPECT_EQ(no("toma4/enderToma/UF"), "AP");
+    EXPECT_EQ(no("toma4/enderToma/cMun"), "1600303");
+    EXPECT_EQ(no("ide/indIEToma"), "1");
 }
 
 // The clerk issues a CT-e with F12, gives the wait up and leaves the entry standing. While the

@@ -4,6 +4,7 @@
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/xml.h"
+#include "registers/frmcadempresa.h"
 #include "registers/frmtabibge.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
@@ -29,6 +30,92 @@ void EscolheNaEstrada(QComboBox* lista, const QString& inicio)
     emit lista->activated(i);
 }
 
+// "Novo MDF-e" of series 1 as the clerk begins it, the number confirmed; the route through
+// Paraná and the shop's invoice 10 listed by its number, its weight typed (1000,5).
+std::unique_ptr<frmMDF_EMSS> AbreComANota10(MdfeTransmissaoEstrada& e)
+{
+    Var.NovoManifesto = "S";
+    e.dialogs.queueInput("1");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    EXPECT_TRUE(qtenv::showActive(w.get()));
+    w->txtCtenr->setFocus();
+    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
+    EscolheNaEstrada(w->txtUfPerc, "PR");
+    w->Command2->click();
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    e.dialogs.queueInput("1000,5");
+    w->Command6->click();
+    return w;
+}
+
+// The tractor (ABC1D23 of SP, a closed body on a "Cav.Mec.") and the trailer (XYZ9E87 of the
+// state given, an open body), as the vehicle tab takes them; the owners are the caller's.
+void DigitaCavaloEReboque(frmMDF_EMSS& w, const QString& ufReboque)
+{
+    w.txtPlaca->setText("ABC1D23");
+    w.txtUFPlaca->setText("SP");
+    w.txtplacar->setText("XYZ9E87");
+    w.txtufplacar->setText(ufReboque);
+    qtenv::keyClicks(w.txtara, "8500");
+    EscolheNaEstrada(w.txtpcarr, "02");
+    EscolheNaEstrada(w.txtprod, "03");
+    qtenv::keyClicks(w.txtarar, "7000");
+    qtenv::keyClicks(w.txtcapkgr, "30000");
+    EscolheNaEstrada(w.txtpcarrr, "01");
+}
+
+// "Informar Proprietário": a vehicle's owner keyed in the owner window as the clerk types him
+// (his kind and the vehicle's picked by their text), saved, and the window closed.
+void InformaDono(MdfeTransmissaoEstrada& e, frmMDF_EMSS& w, const mdfe::Proprietario& dono)
+{
+    e.dialogs.onModal<frmCte_EMSS_Prop>([&dono](frmCte_EMSS_Prop& p) {
+        qtenv::keyClicks(p.txtcpf, dono.cpf);
+        qtenv::keyClicks(p.txtrg, dono.rg);
+        qtenv::keyClicks(p.txtNome, dono.nome);
+        qtenv::keyClicks(p.txtUF, dono.uf);
+        qtenv::keyClicks(p.txtrntrc, dono.rntrc);
+        p.Combo4->setCurrentIndex(p.Combo4->findText(dono.tpdono));
+        p.Combo1->setCurrentIndex(p.Combo1->findText(dono.tpveic));
+        p.Command1->click();
+        p.Command2->click();
+        return 0;
+    });
+    w.Command7->click();
+}
+
+// The request the monitor got, as filed inside the authorised copy of the manifest, written
+// out in pasta for the schema check; its path.
+QString PedidoArquivado(const MdfeTransmissaoEstrada& e, const QString& chave, const QTemporaryDir& pasta)
+{
+    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
+    const qsizetype i = copia.indexOf("<MDFe ");
+    const qsizetype j = copia.indexOf("</MDFe>");
+    EXPECT_TRUE(i > 0 && j > i) << copia.toStdString();
+    if (i <= 0 || j <= i)
+        return {};
+    const QString pedido = pasta.path() + "/" + chave + "-mdfe.xml";
+    QFile f(pedido);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + copia.mid(i, j + 7 - i).toUtf8());
+    return pedido;
+}
+
+// "Transmitir": the transmission window follows the request until the copy is filed; true
+// when the authority's answer was 100.
+bool TransmiteNaEstrada(MdfeTransmissaoEstrada& e, frmMDF_EMSS& w)
+{
+    bool autorizada = false;
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+        autorizada = MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }) &&
+                     MdfeTransmissaoEstrada::Linhas(x.List1).contains("100");
+        x.Command1->click();
+        return 0;
+    });
+    w.Command4->click();
+    return autorizada;
+}
+
 }  // namespace
 
 TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
@@ -41,19 +128,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     e.inst.nota("11", nf11, "06902", "CURITIBA", "41", "PR", "250.000", 800);
     e.relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
 
-    Var.NovoManifesto = "S";
-    e.dialogs.queueInput("1");
-    auto w = std::make_unique<frmMDF_EMSS>();
-    ASSERT_TRUE(qtenv::showActive(w.get()));
-    w->txtCtenr->setFocus();
-    qtenv::keyClick(w->txtCtenr, Qt::Key_Return);
-
-    EscolheNaEstrada(w->txtUfPerc, "PR");
-    w->Command2->click();
-    w->txtSerCte->setText("1");
-    qtenv::keyClicks(w->txtNRcte, "10");
-    e.dialogs.queueInput("1000,5");
-    w->Command6->click();
+    auto w = AbreComANota10(e);
+    ASSERT_TRUE(w->isVisible());
     w->txtNRcte->clear();
     qtenv::keyClicks(w->txtNRcte, "11");
     e.dialogs.queueInput("250");
@@ -80,28 +156,8 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     w->txtNmMot->setText("Maria Souza");
     w->Command5->click();
 
-    w->txtPlaca->setText("ABC1D23");
-    w->txtUFPlaca->setText("SP");
-    w->txtplacar->setText("XYZ9E87");
-    w->txtufplacar->setText("PR");
-    qtenv::keyClicks(w->txtara, "8500");
-    EscolheNaEstrada(w->txtpcarr, "02");
-    EscolheNaEstrada(w->txtprod, "03");
-    qtenv::keyClicks(w->txtarar, "7000");
-    qtenv::keyClicks(w->txtcapkgr, "30000");
-    EscolheNaEstrada(w->txtpcarrr, "01");
-    e.dialogs.onModal<frmCte_EMSS_Prop>([](frmCte_EMSS_Prop& p) {
-        qtenv::keyClicks(p.txtcpf, "52998224725");
-        qtenv::keyClicks(p.txtNome, "joao transportes");
-        qtenv::keyClicks(p.txtUF, "pr");
-        qtenv::keyClicks(p.txtrntrc, "87654321");
-        p.Combo4->setCurrentIndex(1);
-        p.Combo1->setCurrentIndex(0);
-        p.Command1->click();
-        p.Command2->click();
-        return 0;
-    });
-    w->Command7->click();
+    DigitaCavaloEReboque(*w, "PR");
+    InformaDono(e, *w, {"52998224725", "", "87654321", "joao transportes", "pr", "1 - TAC Indep.", "Reboque"});
 
     qtenv::keyClicks(w->txtrntrc, "12345678");
     qtenv::keyClicks(w->txtCnpjCont, "24681357000140");
@@ -170,33 +226,15 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     ASSERT_TRUE(w->Command4->isEnabled());
     const QString chave = w->txtchave->text();
 
-    // "Transmitir": the transmission window follows the request until the copy is filed.
-    bool autorizada = false;
-    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-        autorizada = MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); });
-        EXPECT_TRUE(MdfeTransmissaoEstrada::Linhas(x.List1).contains("100"));
-        x.Command1->click();
-        return 0;
-    });
-    w->Command4->click();
-    EXPECT_TRUE(autorizada);
+    EXPECT_TRUE(TransmiteNaEstrada(e, *w));
     EXPECT_TRUE(w->isUnloaded());
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
     EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
     EXPECT_EQ(e.iniciados().size(), 1);
 
-    // The request the monitor got, as filed inside the authorised copy.
-    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
-    const qsizetype i = copia.indexOf("<MDFe ");
-    const qsizetype j = copia.indexOf("</MDFe>");
-    ASSERT_TRUE(i > 0 && j > i) << copia.toStdString();
     QTemporaryDir pasta;
-    const QString pedido = pasta.path() + "/" + chave + "-mdfe.xml";
-    {
-        QFile f(pedido);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + copia.mid(i, j + 7 - i).toUtf8());
-    }
+    const QString pedido = PedidoArquivado(e, chave, pasta);
+    ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 
     xml::Document d;
@@ -220,4 +258,68 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     EXPECT_EQ(d.SelectSingleNode("//infCpl").text(), "CARGA COM LONA & AMARRAS");
     EXPECT_EQ(d.SelectSingleNode("//ide/nMDF").text(), "1");
     EXPECT_EQ(d.SelectSingleNode("//ide/dhEmi").text().left(11), "2026-05-12T");
+}
+
+// A company whose CNPJ has letters, typed in the company register, manifests its own cargo in a
+// trailer of a company of Amapá, whose owner is keyed in the owner window with its registration
+// as the card shows it, without its leading zero. The key, the issuer and the insurance the
+// issuer answers for carry the letters, the owner AP's 9 digits; the request passes the schema
+// and the monitor's answer is an authorisation.
+TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
+{
+    MdfeTransmissaoEstrada e;
+    {
+        frmcadempresa c;
+        c.Load();
+        c.txtcpf->setText("12ABC34501DE35");
+        e.dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        c.txtcpf_LostFocus();
+        c.Command1->click();
+        e.dialogs.verify();
+    }
+    ASSERT_EQ(e.inst.banco()->Scalar("select cpf from empresa").toString(), "12ABC34501DE35");
+    const QString nf10 = MdfeInstall::Chave("1", "10");
+    e.inst.nota("10", nf10, "06902", "CURITIBA", "41", "PR", "1000.500", 1500.25);
+
+    auto w = AbreComANota10(e);
+    ASSERT_TRUE(w->isVisible());
+    qtenv::keyClicks(w->txtcpfMot, "529.982.247-25");
+    w->txtNmMot->setText("Maria Souza");
+    w->Command5->click();
+    DigitaCavaloEReboque(*w, "AP");
+    InformaDono(e, *w, {"24.681.357/0001-40", "3.012.345-9", "87654321", "REBOQUES AMAPA LTDA", "AP", "2 - Outros",
+                                 "Reboque"});
+    qtenv::keyClicks(w->txtrntrc, "12345678");
+    EscolheNaEstrada(w->cboTpEmit, "2");
+    // The issuer answers for the insurance: the box takes the company's CNPJ.
+    EscolheNaEstrada(w->cboRespSeg, "1");
+    EXPECT_EQ(w->txtCnpjResp->text(), "12ABC34501DE35");
+    qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
+    w->txtnmseg->setText("SEGURADORA");
+    qtenv::keyClicks(w->txtNoAp, "ap-1");
+    qtenv::keyClicks(w->txtnoav, "av-2");
+    EscolheNaEstrada(w->cboTpCarga, "05");
+    qtenv::keyClicks(w->txtDsPro, "soja em graos");
+    qtenv::keyClicks(w->txtCEPCarreg, "01001000");
+    qtenv::keyClicks(w->txtCEPDesc, "80010000");
+    w->Command1->click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    const QString chave = w->txtchave->text();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(6, 14), "12ABC34501DE35");
+    EXPECT_TRUE(TransmiteNaEstrada(e, *w));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+
+    QTemporaryDir pasta;
+    const QString pedido = PedidoArquivado(e, chave, pasta);
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    xml::Document d;
+    ASSERT_TRUE(d.LoadFile(pedido));
+    EXPECT_EQ(d.SelectSingleNode("//infMDFe").attribute("Id"), "MDFe" + chave);
+    EXPECT_EQ(d.SelectSingleNode("//emit/CNPJ").text(), "12ABC34501DE35");
+    EXPECT_EQ(d.SelectSingleNode("//seg/infResp/CNPJ").text(), "12ABC34501DE35");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CNPJ").text(), "24681357000140");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/IE").text(), "030123459");
+    EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/UF").text(), "AP");
 }
