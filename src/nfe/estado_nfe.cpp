@@ -43,15 +43,6 @@ QString NfnrDaNota(db::Database& banco, const QString& serie, const QString& num
     return rs.Eof() ? n : rs["nfnr"].toString();
 }
 
-QString Digitos(const QString& s)
-{
-    QString d;
-    for (const QChar c : s)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 Resposta Nega(const QString& texto, int regra = 0)
 {
     Resposta r;
@@ -418,7 +409,7 @@ QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
     {
         auto rs = banco.OpenRecordset(QStringLiteral("select cpf from empresa"));
         if (!rs.Eof())
-            cnpj = Digitos(rs["cpf"].toString());
+            cnpj = text::DocumentoSemMascara(rs["cpf"].toString());
     }
     if (cnpj.isEmpty())
         return QStringLiteral("os dados da empresa emitente não estão cadastrados.");

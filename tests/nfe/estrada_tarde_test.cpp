@@ -17,6 +17,18 @@ namespace emissao {
 
 namespace {
 
+// The invoice keyed and sent, the monitor's error coming after the clerk gave the wait up. Its key.
+QString EnviadaComErroTardio(EstradaJanela& e, frmsaida& w, DialogScript& d)
+{
+    standin::RespostaEmissao erro;
+    erro.erro = true;
+    erro.atraso = 70;
+    e.monitor->DefinePadrao(erro);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    return chave;
+}
+
 int PendentesListadas()
 {
     frmnfpendente w;
