@@ -27,17 +27,16 @@ QString Permissao::Texto() const
 
 Permissao Permissao::Recusa(const QString& mensagem, const QString& regra) { return {false, mensagem, regra}; }
 
-static QString Digitos(const QString& s) { return QString(s).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
 
 QString CnpjDaEmpresa(db::Database& dados)
 {
-    return Digitos(dados.Scalar(QStringLiteral("select cpf from empresa limit 1")).toString());
+    return text::DocumentoSemMascara(dados.Scalar(QStringLiteral("select cpf from empresa limit 1")).toString());
 }
 
 bool ChaveDaEmpresa(const QString& chave, const QString& cnpj)
 {
     const QString c = chave.trimmed();
-    const QString doc = Digitos(cnpj);
+    const QString doc = text::DocumentoSemMascara(cnpj);
     if (c.size() != 44 || doc.isEmpty())
         return false;
     // The key holds 14 digits: a CPF issuer's with three zeros before it.
@@ -96,7 +95,7 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto)
     if (e.tpEvento.isEmpty())
         e.tpEvento = valor(ev, QStringLiteral("tpEvento"));
     e.tpAmb = valor(ret, QStringLiteral("tpAmb"));
-    e.cnpj = Digitos(valor(ev, QStringLiteral("CNPJ")) + valor(ev, QStringLiteral("CPF")));
+    e.cnpj = text::DocumentoSemMascara(valor(ev, QStringLiteral("CNPJ")) + valor(ev, QStringLiteral("CPF")));
     const QString dh = valor(ev, QStringLiteral("dhEvento"));
     e.dia = QDate::fromString(dh.left(10), Qt::ISODate);
     e.hora = QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"));
@@ -182,7 +181,7 @@ bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& t
 {
     const QString c = chave.trimmed();
     return mdfe::EventoRegistrado(e.status) && e.chave == c && (e.tpEvento.isEmpty() || e.tpEvento == tpEvento) &&
-           ChaveDaEmpresa(c, cnpj) && (e.cnpj.isEmpty() || e.cnpj == Digitos(cnpj)) && AmbienteDaEmpresa(e.tpAmb);
+           ChaveDaEmpresa(c, cnpj) && (e.cnpj.isEmpty() || e.cnpj == text::DocumentoSemMascara(cnpj)) && AmbienteDaEmpresa(e.tpAmb);
 }
 
 }  // namespace transporte

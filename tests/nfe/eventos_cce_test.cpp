@@ -332,6 +332,8 @@ TEST(EventosCce, LetterFiledAsRegisteredIsRecordedWhenItsInvoiceIsShown)
         SCOPED_TRACE(chave.toStdString());
         Ambiente a;
         DialogScript dialogs;
+        // The company issues under the key's CNPJ.
+        a.inst.banco()->Execute("update empresa set cpf = ?", {chave.mid(6, 14)});
         a.gravaNota("123", chave);
         const QString arquivo = a.pastas.autorizados + "052024/" + chave + "_01-procEventoNfe.xml";
         ASSERT_TRUE(fs::CreateFolder(a.pastas.autorizados + "052024", true));

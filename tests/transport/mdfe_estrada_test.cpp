@@ -278,7 +278,7 @@ TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
         e.dialogs.verify();
     }
     ASSERT_EQ(e.inst.banco()->Scalar("select cpf from empresa").toString(), "12ABC34501DE35");
-    const QString nf10 = MdfeInstall::Chave("1", "10");
+    const QString nf10 = MdfeInstall::ChaveDaEmpresa("10", "12ABC34501DE35");
     e.inst.nota("10", nf10, "06902", "CURITIBA", "41", "PR", "1000.500", 1500.25);
 
     auto w = AbreComANota10(e);

@@ -54,12 +54,12 @@ struct MdfeInstall : TempInstall {
     }
 
     // The key of NF-e numero of series 1 issued by the company itself.
-    static QString ChaveDaEmpresa(const QString& numero)
+    static QString ChaveDaEmpresa(const QString& numero, const QString& cnpj = kCnpjEmitente)
     {
         saida::DadosChave d;
         d.cUF = "35";
         d.data = QDate(2026, 5, 12);
-        d.cnpj = kCnpjEmitente;
+        d.cnpj = cnpj;
         d.modelo = "55";
         d.serie = "1";
         d.numero = numero;
