@@ -2,6 +2,7 @@
 #include "fiscalfiles/periodo_digitado.h"
 
 #include "nfe/esquema_pedido.h"
+#include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -259,6 +260,11 @@ void frmGNRE::Command1_Click()
         MsgBox(QStringLiteral("--- ERRO --- N.F. NÃO ENCONTRADA!"), vbExclamation, kAtencao);
         return;
     }
+    // The invoice may have been cancelled since it was looked up, here or at another workstation.
+    if (const auto r = nfe::estado::PermiteChave(db_, nota_.chave, nfe::estado::Acao::IncluirGnre); !r) {
+        MsgBox(QStringLiteral("--- ERRO --- ") + r.recusa, vbCritical, kATENCAO);
+        return;
+    }
     if (!vb::IsNumeroDigitado(txtAliq->text())) {
         MsgBox(QStringLiteral("--- ERRO --- UF do destinatário não possui aliquota cadastrada!"), vbCritical, kAtencao);
         return;
@@ -367,7 +373,21 @@ void frmGNRE::Command2_Click()
         return;
     }
     const gnre::Emitente emitente = gnre::LeEmitente(*db_);
-    const auto guias = gnre::GuiasDoLote(*db_, id);
+    auto guias = gnre::GuiasDoLote(*db_, id);
+    // A guide kept for an invoice cancelled or denied since then is not paid: it stays out of the
+    // file, open in the batch, for the clerk to remove.
+    const auto recusadas = gnre::SeparaGuiasRecusadas(db_, guias);
+    if (!recusadas.empty()) {
+        db::Transaction t(db_);
+        for (const gnre::GuiaRecusada& r : recusadas)
+            db_->Execute(QStringLiteral("update gnre set SitLote = 'A' where idlote = ? and chave = ? and sitlote = 'G'"),
+                         {id, r.guia.chave});
+        t.Commit();
+        // A file written before would still carry them.
+        if (guias.empty() && fs::FileExists(arquivo))
+            fs::DeleteFile(arquivo);
+        MsgBox(gnre::AvisoGuiasRecusadas(recusadas), vbExclamation, kATENCAO);
+    }
     if (guias.empty()) {
         MsgBox(QStringLiteral("--- ERRO --- LOTE SEM MOVIMENTO!"), vbCritical, kATENCAO);
         return;
@@ -385,8 +405,14 @@ void frmGNRE::Command2_Click()
         MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O ARQUIVO: ") + arquivo, vbCritical, kATENCAO);
         return;
     }
-    // Written, the batch waits for the portal's protocol in the second grid.
-    db_->Execute(QStringLiteral("update gnre set SitLote = 'G' where idlote = ? and sitlote = 'A'"), {id});
+    // Written, the batch's guides in the file wait for the portal's protocol in the second grid.
+    {
+        db::Transaction t(db_);
+        for (const gnre::Guia& g : guias)
+            db_->Execute(QStringLiteral("update gnre set SitLote = 'G' where idlote = ? and chave = ? and sitlote = 'A'"),
+                         {id, g.chave});
+        t.Commit();
+    }
     MostraResumoLote();
 
     if (MsgBox(QStringLiteral("Deseja abrir a URL para envio do lote?"), vbYesNo + vbQuestion + vbDefaultButton2,

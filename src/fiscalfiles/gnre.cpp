@@ -3,6 +3,7 @@
 #include "shell/inscricao_estadual.h"
 #include "fiscalfiles/periodo_digitado.h"
 
+#include "nfe/estado_nfe.h"
 #include "nfe/forma_xml.h"
 
 #include "platform/text.h"
@@ -154,6 +155,31 @@ QString GuiaForaDoLote(const std::vector<Guia>& guias)
                    vb::Format(double(kMaiorValorCentavos) / 100, QStringLiteral("Currency")) + QStringLiteral(")!");
     }
     return {};
+}
+
+std::vector<GuiaRecusada> SeparaGuiasRecusadas(const db::DatabasePtr& dados, std::vector<Guia>& guias)
+{
+    std::vector<GuiaRecusada> recusadas;
+    std::vector<Guia> aceitas;
+    for (Guia& g : guias) {
+        const auto r = nfe::estado::PermiteChave(dados, g.chave, nfe::estado::Acao::IncluirGnre);
+        if (r)
+            aceitas.push_back(std::move(g));
+        else
+            recusadas.push_back({std::move(g), r.recusa});
+    }
+    guias = std::move(aceitas);
+    return recusadas;
+}
+
+QString AvisoGuiasRecusadas(const std::vector<GuiaRecusada>& recusadas)
+{
+    if (recusadas.empty())
+        return {};
+    QString aviso = QStringLiteral("--- ATENÇÃO --- GUIAS DEIXADAS FORA DO ARQUIVO DO LOTE (exclua-as do lote):");
+    for (const GuiaRecusada& r : recusadas)
+        aviso += QStringLiteral("\r\nNOTA FISCAL ") + r.guia.nf.trimmed() + QStringLiteral(" - ") + r.recusa;
+    return aviso;
 }
 
 QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias)

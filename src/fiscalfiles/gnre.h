@@ -69,6 +69,18 @@ Guia GuiaDe(db::Recordset& rs);
 // The refusal of a batch holding a guide whose value the layout cannot carry (more than
 // 9,999,999,999.99), naming its invoice; "" when every guide fits.
 QString GuiaForaDoLote(const std::vector<Guia>& guias);
+// A guide whose invoice no longer takes one (cancelled or denied after the guide was kept),
+// with the NF-e owner's refusal.
+struct GuiaRecusada {
+    Guia guia;
+    QString recusa;
+};
+// Asks the NF-e's owner about each guide's invoice: leaves in guias those it still allows and
+// returns the others. Throws db::DbError.
+std::vector<GuiaRecusada> SeparaGuiasRecusadas(const db::DatabasePtr& dados, std::vector<Guia>& guias);
+// The clerk's warning naming each refused guide's invoice and why ("" for none).
+QString AvisoGuiasRecusadas(const std::vector<GuiaRecusada>& recusadas);
+
 // The batch file's text, UTF-8 with CR LF line ends.
 QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias);
 

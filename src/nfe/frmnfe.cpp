@@ -518,6 +518,7 @@ void frmnfe::passoLote()
         return;
     }
     NumeroLote = numero;
+    nfe::GuardaNumeroLido(chave, NumeroLote);
     if (!apaga(lote))
         return;
     fs::DeleteFile(nfe::ArquivoLoteXml(chave));
@@ -550,6 +551,7 @@ void frmnfe::passoRecibo()
         return;
     }
     NumeroRecibo = numero;
+    nfe::GuardaNumeroLido(txtchave->text(), NumeroRecibo);
     if (!apaga(recibo))
         return;
     fs::DeleteFile(nfe::ArquivoReciboTxt(NumeroLote));

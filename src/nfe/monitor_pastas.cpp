@@ -1,11 +1,14 @@
 #include "nfe/monitor_pastas.h"
 
+#include <QFileInfo>
+
 #include "invoice/chave_acesso.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "shell/settings.h"
 #include "shell/variaveis.h"
 
 namespace nfe {
@@ -93,11 +96,46 @@ QStringList CamposResultado(const QString& linha) { return linha.split(QStringLi
 
 std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
 
+namespace {
+
+QString ArquivoNumerosLidos(const QString& chave)
+{
+    if (Var.PastaDados.isEmpty())
+        return {};
+    return settings::AsFolder(Var.PastaDados) + QStringLiteral("respostasnfe/") + chave + QStringLiteral(".txt");
+}
+
+bool SoNumero(const QString& s) { return !s.isEmpty() && rotinas::SoDigitos(s, s.size()); }
+
+}  // namespace
+
+void GuardaNumeroLido(const QString& chave, const QString& numero)
+{
+    const QString arquivo = ArquivoNumerosLidos(chave);
+    if (!ChaveValida(chave) || arquivo.isEmpty() || !SoNumero(numero.trimmed()))
+        return;
+    QStringList linhas = text::ReadAllLines(arquivo).value_or(QStringList());
+    if (linhas.contains(numero.trimmed()))
+        return;
+    linhas << numero.trimmed();
+    fs::CreateFolder(QFileInfo(arquivo).absolutePath(), true);
+    text::WriteFileAtomic(arquivo, linhas.join(QStringLiteral("\r\n")).toUtf8());
+}
+
 QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
         return {};
     QStringList caminhos = {ArquivoLote(chave), ArquivoLoteXml(chave), Var.PastaRetorno + chave + fimErro};
+    // The numbers the follow-up read (and whose files it removed) name the receipt and result
+    // files of the earlier request that may have come after its wait.
+    for (const QString& lido : text::ReadAllLines(ArquivoNumerosLidos(chave)).value_or(QStringList())) {
+        const QString n = lido.trimmed();
+        if (!SoNumero(n))
+            continue;
+        caminhos << ArquivoRecibo(n) << ArquivoReciboTxt(n) << Var.PastaRetorno + Numero15(n) + "-rec.err"
+                 << ArquivoResultado(n) << ArquivoResultadoTxt(n) << Var.PastaRetorno + Numero15(n) + "-pro-rec.err";
+    }
     // The batch the earlier answer names leads to its receipt, the receipt to its result.
     const QString lote = CampoLote(UltimaLinha(ArquivoLote(chave)).value_or(QString())).trimmed();
     if (!lote.isEmpty() && rotinas::SoDigitos(lote, lote.size())) {
@@ -126,7 +164,10 @@ int ApagaArquivos(const QStringList& caminhos)
 
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)
 {
-    return ApagaArquivos(RespostasEmissao(chave, fimErro));
+    const int n = ApagaArquivos(RespostasEmissao(chave, fimErro));
+    if (const QString lidos = ArquivoNumerosLidos(chave); ChaveValida(chave) && !lidos.isEmpty())
+        fs::DeleteFile(lidos);
+    return n;
 }
 
 }  // namespace nfe

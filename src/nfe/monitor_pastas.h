@@ -61,6 +61,11 @@ std::optional<QString> UltimaLinha(const QString& caminho);
 // twins and error reports). Only these names, never a prefix match; nothing for a key that is
 // not 44 digits. CT-e's answers have the same shape (fimErro "-cte.err").
 QStringList RespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));
+// The batch or receipt number the follow-up read for the key's request, kept in the data folder:
+// the monitor may give a later request the same batch number, and the answers filed under an
+// earlier one after its wait was given up are found by it and removed when the key is sent
+// again (RespostasEmissao lists them).
+void GuardaNumeroLido(const QString& chave, const QString& numero);
 // Deletes them, so that a request sent again is never answered by the earlier one's answers.
 // Returns how many files were deleted.
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));

@@ -1,5 +1,6 @@
 #include "reports/historico_nfs.h"
 
+#include "nfe/estado_nfe.h"
 #include "shell/rotinas.h"
 
 #include "platform/text.h"
@@ -629,8 +630,10 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
     db::Recordset rs = banco.OpenRecordset(
         QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
                        " nf_dados.ok as ok, nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli,"
-                       " total(nf_corpo.vrt) as sTLNF") +
-            kJuncaoItens + QStringLiteral("where substr(nf_corpo.tipop, 1, 1) = ? and") + kNoPeriodo +
+                       " total(nf_corpo.vrt) as sTLNF, max(") +
+            nfe::estado::CondicaoEstado(nfe::estado::Estado::Autorizada, QStringLiteral("nf_dados")) +
+            QStringLiteral(") as valida") + kJuncaoItens +
+            QStringLiteral("where substr(nf_corpo.tipop, 1, 1) = ? and") + kNoPeriodo +
             QStringLiteral("and nf_dados.ok <> 'N' group by ") + ordem + QStringLiteral(" order by ") + ordem,
         Mais({entrada ? QStringLiteral("1") : QStringLiteral("0")}, Limites(p)));
 
@@ -640,8 +643,10 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
     out << Junta({Texto("NF No", kLarguraNumero), Texto("Serie", 3), Texto(QStringLiteral("Emissão"), 10), Texto("ST", 2),
                   Texto("Destinatario/Remetente", 50), Texto("Vr Total NF", 12)})
         << regua;
-    Total subtotal, bruto, cancelado;
-    int notas = 0, canceladas = 0;
+    // The net counts only what was really sold or received: the authorised invoices. A cancelled,
+    // denied or voided one is listed and leaves the net.
+    Total subtotal, bruto, cancelado, liquido;
+    int notas = 0, canceladas = 0, validas = 0;
     QString anterior;
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString destinatario = Texto(
@@ -666,6 +671,10 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
             ++canceladas;
             cancelado.soma(v);
         }
+        if (rs["valida"].toInt() == 1) {
+            ++validas;
+            liquido.soma(v);
+        }
     }
     if (entrada)
         out << linhaSubtotal + subtotal.moeda();
@@ -673,8 +682,8 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
         << QStringLiteral("Valor Total Bruto...........:") + bruto.moeda()
         << QStringLiteral("Quantidade de Notas Cancel..:") + QString::number(canceladas)
         << QStringLiteral("Valor Total Cancelado.......:") + cancelado.moeda()
-        << QStringLiteral("Quantidade Total Liquida....:") + QString::number(notas - canceladas)
-        << QStringLiteral("Valor Total Liquido.........:") + (bruto - cancelado).moeda() << regua;
+        << QStringLiteral("Quantidade Total Liquida....:") + QString::number(validas)
+        << QStringLiteral("Valor Total Liquido.........:") + liquido.moeda() << regua;
     out << ResumoPorCfop(banco, p, entrada ? u'E' : u'S');
     return out;
 }

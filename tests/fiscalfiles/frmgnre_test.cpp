@@ -4,6 +4,8 @@
 #include "fiscalfiles/frmGNRE_Param.h"
 #include "fiscalfiles/frmGnre_CadAliq.h"
 #include "gnre_fixture.h"
+#include "invoice/estoque_item.h"
+#include "nfe/cancelamento.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -52,6 +54,18 @@ struct JanelaGnre : ::testing::Test {
         return inst.banco()->Scalar("select count(*) from gnre where " + filtro).toInt();
     }
     QString arquivoLote(const QString& id) const { return inst.pastaLote() + "/Lote_" + id + ".xml"; }
+    // The cancellation of the invoice as its window records it once the authority registered it.
+    void cancela(const QString& nfnr) const
+    {
+        nfe::cancelamento::CopiaNota c;
+        c.serie = "1";
+        c.nfnr = nfnr;
+        c.motivo = "Erro de digitacao do cliente";
+        c.dte = {2024, 3, 10};
+        c.nmcli = "CLIENTE " + nfnr;
+        ASSERT_EQ(nfe::cancelamento::Grava(*inst.banco(), saida::CadastroProdutos::Proprio(), c, clk::Date()).registro,
+                  nfe::cancelamento::Registro::Gravado);
+    }
     static void Seleciona(produtos::GradeLista* g, int linha) { g->setCurrentCell(linha, 0); }
 
     // Every batch a test leaves in the folder is one the portal's schema takes.
@@ -379,6 +393,55 @@ TEST_F(JanelaGnre, GerarLoteSemLoteVazioOuRespondendoNao)
     EXPECT_TRUE(linhas.join("").contains(k2));
     EXPECT_TRUE(xsdcheck::Valida({arquivoLote(lote)}));
     EXPECT_EQ(guias("sitlote = 'G'"), 2);
+}
+
+// An invoice cancelled after its guide was kept: the batch file leaves its guide out and says
+// which and why, the guide stays open in the batch; one cancelled between the lookup and the
+// inclusion is refused.
+TEST_F(JanelaGnre, NotaCanceladaDepoisDaGuiaFicaForaDoLote)
+{
+    inst.parametros();
+    inst.aliquota("RJ", 4.5);
+    const QString k1 = inst.notaGnre("1", "RJ", 1000);
+    const QString k2 = inst.notaGnre("2", "RJ", 100);
+    inst.notaGnre("3", "RJ", 200);
+    frmGNRE w;
+    w.Load();
+    w.Command3->click();
+    Inclui(w, "1");
+    Inclui(w, "2");
+    ASSERT_EQ(guias(), 2);
+
+    Consulta(w, "3");
+    cancela("3");
+    w.txtDTv->setDate({2024, 3, 20});
+    s.expectMsg(Q("--- ERRO --- NF-e cancelada: a guia GNRE só é gerada para uma NF-e autorizada!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(guias(), 2);
+
+    cancela("1");
+    s.expectMsg(Q("--- ATENÇÃO --- GUIAS DEIXADAS FORA DO ARQUIVO DO LOTE (exclua-as do lote):\r\nNOTA FISCAL 1 - NF-e "
+                  "cancelada: a guia GNRE só é gerada para uma NF-e autorizada!"));
+    s.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
+    w.Command2->click();
+    s.verify();
+    const QString texto = text::ReadAllLines(arquivoLote(lote))->join("");
+    EXPECT_FALSE(texto.contains(k1));
+    EXPECT_TRUE(texto.contains(k2));
+    EXPECT_TRUE(texto.contains("<valor tipo=\"11\">4.50</valor>"));
+    EXPECT_FALSE(texto.contains("<valor tipo=\"11\">45.00</valor>"));
+    EXPECT_EQ(coluna(k1, "SitLote").toString(), "A");
+    EXPECT_EQ(coluna(k2, "SitLote").toString(), "G");
+
+    // Written again with every guide refused: the earlier file is gone, nothing waits.
+    cancela("2");
+    s.expectMsg(Q("--- ATENÇÃO --- GUIAS DEIXADAS FORA DO ARQUIVO DO LOTE"));
+    s.expectMsg(Q("--- ERRO --- LOTE SEM MOVIMENTO!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_FALSE(fs::FileExists(arquivoLote(lote)));
+    EXPECT_EQ(guias("sitlote = 'G'"), 0);
 }
 
 // A guide the batch layout cannot carry stops the batch before its file is written.

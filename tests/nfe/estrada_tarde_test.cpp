@@ -12,6 +12,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "registers/gradeproduto.h"
+#include "support/qt_env.h"
 
 namespace emissao {
 
@@ -403,6 +404,88 @@ TEST(EstradaTarde, AVoidedOrDeniedBegunNumberGivesItsStockBackOnce)
         }
         EXPECT_EQ(e.inst.estoque("7891"), 100);
     }
+}
+
+}  // namespace emissao
+
+namespace emissao {
+
+// The window that sent the invoice stays open; the pending list records its authorisation.
+// F3 pressed from whichever box the clerk is in is refused and writes nothing: the invoice
+// stays authorised, listed nowhere as pending.
+TEST(EstradaTarde, F3InAWindowLeftOpenKeepsTheAuthorisation)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    EXPECT_EQ(PendentesListadas(), 0);
+    ASSERT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
+
+    QWidget* caixas[] = {w.txtfp, w.txtpb, w.txtCdCli, w.txtdts, w.txtdte, w.txtNatOp, w.txtmsg2};
+    for (QWidget* c : caixas) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        for (int aba = 0; aba < w.SSTab1->count(); ++aba)
+            if (w.SSTab1->widget(aba)->isAncestorOf(c))
+                w.SSTab1->setCurrentIndex(aba);
+        c->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+        qtenv::keyOnScreen(c, Qt::Key_F3);
+        QApplication::processEvents();
+        EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
+        EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "S");
+    }
+    d.verify();
+    EXPECT_EQ(PendentesListadas(), 0);
+}
+
+}  // namespace emissao
+
+namespace emissao {
+
+// The follow-up read the batch number, gave the wait up, and the authority's 539 came after it
+// under that batch. The invoice sent again, the monitor numbering its batches from 1 again: the
+// follow-up waits for the new request's own receipt and result, and records its authorisation.
+TEST(EstradaTarde, ASecondRequestUnderTheSameBatchNumberIsAnsweredByItsOwnResult)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    standin::RespostaEmissao rejeitada;
+    rejeitada.cStat = "539";
+    rejeitada.atraso = 40;  // the batch within the wait, its receipt and result after it
+    rejeitada.linhaLote = "1;2026-06-01T09:30:40";
+    e.monitor->DefinePadrao(rejeitada);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    EXPECT_FALSE(fs::FileExists(nfe::ArquivoLote(chave)));  // read by the follow-up
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoResultado("2")));
+    ASSERT_TRUE(fs::FileExists(nfe::ArquivoRecibo("1")));
+    EXPECT_EQ(e.nota("ok"), "N");
+
+    standin::RespostaEmissao autorizada;
+    autorizada.atraso = 15;
+    autorizada.linhaLote = "1;2026-06-01T09:40:15";
+    e.monitor->DefinePadrao(autorizada);
+    e.monitor->Inicia();
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+        EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+        m.Command4->click();
+        return 0;
+    });
+    d.onModal<frmPergunta>([](frmPergunta& p) {
+        p.cmdNao->click();
+        return 0;
+    });
+    w.Command6->click();
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
 }
 
 }  // namespace emissao

@@ -126,6 +126,18 @@ TEST_F(HistoricoListagens, SalesByRecipientCfopAndMonth)
             virada);
 }
 
+// The net of the outgoing listing is what was really sold: the denied 106 is listed with its
+// letter and its value, and leaves the net as the cancelled 103 does.
+TEST_F(HistoricoListagens, OutgoingNetCountsOnlyAuthorisedInvoices)
+{
+    const QStringList linhas = histnfs::ListaNotasEntradaSaida(*banco, marco(), u'8');
+    ASSERT_GE(linhas.size(), 14);
+    EXPECT_TRUE(linhas[5].startsWith("106      |1  |22/03/2024|D "));
+    EXPECT_EQ(linhas[8], "Quantidade Total de Notas...:5");
+    EXPECT_EQ(linhas[12], "Quantidade Total Liquida....:3");
+    EXPECT_EQ(linhas[13], QString::fromUtf8("Valor Total Liquido.........:R$ 101.082,68"));
+}
+
 // An empty period (also one whose first day lies after its last) gives each listing's frame
 // with zero totals.
 TEST_F(HistoricoListagens, EmptyPeriodGivesFramesWithZeroTotals)
