@@ -596,6 +596,7 @@ void frmnfe::passoResultado()
     if (!apaga(resultado))
         return;
     fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));
+    nfe::EsqueceNumerosLidos(txtchave->text());
     List1->addItem(QStringLiteral("Retorno da sefaz obtido..."));
     List1->addItem(autorizada ? QStringLiteral("NF-e AUTORIZADA!") : QStringLiteral("NF-e DENEGADA!"));
     l_Ret->clear();

@@ -122,6 +122,13 @@ void GuardaNumeroLido(const QString& chave, const QString& numero)
     text::WriteFileAtomic(arquivo, linhas.join(QStringLiteral("\r\n")).toUtf8());
 }
 
+void EsqueceNumerosLidos(const QString& chave)
+{
+    const QString arquivo = ArquivoNumerosLidos(chave);
+    if (ChaveValida(chave) && !arquivo.isEmpty() && fs::FileExists(arquivo))
+        fs::DeleteFile(arquivo);
+}
+
 QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
@@ -165,8 +172,7 @@ int ApagaArquivos(const QStringList& caminhos)
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)
 {
     const int n = ApagaArquivos(RespostasEmissao(chave, fimErro));
-    if (const QString lidos = ArquivoNumerosLidos(chave); ChaveValida(chave) && !lidos.isEmpty())
-        fs::DeleteFile(lidos);
+    EsqueceNumerosLidos(chave);
     return n;
 }
 

@@ -66,6 +66,8 @@ QStringList RespostasEmissao(const QString& chave, const QString& fimErro = QStr
 // earlier one after its wait was given up are found by it and removed when the key is sent
 // again (RespostasEmissao lists them).
 void GuardaNumeroLido(const QString& chave, const QString& numero);
+// Forgets them once the request's own result was read.
+void EsqueceNumerosLidos(const QString& chave);
 // Deletes them, so that a request sent again is never answered by the earlier one's answers.
 // Returns how many files were deleted.
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro = QStringLiteral("-nfe.err"));

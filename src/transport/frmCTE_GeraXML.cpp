@@ -213,6 +213,8 @@ void frmCTE_GeraXML::TransmiteCte()
     const QString primeira = linhas && !linhas->isEmpty() ? linhas->first() : QString();
     const QString lote = primeira.left(primeira.size() - 1);
     List1->addItem(QStringLiteral("Lote Numero.:") + lote);
+    // Kept, so that the CT-e sent again never reads this request's late answers.
+    nfe::GuardaNumeroLido(chave_, lote.trimmed());
     // Only this key's batch answers, by their exact names.
     for (const char* fim : {"-num-lot.txt", "-num-lot.xml"})
         fs::DeleteFile(retorno + chave_ + QLatin1String(fim));
@@ -228,6 +230,7 @@ void frmCTE_GeraXML::TransmiteCte()
     const QStringList nRec = TextoResposta(retorno + lote15 + QStringLiteral("-rec.xml")).split(QStringLiteral("<nRec>"));
     const QString recibo = nRec.size() > 1 ? nRec.at(1).left(15) : QString();
     fs::DeleteFile(retorno + lote15 + QStringLiteral("-rec.xml"));
+    nfe::GuardaNumeroLido(chave_, recibo.trimmed());
     List1->addItem(QStringLiteral("Recibo Gerado.:") + recibo);
     List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
     QCoreApplication::processEvents();
@@ -244,6 +247,7 @@ void frmCTE_GeraXML::TransmiteCte()
     const QStringList cStat = texto.split(QStringLiteral("<cStat>"));
     const QString status = cStat.size() > 2 ? cStat.at(2).left(3) : QString();
     List1->addItem(QStringLiteral("Código do Protocolo.:") + status);
+    nfe::EsqueceNumerosLidos(chave_);
     if (status != QLatin1String("100")) {
         const QStringList motivo = texto.split(QStringLiteral("<xMotivo>"));
         List1->addItem(QStringLiteral("Erro:") + (motivo.size() > 2 ? motivo.at(2) : QString()));

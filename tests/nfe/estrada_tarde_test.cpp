@@ -486,6 +486,8 @@ TEST(EstradaTarde, ASecondRequestUnderTheSameBatchNumberIsAnsweredByItsOwnResult
     });
     w.Command6->click();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    // Its own result read, the numbers kept for it are forgotten.
+    EXPECT_TRUE(QDir(Var.PastaDados + "/respostasnfe").entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace emissao
