@@ -579,6 +579,49 @@ void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
     });
 }
 
+static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                                    const CopiaCancelada& c, const QDate& hoje)
+{
+    GravacaoCancelamento g;
+    const saida::ProdutosDaNota produtos(dados, cadastro);
+    db::Transaction t(dados.shared_from_this());
+
+    const QVariant linha = dados.Scalar(
+        QStringLiteral("select rowid from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
+        {c.nfnr, c.serie});
+    if (!linha.isValid() || linha.isNull())
+        return g;
+    const int marcadas = dados.Execute(
+        QStringLiteral("update nf_dados set motivo = ?, ok = 'C' where rowid = ? and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {c.motivo.left(50), linha});
+    if (marcadas != 1) {
+        g.registro = Cancelamento::JaCancelada;  // another confirmation came first
+        return g;
+    }
+
+    g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
+
+    const QString dte = db::DateIso(c.dte);
+    dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
+                                 "tipop, cdcli, nmcli, cpf, RG, rua, nr, complemento, bairro, cidade, uf, cep, fone) "
+                                 "values (?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                  {c.serie, c.nfnr, c.motivo.left(50), db::DateIso(hoje), dte.isEmpty() ? QVariant() : dte,
+                   dte.isEmpty() ? QVariant() : dte,
+                   c.cdcli.trimmed().isEmpty() ? QVariant() : QVariant(c.cdcli.trimmed()), c.nmcli, c.cpf, c.rg, c.rua, c.nr, c.bairro,
+                   c.cidade, c.uf, c.cep, c.fone});
+    t.Commit();
+    g.registro = Cancelamento::Gravado;
+    return g;
+}
+
+GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                          const CopiaCancelada& c, const QDate& dia)
+{
+    // Another workstation's short writes may keep the file a while: the whole record is tried
+    // again, from the reading of the invoice on.
+    return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, dia); });
+}
+
 }  // namespace nfe::estado
 
 namespace nfe::estado {

@@ -10,10 +10,12 @@
 // Widgets never reach this module: windows, imports, command-line tools and the start ask it.
 #pragma once
 
+#include "invoice/estoque_item.h"
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -195,5 +197,27 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
                                              int tpems, const QString& chave);
 // Puts back what RegistraEntrega wrote (the request never left).
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
+
+// The copy of the invoice that nf_cancelada keeps (from the cancellation window's boxes).
+struct CopiaCancelada {
+    QString serie, nfnr, motivo;
+    QDate dte;
+    QString cdcli, nmcli, cpf, rg, rua, nr, bairro, cidade, uf, cep, fone;
+};
+enum class Cancelamento { Gravado, NaoEncontrada, JaCancelada };
+struct GravacaoCancelamento {
+    Cancelamento registro = Cancelamento::NaoEncontrada;
+    QStringList semProduto;  // codes of product items whose product is missing, one per item
+};
+// A cancellation registered by the authority, in one transaction: nf_dados motivo and ok = "C";
+// for each product item ("P") that moved stock, the movement that gives back exactly what its
+// save took (its stored unit factor and its operation's direction) into the register its save
+// used; a new nf_cancelada row dated dia. With the external product base its file is attached
+// to the dados.mdb connection for the while, so that one commit writes both files or neither:
+// the invoice is never "C" without its stock back, nor the stock back twice. A header missing
+// or already "C" changes nothing. Database errors are thrown (db::DbError) after everything is
+// rolled back; another workstation's short writes are waited for.
+GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                          const CopiaCancelada& copia, const QDate& dia);
 
 }  // namespace nfe::estado
