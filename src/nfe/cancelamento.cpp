@@ -138,7 +138,8 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
     const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
     return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed(),
                            d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed(),
-                           QDate::fromString(dh.left(10), Qt::ISODate)};
+                           QDate::fromString(dh.left(10), Qt::ISODate),
+                           d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/tpAmb")).text().trimmed()};
 }
 
 std::optional<Resposta> LeResposta(const QString& caminho)
@@ -274,10 +275,10 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
             c.cep = rs["cep"].toString();
             c.fone = rs["fone"].toString();
         }
-        // Only this key's registered cancellation counts: a file cut short, another key's or a
-        // refusal is left where it is.
+        // Only this key's registered cancellation counts: a file cut short, another key's, another
+        // company's or environment's, or a refusal is left where it is.
         const auto evento = LeEventoArquivado(a.caminho);
-        if (!evento || evento->chave != a.chave)
+        if (!evento || evento->chave != a.chave || !estado::RecusaEmpresa(dados, a.chave, evento->tpAmb).isEmpty())
             continue;
         c.motivo = evento->justificativa;
         if (Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado)

@@ -107,6 +107,7 @@ struct EventoArquivado {
     QString justificativa;
     QString chave;  // the event's chNFe
     QDate dia;      // the day of the event (dhEvento)
+    QString tpAmb;  // the environment that registered it
 };
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.
@@ -134,7 +135,7 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
 // The cancellations the authority registered after their wait was given up, recorded as the
 // cancellation window records them (Grava: stock back once, the invoice "C", its nf_cancelada
 // row dated the event's day) without anyone opening it: every registered cancellation event
-// (135, 155) of this key filed in the month folders of the last year up to hoje, of an invoice
+// (135, 155) of this key, of this company in its environment, filed in the month folders of the last year up to hoje, of an invoice
 // still authorised ("S"). Returns how many were recorded. Throws db::DbError.
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
 

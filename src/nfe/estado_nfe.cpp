@@ -403,7 +403,16 @@ static QString AmbienteDaEmpresa()
 
 QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
 {
-    if (!ChaveValida(p.chave))
+    if (QString recusa = RecusaEmpresa(banco, p.chave, p.tpAmb); !recusa.isEmpty())
+        return recusa;
+    if (!p.autorizada() && !p.denegada())
+        return QStringLiteral("a SEFAZ não autorizou nem denegou a NF-e (status %1).").arg(p.status);
+    return {};
+}
+
+QString RecusaEmpresa(db::Database& banco, const QString& chave, const QString& tpAmb)
+{
+    if (!ChaveValida(chave))
         return QStringLiteral("a resposta não traz uma chave de acesso válida.");
     QString cnpj;
     {
@@ -413,17 +422,15 @@ QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
     }
     if (cnpj.isEmpty())
         return QStringLiteral("os dados da empresa emitente não estão cadastrados.");
-    if (p.chave.mid(6, 14) != cnpj.rightJustified(14, u'0'))
-        return QStringLiteral("a chave %1 não é de uma NF-e emitida pela empresa (CNPJ/CPF %2).").arg(p.chave, cnpj);
+    if (chave.mid(6, 14) != cnpj.rightJustified(14, u'0'))
+        return QStringLiteral("a chave %1 não é de uma NF-e emitida pela empresa (CNPJ/CPF %2).").arg(chave, cnpj);
     const QString ambiente = AmbienteDaEmpresa();
     if (ambiente.isEmpty())
         return QStringLiteral("o ambiente da NF-e não está configurado (ambiente.ini na pasta de dados).");
-    if (p.tpAmb != ambiente)
+    if (tpAmb != ambiente)
         return QStringLiteral("a resposta é do ambiente de %1 e a empresa emite em %2.")
-            .arg(p.tpAmb == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"),
+            .arg(tpAmb == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"),
                  ambiente == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"));
-    if (!p.autorizada() && !p.denegada())
-        return QStringLiteral("a SEFAZ não autorizou nem denegou a NF-e (status %1).").arg(p.status);
     return {};
 }
 

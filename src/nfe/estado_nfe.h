@@ -141,6 +141,9 @@ std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStr
 // another CNPJ than the company's, an environment other than the company's (ambiente.ini), a
 // status that neither authorises nor denies.
 QString RecusaProtocolo(db::Database& banco, const Protocolo& p);
+// Why an answer under chave in the environment tpAmb is not the company's ("" when it is): a key
+// issued under another CNPJ than the company's, an environment other than the company's.
+QString RecusaEmpresa(db::Database& banco, const QString& chave, const QString& tpAmb);
 
 // An answer the monitor filed for the number: its path and the protocol it holds.
 struct ArquivoDesfecho {
