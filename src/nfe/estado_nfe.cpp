@@ -629,6 +629,18 @@ GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::Cada
     return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, dia); });
 }
 
+void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const Cliente& cliente)
+{
+    banco->Execute(QStringLiteral("update nf_dados set ok = 'S', processada = 'S', tpems = 1, finemis = 1, "
+                                  "Chave = 'NT' where rowid = (select rowid from nf_dados where nfnr = ? and "
+                                  "serie = ? order by rowid limit 1)"),
+                   {numero, serie});
+    banco->Execute(QStringLiteral("update nf_controle set cdcli = ?, nmcli = ?, ok = 'S' where rowid = (select rowid "
+                                  "from nf_controle where serie = ? and nfnr = ? order by rowid limit 1)"),
+                   {cliente.cdcli, cliente.nmcli, serie, numero});
+}
+
 }  // namespace nfe::estado
 
 namespace nfe::estado {

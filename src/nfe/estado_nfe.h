@@ -223,4 +223,10 @@ struct GravacaoCancelamento {
 GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
                                           const CopiaCancelada& copia, const QDate& dia);
 
+// A paper invoice (no NF-e) saved in the invoice window is settled at once: issued normally,
+// processed, no key ("NT"); its numbering row closed under the window's customer. Throws
+// db::DbError.
+void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const Cliente& cliente);
+
 }  // namespace nfe::estado
