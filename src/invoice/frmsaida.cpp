@@ -11,6 +11,7 @@
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "nfe/acoes_nfe.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -1088,25 +1089,12 @@ void frmsaida::Command6_Click()
         rs.Edit();
         GravaMensagem(rs);
         rs["fp"] = txtfp->currentText();
-        if (!nfe) {
-            rs["ok"] = QStringLiteral("S");
-            rs["processada"] = QStringLiteral("S");
-            rs["tpems"] = 1;
-            rs["finemis"] = 1;
-            rs["Chave"] = QStringLiteral("NT");
-        }
         rs.Update();
         if (!nfe) {
-            db::Recordset c = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
-                                                   {serie, numero});
-            if (!c.Eof()) {
-                c.Edit();
-                const QString cod = vb::Trim(txtCdCli->text());
-                c["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
-                c["nmcli"] = vb::Trim(txtNmCli->text()).left(40);
-                c["ok"] = QStringLiteral("S");
-                c.Update();
-            }
+            const QString cod = vb::Trim(txtCdCli->text());
+            nfe::estado::RegistraNotaSemNfe(banco, serie, numero,
+                                            {Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant(),
+                                             vb::Trim(txtNmCli->text()).left(40)});
         }
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),

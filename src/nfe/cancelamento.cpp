@@ -138,7 +138,8 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
     const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
     return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed(),
                            d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed(),
-                           QDate::fromString(dh.left(10), Qt::ISODate)};
+                           QDate::fromString(dh.left(10), Qt::ISODate),
+                           d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/tpAmb")).text().trimmed()};
 }
 
 std::optional<Resposta> LeResposta(const QString& caminho)
@@ -226,46 +227,9 @@ SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& 
                : SituacaoNota::Encontrada;
 }
 
-static Gravacao CancelamentoGravaUmaVez(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c,
-                                        const QDate& hoje)
-{
-    Gravacao g;
-    const saida::ProdutosDaNota produtos(dados, cadastro);
-    db::Transaction t(dados.shared_from_this());
-
-    const QVariant linha = dados.Scalar(
-        QStringLiteral("select rowid from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
-        {c.nfnr, c.serie});
-    if (!linha.isValid() || linha.isNull())
-        return g;
-    const int marcadas = dados.Execute(
-        QStringLiteral("update nf_dados set motivo = ?, ok = 'C' where rowid = ? and upper(trim(coalesce(ok, ''))) <> 'C'"),
-        {c.motivo.left(50), linha});
-    if (marcadas != 1) {
-        g.registro = Registro::JaCancelada;  // another confirmation came first
-        return g;
-    }
-
-    g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
-
-    const QString dte = db::DateIso(c.dte);
-    dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
-                                 "tipop, cdcli, nmcli, cpf, RG, rua, nr, complemento, bairro, cidade, uf, cep, fone) "
-                                 "values (?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
-                  {c.serie, c.nfnr, c.motivo.left(50), db::DateIso(hoje), dte.isEmpty() ? QVariant() : dte,
-                   dte.isEmpty() ? QVariant() : dte,
-                   c.cdcli.trimmed().isEmpty() ? QVariant() : QVariant(c.cdcli.trimmed()), c.nmcli, c.cpf, c.rg, c.rua, c.nr, c.bairro,
-                   c.cidade, c.uf, c.cep, c.fone});
-    t.Commit();
-    g.registro = Registro::Gravado;
-    return g;
-}
-
 Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& c, const QDate& hoje)
 {
-    // Another workstation's short writes may keep the file a while: the whole record is tried
-    // again, from the reading of the invoice on.
-    return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, hoje); });
+    return estado::RegistraCancelamento(dados, cadastro, c, hoje);
 }
 
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje)
@@ -311,10 +275,10 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
             c.cep = rs["cep"].toString();
             c.fone = rs["fone"].toString();
         }
-        // Only this key's registered cancellation counts: a file cut short, another key's or a
-        // refusal is left where it is.
+        // Only this key's registered cancellation counts: a file cut short, another key's, another
+        // company's or environment's, or a refusal is left where it is.
         const auto evento = LeEventoArquivado(a.caminho);
-        if (!evento || evento->chave != a.chave)
+        if (!evento || evento->chave != a.chave || !estado::RecusaEmpresa(dados, a.chave, evento->tpAmb).isEmpty())
             continue;
         c.motivo = evento->justificativa;
         if (Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado)

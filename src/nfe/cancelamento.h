@@ -5,6 +5,7 @@
 #pragma once
 
 #include "invoice/estoque_item.h"
+#include "nfe/estado_nfe.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -106,6 +107,7 @@ struct EventoArquivado {
     QString justificativa;
     QString chave;  // the event's chNFe
     QDate dia;      // the day of the event (dhEvento)
+    QString tpAmb;  // the environment that registered it
 };
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.
@@ -118,35 +120,22 @@ QString ProtocoloDoArquivo(const QString& caminho);
 // --- Recording a confirmed cancellation ---------------------------------------------------
 
 // The copy of the invoice that nf_cancelada keeps (from the window's boxes).
-struct CopiaNota {
-    QString serie, nfnr, motivo;
-    QDate dte;
-    QString cdcli, nmcli, cpf, rg, rua, nr, bairro, cidade, uf, cep, fone;
-};
+using CopiaNota = estado::CopiaCancelada;
 
 enum class SituacaoNota { Encontrada, NaoEncontrada, JaCancelada };
 // The invoice's header (first row of the series and number) and whether it is cancelled.
 SituacaoNota Situacao(db::Database& dados, const QString& serie, const QString& nfnr);
 
-enum class Registro { Gravado, NaoEncontrada, JaCancelada };
-struct Gravacao {
-    Registro registro = Registro::NaoEncontrada;
-    QStringList semProduto;  // codes of product items whose product is missing, one per item
-};
-// In one transaction: nf_dados motivo and ok = "C"; for each product item ("P") that moved
-// stock, the movement that gives back exactly what its save took (its stored unit factor and
-// its operation's direction) into the register its save used; a new nf_cancelada row dated
-// hoje. With the external product base its file is attached to the dados.mdb connection for
-// the while, so that one commit writes both files or neither: the invoice is never "C"
-// without its stock back, nor the stock back twice. A header missing or already "C" changes
-// nothing. Database errors are thrown (db::DbError) after everything is rolled back.
+using Registro = estado::Cancelamento;
+using Gravacao = estado::GravacaoCancelamento;
+// Recorded by the NF-e's owner (estado::RegistraCancelamento), dated hoje.
 Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, const CopiaNota& copia,
                const QDate& hoje);
 
 // The cancellations the authority registered after their wait was given up, recorded as the
 // cancellation window records them (Grava: stock back once, the invoice "C", its nf_cancelada
 // row dated the event's day) without anyone opening it: every registered cancellation event
-// (135, 155) of this key filed in the month folders of the last year up to hoje, of an invoice
+// (135, 155) of this key, of this company in its environment, filed in the month folders of the last year up to hoje, of an invoice
 // still authorised ("S"). Returns how many were recorded. Throws db::DbError.
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
 

@@ -403,7 +403,16 @@ static QString AmbienteDaEmpresa()
 
 QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
 {
-    if (!ChaveValida(p.chave))
+    if (QString recusa = RecusaEmpresa(banco, p.chave, p.tpAmb); !recusa.isEmpty())
+        return recusa;
+    if (!p.autorizada() && !p.denegada())
+        return QStringLiteral("a SEFAZ não autorizou nem denegou a NF-e (status %1).").arg(p.status);
+    return {};
+}
+
+QString RecusaEmpresa(db::Database& banco, const QString& chave, const QString& tpAmb)
+{
+    if (!ChaveValida(chave))
         return QStringLiteral("a resposta não traz uma chave de acesso válida.");
     QString cnpj;
     {
@@ -413,17 +422,15 @@ QString RecusaProtocolo(db::Database& banco, const Protocolo& p)
     }
     if (cnpj.isEmpty())
         return QStringLiteral("os dados da empresa emitente não estão cadastrados.");
-    if (p.chave.mid(6, 14) != cnpj.rightJustified(14, u'0'))
-        return QStringLiteral("a chave %1 não é de uma NF-e emitida pela empresa (CNPJ/CPF %2).").arg(p.chave, cnpj);
+    if (chave.mid(6, 14) != cnpj.rightJustified(14, u'0'))
+        return QStringLiteral("a chave %1 não é de uma NF-e emitida pela empresa (CNPJ/CPF %2).").arg(chave, cnpj);
     const QString ambiente = AmbienteDaEmpresa();
     if (ambiente.isEmpty())
         return QStringLiteral("o ambiente da NF-e não está configurado (ambiente.ini na pasta de dados).");
-    if (p.tpAmb != ambiente)
+    if (tpAmb != ambiente)
         return QStringLiteral("a resposta é do ambiente de %1 e a empresa emite em %2.")
-            .arg(p.tpAmb == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"),
+            .arg(tpAmb == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"),
                  ambiente == QLatin1String("1") ? QStringLiteral("produção") : QStringLiteral("homologação"));
-    if (!p.autorizada() && !p.denegada())
-        return QStringLiteral("a SEFAZ não autorizou nem denegou a NF-e (status %1).").arg(p.status);
     return {};
 }
 
@@ -577,6 +584,61 @@ void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
         banco->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ?, Chave = ? where serie = ? and nfnr = ?"),
                        {m.tpems, m.processada, m.chaveAntes, m.serie, m.numero});
     });
+}
+
+static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                                    const CopiaCancelada& c, const QDate& hoje)
+{
+    GravacaoCancelamento g;
+    const saida::ProdutosDaNota produtos(dados, cadastro);
+    db::Transaction t(dados.shared_from_this());
+
+    const QVariant linha = dados.Scalar(
+        QStringLiteral("select rowid from nf_dados where nfnr = ? and serie = ? order by rowid limit 1"),
+        {c.nfnr, c.serie});
+    if (!linha.isValid() || linha.isNull())
+        return g;
+    const int marcadas = dados.Execute(
+        QStringLiteral("update nf_dados set motivo = ?, ok = 'C' where rowid = ? and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {c.motivo.left(50), linha});
+    if (marcadas != 1) {
+        g.registro = Cancelamento::JaCancelada;  // another confirmation came first
+        return g;
+    }
+
+    g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
+
+    const QString dte = db::DateIso(c.dte);
+    dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
+                                 "tipop, cdcli, nmcli, cpf, RG, rua, nr, complemento, bairro, cidade, uf, cep, fone) "
+                                 "values (?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                  {c.serie, c.nfnr, c.motivo.left(50), db::DateIso(hoje), dte.isEmpty() ? QVariant() : dte,
+                   dte.isEmpty() ? QVariant() : dte,
+                   c.cdcli.trimmed().isEmpty() ? QVariant() : QVariant(c.cdcli.trimmed()), c.nmcli, c.cpf, c.rg, c.rua, c.nr, c.bairro,
+                   c.cidade, c.uf, c.cep, c.fone});
+    t.Commit();
+    g.registro = Cancelamento::Gravado;
+    return g;
+}
+
+GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                          const CopiaCancelada& c, const QDate& dia)
+{
+    // Another workstation's short writes may keep the file a while: the whole record is tried
+    // again, from the reading of the invoice on.
+    return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, dia); });
+}
+
+void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const Cliente& cliente)
+{
+    banco->Execute(QStringLiteral("update nf_dados set ok = 'S', processada = 'S', tpems = 1, finemis = 1, "
+                                  "Chave = 'NT' where rowid = (select rowid from nf_dados where nfnr = ? and "
+                                  "serie = ? order by rowid limit 1)"),
+                   {numero, serie});
+    banco->Execute(QStringLiteral("update nf_controle set cdcli = ?, nmcli = ?, ok = 'S' where rowid = (select rowid "
+                                  "from nf_controle where serie = ? and nfnr = ? order by rowid limit 1)"),
+                   {cliente.cdcli, cliente.nmcli, serie, numero});
 }
 
 }  // namespace nfe::estado

@@ -10,10 +10,12 @@
 // Widgets never reach this module: windows, imports, command-line tools and the start ask it.
 #pragma once
 
+#include "invoice/estoque_item.h"
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -139,6 +141,9 @@ std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStr
 // another CNPJ than the company's, an environment other than the company's (ambiente.ini), a
 // status that neither authorises nor denies.
 QString RecusaProtocolo(db::Database& banco, const Protocolo& p);
+// Why an answer under chave in the environment tpAmb is not the company's ("" when it is): a key
+// issued under another CNPJ than the company's, an environment other than the company's.
+QString RecusaEmpresa(db::Database& banco, const QString& chave, const QString& tpAmb);
 
 // An answer the monitor filed for the number: its path and the protocol it holds.
 struct ArquivoDesfecho {
@@ -195,5 +200,33 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
                                              int tpems, const QString& chave);
 // Puts back what RegistraEntrega wrote (the request never left).
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
+
+// The copy of the invoice that nf_cancelada keeps (from the cancellation window's boxes).
+struct CopiaCancelada {
+    QString serie, nfnr, motivo;
+    QDate dte;
+    QString cdcli, nmcli, cpf, rg, rua, nr, bairro, cidade, uf, cep, fone;
+};
+enum class Cancelamento { Gravado, NaoEncontrada, JaCancelada };
+struct GravacaoCancelamento {
+    Cancelamento registro = Cancelamento::NaoEncontrada;
+    QStringList semProduto;  // codes of product items whose product is missing, one per item
+};
+// A cancellation registered by the authority, in one transaction: nf_dados motivo and ok = "C";
+// for each product item ("P") that moved stock, the movement that gives back exactly what its
+// save took (its stored unit factor and its operation's direction) into the register its save
+// used; a new nf_cancelada row dated dia. With the external product base its file is attached
+// to the dados.mdb connection for the while, so that one commit writes both files or neither:
+// the invoice is never "C" without its stock back, nor the stock back twice. A header missing
+// or already "C" changes nothing. Database errors are thrown (db::DbError) after everything is
+// rolled back; another workstation's short writes are waited for.
+GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
+                                          const CopiaCancelada& copia, const QDate& dia);
+
+// A paper invoice (no NF-e) saved in the invoice window is settled at once: issued normally,
+// processed, no key ("NT"); its numbering row closed under the window's customer. Throws
+// db::DbError.
+void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                        const Cliente& cliente);
 
 }  // namespace nfe::estado

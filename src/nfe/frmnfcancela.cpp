@@ -358,6 +358,14 @@ bool frmnfcancela::registraCancelamentoArquivado()
     const auto registrado = evento.isEmpty() ? std::nullopt : canc::LeEventoArquivado(evento);
     if (!registrado || registrado->chave != chave)
         return false;
+    try {
+        if (!dados_)
+            dados_ = db::OpenDatabase(settings::CaminhoDados());
+        if (!nfe::estado::RecusaEmpresa(*dados_, chave, registrado->tpAmb).isEmpty())
+            return false;
+    } catch (const db::DbError&) {
+        return false;  // the confirmation button reads it again
+    }
     if (txtMotivo->text().trimmed().isEmpty())
         txtMotivo->setText(registrado->justificativa);
     List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));

@@ -105,7 +105,7 @@ public:
     {
         ASSERT_TRUE(fs::CreateFolder(e.pastas.autorizados + mes, true));
         ASSERT_TRUE(text::WriteFileAtomic(arquivoEvento(mes),
-                                          standin::ProcEventoCancelamento("<evento><infEvento><chNFe>"
+                                          standin::ProcEventoCancelamento("<evento><infEvento><tpAmb>2</tpAmb><chNFe>"
                                                                               + kChave.toLatin1()
                                                                               + "</chNFe></infEvento></evento>",
                                                                           "135", "135240000099999")));

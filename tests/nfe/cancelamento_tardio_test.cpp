@@ -147,12 +147,14 @@ TEST(CancelamentoTardio, RecordedByTheWindowAndByThePendingList)
 }
 
 // Only this key's registered cancellation is recorded at the start: a refusal filed under the
-// name, another key's event under it, or a file cut short leave the invoice authorised.
+// name, another key's or another environment's event under it, or a file cut
+// short leave the invoice authorised.
 TEST(CancelamentoTardio, OnlyThisKeysRegisteredEventIsRecorded)
 {
     const QByteArray outraChave = kChave.left(43).toLatin1() + (kChave.right(1) == "9" ? "8" : "9");
-    auto evento = [](const QByteArray& chave, const char* cStat) {
-        return standin::ProcEventoCancelamento("<evento><infEvento><chNFe>" + chave + "</chNFe></infEvento></evento>",
+    auto evento = [](const QByteArray& chave, const char* cStat, const char* tpAmb = "2") {
+        return standin::ProcEventoCancelamento("<evento><infEvento><tpAmb>" + QByteArray(tpAmb) + "</tpAmb><chNFe>" + chave
+                                                   + "</chNFe></infEvento></evento>",
                                                cStat, "135240000099999");
     };
     const struct {
@@ -160,6 +162,7 @@ TEST(CancelamentoTardio, OnlyThisKeysRegisteredEventIsRecorded)
         QByteArray conteudo;
     } casos[] = {{"recusado", evento(kChave.toLatin1(), "573")},
                  {"de outra chave", evento(outraChave, "135")},
+                 {"de producao numa empresa em homologacao", evento(kChave.toLatin1(), "135", "1")},
                  {"cortado", evento(kChave.toLatin1(), "135").left(200)},
                  {"vazio", ""}};
     for (const auto& c : casos) {
