@@ -68,9 +68,10 @@ QString ConfereDestino(const DestinoNota& nota, const std::vector<ItemDestino>& 
             return QStringLiteral("Erro! O Destino da nota é \"2 - Op.Interestadual\", mas o destinatário está no mesmo "
                                   "estado do emitente (") +
                    ufEmit + QStringLiteral(")! Escolha \"1 - Op.Interna\"") + corrija;
-        const bool presencial = nota.indPres.trimmed() == QLatin1String("1") &&
-                                nota.indFinal.trimmed() == QLatin1String("1");
-        if (idDest == QLatin1String("1") && !mesmoEstado && !presencial)
+        // The authority holds an internal sale to another state's recipient against a buyer
+        // who resells, not against a final consumer (who may buy in the shop or from afar).
+        const bool consumidorFinal = nota.indFinal.trimmed() == QLatin1String("1");
+        if (idDest == QLatin1String("1") && !mesmoEstado && !consumidorFinal)
             return QStringLiteral("Erro! O Destino da nota é \"1 - Op.Interna\", mas o destinatário está ") +
                    (exterior ? QStringLiteral("no exterior! Escolha \"3 - Op.Exterior\"")
                              : QStringLiteral("em outro estado (") + ufDest + QStringLiteral(", emitente em ") +

@@ -11,6 +11,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
+#include "invoice/saida_quadro.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
@@ -1200,6 +1201,15 @@ void Gerador::GeraInfAdic()
                 c = c == QLatin1Char('\n') ? QLatin1Char(';') : QLatin1Char(' ');
         infCpl = vb::Trim(infCpl);
     }
+    // The messages are the clerk's: what the request cannot carry whole (with what the note adds
+    // to them, as the estimate of the taxes) goes back to be shortened, never loses its end.
+    if (const qsizetype tamanho = TextoPlano(infCpl).size(); tamanho > saida::kMaximoMensagem)
+        throw Recusa{QStringLiteral("Erro! As informações complementares da nota (as mensagens e o que a nota "
+                                    "acrescenta a elas) têm %1 caracteres, e a NF-e leva no máximo %2! Encurte a "
+                                    "mensagem da nota e salve a nota novamente.")
+                         .arg(tamanho)
+                         .arg(saida::kMaximoMensagem),
+                     dlg::vbCritical, kATENCAO};
     // The layout takes no empty infCpl and no empty infAdic.
     if (!infCpl.isEmpty() || nota) {
         Linha(20, u"<infAdic>");

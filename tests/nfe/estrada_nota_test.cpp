@@ -126,3 +126,56 @@ TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
 }
 
 }  // namespace emissao
+
+namespace emissao {
+
+// "SALVAR NOTA FISCAL" with the message at the request's infCpl limit and beyond it: a message
+// over 5000 characters is refused by the save, one the writer cannot carry whole with the taxes'
+// estimate it adds is refused by the writer; neither is cut, nor reaches the monitor's folder.
+// What fits reaches the monitor whole.
+TEST(EstradaNota, MensagemNoLimiteDasInformacoesComplementares)
+{
+    EstradaJanela base(0);  // the monitor answers at once
+    ItensInstall& inst = base.inst;
+    int& impressoes = base.impressoes;
+    DialogScript dialogs;
+    frmsaida w;
+    const QString chave = base.digita(w);
+    ASSERT_TRUE(w.Command6->isEnabled());  // enabled by the carrier tab's save only
+    auto d = inst.banco();
+    const QString sql = "select MSG1 || MSG2 || MSG3 || ifnull(msg4, '') from nf_dados where nfnr = '1'";
+    const QString antes = d->Scalar(sql).toString();
+    auto nadaEntregue = [&] { return QDir(Var.PastaEnvio).entryList(QDir::Files).isEmpty(); };
+
+    w.txtmsg2->setPlainText(QString(5001, 'M'));
+    dialogs.expectMsg(QString::fromUtf8("A mensagem da nota tem 5001 caracteres: a NF-e leva no máximo 5000 "
+                                        "nas informações complementares. Encurte a mensagem."));
+    w.Command6->click();
+    dialogs.verify();
+    EXPECT_EQ(d->Scalar(sql).toString(), antes);
+    EXPECT_TRUE(nadaEntregue());
+
+    w.txtmsg2->setPlainText(QString(5000, 'M'));
+    dialogs.queueInput("1");
+    dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    dialogs.expectMsg("Erro! As informações complementares da nota");
+    w.Command6->click();
+    dialogs.verify();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(QString::fromUtf8("no máximo 5000")));
+    EXPECT_TRUE(nadaEntregue());
+
+    // The clerk shortens the message by what the writer adds (the taxes' estimate).
+    const QString mensagem = QString(5000 - 135, 'M');
+    w.txtmsg2->setPlainText(mensagem);
+    QTemporaryDir guarda;
+    const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return impressoes > 0; });
+    EXPECT_EQ(d->Scalar(sql).toString(), mensagem);
+    ASSERT_FALSE(pedido.isEmpty());
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadFile(pedido));
+    const QString infCpl = doc.SelectSingleNode("//infAdic/infCpl").text();
+    EXPECT_EQ(infCpl.size(), 5000);
+    EXPECT_TRUE(infCpl.contains(mensagem));
+}
+
+}  // namespace emissao

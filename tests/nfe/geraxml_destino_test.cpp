@@ -45,7 +45,7 @@ struct Destino : NotaXml {
 };
 
 // The destination against the recipient's state and every item's CFOP (rules 731, 732, 733,
-// 772, 773), with the exception the rules make for a final consumer served in person; the
+// 772, 773), with the exception the rules make for a final consumer, however served; the
 // refusal names "Destino" and, for a CFOP, the item by its number in the request and its
 // product, and nothing is written. A "Destino" that already agrees with the recipient's state
 // is not named: the CFOP of the item is what the clerk corrects, so the two refusals of a CFOP
@@ -69,7 +69,6 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         {"773 RJ interna com 5102", "RJ", "1", {"5102"}, {"Destino", "outro estado (RJ, emitente em SP)"}},
         {"773 exterior interna", "EX", "1", {"7102"}, {"Destino", "no exterior", "\"3 - Op.Exterior\""}},
         {"773 presencial sem consumidor final", "RJ", "1", {"5102"}, {"Destino", "outro estado"}, "1", "0"},
-        {"773 consumidor final pela internet", "RJ", "1", {"5102"}, {"Destino", "outro estado"}, "2", "1"},
         {"772 interestadual no mesmo estado", "SP", "2", {"6102"}, {"Destino", "\"2 - Op.Interestadual\"", "mesmo estado do emitente (SP)", "\"1 - Op.Interna\""}},
         // An uneven split: the third item of three disagrees, and it is the one named.
         // "Destino" agrees with the state: the CFOP and its item are named, never "Destino".
@@ -83,6 +82,7 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         {"732 servico depois dos produtos", "SP", "1", {"5102", "5102"}, {"item 3 (produto SRV1 - SERVICO TESTE)", "CFOP 6933", "(iniciado por 5)"}, "1", "0", "6933", "Destino"},
         // A final consumer served in person buys in the shop as an internal sale.
         {"consumidor final presencial de outro estado", "RJ", "1", {"5102"}, {}, "1", "1"},
+        {"consumidor final de outro estado pela internet", "RJ", "1", {"5102"}, {}, "2", "1"},
         {"interna no estado", "SP", "1", {"5102", "5102"}, {}},
         {"interestadual", "RJ", "2", {"6102"}, {}},
         {"entrada interestadual", "RJ", "2", {"2102"}, {}},

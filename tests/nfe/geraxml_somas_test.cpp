@@ -356,7 +356,8 @@ TEST_F(Somas, EveryCodeEveryRegimeServicesImportsLongTextsAndQuantities)
              const QString longo = QString("DESCRICAO MUITO LONGA ").repeated(12);
              sql("update nf_corpo set dspro = ?, infocompl = ?", {longo, longo.repeated(3)});
              sql("update nf_dados set nmcli = ?", {longo});
-             tela.txtmsg2 = longo.repeated(30);
+             // The message is the clerk's and is never cut: it fits the request whole.
+             tela.txtmsg2 = longo.repeated(18);
          }},
     };
     for (const Caso& c : casos) {

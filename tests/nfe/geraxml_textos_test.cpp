@@ -54,7 +54,7 @@ TEST_F(Textos, EveryTextOfASaleIsCutToItsElement)
     insere("faturas", {{"nfnr", "27"}, {"serie", "1"}, {"fatnr", l}, {"dtv", "2027-01-12"}, {"valor", 250}});
     tela.txtNatOp = l;
     tela.txtcomplemento = l;
-    tela.txtmsg2 = Longo(6000);
+    tela.txtmsg2 = Longo(5000);
     geraOk("venda");
     confere({
         {"//ide/natOp", 60},
@@ -125,6 +125,34 @@ TEST_F(Textos, TheTextsOfAnImportAndOfAnExport)
     dialogos.queueInput(l).queueInput("SP").queueInput(l);  // country, state and place of departure
     geraOk("exportacao");
     confere({{"//dest/enderDest/xPais", 60}, {"//exporta/xLocExporta", 60}});
+    confereGuardados();
+}
+
+// The messages are never cut: the request's infCpl takes 5000 characters of the invoice's
+// message and the order's together, and one more is refused before the monitor's folder.
+TEST_F(Textos, MessagesBeyondTheAdditionalInformationAreRefusedNotCut)
+{
+    const struct {
+        int mensagem;
+        const char* pedido;
+        bool aceita;
+    } casos[] = {{5000, "", true}, {4989, "PEDIDO 1234", true}, {4990, "PEDIDO 1234", false}, {5001, "", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        cabecalho();
+        item();
+        tela.txtmsg2 = Longo(c.mensagem);
+        tela.txtMsgPed = c.pedido;
+        if (!c.aceita) {
+            recusado({"Erro! As informações complementares da nota", "têm 5001 caracteres", "no máximo 5000",
+                      "Encurte a mensagem da nota"});
+            continue;
+        }
+        geraOk();
+        EXPECT_EQ(v("//infAdic/infCpl"), Longo(c.mensagem) + c.pedido);
+    }
     confereGuardados();
 }
 
