@@ -121,6 +121,10 @@ int main(int argc, char** argv)
         if (!f.open(QIODevice::ReadOnly))
             return 1;
         const QByteArray pedido = f.readAll();
+        f.close();
+        // The monitor takes the request: one still lying in the send folder means the invoice
+        // waits for the authority, and the next writing would rightly be refused.
+        QFile::remove(r.caminho);
         const auto c0 = std::chrono::steady_clock::now();
         const QString recusa = nfe::RecusaEsquema(pedido);
         conferencia.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count());

@@ -10,6 +10,9 @@ namespace nfe::inut {
 
 namespace {
 
+// The numbering row of a voided number leaves the open ones: its series takes the next number.
+constexpr const char* kFechaNumero = "update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' where ok = 'N'";
+
 // The NF-e's state a number's voiding state stands for.
 estado::Estado EstadoNfe(Situacao s)
 {
@@ -105,9 +108,7 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
         saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
     cooperativa.LiberaNota(serie, numero);
     // A begun number leaves the open ones: its series takes the next number.
-    dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' "
-                                 "where serie = ? and nfnr = ? and ok = 'N'"),
-                  {serie, numero});
+    dados.Execute(QString::fromLatin1(kFechaNumero) + QStringLiteral(" and serie = ? and nfnr = ?"), {serie, numero});
     t.Commit();
     return {};
 }
@@ -121,6 +122,17 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
         return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
                QStringLiteral(" aceita pela SEFAZ!");
     return Registra(banco, serie, numero, hoje);
+}
+
+int FechaNumerosInutilizados(db::Database& dados)
+{
+    // Numbers voided before the voiding closed their numbering row still stand open there and
+    // would hold their series; the invoice row says they are voided.
+    return db::Repete(dados.shared_from_this(), [&] {
+        return dados.Execute(QString::fromLatin1(kFechaNumero) +
+                             QStringLiteral(" and exists (select 1 from nf_dados d where d.serie = nf_controle.serie "
+                                            "and d.nfnr = nf_controle.nfnr and d.ok = 'I')"));
+    });
 }
 
 }  // namespace nfe::inut

@@ -47,4 +47,8 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
                           const QString& numero, const QDate& hoje);
 
+// Closes (as the recording of a voiding does) every numbering row still open whose invoice row is
+// voided, as numbers voided by earlier versions were left. Returns how many. Throws db::DbError.
+int FechaNumerosInutilizados(db::Database& dados);
+
 }  // namespace nfe::inut

@@ -86,18 +86,6 @@ QStringList LinhasResposta(const QString& caminho)
     return ultima ? ultima->split(u';') : QStringList{};
 }
 
-int FechaNumerosInutilizados(db::Database& dados)
-{
-    // Numbers voided before the voiding closed their numbering row still stand open there and
-    // would hold their series; the invoice row says they are voided.
-    return db::Repete(dados.shared_from_this(), [&] {
-        return dados.Execute(QStringLiteral(
-            "update nf_controle set ok = 'S', nmcli = 'NF Inutilizada' where ok = 'N' and exists "
-            "(select 1 from nf_dados d where d.serie = nf_controle.serie and d.nfnr = nf_controle.nfnr "
-            "and d.ok = 'I')"));
-    });
-}
-
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
                                  const QString& numero, const QString& tpAmb)
 {

@@ -41,9 +41,6 @@ int ApagaRespostas(const QString& id);
 // The pieces of the text answer's last line, split at ";".
 QStringList LinhasResposta(const QString& caminho);
 
-// Closes (as the recording of a voiding does) every numbering row still open whose invoice row is voided, as numbers
-// voided by earlier versions were left. Returns how many. Throws db::DbError.
-int FechaNumerosInutilizados(db::Database& dados);
 // Records (as the voiding's owner does, dated hoje) every voiding of the company's numbers filed in a month
 // folder of the authorised folder (I-ProcInutNfe.xml) whose invoice row is not yet voided: a
 // voiding the authority accepted after the window's wait was given up, or never confirmed in

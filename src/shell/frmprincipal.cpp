@@ -4,6 +4,7 @@
 #include "invoice/estoque_item.h"
 #include "nfe/cancelamento.h"
 #include "nfe/inutilizacao.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/registro_emissao.h"
 
 #include "platform/clock.h"
