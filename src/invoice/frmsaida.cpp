@@ -556,6 +556,9 @@ void frmsaida::txtnfnr_Change()
             passo([&] { Poe(txtrgtra, rs["rgtra"]); });
             // The nature the transport save stored (from the items' CFOPs, or as typed).
             passo([&] { Poe(txtNatOp, rs["natop"]); });
+            // The payment term this invoice was saved with, never the one the last invoice shown
+            // left in the list: the final save stores what the list shows.
+            passo([&] { txtfp->setCurrentIndex(txtfp->findText(vb::Trim(rs["fp"].toString()))); });
             Command5->setEnabled(true);
             Command6->setEnabled(false);
         }
@@ -569,6 +572,7 @@ void frmsaida::txtnfnr_Change()
         OkNota = QStringLiteral("N");
         ProcessadaNota = QStringLiteral("N");
         txtemis->setCurrentIndex(0);
+        txtfp->setCurrentIndex(-1);
         StNota.clear();
         txtplacareb->clear();
         txtufreb->clear();
@@ -1080,6 +1084,18 @@ void frmsaida::Command6_Click()
     }
     try {
         auto banco = saida::BancoDados();
+        // A term with instalments whose instalments were never made would leave the sale without
+        // its receivables and the NF-e without its duplicates.
+        const QString prazo = txtfp->currentText();
+        if (!saida::MontaParcelas(prazo, numero, txtdte->date(), ValorFaturar).parcelas.isEmpty() &&
+            banco->Scalar(QStringLiteral("select count(*) from faturas where nfnr = ? and serie = ?"), {numero, serie})
+                    .toInt() == 0) {
+            dlg::MsgBox(QStringLiteral("As parcelas da forma de pagamento %1 não foram geradas! Escolha a forma de "
+                                       "pagamento novamente.")
+                            .arg(prazo),
+                        dlg::vbExclamation, kATENCAO);
+            return;
+        }
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
         if (rs.Eof()) {

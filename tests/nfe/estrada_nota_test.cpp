@@ -125,6 +125,66 @@ TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
     EXPECT_EQ(d->Scalar("select fatnr from faturas where nfnr = '1' and dtv = (select min(dtv) from faturas where nfnr = '1')").toString(), "1B");
 }
 
+// The payment term belongs to the invoice it was chosen for. After an invoice sold in two
+// instalments, F11 in the same window starts the next one with no term chosen; a term shown in the
+// list whose instalments were never made stops "SALVAR NOTA FISCAL" before anything is stored or
+// sent; and the first invoice shown again shows its own term.
+TEST(EstradaNota, PrazoDaNotaNaoPassaParaANotaSeguinte)
+{
+    EstradaJanela base(0);  // the monitor answers at once
+    ItensInstall& inst = base.inst;
+    int& impressoes = base.impressoes;
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    Var.LayoutNota = "00";
+    auto digita = [&] {
+        IniciaNotaNova(w);
+        w.txtufemite->setText("SP");
+        w.txtform->setText("3");
+        w.txtCdCli->setText("7");
+        w.txtNatOp->setText("VENDA");
+        w.Command2->click();
+        w.SSTab1->setCurrentIndex(1);
+        PreencheItem(w);
+        w.Command1->click();
+        w.SSTab1->setCurrentIndex(3);
+        w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+        w.Command5->click();
+        w.SSTab1->setCurrentIndex(5);
+        w.cboMeioPagto->setCurrentIndex(0);
+        w.Command7->click();
+    };
+    digita();
+    const QString chave = w.txtchave->text();
+    const int prazo = w.txtfp->findText("002|30;60");
+    ASSERT_GE(prazo, 0);
+    w.txtfp->setCurrentIndex(prazo);
+    w.txtfp_Click();
+    QTemporaryDir guarda;
+    ASSERT_FALSE(SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return impressoes > 0; }).isEmpty());
+    auto d = inst.banco();
+    ASSERT_EQ(d->Scalar("select fp from nf_dados where nfnr = '1'").toString(), "002|30;60");
+
+    digita();
+    ASSERT_EQ(w.txtnfnr->text(), "2");
+    EXPECT_EQ(w.txtfp->currentIndex(), -1);
+    // The term shown but never applied: the save says so and changes nothing.
+    w.txtfp->setCurrentIndex(prazo);
+    dialogs.expectMsg("As parcelas da forma de pagamento 002|30;60 não foram geradas! Escolha a forma de pagamento "
+                      "novamente.");
+    w.Command6->click();
+    dialogs.verify();
+    EXPECT_EQ(d->Scalar("select coalesce(fp, '') || '/' || coalesce(processada, '') from nf_dados where nfnr = '2'")
+                  .toString(),
+              "/");
+    EXPECT_FALSE(QFile::exists(Var.PastaEnvio + w.txtchave->text() + "-nfe.xml"));
+
+    w.txtnfnr->setText("1");
+    EXPECT_EQ(w.txtfp->currentText(), "002|30;60");
+}
+
 }  // namespace emissao
 
 namespace emissao {
