@@ -1458,8 +1458,15 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
         d->Fail(QStringLiteral("Pasta %1 não encontrada.").arg(folder), folder);
         return false;
     }
-    // A restore into this folder cut midway is finished or undone before any of it is packed.
-    diario::ConcluiInterrompidas({folder});
+    // A restore into this folder cut midway is finished or undone before any of it is packed;
+    // one this workstation cannot finish leaves the folder mixed, and a mixed folder is not
+    // copied as if it were a day's data.
+    QStringList mantidas;
+    diario::ConcluiInterrompidas({folder}, &mantidas);
+    if (!mantidas.isEmpty()) {
+        d->Fail(mantidas.join(QStringLiteral("\r\n")) + QStringLiteral(" A pasta %1 não foi copiada.").arg(folder), folder);
+        return false;
+    }
     QString prefix = QString(entryPrefix).replace('\\', '/');
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
@@ -1877,7 +1884,12 @@ bool ExtractAll(const QString& archive, const QString& folder, QString* error)
         return false;
     };
     // One cut before, on this folder or one above it, is finished or undone before this begins.
-    diario::ConcluiInterrompidas({folder});
+    // One this workstation cannot finish is left alone, and so is the folder: written over, the
+    // older restore's note would later be finished or undone on top of this one.
+    QStringList mantidas;
+    diario::ConcluiInterrompidas({folder}, &mantidas);
+    if (!mantidas.isEmpty())
+        return fail(mantidas.join(QStringLiteral("\r\n")) + QStringLiteral(" Nada foi restaurado."));
     QString why;
     const ZipHandle guard = OpenChecked(archive, why);
     zip_t* za = guard.get();

@@ -1284,6 +1284,19 @@ TEST(ZipRestore, AnOlderNoteWithWholePathsIsAppliedWhereTheyLeadAndKeptElsewhere
   ASSERT_EQ(mantidas.size(), 1);
   EXPECT_TRUE(mantidas[0].contains("não existe nesta estação")) << mantidas[0].toStdString();
   EXPECT_EQ(Arvore(movida), antes);
+  // Nor is a restore or a backup made over the folder it leaves mixed: the note would later be
+  // applied on top of the new restore, and the backup would keep the mix.
+  QString erro;
+  EXPECT_FALSE(zipio::ExtractAll(archive, movida, &erro));
+  EXPECT_TRUE(erro.contains("A anotação foi mantida") && erro.contains("Nada foi restaurado.")) << erro.toStdString();
+  EXPECT_EQ(Arvore(movida), antes);
+  {
+    zipio::ZipWriter zip;
+    ASSERT_TRUE(zip.Open(dir.path() + "/copia-do-dia.zip", false));
+    EXPECT_FALSE(zip.AddFolder(movida, QStringLiteral("hoje"), true, QStringLiteral("*")));
+    EXPECT_TRUE(zip.errorText().contains("não foi copiada")) << zip.errorText().toStdString();
+  }
+  EXPECT_EQ(Arvore(movida), antes);
   // Where they lead, it is undone.
   ASSERT_TRUE(QFile::rename(movida, pasta));
   mantidas.clear();
