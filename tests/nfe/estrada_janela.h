@@ -63,9 +63,12 @@ public:
 
     // F11, "Iniciar", the customer (7, or the code given), F3, one item of 2 units of 7891 under the CFOP
     // given, the carrier tab, the payment: the invoice as the clerk keys it, not yet sent. Returns its key.
-    QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"), const QString& cfop = QStringLiteral("5102"))
+    // The window is opened first unless it is told that it is open already (the clerk's next invoice).
+    QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"), const QString& cfop = QStringLiteral("5102"),
+                   bool abre = true)
     {
-        w.Load();
+        if (abre)
+            w.Load();
         Var.LayoutNota = "00";
         IniciaNotaNova(w);
         w.txtufemite->setText("SP");

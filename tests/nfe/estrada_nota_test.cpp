@@ -139,23 +139,7 @@ TEST(EstradaNota, PrazoDaNotaNaoPassaParaANotaSeguinte)
     frmsaida w;
     w.Load();
     Var.LayoutNota = "00";
-    auto digita = [&] {
-        IniciaNotaNova(w);
-        w.txtufemite->setText("SP");
-        w.txtform->setText("3");
-        w.txtCdCli->setText("7");
-        w.txtNatOp->setText("VENDA");
-        w.Command2->click();
-        w.SSTab1->setCurrentIndex(1);
-        PreencheItem(w);
-        w.Command1->click();
-        w.SSTab1->setCurrentIndex(3);
-        w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-        w.Command5->click();
-        w.SSTab1->setCurrentIndex(5);
-        w.cboMeioPagto->setCurrentIndex(0);
-        w.Command7->click();
-    };
+    auto digita = [&] { base.digita(w, "7", "5102", false); };
     digita();
     const QString chave = w.txtchave->text();
     const int prazo = w.txtfp->findText("002|30;60");
