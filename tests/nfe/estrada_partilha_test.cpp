@@ -75,6 +75,16 @@ QString Autoriza(EstradaJanela& base, frmsaida& w, DialogScript& dialogs, const 
     return pedido;
 }
 
+// A consumer's sale keyed in the window and authorised (the value as the only item's, under 6102
+// from SP): the request the monitor took, copied into pasta.
+QString VendaAutorizada(EstradaJanela& base, int cliente, const QString& produto, const QString& pasta)
+{
+    DialogScript dialogs;
+    frmsaida w;
+    DigitaVenda(w, dialogs, "SP", cliente, produto, "6102", "500,00");
+    return Autoriza(base, w, dialogs, pasta);
+}
+
 // The request the monitor took, read.
 struct PedidoLido {
     xml::Document doc;
@@ -150,10 +160,7 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cliente.uf);
         CadastraClienteUf(inst, c.cliente);
-        DialogScript dialogs;
-        frmsaida w;
-        DigitaVenda(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
-        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        const QString pedido = VendaAutorizada(base, c.cliente.codigo, "7891", guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -277,10 +284,7 @@ TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
     QStringList pedidos;
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.cliente.uf) + " " + c.produto);
-        DialogScript dialogs;
-        frmsaida w;
-        DigitaVenda(w, dialogs, "SP", c.cliente.codigo, c.produto, "6102", "500,00");
-        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        const QString pedido = VendaAutorizada(base, c.cliente.codigo, c.produto, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
