@@ -6,6 +6,7 @@
 #include "estrada_janela.h"
 
 #include "fiscalfiles/frmGNRE.h"
+#include "invoice/aliquotas_estados.h"
 #include "fiscalfiles/gnre.h"
 #include "platform/xml.h"
 #include "support/xsd_check.h"
@@ -74,6 +75,16 @@ QString Autoriza(EstradaJanela& base, frmsaida& w, DialogScript& dialogs, const 
     return pedido;
 }
 
+// A consumer's sale keyed in the window and authorised (the value as the only item's, under 6102
+// from SP): the request the monitor took, copied into pasta.
+QString VendaAutorizada(EstradaJanela& base, int cliente, const QString& produto, const QString& pasta)
+{
+    DialogScript dialogs;
+    frmsaida w;
+    DigitaVenda(w, dialogs, "SP", cliente, produto, "6102", "500,00");
+    return Autoriza(base, w, dialogs, pasta);
+}
+
 // The request the monitor took, read.
 struct PedidoLido {
     xml::Document doc;
@@ -111,6 +122,22 @@ const ClienteUf kMaranhao{22, "MA", "21", "11300", "SAO LUIS", "65010-000", ""};
 const ClienteUf kBahia{23, "BA", "29", "27408", "SALVADOR", "40010-000", ""};
 const ClienteUf kMinas{24, "MG", "31", "06200", "BELO HORIZONTE", "30110-000", ""};
 const ClienteUf kSaoPaulo{25, "SP", "35", "50308", "SAO PAULO", "01001-000", ""};
+const ClienteUf kParana{26, "PR", "41", "06902", "CURITIBA", "80010-000", ""};
+const ClienteUf kDistrito{27, "DF", "53", "00108", "BRASILIA", "70040-010", ""};
+const ClienteUf kCeara{28, "CE", "23", "04400", "FORTALEZA", "60010-000", ""};
+const ClienteUf kParaiba{29, "PB", "25", "07507", "JOAO PESSOA", "58010-000", ""};
+
+// A product of the NCM sold to consumers (no ST), with its line in the table of approximate
+// taxes the product register requires.
+void CadastraProdutoNcm(ItensInstall& inst, const QString& codigo, const QString& descricao, const QString& ncm)
+{
+    inst.produto({{"cdbarra", codigo}, {"dspro", descricao}, {"un", "UN"}, {"cdgtin", "SEM GTIN"}, {"ncm", ncm},
+                  {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0}, {"ipi", 0}, {"pfcp", 0},
+                  {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 0}, {"venda", 500},
+                  {"qtde", 100}, {"origem", "0"}});
+    inst.linha("indibt", {{"ncm", ncm}, {"tribnac", 30}, {"tribimp", 30}, {"pestado", 18}, {"pfederal", 12},
+                          {"pimportado", 20}, {"pmun", 0}});
+}
 
 }  // namespace
 
@@ -133,10 +160,7 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cliente.uf);
         CadastraClienteUf(inst, c.cliente);
-        DialogScript dialogs;
-        frmsaida w;
-        DigitaVenda(w, dialogs, "SP", c.cliente.codigo, "7891", "6102", "500,00");
-        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        const QString pedido = VendaAutorizada(base, c.cliente.codigo, "7891", guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -193,6 +217,84 @@ TEST(EstradaAliquotas, PartilhaDoConsumidorPelasAliquotasDoEstado)
     const QString texto = QString::fromUtf8(f.readAll());
     for (const char* valor : {"40.00", "80.00", "67.50", "30.00"})
         EXPECT_EQ(texto.count(QString("<valorGNRE>%1</valorGNRE>").arg(valor)), 1) << valor;
+}
+
+// The fund of each state whose law lists its goods, by the NCM as the clerk types it, at the
+// bounds of each list: the published 2 % on a listed code, nothing on its unlisted neighbour or
+// on a code the law leaves out of a listed heading; nothing in a state whose list is not kept.
+TEST(EstradaAliquotas, FundoDoEstadoSoNasMercadoriasQueSuaLeiLista)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        double fcp;
+    };
+    const Caso casos[] = {
+        // Paraná: water, drinks, tobacco, perfumes and cosmetics but shampoo and 3307.20, jewels.
+        {"PR", "2201.10.00", 2}, {"PR", "2209.00.00", 0}, {"PR", "22030000", 2}, {"PR", "2207.10.10", 0},
+        {"PR", "2402.20.00", 2}, {"PR", "3303.00.20", 2}, {"PR", "3305.10.00", 0}, {"PR", "3305.90.00", 2},
+        {"PR", "3306.10.00", 0}, {"PR", "3307.20.10", 0}, {"PR", "3307.90.00", 2}, {"PR", "7114.11.00", 2},
+        {"PR", "7115.90.00", 0}, {"PR", "7318.15.00", 0},
+        // Distrito Federal: non-alcoholic beer, not the soft drink beside it; arms and ammunition,
+        // not their parts (93.05); boats but not fishing vessels; perfumes not kept.
+        {"DF", "2202.91.00", 2}, {"DF", "2202.10.00", 0}, {"DF", "2208.30.20", 2}, {"DF", "9306.30.00", 2},
+        {"DF", "9305.10.00", 0}, {"DF", "8903.99.00", 2}, {"DF", "8902.00.10", 0}, {"DF", "8801.00.00", 2},
+        {"DF", "8802.20.10", 0}, {"DF", "3303.00.20", 0}, {"53", "7113.19.00", 2},
+        // Ceará: soft drinks but not the other drinks of 22.02; pet food but not other feed;
+        // insecticides and the like; perfumes not kept (the law charges them above a value).
+        {"CE", "2202.10.00", 2}, {"CE", "2202.99.00", 0}, {"CE", "2309.10.00", 2}, {"CE", "2309.90.90", 0},
+        {"CE", "3808.91.99", 2}, {"CE", "3809.10.00", 0}, {"CE", "2401.10.10", 2}, {"CE", "3303.00.20", 0},
+        // Paraíba: alcoholic drinks but cane spirit (2208.40), perfumes and make-up but not hair
+        // preparations.
+        {"PB", "2208.30.20", 2}, {"PB", "2208.40.00", 0}, {"PB", "2208.60.00", 2}, {"PB", "3304.99.10", 2},
+        {"PB", "3305.10.00", 0}, {"PB", "2309.10.00", 2}, {"PB", "9304.00.00", 2}, {"PB", "9307.00.00", 0},
+        // States whose lists are not kept, and one without a fund.
+        {"BA", "2203.00.00", 0}, {"PE", "2203.00.00", 0}, {"SC", "2203.00.00", 0},
+    };
+    for (const Caso& c : casos)
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm), c.fcp) << c.uf << " " << c.ncm;
+}
+
+// Consumer sales of 500,00 from SP keyed in the window to the states whose lists are kept: the
+// destination's ICMS is 500 x (internal - interstate) and its fund 500 x 2 % = 10,00 where the
+// goods are listed: Paraná 19,5 - 12 (37,50) on perfume, not on shampoo; the Distrito Federal
+// 20 - 7 (65,00) on non-alcoholic beer; Ceará 20 - 7 on soft drinks; Paraíba 20 - 7, not on
+// cachaça.
+TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    CadastraProdutoNcm(inst, "PERF", "PERFUME 100ML", "33030020");
+    CadastraProdutoNcm(inst, "XAMP", "XAMPU 300ML", "33051000");
+    CadastraProdutoNcm(inst, "CSA", "CERVEJA SEM ALCOOL 350ML", "22029100");
+    CadastraProdutoNcm(inst, "REFRI", "REFRIGERANTE 2L", "22021000");
+    CadastraProdutoNcm(inst, "CACH", "CACHACA 700ML", "22084000");
+    for (const ClienteUf& c : {kParana, kDistrito, kCeara, kParaiba})
+        CadastraClienteUf(inst, c);
+    struct Caso {
+        ClienteUf cliente;
+        const char* produto;
+        const char *pInter, *vDest, *pFcp, *vFcp;
+    };
+    const Caso casos[] = {
+        {kParana, "PERF", "12.00", "37.50", "2.00", "10.00"},   {kParana, "XAMP", "12.00", "37.50", "0.00", "0.00"},
+        {kDistrito, "CSA", "7.00", "65.00", "2.00", "10.00"},   {kCeara, "REFRI", "7.00", "65.00", "2.00", "10.00"},
+        {kParaiba, "CACH", "7.00", "65.00", "0.00", "0.00"},
+    };
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cliente.uf) + " " + c.produto);
+        const QString pedido = VendaAutorizada(base, c.cliente.codigo, c.produto, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ICMSUFDest/pICMSInter"), c.pInter);
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), c.vDest);
+        EXPECT_EQ(p.v("//ICMSUFDest/pFCPUFDest"), c.pFcp);
+        EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFcp);
+        EXPECT_EQ(p.v("//ICMSTot/vFCPUFDest"), c.vFcp);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
 // Sales under ST to contributors of other states, keyed in the window: to Maranhão at its 23 %
