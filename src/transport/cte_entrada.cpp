@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "transport/estado_cte.h"
 
 namespace cte {
 
@@ -113,7 +114,7 @@ static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString&
         rs["ctenr"] = numero;
         if (rotinas::SoDigitos(numero) && numero.size() <= 18)
             rs["ctenumero"] = numero.toLongLong();
-        rs["ok"] = "P";
+        AbreConhecimento(rs);
         rs["DtEntr"] = db::DateIso(hoje);
         rs["entregue"] = "N";
         rs["boleto"] = "N";

@@ -124,6 +124,16 @@ bool XmlAutorizadoExiste(const QString& caminho)
     return transporte::ProtocoloAutoriza(fs::Resolve(caminho), QStringLiteral("chCTe"), chave, CnpjEmpresa());
 }
 
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || !mdfe::ChaveEvento(chave.trimmed()))
+        return {};
+    return transporte::ProtocoloDaAutorizacao(fs::Resolve(XmlAutorizado(emissao, chave.trimmed())), QStringLiteral("chCTe"),
+                                              chave.trimmed(), CnpjEmpresa());
+}
+
+void AbreConhecimento(db::Recordset& novo) { novo["ok"] = QStringLiteral("P"); }
+
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                          const QString& arquivo)
 {
@@ -295,8 +305,7 @@ QString Conhecimento(int regra, const QString& raiz, const xml::Node& no)
         if (!c)
             return {};
         if (regra == 222)
-            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"),
-                                     cte::ProtocoloDoAutorizado(fs::Resolve(cte::XmlAutorizado(c->dte, chave))),
+            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"), cte::ProtocoloAutorizado(c->dte, chave),
                                      QStringLiteral("CT-e"));
         const auto estado = cte::EstadoDoConhecimento(*banco, c->serie, c->numero);
         const bool carta = Texto(no, ".//infEvento/tpEvento") == QLatin1String("110110");

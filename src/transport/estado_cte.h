@@ -26,6 +26,13 @@ QString MotivoCteFechado(db::Database& banco, const QString& serie, const QStrin
 // Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
 // after: this key's protocol, of the company's environment, with an accepting status.
 bool XmlAutorizadoExiste(const QString& caminho);
+// The authorisation's protocol (nProt) in the CT-e's authorised copy of that emission, when the
+// copy authorises this key for the company; "" otherwise.
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
+
+// The state a CT-e begins in, written on the row that its number or its first save adds: being
+// keyed (ok "P").
+void AbreConhecimento(db::Recordset& novo);
 
 // Authorised (ok "A"; a cancelled CT-e stays cancelled) when arquivo, a copy or answer, holds
 // this key's protocol authorising it. True when recorded.
