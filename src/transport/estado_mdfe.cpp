@@ -158,7 +158,8 @@ bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta)
     }
 }
 
-void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista, QWidget* botao)
+void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
+                        std::initializer_list<QWidget*> botoes)
 {
     Permissao p;
     try {
@@ -169,7 +170,8 @@ void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget*
     }
     if (p.permitida)
         return;
-    botao->setEnabled(false);
+    for (QWidget* b : botoes)
+        b->setEnabled(false);
     lista->addItems(p.Texto().split(QStringLiteral("\r\n")));
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QListWidget;
@@ -66,8 +67,9 @@ bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = 
 // The same question asked to offer a button or a row: nothing shown; a database error refuses.
 bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta);
 // The question a window asks as it opens: a refusal is added to its list, with the rule, and the
-// button that would ask for the refused action is not offered (a database error is shown).
-void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista, QWidget* botao);
+// buttons that would ask for the refused action are not offered (a database error is shown).
+void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
+                        std::initializer_list<QWidget*> botoes);
 
 // Whether the document's request (pedido, its file name) is still in the monitor's send folder
 // or being processed.

@@ -138,7 +138,7 @@ void frmCTe_Cancela::carregaConhecimento()
             [&] {
                 return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar);
             },
-            List1, Command1);
+            List1, {Command1, Command4});
 }
 
 void frmCTe_Cancela::Form_Unload(bool& cancel)

@@ -109,7 +109,7 @@ void frmMDF_Cancela::Form_Load()
                 return mdfe::PermiteManifesto(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
                                               mdfe::Acao::Cancelar);
             },
-            List1, Command1);
+            List1, {Command1});
 }
 
 void frmMDF_Cancela::verificaCancelado()

@@ -129,7 +129,7 @@ void frmMDF_Encerra::Form_Load()
     if (temLinha_ && Command1->isEnabled())
         transporte::OfereceSePermitido(
             [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar); }, List1,
-            Command1);
+            {Command1});
 }
 
 void frmMDF_Encerra::carregaManifesto()

@@ -707,6 +707,7 @@ TEST_F(CteCancelamento, CanceladoSemCancelamentoNemCartaNaLista)
     frmCTe_Cancela c;
     ASSERT_TRUE(c.Load());
     EXPECT_FALSE(c.Command1->isEnabled());
+    EXPECT_FALSE(c.Command4->isEnabled());
     EXPECT_TRUE(Itens(c.List1).contains(Q("CT-e já cancelado! O cancelamento não pode ser pedido de novo.")));
 }
 
