@@ -103,8 +103,8 @@ QString SoDigitosDoc(const QString& documento)
     return rotinas::TiraMascara(documento).trimmed();
 }
 
-static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                    QVariantMap colunas, const QDate& hoje)
+static Permissao CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         QVariantMap colunas, const QDate& hoje)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -120,18 +120,23 @@ static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString&
         rs["boleto"] = "N";
         rs["fatura"] = "";
     } else {
+        // Asked on the row as this write reads it: another workstation may have sent it meanwhile.
+        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["Chave"].toString()), Acao::Alterar);
+        if (!p.permitida)
+            return p;
         rs.Edit();
     }
     EscreveColunas(rs, colunas);
     rs.Update();
     t.Commit();
+    return {};
 }
 
-void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
-                    const QDate& hoje)
+Permissao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
+                         const QDate& hoje)
 {
     // Another workstation's short writes may keep the file a while: tried again whole.
-    db::Repete(banco, [&] { CteGravaCabecalhoUmaVez(banco, serie, numero, colunas, hoje); });
+    return db::Repete(banco, [&] { return CteGravaCabecalhoUmaVez(banco, serie, numero, colunas, hoje); });
 }
 
 std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, const QString& numero)

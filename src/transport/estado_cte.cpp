@@ -101,11 +101,18 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
     rs.Close();
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() && RegistraCancelamentoCteArquivado(banco, c, clk::Date()))
         ok = QStringLiteral("C");
-    if (ok == QLatin1String("C"))
+    return EstadoGravado(ok, c.chave);
+}
+
+Estado EstadoGravado(const QString& ok, const QString& chave)
+{
+    const QString o = ok.trimmed().toUpper();
+    if (o == QLatin1String("C"))
         return Estado::Cancelado;
-    if (ok == QLatin1String("A"))
+    if (o == QLatin1String("A"))
         return Estado::Autorizado;
-    return transporte::PedidoAguardando(c.chave, ArquivoPedidoCte(c.chave)) ? Estado::Aguardando : Estado::Digitacao;
+    const QString c = chave.trimmed();
+    return transporte::PedidoAguardando(c, ArquivoPedidoCte(c)) ? Estado::Aguardando : Estado::Digitacao;
 }
 
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)

@@ -18,6 +18,9 @@ Permissao Permite(Estado estado, Acao acao);
 // The stored CT-e's state read afresh, after an authorisation or a cancellation the monitor filed
 // meanwhile is recorded; nullopt when none is stored. Throws db::DbError.
 std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero);
+// The state of a CT-e whose stored columns are these (as a write reads them under its lock),
+// with the monitor's folders for one neither authorised nor cancelled.
+Estado EstadoGravado(const QString& ok, const QString& chave);
 // The answer for the stored CT-e; a CT-e not stored is in typing.
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
