@@ -1061,6 +1061,27 @@ const std::vector<RegraPedido>& RegrasTransporte()
                                    "o tipo de transportador é TAC. Escolha \"2 - TAC\" em \"Tp.Transp.\" e salve o MDF-e "
                                    "novamente.");
          }},
+        // A full load (one document) of a carrier, or of a shop's own cargo on a truck of another
+        // owner (the kind of carrier named): the authority requires the predominant product's NCM.
+        {301, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QString tpEmit = Texto(r, ".//ide/tpEmit"), tpTransp = Texto(r, ".//ide/tpTransp");
+             const bool exige = tpEmit == QLatin1String("1") || tpEmit == QLatin1String("3") ||
+                                (tpEmit == QLatin1String("2") && !tpTransp.isEmpty());
+             const qsizetype documentos =
+                 qsizetype(r.SelectNodes(QStringLiteral(".//infMunDescarga/infNFe")).size() +
+                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infCTe")).size() +
+                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infMDFeTransp")).size());
+             if (!exige || documentos != 1 || !Texto(r, ".//prodPred/NCM").isEmpty())
+                 return QString();
+             const QString quem = tpEmit == QLatin1String("2")
+                                      ? QStringLiteral("de carga própria em veículo de terceiro (\"Tp.Transp.\" %1)").arg(tpTransp)
+                                      : QStringLiteral("de prestador de serviço (\"Tp.Emitente\" %1)").arg(tpEmit);
+             return QStringLiteral("Erro! MDF-e de carga lotação (um só documento) %1 sem o NCM do produto predominante: "
+                                   "informe a \"Descrição do Produto Predominante\" e o seu \"NCM\" e salve o MDF-e "
+                                   "novamente.")
+                 .arg(quem);
+         }},
         // MDF-e events and queries.
         Documento(627, "eventoMDFe", ".//infEvento", "CNPJ", Fixa(kEmitente)),
         AutorDoEvento("eventoMDFe", "chMDFe", QStringLiteral("MDF-e")),

@@ -11,6 +11,7 @@
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "transport/estado_cte.h"
 #include "transport/manifesto.h"
 
 #include <QFileInfo>
@@ -63,7 +64,7 @@ qint64 TomaNumeroCte(const db::DatabasePtr& banco, const QString& serie, const Q
         banco, kCaixaCte, serie,
         [&](db::Recordset& rs) {
             rs["ctenr"] = QString::number(rs["ctenumero"].toLongLong());
-            rs["ok"] = "P";
+            AbreConhecimento(rs);
             rs["dte"] = db::DateIso(dte);
         },
         saida::kMaiorNumeroTransporte);

@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
+#include "transport/estado_cte.h"
 
 namespace cte {
 
@@ -102,8 +103,8 @@ QString SoDigitosDoc(const QString& documento)
     return rotinas::TiraMascara(documento).trimmed();
 }
 
-static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                    QVariantMap colunas, const QDate& hoje)
+static Permissao CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         QVariantMap colunas, const QDate& hoje)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from cte where serie = ? and ctenr = ?"), {serie, numero});
@@ -113,24 +114,29 @@ static void CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString&
         rs["ctenr"] = numero;
         if (rotinas::SoDigitos(numero) && numero.size() <= 18)
             rs["ctenumero"] = numero.toLongLong();
-        rs["ok"] = "P";
+        AbreConhecimento(rs);
         rs["DtEntr"] = db::DateIso(hoje);
         rs["entregue"] = "N";
         rs["boleto"] = "N";
         rs["fatura"] = "";
     } else {
+        // Asked on the row as this write reads it: another workstation may have sent it meanwhile.
+        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["Chave"].toString()), Acao::Alterar);
+        if (!p.permitida)
+            return p;
         rs.Edit();
     }
     EscreveColunas(rs, colunas);
     rs.Update();
     t.Commit();
+    return {};
 }
 
-void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
-                    const QDate& hoje)
+Permissao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
+                         const QDate& hoje)
 {
     // Another workstation's short writes may keep the file a while: tried again whole.
-    db::Repete(banco, [&] { CteGravaCabecalhoUmaVez(banco, serie, numero, colunas, hoje); });
+    return db::Repete(banco, [&] { return CteGravaCabecalhoUmaVez(banco, serie, numero, colunas, hoje); });
 }
 
 std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, const QString& numero)

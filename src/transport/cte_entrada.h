@@ -7,6 +7,8 @@
 // a bound parameter, and every save that writes more than one row does so in one transaction.
 #pragma once
 
+#include "transport/estado_cte.h"
+
 #include "platform/db.h"
 
 #include <QDate>
@@ -37,10 +39,12 @@ QString NomeLocal(const QString& cdcid, const QString& cidade);
 QString UfLocal(const QString& sigla, const QString& cduf);
 
 // The header save: the columns of the header, places and the three parties (document columns
-// as digits). Adds the row when the CT-e has none (DtEntr hoje, entregue and boleto "N", fatura
-// empty); an existing row keeps those four. Throws db::DbError.
-void GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero, QVariantMap colunas,
-                    const QDate& hoje);
+// as digits). Adds the row when the CT-e has none (begun by the owner; DtEntr hoje, entregue and
+// boleto "N", fatura empty); an existing row keeps those four. Refused, writing nothing, when the
+// owner refuses changing the stored CT-e (waiting, authorised or cancelled): the refusal is
+// returned. Throws db::DbError.
+transporte::Permissao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                     QVariantMap colunas, const QDate& hoje);
 // The stored header row, columns by lower-case name; nullopt when the CT-e has no row.
 std::optional<QVariantMap> LeCte(db::Database& banco, const QString& serie, const QString& numero);
 // Writes the columns into the CT-e's existing row; false (nothing written) when it has none.

@@ -95,20 +95,6 @@ QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<Item
     return x.bytes();
 }
 
-QString ProtocoloDoAutorizado(const QString& caminho)
-{
-    // Not the last line's first characters: a file whose protocol stands on another line gave
-    // a piece of markup that went out as the cancellation's protocol.
-    const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas)
-        return {};
-    static const QRegularExpression protocolo(QStringLiteral("<nProt>([0-9]{15})</nProt>"));
-    QString achado;
-    for (auto it = protocolo.globalMatch(linhas->join(u'\n')); it.hasNext();)
-        achado = it.next().captured(1);
-    return achado;
-}
-
 bool CartaEnviada(const QString& chave, int seq, const QDate& dte)
 {
     if (!mdfe::ChaveEvento(chave))

@@ -35,10 +35,6 @@ struct ItemCarta {
 // The letter's request with its items in the order given (an empty item number is left out).
 QByteArray PedidoCarta(const mdfe::CabecalhoEvento& c, int seq, const QList<ItemCarta>& itens);
 
-// The protocol number kept in the authorised CT-e: the last <nProt> of 15 digits in the file,
-// on whichever line it stands; empty when the file holds none or cannot be read.
-QString ProtocoloDoAutorizado(const QString& caminho);
-
 // The layout takes a letter's sequence from 1 to 99.
 inline constexpr int kSequenciaMaximaCarta = 99;
 // Whether the letter of that sequence is registered or may still be: its request still in the

@@ -101,11 +101,18 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
     rs.Close();
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() && RegistraCancelamentoCteArquivado(banco, c, clk::Date()))
         ok = QStringLiteral("C");
-    if (ok == QLatin1String("C"))
+    return EstadoGravado(ok, c.chave);
+}
+
+Estado EstadoGravado(const QString& ok, const QString& chave)
+{
+    const QString o = ok.trimmed().toUpper();
+    if (o == QLatin1String("C"))
         return Estado::Cancelado;
-    if (ok == QLatin1String("A"))
+    if (o == QLatin1String("A"))
         return Estado::Autorizado;
-    return transporte::PedidoAguardando(c.chave, ArquivoPedidoCte(c.chave)) ? Estado::Aguardando : Estado::Digitacao;
+    const QString c = chave.trimmed();
+    return transporte::PedidoAguardando(c, ArquivoPedidoCte(c)) ? Estado::Aguardando : Estado::Digitacao;
 }
 
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
@@ -123,6 +130,16 @@ bool XmlAutorizadoExiste(const QString& caminho)
     const QString chave = QFileInfo(caminho).fileName().section(u'-', 0, 0);
     return transporte::ProtocoloAutoriza(fs::Resolve(caminho), QStringLiteral("chCTe"), chave, CnpjEmpresa());
 }
+
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || !mdfe::ChaveEvento(chave.trimmed()))
+        return {};
+    return transporte::ProtocoloDaAutorizacao(fs::Resolve(XmlAutorizado(emissao, chave.trimmed())), QStringLiteral("chCTe"),
+                                              chave.trimmed(), CnpjEmpresa());
+}
+
+void AbreConhecimento(db::Recordset& novo) { novo["ok"] = QStringLiteral("P"); }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                          const QString& arquivo)
@@ -295,8 +312,7 @@ QString Conhecimento(int regra, const QString& raiz, const xml::Node& no)
         if (!c)
             return {};
         if (regra == 222)
-            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"),
-                                     cte::ProtocoloDoAutorizado(fs::Resolve(cte::XmlAutorizado(c->dte, chave))),
+            return ProtocoloDigitado(Texto(no, ".//detEvento//nProt"), cte::ProtocoloAutorizado(c->dte, chave),
                                      QStringLiteral("CT-e"));
         const auto estado = cte::EstadoDoConhecimento(*banco, c->serie, c->numero);
         const bool carta = Texto(no, ".//infEvento/tpEvento") == QLatin1String("110110");

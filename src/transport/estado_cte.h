@@ -18,6 +18,9 @@ Permissao Permite(Estado estado, Acao acao);
 // The stored CT-e's state read afresh, after an authorisation or a cancellation the monitor filed
 // meanwhile is recorded; nullopt when none is stored. Throws db::DbError.
 std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero);
+// The state of a CT-e whose stored columns are these (as a write reads them under its lock),
+// with the monitor's folders for one neither authorised nor cancelled.
+Estado EstadoGravado(const QString& ok, const QString& chave);
 // The answer for the stored CT-e; a CT-e not stored is in typing.
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
@@ -26,6 +29,13 @@ QString MotivoCteFechado(db::Database& banco, const QString& serie, const QStrin
 // Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
 // after: this key's protocol, of the company's environment, with an accepting status.
 bool XmlAutorizadoExiste(const QString& caminho);
+// The authorisation's protocol (nProt) in the CT-e's authorised copy of that emission, when the
+// copy authorises this key for the company; "" otherwise.
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
+
+// The state a CT-e begins in, written on the row that its number or its first save adds: being
+// keyed (ok "P").
+void AbreConhecimento(db::Recordset& novo);
 
 // Authorised (ok "A"; a cancelled CT-e stays cancelled) when arquivo, a copy or answer, holds
 // this key's protocol authorising it. True when recorded.

@@ -1,6 +1,7 @@
 #include "transport/estado_mdfe.h"
 
 #include "invoice/chave_acesso.h"
+#include "invoice/controle_dados.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -68,6 +69,26 @@ bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, con
     return st && nfe::StatusAutorizada(*st);
 }
 
+QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,
+                               const QString& cnpj)
+{
+    if (!ProtocoloAutoriza(caminho, elementoChave, chave, cnpj))
+        return {};
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    xml::Document d;
+    if (!bytes || !d.LoadUtf8(*bytes))
+        return {};
+    // The protocol of this key's authorisation: never another key's, a refusal's, nor markup.
+    static const QRegularExpression protocolo(QStringLiteral("^[0-9]{15}$"));
+    for (const xml::Node& prot : d.SelectNodes(QStringLiteral("//infProt"))) {
+        const QString n = prot.child(QStringLiteral("nProt")).text().trimmed();
+        if (prot.child(elementoChave).text().trimmed() == chave.trimmed() &&
+            nfe::StatusAutorizada(prot.child(QStringLiteral("cStat")).text().trimmed()) && protocolo.match(n).hasMatch())
+            return n;
+    }
+    return {};
+}
+
 std::optional<EventoLido> LeEvento(const QByteArray& texto)
 {
     xml::Document d;
@@ -126,6 +147,32 @@ bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista, i
         lista->addItem(p.mensagem);
     dlg::MsgBox(p.Texto(), icone, dlg::kAtencao);
     return false;
+}
+
+bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta)
+{
+    try {
+        return pergunta().permitida;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
+                        std::initializer_list<QWidget*> botoes)
+{
+    Permissao p;
+    try {
+        p = pergunta();
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        p = Permissao::Recusa(e.message(), {});
+    }
+    if (p.permitida)
+        return;
+    for (QWidget* b : botoes)
+        b->setEnabled(false);
+    lista->addItems(p.Texto().split(QStringLiteral("\r\n")));
 }
 
 bool PedidoAguardando(const QString& chave, const QString& pedido)
@@ -240,17 +287,18 @@ QList<Manifesto> Autorizados(db::Database& banco, const QDate& hoje, const QStri
     return out;
 }
 
-// The state from the stored columns and the monitor's folders.
-Estado DoRegistro(const QString& ok, const QString& openc, const QString& chave)
-{
-    if (ok == QLatin1String("C"))
-        return Estado::Cancelado;
-    if (ok == QLatin1String("S"))
-        return openc == QLatin1String("S") ? Estado::Encerrado : Estado::Autorizado;
-    return transporte::PedidoAguardando(chave, ArquivoPedido(chave)) ? Estado::Aguardando : Estado::Digitacao;
-}
-
 }  // namespace
+
+Estado EstadoGravado(const QString& ok, const QString& openc, const QString& chave)
+{
+    const QString o = ok.trimmed().toUpper();
+    if (o == QLatin1String("C"))
+        return Estado::Cancelado;
+    if (o == QLatin1String("S"))
+        return openc.trimmed().toUpper() == QLatin1String("S") ? Estado::Encerrado : Estado::Autorizado;
+    const QString c = chave.trimmed();
+    return transporte::PedidoAguardando(c, ArquivoPedido(c)) ? Estado::Aguardando : Estado::Digitacao;
+}
 
 Permissao Permite(Estado estado, Acao acao)
 {
@@ -311,7 +359,7 @@ std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& seri
         else if (openc != QLatin1String("S") && RegistraEncerramentoArquivado(banco, serie, numero, chave, dte))
             openc = QStringLiteral("S");
     }
-    return DoRegistro(ok, openc, chave);
+    return EstadoGravado(ok, openc, chave);
 }
 
 Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
@@ -322,6 +370,22 @@ Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QStr
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
 {
     return PermiteManifesto(banco, serie, numero, Acao::Alterar).Texto();
+}
+
+void AbreManifesto(db::Recordset& novo) { novo["ok"] = QStringLiteral("N"); }
+
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || !ChaveEvento(chave.trimmed()))
+        return {};
+    QString cnpj;
+    try {
+        cnpj = transporte::CnpjDaEmpresa(*saida::BancoDados());
+    } catch (const db::DbError&) {
+        return {};  // typed by the clerk, and left to the authority
+    }
+    return transporte::ProtocoloDaAutorizacao(fs::Join(PastaMesAutorizados(emissao), ArquivoAutorizado(chave.trimmed())),
+                                              QStringLiteral("chMDFe"), chave.trimmed(), cnpj);
 }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,

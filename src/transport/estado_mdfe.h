@@ -18,9 +18,11 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QListWidget;
+class QWidget;
 
 namespace transporte {
 
@@ -53,11 +55,21 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 // Whether that protocol authorises the document (100, 150).
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
+// The authorisation's protocol (nProt) of that copy, when it authorises the document as above;
+// "" otherwise. The protocol an event on the document must carry (rule 222).
+QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,
+                               const QString& cnpj);
 
 // A window's question to an owner: the answer asked (a database error is shown and refuses);
 // a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
 // True when allowed.
 bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = nullptr, int icone = 48);
+// The same question asked to offer a button or a row: nothing shown; a database error refuses.
+bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta);
+// The question a window asks as it opens: a refusal is added to its list, with the rule, and the
+// buttons that would ask for the refused action are not offered (a database error is shown).
+void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
+                        std::initializer_list<QWidget*> botoes);
 
 // Whether the document's request (pedido, its file name) is still in the monitor's send folder
 // or being processed.
@@ -106,10 +118,20 @@ Permissao Permite(Estado estado, Acao acao);
 // (an authorisation, a cancellation, a closing); nullopt when no manifest is stored. Throws
 // db::DbError.
 std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero);
+// The state of a manifest whose stored columns are these (as a write reads them under its
+// lock), with the monitor's folders for one not yet authorised.
+Estado EstadoGravado(const QString& ok, const QString& openc, const QString& chave);
 // The answer for the stored manifest; a manifest not stored is in typing.
 Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 
 // The state columns, written here only.
+// The state a manifest begins in, written on the row that its number (the number box) or its
+// first save (the header) adds: being keyed (ok "N").
+void AbreManifesto(db::Recordset& novo);
+// The authorisation's protocol in the manifest's authorised copy of that emission, when the copy
+// authorises this key for the company (of the invoices' database); "" otherwise, or when the
+// company cannot be read.
+QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
 // Authorised: ok "S" in the header (a cancelled one stays cancelled) and in the number box,
 // when the copy or answer (arquivo) holds this key's protocol authorising it. False when it does
 // not or the number box has no row.

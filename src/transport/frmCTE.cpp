@@ -167,14 +167,22 @@ void frmCTE::DBGrid1_RowColChange()
     const QDate dte = DBGrid1->valor(l, QStringLiteral("dte")).toDate();
     XmlAutorizadoLinha = cte::XmlAutorizado(dte, campo(QStringLiteral("Chave")));
     const bool autorizado = !campo(QStringLiteral("Chave")).isEmpty() && cte::XmlAutorizadoExiste(XmlAutorizadoLinha);
-    // The windows of the events come alive once they are built.
-    Command2->setEnabled(autorizado && janelas::Existe(QStringLiteral("frmCTe_Cancela")));
-    Command3->setEnabled(autorizado && janelas::Existe(QStringLiteral("frmCTE_CartaCorr")));
+    // The windows of the events come alive once they are built, for what the CT-e's owner allows.
+    auto oferece = [&](cte::Acao acao) {
+        return autorizado && transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(acao); });
+    };
+    Command2->setEnabled(oferece(cte::Acao::Cancelar) && janelas::Existe(QStringLiteral("frmCTe_Cancela")));
+    Command3->setEnabled(oferece(cte::Acao::Corrigir) && janelas::Existe(QStringLiteral("frmCTE_CartaCorr")));
     Command4->setEnabled(janelas::Existe(QStringLiteral("frmCTE_ConsultaSIT")));
     Command10->setEnabled(autorizado);
     Command6->setEnabled(autorizado);
     Command7->setEnabled(autorizado);
     Command11->setEnabled(!autorizado);
+}
+
+transporte::Permissao frmCTE::permissaoDaLinha(cte::Acao acao) const
+{
+    return cte::PermiteConhecimento(*cte::BancoCte(), campo(QStringLiteral("serie")), campo(QStringLiteral("ctenr")), acao);
 }
 
 void frmCTE::abreEntrada(const QString& serie, const QString& numero)
@@ -284,7 +292,7 @@ void frmCTE::Command12_Click()
 
 void frmCTE::Command2_Click()
 {
-    if (linha() < 0)
+    if (linha() < 0 || !transporte::Permitido([&] { return permissaoDaLinha(cte::Acao::Cancelar); }))
         return;
     const QString serie = campo(QStringLiteral("serie"));
     const QString numero = campo(QStringLiteral("ctenr"));
@@ -300,7 +308,7 @@ void frmCTE::Command2_Click()
 
 void frmCTE::Command3_Click()
 {
-    if (linha() < 0)
+    if (linha() < 0 || !transporte::Permitido([&] { return permissaoDaLinha(cte::Acao::Corrigir); }))
         return;
     Var.SerieDocumento = campo(QStringLiteral("serie"));
     Var.NumeroDocumento = campo(QStringLiteral("ctenr"));

@@ -5,6 +5,7 @@
 
 #include "platform/forms.h"
 #include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
 
 #include <QDate>
 
@@ -70,6 +71,8 @@ private:
     // The current row, -1 when the list is empty.
     int linha() const;
     QString campo(const QString& nome) const;
+    // The owner's answer for the CT-e of the current row. Throws db::DbError.
+    transporte::Permissao permissaoDaLinha(cte::Acao acao) const;
     void abreEntrada(const QString& serie, const QString& numero);
     // Period answers, asked until they are dates; nullopt when cancelled.
     std::optional<QString> perguntaData(const QString& prompt, const QString& padrao);

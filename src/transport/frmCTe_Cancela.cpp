@@ -13,6 +13,7 @@
 #include "invoice/controle_dados.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_eventos.h"
+#include "transport/estado_cte.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
@@ -126,11 +127,18 @@ void frmCTe_Cancela::carregaConhecimento()
         List1->addItem(QStringLiteral("CTe sem chave de acesso válida! Cancelamento não pode ser solicitado."));
         return;
     }
-    const QString autorizado = cte::XmlAutorizado(dte_, txtchave->text());
-    if (cte::XmlAutorizadoExiste(autorizado))
-        txtnProt->setText(cte::ProtocoloDoAutorizado(fs::Resolve(autorizado)));
+    if (const QString protocolo = cte::ProtocoloAutorizado(dte_, txtchave->text()); !protocolo.isEmpty())
+        txtnProt->setText(protocolo);
     if (!cancelado && !registrado_)
         registraCancelamentoArquivado();
+    // A CT-e the owner does not let cancel is shown with the reason, and no cancellation is
+    // offered for it.
+    if (!registrado_)
+        transporte::OfereceSePermitido(
+            [&] {
+                return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar);
+            },
+            List1, {Command1, Command4});
 }
 
 void frmCTe_Cancela::Form_Unload(bool& cancel)

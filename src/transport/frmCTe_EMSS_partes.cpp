@@ -250,7 +250,10 @@ void frmCTe_EMSS::Command6_Click()
             c.insert(QString::fromLatin1(colunas[b][i]),
                      i == 0 ? cte::SoDigitosDoc(blocos[b][0]->text()) : blocos[b][size_t(i)]->text());
     try {
-        cte::GravaCabecalho(cte::BancoCte(), serie(), numero(), c, clk::Date());
+        if (const auto p = cte::GravaCabecalho(cte::BancoCte(), serie(), numero(), c, clk::Date()); !p.permitida) {
+            dlg::MsgBox(p.Texto(), dlg::vbCritical, dlg::kAtencao);
+            return;
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;

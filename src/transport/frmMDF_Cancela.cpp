@@ -9,6 +9,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
 #include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
 #include "shell/rotinas.h"
 #include "transport/mdfe_xml.h"
@@ -93,9 +94,22 @@ void frmMDF_Cancela::Form_Load()
     File1->setPattern(QStringLiteral("*.*"));
     File1->Refresh();
     carregaManifesto();
+    // The authorisation protocol is read from the authorised copy, as the authority will check
+    // it; the clerk may still change it.
+    if (txtnProt->text().trimmed().isEmpty())
+        txtnProt->setText(mdfe::ProtocoloAutorizado(dte_, txtchave->text()));
     // CONFIRMAR acts only on the outcome of this window's own request.
     Var.ProcessoConcluido = QStringLiteral("N");
     verificaCancelado();
+    // A manifest the owner does not let cancel is shown with the reason, and no cancellation is
+    // offered for it.
+    if (Command1->isEnabled() && !txtSerie->text().isEmpty())
+        transporte::OfereceSePermitido(
+            [&] {
+                return mdfe::PermiteManifesto(*saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
+                                              mdfe::Acao::Cancelar);
+            },
+            List1, {Command1});
 }
 
 void frmMDF_Cancela::verificaCancelado()

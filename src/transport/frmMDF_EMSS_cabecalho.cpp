@@ -435,9 +435,9 @@ void frmMDF_EMSS::Command1_Click()
         return;
     txtnmseg->setText(rotinas::TiraAcentos(txtnmseg->text()).trimmed());
     try {
-        if (mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho())
-            == mdfe::Gravacao::SomenteLeitura) {
-            RecusaSomenteLeitura(mdfe::kMsgSomenteLeitura);
+        if (const auto p = mdfe::GravaCabecalho(saida::BancoDados(), serie(), numero(), colunasCabecalho());
+            !p.permitida) {
+            RecusaSomenteLeitura(p.Texto());
             return;
         }
     } catch (const std::exception& e) {

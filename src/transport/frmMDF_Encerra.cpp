@@ -124,6 +124,12 @@ void frmMDF_Encerra::Form_Load()
     // The poll runs now and every three seconds until it finds the archive.
     Timer2->start();
     Timer2_Timer();
+    // An own manifest the owner does not let close (not authorised, closed or cancelled) is
+    // shown with the reason, and no closing is offered for it.
+    if (temLinha_ && Command1->isEnabled())
+        transporte::OfereceSePermitido(
+            [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar); }, List1,
+            {Command1});
 }
 
 void frmMDF_Encerra::carregaManifesto()

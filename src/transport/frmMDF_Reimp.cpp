@@ -232,11 +232,22 @@ void frmMDF_Reimp::VerificaCancelamento(int linha)
     }
 }
 
+transporte::Permissao frmMDF_Reimp::permissaoDaLinha(int linha, mdfe::Acao acao) const
+{
+    return mdfe::PermiteManifesto(*saida::BancoDados(), campo(linha, CampoHistorico("serie")),
+                                  campo(linha, CampoHistorico("mdfnr")), acao);
+}
+
 void frmMDF_Reimp::File1_PatternChange()
 {
-    const bool autorizado = File1->ListCount() > 0 && DBGrid1->linhaAtual() >= 0;
-    for (QPushButton* b : {Command1, Command4, Command8})
-        b->setEnabled(autorizado);
+    const int l = DBGrid1->linhaAtual();
+    const bool autorizado = File1->ListCount() > 0 && l >= 0;
+    Command1->setEnabled(autorizado);
+    // A cancellation or a closing is offered only where the manifest's owner allows it.
+    Command4->setEnabled(autorizado &&
+                         transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(l, mdfe::Acao::Cancelar); }));
+    Command8->setEnabled(autorizado &&
+                         transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(l, mdfe::Acao::Encerrar); }));
 }
 
 int frmMDF_Reimp::linhaEscolhida()
@@ -302,7 +313,7 @@ void frmMDF_Reimp::Command3_Click()
 void frmMDF_Reimp::Command4_Click()
 {
     const int l = linhaEscolhida();
-    if (l < 0)
+    if (l < 0 || !transporte::Permitido([&] { return permissaoDaLinha(l, mdfe::Acao::Cancelar); }))
         return;
     Var.SerieDocumento = campo(l, CampoHistorico("serie"));
     Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
@@ -326,10 +337,7 @@ void frmMDF_Reimp::Command6_Click()
     if (l < 0)
         return;
     // A cancelled manifest has nothing left to recover.
-    if (!transporte::Permitido([&] {
-            return mdfe::PermiteManifesto(*saida::BancoDados(), campo(l, CampoHistorico("serie")),
-                                          campo(l, CampoHistorico("mdfnr")), mdfe::Acao::Reenviar);
-        }))
+    if (!transporte::Permitido([&] { return permissaoDaLinha(l, mdfe::Acao::Reenviar); }))
         return;
     Var.SerieDocumento = campo(l, CampoHistorico("serie"));
     Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));
@@ -420,7 +428,7 @@ void frmMDF_Reimp::Command7_Click()
 void frmMDF_Reimp::Command8_Click()
 {
     const int l = linhaEscolhida();
-    if (l < 0)
+    if (l < 0 || !transporte::Permitido([&] { return permissaoDaLinha(l, mdfe::Acao::Encerrar); }))
         return;
     Var.SerieDocumento = campo(l, CampoHistorico("serie"));
     Var.NumeroDocumento = campo(l, CampoHistorico("mdfnr"));

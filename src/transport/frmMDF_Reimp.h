@@ -4,6 +4,8 @@
 // closing window for a manifest of another issuer given its access key.
 #pragma once
 
+#include "transport/estado_mdfe.h"
+
 #include "platform/db.h"
 #include "platform/forms.h"
 
@@ -71,6 +73,8 @@ private:
     void VerificaCancelamento(int linha);
     void defineFonte(const QString& sql, const QVariantList& params = {});
     QString campo(int linha, const QString& nome) const;
+    // The owner's answer for the manifest of that row. Throws db::DbError.
+    transporte::Permissao permissaoDaLinha(int linha, mdfe::Acao acao) const;
     // The current row, or -1 after telling the clerk there is none.
     int linhaEscolhida();
     // Makes the row of the manifest current; false when the list does not hold it.

@@ -89,7 +89,7 @@ qint64 TomaNumeroMdf(const db::DatabasePtr& banco, const QString& serie, const Q
         rs["dte"] = db::DateIso(quando.date());
         rs["nmusu"] = usuario;
         rs["hre"] = quando.time().toString(QStringLiteral("HH:mm:ss"));
-        rs["ok"] = "N";
+        AbreManifesto(rs);
     }, saida::kMaiorNumeroTransporte);
 }
 
@@ -114,18 +114,6 @@ PartesChave PartesDaChave(const QString& chave)
     return p;
 }
 
-QString Situacao(db::Database& banco, const QString& serie, const QString& numero)
-{
-    const QVariant ok = banco.Scalar(QStringLiteral("select coalesce(ok, 'N') from mdf where serie = ? and mdfnr = ?"),
-                                     {serie, numero});
-    return ok.isValid() ? ok.toString().trimmed().toUpper() : QString();
-}
-
-bool SomenteLeitura(const QString& situacao)
-{
-    return situacao == QStringLiteral("S") || situacao == QStringLiteral("C");
-}
-
 std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie, const QString& numero)
 {
     auto rs = banco.OpenRecordset(QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {serie, numero});
@@ -137,8 +125,8 @@ std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie
     return m;
 }
 
-static Gravacao MdfGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                        const QVariantMap& colunas)
+static Permissao MdfGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         const QVariantMap& colunas)
 {
     db::Transaction t(banco);
     auto rs = banco->OpenRecordset(QStringLiteral("select * from mdf where serie = ? and mdfnr = ?"), {serie, numero});
@@ -146,20 +134,23 @@ static Gravacao MdfGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QStr
         rs.AddNew();
         rs["serie"] = serie;
         rs["mdfnr"] = numero;
-        rs["ok"] = "N";
+        AbreManifesto(rs);
     } else {
-        if (SomenteLeitura(rs["ok"].toString().trimmed().toUpper()))
-            return Gravacao::SomenteLeitura;
+        // Asked on the row as this write reads it: another workstation may have sent it meanwhile.
+        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["openc"].toString(), rs["Chave"].toString()),
+                                    Acao::Alterar);
+        if (!p.permitida)
+            return p;
         rs.Edit();
     }
     for (auto it = colunas.begin(); it != colunas.end(); ++it)
         rs[it.key()] = it.value();
     rs.Update();
     t.Commit();
-    return Gravacao::Gravado;
+    return {};
 }
 
-Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+Permissao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                         const QVariantMap& colunas)
 {
     // Another workstation's short writes may keep the file a while: tried again whole.

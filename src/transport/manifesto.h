@@ -47,22 +47,15 @@ struct PartesChave {
 };
 PartesChave PartesDaChave(const QString& chave);
 
-// ok of the manifest's header: "N", "S", "C"; "" when no header is stored.
-QString Situacao(db::Database& banco, const QString& serie, const QString& numero);
-// An authorised or cancelled manifest is what the authority holds: it is not changed any more.
-bool SomenteLeitura(const QString& situacao);
-inline const QString kMsgSomenteLeitura =
-    QStringLiteral("MDF-e autorizado ou cancelado! Os dados não podem ser alterados.");
-
 // The header row of the manifest, every column by its name, or nullopt when none is stored.
 std::optional<QVariantMap> LeCabecalho(db::Database& banco, const QString& serie, const QString& numero);
 
-enum class Gravacao { Gravado, SomenteLeitura };
-// Writes the header in one write transaction: a new row gets serie, mdfnr and ok "N"; an
-// existing one keeps them. Refused, writing nothing, when the stored manifest is authorised or
-// cancelled. colunas: the header's columns by name. Throws db::DbError.
-Gravacao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                        const QVariantMap& colunas);
+// Writes the header in one write transaction: a new row gets serie, mdfnr and the state the
+// owner begins a manifest in; an existing one keeps them. Refused, writing nothing, when the
+// owner refuses changing the stored manifest (authorised, closed, cancelled or waiting for the
+// authority): the refusal is returned. colunas: the header's columns by name. Throws db::DbError.
+transporte::Permissao GravaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                     const QVariantMap& colunas);
 
 // The toll-voucher check of a save, on the texts of its four boxes. When supplier, payer and
 // purchase number are all blank the value becomes "0". Returns the refusal, or nullopt.

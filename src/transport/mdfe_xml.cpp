@@ -55,17 +55,6 @@ QString PastaMesAutorizados(const QDate& emissao)
     return fs::Folder(Var.PastaAutorizados) + emissao.toString(QStringLiteral("MMyyyy"));
 }
 
-QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
-{
-    if (!emissao.isValid() || chave.trimmed().isEmpty())
-        return {};
-    const QString arquivo = fs::Join(PastaMesAutorizados(emissao), ArquivoAutorizado(chave.trimmed()));
-    xml::Document d;
-    if (!fs::FileExists(arquivo) || !d.LoadFile(fs::Resolve(arquivo)))
-        return {};
-    return d.SelectSingleNode(QStringLiteral("//protMDFe/infProt/nProt")).text().trimmed();
-}
-
 QString TextoContagem(int segundos)
 {
     return QStringLiteral("Aguarde... ") + QString::number(segundos) + QStringLiteral(" Segundos....");

@@ -26,10 +26,6 @@ QString ArquivoAutorizado(const QString& chave);    // K-procMDFe.xml (month fol
 // The authorised month folder of an emission date: PastaAutorizados + MM + YYYY.
 QString PastaMesAutorizados(const QDate& emissao);
 
-// The authorisation protocol (nProt) of the manifest's authorised copy filed in its emission
-// month; "" when the copy is not there or holds none.
-QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
-
 // The countdown the transmission windows show while they wait for the monitor.
 QString TextoContagem(int segundos);
 

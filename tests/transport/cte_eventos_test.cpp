@@ -22,6 +22,7 @@
 #include "transport/cte_copias.h"
 #include "nfe/cartacorrecao.h"
 #include "transport/cte_eventos.h"
+#include "transport/estado_cte.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_CartaCorr.h"
 #include "transport/frmCTE_ConsultaSIT.h"
@@ -133,27 +134,47 @@ TEST_F(CteEventos, DataHoraDoEventoPeloHorarioDeVerao)
     EXPECT_EQ(mdfe::DataHoraEventoMdf(t, "1"), "2026-01-05T23:59:59-02:00");
 }
 
-TEST_F(CteEventos, ProtocoloDoAutorizado)
+// The authorisation's protocol is read from the copy only where the copy authorises this key of
+// the company in its environment, on whichever line it stands; never markup, another key's, a
+// refusal's or another environment's.
+TEST_F(CteEventos, ProtocoloDaAutorizacao)
 {
     QTemporaryDir dir;
+    const QString cnpj = MdfeInstall::kCnpjEmitente;
+    const QString amb = Var.Ambiente.trimmed();
+    ASSERT_FALSE(amb.isEmpty());
+    const QString outroAmb = amb == "1" ? "2" : "1";
+    const QString outra = *cte::ChaveCte("35", cnpj, QDate(2026, 5, 12), "1", "16");
+    auto prot = [&](const QString& ch, const QString& nProt, const QString& cStat, const QString& tpAmb) {
+        return "<protCTe><infProt><tpAmb>" + tpAmb + "</tpAmb><chCTe>" + ch + "</chCTe><nProt>" + nProt +
+               "</nProt><cStat>" + cStat + "</cStat></infProt></protCTe>";
+    };
     const struct {
         QStringList linhas;
         QString protocolo;
     } casos[] = {
-        {{"<cteProc><protCTe><nProt>135260000054321</nProt></protCTe></cteProc>"}, "135260000054321"},
-        {{"<nProt>111111111111111</nProt>", "<x><nProt>222222222222222</nProt>"}, "222222222222222"},
-        // The protocol on an earlier line is the file's all the same; markup is never one.
-        {{"<nProt>111111111111111</nProt>", "<semProtocolo>abcdefghijklmnopq"}, "111111111111111"},
-        {{"<cteProc><protCTe><infProt>", "<nProt>135260000054321</nProt>", "</infProt></protCTe></cteProc>"},
+        {{"<cteProc>" + prot(chave, "135260000054321", "100", amb) + "</cteProc>"}, "135260000054321"},
+        {{"<cteProc><protCTe><infProt>", "<tpAmb>" + amb + "</tpAmb><chCTe>" + chave + "</chCTe>",
+          "<nProt>135260000054321</nProt>", "<cStat>150</cStat></infProt></protCTe></cteProc>"},
          "135260000054321"},
-        {{"<cteProc><protCTe><nProt>13526000005432</nProt></protCTe></cteProc>"}, ""},
+        // Another key's protocol beside this key's is not taken.
+        {{"<x>" + prot(outra, "111111111111111", "100", amb) + prot(chave, "222222222222222", "100", amb) + "</x>"},
+         "222222222222222"},
+        {{"<cteProc>" + prot(chave, "13526000005432", "100", amb) + "</cteProc>"}, ""},
+        {{"<cteProc>" + prot(chave, "135260000054321", "539", amb) + "</cteProc>"}, ""},
+        {{"<cteProc>" + prot(chave, "135260000054321", "100", outroAmb) + "</cteProc>"}, ""},
+        {{"<cteProc>" + prot(outra, "135260000054321", "100", amb) + "</cteProc>"}, ""},
         {{"<cteProc><protC"}, ""},
+        {{""}, ""},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.linhas.join("|").toStdString());
         ASSERT_TRUE(text::WriteAllLines(dir.path() + "/a.xml", c.linhas));
-        EXPECT_EQ(cte::ProtocoloDoAutorizado(dir.path() + "/a.xml"), c.protocolo);
+        EXPECT_EQ(transporte::ProtocoloDaAutorizacao(dir.path() + "/a.xml", "chCTe", chave, cnpj), c.protocolo);
     }
-    EXPECT_EQ(cte::ProtocoloDoAutorizado(dir.path() + "/falta.xml"), "");
+    EXPECT_EQ(transporte::ProtocoloDaAutorizacao(dir.path() + "/falta.xml", "chCTe", chave, cnpj), "");
+    // The window's reading: the copy the fixture filed.
+    EXPECT_EQ(cte::ProtocoloAutorizado(QDate(2026, 5, 12), chave), "135260000054321");
 }
 
 TEST_F(CteEventos, CartasNumeradasPorCte)
@@ -653,6 +674,41 @@ TEST_F(CteCarta, CteCanceladoNaoRecebeCarta)
     EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
     EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
     EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
+}
+
+// The CT-e list offers the cancellation and the letter only where the owner allows them, and asks
+// again when pressed: once cancelled through the window, neither is offered nor opened, and the
+// cancellation window opened on it shows why and offers no SOLICITAR.
+TEST_F(CteCancelamento, CanceladoSemCancelamentoNemCartaNaLista)
+{
+    int aberturas = 0;
+    janelas::Registra("frmCTE_CartaCorr", [&aberturas] { ++aberturas; });
+    janelas::Registra("frmCTe_Cancela", [&aberturas] { ++aberturas; });
+    frmCTE lista;
+    ASSERT_TRUE(lista.Load());
+    lista.Atualiza("1", "15");
+    EXPECT_TRUE(lista.Command2->isEnabled() && lista.Command3->isEnabled());
+    {
+        frmCTe_Cancela c;
+        ASSERT_TRUE(c.Load());
+        Solicita(c);
+    }
+    ASSERT_EQ(Coluna("ok"), "C");
+    lista.Atualiza("1", "15");
+    EXPECT_FALSE(lista.Command2->isEnabled());
+    EXPECT_FALSE(lista.Command3->isEnabled());
+    EXPECT_TRUE(lista.Command10->isEnabled());  // its copy still prints
+    dialogs.expectMsg(Q("CT-e já cancelado! O cancelamento não pode ser pedido de novo."));
+    lista.Command2_Click();
+    dialogs.expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    lista.Command3_Click();
+    EXPECT_EQ(aberturas, 0);
+
+    frmCTe_Cancela c;
+    ASSERT_TRUE(c.Load());
+    EXPECT_FALSE(c.Command1->isEnabled());
+    EXPECT_FALSE(c.Command4->isEnabled());
+    EXPECT_TRUE(Itens(c.List1).contains(Q("CT-e já cancelado! O cancelamento não pode ser pedido de novo.")));
 }
 
 // The cancellation's protocol is the authorisation's: one typed over the protocol the window

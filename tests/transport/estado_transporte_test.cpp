@@ -20,6 +20,7 @@
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Encerra.h"
 #include "transport/frmMDF_Reimp.h"
+#include "transport/manifesto.h"
 #include "registers/gradeproduto.h"
 
 #include <QLineEdit>
@@ -249,6 +250,136 @@ TEST_F(EstadoManifestoJanelas, CanceladoNaoERecuperado)
     w.Command6_Click();
     EXPECT_EQ(aberturas, 0);
     EXPECT_EQ(coluna("ok"), "C");
+}
+
+// A manifest begins where its number is taken: the number box and then the header's first save
+// are opened by the owner, in typing; once its request waits in the monitor's folder, a save of
+// its header is refused by the owner (204), writing nothing, whatever window was left open.
+TEST_F(EstadoManifestoJanelas, NumeroTomadoComecaEmDigitacaoEEsperandoNaoSeReescreve)
+{
+    auto banco = e.inst.banco();
+    ASSERT_EQ(mdfe::TomaNumeroMdf(banco, "1", "ANA", QDateTime(QDate(2026, 5, 12), QTime(9, 0))), 1);
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "N");
+    EXPECT_FALSE(mdfe::EstadoDoManifesto(*banco, "1", "1"));
+    EXPECT_TRUE(mdfe::PermiteManifesto(*banco, "1", "1", mdfe::Acao::Transmitir).permitida);
+
+    const QVariantMap cabecalho = MdfeXmlInstall::Cabecalho("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    ASSERT_TRUE(mdfe::GravaCabecalho(banco, "1", "1", cabecalho).permitida);
+    EXPECT_EQ(coluna("ok"), "N");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
+    e.inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", "1"}, {"ufper", "PR"}});
+    e.inst.linha("MDFmot", {{"serie", "1"}, {"mdfnr", "1"}, {"cpf", "123.456.789-09"}, {"nmmot", "JOSE DA SILVA"}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+
+    e.monitor->Para();  // the monitor is slow to take the request up
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    abreTransmissao();
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);
+    const auto p = mdfe::GravaCabecalho(banco, "1", "1", {{"placa", "XYZ9E87"}});
+    EXPECT_FALSE(p.permitida);
+    EXPECT_EQ(p.regra, "204");
+    EXPECT_TRUE(p.mensagem.contains("aguardando o retorno da SEFAZ")) << p.mensagem.toStdString();
+    EXPECT_EQ(coluna("placa"), "ABC1D23");
+    EXPECT_EQ(coluna("ok"), "N");
+}
+
+// The history offers a cancellation or a closing only where the owner allows it, and asks it
+// again when pressed; the closing window opened on a cancelled or closed manifest shows why and
+// offers no SOLICITAR; the pending-closing list leaves both out.
+TEST_F(EstadoManifestoJanelas, EncerramentoECancelamentoSoOferecidosAoAutorizadoAberto)
+{
+    int aberturas = 0;
+    autoriza();
+    struct Caso {
+        const char* nome;
+        std::function<void()> leva;  // to the state, through the windows
+        bool cancelar, encerrar;
+        const char* recusaEncerrar;  // the closing window's reason, nullptr when offered
+    };
+    const Caso casos[] = {
+        {"autorizado e aberto", [] {}, true, true, nullptr},
+        {"cancelado", [&] { cancela(); }, false, false, "MDF-e cancelado! Não pode ser encerrado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.leva();
+        {
+            Var.SerieDocumento = "1";
+            Var.NumeroDocumento = "1";
+            frmMDF_Encerra w;
+            ASSERT_TRUE(w.Load());
+            EXPECT_EQ(w.Command1->isEnabled(), c.recusaEncerrar == nullptr);
+            const QStringList linhas = MdfeTransmissaoEstrada::Linhas(w.List1);
+            if (c.recusaEncerrar) {
+                EXPECT_TRUE(linhas.contains(Q(c.recusaEncerrar))) << linhas.join("|").toStdString();
+                EXPECT_TRUE(linhas.contains(Q("(Rejeição 218 da SEFAZ)")));
+            }
+        }
+        janelas::Registra("frmMDF_Encerra", [&aberturas] { ++aberturas; });
+        janelas::Registra("frmMDF_Cancela", [&aberturas] { ++aberturas; });
+        frmMDF_Reimp h;
+        ASSERT_TRUE(h.Load());
+        ASSERT_EQ(h.DBGrid1->rowCount(), 1);
+        h.DBGrid1->setCurrentCell(0, 0);
+        EXPECT_TRUE(h.Command1->isEnabled());
+        EXPECT_EQ(h.Command4->isEnabled(), c.cancelar);
+        EXPECT_EQ(h.Command8->isEnabled(), c.encerrar);
+        e.dialogs.queueInput("3");
+        h.Command7_Click();
+        EXPECT_EQ(h.DBGrid1->rowCount(), c.encerrar ? 1 : 0);
+        janelas::Registra("frmMDF_Encerra", janelas::Modal<frmMDF_Encerra>());
+        janelas::Registra("frmMDF_Cancela", janelas::Modal<frmMDF_Cancela>());
+    }
+    // Pressed on the cancelled manifest all the same: asked, refused, nothing opened.
+    frmMDF_Reimp h;
+    ASSERT_TRUE(h.Load());
+    janelas::Registra("frmMDF_Encerra", [&aberturas] { ++aberturas; });
+    janelas::Registra("frmMDF_Cancela", [&aberturas] { ++aberturas; });
+    h.DBGrid1->setCurrentCell(0, 0);
+    e.dialogs.expectMsg(Q("MDF-e cancelado! Não pode ser encerrado."));
+    h.Command8_Click();
+    e.dialogs.expectMsg(Q("MDF-e já cancelado! O cancelamento não pode ser pedido de novo."));
+    h.Command4_Click();
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_EQ(coluna("ok"), "C");
+}
+
+// The cancellation's and the closing's protocol is the authorisation's: both windows fill it
+// from the authorised copy, and one typed over it is refused before the monitor's folder, naming
+// the box (222); the manifest stays authorised and open.
+TEST_F(EstadoManifestoJanelas, ProtocoloDigitadoSobreODaCopiaRecusado)
+{
+    const QString chave = autoriza();
+    const QString doCopia = mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave);
+    ASSERT_EQ(doCopia.size(), 15);
+    const QString digitado = doCopia.left(10) + (doCopia.right(5) == "99999" ? "11111" : "99999");
+    const int pedidos = e.monitor->atendidos().size();
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    {
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(w.txtnProt->text(), doCopia);
+        w.txtnProt->setText(digitado);
+        w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes);
+        e.dialogs.expectMsg("\"Protocolo No\" " + digitado);
+        w.Command1_Click();
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("222"));
+    }
+    {
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(w.txtnProt->text(), doCopia);
+        w.txtnProt->setText(digitado);
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes);
+        e.dialogs.expectMsg("\"Protocolo No\" " + digitado);
+        w.Command1_Click();
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("222"));
+    }
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chave)));
+    EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "S|");
 }
 
 // An empty file under the closing archive's name is no closing: the window does not record it,

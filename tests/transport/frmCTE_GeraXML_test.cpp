@@ -9,6 +9,7 @@
 #include "standin_uninfe_cte.h"
 #include "support/cliente_digitado.h"
 #include "support/xsd_check.h"
+#include "transport/cte_entrada.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_GeraXML.h"
 
@@ -423,6 +424,14 @@ TEST_F(CteEmissaoModelo, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
         dialogs.expectMsg(QString::fromUtf8("CT-e aguardando o retorno da SEFAZ! Não pode alterar nem transmitir novamente!"));
         w.Command6->click();  // F7 Salvar
         EXPECT_EQ(ok(chave), "P");
+        // The header's save asks the owner itself, under its lock: a road that skipped the
+        // window's question writes nothing either.
+        const QString tomador = inst.cte()->Scalar("select NmDest from cte where Chave = ?", {chave}).toString();
+        const auto p = cte::GravaCabecalho(inst.cte(), "1", w.txtCtenr->text(), {{"NmDest", "OUTRO DESTINATARIO"}},
+                                           clk::Date());
+        EXPECT_FALSE(p.permitida);
+        EXPECT_EQ(p.regra, "204");
+        EXPECT_EQ(inst.cte()->Scalar("select NmDest from cte where Chave = ?", {chave}).toString(), tomador);
 
         const QString copia = pastas.autorizados + "052026/" + chave + "-procCTe.xml";
         for (int etapa = 0; etapa < 4 && !fs::FileExists(copia); ++etapa) {

@@ -104,6 +104,7 @@ TEST_F(CteLista, NovoCteTomaONumeroEAbreAEntrada)
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs["ok"].toString(), "P");
     EXPECT_EQ(rs["dte"].toString(), db::DateIso(clk::Date()));
+    EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", "11"), cte::Estado::Digitacao);
     EXPECT_EQ(Atual(w), "1/11");
 
     // "Editar" on a row of series 2 makes series 2 that of the next new CT-e.

@@ -193,7 +193,9 @@ TEST_F(MdfeHistorico, Filtros)
 TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
 {
     const QString c5 = manifesto("5", "2026-04-10");
+    arquivo("042026", c5 + "-procMDFe.xml");  // authorised: the list records it so
     const QString c6 = manifesto("6", "2026-04-12");
+    arquivo("042026", manifesto("7", "2026-04-01") + "-procMDFe.xml");
     inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "6"}, {"ok", "N"}});
     QStringList abertas;
     janelas::Registra("frmMDF_Cancela", [&] {
@@ -218,11 +220,22 @@ TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
     EXPECT_EQ(w.DBGrid1->linhaAtual(), 0);  // reloaded
     w.DBGrid1->setCurrentCell(1, 0);
     w.Command5_Click();
+    // Cancelled now: its closing is neither offered nor opened.
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_FALSE(w.Command4->isEnabled());
+    EXPECT_FALSE(w.Command8->isEnabled());
+    dialogs.expectMsg(Q("MDF-e cancelado! Não pode ser encerrado."));
     w.Command8_Click();
     EXPECT_EQ(w.DBGrid1->texto(w.DBGrid1->linhaAtual(), "mdfnr"), "5");
-    EXPECT_EQ(Var.SerieDocumento, "");
-    EXPECT_EQ(abertas, (QStringList{"canc 1/5", "cons " + c5, "enc 1/5"}));
+    EXPECT_EQ(abertas, (QStringList{"canc 1/5", "cons " + c5}));
     EXPECT_EQ(inst.banco()->Scalar("select ok from mdf where mdfnr = '5'").toString(), "C");
+    // The closing window gets the pair of an authorised, open manifest, and leaves nothing.
+    abertas.clear();
+    w.DBGrid1->setCurrentCell(2, 0);  // 7
+    ASSERT_TRUE(w.Command8->isEnabled());
+    w.Command8_Click();
+    EXPECT_EQ(Var.SerieDocumento, "");
+    EXPECT_EQ(abertas, QStringList{"enc 1/7"});
 
     // Recovery without the authorised file marks nothing; with it, both rows.
     abertas.clear();

@@ -290,11 +290,11 @@ TEST(MdfeCabecalho, PrimeiraGravacaoCriaSegundaReescreve)
     // Documents added before the first save stay tied to the pair.
     mdfe::IncluiDocumento(*banco, "1", "4", {MdfeInstall::Chave("1", "9"), 10, 20, "35SP", "50308SAO PAULO"});
     EXPECT_FALSE(mdfe::LeCabecalho(*banco, "1", "4"));
-    EXPECT_EQ(mdfe::Situacao(*banco, "1", "4"), "");
-    ASSERT_EQ(mdfe::GravaCabecalho(banco, "1", "4", {{"Chave", "A"}, {"placa", "ABC1234"}, {"dtc", "2026-05-01"}}),
-              mdfe::Gravacao::Gravado);
-    ASSERT_EQ(mdfe::GravaCabecalho(banco, "1", "4", {{"Chave", "B"}, {"placa", "DEF5678"}, {"dtc", "2026-05-02"}}),
-              mdfe::Gravacao::Gravado);
+    EXPECT_FALSE(mdfe::EstadoDoManifesto(*banco, "1", "4"));
+    ASSERT_TRUE(mdfe::GravaCabecalho(banco, "1", "4", {{"Chave", "A"}, {"placa", "ABC1234"}, {"dtc", "2026-05-01"}})
+                    .permitida);
+    ASSERT_TRUE(mdfe::GravaCabecalho(banco, "1", "4", {{"Chave", "B"}, {"placa", "DEF5678"}, {"dtc", "2026-05-02"}})
+                    .permitida);
     EXPECT_EQ(banco->Scalar("select count(*) from mdf").toInt(), 1);
     const auto c = mdfe::LeCabecalho(*banco, "1", "4");
     ASSERT_TRUE(c);
@@ -314,9 +314,10 @@ TEST(MdfeCabecalho, AutorizadoOuCanceladoNaoMuda)
         banco->Execute("delete from mdf");
         inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "5"}, {"ok", ok}, {"Chave", "AUTORIZADA"}, {"dtc", "2026-03-01"},
                            {"motc", "ERRO DE DIGITACAO"}});
-        EXPECT_TRUE(mdfe::SomenteLeitura(mdfe::Situacao(*banco, "1", "5")));
-        EXPECT_EQ(mdfe::GravaCabecalho(banco, "1", "5", {{"Chave", "NOVA"}, {"dtc", "2026-05-02"}, {"motc", ""}}),
-                  mdfe::Gravacao::SomenteLeitura);
+        EXPECT_FALSE(mdfe::PermiteManifesto(*banco, "1", "5", mdfe::Acao::Alterar).permitida);
+        const auto p = mdfe::GravaCabecalho(banco, "1", "5", {{"Chave", "NOVA"}, {"dtc", "2026-05-02"}, {"motc", ""}});
+        EXPECT_FALSE(p.permitida);
+        EXPECT_EQ(p.regra, QString(ok) == "S" ? "204" : "218");
         const auto c = mdfe::LeCabecalho(*banco, "1", "5");
         EXPECT_EQ(c->value("chave").toString(), "AUTORIZADA");
         EXPECT_EQ(c->value("dtc").toString(), "2026-03-01");

@@ -44,8 +44,22 @@ struct MdfeXmlInstall : MdfeInstall {
     // header columns (an invalid QVariant removes one). Returns its key.
     QString manifesto(const QString& numero, const QVariantMap& colunas = {}, bool condutor = true) const
     {
+        QVariantMap c{{"serie", "1"}, {"mdfnr", numero}, {"ok", "N"}};
+        c.insert(Cabecalho(numero, colunas));
+        linha("mdf", c);
+        linha("MdfCtrl", {{"serie", "1"}, {"ctenr", numero}, {"ok", "N"}});
+        linha("mdfufper", {{"serie", "1"}, {"mdfnr", numero}, {"ufper", "PR"}});
+        if (condutor)
+            linha("MDFmot", {{"serie", "1"}, {"mdfnr", numero}, {"cpf", "123.456.789-09"}, {"nmmot", "JOSE DA SILVA"}});
+        return c.value("Chave").toString();
+    }
+
+    // The header's columns as the entry window saves them (series 1, issued 12/05/2026), with
+    // colunas over them (an invalid value leaves the column out).
+    static QVariantMap Cabecalho(const QString& numero, const QVariantMap& colunas = {})
+    {
         const QString chave = *mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
-        QVariantMap c{{"serie", "1"}, {"mdfnr", numero}, {"ok", "N"}, {"Chave", chave}, {"dte", "2026-05-12"},
+        QVariantMap c{{"Chave", chave}, {"dte", "2026-05-12"},
                       {"dtv", "2026-05-13"}, {"hrv", "08:00:00"}, {"tpemit", "2"}, {"tptransp", "1"},
                       {"ufini", "35SP"}, {"cidini", "50308SAO PAULO"}, {"ufdesc", "41PR"},
                       {"ciddesc", "06902CURITIBA"}, {"vrcarga", 0.0}, {"peso", 0.0}, {"un", "1 - KG"},
@@ -58,12 +72,7 @@ struct MdfeXmlInstall : MdfeInstall {
             else
                 c.remove(it.key());
         }
-        linha("mdf", c);
-        linha("MdfCtrl", {{"serie", "1"}, {"ctenr", numero}, {"ok", "N"}});
-        linha("mdfufper", {{"serie", "1"}, {"mdfnr", numero}, {"ufper", "PR"}});
-        if (condutor)
-            linha("MDFmot", {{"serie", "1"}, {"mdfnr", numero}, {"cpf", "123.456.789-09"}, {"nmmot", "JOSE DA SILVA"}});
-        return chave;
+        return c;
     }
 
     void documento(const QString& numero, const QString& chave, const QString& uf, const QString& nmcid, double valor,

@@ -62,7 +62,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
          [](MdfeXmlInstall& i, const QString& n) {
              // The CNPJ the Receita issues since July 2026, typed masked in small letters: the
              // MDF-e's layout takes it in capitals.
-             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+             i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"ncm", "12019000"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "12.abc.345/01de-35", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("41", "55"), "41PR", "06902CURITIBA", 10, 1);
          },

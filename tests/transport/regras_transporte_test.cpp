@@ -722,6 +722,41 @@ TEST_F(RegrasMdfe, PercursoDoManifesto)
     }
 }
 
+// A full load of one document carried by a truck of another owner (the kind of carrier written)
+// for a shop's own cargo needs the predominant product's NCM (301), typed with its dots; two
+// documents, or the shop's own truck, do not.
+TEST_F(RegrasMdfe, NcmDoProdutoPredominanteDaCargaLotacao)
+{
+    struct Caso {
+        const char* nome;
+        bool terceiro;  // the tractor's owner another company
+        int documentos;
+        QVariantMap colunas;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"veículo de terceiro, uma NF-e, sem NCM", true, 1, {}, {"\"NCM\"", "carga lotação", "Regra 301"}},
+        {"veículo de terceiro, uma NF-e, sem o produto", true, 1, {{"DsPro", ""}}, {"\"NCM\"", "Regra 301"}},
+        {"veículo de terceiro, uma NF-e, NCM digitado", true, 1, {{"NCM", "1201.90.00"}}, {}},
+        {"veículo de terceiro, duas NF-e, sem NCM", true, 2, {}, {}},
+        {"veículo próprio, uma NF-e, sem NCM", false, 1, {}, {}},
+    };
+    int numero = 120;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nr = QString::number(++numero);
+        QVariantMap colunas{{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}};
+        colunas.insert(c.colunas);
+        inst.manifesto(nr, colunas);
+        if (c.terceiro)
+            inst.proprietario(nr, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
+        for (int d = 0; d < c.documentos; ++d)
+            inst.documento(nr, MdfeInstall::Chave("1", nr + QString::number(d)), "41PR", "06902CURITIBA", 5, 1);
+        const auto r = gera(nr);
+        ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+    }
+}
+
 // A manifest counting a document twice, a driver named twice (masked and bare), a
 // shop's own cargo manifest with a CT-e: refused before anything reaches the monitor.
 TEST_F(RegrasMdfe, DocumentosECondutoresRepetidos)
