@@ -365,9 +365,8 @@ void frmsaida::EscNota()
         try {
             // The numbering row of an invoice already handed over keeps what its outcome wrote.
             if (nfe::RecusaEdicao(saida::BancoDados(), txtSerie->text(), txtnfnr->text()).isEmpty())
-                saida::BancoDados()->Execute(
-                    QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ?"),
-                    {QStringLiteral("Aguardando..."), vb::Trim(txtSerie->text()), vb::Trim(txtnfnr->text())});
+                nfe::estado::MarcaNumero(*saida::BancoDados(), txtSerie->text(), txtnfnr->text(),
+                                         QStringLiteral("Aguardando..."));
         } catch (const db::DbError&) {
         }
     }
@@ -795,7 +794,6 @@ void frmsaida::GravaCabecalho(db::Recordset& rs)
     rs["serie"] = vb::Trim(txtSerie->text());
     rs["nfnr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     rs["Chave"] = vb::Trim(txtchave->text());
-    rs["ok"] = QStringLiteral("N");
     rs["dte"] = QVariant(txtdte->date());
     rs["dts"] = QVariant(txtdts->date());
     rs["hr"] = saida::HoraGravada(txthr->text());
@@ -938,15 +936,24 @@ void frmsaida::Command2_Click()
 
     try {
         auto banco = saida::BancoDados();
+        const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+        const QString serie = vb::Trim(txtSerie->text());
+        // Asked again with the header: an outcome recorded while the questions above were open
+        // (here or on another workstation) is never written over.
+        db::Transaction t(banco);
+        if (const QString recusa = nfe::estado::RegistraDigitacao(banco, serie, numero); !recusa.isEmpty()) {
+            dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
+            return;
+        }
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
-                                                {QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
-                                                 vb::Trim(txtSerie->text())});
+                                                {numero, serie});
         if (rs.Eof())
-            rs.AddNew();
-        else
-            rs.Edit();
+            return;
+        rs.Edit();
         GravaCabecalho(rs);
         rs.Update();
+        rs.Close();
+        t.Commit();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
