@@ -4,6 +4,7 @@
 // program's import run refuse it too.
 #include "estrada_janela.h"
 
+#include "invoice/frmNfeImpEspelho.h"
 #include "invoice/frmconfirmanf.h"
 #include "nfe/estado_inutilizacao.h"
 #include "orders/gravador_itens.h"
@@ -13,6 +14,7 @@
 #include "orders/pedido_trabalho.h"
 #include "nfe/frmnfpendente.h"
 #include "nfe/monitor_pastas.h"
+#include "support/qt_env.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -91,6 +93,20 @@ TEST(EstradaEscritas, AWindowLeftOpenWritesNothingIntoAnInvoiceHandedOverOrAutho
             w.Command29->click();
         });
         recusa("importar OP", [&] { w.Command24->click(); });
+        recusa("F4 espelho", [&] {
+            d.onModal<frmNfeImpEspelho>([&](frmNfeImpEspelho& m) {
+                d.queueFile(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/invoice/fixtures/espelho/espelho_linhas.xml"));
+                m.Command1_Click();
+                return 0;
+            });
+            const QString cabecalho = e.nota("nmcli || uf || coalesce(MSG1, '')");
+            EXPECT_TRUE(qtenv::showActive(&w));
+            w.txtpb->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            qtenv::keyOnScreen(w.txtpb, Qt::Key_F4);
+            QApplication::processEvents();
+            EXPECT_EQ(e.nota("nmcli || uf || coalesce(MSG1, '')"), cabecalho);
+        });
         recusa("importar CFe / kit", [&] { w.Command26->click(); });
     }
 }
