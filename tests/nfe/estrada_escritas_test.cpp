@@ -37,6 +37,27 @@ QString Retrato(EstradaJanela& e)
            QString::number(e.inst.estoque("7891"));
 }
 
+// The invoice keyed and sent in a window the clerk then closed, its answer still to come. Its key.
+QString EnviadaEDeixada(EstradaJanela& e, DialogScript& d)
+{
+    frmsaida w;
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    return chave;
+}
+
+// Invoice 1 of series 1 as the billing writers take it.
+pedidos::NotaAberta NotaUm()
+{
+    pedidos::NotaAberta nota;
+    nota.serie = "1";
+    nota.nfnr = "1";
+    nota.dte = clk::Date();
+    nota.dts = clk::Date();
+    nota.ufEmitente = nota.ufDestino = "SP";
+    return nota;
+}
+
 }  // namespace
 
 TEST(EstradaEscritas, AWindowLeftOpenWritesNothingIntoAnInvoiceHandedOverOrAuthorised)
@@ -117,20 +138,10 @@ TEST(EstradaEscritas, TheBillingWritersRefuseAnInvoiceNoLongerBeingKeyed)
 {
     EstradaJanela e;
     DialogScript d;
-    QString chave;
-    {
-        frmsaida w;
-        chave = e.digita(w);
-        e.enviaEDesiste(w, d);
-    }
+    const QString chave = EnviadaEDeixada(e, d);
     ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
     Var.LayoutNota = "00";
-    pedidos::NotaAberta nota;
-    nota.serie = "1";
-    nota.nfnr = "1";
-    nota.dte = clk::Date();
-    nota.dts = clk::Date();
-    nota.ufEmitente = nota.ufDestino = "SP";
+    const pedidos::NotaAberta nota = NotaUm();
     const double estoque = e.inst.estoque("7891");
 
     importacoes::ItemChamador item;
@@ -162,19 +173,9 @@ TEST(EstradaEscritas, TheOrderAndInventoryImportsAskBeforeWriting)
 {
     EstradaJanela e;
     DialogScript d;
-    QString chave;
-    {
-        frmsaida w;
-        chave = e.digita(w);
-        e.enviaEDesiste(w, d);
-    }
+    const QString chave = EnviadaEDeixada(e, d);
     Var.LayoutNota = "00";
-    pedidos::NotaAberta nota;
-    nota.serie = "1";
-    nota.nfnr = "1";
-    nota.dte = clk::Date();
-    nota.dts = clk::Date();
-    nota.ufEmitente = nota.ufDestino = "SP";
+    const pedidos::NotaAberta nota = NotaUm();
     auto trabalho = pedidos::BancoTrabalho();
     pedidos::LimpaTrabalho(*trabalho);
     trabalho->Execute("insert into corponf (cdpro, dspro, un, Cst, cfop, qtde, vrun, vrtl, ncm, pfcp) "
