@@ -2,7 +2,7 @@
 // nmcli) are written by their owners alone: the NF-e's (src/nfe/estado_nfe.cpp) and the voided
 // number's (src/nfe/estado_inutilizacao.cpp). Every other source is read for the shapes a write
 // of them takes: an UPDATE of those tables setting one of them, an INSERT into those tables, a
-// recordset opened over one of them (or a data control defined over one) whose column is
+// recordset read from one of them (or a data control defined over one) whose column is
 // assigned in the same block, and the columns only the NF-e has, assigned anywhere. A write
 // through a recordset handed to another routine is not seen here: the roads' own tests are.
 #include "testpaths.h"
@@ -80,14 +80,14 @@ QStringList EscritasDoEstado(const QString& texto)
     };
     QList<Ligacao> ligacoes;
     static const QRegularExpression aberto(
-        QStringLiteral(R"re((\w+)\s*=\s*[\w:\.\->\(\)\*]*OpenRecordset\(\s*(?:QStringLiteral\()?\s*"select\s+\*\s+from\s+(nf_dados|nf_controle)\b)re"),
+        QStringLiteral(R"re((\w+)\s*=\s*[\w:\.\->\(\)\*]*OpenRecordset\(\s*(?:QStringLiteral\()?\s*"select\s+[^"]*?\bfrom\s+(nf_dados|nf_controle)\b)re"),
         ci);
     for (auto it = aberto.globalMatch(texto); it.hasNext();) {
         const auto m = it.next();
         ligacoes << Ligacao{m.captured(1), m.captured(2), m.capturedStart()};
     }
     static const QRegularExpression definido(
-        QStringLiteral(R"re((\w+)\.Define\(\s*(?:QStringLiteral\()?\s*"select\s+\*\s+from\s+(nf_dados|nf_controle)\b)re"), ci);
+        QStringLiteral(R"re((\w+)\.Define\(\s*(?:QStringLiteral\()?\s*"select\s+[^"]*?\bfrom\s+(nf_dados|nf_controle)\b)re"), ci);
     for (auto it = definido.globalMatch(texto); it.hasNext();) {
         const auto d = it.next();
         const QRegularExpression tomado(QStringLiteral(R"re((\w+)\s*=\s*%1\.Recordset\(\))re").arg(d.captured(1)));
@@ -147,6 +147,9 @@ TEST(EstadoEscritores, TheReaderSeesEachShapeOfAWrite)
          false},
         {"controle de dados", R"src(Data1.Define(QStringLiteral("select * from nf_controle where ok = ?"), {"N"});
          void f() { auto& rs = Data1.Recordset(); rs.Edit(); rs["ok"] = "S"; rs.Update(); })src",
+         true},
+        {"colunas escolhidas", R"src(void f() { auto rs = dados.OpenRecordset(
+             QStringLiteral("select rowid, nmcli from nf_controle where serie = ?"), {s}); rs.Edit(); rs["nmcli"] = x; })src",
          true},
         {"itens", R"src(rs["ok"] = QStringLiteral("N"); rs["st"] = txtST->text();)src", false},
         {"entrega", R"src(rs["tpems"] = 2;)src", true},
