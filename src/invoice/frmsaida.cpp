@@ -93,12 +93,7 @@ void PoeData(QDateEdit* d, db::Field f)
     }
 }
 
-// nf.ini's last line begins with the layout code: "00" NF-e, "01"/"02" paper.
-QString LayoutDoNfIni()
-{
-    const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
-    return l ? l->left(2) : QString();
-}
+QString LayoutDoNfIni() { return nfe::estado::LayoutInstalado(); }
 
 // The comunic folder of the data folder (the interlock with the other program).
 QString PastaComunic() { return fs::Resolve(Var.PastaDados + QStringLiteral("comunic/")); }

@@ -55,6 +55,14 @@ Resposta Nega(const QString& texto, int regra = 0)
 
 }  // namespace
 
+QString LayoutInstalado()
+{
+    const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
+    return l ? l->left(2) : QString();
+}
+
+bool NotaEmPapel() { return LayoutInstalado() != QLatin1String("00"); }
+
 QString NomeEstado(Estado e)
 {
     switch (e) {
@@ -652,8 +660,6 @@ void MarcaNumero(db::Database& banco, const QString& serie, const QString& numer
                   {texto, serie.trimmed(), numero.trimmed()});
 }
 
-// A paper invoice waits for no answer: the clerk may always change it and close it by hand.
-static bool NotaEmPapel() { return Var.LayoutNota != QLatin1String("00"); }
 
 QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {

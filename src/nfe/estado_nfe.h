@@ -64,6 +64,13 @@ inline constexpr Acao kAcoes[] = {Acao::Editar,       Acao::Enviar,        Acao:
                                   Acao::Cancelar,     Acao::CartaCorrecao, Acao::Inutilizar,       Acao::IncluirManifesto,
                                   Acao::IncluirGnre,  Acao::LiberarPedido, Acao::ConfirmarManual};
 
+// The installation's invoice layout: the first two characters of nf.ini's last line ("00" NF-e,
+// "01"/"02" paper; "" without the file). Read afresh: no window has to have been opened first.
+QString LayoutInstalado();
+// The installation keeps paper invoices, which wait for no answer: the clerk may always change
+// them and close them by hand.
+bool NotaEmPapel();
+
 QString NomeEstado(Estado e);  // "autorizada", "denegada"... as the clerk reads it
 QString NomeAcao(Acao a);      // "carta de correção"...
 
