@@ -448,6 +448,27 @@ TEST(EstradaTarde, F3InAWindowLeftOpenKeepsTheAuthorisation)
 
 namespace emissao {
 
+// The same window never activated (shown without the focus): the installation's layout it reads
+// on activation was never read into the program. F3 still finds the invoice an NF-e, and
+// authorised, and keeps it so (the row had become N/S/100).
+TEST(EstradaTarde, F3InAWindowNeverActivatedKeepsTheAuthorisation)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    EXPECT_EQ(PendentesListadas(), 0);
+    ASSERT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
+    Var.LayoutNota.clear();  // what a program whose invoice window was never activated holds
+    d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+    w.Command2->click();
+    d.verify();
+    EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
+    EXPECT_EQ(PendentesListadas(), 0);
+}
+
 // The follow-up read the batch number, gave the wait up, and the authority's 539 came after it
 // under that batch. The invoice sent again, the monitor numbering its batches from 1 again: the
 // follow-up waits for the new request's own receipt and result, and records its authorisation.
