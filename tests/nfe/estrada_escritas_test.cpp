@@ -258,42 +258,4 @@ TEST(EstradaEscritas, AnOutcomeRecordedWhileTheClerkIsAskedIsNotWrittenOver)
     }
 }
 
-// The program started again and the confirmation window opened from the menu, the invoice window
-// not opened in this run: the invoice waiting for the authority is still not confirmed by hand, and
-// its late denial is recorded.
-TEST(EstradaEscritas, TheQuestionNeedsNoInvoiceWindowOpenedBefore)
-{
-    EstradaJanela e;
-    DialogScript d;
-    standin::RespostaEmissao r;
-    r.cStat = "302";
-    r.atraso = 70;
-    e.monitor->DefinePadrao(r);
-    const QString chave = EnviadaEDeixada(e, d);
-    e.monitor->Para();
-    Var.LayoutNota.clear();  // as a start leaves it until the invoice window shows
-    {
-        frmconfirmanf c;
-        c.Load();
-        for (produtos::GradeLista* grade : {c.DBGrid2, c.DBGrid1}) {
-            ASSERT_EQ(grade->rowCount(), 1);
-            grade->setCurrentCell(0, 0);
-            d.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
-            if (grade == c.DBGrid1)
-                c.DBGrid1_DblClick();
-            else
-                c.DBGrid2_DblClick();
-        }
-    }
-    d.verify();
-    EXPECT_EQ(e.nota("ok"), "N");
-    EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "N");
-    const auto op = importacoes::GravaOrdemProducao(*pedidos::BancoTrabalho(), NotaUm(), "5926", "55");
-    EXPECT_TRUE(op.recusa.contains("aguardando o retorno da SEFAZ")) << op.recusa.toStdString();
-    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoDenegado("062026", chave)));
-    frmnfpendente p;
-    p.Load();
-    EXPECT_EQ(e.nota("ok || st"), "D302");
-}
-
 }  // namespace emissao

@@ -440,6 +440,13 @@ TEST(EstradaTarde, F3InAWindowLeftOpenKeepsTheAuthorisation)
         EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
         EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "S");
     }
+    // The same window as a program whose invoice window was never activated (shown without the
+    // focus) holds it: the installation's layout, read on activation, is not in the program. F3
+    // still finds an authorised NF-e (the row had become N/S/100).
+    Var.LayoutNota.clear();
+    d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+    w.Command2->click();
+    EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
     d.verify();
     EXPECT_EQ(PendentesListadas(), 0);
 }
@@ -447,27 +454,6 @@ TEST(EstradaTarde, F3InAWindowLeftOpenKeepsTheAuthorisation)
 }  // namespace emissao
 
 namespace emissao {
-
-// The same window never activated (shown without the focus): the installation's layout it reads
-// on activation was never read into the program. F3 still finds the invoice an NF-e, and
-// authorised, and keeps it so (the row had become N/S/100).
-TEST(EstradaTarde, F3InAWindowNeverActivatedKeepsTheAuthorisation)
-{
-    EstradaJanela e;
-    DialogScript d;
-    frmsaida w;
-    const QString chave = e.digita(w);
-    e.enviaEDesiste(w, d);
-    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
-    EXPECT_EQ(PendentesListadas(), 0);
-    ASSERT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
-    Var.LayoutNota.clear();  // what a program whose invoice window was never activated holds
-    d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
-    w.Command2->click();
-    d.verify();
-    EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
-    EXPECT_EQ(PendentesListadas(), 0);
-}
 
 // The follow-up read the batch number, gave the wait up, and the authority's 539 came after it
 // under that batch. The invoice sent again, the monitor numbering its batches from 1 again: the
@@ -502,10 +488,7 @@ TEST(EstradaTarde, ASecondRequestUnderTheSameBatchNumberIsAnsweredByItsOwnResult
         m.Command4->click();
         return 0;
     });
-    d.onModal<frmPergunta>([](frmPergunta& p) {
-        p.cmdNao->click();
-        return 0;
-    });
+    e.semEmail(d);
     w.Command6->click();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
     // Its own result read, the numbers kept for it are forgotten.
@@ -555,10 +538,7 @@ TEST(EstradaTarde, AnArchiveThatProvesNothingLeavesTheFollowUpWaiting)
         m.Command4->click();
         return 0;
     });
-    d.onModal<frmPergunta>([](frmPergunta& p) {
-        p.cmdNao->click();
-        return 0;
-    });
+    e.semEmail(d);
     w.Command6->click();
     d.verify();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
