@@ -929,6 +929,7 @@ void frmsaida::Command2_Click()
         Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
     }
 
+    QString recusa;
     try {
         auto banco = saida::BancoDados();
         const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
@@ -936,22 +937,26 @@ void frmsaida::Command2_Click()
         // Asked again with the header: an outcome recorded while the questions above were open
         // (here or on another workstation) is never written over.
         db::Transaction t(banco);
-        if (const QString recusa = nfe::estado::RegistraDigitacao(banco, serie, numero); !recusa.isEmpty()) {
-            dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
-            return;
+        recusa = nfe::estado::RegistraDigitacao(banco, serie, numero);
+        if (recusa.isEmpty()) {
+            db::Recordset rs = banco->OpenRecordset(
+                QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"), {numero, serie});
+            if (!rs.Eof()) {
+                rs.Edit();
+                GravaCabecalho(rs);
+                rs.Update();
+            }
+            rs.Close();
+            t.Commit();
         }
-        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
-                                                {numero, serie});
-        if (rs.Eof())
-            return;
-        rs.Edit();
-        GravaCabecalho(rs);
-        rs.Update();
-        rs.Close();
-        t.Commit();
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
+        return;
+    }
+    // Told once the write lock is let go: the clerk may take a while to read it.
+    if (!recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
         return;
     }
     Data6.Refresh();
