@@ -4,6 +4,7 @@
 // take does it) and of whole takes, mean and worst.
 // Usage: bench_numeracao [rows]   (runs in a temporary folder; default 200000 rows)
 #include "invoice/numeracao_nota.h"
+#include "nfe/estado_nfe.h"
 #include "platform/db.h"
 #include "platform/schema.h"
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     n.hora = QTime(9, 30);
     n.tipo = "NOTA FISCAL ELETRONICA";
     for (int i = 0; i < 200; ++i)
-        tomadas.push_back(Ms([&] { ultimo = saida::TomaNumero(banco, n); }));
+        tomadas.push_back(Ms([&] { ultimo = nfe::estado::AbreNumero(banco, n); }));
     Mostra("leitura do numero (sob a trava)", leituras);
     Mostra("tomada de um numero (com a gravacao)", tomadas);
     std::printf("ultimo numero tomado: %lld\n", static_cast<long long>(ultimo));

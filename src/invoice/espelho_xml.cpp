@@ -1,4 +1,6 @@
 #include "invoice/espelho_xml.h"
+#include "nfe/acoes_nfe.h"
+#include "nfe/estado_nfe.h"
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -144,19 +146,22 @@ double Decimal(const QString& v)
 double Decimal(const std::optional<QString>& v) { return v ? Decimal(*v) : 0.0; }
 QString Texto(const std::optional<QString>& v) { return v ? *v : QStringLiteral("0"); }
 
-void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
-                      LeitorEspelho& l)
+// The refusal when the invoice can no longer be changed ("" when the header was written).
+QString ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
+                         LeitorEspelho& l)
 {
+    if (const QString recusa = nfe::estado::RegistraDigitacao(banco, serie, nfnr); !recusa.isEmpty())
+        return recusa;
     db::Recordset rs = banco->OpenRecordset(
         QStringLiteral("select * from NF_Dados where serie = ? and nfnr = ?"), {serie, nfnr});
     if (rs.RecordCount() > 0) {
         rs.MoveFirst();
         rs.Edit();
     } else {
+        // A number typed with leading zeros: its own row, as before.
         rs.AddNew();
         rs["serie"] = serie;
         rs["nfnr"] = nfnr;
-        rs["ok"] = "N";
     }
     auto d = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("DEST")); };
     auto t = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("TRANSP")); };
@@ -212,6 +217,7 @@ void ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const 
     rs["MSG3"] = m.msg3;
     rs["msg4"] = m.msg4;
     rs.Update();
+    return {};
 }
 
 void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
@@ -361,10 +367,21 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
         !vb::IsNumeric(rotinas::PontoParaVirgula(leitor.ValorGrupo(QStringLiteral("VUNCOM"), grupo))))
         return ResultadoImportacao::SemItem;
     try {
-        db::Transaction tr(banco);
-        ImportaCabecalho(banco, serie, nfnr, leitor);
-        ImportaItem(banco, serie, nfnr, leitor);
-        tr.Commit();
+        // An answer the monitor filed meanwhile is recorded before the state is asked.
+        QString recusa = nfe::RecusaEdicao(banco, serie, nfnr);
+        if (recusa.isEmpty()) {
+            db::Transaction tr(banco);
+            recusa = ImportaCabecalho(banco, serie, nfnr, leitor);
+            if (recusa.isEmpty()) {
+                ImportaItem(banco, serie, nfnr, leitor);
+                tr.Commit();
+            }
+        }
+        if (!recusa.isEmpty()) {
+            if (erro)
+                *erro = recusa;
+            return ResultadoImportacao::Recusada;
+        }
     } catch (const db::DbError& e) {
         if (erro)
             *erro = e.message();

@@ -44,10 +44,11 @@ private:
 // The value of a piece that begins with the tag, or nullopt when it does not.
 std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag);
 
-enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Erro };
+enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Recusada, Erro };
 
 // Writes header, item (with the next item number of the invoice) and import declaration in
-// one transaction; nothing is written when the mirror lacks the recipient or the item.
+// one transaction; nothing is written when the mirror lacks the recipient or the item, nor into
+// an NF-e that can no longer be changed (Recusada, the refusal in erro).
 // The reader must have run its four scans.
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro = nullptr);

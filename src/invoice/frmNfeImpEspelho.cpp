@@ -119,6 +119,9 @@ void frmNfeImpEspelho::Command1_Click()
                                    "QUANTIDADE E VALOR)! Nada foi importado."),
                     dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
+    case espelho::ResultadoImportacao::Recusada:
+        dlg::MsgBox(erro + QStringLiteral("\r\nNada foi importado."), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        return;
     case espelho::ResultadoImportacao::Erro:
         dlg::MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR A IMPORTAÇÃO! Nada foi "
                                    "importado.\r\n") + erro,

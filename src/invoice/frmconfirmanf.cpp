@@ -1,6 +1,7 @@
 #include "invoice/frmconfirmanf.h"
 
 #include "nfe/acoes_nfe.h"
+#include "nfe/estado_nfe.h"
 #include "platform/dialogs.h"
 
 #include <QGroupBox>
@@ -83,12 +84,16 @@ void frmconfirmanf::Confirma(saida::ControleDados& dados, produtos::GradeLista* 
             dados.Refresh();
             return;
         }
+        const QString serie = rs["serie"].toString(), numero = rs["nfnr"].toString();
         if (dlg::MsgBox("Confirma o processamento do item selecionado?",
                         dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, "Atenção")
             == dlg::vbYes) {
-            rs.Edit();
-            rs["ok"] = "S";
-            rs.Update();
+            // Asked again as it is written: the invoice may have been sent or answered meanwhile.
+            const QString recusa = nfe::estado::RegistraConfirmacaoManual(
+                saida::BancoDados(), serie, numero,
+                &dados == &Data1 ? nfe::estado::Confirmada::Numeracao : nfe::estado::Confirmada::Nota);
+            if (!recusa.isEmpty())
+                dlg::MsgBox(recusa, dlg::vbExclamation, "Atenção");
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "Atenção");

@@ -93,12 +93,7 @@ void PoeData(QDateEdit* d, db::Field f)
     }
 }
 
-// nf.ini's last line begins with the layout code: "00" NF-e, "01"/"02" paper.
-QString LayoutDoNfIni()
-{
-    const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
-    return l ? l->left(2) : QString();
-}
+QString LayoutDoNfIni() { return nfe::estado::LayoutInstalado(); }
 
 // The comunic folder of the data folder (the interlock with the other program).
 QString PastaComunic() { return fs::Resolve(Var.PastaDados + QStringLiteral("comunic/")); }
@@ -365,9 +360,8 @@ void frmsaida::EscNota()
         try {
             // The numbering row of an invoice already handed over keeps what its outcome wrote.
             if (nfe::RecusaEdicao(saida::BancoDados(), txtSerie->text(), txtnfnr->text()).isEmpty())
-                saida::BancoDados()->Execute(
-                    QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ?"),
-                    {QStringLiteral("Aguardando..."), vb::Trim(txtSerie->text()), vb::Trim(txtnfnr->text())});
+                nfe::estado::MarcaNumero(*saida::BancoDados(), txtSerie->text(), txtnfnr->text(),
+                                         QStringLiteral("Aguardando..."));
         } catch (const db::DbError&) {
         }
     }
@@ -799,7 +793,6 @@ void frmsaida::GravaCabecalho(db::Recordset& rs)
     rs["serie"] = vb::Trim(txtSerie->text());
     rs["nfnr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     rs["Chave"] = vb::Trim(txtchave->text());
-    rs["ok"] = QStringLiteral("N");
     rs["dte"] = QVariant(txtdte->date());
     rs["dts"] = QVariant(txtdts->date());
     rs["hr"] = saida::HoraGravada(txthr->text());
@@ -940,20 +933,34 @@ void frmsaida::Command2_Click()
         Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
     }
 
+    QString recusa;
     try {
         auto banco = saida::BancoDados();
-        db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
-                                                {QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
-                                                 vb::Trim(txtSerie->text())});
-        if (rs.Eof())
-            rs.AddNew();
-        else
-            rs.Edit();
-        GravaCabecalho(rs);
-        rs.Update();
+        const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+        const QString serie = vb::Trim(txtSerie->text());
+        // Asked again with the header: an outcome recorded while the questions above were open
+        // (here or on another workstation) is never written over.
+        db::Transaction t(banco);
+        recusa = nfe::estado::RegistraDigitacao(banco, serie, numero);
+        if (recusa.isEmpty()) {
+            db::Recordset rs = banco->OpenRecordset(
+                QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"), {numero, serie});
+            if (!rs.Eof()) {
+                rs.Edit();
+                GravaCabecalho(rs);
+                rs.Update();
+            }
+            rs.Close();
+            t.Commit();
+        }
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
+        return;
+    }
+    // Told once the write lock is let go: the clerk may take a while to read it.
+    if (!recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
         return;
     }
     Data6.Refresh();

@@ -4,6 +4,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -78,7 +79,7 @@ void frmsaida::IniciaNota()
     novo.tipo = Text4->text();
     qint64 numero = 0;
     try {
-        numero = saida::TomaNumero(saida::BancoDados(), novo);
+        numero = nfe::estado::AbreNumero(saida::BancoDados(), novo);
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL RESERVAR O NÚMERO DA NOTA FISCAL!\r\n" + e.message(),
                     dlg::vbCritical, "ATENÇÃO");

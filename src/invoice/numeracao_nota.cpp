@@ -1,5 +1,6 @@
 #include "invoice/numeracao_nota.h"
 
+#include "nfe/estado_nfe.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/estacao.h"
@@ -96,37 +97,20 @@ qint64 TomaNumeroCaixa(const db::DatabasePtr& banco, const CaixaNumeracao& caixa
         true);
 }
 
-qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& d)
-{
-    return TomaNumeroCaixa(banco, kCaixaNotas, d.serie, [&d](db::Recordset& rs) {
-        rs["dte"] = db::DateIso(d.dte);
-        rs["cdcli"] = 0;
-        if (!d.nmcli.isNull())
-            rs["nmcli"] = d.nmcli;
-        if (!d.operador.isNull())
-            rs["operador"] = d.operador;
-        rs["hora"] = d.hora.toString(QStringLiteral("HH:mm:ss"));
-        rs["ok"] = "N";
-        rs["tipo"] = d.tipo;
-        rs["estacao"] = estacao::Processo();
-    });
-}
-
 static Posse TomaNotaUmaVez(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& status,
                             const QString& assumir)
 {
     const QString eu = estacao::Processo();
     auto tenta = [&](const QString& de) {
-        QString sql = QStringLiteral("update nf_controle set estacao = ?");
-        QVariantList params{eu};
-        if (!status.isEmpty()) {
-            sql += QStringLiteral(", nmcli = ?");
-            params << status;
-        }
-        sql += QStringLiteral(" where serie = ? and nfnr = ? and ok = 'N' and "
-                              "(coalesce(estacao, '') = '' or estacao = ? or estacao = ?)");
-        params << serie << nfnr << eu << de;
-        return banco->Execute(sql, params) > 0;
+        db::Transaction t(banco);
+        if (banco->Execute(QStringLiteral("update nf_controle set estacao = ? where serie = ? and nfnr = ? and ok = 'N' "
+                                          "and (coalesce(estacao, '') = '' or estacao = ? or estacao = ?)"),
+                           {eu, serie, nfnr, eu, de}) == 0)
+            return false;
+        if (!status.isEmpty())
+            nfe::estado::MarcaNumero(*banco, serie, nfnr, status);
+        t.Commit();
+        return true;
     };
     Posse p;
     if (tenta(assumir.isEmpty() ? eu : assumir)) {

@@ -50,10 +50,8 @@ struct NovoNumero {
     QString tipo;     // series label
 };
 
-// Takes the next number of the series and adds its open row (ok "N", cdcli 0), held by this
-// program. Returns the number. Throws db::DbError when the box cannot be written (after the
-// retries).
-qint64 TomaNumero(const db::DatabasePtr& banco, const NovoNumero& dados);
+// The number is taken, and its open row written, by the NF-e's state owner
+// (nfe::estado::AbreNumero).
 
 // Who works on an open invoice: nf_controle.estacao holds estacao::Processo() of the program
 // whose invoice window has it, and is emptied when that window closes.

@@ -9,7 +9,7 @@ namespace nfe {
 QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
 {
     // A paper invoice has no answer to wait for.
-    if (Var.LayoutNota != QLatin1String("00") && (acao == AcaoNota::Editar || acao == AcaoNota::ConfirmarManual))
+    if ((acao == AcaoNota::Editar || acao == AcaoNota::ConfirmarManual) && estado::NotaEmPapel())
         return {};
     using estado::Acao;
     const estado::Situacao s = estado::SituacaoAtual(banco, serie, numero);

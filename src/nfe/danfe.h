@@ -127,6 +127,11 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
 // "IMPRIMIR": records the authorised state again, writes the companion file and prints
 // through the DANFE printer (saving a PDF copy first) or through the command-file monitor.
 void ImprimeDanfe(frmnfe& w);
+// Its first step in the normal emission (mode 1): the invoice recorded authorised from the
+// listed XML as its protocol says. False, the clerk told why, when the XML proves no
+// authorisation of the invoice (the watch then passes it over) or the invoice is settled
+// otherwise: nothing is to be printed.
+bool RegistraAutorizacaoListada(frmnfe& w);
 // Makes the DANFE PDF beside the listed XML through the command-file monitor and copies it to
 // the PDF folder; modo "print" also opens it.
 void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo);

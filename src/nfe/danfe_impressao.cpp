@@ -188,6 +188,41 @@ bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j, QString* recusa)
 
 }  // namespace
 
+bool RegistraAutorizacaoListada(frmnfe& w)
+{
+    const nfe::JanelaNota j = nfe::LeJanelaNota();
+    if (w.File1->count() == 0)
+        w.File1->Refresh();
+    w.File1->setCurrentRow(0);
+    Var.NfeProcessada = QStringLiteral("S");
+    bool achou = false;
+    QString recusa;
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            achou = registraAutorizada(w, j, &recusa);
+            break;
+        } catch (const db::DbError& e) {
+            if (e.kind() == db::ErrorKind::Locked && tentativa < 20) {
+                QThread::msleep(50);
+                continue;
+            }
+            dlg::MsgBox(QStringLiteral("3260 ") + e.message(), dlg::vbInformation, kAtencao);
+            return false;
+        }
+    }
+    if (!recusa.isEmpty()) {
+        // Told once: the watch passes the file over until the monitor writes it again.
+        w.RecusaArquivoListado();
+        dlg::MsgBox(recusa, dlg::vbCritical, kAtencao);
+        return false;
+    }
+    if (!achou)
+        dlg::MsgBox(QStringLiteral("Erro! A NFe foi autorizada e a impressão será gerada. Porém depois de imprimir "
+                                   "sera necessário ir nas pendencias e confirmar o processamento!"),
+                    dlg::vbExclamation, kAtencao);
+    return true;
+}
+
 void ImprimeDanfe(frmnfe& w)
 {
     QPointer<frmnfe> janela(&w);
@@ -199,33 +234,8 @@ void ImprimeDanfe(frmnfe& w)
 
     QString companheiro;
     if (Var.ModoEmissao == QLatin1String("1")) {
-        if (w.File1->count() == 0)
-            w.File1->Refresh();
-        w.File1->setCurrentRow(0);
-        Var.NfeProcessada = QStringLiteral("S");
-        bool achou = false;
-        QString recusa;
-        for (int tentativa = 0;; ++tentativa) {
-            try {
-                achou = registraAutorizada(w, j, &recusa);
-                break;
-            } catch (const db::DbError& e) {
-                if (e.kind() == db::ErrorKind::Locked && tentativa < 20) {
-                    QThread::msleep(50);
-                    continue;
-                }
-                dlg::MsgBox(QStringLiteral("3260 ") + e.message(), dlg::vbInformation, kAtencao);
-                return;
-            }
-        }
-        if (!recusa.isEmpty()) {
-            dlg::MsgBox(recusa, dlg::vbCritical, kAtencao);
+        if (!RegistraAutorizacaoListada(w))
             return;
-        }
-        if (!achou)
-            dlg::MsgBox(QStringLiteral("Erro! A NFe foi autorizada e a impressão será gerada. Porém depois de imprimir "
-                                       "sera necessário ir nas pendencias e confirmar o processamento!"),
-                        dlg::vbExclamation, kAtencao);
         const QString validado = fs::Resolve(nfe::PastaValidado() + chaveNota + QStringLiteral("-nfe.xml"));
         if (fs::FolderExists(nfe::PastaValidado()) && fs::FileExists(validado)
             && !Passo([&] { return fs::DeleteFile(validado, true); }, validado, dlg::vbInformation))

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "platform/xml.h"
+#include "shell/estacao.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -53,6 +54,14 @@ Resposta Nega(const QString& texto, int regra = 0)
 }
 
 }  // namespace
+
+QString LayoutInstalado()
+{
+    const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
+    return l ? l->left(2) : QString();
+}
+
+bool NotaEmPapel() { return LayoutInstalado() != QLatin1String("00"); }
 
 QString NomeEstado(Estado e)
 {
@@ -627,6 +636,73 @@ GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::Cada
     // Another workstation's short writes may keep the file a while: the whole record is tried
     // again, from the reading of the invoice on.
     return db::Repete(dados.shared_from_this(), [&] { return CancelamentoGravaUmaVez(dados, cadastro, c, dia); });
+}
+
+qint64 AbreNumero(const db::DatabasePtr& banco, const saida::NovoNumero& d)
+{
+    return saida::TomaNumeroCaixa(banco, saida::kCaixaNotas, d.serie, [&d](db::Recordset& rs) {
+        rs["dte"] = db::DateIso(d.dte);
+        rs["cdcli"] = 0;
+        if (!d.nmcli.isNull())
+            rs["nmcli"] = d.nmcli;
+        if (!d.operador.isNull())
+            rs["operador"] = d.operador;
+        rs["hora"] = d.hora.toString(QStringLiteral("HH:mm:ss"));
+        rs["ok"] = "N";
+        rs["tipo"] = d.tipo;
+        rs["estacao"] = estacao::Processo();
+    });
+}
+
+void MarcaNumero(db::Database& banco, const QString& serie, const QString& numero, const QString& texto)
+{
+    banco.Execute(QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ? and ok = 'N'"),
+                  {texto, serie.trimmed(), numero.trimmed()});
+}
+
+
+QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    const Situacao s = LeSituacao(banco, serie, numero);
+    if (!NotaEmPapel())
+        if (const auto r = Permite(s.estado, Acao::Editar); !r)
+            return r.recusa;
+    // The row the writers open by the number as typed, without leading zeros.
+    const QString n = NumeroGravado(numero);
+    const QVariant linha = banco->Scalar(
+        QStringLiteral("select rowid from nf_dados where serie = ? and nfnr = ? order by rowid limit 1"), {s.serie, n});
+    if (!linha.isValid() || linha.isNull())
+        banco->Execute(QStringLiteral("insert into nf_dados (serie, nfnr, ok) values (?, ?, 'N')"), {s.serie, n});
+    else
+        banco->Execute(QStringLiteral("update nf_dados set ok = 'N' where rowid = ?"), {linha});
+    return {};
+}
+
+QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                  Confirmada qual)
+{
+    // An answer the monitor filed meanwhile is recorded first: it, not the clerk, settles the number.
+    if (!NotaEmPapel())
+        if (const auto r = PermiteNota(banco, serie, numero, Acao::Editar); !r)
+            return r.recusa;
+    return db::Repete(banco, [&]() -> QString {
+        db::Transaction t(banco);
+        // Read again under the write lock: another workstation may have handed it over or recorded it.
+        const Situacao s = LeSituacao(banco, serie, numero);
+        if (!NotaEmPapel())
+            if (const auto r = Permite(s.estado, Acao::Editar); !r)
+                return r.recusa;
+        if (qual == Confirmada::Numeracao)
+            banco->Execute(QStringLiteral("update nf_controle set ok = 'S' where rowid = (select rowid from nf_controle "
+                                          "where serie = ? and nfnr = ? order by rowid limit 1)"),
+                           {serie.trimmed(), numero.trimmed()});
+        else
+            banco->Execute(QStringLiteral("update nf_dados set ok = 'S' where rowid = (select rowid from nf_dados "
+                                          "where serie = ? and nfnr = ? order by rowid limit 1)"),
+                           {s.serie, s.numero});
+        t.Commit();
+        return {};
+    });
 }
 
 void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "invoice/estoque_item.h"
+#include "invoice/numeracao_nota.h"
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 
@@ -62,6 +63,13 @@ enum class Acao {
 inline constexpr Acao kAcoes[] = {Acao::Editar,       Acao::Enviar,        Acao::Reenviar,         Acao::Imprimir,
                                   Acao::Cancelar,     Acao::CartaCorrecao, Acao::Inutilizar,       Acao::IncluirManifesto,
                                   Acao::IncluirGnre,  Acao::LiberarPedido, Acao::ConfirmarManual};
+
+// The installation's invoice layout: the first two characters of nf.ini's last line ("00" NF-e,
+// "01"/"02" paper; "" without the file). Read afresh: no window has to have been opened first.
+QString LayoutInstalado();
+// The installation keeps paper invoices, which wait for no answer: the clerk may always change
+// them and close them by hand.
+bool NotaEmPapel();
 
 QString NomeEstado(Estado e);  // "autorizada", "denegada"... as the clerk reads it
 QString NomeAcao(Acao a);      // "carta de correção"...
@@ -222,6 +230,36 @@ struct GravacaoCancelamento {
 // rolled back; another workstation's short writes are waited for.
 GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::CadastroProdutos& cadastro,
                                           const CopiaCancelada& copia, const QDate& dia);
+
+// ---- Recorders of a number's opening and of what the clerk does by hand -----------------------
+
+// Takes the next number of the series for a new invoice: its numbering row open (ok "N"), no
+// customer yet (cdcli 0), the status text given (nmcli), held by this program. Returns the
+// number. Throws db::DbError when the box cannot be written (after the retries).
+qint64 AbreNumero(const db::DatabasePtr& banco, const saida::NovoNumero& dados);
+
+// Shows on the numbering row of a number still open what is being done with it (nmcli:
+// "Aguardando...", "Editada... emitindo...."); a row no longer open keeps what its outcome wrote.
+// Throws db::DbError.
+void MarcaNumero(db::Database& banco, const QString& serie, const QString& numero, const QString& texto);
+
+// The invoice header saved by the invoice window or the mirror import, asked right before the
+// header is written and inside the writer's own transaction, so that no outcome recorded by
+// another workstation can come between: the invoice row is added when there is none, in the state
+// being keyed (ok "N"), and an existing one still being keyed is marked so again. Returns the
+// refusal, nothing written, for an NF-e that can no longer be changed (handed over, or an outcome
+// recorded); "" when the header may be written. A paper invoice is always reopened. Throws
+// db::DbError.
+QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+
+// What the manual confirmation marks processed (ok "S") without any answer of the authority.
+enum class Confirmada { Numeracao, Nota };
+// Records the clerk's manual confirmation of the number, on its numbering row or on its invoice
+// row, when it may still be confirmed so (never an NF-e handed over or settled: its real outcome
+// would never be recorded), read again inside the write's transaction. Returns the refusal ("" when
+// written). Throws db::DbError.
+QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                  Confirmada qual);
 
 // A paper invoice (no NF-e) saved in the invoice window is settled at once: issued normally,
 // processed, no key ("NT"); its numbering row closed under the window's customer. Throws

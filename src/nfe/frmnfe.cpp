@@ -17,6 +17,8 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -235,19 +237,51 @@ void frmnfe::Timer2_Timer()
     SegundosRestantes -= 1;
     lbltempo->setText(QStringLiteral("Aguarde.... ") + numeroSimples(SegundosRestantes)
                       + QStringLiteral(" Segundo(s) restante(s)...."));
-    File1->Refresh();
-    if (File1->count() > 0) {
-        Command1->setEnabled(false);
-        Command3->setEnabled(true);
-        Command2->setEnabled(true);
-        // Off before printing, so that a print that waits is not started again underneath.
-        ligaTimer2(false);
-        Command3_Click();
-    } else {
+    const auto semArquivo = [this] {
         Command1->setEnabled(true);
         Command3->setEnabled(false);
         Command2->setEnabled(false);
+    };
+    if (!arquivoListado()) {
+        semArquivo();
+        return;
     }
+    Command1->setEnabled(false);
+    Command3->setEnabled(true);
+    Command2->setEnabled(true);
+    // Off before printing, so that a print that waits is not started again underneath.
+    ligaTimer2(false);
+    QPointer<frmnfe> janela(this);
+    Command3_Click();
+    // A file that proved nothing prints nothing: the wait goes on as before it came, and the
+    // answer still to come is recorded when it arrives.
+    if (janela && !saindo_ && !arquivoListado()) {
+        semArquivo();
+        ligaTimer2(true);
+    }
+}
+
+// Which file as it stands: written again by the monitor, it is read again.
+static QString Assinatura(const QString& caminho)
+{
+    const QFileInfo f(fs::Resolve(caminho));
+    return f.absoluteFilePath() + u'|' + QString::number(f.size()) + u'|' +
+           QString::number(f.lastModified().toMSecsSinceEpoch());
+}
+
+void frmnfe::RecusaArquivoListado()
+{
+    File1->Refresh();
+    if (File1->count() > 0)
+        arquivoRecusado_ = Assinatura(fs::Folder(File1->Path()) + File1->List(0));
+}
+
+bool frmnfe::arquivoListado()
+{
+    File1->Refresh();
+    if (File1->count() == 0)
+        return false;
+    return arquivoRecusado_.isEmpty() || Assinatura(fs::Folder(File1->Path()) + File1->List(0)) != arquivoRecusado_;
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -344,8 +378,7 @@ void frmnfe::finaliza()
     Var.EmitirNfe = QStringLiteral("N");
     ligaTimer2(false);
 
-    File1->Refresh();
-    if (File1->count() > 0 && EmailEnviado != QLatin1String("S")) {
+    if (arquivoListado() && EmailEnviado != QLatin1String("S")) {
         if (Pergunta(QStringLiteral("DESEJA ENVIA NF-e NO E-MAIL DO CLIENTE AGORA?"))) {
             Command2_Click();
             EmailEnviado.clear();
@@ -358,7 +391,9 @@ void frmnfe::finaliza()
         const nfe::JanelaNota j = nfe::LeJanelaNota();
         const QString serie = j.aberta ? j.txtSerie : txtSerie->text();
         const QString numero = j.aberta ? j.txtnfnr : vb::Format(txtNF->text(), QStringLiteral("###############"));
-        for (int i = 0; i < File1->count(); ++i) {
+        // Only an authorised XML that proved something tells the calling program "authorised".
+        const int listados = arquivoListado() ? File1->count() : 0;
+        for (int i = 0; i < listados; ++i) {
             File1->setCurrentRow(i);
             const QString prefixo = nfe::PrefixoRetorno(Var.SistemaChamador);
             if (!nfe::GravaRetornoChamador(prefixo, Var.IdRequisicao, serie, numero, QStringLiteral("A"))) {
@@ -628,8 +663,7 @@ void frmnfe::registraResultado()
 {
     const QString status = CodigoStatus.trimmed();
     if (nfe::StatusAutorizada(status)) {
-        File1->Refresh();
-        if (File1->count() == 0) {
+        if (!arquivoListado()) {
             // The archive is written by the monitor at the same moment: wait for it, bounded.
             aguardaDenegada_ = false;
             contagem_ = 60;
@@ -653,8 +687,7 @@ void frmnfe::passoArquivo()
         if (!pronto)
             dlg::Beep();
     } else {
-        File1->Refresh();
-        pronto = File1->count() > 0;
+        pronto = arquivoListado();
     }
     if (!pronto && --contagem_ <= 0) {
         const int r = dlg::MsgBox(QStringLiteral("Tempo limite esgotado! Deseja Aguardar...."),
@@ -686,10 +719,11 @@ void frmnfe::concluiRegistro()
     const bool autorizada = nfe::StatusAutorizada(status);
     QString arquivo;
     if (autorizada) {
-        File1->Refresh();
-        File1->setCurrentRow(0);
-        if (File1->count() > 0)
+        // A listed file that proved nothing is no proof: the result answer read is.
+        if (arquivoListado()) {
+            File1->setCurrentRow(0);
             arquivo = fs::Folder(File1->Path()) + File1->List(0);
+        }
     } else {
         dlg::MsgBox(QStringLiteral("ATENÇÃO!!!! NOTA FISCAL FOI DENEGADA!"), dlg::vbCritical + dlg::vbOKOnly,
                     QStringLiteral("ATENÇÃO"));
@@ -752,10 +786,9 @@ void frmnfe::concluiRegistro()
                                    "de numeração.")
                         .arg(nota, desfecho),
                     dlg::vbExclamation, kAtencao);
-    File1->Refresh();
     if (!Timer2->isActive())
         ligaTimer2(true);
-    if (File1->count() > 0) {
+    if (arquivoListado()) {
         Command3->setEnabled(true);
         Command2->setEnabled(true);
     }

@@ -98,6 +98,11 @@ public:
     // True while a follow-up (or a contingency or archive wait) is running.
     bool Acompanhando() const { return etapa_ != Etapa::Parado; }
 
+    // The listed XML proves no authorisation of this invoice (empty, cut, a refusal, another
+    // key's or environment's): the watch passes it over, as if nothing were filed, until the
+    // monitor writes it again.
+    void RecusaArquivoListado();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -124,6 +129,8 @@ private:
     void concluiRegistro();
     void ligaTimer2(bool on);
     void finaliza();
+    // An authorised XML is listed, other than one that proved nothing as it stands.
+    bool arquivoListado();
 
     QTimer* passos_;
     Etapa etapa_ = Etapa::Parado;
@@ -133,4 +140,5 @@ private:
     int contagem_ = 0;          // passes left of a bounded wait
     bool aguardaDenegada_ = false;
     QByteArray resultado_;  // the result answer as read, before its file was deleted
+    QString arquivoRecusado_;  // the listed XML that proved nothing: path, size and time written
 };

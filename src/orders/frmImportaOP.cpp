@@ -199,6 +199,10 @@ void frmImportaOP::Command3_Click()
                     dlg::vbCritical, kAtencaoOp);
         return;
     }
+    if (!r.recusa.isEmpty()) {
+        dlg::MsgBox(r.recusa + QStringLiteral("\rNenhum item da OP foi lançado na nota."), dlg::vbExclamation, kAtencaoOp);
+        return;
+    }
     // The item is in the invoice; only its stock could not be moved.
     for (const QString& codigo : r.semEstoque)
         dlg::MsgBox(QStringLiteral("Erro ao atualizar o estoque!\rProduto: ") + codigo, dlg::vbExclamation, kAtencaoOp);

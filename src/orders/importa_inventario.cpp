@@ -3,6 +3,7 @@
 #include "invoice/controle_dados.h"
 #include "invoice/frmsaida.h"
 #include "invoice/impostos_item.h"
+#include "nfe/acoes_nfe.h"
 #include "orders/pedido_trabalho.h"
 #include "orders/regras_cfop.h"
 #include "platform/dialogs.h"
@@ -178,8 +179,11 @@ LeituraInventario LeInventario(const QString& caminho)
     return r;
 }
 
-void SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<saida::ItemNovo>& itens)
+QString SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<saida::ItemNovo>& itens)
 {
+    // Asked before the transaction: an outcome filed meanwhile is recorded first.
+    if (QString recusa = nfe::RecusaEdicao(BancoDados(), serie, nfnr); !recusa.isEmpty())
+        return recusa;
     const auto cadastro = saida::CadastroProdutos::Atual();
     saida::TransacaoItem t(cadastro);
     QList<double> antigos;
@@ -195,6 +199,7 @@ void SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<s
     for (const saida::ItemNovo& item : itens)
         saida::GravaItemProduto(item);
     t.Commit();
+    return {};
 }
 
 bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::function<void(const QString&)>& progresso)
@@ -277,7 +282,10 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
 
     progresso(QStringLiteral("Aguarde... incluindo os itens na nota"));
     try {
-        SubstituiItensNota(w.txtSerie->text(), w.txtnfnr->text(), itens);
+        if (const QString recusa = SubstituiItensNota(w.txtSerie->text(), w.txtnfnr->text(), itens); !recusa.isEmpty()) {
+            dlg::MsgBox(recusa + nadaMudou, dlg::vbExclamation, kAtencao);
+            return false;
+        }
     } catch (const db::DbError& e) {
         w.Data7.Refresh();
         dlg::MsgBox(QStringLiteral("Erro ao incluir os itens do inventário: ") + e.message() + nadaMudou,

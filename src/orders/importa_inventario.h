@@ -46,8 +46,9 @@ LeituraInventario LeInventario(const QString& caminho);
 
 // Replaces the product items of the invoice by the items given, in one transaction: each old
 // item is deleted with its stock given back and its import declaration, then the new ones are
-// saved in order. Throws db::DbError (nothing changed) when the database fails.
-void SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<saida::ItemNovo>& itens);
+// saved in order. An NF-e handed over or settled is left as it is: returns the refusal ("" when
+// replaced). Throws db::DbError (nothing changed) when the database fails.
+QString SubstituiItensNota(const QString& serie, const QString& nfnr, const QList<saida::ItemNovo>& itens);
 
 // The import run from a billing window: asks the file and the CFOP, resolves every line through
 // the invoice window's item entry and replaces the invoice's product items. txtcfop is the

@@ -3,6 +3,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
+#include "nfe/acoes_nfe.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/vb.h"
 #include "shell/rotinas.h"
@@ -94,6 +95,10 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
                                   const QString& nrop)
 {
     ResultadoOrdem r;
+    // Asked before the transaction: an outcome filed meanwhile is recorded first.
+    r.recusa = nfe::RecusaEdicao(pedidos::BancoDados(), nota.serie, nota.nfnr);
+    if (!r.recusa.isEmpty())
+        return r;
     const auto cadastro = saida::CadastroProdutos::Atual();
     saida::TransacaoItem t(cadastro);
     db::Database& dados = t.dados();

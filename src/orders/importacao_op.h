@@ -38,6 +38,7 @@ QString NotaOrdemProducao(const QString& tipo, const QString& nrop, const QStrin
                           const QString& serie, const QString& dte);
 
 struct ResultadoOrdem {
+    QString recusa;  // why nothing was written: the invoice can no longer be changed ("" when written)
     int itens = 0;
     // The rows whose product left the register, in name order: written all the same, their
     // stock unmoved and the item marked as moving none.
@@ -47,7 +48,8 @@ struct ResultadoOrdem {
 // Writes the work rows (in name order) as untaxed items of the invoice with their stock moves,
 // numbered on after the invoice's last item and marked with the order number. The items the
 // same order wrote of the same type before are replaced, their stock given back; another
-// order's items and items keyed by hand stay. Throws db::DbError with nothing written.
+// order's items and items keyed by hand stay. An NF-e handed over or settled takes nothing
+// (recusa). Throws db::DbError with nothing written.
 ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo,
                                   const QString& nrop);
 

@@ -2,6 +2,7 @@
 // processes (children of this test executable), through the routine the invoice window uses.
 #include "invoice/item_nota.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/estado_nfe.h"
 #include "purchases/entrada_nota.h"
 #include "saida_fixture.h"
 
@@ -206,7 +207,7 @@ TEST(ItensConcorrentesFilho, DISABLED_TomaNumerosSemParar)
     relogio.start();
     int tomados = 0;
     while (!QFile::exists(para) && relogio.elapsed() < 120000) {
-        saida::TomaNumero(banco, n);
+        nfe::estado::AbreNumero(banco, n);
         if (++tomados == 1) {
             std::printf("COMECOU\n");
             std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "invoice/numeracao_nota.h"
+#include "nfe/estado_nfe.h"
 #include "platform/db_internal.h"
 #include "saida_fixture.h"
 #include "shell/estacao.h"
@@ -131,7 +132,7 @@ TEST(NumeracaoNota, BancoDeVersaoAnteriorGanhaOIndiceDoNumero)
     auto banco = inst.banco();
     banco->Execute("drop index nf_controle_valor");
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
-    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
+    EXPECT_EQ(nfe::estado::AbreNumero(banco, Novo("1")), 42);
     EXPECT_EQ(banco->Scalar("select count(*) from sqlite_master where type = 'index' and name = 'nf_controle_valor'").toInt(), 1);
 }
 
@@ -143,7 +144,7 @@ TEST(NumeracaoNota, BancoAnteriorAEstacaoTomaNumero)
     inst.banco()->Execute("alter table nf_controle drop column estacao");
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
     auto banco = inst.banco();
-    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
+    EXPECT_EQ(nfe::estado::AbreNumero(banco, Novo("1")), 42);
     EXPECT_EQ(banco->Scalar("select estacao from nf_controle where nfnr = '42'").toString(), estacao::Processo());
 }
 
@@ -152,8 +153,8 @@ TEST(NumeracaoNota, TomaNumeroGravaLinhaAberta)
     SaidaInstall inst;
     auto banco = inst.banco();
     inst.linha("nf_controle", {{"serie", "1"}, {"nfnr", "41"}, {"ok", "S"}});
-    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 42);
-    EXPECT_EQ(saida::TomaNumero(banco, Novo("1")), 43);
+    EXPECT_EQ(nfe::estado::AbreNumero(banco, Novo("1")), 42);
+    EXPECT_EQ(nfe::estado::AbreNumero(banco, Novo("1")), 43);
     auto rs = banco->OpenRecordset("select * from nf_controle where serie = ? and nfnr = ?", {"1", "42"});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs["ok"].toString(), "N");
@@ -181,7 +182,7 @@ TEST(NumeracaoConcorrente, DISABLED_ProcessoFilhoTomaNumeros)
     ASSERT_FALSE(caminho.isEmpty());
     auto banco = db::OpenDatabase(caminho);
     for (int i = 0; i < kPorProcesso; ++i) {
-        const qint64 n = saida::TomaNumero(banco, Novo("1", QString::number(QCoreApplication::applicationPid())));
+        const qint64 n = nfe::estado::AbreNumero(banco, Novo("1", QString::number(QCoreApplication::applicationPid())));
         std::printf("NUMERO %lld\n", static_cast<long long>(n));
         std::fflush(stdout);
     }

@@ -107,6 +107,16 @@ public:
         EXPECT_EQ(d.messages().size(), antes + 1);
     }
 
+    // Leaving the monitor with an authorised XML listed: "DESEJA ENVIA NF-e NO E-MAIL DO CLIENTE
+    // AGORA?" answered No.
+    static void semEmail(DialogScript& d)
+    {
+        d.onModal<frmPergunta>([](frmPergunta& p) {
+            p.cmdNao->click();
+            return 0;
+        });
+    }
+
     // The monitor, stopped, answers what is due as the clock moves on, until `arquivo` is there.
     bool respondeDepois(const QString& arquivo)
     {

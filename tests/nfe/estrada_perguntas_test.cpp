@@ -118,7 +118,8 @@ TEST(EstradaPerguntas, ALetterOnlyForAnAuthorisedNfe)
 }
 
 // "Confirmação de processamento": an invoice handed over and not answered is not marked by hand
-// (its late denial would never be recorded), neither its header nor its numbering row; the
+// (its late denial would never be recorded), neither its header nor its numbering row, also when
+// the window is opened from the menu of a program whose invoice window was not opened; the
 // denial, filed later, is then recorded with the stock back.
 TEST(EstradaPerguntas, AWaitingInvoiceIsNotConfirmedByHand)
 {
@@ -135,6 +136,7 @@ TEST(EstradaPerguntas, AWaitingInvoiceIsNotConfirmedByHand)
         e.enviaEDesiste(w, d);
     }
     e.monitor->Para();
+    Var.LayoutNota.clear();  // as a start leaves it until the invoice window shows
     {
         frmconfirmanf c;
         c.Load();

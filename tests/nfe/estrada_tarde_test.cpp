@@ -5,6 +5,7 @@
 #include "estrada_janela.h"
 
 #include "nfe/frmconsitnfe.h"
+#include "nfe/danfe.h"
 
 #include "invoice/chave_acesso.h"
 #include "nfe/frminutilizanfe.h"
@@ -439,6 +440,13 @@ TEST(EstradaTarde, F3InAWindowLeftOpenKeepsTheAuthorisation)
         EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
         EXPECT_EQ(e.inst.banco()->Scalar("select ok from nf_controle where nfnr = '1'").toString(), "S");
     }
+    // The same window as a program whose invoice window was never activated (shown without the
+    // focus) holds it: the installation's layout, read on activation, is not in the program. F3
+    // still finds an authorised NF-e (the row had become N/S/100).
+    Var.LayoutNota.clear();
+    d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+    w.Command2->click();
+    EXPECT_EQ(e.nota("ok || '/' || processada || '/' || st"), "S/S/100");
     d.verify();
     EXPECT_EQ(PendentesListadas(), 0);
 }
@@ -480,14 +488,61 @@ TEST(EstradaTarde, ASecondRequestUnderTheSameBatchNumberIsAnsweredByItsOwnResult
         m.Command4->click();
         return 0;
     });
-    d.onModal<frmPergunta>([](frmPergunta& p) {
-        p.cmdNao->click();
-        return 0;
-    });
+    e.semEmail(d);
     w.Command6->click();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
     // Its own result read, the numbers kept for it are forgotten.
     EXPECT_TRUE(QDir(Var.PastaDados + "/respostasnfe").entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace emissao
+
+namespace emissao {
+
+// While the follow-up waits for the authority, an empty authorised XML of the key is filed. The
+// watch says once that it proves nothing and offers no IMPRIMIR for it; the countdown goes on,
+// and the answer that comes later is recorded, printed and offered as any other.
+TEST(EstradaTarde, AnArchiveThatProvesNothingLeavesTheFollowUpWaiting)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    standin::RespostaEmissao tarde;
+    tarde.atraso = 15;  // batch, receipt and result within the wait
+    e.monitor->DefinePadrao(tarde);
+    const QString chave = e.digita(w);
+    const QString arquivo = nfe::ArquivoAutorizado("062026", chave);
+    // The print action's own recording from the listed file; its printing only counted.
+    nfe::Ganchos().imprimir = [&](frmnfe& m) {
+        if (!danfe::RegistraAutorizacaoListada(m))
+            return;
+        ++e.impressoes;
+        Var.EmitirNfe = QStringLiteral("N");
+    };
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        const auto mensagens = d.messages().size();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(arquivo).absolutePath()));
+        EXPECT_TRUE(text::WriteFileAtomic(arquivo, QByteArray()));
+        d.expectMsg(QString::fromUtf8("não comprova a autorização da NF-e"));
+        EXPECT_TRUE(esperaAte([&] { return d.messages().size() > mensagens; }));
+        const float contagem = m.SegundosRestantes;
+        EXPECT_FALSE(m.Command3->isEnabled());
+        EXPECT_TRUE(esperaAte([&] { return m.SegundosRestantes < contagem - 3 || !m.Acompanhando(); }));
+        EXPECT_LT(m.SegundosRestantes, contagem);
+        EXPECT_EQ(e.nota("ok"), "N");
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando() && e.impressoes > 0; }));
+        EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+        EXPECT_TRUE(m.Command3->isEnabled());
+        m.Command4->click();
+        return 0;
+    });
+    e.semEmail(d);
+    w.Command6->click();
+    d.verify();
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.impressoes, 1);
 }
 
 }  // namespace emissao

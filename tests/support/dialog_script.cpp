@@ -106,7 +106,13 @@ DialogScript::~DialogScript()
 
 DialogScript& DialogScript::expectMsg(const QString& containsText, int answer)
 {
-    expected_.push_back({containsText, answer});
+    expected_.push_back({containsText, answer, {}});
+    return *this;
+}
+
+DialogScript& DialogScript::expectMsg(const QString& containsText, int answer, std::function<void()> meanwhile)
+{
+    expected_.push_back({containsText, answer, std::move(meanwhile)});
     return *this;
 }
 
@@ -174,7 +180,10 @@ int DialogScript::onMsgBox(const QString& prompt, int buttons, const QString& ti
         return answer;
     } else {
         const int wanted = expected_.front().answer;
+        const std::function<void()> meanwhile = std::move(expected_.front().meanwhile);
         expected_.pop_front();
+        if (meanwhile)
+            meanwhile();
         if (std::find(offered.begin(), offered.end(), wanted) == offered.end())
             ADD_FAILURE() << "Message box \"" << s(prompt) << "\" offers " << buttonsText(buttons)
                           << ", not the scripted answer " << wanted << "; answered "

@@ -86,6 +86,9 @@ public:
     // The next message box must contain text (any text when empty) and is answered with
     // answer, which must be one of its buttons.
     DialogScript& expectMsg(const QString& containsText, int answer = dlg::vbOK);
+    // The same, running meanwhile (while the box is up, before it is answered) what another
+    // clerk or workstation does.
+    DialogScript& expectMsg(const QString& containsText, int answer, std::function<void()> meanwhile);
     DialogScript& queueInput(const QString& text);
     DialogScript& queueInputCancel();
     // The next open or save picker returns path ("" = cancel).
@@ -133,6 +136,7 @@ private:
     struct Expected {
         QString text;
         int answer;
+        std::function<void()> meanwhile;
     };
     struct Modal {
         std::function<bool(QDialog*)> matches;
