@@ -12,6 +12,7 @@ enum class Estado { Digitacao, Aguardando, Autorizado, Cancelado };
 using transporte::Acao;
 using transporte::Permissao;
 using transporte::EventoLido;
+using transporte::Gravacao;
 
 Permissao Permite(Estado estado, Acao acao);
 
@@ -42,8 +43,9 @@ void AbreConhecimento(db::Recordset& novo);
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                          const QString& arquivo);
 // Cancelled at that moment by the user with the first 50 characters of the reason, when the event
-// (answer or archive) is this key's registered cancellation. True when recorded.
-bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+// (answer or archive) is this key's registered cancellation; once: a CT-e cancelled already keeps
+// the moment, reason and user of its first recording (JaGravada).
+Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                           const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
                           const QString& usuario);
 
