@@ -126,6 +126,21 @@ QString MotivoCteFechado(db::Database& banco, const QString& serie, const QStrin
     return PermiteConhecimento(banco, serie, numero, Acao::Alterar).Texto();
 }
 
+QString CondicaoSituacao(Estado estado)
+{
+    const QString ok = QStringLiteral("upper(trim(coalesce(ok, '')))");
+    switch (estado) {
+    case Estado::Autorizado:
+        return ok + QStringLiteral(" = 'A'");
+    case Estado::Cancelado:
+        return ok + QStringLiteral(" = 'C'");
+    case Estado::Digitacao:
+    case Estado::Aguardando:
+        break;
+    }
+    return ok + QStringLiteral(" not in ('A', 'C')");
+}
+
 bool XmlAutorizadoExiste(const QString& caminho)
 {
     const QString chave = QFileInfo(caminho).fileName().section(u'-', 0, 0);

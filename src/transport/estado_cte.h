@@ -27,6 +27,10 @@ Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const Q
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
 
+// The condition (on cte) of the CT-e in that state as the list filters them; being keyed and
+// waiting are one: neither authorised nor cancelled.
+QString CondicaoSituacao(Estado estado);
+
 // Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
 // after: this key's protocol, of the company's environment, with an accepting status.
 bool XmlAutorizadoExiste(const QString& caminho);

@@ -503,6 +503,8 @@ QString CondicaoPendenteEncerramento()
     return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'S' and upper(trim(coalesce(openc, ''))) <> 'S'");
 }
 
+QString CondicaoNumeroAEmitir() { return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'N'"); }
+
 namespace {
 
 // The stored NF-e's state column, for the company's own NF-e of that key ("" when none is

@@ -173,6 +173,9 @@ int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje);
 
 // The condition (on mdf) of the manifests still to be closed: authorised and not closed.
 QString CondicaoPendenteEncerramento();
+// The condition (on MdfCtrl) of the numbers taken whose manifest is not authorised yet: the
+// queue of manifests to issue.
+QString CondicaoNumeroAEmitir();
 
 // Why the stored manifest may no longer be changed nor sent ("" when it may), read afresh.
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);
