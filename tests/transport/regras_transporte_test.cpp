@@ -41,6 +41,15 @@ void ConfereResultado(bool ok, const QString& erro, const QString& caminho, cons
     EXPECT_FALSE(fs::FileExists(caminho)) << caminho.toStdString();
 }
 
+// The table's answer for a request: none, or a refusal holding every text given.
+void ConfereRecusaRegras(const QByteArray& pedido, const QStringList& textos)
+{
+    const QString recusa = nfe::RecusaRegras(pedido);
+    EXPECT_EQ(recusa.isEmpty(), textos.isEmpty()) << recusa.toStdString();
+    for (const QString& t : textos)
+        EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+}
+
 QString DigitoTrocado(QString chave)
 {
     chave[43] = QChar(u'0' + (chave[43].digitValue() + 1) % 10);
@@ -441,10 +450,7 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
 
@@ -491,10 +497,7 @@ TEST(RegrasPedidoMontado, PagamentoDaCargaLotacao)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
 
@@ -608,10 +611,7 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
 
