@@ -363,6 +363,24 @@ bool TracaoDeTerceiro(const xml::Node& r)
     return !dono.isEmpty() && dono != emitente;
 }
 
+// A full load whose issuer the authority asks more of (rules 301 and 302): one document in
+// infDoc, of a carrier (tpEmit 1 or 3) or of a shop's own cargo with the kind of carrier written
+// (tpEmit 2 with tpTransp). Who issues it, in the clerk's words; "" when the rules do not apply.
+QString CargaLotacao(const xml::Node& r)
+{
+    const QString tpEmit = Texto(r, ".//ide/tpEmit"), tpTransp = Texto(r, ".//ide/tpTransp");
+    const bool exige = tpEmit == QLatin1String("1") || tpEmit == QLatin1String("3") ||
+                       (tpEmit == QLatin1String("2") && !tpTransp.isEmpty());
+    const qsizetype documentos = qsizetype(r.SelectNodes(QStringLiteral(".//infMunDescarga/infNFe")).size() +
+                                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infCTe")).size() +
+                                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infMDFeTransp")).size());
+    if (!exige || documentos != 1)
+        return {};
+    return tpEmit == QLatin1String("2")
+               ? QStringLiteral("de carga própria em veículo de terceiro (\"Tp.Transp.\" %1)").arg(tpTransp)
+               : QStringLiteral("de prestador de serviço (\"Tp.Emitente\" %1)").arg(tpEmit);
+}
+
 // The issuer's state registration is written (rule 229).
 RegraPedido IeDoEmitente(const char* raiz, const QString& documento)
 {
@@ -1062,24 +1080,26 @@ const std::vector<RegraPedido>& RegrasTransporte()
                                    "novamente.");
          }},
         // A full load (one document) of a carrier, or of a shop's own cargo on a truck of another
-        // owner (the kind of carrier named): the authority requires the predominant product's NCM.
+        // owner (the kind of carrier named): the authority requires the predominant product's NCM
+        // (301) and the payment of the freight (302).
         {301, QStringLiteral("MDFe"),
          [](const xml::Node& r) {
-             const QString tpEmit = Texto(r, ".//ide/tpEmit"), tpTransp = Texto(r, ".//ide/tpTransp");
-             const bool exige = tpEmit == QLatin1String("1") || tpEmit == QLatin1String("3") ||
-                                (tpEmit == QLatin1String("2") && !tpTransp.isEmpty());
-             const qsizetype documentos =
-                 qsizetype(r.SelectNodes(QStringLiteral(".//infMunDescarga/infNFe")).size() +
-                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infCTe")).size() +
-                           r.SelectNodes(QStringLiteral(".//infMunDescarga/infMDFeTransp")).size());
-             if (!exige || documentos != 1 || !Texto(r, ".//prodPred/NCM").isEmpty())
+             const QString quem = CargaLotacao(r);
+             if (quem.isEmpty() || !Texto(r, ".//prodPred/NCM").isEmpty())
                  return QString();
-             const QString quem = tpEmit == QLatin1String("2")
-                                      ? QStringLiteral("de carga própria em veículo de terceiro (\"Tp.Transp.\" %1)").arg(tpTransp)
-                                      : QStringLiteral("de prestador de serviço (\"Tp.Emitente\" %1)").arg(tpEmit);
              return QStringLiteral("Erro! MDF-e de carga lotação (um só documento) %1 sem o NCM do produto predominante: "
                                    "informe a \"Descrição do Produto Predominante\" e o seu \"NCM\" e salve o MDF-e "
                                    "novamente.")
+                 .arg(quem);
+         }},
+        {302, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             const QString quem = CargaLotacao(r);
+             if (quem.isEmpty() || !r.SelectSingleNode(QStringLiteral(".//rodo/infANTT/infPag")).isNull())
+                 return QString();
+             return QStringLiteral("Erro! MDF-e de carga lotação (um só documento) %1 sem as informações do pagamento do "
+                                   "frete: informe quem paga, os componentes e a forma de pagamento em \"Pagamento do "
+                                   "Frete\" e tente novamente.")
                  .arg(quem);
          }},
         // MDF-e events and queries.

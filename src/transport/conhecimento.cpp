@@ -157,12 +157,18 @@ Selecao SelecaoTomador(const QString& documento)
 
 Selecao SelecaoSituacao(const QString& ok)
 {
+    // The states as the CT-e's owner reads its column.
     QString titulo = QStringLiteral("SOMENTE CTe PENDENTES");
-    if (ok == QStringLiteral("A"))
+    Estado estado = Estado::Digitacao;
+    if (ok == QStringLiteral("A")) {
         titulo = QStringLiteral("SOMENTE CTe AUTORIZADOS");
-    else if (ok == QStringLiteral("C"))
+        estado = Estado::Autorizado;
+    } else if (ok == QStringLiteral("C")) {
         titulo = QStringLiteral("SOMENTE CTe CANCELADOS");
-    return {QStringLiteral("select * from cte where ok = ? order by dte"), {ok}, titulo};
+        estado = Estado::Cancelado;
+    }
+    return {QStringLiteral("select * from cte where ") + CondicaoSituacao(estado) + QStringLiteral(" order by dte"), {},
+            titulo};
 }
 
 QString XmlAutorizado(const QDate& dte, const QString& chave)

@@ -31,16 +31,16 @@ struct CteAutorizado {
     QDate dte;
 };
 
-// Whether this authorised CT-e's filed cancellation was recorded now.
-bool RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+// This authorised CT-e's filed cancellation recorded.
+Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
 {
     if (!mdfe::ChaveEvento(c.chave))
-        return false;
+        return Gravacao::NaoGravada;
     const auto arquivo =
         mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
     if (!evento)
-        return false;
+        return Gravacao::NaoGravada;
     const QDateTime quando(evento->dia.isValid() ? evento->dia : hoje,
                            evento->hora.isValid() ? evento->hora : QTime(0, 0));
     return RegistraCancelamento(banco, c.serie, c.numero, c.chave, *evento, quando, evento->justificativa, QString());
@@ -99,7 +99,8 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
     QString ok = rs["ok"].toString().trimmed().toUpper();
     rs.Close();
-    if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() && RegistraCancelamentoCteArquivado(banco, c, clk::Date()))
+    if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() &&
+        RegistraCancelamentoCteArquivado(banco, c, clk::Date()) != Gravacao::NaoGravada)
         ok = QStringLiteral("C");
     return EstadoGravado(ok, c.chave);
 }
@@ -123,6 +124,21 @@ Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const Q
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero)
 {
     return PermiteConhecimento(banco, serie, numero, Acao::Alterar).Texto();
+}
+
+QString CondicaoSituacao(Estado estado)
+{
+    const QString ok = QStringLiteral("upper(trim(coalesce(ok, '')))");
+    switch (estado) {
+    case Estado::Autorizado:
+        return ok + QStringLiteral(" = 'A'");
+    case Estado::Cancelado:
+        return ok + QStringLiteral(" = 'C'");
+    case Estado::Digitacao:
+    case Estado::Aguardando:
+        break;
+    }
+    return ok + QStringLiteral(" not in ('A', 'C')");
 }
 
 bool XmlAutorizadoExiste(const QString& caminho)
@@ -150,16 +166,23 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
                          {serie, numero}) > 0;
 }
 
-bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                          const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
-                          const QString& usuario)
+Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
+                              const QString& usuario)
 {
     if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, CnpjEmpresa()))
-        return false;
-    return banco.Execute(
-               QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ?"),
-               {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario,
-                serie, numero}) > 0;
+        return Gravacao::NaoGravada;
+    // One guarded statement: a second recording (another road, another workstation, a
+    // confirmation pressed late) keeps the first one's moment, reason and user.
+    const int n = banco.Execute(
+        QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ? "
+                       "and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario, serie,
+         numero});
+    return transporte::ResultadoDaGravacao(
+        banco, n,
+        QStringLiteral("select count(*) from cte where serie = ? and ctenr = ? and upper(trim(coalesce(ok, ''))) = 'C'"),
+        {serie, numero});
 }
 
 int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
@@ -190,7 +213,7 @@ int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
                             QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
     int n = 0;
     for (const CteAutorizado& c : autorizados)
-        if (RegistraCancelamentoCteArquivado(banco, c, hoje))
+        if (RegistraCancelamentoCteArquivado(banco, c, hoje) == Gravacao::Gravada)
             ++n;
     return n;
 }

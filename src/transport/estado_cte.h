@@ -12,6 +12,7 @@ enum class Estado { Digitacao, Aguardando, Autorizado, Cancelado };
 using transporte::Acao;
 using transporte::Permissao;
 using transporte::EventoLido;
+using transporte::Gravacao;
 
 Permissao Permite(Estado estado, Acao acao);
 
@@ -25,6 +26,10 @@ Estado EstadoGravado(const QString& ok, const QString& chave);
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
+
+// The condition (on cte) of the CT-e in that state as the list filters them; being keyed and
+// waiting are one: neither authorised nor cancelled.
+QString CondicaoSituacao(Estado estado);
 
 // Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
 // after: this key's protocol, of the company's environment, with an accepting status.
@@ -42,8 +47,9 @@ void AbreConhecimento(db::Recordset& novo);
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                          const QString& arquivo);
 // Cancelled at that moment by the user with the first 50 characters of the reason, when the event
-// (answer or archive) is this key's registered cancellation. True when recorded.
-bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+// (answer or archive) is this key's registered cancellation; once: a CT-e cancelled already keeps
+// the moment, reason and user of its first recording (JaGravada).
+Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                           const transporte::EventoLido& evento, const QDateTime& quando, const QString& motivo,
                           const QString& usuario);
 

@@ -224,6 +224,13 @@ Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao)
     return {};
 }
 
+Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params)
+{
+    if (escritas > 0)
+        return Gravacao::Gravada;
+    return banco.Scalar(jaGravado, params).toInt() > 0 ? Gravacao::JaGravada : Gravacao::NaoGravada;
+}
+
 bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj)
 {
     const QString c = chave.trimmed();
@@ -251,17 +258,32 @@ QString Ok(db::Database& banco, const QString& serie, const QString& numero, QSt
     return rs["ok"].toString().trimmed().toUpper();
 }
 
-int MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
-                   const QString& justificativa)
+// Each outcome is written once, in one guarded statement: a second recording (another road,
+// another workstation, a confirmation pressed late) keeps the first one's day and reason.
+Gravacao MarcaCancelado(db::Database& banco, const QString& serie, const QString& numero, const QDate& dia,
+                        const QString& justificativa)
 {
-    return banco.Execute(QStringLiteral("update mdf set ok = 'C', dtc = ?, motc = ? where serie = ? and mdfnr = ?"),
-                         {db::DateIso(dia), justificativa.left(50), serie, numero});
+    const int n = banco.Execute(QStringLiteral("update mdf set ok = 'C', dtc = ?, motc = ? where serie = ? and mdfnr = ? "
+                                               "and upper(trim(coalesce(ok, ''))) <> 'C'"),
+                                {db::DateIso(dia), justificativa.left(50), serie, numero});
+    return transporte::ResultadoDaGravacao(
+        banco, n,
+        QStringLiteral("select count(*) from mdf where serie = ? and mdfnr = ? and upper(trim(coalesce(ok, ''))) = 'C'"),
+        {serie, numero});
 }
 
-int MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
+// A cancelled manifest takes no closing: it stays cancelled, never "C" and closed.
+Gravacao MarcaEncerrado(db::Database& banco, const QString& serie, const QString& numero, const QDateTime& quando)
 {
-    return banco.Execute(QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ?"),
-                         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), serie, numero});
+    const int n = banco.Execute(
+        QStringLiteral("update mdf set openc = 'S', dtenc = ?, HRenc = ? where serie = ? and mdfnr = ? "
+                       "and upper(trim(coalesce(openc, ''))) <> 'S' and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), serie, numero});
+    return transporte::ResultadoDaGravacao(
+        banco, n,
+        QStringLiteral("select count(*) from mdf where serie = ? and mdfnr = ? and upper(trim(coalesce(openc, ''))) = 'S' "
+                       "and upper(trim(coalesce(ok, ''))) <> 'C'"),
+        {serie, numero});
 }
 
 struct Manifesto {
@@ -399,21 +421,21 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
     return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
 }
 
-bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                          const transporte::EventoLido& evento, const QDate& dia, const QString& justificativa)
+Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const transporte::EventoLido& evento, const QDate& dia, const QString& justificativa)
 {
     if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, transporte::CnpjDaEmpresa(banco)))
-        return false;
+        return Gravacao::NaoGravada;
     return MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
-                          justificativa.isEmpty() ? evento.justificativa : justificativa) > 0;
+                          justificativa.isEmpty() ? evento.justificativa : justificativa);
 }
 
-bool RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                          const transporte::EventoLido& evento, const QDateTime& quando)
+Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const transporte::EventoLido& evento, const QDateTime& quando)
 {
     if (!transporte::EventoDaEmpresa(evento, chave, kEncerramento, transporte::CnpjDaEmpresa(banco)))
-        return false;
-    return MarcaEncerrado(banco, serie, numero, quando) > 0;
+        return Gravacao::NaoGravada;
+    return MarcaEncerrado(banco, serie, numero, quando);
 }
 
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
@@ -440,7 +462,7 @@ bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, co
         return true;
     const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString());
+    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString()) != Gravacao::NaoGravada;
 }
 
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
@@ -463,7 +485,7 @@ bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, co
     if (!evento)
         return false;
     const QDateTime quando = evento->dia.isValid() ? QDateTime(evento->dia, evento->hora) : clk::Now();
-    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando);
+    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando) != Gravacao::NaoGravada;
 }
 
 int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje)
@@ -480,6 +502,8 @@ QString CondicaoPendenteEncerramento()
 {
     return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'S' and upper(trim(coalesce(openc, ''))) <> 'S'");
 }
+
+QString CondicaoNumeroAEmitir() { return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'N'"); }
 
 namespace {
 

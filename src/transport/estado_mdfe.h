@@ -97,6 +97,14 @@ std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
 // and in its environment.
 bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj);
 
+// What recording an outcome did: written now; recorded already, by another road or workstation
+// (nothing is changed: the first recording's moment and reason stay); or not recorded (the
+// protocol or event is not this key's, or no such document is stored).
+enum class Gravacao { Gravada, JaGravada, NaoGravada };
+// A guarded update's outcome (escritas, the rows it changed): recorded already when the count
+// jaGravado (its parameters) finds the stored document holding the outcome.
+Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params);
+
 // Answers the request rules that the program's records of its CT-e and manifests decide (218,
 // 222, 520, 609, 611, 686), from these owners: set before a transport request is checked.
 void ConfereRegistros();
@@ -110,6 +118,7 @@ enum class Estado { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
 using transporte::Acao;
 using transporte::Permissao;
 using transporte::EventoLido;
+using transporte::Gravacao;
 
 // The answer for a manifest in that state.
 Permissao Permite(Estado estado, Acao acao);
@@ -139,11 +148,13 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
                          const QString& arquivo);
 // Cancelled or closed, when the event (an answer or an archive) is this key's registered
 // cancellation or closing. Cancelled on the event's day (else dia) with the first 50 characters
-// of the justification (else the one typed); closed at the moment given. True when recorded.
-bool RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                          const EventoLido& evento, const QDate& dia, const QString& justificativa);
-bool RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                          const EventoLido& evento, const QDateTime& quando);
+// of the justification (else the one typed); closed at the moment given. Each is recorded once:
+// a manifest cancelled already (closed already, or cancelled) is left as it is (JaGravada, or
+// NaoGravada for a closing of a cancelled manifest).
+Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const EventoLido& evento, const QDate& dia, const QString& justificativa);
+Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const EventoLido& evento, const QDateTime& quando);
 
 // The manifests neither authorised nor cancelled whose authorised copy the monitor filed after
 // the wait (with a series and number, that one). Returns how many were recorded.
@@ -162,6 +173,9 @@ int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje);
 
 // The condition (on mdf) of the manifests still to be closed: authorised and not closed.
 QString CondicaoPendenteEncerramento();
+// The condition (on MdfCtrl) of the numbers taken whose manifest is not authorised yet: the
+// queue of manifests to issue.
+QString CondicaoNumeroAEmitir();
 
 // Why the stored manifest may no longer be changed nor sent ("" when it may), read afresh.
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);

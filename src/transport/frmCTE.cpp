@@ -328,7 +328,17 @@ void frmCTE::Command10_Click()
 {
     if (linha() < 0 || !Command10->isEnabled())
         return;
-    const bool cancelado = campo(QStringLiteral("ok")).toUpper() == QStringLiteral("C");
+    // Read afresh: a CT-e cancelled since the list was read prints as cancelled.
+    std::optional<cte::Estado> estado;
+    try {
+        estado = cte::EstadoDoConhecimento(*cte::BancoCte(), campo(QStringLiteral("serie")), campo(QStringLiteral("ctenr")));
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    if (!estado || !transporte::Permitido([&] { return cte::Permite(*estado, cte::Acao::Imprimir); }))
+        return;
+    const bool cancelado = *estado == cte::Estado::Cancelado;
     const auto comando = cte::LinhaImprimeDacte(XmlAutorizadoLinha, cancelado);
     QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + XmlAutorizadoLinha;
     if (!comando || !cte::EnviaComando(*comando, &erro))

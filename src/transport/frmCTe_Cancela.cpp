@@ -113,7 +113,7 @@ void frmCTe_Cancela::carregaConhecimento()
             txtSerie->setText(rs["serie"].toString().trimmed());
             txtCtenr->setText(rs["ctenr"].toString().trimmed());
             dte_ = rs["dte"].value().toDate();
-            cancelado = rs["ok"].toString().trimmed() == QLatin1String("C");
+            cancelado = cte::EstadoGravado(rs["ok"].toString(), rs["Chave"].toString()) == cte::Estado::Cancelado;
         }
         rs.Requery();
         DBGrid1->Preenche(rs);
@@ -285,9 +285,14 @@ void frmCTe_Cancela::Command1_Click()
 void frmCTe_Cancela::gravaAceito()
 {
     List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
-    if (registraCancelamento()) {
+    switch (registraCancelamento()) {
+    case transporte::Gravacao::Gravada:
         List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO."));
         return;
+    case transporte::Gravacao::JaGravada:
+        return;
+    case transporte::Gravacao::NaoGravada:
+        break;
     }
     List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
     Command3->setEnabled(true);
@@ -302,25 +307,31 @@ QString frmCTe_Cancela::cnpjEmpresa() const
     }
 }
 
-bool frmCTe_Cancela::registraCancelamento()
+transporte::Gravacao frmCTe_Cancela::registraCancelamento()
 {
+    using transporte::Gravacao;
     // Recorded from what the authority registered for this CT-e: its archive, else its answer.
     const QString arquivo = eventoArquivado();
     auto evento = arquivo.isEmpty() ? std::nullopt : transporte::LeEventoArquivo(arquivo);
     if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpjEmpresa()))
         evento = transporte::LeEvento(resposta_);
     if (!evento)
-        return false;
+        return Gravacao::NaoGravada;
     try {
-        if (!cte::RegistraCancelamento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
-                                       clk::Now(), txtMotivo->text(), Var.UsuarioLogado))
-            return false;
+        const Gravacao g = cte::RegistraCancelamento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(),
+                                                     txtchave->text(), *evento, clk::Now(), txtMotivo->text(),
+                                                     Var.UsuarioLogado);
+        if (g == Gravacao::NaoGravada)
+            return g;
+        // Recorded meanwhile by another road or workstation: that recording stands.
+        if (g == Gravacao::JaGravada)
+            List1->addItem(QStringLiteral("CANCELAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
         registrado_ = true;
         carregaConhecimento();
-        return true;
+        return g;
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
-        return false;
+        return Gravacao::NaoGravada;
     }
 }
 
@@ -334,7 +345,7 @@ void frmCTe_Cancela::Command3_Click()
         return;
     }
     // Recorded when the answer came: not written again with a later time.
-    if (!registrado_ && !registraCancelamento())
+    if (!registrado_ && registraCancelamento() == transporte::Gravacao::NaoGravada)
         return;
     if (!evento.isEmpty() && dlg::MsgBox(QStringLiteral("Desejs imprimir?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     dlg::kAtencao) == dlg::vbYes) {
@@ -387,8 +398,17 @@ void frmCTe_Cancela::Command4_Click()
             return;
         }
     }
-    if (registraCancelamento())
+    switch (registraCancelamento()) {
+    case transporte::Gravacao::Gravada:
         dlg::MsgBox(QStringLiteral("CTe Cancelado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
+        break;
+    case transporte::Gravacao::JaGravada:
+        dlg::MsgBox(QStringLiteral("O cancelamento deste CTe já estava gravado: nada foi alterado."), dlg::vbInformation,
+                    dlg::kAtencao);
+        break;
+    case transporte::Gravacao::NaoGravada:
+        break;
+    }
 }
 
 void frmCTe_Cancela::Command2_Click() { Unload(); }

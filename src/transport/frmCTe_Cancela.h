@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "transport/estado_mdfe.h"
 
 #include <QDate>
 #include <QString>
@@ -59,7 +60,7 @@ private:
     QString cnpjEmpresa() const;
     QByteArray resposta_;  // the authority's answer to this window's request
     QString eventoArquivado() const;
-    bool registraCancelamento();
+    transporte::Gravacao registraCancelamento();
     void gravaAceito();
 
     QDate dte_;

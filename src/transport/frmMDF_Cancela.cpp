@@ -299,34 +299,46 @@ void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
     if (arquivado() || mdfe::EventoRegistrado(codigo)) {
         Var.ProcessoConcluido = QStringLiteral("S");
         List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
-        if (registraCancelamento()) {
+        switch (registraCancelamento()) {
+        case transporte::Gravacao::Gravada:
             List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO."));
-        } else {
+            break;
+        case transporte::Gravacao::JaGravada:
+            break;
+        case transporte::Gravacao::NaoGravada:
             List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
             Command3->setEnabled(true);
+            break;
         }
     }
 }
 
-bool frmMDF_Cancela::registraCancelamento()
+transporte::Gravacao frmMDF_Cancela::registraCancelamento()
 {
+    using transporte::Gravacao;
     // Recorded from what the authority registered for this manifest: its archive, else its answer.
     auto evento = arquivado() ? transporte::LeEventoArquivo(arquivoMes_) : std::nullopt;
+    Gravacao g = Gravacao::NaoGravada;
     try {
         auto banco = saida::BancoDados();
         const QString cnpj = transporte::CnpjDaEmpresa(*banco);
         if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpj))
             evento = transporte::LeEvento(resposta_);
-        if (!evento || !mdfe::RegistraCancelamento(*banco, txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
-                                                   clk::Date(), txtMotivo->text()))
-            return false;
+        if (evento)
+            g = mdfe::RegistraCancelamento(*banco, txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
+                                           clk::Date(), txtMotivo->text());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
-        return false;
+        return Gravacao::NaoGravada;
     }
+    if (g == Gravacao::NaoGravada)
+        return g;
+    // Recorded meanwhile by another road or workstation: that recording stands.
+    if (g == Gravacao::JaGravada)
+        List1->addItem(QStringLiteral("CANCELAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
     registrado_ = true;
     carregaManifesto();
-    return true;
+    return g;
 }
 
 void frmMDF_Cancela::Command3_Click()
@@ -337,7 +349,7 @@ void frmMDF_Cancela::Command3_Click()
         dlg::MsgBox(QStringLiteral("Cancelamento não homologado!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (!registrado_ && !registraCancelamento())
+    if (!registrado_ && registraCancelamento() == transporte::Gravacao::NaoGravada)
         return;
     Unload();
 }

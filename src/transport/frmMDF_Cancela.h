@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 #include "platform/forms.h"
+#include "transport/estado_mdfe.h"
 
 #include <QDate>
 #include <QString>
@@ -60,5 +61,5 @@ private:
     QDate dte_;           // the manifest's issue date
     bool aguardando_ = false;
     bool registrado_ = false;  // the cancellation is recorded in mdf
-    bool registraCancelamento();
+    transporte::Gravacao registraCancelamento();
 };

@@ -71,7 +71,8 @@ void frmMDF_EMS::Atualiza()
         // A manifest authorised after its issue's wait was given up leaves the queue.
         mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
         Data2 = saida::BancoDados()->OpenRecordset(
-            QStringLiteral("select * from MdfCtrl where ok = ? order by dte desc"), {QStringLiteral("N")});
+            QStringLiteral("select * from MdfCtrl where ") + mdfe::CondicaoNumeroAEmitir() +
+            QStringLiteral(" order by dte desc"));
         DBGrid1->Preenche(Data2);
     } catch (const db::DbError& e) {
         DBGrid1->setRowCount(0);

@@ -235,6 +235,8 @@ void frmMDF_EMSS::montaTela()
     auto* rotObs = new QLabel(QStringLiteral("Informações Adicionais"), pagina);
     v->addWidget(rotObs);
     v->addWidget(txtObs);
+    // Open to both kinds of issuer: a carrier names the product, and a shop's own full load on
+    // another owner's truck needs its NCM too.
     Frame2 = Quadro(pagina, QStringLiteral("Produto Predominante"), g);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     cboTpCarga = Lista(pagina, "cboTpCarga",
@@ -311,7 +313,6 @@ void frmMDF_EMSS::montaTela()
 void frmMDF_EMSS::conecta()
 {
     // A choice counts also when the item was already shown; the load runs the handlers itself.
-    connect(cboTpEmit, &QComboBox::activated, this, [this] { cboTpEmit_Click(); });
     connect(cboRespSeg, &QComboBox::activated, this, [this] { cboRespSeg_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -344,12 +345,6 @@ QString frmMDF_EMSS::numero() const
 void frmMDF_EMSS::FechaTela()
 {
     Unload();
-}
-
-void frmMDF_EMSS::cboTpEmit_Click()
-{
-    // Only a carrier that provides the service names the predominant product.
-    Frame2->setEnabled(cboTpEmit->currentText().startsWith(u'1'));
 }
 
 void frmMDF_EMSS::cboRespSeg_Click()

@@ -109,7 +109,6 @@ public:
     QPushButton* cmdPagamento;  // "Pagamento do Frete"
 
     void FechaTela();
-    void cboTpEmit_Click();
     void cboRespSeg_Click();
     void Command1_Click();
     // The refusal of a save on a manifest no longer changeable (authorised, cancelled, waiting),

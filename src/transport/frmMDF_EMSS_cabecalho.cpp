@@ -201,7 +201,6 @@ void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)
     // A header saved before the toll voucher existed shows no voucher, not an empty value.
     txtValorVP->setText(vb::Format(Vazia(c, "valorvp") ? QVariant(0) : c.value("valorvp"), "#########0.00"));
     Seleciona(cboTpEmit, Vazia(c, "tpemit") ? 1 : Codigo(Texto(c, "tpemit"), 1) - 1);
-    cboTpEmit_Click();
     Seleciona(CboTpTransp, Vazia(c, "tptransp") ? 1 : Codigo(Texto(c, "tptransp"), 1) - 1);
     // Lists whose codes are not their positions: the item of the stored code, none for a code
     // no longer offered (the coupon and card vouchers of older rows).
@@ -225,7 +224,6 @@ void frmMDF_EMSS::mostraCabecalho(const QVariantMap& c)
 void frmMDF_EMSS::cabecalhoNovo()
 {
     cboTpEmit->setCurrentIndex(1);
-    cboTpEmit_Click();
     CboTpTransp->setCurrentIndex(1);
     cboTpCarga->setCurrentIndex(0);
     for (QLineEdit* c : {txtCbar, txtDsPro, txtncm, txtCEPCarreg, txtCEPDesc})

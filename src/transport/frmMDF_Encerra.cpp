@@ -204,20 +204,27 @@ void frmMDF_Encerra::Timer2_Timer()
     gravaAceito();
 }
 
-bool frmMDF_Encerra::registraEncerramento()
+transporte::Gravacao frmMDF_Encerra::registraEncerramento()
 {
+    using transporte::Gravacao;
     // Another issuer's manifest has no row here: only this issuer's is recorded, and once.
     if (!temLinha_ || registrado_)
-        return true;
+        return Gravacao::JaGravada;
+    Gravacao g = Gravacao::NaoGravada;
     try {
-        if (!evento_ || !mdfe::RegistraEncerramento(*saida::BancoDados(), serie_, numero_, chaveLinha_, *evento_, clk::Now()))
-            return false;
+        if (evento_)
+            g = mdfe::RegistraEncerramento(*saida::BancoDados(), serie_, numero_, chaveLinha_, *evento_, clk::Now());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
-        return false;
+        return Gravacao::NaoGravada;
     }
+    if (g == Gravacao::NaoGravada)
+        return g;
+    // Recorded meanwhile by another road or workstation: its moment stands.
+    if (g == Gravacao::JaGravada)
+        List1->addItem(QStringLiteral("ENCERRAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
     registrado_ = true;
-    return true;
+    return g;
 }
 
 bool frmMDF_Encerra::aceita(const std::optional<transporte::EventoLido>& evento)
@@ -250,9 +257,14 @@ void frmMDF_Encerra::gravaAceito()
     aceito_ = true;
     if (!temLinha_ || registrado_)
         return;
-    if (registraEncerramento()) {
+    switch (registraEncerramento()) {
+    case transporte::Gravacao::Gravada:
         List1->addItem(QStringLiteral("ENCERRAMENTO GRAVADO."));
         return;
+    case transporte::Gravacao::JaGravada:
+        return;
+    case transporte::Gravacao::NaoGravada:
+        break;
     }
     List1->addItem(QStringLiteral("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
     Command3->setEnabled(true);
@@ -416,7 +428,7 @@ void frmMDF_Encerra::confirma()
     const QString chave = chaveDoManifesto();
     const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
     if ((achado && aceita(transporte::LeEventoArquivo(*achado))) || aceito_) {
-        if (!registraEncerramento())
+        if (registraEncerramento() == transporte::Gravacao::NaoGravada)
             return;
         Var.RetornoBusca = QString();
         Unload();

@@ -73,7 +73,7 @@ private:
     bool aceito_ = false;     // the authority registered the closing
     bool registrado_ = false; // the closing is recorded in mdf
     std::optional<transporte::EventoLido> evento_;  // the registered closing, as the authority answered
-    bool registraEncerramento();
+    transporte::Gravacao registraEncerramento();
     void gravaAceito();
     // The registered closing of this key in the file or answer given, kept in evento_.
     bool aceita(const std::optional<transporte::EventoLido>& evento);

@@ -175,8 +175,8 @@ void frmMDF_Reimp::DBGrid1_RowColChange()
         File1->setPath(Var.PastaAutorizados);
         File1->setPattern(QStringLiteral("*.xml"));
     } else {
-        if (campo(l, CampoHistorico("openc")) != QLatin1String("S"))
-            VerificaEncerramento(l);
+        // Whether a filed closing is recorded is the owner's to say, from the stored manifest.
+        VerificaEncerramento(l);
         VerificaCancelamento(l);
         const QDate dte = vb::IsDate(campo(l, CampoHistorico("dte"))) ? vb::CDate(campo(l, CampoHistorico("dte"))) : QDate();
         if (!dte.isValid()) {

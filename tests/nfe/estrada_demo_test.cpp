@@ -714,9 +714,10 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
                 EXPECT_TRUE(lista->currentText().startsWith(codigo)) << lista->currentText().toStdString();
             }
             Digita(w.txtrntrc, "12345678");
-            // The shop carries its own goods: no predominant product is asked.
+            // The shop carries its own goods on its own truck: the predominant product is offered
+            // (a full load on another's truck needs it) but not asked.
             EXPECT_TRUE(w.cboTpEmit->currentText().startsWith("2")) << w.cboTpEmit->currentText().toStdString();
-            EXPECT_FALSE(w.Frame2->isEnabled());
+            EXPECT_TRUE(w.Frame2->isEnabled());
             w.Command1->click();  // "Salvar"
             EXPECT_TRUE(w.Command4->isEnabled());
             chave = w.txtchave->text();

@@ -357,6 +357,33 @@ TEST_F(CteCancelamento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
     EXPECT_EQ(Coluna("ok"), "C");
 }
 
+// The window's recording failed; before its clerk pressed CONFIRMAR the start recorded the
+// filed cancellation. The late confirmation keeps that recording: its moment, reason and user.
+TEST_F(CteCancelamento, ConfirmacaoTardiaNaoGravaDeNovo)
+{
+    inst.cte()->Execute("create trigger trava_cte before update on cte begin select raise(abort, 'banco travado'); end");
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"banco travado", dlg::vbOK}}, Q("Conhecimento em duplicidade com o de número 14"));
+    ASSERT_EQ(Coluna("ok"), "A");
+    inst.cte()->Execute("drop trigger trava_cte");
+
+    relogio.Advance(3600);
+    EXPECT_EQ(cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date()), 1);
+    const QString gravado = Coluna("ok") + "|" + Coluna("dtc") + "|" + Coluna("hrc") + "|" + Coluna("motc") + "|" +
+                            Coluna("NmUsuC");
+    EXPECT_EQ(gravado, "C|2026-05-12|10:00:00|Conhecimento em duplicidade com o de numero 14|");
+
+    relogio.Advance(3600);
+    dialogs.expectMsg("Desejs imprimir?", dlg::vbNo);
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("CANCELAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
+    EXPECT_EQ(Coluna("ok") + "|" + Coluna("dtc") + "|" + Coluna("hrc") + "|" + Coluna("motc") + "|" + Coluna("NmUsuC"),
+              gravado);
+    dialogs.verify();
+}
+
 // A reason under the 15 characters the authority takes is asked again before anything is
 // written, in the request and in the recovery by the status query alike.
 TEST_F(CteCancelamento, MotivoCurtoPerguntadoDeNovo)
@@ -709,6 +736,28 @@ TEST_F(CteCancelamento, CanceladoSemCancelamentoNemCartaNaLista)
     EXPECT_FALSE(c.Command1->isEnabled());
     EXPECT_FALSE(c.Command4->isEnabled());
     EXPECT_TRUE(Itens(c.List1).contains(Q("CT-e já cancelado! O cancelamento não pode ser pedido de novo.")));
+}
+
+// A list read before the CT-e was cancelled at another workstation prints its copy as the
+// cancelled copy: the print asks the owner, not the row it read.
+TEST_F(CteCancelamento, ListaLidaAntesDoCancelamentoImprimeCancelado)
+{
+    frmCTE lista;
+    ASSERT_TRUE(lista.Load());
+    lista.Atualiza("1", "15");
+    ASSERT_TRUE(lista.Command10->isEnabled());
+    ASSERT_EQ(lista.DBGrid1->texto(lista.DBGrid1->currentRow(), "ok"), "A");
+    {
+        frmCTe_Cancela c;
+        ASSERT_TRUE(c.Load());
+        Solicita(c);
+    }
+    ASSERT_EQ(Coluna("ok"), "C");
+    StandInComandos impressora(inst.monitor(), inst.monitor() + "pdf/");
+    lista.Command10_Click();
+    EXPECT_EQ(impressora.Processa(), 1);
+    EXPECT_EQ(impressora.linhas(), QStringList{"CTE.IMPRIMIRDACTE(\"" + lista.XmlAutorizadoLinha + "\",,1,,1,1)"});
+    dialogs.verify();
 }
 
 // The cancellation's protocol is the authorisation's: one typed over the protocol the window

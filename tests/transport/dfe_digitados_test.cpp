@@ -98,10 +98,12 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
              i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"ncm", "1201.90.00"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "529.982.247-25", "35123456X", "2 - Outros");
              i.documento(n, ChaveDigitada("103"), "41PR", "06902CURITIBA", 18650.50, 1200);
+             i.pagamento(n);
          },
-         // The predominant product typed goes out for a shop's own cargo too, with the NCM the
-         // authority requires of a full load on another's truck.
-         nullptr, {"<CPF>52998224725</CPF>", "<IE/>", "<xProd>SOJA EM GRAOS</xProd>", "<NCM>12019000</NCM>"}, {"35123456"}},
+         // The predominant product typed goes out for a shop's own cargo too, with the NCM and the
+         // payment the authority requires of a full load on another's truck.
+         nullptr, {"<CPF>52998224725</CPF>", "<IE/>", "<xProd>SOJA EM GRAOS</xProd>", "<NCM>12019000</NCM>", "<infPag>"},
+         {"35123456"}},
         {"NCM com pontos e compra com letras",
          [&](MdfeXmlInstall& i, const QString& n) {
              i.manifesto(n, lotacao({{"ncm", "1701.14.00"}, {"RNTRC", "12345678"},

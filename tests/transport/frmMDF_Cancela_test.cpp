@@ -117,6 +117,31 @@ TEST_F(MdfeCancelamento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
     EXPECT_EQ(Coluna("ok"), "C");
 }
 
+// The window's recording failed; before its clerk pressed CONFIRMAR the start recorded the
+// filed cancellation with the justification registered. The late confirmation keeps it.
+TEST_F(MdfeCancelamento, ConfirmacaoTardiaNaoGravaDeNovo)
+{
+    inst.banco()->Execute("create trigger trava_mdf before update on mdf begin select raise(abort, 'banco travado'); end");
+    frmMDF_Cancela w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"banco travado", dlg::vbOK}}, "935260000012345", Q("Cancelado por duplicidade de emissão"));
+    ASSERT_EQ(Coluna("ok"), "S");
+    inst.banco()->Execute("drop trigger trava_mdf");
+
+    relogio.Advance(24 * 3600);
+    EXPECT_EQ(mdfe::RegistraCancelamentosArquivados(*inst.banco(), clk::Date()), 1);
+    EXPECT_EQ(Coluna("ok") + "|" + Coluna("dtc") + "|" + Coluna("motc"),
+              "C|2026-05-12|Cancelado por duplicidade de emissao");
+
+    relogio.Advance(24 * 3600);
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("CANCELAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
+    EXPECT_EQ(Coluna("ok") + "|" + Coluna("dtc") + "|" + Coluna("motc"),
+              "C|2026-05-12|Cancelado por duplicidade de emissao");
+    dialogs.verify();
+}
+
 TEST_F(MdfeCancelamento, RecusadoNaoConfirma)
 {
     eventos->cancelamento.cStat = "218";

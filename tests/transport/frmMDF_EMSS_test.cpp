@@ -118,7 +118,7 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
     saiDoNumero(*w);
     EXPECT_TRUE(w->Command6->isEnabled());
     EXPECT_EQ(w->cboTpEmit->currentText(), QString::fromUtf8("2 T.Carga Própria"));
-    EXPECT_FALSE(w->Frame2->isEnabled());
+    EXPECT_TRUE(w->Frame2->isEnabled());
 
     // Route of two states.
     escolhe(w->txtUfPerc, "SP");
@@ -401,7 +401,7 @@ TEST_F(MdfeJanela, ListasDoEmitenteEDoSeguro)
     escolhe(w->cboTpEmit, "1");
     EXPECT_TRUE(w->Frame2->isEnabled());
     escolhe(w->cboTpEmit, "2");
-    EXPECT_FALSE(w->Frame2->isEnabled());
+    EXPECT_TRUE(w->Frame2->isEnabled());
     w->txtCnpjResp->setText("55");
     escolhe(w->cboRespSeg, "2");
     EXPECT_EQ(w->txtCnpjResp->text(), "55");

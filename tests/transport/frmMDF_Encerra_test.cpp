@@ -112,6 +112,29 @@ TEST_F(MdfeEncerramento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
     EXPECT_EQ(Coluna("openc"), "S");
 }
 
+// The window's recording failed; before its clerk pressed CONFIRMAR the start recorded the
+// filed closing at the event's moment. The late confirmation keeps that moment.
+TEST_F(MdfeEncerramento, ConfirmacaoTardiaNaoGravaDeNovo)
+{
+    inst.banco()->Execute("create trigger trava_mdf before update on mdf begin select raise(abort, 'banco travado'); end");
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    Solicita(w, {{"banco travado", dlg::vbOK}});
+    ASSERT_EQ(Coluna("openc"), "");
+    inst.banco()->Execute("drop trigger trava_mdf");
+
+    relogio.Advance(3600);
+    EXPECT_EQ(mdfe::RegistraEncerramentosArquivados(*inst.banco(), clk::Date()), 1);
+    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S 2026-05-12 10:00:00");
+
+    relogio.Advance(3600);
+    w.Command3_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("ENCERRAMENTO JÁ GRAVADO ANTES: NADA FOI ALTERADO."));
+    EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S 2026-05-12 10:00:00");
+    dialogs.verify();
+}
+
 TEST_F(MdfeEncerramento, RecusadoEOMenuDeNovaTentativa)
 {
     eventos->encerramento.cStat = "631";

@@ -101,6 +101,40 @@ QString PedidoArquivado(const MdfeTransmissaoEstrada& e, const QString& chave, c
     return pedido;
 }
 
+// The driver Maria Souza; then, of the shop's own cargo, the insurance the issuer answers for (the
+// box takes the company's CNPJ) and the predominant product (soy, with the NCM given) with the
+// full load's places, as the clerk types them.
+void DigitaMotorista(frmMDF_EMSS& w)
+{
+    qtenv::keyClicks(w.txtcpfMot, "529.982.247-25");
+    w.txtNmMot->setText("Maria Souza");
+    w.Command5->click();
+}
+void DigitaSeguroEProduto(frmMDF_EMSS& w, const QString& ncm)
+{
+    EscolheNaEstrada(w.cboTpEmit, "2");
+    EscolheNaEstrada(w.cboRespSeg, "1");
+    qtenv::keyClicks(w.txtCnpjSeg, "24681357000140");
+    w.txtnmseg->setText("SEGURADORA");
+    qtenv::keyClicks(w.txtNoAp, "ap-1");
+    qtenv::keyClicks(w.txtnoav, "av-2");
+    EscolheNaEstrada(w.cboTpCarga, "05");
+    qtenv::keyClicks(w.txtDsPro, "soja em graos");
+    qtenv::keyClicks(w.txtncm, ncm);
+    qtenv::keyClicks(w.txtCEPCarreg, "01001000");
+    qtenv::keyClicks(w.txtCEPDesc, "80010000");
+}
+
+// The request of the authorised manifest, as PedidoArquivado writes it out, checked against the
+// schemas and read into d.
+void LePedidoArquivado(const MdfeTransmissaoEstrada& e, const QString& chave, const QTemporaryDir& pasta, xml::Document& d)
+{
+    const QString pedido = PedidoArquivado(e, chave, pasta);
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    ASSERT_TRUE(d.LoadFile(pedido));
+}
+
 // "Transmitir": the transmission window follows the request until the copy is filed; true
 // when the authority's answer was 100.
 bool TransmiteNaEstrada(MdfeTransmissaoEstrada& e, frmMDF_EMSS& w)
@@ -283,25 +317,13 @@ TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
 
     auto w = AbreComANota10(e);
     ASSERT_TRUE(w->isVisible());
-    qtenv::keyClicks(w->txtcpfMot, "529.982.247-25");
-    w->txtNmMot->setText("Maria Souza");
-    w->Command5->click();
+    DigitaMotorista(*w);
     DigitaCavaloEReboque(*w, "AP");
     InformaDono(e, *w, {"24.681.357/0001-40", "3.012.345-9", "87654321", "REBOQUES AMAPA LTDA", "AP", "2 - Outros",
                                  "Reboque"});
     qtenv::keyClicks(w->txtrntrc, "12345678");
-    EscolheNaEstrada(w->cboTpEmit, "2");
-    // The issuer answers for the insurance: the box takes the company's CNPJ.
-    EscolheNaEstrada(w->cboRespSeg, "1");
+    DigitaSeguroEProduto(*w, {});
     EXPECT_EQ(w->txtCnpjResp->text(), "12ABC34501DE35");
-    qtenv::keyClicks(w->txtCnpjSeg, "24681357000140");
-    w->txtnmseg->setText("SEGURADORA");
-    qtenv::keyClicks(w->txtNoAp, "ap-1");
-    qtenv::keyClicks(w->txtnoav, "av-2");
-    EscolheNaEstrada(w->cboTpCarga, "05");
-    qtenv::keyClicks(w->txtDsPro, "soja em graos");
-    qtenv::keyClicks(w->txtCEPCarreg, "01001000");
-    qtenv::keyClicks(w->txtCEPDesc, "80010000");
     w->Command1->click();
     ASSERT_TRUE(w->Command4->isEnabled());
     const QString chave = w->txtchave->text();
@@ -311,15 +333,73 @@ TEST(MdfeEstrada, EmpresaDeCnpjComLetrasEReboqueDoAmapa)
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
 
     QTemporaryDir pasta;
-    const QString pedido = PedidoArquivado(e, chave, pasta);
-    ASSERT_FALSE(pedido.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({pedido}));
     xml::Document d;
-    ASSERT_TRUE(d.LoadFile(pedido));
+    LePedidoArquivado(e, chave, pasta, d);
     EXPECT_EQ(d.SelectSingleNode("//infMDFe").attribute("Id"), "MDFe" + chave);
     EXPECT_EQ(d.SelectSingleNode("//emit/CNPJ").text(), "12ABC34501DE35");
     EXPECT_EQ(d.SelectSingleNode("//seg/infResp/CNPJ").text(), "12ABC34501DE35");
     EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/CNPJ").text(), "24681357000140");
     EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/IE").text(), "030123459");
     EXPECT_EQ(d.SelectSingleNode("//veicReboque/prop/UF").text(), "AP");
+}
+
+// A shop's own invoice, the whole load, carried on a truck of another company (the kind of
+// carrier TAC): the authority asks the predominant product's NCM and the payment of the freight.
+// Without the payment the request is refused before the monitor's folder, naming the window
+// where it is keyed; keyed there as for a carrier, the manifest is authorised carrying it.
+TEST(MdfeEstrada, CargaPropriaDeUmaNotaEmVeiculoDeTerceiroLevaOPagamento)
+{
+    MdfeTransmissaoEstrada e;
+    e.inst.nota("10", MdfeInstall::ChaveDaEmpresa("10"), "06902", "CURITIBA", "41", "PR", "1000.500", 1500.25);
+    auto w = AbreComANota10(e);
+    ASSERT_TRUE(w->isVisible());
+    DigitaMotorista(*w);
+    DigitaCavaloEReboque(*w, "PR");
+    InformaDono(e, *w, {"24.681.357/0001-40", "", "87654321", "TRANSPORTES TERCEIRO LTDA", "SP", "2 - Outros", "Tração"});
+    EscolheNaEstrada(w->CboTpTransp, "2");
+    // The predominant product is offered to the shop's own cargo too.
+    DigitaSeguroEProduto(*w, "1201.90.00");
+    EXPECT_TRUE(w->Frame2->isEnabled());
+    w->Command1->click();
+    ASSERT_TRUE(w->Command4->isEnabled());
+    const QString chave = w->txtchave->text();
+
+    e.dialogs.expectMsg(QString::fromUtf8("Erro! MDF-e de carga lotação (um só documento) de carga própria em veículo de "
+                                          "terceiro (\"Tp.Transp.\" 2) sem as informações do pagamento do frete"));
+    e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+    QStringList linhas;
+    e.dialogs.onModal<frmMDF_XML>([&linhas](frmMDF_XML& x) {
+        linhas = MdfeTransmissaoEstrada::Linhas(x.List1);
+        x.Command1->click();
+        return 0;
+    });
+    w->Command4->click();
+    EXPECT_TRUE(linhas.filter("Regra 302").size() == 1) << linhas.join('\n').toStdString();
+    EXPECT_TRUE(e.iniciados().isEmpty());
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+
+    e.dialogs.onModal<frmMDF_Pag>([](frmMDF_Pag& p) {
+        qtenv::keyClicks(p.txtNomePag, "Embarcadora Soja Ltda");
+        qtenv::keyClicks(p.txtDocPag, "11.222.333/0001-81");
+        p.cboTpComp->setCurrentIndex(3);  // 04 - Frete
+        qtenv::keyClicks(p.txtVComp, "1.500,00");
+        p.cmdComp->click();
+        qtenv::keyClicks(p.txtPix, "frete@embarcadora.com.br");
+        p.Command1->click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w->cmdPagamento->click();
+    EXPECT_TRUE(TransmiteNaEstrada(e, *w));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+
+    QTemporaryDir pasta;
+    xml::Document d;
+    LePedidoArquivado(e, chave, pasta, d);
+    EXPECT_EQ(d.SelectSingleNode("//ide/tpTransp").text(), "2");
+    EXPECT_EQ(d.SelectSingleNode("//prodPred/NCM").text(), "12019000");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/CNPJ").text(), "11222333000181");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/Comp/tpComp").text(), "04");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/vContrato").text(), "1500.00");
+    EXPECT_EQ(d.SelectSingleNode("//infPag/infBanc/PIX").text(), "frete@embarcadora.com.br");
 }

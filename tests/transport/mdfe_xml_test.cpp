@@ -51,10 +51,12 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
         {"carga propria",
          [](MdfeXmlInstall& i, const QString& n) {
              // Another's tractor: the kind of carrier of a shop's own cargo is TAC (rule 454); the
-             // predominant product typed, its NCM among it, goes out as typed.
+             // predominant product typed, its NCM among it, goes out as typed; the payment of the
+             // freight the authority asks of such a full load too.
              i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"ncm", "12019000"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("40", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.pagamento(n);
          },
          1, 0, {"<tpEmit>2</tpEmit>", "<tpTransp>2</tpTransp>", "<CNPJ>24681357000140</CNPJ>", "<prodPred>",
                 "<xProd>SOJA EM GRAOS</xProd>", "<NCM>12019000</NCM>"}, {}},
@@ -65,6 +67,7 @@ TEST(MdfeXmlTabela, ManifestosValidosComTotaisDosDocumentos)
              i.manifesto(n, {{"tpemit", "2"}, {"tptransp", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"ncm", "12019000"}});
              i.proprietario(n, QString::fromUtf8("Tração"), "12.abc.345/01de-35", "123456", "2 - Outros");
              i.documento(n, ChaveDocMdfeXml("41", "55"), "41PR", "06902CURITIBA", 10, 1);
+             i.pagamento(n);
          },
          1, 0, {"<CNPJ>12ABC34501DE35</CNPJ>"}, {"12.abc"}},
         {"reboque com proprietario",

@@ -41,6 +41,15 @@ void ConfereResultado(bool ok, const QString& erro, const QString& caminho, cons
     EXPECT_FALSE(fs::FileExists(caminho)) << caminho.toStdString();
 }
 
+// The table's answer for a request: none, or a refusal holding every text given.
+void ConfereRecusaRegras(const QByteArray& pedido, const QStringList& textos)
+{
+    const QString recusa = nfe::RecusaRegras(pedido);
+    EXPECT_EQ(recusa.isEmpty(), textos.isEmpty()) << recusa.toStdString();
+    for (const QString& t : textos)
+        EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+}
+
 QString DigitoTrocado(QString chave)
 {
     chave[43] = QChar(u'0' + (chave[43].digitValue() + 1) % 10);
@@ -441,10 +450,54 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+        ConfereRecusaRegras(c.pedido, c.recusa);
+    }
+}
+
+// The payment of the freight of a full load (302), as the request carries it: one document, of a
+// carrier (tpEmit 1, or 3 for the global CT-e) or of a shop's own cargo with the kind of carrier
+// written; not of two documents, nor of a shop's own cargo on its own truck (no tpTransp).
+TEST(RegrasPedidoMontado, PagamentoDaCargaLotacao)
+{
+    const QString cte1 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const QString cte2 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "6");
+    const QString nf1 = MdfeInstall::Chave("1", "9"), nf2 = MdfeInstall::Chave("1", "10");
+    auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
+    auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
+    // A manifest of this issuer type and kind of carrier (a tractor of another owner with it),
+    // these documents, the predominant product's NCM, and the payment group when pago.
+    auto md = [](const char* tpEmit, const char* tpTransp, const QString& docs, bool pago) {
+        const bool terceiro = *tpTransp != '\0';
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit>" +
+                (terceiro ? QString("<tpTransp>") + tpTransp + "</tpTransp>" : QString()) + "</ide><emit><CNPJ>" +
+                MdfeInstall::kCnpjEmitente + "</CNPJ></emit><infModal><rodo><infANTT><RNTRC>12345678</RNTRC>" +
+                (pago ? "<infPag><CNPJ>11222333000181</CNPJ></infPag>" : "") + "</infANTT><veicTracao><placa>ABC1D23</placa>" +
+                (terceiro ? "<prop><CPF>12345678909</CPF></prop>" : "") +
+                "</veicTracao></rodo></infModal><infDoc><infMunDescarga>" + docs +
+                "</infMunDescarga></infDoc><prodPred><NCM>12019000</NCM></prodPred></infMDFe></MDFe>")
+            .toUtf8();
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"prestador, um CT-e, sem pagamento", md("1", "", infCte(cte1), false),
+         {"\"Pagamento do Frete\"", "\"Tp.Emitente\" 1", "Regra 302"}},
+        {"prestador, um CT-e, com pagamento", md("1", "", infCte(cte1), true), {}},
+        {"prestador, dois CT-e, sem pagamento", md("1", "", infCte(cte1) + infCte(cte2), false), {}},
+        {"CT-e globalizado, um CT-e, sem pagamento", md("3", "", infCte(cte1), false), {"\"Tp.Emitente\" 3", "Regra 302"}},
+        {"CT-e globalizado, um CT-e, com pagamento", md("3", "", infCte(cte1), true), {}},
+        {"carga própria de TAC, uma NF-e, sem pagamento", md("2", "2", infNfe(nf1), false),
+         {"\"Pagamento do Frete\"", "\"Tp.Transp.\" 2", "Regra 302"}},
+        {"carga própria de TAC, uma NF-e, com pagamento", md("2", "2", infNfe(nf1), true), {}},
+        {"carga própria de TAC, duas NF-e, sem pagamento", md("2", "2", infNfe(nf1) + infNfe(nf2), false), {}},
+        {"carga própria em veículo próprio, uma NF-e, sem pagamento", md("2", "", infNfe(nf1), false), {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
 
@@ -558,10 +611,7 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        EXPECT_EQ(recusa.isEmpty(), c.recusa.isEmpty()) << recusa.toStdString();
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
 
@@ -723,8 +773,9 @@ TEST_F(RegrasMdfe, PercursoDoManifesto)
 }
 
 // A full load of one document carried by a truck of another owner (the kind of carrier written)
-// for a shop's own cargo needs the predominant product's NCM (301), typed with its dots; two
-// documents, or the shop's own truck, do not.
+// for a shop's own cargo needs the predominant product's NCM (301), typed with its dots, and the
+// payment of the freight (302); two documents, or the shop's own truck (no kind of carrier),
+// need neither.
 TEST_F(RegrasMdfe, NcmDoProdutoPredominanteDaCargaLotacao)
 {
     struct Caso {
@@ -732,14 +783,19 @@ TEST_F(RegrasMdfe, NcmDoProdutoPredominanteDaCargaLotacao)
         bool terceiro;  // the tractor's owner another company
         int documentos;
         QVariantMap colunas;
+        bool pagamento;  // keyed in "Pagamento do Frete"
         QStringList recusa;
     };
+    const QVariantMap ncm{{"NCM", "1201.90.00"}};
     const std::vector<Caso> casos = {
-        {"veículo de terceiro, uma NF-e, sem NCM", true, 1, {}, {"\"NCM\"", "carga lotação", "Regra 301"}},
-        {"veículo de terceiro, uma NF-e, sem o produto", true, 1, {{"DsPro", ""}}, {"\"NCM\"", "Regra 301"}},
-        {"veículo de terceiro, uma NF-e, NCM digitado", true, 1, {{"NCM", "1201.90.00"}}, {}},
-        {"veículo de terceiro, duas NF-e, sem NCM", true, 2, {}, {}},
-        {"veículo próprio, uma NF-e, sem NCM", false, 1, {}, {}},
+        {"veículo de terceiro, uma NF-e, sem NCM", true, 1, {}, true, {"\"NCM\"", "carga lotação", "Regra 301"}},
+        {"veículo de terceiro, uma NF-e, sem o produto", true, 1, {{"DsPro", ""}}, true, {"\"NCM\"", "Regra 301"}},
+        {"veículo de terceiro, uma NF-e, NCM e pagamento", true, 1, ncm, true, {}},
+        {"veículo de terceiro, uma NF-e, sem pagamento", true, 1, ncm, false,
+         {"\"Pagamento do Frete\"", "carga lotação", "\"Tp.Transp.\" 2", "Regra 302"}},
+        {"veículo de terceiro, uma NF-e, sem NCM nem pagamento", true, 1, {}, false, {"Regra 30"}},
+        {"veículo de terceiro, duas NF-e, sem NCM nem pagamento", true, 2, {}, false, {}},
+        {"veículo próprio, uma NF-e, sem NCM nem pagamento", false, 1, {}, false, {}},
     };
     int numero = 120;
     for (const Caso& c : casos) {
@@ -752,8 +808,13 @@ TEST_F(RegrasMdfe, NcmDoProdutoPredominanteDaCargaLotacao)
             inst.proprietario(nr, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
         for (int d = 0; d < c.documentos; ++d)
             inst.documento(nr, MdfeInstall::Chave("1", nr + QString::number(d)), "41PR", "06902CURITIBA", 5, 1);
+        if (c.pagamento)
+            inst.pagamento(nr);
         const auto r = gera(nr);
         ConfereResultado(r.ok, r.erro, r.caminho, c.recusa);
+        if (r.ok) {
+            EXPECT_EQ(MdfeXmlInstall::Le(r.caminho).contains("<infPag>"), c.pagamento);
+        }
     }
 }
 
