@@ -289,6 +289,24 @@ bool DestinatarioNoExterior(const xml::Node& r)
            Texto(r, QStringLiteral("infNFe/dest/enderDest/UF")).trimmed().toUpper() == QLatin1String("EX");
 }
 
+// The operations with the exterior the authority excepts from 720 and 790: an item exporting
+// goods received for that end (7501) or fixed assets (7552); fuel sold to a consumer or user
+// abroad (7667, consumed in "EX"), whose buyer may be Brazilian.
+struct ExcecoesExterior {
+    bool exportacaoIndireta = false, combustivel = false;
+};
+ExcecoesExterior ExcecoesDoExterior(const xml::Node& r)
+{
+    ExcecoesExterior e;
+    for (const xml::Node& det : Filhos(r, QStringLiteral("infNFe/det"))) {
+        const QString cfop = Texto(det, QStringLiteral("prod/CFOP")).trimmed();
+        e.exportacaoIndireta = e.exportacaoIndireta || cfop == QLatin1String("7501") || cfop == QLatin1String("7552");
+        e.combustivel = e.combustivel || (cfop == QLatin1String("7667") &&
+                                          Texto(det, QStringLiteral("prod/comb/UFCons")).trimmed() == QLatin1String("EX"));
+    }
+    return e;
+}
+
 QString ConfereEstrangeiro(const xml::Node& r, int regra)
 {
     const std::vector<xml::Node> dest = Filhos(r, QStringLiteral("infNFe/dest"));
@@ -296,6 +314,10 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
         return {};
     const xml::Node d = dest.front();
     const bool exterior = DestinatarioNoExterior(r);
+    // The fuel's exception lets a CNPJ stand where idEstrangeiro would (720) only for a buyer
+    // in Brazil (cPais 1058).
+    const ExcecoesExterior excecoes = ExcecoesDoExterior(r);
+    const bool compradorNoBrasil = Texto(d, QStringLiteral("enderDest/cPais")).trimmed() == QLatin1String("1058");
     const bool temId = !d.child(QStringLiteral("idEstrangeiro")).isNull();
     const QString ie = d.child(QStringLiteral("IE")).text().trimmed();
     const QString indIE = d.child(QStringLiteral("indIEDest")).text().trimmed();
@@ -303,7 +325,7 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                                          "Destinatário");
     switch (regra) {
     case 720:
-        if (!exterior || temId)
+        if (!exterior || temId || excecoes.exportacaoIndireta || (excecoes.combustivel && compradorNoBrasil))
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota não traz a sua identificação de "
                               "estrangeiro (idEstrangeiro)%1! Informe %2 (o CPF/CNPJ fica vazio) e salve a nota "
@@ -314,7 +336,10 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                            .arg(Texto(d, QStringLiteral("CNPJ")) + Texto(d, QStringLiteral("CPF"))),
                  caixa);
     case 792:
-        if (!exterior || ie.isEmpty())
+        // The rule reads the address abroad (UF EX), not the operation: an export billed to a
+        // trading company in Brazil (7501) carries its registration.
+        if (d.child(QStringLiteral("enderDest")).child(QStringLiteral("UF")).text().trimmed().toUpper() != QLatin1String("EX") ||
+            ie.isEmpty())
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX) e a nota traz a inscrição estadual %1, que "
                               "a SEFAZ não aceita de um destinatário no exterior! Informe %2, não como inscrição, e "
@@ -328,7 +353,8 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                               "novamente (F3).")
             .arg(d.child(QStringLiteral("idEstrangeiro")).text().trimmed(), ie, caixa);
     case 790:
-        if (!exterior || indIE.isEmpty() || indIE == QLatin1String("9"))
+        if (!exterior || indIE.isEmpty() || indIE == QLatin1String("9") || excecoes.exportacaoIndireta ||
+            excecoes.combustivel)
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota o indica como %1 (indIEDest %2): "
                               "no exterior o destinatário não é contribuinte do ICMS! Informe %3 (não como "
@@ -540,8 +566,10 @@ bool PartilhaDispensada(const ItemPartilha& item)
     static const QStringList isentos = {"40", "41", "103", "300", "400"};
     if (isentos.contains(item.cst))
         return true;
-    // Complementary and adjustment notes; an issuer of the Simples Nacional.
-    if (item.finNFe == QLatin1String("2") || item.finNFe == QLatin1String("3") || item.crt == QLatin1String("1"))
+    // Complementary and adjustment notes; an issuer of the Simples Nacional, the individual
+    // micro-entrepreneur (CRT 4) among them.
+    if (item.finNFe == QLatin1String("2") || item.finNFe == QLatin1String("3") || item.crt == QLatin1String("1") ||
+        item.crt == QLatin1String("4"))
         return true;
     return false;
 }

@@ -211,8 +211,8 @@ RegraPedido RegraEndereco(const EnderecoNfe& e, Falha qual, int numero)
 }
 
 // The NCMs of the items the program's NCM table (the approximate-tax table) lacks: the first,
-// with its item. "00" (an item that is no goods) is outside the rule; an empty or unreachable
-// table checks nothing.
+// with its item. "00" (an item that is no goods) and "00000000" (goods the table does not
+// classify) are outside the rule; an empty or unreachable table checks nothing.
 QString RecusaNcm(const xml::Node& r)
 {
     try {
@@ -225,7 +225,7 @@ QString RecusaNcm(const xml::Node& r)
         QHash<QString, bool> conhecidos;
         return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
             const QString ncm = NoProd(prod, "NCM");
-            if (ncm.isEmpty() || ncm == QLatin1String("00"))
+            if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000"))
                 return {};
             auto it = conhecidos.find(ncm);
             if (it == conhecidos.end()) {
@@ -275,7 +275,13 @@ QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QStrin
         return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
     if (tpNF == QLatin1String("0") && saida)
         return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
-    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+    // Besides the return CFOPs, a return takes 1949 and 2949, and the symbolic return of natural
+    // gas (NCM 27112100) 5949 and 6949.
+    const bool outraDevolucao =
+        cfop == QLatin1String("1949") || cfop == QLatin1String("2949") ||
+        ((cfop == QLatin1String("5949") || cfop == QLatin1String("6949")) &&
+         det.child(QStringLiteral("prod")).child(QStringLiteral("NCM")).text().trimmed() == QLatin1String("27112100"));
+    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop) && !outraDevolucao)
         return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
                                        "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
                                        "salve a nota novamente.")
@@ -469,32 +475,59 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                           return {};
                       }});
 
-    // The series of the program's numbering: 0 to 899 (554).
-    regras.push_back({554, nfe, [](const xml::Node& r) -> QString {
+    // The series of the program's numbering: an issuer's own application takes 0 to 889 or 920
+    // to 969 (244); an issuer with CNPJ 0 to 909 or 980 to 989 (503), with CPF 890 to 899 or 910
+    // to 979 (495). The first range the series falls out of is named.
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           bool ok = false;
                           const int serie = Valor(r, QStringLiteral("infNFe/ide/serie")).toInt(&ok);
-                          if (!ok || serie <= 899)
+                          if (!ok)
                               return {};
-                          return QStringLiteral("Erro! A série da nota (%1) está fora da faixa de 0 a 899 que a SEFAZ "
-                                                "aceita! Corrija a série da numeração de notas e salve a nota novamente.")
-                              .arg(serie);
+                          const QString procEmi = Valor(r, QStringLiteral("infNFe/ide/procEmi"));
+                          const bool cpf = !Valor(r, QStringLiteral("infNFe/emit/CPF")).isEmpty();
+                          struct Faixas {
+                              bool aplica;
+                              int de1, ate1, de2, ate2, regra;
+                              const char* quem;
+                          };
+                          const Faixas faixas[] = {
+                              {procEmi == QLatin1String("0") || procEmi == QLatin1String("3"), 0, 889, 920, 969, 244,
+                               "na emissão pelo programa do contribuinte"},
+                              {!cpf, 0, 909, 980, 989, 503, "ao emitente com CNPJ"},
+                              {cpf, 890, 899, 910, 979, 495, "ao emitente com CPF"},
+                          };
+                          for (const Faixas& f : faixas) {
+                              if (!f.aplica || (serie >= f.de1 && serie <= f.ate1) || (serie >= f.de2 && serie <= f.ate2))
+                                  continue;
+                              return ComRegra(QStringLiteral("Erro! A série da nota (%1) está fora das faixas de %2 a %3 "
+                                                             "e de %4 a %5 que a SEFAZ aceita %6! Corrija a série da "
+                                                             "numeração de notas e salve a nota novamente.")
+                                                  .arg(serie)
+                                                  .arg(f.de1)
+                                                  .arg(f.ate1)
+                                                  .arg(f.de2)
+                                                  .arg(f.ate2)
+                                                  .arg(QString::fromUtf8(f.quem)),
+                                              f.regra);
+                          }
+                          return {};
                       }});
 
-    // The numeric code of the key: not the note's number, one digit repeated or a run of
-    // consecutive digits (897).
+    // The numeric code of the key: not the note's number, one digit repeated, nor a run of
+    // digits counting up (9 followed by 0: "34567890"), the codes the authority lists (897). A
+    // run counting down is not among them.
     regras.push_back({897, nfe, [](const xml::Node& r) -> QString {
                           const QString cNF = Valor(r, QStringLiteral("infNFe/ide/cNF"));
                           const QString nNF = Valor(r, QStringLiteral("infNFe/ide/nNF"));
                           if (cNF.size() != 8)
                               return {};
-                          bool igual = true, sobe = true, desce = true;
+                          bool igual = true, sobe = true;
                           for (int i = 1; i < cNF.size(); ++i) {
-                              const int d = cNF[i].unicode() - cNF[i - 1].unicode();
+                              const int d = (cNF[i].unicode() - cNF[i - 1].unicode() + 10) % 10;
                               igual = igual && d == 0;
                               sobe = sobe && d == 1;
-                              desce = desce && d == -1;
                           }
-                          if (!igual && !sobe && !desce && cNF != nNF.rightJustified(8, u'0'))
+                          if (!igual && !sobe && cNF != nNF.rightJustified(8, u'0'))
                               return {};
                           return QStringLiteral("Erro! O código numérico da chave de acesso (cNF %1) não é aceito pela "
                                                 "SEFAZ (igual ao número da nota, um só algarismo repetido ou algarismos "

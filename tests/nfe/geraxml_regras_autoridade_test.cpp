@@ -449,6 +449,9 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
 TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 {
     insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}});
+    insere("indibt", {{"ncm", "27112100"}, {"tribnac", 13.45}});
+    for (const auto& [c, tipo] : {std::pair{"5949", "0 - Saída"}, std::pair{"1949", "1 - Entrada"}, std::pair{"1102", "1 - Entrada"}})
+        insere("cfops", {{"cfop", c}, {"natop", "OUTRAS"}, {"estado", Q("0 - Não")}, {"tipo", Q(tipo)}});
     const Colunas devolucao{{"modelo", "55"}, {"Chave", Chave("55")}};
     struct Caso {
         const char* nome;
@@ -473,6 +476,16 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
         {"327 venda com finalidade devolucao", {{"finemis", 4}}, {{{"cfop", "5202"}}, {{"cfop", "5102"}}}, devolucao,
          {"CFOP 5102 do item 2", "não é de devolução", "Finalidade", "Regra 327"}},
         {"devolucao certa", {{"finemis", 4}}, {{{"cfop", "5202"}}}, devolucao, {}},
+        // The CFOPs a return takes beside the return CFOPs: the symbolic return of natural gas
+        // under 5949 (and no other goods), and 1949 in the return received.
+        {"devolucao simbolica de gas natural", {{"finemis", 4}}, {{{"cfop", "5949"}, {"ncm", "27112100"}}}, devolucao, {}},
+        {"327 devolucao em 5949 de outras mercadorias", {{"finemis", 4}}, {{{"cfop", "5949"}}}, devolucao,
+         {"CFOP 5949 do item 1", "não é de devolução", "Regra 327"}},
+        {"devolucao recebida em 1949", {{"finemis", 4}}, {{{"cfop", "1949"}}}, devolucao, {}},
+        {"327 devolucao recebida em 1102", {{"finemis", 4}}, {{{"cfop", "1102"}}}, devolucao,
+         {"CFOP 1102 do item 1", "Regra 327"}},
+        // Goods the NCM table cannot classify carry 00000000, outside the rule.
+        {"ncm 00000000", {}, {{{"ncm", "00000000"}}}, {}, {}},
         {"882 prefixo 150", {}, {{{"cdgtin", "1500000000004"}}}, {},
          {"GTIN 1500000000004 do item 1 (789100)", "prefixo (150)", "campo GTIN", "SEM GTIN", "Regra 882"}},
         {"882 prefixo 140 o primeiro livre", {}, {{{"cdgtin", "1400000000007"}}}, {}, {"prefixo (140)", "Regra 882"}},
@@ -537,6 +550,15 @@ TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
         {"1.00", "1.00", "2.00", {"(1,00%)", "SP admite (2,00%)", "Regra 874"}},
         {"2.00", "2.00", "1.00", {"FCP da substituição tributária do item 2 (789200) (1,00%)", "Regra 875"}},
     };
+    // A consumer from Pará buying at the counter in SP: the item's own FCP is SP's fund, which
+    // Pará's table (no fund) does not judge.
+    limpa();
+    cabecalho({{"tpcons", "1"}, {"RG", ""}, {"cpf", "123.456.789-09"}, {"uf", "PA"}, {"cdUF", "15"},
+               {"CDCIDADE", "01402"}, {"cidade", "BELEM"}});
+    item({{"pfcp", 2}, {"vfcp", 2}});
+    geraOk("consumidor do Para no balcao");
+    EXPECT_EQ(v("//det/imposto/ICMS/ICMS00/pFCP"), "2.00");
+    EXPECT_EQ(v("//ide/idDest"), "1");
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.pFCP) + " " + c.pFCPST);
         QByteArray pedido = trocaxml::Troca(trocaxml::Troca(certo, "det", "pFCP", c.pFCP), "det", "vFCP", c.vFCP);
@@ -616,6 +638,18 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
             EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
     }
 
+    QByteArray monoReten = certo;
+    monoReten.replace("</ICMSTot>", "<vICMSMonoReten>5.00</vICMSMonoReten></ICMSTot>");
+    auto pisSt = [&certo](const char* soma) {
+        QByteArray x = certo;
+        return x.insert(x.indexOf("</PIS>") + 6, QByteArray("<PISST><vBC>100.00</vBC><pPIS>0.65</pPIS><vPIS>0.65</vPIS>"
+                                                            "<indSomaPISST>") + soma + "</indSomaPISST></PISST>");
+    };
+    const QByteArray fcpFora = trocaxml::Troca(trocaxml::Troca(certo, "det nItem=\"2\"", "vFCP", "2.50"), "ICMSTot", "vFCP", "2.50");
+    auto complementar = [](QByteArray x) {
+        x = trocaxml::Troca(x, "ide", "finNFe", "2");
+        return x.replace("</ide>", "<NFref><refNFe>" + Chave("55").toUtf8() + "</refNFe></NFref></ide>");
+    };
     auto antes = [&certo](const char* marca, const QByteArray& texto) {
         QByteArray x = certo;
         return x.replace(marca, texto + marca);
@@ -626,6 +660,7 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         return x.replace("</ide>", QByteArray("<dhCont>") + dhCont + "</dhCont></ide>");
     };
     const QByteArray vNF = mais("//ICMSTot/vNF", 0), vNFMenos = mais("//ICMSTot/vNF", -1), vNFMais = mais("//ICMSTot/vNF", 1);
+    const QByteArray vNFMaisCinco = mais("//ICMSTot/vNF", 500), vNFMaisPisSt = mais("//ICMSTot/vNF", 65);
 
     // An interstate sale to a final consumer in Rio de Janeiro who pays no ICMS, with the sharing
     // of its ICMS: a national item at 12 % and an imported one at 4 %, the 2 % FECP there.
@@ -642,6 +677,13 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
     auto naPartilha = [&partilha](const char* grupo, const char* tag, const char* valor) {
         return trocaxml::Troca(partilha, grupo, tag, valor);
     };
+    // The place of delivery, before the first item.
+    auto entrega = [](QByteArray pedido, const char* cMun, const char* xMun, const char* uf) {
+        return pedido.insert(pedido.indexOf("<det "), QByteArray("<entrega><CNPJ>11222333000181</CNPJ><xLgr>RUA B</xLgr>"
+                                                                 "<nro>1</nro><xBairro>CENTRO</xBairro><cMun>") +
+                                                          cMun + "</cMun><xMun>" + xMun + "</xMun><UF>" + uf + "</UF></entrega>");
+    };
+    auto entregaEmMinas = [&entrega](const QByteArray& pedido) { return entrega(pedido, "3106200", "BELO HORIZONTE", "MG"); };
     struct Caso {
         const char* nome;
         QByteArray pedido;
@@ -688,6 +730,16 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"outros com descricao", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "99"), "detPag", "vPag", vNF)
                                      .replace("<tPag>99</tPag>", "<tPag>99</tPag><xPag>VALE DA CASA</xPag>"), {}},
         {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
+        {"pagamento posterior", trocaxml::Troca(certo, "detPag", "tPag", "91"), {}},
+        // The fuel's ICMS under retention and the PIS under substitution the issuer adds
+        // (indSomaPISST 1) are parts of vNF.
+        {"icms monofasico retido no total", trocaxml::Troca(monoReten, "ICMSTot", "vNF", vNFMaisCinco), {}},
+        {"610 icms monofasico retido fora do total", monoReten, {"Regra 610"}},
+        {"pis st somado ao total", trocaxml::Troca(pisSt("1"), "ICMSTot", "vNF", vNFMaisPisSt), {}},
+        {"610 pis st nao somado e no total", trocaxml::Troca(pisSt("0"), "ICMSTot", "vNF", vNFMaisPisSt), {"Regra 610"}},
+        // A complementary note states a difference of FCP, not base × rate.
+        {"fcp de uma complementar", complementar(fcpFora), {}},
+        {"860 o mesmo fcp numa nota normal", fcpFora, {"FCP do item 2 (789200) (R$ 2,50)", "Regra 860"}},
         {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
          {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
         {"troco certo", antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), {}},
@@ -709,10 +761,15 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"fcp da UF de destino um centavo fora, a tolerancia", naPartilha("ICMSUFDest", "vFCPUFDest", "2.01"), {"Regra 798"}},
         {"793 fcp da UF de destino dois centavos fora", naPartilha("ICMSUFDest", "vFCPUFDest", "2.02"),
          {"FCP da UF de destino do item 1 (789100) (R$ 2,02)", "R$ 100,00 × 2,00% = R$ 2,00", "Regra 793"}},
-        {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>1.00</pFCP><vFCP>1.00</vFCP></ICMS00>"),
-         {"item 1 (789100)", "FCP próprio (R$ 1,00)", "campo FCP", "Regra 876"}},
+        {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>2.00</pFCP><vFCP>2.00</vFCP></ICMS00>"),
+         {"item 1 (789100)", "FCP próprio (R$ 2,00)", "campo FCP", "Regra 876"}},
         {"695 partilha numa venda a contribuinte", naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>"),
          {"item 1 (789100)", "ICMSUFDest", "Cons. Final", "Regra 695"}},
+        // Goods delivered in another state than the two addresses': the group is not out of
+        // place (695) and its rate is not the two addresses' (698).
+        {"partilha a contribuinte com entrega em MG", entregaEmMinas(naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>")), {}},
+        {"partilha entregue em MG a sete por cento", entregaEmMinas(naPartilha("ICMSUFDest", "pICMSInter", "7.00")), {}},
+        {"698 partilha entregue em SP a sete por cento", entrega(naPartilha("ICMSUFDest", "pICMSInter", "7.00"), "3550308", "SAO PAULO", "SP"), {"Regra 698"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -813,7 +870,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
 // The rule table on a request alone, for what a window, an import or an older document may
 // carry: references repeated (680 to 684), a CT-e's key (552, 683), a complementary note of
 // another issuer or state (269, 678), the recipient among the persons authorised to obtain the
-// XML (324, 326), the series (554), the key's numeric code (897), the carrier's state (559), a
+// XML (324, 326), the series (244, 503, 495), the key's numeric code (897), the carrier's state (559), a
 // vehicle in an interstate operation (868), an item under tax substitution without CEST (806),
 // an import on another's account without that buyer (331, 333).
 TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
@@ -923,17 +980,34 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
     }
 
-    // The series and the numeric code, over the note's own.
-    auto troca = [&nota](const char* tag, const char* valor) { return trocaxml::Troca(nota("", ""), "ide", tag, valor); };
+    // The series and the numeric code, over the note's own: issued by the company's own program
+    // (procEmi 0), by an issuer with CNPJ or, for the series, with CPF.
+    auto troca = [&nota, &doc](const char* tag, const char* valor) {
+        return trocaxml::Troca(nota(doc("procEmi", "0"), ""), "ide", tag, valor);
+    };
+    auto comCpf = [&troca](const char* serie) {
+        return troca("serie", serie).replace("<CNPJ>12345678000195</CNPJ></emit>", "<CPF>52998224725</CPF></emit>");
+    };
     const struct {
         const char* nome;
         QByteArray pedido;
         QStringList recusa;
     } ide[] = {
-        {"554 serie 900", troca("serie", "900"), {"série da nota (900)", "0 a 899", "Regra 554"}},
+        {"serie 0", troca("serie", "0"), {}},
+        {"serie 889", troca("serie", "889"), {}},
+        {"244 serie 890", troca("serie", "890"), {"série da nota (890)", "0 a 889 e de 920 a 969", "Regra 244"}},
+        {"244 serie 919", troca("serie", "919"), {"Regra 244"}},
+        {"503 serie 920 com CNPJ", troca("serie", "920"), {"série da nota (920)", "0 a 909 e de 980 a 989", "CNPJ", "Regra 503"}},
+        {"serie 920 com CPF", comCpf("920"), {}},
+        {"serie 969 com CPF", comCpf("969"), {}},
+        {"244 serie 970 com CPF", comCpf("970"), {"Regra 244"}},
+        {"495 serie 1 com CPF", comCpf("1"), {"série da nota (1)", "890 a 899 e de 910 a 979", "CPF", "Regra 495"}},
         {"897 um algarismo repetido", troca("cNF", "00000000"), {"cNF 00000000", "Regra 897"}},
         {"897 em sequencia", troca("cNF", "12345678"), {"Regra 897"}},
-        {"897 em sequencia descendo", troca("cNF", "98765432"), {"Regra 897"}},
+        {"897 em sequencia passando do 9 ao 0", troca("cNF", "34567890"), {"cNF 34567890", "Regra 897"}},
+        {"897 em sequencia a partir do 9", troca("cNF", "90123456"), {"Regra 897"}},
+        {"897 em sequencia a partir do 0", troca("cNF", "01234567"), {"Regra 897"}},
+        {"em sequencia descendo, fora da lista publicada", troca("cNF", "98765432"), {}},
         {"897 o numero da nota", troca("cNF", "00000027"), {"Regra 897"}},
         {"codigo quase em sequencia", troca("cNF", "12345679"), {}},
     };
@@ -979,6 +1053,9 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
                "</imposto></det>";
     };
     const QString icms00 = "<ICMS00>" + doc("orig", "0") + doc("CST", "00") + "</ICMS00>";
+    const QString icms41 = "<ICMS40>" + doc("orig", "0") + doc("CST", "41") + "</ICMS40>";
+    const QString embarque = "<exporta>" + doc("UFSaidaPais", "SP") + doc("xLocExporta", "SANTOS") + "</exporta>";
+    const QString combustivelNoExterior = "<comb>" + doc("cProdANP", "820101034") + doc("UFCons", "EX") + "</comb>";
     const QString semPartilha = item("6102", icms00, false);
     auto consumidor = [&](const QString& itens) {
         Nota n;
@@ -1010,6 +1087,15 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
          {"contribuinte do ICMS (indIEDest 1)", "Regra 790"}},
         {"790 exterior isento", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "2"); }),
          {"contribuinte isento", "Regra 790"}},
+        // Exports the authority excepts from 720 and 790: goods received to be exported (7501)
+        // and fixed assets (7552) billed to a trading company in Brazil; fuel consumed abroad
+        // (7667, UFCons EX) by a buyer whose CNPJ stands with the country 1058.
+        {"exportacao indireta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7501", icms41, false); }), {}},
+        {"exportacao de ativo a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7552", icms41, false); }), {}},
+        {"720 exportacao direta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "9"); n.itens = item("7102", icms41, false); }), {"Regra 720"}},
+        {"790 exportacao direta a contribuinte", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1"); n.itens = item("7102", icms41, false); }), {"Regra 790"}},
+        {"combustivel consumido no exterior por comprador do Brasil", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7667", icms41, false, combustivelNoExterior); }), {}},
+        {"720 combustivel consumido no exterior com CNPJ e outro pais", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + exterior + doc("indIEDest", "9"); n.itens = item("7667", icms41, false, combustivelNoExterior); }), {"Regra 720"}},
         {"partilha presente", consumidor(item("6102", icms00, true)), {}},
         {"694 sem partilha", consumidor(semPartilha),
          {"item 1 (produto 789100)", "consumidor final não contribuinte de outro estado (MG)", "partilha", "Cons. Final", "Regra 694"}},
@@ -1024,6 +1110,8 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         {"operacao interna", com(consumidor(semPartilha), [](Nota& n) { n.idDest = "1"; }), {}},
         {"com servico", consumidor(semPartilha + "<det nItem=\"2\"><prod>" + doc("cProd", "SRV") + "</prod><imposto><ISSQN>" + doc("vBC", "0.00") + "</ISSQN></imposto></det>"), {}},
         {"simples nacional", com(consumidor(semPartilha), [](Nota& n) { n.crt = "1"; }), {}},
+        {"microempreendedor individual", com(consumidor(semPartilha), [](Nota& n) { n.crt = "4"; }), {}},
+        {"694 simples nacional com excesso de sublimite", com(consumidor(semPartilha), [](Nota& n) { n.crt = "2"; }), {"Regra 694"}},
         {"complementar", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "2"; }), {}},
         {"ajuste", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "3"; }), {}},
         {"isenta", consumidor(item("6102", "<ICMS40>" + doc("orig", "0") + doc("CST", "40") + "</ICMS40>", false)), {}},
