@@ -1062,9 +1062,12 @@ void Gerador::GeraCobr()
     Numero(25, u"vLiq", valorFatura);
     Linha(20, u"</fat>");
     // The stored number ("27A", "27B") names the instalment in the receivables and in the
-    // messages; the request carries the authority's three digits.
+    // messages; the request carries the authority's three digits. A single instalment due the
+    // day of issue is a payment in cash: the bill names the invoice and no instalment, as the
+    // authority refuses an instalment there (rule 853).
+    const bool aVista = parcelas.size() == 1 && parcelas.front().vencimento == emissao;
     int ordem = 0;
-    for (const Parcela& p : parcelas) {
+    for (const Parcela& p : aVista ? std::vector<Parcela>{} : parcelas) {
         Linha(20, u"<dup>");
         Numero(25, u"nDup", QString::number(++ordem).rightJustified(3, u'0'));
         if (p.vencimento.isValid())

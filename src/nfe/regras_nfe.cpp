@@ -461,18 +461,18 @@ std::vector<RegraPedido> MontaRegras()
     // An interstate exit at no more than the rate between the two states.
     regras.push_back({693, nfe, ConfereAliquotaInterestadual});
 
-    // The referenced keys: the check digit, then the model each reference takes.
-    // Each kind of reference has its own rule: an NF-e's key 547 and 679, a CT-e's 552 and 683.
-    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+    // The referenced keys: the check digit (547), then the model each reference takes (679),
+    // an NF-e's and a CT-e's alike (BA02-10, BA19-10, BA02-34, BA19-34).
+    regras.push_back({547, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r))
                               if (!saida::ChaveAcessoValida(c.chave))
-                                  return ComRegra(RecusaReferencia(c, kDigitoErrado), c.tag == QLatin1String("refCTe") ? 552 : 547);
+                                  return RecusaReferencia(c, kDigitoErrado);
                           return {};
                       }});
     regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r)) {
                               if (c.tag == QLatin1String("refCTe") && !saida::ChaveDoModelo(c.chave, QStringLiteral("57")))
-                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 683);
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 679);
                               if (c.tag == QLatin1String("refNFe") && !saida::ChaveReferenciavelNfe(c.chave))
                                   return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral(
                                                                                             "de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)"))),

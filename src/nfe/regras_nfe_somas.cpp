@@ -153,6 +153,7 @@ struct Leitura {
     bool cest = false;      // the item in hand carries its CEST
     bool antesDoCest = false;  // issued before October 2016, when the CEST became due
     bool antesDaPartilha = false;  // issued before July 2016, when the sharing's rules came into force
+    QDate emissao;                 // the day of issue
     bool faturamentoDireto = false;  // a new vehicle billed straight to its buyer (veicProd/tpOp 2)
     qint64 stSomado = 0;  // the PIS and COFINS under substitution the note adds to its total (indSoma 1)
     QString origem;         // the item in hand's origin of the goods
@@ -671,6 +672,7 @@ QString RecusaSomas(const xml::Node& r)
             const QString dia = QString::fromUtf8(c.textUtf8()).left(10);
             l.antesDoCest = dia < QLatin1String("2016-10-01");
             l.antesDaPartilha = dia < QLatin1String("2016-07-01");
+            l.emissao = QDate::fromString(dia, Qt::ISODate);
         }
     }
     // The two states, from the addresses, and whether the recipient pays ICMS.
@@ -788,6 +790,14 @@ QString RecusaSomas(const xml::Node& r)
                                 867);
             anterior = vencimento;
         }
+        // A single instalment due the day of issue is a payment in cash, which the bill does
+        // not carry (853, NT 2025.001).
+        if (parcelas == 1 && anterior.isValid() && anterior == l.emissao)
+            return ComRegra(QStringLiteral("Erro! A fatura tem uma só parcela, com vencimento no dia da emissão (%1): a "
+                                           "SEFAZ não aceita parcelas num pagamento à vista! Retire a parcela (ou informe "
+                                           "o vencimento a prazo) na aba Encerramento e salve a nota novamente.")
+                                .arg(anterior.toString(QStringLiteral("dd/MM/yyyy"))),
+                            853);
         if (temDup && vLiq >= 0 && somaDup != vLiq)
             return ComRegra(QStringLiteral("Erro! A soma das parcelas (R$ %1) difere do valor líquido da fatura (R$ %2)! "
                                            "Corrija os valores das parcelas na aba Encerramento e salve a nota novamente.")
@@ -833,8 +843,18 @@ QString RecusaSomas(const xml::Node& r)
                                                                           : QStringLiteral("4 - Devolução"),
                                              QString::fromUtf8(d.textUtf8())),
                                     871);
-                if (Nome(d, "vPag"))
+                if (Nome(d, "vPag")) {
+                    // "90 - Sem pagamento" and "91 - Pagamento posterior" carry no value (904).
+                    if ((tPag == QLatin1String("90") || tPag == QLatin1String("91")) && Centavos(d) != 0)
+                        return ComRegra(QStringLiteral("Erro! O Meio de Pagamento %1 traz o valor de R$ %2, e a SEFAZ "
+                                                       "só o aceita com valor zero! Corrija o valor no campo Meio de "
+                                                       "Pagamento da aba Encerramento e salve a nota novamente.")
+                                            .arg(tPag == QLatin1String("90") ? QStringLiteral("\"90 - Sem pagamento\"")
+                                                                             : QStringLiteral("\"91 - Pagamento posterior\""),
+                                                 Reais(Centavos(d))),
+                                        904);
                     pago += Centavos(d);
+                }
             }
         }
         // Paid short of the total (865), but for an adjustment, a return and a note where one

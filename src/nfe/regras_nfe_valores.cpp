@@ -312,7 +312,11 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                                                 "nota novamente (F3).")
                               .arg(Br(emissao), Br(hoje));
                       }});
+    // An exit is not before the emission (506); an entry the company records may have come in
+    // before its note, and the rule reads exits only (tpNF 1).
     regras.push_back({506, nfe, [](const xml::Node& r) -> QString {
+                          if (Valor(r, QStringLiteral("infNFe/ide/tpNF")) != QLatin1String("1"))
+                              return {};
                           const QString dhSai = Valor(r, QStringLiteral("infNFe/ide/dhSaiEnt"));
                           const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
                           const QDateTime saida = QDateTime::fromString(dhSai, Qt::ISODate);
@@ -323,17 +327,25 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
-    // A contingency is entered before the issue it covers.
+    // A contingency is not entered after the request reaches the authority (558): the clock
+    // stands for the reception, with the five minutes the authority allows the two clocks.
     regras.push_back({558, nfe, [](const xml::Node& r) -> QString {
                           const QDateTime entrada = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhCont")), Qt::ISODate);
-                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
-                          if (!entrada.isValid() || !emissao.isValid() || entrada <= emissao)
+                          if (!entrada.isValid())
                               return {};
-                          return QStringLiteral("Erro! A entrada em contingência (%1) é posterior à emissão da nota "
-                                                "(%2)! Corrija a hora de saída da nota (campo Hora) ou a hora do "
-                                                "computador e salve a nota novamente (F3).")
+                          // The clock reads the company's hour, the one its notes are written in
+                          // (dhEmi's offset): the entry is read in that hour.
+                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
+                          const QDateTime naHoraDaNota =
+                              entrada.toOffsetFromUtc(emissao.isValid() ? emissao.offsetFromUtc() : entrada.offsetFromUtc());
+                          const QDateTime agora = clk::Now();
+                          if (QDateTime(naHoraDaNota.date(), naHoraDaNota.time()) <= agora.addSecs(5 * 60))
+                              return {};
+                          return QStringLiteral("Erro! A entrada em contingência (%1) é posterior ao horário atual "
+                                                "(%2)! Confira a data e a hora do computador e salve a nota novamente "
+                                                "(F3).")
                               .arg(entrada.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                   emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+                                   agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
                       }});
 
     // One walk over the items (990 at most) for every rule an item answers alone and every sum:
@@ -369,11 +381,15 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
             regras.push_back(RegraEndereco(e, Falha::Exterior, e.regraExterior));
     }
 
-    // The recipient's country: Brazil for an address in a state, another country abroad.
+    // The recipient's country: Brazil for an address in a state, another country abroad. A
+    // foreigner identified as such (idEstrangeiro) and an operation with the exterior may name
+    // another country beside a state (511's published exception and condition).
     regras.push_back({511, nfe, [](const xml::Node& r) -> QString {
                           const QString uf = Valor(r, QStringLiteral("infNFe/dest/enderDest/UF")).toUpper();
                           const QString pais = Valor(r, QStringLiteral("infNFe/dest/enderDest/cPais"));
-                          if (uf.isEmpty() || uf == QLatin1String("EX") || pais.isEmpty() || pais == QLatin1String("1058"))
+                          if (uf.isEmpty() || uf == QLatin1String("EX") || pais.isEmpty() || pais == QLatin1String("1058") ||
+                              Valor(r, QStringLiteral("infNFe/ide/idDest")) == QLatin1String("3") ||
+                              !Valor(r, QStringLiteral("infNFe/dest/idEstrangeiro")).isEmpty())
                               return {};
                           return QStringLiteral("Erro! O destinatário é da UF %1, mas o campo Cód. País da aba "
                                                 "Destinatário tem %2, não 1058 (Brasil)! Corrija o Cód. País e salve a "

@@ -638,6 +638,13 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
             EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
     }
 
+    // The bill in one instalment of the whole net value.
+    QByteArray umaParcela = certo;
+    {
+        const qsizetype segunda = umaParcela.indexOf("<dup>", umaParcela.indexOf("<dup>") + 1);
+        umaParcela.remove(segunda, umaParcela.indexOf("</dup>", segunda) + 6 - segunda);
+        umaParcela = trocaxml::Troca(umaParcela, "dup", "vDup", "259.99");
+    }
     QByteArray monoReten = certo;
     monoReten.replace("</ICMSTot>", "<vICMSMonoReten>5.00</vICMSMonoReten></ICMSTot>");
     auto pisSt = [&certo](const char* soma) {
@@ -731,6 +738,16 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
                                      .replace("<tPag>99</tPag>", "<tPag>99</tPag><xPag>VALE DA CASA</xPag>"), {}},
         {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
         {"pagamento posterior", trocaxml::Troca(certo, "detPag", "tPag", "91"), {}},
+        {"904 pagamento posterior com valor", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "91"), "detPag", "vPag", vNF),
+         {"\"91 - Pagamento posterior\"", "valor zero", "Regra 904"}},
+        {"853 uma parcela no dia da emissao", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-12"),
+         {"uma só parcela", "12/12/2026", "Encerramento", "Regra 853"}},
+        {"uma parcela no dia seguinte", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-13"), {}},
+        // An entry recorded may have come in before its note (506 reads exits).
+        {"entrada antes da emissao", trocaxml::Troca(trocaxml::Troca(trocaxml::Troca(certo, "ide", "tpNF", "0"), "ide", "dhSaiEnt", "2026-12-11T14:30:00-03:00"), "ide", "finNFe", "3")
+                                         .replace("<CFOP>5102</CFOP>", "<CFOP>1102</CFOP>").replace("<CFOP>5933</CFOP>", "<CFOP>1933</CFOP>"), {}},
+        {"506 saida antes da emissao", trocaxml::Troca(trocaxml::Troca(certo, "ide", "dhSaiEnt", "2026-12-11T14:30:00-03:00"), "ide", "finNFe", "3"),
+         {"data de saída (11/12/2026)", "Regra 506"}},
         // The fuel's ICMS under retention and the PIS under substitution the issuer adds
         // (indSomaPISST 1) are parts of vNF.
         {"icms monofasico retido no total", trocaxml::Troca(monoReten, "ICMSTot", "vNF", vNFMaisCinco), {}},
@@ -742,16 +759,19 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"860 o mesmo fcp numa nota normal", fcpFora, {"FCP do item 2 (789200) (R$ 2,50)", "Regra 860"}},
         {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
          {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
-        {"troco certo", antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), {}},
-        {"869 troco errado", antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"),
+        {"troco certo", trocaxml::Troca(antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), "detPag", "tPag", "01"), {}},
+        {"869 troco errado", trocaxml::Troca(antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), "detPag", "tPag", "01"),
          {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
         {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
          {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
         {"contingencia na hora da emissao", contingencia("2026-12-12T08:00:00-03:00"), {}},
         {"contingencia antes, noutro fuso", contingencia("2026-12-12T09:00:00-02:00"), {}},
-        {"558 contingencia um segundo depois", contingencia("2026-12-12T08:00:01-03:00"),
-         {"entrada em contingência (12/12/2026 08:00:01)", "emissão da nota (12/12/2026 08:00:00)", "campo Hora", "Regra 558"}},
-        {"558 contingencia depois, noutro fuso", contingencia("2026-12-12T09:00:01-02:00"), {"Regra 558"}},
+        // The entry is held against the reception (the clock, 10:20:30), five minutes either way.
+        {"contingencia depois da emissao", contingencia("2026-12-12T08:00:01-03:00"), {}},
+        {"contingencia cinco minutos depois do relogio", contingencia("2026-12-12T10:25:30-03:00"), {}},
+        {"558 contingencia cinco minutos e um segundo depois do relogio", contingencia("2026-12-12T10:25:31-03:00"),
+         {"entrada em contingência (12/12/2026 10:25:31)", "horário atual (12/12/2026 10:20:30)", "Regra 558"}},
+        {"558 contingencia depois, noutro fuso", contingencia("2026-12-12T11:25:31-02:00"), {"Regra 558"}},
         {"partilha", partilha, {}},
         {"697 importada a doze", naPartilha("det nItem=\"2\"", "pICMSInter", "12.00"),
          {"partilha do item 2 (789200) (12,00%)", "origem 1", "importada: 4,00%", "campo Origem", "Regra 697"}},
@@ -921,9 +941,9 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         {"682 nota de produtor repetida", doc("finNFe", "1") + produtor + produtor, "", {"Regra 682"}},
         {"684 cupom repetido", doc("finNFe", "1") + cupom + cupom, "", {"Regra 684"}},
         {"cte referenciado", doc("finNFe", "1") + ref("refCTe", chaveDe("35", "11222333000181", "57")), "", {}},
-        {"552 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
-         {"chave de acesso do CT-e", "dígito verificador", "Regra 552"}},
-        {"683 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 683"}},
+        {"547 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
+         {"chave de acesso do CT-e", "dígito verificador", "Regra 547"}},
+        {"679 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 679"}},
         {"complementar da propria nota", doc("finNFe", "2") + ref("refNFe", propria) + nf1, "", {}},
         {"269 complementar de outro emitente", doc("finNFe", "2") + ref("refNFe", propria) + ref("refNFe", outra), "",
          {"referência 2 é de outro emitente (11222333000181)", "empresa (12345678000195)", "Finalidade", "Regra 269"}},
@@ -1090,6 +1110,10 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         // Exports the authority excepts from 720 and 790: goods received to be exported (7501)
         // and fixed assets (7552) billed to a trading company in Brazil; fuel consumed abroad
         // (7667, UFCons EX) by a buyer whose CNPJ stands with the country 1058.
+        // A foreigner buying at the counter, identified as such, with his country beside a
+        // state's address (511's exception).
+        {"estrangeiro no balcao com o pais de origem", com(Nota{}, [&](Nota& n) { n.idDest = "1"; n.dest = doc("idEstrangeiro", "X1234567") + endereco("SP", "3550308", "1600") + doc("indIEDest", "9"); n.itens = item("5102", icms00, false); }), {}},
+        {"511 brasileiro no balcao com outro pais", com(Nota{}, [&](Nota& n) { n.idDest = "1"; n.dest = doc("CPF", "52998224725") + endereco("SP", "3550308", "1600") + doc("indIEDest", "9"); n.itens = item("5102", icms00, false); }), {"Regra 511"}},
         {"exportacao indireta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7501", icms41, false); }), {}},
         {"exportacao de ativo a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7552", icms41, false); }), {}},
         {"720 exportacao direta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "9"); n.itens = item("7102", icms41, false); }), {"Regra 720"}},

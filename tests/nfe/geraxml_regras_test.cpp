@@ -169,6 +169,37 @@ TEST_F(Regras, ParcelaVencidaAntesDaEmissaoERecusada)
     confereGuardados();
 }
 
+// One instalment due the day of issue is a payment in cash: the bill names the invoice and its
+// value and carries no instalment, which the authority refuses there (rule 853). One due the
+// next day, or two with one of them the day of issue, keep their instalments.
+TEST_F(Regras, ParcelaUnicaNoDiaDaEmissaoNaoVaiNaFatura)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> parcelas;
+        int dups;
+    };
+    const std::vector<Caso> casos{
+        {"uma no dia da emissão", {{"27A", "2026-12-12"}}, 0},
+        {"uma no dia seguinte", {{"27A", "2026-12-13"}}, 1},
+        {"duas, a primeira no dia da emissão", {{"27A", "2026-12-12"}, {"27B", "2027-01-12"}}, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        item();
+        pagamento("15", 100);
+        for (const auto& [nr, dtv] : c.parcelas)
+            parcela(nr, dtv, 100.0 / double(c.parcelas.size()));
+        geraOk(c.nome);
+        EXPECT_EQ(conta("//cobr/dup"), c.dups);
+        EXPECT_EQ(v("//cobr/fat/vLiq"), "100.00");
+        EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    }
+    confereGuardados();
+}
+
 // To a recipient who is no ICMS contributor (indIEDest 9) the authority takes only the CSOSN
 // without credit or own ST (rule 600); incoming invoices, repairs and in-state demonstrations
 // are outside the rule.
