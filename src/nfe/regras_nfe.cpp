@@ -170,10 +170,11 @@ QString PedidoDoEvento(const xml::Node& raiz)
     return QStringLiteral("do evento");
 }
 
-// A normal interstate exit taxes no item above the rate between the two states (4 % for
-// imported origins). Returns, annulments and sales to order, direct sales of new vehicles, goods
-// delivered in another state than the issuer's and, before July 2016, a recipient who pays no
-// ICMS stand outside it.
+// A normal interstate exit taxes no item above the rate between the two states (693), nor an
+// imported item (origin 1, 2, 3 or 8) taxed as such (CST 00, 10, 20, 70, 90) above 4 % (663).
+// Returns, annulments and sales to order, direct sales of new vehicles, goods delivered in
+// another state than the issuer's or withdrawn in another than the recipient's and, before July
+// 2016, a recipient who pays no ICMS stand outside them.
 QString ConfereAliquotaInterestadual(const xml::Node& r)
 {
     const QString ide = QStringLiteral("infNFe/ide/");
@@ -182,8 +183,10 @@ QString ConfereAliquotaInterestadual(const xml::Node& r)
         Texto(r, ide + QStringLiteral("finNFe")) != QLatin1String("1"))
         return {};
     const QString ufEmit = Texto(r, QStringLiteral("infNFe/emit/enderEmit/UF"));
+    const QString ufDest = Texto(r, QStringLiteral("infNFe/dest/enderDest/UF"));
     const QString entrega = Texto(r, QStringLiteral("infNFe/entrega/UF"));
-    if (!entrega.isEmpty() && entrega != ufEmit)
+    const QString retirada = Texto(r, QStringLiteral("infNFe/retirada/UF"));
+    if ((!entrega.isEmpty() && entrega != ufEmit) || (!retirada.isEmpty() && retirada != ufDest))
         return {};
     if (Texto(r, ide + QStringLiteral("dhEmi")).left(10) < QLatin1String("2016-07-01") &&
         Texto(r, QStringLiteral("infNFe/dest/indIEDest")) == QLatin1String("9"))
@@ -194,22 +197,27 @@ QString ConfereAliquotaInterestadual(const xml::Node& r)
         if (tpOp == QLatin1String("2") || tpOp == QLatin1String("3"))
             return {};
     }
-    const QString ufDest = Texto(r, QStringLiteral("infNFe/dest/enderDest/UF"));
+    static const QStringList importadas = {"1", "2", "3", "8"};
+    static const QStringList tributadas = {"00", "10", "20", "70", "90"};
     for (const xml::Node& det : itens) {
         if (saida::CfopForaDaAliquotaInterestadual(Texto(det, QStringLiteral("prod/CFOP"))))
             continue;
         for (const xml::Node& grupo : Filhos(det, QStringLiteral("imposto/ICMS"))) {
             for (const xml::Node& icms : grupo.children()) {
                 const QString p = icms.child(QStringLiteral("pICMS")).text();
-                const auto limite = saida::AliquotaInterestadual(ufEmit, ufDest, icms.child(QStringLiteral("orig")).text());
-                if (p.isEmpty() || !limite || p.toDouble() <= *limite)
+                const QString orig = icms.child(QStringLiteral("orig")).text().trimmed();
+                const bool importada = importadas.contains(orig);
+                const auto limite = saida::AliquotaInterestadual(ufEmit, ufDest, orig);
+                if (p.isEmpty() || !limite || p.toDouble() <= *limite ||
+                    (importada && !tributadas.contains(icms.child(QStringLiteral("CST")).text().trimmed())))
                     continue;
-                return QStringLiteral("Erro! O item %1 (produto %2) está com alíquota de ICMS de %3%, acima da alíquota "
-                                      "interestadual de %4 para %5 (%6%)! Corrija a alíquota no campo ICMS do item na aba "
-                                      "Produtos e salve a nota novamente.")
-                    .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
-                         QString::number(p.toDouble(), 'f', 2).replace(u'.', u','), ufEmit, ufDest,
-                         QString::number(*limite, 'f', 2).replace(u'.', u','));
+                return ComRegra(QStringLiteral("Erro! O item %1 (produto %2) está com alíquota de ICMS de %3%, acima da "
+                                               "alíquota interestadual de %4 para %5 (%6%)! Corrija a alíquota no campo "
+                                               "ICMS do item na aba Produtos e salve a nota novamente.")
+                                    .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
+                                         QString::number(p.toDouble(), 'f', 2).replace(u'.', u','), ufEmit, ufDest,
+                                         QString::number(*limite, 'f', 2).replace(u'.', u',')),
+                                importada ? 663 : 693);
             }
         }
     }
@@ -459,7 +467,7 @@ std::vector<RegraPedido> MontaRegras()
     regras.push_back({502, nfe, ConfereChaveDaNota});
 
     // An interstate exit at no more than the rate between the two states.
-    regras.push_back({693, nfe, ConfereAliquotaInterestadual});
+    regras.push_back({0, nfe, ConfereAliquotaInterestadual});
 
     // The referenced keys: the check digit (547), then the model each reference takes (679),
     // an NF-e's and a CT-e's alike (BA02-10, BA19-10, BA02-34, BA19-34).

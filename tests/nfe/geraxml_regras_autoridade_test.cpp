@@ -224,8 +224,8 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
         {"doze para o rio", rj, "6102", "0", 12, {}},
         {"693 doze para o nordeste", ba, "6102", "0", 12, {"12,00%", "de SP para BA (7,00%)", "Regra 693"}},
         {"sete para o nordeste", ba, "6102", "0", 7, {}},
-        {"693 importada a sete", ba, "6102", "1", 7, {"de SP para BA (4,00%)", "Regra 693"}},
-        {"693 importada origem 8", rj, "6102", "8", 12, {"(4,00%)", "Regra 693"}},
+        {"663 importada a sete", ba, "6102", "1", 7, {"de SP para BA (4,00%)", "Regra 663"}},
+        {"663 importada origem 8", rj, "6102", "8", 12, {"(4,00%)", "Regra 663"}},
         {"importada a quatro", rj, "6102", "3", 4, {}},
         {"sem similar nacional a doze", rj, "6102", "6", 12, {}},
         {"venda a ordem", rj, "6119", "0", 18, {}},
@@ -245,6 +245,21 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
         EXPECT_EQ(v("//det/imposto/ICMS/ICMS00/pICMS"), QString::number(c.aliquota, 'f', 2));
     }
     confereGuardados();
+    // Goods the buyer from Bahia withdraws in SP (retirada in another state than the
+    // recipient's) stand outside 693; the same rate without the withdrawal does not.
+    limpa();
+    cabecalho(ba);
+    item({{"cfop", "6102"}, {"Icms", 7}, {"vricms", 7}});
+    geraOk("sete para a Bahia");
+    QByteArray doze = xml.toUtf8();
+    doze = trocaxml::Troca(trocaxml::Troca(trocaxml::Troca(doze, "ICMS00", "pICMS", "12.00"), "ICMS00", "vICMS", "12.00"),
+                           "ICMSTot", "vICMS", "12.00");
+    EXPECT_TRUE(nfe::RecusaRegras(doze).contains("Regra 693")) << nfe::RecusaRegras(doze).toStdString();
+    QByteArray retirada = doze;
+    retirada.insert(retirada.indexOf("<det "), QByteArray("<retirada><CNPJ>12345678000195</CNPJ><xLgr>AV PAULISTA</xLgr>"
+                                                          "<nro>1000</nro><xBairro>BELA VISTA</xBairro><cMun>3550308</cMun>"
+                                                          "<xMun>SAO PAULO</xMun><UF>SP</UF></retirada>"));
+    EXPECT_TRUE(nfe::RecusaRegras(retirada).isEmpty()) << nfe::RecusaRegras(retirada).toStdString();
 }
 
 // The access key names the NF-e it keys (rule 502): state, year and month of issue, issuer's
