@@ -416,7 +416,8 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                           const bool complementar = Valor(ide, QStringLiteral("finNFe")) == QLatin1String("2");
                           const xml::Node emitenteNo = r.child(QStringLiteral("infNFe")).child(QStringLiteral("emit"));
                           const QString cnpj = Valor(emitenteNo, QStringLiteral("CNPJ"));
-                          const QString emitente = cnpj.isEmpty() ? Valor(emitenteNo, QStringLiteral("CPF")).rightJustified(14, u'0') : cnpj;
+                          const QString cpf = Valor(emitenteNo, QStringLiteral("CPF"));
+                          const QString emitente = !cnpj.isEmpty() ? cnpj : cpf.isEmpty() ? QString() : cpf.rightJustified(14, u'0');
                           const QString cUF = Valor(ide, QStringLiteral("cUF"));
                           int n = 0;
                           for (const xml::Node& ref : ide.children(QStringLiteral("NFref"))) {
