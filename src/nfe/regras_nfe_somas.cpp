@@ -13,6 +13,7 @@
 
 #include "invoice/aliquotas_estados.h"
 #include "invoice/regras_nota.h"
+#include "platform/clock.h"
 
 #include <QDate>
 
@@ -788,6 +789,13 @@ QString RecusaSomas(const xml::Node& r)
                                                               anterior.toString(QStringLiteral("dd/MM/yyyy")))
                                                    : QStringLiteral("não tem data de vencimento")),
                                 867);
+            // Due no later than ten years from today (797, NT 2025.001).
+            if (const QDate limite = clk::Now().date().addYears(10); vencimento > limite)
+                return ComRegra(QStringLiteral("Erro! A parcela %1 vence em %2, mais de 10 anos depois de hoje (%3)! Corrija "
+                                               "o vencimento da parcela na aba Encerramento e salve a nota novamente.")
+                                    .arg(nDup, vencimento.toString(QStringLiteral("dd/MM/yyyy")),
+                                         clk::Now().date().toString(QStringLiteral("dd/MM/yyyy"))),
+                                797);
             anterior = vencimento;
         }
         // A single instalment due the day of issue is a payment in cash, which the bill does

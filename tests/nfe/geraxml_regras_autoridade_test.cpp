@@ -758,6 +758,9 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"853 uma parcela no dia da emissao", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-12"),
          {"uma só parcela", "12/12/2026", "Encerramento", "Regra 853"}},
         {"uma parcela no dia seguinte", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-13"), {}},
+        {"parcela dez anos depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-12"), {}},
+        {"797 parcela dez anos e um dia depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-13"),
+         {"parcela 002 vence em 13/12/2036", "mais de 10 anos", "Encerramento", "Regra 797"}},
         // An entry recorded may have come in before its note (506 reads exits).
         {"entrada antes da emissao", trocaxml::Troca(trocaxml::Troca(trocaxml::Troca(certo, "ide", "tpNF", "0"), "ide", "dhSaiEnt", "2026-12-11T14:30:00-03:00"), "ide", "finNFe", "3")
                                          .replace("<CFOP>5102</CFOP>", "<CFOP>1102</CFOP>").replace("<CFOP>5933</CFOP>", "<CFOP>1933</CFOP>"), {}},
