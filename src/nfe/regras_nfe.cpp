@@ -200,7 +200,10 @@ QString ConfereAliquotaInterestadual(const xml::Node& r)
     static const QStringList importadas = {"1", "2", "3", "8"};
     static const QStringList tributadas = {"00", "10", "20", "70", "90"};
     for (const xml::Node& det : itens) {
-        if (saida::CfopForaDaAliquotaInterestadual(Texto(det, QStringLiteral("prod/CFOP"))))
+        // The returns and annulments of the Tabela de CFOP (indRetor, indAnula) besides the list.
+        const QString cfop = Texto(det, QStringLiteral("prod/CFOP"));
+        if (saida::CfopForaDaAliquotaInterestadual(cfop) || regras_nfe_valores::CfopDeRetorno(cfop) ||
+            regras_nfe_valores::CfopDeAnulacao(cfop))
             continue;
         for (const xml::Node& grupo : Filhos(det, QStringLiteral("imposto/ICMS"))) {
             for (const xml::Node& icms : grupo.children()) {
@@ -374,12 +377,12 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
     }
 }
 
-// The CFOPs the authority excepts from 694 by name. The CFOP tables of return and remittance
-// (indRetor, indRemes) belong here too, as exceptions of the same rule.
+// The CFOPs the authority excepts from 694: by name, and the returns and remittances of its
+// Tabela de CFOP (indRetor, indRemes).
 bool CfopForaDaPartilha(const QString& cfop)
 {
     static const QStringList codigos = {"6552", "6922", "6929"};
-    return codigos.contains(cfop);
+    return codigos.contains(cfop) || regras_nfe_valores::CfopDeRetorno(cfop) || regras_nfe_valores::CfopDeRemessa(cfop);
 }
 
 QString ConferePartilhaPresente(const xml::Node& r)

@@ -158,6 +158,7 @@ struct Leitura {
     bool faturamentoDireto = false;  // a new vehicle billed straight to its buyer (veicProd/tpOp 2)
     qint64 stSomado = 0;  // the PIS and COFINS under substitution the note adds to its total (indSoma 1)
     QString origem;         // the item in hand's origin of the goods
+    QString cfop;           // and its CFOP
     qint64 vFcpItem = 0;    // and its own FCP
     std::array<qint64, kCampos> soma{};
     bool importacao = false;  // an item of CFOP 3: vNF is not held against its parts
@@ -268,6 +269,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
             noTotal = std::strcmp(c.textUtf8(), "1") == 0;
         else if (!std::strcmp(n, "CFOP")) {
             cfop = c.textUtf8();
+            l.cfop = QString::fromUtf8(cfop).trimmed();
             l.importacao = l.importacao || cfop[0] == '3';
         } else if (!std::strcmp(n, "vDesc")) {
             vDesc = Centavos(c);
@@ -504,7 +506,8 @@ void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
         }
         // The two states' rate is held in a normal exit (698), but where the goods are delivered
         // or withdrawn elsewhere than at the two addresses.
-        const bool saidaNormal = l.tpNF == QLatin1String("1") && l.finNFe == QLatin1String("1");
+        const bool saidaNormal = l.tpNF == QLatin1String("1") && l.finNFe == QLatin1String("1") &&
+                                 !regras_nfe_valores::CfopDeRetorno(l.cfop);
         const bool retiradaFora = !l.ufRetirada.isEmpty() && l.ufRetirada != l.ufDest;
         if (saidaNormal && !entregaFora && !retiradaFora && pInter != *prevista) {
             l.recusa = ComRegra(QStringLiteral("Erro! A alíquota interestadual da partilha do %1 (%2%) não é a de %3 para "

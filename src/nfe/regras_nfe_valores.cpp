@@ -70,24 +70,49 @@ QString NomeItem(const xml::Node& det)
 }
 
 // The CFOPs of a return of goods: the only ones a note of purpose 4 takes, and ones a normal
-// note or an adjustment does not (a complementary note of a return may carry them).
+// note or an adjustment does not (a complementary note of a return may carry them). The
+// authority's Tabela de CFOP (Portal da NF-e, published 04/09/2026), column indDevol.
 bool CfopDeDevolucao(const QString& cfop)
 {
     static const QSet<QString> lista = [] {
         QSet<QString> s;
-        for (const char* c : {"1201", "1202", "1203", "1204", "1208", "1209", "1212", "1410", "1411", "1503", "1504",
-                              "1505", "1506", "1553", "1660", "1661", "1662", "1918", "1919", "2201", "2202", "2203",
-                              "2204", "2208", "2209", "2212", "2410", "2411", "2503", "2504", "2505", "2506", "2553",
-                              "2660", "2661", "2662", "2918", "2919", "3201", "3202", "3211", "3212", "3503", "3553",
-                              "5201", "5202", "5208", "5209", "5210", "5213", "5410", "5411", "5412", "5413", "5503",
+        for (const char* c : {"1201", "1202", "1203", "1204", "1208", "1209", "1212", "1213", "1214", "1215", "1216",
+                              "1410", "1411", "1503", "1504", "1505", "1506", "1553", "1660", "1661", "1662", "1918",
+                              "1919", "2201", "2202", "2203", "2204", "2208", "2209", "2212", "2213", "2214", "2215",
+                              "2216", "2410", "2411", "2503", "2504", "2505", "2506", "2553", "2660", "2661", "2662",
+                              "2918", "2919", "3201", "3202", "3211", "3212", "3503", "3553", "5201", "5202", "5208",
+                              "5209", "5210", "5213", "5214", "5215", "5216", "5410", "5411", "5412", "5413", "5503",
                               "5553", "5555", "5556", "5660", "5661", "5662", "5918", "5919", "5921", "6201", "6202",
-                              "6208", "6209", "6210", "6213", "6410", "6411", "6412", "6413", "6503", "6553", "6555",
-                              "6556", "6660", "6661", "6662", "6918", "6919", "6921", "7201", "7202", "7210", "7211",
-                              "7212", "7553", "7556", "7930"})
+                              "6208", "6209", "6210", "6213", "6214", "6215", "6216", "6410", "6411", "6412", "6413",
+                              "6503", "6553", "6555", "6556", "6660", "6661", "6662", "6918", "6919", "6921", "7201",
+                              "7202", "7210", "7211", "7212", "7553", "7556"})
             s.insert(QString::fromLatin1(c));
         return s;
     }();
     return lista.contains(cfop);
+}
+
+// The same table's columns indRetor, indAnula and indRemes, for the interstate CFOPs the rules
+// that read them apply to (693, 694, 698).
+bool CfopDeRetorno(const QString& cfop)
+{
+    static const QStringList lista = {"6453", "6454", "6455", "6664", "6665", "6902", "6903", "6906", "6907",
+                                      "6909", "6913", "6916", "6925"};
+    return lista.contains(cfop.trimmed());
+}
+
+bool CfopDeAnulacao(const QString& cfop)
+{
+    static const QStringList lista = {"6205", "6206", "6207"};
+    return lista.contains(cfop.trimmed());
+}
+
+bool CfopDeRemessa(const QString& cfop)
+{
+    static const QStringList lista = {"6414", "6415", "6451", "6452", "6501", "6502", "6504", "6505", "6554",
+                                      "6657", "6663", "6666", "6901", "6904", "6905", "6908", "6910", "6911",
+                                      "6912", "6914", "6915", "6917", "6920", "6923", "6924", "6934"};
+    return lista.contains(cfop.trimmed());
 }
 
 // The three-digit prefixes GS1 has issued for trade items, from its published list of

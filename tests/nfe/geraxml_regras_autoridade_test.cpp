@@ -260,6 +260,9 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
                                                           "<nro>1000</nro><xBairro>BELA VISTA</xBairro><cMun>3550308</cMun>"
                                                           "<xMun>SAO PAULO</xMun><UF>SP</UF></retirada>"));
     EXPECT_TRUE(nfe::RecusaRegras(retirada).isEmpty()) << nfe::RecusaRegras(retirada).toStdString();
+    // A return of the published table (indRetor) stands outside 693 too.
+    const QByteArray retorno = trocaxml::Troca(doze, "det", "CFOP", "6453");
+    EXPECT_TRUE(nfe::RecusaRegras(retorno).isEmpty()) << nfe::RecusaRegras(retorno).toStdString();
 }
 
 // The access key names the NF-e it keys (rule 502): state, year and month of issue, issuer's
@@ -465,7 +468,8 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 {
     insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}});
     insere("indibt", {{"ncm", "27112100"}, {"tribnac", 13.45}});
-    for (const auto& [c, tipo] : {std::pair{"5949", "0 - Saída"}, std::pair{"1949", "1 - Entrada"}, std::pair{"1102", "1 - Entrada"}})
+    for (const auto& [c, tipo] : {std::pair{"5949", "0 - Saída"}, std::pair{"1949", "1 - Entrada"}, std::pair{"1102", "1 - Entrada"},
+                                  std::pair{"5214", "0 - Saída"}})
         insere("cfops", {{"cfop", c}, {"natop", "OUTRAS"}, {"estado", Q("0 - Não")}, {"tipo", Q(tipo)}});
     const Colunas devolucao{{"modelo", "55"}, {"Chave", Chave("55")}};
     struct Caso {
@@ -497,6 +501,8 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
         {"327 devolucao em 5949 de outras mercadorias", {{"finemis", 4}}, {{{"cfop", "5949"}}}, devolucao,
          {"CFOP 5949 do item 1", "não é de devolução", "Regra 327"}},
         {"devolucao recebida em 1949", {{"finemis", 4}}, {{{"cfop", "1949"}}}, devolucao, {}},
+        // The return CFOPs of the published table (indDevol) the program's list lacked.
+        {"devolucao de entrada com fim especifico de exportacao", {{"finemis", 4}}, {{{"cfop", "5214"}}}, devolucao, {}},
         {"327 devolucao recebida em 1102", {{"finemis", 4}}, {{{"cfop", "1102"}}}, devolucao,
          {"CFOP 1102 do item 1", "Regra 327"}},
         // Goods the NCM table cannot classify carry 00000000, outside the rule.
@@ -807,6 +813,7 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         // place (695) and its rate is not the two addresses' (698).
         {"partilha a contribuinte com entrega em MG", entregaEmMinas(naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>")), {}},
         {"partilha entregue em MG a sete por cento", entregaEmMinas(naPartilha("ICMSUFDest", "pICMSInter", "7.00")), {}},
+        {"partilha de um retorno a sete por cento", trocaxml::Troca(naPartilha("ICMSUFDest", "pICMSInter", "7.00"), "det", "CFOP", "6906"), {}},
         {"698 partilha entregue em SP a sete por cento", entrega(naPartilha("ICMSUFDest", "pICMSInter", "7.00"), "3550308", "SAO PAULO", "SP"), {"Regra 698"}},
     };
     for (const Caso& c : casos) {
@@ -1163,6 +1170,12 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         {"csosn isento", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "103") + "</ICMSSN102>", false)), {}},
         {"csosn nao tributado", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "400") + "</ICMSSN102>", false)), {}},
         {"cfop 6552", consumidor(item("6552", icms00, false)), {}},
+        // The remittances and returns of the published table (indRemes, indRetor).
+        {"brinde a consumidor de outro estado", consumidor(item("6910", icms00, false)), {}},
+        {"retorno de conserto a consumidor de outro estado", consumidor(item("6916", icms00, false)), {}},
+        {"694 venda de bem do ativo", consumidor(item("6551", icms00, false)), {"Regra 694"}},
+        // 7930, the return of goods under temporary admission, is not a return CFOP of the table.
+        {"devolucao de admissao temporaria numa nota normal", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "9"); n.itens = item("7930", icms41, false); }), {}},
         {"cfop 6922", consumidor(item("6922", icms00, false)), {}},
         {"cfop 6929", consumidor(item("6929", icms00, false)), {}},
         {"entrega no estado do emitente", com(consumidor(semPartilha), [&](Nota& n) { n.extra = "<entrega>" + doc("UF", "SP") + "</entrega>"; }), {}},
