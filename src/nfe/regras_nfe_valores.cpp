@@ -115,23 +115,24 @@ bool CfopDeRemessa(const QString& cfop)
     return lista.contains(cfop.trimmed());
 }
 
-// The three-digit prefixes GS1 has issued for trade items, from its published list of
-// prefixes by member organisation (GS1 US in 000-139; restricted circulation 020-029, 040-049
-// and 200-299, coupons 050-059 and 981-999 and the unissued ranges are out). A GTIN is read in
-// its 13-digit form: a GTIN-14 without its packaging indicator, shorter ones zero-padded.
+// The three-digit prefixes of the Tabela Prefixo GS1 the authority publishes in the Portal da
+// NF-e, which rules 882 and 884 read: GS1's member organisations, and also the restricted
+// circulation (020-029, 040-049, 200-299) and coupon (050-059, 981-984, 990-999) ranges it
+// lists. A GTIN is read in its 13-digit form: a GTIN-14 without its packaging indicator, shorter
+// ones zero-padded.
 bool PrefixoGs1Emitido(const QString& gtin)
 {
     struct Faixa {
         int de, ate;
     };
     static const Faixa emitidos[] = {
-        {0, 19},    {30, 39},   {60, 139},  {300, 380}, {383, 383}, {385, 385}, {387, 387}, {389, 390},
-        {400, 440}, {450, 471}, {474, 509}, {520, 521}, {528, 531}, {535, 535}, {539, 549}, {560, 560},
-        {569, 579}, {590, 590}, {594, 594}, {599, 601}, {603, 609}, {611, 611}, {613, 632}, {640, 649},
-        {680, 681}, {690, 709}, {729, 746}, {750, 750}, {754, 755}, {759, 771}, {773, 773}, {775, 775},
-        {777, 780}, {784, 784}, {786, 786}, {789, 790}, {800, 850}, {858, 860}, {865, 865}, {867, 881},
-        {883, 885}, {888, 888}, {890, 890}, {893, 893}, {896, 896}, {899, 919}, {930, 951}, {955, 955},
-        {958, 958}, {960, 969}, {977, 980},
+        {0, 139},   {200, 380}, {383, 383}, {385, 385}, {387, 387}, {389, 389}, {400, 440}, {450, 471},
+        {474, 509}, {520, 521}, {528, 531}, {535, 535}, {539, 549}, {560, 560}, {569, 579}, {590, 590},
+        {594, 594}, {599, 601}, {603, 604}, {608, 609}, {611, 611}, {613, 613}, {615, 616}, {618, 629},
+        {640, 649}, {690, 709}, {729, 746}, {750, 750}, {754, 755}, {759, 771}, {773, 773}, {775, 775},
+        {777, 780}, {784, 784}, {786, 786}, {789, 790}, {800, 850}, {858, 860}, {865, 865}, {867, 880},
+        {884, 885}, {888, 888}, {890, 890}, {893, 893}, {896, 896}, {899, 919}, {930, 951}, {955, 955},
+        {958, 958}, {960, 969}, {977, 984}, {990, 999},
     };
     const QString treze = gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0');
     bool ok = false;

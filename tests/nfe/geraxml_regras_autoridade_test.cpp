@@ -510,7 +510,11 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
         {"882 prefixo 150", {}, {{{"cdgtin", "1500000000004"}}}, {},
          {"GTIN 1500000000004 do item 1 (789100)", "prefixo (150)", "campo GTIN", "SEM GTIN", "Regra 882"}},
         {"882 prefixo 140 o primeiro livre", {}, {{{"cdgtin", "1400000000007"}}}, {}, {"prefixo (140)", "Regra 882"}},
-        {"882 circulacao restrita 200", {}, {{{"cdgtin", "2000000000008"}}}, {}, {"prefixo (200)", "Regra 882"}},
+        // The Portal's table lists the restricted circulation and coupon ranges; it lacks 390.
+        {"circulacao restrita 200", {}, {{{"cdgtin", "2000000000008"}}}, {}, {}},
+        {"cupom 990", {}, {{{"cdgtin", "9900000000004"}}}, {}, {}},
+        {"882 prefixo 390", {}, {{{"cdgtin", "3900000000000"}}}, {}, {"prefixo (390)", "Regra 882"}},
+        {"882 prefixo 985", {}, {{{"cdgtin", "9850000000002"}}}, {}, {"prefixo (985)", "Regra 882"}},
         {"prefixo 139 o ultimo dos EUA", {}, {{{"cdgtin", "1390000000001"}}}, {}, {}},
         {"prefixo 979 livros", {}, {{{"cdgtin", "9790000000001"}}}, {}, {}},
         {"778 ncm fora da tabela no segundo item", {}, {{}, {{"ncm", "84713099"}}}, {},
