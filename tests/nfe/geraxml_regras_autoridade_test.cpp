@@ -595,6 +595,14 @@ TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
         for (const QString& texto : c.recusa)
             EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
     }
+    // A new vehicle billed straight to its buyer (tpOp 2) leaves the substitution (ICMS-ST
+    // 7,20 and FCP-ST 0,80) out of vNF, as rule 610 composes it.
+    QByteArray veiculo = certo;
+    veiculo.insert(veiculo.indexOf("</prod>"), QByteArray("<veicProd><tpOp>2</tpOp></veicProd>"));
+    const double vNFCerto = QString(certo).section("<vNF>", 1).section("</vNF>", 0, 0).toDouble();
+    const QByteArray semSubstituicao = trocaxml::Troca(veiculo, "ICMSTot", "vNF", QByteArray::number(vNFCerto - 8, 'f', 2));
+    EXPECT_TRUE(nfe::RecusaRegras(semSubstituicao).isEmpty()) << nfe::RecusaRegras(semSubstituicao).toStdString();
+    EXPECT_TRUE(nfe::RecusaRegras(veiculo).contains("Regra 610")) << nfe::RecusaRegras(veiculo).toStdString();
     // The published table at its bounds, state by state.
     struct Tabela {
         const char* uf;
