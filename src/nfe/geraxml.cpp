@@ -1062,9 +1062,12 @@ void Gerador::GeraCobr()
     Numero(25, u"vLiq", valorFatura);
     Linha(20, u"</fat>");
     // The stored number ("27A", "27B") names the instalment in the receivables and in the
-    // messages; the request carries the authority's three digits.
+    // messages; the request carries the authority's three digits. A single instalment due the
+    // day of issue is a payment in cash: the bill names the invoice and no instalment, as the
+    // authority refuses an instalment there (rule 853).
+    const bool aVista = parcelas.size() == 1 && parcelas.front().vencimento == emissao;
     int ordem = 0;
-    for (const Parcela& p : parcelas) {
+    for (const Parcela& p : aVista ? std::vector<Parcela>{} : parcelas) {
         Linha(20, u"<dup>");
         Numero(25, u"nDup", QString::number(++ordem).rightJustified(3, u'0'));
         if (p.vencimento.isValid())
@@ -1108,12 +1111,17 @@ void Gerador::GeraPag()
     // total: half a cent off each rounded amount of an item (its value, IPI, ST, FCP-ST, import
     // tax), two cents an item. One payment within those cents takes vNF; payments short of the
     // total by more are the clerk's to mend, as the authority refuses them (rule 865).
+    // "91 - Pagamento posterior" pays nothing now (vPag 0.00, rule 904) and leaves the rest of
+    // the total to be paid later, as rule 865 takes it.
     const qint64 vNF = TotalNota(soma_);
     const qint64 arredondamento = 2 * std::max(1, nItem_ - 1);
+    auto semValor = [](const QString& codigo) { return codigo == QLatin1String("90") || codigo == QLatin1String("91"); };
     qint64 pago = 0;
     int contados = 0;
+    bool posterior = false;
     for (const Pagamento& p : pagamentos) {
-        if (p.codigo != QLatin1String("90")) {
+        posterior = posterior || p.codigo == QLatin1String("91");
+        if (!semValor(p.codigo)) {
             pago += p.valor;
             ++contados;
         }
@@ -1121,11 +1129,11 @@ void Gerador::GeraPag()
     qint64 troco = 0;
     if (contados == 1 && pago != vNF && std::abs(pago - vNF) <= arredondamento) {
         for (Pagamento& p : pagamentos)
-            if (p.codigo != QLatin1String("90"))
+            if (!semValor(p.codigo))
                 p.valor = vNF;
     } else if (contados > 0 && pago > vNF) {
         troco = pago - vNF;
-    } else if (contados > 0 && pago < vNF) {
+    } else if (contados > 0 && pago < vNF && !posterior) {
         auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("#,##0.00")); };
         throw Recusa{(contados > 1 ? QStringLiteral("Erro! A soma das formas de pagamento (R$ ")
                                    : QStringLiteral("Erro! O valor da forma de pagamento (R$ ")) +
@@ -1144,7 +1152,7 @@ void Gerador::GeraPag()
         // "99 - Outros" carries its description (rule 441): the means' own name as stored.
         if (p.codigo == QLatin1String("99") && p.descricao.size() >= 2)
             Texto(15, u"xPag", p.descricao);
-        Numero(25, u"vPag", p.codigo == QLatin1String("90") ? QStringLiteral("0.00") : Valor(double(p.valor) / 100, 2));
+        Numero(25, u"vPag", semValor(p.codigo) ? QStringLiteral("0.00") : Valor(double(p.valor) / 100, 2));
         Linha(15, u"</detPag>");
     }
     if (troco > 0)

@@ -447,13 +447,18 @@ void Gerador::RecusaCsosnNaoContribuinte(const ItemNota& it) const
 {
     // The authority refuses, to a recipient who is no ICMS contributor, every CSOSN but those
     // without credit or own ST (rule 600); an incoming invoice, a repair and an in-state
-    // demonstration are outside the rule.
+    // demonstration are outside the rule, and so is the individual micro-entrepreneur's (CRT 4)
+    // CSOSN 900 in the sale of a fixed asset (5551, 6551) and, as its state may take it, in the
+    // remittance for a sale outside the establishment (5904, 6904).
     const QString csosn = vb::Trim(it.st);
     const QString cfop = vb::Trim(it.cfop);
     static const QStringList aceitos = {"102", "103", "300", "400", "500"};
     static const QStringList foraDaRegra = {"5915", "5916", "6915", "6916", "5912", "5913"};
+    static const QStringList remessasDoMei = {"5551", "6551", "5904", "6904"};
+    const bool meiEmRemessa = vb::Left(Emp("Crt"), 1) == QLatin1String("4") && csosn == QLatin1String("900") &&
+                              remessasDoMei.contains(cfop);
     if (indIEDest_ != QLatin1String("9") || entrada_ || csosn.size() != 3 || aceitos.contains(csosn) ||
-        foraDaRegra.contains(cfop))
+        foraDaRegra.contains(cfop) || meiEmRemessa)
         return;
     throw Recusa{QStringLiteral("Erro! O item ") + QString::number(nItem_) + QStringLiteral(" (produto ") +
                      vb::Trim(it.cdbarra) + QStringLiteral(") tem CSOSN ") + csosn +

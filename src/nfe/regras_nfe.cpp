@@ -170,10 +170,11 @@ QString PedidoDoEvento(const xml::Node& raiz)
     return QStringLiteral("do evento");
 }
 
-// A normal interstate exit taxes no item above the rate between the two states (4 % for
-// imported origins). Returns, annulments and sales to order, direct sales of new vehicles, goods
-// delivered in another state than the issuer's and, before July 2016, a recipient who pays no
-// ICMS stand outside it.
+// A normal interstate exit taxes no item above the rate between the two states (693), nor an
+// imported item (origin 1, 2, 3 or 8) taxed as such (CST 00, 10, 20, 70, 90) above 4 % (663).
+// Returns, annulments and sales to order, direct sales of new vehicles, goods delivered in
+// another state than the issuer's or withdrawn in another than the recipient's and, before July
+// 2016, a recipient who pays no ICMS stand outside them.
 QString ConfereAliquotaInterestadual(const xml::Node& r)
 {
     const QString ide = QStringLiteral("infNFe/ide/");
@@ -182,8 +183,10 @@ QString ConfereAliquotaInterestadual(const xml::Node& r)
         Texto(r, ide + QStringLiteral("finNFe")) != QLatin1String("1"))
         return {};
     const QString ufEmit = Texto(r, QStringLiteral("infNFe/emit/enderEmit/UF"));
+    const QString ufDest = Texto(r, QStringLiteral("infNFe/dest/enderDest/UF"));
     const QString entrega = Texto(r, QStringLiteral("infNFe/entrega/UF"));
-    if (!entrega.isEmpty() && entrega != ufEmit)
+    const QString retirada = Texto(r, QStringLiteral("infNFe/retirada/UF"));
+    if ((!entrega.isEmpty() && entrega != ufEmit) || (!retirada.isEmpty() && retirada != ufDest))
         return {};
     if (Texto(r, ide + QStringLiteral("dhEmi")).left(10) < QLatin1String("2016-07-01") &&
         Texto(r, QStringLiteral("infNFe/dest/indIEDest")) == QLatin1String("9"))
@@ -194,22 +197,30 @@ QString ConfereAliquotaInterestadual(const xml::Node& r)
         if (tpOp == QLatin1String("2") || tpOp == QLatin1String("3"))
             return {};
     }
-    const QString ufDest = Texto(r, QStringLiteral("infNFe/dest/enderDest/UF"));
+    static const QStringList importadas = {"1", "2", "3", "8"};
+    static const QStringList tributadas = {"00", "10", "20", "70", "90"};
     for (const xml::Node& det : itens) {
-        if (saida::CfopForaDaAliquotaInterestadual(Texto(det, QStringLiteral("prod/CFOP"))))
+        // The returns and annulments of the Tabela de CFOP (indRetor, indAnula) besides the list.
+        const QString cfop = Texto(det, QStringLiteral("prod/CFOP"));
+        if (saida::CfopForaDaAliquotaInterestadual(cfop) || regras_nfe_valores::CfopDeRetorno(cfop) ||
+            regras_nfe_valores::CfopDeAnulacao(cfop))
             continue;
         for (const xml::Node& grupo : Filhos(det, QStringLiteral("imposto/ICMS"))) {
             for (const xml::Node& icms : grupo.children()) {
                 const QString p = icms.child(QStringLiteral("pICMS")).text();
-                const auto limite = saida::AliquotaInterestadual(ufEmit, ufDest, icms.child(QStringLiteral("orig")).text());
-                if (p.isEmpty() || !limite || p.toDouble() <= *limite)
+                const QString orig = icms.child(QStringLiteral("orig")).text().trimmed();
+                const bool importada = importadas.contains(orig);
+                const auto limite = saida::AliquotaInterestadual(ufEmit, ufDest, orig);
+                if (p.isEmpty() || !limite || p.toDouble() <= *limite ||
+                    (importada && !tributadas.contains(icms.child(QStringLiteral("CST")).text().trimmed())))
                     continue;
-                return QStringLiteral("Erro! O item %1 (produto %2) está com alíquota de ICMS de %3%, acima da alíquota "
-                                      "interestadual de %4 para %5 (%6%)! Corrija a alíquota no campo ICMS do item na aba "
-                                      "Produtos e salve a nota novamente.")
-                    .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
-                         QString::number(p.toDouble(), 'f', 2).replace(u'.', u','), ufEmit, ufDest,
-                         QString::number(*limite, 'f', 2).replace(u'.', u','));
+                return ComRegra(QStringLiteral("Erro! O item %1 (produto %2) está com alíquota de ICMS de %3%, acima da "
+                                               "alíquota interestadual de %4 para %5 (%6%)! Corrija a alíquota no campo "
+                                               "ICMS do item na aba Produtos e salve a nota novamente.")
+                                    .arg(det.attribute(QStringLiteral("nItem")), Texto(det, QStringLiteral("prod/cProd")),
+                                         QString::number(p.toDouble(), 'f', 2).replace(u'.', u','), ufEmit, ufDest,
+                                         QString::number(*limite, 'f', 2).replace(u'.', u',')),
+                                importada ? 663 : 693);
             }
         }
     }
@@ -289,6 +300,24 @@ bool DestinatarioNoExterior(const xml::Node& r)
            Texto(r, QStringLiteral("infNFe/dest/enderDest/UF")).trimmed().toUpper() == QLatin1String("EX");
 }
 
+// The operations with the exterior the authority excepts from 720 and 790: an item exporting
+// goods received for that end (7501) or fixed assets (7552); fuel sold to a consumer or user
+// abroad (7667, consumed in "EX"), whose buyer may be Brazilian.
+struct ExcecoesExterior {
+    bool exportacaoIndireta = false, combustivel = false;
+};
+ExcecoesExterior ExcecoesDoExterior(const xml::Node& r)
+{
+    ExcecoesExterior e;
+    for (const xml::Node& det : Filhos(r, QStringLiteral("infNFe/det"))) {
+        const QString cfop = Texto(det, QStringLiteral("prod/CFOP")).trimmed();
+        e.exportacaoIndireta = e.exportacaoIndireta || cfop == QLatin1String("7501") || cfop == QLatin1String("7552");
+        e.combustivel = e.combustivel || (cfop == QLatin1String("7667") &&
+                                          Texto(det, QStringLiteral("prod/comb/UFCons")).trimmed() == QLatin1String("EX"));
+    }
+    return e;
+}
+
 QString ConfereEstrangeiro(const xml::Node& r, int regra)
 {
     const std::vector<xml::Node> dest = Filhos(r, QStringLiteral("infNFe/dest"));
@@ -296,6 +325,10 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
         return {};
     const xml::Node d = dest.front();
     const bool exterior = DestinatarioNoExterior(r);
+    // The fuel's exception lets a CNPJ stand where idEstrangeiro would (720) only for a buyer
+    // in Brazil (cPais 1058).
+    const ExcecoesExterior excecoes = ExcecoesDoExterior(r);
+    const bool compradorNoBrasil = Texto(d, QStringLiteral("enderDest/cPais")).trimmed() == QLatin1String("1058");
     const bool temId = !d.child(QStringLiteral("idEstrangeiro")).isNull();
     const QString ie = d.child(QStringLiteral("IE")).text().trimmed();
     const QString indIE = d.child(QStringLiteral("indIEDest")).text().trimmed();
@@ -303,7 +336,7 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                                          "Destinatário");
     switch (regra) {
     case 720:
-        if (!exterior || temId)
+        if (!exterior || temId || excecoes.exportacaoIndireta || (excecoes.combustivel && compradorNoBrasil))
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota não traz a sua identificação de "
                               "estrangeiro (idEstrangeiro)%1! Informe %2 (o CPF/CNPJ fica vazio) e salve a nota "
@@ -314,7 +347,10 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                            .arg(Texto(d, QStringLiteral("CNPJ")) + Texto(d, QStringLiteral("CPF"))),
                  caixa);
     case 792:
-        if (!exterior || ie.isEmpty())
+        // The rule reads the address abroad (UF EX), not the operation: an export billed to a
+        // trading company in Brazil (7501) carries its registration.
+        if (d.child(QStringLiteral("enderDest")).child(QStringLiteral("UF")).text().trimmed().toUpper() != QLatin1String("EX") ||
+            ie.isEmpty())
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX) e a nota traz a inscrição estadual %1, que "
                               "a SEFAZ não aceita de um destinatário no exterior! Informe %2, não como inscrição, e "
@@ -328,7 +364,8 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
                               "novamente (F3).")
             .arg(d.child(QStringLiteral("idEstrangeiro")).text().trimmed(), ie, caixa);
     case 790:
-        if (!exterior || indIE.isEmpty() || indIE == QLatin1String("9"))
+        if (!exterior || indIE.isEmpty() || indIE == QLatin1String("9") || excecoes.exportacaoIndireta ||
+            excecoes.combustivel)
             return {};
         return QStringLiteral("Erro! O destinatário é do exterior (UF EX), mas a nota o indica como %1 (indIEDest %2): "
                               "no exterior o destinatário não é contribuinte do ICMS! Informe %3 (não como "
@@ -340,12 +377,12 @@ QString ConfereEstrangeiro(const xml::Node& r, int regra)
     }
 }
 
-// The CFOPs the authority excepts from 694 by name. The CFOP tables of return and remittance
-// (indRetor, indRemes) belong here too, as exceptions of the same rule.
+// The CFOPs the authority excepts from 694: by name, and the returns and remittances of its
+// Tabela de CFOP (indRetor, indRemes).
 bool CfopForaDaPartilha(const QString& cfop)
 {
     static const QStringList codigos = {"6552", "6922", "6929"};
-    return codigos.contains(cfop);
+    return codigos.contains(cfop) || regras_nfe_valores::CfopDeRetorno(cfop) || regras_nfe_valores::CfopDeRemessa(cfop);
 }
 
 QString ConferePartilhaPresente(const xml::Node& r)
@@ -433,20 +470,20 @@ std::vector<RegraPedido> MontaRegras()
     regras.push_back({502, nfe, ConfereChaveDaNota});
 
     // An interstate exit at no more than the rate between the two states.
-    regras.push_back({693, nfe, ConfereAliquotaInterestadual});
+    regras.push_back({0, nfe, ConfereAliquotaInterestadual});
 
-    // The referenced keys: the check digit, then the model each reference takes.
-    // Each kind of reference has its own rule: an NF-e's key 547 and 679, a CT-e's 552 and 683.
-    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
+    // The referenced keys: the check digit (547), then the model each reference takes (679),
+    // an NF-e's and a CT-e's alike (BA02-10, BA19-10, BA02-34, BA19-34).
+    regras.push_back({547, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r))
                               if (!saida::ChaveAcessoValida(c.chave))
-                                  return ComRegra(RecusaReferencia(c, kDigitoErrado), c.tag == QLatin1String("refCTe") ? 552 : 547);
+                                  return RecusaReferencia(c, kDigitoErrado);
                           return {};
                       }});
     regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           for (const ChaveReferenciada& c : ChavesReferenciadas(r)) {
                               if (c.tag == QLatin1String("refCTe") && !saida::ChaveDoModelo(c.chave, QStringLiteral("57")))
-                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 683);
+                                  return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral("de um CT-e (57)"))), 679);
                               if (c.tag == QLatin1String("refNFe") && !saida::ChaveReferenciavelNfe(c.chave))
                                   return ComRegra(RecusaReferencia(c, ModeloErrado(c.chave, QStringLiteral(
                                                                                             "de uma NF-e (55), NFC-e (65) ou CF-e SAT (59)"))),
@@ -540,8 +577,10 @@ bool PartilhaDispensada(const ItemPartilha& item)
     static const QStringList isentos = {"40", "41", "103", "300", "400"};
     if (isentos.contains(item.cst))
         return true;
-    // Complementary and adjustment notes; an issuer of the Simples Nacional.
-    if (item.finNFe == QLatin1String("2") || item.finNFe == QLatin1String("3") || item.crt == QLatin1String("1"))
+    // Complementary and adjustment notes; an issuer of the Simples Nacional, the individual
+    // micro-entrepreneur (CRT 4) among them.
+    if (item.finNFe == QLatin1String("2") || item.finNFe == QLatin1String("3") || item.crt == QLatin1String("1") ||
+        item.crt == QLatin1String("4"))
         return true;
     return false;
 }

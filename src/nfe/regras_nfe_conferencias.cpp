@@ -214,20 +214,35 @@ void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras)
                       }});
 
     // The share of the destination state in the interstate sale to a consumer follows the year
-    // of issue: 40 % in 2016, 60 % in 2017, 80 % in 2018, all of it from 2019.
+    // of issue: 40 % in 2016, 60 % in 2017, 80 % in 2018, all of it from 2019. A note that is
+    // not a normal one (a complement, an adjustment, a return) follows the year of the note it
+    // references (699's published observation): an NF-e's key or a model 1 note's AAMM.
     regras.push_back({699, nfe, [](const xml::Node& r) -> QString {
-                          const int ano = Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(4).toInt();
+                          int ano = Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(4).toInt();
+                          bool daReferencia = false;
+                          if (Valor(r, QStringLiteral("infNFe/ide/finNFe")) != QLatin1String("1")) {
+                              const QString chave = Valor(r, QStringLiteral("infNFe/ide/NFref/refNFe"));
+                              const QString aamm = Valor(r, QStringLiteral("infNFe/ide/NFref/refNF/AAMM"));
+                              bool ok = false;
+                              const int referenciado = (chave.size() == 44 ? chave.mid(2, 2) : aamm.left(2)).toInt(&ok);
+                              if (ok && (chave.size() == 44 || aamm.size() == 4)) {
+                                  ano = 2000 + referenciado;
+                                  daReferencia = true;
+                              }
+                          }
                           const double devida = ano <= 2015 ? -1 : ano == 2016 ? 40 : ano == 2017 ? 60 : ano == 2018 ? 80 : 100;
                           for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
                               const xml::Node p = det.child(QStringLiteral("imposto")).child(QStringLiteral("ICMSUFDest")).child(QStringLiteral("pICMSInterPart"));
                               if (p.isNull() || devida < 0 || std::abs(p.text().toDouble() - devida) < 0.005)
                                   continue;
-                              return QStringLiteral("Erro! O percentual de partilha do item %1 (%2) é %3%, mas numa nota emitida "
-                                                    "em %4 a UF de destino fica com %5%! Salve a nota novamente (F3) para "
+                              return QStringLiteral("Erro! O percentual de partilha do item %1 (%2) é %3%, mas numa nota %4 "
+                                                    "a UF de destino fica com %5%! Salve a nota novamente (F3) para "
                                                     "refazer a partilha.")
                                   .arg(det.attribute(QStringLiteral("nItem")),
                                        det.child(QStringLiteral("prod")).child(QStringLiteral("cProd")).text().trimmed(),
-                                       QString::number(p.text().toDouble(), 'f', 2).replace(u'.', u','), QString::number(ano),
+                                       QString::number(p.text().toDouble(), 'f', 2).replace(u'.', u','),
+                                       (daReferencia ? QStringLiteral("que referencia uma de ") : QStringLiteral("emitida em ")) +
+                                           QString::number(ano),
                                        QString::number(devida, 'f', 2).replace(u'.', u','));
                           }
                           return {};

@@ -13,6 +13,7 @@
 
 #include "invoice/aliquotas_estados.h"
 #include "invoice/regras_nota.h"
+#include "platform/clock.h"
 
 #include <QDate>
 
@@ -145,13 +146,19 @@ struct Leitura {
     QString tpNF, finNFe;
     QString ufEmit, ufDest;
     QString ufEntrega;  // the delivery place's state, when the note has one
+    QString ufRetirada;  // the withdrawal place's state, when the note has one
     // An interstate sale to a final consumer who pays no ICMS: its product items carry the
     // sharing of the ICMS between the states (ICMSUFDest), and their FCP goes to the destination.
     bool partilha = false;
     bool partilhaIndevida = false;  // the group has no place: not interstate, not a final consumer, a contributor
     bool cest = false;      // the item in hand carries its CEST
     bool antesDoCest = false;  // issued before October 2016, when the CEST became due
+    bool antesDaPartilha = false;  // issued before July 2016, when the sharing's rules came into force
+    QDate emissao;                 // the day of issue
+    bool faturamentoDireto = false;  // a new vehicle billed straight to its buyer (veicProd/tpOp 2)
+    qint64 stSomado = 0;  // the PIS and COFINS under substitution the note adds to its total (indSoma 1)
     QString origem;         // the item in hand's origin of the goods
+    QString cfop;           // and its CFOP
     qint64 vFcpItem = 0;    // and its own FCP
     std::array<qint64, kCampos> soma{};
     bool importacao = false;  // an item of CFOP 3: vNF is not held against its parts
@@ -237,6 +244,11 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
             cEANTrib = c.textUtf8();
         else if (!std::strcmp(n, "CEST"))
             l.cest = true;
+        else if (!std::strcmp(n, "veicProd")) {
+            for (xml::Node v = c.firstElement(); !v.isNull(); v = v.nextElement())
+                if (Nome(v, "tpOp") && !std::strcmp(v.textUtf8(), "2"))
+                    l.faturamentoDireto = true;
+        }
         else if (!std::strcmp(n, "DI")) {
             temDi = true;
             if (l.recusa.isEmpty())
@@ -257,6 +269,7 @@ void LeProd(const xml::Node& det, const xml::Node& prod, Leitura& l)
             noTotal = std::strcmp(c.textUtf8(), "1") == 0;
         else if (!std::strcmp(n, "CFOP")) {
             cfop = c.textUtf8();
+            l.cfop = QString::fromUtf8(cfop).trimmed();
             l.importacao = l.importacao || cfop[0] == '3';
         } else if (!std::strcmp(n, "vDesc")) {
             vDesc = Centavos(c);
@@ -402,31 +415,34 @@ void LeIcms(const xml::Node& det, const xml::Node& icms, bool notaNormal, Leitur
             return;
         }
     }
+    // The FCP against its base in a normal note (860), as the ICMS (528): a complementary or an
+    // adjusting note states a difference, not the product.
     const qint64 base = vBCFCP >= 0 ? vBCFCP : vBC;
-    if (pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
+    if (notaNormal && pFCP >= 0 && base >= 0 && ForaDaTolerancia(vFCP, double(base) * pFCP / 10000)) {
         recusaFator("FCP", vFCP, base, pFCP, "percentual do FCP", 860);
         return;
     }
     // Each state's fund has its published percentages (the authority's table of FCP
-    // percentages by state): the recipient's state judges them, or the delivery place's.
+    // percentages by state): the item's own FCP is the issuer's state's fund (874); the FCP of
+    // the substitution is the recipient's state's, or the delivery place's (875).
     const struct {
         double percentual;
+        QString uf, outraUf;
         const char *fcp, *caixa;
         int regra;
     } fundos[] = {
-        {pFCP, "FCP", "Corrija o campo % FCP do item na aba Produtos (ou no cadastro do produto)", 874},
-        {pFCPST, "FCP da substituição tributária", "Confira o NCM do item e a UF do destinatário", 875},
+        {pFCP, l.ufEmit, QString(), "FCP", "Corrija o campo % FCP do item na aba Produtos (ou no cadastro do produto)", 874},
+        {pFCPST, l.ufDest, l.ufEntrega, "FCP da substituição tributária", "Confira o NCM do item e a UF do destinatário", 875},
     };
     for (const auto& f : fundos) {
-        if (f.percentual < 0 || l.ufDest.isEmpty() || l.ufDest == QLatin1String("EX") ||
-            saida::FcpAdmitido(l.ufDest, f.percentual) ||
-            (!l.ufEntrega.isEmpty() && l.ufEntrega != QLatin1String("EX") && saida::FcpAdmitido(l.ufEntrega, f.percentual)))
+        if (f.percentual < 0 || f.uf.isEmpty() || f.uf == QLatin1String("EX") || saida::FcpAdmitido(f.uf, f.percentual) ||
+            (!f.outraUf.isEmpty() && f.outraUf != QLatin1String("EX") && saida::FcpAdmitido(f.outraUf, f.percentual)))
             continue;
         l.recusa = ComRegra(QStringLiteral("Erro! O percentual do %1 do %2 (%3%) não é um dos que %4 admite (%5)! %6 e "
                                            "salve a nota novamente.")
                                 .arg(QString::fromUtf8(f.fcp), NomeItem(det, det.child(QStringLiteral("prod"))),
-                                     QString::number(f.percentual, 'f', 2).replace(u'.', u','), l.ufDest,
-                                     saida::FcpAdmitidosTexto(l.ufDest), QString::fromUtf8(f.caixa)),
+                                     QString::number(f.percentual, 'f', 2).replace(u'.', u','), f.uf,
+                                     saida::FcpAdmitidosTexto(f.uf), QString::fromUtf8(f.caixa)),
                             f.regra);
         return;
     }
@@ -464,7 +480,10 @@ void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
     const QString item = NomeItem(det, det.child(QStringLiteral("prod")));
     const QString onde = QStringLiteral("salve a nota novamente (F3) para que a partilha seja refeita.");
     auto taxa = [](double p) { return QString::number(p, 'f', 2).replace(u'.', u','); };
-    if (l.partilhaIndevida) {
+    // The sharing's rules (695, 697, 698) came into force in July 2016; a group whose goods are
+    // delivered in another state than the issuer's is not out of place (695).
+    const bool entregaFora = !l.ufEntrega.isEmpty() && l.ufEntrega != l.ufEmit;
+    if (l.partilhaIndevida && !entregaFora && !l.antesDaPartilha) {
         l.recusa = ComRegra(QStringLiteral("Erro! O %1 traz a partilha do ICMS com a UF de destino (ICMSUFDest), que só "
                                            "cabe na venda interestadual a consumidor final não contribuinte! Confira "
                                            "os campos Tipo de Operação, Cons. Final e a inscrição estadual do cliente e %2")
@@ -472,7 +491,8 @@ void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
                             695);
         return;
     }
-    if (const auto prevista = saida::AliquotaInterestadual(l.ufEmit, l.ufDest, l.origem); prevista && pInter >= 0) {
+    if (const auto prevista = saida::AliquotaInterestadual(l.ufEmit, l.ufDest, l.origem);
+        prevista && pInter >= 0 && !l.antesDaPartilha) {
         const bool importado = *prevista == 4.0;
         if (importado != (pInter == 4.0)) {
             l.recusa = ComRegra(QStringLiteral("Erro! A alíquota interestadual da partilha do %1 (%2%) não é a da origem "
@@ -484,7 +504,12 @@ void LePartilha(const xml::Node& det, const xml::Node& grupo, Leitura& l)
                                 697);
             return;
         }
-        if (pInter != *prevista) {
+        // The two states' rate is held in a normal exit (698), but where the goods are delivered
+        // or withdrawn elsewhere than at the two addresses.
+        const bool saidaNormal = l.tpNF == QLatin1String("1") && l.finNFe == QLatin1String("1") &&
+                                 !regras_nfe_valores::CfopDeRetorno(l.cfop);
+        const bool retiradaFora = !l.ufRetirada.isEmpty() && l.ufRetirada != l.ufDest;
+        if (saidaNormal && !entregaFora && !retiradaFora && pInter != *prevista) {
             l.recusa = ComRegra(QStringLiteral("Erro! A alíquota interestadual da partilha do %1 (%2%) não é a de %3 para "
                                                "%4 (%5%)! Corrija a alíquota interestadual do estado de destino na tabela "
                                                "de partilha do ICMS e %6")
@@ -546,6 +571,19 @@ void LeItens(const xml::Node& infNFe, Leitura& l)
                         pis = ValorNoSubgrupo(t, "vPIS");
                     else if (!std::strcmp(n, "COFINS"))
                         cofins = ValorNoSubgrupo(t, "vCOFINS");
+                    else if (!std::strcmp(n, "PISST") || !std::strcmp(n, "COFINSST")) {
+                        // Under substitution, added to the note's total when the issuer says so.
+                        bool soma = false;
+                        qint64 valor = 0;
+                        for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement()) {
+                            if (Nome(c, "indSomaPISST") || Nome(c, "indSomaCOFINSST"))
+                                soma = !std::strcmp(c.textUtf8(), "1");
+                            else if (Nome(c, "vPIS") || Nome(c, "vCOFINS"))
+                                valor = Centavos(c);
+                        }
+                        if (soma)
+                            l.stSomado += valor;
+                    }
                     else if (!std::strcmp(n, "ISSQN")) {
                         servico = true;
                         for (xml::Node c = t.firstElement(); !c.isNull(); c = c.nextElement())
@@ -620,10 +658,10 @@ QString RecusaSomas(const xml::Node& r)
             cobr = c;
         else if (Nome(c, "pag"))
             pag = c;
-        else if (Nome(c, "entrega"))
+        else if (Nome(c, "entrega") || Nome(c, "retirada"))
             for (xml::Node e = c.firstElement(); !e.isNull(); e = e.nextElement())
                 if (Nome(e, "UF"))
-                    l.ufEntrega = QString::fromUtf8(e.textUtf8()).trimmed();
+                    (Nome(c, "entrega") ? l.ufEntrega : l.ufRetirada) = QString::fromUtf8(e.textUtf8()).trimmed();
     }
     for (xml::Node c = ide.firstElement(); !c.isNull(); c = c.nextElement()) {
         if (Nome(c, "finNFe"))
@@ -634,8 +672,12 @@ QString RecusaSomas(const xml::Node& r)
             idDest = QString::fromUtf8(c.textUtf8()).trimmed();
         else if (Nome(c, "indFinal"))
             indFinal = QString::fromUtf8(c.textUtf8()).trimmed();
-        else if (Nome(c, "dhEmi"))
-            l.antesDoCest = QString::fromUtf8(c.textUtf8()).left(10) < QLatin1String("2016-10-01");
+        else if (Nome(c, "dhEmi")) {
+            const QString dia = QString::fromUtf8(c.textUtf8()).left(10);
+            l.antesDoCest = dia < QLatin1String("2016-10-01");
+            l.antesDaPartilha = dia < QLatin1String("2016-07-01");
+            l.emissao = QDate::fromString(dia, Qt::ISODate);
+        }
     }
     // The two states, from the addresses, and whether the recipient pays ICMS.
     for (const auto& [parte, endereco, uf] : {std::tuple{emitente, "enderEmit", &l.ufEmit}, std::tuple{dest, "enderDest", &l.ufDest}})
@@ -663,7 +705,7 @@ QString RecusaSomas(const xml::Node& r)
         else if (Nome(c, "ISSQNtot"))
             issqnTot = c;
     }
-    qint64 vNF = -1, vServ = 0;
+    qint64 vNF = -1, vServ = 0, vMonoReten = 0;
     if (!icmsTot.isNull()) {
         const auto v = LeTotais(icmsTot, kIcmsTot, -1);
         for (std::size_t i = 0; i < v.size(); ++i)
@@ -672,6 +714,8 @@ QString RecusaSomas(const xml::Node& r)
         for (xml::Node c = icmsTot.firstElement(); !c.isNull(); c = c.nextElement())
             if (Nome(c, "vNF"))
                 vNF = Centavos(c);
+            else if (Nome(c, "vICMSMonoReten"))
+                vMonoReten = Centavos(c);
     }
     if (!issqnTot.isNull()) {
         const auto v = LeTotais(issqnTot, kIssqnTot, 0);
@@ -682,12 +726,15 @@ QString RecusaSomas(const xml::Node& r)
     }
 
     // vNF as the authority composes it (the totals now being the items' sums): the desonerated
-    // ICMS taken off or not, as the note deducts it. An import (an item of CFOP 3) is outside
+    // ICMS taken off or not, as the note deducts it; the fuel's ICMS under retention and the PIS
+    // and COFINS under substitution the note adds. A new vehicle billed straight to its buyer
+    // leaves out the substitution and the returned IPI. An import (an item of CFOP 3) is outside
     // the rule: its total carries what the customs clearance adds, which no sum here knows.
     const auto& s = l.soma;
     if (vNF >= 0 && !l.importacao) {
-        const qint64 base = s[kProd] - s[kDesc] + s[kST] + s[kFCPST] + s[kFrete] + s[kSeg] + s[kOutro] + s[kII] +
-                            s[kIPI] + s[kIPIDevol] + vServ;
+        const qint64 substituicao = l.faturamentoDireto ? 0 : s[kST] + s[kFCPST] + vMonoReten + s[kIPIDevol];
+        const qint64 base = s[kProd] - s[kDesc] + substituicao + s[kFrete] + s[kSeg] + s[kOutro] + s[kII] + s[kIPI] +
+                            vServ + l.stSomado;
         bool certo = false;
         for (const qint64 deson : {qint64(0), s[kICMSDeson]})
             certo = certo || vNF == base - deson;
@@ -745,8 +792,23 @@ QString RecusaSomas(const xml::Node& r)
                                                               anterior.toString(QStringLiteral("dd/MM/yyyy")))
                                                    : QStringLiteral("não tem data de vencimento")),
                                 867);
+            // Due no later than ten years from today (797, NT 2025.001).
+            if (const QDate limite = clk::Now().date().addYears(10); vencimento > limite)
+                return ComRegra(QStringLiteral("Erro! A parcela %1 vence em %2, mais de 10 anos depois de hoje (%3)! Corrija "
+                                               "o vencimento da parcela na aba Encerramento e salve a nota novamente.")
+                                    .arg(nDup, vencimento.toString(QStringLiteral("dd/MM/yyyy")),
+                                         clk::Now().date().toString(QStringLiteral("dd/MM/yyyy"))),
+                                797);
             anterior = vencimento;
         }
+        // A single instalment due the day of issue is a payment in cash, which the bill does
+        // not carry (853, NT 2025.001).
+        if (parcelas == 1 && anterior.isValid() && anterior == l.emissao)
+            return ComRegra(QStringLiteral("Erro! A fatura tem uma só parcela, com vencimento no dia da emissão (%1): a "
+                                           "SEFAZ não aceita parcelas num pagamento à vista! Retire a parcela (ou informe "
+                                           "o vencimento a prazo) na aba Encerramento e salve a nota novamente.")
+                                .arg(anterior.toString(QStringLiteral("dd/MM/yyyy"))),
+                            853);
         if (temDup && vLiq >= 0 && somaDup != vLiq)
             return ComRegra(QStringLiteral("Erro! A soma das parcelas (R$ %1) difere do valor líquido da fatura (R$ %2)! "
                                            "Corrija os valores das parcelas na aba Encerramento e salve a nota novamente.")
@@ -758,7 +820,7 @@ QString RecusaSomas(const xml::Node& r)
     // what the payments leave over the note's total.
     if (!pag.isNull()) {
         qint64 pago = 0, troco = -1;
-        bool semPagamento = false;  // a means "90 - Sem pagamento" among them
+        bool semPagamento = false;  // a means "90 - Sem pagamento" or "91 - Pagamento posterior" among them
         for (xml::Node c = pag.firstElement(); !c.isNull(); c = c.nextElement()) {
             if (Nome(c, "vTroco")) {
                 troco = Centavos(c);
@@ -774,7 +836,8 @@ QString RecusaSomas(const xml::Node& r)
                 else if (Nome(d, "xPag"))
                     xPag = QString::fromUtf8(d.textUtf8()).trimmed();
             }
-            semPagamento = semPagamento || tPag == QLatin1String("90");
+            // "91 - Pagamento posterior" pays nothing now either (865's published exception).
+            semPagamento = semPagamento || tPag == QLatin1String("90") || tPag == QLatin1String("91");
             if (tPag == QLatin1String("99") && xPag.isEmpty())
                 return ComRegra(QStringLiteral("Erro! O Meio de Pagamento é \"99 - Outros\" e não traz a sua descrição "
                                                "(xPag), que a SEFAZ exige! Dê ao meio de pagamento da aba Encerramento "
@@ -791,12 +854,23 @@ QString RecusaSomas(const xml::Node& r)
                                                                           : QStringLiteral("4 - Devolução"),
                                              QString::fromUtf8(d.textUtf8())),
                                     871);
-                if (Nome(d, "vPag"))
+                if (Nome(d, "vPag")) {
+                    // "90 - Sem pagamento" and "91 - Pagamento posterior" carry no value (904).
+                    if ((tPag == QLatin1String("90") || tPag == QLatin1String("91")) && Centavos(d) != 0)
+                        return ComRegra(QStringLiteral("Erro! O Meio de Pagamento %1 traz o valor de R$ %2, e a SEFAZ "
+                                                       "só o aceita com valor zero! Corrija o valor no campo Meio de "
+                                                       "Pagamento da aba Encerramento e salve a nota novamente.")
+                                            .arg(tPag == QLatin1String("90") ? QStringLiteral("\"90 - Sem pagamento\"")
+                                                                             : QStringLiteral("\"91 - Pagamento posterior\""),
+                                                 Reais(Centavos(d))),
+                                        904);
                     pago += Centavos(d);
+                }
             }
         }
         // Paid short of the total (865), but for an adjustment, a return and a note where one
-        // of the means is "90 - Sem pagamento"; paid above it without the change (866).
+        // of the means is "90 - Sem pagamento" or "91 - Pagamento posterior"; paid above it
+        // without the change (866).
         const bool ajusteOuDevolucao = finNFe == QLatin1String("3") || finNFe == QLatin1String("4");
         if (!semPagamento && !ajusteOuDevolucao && vNF >= 0 && pago < vNF)
             return ComRegra(QStringLiteral("Erro! Os pagamentos (R$ %1) somam menos que o total da nota (R$ %2)! "

@@ -70,43 +70,69 @@ QString NomeItem(const xml::Node& det)
 }
 
 // The CFOPs of a return of goods: the only ones a note of purpose 4 takes, and ones a normal
-// note or an adjustment does not (a complementary note of a return may carry them).
+// note or an adjustment does not (a complementary note of a return may carry them). The
+// authority's Tabela de CFOP (Portal da NF-e, published 04/09/2026), column indDevol.
 bool CfopDeDevolucao(const QString& cfop)
 {
     static const QSet<QString> lista = [] {
         QSet<QString> s;
-        for (const char* c : {"1201", "1202", "1203", "1204", "1208", "1209", "1212", "1410", "1411", "1503", "1504",
-                              "1505", "1506", "1553", "1660", "1661", "1662", "1918", "1919", "2201", "2202", "2203",
-                              "2204", "2208", "2209", "2212", "2410", "2411", "2503", "2504", "2505", "2506", "2553",
-                              "2660", "2661", "2662", "2918", "2919", "3201", "3202", "3211", "3212", "3503", "3553",
-                              "5201", "5202", "5208", "5209", "5210", "5213", "5410", "5411", "5412", "5413", "5503",
+        for (const char* c : {"1201", "1202", "1203", "1204", "1208", "1209", "1212", "1213", "1214", "1215", "1216",
+                              "1410", "1411", "1503", "1504", "1505", "1506", "1553", "1660", "1661", "1662", "1918",
+                              "1919", "2201", "2202", "2203", "2204", "2208", "2209", "2212", "2213", "2214", "2215",
+                              "2216", "2410", "2411", "2503", "2504", "2505", "2506", "2553", "2660", "2661", "2662",
+                              "2918", "2919", "3201", "3202", "3211", "3212", "3503", "3553", "5201", "5202", "5208",
+                              "5209", "5210", "5213", "5214", "5215", "5216", "5410", "5411", "5412", "5413", "5503",
                               "5553", "5555", "5556", "5660", "5661", "5662", "5918", "5919", "5921", "6201", "6202",
-                              "6208", "6209", "6210", "6213", "6410", "6411", "6412", "6413", "6503", "6553", "6555",
-                              "6556", "6660", "6661", "6662", "6918", "6919", "6921", "7201", "7202", "7210", "7211",
-                              "7212", "7553", "7556", "7930"})
+                              "6208", "6209", "6210", "6213", "6214", "6215", "6216", "6410", "6411", "6412", "6413",
+                              "6503", "6553", "6555", "6556", "6660", "6661", "6662", "6918", "6919", "6921", "7201",
+                              "7202", "7210", "7211", "7212", "7553", "7556"})
             s.insert(QString::fromLatin1(c));
         return s;
     }();
     return lista.contains(cfop);
 }
 
-// The three-digit prefixes GS1 has issued for trade items, from its published list of
-// prefixes by member organisation (GS1 US in 000-139; restricted circulation 020-029, 040-049
-// and 200-299, coupons 050-059 and 981-999 and the unissued ranges are out). A GTIN is read in
-// its 13-digit form: a GTIN-14 without its packaging indicator, shorter ones zero-padded.
+// The same table's columns indRetor, indAnula and indRemes, for the interstate CFOPs the rules
+// that read them apply to (693, 694, 698).
+bool CfopDeRetorno(const QString& cfop)
+{
+    static const QStringList lista = {"6453", "6454", "6455", "6664", "6665", "6902", "6903", "6906", "6907",
+                                      "6909", "6913", "6916", "6925"};
+    return lista.contains(cfop.trimmed());
+}
+
+bool CfopDeAnulacao(const QString& cfop)
+{
+    static const QStringList lista = {"6205", "6206", "6207"};
+    return lista.contains(cfop.trimmed());
+}
+
+bool CfopDeRemessa(const QString& cfop)
+{
+    static const QStringList lista = {"6414", "6415", "6451", "6452", "6501", "6502", "6504", "6505", "6554",
+                                      "6657", "6663", "6666", "6901", "6904", "6905", "6908", "6910", "6911",
+                                      "6912", "6914", "6915", "6917", "6920", "6923", "6924", "6934"};
+    return lista.contains(cfop.trimmed());
+}
+
+// The three-digit prefixes of the Tabela Prefixo GS1 the authority publishes in the Portal da
+// NF-e, which rules 882 and 884 read: GS1's member organisations, and also the restricted
+// circulation (020-029, 040-049, 200-299) and coupon (050-059, 981-984, 990-999) ranges it
+// lists. A GTIN is read in its 13-digit form: a GTIN-14 without its packaging indicator, shorter
+// ones zero-padded.
 bool PrefixoGs1Emitido(const QString& gtin)
 {
     struct Faixa {
         int de, ate;
     };
     static const Faixa emitidos[] = {
-        {0, 19},    {30, 39},   {60, 139},  {300, 380}, {383, 383}, {385, 385}, {387, 387}, {389, 390},
-        {400, 440}, {450, 471}, {474, 509}, {520, 521}, {528, 531}, {535, 535}, {539, 549}, {560, 560},
-        {569, 579}, {590, 590}, {594, 594}, {599, 601}, {603, 609}, {611, 611}, {613, 632}, {640, 649},
-        {680, 681}, {690, 709}, {729, 746}, {750, 750}, {754, 755}, {759, 771}, {773, 773}, {775, 775},
-        {777, 780}, {784, 784}, {786, 786}, {789, 790}, {800, 850}, {858, 860}, {865, 865}, {867, 881},
-        {883, 885}, {888, 888}, {890, 890}, {893, 893}, {896, 896}, {899, 919}, {930, 951}, {955, 955},
-        {958, 958}, {960, 969}, {977, 980},
+        {0, 139},   {200, 380}, {383, 383}, {385, 385}, {387, 387}, {389, 389}, {400, 440}, {450, 471},
+        {474, 509}, {520, 521}, {528, 531}, {535, 535}, {539, 549}, {560, 560}, {569, 579}, {590, 590},
+        {594, 594}, {599, 601}, {603, 604}, {608, 609}, {611, 611}, {613, 613}, {615, 616}, {618, 629},
+        {640, 649}, {690, 709}, {729, 746}, {750, 750}, {754, 755}, {759, 771}, {773, 773}, {775, 775},
+        {777, 780}, {784, 784}, {786, 786}, {789, 790}, {800, 850}, {858, 860}, {865, 865}, {867, 880},
+        {884, 885}, {888, 888}, {890, 890}, {893, 893}, {896, 896}, {899, 919}, {930, 951}, {955, 955},
+        {958, 958}, {960, 969}, {977, 984}, {990, 999},
     };
     const QString treze = gtin.size() == 14 ? gtin.mid(1) : gtin.rightJustified(13, u'0');
     bool ok = false;
@@ -211,8 +237,8 @@ RegraPedido RegraEndereco(const EnderecoNfe& e, Falha qual, int numero)
 }
 
 // The NCMs of the items the program's NCM table (the approximate-tax table) lacks: the first,
-// with its item. "00" (an item that is no goods) is outside the rule; an empty or unreachable
-// table checks nothing.
+// with its item. "00" (an item that is no goods) and "00000000" (goods the table does not
+// classify) are outside the rule; an empty or unreachable table checks nothing.
 QString RecusaNcm(const xml::Node& r)
 {
     try {
@@ -225,7 +251,7 @@ QString RecusaNcm(const xml::Node& r)
         QHash<QString, bool> conhecidos;
         return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
             const QString ncm = NoProd(prod, "NCM");
-            if (ncm.isEmpty() || ncm == QLatin1String("00"))
+            if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000"))
                 return {};
             auto it = conhecidos.find(ncm);
             if (it == conhecidos.end()) {
@@ -275,7 +301,13 @@ QString RecusaCfopDoItem(const xml::Node& det, const QString& cfop, const QStrin
         return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de entrada, mas a nota é de saída! %3").arg(cfop, NomeItem(det), onde), 518);
     if (tpNF == QLatin1String("0") && saida)
         return ComRegra(QStringLiteral("Erro! O CFOP %1 do %2 é de saída, mas a nota é de entrada! %3").arg(cfop, NomeItem(det), onde), 519);
-    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop))
+    // Besides the return CFOPs, a return takes 1949 and 2949, and the symbolic return of natural
+    // gas (NCM 27112100) 5949 and 6949.
+    const bool outraDevolucao =
+        cfop == QLatin1String("1949") || cfop == QLatin1String("2949") ||
+        ((cfop == QLatin1String("5949") || cfop == QLatin1String("6949")) &&
+         det.child(QStringLiteral("prod")).child(QStringLiteral("NCM")).text().trimmed() == QLatin1String("27112100"));
+    if (finNFe == QLatin1String("4") && !CfopDeDevolucao(cfop) && !outraDevolucao)
         return ComRegra(QStringLiteral("Erro! A Finalidade da nota é \"4 - Devolução\", mas o CFOP %1 do %2 não é de "
                                        "devolução! Corrija o CFOP do item na aba Produtos (ou o campo Finalidade) e "
                                        "salve a nota novamente.")
@@ -306,7 +338,11 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                                                 "nota novamente (F3).")
                               .arg(Br(emissao), Br(hoje));
                       }});
+    // An exit is not before the emission (506); an entry the company records may have come in
+    // before its note, and the rule reads exits only (tpNF 1).
     regras.push_back({506, nfe, [](const xml::Node& r) -> QString {
+                          if (Valor(r, QStringLiteral("infNFe/ide/tpNF")) != QLatin1String("1"))
+                              return {};
                           const QString dhSai = Valor(r, QStringLiteral("infNFe/ide/dhSaiEnt"));
                           const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
                           const QDateTime saida = QDateTime::fromString(dhSai, Qt::ISODate);
@@ -317,17 +353,25 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(Br(saida.date()), Br(emissao.date()));
                       }});
 
-    // A contingency is entered before the issue it covers.
+    // A contingency is not entered after the request reaches the authority (558): the clock
+    // stands for the reception, with the five minutes the authority allows the two clocks.
     regras.push_back({558, nfe, [](const xml::Node& r) -> QString {
                           const QDateTime entrada = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhCont")), Qt::ISODate);
-                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
-                          if (!entrada.isValid() || !emissao.isValid() || entrada <= emissao)
+                          if (!entrada.isValid())
                               return {};
-                          return QStringLiteral("Erro! A entrada em contingência (%1) é posterior à emissão da nota "
-                                                "(%2)! Corrija a hora de saída da nota (campo Hora) ou a hora do "
-                                                "computador e salve a nota novamente (F3).")
+                          // The clock reads the company's hour, the one its notes are written in
+                          // (dhEmi's offset): the entry is read in that hour.
+                          const QDateTime emissao = QDateTime::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")), Qt::ISODate);
+                          const QDateTime naHoraDaNota =
+                              entrada.toOffsetFromUtc(emissao.isValid() ? emissao.offsetFromUtc() : entrada.offsetFromUtc());
+                          const QDateTime agora = clk::Now();
+                          if (QDateTime(naHoraDaNota.date(), naHoraDaNota.time()) <= agora.addSecs(5 * 60))
+                              return {};
+                          return QStringLiteral("Erro! A entrada em contingência (%1) é posterior ao horário atual "
+                                                "(%2)! Confira a data e a hora do computador e salve a nota novamente "
+                                                "(F3).")
                               .arg(entrada.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                   emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+                                   agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
                       }});
 
     // One walk over the items (990 at most) for every rule an item answers alone and every sum:
@@ -363,11 +407,15 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
             regras.push_back(RegraEndereco(e, Falha::Exterior, e.regraExterior));
     }
 
-    // The recipient's country: Brazil for an address in a state, another country abroad.
+    // The recipient's country: Brazil for an address in a state, another country abroad. A
+    // foreigner identified as such (idEstrangeiro) and an operation with the exterior may name
+    // another country beside a state (511's published exception and condition).
     regras.push_back({511, nfe, [](const xml::Node& r) -> QString {
                           const QString uf = Valor(r, QStringLiteral("infNFe/dest/enderDest/UF")).toUpper();
                           const QString pais = Valor(r, QStringLiteral("infNFe/dest/enderDest/cPais"));
-                          if (uf.isEmpty() || uf == QLatin1String("EX") || pais.isEmpty() || pais == QLatin1String("1058"))
+                          if (uf.isEmpty() || uf == QLatin1String("EX") || pais.isEmpty() || pais == QLatin1String("1058") ||
+                              Valor(r, QStringLiteral("infNFe/ide/idDest")) == QLatin1String("3") ||
+                              !Valor(r, QStringLiteral("infNFe/dest/idEstrangeiro")).isEmpty())
                               return {};
                           return QStringLiteral("Erro! O destinatário é da UF %1, mas o campo Cód. País da aba "
                                                 "Destinatário tem %2, não 1058 (Brasil)! Corrija o Cód. País e salve a "
@@ -394,7 +442,8 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                           const bool complementar = Valor(ide, QStringLiteral("finNFe")) == QLatin1String("2");
                           const xml::Node emitenteNo = r.child(QStringLiteral("infNFe")).child(QStringLiteral("emit"));
                           const QString cnpj = Valor(emitenteNo, QStringLiteral("CNPJ"));
-                          const QString emitente = cnpj.isEmpty() ? Valor(emitenteNo, QStringLiteral("CPF")).rightJustified(14, u'0') : cnpj;
+                          const QString cpf = Valor(emitenteNo, QStringLiteral("CPF"));
+                          const QString emitente = !cnpj.isEmpty() ? cnpj : cpf.isEmpty() ? QString() : cpf.rightJustified(14, u'0');
                           const QString cUF = Valor(ide, QStringLiteral("cUF"));
                           int n = 0;
                           for (const xml::Node& ref : ide.children(QStringLiteral("NFref"))) {
@@ -469,32 +518,59 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                           return {};
                       }});
 
-    // The series of the program's numbering: 0 to 899 (554).
-    regras.push_back({554, nfe, [](const xml::Node& r) -> QString {
+    // The series of the program's numbering: an issuer's own application takes 0 to 889 or 920
+    // to 969 (244); an issuer with CNPJ 0 to 909 or 980 to 989 (503), with CPF 890 to 899 or 910
+    // to 979 (495). The first range the series falls out of is named.
+    regras.push_back({0, nfe, [](const xml::Node& r) -> QString {
                           bool ok = false;
                           const int serie = Valor(r, QStringLiteral("infNFe/ide/serie")).toInt(&ok);
-                          if (!ok || serie <= 899)
+                          if (!ok)
                               return {};
-                          return QStringLiteral("Erro! A série da nota (%1) está fora da faixa de 0 a 899 que a SEFAZ "
-                                                "aceita! Corrija a série da numeração de notas e salve a nota novamente.")
-                              .arg(serie);
+                          const QString procEmi = Valor(r, QStringLiteral("infNFe/ide/procEmi"));
+                          const bool cpf = !Valor(r, QStringLiteral("infNFe/emit/CPF")).isEmpty();
+                          struct Faixas {
+                              bool aplica;
+                              int de1, ate1, de2, ate2, regra;
+                              const char* quem;
+                          };
+                          const Faixas faixas[] = {
+                              {procEmi == QLatin1String("0") || procEmi == QLatin1String("3"), 0, 889, 920, 969, 244,
+                               "na emissão pelo programa do contribuinte"},
+                              {!cpf, 0, 909, 980, 989, 503, "ao emitente com CNPJ"},
+                              {cpf, 890, 899, 910, 979, 495, "ao emitente com CPF"},
+                          };
+                          for (const Faixas& f : faixas) {
+                              if (!f.aplica || (serie >= f.de1 && serie <= f.ate1) || (serie >= f.de2 && serie <= f.ate2))
+                                  continue;
+                              return ComRegra(QStringLiteral("Erro! A série da nota (%1) está fora das faixas de %2 a %3 "
+                                                             "e de %4 a %5 que a SEFAZ aceita %6! Corrija a série da "
+                                                             "numeração de notas e salve a nota novamente.")
+                                                  .arg(serie)
+                                                  .arg(f.de1)
+                                                  .arg(f.ate1)
+                                                  .arg(f.de2)
+                                                  .arg(f.ate2)
+                                                  .arg(QString::fromUtf8(f.quem)),
+                                              f.regra);
+                          }
+                          return {};
                       }});
 
-    // The numeric code of the key: not the note's number, one digit repeated or a run of
-    // consecutive digits (897).
+    // The numeric code of the key: not the note's number, one digit repeated, nor a run of
+    // digits counting up (9 followed by 0: "34567890"), the codes the authority lists (897). A
+    // run counting down is not among them.
     regras.push_back({897, nfe, [](const xml::Node& r) -> QString {
                           const QString cNF = Valor(r, QStringLiteral("infNFe/ide/cNF"));
                           const QString nNF = Valor(r, QStringLiteral("infNFe/ide/nNF"));
                           if (cNF.size() != 8)
                               return {};
-                          bool igual = true, sobe = true, desce = true;
+                          bool igual = true, sobe = true;
                           for (int i = 1; i < cNF.size(); ++i) {
-                              const int d = cNF[i].unicode() - cNF[i - 1].unicode();
+                              const int d = (cNF[i].unicode() - cNF[i - 1].unicode() + 10) % 10;
                               igual = igual && d == 0;
                               sobe = sobe && d == 1;
-                              desce = desce && d == -1;
                           }
-                          if (!igual && !sobe && !desce && cNF != nNF.rightJustified(8, u'0'))
+                          if (!igual && !sobe && cNF != nNF.rightJustified(8, u'0'))
                               return {};
                           return QStringLiteral("Erro! O código numérico da chave de acesso (cNF %1) não é aceito pela "
                                                 "SEFAZ (igual ao número da nota, um só algarismo repetido ou algarismos "

@@ -58,6 +58,11 @@ QString SituacaoIcms(const xml::Node& det, bool* simples);
 namespace regras_nfe_valores {
 // The CFOPs of a return of goods.
 bool CfopDeDevolucao(const QString& cfop);
+// The interstate CFOPs (6xxx) of the Tabela de CFOP's columns indRetor (a return of goods),
+// indAnula (an annulment of value) and indRemes (a remittance), which some rules except.
+bool CfopDeRetorno(const QString& cfop);
+bool CfopDeAnulacao(const QString& cfop);
+bool CfopDeRemessa(const QString& cfop);
 }
 
 // A country code of the authority's table (the BACEN's, data/paises-bacen.tsv): "1058", "639"

@@ -9,6 +9,7 @@
 #include "support/texto.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <cmath>
 
@@ -114,6 +115,10 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
         {"um, o maior", 999999999.99, {{"01", 999999999.98}}, {"999999999.99"}, {}, {}},
         {"dois que somam", 100, {{"01", 33.33}, {"15", 66.67}}, {"33.33", "66.67"}, {}, {}},
         {"sem pagamento e um", 100, {{"01", 99.99}, {"90", 0}}, {"100.00", "0.00"}, {}, {}},
+        // "91 - Pagamento posterior" is written with no value, and what is paid now may fall short.
+        {"pagamento posterior", 100, {{"91", 0}}, {"0.00"}, {}, {}},
+        {"pagamento posterior guardado com o total", 100, {{"91", 100}}, {"0.00"}, {}, {}},
+        {"entrada em dinheiro e o resto depois", 100, {{"01", 40}, {"91", 60}}, {"40.00", "0.00"}, {}, {}},
         // What the customer handed over: the change is written beside it.
         {"dinheiro acima, com troco", 87.35, {{"01", 100}}, {"100.00"}, "12.65", {}},
         {"um, três centavos acima", 100, {{"17", 100.03}}, {"100.03"}, "0.03", {}},
@@ -143,7 +148,12 @@ TEST_F(Fechamento, PagamentosSomamOTotalDaNota)
         }
         EXPECT_EQ(escritos, c.vPag);
         EXPECT_EQ(v("//pag/vTroco"), c.vTroco);
-        EXPECT_EQ(soma - EmCentavos(v("//pag/vTroco").toDouble()), EmCentavos(v("//ICMSTot/vNF").toDouble()));
+        // What is paid later is not in the sum.
+        const bool posterior = std::any_of(c.pagamentos.begin(), c.pagamentos.end(),
+                                           [](const auto& p) { return std::string(p.first) == "91"; });
+        if (!posterior) {
+            EXPECT_EQ(soma - EmCentavos(v("//pag/vTroco").toDouble()), EmCentavos(v("//ICMSTot/vNF").toDouble()));
+        }
         EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
     }
     confereGuardados();

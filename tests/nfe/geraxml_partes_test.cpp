@@ -41,10 +41,12 @@ TEST_F(Partes, IssuerGroupTakesDigitsAndTheLayoutsPairs)
     // A CNAE without a municipal registration is left out (the layout pairs them); no trade
     // name, no IEST, no phone: no element. A CPF issuer writes CPF.
     sql("update empresa set cpf = '12345678909', nmfant = '', ies = '', inscmun = '', fone = '', RG = 'ISENTO'");
-    // Its key carries the CPF, zeros on the left.
-    const QString corpo = kChave.left(6) + "00012345678909" + kChave.mid(20, 23);
+    // Its key carries the CPF, zeros on the left, and a series of an issuer with CPF (920 to 969).
+    const QString corpo = kChave.left(6) + "00012345678909" + kChave.mid(20, 2) + "920" + kChave.mid(25, 18);
     tela.txtchave = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
-    sql("update nf_dados set Chave = ?", {tela.txtchave});
+    tela.txtSerie = "920";
+    sql("update nf_dados set Chave = ?, serie = '920'", {tela.txtchave});
+    sql("update nf_corpo set serie = '920'");
     geraOk("minima");
     EXPECT_EQ(filhos("//emit"), (QStringList{"CPF", "xNome", "enderEmit", "IE", "CRT"}));
     EXPECT_EQ(v("//emit/CPF"), "12345678909");

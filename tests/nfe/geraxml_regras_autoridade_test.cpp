@@ -224,8 +224,8 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
         {"doze para o rio", rj, "6102", "0", 12, {}},
         {"693 doze para o nordeste", ba, "6102", "0", 12, {"12,00%", "de SP para BA (7,00%)", "Regra 693"}},
         {"sete para o nordeste", ba, "6102", "0", 7, {}},
-        {"693 importada a sete", ba, "6102", "1", 7, {"de SP para BA (4,00%)", "Regra 693"}},
-        {"693 importada origem 8", rj, "6102", "8", 12, {"(4,00%)", "Regra 693"}},
+        {"663 importada a sete", ba, "6102", "1", 7, {"de SP para BA (4,00%)", "Regra 663"}},
+        {"663 importada origem 8", rj, "6102", "8", 12, {"(4,00%)", "Regra 663"}},
         {"importada a quatro", rj, "6102", "3", 4, {}},
         {"sem similar nacional a doze", rj, "6102", "6", 12, {}},
         {"venda a ordem", rj, "6119", "0", 18, {}},
@@ -245,6 +245,24 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
         EXPECT_EQ(v("//det/imposto/ICMS/ICMS00/pICMS"), QString::number(c.aliquota, 'f', 2));
     }
     confereGuardados();
+    // Goods the buyer from Bahia withdraws in SP (retirada in another state than the
+    // recipient's) stand outside 693; the same rate without the withdrawal does not.
+    limpa();
+    cabecalho(ba);
+    item({{"cfop", "6102"}, {"Icms", 7}, {"vricms", 7}});
+    geraOk("sete para a Bahia");
+    QByteArray doze = xml.toUtf8();
+    doze = trocaxml::Troca(trocaxml::Troca(trocaxml::Troca(doze, "ICMS00", "pICMS", "12.00"), "ICMS00", "vICMS", "12.00"),
+                           "ICMSTot", "vICMS", "12.00");
+    EXPECT_TRUE(nfe::RecusaRegras(doze).contains("Regra 693")) << nfe::RecusaRegras(doze).toStdString();
+    QByteArray retirada = doze;
+    retirada.insert(retirada.indexOf("<det "), QByteArray("<retirada><CNPJ>12345678000195</CNPJ><xLgr>AV PAULISTA</xLgr>"
+                                                          "<nro>1000</nro><xBairro>BELA VISTA</xBairro><cMun>3550308</cMun>"
+                                                          "<xMun>SAO PAULO</xMun><UF>SP</UF></retirada>"));
+    EXPECT_TRUE(nfe::RecusaRegras(retirada).isEmpty()) << nfe::RecusaRegras(retirada).toStdString();
+    // A return of the published table (indRetor) stands outside 693 too.
+    const QByteArray retorno = trocaxml::Troca(doze, "det", "CFOP", "6453");
+    EXPECT_TRUE(nfe::RecusaRegras(retorno).isEmpty()) << nfe::RecusaRegras(retorno).toStdString();
 }
 
 // The access key names the NF-e it keys (rule 502): state, year and month of issue, issuer's
@@ -449,6 +467,10 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
 TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 {
     insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}});
+    insere("indibt", {{"ncm", "27112100"}, {"tribnac", 13.45}});
+    for (const auto& [c, tipo] : {std::pair{"5949", "0 - Saída"}, std::pair{"1949", "1 - Entrada"}, std::pair{"1102", "1 - Entrada"},
+                                  std::pair{"5214", "0 - Saída"}})
+        insere("cfops", {{"cfop", c}, {"natop", "OUTRAS"}, {"estado", Q("0 - Não")}, {"tipo", Q(tipo)}});
     const Colunas devolucao{{"modelo", "55"}, {"Chave", Chave("55")}};
     struct Caso {
         const char* nome;
@@ -473,10 +495,26 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
         {"327 venda com finalidade devolucao", {{"finemis", 4}}, {{{"cfop", "5202"}}, {{"cfop", "5102"}}}, devolucao,
          {"CFOP 5102 do item 2", "não é de devolução", "Finalidade", "Regra 327"}},
         {"devolucao certa", {{"finemis", 4}}, {{{"cfop", "5202"}}}, devolucao, {}},
+        // The CFOPs a return takes beside the return CFOPs: the symbolic return of natural gas
+        // under 5949 (and no other goods), and 1949 in the return received.
+        {"devolucao simbolica de gas natural", {{"finemis", 4}}, {{{"cfop", "5949"}, {"ncm", "27112100"}}}, devolucao, {}},
+        {"327 devolucao em 5949 de outras mercadorias", {{"finemis", 4}}, {{{"cfop", "5949"}}}, devolucao,
+         {"CFOP 5949 do item 1", "não é de devolução", "Regra 327"}},
+        {"devolucao recebida em 1949", {{"finemis", 4}}, {{{"cfop", "1949"}}}, devolucao, {}},
+        // The return CFOPs of the published table (indDevol) the program's list lacked.
+        {"devolucao de entrada com fim especifico de exportacao", {{"finemis", 4}}, {{{"cfop", "5214"}}}, devolucao, {}},
+        {"327 devolucao recebida em 1102", {{"finemis", 4}}, {{{"cfop", "1102"}}}, devolucao,
+         {"CFOP 1102 do item 1", "Regra 327"}},
+        // Goods the NCM table cannot classify carry 00000000, outside the rule.
+        {"ncm 00000000", {}, {{{"ncm", "00000000"}}}, {}, {}},
         {"882 prefixo 150", {}, {{{"cdgtin", "1500000000004"}}}, {},
          {"GTIN 1500000000004 do item 1 (789100)", "prefixo (150)", "campo GTIN", "SEM GTIN", "Regra 882"}},
         {"882 prefixo 140 o primeiro livre", {}, {{{"cdgtin", "1400000000007"}}}, {}, {"prefixo (140)", "Regra 882"}},
-        {"882 circulacao restrita 200", {}, {{{"cdgtin", "2000000000008"}}}, {}, {"prefixo (200)", "Regra 882"}},
+        // The Portal's table lists the restricted circulation and coupon ranges; it lacks 390.
+        {"circulacao restrita 200", {}, {{{"cdgtin", "2000000000008"}}}, {}, {}},
+        {"cupom 990", {}, {{{"cdgtin", "9900000000004"}}}, {}, {}},
+        {"882 prefixo 390", {}, {{{"cdgtin", "3900000000000"}}}, {}, {"prefixo (390)", "Regra 882"}},
+        {"882 prefixo 985", {}, {{{"cdgtin", "9850000000002"}}}, {}, {"prefixo (985)", "Regra 882"}},
         {"prefixo 139 o ultimo dos EUA", {}, {{{"cdgtin", "1390000000001"}}}, {}, {}},
         {"prefixo 979 livros", {}, {{{"cdgtin", "9790000000001"}}}, {}, {}},
         {"778 ncm fora da tabela no segundo item", {}, {{}, {{"ncm", "84713099"}}}, {},
@@ -537,6 +575,15 @@ TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
         {"1.00", "1.00", "2.00", {"(1,00%)", "SP admite (2,00%)", "Regra 874"}},
         {"2.00", "2.00", "1.00", {"FCP da substituição tributária do item 2 (789200) (1,00%)", "Regra 875"}},
     };
+    // A consumer from Pará buying at the counter in SP: the item's own FCP is SP's fund, which
+    // Pará's table (no fund) does not judge.
+    limpa();
+    cabecalho({{"tpcons", "1"}, {"RG", ""}, {"cpf", "123.456.789-09"}, {"uf", "PA"}, {"cdUF", "15"},
+               {"CDCIDADE", "01402"}, {"cidade", "BELEM"}});
+    item({{"pfcp", 2}, {"vfcp", 2}});
+    geraOk("consumidor do Para no balcao");
+    EXPECT_EQ(v("//det/imposto/ICMS/ICMS00/pFCP"), "2.00");
+    EXPECT_EQ(v("//ide/idDest"), "1");
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.pFCP) + " " + c.pFCPST);
         QByteArray pedido = trocaxml::Troca(trocaxml::Troca(certo, "det", "pFCP", c.pFCP), "det", "vFCP", c.vFCP);
@@ -548,6 +595,14 @@ TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
         for (const QString& texto : c.recusa)
             EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
     }
+    // A new vehicle billed straight to its buyer (tpOp 2) leaves the substitution (ICMS-ST
+    // 7,20 and FCP-ST 0,80) out of vNF, as rule 610 composes it.
+    QByteArray veiculo = certo;
+    veiculo.insert(veiculo.indexOf("</prod>"), QByteArray("<veicProd><tpOp>2</tpOp></veicProd>"));
+    const double vNFCerto = QString(certo).section("<vNF>", 1).section("</vNF>", 0, 0).toDouble();
+    const QByteArray semSubstituicao = trocaxml::Troca(veiculo, "ICMSTot", "vNF", QByteArray::number(vNFCerto - 8, 'f', 2));
+    EXPECT_TRUE(nfe::RecusaRegras(semSubstituicao).isEmpty()) << nfe::RecusaRegras(semSubstituicao).toStdString();
+    EXPECT_TRUE(nfe::RecusaRegras(veiculo).contains("Regra 610")) << nfe::RecusaRegras(veiculo).toStdString();
     // The published table at its bounds, state by state.
     struct Tabela {
         const char* uf;
@@ -616,6 +671,25 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
             EXPECT_TRUE(recusa.contains(texto)) << recusa.toStdString() << " / " << texto.toStdString();
     }
 
+    // The bill in one instalment of the whole net value.
+    QByteArray umaParcela = certo;
+    {
+        const qsizetype segunda = umaParcela.indexOf("<dup>", umaParcela.indexOf("<dup>") + 1);
+        umaParcela.remove(segunda, umaParcela.indexOf("</dup>", segunda) + 6 - segunda);
+        umaParcela = trocaxml::Troca(umaParcela, "dup", "vDup", "259.99");
+    }
+    QByteArray monoReten = certo;
+    monoReten.replace("</ICMSTot>", "<vICMSMonoReten>5.00</vICMSMonoReten></ICMSTot>");
+    auto pisSt = [&certo](const char* soma) {
+        QByteArray x = certo;
+        return x.insert(x.indexOf("</PIS>") + 6, QByteArray("<PISST><vBC>100.00</vBC><pPIS>0.65</pPIS><vPIS>0.65</vPIS>"
+                                                            "<indSomaPISST>") + soma + "</indSomaPISST></PISST>");
+    };
+    const QByteArray fcpFora = trocaxml::Troca(trocaxml::Troca(certo, "det nItem=\"2\"", "vFCP", "2.50"), "ICMSTot", "vFCP", "2.50");
+    auto complementar = [](QByteArray x) {
+        x = trocaxml::Troca(x, "ide", "finNFe", "2");
+        return x.replace("</ide>", "<NFref><refNFe>" + Chave("55").toUtf8() + "</refNFe></NFref></ide>");
+    };
     auto antes = [&certo](const char* marca, const QByteArray& texto) {
         QByteArray x = certo;
         return x.replace(marca, texto + marca);
@@ -626,6 +700,7 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         return x.replace("</ide>", QByteArray("<dhCont>") + dhCont + "</dhCont></ide>");
     };
     const QByteArray vNF = mais("//ICMSTot/vNF", 0), vNFMenos = mais("//ICMSTot/vNF", -1), vNFMais = mais("//ICMSTot/vNF", 1);
+    const QByteArray vNFMaisCinco = mais("//ICMSTot/vNF", 500), vNFMaisPisSt = mais("//ICMSTot/vNF", 65);
 
     // An interstate sale to a final consumer in Rio de Janeiro who pays no ICMS, with the sharing
     // of its ICMS: a national item at 12 % and an imported one at 4 %, the 2 % FECP there.
@@ -642,6 +717,13 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
     auto naPartilha = [&partilha](const char* grupo, const char* tag, const char* valor) {
         return trocaxml::Troca(partilha, grupo, tag, valor);
     };
+    // The place of delivery, before the first item.
+    auto entrega = [](QByteArray pedido, const char* cMun, const char* xMun, const char* uf) {
+        return pedido.insert(pedido.indexOf("<det "), QByteArray("<entrega><CNPJ>11222333000181</CNPJ><xLgr>RUA B</xLgr>"
+                                                                 "<nro>1</nro><xBairro>CENTRO</xBairro><cMun>") +
+                                                          cMun + "</cMun><xMun>" + xMun + "</xMun><UF>" + uf + "</UF></entrega>");
+    };
+    auto entregaEmMinas = [&entrega](const QByteArray& pedido) { return entrega(pedido, "3106200", "BELO HORIZONTE", "MG"); };
     struct Caso {
         const char* nome;
         QByteArray pedido;
@@ -688,18 +770,44 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"outros com descricao", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "99"), "detPag", "vPag", vNF)
                                      .replace("<tPag>99</tPag>", "<tPag>99</tPag><xPag>VALE DA CASA</xPag>"), {}},
         {"ajuste sem pagamento", trocaxml::Troca(certo, "ide", "finNFe", "3"), {}},
+        {"pagamento posterior", trocaxml::Troca(certo, "detPag", "tPag", "91"), {}},
+        {"904 pagamento posterior com valor", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "91"), "detPag", "vPag", vNF),
+         {"\"91 - Pagamento posterior\"", "valor zero", "Regra 904"}},
+        {"853 uma parcela no dia da emissao", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-12"),
+         {"uma só parcela", "12/12/2026", "Encerramento", "Regra 853"}},
+        {"uma parcela no dia seguinte", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-13"), {}},
+        {"parcela dez anos depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-12"), {}},
+        {"797 parcela dez anos e um dia depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-13"),
+         {"parcela 002 vence em 13/12/2036", "mais de 10 anos", "Encerramento", "Regra 797"}},
+        // An entry recorded may have come in before its note (506 reads exits).
+        {"entrada antes da emissao", trocaxml::Troca(trocaxml::Troca(trocaxml::Troca(certo, "ide", "tpNF", "0"), "ide", "dhSaiEnt", "2026-12-11T14:30:00-03:00"), "ide", "finNFe", "3")
+                                         .replace("<CFOP>5102</CFOP>", "<CFOP>1102</CFOP>").replace("<CFOP>5933</CFOP>", "<CFOP>1933</CFOP>"), {}},
+        {"506 saida antes da emissao", trocaxml::Troca(trocaxml::Troca(certo, "ide", "dhSaiEnt", "2026-12-11T14:30:00-03:00"), "ide", "finNFe", "3"),
+         {"data de saída (11/12/2026)", "Regra 506"}},
+        // The fuel's ICMS under retention and the PIS under substitution the issuer adds
+        // (indSomaPISST 1) are parts of vNF.
+        {"icms monofasico retido no total", trocaxml::Troca(monoReten, "ICMSTot", "vNF", vNFMaisCinco), {}},
+        {"610 icms monofasico retido fora do total", monoReten, {"Regra 610"}},
+        {"pis st somado ao total", trocaxml::Troca(pisSt("1"), "ICMSTot", "vNF", vNFMaisPisSt), {}},
+        {"610 pis st nao somado e no total", trocaxml::Troca(pisSt("0"), "ICMSTot", "vNF", vNFMaisPisSt), {"Regra 610"}},
+        // A complementary note states a difference of FCP, not base × rate.
+        {"fcp de uma complementar", complementar(fcpFora), {}},
+        {"860 o mesmo fcp numa nota normal", fcpFora, {"FCP do item 2 (789200) (R$ 2,50)", "Regra 860"}},
         {"871 ajuste pago em dinheiro", trocaxml::Troca(trocaxml::Troca(certo, "ide", "finNFe", "3"), "detPag", "tPag", "01"),
          {"\"3 - Ajuste\"", "Meio de Pagamento é 01", "90 - Sem pagamento", "Regra 871"}},
-        {"troco certo", antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), {}},
-        {"869 troco errado", antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"),
+        {"troco certo", trocaxml::Troca(antes("</pag>", "<vTroco>1.00</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), "detPag", "tPag", "01"), {}},
+        {"869 troco errado", trocaxml::Troca(antes("</pag>", "<vTroco>0.99</vTroco>").replace("<vPag>0.00</vPag>", "<vPag>" + nf + "</vPag>"), "detPag", "tPag", "01"),
          {"troco (R$ 0,99)", "Meio de Pagamento", "Regra 869"}},
         {"703 emissao amanha", trocaxml::Troca(certo, "ide", "dhEmi", "2026-12-13T00:00:00-03:00"),
          {"data de emissão da nota (13/12/2026)", "hoje (12/12/2026)", "campo Emissão", "Regra 703"}},
         {"contingencia na hora da emissao", contingencia("2026-12-12T08:00:00-03:00"), {}},
         {"contingencia antes, noutro fuso", contingencia("2026-12-12T09:00:00-02:00"), {}},
-        {"558 contingencia um segundo depois", contingencia("2026-12-12T08:00:01-03:00"),
-         {"entrada em contingência (12/12/2026 08:00:01)", "emissão da nota (12/12/2026 08:00:00)", "campo Hora", "Regra 558"}},
-        {"558 contingencia depois, noutro fuso", contingencia("2026-12-12T09:00:01-02:00"), {"Regra 558"}},
+        // The entry is held against the reception (the clock, 10:20:30), five minutes either way.
+        {"contingencia depois da emissao", contingencia("2026-12-12T08:00:01-03:00"), {}},
+        {"contingencia cinco minutos depois do relogio", contingencia("2026-12-12T10:25:30-03:00"), {}},
+        {"558 contingencia cinco minutos e um segundo depois do relogio", contingencia("2026-12-12T10:25:31-03:00"),
+         {"entrada em contingência (12/12/2026 10:25:31)", "horário atual (12/12/2026 10:20:30)", "Regra 558"}},
+        {"558 contingencia depois, noutro fuso", contingencia("2026-12-12T11:25:31-02:00"), {"Regra 558"}},
         {"partilha", partilha, {}},
         {"697 importada a doze", naPartilha("det nItem=\"2\"", "pICMSInter", "12.00"),
          {"partilha do item 2 (789200) (12,00%)", "origem 1", "importada: 4,00%", "campo Origem", "Regra 697"}},
@@ -709,10 +817,16 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"fcp da UF de destino um centavo fora, a tolerancia", naPartilha("ICMSUFDest", "vFCPUFDest", "2.01"), {"Regra 798"}},
         {"793 fcp da UF de destino dois centavos fora", naPartilha("ICMSUFDest", "vFCPUFDest", "2.02"),
          {"FCP da UF de destino do item 1 (789100) (R$ 2,02)", "R$ 100,00 × 2,00% = R$ 2,00", "Regra 793"}},
-        {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>1.00</pFCP><vFCP>1.00</vFCP></ICMS00>"),
-         {"item 1 (789100)", "FCP próprio (R$ 1,00)", "campo FCP", "Regra 876"}},
+        {"876 fcp proprio na venda a nao contribuinte", QByteArray(partilha).replace("</ICMS00>", "<pFCP>2.00</pFCP><vFCP>2.00</vFCP></ICMS00>"),
+         {"item 1 (789100)", "FCP próprio (R$ 2,00)", "campo FCP", "Regra 876"}},
         {"695 partilha numa venda a contribuinte", naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>"),
          {"item 1 (789100)", "ICMSUFDest", "Cons. Final", "Regra 695"}},
+        // Goods delivered in another state than the two addresses': the group is not out of
+        // place (695) and its rate is not the two addresses' (698).
+        {"partilha a contribuinte com entrega em MG", entregaEmMinas(naPartilha("dest", "indIEDest", "1").replace("<indFinal>1</indFinal>", "<indFinal>0</indFinal>")), {}},
+        {"partilha entregue em MG a sete por cento", entregaEmMinas(naPartilha("ICMSUFDest", "pICMSInter", "7.00")), {}},
+        {"partilha de um retorno a sete por cento", trocaxml::Troca(naPartilha("ICMSUFDest", "pICMSInter", "7.00"), "det", "CFOP", "6906"), {}},
+        {"698 partilha entregue em SP a sete por cento", entrega(naPartilha("ICMSUFDest", "pICMSInter", "7.00"), "3550308", "SAO PAULO", "SP"), {"Regra 698"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -813,7 +927,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
 // The rule table on a request alone, for what a window, an import or an older document may
 // carry: references repeated (680 to 684), a CT-e's key (552, 683), a complementary note of
 // another issuer or state (269, 678), the recipient among the persons authorised to obtain the
-// XML (324, 326), the series (554), the key's numeric code (897), the carrier's state (559), a
+// XML (324, 326), the series (244, 503, 495), the key's numeric code (897), the carrier's state (559), a
 // vehicle in an interstate operation (868), an item under tax substitution without CEST (806),
 // an import on another's account without that buyer (331, 333).
 TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
@@ -864,9 +978,9 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
         {"682 nota de produtor repetida", doc("finNFe", "1") + produtor + produtor, "", {"Regra 682"}},
         {"684 cupom repetido", doc("finNFe", "1") + cupom + cupom, "", {"Regra 684"}},
         {"cte referenciado", doc("finNFe", "1") + ref("refCTe", chaveDe("35", "11222333000181", "57")), "", {}},
-        {"552 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
-         {"chave de acesso do CT-e", "dígito verificador", "Regra 552"}},
-        {"683 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 683"}},
+        {"547 cte com digito errado", doc("finNFe", "1") + ref("refCTe", ComDigitoErrado(chaveDe("35", "11222333000181", "57"))), "",
+         {"chave de acesso do CT-e", "dígito verificador", "Regra 547"}},
+        {"679 chave de nfe em refCTe", doc("finNFe", "1") + ref("refCTe", outra), "", {"modelo 55", "CT-e (57)", "Regra 679"}},
         {"complementar da propria nota", doc("finNFe", "2") + ref("refNFe", propria) + nf1, "", {}},
         {"269 complementar de outro emitente", doc("finNFe", "2") + ref("refNFe", propria) + ref("refNFe", outra), "",
          {"referência 2 é de outro emitente (11222333000181)", "empresa (12345678000195)", "Finalidade", "Regra 269"}},
@@ -923,17 +1037,34 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
             EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
     }
 
-    // The series and the numeric code, over the note's own.
-    auto troca = [&nota](const char* tag, const char* valor) { return trocaxml::Troca(nota("", ""), "ide", tag, valor); };
+    // The series and the numeric code, over the note's own: issued by the company's own program
+    // (procEmi 0), by an issuer with CNPJ or, for the series, with CPF.
+    auto troca = [&nota, &doc](const char* tag, const char* valor) {
+        return trocaxml::Troca(nota(doc("procEmi", "0"), ""), "ide", tag, valor);
+    };
+    auto comCpf = [&troca](const char* serie) {
+        return troca("serie", serie).replace("<CNPJ>12345678000195</CNPJ></emit>", "<CPF>52998224725</CPF></emit>");
+    };
     const struct {
         const char* nome;
         QByteArray pedido;
         QStringList recusa;
     } ide[] = {
-        {"554 serie 900", troca("serie", "900"), {"série da nota (900)", "0 a 899", "Regra 554"}},
+        {"serie 0", troca("serie", "0"), {}},
+        {"serie 889", troca("serie", "889"), {}},
+        {"244 serie 890", troca("serie", "890"), {"série da nota (890)", "0 a 889 e de 920 a 969", "Regra 244"}},
+        {"244 serie 919", troca("serie", "919"), {"Regra 244"}},
+        {"503 serie 920 com CNPJ", troca("serie", "920"), {"série da nota (920)", "0 a 909 e de 980 a 989", "CNPJ", "Regra 503"}},
+        {"serie 920 com CPF", comCpf("920"), {}},
+        {"serie 969 com CPF", comCpf("969"), {}},
+        {"244 serie 970 com CPF", comCpf("970"), {"Regra 244"}},
+        {"495 serie 1 com CPF", comCpf("1"), {"série da nota (1)", "890 a 899 e de 910 a 979", "CPF", "Regra 495"}},
         {"897 um algarismo repetido", troca("cNF", "00000000"), {"cNF 00000000", "Regra 897"}},
         {"897 em sequencia", troca("cNF", "12345678"), {"Regra 897"}},
-        {"897 em sequencia descendo", troca("cNF", "98765432"), {"Regra 897"}},
+        {"897 em sequencia passando do 9 ao 0", troca("cNF", "34567890"), {"cNF 34567890", "Regra 897"}},
+        {"897 em sequencia a partir do 9", troca("cNF", "90123456"), {"Regra 897"}},
+        {"897 em sequencia a partir do 0", troca("cNF", "01234567"), {"Regra 897"}},
+        {"em sequencia descendo, fora da lista publicada", troca("cNF", "98765432"), {}},
         {"897 o numero da nota", troca("cNF", "00000027"), {"Regra 897"}},
         {"codigo quase em sequencia", troca("cNF", "12345679"), {}},
     };
@@ -979,6 +1110,9 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
                "</imposto></det>";
     };
     const QString icms00 = "<ICMS00>" + doc("orig", "0") + doc("CST", "00") + "</ICMS00>";
+    const QString icms41 = "<ICMS40>" + doc("orig", "0") + doc("CST", "41") + "</ICMS40>";
+    const QString embarque = "<exporta>" + doc("UFSaidaPais", "SP") + doc("xLocExporta", "SANTOS") + "</exporta>";
+    const QString combustivelNoExterior = "<comb>" + doc("cProdANP", "820101034") + doc("UFCons", "EX") + "</comb>";
     const QString semPartilha = item("6102", icms00, false);
     auto consumidor = [&](const QString& itens) {
         Nota n;
@@ -1010,6 +1144,19 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
          {"contribuinte do ICMS (indIEDest 1)", "Regra 790"}},
         {"790 exterior isento", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "2"); }),
          {"contribuinte isento", "Regra 790"}},
+        // Exports the authority excepts from 720 and 790: goods received to be exported (7501)
+        // and fixed assets (7552) billed to a trading company in Brazil; fuel consumed abroad
+        // (7667, UFCons EX) by a buyer whose CNPJ stands with the country 1058.
+        // A foreigner buying at the counter, identified as such, with his country beside a
+        // state's address (511's exception).
+        {"estrangeiro no balcao com o pais de origem", com(Nota{}, [&](Nota& n) { n.idDest = "1"; n.dest = doc("idEstrangeiro", "X1234567") + endereco("SP", "3550308", "1600") + doc("indIEDest", "9"); n.itens = item("5102", icms00, false); }), {}},
+        {"511 brasileiro no balcao com outro pais", com(Nota{}, [&](Nota& n) { n.idDest = "1"; n.dest = doc("CPF", "52998224725") + endereco("SP", "3550308", "1600") + doc("indIEDest", "9"); n.itens = item("5102", icms00, false); }), {"Regra 511"}},
+        {"exportacao indireta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7501", icms41, false); }), {}},
+        {"exportacao de ativo a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7552", icms41, false); }), {}},
+        {"720 exportacao direta a uma trading", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "9"); n.itens = item("7102", icms41, false); }), {"Regra 720"}},
+        {"790 exportacao direta a contribuinte", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("idEstrangeiro", "") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1"); n.itens = item("7102", icms41, false); }), {"Regra 790"}},
+        {"combustivel consumido no exterior por comprador do Brasil", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("CNPJ", "11222333000181") + endereco("SP", "3548500", "1058") + doc("indIEDest", "1") + doc("IE", "110042490114"); n.itens = item("7667", icms41, false, combustivelNoExterior); }), {}},
+        {"720 combustivel consumido no exterior com CNPJ e outro pais", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.dest = doc("CNPJ", "11222333000181") + exterior + doc("indIEDest", "9"); n.itens = item("7667", icms41, false, combustivelNoExterior); }), {"Regra 720"}},
         {"partilha presente", consumidor(item("6102", icms00, true)), {}},
         {"694 sem partilha", consumidor(semPartilha),
          {"item 1 (produto 789100)", "consumidor final não contribuinte de outro estado (MG)", "partilha", "Cons. Final", "Regra 694"}},
@@ -1024,6 +1171,8 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         {"operacao interna", com(consumidor(semPartilha), [](Nota& n) { n.idDest = "1"; }), {}},
         {"com servico", consumidor(semPartilha + "<det nItem=\"2\"><prod>" + doc("cProd", "SRV") + "</prod><imposto><ISSQN>" + doc("vBC", "0.00") + "</ISSQN></imposto></det>"), {}},
         {"simples nacional", com(consumidor(semPartilha), [](Nota& n) { n.crt = "1"; }), {}},
+        {"microempreendedor individual", com(consumidor(semPartilha), [](Nota& n) { n.crt = "4"; }), {}},
+        {"694 simples nacional com excesso de sublimite", com(consumidor(semPartilha), [](Nota& n) { n.crt = "2"; }), {"Regra 694"}},
         {"complementar", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "2"; }), {}},
         {"ajuste", com(consumidor(semPartilha), [](Nota& n) { n.finNFe = "3"; }), {}},
         {"isenta", consumidor(item("6102", "<ICMS40>" + doc("orig", "0") + doc("CST", "40") + "</ICMS40>", false)), {}},
@@ -1033,6 +1182,12 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         {"csosn isento", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "103") + "</ICMSSN102>", false)), {}},
         {"csosn nao tributado", consumidor(item("6102", "<ICMSSN102>" + doc("orig", "0") + doc("CSOSN", "400") + "</ICMSSN102>", false)), {}},
         {"cfop 6552", consumidor(item("6552", icms00, false)), {}},
+        // The remittances and returns of the published table (indRemes, indRetor).
+        {"brinde a consumidor de outro estado", consumidor(item("6910", icms00, false)), {}},
+        {"retorno de conserto a consumidor de outro estado", consumidor(item("6916", icms00, false)), {}},
+        {"694 venda de bem do ativo", consumidor(item("6551", icms00, false)), {"Regra 694"}},
+        // 7930, the return of goods under temporary admission, is not a return CFOP of the table.
+        {"devolucao de admissao temporaria numa nota normal", com(Nota{}, [&](Nota& n) { n.idDest = "3"; n.extra = embarque; n.dest = doc("idEstrangeiro", "DE123456789") + exterior + doc("indIEDest", "9"); n.itens = item("7930", icms41, false); }), {}},
         {"cfop 6922", consumidor(item("6922", icms00, false)), {}},
         {"cfop 6929", consumidor(item("6929", icms00, false)), {}},
         {"entrega no estado do emitente", com(consumidor(semPartilha), [&](Nota& n) { n.extra = "<entrega>" + doc("UF", "SP") + "</entrega>"; }), {}},

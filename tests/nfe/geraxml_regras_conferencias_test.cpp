@@ -316,6 +316,22 @@ TEST_F(NotaXml, PartilhaPeloAnoDaEmissao)
     confere("699 2026 com 80", "2026-12-12T10:00:00-03:00", "80.00",
             {"partilha do item 1 (789100) é 80,00%", "emitida em 2026", "100,00%", "Regra 699"});
     confere("699 2016 com 60", "2016-12-31T23:59:00-03:00", "60.00", {"emitida em 2016", "40,00%", "Regra 699"});
+    // A note that is not a normal one follows the year of the note it references.
+    auto referente = [&nota](const char* finNFe, const char* parte, const QString& referencia) {
+        return QByteArray(nota("2026-12-12T10:00:00-03:00", parte))
+            .replace("<idDest>", QByteArray("<finNFe>") + finNFe + "</finNFe><NFref>" + referencia.toUtf8() + "</NFref><idDest>")
+            .replace("</ide>", "</ide><emit><CNPJ>12345678000195</CNPJ><enderEmit><UF>SP</UF></enderEmit></emit>");
+    };
+    relogio->Set(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
+    const QString chave2018 = ChaveDoMes("1806");
+    const QString refNF2017 = Doc("refNF", Doc("cUF", "35") + Doc("AAMM", "1703") + Doc("CNPJ", "12345678000195") +
+                                               Doc("mod", "01") + Doc("serie", "1") + Doc("nNF", "10"));
+    Confere("complementar de uma nota de 2018 com 80", referente("2", "80.00", Doc("refNFe", chave2018)), {});
+    Confere("699 complementar de uma nota de 2018 com tudo", referente("2", "100.00", Doc("refNFe", chave2018)),
+            {"que referencia uma de 2018", "80,00%", "Regra 699"});
+    Confere("complementar de uma nota modelo 1 de 2017 com 60", referente("2", "60.00", refNF2017), {});
+    Confere("699 normal que referencia uma de 2018 com 80", referente("1", "80.00", Doc("refNFe", chave2018)),
+            {"emitida em 2026", "Regra 699"});
 
     relogio->Set(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
     Var.UsaPartilhaIcms = "1";

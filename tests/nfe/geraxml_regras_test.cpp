@@ -169,6 +169,37 @@ TEST_F(Regras, ParcelaVencidaAntesDaEmissaoERecusada)
     confereGuardados();
 }
 
+// One instalment due the day of issue is a payment in cash: the bill names the invoice and its
+// value and carries no instalment, which the authority refuses there (rule 853). One due the
+// next day, or two with one of them the day of issue, keep their instalments.
+TEST_F(Regras, ParcelaUnicaNoDiaDaEmissaoNaoVaiNaFatura)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> parcelas;
+        int dups;
+    };
+    const std::vector<Caso> casos{
+        {"uma no dia da emissão", {{"27A", "2026-12-12"}}, 0},
+        {"uma no dia seguinte", {{"27A", "2026-12-13"}}, 1},
+        {"duas, a primeira no dia da emissão", {{"27A", "2026-12-12"}, {"27B", "2027-01-12"}}, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        item();
+        pagamento("15", 100);
+        for (const auto& [nr, dtv] : c.parcelas)
+            parcela(nr, dtv, 100.0 / double(c.parcelas.size()));
+        geraOk(c.nome);
+        EXPECT_EQ(conta("//cobr/dup"), c.dups);
+        EXPECT_EQ(v("//cobr/fat/vLiq"), "100.00");
+        EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    }
+    confereGuardados();
+}
+
 // To a recipient who is no ICMS contributor (indIEDest 9) the authority takes only the CSOSN
 // without credit or own ST (rule 600); incoming invoices, repairs and in-state demonstrations
 // are outside the rule.
@@ -180,9 +211,17 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         QString csosn;
         QString cfop;
         QStringList recusa;
+        const char* crt = "1";
     };
     const std::vector<Caso> casos{
         {"101 a não contribuinte", "", "101", "5102", {"item 1", "789100", "CSOSN 101", "RG/IE", "Destinatário"}},
+        // The micro-entrepreneur's CSOSN 900 in the sale of a fixed asset and the remittance
+        // for a sale outside the establishment (rule 600's exceptions 4 and 5).
+        {"900 do MEI na venda do ativo", "", "900", "5551", {}, "4"},
+        {"900 do MEI na venda do ativo fora do estado", "", "900", "6551", {}, "4"},
+        {"900 do MEI em remessa para venda fora do estabelecimento", "", "900", "5904", {}, "4"},
+        {"900 do MEI numa venda", "", "900", "5102", {"CSOSN 900"}, "4"},
+        {"900 do simples na venda do ativo", "", "900", "5551", {"CSOSN 900"}},
         {"900 a não contribuinte", "", "900", "5102", {"CSOSN 900", "102, 103, 300, 400 ou 500"}},
         {"201 a não contribuinte", "", "201", "5102", {"CSOSN 201"}},
         {"102 a não contribuinte", "", "102", "5102", {}},
@@ -205,9 +244,11 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         insere("cfops", {{"cfop", cfop}, {"natop", "CONSERTO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
     for (const char* cfop : {"5912", "5913", "6912"})
         insere("cfops", {{"cfop", cfop}, {"natop", "DEMONSTRACAO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
-    sql("update empresa set Crt = '1'");
+    for (const char* cfop : {"5551", "6551", "5904"})
+        insere("cfops", {{"cfop", cfop}, {"natop", "ATIVO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        sql("update empresa set Crt = ?", {c.crt});
         limpa();
         // The CFOPs of operations out of the state go to a recipient in another state.
         const bool foraDoEstado = QString(c.cfop).startsWith('6');
