@@ -546,8 +546,6 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
     confereGuardados();
 }
 
-// The sums the authority recomputes, on a request the writer made right (two goods, one with
-// FCP, a service and a bill of two instalments) and then spoiled in one value: each total of
 // Each state's poverty fund admits the percentages of the authority's published table (rules
 // 874 and 875): in a sale inside SP only 2 %, on the item's own FCP and on the FCP of its ST.
 // The request is refused naming the box; the table's other bounds (a fund of up to 4 %, of a
@@ -603,20 +601,49 @@ TEST_F(RegrasAutoridade, FcpForaDaTabelaDoEstado)
     const QByteArray semSubstituicao = trocaxml::Troca(veiculo, "ICMSTot", "vNF", QByteArray::number(vNFCerto - 8, 'f', 2));
     EXPECT_TRUE(nfe::RecusaRegras(semSubstituicao).isEmpty()) << nfe::RecusaRegras(semSubstituicao).toStdString();
     EXPECT_TRUE(nfe::RecusaRegras(veiculo).contains("Regra 610")) << nfe::RecusaRegras(veiculo).toStdString();
-    // The published table at its bounds, state by state.
+    // The published table at its bounds, state by state: each percentage as the table judges
+    // it, and as the item's own FCP of a request from an issuer in that state.
     struct Tabela {
         const char* uf;
         double percentual;
         bool admitido;
     };
     const Tabela tabela[] = {
-        {"RJ", 4, true},     {"RJ", 4.01, false}, {"RJ", 0.01, true}, {"RJ", 0, false}, {"AM", 1.6, true},
-        {"AM", 1.9, true},   {"AM", 2, true},     {"AM", 1.8, false}, {"AL", 1, true},  {"AL", 1.5, false},
-        {"SC", 2, false},    {"PA", 1, false},    {"AP", 2, false},   {"GO", 2, true},  {"GO", 2.5, false},
-        {"SP", 2, true},     {"SP", 3, false},    {"MA", 2, true},    {"TO", 2, true},  {"33", 2, true},
+        {"RJ", 4, true},     {"RJ", 4.01, false}, {"RJ", 0.01, true}, {"RJ", 0, false},  {"AL", 1, true},
+        {"AL", 1.5, false},  {"SC", 2, false},    {"PA", 1, false},   {"AP", 2, false},  {"GO", 2, true},
+        {"GO", 2.5, false},  {"SP", 2, true},     {"SP", 3, false},   {"MA", 2, true},   {"TO", 2, true},
+        {"33", 2, true},
+        // Acre has no fund; Amazonas admits 2 % and 1,2 %; Mato Grosso any above 0 up to 2 %;
+        // Piauí 2 % alone; Sergipe 2 % and 1 %.
+        {"AC", 2, false},    {"AC", 0.01, false}, {"AM", 2, true},    {"AM", 1.2, true}, {"AM", 1.19, false},
+        {"AM", 1.21, false}, {"AM", 1.6, false},  {"AM", 1.8, false}, {"AM", 1.9, false}, {"MT", 0.01, true},
+        {"MT", 1, true},     {"MT", 2, true},     {"MT", 2.01, false}, {"PI", 2, true},   {"PI", 1, false},
+        {"PI", 2.01, false}, {"SE", 1, true},     {"SE", 2, true},    {"SE", 0.99, false}, {"SE", 1.5, false},
+        {"SE", 2.01, false},
     };
-    for (const Tabela& t : tabela)
-        EXPECT_EQ(saida::FcpAdmitido(t.uf, t.percentual), t.admitido) << t.uf << " " << t.percentual;
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto pedido = [&doc](const QString& uf, double percentual) {
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("tpNF", "1") +
+                doc("finNFe", "1") + "</ide><emit><enderEmit>" + doc("UF", uf) + "</enderEmit></emit><det nItem=\"1\"><prod>" +
+                doc("cProd", "789100") + "</prod><imposto><ICMS><ICMS00>" + doc("orig", "0") + doc("CST", "00") +
+                doc("pFCP", QString::number(percentual, 'f', 2)) + "</ICMS00></ICMS></imposto></det></infNFe></NFe>")
+            .toUtf8();
+    };
+    for (const Tabela& t : tabela) {
+        SCOPED_TRACE(std::string(t.uf) + " " + std::to_string(t.percentual));
+        EXPECT_EQ(saida::FcpAdmitido(t.uf, t.percentual), t.admitido);
+        if (!QChar(t.uf[0]).isLetter() || !(t.percentual > 0))
+            continue;
+        const QString recusa = nfe::RecusaRegras(pedido(t.uf, t.percentual));
+        if (t.admitido)
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        else
+            EXPECT_TRUE(recusa.contains("Regra 874") && recusa.contains(QString("que %1 admite (").arg(t.uf)))
+                << recusa.toStdString();
+    }
+    EXPECT_TRUE(nfe::RecusaRegras(pedido("AM", 1.9)).contains("AM admite (2,00% ou 1,20%)"));
+    EXPECT_TRUE(nfe::RecusaRegras(pedido("AC", 2)).contains("AC admite (nenhum"));
+    EXPECT_TRUE(nfe::RecusaRegras(pedido("MT", 2.5)).contains("MT admite (até 2,00%)"));
     confereGuardados();
 }
 
