@@ -5,6 +5,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
+#include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
 #include "support/temp_install.h"
@@ -83,20 +84,7 @@ struct MdfeInstall : TempInstall {
     // The same with any accepting or denying status (110: denied).
     void desfecho(const QString& nfnr, const QString& chave, const QString& cStat) const
     {
-        if (Var.Ambiente.trimmed().isEmpty())
-            Var.Ambiente = "2";
-        const QByteArray tpAmb = Var.Ambiente.trimmed().left(1).toLatin1();
-        ASSERT_TRUE(nfe::estado::RegistraEntrega(banco(), "1", nfnr, 1, chave));
-        const QString arquivo = QDir(dados()).filePath(chave + "-procNFe.xml");
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" +
-                chave.toLatin1() + "</chNFe><nProt>135260000000001</nProt><cStat>" + cStat.toLatin1() +
-                "</cStat></infProt></protNFe></nfeProc>");
-        f.close();
-        const auto reg = nfe::estado::RegistraProtocolo(banco(), "1", nfnr, arquivo);
-        EXPECT_TRUE(reg.gravado) << reg.recusa.toStdString();
-        QFile::remove(arquivo);
+        desfecho_nfe::Registra(banco(), "1", nfnr, chave, cStat);
     }
 
     // The rows of one column of a manifest's child table, in the order they are read back.

@@ -1,0 +1,43 @@
+// An NF-e's outcome as the program records it: the invoice handed over to the monitor, then the
+// protocol the monitor files for its key read by the NF-e's owner, as the follow-up reads it.
+// Header-only, for the tests whose executable links the NF-e library.
+#pragma once
+
+#include "nfe/estado_nfe.h"
+#include "shell/variaveis.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace desfecho_nfe {
+
+// The authority's answer for chave (100 authorised; 110, 301, 302 denied), in the company's
+// environment (set to homologation when the test has set none).
+inline QByteArray Protocolo(const QString& chave, const QString& cStat)
+{
+    if (Var.Ambiente.trimmed().isEmpty())
+        Var.Ambiente = "2";
+    const QByteArray tpAmb = Var.Ambiente.trimmed().left(1).toLatin1();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>" + tpAmb +
+           "</tpAmb><chNFe>" + chave.toLatin1() + "</chNFe><nProt>135260000000001</nProt><cStat>" +
+           cStat.toLatin1() + "</cStat></infProt></protNFe></nfeProc>";
+}
+
+// Hands the stored invoice over under chave (tpems 1 normal, 2 contingency) and records cStat from
+// its protocol, read from a copy in the data folder that is removed afterwards.
+inline void Registra(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const QString& chave,
+                     const QString& cStat = QStringLiteral("100"), int tpems = 1)
+{
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(banco, serie, nfnr, tpems, chave));
+    const QString arquivo = QDir(Var.PastaDados).filePath(chave + "-procNFe.xml");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Protocolo(chave, cStat));
+    f.close();
+    const auto reg = nfe::estado::RegistraProtocolo(banco, serie, nfnr, arquivo);
+    EXPECT_TRUE(reg.gravado) << reg.recusa.toStdString();
+    QFile::remove(arquivo);
+}
+
+}  // namespace desfecho_nfe
