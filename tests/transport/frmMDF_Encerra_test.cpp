@@ -72,7 +72,7 @@ TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
 {
     for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
-        inst.banco()->Execute("update mdf set openc = '', dtenc = null, HRenc = null where mdfnr = '5'");
+        inst.banco()->Execute("update mdf set openc = null, dtenc = null, HRenc = null where mdfnr = '5'");
         fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave));
         eventos->encerramento.cStat = c.cStat;
         eventos->encerramento.responde = c.responde;
