@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 namespace desfecho_nfe {
@@ -38,6 +39,25 @@ inline void Registra(const db::DatabasePtr& banco, const QString& serie, const Q
     const auto reg = nfe::estado::RegistraProtocolo(banco, serie, nfnr, arquivo);
     EXPECT_TRUE(reg.gravado) << reg.recusa.toStdString();
     QFile::remove(arquivo);
+}
+
+// The state columns the NF-e's owner leaves on an invoice row in the state ok says, for the
+// fixtures of readers (reports, lists) that need many rows in a state and no road to it: "S" and
+// "C" (cancelled after its authorisation) processed with the authorisation's status, "D" processed
+// with a denial's, "I" voided; "N" as the invoice window saves it (neither).
+struct ColunasEstado {
+    QVariant processada, st;
+};
+inline ColunasEstado ColunasDoEstado(const QString& ok)
+{
+    const QString o = ok.trimmed().toUpper();
+    if (o == "S" || o == "C")
+        return {QStringLiteral("S"), QStringLiteral("100")};
+    if (o == "D")
+        return {QStringLiteral("S"), QStringLiteral("302")};
+    if (o == "I")
+        return {QStringLiteral("I"), QVariant()};
+    return {};
 }
 
 }  // namespace desfecho_nfe
