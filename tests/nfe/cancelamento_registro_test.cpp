@@ -146,9 +146,18 @@ TEST(CancelamentoRegistro, ExternalBaseTakesTheStockBackWhereTheSaveTookIt)
     EXPECT_EQ(dados->Scalar("select count(*) from pragma_database_list where name <> 'main' and name <> 'temp'").toInt(),
               0)
         << "the base is let go";
+}
 
-    // Layout "01": by cdbarra, into qtde.
-    dados->Execute("update nf_dados set ok = 'S'");
+// Layout "01": by cdbarra, into qtde.
+TEST(CancelamentoRegistro, ExternalBaseOfLayout01TakesTheStockBackByBarcode)
+{
+    Base b;
+    b.notaAutorizada();
+    auto dados = b.e.inst.banco();
+    const QString arquivo = BaseExterna(b, "INSERT INTO produtos VALUES ('A1', '999', 5, 50);"
+                                           "INSERT INTO produtos VALUES ('X', 'A1', 7, 70);"
+                                           "INSERT INTO produtos VALUES ('B2', 'B2', NULL, 1);");
+    auto externa = db::OpenDatabase(arquivo);
     ASSERT_EQ(canc::Grava(*dados, cadastro(arquivo, "01"), copia(), QDate(2024, 6, 2)).registro,
               canc::Registro::Gravado);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtde from produtos where cdbarra = 'A1'").toDouble(), 70 + 24);
