@@ -142,13 +142,14 @@ TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
 
 TEST_F(MdfeHistorico, Filtros)
 {
-    // Still to be closed: authorised and not closed; a cancelled one never is.
+    // Still to be closed: authorised and not closed (015's "N", which no save or closing writes,
+    // reads as open); a cancelled one never is; closed ones (authorised before) are not.
     manifesto("015", "2026-04-10", "N", "AAA1111", "S");
     manifesto("16", "2026-04-20", QVariant(), "BBB2222", "S");
     manifesto("20", "2026-04-21", QVariant(), "DDD4444", "C");
-    manifesto("17", "2026-05-02", "S", "AAA1111");
-    manifesto("18", "2026-05-03", "S", "");         // kept without a plate
-    manifesto("19", "2026-05-04", "S", "CCC-3D33");  // kept by an earlier version as typed
+    manifesto("17", "2026-05-02", "S", "AAA1111", "S");
+    manifesto("18", "2026-05-03", "S", "", "S");         // kept without a plate
+    manifesto("19", "2026-05-04", "S", "CCC-3D33", "S");  // kept by an earlier version as typed
     frmMDF_Reimp w;
     ASSERT_TRUE(w.Load());
     struct Caso {
@@ -200,7 +201,8 @@ TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
     QStringList abertas;
     janelas::Registra("frmMDF_Cancela", [&] {
         abertas << "canc " + Var.SerieDocumento + "/" + Var.NumeroDocumento;
-        inst.banco()->Execute("update mdf set ok = 'C' where mdfnr = ?", {Var.NumeroDocumento});
+        inst.cancelaManifesto(Var.NumeroDocumento,
+                              inst.banco()->Scalar("select Chave from mdf where mdfnr = ?", {Var.NumeroDocumento}).toString());
     });
     janelas::Registra("frmMDF_Consulta", [&] { abertas << "cons " + mdfe::TomaChave(); });
     janelas::Registra("frmMDF_Encerra", [&] {

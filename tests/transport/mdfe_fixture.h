@@ -56,10 +56,10 @@ struct MdfeInstall : TempInstall {
         return *saida::MontaChaveAcesso(d);
     }
 
-    // The key of manifest numero of series 1 issued by the company on 12/05/2026.
-    static QString ChaveManifesto(const QString& numero)
+    // The key of manifest numero of a series (1 unless given) issued by the company on 12/05/2026.
+    static QString ChaveManifesto(const QString& numero, const QString& serie = "1")
     {
-        return mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), "1", numero).value_or(QString());
+        return mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), serie, numero).value_or(QString());
     }
 
     // The key of NF-e numero of series 1 issued by the company itself.
@@ -97,7 +97,7 @@ struct MdfeInstall : TempInstall {
 
     // The authority's authorisation of the manifest recorded by its owner from the authorised copy
     // the monitor files (read from the data folder and removed: no copy stays in the month folder).
-    void autorizaManifesto(const QString& numero, const QString& chave) const
+    void autorizaManifesto(const QString& numero, const QString& chave, const QString& serie = "1") const
     {
         const QString arquivo = dados() + chave + "-procMDFe.xml";
         QFile f(arquivo);
@@ -106,7 +106,7 @@ struct MdfeInstall : TempInstall {
                 (Var.Ambiente.trimmed().isEmpty() ? QByteArray("2") : Var.Ambiente.trimmed().toLatin1()) + "</tpAmb><chMDFe>" + chave.toLatin1() +
                 "</chMDFe><nProt>935260000054321</nProt><cStat>100</cStat></infProt></protMDFe></mdfeProc>");
         f.close();
-        EXPECT_TRUE(mdfe::RegistraAutorizacao(*banco(), "1", numero, chave, arquivo));
+        EXPECT_TRUE(mdfe::RegistraAutorizacao(*banco(), serie, numero, chave, arquivo));
         QFile::remove(arquivo);
     }
 
