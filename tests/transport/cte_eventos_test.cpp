@@ -1074,7 +1074,14 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
 
     // A cancelled CT-e has nothing to recover: refused before anything is written, naming the rule.
-    inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    cte::EventoLido cancelamento;
+    cancelamento.status = "135";
+    cancelamento.chave = outra;
+    cancelamento.tpEvento = "110111";
+    cancelamento.tpAmb = Var.Ambiente;
+    ASSERT_EQ(cte::RegistraCancelamento(*inst.cte(), "1", "16", outra, cancelamento,
+                                        QDateTime(QDate(2026, 5, 12), QTime(11, 0)), "ERRO NA EMISSAO", "MARIA"),
+              cte::Gravacao::Gravada);
     dialogs.expectMsg(Q("CT-e Cancelado! Não há o que recuperar."));
     w.Command5_Click();
     EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
