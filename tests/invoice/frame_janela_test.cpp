@@ -1,4 +1,3 @@
-#include "invoice/chave_acesso.h"
 #include "invoice/frmsaida.h"
 #include "registers/frmbuscacli.h"
 #include "platform/clock.h"
@@ -42,13 +41,7 @@ void Emitente(const SaidaInstall& inst)
 QString NotaGravada(const SaidaInstall& inst)
 {
     Emitente(inst);
-    saida::DadosChave d;
-    d.cUF = "35";
-    d.data = QDate(2024, 5, 2);
-    d.cnpj = "11222333000181";
-    d.serie = "1";
-    d.numero = "1";
-    const QString chave = saida::MontaChaveAcesso(d).value_or(QString());
+    const QString chave = desfecho_nfe::Chave("11222333000181", "1", "1", QDate(2024, 5, 2));
     inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"Chave", chave}, {"ok", "N"},
                             {"tipofrete", "9 - Sem Fr"}, {"finemis", 4},
                             {"dte", "2024-05-02"}, {"dts", "2024-05-03"}, {"hr", "14:30:00"},

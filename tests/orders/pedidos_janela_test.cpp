@@ -4,13 +4,13 @@
 #include "orders/frmimpclivelmorafilial.h"
 #include "pedidos_fixture.h"
 
-#include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/geraxml.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "support/desfecho_nfe.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 
@@ -234,13 +234,7 @@ TEST(PedidoJanela, F9LiberaPedidoDeNotaNaoEmitida)
                  {"5", "S", "S", "100"}, {"6", "C", "S", "100"}, {"7", "D", "D", "0"}, {"9", "I", "I", QVariant()}})
             inst.linha("nf_dados", {{"nfnr", nfnr}, {"serie", "1"}, {"ok", ok}, {"processada", processada}, {"st", st}});
         // 8 sent: handed over by the owner, its request still in the monitor's send folder.
-        saida::DadosChave k;
-        k.cUF = "35";
-        k.data = QDate(2026, 5, 12);
-        k.cnpj = "11222333000181";
-        k.serie = "1";
-        k.numero = "8";
-        const QString chave8 = saida::MontaChaveAcesso(k).value_or(QString());
+        const QString chave8 = desfecho_nfe::Chave("11222333000181", "1", "8", QDate(2026, 5, 12));
         inst.linha("nf_dados", {{"nfnr", "8"}, {"serie", "1"}, {"ok", "N"}, {"Chave", chave8}});
         ASSERT_TRUE(nfe::estado::RegistraEntrega(d, "1", "8", 1, chave8));
         Var.PastaEnvio = inst.root() + "envio/";

@@ -3,6 +3,7 @@
 // Header-only, for the tests whose executable links the NF-e library.
 #pragma once
 
+#include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "shell/variaveis.h"
 
@@ -12,6 +13,18 @@
 #include <gtest/gtest.h>
 
 namespace desfecho_nfe {
+
+// The key of NF-e numero of a series issued in São Paulo under cnpj (14 characters) on dia.
+inline QString Chave(const QString& cnpj, const QString& serie, const QString& numero, const QDate& dia)
+{
+    saida::DadosChave d;
+    d.cUF = "35";
+    d.data = dia;
+    d.cnpj = cnpj;
+    d.serie = serie;
+    d.numero = numero;
+    return saida::MontaChaveAcesso(d).value_or(QString());
+}
 
 // The authority's answer for chave (100 authorised; 110, 301, 302 denied), in the company's
 // environment (set to homologation when the test has set none).

@@ -65,14 +65,7 @@ struct MdfeInstall : TempInstall {
     // The key of NF-e numero of series 1 issued by the company itself.
     static QString ChaveDaEmpresa(const QString& numero, const QString& cnpj = kCnpjEmitente)
     {
-        saida::DadosChave d;
-        d.cUF = "35";
-        d.data = QDate(2026, 5, 12);
-        d.cnpj = cnpj;
-        d.modelo = "55";
-        d.serie = "1";
-        d.numero = numero;
-        return *saida::MontaChaveAcesso(d);
+        return desfecho_nfe::Chave(cnpj, "1", numero, QDate(2026, 5, 12));
     }
 
     // An issued invoice the documents area finds by series and number: its data saved, its
