@@ -32,14 +32,18 @@ protected:
     }
     ~MdfeHistorico() override { janelas::Reinicia(); }
 
-    // A manifest of the company, series 1, emitted on dte; its key from the number.
+    // A manifest of the company, series 1, emitted on dte; its key from the number. Its state as
+    // its owner records it: a cancelled one ("C") with the day and reason of its cancellation.
     QString manifesto(const QString& numero, const QString& dte, const QVariant& openc = {},
                       const QString& placa = "ABC1D23", const QString& ok = "N") const
     {
         const QString chave = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate::fromString(dte, Qt::ISODate),
                                               "1", numero);
-        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", ok},
-                           {"openc", openc}, {"placa", placa}});
+        QVariantMap c{{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", ok},
+                      {"openc", openc}, {"placa", placa}};
+        if (ok == "C")
+            c.insert({{"dtc", dte}, {"motc", "ERRO NA EMISSAO DO DOCUMENTO"}});
+        inst.linha("mdf", c);
         return chave;
     }
     // A file in the authorised month folder MMYYYY, as the monitor files it: an event's
@@ -80,7 +84,7 @@ protected:
 TEST_F(MdfeHistorico, BotoesSeguemOArquivoAutorizadoEImprime)
 {
     const QString c5 = manifesto("5", "2026-04-10");
-    const QString c6 = manifesto("6", "2026-05-02", "S");
+    const QString c6 = manifesto("6", "2026-05-02", "S", "ABC1D23", "S");  // authorised and closed
     const QString c7 = manifesto("7", "2026-03-01");
     const QString copia = arquivo("042026", c5 + "-procMDFe.xml");
     // The closing archive of 7, in the monitor's own letter case.
