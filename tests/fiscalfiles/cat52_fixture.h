@@ -76,6 +76,7 @@ struct Cat52Install : EfdInstall {
                                 {"cep", "01001-000"}});
 
         // Left out: denied, voided and never-sent numbers, NF-e issued and cancelled, April.
+        // Denied as an older release's pending list recorded it (processada "D"), still read.
         modelo1({{"nfnr", "130"}, {"dte", "2024-03-16"}, {"ok", "D"}, {"processada", "D"}});
         item("130", {});
         modelo1({{"nfnr", "131"}, {"dte", "2024-03-16"}, {"ok", "I"}, {"processada", "I"}});

@@ -3,10 +3,15 @@
 #pragma once
 
 #include "invoice/chave_acesso.h"
+#include "invoice/estoque_item.h"
+#include "nfe/cancelamento.h"
+#include "nfe/estado_inutilizacao.h"
+#include "support/desfecho_nfe.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -47,7 +52,11 @@ struct EfdInstall : TempInstall {
                          valores);
     }
 
-    // An authorised normal invoice unless the columns say otherwise.
+    // An authorised normal invoice unless the columns say otherwise. An NF-e's row is saved as the
+    // invoice window saves it (ok "N") and its state is then recorded by the road that records it:
+    // "S" authorised and "D" denied from the authority's protocol, "C" cancelled after its
+    // authorisation, "I" voided, processada "N" handed over (and ok "S" with it: refused, then
+    // confirmed by hand). A paper invoice (key "NT") keeps what its final save writes, as given.
     void nota(const QVariantMap& colunas) const
     {
         QVariantMap c = {{"serie", "1"}, {"ok", "S"}, {"processada", "S"}, {"finemis", 1}, {"tipop", "0"},
@@ -59,11 +68,47 @@ struct EfdInstall : TempInstall {
             c[it.key()] = it.value();
         // The key the NF-e of that number carries, its check digit included.
         if (!c.contains("Chave")) {
-            const QString corpo =
-                QString("3524031234567800019555001%1").arg(c["nfnr"].toString(), 9, QChar('0')) + "100000001";
+            const QString emitente =
+                QString(banco()->Scalar("select cpf from empresa").toString()).remove(QRegularExpression("\\D"));
+            const QString corpo = "352403" + emitente.rightJustified(14, '0') +
+                                  QString("55001%1").arg(c["nfnr"].toString(), 9, QChar('0')) + "100000001";
             c["Chave"] = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
         }
+        const QString ok = c["ok"].toString(), processada = c["processada"].toString();
+        const QString serie = c["serie"].toString(), nfnr = c["nfnr"].toString(), chave = c["Chave"].toString();
+        const QDate dte = QDate::fromString(c["dte"].toString(), Qt::ISODate);
+        const bool autorizada = ok == "S" && processada == "S";
+        const bool estrada = chave != "NT" && (autorizada || (ok == "S" && processada == "N") ||
+                                               (ok == "D" && processada != "D") || (ok == "C" && processada == "S") ||
+                                               (ok == "I" && processada == "I") || (ok == "N" && processada == "N"));
+        if (!estrada) {
+            insere("nf_dados", c);
+            return;
+        }
+        c["ok"] = "N";
+        c.remove("processada");
         insere("nf_dados", c);
+        const auto b = banco();
+        if (ok == "I") {
+            EXPECT_EQ(nfe::inut::Registra(b, serie, nfnr, dte), QString());
+        } else if (processada == "N" && ok != "D") {
+            ASSERT_TRUE(nfe::estado::RegistraEntrega(b, serie, nfnr, 1, chave));
+            if (ok == "S") {
+                EXPECT_EQ(nfe::estado::RegistraConfirmacaoManual(b, serie, nfnr, nfe::estado::Confirmada::Nota),
+                          QString());
+            }
+        } else {
+            desfecho_nfe::Registra(b, serie, nfnr, chave, ok == "D" ? "302" : "100");
+            if (ok == "C") {
+                nfe::cancelamento::CopiaNota copia;
+                copia.serie = serie;
+                copia.nfnr = nfnr;
+                copia.motivo = "Cancelada a pedido do cliente";
+                copia.dte = dte;
+                EXPECT_EQ(nfe::cancelamento::Grava(*b, saida::CadastroProdutos::Proprio(), copia, dte).registro,
+                          nfe::cancelamento::Registro::Gravado);
+            }
+        }
     }
 
     // A product item of an invoice, dated as the invoice.

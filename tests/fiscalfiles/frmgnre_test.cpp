@@ -227,7 +227,7 @@ TEST_F(JanelaGnre, ConsultaDaNotaERecusasDaInclusao)
     inst.notaGnre("1", "RJ", 1000);
     inst.notaGnre("2", "RJ", 500, {{"ok", "C"}});
     inst.notaGnre("3", "AM", 500);
-    inst.notaGnre("4", "RJ", 500, {{"ok", "N"}}, false);
+    inst.notaGnre("4", "RJ", 500, {{"ok", "N"}, {"processada", QVariant()}}, false);
     frmGNRE w;
     w.Load();
 

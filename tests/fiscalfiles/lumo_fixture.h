@@ -38,7 +38,7 @@ struct LumoInstall : EfdInstall {
         fatura("12", "2024-03-20", 30);
         nota({{"nfnr", "13"}, {"ok", "C"}, {"dte", "2024-03-06"}, {"nmcli", "Cancelada"}});
         nota({{"nfnr", "14"}, {"dte", "2024-04-01"}, {"nmcli", "Abril"}});
-        nota({{"nfnr", "15"}, {"ok", "N"}, {"dte", "2024-03-07"}, {"nmcli", "Digitada"}});
+        nota({{"nfnr", "15"}, {"ok", "N"}, {"processada", QVariant()}, {"dte", "2024-03-07"}, {"nmcli", "Digitada"}});
     }
 
     QString arquivoMarco() const { return dados() + "SAIDAS_032024.txt"; }

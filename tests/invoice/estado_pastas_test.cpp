@@ -109,13 +109,19 @@ TEST(EstadoNota, EstadoGravadoDecideSeEditar)
         int botoes;
         QString titulo;
     };
+    // The states as the NF-e's owner records them; the batch in processing (st 105) and the denial
+    // with processada "D" as older releases recorded them, still read.
     const Caso casos[] = {
-        {"processada pela sefaz", "00", "N", "100", "S", "Nota Fiscal Já Processada Pela SEFAZ! Não pode alterar!",
+        {"processada pela sefaz", "00", "S", "100", "S", "Nota Fiscal Já Processada Pela SEFAZ! Não pode alterar!",
          dlg::vbCritical, "ATENÇÃO"},
         {"lote em processamento", "00", "N", "105", "N", "Nota Fiscal em Processamento.....", dlg::vbCritical,
          "ATENÇÃO"},
-        {"cancelada", "00", "C", "", "N", "Nota Fiscal Cancelada!", dlg::vbExclamation, "ATENÇÃO"},
-        {"denegada", "00", "D", "", "N", "Nota Fiscal Denegada!", dlg::vbExclamation, "Atenção"},
+        {"cancelada depois de autorizada", "00", "C", "100", "S",
+         "Nota Fiscal Já Processada Pela SEFAZ! Não pode alterar!", dlg::vbCritical, "ATENÇÃO"},
+        {"denegada", "00", "D", "302", "S", "Nota Fiscal Já Processada Pela SEFAZ! Não pode alterar!", dlg::vbCritical,
+         "ATENÇÃO"},
+        {"denegada pela lista de pendentes antiga", "00", "D", "0", "D", "Nota Fiscal Denegada!", dlg::vbExclamation,
+         "Atenção"},
         {"papel processada nao conta", "01", "C", "", "S", "Nota Fiscal Cancelada!", dlg::vbExclamation, "ATENÇÃO"},
     };
     for (const auto& c : casos) {

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "saida_fixture.h"
+#include "support/desfecho_nfe.h"
 #include "support/qt_env.h"
 #include "shell/estacao.h"
 #include "shell/janelas.h"
@@ -22,18 +23,6 @@
 
 namespace {
 
-// A stored invoice 1 of series 1 with the parts the reload reads.
-void NotaGravada(const SaidaInstall& inst)
-{
-    inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"Chave", "CHAVE1"}, {"ok", "N"}, {"st", "100"},
-                            {"processada", "N"}, {"tipofrete", "9 - Sem Fr"}, {"finemis", 4},
-                            {"dte", "2024-05-02"}, {"dts", "2024-05-03"}, {"hr", "14:30:00"},
-                            {"cdcli", 7}, {"nmcli", "CLIENTE DA NOTA"}, {"uf", "SP"},
-                            {"MSG1", " PRIMEIRA "}, {"MSG2", "SEGUNDA "}, {"MSG3", ""},
-                            {"VRFRETE", 12.5}, {"pb", "10.000"}, {"pl", "9.500"},
-                            {"nmtra", "TRANSPORTADORA"}, {"cdtra", 3}});
-}
-
 QString Moeda(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
 
 // The button's own state: a button on a disabled tab reads as disabled through its page.
@@ -44,6 +33,24 @@ void Emitente(const SaidaInstall& inst)
 {
     inst.banco()->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', "
                           "cpf = '11222333000181', uf = 'SP'");
+}
+
+// A stored invoice 1 of series 1 with the parts the reload reads, saved as the invoice window
+// saves it and authorised by the NF-e's owner from its protocol (the status the reload reads is the
+// one recorded). Returns its key.
+QString NotaGravada(const SaidaInstall& inst)
+{
+    Emitente(inst);
+    const QString chave = desfecho_nfe::Chave("11222333000181", "1", "1", QDate(2024, 5, 2));
+    inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"Chave", chave}, {"ok", "N"},
+                            {"tipofrete", "9 - Sem Fr"}, {"finemis", 4},
+                            {"dte", "2024-05-02"}, {"dts", "2024-05-03"}, {"hr", "14:30:00"},
+                            {"cdcli", 7}, {"nmcli", "CLIENTE DA NOTA"}, {"uf", "SP"},
+                            {"MSG1", " PRIMEIRA "}, {"MSG2", "SEGUNDA "}, {"MSG3", ""},
+                            {"VRFRETE", 12.5}, {"pb", "10.000"}, {"pl", "9.500"},
+                            {"nmtra", "TRANSPORTADORA"}, {"cdtra", 3}});
+    desfecho_nfe::Registra(inst.banco(), "1", "1", chave);
+    return chave;
 }
 
 // A key press as the clerk gives it: to the field with the focus, or to the window.
@@ -58,7 +65,7 @@ void Tecla(frmsaida& w, Qt::Key k)
 TEST(FrameRecarga, DigitosDoNumeroMostramNotaGravadaDepoisPadroesDeNumeroNovo)
 {
     SaidaInstall inst;
-    NotaGravada(inst);
+    const QString chave = NotaGravada(inst);
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 7}, {"nmcli", "NOME DO CADASTRO"}, {"email", "c@x.com.br"},
                             {"complemento", "SALA 2"}, {"uf", "MG"}});
     inst.linha("nf_dados", {{"nfnr", "2"}, {"serie", "1"}, {"MSG1", "MENSAGEM PROPRIA"}});
@@ -77,7 +84,7 @@ TEST(FrameRecarga, DigitosDoNumeroMostramNotaGravadaDepoisPadroesDeNumeroNovo)
     EXPECT_EQ(w.txtdte->date(), QDate(2024, 5, 2));
     EXPECT_EQ(w.txtdts->date(), QDate(2024, 5, 3));
     EXPECT_EQ(w.txthr->text(), QStringLiteral("14:30"));
-    EXPECT_EQ(w.ChaveNota, QStringLiteral("CHAVE1"));
+    EXPECT_EQ(w.ChaveNota, chave);
     EXPECT_EQ(w.StNota, QStringLiteral("100"));
     // The stored copy of the recipient wins; e-mail and complement come from the register.
     EXPECT_EQ(w.txtNmCli->text(), QStringLiteral("CLIENTE DA NOTA"));

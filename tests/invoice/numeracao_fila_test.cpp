@@ -1,6 +1,7 @@
 #include "invoice/frmconfirmanf.h"
 #include "invoice/frmsaida.h"
 #include "invoice/frmsaidamultipla.h"
+#include "nfe/estado_nfe.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saida_fixture.h"
@@ -261,8 +262,10 @@ TEST(FilaEmissao, TentarMaisTardeRecusaOperadorQueNaoNomeiaArquivo)
     EXPECT_FALSE(fs::FileExists(inst.root() + "fora.txt"));
     EXPECT_TRUE(fs::ListFiles(inst.dados(), "Ret_*").isEmpty());
 
-    // The reopened row left the list meanwhile: nothing is answered, nothing fails.
-    inst.banco()->Execute("update nf_controle set ok = 'S'");
+    // The reopened row left the list meanwhile (confirmed by hand on another workstation): nothing
+    // is answered, nothing fails.
+    ASSERT_EQ(nfe::estado::RegistraConfirmacaoManual(inst.banco(), "1", "10", nfe::estado::Confirmada::Numeracao),
+              QString());
     q.Command5_Click();
     q.DBGrid1_DblClick();  // empty list: asks nothing
     q.Command2->setEnabled(true);

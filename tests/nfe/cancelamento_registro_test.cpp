@@ -124,14 +124,21 @@ TEST(CancelamentoRegistro, MissingInvoiceWritesNothing)
     EXPECT_EQ(b.canceladas(), 0);
 }
 
+// The external product base of the authorised invoice's products: A1 by its reference (another
+// product holds A1 as its barcode) and B2 with no stock in qtfm.
+QString BaseExternaDaNota(Base& b)
+{
+    return BaseExterna(b, "INSERT INTO produtos VALUES ('A1', '999', 5, 50);"
+                          "INSERT INTO produtos VALUES ('X', 'A1', 7, 70);"
+                          "INSERT INTO produtos VALUES ('B2', 'B2', NULL, 1);");
+}
+
 TEST(CancelamentoRegistro, ExternalBaseTakesTheStockBackWhereTheSaveTookIt)
 {
     Base b;
     b.notaAutorizada();
     auto dados = b.e.inst.banco();
-    const QString arquivo = BaseExterna(b, "INSERT INTO produtos VALUES ('A1', '999', 5, 50);"
-                                           "INSERT INTO produtos VALUES ('X', 'A1', 7, 70);"
-                                           "INSERT INTO produtos VALUES ('B2', 'B2', NULL, 1);");
+    const QString arquivo = BaseExternaDaNota(b);
     auto externa = db::OpenDatabase(arquivo);
 
     // Layout "00": by ref, into qtfm (an empty stock counts as 0).
@@ -146,9 +153,16 @@ TEST(CancelamentoRegistro, ExternalBaseTakesTheStockBackWhereTheSaveTookIt)
     EXPECT_EQ(dados->Scalar("select count(*) from pragma_database_list where name <> 'main' and name <> 'temp'").toInt(),
               0)
         << "the base is let go";
+}
 
-    // Layout "01": by cdbarra, into qtde.
-    dados->Execute("update nf_dados set ok = 'S'");
+// Layout "01": by cdbarra, into qtde.
+TEST(CancelamentoRegistro, ExternalBaseOfLayout01TakesTheStockBackByBarcode)
+{
+    Base b;
+    b.notaAutorizada();
+    auto dados = b.e.inst.banco();
+    const QString arquivo = BaseExternaDaNota(b);
+    auto externa = db::OpenDatabase(arquivo);
     ASSERT_EQ(canc::Grava(*dados, cadastro(arquivo, "01"), copia(), QDate(2024, 6, 2)).registro,
               canc::Registro::Gravado);
     EXPECT_DOUBLE_EQ(externa->Scalar("select qtde from produtos where cdbarra = 'A1'").toDouble(), 70 + 24);

@@ -9,6 +9,7 @@
 #include "invoice/frmsaida.h"
 #include "nfe/danfe.h"
 #include "nfe/danfe_monitor.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
 #include "output/email_comum.h"
 #include "output/monitor_acbr.h"
@@ -103,14 +104,16 @@ public:
                             .toUtf8()));
     }
 
+    // The invoice saved and its number taken, as the invoice window leaves them, then marked handed
+    // over by the NF-e's owner, as the emission marks it before its request leaves.
     void gravaNota()
     {
         auto b = inst.banco();
-        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, ok, processada, st) "
-                   "values ('123', '1', ?, 7, ?, 'N', 'N', '')",
+        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, ok) values ('123', '1', ?, 7, ?, 'N')",
                    {kChave, kNome});
         b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values ('123', '1', 7, ?, 'N')",
                    {QStringLiteral("Iniciada...Emitindo...")});
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, QStringLiteral("1"), QStringLiteral("123"), 1, kChave));
     }
 
     void abreJanelaNota(const QString& nome = kNome)

@@ -89,15 +89,16 @@ public:
     }
     ~Estrada() { nfe::Ganchos() = {}; }
 
-    // The invoice 123 of series 1 saved and its number taken, as the invoice window leaves them.
+    // The invoice 123 of series 1 saved and its number taken, as the invoice window leaves them,
+    // then marked handed over by the NF-e's owner, as the emission marks it before its request leaves.
     void gravaNota(const QString& numero = QStringLiteral("123"), const QString& chave = kChave)
     {
         auto b = inst.banco();
-        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, ok, processada, st) "
-                   "values (?, '1', ?, 7, ?, 'N', 'N', '')",
+        b->Execute("insert into nf_dados (nfnr, serie, Chave, cdcli, nmcli, ok) values (?, '1', ?, 7, ?, 'N')",
                    {numero, chave, kNomeLongo});
         b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok) values (?, '1', 7, ?, 'N')",
                    {numero, QStringLiteral("Iniciada...Emitindo...")});
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, QStringLiteral("1"), numero, 1, chave));
     }
 
     // The answer the monitor files for the request of chave: the authorised XML (100, 150) or

@@ -4,15 +4,19 @@
 #include "orders/frmimpclivelmorafilial.h"
 #include "pedidos_fixture.h"
 
+#include "nfe/estado_nfe.h"
 #include "nfe/geraxml.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
+#include "support/desfecho_nfe.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -223,9 +227,19 @@ TEST(PedidoJanela, F9LiberaPedidoDeNotaNaoEmitida)
         frmsaida w;
         inst.iniciaNota(w);  // invoice 1/1, typed and not sent
         auto d = inst.banco();
-        for (const auto& [nfnr, ok, processada] : std::vector<std::tuple<const char*, const char*, const char*>>{
-                 {"5", "S", "S"}, {"6", "C", "S"}, {"7", "D", "D"}, {"8", "N", "S"}, {"9", "I", "I"}})
-            inst.linha("nf_dados", {{"nfnr", nfnr}, {"serie", "1"}, {"ok", ok}, {"processada", processada}});
+        // As their owner leaves them: authorised and cancelled with the authorisation's status, 7
+        // denied as an older release's pending list recorded it (processada "D"), still read, 9 voided.
+        for (const auto& [nfnr, ok, processada, st] :
+             std::vector<std::tuple<const char*, const char*, const char*, QVariant>>{
+                 {"5", "S", "S", "100"}, {"6", "C", "S", "100"}, {"7", "D", "D", "0"}, {"9", "I", "I", QVariant()}})
+            inst.linha("nf_dados", {{"nfnr", nfnr}, {"serie", "1"}, {"ok", ok}, {"processada", processada}, {"st", st}});
+        // 8 sent: handed over by the owner, its request still in the monitor's send folder.
+        const QString chave8 = desfecho_nfe::Chave("11222333000181", "1", "8", QDate(2026, 5, 12));
+        inst.linha("nf_dados", {{"nfnr", "8"}, {"serie", "1"}, {"ok", "N"}, {"Chave", chave8}});
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(d, "1", "8", 1, chave8));
+        Var.PastaEnvio = inst.root() + "envio/";
+        QDir().mkpath(Var.PastaEnvio);
+        ASSERT_TRUE(text::WriteAllLines(Var.PastaEnvio + chave8 + "-nfe.xml", {"<NFe/>"}));
         for (const char* nfnr : {"1", "4", "5", "6", "7", "8", "9"})  // 4: no header at all
             inst.linha("Nf_Pedido", {{"nrv", "000123"}, {"nfnr", nfnr}, {"serie", "1"}});
         inst.linha("Nf_Pedido", {{"nrv", "000124"}, {"nfnr", "1"}, {"serie", "1"}});

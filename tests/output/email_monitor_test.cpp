@@ -1,6 +1,7 @@
 // The windows that talk to the command-file monitor (customer NF-e mailing, batch DANFE PDFs,
 // NF-e e-mail and free e-mail through the monitor), driven against the monitor stand-in with
 // the test clock.
+#include "support/desfecho_nfe.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenviaemailacbr.h"
@@ -84,10 +85,11 @@ protected:
                  int serie = 1)
     {
         const QString k = chave(serie, numero);
-        inst.banco()->Execute("insert into nf_dados (nfnr, serie, Chave, ok, dte, cdcli, nmcli) "
-                              "values (?, ?, ?, ?, ?, ?, ?)",
-                              {QString::number(numero), QString::number(serie), k, ok, db::DateIso(d), cdcli,
-                               "CLIENTE"});
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        inst.banco()->Execute("insert into nf_dados (nfnr, serie, Chave, ok, processada, st, dte, cdcli, nmcli) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {QString::number(numero), QString::number(serie), k, ok, estado.processada, estado.st,
+                               db::DateIso(d), cdcli, "CLIENTE"});
         if (ok == "S") {
             escreveXml(k, d);
             if (comPdf) {

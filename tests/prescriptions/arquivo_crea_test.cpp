@@ -1,5 +1,6 @@
 // The CREA-SP ART file: its lines checked whole against the file the council's import reads,
 // the filler lines, the document digits, and the window that writes and shows it.
+#include "support/desfecho_nfe.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "prescriptions/arquivo_crea.h"
@@ -31,9 +32,10 @@ protected:
     void nota(const QString& nfnr, const QString& ok, const QString& dte, const QString& cpf, const QString& fone,
               double vrnf) const
     {
-        dados->Execute("insert into nf_dados (nfnr, serie, ok, dte, nmcli, fone, cpf, rua, NRCLI, cep, vrnf) "
-                       "values (?, '1', ?, ?, ' CLIENTE ' || ?, ?, ?, ' RUA A ', ' 12 ', '13600-000', ?)",
-                       {nfnr, ok, dte, nfnr, fone, cpf, vrnf});
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        dados->Execute("insert into nf_dados (nfnr, serie, ok, processada, st, dte, nmcli, fone, cpf, rua, NRCLI, cep, vrnf) "
+                       "values (?, '1', ?, ?, ?, ?, ' CLIENTE ' || ?, ?, ?, ' RUA A ', ' 12 ', '13600-000', ?)",
+                       {nfnr, ok, estado.processada, estado.st, dte, nfnr, fone, cpf, vrnf});
     }
     void item(const QString& nfnr, const QString& cdbarra, const QString& tipoprod = "P") const
     {

@@ -39,7 +39,7 @@ protected:
     }
     void nota(const QString& nfnr, const QString& serie, const QString& nmcli, const QString& cpf) const
     {
-        dados->Execute("insert into nf_dados (nfnr, serie, ok, nmcli, cpf) values (?, ?, 'S', ?, ?)",
+        dados->Execute("insert into nf_dados (nfnr, serie, ok, processada, st, nmcli, cpf) values (?, ?, 'S', 'S', '100', ?, ?)",
                        {nfnr, serie, nmcli, cpf});
     }
     void impressa(const QString& nfnr, const QString& nrrec, const QString& nrart, const QString& dia,

@@ -1,5 +1,6 @@
 // The pending prescriptions: which items are owed, by model, number and series, and the window
 // that lists and prints them.
+#include "support/desfecho_nfe.h"
 #include "output/frmgerapdfp.h"
 #include "platform/text.h"
 #include "prescriptions/frmRA_ImpReceita.h"
@@ -42,7 +43,9 @@ protected:
     }
     void nota(const QString& nfnr, const QString& serie, const QString& ok, const QString& dte) const
     {
-        dados->Execute("insert into nf_dados (nfnr, serie, ok, dte) values (?, ?, ?, ?)", {nfnr, serie, ok, dte});
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        dados->Execute("insert into nf_dados (nfnr, serie, ok, processada, st, dte) values (?, ?, ?, ?, ?, ?)",
+                       {nfnr, serie, ok, estado.processada, estado.st, dte});
     }
     void item(const QString& nfnr, const QString& serie, const QString& cdbarra, const QString& vda,
               const QString& dspro = "PRODUTO") const

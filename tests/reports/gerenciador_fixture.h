@@ -71,8 +71,8 @@ protected:
               const QString& chaveNota)
     {
         inst.banco()->Execute(
-            "insert into nf_dados (serie, nfnr, dte, ok, Chave, idnf, cdcli, nmcli, cpf, vrnf) "
-            "select ?, ?, ?, 'S', ?, ?, cdcli, nmcli, cpf, ? from clientes where cdcli = ?",
+            "insert into nf_dados (serie, nfnr, dte, ok, processada, st, Chave, idnf, cdcli, nmcli, cpf, vrnf) "
+            "select ?, ?, ?, 'S', 'S', '100', ?, ?, cdcli, nmcli, cpf, ? from clientes where cdcli = ?",
             {serie, nfnr, dte, chaveNota, chaveNota.isEmpty() ? QString() : chaveNota + "-procNFe.xml", vrnf, cdcli});
     }
 

@@ -70,9 +70,10 @@ TEST_F(GerenciadorNfeRotinas, OrdensEFiltrosDaLista)
 TEST_F(GerenciadorNfeRotinas, FiltroPorCpfCnpjComparaOsDigitos)
 {
     auto b = inst.banco();
-    b->Execute("insert into nf_dados (serie, nfnr, dte, ok, cpf) values ('1', '60', '2024-12-05', 'S', ''),"
-               " ('1', '61', '2024-12-06', 'S', null), ('1', '62', '2024-12-07', 'S', '52998224725'),"
-               " ('1', '63', '2024-12-08', 'S', '000.000.000-00')");
+    b->Execute("insert into nf_dados (serie, nfnr, dte, cpf, ok, processada, st) values "
+               "('1', '60', '2024-12-05', '', 'S', 'S', '100'), ('1', '61', '2024-12-06', null, 'S', 'S', '100'), "
+               "('1', '62', '2024-12-07', '52998224725', 'S', 'S', '100'), "
+               "('1', '63', '2024-12-08', '000.000.000-00', 'S', 'S', '100')");
     const struct {
         const char* digitado;
         QStringList notas;

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "support/desfecho_nfe.h"
 #include "reports/historico_nfs.h"
 #include "support/temp_install.h"
 
@@ -56,9 +57,10 @@ protected:
 
     void nota(const QString& nfnr, const QString& dte, int cdcli, const QString& ok, const QString& serie = "1")
     {
-        banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, processada, cdcli, nmcli) select ?, ?, ?, ?, 'S',"
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, processada, st, cdcli, nmcli) select ?, ?, ?, ?, ?, ?,"
                        " cdcli, nmcli from clientes where cdcli = ?",
-                       {nfnr, serie, dte, ok, cdcli});
+                       {nfnr, serie, dte, ok, estado.processada, estado.st, cdcli});
     }
 
     void item(const Item& i)

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "support/desfecho_nfe.h"
 #include "reports/historico_nfs.h"
 #include "support/temp_install.h"
 
@@ -88,11 +89,13 @@ protected:
               double vrtlsrv, double vrtlprod, double vrnf, double vricms, double vricmsst,
               const std::vector<std::pair<QString, double>>& meios, const QString& serie = "1")
     {
-        banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, Chave, cdcli, nmcli, cpf, cidade, uf, cfop1, cfop2,"
-                       " vrtlsrv, vrtlprod, vrnf, vricms, vricmsst) select ?, ?, ?, ?, ?, cdcli, nmcli, cpf, cidade, uf,"
-                       " '5102', '', ?, ?, ?, ?, ? from clientes where cdcli = ?",
-                       {nfnr, serie, dte, ok, QString("3524031111111100011155001000000%1100000001").arg(nfnr),
-                        vrtlsrv, vrtlprod, vrnf, vricms, vricmsst, cdcli});
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, processada, st, Chave, cdcli, nmcli, cpf, cidade, uf,"
+                       " cfop1, cfop2, vrtlsrv, vrtlprod, vrnf, vricms, vricmsst) select ?, ?, ?, ?, ?, ?, ?, cdcli, nmcli,"
+                       " cpf, cidade, uf, '5102', '', ?, ?, ?, ?, ? from clientes where cdcli = ?",
+                       {nfnr, serie, dte, ok, estado.processada, estado.st,
+                        QString("3524031111111100011155001000000%1100000001").arg(nfnr), vrtlsrv, vrtlprod, vrnf, vricms,
+                        vricmsst, cdcli});
         int n = 0;
         for (const Item& it : itens) {
             const bool srv = it.cfop == "5933";

@@ -321,9 +321,9 @@ TEST(HistoricoRelatorio, FortySevenEntriesAPage)
 TEST_F(HistoricoListagens, ClienteEscolhidoPelosDigitosDoDocumento)
 {
     auto& b = *banco;
-    banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, cpf, nmcli, vrnf) values "
-                   "('900', '1', '2024-03-10', 'S', '', 'SEM DOCUMENTO', 5),"
-                   "('901', '1', '2024-03-11', 'S', '11111111000111', 'ALFA SEM MASCARA', 7)");
+    banco->Execute("insert into nf_dados (nfnr, serie, dte, ok, processada, st, cpf, nmcli, vrnf) values "
+                   "('900', '1', '2024-03-10', 'S', 'S', '100', '', 'SEM DOCUMENTO', 5),"
+                   "('901', '1', '2024-03-11', 'S', 'S', '100', '11111111000111', 'ALFA SEM MASCARA', 7)");
     const auto notas = [](const QStringList& linhas, const QString& nome) {
         return std::count_if(linhas.begin(), linhas.end(), [&](const QString& l) { return l.contains(nome); });
     };

@@ -1,6 +1,7 @@
 // The product history listings over a small month of invoices and purchase entries: each
 // listing against its golden file, the state letters the NF-e listings bring in line, and the
 // best-seller ranking's sums and boundaries.
+#include "support/desfecho_nfe.h"
 #include "estoque_golden.h"
 
 #include "platform/clock.h"
@@ -29,9 +30,11 @@ protected:
     void nota(const QString& nfnr, const QString& dte, const QString& ok, const QString& nmcli,
               const std::vector<ItemMov>& itens, bool comCabecalho = true)
     {
-        if (comCabecalho)
-            dados->Execute("insert into nf_dados (serie, nfnr, dte, ok, nmcli) values ('1', ?, ?, ?, ?)",
-                           {nfnr, dte, ok, nmcli});
+        if (comCabecalho) {
+            const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+            dados->Execute("insert into nf_dados (serie, nfnr, dte, ok, processada, st, nmcli) values ('1', ?, ?, ?, ?, ?, ?)",
+                           {nfnr, dte, ok, estado.processada, estado.st, nmcli});
+        }
         int nr = 0;
         for (const ItemMov& i : itens)
             dados->Execute("insert into nf_corpo (serie, nfnr, NrItemNF, tipoprod, tipop, cdbarra, dspro, ncm, origem,"

@@ -1,5 +1,6 @@
 // The prices one product was billed to one customer: the copy into the scratch table, and the
 // window opened from the invoice window's "HST PRODUTO" as the clerk keys an invoice.
+#include "support/desfecho_nfe.h"
 #include "../invoice/itens_fixture.h"
 
 #include "platform/dialogs.h"
@@ -35,8 +36,9 @@ protected:
               const std::vector<ItemNota>& itens)
     {
         auto d = inst.banco();
-        d->Execute("insert into nf_dados (serie, nfnr, cdcli, ok, dte) values (?, ?, ?, ?, ?)",
-                   {serie, nfnr, cdcli, ok, dte});
+        const auto estado = desfecho_nfe::ColunasDoEstado(ok);
+        d->Execute("insert into nf_dados (serie, nfnr, cdcli, ok, processada, st, dte) values (?, ?, ?, ?, ?, ?, ?)",
+                   {serie, nfnr, cdcli, ok, estado.processada, estado.st, dte});
         int n = 0;
         for (const ItemNota& i : itens)
             d->Execute("insert into nf_corpo (serie, nfnr, tipoprod, NrItemNF, cdbarra, cfop, qtde, vru, ok) "

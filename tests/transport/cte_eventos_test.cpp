@@ -52,10 +52,12 @@ protected:
         janelas::Reinicia();
         relogio.SetFastTimers(true);
         chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "15");
-        inst.conhecimento("1", "15", "2026-05-12", "A", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        // Keyed, then authorised by its owner from the copy the monitor filed.
+        inst.conhecimento("1", "15", "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
         Var.SerieDocumento = "1";
         Var.NumeroDocumento = "15";
         autorizado = inst.autorizado(QDate(2026, 5, 12), chave);
+        EXPECT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", "15", chave, autorizado));
         Var.RetornoBusca2 = autorizado;
         monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
         eventos = standin::RegistraEventosCte(*monitor);
@@ -77,9 +79,9 @@ protected:
             out << l->item(i)->text();
         return out;
     }
-    QString Coluna(const QString& coluna) const
+    QString Coluna(const QString& coluna, const QString& numero = "15") const
     {
-        return inst.cte()->Scalar("select " + coluna + " from cte where serie = '1' and ctenr = '15'").toString();
+        return inst.cte()->Scalar("select " + coluna + " from cte where serie = '1' and ctenr = ?", {numero}).toString();
     }
     QString Arquivado(const QString& mes, const QString& nome) const { return inst.pastas.autorizados + mes + "/" + nome; }
 
@@ -305,11 +307,16 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
 // at once, so leaving by VOLTAR keeps it cancelled here too.
 TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
 {
-    const QString arquivo = Arquivado("052026", chave + "_110111_01-procEventoCTe.xml");
+    int numero = 20;
     for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
-        inst.cte()->Execute("update cte set ok = 'A', dtc = null, hrc = null, motc = null where ctenr = '15'");
-        fs::DeleteFile(arquivo);
+        // Each case on an authorised CT-e of its own.
+        Var.NumeroDocumento = QString::number(++numero);
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", Var.NumeroDocumento);
+        inst.conhecimento("1", Var.NumeroDocumento, "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        Var.RetornoBusca2 = inst.autorizado(QDate(2026, 5, 12), chave);
+        ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", Var.NumeroDocumento, chave, Var.RetornoBusca2.toString()));
+        const QString arquivo = Arquivado("052026", chave + "_110111_01-procEventoCTe.xml");
         eventos->cancelamento.cStat = c.cStat;
         eventos->cancelamento.responde = c.responde;
         eventos->cancelamento.arquiva = c.arquiva;
@@ -333,8 +340,8 @@ TEST_F(CteCancelamento, AceitoFicaGravadoAoSairPorVoltar)
         }
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
-        EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc") + " " + Coluna("hrc"), "C 2026-05-12 10:00:00");
-        EXPECT_EQ(Coluna("NmUsuC"), "MARIA");
+        EXPECT_EQ(Coluna("ok", Var.NumeroDocumento) + " " + Coluna("dtc", Var.NumeroDocumento) + " " + Coluna("hrc", Var.NumeroDocumento), "C 2026-05-12 10:00:00");
+        EXPECT_EQ(Coluna("NmUsuC", Var.NumeroDocumento), "MARIA");
     }
 }
 
@@ -1074,7 +1081,14 @@ TEST_F(CteEventos, RecuperarXmlPelaValidacaoEConsulta)
     EXPECT_TRUE(Var.SerieDocumento.isEmpty() && Var.NumeroDocumento.isEmpty());
 
     // A cancelled CT-e has nothing to recover: refused before anything is written, naming the rule.
-    inst.cte()->Execute("update cte set ok = 'C' where ctenr = '16'");
+    cte::EventoLido cancelamento;
+    cancelamento.status = "135";
+    cancelamento.chave = outra;
+    cancelamento.tpEvento = "110111";
+    cancelamento.tpAmb = Var.Ambiente;
+    ASSERT_EQ(cte::RegistraCancelamento(*inst.cte(), "1", "16", outra, cancelamento,
+                                        QDateTime(QDate(2026, 5, 12), QTime(11, 0)), "ERRO NA EMISSAO", "MARIA"),
+              cte::Gravacao::Gravada);
     dialogs.expectMsg(Q("CT-e Cancelado! Não há o que recuperar."));
     w.Command5_Click();
     EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));

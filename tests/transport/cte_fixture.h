@@ -29,13 +29,18 @@ struct CteInstall : MdfeInstall {
             rs[it.key()] = it.value();
         rs.Update();
     }
-    // A CT-e header row as "Novo CTe" and the later saves leave it.
+    // A CT-e header row as "Novo CTe" and the later saves leave it, in the state ok names with the
+    // columns its owner writes with it: "P" keyed, "A" authorised, "C" cancelled (on its emission
+    // day, with the reason and the user).
     void conhecimento(const QString& serie, const QString& numero, const QString& dte, const QString& ok,
                       const QString& chave = {}, const QString& nmtoma = {}, const QString& cpftoma = {},
                       double vrcte = 0) const
     {
-        linhaCte("cte", {{"serie", serie}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"dte", dte},
-                         {"ok", ok}, {"Chave", chave}, {"NmToma", nmtoma}, {"cpftoma", cpftoma}, {"VrCte", vrcte}});
+        QVariantMap c{{"serie", serie}, {"ctenr", numero}, {"ctenumero", numero.toLongLong()}, {"dte", dte},
+                      {"ok", ok}, {"Chave", chave}, {"NmToma", nmtoma}, {"cpftoma", cpftoma}, {"VrCte", vrcte}};
+        if (ok == "C")
+            c.insert({{"dtc", dte}, {"hrc", "11:00:00"}, {"motc", "ERRO NA EMISSAO DO DOCUMENTO"}, {"NmUsuC", "MARIA"}});
+        linhaCte("cte", c);
     }
     // The authorised copy of a CT-e in its month folder, as the monitor files it.
     QString autorizado(const QDate& dte, const QString& chave) const

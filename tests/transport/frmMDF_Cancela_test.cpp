@@ -69,10 +69,13 @@ TEST_F(MdfeCancelamento, RegistradoEConfirmado)
 // recorded at once, so leaving by VOLTAR keeps it cancelled here too.
 TEST_F(MdfeCancelamento, AceitoFicaGravadoAoSairPorVoltar)
 {
+    int numero = 10;
     for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
-        inst.banco()->Execute("update mdf set ok = 'S', dtc = null, motc = null where mdfnr = '5'");
-        fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoCancelamento(chave));
+        // Each case on an authorised manifest of its own.
+        Var.NumeroDocumento = QString::number(++numero);
+        chave = inst.manifesto(Var.NumeroDocumento);
+        inst.autorizaManifesto(Var.NumeroDocumento, chave);
         eventos->cancelamento.cStat = c.cStat;
         eventos->cancelamento.responde = c.responde;
         eventos->cancelamento.arquiva = c.arquiva;
@@ -86,16 +89,16 @@ TEST_F(MdfeCancelamento, AceitoFicaGravadoAoSairPorVoltar)
             EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("MDF-e JÁ CANCELADO! CANCELAMENTO GRAVADO."));
             EXPECT_FALSE(w.Command1->isEnabled());
             w.Command2_Click();
-            EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc"), "C 2026-05-12");
-            EXPECT_EQ(Coluna("motc"), "ERRO NA EMISSAO DO DOCUMENTO");
+            EXPECT_EQ(Coluna("ok", Var.NumeroDocumento) + " " + Coluna("dtc", Var.NumeroDocumento), "C 2026-05-12");
+            EXPECT_EQ(Coluna("motc", Var.NumeroDocumento), "ERRO NA EMISSAO DO DOCUMENTO");
             continue;
         }
         Solicita(w, {}, "935260000012345", Q("Cancelado por duplicidade de emissão"));
         EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
-        EXPECT_EQ(Coluna("ok") + " " + Coluna("dtc"), "C 2026-05-12");
-        EXPECT_EQ(Coluna("motc"), Q("Cancelado por duplicidade de emissão"));
+        EXPECT_EQ(Coluna("ok", Var.NumeroDocumento) + " " + Coluna("dtc", Var.NumeroDocumento), "C 2026-05-12");
+        EXPECT_EQ(Coluna("motc", Var.NumeroDocumento), Q("Cancelado por duplicidade de emissão"));
     }
 }
 

@@ -100,7 +100,10 @@ TEST_F(MdfeConsultaSituacao, ChaveIncompletaNaoApagaNada)
 TEST_F(MdfeConsultaSituacao, AbertaPeloHistoricoComAChave)
 {
     janelas::Reinicia();
-    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "5"}, {"dte", "2026-05-12"}, {"Chave", chave}, {"ok", "S"}});
+    const QString propria = MdfeInstall::ChaveManifesto("5");
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "5"}, {"dte", "2026-05-12"}, {"Chave", propria}, {"ok", "N"}});
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "5"}, {"ok", "N"}});
+    inst.autorizaManifesto("5", propria);
     QString naCaixa;
     int linhas = -1;
     dialogs.onModal<frmMDF_Consulta>([&](frmMDF_Consulta& c) {
@@ -111,6 +114,6 @@ TEST_F(MdfeConsultaSituacao, AbertaPeloHistoricoComAChave)
     frmMDF_Reimp h;
     ASSERT_TRUE(h.Load());
     h.Command5_Click();
-    EXPECT_EQ(naCaixa, chave);
+    EXPECT_EQ(naCaixa, propria);
     EXPECT_EQ(linhas, 0);
 }

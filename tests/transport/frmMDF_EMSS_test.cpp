@@ -831,13 +831,16 @@ TEST_F(MdfeJanela, TiposDeValePedagioDoEsquema)
 
 TEST_F(MdfeJanela, AutorizadoNaoMuda)
 {
-    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", "S"}, {"Chave", "AUTORIZADA"}, {"placa", "AAA0001"}});
+    const QString chave = MdfeInstall::ChaveManifesto("9");
+    inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", "N"}, {"Chave", chave}, {"placa", "AAA0001"}});
+    inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "9"}, {"ok", "N"}});
+    inst.autorizaManifesto("9", chave);
     inst.linha("mdfufper", {{"serie", "1"}, {"mdfnr", "9"}, {"ufper", "SP"}});
     auto w = abre("1", "9");
     w->txtPlaca->setText("BBB0002");
     dialogs.expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
     w->Command1->click();
-    EXPECT_EQ(inst.banco()->Scalar("select Chave || placa from mdf where mdfnr = '9'").toString(), "AUTORIZADAAAA0001");
+    EXPECT_EQ(inst.banco()->Scalar("select Chave || placa from mdf where mdfnr = '9'").toString(), chave + "AAA0001");
     escolhe(w->txtUfPerc, "PR");
     dialogs.expectMsg("MDF-e Já Autorizado Pela SEFAZ! Não pode alterar nem transmitir novamente!");
     w->Command2->click();
@@ -861,14 +864,20 @@ TEST_F(MdfeJanela, SalvarRecusadoDeixaVisualizarETransmitir)
 {
     for (const char* ok : {"S", "C"}) {
         SCOPED_TRACE(ok);
-        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", ok}, {"Chave", "GRAVADA"}});
+        const QString chave = MdfeInstall::ChaveManifesto("9");
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "9"}, {"ok", "N"}, {"Chave", chave}});
+        inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "9"}, {"ok", "N"}});
+        inst.autorizaManifesto("9", chave);
+        if (std::string(ok) == "C")
+            inst.cancelaManifesto("9", chave);
         auto w = abre("1", "9");
         dialogs.expectMsg(std::string(ok) == "S" ? "MDF-e Já Autorizado Pela SEFAZ! Não pode alterar" : "MDF-e Cancelado! Não pode alterar");
         w->Command1->click();
         EXPECT_TRUE(w->Command3->isEnabled());
         EXPECT_TRUE(w->Command4->isEnabled());
-        EXPECT_EQ(inst.banco()->Scalar("select Chave from mdf where mdfnr = '9'").toString(), "GRAVADA");
+        EXPECT_EQ(inst.banco()->Scalar("select Chave from mdf where mdfnr = '9'").toString(), chave);
         inst.banco()->Execute("delete from mdf");
+        inst.banco()->Execute("delete from MdfCtrl");
     }
     dialogs.verify();
 }

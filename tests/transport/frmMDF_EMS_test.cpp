@@ -56,7 +56,7 @@ TEST_F(MdfeLista, ListaOsNumerosAbertosDoMaisNovo)
     EXPECT_EQ(w.DBGrid1->texto(0, "ok"), "N");
 
     // Authorised on another workstation meanwhile: gone once the window comes back to the front.
-    inst.banco()->Execute("update MdfCtrl set ok = 'S' where ctenr = '5'");
+    inst.autorizaManifesto("5", MdfeInstall::ChaveManifesto("5"));
     w.Atualiza();
     EXPECT_EQ(Numeros(w), (QStringList{"2/7", "1/8"}));
     Tecla(w, Qt::Key_Escape);
@@ -132,8 +132,8 @@ TEST_F(MdfeLista, ManifestoAbertoReabertoPelaGrade)
 
     // Authorised from the entry window: it leaves the list.
     dialogs.onModal<frmMDF_EMSS>([this](frmMDF_EMSS& e) {
-        inst.banco()->Execute("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?",
-                              {e.txtSerie->text(), e.txtCtenr->text()});
+        inst.autorizaManifesto(e.txtCtenr->text(), MdfeInstall::ChaveManifesto(e.txtCtenr->text(), e.txtSerie->text()),
+                               e.txtSerie->text());
         return 0;
     });
     w.DBGrid1->setCurrentCell(0, 0);

@@ -70,10 +70,13 @@ TEST_F(MdfeEncerramento, RegistradoEConfirmado)
 // at once, so leaving by VOLTAR keeps it closed here too.
 TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
 {
+    int numero = 10;
     for (const EventoAceito& c : kEventosAceitos) {
         SCOPED_TRACE(c.nome);
-        inst.banco()->Execute("update mdf set openc = '', dtenc = null, HRenc = null where mdfnr = '5'");
-        fs::DeleteFile(inst.pastas.autorizados + "052026/" + mdfe::ArquivoEncerramento(chave));
+        // Each case on an authorised, open manifest of its own.
+        Var.NumeroDocumento = QString::number(++numero);
+        chave = inst.manifesto(Var.NumeroDocumento);
+        inst.autorizaManifesto(Var.NumeroDocumento, chave);
         eventos->encerramento.cStat = c.cStat;
         eventos->encerramento.responde = c.responde;
         eventos->encerramento.arquiva = c.arquiva;
@@ -91,7 +94,7 @@ TEST_F(MdfeEncerramento, AceitoFicaGravadoAoSairPorVoltar)
         }
         w.Command2_Click();
         EXPECT_TRUE(w.isUnloaded());
-        EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc"), "S 2026-05-12");
+        EXPECT_EQ(Coluna("openc", Var.NumeroDocumento) + " " + Coluna("dtenc", Var.NumeroDocumento), "S 2026-05-12");
     }
 }
 

@@ -32,14 +32,18 @@ protected:
     }
     ~MdfeHistorico() override { janelas::Reinicia(); }
 
-    // A manifest of the company, series 1, emitted on dte; its key from the number.
+    // A manifest of the company, series 1, emitted on dte; its key from the number. Its state as
+    // its owner records it: a cancelled one ("C") with the day and reason of its cancellation.
     QString manifesto(const QString& numero, const QString& dte, const QVariant& openc = {},
                       const QString& placa = "ABC1D23", const QString& ok = "N") const
     {
         const QString chave = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate::fromString(dte, Qt::ISODate),
                                               "1", numero);
-        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", ok},
-                           {"openc", openc}, {"placa", placa}});
+        QVariantMap c{{"serie", "1"}, {"mdfnr", numero}, {"dte", dte}, {"Chave", chave}, {"ok", ok},
+                      {"openc", openc}, {"placa", placa}};
+        if (ok == "C")
+            c.insert({{"dtc", dte}, {"motc", "ERRO NA EMISSAO DO DOCUMENTO"}});
+        inst.linha("mdf", c);
         return chave;
     }
     // A file in the authorised month folder MMYYYY, as the monitor files it: an event's
@@ -80,7 +84,7 @@ protected:
 TEST_F(MdfeHistorico, BotoesSeguemOArquivoAutorizadoEImprime)
 {
     const QString c5 = manifesto("5", "2026-04-10");
-    const QString c6 = manifesto("6", "2026-05-02", "S");
+    const QString c6 = manifesto("6", "2026-05-02", "S", "ABC1D23", "S");  // authorised and closed
     const QString c7 = manifesto("7", "2026-03-01");
     const QString copia = arquivo("042026", c5 + "-procMDFe.xml");
     // The closing archive of 7, in the monitor's own letter case.
@@ -142,13 +146,14 @@ TEST_F(MdfeHistorico, EncerramentoArquivadoEmMesPosteriorMarcaOManifesto)
 
 TEST_F(MdfeHistorico, Filtros)
 {
-    // Still to be closed: authorised and not closed; a cancelled one never is.
+    // Still to be closed: authorised and not closed (015's "N", which no save or closing writes,
+    // reads as open); a cancelled one never is; closed ones (authorised before) are not.
     manifesto("015", "2026-04-10", "N", "AAA1111", "S");
     manifesto("16", "2026-04-20", QVariant(), "BBB2222", "S");
     manifesto("20", "2026-04-21", QVariant(), "DDD4444", "C");
-    manifesto("17", "2026-05-02", "S", "AAA1111");
-    manifesto("18", "2026-05-03", "S", "");         // kept without a plate
-    manifesto("19", "2026-05-04", "S", "CCC-3D33");  // kept by an earlier version as typed
+    manifesto("17", "2026-05-02", "S", "AAA1111", "S");
+    manifesto("18", "2026-05-03", "S", "", "S");         // kept without a plate
+    manifesto("19", "2026-05-04", "S", "CCC-3D33", "S");  // kept by an earlier version as typed
     frmMDF_Reimp w;
     ASSERT_TRUE(w.Load());
     struct Caso {
@@ -200,7 +205,8 @@ TEST_F(MdfeHistorico, JanelasDoManifestoRecebemOQueLhesCabe)
     QStringList abertas;
     janelas::Registra("frmMDF_Cancela", [&] {
         abertas << "canc " + Var.SerieDocumento + "/" + Var.NumeroDocumento;
-        inst.banco()->Execute("update mdf set ok = 'C' where mdfnr = ?", {Var.NumeroDocumento});
+        inst.cancelaManifesto(Var.NumeroDocumento,
+                              inst.banco()->Scalar("select Chave from mdf where mdfnr = ?", {Var.NumeroDocumento}).toString());
     });
     janelas::Registra("frmMDF_Consulta", [&] { abertas << "cons " + mdfe::TomaChave(); });
     janelas::Registra("frmMDF_Encerra", [&] {

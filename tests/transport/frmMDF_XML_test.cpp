@@ -26,10 +26,11 @@
 class MdfeTransmissao : public ::testing::Test {
 protected:
     // Opens the window as its openers do and hands it, once its wait is over, to janela.
-    void transmite(const QString& modo, const std::function<void(frmMDF_XML&)>& janela = {})
+    void transmite(const QString& modo, const std::function<void(frmMDF_XML&)>& janela = {},
+                   const QString& numero = "1")
     {
         Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
+        Var.NumeroDocumento = numero;
         Var.ModoGeracaoXml = modo;
         Var.ProcessoConcluido = "N";
         e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& w) {
@@ -169,24 +170,23 @@ TEST_F(MdfeTransmissao, CopiaQueChegaDepoisAindaConta)
 // the clerk opens next, the queue of open numbers or the history, records it authorised.
 TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
 {
-    const QString chave = e.inst.manifesto("1");
-    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
-    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
     e.resposta->atraso = 600;  // long after the first "Tempo esgotado!"
-    for (const bool fila : {true, false}) {
+    // Each round its own manifest (the second of another vehicle: the first stays open): the
+    // history lists the first, the queue of open numbers the second.
+    for (const bool fila : {false, true}) {
         SCOPED_TRACE(fila ? "fila" : "historico");
-        e.inst.banco()->Execute("update mdf set ok = 'N'");
-        e.inst.banco()->Execute("update MdfCtrl set ok = 'N'");
-        QFile::remove(copia);
-        QFile::remove(e.inst.pastas.retorno + chave + "-pro-rec.xml");  // the answer the first round left
+        const QString numero = fila ? "2" : "1";
+        const QString chave = e.inst.manifesto(numero, {{"placa", fila ? "DEF4G56" : "ABC1D23"}});
+        e.inst.documento(numero, MdfeInstall::Chave("1", fila ? "21" : "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+        const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
         e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
-        transmite("N");
+        transmite("N", {}, numero);
         for (int etapa = 0; etapa < 3 && !fs::FileExists(copia); ++etapa) {
             e.relogio.Advance(600);
             e.monitor->Processa();
         }
         ASSERT_TRUE(fs::FileExists(copia));
-        ASSERT_EQ(e.ok("mdf", "mdfnr"), "N");
+        ASSERT_EQ(e.ok("mdf", "mdfnr", numero), "N");
         if (fila) {
             frmMDF_EMS w;
             ASSERT_TRUE(w.Load());
@@ -196,8 +196,8 @@ TEST_F(MdfeTransmissao, AutorizadoDepoisDaEsperaGravadoNaFilaENoHistorico)
             ASSERT_TRUE(w.Load());
             ASSERT_EQ(w.DBGrid1->rowCount(), 1);
         }
-        EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
-        EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+        EXPECT_EQ(e.ok("mdf", "mdfnr", numero), "S");
+        EXPECT_EQ(e.ok("MdfCtrl", "ctenr", numero), "S");
     }
 }
 

@@ -310,18 +310,25 @@ TEST(MdfeCabecalho, AutorizadoOuCanceladoNaoMuda)
 {
     MdfeInstall inst;
     auto banco = inst.banco();
+    const QString chave = MdfeInstall::ChaveManifesto("5");
     for (const char* ok : {"S", "C"}) {
         banco->Execute("delete from mdf");
-        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "5"}, {"ok", ok}, {"Chave", "AUTORIZADA"}, {"dtc", "2026-03-01"},
+        banco->Execute("delete from MdfCtrl");
+        inst.linha("MdfCtrl", {{"serie", "1"}, {"ctenr", "5"}, {"ok", "N"}});
+        inst.linha("mdf", {{"serie", "1"}, {"mdfnr", "5"}, {"ok", "N"}, {"Chave", chave}, {"dtc", "2026-03-01"},
                            {"motc", "ERRO DE DIGITACAO"}});
+        inst.autorizaManifesto("5", chave);
+        if (QString(ok) == "C")
+            inst.cancelaManifesto("5", chave);
+        const auto antes = mdfe::LeCabecalho(*banco, "1", "5");
         EXPECT_FALSE(mdfe::PermiteManifesto(*banco, "1", "5", mdfe::Acao::Alterar).permitida);
         const auto p = mdfe::GravaCabecalho(banco, "1", "5", {{"Chave", "NOVA"}, {"dtc", "2026-05-02"}, {"motc", ""}});
         EXPECT_FALSE(p.permitida);
         EXPECT_EQ(p.regra, QString(ok) == "S" ? "204" : "218");
         const auto c = mdfe::LeCabecalho(*banco, "1", "5");
-        EXPECT_EQ(c->value("chave").toString(), "AUTORIZADA");
-        EXPECT_EQ(c->value("dtc").toString(), "2026-03-01");
-        EXPECT_EQ(c->value("motc").toString(), "ERRO DE DIGITACAO");
+        EXPECT_EQ(c->value("chave").toString(), chave);
+        EXPECT_EQ(c->value("dtc").toString(), antes->value("dtc").toString());
+        EXPECT_EQ(c->value("motc").toString(), antes->value("motc").toString());
         EXPECT_EQ(c->value("ok").toString(), ok);
     }
 }

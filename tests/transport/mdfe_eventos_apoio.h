@@ -1,6 +1,6 @@
-// Shared by the cancellation and closing window tests: an authorised manifest, the monitor
-// stand-in answering the manifest events (and the status query), a test clock with fast timers,
-// and the helpers to read the windows.
+// Shared by the cancellation and closing window tests: an authorised manifest (recorded by its
+// owner), the monitor stand-in answering the manifest events (and the status query), a test clock
+// with fast timers, and the helpers to read the windows.
 #pragma once
 
 #include "transport/manifesto.h"
@@ -44,7 +44,8 @@ protected:
         Var.SerieDocumento = "1";
         Var.NumeroDocumento = "5";
         Var.RetornoBusca = QVariant();
-        chave = inst.manifesto("5", {{"ok", "S"}});
+        chave = inst.manifesto("5");
+        inst.autorizaManifesto("5", chave);
         monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
         eventos = standin::RegistraEventosMdfe(*monitor);
         consultas = standin::AtendeEventos(*monitor);

@@ -5,6 +5,9 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
+#include "transport/estado_mdfe.h"
+#include "transport/manifesto.h"
+#include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
 #include "support/texto.h"
 #include "support/temp_install.h"
@@ -53,17 +56,16 @@ struct MdfeInstall : TempInstall {
         return *saida::MontaChaveAcesso(d);
     }
 
+    // The key of manifest numero of a series (1 unless given) issued by the company on 12/05/2026.
+    static QString ChaveManifesto(const QString& numero, const QString& serie = "1")
+    {
+        return mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), serie, numero).value_or(QString());
+    }
+
     // The key of NF-e numero of series 1 issued by the company itself.
     static QString ChaveDaEmpresa(const QString& numero, const QString& cnpj = kCnpjEmitente)
     {
-        saida::DadosChave d;
-        d.cUF = "35";
-        d.data = QDate(2026, 5, 12);
-        d.cnpj = cnpj;
-        d.modelo = "55";
-        d.serie = "1";
-        d.numero = numero;
-        return *saida::MontaChaveAcesso(d);
+        return desfecho_nfe::Chave(cnpj, "1", numero, QDate(2026, 5, 12));
     }
 
     // An issued invoice the documents area finds by series and number: its data saved, its
@@ -83,20 +85,36 @@ struct MdfeInstall : TempInstall {
     // The same with any accepting or denying status (110: denied).
     void desfecho(const QString& nfnr, const QString& chave, const QString& cStat) const
     {
-        if (Var.Ambiente.trimmed().isEmpty())
-            Var.Ambiente = "2";
-        const QByteArray tpAmb = Var.Ambiente.trimmed().left(1).toLatin1();
-        ASSERT_TRUE(nfe::estado::RegistraEntrega(banco(), "1", nfnr, 1, chave));
-        const QString arquivo = QDir(dados()).filePath(chave + "-procNFe.xml");
+        desfecho_nfe::Registra(banco(), "1", nfnr, chave, cStat);
+    }
+
+    // The authority's authorisation of the manifest recorded by its owner from the authorised copy
+    // the monitor files (read from the data folder and removed: no copy stays in the month folder).
+    void autorizaManifesto(const QString& numero, const QString& chave, const QString& serie = "1") const
+    {
+        const QString arquivo = dados() + chave + "-procMDFe.xml";
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" +
-                chave.toLatin1() + "</chNFe><nProt>135260000000001</nProt><cStat>" + cStat.toLatin1() +
-                "</cStat></infProt></protNFe></nfeProc>");
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc><MDFe/><protMDFe><infProt><tpAmb>" +
+                (Var.Ambiente.trimmed().isEmpty() ? QByteArray("2") : Var.Ambiente.trimmed().toLatin1()) + "</tpAmb><chMDFe>" + chave.toLatin1() +
+                "</chMDFe><nProt>935260000054321</nProt><cStat>100</cStat></infProt></protMDFe></mdfeProc>");
         f.close();
-        const auto reg = nfe::estado::RegistraProtocolo(banco(), "1", nfnr, arquivo);
-        EXPECT_TRUE(reg.gravado) << reg.recusa.toStdString();
+        EXPECT_TRUE(mdfe::RegistraAutorizacao(*banco(), serie, numero, chave, arquivo));
         QFile::remove(arquivo);
+    }
+
+    // The authority's registered cancellation of the authorised manifest, recorded by its owner.
+    void cancelaManifesto(const QString& numero, const QString& chave) const
+    {
+        mdfe::EventoLido e;
+        e.status = "135";
+        e.chave = chave;
+        e.tpEvento = "110111";
+        e.tpAmb = Var.Ambiente.trimmed().isEmpty() ? QString("2") : Var.Ambiente.trimmed();
+        e.cnpj = kCnpjEmitente;
+        e.dia = QDate(2026, 5, 12);
+        EXPECT_EQ(mdfe::RegistraCancelamento(*banco(), "1", numero, chave, e, e.dia, "ERRO NA EMISSAO DO DOCUMENTO"),
+                  mdfe::Gravacao::Gravada);
     }
 
     // The rows of one column of a manifest's child table, in the order they are read back.

@@ -58,7 +58,7 @@ struct MdfeXmlInstall : MdfeInstall {
     // colunas over them (an invalid value leaves the column out).
     static QVariantMap Cabecalho(const QString& numero, const QVariantMap& colunas = {})
     {
-        const QString chave = *mdfe::ChaveMdf("35", kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+        const QString chave = ChaveManifesto(numero);
         QVariantMap c{{"Chave", chave}, {"dte", "2026-05-12"},
                       {"dtv", "2026-05-13"}, {"hrv", "08:00:00"}, {"tpemit", "2"}, {"tptransp", "1"},
                       {"ufini", "35SP"}, {"cidini", "50308SAO PAULO"}, {"ufdesc", "41PR"},
