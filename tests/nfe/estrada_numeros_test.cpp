@@ -16,23 +16,23 @@ namespace emissao {
 
 namespace {
 
-// The invoice keyed and sent through the window; the request the monitor took.
-QString EmiteNotaNumeros(EstradaJanela& base, DialogScript& dialogs, const QString& cliente, QTemporaryDir& guarda,
-                  QString* chave, const QString& cfop = QStringLiteral("5102"))
+// The invoice keyed for the customer and sent through the window, authorised, its request valid
+// against the schema and read into doc. Returns the invoice's key.
+QString EmiteEConfere(EstradaJanela& base, DialogScript& dialogs, const QString& cliente, xml::Document& doc,
+                      const QString& cfop = QStringLiteral("5102"))
 {
     frmsaida w;
-    *chave = base.digita(w, cliente, cfop);
-    EXPECT_TRUE(saida::ChaveAcessoValida(*chave)) << chave->toStdString();
-    return SalvaEEmite(w, dialogs, *chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
-}
-
-// The invoice was authorised and its request, valid against the schema, read into doc.
-void ConfereAutorizada(EstradaJanela& base, const QString& pedido, xml::Document& doc)
-{
+    const QString chave = base.digita(w, cliente, cfop);
+    EXPECT_TRUE(saida::ChaveAcessoValida(chave)) << chave.toStdString();
+    QTemporaryDir guarda;
+    const QString pedido = SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes > 0; });
     EXPECT_EQ(base.nota("ok || processada || st"), "SS100");
-    ASSERT_FALSE(pedido.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({pedido}));
-    ASSERT_TRUE(doc.LoadFile(pedido));
+    [&] {
+        ASSERT_FALSE(pedido.isEmpty());
+        EXPECT_TRUE(xsdcheck::Valida({pedido}));
+        ASSERT_TRUE(doc.LoadFile(pedido));
+    }();
+    return chave;
 }
 
 }  // namespace
@@ -50,11 +50,8 @@ TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
     EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),
               "12.ABC.345/01DE-35");
 
-    QTemporaryDir guarda;
-    QString chave;
-    const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave);
     xml::Document doc;
-    ConfereAutorizada(base, pedido, doc);
+    EmiteEConfere(base, dialogs, QString::number(cdcli), doc);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(doc.SelectSingleNode("//dest/CNPJ").text(), "12ABC34501DE35");
@@ -70,11 +67,8 @@ TEST(EstradaNumeros, ProdutorRuralDeSaoPauloDoCadastroAoXmlAutorizado)
         CadastraClienteNaJanela(base.inst, dialogs, {"JOAO PRODUTOR RURAL", "529.982.247-25", "P-01100424.3/002"});
     ASSERT_GT(cdcli, 0);
 
-    QTemporaryDir guarda;
-    QString chave;
-    const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave);
     xml::Document doc;
-    ConfereAutorizada(base, pedido, doc);
+    EmiteEConfere(base, dialogs, QString::number(cdcli), doc);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(doc.SelectSingleNode("//dest/CPF").text(), "52998224725");
@@ -117,12 +111,9 @@ TEST(EstradaNumeros, InscricaoDigitadaSemZerosVaiNoTamanhoDoEstado)
         EXPECT_EQ(base.inst.banco()->Scalar("select RG from clientes where cdcli = ?", {cdcli}).toString(),
                   c.cliente.inscricao);
 
-        QTemporaryDir guarda;
-        QString chave;
         dialogs.expectMsg("O item (produto 7891 - PARAFUSO", dlg::vbYes);
-        const QString pedido = EmiteNotaNumeros(base, dialogs, QString::number(cdcli), guarda, &chave, "6102");
         xml::Document doc;
-        ConfereAutorizada(base, pedido, doc);
+        EmiteEConfere(base, dialogs, QString::number(cdcli), doc, "6102");
         if (HasFatalFailure())
             return;
         EXPECT_EQ(doc.SelectSingleNode("//dest/IE").text(), c.escrita);
@@ -149,12 +140,9 @@ TEST(EstradaNumeros, EmpresaComCnpjDeLetrasEmiteComAChaveComLetras)
     }
     ASSERT_EQ(base.inst.banco()->Scalar("select cpf from empresa").toString(), "12ABC34501DE35");
 
-    QTemporaryDir guarda;
-    QString chave;
-    const QString pedido = EmiteNotaNumeros(base, dialogs, "7", guarda, &chave);
-    EXPECT_EQ(chave.mid(6, 14), "12ABC34501DE35");
     xml::Document doc;
-    ConfereAutorizada(base, pedido, doc);
+    const QString chave = EmiteEConfere(base, dialogs, "7", doc);
+    EXPECT_EQ(chave.mid(6, 14), "12ABC34501DE35");
     if (HasFatalFailure())
         return;
     EXPECT_EQ(doc.SelectSingleNode("//emit/CNPJ").text(), "12ABC34501DE35");

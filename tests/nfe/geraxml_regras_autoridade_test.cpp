@@ -12,6 +12,7 @@
 #include "nfe/evento_xml.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
+#include "support/recusa_esperada.h"
 #include "support/troca_xml.h"
 
 #include <functional>
@@ -446,13 +447,7 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaEsquema(c.pedido);
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaEsquema(c.pedido), c.recusa);
     }
 }
 
@@ -857,13 +852,7 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
     }
     confereGuardados();
 }
@@ -941,13 +930,7 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(nota(c.corpo, c.cMunFG, c.tpNF));
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(nota(c.corpo, c.cMunFG, c.tpNF)), c.recusa);
     }
 }
 
@@ -1055,13 +1038,7 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(nota(c.ide, c.corpo));
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(nota(c.ide, c.corpo)), c.recusa);
     }
 
     // The series and the numeric code, over the note's own: issued by the company's own program
@@ -1097,12 +1074,7 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
     };
     for (const auto& c : ide) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
     }
 }
 
@@ -1227,13 +1199,7 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         // A note of 2016 is read on a day it could still be sent.
         const QDateTime emissao = QDateTime::fromString(c.nota.dhEmi.left(19), Qt::ISODate);
         relogio->Set(emissao.date().year() == 2016 ? emissao.addDays(1) : QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
-        const QString recusa = nfe::RecusaRegras(monta(c.nota));
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(monta(c.nota)), c.recusa);
     }
 }
 

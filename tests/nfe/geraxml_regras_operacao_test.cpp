@@ -8,6 +8,7 @@
 #include "geraxml_fixture.h"
 #include "invoice/chave_acesso.h"
 #include "nfe/regras_pedido.h"
+#include "support/recusa_esperada.h"
 #include "support/troca_xml.h"
 
 namespace geraxml_teste {
@@ -223,13 +224,7 @@ TEST_F(RegrasOperacao, ExcecoesPublicadasDasRegrasDeSomas)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString recusa = nfe::RecusaRegras(c.pedido);
-        if (c.recusa.isEmpty()) {
-            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
-            continue;
-        }
-        for (const QString& t : c.recusa)
-            EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "nfe/regras_transporte.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "support/recusa_esperada.h"
 #include "support/xsd_check.h"
 #include "transport/cte_eventos.h"
 #include "transport/mdfe_eventos.h"
@@ -44,10 +45,7 @@ void ConfereResultado(bool ok, const QString& erro, const QString& caminho, cons
 // The table's answer for a request: none, or a refusal holding every text given.
 void ConfereRecusaRegras(const QByteArray& pedido, const QStringList& textos)
 {
-    const QString recusa = nfe::RecusaRegras(pedido);
-    EXPECT_EQ(recusa.isEmpty(), textos.isEmpty()) << recusa.toStdString();
-    for (const QString& t : textos)
-        EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << "\n  sem: " << t.toStdString();
+    ConfereRecusa(nfe::RecusaRegras(pedido), textos);
 }
 
 QString DigitoTrocado(QString chave)
