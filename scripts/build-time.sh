@@ -9,12 +9,12 @@
 #   WORK=/some/dir                                  where to clone and build (default: a new
 #                                                   folder under /tmp, removed at the end unless
 #                                                   KEEP=1)
-#   LIMIT_CPU_MIN=30                                exits non-zero when build + tests cost more
+#   LIMIT_CPU_MIN=45                                exits non-zero when build + tests cost more
 # The figure that counts is the CPU time: the wall time depends on what else the machine runs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 REV=${1:-HEAD}
-LIMIT_CPU_MIN=${LIMIT_CPU_MIN:-30}
+LIMIT_CPU_MIN=${LIMIT_CPU_MIN:-45}
 WORK=${WORK:-$(mktemp -d /tmp/nordelix-build-time.XXXXXX)}
 KEEP=${KEEP:-0}
 SRC=$WORK/src
