@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/vb.h"
+#include "reports/historico_cliente.h"
 #include "reports/historico_nfs.h"
 #include "support/desfecho_nfe.h"
 #include "support/temp_install.h"
@@ -165,6 +166,16 @@ TEST_F(HistoricoValorNota, CadaListagemDaONfComoARotinaATotalizou)
     EXPECT_EQ(histnfs::ResumoFaturadoPorMes(b, marco()).last(), "TOTAL: R$ 10.000.001.846,57");
     EXPECT_EQ(periodo.last(), "Valor Total Faturado....:R$ 10.000.001.846,57");
     EXPECT_EQ(periodo[periodo.size() - 2], "Valor Total de Produtos.:R$ 10.000.001.239,99");
+
+    // The customer's history, product by product, of the outgoing goods: each item as it adds to
+    // its invoice (the beer with the fund on its ST, the kit's part out of the total nothing).
+    histcli::Pedido pedido;
+    pedido.codigo = "1";
+    pedido.periodo = marco();
+    pedido.operacao = u'0';
+    const QStringList cliente = histcli::Listagem(b, pedido);
+    ASSERT_FALSE(cliente.isEmpty());
+    EXPECT_TRUE(cliente.last().endsWith("10.000.000.266,57")) << cliente.join("\n").toStdString();
 }
 
 }  // namespace
