@@ -303,6 +303,20 @@ ItemNota LeItem(const db::Cursor& c)
     return i;
 }
 
+// The PIS/COFINS base an item was issued with: the item's value less its unconditional
+// discount, as the NF-e writes it. Earlier releases computed a discount given at billing (F7)
+// on the whole value, and their NF-e declared that base: where the stored contribution is the
+// rate on the whole value and not on the value less the discount, the whole value is the base
+// the document carried.
+double BaseEmitidaEfdContrib(double vrt, double desconto, double aliquota, double valor)
+{
+    const double base = saida::BasePisCofins(vrt, desconto);
+    const auto bate = [&](double b) { return std::fabs(Centavos(b * aliquota / 100) - Centavos(valor)) < 0.005; };
+    if (aliquota > 0 && desconto != 0 && !bate(base) && bate(Centavos(vrt)))
+        return Centavos(vrt);
+    return base;
+}
+
 // A stop of the run on a code missing from its register.
 struct Interrompido {
     Parada parada;
@@ -807,8 +821,7 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
     if (!saida)
         cst = DoisDigitos(codigo);
-    // The base, as the NF-e wrote it: the item's value less its unconditional discount.
-    const double base = saida::BasePisCofins(i.vrt, i.desconto.toDouble());
+    const double base = BaseEmitidaEfdContrib(i.vrt, i.desconto.toDouble(), aliquota, valor);
     QStringList c{DoisDigitos(codigo)};
     c.reserve(6);
     if (!saida::PisCofinsComValor(cst))
@@ -994,6 +1007,13 @@ void Gerador::GeraBlocoC()
             participante(notas, MSG1N + 4);
             continue;
         }
+        // The goods are the C170 lines below, each item's value in cents: invoices of earlier
+        // releases kept their services in vrtlprod as well.
+        qint64 mercadoriasCentavos = 0;
+        for (const ItemNota& i : doc)
+            if (i.produto)
+                mercadoriasCentavos += std::llround(Centavos(i.vrt) * 100);
+        const double mercadorias = double(mercadoriasCentavos) / 100;
         QStringList c100 = {indOper, QStringLiteral("0"), Texto(notas.value(cdcliN)), modelo,
                             situacao, Texto(serie), Texto(nfnr), chaveNFe,
                             Data(notas.value(dteN)), Data(notas.value(dtsN))};
@@ -1003,7 +1023,7 @@ void Gerador::GeraBlocoC()
              << Valor(Centavos(notas.toDouble(VRDESCN)) - Centavos(servicosDesconto),
                       QStringLiteral("###############0.00"))
              << QStringLiteral("0,00")
-             << Valor(notas.value(vrtlprodN), QStringLiteral("#################0.00"))
+             << Valor(mercadorias, QStringLiteral("#################0.00"))
              << vb::Trim(Primeiro(Campo(notas.toString(tipofreteN))))
              << Valor(notas.value(VRFRETEN), QStringLiteral("###############0.00"))
              << Valor(notas.value(VRSEGN), QStringLiteral("###############0.00"))

@@ -322,6 +322,19 @@ public:
             erro(l, QString("%1: base %2 x alíquota %3 não dá o valor %4").arg(nome, b, a, v));
     }
 
+    // The ICMS of an item under deferral (CST x51): the NF-e's vICMS is the ICMS due, the
+    // operation's less the deferred part, which the file does not carry: anything from nothing
+    // to base x rate, never above it.
+    void produtoDiferido(const Linha& l, int base, int aliquota, int valor, const QString& nome)
+    {
+        const QString b = l.campo(base), a = l.campo(aliquota), v = l.campo(valor);
+        if (b.isEmpty() && a.isEmpty())
+            return;
+        const double operacao = Num(b) * Num(a) / 100;
+        if (Num(v) < 0 || Num(v) > operacao + 0.011)
+            erro(l, QString("%1 diferido: o valor %4 passa de base %2 x alíquota %3").arg(nome, b, a, v));
+    }
+
     void contribuicoes(const QList<Linha>& ls);
     void dominiosContribuicoes(const QList<Linha>& ls, const QString& versao);
     void blocoK(const QList<Linha>& ls);
@@ -866,7 +879,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             static const QSet<QString> ipiSaida = {"50", "51", "52", "53", "54", "55", "99"};
             if (!cstIpi.isEmpty() && !(saida ? ipiSaida : ipiEntrada).contains(cstIpi))
                 erro(l, QString("CST do IPI %1 numa %2").arg(cstIpi, saida ? "saída" : "entrada"));
-            produto(l, 12, 13, 14, "ICMS");
+            if (l.campo(9).size() == 3 && l.campo(9).endsWith("51"))
+                produtoDiferido(l, 12, 13, 14, "ICMS");
+            else
+                produto(l, 12, 13, 14, "ICMS");
             produto(l, 21, 22, 23, "IPI");
             produto(l, 25, 26, 29, "PIS");
             produto(l, 31, 32, 35, "COFINS");

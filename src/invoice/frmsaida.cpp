@@ -846,7 +846,8 @@ void frmsaida::GravaTransporte(db::Recordset& rs)
     rs["outrasdesp"] = v(txtoutrasdesp);
     rs["vrnf"] = v(txtVrNF);
     rs["vrtlsrv"] = v(txtvrtlsrv);
-    rs["vrtlprod"] = v(txtvrtlprodf);
+    // The goods alone, as the request's vProd: the services are kept apart in vrtlsrv.
+    rs["vrtlprod"] = vb::RoundHalfUp(v(txtvrtlprodf) - v(txtvrtlsrv), 2);
     rs["VRFRETE"] = v(txtvrf);
     rs["VRSEG"] = v(txtvrseg);
     rs["VRDESC"] = v(txtvrdesc);

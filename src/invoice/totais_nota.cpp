@@ -329,6 +329,25 @@ double ImpostoImportacao(db::Database& banco, const QString& serie, const QStrin
     return total;
 }
 
+QString SqlValorNaNota(const QString& corpo, const QString& dados)
+{
+    const QString c = corpo + QLatin1Char('.');
+    auto v = [&](const char* coluna) { return QStringLiteral("coalesce(%1%2, 0)").arg(c, QLatin1String(coluna)); };
+    const QString importacao = QStringLiteral(
+        "trim(%2.uf) = 'EX' and exists (select 1 from nf_corpo imp_vnf where imp_vnf.serie = %1serie"
+        " and imp_vnf.nfnr = %1nfnr and substr(trim(imp_vnf.cfop), 1, 1) = '3')").arg(c, dados);
+    const QString impostoImportacao = QStringLiteral(
+        "case when upper(%1tipoprod) = 'P' then (select total(i_vnf.vrimp) from nf_importacao i_vnf"
+        " where i_vnf.Serie = %1serie and i_vnf.NfNr = %1nfnr and lower(trim(i_vnf.CdPro)) = lower(trim(%1cdbarra))"
+        " and i_vnf.IdPro = %1NrItemNF) else 0 end").arg(c);
+    return QStringLiteral("(case when upper(%1tipoprod) = 'S' or substr(coalesce(%1cf, ''), 1, 1) <> '0' then ")
+               .arg(c) +
+           v("vrt") + QStringLiteral(" else 0 end + ") + v("vricmsst") + u'+' + v("vfcpst") + u'+' + v("vripi") + u'+' +
+           v("vrfrete") + u'+' + v("vrseg") + u'+' + v("vrout") + u'-' + v("vrdesc") +
+           QStringLiteral(" + case when ") + importacao + QStringLiteral(" then ") + v("vricms") + u'+' +
+           impostoImportacao + QStringLiteral(" else 0 end)");
+}
+
 // The columns of an nf_corpo row that the totals read.
 LinhaProduto LeProduto(db::Recordset& rs)
 {

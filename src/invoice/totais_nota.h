@@ -113,6 +113,14 @@ std::vector<double> Rateia(double amount, const std::vector<double>& weights);
 // vrimp (nf_importacao rows of the item's code and number), each item's in cents.
 double ImpostoImportacao(db::Database& banco, const QString& serie, const QString& nfnr);
 
+// What one stored item (nf_corpo row of alias corpo, its invoice's nf_dados row of alias dados)
+// adds to its invoice's vNF, as an SQL expression over the stored values, by CalculaTotais's own
+// rule: the value (a product out of the total, cf "0...", leaves it out), its ST with the FCP on
+// the ST, IPI, freight, insurance and other expenses, less its discount; an import from abroad
+// also carries its ICMS and import tax. The ISS is no part of it: a service's rate is no money,
+// and its tax is inside the service's value. An empty column is 0, as the totals read it.
+QString SqlValorNaNota(const QString& corpo, const QString& dados);
+
 // One nf_corpo row (product or service) as the totals read it.
 LinhaProduto LeProduto(db::Recordset& rs);
 LinhaServico LeServico(db::Recordset& rs);

@@ -5,6 +5,7 @@
 #include "platform/vb.h"
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
+#include "registers/tabibge.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "shell/xml_texto.h"
@@ -164,6 +165,36 @@ ProdutoProposto ProdutoDoItem(const ItemCapturado& item, const QString& crtEmpre
     return p;
 }
 
+QString CfopEntradaCapturada(const QString& ufFornecedor, const QString& ufEmpresa, const QString& cstIcms)
+{
+    const QString de = vb::Trim(ufFornecedor).toUpper(), para = vb::Trim(ufEmpresa).toUpper();
+    // Both states known and apart: an interstate purchase; otherwise one within the state.
+    const QString origem = !de.isEmpty() && !para.isEmpty() && de != para ? QStringLiteral("2") : QStringLiteral("1");
+    // Goods the supplier sold under tax substitution (its ICMS situation or Simples code).
+    static const QStringList comSt = {"10", "30", "60", "70", "201", "202", "203", "500"};
+    QString cst = vb::Trim(cstIcms);
+    if (cst.size() == 3 && cst.startsWith(u'0'))
+        cst = cst.mid(1);  // origin and situation together
+    return origem + (comSt.contains(cst) ? QStringLiteral("403") : QStringLiteral("102"));
+}
+
+namespace {
+
+// The supplier's state of a captured item: the state code its access key begins with, else the
+// supplier register's state; "" when neither tells.
+QString UfFornecedorCaptura(const QString& chaveItem, const QString& ufCadastro)
+{
+    const QString chave = vb::Trim(chaveItem);
+    if (chave.size() == 44) {
+        const QString uf = tabibge::SiglaUF(chave.left(2));
+        if (!uf.isEmpty())
+            return uf;
+    }
+    return vb::Trim(ufCadastro).toUpper();
+}
+
+}  // namespace
+
 LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, bool aceitaNotaComItens)
 {
     LancamentoXml r;
@@ -176,9 +207,20 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         QString cdproi, dspro, un;
         QVariant cdpro, icm, ipi;
         double qtde = 0, vrun = 0;
+        QString cfop;
     };
+    // The entry's CFOP follows the supplier's state and the company's, and whether the goods
+    // came under tax substitution.
+    const QString ufEmpresa = dados->Scalar(QStringLiteral("select uf from empresa order by rowid limit 1")).toString();
+    const QString ufCadastro =
+        vb::IsNumeric(nota.codigoFornecedor)
+            ? dados->Scalar(QStringLiteral("select uf from clientes where cdcli = ? order by rowid limit 1"),
+                            {qlonglong(vb::CDbl(nota.codigoFornecedor))})
+                  .toString()
+            : QString();
+    const QString chaveArquivo = tmp.Scalar(QStringLiteral("select Chave from nfdados order by rowid limit 1")).toString();
     QList<Linha> linhas;
-    auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun from nfitem order by rowid"));
+    auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun, Cst, chave from nfitem order by rowid"));
     for (; !rs.Eof(); rs.MoveNext()) {
         Linha l;
         l.cdproi = rs["cdproi"].toString();
@@ -197,6 +239,8 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         l.ipi = rs["ipi"].value();
         l.qtde = rs["qtde"].toDouble();
         l.vrun = rs["vrun"].toDouble();
+        const QString chave = vb::Trim(rs["chave"].toString()).isEmpty() ? chaveArquivo : rs["chave"].toString();
+        l.cfop = CfopEntradaCapturada(UfFornecedorCaptura(chave, ufCadastro), ufEmpresa, rs["Cst"].toString());
         linhas.append(l);
     }
     rs.Close();
@@ -210,10 +254,9 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         }
     }
 
-    const QString cfop = QStringLiteral("1102");
     for (const Linha& l : linhas) {
         ItemEntrada item;
-        item.cfop = item.cfopro = item.cfopnf = cfop;
+        item.cfop = item.cfopro = item.cfopnf = l.cfop;
         item.cdfor = vb::IsNumeric(nota.codigoFornecedor) ? qlonglong(vb::CDbl(nota.codigoFornecedor)) : 0;
         item.nmfor = nota.nomeFornecedor;
         item.nrnf = nota.nrnf.left(10);

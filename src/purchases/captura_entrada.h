@@ -92,7 +92,14 @@ struct LancamentoXml {
     int itens = 0;                // rows added
     QString ultimoProduto;        // the check pass's text of the last item ("dspro|un")
 };
-// Posts every captured item as one row of entrada of that invoice (CFOP 1102, moving stock,
+// The entry CFOP of a captured item: 1 within the state, 2 from another (the supplier's state
+// and the company's; within the state when either is unknown), x403 for goods bought under tax
+// substitution (ICMS situation 10, 30, 60, 70 or Simples code 201, 202, 203, 500), x102 for the
+// other purchases for resale.
+QString CfopEntradaCapturada(const QString& ufFornecedor, const QString& ufEmpresa, const QString& cstIcms);
+
+// Posts every captured item as one row of entrada of that invoice (its CfopEntradaCapturada:
+// the supplier's state from the item's access key, else the supplier register's; moving stock,
 // ok "N"), raising its product's stock by the quantity and setting its cost to the unit value,
 // all in one transaction. Every item must be linked to a product (cdproi = produtos.cdbarra);
 // an invoice that already has rows is posted only when aceitaNotaComItens. Throws db::DbError

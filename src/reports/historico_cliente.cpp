@@ -1,5 +1,6 @@
 #include "reports/historico_cliente.h"
 
+#include "invoice/totais_nota.h"
 #include "platform/vb.h"
 
 #include <QHash>
@@ -46,11 +47,10 @@ CondicaoCliente FiltroItens(const Pedido& p)
     }
 }
 
-// The value an item adds to its invoice; an empty column adds nothing.
+// The value an item adds to its invoice, as the totals compute it (totais::SqlValorNaNota).
 double ValorItem(db::Recordset& r)
 {
-    return r["vrt"].toDouble() + r["vricmsst"].toDouble() + r["vripi"].toDouble() + r["VRFRETE"].toDouble() +
-           r["VRSEG"].toDouble() + r["VROUT"].toDouble() - r["VRDESC"].toDouble();
+    return r["valor_nf"].toDouble();
 }
 
 QString Numero(double v)
@@ -126,8 +126,9 @@ QStringList Listagem(db::Database& banco, const Pedido& pedido, const Progresso&
                        " order by p.rowid limit 1), i.dsitem) as dsproduto from (select c.cdbarra as cdbarra,"
                        " c.dspro as dsitem, c.serie as serie, c.nfnr as nfnr, d.dte as dte, c.qtde as qtde,"
                        " c.cfop as cfop, c.vrt as vrt, c.vricmsst as vricmsst, c.vripi as vripi,"
-                       " c.VRFRETE as VRFRETE, c.VRSEG as VRSEG, c.VROUT as VROUT, c.VRDESC as VRDESC,"
-                       " c.rowid as rc"
+                       " c.VRFRETE as VRFRETE, c.VRSEG as VRSEG, c.VROUT as VROUT, c.VRDESC as VRDESC, ") +
+            totais::SqlValorNaNota(QStringLiteral("c"), QStringLiteral("d")) +
+            QStringLiteral(" as valor_nf, c.rowid as rc"
                        " from nf_dados d join nf_corpo c on c.serie = d.serie and c.nfnr = d.nfnr where ") +
             cliente.sql +
             QStringLiteral(" and d.ok = 'S' and d.dte >= ? and d.dte < ? and c.tipoprod = 'P'") + filtro.sql +

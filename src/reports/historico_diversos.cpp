@@ -1,5 +1,7 @@
 #include "reports/historico_diversos.h"
 
+#include "invoice/totais_nota.h"
+
 #include "shell/rotinas.h"
 
 #include "platform/fs.h"
@@ -210,9 +212,8 @@ QStringList ListaMonofasico(db::Database& dados, db::Database* cupons, const his
     };
     const QVariantList limites = histnfs::Limites(p);
     const QString sqlNotas = QStringLiteral(
-        "select nf_dados.serie, nf_dados.nfnr, nf_dados.dte, nf_corpo.ncm, nf_corpo.cdbarra, nf_corpo.dspro,"
-        " nf_corpo.vrt + nf_corpo.vricmsst + nf_corpo.vripi + nf_corpo.iss + nf_corpo.vrfrete + nf_corpo.vrseg"
-        " + nf_corpo.vrout - nf_corpo.vrdesc as valor"
+        "select nf_dados.serie, nf_dados.nfnr, nf_dados.dte, nf_corpo.ncm, nf_corpo.cdbarra, nf_corpo.dspro, ") +
+        totais::SqlValorNaNota(QStringLiteral("nf_corpo"), QStringLiteral("nf_dados")) + QStringLiteral(" as valor"
         " from nf_dados inner join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr"
         " where substr(nf_corpo.ncm, 1, ?) = ? and substr(nf_corpo.vda, 1, 1) = '1'"
         " and nf_dados.dte >= ? and nf_dados.dte < ? and nf_dados.ok = 'S' order by nf_dados.dte, nf_corpo.rowid");

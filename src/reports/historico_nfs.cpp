@@ -1,5 +1,6 @@
 #include "reports/historico_nfs.h"
 
+#include "invoice/totais_nota.h"
 #include "nfe/estado_nfe.h"
 #include "shell/rotinas.h"
 
@@ -55,10 +56,10 @@ const QString kNoPeriodo = QStringLiteral(" nf_dados.dte >= ? and nf_dados.dte <
 const QString kJuncaoItens = QStringLiteral(
     " from nf_dados inner join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr ");
 
-// The billed value of an item; an item with an empty value column adds nothing.
-const QString kValorFaturado = QStringLiteral(
-    "total(nf_corpo.vrt + nf_corpo.vricmsst + nf_corpo.vripi + nf_corpo.iss + nf_corpo.vrfrete"
-    " + nf_corpo.vrseg + nf_corpo.vrout - nf_corpo.vrdesc)");
+// The billed value of the items: what each adds to its invoice's total, by the totals' own rule.
+const QString kValorFaturado =
+    QStringLiteral("total(") + totais::SqlValorNaNota(QStringLiteral("nf_corpo"), QStringLiteral("nf_dados")) +
+    QStringLiteral(")");
 
 QVariantList Mais(QVariantList a, const QVariantList& b)
 {
@@ -112,7 +113,13 @@ static bool SemFaturamento(const QString& ok)
 
 QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, const QString& conteudo)
 {
-    QString sql = QStringLiteral("select * from nf_dados where") + kNoPeriodo;
+    // The goods are the stored product items within the invoice total, as the request's vProd:
+    // rows of earlier releases kept the services in vrtlprod as well.
+    QString sql = QStringLiteral("select nf_dados.*, (select total(c.vrt) from nf_corpo c where c.serie = nf_dados.serie"
+                                 " and c.nfnr = nf_dados.nfnr and upper(c.tipoprod) = 'P'"
+                                 " and substr(coalesce(c.cf, ''), 1, 1) <> '0') as mercadorias_nf"
+                                 " from nf_dados where") +
+                  kNoPeriodo;
     QVariantList params = Limites(p);
     if (codigo == u'1' || codigo == u'B') {
         sql += QStringLiteral("and ok = 'S' ");
@@ -152,7 +159,7 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
             t2.soma(icms);
             t3.soma(icmsst);
         } else {
-            const double srv = rs["vrtlsrv"].toDouble(), prod = rs["vrtlprod"].toDouble(),
+            const double srv = rs["vrtlsrv"].toDouble(), prod = rs["mercadorias_nf"].toDouble(),
                          nf = rs["vrnf"].toDouble();
             const QString ok = rs["ok"].toString();
             out << Junta({inicio, Texto(rs["cfop1"].toString(), 4), Texto(rs["cfop2"].toString(), 4),
@@ -173,9 +180,8 @@ QStringList ListaPeriodo(db::Database& banco, QChar codigo, const Periodo& p, co
             << QStringLiteral("Total de ICMS......:") + t2.moeda()
             << QStringLiteral("Total de ICMS ST...:") + t3.moeda();
     } else {
-        // The products column holds the services too.
         out << QStringLiteral("Valor Total de Serviços.:") + t1.moeda()
-            << QStringLiteral("Valor Total de Produtos.:") + (t2 - t1).moeda()
+            << QStringLiteral("Valor Total de Produtos.:") + t2.moeda()
             << QStringLiteral("Valor Total Faturado....:") + t3.moeda();
     }
     return out;
@@ -629,8 +635,8 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
                                   : QStringLiteral("nf_dados.serie, nf_dados.nfnr");
     db::Recordset rs = banco.OpenRecordset(
         QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
-                       " nf_dados.ok as ok, nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli,"
-                       " total(nf_corpo.vrt) as sTLNF, max(") +
+                       " nf_dados.ok as ok, nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli, ") +
+            kValorFaturado + QStringLiteral(" as sTLNF, max(") +
             nfe::estado::CondicaoEstado(nfe::estado::Estado::Autorizada, QStringLiteral("nf_dados")) +
             QStringLiteral(") as valida") + kJuncaoItens +
             QStringLiteral("where substr(nf_corpo.tipop, 1, 1) = ? and") + kNoPeriodo +

@@ -454,3 +454,28 @@ TEST(VerificadorEfd, CreditosDevolucoesERecibo)
 }
 
 }  // namespace
+
+// Under deferral (CST x51) the item's ICMS is the ICMS due: from nothing (all deferred) to base x
+// rate (nothing deferred), never above it nor below nothing; any other CST keeps base x rate to
+// the cent.
+TEST(VerificadorEfd, IcmsDiferidoVaiDeZeroABaseVezesAliquota)
+{
+    struct Caso {
+        const char* cst;
+        const char* icms;
+        bool passa;
+    };
+    const Caso casos[] = {
+        {"051", "12,00", true},  {"051", "0,00", true},   {"051", "18,00", true}, {"051", "18,01", true},
+        {"151", "6,67", true},   {"051", "18,02", false}, {"051", "-0,01", false}, {"000", "12,00", false},
+        {"020", "0,00", false},  {"090", "17,98", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cst) + " " + c.icms);
+        const QStringList l = TrocaTrecho(ArquivoCertoContribuicoes(), "|0|000|5102|5102|100,00|18,00|18,00|",
+                                          QString("|0|%1|5102|5102|100,00|18,00|%2|").arg(c.cst, c.icms));
+        const QStringList erros =
+            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
+        EXPECT_EQ(TemErro(erros, "ICMS"), !c.passa) << erros.join("\n").toStdString();
+    }
+}

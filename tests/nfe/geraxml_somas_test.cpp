@@ -246,7 +246,7 @@ struct Somas : NotaXml {
             {"VRSEG", t("vSeg")},           {"VRDESC", t("vDesc")},     {"outrasdesp", t("vOutro")},
             {"vrnf", t("vNF")},             {"vrtlsrv", total("//total/ISSQNtot/vServ")},
             {"vriss", total("//total/ISSQNtot/vISS")},
-            {"vrtlprod - vrtlsrv", t("vProd")},
+            {"vrtlprod", t("vProd")},
         };
         for (const auto& [coluna, esperado] : cabecalho)
             EXPECT_EQ(cabecalhoGravado(coluna), esperado) << "nf_dados." << coluna;

@@ -459,3 +459,52 @@ TEST(CapturaEntrada, FalhaNoLancamentoNaoDeixaEstoqueSemCompra)
         EXPECT_EQ(inst.vendas()->Scalar("select count(*) from hstmovest").toInt(), 2);
     }
 }
+
+// The entry's CFOP follows the supplier's state (its access key's, else its register's) and the
+// company's: 1 within the state, 2 from another; x403 for goods that came under tax
+// substitution, x102 for the other purchases for resale.
+TEST(CapturaEntrada, CfopDaEntradaPeloEstadoDoFornecedorEDaEmpresa)
+{
+    const QString chaveSp = "35240511222333000181550010000045671000000011";
+    const QString chaveMg = "31240511222333000181550010000045671000000011";
+    struct Caso {
+        const char* nome;
+        const char* ufEmpresa;
+        QString chaveItem, chaveArquivo;
+        const char* cst;
+        const char* cfop;
+    };
+    const Caso casos[] = {
+        {"SP para MG", "MG", chaveSp, "", "00", "2102"},
+        {"SP para mg minúsculo", " mg ", chaveSp, "", "20", "2102"},
+        {"MG para MG", "MG", chaveMg, "", "00", "1102"},
+        {"SP para SP", "SP", chaveSp, "", "00", "1102"},
+        {"chave só no arquivo", "MG", "", chaveSp, "90", "2102"},
+        // No key: the register's SP (supplier 7).
+        {"sem chave", "MG", "", "", "00", "2102"},
+        {"sem chave no mesmo estado", "SP", "", "", "00", "1102"},
+        {"empresa sem estado", "", chaveSp, "", "00", "1102"},
+        {"ST de outro estado", "MG", chaveSp, "", "10", "2403"},
+        {"ST cobrada antes", "MG", chaveMg, "", "60", "1403"},
+        {"ST com origem", "MG", chaveSp, "", "070", "2403"},
+        {"Simples com ST", "MG", chaveSp, "", "500", "2403"},
+        {"Simples sem ST", "MG", chaveMg, "", "102", "1102"},
+        {"Simples 201", "RJ", chaveMg, "", "201", "2403"},
+        {"Simples 900", "MG", chaveSp, "", "900", "2102"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        LancamentoXmlInstall inst;
+        inst.banco()->Execute("update empresa set uf = ?", {QString(c.ufEmpresa)});
+        inst.tmp->Execute("insert into nfdados (nf, serie, Chave) values ('4567', '1', ?)", {c.chaveArquivo});
+        inst.tmp->Execute("insert into nfitem (cditem, cdproi, qtde, vrun, icm, ipi, Cst, chave) values "
+                          "(1, '7892', 1, 10, 12, 0, ?, ?)",
+                          {QString(c.cst), c.chaveItem});
+        ASSERT_EQ(LancaCapturaNaEntrada(*inst.tmp, LancamentoXmlInstall::nota(), false).resultado,
+                  LancamentoXml::Lancado);
+        auto rs = inst.banco()->OpenRecordset("select cfop, cfopro, cfopnf from entrada order by rowid");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["cfop"].toString() + rs["cfopro"].toString() + rs["cfopnf"].toString(),
+                  QString(c.cfop) + c.cfop + c.cfop);
+    }
+}

@@ -102,7 +102,7 @@ protected:
             banco->Execute(
                 "insert into nf_corpo (NrItemNF, nfnr, serie, tipoprod, cdpro, cdbarra, dspro, un, cf, cfop, qtde, vru,"
                 " vrt, Icms, ipi, iss, movest, tipop, vda, VRDESC, VRFRETE, vripi, VRSEG, vricmsst, VROUT, dte)"
-                " values (?, ?, ?, ?, ?, ?, ?, 'UN', '0', ?, ?, ?, ?, 18, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                " values (?, ?, ?, ?, ?, ?, ?, 'UN', '1 - SIM', ?, ?, ?, ?, 18, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {srv ? QVariant() : QVariant(++n), nfnr, serie, srv ? "S" : "P", QString("P%1").arg(n),
                  QString("78912345%1%2").arg(nfnr).arg(n), it.dspro, it.cfop, it.qtde, it.vru, it.vrt, it.iss,
                  it.movest, it.tipop, it.vda, it.vrdesc, it.vrfrete, it.vripi,

@@ -232,8 +232,8 @@ TEST_F(HistoricoJanela, VariantPromptsAskAgainUntilZeroOrOne)
         EXPECT_EQ(dialogs.inputs()[0].title, "FILTRA POR CFOP");
         EXPECT_EQ(dialogs.inputs()[0].prompt,
                   QString::fromUtf8("ESCOLHA UMA OPÇÃO ABAIXO:\r\n0 - RESUMIDO\r\n1 - DETALHADO"));
-        // The service's 12,3456 and its ISS of 0,62.
-        EXPECT_EQ(lista(w.List1), QStringList({"Valor Total ............:R$ 12,97"}));
+        // The service's 12,3456 alone: its ISS rate of 0,62 is no money.
+        EXPECT_EQ(lista(w.List1), QStringList({"Valor Total ............:R$ 12,35"}));
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(HistoricoListagens, OutgoingNetCountsOnlyAuthorisedInvoices)
     EXPECT_TRUE(linhas[5].startsWith("106      |1  |22/03/2024|D "));
     EXPECT_EQ(linhas[8], "Quantidade Total de Notas...:5");
     EXPECT_EQ(linhas[12], "Quantidade Total Liquida....:3");
-    EXPECT_EQ(linhas[13], QString::fromUtf8("Valor Total Liquido.........:R$ 101.082,68"));
+    EXPECT_EQ(linhas[13], QString::fromUtf8("Valor Total Liquido.........:R$ 101.100,18"));
 }
 
 // An empty period (also one whose first day lies after its last) gives each listing's frame
