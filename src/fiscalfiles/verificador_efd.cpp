@@ -1359,6 +1359,11 @@ void Verificador::blocoK(const QList<Linha>& ls)
 
 }  // namespace
 
+bool CfopDaTabela(const QString& codigo)
+{
+    return CfopDaTabelaVerif(codigo);
+}
+
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
 {
     Verificador v;
