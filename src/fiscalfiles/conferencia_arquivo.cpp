@@ -854,6 +854,9 @@ QStringList ConfereCat52(const QByteArray& arquivo)
             const QByteArray cfop = campo(10);
             if (cfop.size() != 4 || !SoDigitos(cfop))
                 falta("CFOP", cfop, QStringLiteral("vazio ou inválido na nota ") + Texto(campo(6)));
+            else if (!verificaefd::CfopDaTabela(Texto(cfop)))
+                falta("CFOP", cfop,
+                      QStringLiteral("não é um código de operação da tabela de CFOP na nota ") + Texto(campo(6)));
             if (campo(9) != "0" && campo(9) != "1")
                 falta("tipo de operação", campo(9), QStringLiteral("não é 0 nem 1"));
         } else if (tipo == "30") {

@@ -186,6 +186,52 @@ QString FormaBlocoK(const QString& reg)
     return formas.value(reg);
 }
 
+// The names the guide gives the fields of the registers whose faults a clerk most often has to
+// find in the document that gave them; the others are named by their number.
+QString NomeCampoEfdVerif(const QString& reg, int campo)
+{
+    static const QHash<QString, QStringList> nomes = {
+        {"C100", {"IND_OPER", "IND_EMIT", "COD_PART", "COD_MOD", "COD_SIT", "SER", "NUM_DOC", "CHV_NFE", "DT_DOC",
+                  "DT_E_S", "VL_DOC", "IND_PGTO", "VL_DESC", "VL_ABAT_NT", "VL_MERC", "IND_FRT", "VL_FRT", "VL_SEG",
+                  "VL_OUT_DA", "VL_BC_ICMS", "VL_ICMS", "VL_BC_ICMS_ST", "VL_ICMS_ST", "VL_IPI", "VL_PIS",
+                  "VL_COFINS", "VL_PIS_ST", "VL_COFINS_ST"}},
+        {"C170", {"NUM_ITEM", "COD_ITEM", "DESCR_COMPL", "QTD", "UNID", "VL_ITEM", "VL_DESC", "IND_MOV", "CST_ICMS",
+                  "CFOP", "COD_NAT", "VL_BC_ICMS", "ALIQ_ICMS", "VL_ICMS", "VL_BC_ICMS_ST", "ALIQ_ST", "VL_ICMS_ST",
+                  "IND_APUR", "CST_IPI", "COD_ENQ", "VL_BC_IPI", "ALIQ_IPI", "VL_IPI", "CST_PIS", "VL_BC_PIS",
+                  "ALIQ_PIS", "QUANT_BC_PIS", "ALIQ_PIS_QUANT", "VL_PIS", "CST_COFINS", "VL_BC_COFINS",
+                  "ALIQ_COFINS", "QUANT_BC_COFINS", "ALIQ_COFINS_QUANT", "VL_COFINS", "COD_CTA"}},
+        {"M200", {"VL_TOT_CONT_NC_PER", "VL_TOT_CRED_DESC", "VL_TOT_CRED_DESC_ANT", "VL_TOT_CONT_NC_DEV",
+                  "VL_RET_NC", "VL_OUT_DED_NC", "VL_CONT_NC_REC", "VL_TOT_CONT_CUM_PER", "VL_RET_CUM",
+                  "VL_OUT_DED_CUM", "VL_CONT_CUM_REC", "VL_TOT_CONT_REC"}},
+        {"K200", {"DT_EST", "COD_ITEM", "QTD", "IND_EST", "COD_PART"}},
+    };
+    const QStringList n = nomes.value(reg == "M600" ? QStringLiteral("M200") : reg);
+    if (campo >= 1 && campo <= n.size())
+        return n[campo - 1];
+    return QStringLiteral("campo %1").arg(campo + 1, 2, 10, QChar('0'));
+}
+
+// The table of fiscal codes of operations (CFOP) of Convênio s/nº of 1970 as the later
+// adjustments left it (data/cfop.tsv): the codes of operations only. Its headings (1.000,
+// 5.100, 6.150...) group the operations and are no operation of their own.
+bool CfopDaTabelaVerif(const QString& codigo)
+{
+    static const QSet<QString> tabela = [] {
+        QSet<QString> codigos;
+        QFile f(QStringLiteral(":/data/cfop.tsv"));
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            f.readLine();  // the header
+            while (!f.atEnd()) {
+                const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+                if (!linha.isEmpty())
+                    codigos.insert(linha.section(u'\t', 0, 0));
+            }
+        }
+        return codigos;
+    }();
+    return tabela.contains(codigo);
+}
+
 bool DataValida(const QString& s)
 {
     return s.size() == 8 && QDate::fromString(s, "ddMMyyyy").isValid();
@@ -299,6 +345,11 @@ public:
                 bom = DecimalValido(v, 5);
             if (!bom)
                 erro(l, QString("campo %1 \"%2\" fora da forma %3").arg(i + 2).arg(v).arg(t));
+            // Amounts, rates and quantities are never negative in these layouts: a return or a
+            // reduction has its own code or field.
+            else if ((t == 'V' || t == 'A' || t == 'Q') && v.startsWith('-'))
+                erro(l, QString("%1 \"%2\" negativo: o leiaute não admite valor negativo")
+                            .arg(NomeCampoEfdVerif(l.reg, i + 1), v));
         }
     }
 
@@ -670,6 +721,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 
     // Block 0 tables: codes once each, and what the other registers refer to.
     QSet<QString> participantes, unidades, itens, naturezas, textos;
+    QHash<QString, const Linha*> linhaParticipante;
     auto tabela = [&](const Linha& l, QSet<QString>& t) {
         if (t.contains(l.campo(1)))
             erro(l, "código repetido " + l.campo(1));
@@ -682,6 +734,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     for (const Linha& l : ls) {
         if (l.reg == "0150") {
             tabela(l, participantes);
+            linhaParticipante.insert(l.campo(1), &l);
             documento(l, 4, false);
             documento(l, 5, true);
             if (!Digitos(l.campo(6)))
@@ -773,6 +826,43 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             erro(l, "documento sem a chave de 44 dígitos");
         }
     };
+    // An NF-e's key carries the issuer's state and CNPJ (or CPF), the model, the series and the
+    // number: each is the document's own. The issuer is the establishment (C010, or 0000 when
+    // the block names none) for a document of own issue, the participant (0150) for another's.
+    QString cnpjEstabelecimento = abertura.campo(8);
+    auto chaveDoDocumento = [&](const Linha& l) {
+        const QString c = l.campo(8);
+        if (c.size() != 44 || (l.campo(4) != "55" && l.campo(4) != "65"))
+            return;
+        auto numero = [](const QString& v) {
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            return ok ? n : -1;
+        };
+        if (c.mid(20, 2) != l.campo(4))
+            erro(l, "CHV_NFE \"" + c + "\" é de um documento do modelo " + c.mid(20, 2) + ", não do COD_MOD " + l.campo(4));
+        if (numero(c.mid(22, 3)) != (l.campo(6).isEmpty() ? 0 : numero(l.campo(6))))
+            erro(l, "CHV_NFE \"" + c + "\" é da série " + c.mid(22, 3) + ", não da SER \"" + l.campo(6) + "\"");
+        if (numero(c.mid(25, 9)) != numero(l.campo(7)))
+            erro(l, "CHV_NFE \"" + c + "\" é do número " + c.mid(25, 9) + ", não do NUM_DOC " + l.campo(7));
+        QString emitente, ufEmitente;
+        if (l.campo(2) == "0") {
+            emitente = cnpjEstabelecimento;
+            ufEmitente = abertura.campo(9);
+        } else if (const Linha* p = linhaParticipante.value(l.campo(3))) {
+            emitente = !p->campo(4).isEmpty() ? p->campo(4)
+                                              : !p->campo(5).isEmpty() ? QStringLiteral("000") + p->campo(5) : QString();
+            ufEmitente = p->campo(7).size() == 7 ? tabibge::SiglaUF(p->campo(7).left(2)) : QString();
+        }
+        if (!emitente.isEmpty() && c.mid(6, 14) != emitente)
+            erro(l, QString("CHV_NFE \"%1\" é de um documento emitido por %2, não %3 (%4)")
+                        .arg(c, c.mid(6, 14),
+                             l.campo(2) == "0" ? QStringLiteral("pelo estabelecimento, de emissão própria")
+                                               : QStringLiteral("pelo participante ") + l.campo(3),
+                             emitente));
+        if (!ufEmitente.isEmpty() && tabibge::SiglaUF(c.left(2)) != ufEmitente)
+            erro(l, QString("CHV_NFE \"%1\" é de um emitente da UF de código %2, não de %3").arg(c, c.left(2), ufEmitente));
+    };
     // An item of a document (C170, A170): its number within the document and its 0200.
     auto itemDoDocumento = [&](const Linha& l, int& contador) {
         ++contador;
@@ -824,15 +914,27 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         }
         return n;
     };
+    double somaItensDoc = 0;
     auto fechaDocumento = [&] {
         if (doc && doc->campo(5) == "00" && itensDoc == 0)
             erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
+        // The goods' value is the sum of the items' values, to the cent.
+        if (doc && itensDoc > 0 && std::fabs(Num(doc->campo(15)) - somaItensDoc) > 0.005)
+            erro(*doc, QString("VL_MERC %1; os VL_ITEM dos seus C170 somam %2")
+                           .arg(doc->campo(15))
+                           .arg(QString::number(somaItensDoc, 'f', 2).replace('.', ',')));
     };
     for (const Linha& l : ls) {
+        if (l.reg == "C010")
+            cnpjEstabelecimento = l.campo(1);
         if (l.reg == "C100") {
             fechaDocumento();
             doc = &l;
             itensDoc = 0;
+            somaItensDoc = 0;
+            // A document of another's issue is an incoming one.
+            if (l.campo(2) == "1" && l.campo(1) != "0")
+                erro(l, "IND_EMIT 1 (terceiros) com IND_OPER \"" + l.campo(1) + "\": o documento de terceiros é de entrada");
             const QString sit = l.campo(5);
             if (sit == "02" || sit == "03" || sit == "04" || sit == "05") {
                 // Only REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC and the key.
@@ -845,6 +947,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 if (sit == "05" && !l.campo(8).isEmpty())
                     erro(l, "numeração inutilizada com chave");
                 chave(l, sit != "05");
+                if (sit != "05")
+                    chaveDoDocumento(l);
             } else if (sit == "00" || sit == "06" || sit == "01" || sit == "07" || sit == "08") {
                 for (int i : {1, 2, 3, 4, 7, 9, 11, 12})
                     if (l.campo(i).isEmpty())
@@ -852,6 +956,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
                     erro(l, "participante " + l.campo(3) + " sem 0150");
                 chave(l, true);
+                chaveDoDocumento(l);
                 const QString pg = l.campo(12);
                 if (pagamentoNovo ? (pg != "0" && pg != "1" && pg != "2") : (pg != "0" && pg != "1" && pg != "9"))
                     erro(l, "IND_PGTO " + pg + " fora dos valores do período");
@@ -867,6 +972,18 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "texto " + l.campo(1) + " sem 0450");
         } else if (l.reg == "C170" && doc) {
             itemDoDocumento(l, itensDoc);
+            somaItensDoc += Num(l.campo(6));
+            const QString cfop = l.campo(10);
+            if (cfop.size() == 4 && Digitos(cfop)) {
+                if (!CfopDaTabelaVerif(cfop))
+                    erro(l, "CFOP \"" + cfop + "\" não é um código de operação da tabela de CFOP" +
+                                (cfop.endsWith("00") || cfop.endsWith("50") ? QStringLiteral(" (é um título de grupo da tabela)")
+                                                                            : QString()));
+                else if (doc->campo(1) == "0" ? !QStringLiteral("123").contains(cfop[0])
+                                              : !QStringLiteral("567").contains(cfop[0]))
+                    erro(l, "CFOP \"" + cfop + "\" de " + (cfop[0] < '5' ? "entrada" : "saída") + " num documento de " +
+                                (doc->campo(1) == "0" ? "entrada (IND_OPER 0)" : "saída (IND_OPER 1)"));
+            }
             if (!unidades.contains(l.campo(5)))
                 erro(l, "unidade " + l.campo(5) + " sem 0190");
             if (!naturezas.contains(l.campo(11)))
@@ -918,7 +1035,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             erro(*docA, "documento regular (COD_SIT 00) sem nenhum A170");
         const char* nomes[] = {"VL_BC_PIS", "VL_PIS", "VL_BC_COFINS", "VL_COFINS"};
         for (int k = 0; k < 4; ++k)
-            if (docA->campo(4) == "00" && std::fabs(Num(docA->campo(14 + k)) - somaA[k]) > 0.011)
+            if (docA->campo(4) == "00" && std::fabs(Num(docA->campo(14 + k)) - somaA[k]) > 0.005)
                 erro(*docA, QString("%1 %2; os A170 somam %3").arg(nomes[k], docA->campo(14 + k)).arg(somaA[k], 0, 'f', 2));
     };
     for (const Linha& l : ls) {
@@ -949,7 +1066,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     fechaA();
     if (receitaBruta)
         for (int k = 0; k < 4; ++k)
-            if (std::fabs(Num(receitaBruta->campo(k + 1)) - receitaItens[k]) > 0.011)
+            if (std::fabs(Num(receitaBruta->campo(k + 1)) - receitaItens[k]) > 0.005)
                 erro(*receitaBruta, QString("campo %1: %2; as saídas dão %3")
                                         .arg(k + 2)
                                         .arg(receitaBruta->campo(k + 1))
@@ -1017,8 +1134,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         fechaSem();
         for (auto it = trib.cbegin(); it != trib.cend(); ++it) {
             const auto f = noArquivo.value(it.key());
-            if (!noArquivo.contains(it.key()) || std::fabs(f.base - it.value().base) > 0.011 ||
-                std::fabs(f.receita - it.value().receita) > 0.011)
+            if (!noArquivo.contains(it.key()) || std::fabs(f.base - it.value().base) > 0.005 ||
+                std::fabs(f.receita - it.value().receita) > 0.005)
                 erroArquivo(QString("%1 do código %2 à alíquota %3: base %4 e receita %5 no bloco M; os itens dão %6 e %7")
                                 .arg(rDet, it.key().first, it.key().second)
                                 .arg(f.base, 0, 'f', 2)
@@ -1030,7 +1147,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             if (!trib.contains(it.key()))
                 erroArquivo(QString("%1 do código %2 sem itens que o sustentem").arg(rDet, it.key().first));
         for (auto it = sem.cbegin(); it != sem.cend(); ++it)
-            if (std::fabs(semNoArquivo.value(it.key()) - it.value()) > 0.011)
+            if (std::fabs(semNoArquivo.value(it.key()) - it.value()) > 0.005)
                 erroArquivo(QString("%1 do CST %2: %3 no bloco M; os itens dão %4")
                                 .arg(rSem, it.key())
                                 .arg(semNoArquivo.value(it.key()), 0, 'f', 2)
@@ -1042,8 +1159,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             return;
         const Linha& a = *apur;
         auto igual = [&](int campo, double v, const char* nome) {
-            if (std::fabs(Num(a.campo(campo)) - v) > 0.011)
-                erro(a, QString("%1 %2; devia ser %3").arg(nome, a.campo(campo)).arg(v, 0, 'f', 2));
+            if (std::fabs(Num(a.campo(campo)) - v) > 0.005)
+                erro(a, QString("%1: %2 %3; devia ser %4")
+                            .arg(NomeCampoEfdVerif(a.reg, campo), QString::fromUtf8(nome), a.campo(campo),
+                                 QString::number(v, 'f', 2).replace('.', ',')));
         };
         igual(1, nc, "contribuição não cumulativa");
         igual(8, cum, "contribuição cumulativa");
@@ -1051,9 +1170,9 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         igual(7, Num(a.campo(4)) - Num(a.campo(5)) - Num(a.campo(6)), "contribuição não cumulativa a recolher");
         igual(11, Num(a.campo(8)) - Num(a.campo(9)) - Num(a.campo(10)), "contribuição cumulativa a recolher");
         igual(12, Num(a.campo(7)) + Num(a.campo(11)), "total a recolher");
-        if (std::fabs(recolher.value("08") - Num(a.campo(7))) > 0.011)
+        if (std::fabs(recolher.value("08") - Num(a.campo(7))) > 0.005)
             erro(a, rRec + " do campo 08 não soma o valor a recolher não cumulativo");
-        if (std::fabs(recolher.value("12") - Num(a.campo(11))) > 0.011)
+        if (std::fabs(recolher.value("12") - Num(a.campo(11))) > 0.005)
             erro(a, rRec + " do campo 12 não soma o valor a recolher cumulativo");
         for (auto it = recolher.cbegin(); it != recolher.cend(); ++it)
             if (it.key() != "08" && it.key() != "12")
@@ -1071,7 +1190,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         const Linha* cred = nullptr;
         double baseFilhos = 0;
         auto fechaCred = [&] {
-            if (cred && std::fabs(baseFilhos - Num(cred->campo(3))) > 0.011)
+            if (cred && std::fabs(baseFilhos - Num(cred->campo(3))) > 0.005)
                 erro(*cred, QString("base %1; os %2 somam %3").arg(cred->campo(3), rCredDet).arg(baseFilhos, 0, 'f', 2));
         };
         for (const Linha& l : ls) {
@@ -1127,7 +1246,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         }
         fechaCred();
         for (auto it = creditoItens.cbegin(); it != creditoItens.cend(); ++it)
-            if (std::fabs(creditoNoArquivo.value(it.key()) - it.value()) > 0.011)
+            if (std::fabs(creditoNoArquivo.value(it.key()) - it.value()) > 0.005)
                 erroArquivo(QString("%1 do CST %2: base %3; os itens de entrada dão %4")
                                 .arg(rCredDet, it.key())
                                 .arg(creditoNoArquivo.value(it.key()), 0, 'f', 2)
@@ -1135,12 +1254,12 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         for (auto it = creditoNoArquivo.cbegin(); it != creditoNoArquivo.cend(); ++it)
             if (!creditoItens.contains(it.key()))
                 erroArquivo(QString("%1 do CST %2 sem itens de entrada que o sustentem").arg(rCredDet, it.key()));
-        if (std::fabs(devolucaoItens - devolucaoNoArquivo) > 0.011)
+        if (std::fabs(devolucaoItens - devolucaoNoArquivo) > 0.005)
             erroArquivo(QString("%1 de devolução de vendas (natureza 12): %2; os itens dão %3")
                             .arg(rCredDet)
                             .arg(devolucaoNoArquivo, 0, 'f', 2)
                             .arg(devolucaoItens, 0, 'f', 2));
-        if (std::fabs(Num(a.campo(2)) - descontado) > 0.011)
+        if (std::fabs(Num(a.campo(2)) - descontado) > 0.005)
             erro(a, QString("crédito descontado %1; os %2 descontam %3").arg(a.campo(2), rCred).arg(descontado, 0, 'f', 2));
         if (Num(a.campo(2)) + Num(a.campo(3)) > Num(a.campo(1)) + 0.001)
             erro(a, "créditos descontados maiores que a contribuição não cumulativa");
@@ -1176,7 +1295,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         // Customers' returns in the cumulative regime come off the taxed base: all of them, as
         // far as the period's taxed base goes.
         if (regime == "2" && devolucoes > 0 && baseTributada > 0) {
-            if (novo && std::fabs(reducaoBase - std::min(devolucoes, baseTributada)) > 0.011)
+            if (novo && std::fabs(reducaoBase - std::min(devolucoes, baseTributada)) > 0.005)
                 erroArquivo(QString("devoluções de vendas de %1; %2 reduz a base em %3")
                                 .arg(devolucoes, 0, 'f', 2)
                                 .arg(rAjBase)
@@ -1255,6 +1374,11 @@ void Verificador::blocoK(const QList<Linha>& ls)
 }
 
 }  // namespace
+
+bool CfopDaTabela(const QString& codigo)
+{
+    return CfopDaTabelaVerif(codigo);
+}
 
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
 {

@@ -30,6 +30,10 @@ QStringList Confere(const QString& caminho, Arquivo tipo);
 // The same over a file's bytes (Windows-1252, CR LF).
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 
+// Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,
+// the table's headings ("5000", "5100", "6150") and codes it has not ("7999") are not.
+bool CfopDaTabela(const QString& codigo);
+
 // The version each layout takes for a period starting on the given month, as its guide's table says.
 QString VersaoContribuicoes(int ano, int mes);
 QString VersaoIcmsIpi(int ano, int mes);

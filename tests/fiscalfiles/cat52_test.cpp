@@ -205,6 +205,12 @@ TEST_F(Cat52Arquivo, DocumentoForaDoLeiauteNaoGeraOArquivo)
              i.insere("nf_cancelada", {{"serie", "1"}, {"nfnr", "79"}, {"dtc", "2024-03-31"}, {"tipop", "0"}});
          },
          "linha 2, registro 20: CFOP \"\" vazio ou inválido na nota 79"},
+        {"nota com o CFOP 5100, título da tabela",
+         [](const Cat52Install& i) {
+             i.modelo1({{"nfnr", "142"}, {"dte", "2024-03-05"}, {"cfop1", "5100"}});
+             i.item("142", {});
+         },
+         "linha 2, registro 20: CFOP \"5100\" não é um código de operação da tabela de CFOP na nota 142"},
         {"cancelamento com o CFOP da nota",
          [](const Cat52Install& i) {
              i.modelo1({{"nfnr", "141"}, {"dte", "2024-02-28"}, {"cfop1", "6102"}});

@@ -66,12 +66,13 @@ struct EfdInstall : TempInstall {
                          {"tipofrete", "9 - Sem frete"}, {"fp", "0001 - A VISTA"}};
         for (auto it = colunas.begin(); it != colunas.end(); ++it)
             c[it.key()] = it.value();
-        // The key the NF-e of that number carries, its check digit included.
+        // The key the NF-e of that series and number carries, its check digit included.
         if (!c.contains("Chave")) {
             const QString emitente =
                 QString(banco()->Scalar("select cpf from empresa").toString()).remove(QRegularExpression("\\D"));
             const QString corpo = "352403" + emitente.rightJustified(14, '0') +
-                                  QString("55001%1").arg(c["nfnr"].toString(), 9, QChar('0')) + "100000001";
+                                  QString("55%1%2").arg(c["serie"].toString(), 3, QChar('0')).arg(c["nfnr"].toString(), 9, QChar('0')) +
+                                  "100000001";
             c["Chave"] = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
         }
         const QString ok = c["ok"].toString(), processada = c["processada"].toString();
@@ -111,7 +112,8 @@ struct EfdInstall : TempInstall {
         }
     }
 
-    // A product item of an invoice, dated as the invoice.
+    // A product item of an invoice, dated as the invoice. The invoice's products total is then
+    // the sum of its product items, as the invoice window keeps it.
     void item(const QString& nfnr, const QVariantMap& colunas, const QString& serie = "1") const
     {
         QVariantMap c = {{"serie", serie}, {"nfnr", nfnr}, {"tipoprod", "P"}, {"tipop", "0"},
@@ -121,5 +123,9 @@ struct EfdInstall : TempInstall {
         for (auto it = colunas.begin(); it != colunas.end(); ++it)
             c[it.key()] = it.value();
         insere("nf_corpo", c);
+        if (c["tipoprod"].toString() == "P")
+            banco()->Execute("update nf_dados set vrtlprod = (select sum(vrt) from nf_corpo where serie = ? and "
+                             "nfnr = ? and tipoprod = 'P') where serie = ? and nfnr = ?",
+                             {serie, nfnr, serie, nfnr});
     }
 };

@@ -584,6 +584,105 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
     }
 }
 
+// The faults the authority's validator refuses and the check let through, planted one at a time
+// in the month the program wrote: each is refused before "Concluído!", naming the register and
+// the field; the month as written passes (above and in the test before).
+TEST(EfdMes, ConferenciaRecusaChaveTotaisCfopENegativosComoOValidador)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    UmMes(i, mes, "01");
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    const QStringList mesEscrito = text::ReadAllLines(arquivo).value_or(QStringList());
+    ASSERT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, mesEscrito), QStringList());
+
+    // The sale with IPI (series 1, number 101, 35,00 of goods in two items), its first item, the
+    // first item of the customer's return (incoming, 1202) and the contributions' totals.
+    const QString venda = C100DoMes(mesEscrito, "1", "101");
+    const int c100 = int(mesEscrito.indexOf(venda));
+    const int item = int(mesEscrito.indexOf(ItensDoMes(mesEscrito, venda).value(0)));
+    const int devolucao = int(mesEscrito.indexOf(ItensDoMes(mesEscrito, C100DoMes(mesEscrito, "1", "102")).value(0)));
+    ASSERT_GT(c100, 0);
+    ASSERT_GT(item, 0);
+    ASSERT_GT(devolucao, 0);
+    ASSERT_EQ(venda.section('|', 16, 16), "35,00");
+    auto indice = [](const QStringList& l, const QString& inicio) {
+        for (int k = 0; k < l.size(); ++k)
+            if (l[k].startsWith(inicio))
+                return k;
+        return -1;
+    };
+    auto poe = [](QString& l, int campo, const QString& valor) {
+        QStringList p = l.split('|');
+        p[campo + 1] = valor;
+        l = p.join('|');
+    };
+    // The sale's key with part of it replaced (from position ini), its check digit made right again.
+    const QString chave = venda.section('|', 9, 9);
+    auto outraChave = [&](int ini, const QString& trecho) {
+        const QString corpo = (chave.left(ini) + trecho + chave.mid(ini + trecho.size())).left(43);
+        return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+    };
+    // A total of block M one cent above what its lines sum.
+    auto centavoAMais = [&](QStringList& l, const QString& reg) {
+        QString& m = l[indice(l, "|" + reg + "|")];
+        const double v = m.section('|', 2, 2).replace(',', '.').toDouble() + 0.01;
+        poe(m, 1, QString::number(v, 'f', 2).replace('.', ','));
+    };
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> planta;
+        const char* falta;
+    } casos[] = {
+        {"VL_MERC um centavo acima dos itens", [&](QStringList& l) { poe(l[c100], 15, "35,01"); },
+         "C100: VL_MERC 35,01; os VL_ITEM dos seus C170 somam 35,00"},
+        {"VL_MERC um centavo abaixo dos itens", [&](QStringList& l) { poe(l[c100], 15, "34,99"); },
+         "C100: VL_MERC 34,99; os VL_ITEM dos seus C170 somam 35,00"},
+        {"chave de emissão própria com o CNPJ de outro",
+         [&](QStringList& l) { poe(l[c100], 8, outraChave(6, "11444777000161")); },
+         "emitido por 11444777000161, não pelo estabelecimento"},
+        {"chave de outro número", [&](QStringList& l) { poe(l[c100], 8, outraChave(25, "000000111")); },
+         "é do número 000000111, não do NUM_DOC 101"},
+        {"chave do maior número de 9 dígitos", [&](QStringList& l) { poe(l[c100], 8, outraChave(25, "999999999")); },
+         "é do número 999999999, não do NUM_DOC 101"},
+        {"chave de outra série", [&](QStringList& l) { poe(l[c100], 8, outraChave(22, "002")); },
+         "é da série 002, não da SER \"1\""},
+        {"chave de outro modelo", [&](QStringList& l) { poe(l[c100], 8, outraChave(20, "65")); },
+         "é de um documento do modelo 65, não do COD_MOD 55"},
+        {"chave de outra UF", [&](QStringList& l) { poe(l[c100], 8, outraChave(0, "33")); },
+         "emitente da UF de código 33, não de SP"},
+        {"CFOP 5000, título da tabela", [&](QStringList& l) { poe(l[item], 10, "5000"); },
+         "C170: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título"},
+        {"CFOP 6150, título de grupo", [&](QStringList& l) { poe(l[item], 10, "6150"); },
+         "C170: CFOP \"6150\" não é um código de operação da tabela de CFOP (é um título"},
+        {"CFOP 7999, fora da tabela", [&](QStringList& l) { poe(l[item], 10, "7999"); },
+         "C170: CFOP \"7999\" não é um código de operação da tabela de CFOP"},
+        {"CFOP de entrada numa saída", [&](QStringList& l) { poe(l[item], 10, "1102"); },
+         "C170: CFOP \"1102\" de entrada num documento de saída"},
+        {"CFOP de saída numa entrada", [&](QStringList& l) { poe(l[devolucao], 10, "5202"); },
+         "C170: CFOP \"5202\" de saída num documento de entrada"},
+        {"QTD de -2", [&](QStringList& l) { poe(l[item], 4, "-2"); }, "C170: QTD \"-2\" negativo"},
+        {"VL_DESC de -0,01", [&](QStringList& l) { poe(l[item], 7, "-0,01"); }, "C170: VL_DESC \"-0,01\" negativo"},
+        {"documento de terceiros numa saída", [&](QStringList& l) { poe(l[c100], 2, "1"); },
+         "C100: IND_EMIT 1 (terceiros) com IND_OPER \"1\""},
+        {"M200 um centavo acima dos M210", [&](QStringList& l) { centavoAMais(l, "M200"); },
+         "M200: VL_TOT_CONT_NC_PER: contribuição não cumulativa"},
+        {"M600 um centavo acima dos M610", [&](QStringList& l) { centavoAMais(l, "M600"); },
+         "M600: VL_TOT_CONT_NC_PER: contribuição não cumulativa"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList l = mesEscrito;
+        c.planta(l);
+        ASSERT_NE(l, mesEscrito);
+        const QStringList faltas = conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, l);
+        EXPECT_TRUE(faltas.join('\n').contains(Q(c.falta))) << faltas.join('\n').toStdString();
+    }
+}
+
 // An item keeping its product's IPI rate with no IPI charged (a CFOP whose row charges none):
 // its C170 says the IPI was not charged (CST 53) with no base, rate or value, never a rate
 // without its value, and the file passes its check. A stored row whose value is not its base x

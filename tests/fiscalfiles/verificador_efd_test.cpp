@@ -8,7 +8,10 @@
 
 namespace {
 
-const QString kChave = "35240312345678000195550010000000101000000010";
+const QString kChave = "35240312345678000195550010000000101000000015";
+// The keys of numbers 11 and 13 of the same issuer and series.
+const QString kChave11 = "35240312345678000195550010000000111000000012";
+const QString kChave13 = "35240312345678000195550010000000131000000017";
 
 // Block 9 counted here from the lines before it.
 QStringList ComBloco9Contado(QStringList l)
@@ -51,13 +54,13 @@ QStringList ArquivoCertoContribuicoes()
         "|C001|0|",
         "|C010|12345678000195|2|",
         "|C100|1|0|1|55|00|1|10|" + kChave +
-            "|10032024|10032024|100,00|0|0,00|0,00|100,00|9|0,00|0,00|0,00|100,00|18,00|0,00|0,00|0,00|1,65|7,60|0,00|0,00|",
+            "|10032024|10032024|100,00|0|0,00|0,00|150,00|9|0,00|0,00|0,00|100,00|18,00|0,00|0,00|0,00|1,65|7,60|0,00|0,00|",
         "|C110|1|TEXTO|",
         "|C170|1|P1||1|UN|100,00|0,00|0|000|5102|5102|100,00|18,00|18,00|0,00|18,00|0,00|0|53|999|0,00|0,00|0,00|01|"
         "100,00|1,65|||1,65|01|100,00|7,60|||7,60||",
         "|C170|2|P1||1|UN|50,00|0,00|1|000|5102|5102|0,00|0,00|0,00|0,00|0,00|0,00|0|53|999|0,00|0,00|0,00|04|"
         "0,00|0,00|||0,00|04|0,00|0,00|||0,00||",
-        "|C100|1|0||55|02|1|11|" + kChave + "|||||||||||||||||||||",
+        "|C100|1|0||55|02|1|11|" + kChave11 + "|||||||||||||||||||||",
         "|C100|1|0||55|05|1|12||||||||||||||||||||||",
         "|C990|9|",
         "|D001|1|",
@@ -180,7 +183,7 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
              return TrocaTrecho(l, "|M990|12|", "|M990|9|");
          },
          "falta o registro obrigatório M200"},
-        {"cancelada com data", [](QStringList l) { return TrocaTrecho(l, kChave + "||||", kChave + "|10032024|||"); },
+        {"cancelada com data", [](QStringList l) { return TrocaTrecho(l, kChave11 + "||||", kChave11 + "|10032024|||"); },
          "COD_SIT 02 com o campo 10"},
         {"inutilizada com chave", [](QStringList l) { return TrocaTrecho(l, "|05|1|12||", "|05|1|12|" + kChave + "|"); },
          "numeração inutilizada com chave"},
@@ -346,7 +349,7 @@ QStringList ArquivoComCredito()
     l.insert(l.indexOf("|0400|5102|VENDA|") + 1, "|0400|1202|DEVOLUCAO|");
     l = TrocaTrecho(l, "|0990|12|", "|0990|13|");
     const int c990 = int(l.indexOf("|C990|9|"));
-    l.insert(c990, "|C100|0|0|1|55|00|1|13|" + kChave +
+    l.insert(c990, "|C100|0|0|1|55|00|1|13|" + kChave13 +
                        "|10032024|10032024|40,00|0|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,66|3,04|0,00|0,00|");
     l.insert(c990 + 1, "|C170|1|P1||1|UN|40,00|0,00|0|000|1202|1202|0,00|0,00|0,00|0,00|0,00|0,00|0|03|999|0,00|0,00|0,00|"
                        "50|40,00|1,65|||0,66|50|40,00|7,60|||3,04||");
