@@ -202,8 +202,15 @@ TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
     };
     const Caso casos[] = {
         {"CFOP vazio", [](frmsaida& w, ItensInstall&) { w.txtcfop->setText(""); }, "Dados incompletos!\rCFOP---->0\rCALC---->0\rTpMo---->Falso", 64},
-        {"CST PIS 01", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("01"); }, "Erro! CST Pis informado incorreto!", 16},
-        {"CST COFINS 3", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("3"); }, "Erro! CST Cofins informado incorreto!", 16},
+        // Codes outside the PIS/COFINS table, next to the ones in it (9, 49, 56, 60, 67, 70, 75, 98).
+        {"CST PIS 10", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("10"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST PIS 48", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("48"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST PIS 001", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("001"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST COFINS 57", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("57"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 68", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("68"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 76", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("76"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 97", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("97"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 0", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("0"); }, "Erro! CST Cofins informado incorreto!", 16},
         {"ANP 0", [](frmsaida& w, ItensInstall&) { w.txtcdanp->setText("0"); }, "Atenção! COD.ANP e/ou UF incorreto!", 48},
         {"CEST de 6", [](frmsaida& w, ItensInstall&) { w.txtcest->setText("123456"); }, "Atenção! CEST inválido!", 48},
         {"UN vazia", [](frmsaida& w, ItensInstall&) { w.txtunpro->setText("  "); }, "Erro! Campo UN incorreto!", 48},

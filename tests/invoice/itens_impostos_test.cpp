@@ -126,9 +126,12 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
         e.aliqCofins = 7.6;
         e.cstPis = c.cst;
         e.cstCofins = c.cst;
+        e.quantidade = 3;
         const auto t = CalculaImpostosItem(e);
-        EXPECT_DOUBLE_EQ(t.pis, c.valor ? 0.55 : 0.0);     // 0,549945
-        EXPECT_DOUBLE_EQ(t.cofins, c.valor ? 2.53 : 0.0);  // 2,53308
+        // Code 3 is taxed by quantity: the rates are amounts per unit (3 x 1,65 and 3 x 7,60).
+        const bool porUnidade = QString(c.cst) == "3";
+        EXPECT_DOUBLE_EQ(t.pis, porUnidade ? 4.95 : c.valor ? 0.55 : 0.0);       // 0,549945
+        EXPECT_DOUBLE_EQ(t.cofins, porUnidade ? 22.8 : c.valor ? 2.53 : 0.0);  // 2,53308
         EXPECT_EQ(saida::PisCofinsComValor(c.cst), c.valor);
     }
 }
