@@ -3,6 +3,7 @@
 #include "orders/gravador_itens.h"
 #include "orders/pedido_trabalho.h"
 #include "pedidos_fixture.h"
+#include "invoice/impostos_item.h"
 
 struct GravadorInstall : PedidosInstall {
     db::DatabasePtr t = pedidos::BancoTrabalho();
@@ -328,5 +329,41 @@ TEST(PedidosGravador, Cst51SemPercentualDeDiferimentoParaOFaturamento)
         }
         EXPECT_EQ(inst.itens(), 0);
         EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    }
+}
+
+// The same sale as the invoice window's (ItensParcelas.VendaParaORjNaJanelaComoARotinaDoItem),
+// billed from an order: tyres MG->RJ, 10 x 100,00, IPI 10 % under a CFOP that charges it, CST 10,
+// MVA 54 %. The ST base carries the IPI, (1.000 + 100) x 1,54 = 1.694,00, ST 1.694 x 20 % - 120 =
+// 218,80 and RJ's FECP 33,88, in every layout, and the row's shares tax it again the same way.
+TEST(PedidosGravador, PneuParaORjComoNaJanela)
+{
+    for (const auto& config : {pedidos::ConfigGravador::Layout1(), pedidos::ConfigGravador::Layout2(),
+                               pedidos::ConfigGravador::Layout4(), pedidos::ConfigGravador::Layout6()}) {
+        GravadorInstall inst;
+        inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+        inst.linhaTrabalho({{"cfop", "6101"}, {"Cst", "10"}, {"Icms", 12}, {"iva", 54}, {"ipi", 10},
+                            {"ncm", "40111000"}, {"qtde", 10}, {"vrun", 100}, {"vrtl", 1000}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.nota.ufEmitente = "MG";
+        f.nota.ufDestino = "RJ";
+        f.config = config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        const struct {
+            const char* coluna;
+            double valor;
+        } esperados[] = {{"bcicms", 1000}, {"vricms", 120},  {"vripi", 100},       {"pfcp", 0},
+                         {"vfcp", 0},      {"bcicmsst", 1694}, {"vricmsst", 218.8}, {"pfcpst", 2},
+                         {"vfcpst", 33.88}, {"pis", 16.5},   {"cofins", 76}};
+        for (const auto& e : esperados)
+            EXPECT_DOUBLE_EQ(inst.col(e.coluna), e.valor) << e.coluna;
+        // A later share (the F7 discount, the freight) taxes the row from what it stored.
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        rs.Edit();
+        saida::RecalculaImpostos(rs);
+        rs.Update();
+        EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 1694);
+        EXPECT_DOUBLE_EQ(inst.col("vricmsst"), 218.8);
+        EXPECT_DOUBLE_EQ(inst.col("vfcpst"), 33.88);
     }
 }
