@@ -981,3 +981,64 @@ TEST(ItensGravar, ItemSemCodigoNaoGravaOGtinEmProdutoSemCodigo)
     EXPECT_EQ(inst.itens(), 3);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdgtin = 'ANTIGO'").toInt(), 2);
 }
+
+// Every code of the PIS/COFINS table is taken however it is typed, kept as a number, with the
+// amount its group requires: by rate (01, 02 at the drinks' 2,32 %), per unit (03: 2 units x
+// 0,1234), none for the codes not taxed (04 to 09) and by rate for the other operations.
+TEST(ItensGravar, TodoCstDoPisEDaCofinsPelaJanela)
+{
+    const struct {
+        const char *digitado, *guardado, *aliquota;
+        double valor;
+    } casos[] = {
+        {"01", "1", "1,65", 0.08},  {" 1", "1", "1,65", 0.08},  {"2", "2", "2,32", 0.12},   {"02", "2", "2,32", 0.12},
+        {"3", "3", "0,1234", 0.25}, {"4", "4", "1,65", 0},      {"05", "5", "1,65", 0},     {"9", "9", "1,65", 0},
+        {"49", "49", "1,65", 0.08}, {"56", "56", "1,65", 0.08}, {"60", "60", "1,65", 0.08}, {"67", "67", "1,65", 0.08},
+        {"70", "70", "1,65", 0.08}, {"75", "75", "1,65", 0.08}, {"98", "98", "1,65", 0.08}, {"99", "99", "1,65", 0.08},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        ItensInstall inst;
+        auto w = AbreNota();
+        PreencheItem(*w);  // 2 x 2,50
+        w->txtcstpis->setText(c.digitado);
+        w->txtpis->setText(c.aliquota);
+        w->txtcstcf->setText(c.digitado);
+        w->txtcofins->setText(c.aliquota);
+        DialogScript dialogs;
+        w->Command1_Click();
+        EXPECT_TRUE(dialogs.messages().empty());
+        ASSERT_EQ(inst.itens(), 1);
+        const QVariantMap l = Linha(inst);
+        EXPECT_EQ(l["cstpis"].toString(), c.guardado);
+        EXPECT_EQ(l["cstcf"].toString(), c.guardado);
+        EXPECT_DOUBLE_EQ(l["pis"].toDouble(), c.valor);
+        EXPECT_DOUBLE_EQ(l["cofins"].toDouble(), c.valor);
+    }
+}
+
+// An item of CST 51 under a CFOP whose "% Diferimento" is empty or 0 would charge the whole ICMS
+// of a deferred operation without a word: the save stops naming the box; with the share the item
+// owes what is not deferred (18 % of 5,00 = 0,90, a third deferred 0,30, 0,60 due).
+TEST(ItensGravar, Cst51SemPercentualDeDiferimentoERecusado)
+{
+    for (const char* pdif : {"null", "0", "33.33"}) {
+        SCOPED_TRACE(pdif);
+        ItensInstall inst;
+        inst.banco()->Execute(QString("update cfops set pdif = %1 where cfop = '5102'").arg(pdif));
+        auto w = AbreNota();
+        PreencheItem(*w);
+        w->txtST->setText("51");
+        DialogScript dialogs;
+        const bool deferido = QString(pdif) == "33.33";
+        if (!deferido)
+            dialogs.expectMsg("não tem \"% Diferimento\"");
+        w->Command1_Click();
+        dialogs.verify();
+        ASSERT_EQ(inst.itens(), deferido ? 1 : 0);
+        if (deferido) {
+            EXPECT_DOUBLE_EQ(Linha(inst)["vricms"].toDouble(), 0.6);
+        }
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), deferido ? 98 : 100);
+    }
+}
