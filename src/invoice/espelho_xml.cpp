@@ -296,8 +296,9 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["vfcpst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VFCPST")));
     rs["icmSN"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCREDSN")));
     rs["vrcred"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCREDICMSSN")));
-    rs["pfcp"] = 0;
-    rs["vfcp"] = 0;
+    // The fund on the item's own ICMS, which the request carries as the mirror declares it.
+    rs["pfcp"] = Decimal(l.ValorSubGrupo(QStringLiteral("PFCP")));
+    rs["vfcp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VFCP")));
     rs["calcicms"] = "1";
     rs["rbcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PREDBC")));
     // A deferral's share (CST 51): vICMS above is the ICMS due, and a later share taxes the row
@@ -339,8 +340,11 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     di["TpVia"] = s("TPVIATRANSP");
     di["VrAfrmm"] = Decimal(l.ValorSubGrupo(QStringLiteral("VAFRMM")));
     di["tpimp"] = s("TPINTERMEDIO");
-    di["cnpjimp"] = s("CNPJ");
-    di["ufimp"] = s("UFTERCEIRO");
+    // The buyer on order and its state only where the mirror names them: an import on the
+    // issuer's own account (tpIntermedio 1) carries neither.
+    auto opcional = [&](const char* tag) { return l.ValorSubGrupo(QString::fromLatin1(tag)).value_or(QString()).trimmed(); };
+    di["cnpjimp"] = opcional("CNPJ");
+    di["ufimp"] = opcional("UFTERCEIRO");
     const QString exportador = s("CEXPORTADOR");
     di["cdexp"] = exportador;
     di["cdfab"] = exportador;

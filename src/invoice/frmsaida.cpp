@@ -1104,6 +1104,19 @@ void frmsaida::Command6_Click()
                         dlg::vbExclamation, kATENCAO);
             return;
         }
+        // Instalments made for an earlier total (the items changed since) would bill and
+        // receive what the invoice no longer is.
+        const QVariant somaParcelas = banco->Scalar(
+            QStringLiteral("select sum(valor) from faturas where nfnr = ? and serie = ?"), {numero, serie});
+        if (somaParcelas.isValid() && !somaParcelas.isNull() &&
+            vb::RoundHalfUp(somaParcelas.toDouble(), 2) != vb::RoundHalfUp(ValorFaturar, 2)) {
+            dlg::MsgBox(QStringLiteral("As parcelas somam %1, mas o valor a faturar da nota é %2! Escolha a forma de "
+                                       "pagamento novamente para refazer as parcelas.")
+                            .arg(vb::Format(somaParcelas.toDouble(), QStringLiteral("Currency")),
+                                 vb::Format(ValorFaturar, QStringLiteral("Currency"))),
+                        dlg::vbExclamation, kATENCAO);
+            return;
+        }
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
         if (rs.Eof()) {

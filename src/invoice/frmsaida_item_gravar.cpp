@@ -171,17 +171,21 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         Recusa(QStringLiteral("Erro! Campo UN incorreto!"), dlg::vbExclamation, Atencao);
         return false;
     }
-    // 8, 9. PIS and COFINS codes, compared as keyed.
-    static const QStringList cstPisCofins = {"1", "4", "6", "7", "8", "9", "49", "50", "70", "99"};
-    if (!cstPisCofins.contains(txtcstpis->text())) {
+    // 8, 9. PIS and COFINS codes: every code of their table, "01" as "1"; kept as the rows keep
+    // them.
+    const auto cstPis = saida::CstPisCofins(txtcstpis->text());
+    if (!cstPis) {
         Recusa(QStringLiteral("Erro! CST Pis informado incorreto!"), dlg::vbCritical, Atencao);
         return false;
     }
+    txtcstpis->setText(*cstPis);
     dlg::Beep();
-    if (!cstPisCofins.contains(txtcstcf->text())) {
+    const auto cstCofins = saida::CstPisCofins(txtcstcf->text());
+    if (!cstCofins) {
         Recusa(QStringLiteral("Erro! CST Cofins informado incorreto!"), dlg::vbCritical, Atencao);
         return false;
     }
+    txtcstcf->setText(*cstCofins);
     dlg::Beep();
 
     // 11. CFOP against the states: without a recipient there is no state to hold it to.
@@ -237,6 +241,12 @@ bool frmsaida::ChecaItemAntesDaGravacao()
             return false;
     }
     dlg::Beep();
+
+    // 13a. A deferral with no share deferred would charge the whole ICMS without a word.
+    if (const QString m = saida::RecusaDiferimento(situacao, CfopDiferimento, txtcfop->text()); !m.isEmpty()) {
+        Recusa(m, dlg::vbCritical, ATENCAO);
+        return false;
+    }
 
     // 13b. An interstate exit of a normal-regime issuer is taxed at most at the rate between the
     // two states: the clerk is offered it (returns and sales to order are not bound by it; any
@@ -378,6 +388,8 @@ bool frmsaida::GravaLinhaItem()
     e.pDif = CfopDiferimento;
     e.cstPis = txtcstpis->text();
     e.cstCofins = txtcstcf->text();
+    e.quantidade = quantidade;
+    e.interestadual = saida::OperacaoInterestadual(txtcfop->text());
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
     // Stock: the quantity in stock units, moved by the CFOP's type.

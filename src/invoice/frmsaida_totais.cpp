@@ -207,6 +207,9 @@ void frmsaida::Command4_Click()
         return;
     }
     const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
+    const saida::ImpostosServico impostos =
+        saida::CalculaImpostosServico(vrt, calcIss, vb::CNumeroDigitado(txtiss->text()), saida::ValorTexto(Text2->text()),
+                                      saida::ValorTexto(Text3->text()));
 
     Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
     txtdssrv->setEditText(rotinas::TiraAcentos(TextoServico(txtdssrv)));
@@ -243,9 +246,9 @@ void frmsaida::Command4_Click()
             rs[c] = 0;
         rs["calciss"] = vb::Left(txtcalcimp->text(), 1);
         rs["iss"] = vb::CNumeroDigitado(txtiss->text());
-        rs["vriss"] = calcIss ? saida::Centavos(vb::CNumeroDigitado(txtiss->text()) / 100 * vrt) : 0.0;
-        rs["pis"] = saida::Centavos(saida::ValorTexto(Text2->text()) / 100 * vrt);
-        rs["cofins"] = saida::Centavos(saida::ValorTexto(Text3->text()) / 100 * vrt);
+        rs["vriss"] = impostos.vriss;
+        rs["pis"] = impostos.pis;
+        rs["cofins"] = impostos.cofins;
         rs["movest"] = 0;
         rs["tipop"] = CfopTipo;
         rs["vda"] = CfopVenda;

@@ -38,6 +38,47 @@ bool IpiCobrado(const QString& flagIpi)
     return !f.isEmpty() && f[0].isDigit() && f[0] != u'0';
 }
 
+std::optional<QString> CstPisCofins(const QString& digitado)
+{
+    const QString t = digitado.trimmed();
+    if (t.isEmpty() || t.size() > 2)
+        return std::nullopt;
+    for (QChar c : t)
+        if (!c.isDigit())
+            return std::nullopt;
+    const int codigo = t.toInt();
+    const bool naTabela = (codigo >= 1 && codigo <= 9) || (codigo >= 49 && codigo <= 56) ||
+                          (codigo >= 60 && codigo <= 67) || (codigo >= 70 && codigo <= 75) || codigo == 98 ||
+                          codigo == 99;
+    if (!naTabela)
+        return std::nullopt;
+    return QString::number(codigo);
+}
+
+bool OperacaoInterestadual(const QString& cfop)
+{
+    const QString c = cfop.trimmed();
+    return c.startsWith(u'2') || c.startsWith(u'6');
+}
+
+QString RecusaDiferimento(const QString& situacao, double pDif, const QString& cfop)
+{
+    if (situacao.trimmed() != QLatin1String("51") || pDif > 0)
+        return {};
+    return QStringLiteral("Erro! O item tem CST 51 (diferimento), mas o CFOP ") + cfop.trimmed() +
+           QStringLiteral(" não tem \"% Diferimento\": o ICMS seria cobrado por inteiro. Informe o percentual "
+                          "diferido no campo \"% Diferimento\" do cadastro de CFOP, ou use outro CST.");
+}
+
+ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins)
+{
+    ImpostosServico s;
+    s.vriss = calcula ? Centavos(aliqIss / 100 * valor) : 0.0;
+    s.pis = Centavos(aliqPis / 100 * valor);
+    s.cofins = Centavos(aliqCofins / 100 * valor);
+    return s;
+}
+
 double QuantidadeItem(double quantidade) { return vb::RoundHalfUp(quantidade, 4); }
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
@@ -49,10 +90,15 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     const QChar flagIpi = e.calculo.size() > 2 ? e.calculo[2] : QChar();
 
     const double W = e.basePisCofins >= 0 ? e.basePisCofins : V;
-    if (PisCofinsComValor(e.cstPis))
-        t.pis = Centavos(W * (e.aliqPis / 100));
-    if (PisCofinsComValor(e.cstCofins))
-        t.cofins = Centavos(W * (e.aliqCofins / 100));
+    auto contribuicao = [&](const QString& cst, double aliquota) {
+        if (!PisCofinsComValor(cst))
+            return 0.0;
+        if (static_cast<int>(vb::Val(vb::Trim(cst))) == 3)
+            return Centavos(e.quantidade * aliquota);
+        return Centavos(W * (aliquota / 100));
+    };
+    t.pis = contribuicao(e.cstPis, e.aliqPis);
+    t.cofins = contribuicao(e.cstCofins, e.aliqCofins);
 
     if (flagIcms == u'1' && e.aliqIcms > 0) {
         t.baseReduzida = ValorMoeda(V - V * e.reducao / 100);
@@ -62,8 +108,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             t.vricms = e.situacao.trimmed() == QLatin1String("51")
                            ? Diferimento(t.bcicms, e.aliqIcms, e.pDif).devido
                            : Centavos(t.bcicms * (e.aliqIcms / 100));
-            t.pfcp = e.aliqFcp;
-            t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
+            if (!e.interestadual) {
+                t.pfcp = e.aliqFcp;
+                t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
+            }
         }
     }
 
@@ -71,17 +119,14 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         t.vripi = Centavos(V * (e.aliqIpi / 100));
 
     if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
-        const double S = e.stDaBaseIcms                                ? t.baseReduzida
-                         : e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
-                                                                         : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
-        if (S != 0 || !e.stDaBaseIcms) {
-            t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
-            const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : e.aliqIcms;
-            t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
-            if (e.aliqFcpSt > 0) {
-                t.pfcpst = e.aliqFcpSt;
-                t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * e.aliqFcpSt / 100 - t.vfcp));
-            }
+        const double S = e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
+                                                                        : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
+        t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
+        const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : e.aliqIcms;
+        t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
+        if (e.aliqFcpSt > 0) {
+            t.pfcpst = e.aliqFcpSt;
+            t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * e.aliqFcpSt / 100 - t.vfcp));
         }
     }
 
@@ -156,6 +201,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.cstCofins = codigo("cstcf", e.aliqCofins);
     e.basePisCofins = BasePisCofins(rs["vrt"].toDouble(), rs["VRDESC"].toDouble());
     e.pDif = rs["pdif"].toDouble();
+    e.quantidade = rs["qtde"].toDouble();
+    e.interestadual = OperacaoInterestadual(rs["cfop"].toString());
     return e;
 }
 
@@ -201,6 +248,14 @@ QString CalculoDoCfop(db::Database& banco, const QString& cfop)
         calculo += v.isEmpty() ? QStringLiteral(" ") : v.left(1);
     }
     return calculo;
+}
+
+QString ReducaoStDoCfop(db::Database& banco, const QString& cfop)
+{
+    const QVariant r =
+        banco.Scalar(QStringLiteral("select rement from cfops where cfop = ? order by cfop limit 1"), {cfop});
+    const QString s = (!r.isValid() || r.isNull()) ? QString() : vb::CStr(r);
+    return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
 }
 
 double DiferimentoDoCfop(db::Database& banco, const QString& cfop)

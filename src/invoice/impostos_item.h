@@ -23,6 +23,8 @@
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
 //     carries a value (PisCofinsComValor); 0 under the other codes. W is the PIS/COFINS base:
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
+//     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
+//     Q the item's quantity.
 //   - ICMS, when the ICMS flag (first character of the flags) is "1" and A > 0:
 //       B (reduced base) = V - V x R / 100, as a currency value (four decimals);
 //       O (own ICMS, deducted from ST) = A x B / 100;
@@ -30,18 +32,19 @@
 //       0, but O stays (a Simples Nacional item with ST still deducts it);
 //       otherwise base = V - V x R / 100 in cents, value = base x A / 100 in cents, FCP
 //       rate F, FCP value = F x B / 100 in cents; under CST 51 the value is the ICMS due, the
-//       operation's less the part deferred (DiferimentoIcms with D).
+//       operation's less the part deferred (DiferimentoIcms with D). An operation between two
+//       states (interestadual) carries no fund of its own: its rate is the one between the
+//       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
 //     Otherwise everything 0, and O = 0.
 //   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
-//     V - V x R / 100 + IPI (any other reduction flag), as a currency value; or, for the
-//     items billed from orders (stDaBaseIcms), S = B, so that an item with no ICMS computed
-//     (ICMS flag off or A = 0) gets no ST either;
+//     V - V x R / 100 + IPI (any other reduction flag), as a currency value, on every road;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A' / 100 - O in cents;
 //     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
-//     ST base x F' / 100 - the own FCP value, in cents, never below 0.
+//     ST base x F' / 100 - the own FCP value, in cents, never below 0 (the own FCP being 0
+//     between two states, the fund on the whole ST base there).
 //     Otherwise all 0.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
@@ -73,7 +76,8 @@ struct EntradaImpostosItem {
     QString calculo;       // three flags: ICMS, ST, IPI ("110")
     QString situacao;      // ICMS code: CST of two digits or CSOSN of three
     QString reduzBaseSt;   // the CFOP's "reduce the ST base" flag ("0" no)
-    bool stDaBaseIcms = false;  // the ST base is the ICMS base B (0 without ICMS); ignores reduzBaseSt
+    bool interestadual = false;  // the operation goes to (or comes from) another state (OperacaoInterestadual)
+    double quantidade = 0;       // Q: the item's quantity (PIS/COFINS by quantity)
     QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
     double basePisCofins = -1;  // the PIS/COFINS base (BasePisCofins); below 0: the value V
     double pDif = 0;            // D: the share of the ICMS deferred under CST 51, percent
@@ -114,6 +118,26 @@ bool ComIcmsSt(const QString& situacao);
 // none. Codes are read as numbers ("01" is 1).
 bool PisCofinsComValor(const QString& cst);
 
+// Every code of the PIS/COFINS situation table (01 to 09, 49 to 56, 60 to 67, 70 to 75, 98 and
+// 99), however it is typed ("1", "01", " 01"): the code as the item rows keep it, a number
+// without leading zeros ("1", "49"); nullopt for anything else.
+std::optional<QString> CstPisCofins(const QString& digitado);
+
+// Whether an item of the CFOP leaves for (or comes from) another state: CFOPs of group 2 and 6.
+bool OperacaoInterestadual(const QString& cfop);
+
+// The clerk's message when an item of CST 51 (deferral) has no share deferred: the CFOP's
+// "% Diferimento" empty or 0 would charge the whole ICMS of a deferred operation. Empty when the
+// item may be written.
+QString RecusaDiferimento(const QString& situacao, double pDif, const QString& cfop);
+
+// The ISS, PIS and COFINS of a service item of value V: ISS = V x I / 100 where the ISS is
+// computed (calcula), PIS = V x P / 100, COFINS = V x C / 100, each in cents.
+struct ImpostosServico {
+    double vriss = 0, pis = 0, cofins = 0;
+};
+ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins);
+
 // The quantity of an item as the NF-e carries it: four decimals at most.
 double QuantidadeItem(double quantidade);
 
@@ -138,8 +162,8 @@ bool ParcelaNaBase(const QString& marca);
 ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 
 // The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
-// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif), the value taxed
-// being ValorTributado of its shares. Null columns read as 0.
+// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, cfop), the
+// value taxed being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
 // Which columns GravaImpostos writes.
@@ -192,6 +216,10 @@ bool IpiCobrado(const QString& flagIpi);
 // the IPI switch says whether the operation charges the IPI (IpiCobrado). Empty when the CFOP
 // is not in the register.
 QString CalculoDoCfop(db::Database& banco, const QString& cfop);
+
+// The CFOP register's "reduce the ST base" switch (rement): its first character, a blank for an
+// empty one, as the item entry reads it; a blank too when the CFOP is not in the register.
+QString ReducaoStDoCfop(db::Database& banco, const QString& cfop);
 
 // The CFOP register's share of the ICMS deferred by the operation ("% Diferimento", pdif), percent:
 // what an item of CST 51 billed under the CFOP defers, on every road. 0 when the CFOP is not in

@@ -198,8 +198,12 @@ void frmSaidaImportaPedido::Importa()
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
         } catch (const db::DbError& e) {
             Aborta(e.message(), QString());
-        } catch (const vb::Error&) {
+        } catch (const vb::Overflow&) {
             Aborta(QStringLiteral("Valor do frete do documento de origem incorreto!"), QString());
+        } catch (const vb::Error& e) {
+            // A line the item routine refuses (an ST rate the register lacks, a deferral without
+            // its share): nothing was written, and the clerk reads why.
+            Aborta(e.description(), QString());
         }
     }
     // The sales system that passes 0 in the command line's seventh field hands its order's

@@ -112,7 +112,12 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.calculo = saida::CalculoDoCfop(dados, l.cfop);
         e.pDif = saida::DiferimentoDoCfop(dados, l.cfop);
         e.situacao = l.cst;
-        e.stDaBaseIcms = true;
+        // The ST base as the CFOP's switch forms it, the IPI in it, as the invoice window does.
+        e.reduzBaseSt = saida::ReducaoStDoCfop(dados, l.cfop);
+        e.quantidade = l.qtde;
+        e.interestadual = saida::OperacaoInterestadual(l.cfop);
+        if (const QString m = saida::RecusaDiferimento(l.cst, e.pDif, l.cfop); !m.isEmpty())
+            throw vb::Error(0, QStringLiteral("Produto ") + l.cdpro + QStringLiteral(": ") + m);
         e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst);
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm);
         e.cstPis = cstPis;
@@ -176,15 +181,14 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["calciss"] = QStringLiteral("0");
             rs["iss"] = 0;
             rs["vriss"] = 0;
-            saida::GravaImpostos(rs, t);
+            rs["pfcp"] = l.pfcp;
+            saida::GravaImpostos(rs, t, saida::Imposto::PisCofins | saida::Imposto::Ibpt);
             // A row marked as moving stock gives it back when deleted: only a moved one says so.
             rs["movest"] = cfg.movimentaEstoque && cadastrado ? Chave(chaves, kMovimenta) : QStringLiteral("0");
             rs["tipop"] = Chave(chaves, kTipo);
             rs["vda"] = Chave(chaves, kVenda);
             rs["retrem"] = QStringLiteral("0");
-            // The ST base was the reduced ICMS base: a later share of freight or discount taxes
-            // the row again the same way.
-            rs["rement"] = QStringLiteral("1");
+            rs["rement"] = e.reduzBaseSt;
             rs["pdif"] = e.pDif;
             rs["qtde"] = l.qtde;
             rs["qtum"] = fator;  // the item's deletion gives back exactly this factor
@@ -194,6 +198,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["VRSEG"] = 0;
             rs["VRDESC"] = 0;
             rs["VROUT"] = 0;
+            // The ICMS, IPI and ST from the row, as every road and every later share computes them.
+            saida::RecalculaImpostos(rs);
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
         if (!cadastrado || (item.variacao && !g.produtoAchado))

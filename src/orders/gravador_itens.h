@@ -20,9 +20,8 @@
 
 namespace pedidos {
 
-// What differs between the layouts' writers. The taxes do not: every layout takes the ICMS-ST
-// base from the line's ICMS base, so a line without ICMS (the CFOP's ICMS switch off, a rate of
-// 0) carries no ST.
+// What differs between the layouts' writers. The taxes do not: every layout taxes a line as the
+// invoice window taxes the item, by the CFOP's switches (the ST base with the IPI in it).
 struct ConfigGravador {
     bool monofasico = true;        // the monophasic PIS/COFINS rule (Var.LeiMonofasica)
     bool pedidoCliente = true;     // the customer's order number and item (xNPed, xnitped)

@@ -276,8 +276,12 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.calculo = QStringLiteral("11") + saida::CalculoDoCfop(dados, i.cfop).mid(2, 1);
         e.pDif = saida::DiferimentoDoCfop(dados, i.cfop);
         e.situacao = i.st;
-        // The ST base is the reduced base with its margin.
-        e.reduzBaseSt = QStringLiteral("1");
+        // The ST base as the CFOP's switch forms it, the IPI in it, as the invoice window does.
+        e.reduzBaseSt = saida::ReducaoStDoCfop(dados, i.cfop);
+        e.quantidade = i.qtde;
+        e.interestadual = saida::OperacaoInterestadual(i.cfop);
+        if (const QString m = saida::RecusaDiferimento(i.st, e.pDif, i.cfop); !m.isEmpty())
+            throw vb::Error(0, QStringLiteral("Produto ") + i.codigo + QStringLiteral(": ") + m);
         e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st);
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm);
         e.cstPis = i.cstpis;
@@ -343,7 +347,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["tipop"] = QStringLiteral("0");
             rs["vda"] = i.bonificado ? QStringLiteral("0") : QStringLiteral("1");
             rs["retrem"] = QStringLiteral("0");
-            rs["rement"] = QStringLiteral("1");  // the ST base is the reduced base, as computed
+            rs["rement"] = e.reduzBaseSt;
             rs["pdif"] = e.pDif;
             rs["qtde"] = i.qtde;
             rs["qtum"] = fator;

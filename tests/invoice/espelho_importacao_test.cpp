@@ -244,3 +244,43 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
     EXPECT_EQ(inst.banco()->Scalar("select nfnr from nf_importacao").toString(), QStringLiteral("9"));
 }
+
+// A mirror of an import on the issuer's own account (tpIntermedio 1, no buyer on order named)
+// whose item carries the fund on its own ICMS (PR's perfume: 19,50 % and 2 %): the item keeps
+// the FCP the mirror declares, and the import declaration no stand-in for the buyer or its state,
+// which the request would carry as CNPJ "0" and UFTerceiro "0".
+TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
+{
+    SaidaInstall inst;
+    QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    ASSERT_TRUE(texto.contains("<tpIntermedio>1</tpIntermedio>"));
+    ASSERT_FALSE(texto.contains("UFTerceiro"));
+    texto.replace(QStringLiteral("<pICMS>18.00</pICMS>"), QStringLiteral("<pICMS>19.50</pICMS>"))
+        .replace(QStringLiteral("<vICMS>36.00</vICMS>"),
+                 QStringLiteral("<vICMS>39.00</vICMS><pFCP>2.00</pFCP><vFCP>4.00</vFCP>"));
+    const QString arquivo = inst.root() + "espelho_fcp.xml";
+    QFile g(arquivo);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(texto.toUtf8());
+    g.close();
+    espelho::LeitorEspelho l;
+    ASSERT_TRUE(l.Abre(arquivo));
+    l.LeGrupo(QStringLiteral("DEST"));
+    l.LeItem();
+    l.LeGrupo(QStringLiteral("TRANSP"));
+    l.LeGrupo(QStringLiteral("INFADIC"));
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "57", l), espelho::ResultadoImportacao::Importado);
+    auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo");
+    ASSERT_EQ(i.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(i["Icms"].toDouble(), 19.5);
+    EXPECT_DOUBLE_EQ(i["vricms"].toDouble(), 39);
+    EXPECT_DOUBLE_EQ(i["pfcp"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(i["vfcp"].toDouble(), 4);
+    auto d = inst.banco()->OpenRecordset("select tpimp, cnpjimp, ufimp from nf_importacao");
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d["tpimp"].toString(), "1");
+    EXPECT_EQ(d["cnpjimp"].toString(), "");
+    EXPECT_EQ(d["ufimp"].toString(), "");
+}

@@ -767,6 +767,40 @@ TEST(FramePagamento, ParcelasDoPrazoEscolhido)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from faturas where serie = '2'").toInt(), 1);
 }
 
+// Instalments made for a total the invoice no longer has (its items replaced afterwards): the
+// save stops and says so, writing nothing, until the term is chosen again for the new total.
+TEST(FramePagamento, ParcelasDeOutroTotalParamOSalvar)
+{
+    SaidaInstall inst;
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtdte->setDate(QDate(2024, 1, 10));
+    w.txtCdCli->setText("");
+    w.ValorFaturar = 514.4;
+    w.txtfp->setCurrentIndex(1);
+    w.txtfp_Click();
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select sum(valor) from faturas").toDouble(), 514.4);
+
+    // The items replaced: the invoice now bills 294,40 (and one cent less, the smallest gap).
+    for (double total : {294.4, 514.39}) {
+        w.ValorFaturar = total;
+        dialogs.expectMsg(QString("As parcelas somam %1, mas o valor a faturar da nota é %2!")
+                              .arg(Moeda(514.4), Moeda(total)));
+        w.Command6_Click();
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar("select fp from nf_dados").toString(), "");
+    }
+    w.ValorFaturar = 294.4;
+    w.txtfp_Click();
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select sum(valor) from faturas").toDouble(), 294.4);
+    EXPECT_EQ(w.txtVrBol->text(), Moeda(294.4));
+}
+
 TEST(FrameInicio, SerieNaoEscolhidaERecusadaETextoDaLinhaGuardado)
 {
     SaidaInstall inst;

@@ -202,8 +202,15 @@ TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
     };
     const Caso casos[] = {
         {"CFOP vazio", [](frmsaida& w, ItensInstall&) { w.txtcfop->setText(""); }, "Dados incompletos!\rCFOP---->0\rCALC---->0\rTpMo---->Falso", 64},
-        {"CST PIS 01", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("01"); }, "Erro! CST Pis informado incorreto!", 16},
-        {"CST COFINS 3", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("3"); }, "Erro! CST Cofins informado incorreto!", 16},
+        // Codes outside the PIS/COFINS table, next to the ones in it (9, 49, 56, 60, 67, 70, 75, 98).
+        {"CST PIS 10", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("10"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST PIS 48", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("48"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST PIS 001", [](frmsaida& w, ItensInstall&) { w.txtcstpis->setText("001"); }, "Erro! CST Pis informado incorreto!", 16},
+        {"CST COFINS 57", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("57"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 68", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("68"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 76", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("76"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 97", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("97"); }, "Erro! CST Cofins informado incorreto!", 16},
+        {"CST COFINS 0", [](frmsaida& w, ItensInstall&) { w.txtcstcf->setText("0"); }, "Erro! CST Cofins informado incorreto!", 16},
         {"ANP 0", [](frmsaida& w, ItensInstall&) { w.txtcdanp->setText("0"); }, "Atenção! COD.ANP e/ou UF incorreto!", 48},
         {"CEST de 6", [](frmsaida& w, ItensInstall&) { w.txtcest->setText("123456"); }, "Atenção! CEST inválido!", 48},
         {"UN vazia", [](frmsaida& w, ItensInstall&) { w.txtunpro->setText("  "); }, "Erro! Campo UN incorreto!", 48},
@@ -973,4 +980,65 @@ TEST(ItensGravar, ItemSemCodigoNaoGravaOGtinEmProdutoSemCodigo)
     }
     EXPECT_EQ(inst.itens(), 3);
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdgtin = 'ANTIGO'").toInt(), 2);
+}
+
+// Every code of the PIS/COFINS table is taken however it is typed, kept as a number, with the
+// amount its group requires: by rate (01, 02 at the drinks' 2,32 %), per unit (03: 2 units x
+// 0,1234), none for the codes not taxed (04 to 09) and by rate for the other operations.
+TEST(ItensGravar, TodoCstDoPisEDaCofinsPelaJanela)
+{
+    const struct {
+        const char *digitado, *guardado, *aliquota;
+        double valor;
+    } casos[] = {
+        {"01", "1", "1,65", 0.08},  {" 1", "1", "1,65", 0.08},  {"2", "2", "2,32", 0.12},   {"02", "2", "2,32", 0.12},
+        {"3", "3", "0,1234", 0.25}, {"4", "4", "1,65", 0},      {"05", "5", "1,65", 0},     {"9", "9", "1,65", 0},
+        {"49", "49", "1,65", 0.08}, {"56", "56", "1,65", 0.08}, {"60", "60", "1,65", 0.08}, {"67", "67", "1,65", 0.08},
+        {"70", "70", "1,65", 0.08}, {"75", "75", "1,65", 0.08}, {"98", "98", "1,65", 0.08}, {"99", "99", "1,65", 0.08},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        ItensInstall inst;
+        auto w = AbreNota();
+        PreencheItem(*w);  // 2 x 2,50
+        w->txtcstpis->setText(c.digitado);
+        w->txtpis->setText(c.aliquota);
+        w->txtcstcf->setText(c.digitado);
+        w->txtcofins->setText(c.aliquota);
+        DialogScript dialogs;
+        w->Command1_Click();
+        EXPECT_TRUE(dialogs.messages().empty());
+        ASSERT_EQ(inst.itens(), 1);
+        const QVariantMap l = Linha(inst);
+        EXPECT_EQ(l["cstpis"].toString(), c.guardado);
+        EXPECT_EQ(l["cstcf"].toString(), c.guardado);
+        EXPECT_DOUBLE_EQ(l["pis"].toDouble(), c.valor);
+        EXPECT_DOUBLE_EQ(l["cofins"].toDouble(), c.valor);
+    }
+}
+
+// An item of CST 51 under a CFOP whose "% Diferimento" is empty or 0 would charge the whole ICMS
+// of a deferred operation without a word: the save stops naming the box; with the share the item
+// owes what is not deferred (18 % of 5,00 = 0,90, a third deferred 0,30, 0,60 due).
+TEST(ItensGravar, Cst51SemPercentualDeDiferimentoERecusado)
+{
+    for (const char* pdif : {"null", "0", "33.33"}) {
+        SCOPED_TRACE(pdif);
+        ItensInstall inst;
+        inst.banco()->Execute(QString("update cfops set pdif = %1 where cfop = '5102'").arg(pdif));
+        auto w = AbreNota();
+        PreencheItem(*w);
+        w->txtST->setText("51");
+        DialogScript dialogs;
+        const bool deferido = QString(pdif) == "33.33";
+        if (!deferido)
+            dialogs.expectMsg("não tem \"% Diferimento\"");
+        w->Command1_Click();
+        dialogs.verify();
+        ASSERT_EQ(inst.itens(), deferido ? 1 : 0);
+        if (deferido) {
+            EXPECT_DOUBLE_EQ(Linha(inst)["vricms"].toDouble(), 0.6);
+        }
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), deferido ? 98 : 100);
+    }
 }

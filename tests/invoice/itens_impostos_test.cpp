@@ -1,4 +1,5 @@
 #include "invoice/impostos_item.h"
+#include "invoice/totais_nota.h"
 #include "saida_fixture.h"
 
 using saida::CalculaImpostosItem;
@@ -126,9 +127,12 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
         e.aliqCofins = 7.6;
         e.cstPis = c.cst;
         e.cstCofins = c.cst;
+        e.quantidade = 3;
         const auto t = CalculaImpostosItem(e);
-        EXPECT_DOUBLE_EQ(t.pis, c.valor ? 0.55 : 0.0);     // 0,549945
-        EXPECT_DOUBLE_EQ(t.cofins, c.valor ? 2.53 : 0.0);  // 2,53308
+        // Code 3 is taxed by quantity: the rates are amounts per unit (3 x 1,65 and 3 x 7,60).
+        const bool porUnidade = QString(c.cst) == "3";
+        EXPECT_DOUBLE_EQ(t.pis, porUnidade ? 4.95 : c.valor ? 0.55 : 0.0);       // 0,549945
+        EXPECT_DOUBLE_EQ(t.cofins, porUnidade ? 22.8 : c.valor ? 2.53 : 0.0);  // 2,53308
         EXPECT_EQ(saida::PisCofinsComValor(c.cst), c.valor);
     }
 }
@@ -215,4 +219,145 @@ TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
     EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), 60);
     EXPECT_DOUBLE_EQ(rs["bcicmsst"].toDouble(), 98);
     EXPECT_DOUBLE_EQ(rs["vripi"].toDouble(), 0);  // not asked for
+}
+
+// One sale through the item routine and the invoice totals, every figure worked by hand from the
+// published rates: MG's 12 % to RJ and RJ's internal 20 % with its FECP of 2 % on the ST; SP's
+// 18 % with its 2 % fund inside the state; IPI 10 %; PIS 1,65 % and COFINS 7,6 % (non-cumulative),
+// 2,32 % and 10,68 % (drinks' CST 2), per unit under CST 3; ISS 5 %.
+TEST(ItensImpostos, TabelaDoItemEDosTotaisPelasAliquotasPublicadas)
+{
+    struct Caso {
+        const char* nome;
+        EntradaImpostosItem e;
+        double bcicms, vricms, pfcp, vfcp, vripi, bcicmsst, vricmsst, pfcpst, vfcpst, pis, cofins;
+    };
+    // Tyres MG->RJ, 10 x 100,00, IPI 10 %, CST 10, MVA 54 %: the ST base carries the IPI,
+    // (1.000 + 100) x 1,54 = 1.694,00; ST 1.694 x 20 % - 120 = 218,80; FECP 1.694 x 2 % = 33,88.
+    auto pneu = EntradaDoItem(1000, 12, 0, "111", "10");
+    pneu.quantidade = 10;
+    pneu.aliqIpi = 10;
+    pneu.iva = 54;
+    pneu.aliqIcmsSt = 20;
+    pneu.aliqFcpSt = 2;
+    pneu.interestadual = true;
+    pneu.cstPis = pneu.cstCofins = "1";
+    pneu.aliqPis = 1.65;
+    pneu.aliqCofins = 7.6;
+    // Beer to RJ (6403), 10 x 100,00 plus 100,00 of freight in the base, the register's own FCP
+    // 2 %: no own fund between states (12 %), RJ's FECP on the whole ST base.
+    auto cerveja = EntradaDoItem(1100, 12, 0, "110", "10");
+    cerveja.quantidade = 10;
+    cerveja.aliqFcp = 2;
+    cerveja.iva = 54;
+    cerveja.aliqIcmsSt = 20;
+    cerveja.aliqFcpSt = 2;
+    cerveja.interestadual = true;
+    cerveja.cstPis = cerveja.cstCofins = "2";
+    cerveja.aliqPis = 2.32;
+    cerveja.aliqCofins = 10.68;
+    cerveja.basePisCofins = 1000;  // the freight stays out of the contributions' base
+    // The same beer inside SP, 1 x 100,00, MVA 40 %: the fund on the ST less the own one.
+    auto cervejaSp = EntradaDoItem(100, 18, 0, "110", "10");
+    cervejaSp.quantidade = 1;
+    cervejaSp.aliqFcp = 2;
+    cervejaSp.iva = 40;
+    cervejaSp.aliqFcpSt = 2;
+    cervejaSp.cstPis = cervejaSp.cstCofins = "3";  // per unit: 1 x 0,1234 and 1 x 0,5680
+    cervejaSp.aliqPis = 0.1234;
+    cervejaSp.aliqCofins = 0.568;
+    // 4 x 50,00 less 20,00 of discount, a third of the base off (CST 20): base 180 - 59,994.
+    auto reduzida = EntradaDoItem(
+        saida::ValorTributado({200, 0, 0, 0, 20, false, false, false}), 18, 33.33, "100", "20");
+    reduzida.quantidade = 4;
+    reduzida.cstPis = reduzida.cstCofins = "01";
+    reduzida.aliqPis = 1.65;
+    reduzida.aliqCofins = 7.6;
+    reduzida.basePisCofins = saida::BasePisCofins(200, 20);
+    // A deferral of 33,33 % (CST 51) on 1.000,00 at 18 %: 180,00 less 59,99 deferred.
+    auto diferida = EntradaDoItem(1000, 18, 0, "100", "51");
+    diferida.pDif = 33.33;
+    diferida.cstPis = diferida.cstCofins = "5";  // PIS/COFINS by substitution: no amount
+    diferida.aliqPis = 1.65;
+    diferida.aliqCofins = 7.6;
+    // The largest rate the register takes on the smallest value: 0,01 at 100 %.
+    auto extremo = EntradaDoItem(0.01, 100, 0, "100", "00");
+    extremo.cstPis = extremo.cstCofins = "99";
+    extremo.aliqPis = 100;
+    extremo.aliqCofins = 100;
+    const Caso casos[] = {
+        {"pneu MG-RJ", pneu, 1000, 120, 0, 0, 100, 1694, 218.8, 2, 33.88, 16.5, 76},
+        {"cerveja para o RJ", cerveja, 1100, 132, 0, 0, 0, 1694, 206.8, 2, 33.88, 23.2, 106.8},
+        {"cerveja em SP", cervejaSp, 100, 18, 2, 2, 0, 140, 7.2, 2, 0.8, 0.12, 0.57},
+        {"desconto e reducao", reduzida, 120.01, 21.6, 0, 0, 0, 0, 0, 0, 0, 2.97, 13.68},
+        {"diferimento", diferida, 1000, 120.01, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"extremo", extremo, 0.01, 0.01, 0, 0, 0, 0, 0, 0, 0, 0.01, 0.01},
+    };
+    std::vector<totais::LinhaProduto> linhas;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto t = CalculaImpostosItem(c.e);
+        EXPECT_DOUBLE_EQ(t.bcicms, c.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, c.vricms);
+        EXPECT_DOUBLE_EQ(t.pfcp, c.pfcp);
+        EXPECT_DOUBLE_EQ(t.vfcp, c.vfcp);
+        EXPECT_DOUBLE_EQ(t.vripi, c.vripi);
+        EXPECT_DOUBLE_EQ(t.bcicmsst, c.bcicmsst);
+        EXPECT_DOUBLE_EQ(t.vricmsst, c.vricmsst);
+        EXPECT_DOUBLE_EQ(t.pfcpst, c.pfcpst);
+        EXPECT_DOUBLE_EQ(t.vfcpst, c.vfcpst);
+        EXPECT_DOUBLE_EQ(t.pis, c.pis);
+        EXPECT_DOUBLE_EQ(t.cofins, c.cofins);
+        totais::LinhaProduto l;
+        l.qtde = c.e.quantidade;
+        l.bcicms = t.bcicms;
+        l.vricms = t.vricms;
+        l.bcicmsst = t.bcicmsst;
+        l.vricmsst = t.vricmsst;
+        l.vfcpst = t.vfcpst;
+        l.vripi = t.vripi;
+        l.pis = t.pis;
+        l.cofins = t.cofins;
+        l.cf = "1 - SIM";
+        l.vda = "1";
+        linhas.push_back(l);
+    }
+    // The goods' values and shares as the rows keep them: the beer's freight apart, the
+    // discount of the reduced item.
+    linhas[0].vrt = 1000;
+    linhas[1].vrt = 1000;
+    linhas[1].vrfrete = 100;
+    linhas[2].vrt = 100;
+    linhas[3].vrt = 200;
+    linhas[3].vrdesc = 20;
+    linhas[4].vrt = 1000;
+    linhas[5].vrt = 0.01;
+
+    // A service of 150,00 at ISS 5 %: 7,50, which the invoice total leaves out.
+    const saida::ImpostosServico s = saida::CalculaImpostosServico(150, true, 5, 0.65, 3);
+    EXPECT_DOUBLE_EQ(s.vriss, 7.5);
+    EXPECT_DOUBLE_EQ(s.pis, 0.98);  // 0,975
+    EXPECT_DOUBLE_EQ(s.cofins, 4.5);
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, false, 5, 0, 0).vriss, 0);
+    totais::LinhaServico servico;
+    servico.qtde = 1;
+    servico.vrt = 150;
+    servico.vriss = s.vriss;
+    servico.vda = "1";
+
+    totais::Entradas entradas;
+    entradas.ufcli = "RJ";
+    entradas.form = "3";
+    const totais::Resultado r = totais::CalculaTotais(linhas, {servico}, entradas);
+    ASSERT_TRUE(r.completo);
+    EXPECT_EQ(r.vrtlprod, totais::Moeda(3300.01));
+    EXPECT_EQ(r.bcicms, totais::Moeda(1000 + 1100 + 100 + 120.01 + 1000 + 0.01));
+    EXPECT_EQ(r.vricms, totais::Moeda(120 + 132 + 18 + 21.6 + 120.01 + 0.01));
+    EXPECT_EQ(r.bcicmsst, totais::Moeda(1694 + 1694 + 140));
+    EXPECT_EQ(r.vricmsst, totais::Moeda(218.8 + 206.8 + 7.2));
+    EXPECT_EQ(r.vripi, totais::Moeda(100));
+    EXPECT_EQ(r.vriss, totais::Moeda(7.5));
+    // vNF: goods 3.300,01 + service 150,00 + freight 100,00 + IPI 100,00 + ST 432,80 + FCP-ST
+    // 68,56 - discount 20,00.
+    EXPECT_EQ(r.vrnf, totais::Moeda(4131.37));
 }

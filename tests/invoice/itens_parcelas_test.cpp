@@ -2,6 +2,7 @@
 // ICMS-ST of every item from all of its shares whatever was typed last, and the ST of an exit to
 // another state at the destination's internal rate.
 #include "itens_fixture.h"
+#include "invoice/totais_nota.h"
 
 #include <QTabWidget>
 
@@ -148,4 +149,77 @@ TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
         dialogs.verify();
         EXPECT_EQ(inst.itens(), 0);
     }
+}
+
+namespace {
+
+// Tyres made in MG sold to a contributor in RJ (10 x 100,00, IPI 10 %, CST 10, MVA 54 %) and beer
+// of the register's own 2 % FCP sold there too (11 x 100,00, CST 10, MVA 54 %), each under an
+// interstate CFOP whose switches compute ICMS, ST and (for the tyres) IPI.
+struct VendaRjInstall : ItensInstall {
+    VendaRjInstall()
+    {
+        produto({{"cdbarra", "PN1"}, {"dspro", "PNEU 175/70"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"}, {"ncm", "40111000"},
+                 {"st", "10"}, {"Icms", 12}, {"rbcicms", 0}, {"iva", 54}, {"ipi", 10}, {"pfcp", 0}, {"cstpis", 1},
+                 {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 10}, {"venda", 100}, {"qtde", 100},
+                 {"origem", "0"}, {"cest", "0100100"}});
+        produto({{"cdbarra", "CV1"}, {"dspro", "CERVEJA LATA"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"}, {"ncm", "22030000"},
+                 {"st", "10"}, {"Icms", 12}, {"rbcicms", 0}, {"iva", 54}, {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1},
+                 {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 10}, {"venda", 100}, {"qtde", 100},
+                 {"origem", "0"}, {"cest", "0302100"}});
+        for (const char* ncm : {"40111000", "22030000"})
+            linha("indibt", {{"ncm", ncm}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5}, {"pfederal", 8.45},
+                             {"pimportado", 15}, {"pmun", 0}});
+        cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+        cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+    }
+    double coluna(const char* nome, const char* codigo) const
+    {
+        return banco()->Scalar(QStringLiteral("select %1 from nf_corpo where cdbarra = ?").arg(nome), {codigo}).toDouble();
+    }
+};
+
+}  // namespace
+
+// The same sale keyed in the invoice window gives what the item routine gives (worked by hand in
+// ItensImpostos.TabelaDoItemEDosTotaisPelasAliquotasPublicadas): the tyres' ST base carries the
+// IPI, (1.000 + 100) x 1,54 = 1.694,00, ST 1.694 x 20 % - 120 = 218,80, RJ's FECP 33,88; the beer
+// carries no fund of its own at the 12 % between the states, and RJ's FECP falls on the whole ST
+// base: 1.694 x 2 % = 33,88, not 33,88 less an own 22,00.
+TEST(ItensParcelas, VendaParaORjNaJanelaComoARotinaDoItem)
+{
+    VendaRjInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    w->txtufemite->setText("MG");
+    w->txtufcli->setText("RJ");
+    w->txtCdPro->setText("PN1");
+    w->txtcfop->setText("6101");
+    w->txtQtde->setText("10");
+    w->txtvru->setText("100,00");
+    w->txtvrt->setText("1000,00");
+    w->Command1_Click();
+    w->txtCdPro->setText("CV1");
+    w->txtcfop->setText("6403");
+    w->txtQtde->setText("11");
+    w->txtvru->setText("100,00");
+    w->txtvrt->setText("1100,00");
+    w->Command1_Click();
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 2);
+    const struct {
+        const char* coluna;
+        double pneu, cerveja;
+    } esperados[] = {
+        {"bcicms", 1000, 1100},  {"vricms", 120, 132},     {"vripi", 100, 0},    {"pfcp", 0, 0},
+        {"vfcp", 0, 0},          {"bcicmsst", 1694, 1694}, {"picmsst", 20, 20},  {"vricmsst", 218.8, 206.8},
+        {"pfcpst", 2, 2},        {"vfcpst", 33.88, 33.88},
+    };
+    for (const auto& e : esperados) {
+        SCOPED_TRACE(e.coluna);
+        EXPECT_DOUBLE_EQ(inst.coluna(e.coluna, "PN1"), e.pneu);
+        EXPECT_DOUBLE_EQ(inst.coluna(e.coluna, "CV1"), e.cerveja);
+    }
+    // The invoice: goods 2.100,00 + IPI 100,00 + ST 425,60 + FCP-ST 67,76.
+    EXPECT_EQ(w->txtVrNF->text(), totais::Moeda(2693.36));
 }

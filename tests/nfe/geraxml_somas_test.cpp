@@ -49,6 +49,8 @@ struct Somas : NotaXml {
         cfop("5403", "0 - Não", "0 - Saída", "1 - Sim", "1 - Sim");   // ICMS-ST on a reduced base
         cfop("6108", "1 - Sim", "0 - Saída", "0 - Não", "0 - Não");   // to a consumer in another state
         cfop("5934", "0 - Não", "0 - Saída", "0 - Não", "0 - Não", "0 - Não");  // service without ISS
+        cfop("5101", "0 - Não", "0 - Saída", "0 - Não", "0 - Não");   // a deferral of a third (CST 51)
+        sql("update cfops set pdif = 33.33 where cfop = '5101'");
         insere("produtos", {{"cdbarra", "789100"}, {"cdpro", 1}, {"dspro", "PRODUTO TESTE"}, {"un", "UN"},
                             {"cdgtin", "SEM GTIN"}, {"ncm", "84713012"}, {"st", "00"}, {"Icms", 18}, {"origem", "0"},
                             {"venda", 10}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
@@ -281,6 +283,8 @@ TEST_F(Somas, EveryCodeEveryRegimeServicesImportsLongTextsAndQuantities)
                  }
                  if (QStringList{"20", "51", "70"}.contains(p.st))
                      p.rbc = "10";
+                 if (p.st == "51")
+                     p.cfop = "5101";
                  produto(p);
              }
          }},

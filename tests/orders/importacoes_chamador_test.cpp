@@ -344,3 +344,40 @@ TEST(ImportacaoChamador, IpiSoOndeOCfopOCobra)
     EXPECT_DOUBLE_EQ(inst.item("vripi", "7891"), 10);
     EXPECT_EQ(inst.itemTexto("calcipi", "7891"), "1");
 }
+
+// The same sale as the invoice window's (ItensParcelas.VendaParaORjNaJanelaComoARotinaDoItem),
+// handed over by the calling program: tyres MG->RJ, 10 x 100,00, IPI 10 % under a CFOP that
+// charges it, CST 10, MVA 54 %: ST base 1.694,00 with the IPI, ST 218,80, RJ's FECP 33,88 on the
+// whole of it. The register's own 2 % fund stays out of a sale between two states.
+TEST(ImportacaoChamador, PneuParaORjComoNaJanela)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+    importacoes::ItemChamador it;
+    it.codigo = "7891";
+    it.un = "UN";
+    it.ncm = "40111000";
+    it.cfop = "6101";
+    it.st = "10";
+    it.icms = 12;
+    it.iva = 54;
+    it.ipi = 10;
+    it.pfcp = 2;
+    it.cstpis = it.cstcf = "1";
+    it.pis = 1.65;
+    it.cofins = 7.6;
+    it.qtde = 10;
+    it.vru = 100;
+    it.vrt = 1000;
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "MG", "RJ"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {it}, 0.0).itens, 1);
+    const struct {
+        const char* coluna;
+        double valor;
+    } esperados[] = {{"bcicms", 1000},   {"vricms", 120},      {"vripi", 100}, {"pfcp", 0},
+                     {"vfcp", 0},        {"bcicmsst", 1694},   {"vricmsst", 218.8}, {"pfcpst", 2},
+                     {"vfcpst", 33.88},  {"pis", 16.5},        {"cofins", 76}};
+    for (const auto& e : esperados)
+        EXPECT_DOUBLE_EQ(inst.item(e.coluna, "7891"), e.valor) << e.coluna;
+}

@@ -3,6 +3,7 @@
 #include "orders/gravador_itens.h"
 #include "orders/pedido_trabalho.h"
 #include "pedidos_fixture.h"
+#include "invoice/impostos_item.h"
 
 struct GravadorInstall : PedidosInstall {
     db::DatabasePtr t = pedidos::BancoTrabalho();
@@ -45,8 +46,9 @@ struct GravadorInstall : PedidosInstall {
     }
 };
 
-// Every layout bills the same taxes: the ST base grows from the line's ICMS base, so a line
-// whose ICMS is not computed (CFOP's ICMS switch off, rate 0, the whole base taken off) has no ST.
+// Every layout bills the same taxes as the invoice window: the ST base is the value (with its IPI)
+// where the CFOP does not reduce it, whatever the line's own ICMS base; the own ICMS, where there
+// is one, is deducted from the ST.
 TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
 {
     struct Caso {
@@ -58,11 +60,11 @@ TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
     // rbc is the share taken off the base, as the invoice's item entry and the NF-e writer read it.
     const std::vector<Caso> casos{
         {"5403", "10", 18, 0, 40, 100, 18, 140, 7.2},
-        {"5403", "70", 18, 50, 40, 50, 9, 70, 3.6},
-        {"5403", "70", 18, 41.67, 40, 58.33, 10.5, 81.66, 4.2},  // 41.67 % off: 58.33 stays
-        {"5403", "70", 18, 100, 40, 0, 0, 0, 0},                 // the whole base taken off
-        {"5401", "10", 18, 0, 40, 0, 0, 0, 0},                   // the CFOP computes no ICMS
-        {"5403", "10", 0, 0, 40, 0, 0, 0, 0},                    // ICMS rate 0
+        {"5403", "70", 18, 50, 40, 50, 9, 140, 16.2},             // 25,20 - 9,00
+        {"5403", "70", 18, 41.67, 40, 58.33, 10.5, 140, 14.7},    // 41.67 % off: 58.33 stays; 25,20 - 10,4994
+        {"5403", "70", 18, 100, 40, 0, 0, 140, 25.2},             // the whole base taken off
+        {"5401", "10", 18, 0, 40, 0, 0, 140, 25.2},               // the CFOP computes no ICMS
+        {"5403", "10", 0, 0, 40, 0, 0, 140, 0},                   // ICMS rate 0
         {"5403", "30", 18, 0, 40, 0, 0, 140, 7.2},               // no own ICMS, still deducted from ST
         {"5102", "00", 18, 0, 0, 100, 18, 0, 0},
         {"5102", "00", 0, 0, 0, 0, 0, 0, 0},
@@ -298,7 +300,6 @@ TEST(PedidosGravador, IpiEDiferimentoPeloCfopComoNaJanela)
     inst.linhaTrabalho({{"cfop", "5102"}, {"ipi", 10}});
     inst.linhaTrabalho({{"cfop", "5101"}, {"ipi", 10}});
     inst.linhaTrabalho({{"cfop", "5101"}, {"Cst", "51"}});
-    inst.linhaTrabalho({{"cfop", "5102"}, {"Cst", "51"}});
     ASSERT_TRUE(inst.fatura().ok());
     EXPECT_DOUBLE_EQ(inst.col("vripi", 1), 0);
     EXPECT_EQ(inst.txt("calcipi", 1), "0");
@@ -307,6 +308,62 @@ TEST(PedidosGravador, IpiEDiferimentoPeloCfopComoNaJanela)
     EXPECT_DOUBLE_EQ(inst.col("bcicms", 3), 100);
     EXPECT_DOUBLE_EQ(inst.col("vricms", 3), 12);
     EXPECT_DOUBLE_EQ(inst.col("pdif", 3), 33.33);
-    EXPECT_DOUBLE_EQ(inst.col("vricms", 4), 18);  // no deferral under this CFOP: all of it due
-    EXPECT_DOUBLE_EQ(inst.col("pdif", 4), 0);
+}
+
+// A line of CST 51 under a CFOP whose "% Diferimento" is empty or 0 would owe the whole ICMS of a
+// deferred operation: the billing stops naming the box, and nothing of it is written.
+TEST(PedidosGravador, Cst51SemPercentualDeDiferimentoParaOFaturamento)
+{
+    for (const char* pdif : {"null", "0"}) {
+        SCOPED_TRACE(pdif);
+        GravadorInstall inst;
+        inst.banco()->Execute(QString("update cfops set pdif = %1 where cfop = '5102'").arg(pdif));
+        inst.linhaTrabalho({{"cfop", "5102"}});
+        inst.linhaTrabalho({{"cfop", "5102"}, {"Cst", "51"}});
+        try {
+            inst.fatura();
+            ADD_FAILURE() << "faturado sem o percentual de diferimento";
+        } catch (const vb::Error& e) {
+            EXPECT_TRUE(e.description().contains("% Diferimento")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("CST 51")) << e.description().toStdString();
+        }
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+    }
+}
+
+// The same sale as the invoice window's (ItensParcelas.VendaParaORjNaJanelaComoARotinaDoItem),
+// billed from an order: tyres MG->RJ, 10 x 100,00, IPI 10 % under a CFOP that charges it, CST 10,
+// MVA 54 %. The ST base carries the IPI, (1.000 + 100) x 1,54 = 1.694,00, ST 1.694 x 20 % - 120 =
+// 218,80 and RJ's FECP 33,88, in every layout, and the row's shares tax it again the same way.
+TEST(PedidosGravador, PneuParaORjComoNaJanela)
+{
+    for (const auto& config : {pedidos::ConfigGravador::Layout1(), pedidos::ConfigGravador::Layout2(),
+                               pedidos::ConfigGravador::Layout4(), pedidos::ConfigGravador::Layout6()}) {
+        GravadorInstall inst;
+        inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+        inst.linhaTrabalho({{"cfop", "6101"}, {"Cst", "10"}, {"Icms", 12}, {"iva", 54}, {"ipi", 10},
+                            {"ncm", "40111000"}, {"qtde", 10}, {"vrun", 100}, {"vrtl", 1000}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.nota.ufEmitente = "MG";
+        f.nota.ufDestino = "RJ";
+        f.config = config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        const struct {
+            const char* coluna;
+            double valor;
+        } esperados[] = {{"bcicms", 1000}, {"vricms", 120},  {"vripi", 100},       {"pfcp", 0},
+                         {"vfcp", 0},      {"bcicmsst", 1694}, {"vricmsst", 218.8}, {"pfcpst", 2},
+                         {"vfcpst", 33.88}, {"pis", 16.5},   {"cofins", 76}};
+        for (const auto& e : esperados)
+            EXPECT_DOUBLE_EQ(inst.col(e.coluna), e.valor) << e.coluna;
+        // A later share (the F7 discount, the freight) taxes the row from what it stored.
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        rs.Edit();
+        saida::RecalculaImpostos(rs);
+        rs.Update();
+        EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 1694);
+        EXPECT_DOUBLE_EQ(inst.col("vricmsst"), 218.8);
+        EXPECT_DOUBLE_EQ(inst.col("vfcpst"), 33.88);
+    }
 }
