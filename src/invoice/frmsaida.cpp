@@ -1574,7 +1574,7 @@ void frmsaida::ImportaCupom()
         return;
     }
     const bool mesmaUf = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
-    for (int i = 0; i < itens.size(); ++i) {
+    const auto poe = [&](int i) {
         const Item& it = itens[i];
         Label11->setText(QStringLiteral("Importando item %1 de %2").arg(i + 1).arg(itens.size()));
         txtCdPro->setText(it.cdpro);
@@ -1596,19 +1596,11 @@ void frmsaida::ImportaCupom()
         txtQtde->setText(vb::CStr(it.qtde));
         txtvru->setText(vb::CStr(it.vrun));
         DescontoCupom = vb::CStr(it.vrd);
-        ItemGravado = QStringLiteral("N");
         txtvru_LostFocus();  // the item value from quantity and price, as when the clerk leaves the box
-        Command1_Click();
-        if (ItemGravado == QStringLiteral("N")) {
-            Frame3->setVisible(false);
-            dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!"), dlg::vbExclamation, kATENCAO);
-            ItemGravado.clear();
-            DescontoCupom.clear();
-            return;
-        }
-    }
-    try {
-        db::Recordset r = saida::BancoDados()->OpenRecordset(QStringLiteral("select * from nfref where 0 = 1"));
+    };
+    // The coupon's items and its reference are one import: all of them, or nothing.
+    const auto referencia = [&](db::Database& dados) {
+        db::Recordset r = dados.OpenRecordset(QStringLiteral("select * from nfref where 0 = 1"));
         r.AddNew();
         r["nrnf"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
         r["serienf"] = vb::Trim(txtSerie->text());
@@ -1616,15 +1608,10 @@ void frmsaida::ImportaCupom()
         r["modelo"] = QStringLiteral("55");
         r["dt"] = QVariant(clk::Date());
         r.Update();
-    } catch (const std::exception& e) {
-        dlg::MsgBox(QStringLiteral("Erro! Os itens do cupom foram importados, mas a referência ao cupom não pôde ser "
-                                   "gravada: ") +
-                        QString::fromUtf8(e.what()) + QStringLiteral("\r\nInforme a chave do cupom nas referências da nota."),
-                    dlg::vbCritical, kATENCAO);
-    }
+    };
+    ImportaLinhasInteiras(int(itens.size()), poe, QStringLiteral("do cupom"), referencia);
     Data13.Refresh();
     Frame3->setVisible(false);
-    ItemGravado.clear();
     DescontoCupom.clear();
 }
 
