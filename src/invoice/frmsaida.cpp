@@ -13,6 +13,7 @@
 #include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
+#include "orders/vinculos_nota.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -1641,7 +1642,26 @@ void frmsaida::Command29_Click()
                                                                                   : QStringLiteral("5102"));
     txtvrt->setText(vb::Format(QVariant(saida::ValorTexto(txtQtde->text()) * saida::ValorTexto(txtvru->text())),
                                QStringLiteral("Currency")));
+    const QString codigo = txtCdPro->text();
+    ItemGravado = QStringLiteral("N");
     Command1_Click();
+    const bool gravado = ItemGravado == QLatin1String("S");
+    ItemGravado.clear();
+    if (gravado)
+        return;
+    // The requisitions were loaded for this item: without it they bill nothing.
+    try {
+        if (vinculos::LiberaRequisicoesSemItem(txtSerie->text(), txtnfnr->text(), codigo) > 0)
+            dlg::MsgBox(QStringLiteral("O item não foi gravado: as requisições carregadas para o produto ") + codigo +
+                            QStringLiteral(" voltaram a ficar disponíveis."),
+                        dlg::vbExclamation, kATENCAO);
+        Data19.Refresh();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao liberar as requisições do produto ") + codigo + QStringLiteral(": ") +
+                        e.message(),
+                    dlg::vbCritical, kATENCAO);
+    }
+    LimpaItemGravado();
 }
 
 void frmsaida::Command30_Click() { GeraChaveAcesso(); }
