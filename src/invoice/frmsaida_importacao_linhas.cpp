@@ -47,7 +47,7 @@ bool frmsaida::ImportaLinhasInteiras(int linhas, const std::function<void(int)>&
         Frame3->setVisible(false);
         dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!\rNenhum item ") + origem + QStringLiteral(" foi importado.") +
                         (falha.isEmpty() ? QString() : QStringLiteral("\r") + falha),
-                    dlg::vbExclamation, atencao);
+                    falha.isEmpty() ? dlg::vbExclamation : dlg::vbCritical, atencao);
     }
     try {
         Data7.Refresh();

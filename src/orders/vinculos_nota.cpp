@@ -136,19 +136,22 @@ int VinculosDaNota::LiberaProduto(const QString& serie, const QString& nfnr, con
 saida::ItemExcluido ExcluiItemComVinculos(const QString& serie, const QString& nfnr, double nrItem)
 {
     const db::DatabasePtr banco = saida::BancoDados();
-    VinculosDaNota vinculos(*banco);
-    // The item deletion's own transaction nests in this one.
-    saida::TransacaoItem t(saida::CadastroProdutos::Atual());
-    const QString codigo = t.dados()
-                               .Scalar(QStringLiteral("select cdbarra from nf_corpo where serie = ? and nfnr = ? and "
-                                                      "tipoprod = 'P' and NrItemNF = ? limit 1"),
-                                       {serie, nfnr, nrItem})
-                               .toString();
-    const saida::ItemExcluido r = saida::ExcluiItemProduto(serie, nfnr, nrItem);
-    if (r.excluido)
-        vinculos.LiberaProduto(serie, nfnr, codigo);
-    t.Commit();
-    return r;
+    // Another workstation's short writes may keep a file a while: the whole deletion is tried again.
+    return db::Repete(banco, [&] {
+        VinculosDaNota vinculos(*banco);
+        // The item deletion's own transaction nests in this one.
+        saida::TransacaoItem t(saida::CadastroProdutos::Atual());
+        const QString codigo = t.dados()
+                                   .Scalar(QStringLiteral("select cdbarra from nf_corpo where serie = ? and nfnr = ? "
+                                                          "and tipoprod = 'P' and NrItemNF = ? limit 1"),
+                                           {serie, nfnr, nrItem})
+                                   .toString();
+        const saida::ItemExcluido r = saida::ExcluiItemProduto(serie, nfnr, nrItem);
+        if (r.excluido)
+            vinculos.LiberaProduto(serie, nfnr, codigo);
+        t.Commit();
+        return r;
+    });
 }
 
 int LiberaRequisicoesSemItem(const QString& serie, const QString& nfnr, const QString& codigo)
