@@ -13,6 +13,7 @@
 #include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
+#include "orders/vinculos_nota.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -1588,7 +1589,7 @@ void frmsaida::ImportaCupom()
         return;
     }
     const bool mesmaUf = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
-    for (int i = 0; i < itens.size(); ++i) {
+    const auto poe = [&](int i) {
         const Item& it = itens[i];
         Label11->setText(QStringLiteral("Importando item %1 de %2").arg(i + 1).arg(itens.size()));
         txtCdPro->setText(it.cdpro);
@@ -1610,19 +1611,11 @@ void frmsaida::ImportaCupom()
         txtQtde->setText(vb::CStr(it.qtde));
         txtvru->setText(vb::CStr(it.vrun));
         DescontoCupom = vb::CStr(it.vrd);
-        ItemGravado = QStringLiteral("N");
         txtvru_LostFocus();  // the item value from quantity and price, as when the clerk leaves the box
-        Command1_Click();
-        if (ItemGravado == QStringLiteral("N")) {
-            Frame3->setVisible(false);
-            dlg::MsgBox(QStringLiteral("IMPORTAÇÃO CANCELADA!"), dlg::vbExclamation, kATENCAO);
-            ItemGravado.clear();
-            DescontoCupom.clear();
-            return;
-        }
-    }
-    try {
-        db::Recordset r = saida::BancoDados()->OpenRecordset(QStringLiteral("select * from nfref where 0 = 1"));
+    };
+    // The coupon's items and its reference are one import: all of them, or nothing.
+    const auto referencia = [&](db::Database& dados) {
+        db::Recordset r = dados.OpenRecordset(QStringLiteral("select * from nfref where 0 = 1"));
         r.AddNew();
         r["nrnf"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
         r["serienf"] = vb::Trim(txtSerie->text());
@@ -1630,15 +1623,10 @@ void frmsaida::ImportaCupom()
         r["modelo"] = QStringLiteral("55");
         r["dt"] = QVariant(clk::Date());
         r.Update();
-    } catch (const std::exception& e) {
-        dlg::MsgBox(QStringLiteral("Erro! Os itens do cupom foram importados, mas a referência ao cupom não pôde ser "
-                                   "gravada: ") +
-                        QString::fromUtf8(e.what()) + QStringLiteral("\r\nInforme a chave do cupom nas referências da nota."),
-                    dlg::vbCritical, kATENCAO);
-    }
+    };
+    ImportaLinhasInteiras(int(itens.size()), poe, QStringLiteral("do cupom"), referencia);
     Data13.Refresh();
     Frame3->setVisible(false);
-    ItemGravado.clear();
     DescontoCupom.clear();
 }
 
@@ -1668,7 +1656,26 @@ void frmsaida::Command29_Click()
                                                                                   : QStringLiteral("5102"));
     txtvrt->setText(vb::Format(QVariant(saida::ValorTexto(txtQtde->text()) * saida::ValorTexto(txtvru->text())),
                                QStringLiteral("Currency")));
+    const QString codigo = txtCdPro->text();
+    ItemGravado = QStringLiteral("N");
     Command1_Click();
+    const bool gravado = ItemGravado == QLatin1String("S");
+    ItemGravado.clear();
+    if (gravado)
+        return;
+    // The requisitions were loaded for this item: without it they bill nothing.
+    try {
+        if (vinculos::LiberaRequisicoesSemItem(txtSerie->text(), txtnfnr->text(), codigo) > 0)
+            dlg::MsgBox(QStringLiteral("O item não foi gravado: as requisições carregadas para o produto ") + codigo +
+                            QStringLiteral(" voltaram a ficar disponíveis."),
+                        dlg::vbExclamation, kATENCAO);
+        Data19.Refresh();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao liberar as requisições do produto ") + codigo + QStringLiteral(": ") +
+                        e.message(),
+                    dlg::vbCritical, kATENCAO);
+    }
+    LimpaItemGravado();
 }
 
 void frmsaida::Command30_Click() { GeraChaveAcesso(); }

@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <optional>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -363,6 +364,12 @@ public:
     void PreencheFp();        // payment terms list from fpagto
     void PreencheSeries();    // Combo1 from series.ini
     void ImportaCupom();      // coupon import of Command26
+    // Saves the lines of an import one by one through the item save, as the clerk saves an
+    // item, all in one transaction with what junto writes beside them: every line is an item
+    // with its stock, or none is (the first line refused cancels the import, saying so). poe
+    // fills the item boxes for line i. True when everything was written.
+    bool ImportaLinhasInteiras(int linhas, const std::function<void(int)>& poe, const QString& origem,
+                               const std::function<void(db::Database&)>& junto = {});
     void ImportaPedidoChamador();  // order of the calling program (integration mode)
     void ReiniciaTela();      // after an NF-e was settled: ready for the next invoice
     void PreencheEmitente();  // txtufemite and txtform from the company register

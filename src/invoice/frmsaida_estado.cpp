@@ -396,7 +396,9 @@ void frmsaida::ImportaKit()
     Label11->setText("Aguarde...");
     Label10->clear();
     Frame3->setVisible(true);
-    for (const Linha& l : linhas) {
+    // The kit's lines are one import: all of them with their stock, or none.
+    const auto poe = [&](int i) {
+        const Linha& l = linhas[size_t(i)];
         txtCdPro->setText(l.cdpro);
         Label11->setText("Importando... " + l.cdpro);
         QCoreApplication::processEvents();
@@ -410,9 +412,8 @@ void frmsaida::ImportaKit()
         if (vb::IsNumeroDigitado(txtQtde->text()) && vb::IsNumeroDigitado(txtvru->text()))
             total = vb::CNumeroDigitado(txtQtde->text()) * vb::CNumeroDigitado(txtvru->text());
         txtvrt->setText(vb::Format(QVariant(total), "Currency"));
-        Command1_Click();
-    }
-    CalculaTotais();
+    };
+    ImportaLinhasInteiras(int(linhas.size()), poe, QStringLiteral("do kit"));
     Frame3->setVisible(false);
 }
 

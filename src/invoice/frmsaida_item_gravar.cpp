@@ -10,6 +10,7 @@
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
 #include "invoice/saida_quadro.h"
+#include "orders/vinculos_nota.h"
 #include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -549,7 +550,8 @@ void frmsaida::DBGrid1_DblClick()
 
         saida::ItemExcluido r;
         try {
-            r = saida::ExcluiItemProduto(txtSerie->text(), txtnfnr->text(), nrItem);
+            // The requisitions the item carried go back with its stock.
+            r = vinculos::ExcluiItemComVinculos(txtSerie->text(), txtnfnr->text(), nrItem);
         } catch (...) {
             Data7.Refresh();
             throw;

@@ -3,7 +3,7 @@
 #include "invoice/item_nota.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_nfe.h"
-#include "orders/importacao_requisicoes.h"
+#include "orders/vinculos_nota.h"
 #include "shell/variaveis.h"
 
 namespace nfe::inut {
@@ -84,7 +84,7 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
     // attach a file.
     const auto cadastro = saida::CadastroProdutos::Atual();
     const saida::ProdutosDaNota produtos(dados, cadastro);
-    importacoes::CooperativaAnexa cooperativa(dados);
+    vinculos::VinculosDaNota vinculos(dados);
     // The invoice, its numbering row, the stock and the links are written together or not at all.
     db::Transaction t(banco);
     // Read again inside the transaction: another workstation may have recorded an outcome.
@@ -106,7 +106,7 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs.Update();
     if (s == Situacao::Iniciada)
         saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
-    cooperativa.LiberaNota(serie, numero);
+    vinculos.LiberaNota(serie, numero);
     // A begun number leaves the open ones: its series takes the next number.
     dados.Execute(QString::fromLatin1(kFechaNumero) + QStringLiteral(" and serie = ? and nfnr = ?"), {serie, numero});
     t.Commit();

@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
 #include "nfe/monitor_pastas.h"
+#include "orders/vinculos_nota.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
 #include "platform/text.h"
@@ -467,8 +468,11 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     // transaction, which cannot attach a file.
     const auto cadastro = saida::CadastroProdutos::Atual();
     std::optional<saida::ProdutosDaNota> produtos;
-    if (!autorizada)
+    std::optional<vinculos::VinculosDaNota> vinculos;  // the requisitions and orders it took
+    if (!autorizada) {
         produtos.emplace(*banco, cadastro);
+        vinculos.emplace(*banco);
+    }
     db::Transaction t(banco);
     QVariant linha, cdcli;
     QString nmcli, chaveAntes;
@@ -501,8 +505,10 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     // The invoice follows the key its answer names (its contingency twin, an earlier key).
     if (p.chave != chaveAntes)
         banco->Execute(QStringLiteral("update nf_dados set Chave = ? where rowid = ?"), {p.chave, linha});
-    if (!autorizada)
+    if (!autorizada) {
         saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
+        vinculos->LiberaNota(serie, numero);
+    }
     auto controle = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
                                          {serie, NumeroGravado(numero)});
     if (!controle.Eof()) {
@@ -600,6 +606,7 @@ static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const s
 {
     GravacaoCancelamento g;
     const saida::ProdutosDaNota produtos(dados, cadastro);
+    vinculos::VinculosDaNota vinculos(dados);
     db::Transaction t(dados.shared_from_this());
 
     const QVariant linha = dados.Scalar(
@@ -616,6 +623,7 @@ static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const s
     }
 
     g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
+    vinculos.LiberaNota(c.serie, c.nfnr);
 
     const QString dte = db::DateIso(c.dte);
     dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "

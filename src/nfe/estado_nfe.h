@@ -5,7 +5,8 @@
 // nmcli) are written only by the recorders below. An outcome is recorded only from what a
 // protocol of one of the number's own keys says: that key, the company's CNPJ in it, the
 // company's environment, and an accepting or denying status. The stock the items took moves
-// with the state, in the same transaction, once.
+// with the state, in the same transaction, once; so do the requisitions, the cash-book entry
+// and the orders an invoice that bills nothing (denied, cancelled) held (vinculos_nota.h).
 //
 // Widgets never reach this module: windows, imports, command-line tools and the start ask it.
 #pragma once

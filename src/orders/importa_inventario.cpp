@@ -150,9 +150,17 @@ LeituraInventario LeInventario(const QString& caminho)
     for (int n = 1; !f.AtEnd(); ++n) {
         const QString linha = f.LineInput();
         const QString qtde = linha.mid(61, 10);
-        if (qtde.isEmpty() || !vb::IsNumeric(qtde))
-            continue;
         const QString valor = vb::Trim(linha.mid(50, 10));
+        // A quantity ends at column 71: a line that stops before it lost the quantity's last
+        // digits ("12" of 1250). Read as it stands, it would bill another quantity.
+        const bool quantidadeLida = !qtde.isEmpty() && vb::IsNumeric(qtde) && linha.size() >= 71;
+        if (!quantidadeLida) {
+            // A title or a blank line has neither a unit value nor a quantity; an item line does.
+            const bool item = (!qtde.isEmpty() && vb::IsNumeric(qtde)) || (!valor.isEmpty() && vb::IsNumeric(valor));
+            if (item && !r.quantidadeInvalida)
+                r.quantidadeInvalida = n;
+            continue;
+        }
         if (!vb::IsNumeric(valor)) {
             if (!r.valorInvalido)
                 r.valorInvalido = n;
@@ -236,6 +244,13 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
     if (leitura.valorInvalido) {
         dlg::MsgBox(QStringLiteral("Erro! Valor unitário inválido na linha ") + QString::number(*leitura.valorInvalido) +
                         QStringLiteral(" do arquivo do inventário!") + nadaMudou,
+                    dlg::vbCritical, kAtencao);
+        return false;
+    }
+    if (leitura.quantidadeInvalida) {
+        dlg::MsgBox(QStringLiteral("Erro! Quantidade ilegível ou incompleta na linha ") +
+                        QString::number(*leitura.quantidadeInvalida) +
+                        QStringLiteral(" do arquivo do inventário (colunas 62 a 71)!") + nadaMudou,
                     dlg::vbCritical, kAtencao);
         return false;
     }

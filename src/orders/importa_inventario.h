@@ -34,14 +34,19 @@ struct LeituraInventario {
     bool lido = false;                      // false: the file could not be opened
     QList<LinhaInventario> linhas;          // the lines whose quantity columns hold a number
     std::optional<int> valorInvalido;       // the first such line whose unit value is no number
+    // The first line with a unit value whose quantity is no number or is cut short (the line
+    // ends before column 71, where a quantity ends): an item line that cannot be read as typed.
+    std::optional<int> quantidadeInvalida;
     // The first used line whose unit value, or its total, no currency amount holds.
     std::optional<int> foraDoLimite;
     QString erroLeitura;                    // why a read failed midway (lido is false)
 };
 
 // Reads the file (Windows-1252; lines end at CR, CR LF or LF). A line is used when columns
-// 62-71, as they stand, hold a number in the regional format; every other line (titles, blank
-// or short lines) is skipped. A file that cannot be read to its end is not lido.
+// 62-71, as they stand, hold a number in the regional format and the line reaches column 71;
+// a line with a unit value (columns 51-60) that is not so is an item line cut short or
+// misspelt (quantidadeInvalida); every other line (titles, blank lines) is skipped. A file
+// that cannot be read to its end is not lido.
 LeituraInventario LeInventario(const QString& caminho);
 
 // Replaces the product items of the invoice by the items given, in one transaction: each old

@@ -82,8 +82,8 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
                                const QDate& hoje)
 {
     db::Transaction td(dados.shared_from_this());
-    auto art = dados.OpenRecordset(QStringLiteral("select rowid as rid, nrec, saldo from artigos where nra = ?"),
-                                   {p.nra});
+    auto art = dados.OpenRecordset(
+        QStringLiteral("select rowid as rid, nrec, saldo, usado, reci, recf from artigos where nra = ?"), {p.nra});
     if (art.Eof())
         throw EmissaoRecusada("Escolha um Artigo com saldo antes de confirmar.");
     // Checked inside the write transaction: a booklet never goes below zero, also when two
@@ -92,6 +92,9 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
         throw EmissaoRecusada("Seu saldo esgotou!");
     const QVariant rid = art["rid"].value();
     const QString nrecLido = art["nrec"].toString();
+    const double saldo = art["saldo"].toDouble();
+    const double usado = art["usado"].toDouble();
+    const double reci = art["reci"].toDouble(), recf = art["recf"].toDouble();
     art.Close();
     double nrec = vb::IsNumeric(nrecLido) ? vb::CDbl(nrecLido) : 0.0;
     // The heading carries the booklet's last number as this transaction read it: the one shown
@@ -120,6 +123,35 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
             return c < 0;
         return a.modelo.campo("NomCom").compare(b.modelo.campo("NomCom"), Qt::CaseInsensitive) < 0;
     });
+
+    // The prescriptions this issue takes, counted by the rule that numbers them below: the
+    // booklet must cover every one of them, from its first number to its last.
+    int receitas = 0;
+    {
+        QString cultura;
+        int naReceita = 0;
+        for (const LinhaEntrega& le : linhas) {
+            if (receitas == 0 || le.modelo.cultur.compare(cultura, Qt::CaseInsensitive) != 0 ||
+                naReceita == kProdutosPorReceita) {
+                ++receitas;
+                naReceita = 0;
+                cultura = le.modelo.cultur;
+            }
+            ++naReceita;
+        }
+    }
+    // A booklet none of whose prescriptions was issued starts at its first number (its stored
+    // number is that first one); afterwards it goes on after the last one issued.
+    const double primeira = usado <= 0 && reci > 0 ? reci : std::max(nrec + 1, reci);
+    const double ultima = primeira + receitas - 1;
+    if (receitas > 0 && (receitas > saldo || (recf > 0 && ultima > recf)))
+        throw EmissaoRecusada(
+            QStringLiteral("O talão da ART %1 não cobre as %2 receitas desta nota: restam %3 (receitas %4 a %5).\r\n"
+                           "Nenhuma receita foi emitida. Escolha outra ART.")
+                .arg(p.nra, vb::CStr(receitas), vb::CStr(std::max(0.0, std::min(saldo, recf > 0 ? recf - primeira + 1 : saldo))),
+                     vb::CStr(primeira), vb::CStr(recf > 0 ? recf : primeira + saldo - 1))
+                .toStdString());
+    nrec = primeira - 1;
 
     db::Transaction te(entrega.shared_from_this());
     for (const char* t : {"IdRec", "Culturas", "receitas"})
@@ -166,9 +198,12 @@ ResultadoEmissao EmiteReceitas(db::Database& dados, db::Database& entrega, const
                       {p.nfnr, numero, p.nra, db::DateIso(hoje), vb::Trim(le.linha.codigo)});
     }
     r.ultimoNrec = vb::CStr(nrec);
-    dados.Execute(QStringLiteral("update artigos set nrec = ?, usado = coalesce(usado, 0) + 1, "
-                                 "saldo = coalesce(qtde, 0) - (coalesce(usado, 0) + 1) where rowid = ?"),
-                  {r.ultimoNrec, rid});
+    // Each prescription is one of the booklet's.
+    const int tomadas = int(r.numeros.size());
+    if (tomadas > 0)
+        dados.Execute(QStringLiteral("update artigos set nrec = ?, usado = coalesce(usado, 0) + ?, "
+                                     "saldo = coalesce(qtde, 0) - (coalesce(usado, 0) + ?) where rowid = ?"),
+                      {r.ultimoNrec, tomadas, tomadas, rid});
     r.saldo = dados.Scalar(QStringLiteral("select saldo from artigos where rowid = ?"), {rid}).toDouble();
     te.Commit();
     td.Commit();

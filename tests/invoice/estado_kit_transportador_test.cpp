@@ -106,6 +106,51 @@ TEST(ImportaKit, CadaComponenteVaiAoSalvarDoItem)
     }
 }
 
+// A kit is one import: a component the item save refuses (here its stock cannot cover the kits)
+// takes the components saved before it, with their stock, back with it; a stock that just covers
+// the kits lets the whole kit in.
+TEST(ImportaKit, ComponenteRecusadoDesfazOKitInteiro)
+{
+    const struct {
+        double estoque790;  // 2 kits need 4
+        int itens;
+        double estoque789, fica790;
+    } casos[] = {{4, 2, 97, 0}, {3.99, 0, 100, 3.99}, {0, 0, 100, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.estoque790);
+        Kit inst;
+        inst.linha("indibt", {{"ncm", "12345678"}, {"tribnac", 10}, {"Pfederal", 5}, {"Pestado", 5}, {"Pmun", 0}});
+        inst.linha("cfops", {{"cfop", "5102"}, {"natop", "VENDA"}, {"tipo", "0 - Saída"}, {"movimenta", "1 - Sim"},
+                             {"st", "0 - Não"}, {"estado", "0 - Não"}, {"venda", "1 - Sim"}, {"ipi", "0 - Não"},
+                             {"iss", "0 - Não"}, {"Icms", "1 - Sim"}, {"retrem", "0 - Não"}, {"rement", "0 - Não"},
+                             {"sn", "0 - Não"}});
+        for (const auto& [cod, qtde] : {std::pair{"789", 100.0}, std::pair{"790", c.estoque790}})
+            inst.linha("produtos", {{"cdbarra", cod}, {"dspro", QString("PRODUTO ") + cod}, {"un", "UN"},
+                                    {"ncm", "12345678"}, {"st", "00"}, {"cfop", "00"}, {"Icms", 18}, {"ipi", 0},
+                                    {"pfcp", 0}, {"cstpis", "1"}, {"pis", 0}, {"cstcf", "1"}, {"cofins", 0},
+                                    {"origem", "0"}, {"venda", 99}, {"qtde", qtde}});
+        DialogScript dialogs;
+        EscolheKit(dialogs);
+        dialogs.queueInput("2").expectMsg("CONFIRMA OS DADOS ABAIXO:", dlg::vbYes);
+        if (c.itens == 0)
+            dialogs.expectMsg("Estoque insuficiente!").expectMsg("IMPORTAÇÃO CANCELADA!\rNenhum item do kit foi importado.");
+        frmsaida w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText("27");
+        w.txtform->setText("3");
+        w.txtufemite->setText("SP");
+        w.txtufcli->setText("SP");
+        w.ImportaKit();
+        dialogs.verify();
+        auto d = inst.banco();
+        EXPECT_EQ(d->Scalar("select count(*) from nf_corpo where serie = '1' and nfnr = '27'").toInt(), c.itens);
+        EXPECT_DOUBLE_EQ(d->Scalar("select qtde from produtos where cdbarra = '789'").toDouble(), c.estoque789);
+        EXPECT_DOUBLE_EQ(d->Scalar("select qtde from produtos where cdbarra = '790'").toDouble(), c.fica790);
+        EXPECT_TRUE(w.Frame3->isHidden());
+    }
+}
+
 TEST(ImportaKit, DesistenciasNaoMudamANota)
 {
     struct Caso {

@@ -922,7 +922,8 @@ TEST(FrameBotoes, ReferenciasQueNaoSeGravamOuApagamSaoAvisadas)
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("15");
-    dialogs.queueInput("0").expectMsg("a referência ao cupom não pôde ser gravada");
+    // The reference is part of the import: without it nothing of the coupon stays.
+    dialogs.queueInput("0").expectMsg("IMPORTAÇÃO CANCELADA!\rNenhum item do cupom foi importado.\rO registro não pode ser gravado");
     w.Command26->click();
     EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
 

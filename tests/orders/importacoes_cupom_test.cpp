@@ -156,3 +156,47 @@ TEST(ImportacaoCupom, ChaveDoCupomConferidaAntesDeImportar)
         }
     }
 }
+
+// A coupon is one import: its second item carries a CFOP the register lacks, the item save says
+// "Dados incompletos!" and the import is cancelled with nothing of the coupon left in the invoice
+// (neither its first item nor its stock nor its reference). Once the register holds the CFOP, the
+// same coupon comes in whole, once.
+TEST(ImportacaoCupom, CupomRecusadoNaoDeixaMetadeNaNota)
+{
+    CupomInstall inst;
+    db::OpenDatabase(inst.cupom)->Execute("update cfeitem set cfop = '5103' where nointerno = '77' and item = 2");
+    auto importa = [&](DialogScript& dialogs, frmsaida& w) {
+        dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& f) {
+            f.cboTipo->setCurrentIndex(1);
+            f.txtSerie->setText("900001");
+            f.txtCFe->setText("45");
+            f.Command1->click();
+            f.Command2->click();
+            return 0;
+        });
+        dialogs.queueInput("0");
+        w.Command26->click();
+    };
+    auto w = AbreNota();
+    w->show();
+    auto d = inst.banco();
+    {
+        DialogScript dialogs;
+        dialogs.expectMsg("Dados incompletos!").expectMsg("IMPORTAÇÃO CANCELADA!\rNenhum item do cupom foi importado.");
+        importa(dialogs, *w);
+        dialogs.verify();
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        EXPECT_EQ(d->Scalar("select count(*) from nfref").toInt(), 0);
+        EXPECT_EQ(w->DBGrid1->rowCount(), 0);
+    }
+    inst.cfop("5103", "0 - Saída", "0 - Não", "1 - Sim", "100", "1 - Sim");
+    {
+        DialogScript dialogs;
+        importa(dialogs, *w);
+        dialogs.verify();
+        EXPECT_EQ(inst.itens(), 2);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96);
+        EXPECT_EQ(d->Scalar("select count(*) from nfref").toInt(), 1);
+    }
+}

@@ -5,6 +5,9 @@
 #include "nfe/frminutilizanfe.h"
 #include "orders/frmimportabrumazel.h"
 #include "orders/importacao_requisicoes.h"
+#include "nfe/estado_nfe.h"
+#include "shell/frmpergunta.h"
+#include "support/desfecho_nfe.h"
 #include "pedidos_fixture.h"
 
 #include "platform/vb.h"
@@ -251,4 +254,113 @@ TEST(ImportacaoRequisicoes, AVoidedNumberReleasesItsRequisitionsAndItsCashBookEn
     EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:");
     EXPECT_EQ(inst.livro(), "1/2=5.0@2026-06-05:OUTRA");
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
+}
+
+// Whatever the invoice took comes back when it bills nothing, with its stock, in the same
+// transaction as the outcome: a requisition loaded through "IMP. REQUISIÇÃO" (its cash-book entry
+// and its instalment written) and an order billed on the same invoice. Cancelled or denied, the
+// invoice lets go of every requisition, its cash-book entry and the order's link, so the order
+// is open again; the requisition's item deleted in the invoice window lets go of that product's
+// requisitions only, the cash-book entry keeping the amount still loaded. Another invoice's entry
+// stays.
+TEST(ImportacaoRequisicoes, NotaQueNaoFaturaDevolveRequisicoesLivroEPedido)
+{
+    enum class Desfecho { Cancelada, Denegada, ItemExcluido };
+    const struct {
+        const char* nome;
+        Desfecho desfecho;
+        const char* requisicoes;
+        const char* livro;
+        const char* pedidos;
+        double estoque;
+    } casos[] = {
+        {"cancelada", Desfecho::Cancelada, "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:", "1/2=5.0@2026-06-05:OUTRA", "", 100},
+        {"denegada", Desfecho::Denegada, "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:", "1/2=5.0@2026-06-05:OUTRA", "", 100},
+        {"item da requisição excluído", Desfecho::ItemExcluido, "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1",
+         "1/1=8.0@2026-07-01:MERCADO BOA VISTA LTDA,1/2=5.0@2026-06-05:OUTRA", "000777", 100},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RequisicoesInstall inst;
+        inst.cooperativa()->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', "
+                                    "'2026-06-01', 'N', '8', 'OUTRA')");
+        DialogScript dialogs;
+        frmsaida w;
+        inst.iniciaNota(w);
+        w.SSTab1->setCurrentIndex(1);
+        w.txtCdPro->setText("7891");
+        dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
+            r.txtVR->setText("2,5");
+            r.DBGrid1->setCurrentCell(0, 0);
+            r.DBGrid1_DblClick();
+            r.txtfp->setText("30");
+            r.Command4->click();
+            dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
+            r.Command2->click();
+            return 0;
+        });
+        w.Command29->click();
+        // Order 777 billed on the same invoice, as the order billing writes it.
+        pedidos::Faturamento f;
+        f.nota.serie = "1";
+        f.nota.nfnr = w.txtnfnr->text();
+        f.nota.dte = QDate(2026, 6, 1);
+        f.nota.dts = f.nota.dte;
+        f.config = pedidos::ConfigGravador::Layout4();
+        f.pedido = "777";
+        pedidos::LinhaFatura l;
+        l.cdpro = "7893";
+        l.dspro = "ARRUELA";
+        l.un = "PC";
+        l.cfop = "5102";
+        l.cst = "00";
+        l.qtde = 1;
+        l.vrun = l.vrtl = 3;
+        ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
+        ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+        const auto livro = [&] {
+            return inst.cooperativa()
+                ->Scalar("select group_concat(nrdoc || '=' || vr || '@' || dtv || ':' || nmfor, ',') from (select * "
+                         "from LivroCx order by nrdoc)")
+                .toString();
+        };
+        ASSERT_EQ(livro(), "1/1=33.0@2026-07-01:MERCADO BOA VISTA LTDA,1/2=5.0@2026-06-05:OUTRA");
+        ASSERT_DOUBLE_EQ(inst.estoque("7891"), 90);
+        auto d = inst.banco();
+        const QString chave = desfecho_nfe::Chave("12345678000195", "1", "1", QDate(2026, 6, 1));
+        switch (c.desfecho) {
+        case Desfecho::Cancelada: {
+            desfecho_nfe::Registra(d, "1", "1", chave, "100");
+            nfe::estado::CopiaCancelada copia;
+            copia.serie = "1";
+            copia.nfnr = "1";
+            copia.motivo = "CLIENTE DESISTIU DA COMPRA";
+            const auto g =
+                nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2));
+            ASSERT_EQ(g.registro, nfe::estado::Cancelamento::Gravado);
+            break;
+        }
+        case Desfecho::Denegada:
+            desfecho_nfe::Registra(d, "1", "1", chave, "302");
+            break;
+        case Desfecho::ItemExcluido: {
+            w.Data7.Refresh();
+            // The requisition's item is the first row of the grid.
+            w.DBGrid1->setCurrentCell(0, 0);
+            dialogs.onModal<frmPergunta>([](frmPergunta& p) {
+                EXPECT_TRUE(p.cmdTit->text().startsWith("EXCLUI O ITEM ABAIXO:"));
+                p.cmdSim->click();
+                return 0;
+            });
+            w.DBGrid1_DblClick();
+            EXPECT_EQ(inst.itens(), 1);
+            break;
+        }
+        }
+        dialogs.verify();
+        EXPECT_EQ(inst.requisicoes(), c.requisicoes);
+        EXPECT_EQ(livro(), c.livro);
+        EXPECT_EQ(d->Scalar("select coalesce(group_concat(nrv), '') from Nf_Pedido").toString(), c.pedidos);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque);
+    }
 }

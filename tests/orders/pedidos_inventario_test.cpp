@@ -35,6 +35,7 @@ TEST(PedidoInventario, ColunasDoArquivo)
     const pedidos::LeituraInventario l = pedidos::LeInventario(arquivo);
     ASSERT_TRUE(l.lido);
     EXPECT_FALSE(l.valorInvalido);
+    EXPECT_EQ(l.quantidadeInvalida, 5);  // a unit value, and no quantity to bill it
     ASSERT_EQ(l.linhas.size(), 3);
     EXPECT_EQ(l.linhas[0].numero, 3);
     EXPECT_EQ(l.linhas[0].codigo, "7891000100103");
@@ -221,5 +222,55 @@ TEST(PedidoInventario, ErrosNaoAlteramANota)
         dialogs.verify();
         EXPECT_EQ(inst.itensProduto(), "7891:1");
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+    }
+}
+
+// An item line (one with a unit value) whose quantity is cut short or misspelt stops the import
+// naming its line, the invoice untouched: the file's last line ending in the middle of its
+// quantity (no line end after it), a letter O typed for a zero, a blank quantity, a line that ends
+// before its quantity. A quantity that just reaches column 71, the file's last characters, is read
+// whole.
+TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
+{
+    const QString completa = InventarioLinha("7893", "10,00", "1250").left(71);
+    const struct {
+        const char* nome;
+        QByteArray ultima;  // the file's last line, written without a line end
+        const char* recusa;  // nullptr: imported
+    } casos[] = {
+        {"cortada no meio da quantidade", completa.left(69).toLatin1(), "linha 3"},
+        {"letra O no lugar do zero", InventarioLinha("7893", "10,00", "1O").toLatin1(), "linha 3"},
+        {"quantidade em branco", InventarioLinha("7893", "10,00", "").toLatin1(), "linha 3"},
+        {"termina antes da quantidade", completa.left(61).toLatin1(), "linha 3"},
+        {"um caractere antes do fim", completa.left(70).toLatin1(), "linha 3"},
+        {"até a coluna 71", completa.toLatin1(), nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        InventarioInstall inst;
+        DialogScript dialogs;
+        frmsaida w;
+        inst.notaComItens(w);
+        QFile f(inst.arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INVENTARIO\r\n" + InventarioLinha("7891", "12,50", "3,00").toLatin1() + "\r\n" + c.ultima);
+        f.close();
+        const bool fechou = inst.importa(dialogs, w, [&](DialogScript& d) {
+            d.queueFile(inst.arquivo).queueInput("5102");
+            if (c.recusa)
+                d.expectMsg(QStringLiteral("Erro! Quantidade ilegível ou incompleta na ") + c.recusa +
+                            " do arquivo do inventário (colunas 62 a 71)!\rNenhum item da nota foi alterado.");
+            else
+                d.expectMsg("Concluído!");
+        });
+        dialogs.verify();
+        EXPECT_EQ(fechou, c.recusa == nullptr);
+        if (c.recusa) {
+            EXPECT_EQ(inst.itensProduto(), "7891:1");
+            EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
+        } else {
+            EXPECT_EQ(inst.itensProduto(), "7891:1,7893:2");
+            EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select qtde from nf_corpo where cdbarra = '7893'").toDouble(), 1250);
+        }
     }
 }

@@ -112,7 +112,9 @@ TEST_F(EmissaoReceitaTeste, NumeraDeCincoEmCincoPorCulturaEmOrdemDeNome)
         const auto r = receituario::EmiteReceitas(*dados, *entrega, pedido(linhas), QDate(2026, 12, 13));
         EXPECT_EQ(r.numeros, c.numeros);
         EXPECT_EQ(artigo("nrec"), c.nrecFinal);
-        EXPECT_EQ(artigo("usado || '/' || saldo"), "4.0/6.0");
+        // One entry of the booklet for each prescription.
+        EXPECT_EQ(artigo("usado || '/' || saldo"),
+                  QString("%1.0/%2.0").arg(3 + c.numeros.size()).arg(7 - c.numeros.size()));
         const QStringList rows = entregues();
         ASSERT_EQ(rows.size(), c.produtosSoja + c.produtosMilho);
         // Milho first; within a crop by commercial name; each number carries at most five.
@@ -200,11 +202,12 @@ TEST_F(EmissaoReceitaTeste, CabecalhoComONumeroDoTalaoNaEmissao)
     }
 }
 
+// No prescription issued, no entry of the booklet taken.
 TEST_F(EmissaoReceitaTeste, SemModeloCobraUmaEntradaSemNumero)
 {
     const auto r = receituario::EmiteReceitas(*dados, *entrega, pedido({linha("SEM", "SOJA")}), QDate(2026, 12, 13));
     EXPECT_TRUE(r.numeros.isEmpty());
-    EXPECT_EQ(artigo("nrec || '|' || usado || '|' || saldo"), "7|4.0|6.0");
+    EXPECT_EQ(artigo("nrec || '|' || usado || '|' || saldo"), "7|3.0|7.0");
     EXPECT_EQ(entrega->Scalar("select count(*) from IdRec").toInt(), 1);
     EXPECT_EQ(inst.conta("histimprec"), 0);
 }
@@ -282,7 +285,7 @@ TEST_F(EmissaoReceitaTeste, BalconistaEmiteReceitaDaNota)
     EXPECT_EQ(entregues(), QStringList({"P2:8", "P1:9"}));
     EXPECT_EQ(entrega->Scalar("select group_concat(nrapl || '/' || area, ';') from receitas").toString(),
               "DUAS/;TRES/");
-    EXPECT_EQ(artigo("nrec || '|' || usado || '|' || saldo"), "9|4.0|6.0");
+    EXPECT_EQ(artigo("nrec || '|' || usado || '|' || saldo"), "9|5.0|5.0");  // two prescriptions
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].program, inst.programa() + "impressora");
     EXPECT_EQ(rec.calls()[0].args, QStringList({"/123"}));
@@ -298,4 +301,63 @@ TEST_F(EmissaoReceitaTeste, SemArtigoComSaldoAvisaEDesabilita)
     s.verify();
     EXPECT_FALSE(w.Frame1->isEnabled());
     EXPECT_TRUE(janelas::Existe("frmRA_ImpReceita"));
+}
+
+// A booklet registered as the clerk registers it (ART-77, 10 prescriptions, 501 to 510) numbers
+// its prescriptions from its first number to its last, one entry for each: invoices of one, two
+// or three crops each use it up exactly or stop at the issue it cannot cover, which is refused
+// whole (nothing numbered, logged or handed over) and says how many are left.
+TEST_F(EmissaoReceitaTeste, ReceitasNumeradasDentroDaArt)
+{
+    const struct {
+        int culturas;  // crops of each invoice: one prescription each
+        QStringList numeros;
+        int recusadaNaEmissao;  // the issue refused (1-based)
+        const char* restam;
+    } casos[] = {
+        {1, {"501", "502", "503", "504", "505", "506", "507", "508", "509", "510"}, 11, "restam 0"},
+        {2, {"501", "502", "503", "504", "505", "506", "507", "508", "509", "510"}, 6, "restam 0"},
+        {3, {"501", "502", "503", "504", "505", "506", "507", "508", "509"}, 4, "restam 1 (receitas 510 a 510)"},
+    };
+    const QStringList culturas = {"ALGODAO", "MILHO", "SOJA"};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.culturas);
+        dados->Execute("delete from artigos");
+        dados->Execute("delete from histimprec");
+        ASSERT_EQ(receituario::GravaArt(*dados, {"ART-77", "02/01/2026", "10", "501", "510"}),
+                  receituario::ResultadoGravacao::Incluido);
+        std::vector<receituario::LinhaEmissao> linhas;
+        for (int i = 0; i < c.culturas; ++i) {
+            modelo("P" + culturas[i], culturas[i], "PRODUTO " + culturas[i]);
+            linhas.push_back(linha("P" + culturas[i], culturas[i]));
+        }
+        auto p = pedido(linhas);
+        p.nra = "ART-77";
+        p.nrrecMostrado = "0501";
+        QStringList numeros;
+        receituario::ResultadoEmissao ultima;
+        for (int emissao = 1; emissao < c.recusadaNaEmissao; ++emissao) {
+            ultima = receituario::EmiteReceitas(*dados, *entrega, p, QDate(2026, 12, 13));
+            numeros << ultima.numeros;
+        }
+        EXPECT_EQ(numeros, c.numeros);
+        EXPECT_EQ(ultima.saldo, 10.0 - c.numeros.size());
+        const QStringList antes = entregues();
+        try {
+            receituario::EmiteReceitas(*dados, *entrega, p, QDate(2026, 12, 13));
+            ADD_FAILURE() << "a emissão além do talão foi aceita";
+        } catch (const receituario::EmissaoRecusada& e) {
+            const QString texto = QString::fromUtf8(e.what());
+            if (ultima.saldo >= 1)
+                EXPECT_TRUE(texto.contains(c.restam)) << texto.toStdString();
+            else
+                EXPECT_EQ(texto, "Seu saldo esgotou!");
+        }
+        EXPECT_EQ(entregues(), antes);
+        EXPECT_EQ(inst.conta("histimprec"), c.numeros.size());
+        EXPECT_EQ(dados->Scalar("select max(cast(nrrec as integer)) from histimprec").toInt(),
+                  c.numeros.last().toInt());
+        EXPECT_EQ(dados->Scalar("select usado || '|' || saldo from artigos where nra = 'ART-77'").toString(),
+                  QString("%1.0|%2.0").arg(c.numeros.size()).arg(10 - c.numeros.size()));
+    }
 }
