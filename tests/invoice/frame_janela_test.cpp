@@ -907,7 +907,7 @@ TEST(FrameBotoes, ClientePesquisadoAcrescentaOutrasInformacoesAMensagem)
     DialogScript dialogs;
     frmsaida w;
     w.Load();
-    janelas::Registra("frmbuscacli", [] {
+    janelas::Registra("frmbuscadestinatario", [] {
         Var.RetornoBusca = 5;
         Var.OutInfCliente = "ENTREGAR NO DEPOSITO";
     });
