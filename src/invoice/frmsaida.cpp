@@ -177,7 +177,9 @@ void frmsaida::Form_Load()
     setEnterAsTab(true);
     primeiraAtivacao_ = true;
 
-    Data1.Define(QStringLiteral("select * from clientes where tipo = ? order by cdcli"), {QStringLiteral("C")});
+    // The recipient: a customer, or a supplier the invoice returns goods to.
+    Data1.Define(QStringLiteral("select * from clientes where tipo in (?, ?) order by cdcli"),
+                 {QStringLiteral("C"), QStringLiteral("F")});
     if (Var.UsaBaseExterna != QStringLiteral("S"))
         Data2.Define(QStringLiteral("select * from produtos order by cdbarra"));
     Data3.Define(QStringLiteral("select * from servicos"));
@@ -398,7 +400,7 @@ void frmsaida::txtCdCli_Change()
             // A customer registered since the list was read (from this window's own search, or
             // at another workstation) is found at once.
             if (!achou && saida::BancoDados()
-                              ->Scalar(QStringLiteral("select exists (select 1 from clientes where tipo = 'C' and "
+                              ->Scalar(QStringLiteral("select exists (select 1 from clientes where tipo in ('C', 'F') and "
                                                       "cdcli = ?)"),
                                        {vb::CLng(cod)})
                               .toInt() != 0) {
@@ -693,9 +695,8 @@ bool frmsaida::ConfereDestinatarioTela(const QString& antesDe)
                        .toString();
         } catch (const db::DbError&) {
         }
-        const QString quem = tipo == u"F"   ? QStringLiteral(" é de um fornecedor, não de um cliente")
-                             : tipo == u"T" ? QStringLiteral(" é de uma transportadora, não de um cliente")
-                                            : QStringLiteral(" não é de um cliente cadastrado");
+        const QString quem = tipo == u"T" ? QStringLiteral(" é de uma transportadora, não de um cliente ou fornecedor")
+                                          : QStringLiteral(" não é de um cliente ou fornecedor cadastrado");
         porque = QStringLiteral("O código ") + cod + quem + QStringLiteral(": a nota fiscal está sem destinatário!");
     }
     dlg::MsgBox(porque + kCrLf +
@@ -1683,7 +1684,7 @@ void frmsaida::Command30_Click() { GeraChaveAcesso(); }
 void frmsaida::cmdBuscaCli_Click()
 {
     Var.OutInfCliente.clear();
-    const auto cod = janelas::Escolhe(QStringLiteral("frmbuscacli"));
+    const auto cod = janelas::Escolhe(QStringLiteral("frmbuscadestinatario"));
     if (!cod)
         return;
     txtCdCli->setText(*cod);

@@ -114,7 +114,7 @@ void frmsaida::IniciaNota()
             try {
                 if (!Data1.Aberto()) {
                     if (Data1.RecordSource().isEmpty())
-                        Data1.Define(QStringLiteral("select * from clientes where tipo = ? order by cdcli"), {"C"});
+                        Data1.Define(QStringLiteral("select * from clientes where tipo in (?, ?) order by cdcli"), {"C", "F"});
                     Data1.Refresh();
                 }
                 if (Data1.Aberto()) {

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
+#include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QLabel>
@@ -73,11 +74,30 @@ void frmlimpacache::Command1_Click()
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                     QStringLiteral("Atenção")) != dlg::vbYes)
         return;
-    QStringList falharam;
+    // The files of a number still waiting stay: asked before anything is deleted, since the
+    // request in processing is what tells the owner that the number was handed over.
+    limpacache::NotasAguardando aguardando;
+    try {
+        aguardando = limpacache::ArquivosDeNotasAguardando(db::OpenDatabase(settings::CaminhoDados()),
+                                                           {File1->Path(), File2->Path(), File3->Path()});
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Não foi possível ler as notas que aguardam a resposta da SEFAZ: %1\r"
+                                   "Nenhum arquivo foi excluído.")
+                        .arg(e.message()),
+                    dlg::vbExclamation, QStringLiteral("Atenção"));
+        return;
+    }
+    QStringList falharam, mantidos;
     for (ListaArquivos* lista : {File1, File2, File3}) {
         QStringList nomes;
-        for (int i = 0; i < lista->ListCount(); ++i)
-            nomes << lista->List(i);
+        for (int i = 0; i < lista->ListCount(); ++i) {
+            const QString nome = lista->List(i);
+            const QString caminho = fs::Resolve(fs::Join(lista->Path(), nome));
+            if (aguardando.caminhos.contains(caminho))
+                mantidos << caminho;
+            else
+                nomes << nome;
+        }
         if (!nomes.isEmpty())
             lista->setCurrentRow(nomes.size() - 1);
         falharam += limpacache::ApagaListados(lista->Path(), nomes);
@@ -87,6 +107,12 @@ void frmlimpacache::Command1_Click()
         dlg::MsgBox(QStringLiteral("Não foi possível excluir os arquivos abaixo (em uso pelo monitor ou protegidos):\r") +
                         falharam.join(u'\r'),
                     dlg::vbExclamation, QStringLiteral("Atenção"));
+    if (!mantidos.isEmpty())
+        dlg::MsgBox(QStringLiteral("Os arquivos abaixo foram mantidos: são da NF-e que ainda aguarda a resposta da SEFAZ "
+                                   "(%1).\r")
+                            .arg(aguardando.notas.join(QStringLiteral(", ")))
+                        + mantidos.join(u'\r'),
+                    dlg::vbInformation, QStringLiteral("Atenção"));
 }
 
 void frmlimpacache::Command2_Click()

@@ -1,6 +1,9 @@
 // The monitor's work folders that the cache cleaning empties.
 #pragma once
 
+#include "platform/db.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,5 +15,17 @@ QString PastaDeErros(const QString& pastaRetorno);
 
 // Deletes the named files of the folder, files only; returns those that could not be deleted.
 QStringList ApagaListados(const QString& pasta, const QStringList& nomes);
+
+// The files of the NF-e numbers still waiting for the authority (handed over to the monitor, or
+// signed in contingency and not yet transmitted), as their owner answers: named by one of the
+// number's keys, and the batch, receipt and result answers its request left in the return
+// folder. The cleaning leaves them: without them the owner would take the number as never
+// handed over, and the answer to come would find no request.
+struct NotasAguardando {
+    QSet<QString> caminhos;  // resolved paths
+    QStringList notas;       // "série 1 nº 15", one per number waiting
+};
+// pastas: the folders the cleaning empties. Throws db::DbError when the invoices cannot be read.
+NotasAguardando ArquivosDeNotasAguardando(const db::DatabasePtr& banco, const QStringList& pastas);
 
 }  // namespace limpacache

@@ -7,11 +7,12 @@
 namespace xml {
 namespace {
 
-// parse_default leaves out parse_doctype: the DOCTYPE is skipped and its entities never
-// expanded. That is what keeps outside documents from reaching files or blowing up.
+// A DOCTYPE is kept in the tree (parse_doctype) only to be refused: its entities are never
+// expanded nor fetched, and no fiscal document carries one, so a file that does is no such
+// document (its entity references would otherwise stay in the text as written).
 // parse_fragment keeps what lies outside the root in the tree, so that a file holding more
 // than the one document (a download saved twice into one file) can be told and refused.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment | pugi::parse_doctype;
 
 QString Str(const char* s)
 {
@@ -25,6 +26,9 @@ QString ForaDoDocumento(const pugi::xml_document& doc)
     int elementos = 0;
     bool texto = false;
     for (const pugi::xml_node c : doc.children()) {
+        if (c.type() == pugi::node_doctype)
+            return QStringLiteral("o arquivo traz uma declaração DOCTYPE, que nenhum documento fiscal leva; ele foi "
+                                  "recusado sem ser lido");
         if (c.type() == pugi::node_element)
             ++elementos;
         else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)

@@ -1,8 +1,8 @@
 // Reading XML (DOM and XPath) over pugixml.
 //
-// Safe with documents from outside: a DOCTYPE is skipped, never interpreted, so no external
-// entity is fetched and no entity of the DTD is expanded ("&name;" stays as written). Only the
-// five predefined entities and character references are decoded.
+// Safe with documents from outside: a document with a DOCTYPE is refused (errorText says so),
+// never interpreted, so no external entity is fetched and no entity of the DTD is expanded nor
+// kept as written. Only the five predefined entities and character references are decoded.
 //
 // Names are matched as written, prefix included: pugixml does not resolve namespaces. An
 // NF-e document with a default xmlns="http://www.portalfiscal.inf.br/nfe" therefore answers

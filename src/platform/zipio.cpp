@@ -14,6 +14,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -751,6 +752,57 @@ private:
     std::vector<std::thread> threads_;
 };
 
+namespace {
+
+// A file is read again this many times when it changed while it was read, before the backup
+// gives up on it.
+constexpr int kReadTries = 5;
+// A file written this recently may have been written in the same tick of the file system's
+// clock as it was read: its size and time then stay as they were, and only its bytes tell.
+constexpr qint64 kFreshNs = 2'000'000'000;
+// What a second read waits for a writer that is half-way through the file.
+constexpr int kSecondReadWaitMs = 10;
+
+std::function<void(const QString&, int)>& AfterReadHook()
+{
+    static std::function<void(const QString&, int)> hook;
+    return hook;
+}
+
+bool WrittenJustNow(const struct stat& st)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return nowNs - mtimeNs < kFreshNs;
+}
+
+// Whether the file open at fd still holds exactly the n bytes at data, read again from its start.
+bool SameBytesAgain(int fd, const char* data, qint64 n, std::vector<char>& scratch)
+{
+    scratch.resize(size_t(n) + 1);
+    qint64 got = 0;
+    while (got <= n) {
+        const ssize_t r = ::pread(fd, scratch.data() + got, size_t(n + 1 - got), off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got == n && std::memcmp(scratch.data(), data, size_t(n)) == 0;
+}
+
+}  // namespace
+
+void SetReadTestHook(std::function<void(const QString&, int)> afterRead)
+{
+    AfterReadHook() = std::move(afterRead);
+}
+
 void SetZip64Limits(quint64 bytes, quint64 entries)
 {
     zip64Bytes = bytes ? std::min<quint64>(bytes, 0xFFFFFFFFu) : 0xFFFFFFFFu;
@@ -1040,6 +1092,8 @@ bool ZipWriter::Impl::WriteArchive()
     zip_file_t* keptFile = nullptr;
     qint64 left = 0;  // of the entry being read
     struct stat opened {};  // the file being read, as it was when opened
+    int readTries = 0;      // of the file being read, those that found it changing
+    std::vector<char> secondRead;
     bool firstPart = true;
     RawBytes window;
     window.Reserve(kWindow);
@@ -1115,6 +1169,12 @@ bool ZipWriter::Impl::WriteArchive()
                         return false;
                     }
                     left = opened.st_size;
+                    // A file that fits in a piece is read into one, whole: should it change
+                    // while it is read, it is read again in the same place.
+                    if (!e.copied && left <= kPiece && left > kPiece - p->in.size) {
+                        closeSource();
+                        break;
+                    }
                     if (!e.copied)  // the time of what is read
                         e.Stamp(opened.st_mtim.tv_sec);
                 }
@@ -1146,14 +1206,38 @@ bool ZipWriter::Impl::WriteArchive()
                 // Written to while it was read, the file would be stored torn: neither what it
                 // was nor what it became.
                 struct stat now {};
-                if (part.last && e.kept < 0
-                    && (got < want || ::fstat(fd, &now) != 0 || !SameState(opened, now))) {
-                    closeSource();
-                    Fail(QStringLiteral("O arquivo %1 foi alterado enquanto era lido para o backup. Feche o programa "
-                                        "que o usa e faça o backup de novo.")
-                             .arg(e.shown),
-                         e.shown);
-                    return false;
+                if (part.last && e.kept < 0) {
+                    const char* read = p->in.data.get() + part.at + part.dict;
+                    if (!e.copied && AfterReadHook())
+                        AfterReadHook()(QFile::decodeName(e.source), readTries + 1);
+                    bool changed = got < want || ::fstat(fd, &now) != 0 || !SameState(opened, now);
+                    // Written in the clock's tick it was read in, the file keeps its size and
+                    // time: a second read, a moment later, tells.
+                    if (!changed && !e.copied && part.first && WrittenJustNow(opened)) {
+                        if (kSecondReadWaitMs > 0 && !AfterReadHook())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(kSecondReadWaitMs));
+                        changed = !SameBytesAgain(fd, read, got, secondRead) || ::fstat(fd, &now) != 0
+                                  || !SameState(opened, now);
+                    }
+                    if (changed && !e.copied && part.first && ++readTries < kReadTries) {
+                        closeSource();
+                        continue;  // read again from its start, in the same place
+                    }
+                    if (changed) {
+                        closeSource();
+                        Fail(part.first && !e.copied
+                                 ? QStringLiteral("O arquivo %1 mudou a cada uma das %2 leituras do backup: outro "
+                                                  "programa continua a gravá-lo. Feche o programa que o usa e faça o "
+                                                  "backup de novo.")
+                                       .arg(e.shown)
+                                       .arg(kReadTries)
+                                 : QStringLiteral("O arquivo %1 foi alterado enquanto era lido para o backup. Feche o "
+                                                  "programa que o usa e faça o backup de novo.")
+                                       .arg(e.shown),
+                             e.shown);
+                        return false;
+                    }
+                    readTries = 0;
                 }
             } else {
                 part.last = true;

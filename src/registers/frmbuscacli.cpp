@@ -73,8 +73,8 @@ void frmbuscacli::Form_Load()
         sql_ = QStringLiteral("select * from clientes order by nomecli");
         params_.clear();
     } else {
-        sql_ = QStringLiteral("select * from clientes where tipo = ? order by nmcli");
-        params_ = {QStringLiteral("C")};
+        sql_ = QStringLiteral("select * from clientes where tipo in (?, ?) order by nmcli");
+        params_ = {QStringLiteral("C"), tipoExtra_};
     }
     try {
         // The external base is another program's file, only read here.
@@ -160,8 +160,9 @@ void frmbuscacli::Filtra(const QString& colunaPropria)
     if (irmao_)
         Consulta(QStringLiteral("select * from clientes where jetlike(nomecli, ?) order by nomecli"), {padrao});
     else
-        Consulta(QStringLiteral("select * from clientes where tipo = ? and jetlike(%1, ?) order by %1").arg(colunaPropria),
-                 {QStringLiteral("C"), padrao});
+        Consulta(QStringLiteral("select * from clientes where tipo in (?, ?) and jetlike(%1, ?) order by %1")
+                     .arg(colunaPropria),
+                 {QStringLiteral("C"), tipoExtra_, padrao});
 }
 
 void frmbuscacli::Command1_Click()

@@ -18,6 +18,8 @@ class frmbuscacli : public Form {
     Q_OBJECT
 public:
     explicit frmbuscacli(QWidget* parent = nullptr);
+    // The invoice's recipient: the suppliers are listed beside the customers (a return).
+    void listaFornecedores(bool sim) { tipoExtra_ = sim ? QStringLiteral("F") : QStringLiteral("C"); }
 
     produtos::GradeLista* DBGrid1;
     QPushButton* Command1;  // "F2 = Filtra Razão Social"
@@ -50,6 +52,7 @@ private:
 
     db::DatabasePtr banco_;
     bool irmao_ = false;
+    QString tipoExtra_ = QStringLiteral("C");
     QString sql_;
     QVariantList params_;
     QList<Linha> linhas_;

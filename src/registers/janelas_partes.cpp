@@ -22,6 +22,11 @@ void RegistraJanelasPartes()
     Registra("frmibge", Modal<frmibge>());
     Registra("frmtabibge", Modal<frmtabibge>());
     Registra("frmbuscacli", Modal<frmbuscacli>());
+    Registra("frmbuscadestinatario", [] {
+        frmbuscacli w;
+        w.listaFornecedores(true);
+        dlg::ShowModal(&w);
+    });
     Registra("frmBuscaCliDetal", Modal<frmBuscaCliDetal>());
     Registra("frmcadcliexcluir", Modal<frmcadcliexcluir>());
 }

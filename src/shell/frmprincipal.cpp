@@ -511,11 +511,8 @@ void frmprincipal::clicaItem(const QString& controle)
 
 void frmprincipal::itemImpIbt()
 {
-    Var.InternetOk = rotinas::VerificarConexaoInternet() ? "S" : "N";
-    if (Var.InternetOk == "N") {
-        dlg::MsgBox("--- ERRO --- SEM CONEXÃO DE INTERNET COM O SERVIDOR!", dlg::vbExclamation, "ATENÇÃO");
-        return;
-    }
+    // The window imports the table already in the program folder without internet, as the
+    // start-up's offer does; only its download asks for the connection.
     abreJanela("frmimpibt");
 }
 

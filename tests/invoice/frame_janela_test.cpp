@@ -942,7 +942,7 @@ TEST(FrameBotoes, ClientePesquisadoAcrescentaOutrasInformacoesAMensagem)
     DialogScript dialogs;
     frmsaida w;
     w.Load();
-    janelas::Registra("frmbuscacli", [] {
+    janelas::Registra("frmbuscadestinatario", [] {
         Var.RetornoBusca = 5;
         Var.OutInfCliente = "ENTREGAR NO DEPOSITO";
     });
@@ -1039,16 +1039,18 @@ TEST(FrameAtivacao, ModoFilaMostraPainelDeInicioEEscDevolveANotaAFila)
     EXPECT_EQ(rs["nmcli"].toString(), QStringLiteral("OUTRA"));
 }
 
-// A return to a supplier, as a new clerk tries it: the supplier's code is no customer's, and F3
-// says so instead of saving an invoice without a recipient; the supplier registered as a
-// customer from the window's own search is found at once by the open window.
-TEST(FrameCliente, FornecedorNaoEDestinatarioEClienteNovoDaBuscaValeNaHora)
+// A return to a supplier, as a new clerk tries it: the supplier the program holds is the
+// invoice's recipient, by its code or from the window's search, which lists it beside the
+// customers (and no transporter); a transporter's code or a code of nobody still stops F3. A
+// customer registered from the window's own search is found at once by the open window.
+TEST(FrameCliente, FornecedorEDestinatarioDaDevolucaoEClienteNovoDaBuscaValeNaHora)
 {
     SaidaInstall inst;
     Emitente(inst);
     inst.linha("clientes", {{"tipo", "F"}, {"cdcli", 7}, {"nmcli", "DISTRIBUIDORA PAULISTA"}, {"cpf", "11.222.333/0001-81"},
                             {"uf", "SP"}});
     inst.linha("clientes", {{"tipo", "T"}, {"cdcli", 8}, {"nmcli", "TRANSPORTES RAPIDO"}, {"uf", "SP"}});
+    inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 9}, {"nmcli", "CLIENTE BALCAO"}, {"cpf", "52998224725"}, {"uf", "SP"}});
     DialogScript dialogs;
     frmsaida w;
     w.Load();
@@ -1059,9 +1061,8 @@ TEST(FrameCliente, FornecedorNaoEDestinatarioEClienteNovoDaBuscaValeNaHora)
         const char* mensagem;
     } casos[] = {
         {"", "Destinatário não informado!"},
-        {"7", "O código 7 é de um fornecedor, não de um cliente: a nota fiscal está sem destinatário!"},
-        {"8", "O código 8 é de uma transportadora, não de um cliente: a nota fiscal está sem destinatário!"},
-        {"99", "O código 99 não é de um cliente cadastrado: a nota fiscal está sem destinatário!"},
+        {"8", "O código 8 é de uma transportadora, não de um cliente ou fornecedor: a nota fiscal está sem destinatário!"},
+        {"99", "O código 99 não é de um cliente ou fornecedor cadastrado: a nota fiscal está sem destinatário!"},
     };
     for (const auto& c : casos) {
         w.txtCdCli->setText(QString::fromUtf8(c.codigo));
@@ -1075,20 +1076,44 @@ TEST(FrameCliente, FornecedorNaoEDestinatarioEClienteNovoDaBuscaValeNaHora)
         EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados").toInt(), 0) << c.codigo;
     }
 
-    // "F4 = Novo Cliente" in the search registers the supplier as a customer, which is chosen.
+    // The supplier's code, typed: its register fills the recipient, and F3 saves the invoice.
+    w.txtCdCli->setText("7");
+    EXPECT_EQ(w.txtNmCli->text(), "DISTRIBUIDORA PAULISTA");
+    EXPECT_EQ(w.txtcpfcli->text(), "11.222.333/0001-81");
+    w.Command2->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select cdcli || ' ' || nmcli from nf_dados where nfnr = '15'").toString(),
+              "7 DISTRIBUIDORA PAULISTA");
+
+    // The search lists the supplier beside the customer, by name; chosen, it is the recipient.
+    QStringList listados;
+    dialogs.onModal<frmbuscacli>([&](frmbuscacli& busca) {
+        for (int r = 0; r < busca.DBGrid1->rowCount(); ++r)
+            listados << busca.DBGrid1->item(r, 0)->text();
+        Var.RetornoBusca = "7";
+        return 0;
+    });
+    w.txtCdCli->setText("9");
+    EXPECT_EQ(w.txtNmCli->text(), "CLIENTE BALCAO");
+    w.cmdBuscaCli_Click();
+    EXPECT_EQ(listados, QStringList({"CLIENTE BALCAO", "DISTRIBUIDORA PAULISTA"}));
+    EXPECT_EQ(w.txtCdCli->text(), "7");
+    EXPECT_EQ(w.txtNmCli->text(), "DISTRIBUIDORA PAULISTA");
+
+    // "F4 = Novo Cliente" in the search registers a customer, which is chosen.
     dialogs.onModal<frmbuscacli>([&](frmbuscacli&) {
-        inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 12}, {"nmcli", "DISTRIBUIDORA PAULISTA"},
-                                {"cpf", "11.222.333/0001-81"}, {"uf", "SP"}, {"cidade", "SAO PAULO"}});
+        inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 12}, {"nmcli", "COMERCIAL NOVA"},
+                                {"cpf", "11.444.777/0001-61"}, {"uf", "SP"}, {"cidade", "SAO PAULO"}});
         Var.RetornoBusca = "12";
         return 0;
     });
     w.cmdBuscaCli_Click();
     EXPECT_EQ(w.txtCdCli->text(), "12");
-    EXPECT_EQ(w.txtNmCli->text(), "DISTRIBUIDORA PAULISTA");
+    EXPECT_EQ(w.txtNmCli->text(), "COMERCIAL NOVA");
     EXPECT_EQ(w.txtufcli->text(), "SP");
-    EXPECT_EQ(w.txtcpfcli->text(), "11.222.333/0001-81");
+    EXPECT_EQ(w.txtcpfcli->text(), "11.444.777/0001-61");
     w.Command2->click();
     dialogs.verify();
     EXPECT_EQ(inst.banco()->Scalar("select cdcli || ' ' || nmcli from nf_dados where nfnr = '15'").toString(),
-              "12 DISTRIBUIDORA PAULISTA");
+              "12 COMERCIAL NOVA");
 }

@@ -83,12 +83,17 @@ TEST(Xml, MalformedInputIsReportedWithItsPlace)
                                                                               << doc.errorText().toStdString();
         EXPECT_TRUE(doc.root().isNull()) << c.text;
     }
-    // Blanks, comments, instructions and a DOCTYPE around the one document are no second one.
+    // Blanks, comments and instructions around the one document are no second one; a DOCTYPE,
+    // which no fiscal document carries, is refused.
     for (const char* bom : {"", "\xEF\xBB\xBF"}) {
         xml::Document um;
-        EXPECT_TRUE(um.LoadUtf8(QByteArray(bom) + "<?xml version=\"1.0\"?>\r\n<!DOCTYPE a><!-- c --><a/>\r\n<?pi x?>\n\t "))
+        EXPECT_TRUE(um.LoadUtf8(QByteArray(bom) + "<?xml version=\"1.0\"?>\r\n<!-- c --><a/>\r\n<?pi x?>\n\t "))
             << um.errorText().toStdString();
         EXPECT_EQ(um.root().name(), "a");
+        xml::Document comDoctype;
+        EXPECT_FALSE(comDoctype.LoadUtf8(QByteArray(bom) + "<?xml version=\"1.0\"?>\r\n<!DOCTYPE a><!-- c --><a/>"));
+        EXPECT_TRUE(comDoctype.errorText().contains("DOCTYPE")) << comDoctype.errorText().toStdString();
+        EXPECT_TRUE(comDoctype.root().isNull());
     }
     xml::Document doc;
     ASSERT_TRUE(doc.LoadString("<a/>"));
@@ -115,13 +120,12 @@ TEST(Xml, EntitiesOfADoctypeAreNeverExpanded)
         laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">\n").arg(i).arg(i - 1);
     laughs += "]>\n<r><v>&l9;</v></r>";
 
+    // Refused whole: neither expanded nor kept as written.
     for (const QString& text : {external, laughs}) {
         xml::Document doc;
-        ASSERT_TRUE(doc.LoadString(text)) << doc.errorText().toStdString();
-        const QString v = doc.SelectSingleNode("/r/v").text();
-        EXPECT_FALSE(v.contains("SEGREDO"));
-        EXPECT_FALSE(v.contains("lol"));
-        EXPECT_LT(v.size(), 10) << v.toStdString();
+        ASSERT_FALSE(doc.LoadString(text));
+        EXPECT_TRUE(doc.errorText().contains("DOCTYPE")) << doc.errorText().toStdString();
+        EXPECT_TRUE(doc.SelectSingleNode("/r/v").isNull());
     }
     // The same through a file (the path callers use most).
     const QString path = dir.filePath("xxe.xml");
@@ -131,8 +135,9 @@ TEST(Xml, EntitiesOfADoctypeAreNeverExpanded)
         f.write(external.toUtf8());
     }
     xml::Document doc;
-    ASSERT_TRUE(doc.LoadFile(path)) << doc.errorText().toStdString();
-    EXPECT_FALSE(doc.SelectSingleNode("//v").text().contains("SEGREDO"));
+    ASSERT_FALSE(doc.LoadFile(path));
+    EXPECT_TRUE(doc.errorText().contains("DOCTYPE")) << doc.errorText().toStdString();
+    EXPECT_TRUE(doc.SelectSingleNode("//v").isNull());
 }
 
 TEST(Xml, FilesAreDecodedByTheirDeclaration)

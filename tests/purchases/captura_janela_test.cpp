@@ -463,3 +463,34 @@ TEST_F(CapturaXmlJanela, FornecedorEscolhidoPeloDocumento)
         c.Command3->click();
     });
 }
+
+// A supplier's file with a DOCTYPE is no NF-e the authority issued: refused before a line of it
+// is read, whether its entity names a local file or only a text, and nothing is captured.
+TEST_F(CapturaXmlJanela, ArquivoComDoctypeRecusado)
+{
+    QFile inteiro(arquivo);
+    ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
+    const QByteArray bytes = inteiro.readAll();
+    const qsizetype fimDeclaracao = bytes.indexOf("?>") + 2;
+    ASSERT_GT(fimDeclaracao, 1);
+    const QByteArray doctypes[] = {
+        "<!DOCTYPE nfeProc [<!ENTITY XXE SYSTEM \"file:///etc/passwd\">]>",
+        "<!DOCTYPE nfeProc [<!ENTITY XXE \"EMPRESA FALSA\">]>",
+        "<!DOCTYPE nfeProc>",
+    };
+    for (const QByteArray& doctype : doctypes) {
+        SCOPED_TRACE(doctype.toStdString());
+        const QString comDoctype = inst.root() + "doctype.xml";
+        QFile f(comDoctype);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.left(fimDeclaracao) + doctype + bytes.mid(fimDeclaracao).replace("<xProd>", "<xProd>&XXE;"));
+        f.close();
+        dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + comDoctype + Q(" não foi lido: XML inválido: o arquivo traz "
+                                                                           "uma declaração DOCTYPE"));
+        captura(comDoctype, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+        dialogos.verify();
+        EXPECT_EQ(itensCapturados(), 0);
+        EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+    }
+}

@@ -438,3 +438,30 @@ TEST_F(ImportaJanela, PrecoRecusadoNaGradeNaoCadastraEOPrecoDigitadoFicaAoFechar
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_DOUBLE_EQ(inst.tmp->Scalar("select vrun from nfitem where cdpro = 'ARR-10'").toDouble(), 9.99);
 }
+
+// A recipient's file with a DOCTYPE is refused and named; its entity's text never becomes a
+// customer's name, and the other files of the folder are captured.
+TEST_F(ImportaJanela, ArquivoComDoctypeRecusadoSemCadastrarOTextoDaEntidade)
+{
+    inst.escreve("a_bom.xml", NotaComDestinatario("<dest><CPF>52998224725</CPF><xNome>Maria da Silva</xNome>"
+                                                  "<enderDest><xMun>Itu</xMun><UF>SP</UF></enderDest></dest>"));
+    QString comDoctype = NotaComDestinatario("<dest><CNPJ>12345678000195</CNPJ><xNome>&XXE;</xNome>"
+                                             "<enderDest><xMun>Itu</xMun><UF>SP</UF></enderDest></dest>",
+                                             "11");
+    comDoctype.insert(comDoctype.indexOf("?>") + 2, "<!DOCTYPE NFe [<!ENTITY XXE \"EMPRESA FALSA\">]>");
+    inst.escreve("b_doctype.xml", comDoctype);
+
+    frmImportaCliXmlNFe w;
+    ASSERT_TRUE(w.Load());
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes).expectMsg("b_doctype.xml");
+    w.Command6->click();
+    dialogos.verify();
+    EXPECT_TRUE(dialogos.messages().back().prompt.contains("DOCTYPE")) << dialogos.messages().back().prompt.toStdString();
+    ASSERT_EQ(w.DBGrid2->rowCount(), 1);
+    EXPECT_EQ(w.DBGrid2->texto(0, "razao"), "MARIA DA SILVA");
+
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Concluído!");
+    w.Command4->click();
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(nmcli, '|') from clientes where tipo = 'C'").toString(),
+              "MARIA DA SILVA");
+}

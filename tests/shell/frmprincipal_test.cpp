@@ -1,18 +1,23 @@
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/process.h"
+#include "registers/frmimpibt.h"
 #include "shell/chavesuporte.h"
 #include "shell/frmlogin.h"
 #include "shell/frmpergunta.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "shell/menu_principal.h"
+#include "shell/rotinas_sistema.h"
 #include "shell/usuarios.h"
 #include "support/dialog_script.h"
 #include "support/inicio_programa.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
+#include "testpaths.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QApplication>
@@ -399,7 +404,8 @@ TEST_F(Principal, SaidaApagaNfeUsoEIniciaOProgramaDoPathMe)
 
 TEST_F(Principal, ItensComPerguntasERotinasProprias)
 {
-    JanelasFalsas falsas({"frmImporta", "frmImportaCliXmlNFe", "frmconfigupdate", "frmlimpacache", "frmCADESP"});
+    JanelasFalsas falsas(
+        {"frmImporta", "frmImportaCliXmlNFe", "frmconfigupdate", "frmlimpacache", "frmCADESP", "frmimpibt"});
     DialogScript s;
     s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
     frmprincipal w;
@@ -432,9 +438,10 @@ TEST_F(Principal, ItensComPerguntasERotinasProprias)
     w.clicaItem("limpacache");
     EXPECT_EQ(falsas.abertas, QStringList({"frmlimpacache", "frmlimpacache"}));
 
-    // Without internet the IBPT import is refused.
-    s.expectMsg("SEM CONEXÃO DE INTERNET COM O SERVIDOR!");
+    // Without internet the IBPT window still opens: it imports the table of the program folder.
+    falsas.abertas.clear();
     w.clicaItem("impibt");
+    EXPECT_EQ(falsas.abertas, QStringList{"frmimpibt"});
 
     falsas.abertas.clear();
     w.clicaItem("consitcli");
@@ -461,6 +468,35 @@ TEST_F(Principal, BackupIniciaOProgramaOuAvisa)
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_TRUE(rec.calls()[0].program.endsWith("TarvonelBkp"));
     EXPECT_FALSE(w.isVisible());  // ends at once, without the exit questions
+}
+
+}  // namespace
+
+namespace {
+
+// "Util > Atualizar Tabela IBPT" without internet: the window imports the table already saved
+// in the program folder, as the start-up's offer does.
+TEST_F(Principal, TabelaIbptLocalImportadaPeloMenuSemInternet)
+{
+    DialogScript s;
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+    frmprincipal w;
+    IniciaPrincipal(w);
+    ASSERT_TRUE(fs::CopyFile(NORDELIX_SOURCE_DIR "/tests/registers/fixtures/fiscal2_tabelaibpt.csv",
+                             inst.programa() + "TabelaIbpt.csv"));
+    ASSERT_FALSE(rotinas::VerificarConexaoInternet()) << Var.PastaPrograma.toStdString();
+    s.onModal<frmimpibt>([&](frmimpibt& j) {
+        s.expectMsg("Confirma?", dlg::vbYes).expectMsg(QString::fromUtf8("Concuído!"));
+        j.Command1_Click();
+        return 0;
+    });
+    w.clicaItem("impibt");
+    s.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from indibt").toInt(), 6);  // the file's lines, a repeated code twice
+    EXPECT_FALSE(QFileInfo::exists(inst.programa() + "TabelaIbpt.csv"));
+
+    s.expectMsg("Deseja encerrar?", dlg::vbYes);
+    w.close();
 }
 
 }  // namespace

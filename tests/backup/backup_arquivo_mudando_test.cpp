@@ -1,0 +1,134 @@
+#include "backup_fixture.h"
+
+#include "backup/frmbackupendrive.h"
+#include "platform/clock.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The monitor's answer the backup reads while the monitor rewrites it in place, line by line:
+// when the backup reads it, the first lines are the new ones and the rest still the old.
+QByteArray LinhasResposta(char versao, int de, int ate)
+{
+    QByteArray linhas;
+    for (int i = de; i < ate; ++i)
+        linhas += QByteArray("cStat=") + versao + QByteArray::number(100 + i) + "|xMotivo=linha " + versao + "\r\n";
+    return linhas;
+}
+
+class BackupArquivoMudando : public BackupFixture {
+protected:
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9))};
+
+    void TearDown() override
+    {
+        zipio::SetReadTestHook({});
+        BackupFixture::TearDown();
+    }
+
+    // Rewrites the file in place with conteudo; horaMantida puts its time back as it was, as
+    // when the writing falls in the clock tick of the read.
+    static void Reescreve(const QString& arquivo, const QByteArray& conteudo, bool horaMantida)
+    {
+        const QByteArray nome = QFile::encodeName(arquivo);
+        struct stat antes {};
+        ASSERT_EQ(::stat(nome.constData(), &antes), 0);
+        const int fd = ::open(nome.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, conteudo.constData(), size_t(conteudo.size()), 0), conteudo.size());
+        if (conteudo.size() < antes.st_size) {
+            ASSERT_EQ(::ftruncate(fd, conteudo.size()), 0);
+        }
+        if (horaMantida) {
+            const struct timespec tempos[2] = {antes.st_atim, antes.st_mtim};
+            ASSERT_EQ(::futimens(fd, tempos), 0);
+        }
+        ::close(fd);
+    }
+};
+
+// Rewritten during its reads, the answer goes into the backup whole as it then is: read again
+// until a read finds it still, up to five reads. One that changes at every one of the five
+// reads fails the backup, naming it and saying it kept changing; nothing is copied then.
+TEST_F(BackupArquivoMudando, AFileRewrittenWhileReadIsReadAgainOrTheBackupSaysItKeptChanging)
+{
+    const QByteArray velho = LinhasResposta('A', 0, 40);
+    const QByteArray novo = LinhasResposta('B', 0, 40);
+    const QByteArray rasgado = LinhasResposta('B', 0, 17) + LinhasResposta('A', 17, 40);
+    struct Caso {
+        const char* nome;
+        int leiturasQueMudam;  // the reads after which the monitor writes again
+        bool horaMantida;      // its writing keeps the file's time (the read's clock tick)
+        QByteArray finalEscrito;  // what the monitor leaves at its last writing
+        bool conclui;
+    };
+    const QByteArray maior = novo + "cStat=B999|xMotivo=linha nova\r\n";
+    const QByteArray menor = novo.left(200);
+    const Caso casos[] = {
+        {"hora mantida, termina depois da 1a leitura", 1, true, novo, true},
+        {"hora nova, termina depois da 1a leitura", 1, false, novo, true},
+        {"cresce depois da 1a leitura", 1, false, maior, true},
+        {"encolhe depois da 1a leitura", 1, true, menor, true},
+        {"muda depois de 4 leituras, a 5a o acha parado", 4, true, novo, true},
+        {"muda depois de cada uma das 5 leituras", 5, true, novo, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = caminho(QStringLiteral("dados-%1").arg(int(&c - casos)));
+        const QString resposta = pasta + "/retorno/000123-num-lot.txt";
+        const QString destino = caminho(QStringLiteral("pendrive-%1").arg(int(&c - casos)));
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + "/leia.txt", "outro arquivo"));
+        ASSERT_TRUE(arquivosteste::Escreve(resposta, c.leiturasQueMudam > 1 ? velho : rasgado));
+        ASSERT_TRUE(QDir().mkpath(destino));
+        pastas({"S|" + pasta});
+
+        int leituras = 0;
+        zipio::SetReadTestHook([&](const QString& arquivo, int leitura) {
+            if (arquivo != resposta)
+                return;
+            ++leituras;
+            if (leitura > c.leiturasQueMudam)
+                return;
+            // Between the reads the file goes from the old lines to the new and back; the last
+            // writing leaves what the case says.
+            const QByteArray agora = leitura == c.leiturasQueMudam ? c.finalEscrito : leitura % 2 ? rasgado : velho;
+            Reescreve(resposta, agora, c.horaMantida);
+        });
+
+        bkp::frmbackupendrive w;
+        w.Load();
+        dialogs.queueFolder(destino);
+        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
+        dialogs.expectMsg(c.conclui ? QStringLiteral("Backup concluído com sucesso!")
+                                    : QStringLiteral("Erro! O backup não foi concluído"));
+        w.Command3->click();
+        dialogs.verify();
+        zipio::SetReadTestHook({});
+
+        const QStringList copias = QDir(destino).entryList(QDir::Files);
+        if (c.conclui) {
+            EXPECT_EQ(leituras, c.leiturasQueMudam + 1);
+            ASSERT_EQ(copias.size(), 1);
+            ASSERT_TRUE(zipio::ExtractAll(destino + "/" + copias[0], caminho("volta")));
+            EXPECT_EQ(le(caminho("volta/retorno/000123-num-lot.txt")), c.finalEscrito);
+            EXPECT_EQ(le(caminho("volta/leia.txt")), QByteArray("outro arquivo"));
+            QDir(caminho("volta")).removeRecursively();
+        } else {
+            EXPECT_EQ(leituras, 5);
+            EXPECT_TRUE(copias.isEmpty());
+            const QString texto = dialogs.messages().back().prompt;
+            EXPECT_TRUE(texto.contains(resposta)) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QString::fromUtf8("mudou a cada uma das 5 leituras"))) << texto.toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The monitor's cache cleaning while NF-e numbers wait for the authority.
+#include "invoice/frmsaida.h"
+#include "maintenance/frmlimpacache.h"
+#include "nfe/estado_nfe.h"
+#include "platform/db.h"
+#include "platform/listas.h"
+#include "support/desfecho_nfe.h"
+#include "support/dialog_script.h"
+#include "support/temp_install.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+void EscreveCacheAguardando(const QString& caminho, const QByteArray& conteudo = "x")
+{
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+}  // namespace
+
+// "Limpa Cache" with invoice 15 handed over and waiting (its request in processing, its batch,
+// receipt and result answers in the return folder), 16 signed in contingency, 17 authorised:
+// the files of 15 and 16 stay and the clerk is told which, the rest goes. The owner still takes
+// 15 as waiting afterwards.
+TEST(LimpaCacheAguardando, TheFilesOfANumberStillWaitingStayAndAreNamed)
+{
+    TempInstall t;
+    auto d = t.banco();
+    t.escreveDados("nf.ini", {"990", "00 - NFe"});
+    t.escreveDados("series.ini", {"001 NOTA FISCAL ELETRONICA"});
+    d->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', cpf = '11222333000181', uf = 'SP'");
+    d->Execute("insert into clientes (tipo, cdcli, nmcli, cpf) values ('C', 5, 'FULANO', '52998224725')");
+    const QString base = t.root() + "monitor/";
+    Var.PastaRetorno = base + "Retorno/";
+    Var.PastaEnviados = base + "Enviados/";
+    Var.PastaEnvio = base + "Envio/";
+    for (const char* p : {"Retorno", "Enviados/emprocessamento", "Envio", "xmlcomerro"})
+        ASSERT_TRUE(QDir().mkpath(base + p));
+
+    const QDate dia(2024, 12, 2);
+    QMap<QString, QString> chaves;
+    for (const char* numero : {"15", "16", "17"}) {
+        DialogScript janela;
+        frmsaida nota;
+        nota.Load();
+        nota.txtSerie->setText("1");
+        nota.txtnfnr->setText(numero);
+        nota.txtCdCli->setText("5");
+        nota.txtdte->setDate(dia);
+        nota.Command2->click();
+        chaves[numero] = desfecho_nfe::Chave("11222333000181", "1", numero, dia);
+    }
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(d, "1", "15", 1, chaves["15"]));
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(d, "1", "16", 2, chaves["16"]));
+    desfecho_nfe::Registra(d, "1", "17", chaves["17"]);
+
+    const QString k15 = chaves["15"], k16 = chaves["16"], k17 = chaves["17"];
+    const QStringList ficam = {
+        base + "Enviados/emprocessamento/" + k15 + "-nfe.xml",
+        base + "Retorno/" + k15 + "-num-lot.txt",
+        base + "Retorno/000000000000077-rec.xml",
+        base + "Retorno/351000000000123-pro-rec.xml",
+        base + "Retorno/" + k16 + "-ped-sit.xml",
+        base + "xmlcomerro/" + k15 + "-nfe.err",
+    };
+    const QStringList vao = {
+        base + "Retorno/" + k17 + "-num-lot.txt",
+        base + "Retorno/000000000000078-rec.xml",
+        base + "Retorno/1-ret.xml",
+        base + "Enviados/emprocessamento/" + k17 + "-nfe.xml",
+        base + "xmlcomerro/4-erro.xml",
+    };
+    for (const QString& c : ficam + vao)
+        EscreveCacheAguardando(c);
+    EscreveCacheAguardando(base + "Retorno/" + k15 + "-num-lot.txt", "000000000000077\r\n");
+    EscreveCacheAguardando(base + "Retorno/000000000000077-rec.xml", "<retEnviNFe><nRec>351000000000123</nRec></retEnviNFe>");
+    ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
+    ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
+
+    DialogScript dialogs;
+    frmlimpacache w;
+    w.Load();
+    EXPECT_EQ(w.File1->ListCount(), 7);
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
+    w.Command1->click();
+    dialogs.verify();
+
+    for (const QString& c : ficam)
+        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
+    for (const QString& c : vao)
+        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
+    const QString texto = dialogs.messages().back().prompt;
+    for (const QString& c : ficam)
+        EXPECT_TRUE(texto.contains(QFileInfo(c).fileName())) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("aguarda a resposta da SEFAZ"))) << texto.toStdString();
+    EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
+    EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
+    EXPECT_EQ(w.File1->ListCount(), 4);  // read again: what stays
+}
