@@ -234,6 +234,17 @@ TEST(LayoutIlegivel, AnAuthorisedNfeIsNeverTakenForPaper)
     }
 }
 
+// The writer hands a number over after asking; a voiding another workstation recorded in between
+// is read again under the hand-over's lock: nothing is marked over it.
+TEST(EntregaSobTrava, HandOverReadsTheVoidingRecordedAfterTheQuestion)
+{
+    Base b;
+    b.notaAutorizada("I");
+    auto banco = b.e.inst.banco();
+    EXPECT_FALSE(nfe::estado::RegistraEntrega(banco, "1", "123", 1, kChave));
+    EXPECT_EQ(banco->Scalar("select ok || processada from nf_dados where nfnr = '123'").toString(), "II");
+}
+
 // On a laptop's 1366x768 screen the window stays whole once the invoice is read and while the
 // monitor's answer is shown beside it: neither its size nor the least its layout takes passes
 // the screen (what is left under a title bar and over a task bar), and it never grows, which
