@@ -4,6 +4,7 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
+#include "nfe/estado_nfe.h"
 #include "platform/db_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -1288,6 +1289,9 @@ Resultado Gerador::executa(const QString& caminho)
         return r;
     }
     try {
+        // An outcome the monitor filed after its wait (a cancellation above all) is declared as
+        // recorded, never as the sale it was before.
+        nfe::estado::RegistraDesfechosPendentes(db_.shared_from_this());
         leEmpresa();
         confereContador();
         progresso(QStringLiteral("Processando Informações do Bloco 0/0....."));

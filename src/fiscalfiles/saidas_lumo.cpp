@@ -4,6 +4,7 @@
 #include "fiscalfiles/efd_registro.h"
 #include "fiscalfiles/periodo_digitado.h"
 #include "invoice/impostos_item.h"
+#include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -212,6 +213,8 @@ Resultado Gera(db::Database& dados, const Emitente& e, const QString& mmaaaa, co
         return r;
     }
     try {
+        // An outcome the monitor filed after its wait is declared as recorded.
+        nfe::estado::RegistraDesfechosPendentes(dados.shared_from_this());
         w->Print(QString::fromLatin1(kCabecalho));
         // A month box that names no month (13, or signs and points that pass as a number)
         // selects nothing.

@@ -1088,6 +1088,7 @@ void frmsaida::Command6_Click()
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
     const bool nfe = LayoutDoNfIni() == QStringLiteral("00");
+    QString semNfeRecusada;
     if (const QString m = saida::MensagemRecusada(txtmsg2->toPlainText()); !m.isEmpty()) {
         dlg::MsgBox(m, dlg::vbExclamation, kATENCAO);
         return;
@@ -1131,13 +1132,18 @@ void frmsaida::Command6_Click()
         rs.Update();
         if (!nfe) {
             const QString cod = vb::Trim(txtCdCli->text());
-            nfe::estado::RegistraNotaSemNfe(banco, serie, numero,
-                                            {Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant(),
-                                             vb::Trim(txtNmCli->text()).left(40)});
+            semNfeRecusada = nfe::estado::RegistraNotaSemNfe(banco, serie, numero,
+                                                             {Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant(),
+                                                              vb::Trim(txtNmCli->text()).left(40)});
         }
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
+        return;
+    }
+    // An NF-e (or an nf.ini that cannot be read) is never closed as a paper invoice.
+    if (!semNfeRecusada.isEmpty()) {
+        dlg::MsgBox(semNfeRecusada, dlg::vbExclamation, kATENCAO);
         return;
     }
     Data6.Refresh();

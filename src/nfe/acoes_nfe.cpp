@@ -3,16 +3,17 @@
 #include "nfe/estado_nfe.h"
 #include "platform/dialogs.h"
 #include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
 
 namespace nfe {
 
-QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
+namespace {
+
+// The answer for the number in the state s (read by the caller, after or without recording
+// what the monitor filed).
+QString RecusaNaSituacaoAcoes(const db::DatabasePtr& banco, const estado::Situacao& s, AcaoNota acao)
 {
-    // A paper invoice has no answer to wait for.
-    if ((acao == AcaoNota::Editar || acao == AcaoNota::ConfirmarManual) && estado::NotaEmPapel())
-        return {};
     using estado::Acao;
-    const estado::Situacao s = estado::SituacaoAtual(banco, serie, numero);
     switch (acao) {
     case AcaoNota::Editar:
         return estado::Permite(s.estado, Acao::Editar).recusa;
@@ -42,6 +43,34 @@ QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QSt
     return {};
 }
 
+}  // namespace
+
+QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
+{
+    // A paper invoice has no answer to wait for.
+    if ((acao == AcaoNota::Editar || acao == AcaoNota::ConfirmarManual) && estado::NotaEmPapel(banco, serie, numero))
+        return {};
+    return RecusaNaSituacaoAcoes(banco, estado::SituacaoAtual(banco, serie, numero), acao);
+}
+
+QString EntregaSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
+                           const std::function<void()>& entrega)
+{
+    // What the monitor filed is recorded first (a recording may need files attached, which a
+    // transaction cannot); then the question is asked again under the write lock, and the
+    // request leaves before any other workstation can record anything of the number.
+    if (QString r = RecusaAcao(banco, serie, numero, acao); !r.isEmpty())
+        return r;
+    return db::Repete(banco, [&]() -> QString {
+        db::Transaction t(banco);
+        if (QString r = RecusaNaSituacaoAcoes(banco, estado::LeSituacao(banco, serie, numero), acao); !r.isEmpty())
+            return r;
+        entrega();
+        t.Commit();
+        return {};
+    });
+}
+
 bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
 {
     QString motivo;
@@ -69,17 +98,47 @@ QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& c
     }
     if (valores.isEmpty())
         return {};
-    auto rs = banco.OpenRecordset(
-        QStringLiteral("select m.serie, m.mdfnr from mdf m join MDFNF n on n.serie = m.serie and n.mdfnr = m.mdfnr "
-                       "where upper(trim(coalesce(m.ok, ''))) = 'S' and upper(trim(coalesce(m.openc, ''))) <> 'S' "
-                       "and trim(n.Chave) in (%1) order by m.serie, m.mdfnr limit 1")
-            .arg(marcas),
-        valores);
-    if (rs.Eof())
-        return {};
-    return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: encerre ou cancele o "
-                          "manifesto antes de cancelar a NF-e. (SEFAZ: rejeição 690)")
-        .arg(rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed());
+    // Every manifest of the company that carries it and is not known cancelled, its state read by
+    // its owner after what the monitor filed for it meanwhile (an authorisation, a cancellation,
+    // a closing) is recorded.
+    QList<QPair<QString, QString>> manifestos;
+    {
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select distinct m.serie, m.mdfnr from mdf m join MDFNF n on n.serie = m.serie and "
+                           "n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and trim(n.Chave) in (%1) "
+                           "order by m.serie, m.mdfnr")
+                .arg(marcas),
+            valores);
+        for (; !rs.Eof(); rs.MoveNext())
+            manifestos.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()});
+    }
+    for (const auto& [serie, numero] : manifestos) {
+        const auto e = mdfe::EstadoDoManifesto(banco, serie, numero);
+        if (!e)
+            continue;
+        // The authority holds the NF-e while a manifest not cancelled carries it; a closed one can
+        // no longer be cancelled.
+        switch (*e) {
+        case mdfe::Estado::Autorizado:
+            return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: cancele o "
+                                  "manifesto antes de cancelar a NF-e (encerrado, ele continua a levá-la). "
+                                  "(SEFAZ: rejeição 690)")
+                .arg(serie, numero);
+        case mdfe::Estado::Encerrado:
+            return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e encerrado: a SEFAZ não cancela "
+                                  "uma NF-e levada por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode "
+                                  "mais ser cancelado. (SEFAZ: rejeição 690)")
+                .arg(serie, numero);
+        case mdfe::Estado::Aguardando:
+            return QStringLiteral("A NF-e está no MDF-e %1/%2, que aguarda o retorno da SEFAZ: consulte a situação do "
+                                  "manifesto antes de cancelar a NF-e (autorizado, ele a leva até ser cancelado).")
+                .arg(serie, numero);
+        case mdfe::Estado::Digitacao:
+        case mdfe::Estado::Cancelado:
+            break;
+        }
+    }
+    return {};
 }
 
 }  // namespace nfe

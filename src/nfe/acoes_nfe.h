@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace nfe {
 
@@ -25,6 +26,14 @@ enum class AcaoNota {
 // installation's layout not NF-e) may always be written into. Throws db::DbError.
 QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao);
 
+// Asks as RecusaAcao does, then again inside one write transaction, in which entrega (writing the
+// request into the send folder) runs only when the action is still allowed: no other workstation
+// records an outcome of the number, or of a manifest carrying it, between the answer and the
+// hand-over. Returns the refusal ("" when entrega ran). entrega's exceptions roll back and pass
+// on. Throws db::DbError.
+QString EntregaSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
+                           const std::function<void()>& entrega);
+
 // The same, told to the clerk: true when refused (a database error is told and refuses too,
 // so that what cannot be read is not written over).
 bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao);
@@ -39,8 +48,9 @@ inline bool EdicaoRecusada(const db::DatabasePtr& banco, const QString& serie, c
 }
 
 // Why the NF-e whose keys are chaves may not be cancelled for what the program's own manifests
-// say ("" when nothing stops it): an authorised MDF-e of the company, not closed, carries it
-// (the authority refuses with rule 690 until the manifest is closed or cancelled). Throws
+// say ("" when nothing stops it): an MDF-e of the company not cancelled carries it, authorised
+// (open or closed: the authority refuses with rule 690 until it is cancelled) or still waiting
+// for its answer. What the monitor filed for those manifests is recorded first. Throws
 // db::DbError.
 QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& chaves);
 

@@ -232,6 +232,51 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
     return estado::RegistraCancelamento(dados, cadastro, c, hoje);
 }
 
+namespace {
+
+// The copy of the invoice row nf_cancelada keeps, as the cancellation window fills it; nullopt
+// when the row under that condition is not authorised ("S").
+std::optional<CopiaNota> CopiaAutorizadaArquivo(db::Database& dados, const QString& condicao, const QVariantList& params)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados where ") + condicao +
+                                      QStringLiteral(" and upper(trim(coalesce(ok, ''))) = 'S' order by rowid limit 1"),
+                                  params);
+    if (rs.Eof())
+        return std::nullopt;
+    CopiaNota c;
+    c.serie = rs["serie"].toString();
+    c.nfnr = rs["nfnr"].toString();
+    c.dte = QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate);
+    c.cdcli = rs["cdcli"].toString();
+    c.nmcli = rs["nmcli"].toString();
+    c.cpf = rs["cpf"].toString();
+    c.rg = rs["RG"].toString();
+    c.rua = rs["rua"].toString();
+    c.nr = rs["NRCLI"].toString();
+    c.bairro = rs["bairro"].toString();
+    c.cidade = rs["cidade"].toString();
+    c.uf = rs["uf"].toString();
+    c.cep = rs["cep"].toString();
+    c.fone = rs["fone"].toString();
+    return c;
+}
+
+// Records the cancellation filed in caminho for the authorised invoice copied in c, when it is
+// this key's registered cancellation, of this company in its environment.
+bool GravaEventoArquivadoCanc(db::Database& dados, const saida::CadastroProdutos& cadastro, CopiaNota c,
+                              const QString& caminho, const QString& chave, const QDate& hoje)
+{
+    // Only this key's registered cancellation counts: a file cut short, another key's, another
+    // company's or environment's, or a refusal is left where it is.
+    const auto evento = LeEventoArquivado(caminho);
+    if (!evento || evento->chave != chave || !estado::RecusaEmpresa(dados, chave, evento->tpAmb).isEmpty())
+        return false;
+    c.motivo = evento->justificativa;
+    return Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado;
+}
+
+}  // namespace
+
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje)
 {
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
@@ -252,39 +297,30 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
     }
     int n = 0;
     for (const Arquivado& a : arquivados) {
-        CopiaNota c;
-        {
-            auto rs = dados.OpenRecordset(
-                QStringLiteral("select * from nf_dados where Chave = ? and upper(trim(coalesce(ok, ''))) = 'S' "
-                               "order by rowid limit 1"),
-                {a.chave});
-            if (rs.Eof())
-                continue;
-            c.serie = rs["serie"].toString();
-            c.nfnr = rs["nfnr"].toString();
-            c.dte = QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate);
-            c.cdcli = rs["cdcli"].toString();
-            c.nmcli = rs["nmcli"].toString();
-            c.cpf = rs["cpf"].toString();
-            c.rg = rs["RG"].toString();
-            c.rua = rs["rua"].toString();
-            c.nr = rs["NRCLI"].toString();
-            c.bairro = rs["bairro"].toString();
-            c.cidade = rs["cidade"].toString();
-            c.uf = rs["uf"].toString();
-            c.cep = rs["cep"].toString();
-            c.fone = rs["fone"].toString();
-        }
-        // Only this key's registered cancellation counts: a file cut short, another key's, another
-        // company's or environment's, or a refusal is left where it is.
-        const auto evento = LeEventoArquivado(a.caminho);
-        if (!evento || evento->chave != a.chave || !estado::RecusaEmpresa(dados, a.chave, evento->tpAmb).isEmpty())
-            continue;
-        c.motivo = evento->justificativa;
-        if (Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado)
+        const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.chave});
+        if (c && GravaEventoArquivadoCanc(dados, cadastro, *c, a.caminho, a.chave, hoje))
             ++n;
     }
     return n;
+}
+
+bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
+                                   const QString& nfnr, const QDate& hoje)
+{
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
+        return false;
+    const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("serie = ? and nfnr = ?"), {serie, nfnr});
+    if (!c)
+        return false;
+    const QString chave = dados.Scalar(QStringLiteral("select Chave from nf_dados where serie = ? and nfnr = ? "
+                                                      "order by rowid limit 1"),
+                                       {serie, nfnr})
+                              .toString()
+                              .trimmed();
+    if (!ChaveValida(chave))
+        return false;
+    const QString evento = ProcuraEvento(chave, c->dte);
+    return !evento.isEmpty() && GravaEventoArquivadoCanc(dados, cadastro, *c, evento, chave, hoje);
 }
 
 }  // namespace nfe::cancelamento

@@ -138,5 +138,9 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
 // (135, 155) of this key, of this company in its environment, filed in the month folders of the last year up to hoje, of an invoice
 // still authorised ("S"). Returns how many were recorded. Throws db::DbError.
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
+// The same for the one invoice of that series and number (nfnr as its row stores it), looked for
+// from its emission's month on: whether it was recorded now.
+bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
+                                   const QString& nfnr, const QDate& hoje);
 
 }  // namespace nfe::cancelamento

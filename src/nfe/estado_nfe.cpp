@@ -2,8 +2,10 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
+#include "nfe/cancelamento.h"
 #include "nfe/monitor_pastas.h"
 #include "orders/vinculos_nota.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
 #include "platform/text.h"
@@ -56,13 +58,45 @@ Resposta Nega(const QString& texto, int regra = 0)
 
 }  // namespace
 
-QString LayoutInstalado()
+std::optional<QString> LayoutLido()
 {
     const auto l = settings::LastLine(Var.PastaDados, QStringLiteral("nf.ini"));
-    return l ? l->left(2) : QString();
+    if (!l)
+        return std::nullopt;
+    return l->left(2);
 }
 
-bool NotaEmPapel() { return LayoutInstalado() != QLatin1String("00"); }
+QString LayoutInstalado() { return LayoutLido().value_or(QString()); }
+
+bool NotaEmPapel()
+{
+    const auto l = LayoutLido();
+    return l && *l != QLatin1String("00");
+}
+
+QString AvisoNfIniIlegivel()
+{
+    if (LayoutLido())
+        return {};
+    return QStringLiteral("Atenção! O arquivo nf.ini da pasta de dados (%1) não pôde ser lido: a nota fiscal é tratada "
+                          "como NF-e. Verifique o arquivo e o acesso à pasta de dados.")
+        .arg(Var.PastaDados);
+}
+
+bool NotaEmPapel(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    if (!NotaEmPapel())
+        return false;
+    auto rs = banco->OpenRecordset(QStringLiteral("select Chave, st, processada, ok from nf_dados where serie = ? and "
+                                                  "nfnr = ? order by rowid limit 1"),
+                                   {serie.trimmed(), NfnrDaNota(*banco, serie, numero)});
+    if (rs.Eof())
+        return true;
+    static const QRegularExpression codigo(QStringLiteral("^\\d{3}$"));
+    const bool comChave = ChaveValida(rs["Chave"].toString().trimmed());
+    const bool comStatus = codigo.match(rs["st"].toString().trimmed()).hasMatch();
+    return !(comChave && comStatus);
+}
 
 QString NomeEstado(Estado e)
 {
@@ -313,8 +347,23 @@ Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QS
 
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
-    RegistraDesfechoArquivado(banco, serie.trimmed(), NfnrDaNota(*banco, serie, numero));
-    return LeSituacao(banco, serie, numero);
+    const QString s = serie.trimmed(), n = NfnrDaNota(*banco, serie, numero);
+    RegistraDesfechoArquivado(banco, s, n);
+    Situacao atual = LeSituacao(banco, s, n);
+    // A cancellation the authority registered after its wait was given up is the number's
+    // outcome as much as its authorisation: no letter, manifest, guide or voiding is answered
+    // from the authorisation alone.
+    if (atual.estado == Estado::Autorizada &&
+        cancelamento::RegistraCancelamentoArquivado(*banco, saida::CadastroProdutos::Atual(), atual.serie, atual.numero,
+                                                    clk::Date()))
+        atual = LeSituacao(banco, s, n);
+    return atual;
+}
+
+int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiveis)
+{
+    const int n = RegistraDesfechosArquivados(banco, ilegiveis);
+    return n + cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), clk::Date());
 }
 
 Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao)
@@ -566,7 +615,7 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
 }
 
 std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                             int tpems, const QString& chave)
+                                             int tpems, const QString& chave, QString* recusa, bool recuperacao)
 {
     MarcasEntrega m;
     m.serie = serie.trimmed();
@@ -579,6 +628,16 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
             QStringLiteral("select tpems, processada, Chave from nf_dados where serie = ? and nfnr = ?"), {m.serie, m.numero});
         if (antes.Eof())
             return std::nullopt;
+        // Under the write lock: what another workstation recorded since the caller asked counts.
+        const Situacao s = LeSituacao(banco, m.serie, m.numero);
+        const Resposta r = recuperacao && s.estado == Estado::Aguardando
+                               ? Resposta{}
+                               : Permite(s.estado, s.estado == Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar);
+        if (!r) {
+            if (recusa)
+                *recusa = r.recusa;
+            return std::nullopt;
+        }
         m.tpems = antes["tpems"].value();
         m.processada = antes["processada"].value();
         m.chaveAntes = antes["Chave"].toString().trimmed();
@@ -672,9 +731,11 @@ void MarcaNumero(db::Database& banco, const QString& serie, const QString& numer
 QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
     const Situacao s = LeSituacao(banco, serie, numero);
-    if (!NotaEmPapel())
-        if (const auto r = Permite(s.estado, Acao::Editar); !r)
-            return r.recusa;
+    if (!NotaEmPapel(banco, serie, numero))
+        if (const auto r = Permite(s.estado, Acao::Editar); !r) {
+            const QString aviso = AvisoNfIniIlegivel();
+            return aviso.isEmpty() ? r.recusa : r.recusa + QStringLiteral("\r\n") + aviso;
+        }
     // The row the writers open by the number as typed, without leading zeros.
     const QString n = NumeroGravado(numero);
     const QVariant linha = banco->Scalar(
@@ -690,14 +751,14 @@ QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& s
                                   Confirmada qual)
 {
     // An answer the monitor filed meanwhile is recorded first: it, not the clerk, settles the number.
-    if (!NotaEmPapel())
+    if (!NotaEmPapel(banco, serie, numero))
         if (const auto r = PermiteNota(banco, serie, numero, Acao::Editar); !r)
             return r.recusa;
     return db::Repete(banco, [&]() -> QString {
         db::Transaction t(banco);
         // Read again under the write lock: another workstation may have handed it over or recorded it.
         const Situacao s = LeSituacao(banco, serie, numero);
-        if (!NotaEmPapel())
+        if (!NotaEmPapel(banco, serie, numero))
             if (const auto r = Permite(s.estado, Acao::Editar); !r)
                 return r.recusa;
         if (qual == Confirmada::Numeracao)
@@ -713,9 +774,16 @@ QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& s
     });
 }
 
-void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                        const Cliente& cliente)
+QString RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                           const Cliente& cliente)
 {
+    // An NF-e the authority answered is never made a paper invoice over its outcome.
+    if (!NotaEmPapel(banco, serie, numero)) {
+        const QString aviso = AvisoNfIniIlegivel();
+        const QString recusa = QStringLiteral("A NF-e %1/%2 não é uma nota fiscal em papel: nada foi alterado.")
+                                   .arg(serie.trimmed(), numero.trimmed());
+        return aviso.isEmpty() ? recusa : recusa + QStringLiteral("\r\n") + aviso;
+    }
     banco->Execute(QStringLiteral("update nf_dados set ok = 'S', processada = 'S', tpems = 1, finemis = 1, "
                                   "Chave = 'NT' where rowid = (select rowid from nf_dados where nfnr = ? and "
                                   "serie = ? order by rowid limit 1)"),
@@ -723,6 +791,7 @@ void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, cons
     banco->Execute(QStringLiteral("update nf_controle set cdcli = ?, nmcli = ?, ok = 'S' where rowid = (select rowid "
                                   "from nf_controle where serie = ? and nfnr = ? order by rowid limit 1)"),
                    {cliente.cdcli, cliente.nmcli, serie, numero});
+    return {};
 }
 
 }  // namespace nfe::estado

@@ -68,9 +68,16 @@ inline constexpr Acao kAcoes[] = {Acao::Editar,       Acao::Enviar,        Acao:
 // The installation's invoice layout: the first two characters of nf.ini's last line ("00" NF-e,
 // "01"/"02" paper; "" without the file). Read afresh: no window has to have been opened first.
 QString LayoutInstalado();
+// The same; nullopt when nf.ini is missing or cannot be read (a share out of reach).
+std::optional<QString> LayoutLido();
 // The installation keeps paper invoices, which wait for no answer: the clerk may always change
-// them and close them by hand.
+// them and close them by hand. Only nf.ini read says so: a file that cannot be read is no paper.
 bool NotaEmPapel();
+// The invoice of that number is a paper one: the installation keeps paper invoices and its row
+// is no NF-e (a row with an NF-e key and the authority's status is one whatever nf.ini says).
+bool NotaEmPapel(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// What the clerk is told when nf.ini cannot be read ("" when it can).
+QString AvisoNfIniIlegivel();
 
 QString NomeEstado(Estado e);  // "autorizada", "denegada"... as the clerk reads it
 QString NomeAcao(Acao a);      // "carta de correção"...
@@ -99,6 +106,10 @@ struct Situacao {
 Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
 // The same after recording an answer the monitor filed meanwhile under any of its keys.
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// Every outcome the monitor filed and no one recorded yet (authorisations, denials, and the
+// cancellations registered after their wait), as the start records them: for the readers that
+// declare or list the invoices. Returns how many were recorded. Throws db::DbError.
+int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiveis = nullptr);
 // Permite for the number's current state.
 Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao);
 
@@ -203,10 +214,15 @@ struct MarcasEntrega {
     QString chaveAntes, chave;
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
-// not yet settled (processada "N"), the key the request carries (kept with the others). Throws
-// db::DbError, or returns nullopt when the number has no invoice row.
+// not yet settled (processada "N"), the key the request carries (kept with the others). The
+// number's state is read again inside the write's transaction, so that an outcome another
+// workstation recorded after the caller asked (a voiding, an authorisation) is never marked over:
+// only a number being keyed, or signed in contingency, leaves (one still with the monitor too,
+// for the retrieval of an NF-e in processing, recuperacao). Throws db::DbError, or returns
+// nullopt when the number has no invoice row or may not leave (the refusal in recusa).
 std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                             int tpems, const QString& chave);
+                                             int tpems, const QString& chave, QString* recusa = nullptr,
+                                             bool recuperacao = false);
 // Puts back what RegistraEntrega wrote (the request never left).
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
 
@@ -263,9 +279,9 @@ QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& s
                                   Confirmada qual);
 
 // A paper invoice (no NF-e) saved in the invoice window is settled at once: issued normally,
-// processed, no key ("NT"); its numbering row closed under the window's customer. Throws
-// db::DbError.
-void RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+// processed, no key ("NT"); its numbering row closed under the window's customer. A row that is an
+// NF-e (NotaEmPapel) is left as it is: returns the refusal ("" when written). Throws db::DbError.
+QString RegistraNotaSemNfe(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                         const Cliente& cliente);
 
 }  // namespace nfe::estado

@@ -551,11 +551,6 @@ void frmnfcancela::Command9_Click()
         dlg::MsgBox(falha->mensagem, dlg::vbExclamation, falha->titulo);
         return;
     }
-    canc::ApagaRespostas(chave);
-
-    Command9->setEnabled(false);
-    mostraEspera({QStringLiteral("Enviando Solicitação de Cancelamento...."), QStringLiteral("Aguarde..."), QString()});
-
     canc::Pedido p;
     p.chave = chave;
     p.cOrgao = cOrgao_;
@@ -568,9 +563,28 @@ void frmnfcancela::Command9_Click()
     p.protocolo = txtnproc->text();
     p.justificativa = txtMotivo->text();
     const QString caminho = canc::ArquivoPedido(chave);
+    // Asked again now that the clerk answered: while the question stood open another workstation
+    // may have recorded this cancellation, or the authorisation of a manifest that carries the
+    // NF-e. The request is written under the same lock as that answer.
+    bool gravado = false;
+    QString erro, recusa;
+    try {
+        recusa = nfe::EntregaSePermitida(dados_, txtSerie->text(), txtnfnr->text(), nfe::AcaoNota::Cancelar, [&] {
+            canc::ApagaRespostas(chave);
+            gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
+        });
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+        return;
+    }
+    if (!recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbCritical, kATENCAO);
+        return;
+    }
+    Command9->setEnabled(false);
+    mostraEspera({QStringLiteral("Enviando Solicitação de Cancelamento...."), QStringLiteral("Aguarde..."), QString()});
     Var.CaminhoArquivo = caminho;
-    QString erro;
-    if (!nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro)) {
+    if (!gravado) {
         List1->addItem(QStringLiteral("ERRO AO GRAVAR A SOLICITAÇÃO!"));
         List1->addItem(erro);
         dlg::MsgBox("--- ERRO --- " + erro, dlg::vbCritical, kATENCAO);

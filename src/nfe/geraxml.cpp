@@ -455,10 +455,6 @@ void Gerador::Grava()
     if (!espelho_)
         if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
             throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
-    // A request sent again under its key is followed from its own answers: the earlier request's
-    // batch, receipt and result left in the return folder (its wait given up) would answer it.
-    if (!espelho_)
-        ApagaRespostasEmissao(chave_);
     // Handed over, the invoice carries its emission form and is marked not yet settled
     // (processada "N"), so that an answer filed after the wait is found; only a request that
     // leaves is marked (one the rules refused never reached the monitor), and one whose marks
@@ -467,8 +463,13 @@ void Gerador::Grava()
     if (!espelho_) {
         try {
             // The invoice follows the key its request carries: the monitor's answers are named by it.
+            QString recusa;
             marcas = nfe::estado::RegistraEntrega(db_, Cab("serie").toString(), Cab("nfnr").toString(),
-                                                  modo_ == QLatin1String("2") ? 2 : 1, chave_);
+                                                  modo_ == QLatin1String("2") ? 2 : 1, chave_, &recusa,
+                                                  modo_ == QLatin1String("3"));
+            // Refused under the write lock: another workstation recorded an outcome after the question.
+            if (!marcas && !recusa.isEmpty())
+                throw Recusa{recusa + QStringLiteral("\r\nA NF-e não foi enviada."), dlg::vbCritical, kATENCAO};
             if (!marcas)
                 throw db::DbError(db::ErrorKind::Other, QStringLiteral("a nota fiscal não foi encontrada."));
         } catch (const db::DbError& e) {
@@ -477,6 +478,11 @@ void Gerador::Grava()
                          dlg::vbCritical, kATENCAO};
         }
     }
+    // A request sent again under its key is followed from its own answers: the earlier request's
+    // batch, receipt and result left in the return folder (its wait given up) would answer it.
+    // Only once it may leave: a number another workstation settled keeps what was filed for it.
+    if (!espelho_)
+        ApagaRespostasEmissao(chave_);
     if (!text::WriteFileAtomic(destino_, saida_.bytes())) {
         if (marcas)
             nfe::estado::DesfazEntrega(db_, *marcas);

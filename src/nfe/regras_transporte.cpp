@@ -1124,6 +1124,8 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // What the program holds of its own manifests: cancelled, closed, its protocol, the open ones.
         DoRegistro(611, "MDFe"),
         DoRegistro(686, "MDFe"),
+        DoRegistro(673, "MDFe"),
+        DoRegistro(677, "MDFe"),
         DoRegistro(218, "eventoMDFe"),
         DoRegistro(609, "eventoMDFe"),
         DoRegistro(222, "eventoMDFe"),

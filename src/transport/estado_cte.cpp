@@ -116,9 +116,76 @@ Estado EstadoGravado(const QString& ok, const QString& chave)
     return transporte::PedidoAguardando(c, ArquivoPedidoCte(c)) ? Estado::Aguardando : Estado::Digitacao;
 }
 
+namespace {
+
+// The company's CT-e stored under that key: series and number.
+std::optional<QPair<QString, QString>> PorChaveCteEstado(db::Database& banco, const QString& chave)
+{
+    if (!mdfe::ChaveEvento(chave.trimmed()))
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr from cte where trim(Chave) = ? limit 1"),
+                                  {chave.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return QPair<QString, QString>{rs["serie"].toString().trimmed(), rs["ctenr"].toString().trimmed()};
+}
+
+}  // namespace
+
+namespace {
+
+// The company's manifest, authorised and not closed, that carries the CT-e of that key ("" when
+// none does), each manifest read by its owner after what the monitor filed for it is recorded.
+QString ManifestoAbertoDoCteEstado(const QString& chave)
+{
+    if (!mdfe::ChaveEvento(chave))
+        return {};
+    auto dados = saida::BancoDados();
+    QList<QPair<QString, QString>> manifestos;
+    {
+        auto rs = dados->OpenRecordset(
+            QStringLiteral("select distinct m.serie, m.mdfnr from mdf m join MDFNF n on n.serie = m.serie and "
+                           "n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and trim(n.Chave) = ? "
+                           "order by m.serie, m.mdfnr"),
+            {chave});
+        for (; !rs.Eof(); rs.MoveNext())
+            manifestos.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()});
+    }
+    for (const auto& [serie, numero] : manifestos)
+        if (mdfe::EstadoDoManifesto(*dados, serie, numero) == mdfe::Estado::Autorizado)
+            return serie + u'/' + numero;
+    return {};
+}
+
+}  // namespace
+
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
 {
-    return Permite(EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao), acao);
+    const Permissao p = Permite(EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao), acao);
+    if (!p.permitida || acao != Acao::Cancelar)
+        return p;
+    // The goods it covers travel under an open manifest of the company: the manifest is closed
+    // or cancelled first.
+    const QString chave =
+        banco.Scalar(QStringLiteral("select Chave from cte where serie = ? and ctenr = ?"), {serie, numero}).toString().trimmed();
+    if (const QString m = ManifestoAbertoDoCteEstado(chave); !m.isEmpty())
+        return Permissao::Recusa(QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e não encerrado: "
+                                                "encerre ou cancele o manifesto antes de cancelar o CT-e.")
+                                     .arg(m),
+                                 QString());
+    return p;
+}
+
+Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
+{
+    const auto c = PorChaveCteEstado(banco, chave);
+    if (!c)
+        return {};  // another issuer's, or not kept here: the authority's to judge
+    if (EstadoDoConhecimento(banco, c->first, c->second) == Estado::Cancelado)
+        return Permissao::Recusa(
+            QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(c->second),
+            QStringLiteral("673"));
+    return {};
 }
 
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero)
@@ -287,6 +354,23 @@ QString Manifesto(int regra, const QString& raiz, const xml::Node& no)
         const auto estado = mdfe::EstadoDoManifesto(*banco, m->serie, m->numero);
         if (estado && *estado != mdfe::Estado::Digitacao && *estado != mdfe::Estado::Aguardando)
             return {};
+    }
+    // The documents it carries, as their owners answer now: an NF-e or CT-e cancelled (or denied,
+    // voided, not yet authorised) after its "Incluir" leaves with the manifest no more.
+    if (regra == 677) {
+        for (const xml::Node& n : no.SelectNodes(QStringLiteral(".//infDoc//infNFe/chNFe")))
+            if (const Permissao p = mdfe::PermiteNfeNoManifesto(*banco, n.text().trimmed()); !p.permitida)
+                return QStringLiteral("Erro! ") + p.mensagem + QStringLiteral(" Retire-a do MDF-e e tente novamente.");
+        return {};
+    }
+    if (regra == 673) {
+        if (!cte::BancoCteExiste())
+            return {};
+        auto ctes = cte::BancoCte();
+        for (const xml::Node& n : no.SelectNodes(QStringLiteral(".//infDoc//infCTe/chCTe")))
+            if (const Permissao p = cte::PermiteCteNoManifesto(*ctes, n.text().trimmed()); !p.permitida)
+                return QStringLiteral("Erro! ") + p.mensagem + QStringLiteral(" Retire-o do MDF-e e tente novamente.");
+        return {};
     }
     // What the monitor filed meanwhile is recorded first.
     mdfe::RegistraEncerramentosArquivados(*banco, clk::Date());

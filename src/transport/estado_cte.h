@@ -22,8 +22,12 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
 // The state of a CT-e whose stored columns are these (as a write reads them under its lock),
 // with the monitor's folders for one neither authorised nor cancelled.
 Estado EstadoGravado(const QString& ok, const QString& chave);
-// The answer for the stored CT-e; a CT-e not stored is in typing.
+// The answer for the stored CT-e; a CT-e not stored is in typing. A CT-e an authorised manifest of
+// the company carries, not closed, is not cancelled.
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
+// Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here, cancelled,
+// is refused (673); another issuer's is left to the authority.
+Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);
 

@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -10,6 +11,8 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
@@ -505,35 +508,63 @@ QString CondicaoPendenteEncerramento()
 
 QString CondicaoNumeroAEmitir() { return QStringLiteral("upper(trim(coalesce(ok, ''))) = 'N'"); }
 
-namespace {
-
-// The stored NF-e's state column, for the company's own NF-e of that key ("" when none is
-// stored): the one place this subsystem reads an NF-e's state.
-QString SituacaoNfePropria(db::Database& dados, const QString& chave)
+Permissao PermiteDocumentosDoManifesto(db::Database& dados, const QString& serie, const QString& numero)
 {
-    const QVariant ok = dados.Scalar(
-        QStringLiteral("select upper(trim(coalesce(ok, ''))) from nf_dados where trim(Chave) = ? limit 1"),
-        {chave.trimmed()});
-    return ok.isValid() ? ok.toString() : QString();
+    QStringList chaves;
+    {
+        auto rs = dados.OpenRecordset(QStringLiteral("select Chave from MDFNF where serie = ? and mdfnr = ? order by seq"),
+                                      {serie, numero});
+        for (; !rs.Eof(); rs.MoveNext())
+            chaves << rs["Chave"].toString().trimmed();
+    }
+    for (const QString& chave : chaves) {
+        // The model in the key tells an NF-e (55) from a CT-e (57).
+        const QString modelo = chave.mid(20, 2);
+        Permissao p;
+        if (modelo == QLatin1String("55"))
+            p = PermiteNfeNoManifesto(dados, chave);
+        else if (modelo == QLatin1String("57") && cte::BancoCteExiste())
+            p = cte::PermiteCteNoManifesto(*cte::BancoCte(), chave);
+        if (!p.permitida) {
+            p.mensagem += QStringLiteral(" Retire o documento de chave %1 do MDF-e.").arg(chave);
+            return p;
+        }
+    }
+    return {};
 }
-
-}  // namespace
 
 Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
 {
     if (!transporte::ChaveDaEmpresa(chave, transporte::CnpjDaEmpresa(dados)))
         return {};
-    const QString ok = SituacaoNfePropria(dados, chave);
+    const auto banco = dados.shared_from_this();
+    // Found under any key its number was written under, its state read by its owner after what
+    // the monitor filed meanwhile is recorded.
+    const auto nota = nfe::estado::NumeroDaChave(banco, chave);
+    if (!nota)
+        return {};  // not issued by this program: the authority's to judge
+    const nfe::estado::Situacao s = nfe::estado::SituacaoAtual(banco, nota->serie, nota->numero);
     const QString numero = QString::number(chave.mid(25, 9).toLongLong());
-    if (ok == QLatin1String("C"))
+    switch (s.estado) {
+    case nfe::estado::Estado::Cancelada:
         return Permissao::Recusa(QStringLiteral("NF-e %1 cancelada! Uma NF-e cancelada não pode ser transportada.").arg(numero),
                                  QStringLiteral("677"));
-    if (ok == QLatin1String("D"))
+    case nfe::estado::Estado::Denegada:
         return Permissao::Recusa(QStringLiteral("NF-e %1 denegada! Uma NF-e denegada não pode ser transportada.").arg(numero),
                                  QStringLiteral("677"));
-    if (ok == QLatin1String("I"))
+    case nfe::estado::Estado::Inutilizada:
         return Permissao::Recusa(QStringLiteral("NF-e %1 inutilizada! Um número inutilizado não pode ser transportado.").arg(numero),
                                  QStringLiteral("677"));
+    case nfe::estado::Estado::Aguardando:
+        // Signed in contingency, its DANFE carries the goods while its transmission is out.
+        if (s.tpems == 2)
+            return {};
+        break;
+    default:
+        break;
+    }
+    if (const auto r = nfe::estado::Permite(s.estado, nfe::estado::Acao::IncluirManifesto); !r)
+        return Permissao::Recusa(QStringLiteral("NF-e %1: ").arg(numero) + r.recusa, r.regra ? QString::number(r.regra) : QString());
     return {};
 }
 

@@ -183,5 +183,8 @@ QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const 
 // Whether an NF-e may go into a manifest: the company's own NF-e (its key under the company's
 // CNPJ) cancelled, denied or voided is refused (677); another issuer's is left to the authority.
 Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave);
+// Whether the documents the stored manifest carries may still go with it, as their owners answer
+// now (an NF-e cancelled after its "Incluir", a CT-e cancelled): the first refusal, naming the key.
+Permissao PermiteDocumentosDoManifesto(db::Database& dados, const QString& serie, const QString& numero);
 
 }  // namespace mdfe

@@ -425,6 +425,11 @@ void frmMDF_EMSS::Command1_Click()
             txtUfPerc->setFocus();
             return;
         }
+        // The documents it carries, asked again: one cancelled since its "Incluir" goes no more.
+        if (const auto p = mdfe::PermiteDocumentosDoManifesto(*saida::BancoDados(), serie(), numero()); !p.permitida) {
+            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
+            return;
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;

@@ -10,6 +10,8 @@
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -206,13 +208,15 @@ void frmMDF_EMSS::Command6_Click()
             txtchavecte->setFocus();
             return;
         }
-        // The company's own NF-e cancelled or denied carries no cargo.
-        if (!partes.cte) {
-            if (const mdfe::Permissao p = mdfe::PermiteNfeNoManifesto(*saida::BancoDados(), chave); !p.permitida) {
-                dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
-                txtchavecte->setFocus();
-                return;
-            }
+        // The company's own NF-e cancelled, denied or not yet authorised carries no cargo; nor
+        // its own CT-e cancelled.
+        const mdfe::Permissao p = partes.cte ? (cte::BancoCteExiste() ? cte::PermiteCteNoManifesto(*cte::BancoCte(), chave)
+                                                                      : mdfe::Permissao{})
+                                             : mdfe::PermiteNfeNoManifesto(*saida::BancoDados(), chave);
+        if (!p.permitida) {
+            dlg::MsgBox(p.Texto(), dlg::vbExclamation, dlg::kAtencao);
+            txtchavecte->setFocus();
+            return;
         }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

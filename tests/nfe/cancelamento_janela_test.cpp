@@ -12,8 +12,12 @@
 #include "standin_comandos.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
+#include "transport/estado_mdfe.h"
+#include "transport/manifesto.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QFontMetrics>
 #include <QListWidget>
@@ -120,6 +124,125 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
     d.verify();
     EXPECT_EQ(b.canceladas(), 1);
     EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+}
+
+// While "Confirma Cancelamento da NFe ?" stands open another workstation records what settles
+// the request: the same NF-e's cancellation, or the authorisation of the company's manifest that
+// carries it. Yes then hands nothing over: the refusal is told, no request reaches the monitor.
+TEST(CancelamentoJanela, WhatAnotherWorkstationRecordsDuringTheQuestionStopsTheRequest)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Base&)> outraEstacao;
+        const char* recusa;
+    };
+    const Caso casos[] = {
+        {"a mesma NF-e cancelada",
+         [](Base& b) {
+             nfe::cancelamento::CopiaNota c;
+             c.serie = "1";
+             c.nfnr = "123";
+             c.motivo = kJustificativa;
+             c.dte = QDate(2024, 5, 6);
+             ASSERT_EQ(nfe::cancelamento::Grava(*b.e.inst.banco(), saida::CadastroProdutos::Atual(), c,
+                                                QDate(2024, 5, 6))
+                           .registro,
+                       nfe::cancelamento::Registro::Gravado);
+         },
+         "NF-e já cancelada!"},
+        {"MDF-e autorizado que a leva",
+         [](Base& b) {
+             auto banco = b.e.inst.banco();
+             const QString mdfe = *mdfe::ChaveMdf("35", "12345678000195", QDate(2024, 5, 6), "1", "1");
+             banco->Execute("insert into mdf (serie, mdfnr, ok, dte, Chave) values ('1', '1', 'N', '2024-05-06', ?)",
+                            {mdfe});
+             banco->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
+             banco->Execute("insert into MDFNF (serie, mdfnr, Chave, uf, nmcid, valor, qtde) values ('1', '1', ?, "
+                            "'41PR', '06902CURITIBA', 10, 1)",
+                            {kChave});
+             const QString copia = Var.PastaDados + mdfe + "-procMDFe.xml";
+             ASSERT_TRUE(text::WriteFileAtomic(copia, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc><MDFe/>"
+                                                      "<protMDFe><infProt><tpAmb>2</tpAmb><chMDFe>" + mdfe.toLatin1() +
+                                                          "</chMDFe><nProt>958240000000001</nProt><cStat>100</cStat>"
+                                                          "</infProt></protMDFe></mdfeProc>"));
+             ASSERT_TRUE(mdfe::RegistraAutorizacao(*banco, "1", "1", mdfe, copia));
+         },
+         "690"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Base b;
+        b.notaAutorizada();
+        b.e.monitor->Inicia();
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            ASSERT_TRUE(w.Command9->isEnabled());
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes, [&] { c.outraEstacao(b); })
+                .expectMsg(QString::fromUtf8(c.recusa));
+            w.Command9->click();
+            EXPECT_FALSE(w.Frame2->isVisible());
+        });
+        d.verify();
+        EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + kChave + "-env-canc.xml"));
+        EXPECT_FALSE(b.e.monitor->atendidos().contains("envio/" + kChave + "-env-canc.xml"));
+        EXPECT_LE(b.canceladas(), 1);
+    }
+}
+
+// An authorised NF-e whatever nf.ini says or whether it can be read: F3 (the header's save) and
+// the closing of a paper invoice leave its outcome as recorded; a file that cannot be read is
+// told. A row being keyed under a paper layout is still reopened and closed as paper.
+TEST(LayoutIlegivel, AnAuthorisedNfeIsNeverTakenForPaper)
+{
+    const struct {
+        const char* nome;
+        std::function<void(Base&)> nfIni;
+        bool avisa;
+    } casos[] = {
+        {"sem nf.ini", [](Base& b) { ASSERT_TRUE(QFile::remove(b.e.inst.dados() + "nf.ini")); }, true},
+        {"nf.ini ilegivel",
+         [](Base& b) {
+             ASSERT_TRUE(QFile::remove(b.e.inst.dados() + "nf.ini"));
+             ASSERT_TRUE(QDir().mkpath(b.e.inst.dados() + "nf.ini"));  // what cannot be read as a file
+         },
+         true},
+        {"nf.ini de papel", [](Base& b) { b.e.inst.escreveDados("nf.ini", {"01 - Modelo 1"}); }, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Base b;
+        b.notaAutorizada();
+        c.nfIni(b);
+        auto banco = b.e.inst.banco();
+        const QString recusa = nfe::estado::RegistraDigitacao(banco, "1", "123");
+        EXPECT_TRUE(recusa.contains("Autorizada")) << recusa.toStdString();
+        EXPECT_EQ(recusa.contains("nf.ini"), c.avisa) << recusa.toStdString();
+        const QString papel = nfe::estado::RegistraNotaSemNfe(banco, "1", "123", {7, "CLIENTE TESTE LTDA"});
+        EXPECT_FALSE(papel.isEmpty());
+        EXPECT_EQ(banco->Scalar("select ok || '/' || processada || '/' || st || '/' || Chave from nf_dados "
+                                "where nfnr = '123'").toString(),
+                  "S/S/100/" + kChave);
+        // A paper invoice being keyed under a paper layout.
+        if (!c.avisa) {
+            banco->Execute("insert into nf_dados (serie, nfnr, ok) values ('1', '124', 'N')");
+            EXPECT_EQ(nfe::estado::RegistraDigitacao(banco, "1", "124"), "");
+            EXPECT_EQ(nfe::estado::RegistraNotaSemNfe(banco, "1", "124", {7, "CLIENTE TESTE LTDA"}), "");
+            EXPECT_EQ(banco->Scalar("select ok || Chave from nf_dados where nfnr = '124'").toString(), "SNT");
+        }
+    }
+}
+
+// The writer hands a number over after asking; a voiding another workstation recorded in between
+// is read again under the hand-over's lock: nothing is marked over it.
+TEST(EntregaSobTrava, HandOverReadsTheVoidingRecordedAfterTheQuestion)
+{
+    Base b;
+    b.notaAutorizada("I");
+    auto banco = b.e.inst.banco();
+    EXPECT_FALSE(nfe::estado::RegistraEntrega(banco, "1", "123", 1, kChave));
+    EXPECT_EQ(banco->Scalar("select ok || processada from nf_dados where nfnr = '123'").toString(), "II");
 }
 
 // On a laptop's 1366x768 screen the window stays whole once the invoice is read and while the

@@ -7,12 +7,15 @@
 #include "invoice/estoque_item.h"
 #include "nfe/danfe.h"
 #include "nfe/frmnfpendente.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "transport/estado_mdfe.h"
 
 #include <QListWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace cancela {
@@ -199,6 +202,47 @@ TEST(CancelamentoTardio, TheTwelfthMonthIsReadBothWays)
         b.e.relogio.Set(QDateTime(QDate(2025, 5, 31), QTime(9, 0)));
         EXPECT_EQ(registraNoInicio(b), 1);
         EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    }
+}
+
+// The cancellation registered after the wait and filed, before any start or pending list: every
+// road that asks the NF-e's owner (the letter, the GNRE guide, the voiding, the manifest's
+// "Incluir") gets the cancelled NF-e's answer, the cancellation recorded first, once.
+TEST(CancelamentoTardio, EveryQuestionRecordsTheFiledCancellationFirst)
+{
+    struct Caso {
+        const char* via;
+        std::function<QString(const db::DatabasePtr&)> recusa;
+    };
+    const Caso casos[] = {
+        {"carta de correcao",
+         [](const db::DatabasePtr& b) { return nfe::RecusaAcao(b, "1", "123", nfe::AcaoNota::CartaCorrecao); }},
+        {"guia GNRE",
+         [](const db::DatabasePtr& b) {
+             return nfe::estado::PermiteChave(b, kChave, nfe::estado::Acao::IncluirGnre).recusa;
+         }},
+        {"inutilizacao",
+         [](const db::DatabasePtr& b) { return nfe::inut::Recusa(b, nfe::inut::Acao::Registrar, "1", "123"); }},
+        {"incluir no MDF-e",
+         [](const db::DatabasePtr& b) { return mdfe::PermiteNfeNoManifesto(*b, kChave).Texto(); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.via);
+        Base b;
+        b.e.relogio.Set(QDateTime(QDate(2024, 5, 31), QTime(18, 0)));
+        notaEmitidaEAutorizada(b, QDate(2024, 5, 31));
+        b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 5)));
+        cancelaSemEsperar(b, "135");
+        b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 30)));
+        const QString recusa = c.recusa(b.e.inst.banco());
+        EXPECT_TRUE(recusa.contains("cancelada", Qt::CaseInsensitive)) << recusa.toStdString();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.e.campo("nf_cancelada", "dtc").left(10), "2024-06-01");
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+        c.recusa(b.e.inst.banco());
+        EXPECT_EQ(b.canceladas(), 1);
         EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
     }
 }

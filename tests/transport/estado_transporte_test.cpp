@@ -7,6 +7,8 @@
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
+#include "nfe/acoes_nfe.h"
+#include "nfe/cancelamento.h"
 #include "nfe/registro_emissao.h"
 #include "platform/text.h"
 #include "standin_uninfe_mdfe.h"
@@ -400,6 +402,80 @@ TEST_F(EstadoManifestoJanelas, ArquivoDeEncerramentoVazioNaoEncerra)
     EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Autorizado);
 }
 
+// The company's own NF-e 20, authorised, carried by manifest 1: the authority holds it while a
+// manifest not cancelled carries it, closed too, and one authorised after its wait carries it
+// before anyone records it.
+class ManifestoLevaNfe : public EstadoManifestoJanelas {
+protected:
+    ManifestoLevaNfe()
+    {
+        nf = MdfeInstall::ChaveDaEmpresa("20");
+        auto banco = e.inst.banco();
+        e.inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "20"}, {"Chave", nf}, {"ok", "N"}, {"dte", "2026-05-12"},
+                                  {"vrnf", 10.0}});
+        e.inst.autorizada("20", nf);
+        e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+        Var.LayoutNota = "00";
+    }
+    QString recusa() const { return nfe::RecusaAcao(e.inst.banco(), "1", "20", nfe::AcaoNota::Cancelar); }
+    QString nf;
+};
+
+TEST_F(ManifestoLevaNfe, ClosedManifestStillHoldsTheNfe)
+{
+    EXPECT_EQ(recusa(), "");
+    abreTransmissao();
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+    encerra();
+    ASSERT_EQ(coluna("openc"), "S");
+    const QString r = recusa();
+    EXPECT_TRUE(r.contains("690") && r.contains("encerrado")) << r.toStdString();
+}
+
+TEST_F(ManifestoLevaNfe, ManifestAuthorisedAfterItsWaitIsRecordedBeforeTheAnswer)
+{
+    e.resposta->atraso = 600;
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    abreTransmissao();
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chaveDe("1") + "-procMDFe.xml";
+    for (int etapa = 0; etapa < 3 && !fs::FileExists(copia); ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    ASSERT_TRUE(fs::FileExists(copia));
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "N");
+    const QString r = recusa();
+    EXPECT_TRUE(r.contains("690") && r.contains("MDF-e 1/1")) << r.toStdString();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+}
+
+TEST_F(ManifestoLevaNfe, CancelledManifestLetsTheNfeGo)
+{
+    abreTransmissao();
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+    cancela();
+    ASSERT_EQ(coluna("ok"), "C");
+    EXPECT_EQ(recusa(), "");
+}
+
+// The NF-e cancelled after its "Incluir": the transmission asks its owner again and nothing leaves.
+TEST_F(ManifestoLevaNfe, NfeCancelledAfterIncluirDoesNotLeave)
+{
+    nfe::cancelamento::CopiaNota c;
+    c.serie = "1";
+    c.nfnr = "20";
+    c.motivo = "ERRO NA DIGITACAO DO CLIENTE";
+    c.dte = QDate(2026, 5, 12);
+    ASSERT_EQ(nfe::cancelamento::Grava(*e.inst.banco(), saida::CadastroProdutos::Atual(), c, QDate(2026, 5, 12)).registro,
+              nfe::cancelamento::Registro::Gravado);
+    e.dialogs.expectMsg("NF-e 20 cancelada!");
+    abreTransmissao();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("677"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
 // A closing the authority registered after the wait was given up is recorded at the start, and
 // by the history's "MDFe PENDENTE DE ENCERRAMENTO" before it lists: then it is not listed (nor
 // is a cancelled manifest ever).
@@ -493,7 +569,6 @@ TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
     inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "77"}, {"Chave", propria}, {"CDCIDADE", "06902"},
                             {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10.5"}, {"vrnf", 100}});
     auto banco = inst.banco();
-    EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, propria).permitida);
     inst.desfecho("77", propria, "110");  // denied, as the follow-up records the authority's answer
     const auto p = mdfe::PermiteNfeNoManifesto(*banco, propria);
     EXPECT_FALSE(p.permitida);
@@ -501,6 +576,71 @@ TEST(EstadoManifesto, NfePropriaDenegadaRecusada)
     EXPECT_TRUE(p.mensagem.contains("NF-e 77 denegada")) << p.mensagem.toStdString();
     // Another issuer's NF-e, whatever a copy of its row says here.
     EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, MdfeInstall::Chave("1", "20")).permitida);
+}
+
+// "Incluir" asks the NF-e's owner, which finds the company's NF-e under any key its number was
+// written under: only an NF-e authorised, or signed in contingency (transmitted or not yet), goes
+// into a manifest.
+TEST(EstadoManifesto, IncluirAsksTheNfeOwnerUnderEveryKeyOfTheNumber)
+{
+    const QString chave = MdfeInstall::ChaveDaEmpresa("77");
+    const QString nova = desfecho_nfe::Chave(MdfeInstall::kCnpjEmitente, "1", "77", QDate(2026, 5, 13));
+    auto naMaoDoMonitor = [](const QString& k) {
+        ASSERT_TRUE(text::WriteFileAtomic(Var.PastaEnvio + k + "-nfe.xml", "<NFe/>"));
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(MdfeXmlInstall&, const db::DatabasePtr&)> prepara;
+        bool aceita;
+        const char* regra;
+    };
+    const Caso casos[] = {
+        {"em digitacao", [](MdfeXmlInstall&, const db::DatabasePtr&) {}, false, ""},
+        {"aguardando o retorno",
+         [&](MdfeXmlInstall&, const db::DatabasePtr& b) {
+             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));
+             naMaoDoMonitor(chave);
+         },
+         false, ""},
+        {"contingencia nao transmitida",
+         [&](MdfeXmlInstall&, const db::DatabasePtr& b) { ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 2, chave)); },
+         true, ""},
+        {"contingencia em transmissao",
+         [&](MdfeXmlInstall&, const db::DatabasePtr& b) {
+             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 2, chave));
+             naMaoDoMonitor(chave);
+         },
+         true, ""},
+        {"autorizada", [&](MdfeXmlInstall& i, const db::DatabasePtr&) { i.autorizada("77", chave); }, true, ""},
+        {"cancelada sob a chave seguinte",
+         [&](MdfeXmlInstall& i, const db::DatabasePtr& b) {
+             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));  // the first key, kept
+             i.autorizada("77", nova);
+             nfe::cancelamento::CopiaNota c;
+             c.serie = "1";
+             c.nfnr = "77";
+             c.motivo = "ERRO NA DIGITACAO DO CLIENTE";
+             c.dte = QDate(2026, 5, 13);
+             ASSERT_EQ(nfe::cancelamento::Grava(*b, saida::CadastroProdutos::Atual(), c, QDate(2026, 5, 13)).registro,
+                       nfe::cancelamento::Registro::Gravado);
+         },
+         false, "677"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MdfeXmlInstall inst;
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "77"}, {"Chave", chave}, {"CDCIDADE", "06902"},
+                                {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10.5"}, {"vrnf", 100},
+                                {"dte", "2026-05-12"}});
+        auto banco = inst.banco();
+        c.prepara(inst, banco);
+        const auto p = mdfe::PermiteNfeNoManifesto(*banco, chave);
+        EXPECT_EQ(p.permitida, c.aceita) << p.Texto().toStdString();
+        EXPECT_EQ(p.regra, QString::fromLatin1(c.regra));
+        if (!c.aceita) {
+            EXPECT_TRUE(p.mensagem.contains("NF-e 77")) << p.mensagem.toStdString();
+        }
+    }
 }
 
 }  // namespace
