@@ -166,6 +166,7 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
     QMap<QString, int> porTipo;
     QHash<QString, QString> r10;
     QSet<QString> produtos74, produtos75;
+    QList<QPair<int, QString>> linhas75;
     int ordemAnterior = -1, registros90 = 0;
     std::optional<QDate> inicio, fim;
     for (int i = 0; i < linhas.size(); ++i) {
@@ -209,7 +210,9 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             fim = DataSintegra(r10["data final"]);
             if (!inicio || !fim || *inicio > *fim)
                 f << QStringLiteral("linha %1: período %2 a %3 inválido").arg(n).arg(r10["data inicial"], r10["data final"]);
-            if (!QStringLiteral("123").contains(r10["código do convênio"]) ||
+            // The layout in force is the one of Convênio 76/03, code 3; the older codes
+            // name layouts the validator no longer takes.
+            if (r10["código do convênio"] != u"3" ||
                 !QStringLiteral("123").contains(r10["natureza das operações"]) ||
                 !QStringLiteral("1235").contains(r10["finalidade"]))
                 f << QStringLiteral("linha %1: códigos de convênio, natureza ou finalidade inválidos").arg(n);
@@ -247,6 +250,7 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             if (produtos75.contains(codigo))
                 f << QStringLiteral("linha %1: código %2 em dois registros 75").arg(n).arg(codigo);
             produtos75.insert(codigo);
+            linhas75.append({n, codigo});
             if (c["descrição"].trimmed().isEmpty())
                 f << QStringLiteral("linha %1: produto sem descrição").arg(n);
         } else if (tipo == u"90") {
@@ -258,6 +262,12 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
     for (const QString& p : produtos74)
         if (!produtos75.contains(p))
             f << QStringLiteral("produto %1 do registro 74 sem registro 75").arg(p);
+
+    // A record 75 describes a product another record of the file names: in this file, the
+    // inventory's 74.
+    for (const auto& [n, codigo] : linhas75)
+        if (!codigo.isEmpty() && !produtos74.contains(codigo))
+            f << QStringLiteral("linha %1: registro 75, código do produto \"%2\" que nenhum registro 74 usa").arg(n).arg(codigo);
 
     // Record 90: the informant of record 10, a pair (type, count) for each type written, the
     // total of every record (99) and, in position 126, the number of records 90.
@@ -340,6 +350,17 @@ std::optional<double> Decimal(const QString& t, int casas)
     if (!m.hasMatch() || m.captured(2).size() != casas)
         return std::nullopt;
     return QString(t).replace(u',', u'.').toDouble();
+}
+
+// The ICMS situation of an item: the origin (0 to 8) and the taxation code, or a Simples
+// Nacional operation code.
+bool SituacaoIcmsCat52(const QString& t)
+{
+    static const QStringList kTributacao = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+    static const QStringList kSimples = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+    if (t.size() != 3 || !SoDigitos(t))
+        return false;
+    return kSimples.contains(t) || (t[0] <= u'8' && kTributacao.contains(t.mid(1)));
 }
 
 }  // namespace
@@ -441,13 +462,25 @@ QStringList ConfereCat52(const QByteArray& arquivo)
                 f << QStringLiteral("linha %1: item sem código").arg(n);
             if (!Decimal(campo(6), 4) || !Decimal(campo(7), 4) || !Decimal(campo(8), 2) || !Decimal(campo(10), 2))
                 f << QStringLiteral("linha %1: quantidade, valores ou alíquota fora do formato").arg(n);
-            if (campo(9).size() != 3 || !SoDigitos(campo(9)))
-                f << QStringLiteral("linha %1: situação tributária \"%2\"").arg(n).arg(campo(9));
+            if (!SituacaoIcmsCat52(campo(9)))
+                f << QStringLiteral("linha %1, registro 30: situação tributária \"%2\" fora da tabela (origem 0 a 8 e "
+                                    "código de tributação)")
+                         .arg(n)
+                         .arg(campo(9));
+            // Quantities, values and rates carry no sign.
+            const std::pair<int, const char*> semSinal[] = {
+                {6, "quantidade"}, {7, "valor unitário"}, {8, "valor total do item"}, {10, "alíquota do ICMS"}};
+            for (const auto& [k, nome] : semSinal)
+                if (campo(k).startsWith(u'-'))
+                    f << QStringLiteral("linha %1, registro 30: %2 \"%3\" negativo").arg(n).arg(QString::fromUtf8(nome), campo(k));
         } else if (tipo == u"40") {
             const QList<int> dinheiro = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
             bool ok = true;
             for (int k : dinheiro)
                 ok = ok && Decimal(campo(k), 2).has_value();
+            for (int k : dinheiro)
+                if (campo(k).startsWith(u'-'))
+                    f << QStringLiteral("linha %1, registro 40: campo %2 \"%3\" negativo").arg(n).arg(k).arg(campo(k));
             if (!ok)
                 f << QStringLiteral("linha %1: valor fora do formato 0,00").arg(n);
             else if (qRound64(*Decimal(campo(6), 2) * 100) != qRound64((*Decimal(campo(2), 2) + *Decimal(campo(9), 2)) * 100) ||

@@ -156,6 +156,15 @@ struct Digitos {
     int tamanho;
 };
 
+// A field whose values the guide limits: an amount or quantity without sign, a CFOP of the
+// published table, an ICMS situation code of its table.
+struct DominioEfd {
+    enum Regra { SemSinal, CfopTabela, SituacaoIcms };
+    const char* reg;
+    Campo campo;
+    Regra regra;
+};
+
 struct RegrasEfd {
     std::vector<Obrigatorios> obrigatorios;
     std::vector<Referencia> referencias;
@@ -170,6 +179,7 @@ struct RegrasEfd {
     // the whole file are the guide checker's): each block in one stretch, in this order,
     // opened by its x001 and closed by its x990, its opening indicator true to what it holds.
     const char* ordemBlocos = nullptr;
+    std::vector<DominioEfd> dominios = {};
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
@@ -274,7 +284,59 @@ const RegrasEfd kIcmsIpiEcf = {
     // totalizer code, no bar after it.
     "|C470|",
     "0BCDEGHK19",
+    // The guide's numbers carry no sign; its CFOP and situation fields take its tables' codes.
+    {
+        {"C425", {2, "QTD"}, DominioEfd::SemSinal},
+        {"C425", {4, "VL_ITEM"}, DominioEfd::SemSinal},
+        {"C425", {5, "VL_PIS"}, DominioEfd::SemSinal},
+        {"C425", {6, "VL_COFINS"}, DominioEfd::SemSinal},
+        {"C470", {2, "QTD"}, DominioEfd::SemSinal},
+        {"C470", {3, "QTD_CANC"}, DominioEfd::SemSinal},
+        {"C470", {5, "VL_ITEM"}, DominioEfd::SemSinal},
+        {"C470", {6, "CST_ICMS"}, DominioEfd::SituacaoIcms},
+        {"C470", {7, "CFOP"}, DominioEfd::CfopTabela},
+        {"C470", {8, "ALIQ_ICMS"}, DominioEfd::SemSinal},
+        {"C470", {9, "VL_PIS"}, DominioEfd::SemSinal},
+        {"C470", {10, "VL_COFINS"}, DominioEfd::SemSinal},
+        {"C490", {1, "CST_ICMS"}, DominioEfd::SituacaoIcms},
+        {"C490", {2, "CFOP"}, DominioEfd::CfopTabela},
+        {"C490", {3, "ALIQ_ICMS"}, DominioEfd::SemSinal},
+        {"C490", {4, "VL_OPR"}, DominioEfd::SemSinal},
+        {"C490", {5, "VL_BC_ICMS"}, DominioEfd::SemSinal},
+        {"C490", {6, "VL_ICMS"}, DominioEfd::SemSinal},
+    },
 };
+
+// A number of the EFD as the guide writes it: digits, at most one decimal comma, no sign.
+bool NumeroSemSinalEfd(QByteArrayView v)
+{
+    int virgulas = 0, digitos = 0;
+    for (const char c : v) {
+        if (c == ',')
+            ++virgulas;
+        else if (c >= '0' && c <= '9')
+            ++digitos;
+        else
+            return false;
+    }
+    return virgulas <= 1 && digitos > 0;
+}
+
+// The ICMS situation table: the origin (0 to 8) and the taxation code, or a Simples
+// Nacional operation code.
+bool SituacaoIcmsDaTabelaEfd(QByteArrayView v)
+{
+    static constexpr std::string_view kTributacao[] = {"00", "10", "20", "30", "40", "41",
+                                                       "50", "51", "60", "70", "90"};
+    static constexpr std::string_view kSimples[] = {"101", "102", "103", "201", "202",
+                                                    "203", "300", "400", "500", "900"};
+    if (v.size() != 3 || !SoDigitos(v))
+        return false;
+    const std::string_view s(v.data(), 3);
+    if (std::find(std::begin(kSimples), std::end(kSimples), s) != std::end(kSimples))
+        return true;
+    return s[0] <= '8' && std::find(std::begin(kTributacao), std::end(kTributacao), s.substr(1)) != std::end(kTributacao);
+}
 
 QString Texto(QByteArrayView v)
 {
@@ -305,6 +367,7 @@ struct Registro {
     const Obrigatorios* obrigatorios = nullptr;
     std::vector<std::pair<const Referencia*, Declarados*>> referencias;
     std::vector<const Digitos*> digitos;
+    std::vector<const DominioEfd*> dominios;
     Declarados* declara = nullptr;
     bool deveSerUsado = false;  // every code it declares must be used
     int ultimoCampo = 0;        // the last field a rule reads
@@ -387,6 +450,11 @@ public:
         for (const Digitos& d : regras.digitos) {
             Registro& r = registro(QByteArrayView(d.reg));
             r.digitos.push_back(&d);
+            r.ultimoCampo = std::max(r.ultimoCampo, d.campo.n);
+        }
+        for (const DominioEfd& d : regras.dominios) {
+            Registro& r = registro(QByteArrayView(d.reg));
+            r.dominios.push_back(&d);
             r.ultimoCampo = std::max(r.ultimoCampo, d.campo.n);
         }
         // C100's own rules read up to CHV_NFE's and IND_PGTO's fields.
@@ -484,7 +552,7 @@ void ConfereEfd::linha(const LinhaEfd& l)
 {
     Registro& r = *l.registro;
     const bool documentoC = tipo_ != Tipo::BlocoK && l.reg == "C100";
-    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && !documentoC)
+    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && r.dominios.empty() && !documentoC)
         return;
     const Campos c(l.texto, r.ultimoCampo);
     if (r.obrigatorios)
@@ -495,6 +563,31 @@ void ConfereEfd::linha(const LinhaEfd& l)
     for (const Digitos* d : r.digitos)
         if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
             falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
+    for (const DominioEfd* d : r.dominios) {
+        const QByteArrayView v = c[d->campo.n];
+        if (v.isEmpty())
+            continue;
+        switch (d->regra) {
+        case DominioEfd::SemSinal:
+            if (v.startsWith('-'))
+                falta(l, d->campo.nome, v, QStringLiteral("negativo: o leiaute não admite sinal"));
+            else if (!NumeroSemSinalEfd(v))
+                falta(l, d->campo.nome, v, QStringLiteral("não é um número do leiaute (dígitos e vírgula decimal)"));
+            break;
+        case DominioEfd::CfopTabela:
+            // One of a wrong size is already a fault of its digits.
+            if (v.size() == 4 && SoDigitos(v) && !verificaefd::CfopDaTabela(Texto(v)))
+                falta(l, d->campo.nome, v,
+                      QStringLiteral("não é um código de operação da tabela de CFOP") +
+                          (v.endsWith("00") || v.endsWith("50") ? QStringLiteral(" (é um título de grupo da tabela)")
+                                                                : QString()));
+            break;
+        case DominioEfd::SituacaoIcms:
+            if (v.size() == 3 && SoDigitos(v) && !SituacaoIcmsDaTabelaEfd(v))
+                falta(l, d->campo.nome, v, QStringLiteral("não é um código da tabela de situação tributária do ICMS"));
+            break;
+        }
+    }
     if (documentoC)
         documento(l, c);
     for (const auto& [ref, declarados] : r.referencias) {

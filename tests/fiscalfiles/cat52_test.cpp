@@ -3,9 +3,11 @@
 // line, the file name, the document digits, and a failed run that leaves the old file.
 #include "cat52_fixture.h"
 #include "fiscalfiles/cat52.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/confere_sintegra_cat52.h"
 #include "golden_fiscal.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -337,4 +339,51 @@ TEST(Cat52Rotinas, DataComHoraSoQuandoAColunaTemHora)
     EXPECT_EQ(cat52::DataTexto(QVariant("2024-03-05 09:07:00")), "05/03/2024 09:07:00");
     EXPECT_EQ(cat52::DataTexto(QVariant(QDate(2024, 12, 31))), "31/12/2024");
     EXPECT_EQ(cat52::DataTexto(QVariant()), "");
+}
+
+// The month the routine of "Gerar" wrote, with one field changed at a time: an item's ICMS
+// situation outside its table (origin 0 to 8 and the taxation code, or a Simples Nacional code),
+// an item's quantity or value or an invoice total with a sign. The check before "Gerado com
+// sucesso!" names the record and the value; the edges of the table pass.
+TEST_F(Cat52Arquivo, CamposForaDaTabelaOuComSinalSaoRecusados)
+{
+    inst.mes();
+    const auto r = gera();
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    const QByteArray escrito = text::ReadAllBytes(inst.arquivoMarco()).value_or(QByteArray());
+    ASSERT_FALSE(escrito.isEmpty());
+    const struct {
+        int linha;  // 0-based: 2 is the first item, 4 its invoice's totals
+        int campo;  // 1-based
+        const char* valor;
+        const char* falta;  // "" when the file passes
+    } casos[] = {
+        {2, 9, "000", ""},
+        {2, 9, "890", ""},
+        {2, 9, "900", ""},
+        {2, 9, "101", ""},
+        {2, 9, "990", "linha 3, registro 30: situação tributária \"990\" fora da tabela"},
+        {2, 9, "045", "linha 3, registro 30: situação tributária \"045\" fora da tabela"},
+        {2, 9, "104", "linha 3, registro 30: situação tributária \"104\" fora da tabela"},
+        {2, 6, "0,0000", ""},
+        {2, 6, "-1,0000", "linha 3, registro 30: quantidade \"-1,0000\" negativo"},
+        {2, 7, "-0,0001", "linha 3, registro 30: valor unitário \"-0,0001\" negativo"},
+        {2, 8, "-0,01", "linha 3, registro 30: valor total do item \"-0,01\" negativo"},
+        {2, 10, "-12,00", "linha 3, registro 30: alíquota do ICMS \"-12,00\" negativo"},
+        {4, 3, "-17,10", "linha 5, registro 40: campo 3 \"-17,10\" negativo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << "linha " << c.linha << " campo " << c.campo << " " << c.valor);
+        QList<QByteArray> linhas = escrito.split('\n');
+        QList<QByteArray> campos = linhas[c.linha].split('|');
+        ASSERT_LT(c.campo, campos.size() + 1);
+        campos[c.campo - 1] = c.valor;
+        linhas[c.linha] = campos.join('|');
+        const QStringList faltas = conferencia::Confere(conferencia::Tipo::Cat52, linhas.join('\n'));
+        if (*c.falta) {
+            EXPECT_TRUE(faltas.join('\n').contains(Q(c.falta))) << faltas.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(faltas, QStringList());
+        }
+    }
 }

@@ -297,6 +297,26 @@ TEST(Sintegra, ConferenciaDoArquivoNomeiaORegistroEOValor)
     invertido[0] = bom[0].left(107) + fim + inicio + bom[0].mid(123);
     EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, invertido).value(0),
               Q("linha 1, registro 10: período \"%1\" a \"%2\" inválido").arg(fim, inicio));
+    // A record 75 describes a product the file's 74 names: one for a product without stock
+    // line is refused, whatever the counts; the layout in force is the one of code 3.
+    sintegra::Produto outro = p;
+    outro.cdbarra = "P2";
+    const QStringList semEstoque = {bom[0], bom[1], bom[2], bom[3], sintegra::Registro75(outro, i),
+                                    sintegra::Registro90(i, 1, 2, 6)};
+    EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, semEstoque),
+              QStringList{Q("linha 5: registro 75, código do produto \"P2\" que nenhum registro 74 usa")});
+    const struct {
+        QChar codigo;
+        bool aceito;
+    } convenios[] = {{u'3', true}, {u'1', false}, {u'2', false}, {u'4', false}, {u' ', false}};
+    for (const auto& c : convenios) {
+        QStringList l = bom;
+        l[0][123] = c.codigo;
+        EXPECT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Sintegra, l)
+                      .contains(Q("linha 1: códigos de convênio, natureza ou finalidade inválidos")),
+                  !c.aceito)
+            << int(c.codigo.unicode());
+    }
 }
 
 TEST(Sintegra, NomeDoArquivo)

@@ -505,6 +505,11 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
          "linha 7, bloco C: IND_MOV \"1\" (sem dados) num bloco com 3 registro(s)"},
         {"data que não existe", [](QStringList& l) { l[0].replace("|31012024|", "|32012024|"); },
          "linha 1, registro 0000: DT_FIN \"32012024\" não é uma data (ddmmaaaa)"},
+        {"quantidade negativa", [](QStringList& l) { l[9].replace("|NADA|1|", "|NADA|-2|"); },
+         "linha 10, registro C470: QTD \"-2\" negativo: o leiaute não admite sinal"},
+        {"situação fora da tabela",
+         [this](QStringList&) { inst.banco()->Execute("update produtos set st = '45' where cdbarra = 'N1'"); },
+         "linha 10, registro C470: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
     };
     frmgerasped w;
     w.Load();
@@ -535,4 +540,68 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
         }
     }
     EXPECT_FALSE(anterior.isEmpty());
+}
+
+// The printer's analytic record as read, planted one at a time in the month its program wrote:
+// the CFOP of the published table (a heading is no operation), the ICMS situation of its table
+// (origin 0 to 8, or a Simples Nacional code), amounts without sign. The edges pass.
+TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    const struct {
+        const char* c490;
+        const char* falta;  // "" when the file passes
+    } casos[] = {
+        {"|C490|000|5102|18,00|10,00|10,00|1,80||", ""},
+        {"|C490|800|5949|0,00|0,00|0,00|0,00||", ""},
+        {"|C490|890|5102|0|0|0|0||", ""},
+        {"|C490|900|5102|0|0|0|0||", ""},
+        {"|C490|101|5102|0|0|0|0||", ""},
+        {"|C490|990|5102|0|0|0|0||",
+         "linha 11, registro C490: CST_ICMS \"990\" não é um código da tabela de situação tributária do ICMS"},
+        {"|C490|045|5102|0|0|0|0||",
+         "linha 11, registro C490: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+        {"|C490|000|5000|0|0|0|0||",
+         "linha 11, registro C490: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título de grupo"},
+        {"|C490|000|5100|0|0|0|0||", "linha 11, registro C490: CFOP \"5100\" não é um código de operação"},
+        {"|C490|000|5999|0|0|0|0||", "linha 11, registro C490: CFOP \"5999\" não é um código de operação"},
+        {"|C490|000|5102|18,00|-0,01|0,00|0,00||",
+         "linha 11, registro C490: VL_OPR \"-0,01\" negativo: o leiaute não admite sinal"},
+        {"|C490|000|5102|18,00|10,00|10,00|-1,80||",
+         "linha 11, registro C490: VL_ICMS \"-1,80\" negativo: o leiaute não admite sinal"},
+        {"|C490|000|5102|-18|10,00|10,00|1,80||",
+         "linha 11, registro C490: ALIQ_ICMS \"-18\" negativo: o leiaute não admite sinal"},
+        {"|C490|000|5102|18,00|1.000,00|10,00|1,80||",
+         "linha 11, registro C490: VL_OPR \"1.000,00\" não é um número do leiaute"},
+    };
+    frmgerasped w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.c490);
+        // The month of Origem with the analytic record after the items, and the counts that hold it.
+        QStringList origem = Origem();
+        origem.insert(10, c.c490);
+        origem[11] = "|C990|6|";
+        origem.insert(21, "|9900|C490|1|");
+        origem[24] = "|9900|9900|14|";
+        origem[27] = "|9990|17|";
+        origem[28] = "|9999|29|";
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        if (*c.falta) {
+            s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+            w.Command2->click();
+            s.verify();
+            EXPECT_TRUE(s.messages().back().prompt.contains(Q(c.falta))) << s.messages().back().prompt.toStdString();
+        } else {
+            s.expectMsg(Q("Concluído!"));
+            w.Command2->click();
+            s.verify();
+            EXPECT_EQ(text::ReadAllLines(saida).value_or(QStringList()).value(10), Q(c.c490));
+        }
+    }
 }
