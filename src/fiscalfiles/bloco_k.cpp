@@ -22,7 +22,7 @@ QStringList CamposSemValor(const Cabecalho& c)
         {"Perfil", vb::Trim(c.perfil.left(1))},
         {"Tipo de Atividade", vb::Trim(c.atividade.left(1))},
         {"Razão Social", vb::Trim(c.nome)},
-        {"Cnpj", efd::Digitos(c.cnpj)},
+        {"Cnpj", efd::Documento(c.cnpj)},
         {"Inscr.Estadual", efd::Digitos(c.ie)},
         {"UF", vb::Trim(c.uf)},
         {"Cod.Municipio", vb::Trim(c.codMun)},
@@ -38,7 +38,7 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
     const QString ini = efd::Data(c.inicio), fim = efd::Data(c.fim);
     QStringList l;
     l << efd::Registro(QStringLiteral("0000"),
-                       {VersaoLeiaute(c.inicio), c.finalidade.left(1), ini, fim, c.nome, efd::Digitos(c.cnpj),
+                       {VersaoLeiaute(c.inicio), c.finalidade.left(1), ini, fim, c.nome, efd::Documento(c.cnpj),
                         QString(), c.uf, efd::Digitos(c.ie), c.codMun, QString(), QString(), c.perfil.left(1),
                         c.atividade.left(1)});
     l << QStringLiteral("|0001|0|") << QStringLiteral("|K001|0|");
@@ -65,7 +65,7 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
 
 QString NomeArquivo(const QString& cnpj, const QDate& inicio)
 {
-    return efd::Digitos(cnpj) + u'_' + inicio.toString(QStringLiteral("MMyyyy")) + QStringLiteral("_K.txt");
+    return efd::Documento(cnpj) + u'_' + inicio.toString(QStringLiteral("MMyyyy")) + QStringLiteral("_K.txt");
 }
 
 }  // namespace blocok

@@ -1,5 +1,6 @@
 #include "fiscalfiles/cat52.h"
 
+#include "fiscalfiles/cnpj_leiaute.h"
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "platform/text.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QTime>
 #include <memory>
+#include <stdexcept>
 
 namespace cat52 {
 
@@ -183,12 +185,25 @@ private:
     QString erro_;
 };
 
+// The customer's CNPJ of a document the layout can carry; one with letters stops the file
+// (Escreve drops it) rather than go out cut to its digits.
+const Documento& DocumentoCat52Aceito(const Documento& d)
+{
+    if (const QString recusa = leiautecnpj::RecusaCnpjComLetras(d.cpf, leiautecnpj::kLeiauteCat52); !recusa.isEmpty())
+        throw std::runtime_error(recusa.toStdString());
+    return d;
+}
+
 // Opens the file, writes record 10, lets corpo write the documents, closes with record 90.
 // A database failure drops the temporary file and leaves any earlier file as it was.
 Resultado Escreve(const QString& caminho, const QString& cnpj, const QDate& inicio, const QDate& fim,
                   const std::function<void(Arquivo&, Contagem&)>& corpo)
 {
     Resultado r;
+    if (const QString recusa = leiautecnpj::RecusaCnpjComLetras(cnpj, leiautecnpj::kLeiauteCat52); !recusa.isEmpty()) {
+        r.erro = recusa;
+        return r;
+    }
     Arquivo a;
     if (!a.abre(caminho)) {
         r.erro = a.erro();
@@ -221,7 +236,7 @@ bool Modelo1(const QString& chave)
 
 QString NomeArquivo(const QString& cnpj, const QDate& inicio)
 {
-    const QString emissor = NomeValido(cnpj) ? cnpj : efd::Digitos(cnpj);
+    const QString emissor = NomeValido(cnpj) ? cnpj : efd::Documento(cnpj);
     return emissor + QStringLiteral("M1") + QString::number(inicio.month()) + QString::number(inicio.year()) +
            QStringLiteral(".txt");
 }
@@ -319,7 +334,7 @@ Resultado Gera(db::Database& dados, const QString& cnpj, const QDate& inicio, co
         int feitos = 0;
         for (; !notas.Eof(); notas.MoveNext()) {
             ++c.r20;
-            a.escreve(Registro20(DaNota(notas, naturezas)));
+            a.escreve(Registro20(DocumentoCat52Aceito(DaNota(notas, naturezas))));
             auto itens = dados.OpenRecordset(QStringLiteral("select * from nf_corpo where nfnr = ? and serie = ?"),
                                              {notas["nfnr"].value(), notas["serie"].value()});
             for (; !itens.Eof(); itens.MoveNext()) {
@@ -337,7 +352,7 @@ Resultado Gera(db::Database& dados, const QString& cnpj, const QDate& inicio, co
         }
         for (; !canceladas.Eof(); canceladas.MoveNext()) {
             ++c.r20;
-            a.escreve(Registro20(DaCancelada(canceladas, naturezas)));
+            a.escreve(Registro20(DocumentoCat52Aceito(DaCancelada(canceladas, naturezas))));
             if (progresso)
                 progresso(++feitos, total);
         }
@@ -358,7 +373,7 @@ Resultado GeraCancelamento(db::Database& dados, const QString& cnpj, const QDate
             d.motivo = justificativa;
             d.serie = serie;
             ++c.r20;
-            a.escreve(Registro20(d));
+            a.escreve(Registro20(DocumentoCat52Aceito(d)));
             if (progresso)
                 progresso(c.r20, total);
         }

@@ -17,7 +17,8 @@ namespace cat52 {
 
 // "nfp/" is the caller's: the issuer CNPJ, "M1", the month of the start without a leading
 // zero, the four-digit year, ".txt". A CNPJ text holding a character a file name cannot carry
-// (the "/" of its mask) gives its digits alone, so that the name never reaches another folder.
+// (the "/" of its mask) gives it without its mask, a CNPJ's letters kept, so that the name
+// never reaches another folder.
 QString NomeArquivo(const QString& cnpj, const QDate& inicio);
 
 // An NF-e keeps its 44-character access key; a model-1 invoice keeps none ("NT" or empty).

@@ -151,6 +151,11 @@ bool CnpjValido(const QString& d)
     return d.size() == 14 && SoDigitos(d) && rotinas::ConfereCpfCnpj(d).valido;
 }
 
+bool CnpjComLetrasValido(const QString& cnpj)
+{
+    return rotinas::FormaCnpj(cnpj) && rotinas::ConfereCpfCnpj(cnpj).valido;
+}
+
 bool CpfValido(const QString& d)
 {
     return d.size() == 11 && SoDigitos(d) && rotinas::ConfereCpfCnpj(d).valido;

@@ -15,6 +15,9 @@ namespace conferefiscal {
 // Check digits of the Brazilian taxpayer numbers (digits only).
 bool CnpjValido(const QString& digitos);
 bool CpfValido(const QString& digitos);
+// A CNPJ as the SPED layouts carry it: 14 characters, the first 12 digits or capital letters,
+// with its check digits right (each character counts its ASCII code less 48).
+bool CnpjComLetrasValido(const QString& cnpj);
 
 // A file as written: Windows-1252, every line ending in CR LF.
 QStringList ConfereSintegra(const QByteArray& arquivo);

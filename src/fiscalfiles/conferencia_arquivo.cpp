@@ -522,7 +522,8 @@ private:
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
-// by the model (an NF-e's 44 digits; a model-1 invoice has none).
+// by the model (an NF-e's 44 characters, its issuer's CNPJ with letters or not; a model-1
+// invoice has none).
 void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
 {
     const QByteArrayView sit = c[5], modelo = c[4], chave = c[8];
@@ -532,8 +533,8 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
             if (c[f.n].isEmpty())
                 falta(l, QString::fromLatin1(f.nome) + QStringLiteral(" vazio num documento de situação ") + Texto(sit));
     if (modelo == "55" || modelo == "65") {
-        if (sit != "05" && (chave.size() != 44 || !SoDigitos(chave)))
-            falta(l, "CHV_NFE", chave, QStringLiteral("não é a chave de 44 dígitos do modelo ") + Texto(modelo));
+        if (sit != "05" && !saida::FormaChaveAcesso(Texto(chave)))
+            falta(l, "CHV_NFE", chave, QStringLiteral("não é a chave de 44 caracteres do modelo ") + Texto(modelo));
         else if (sit != "05" && !saida::ChaveDoModelo(Texto(chave), Texto(modelo)))
             falta(l, "CHV_NFE", chave,
                   QStringLiteral("não é uma chave do modelo ") + Texto(modelo) +

@@ -49,7 +49,7 @@ QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio)
 {
     // A masked CNPJ would put a "/" into the name and send the file into a folder that
     // does not exist.
-    return QStringLiteral("sped/") + Digitos(cnpjEmpresa) + u'_' + inicio.toString(QStringLiteral("MMyyyy")) +
+    return QStringLiteral("sped/") + Documento(cnpjEmpresa) + u'_' + inicio.toString(QStringLiteral("MMyyyy")) +
            QStringLiteral(".txt");
 }
 
@@ -538,9 +538,10 @@ void Gerador::participante(const db::Cursor& c, int primeira)
     if (participantesVistos_.contains(codigo))
         return;
     participantesVistos_.insert(codigo);
-    // The document by its digits: 11 are a CPF, anything else goes as a CNPJ (an unmasked CNPJ
-    // has 14 characters, as many as a masked CPF). A foreign customer's "EXTERIOR" has none.
-    const QString doc = Digitos(Texto(c.value(primeira + 3)));
+    // The document without its mask: 11 digits are a CPF, anything else goes as a CNPJ, its
+    // letters kept (an unmasked CNPJ has 14 characters, as many as a masked CPF). A foreign
+    // customer's "EXTERIOR" has none.
+    const QString doc = Documento(Texto(c.value(primeira + 3)));
     const bool cpf = doc.size() == 11;
     // An invoice kept without the country is to a Brazilian customer; the layout requires the
     // country.
@@ -564,11 +565,11 @@ void Gerador::GeraBloco0()
     arq_.escreve(QStringLiteral("0000"),
                  {versao_, Primeiro(p_.finalidade), Primeiro(p_.situacao),
                   retifica ? ReciboAnterior(p_.reciboAnterior) : QString(), Data(p_.inicio),
-                  Data(p_.fim), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")), munEmpresa,
+                  Data(p_.fim), vb::UCase(E("nmemp")), Documento(E("cpf")), vb::UCase(E("uf")), munEmpresa,
                   QString(), p_.natureza.left(2), Primeiro(p_.atividade)});
     arq_.escreve(QStringLiteral("0001"), {QStringLiteral("0")});
     arq_.escreve(QStringLiteral("0100"),
-                 {E("nmcont"), Digitos(E("cpfcont")), E("crc"), Digitos(E("cnpjcont")), Digitos(E("cepcont")),
+                 {E("nmcont"), Digitos(E("cpfcont")), E("crc"), Documento(E("cnpjcont")), Digitos(E("cepcont")),
                   E("ruacont"), E("nrcont"), E("compl"), E("bairrocont"), E("fonecont"), QString(),
                   vb::LCase(E("email")), E("cdcidcont")});
     // The cumulative regime says how its revenue is kept: document by document here ("9").
@@ -593,7 +594,7 @@ void Gerador::declaraBloco0()
         const auto& r = receitaBruta_;
         l.append({QStringLiteral("0111"), {v(r[0]), v(r[1]), v(r[2]), v(r[3]), v(Centavos(r[0] + r[1] + r[2] + r[3]))}});
     }
-    l.append({QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Digitos(E("cpf")), vb::UCase(E("uf")),
+    l.append({QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Documento(E("cpf")), vb::UCase(E("uf")),
                                        Digitos(E("RG")), E("cdUF") + E("CDcid"), E("inscmun"), QString()}});
 
     // Participants: the recipients of block C's documents, each code once.
@@ -734,7 +735,7 @@ void Gerador::declaraBloco0()
     } else {
         progresso(QStringLiteral("Informando os serviços das NFs....Registro A100"));
         l.append({QStringLiteral("A001"), {QStringLiteral("0")}});
-        l.append({QStringLiteral("A010"), {Digitos(E("cpf"))}});
+        l.append({QStringLiteral("A010"), {Documento(E("cpf"))}});
         for (const DocServico& d : servicos_) {
             l.append({QStringLiteral("A100"), d.a100});
             for (QStringList a170 : d.a170) {
@@ -890,7 +891,7 @@ void Gerador::GeraBlocoC()
     progresso(QStringLiteral("Informando os itens das NFs....Registro C100"));
     const int antes = arq_.linhas();
     arq_.escreve(QStringLiteral("C001"), {QStringLiteral("0")});
-    arq_.escreve(QStringLiteral("C010"), {Digitos(E("cpf")), Primeiro(p_.formaApuracao)});
+    arq_.escreve(QStringLiteral("C010"), {Documento(E("cpf")), Primeiro(p_.formaApuracao)});
     // From 07/2012 the layout has no "9" for a document without payment: "2" (others).
     const bool pagamentoNovo = p_.inicio >= QDate(2012, 7, 1);
 
@@ -1158,7 +1159,7 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
         const QString descricao = QStringLiteral("Devoluções de vendas do período");
         if (leiaute2019 && reducao > 0)
             ajusteLinha = {QStringLiteral("0"), v(reducao), QStringLiteral("02"), QString(), descricao,
-                           Data(p_.fim), QString(), Digitos(E("cpf")), QString()};
+                           Data(p_.fim), QString(), Documento(E("cpf")), QString()};
         else if (ajuste > 0)
             ajusteLinha = {QStringLiteral("0"), v(ajuste), QStringLiteral("05"), QString(), descricao, Data(p_.fim)};
         linhas210.append({l, ajusteLinha});

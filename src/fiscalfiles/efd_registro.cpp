@@ -1,6 +1,7 @@
 #include "fiscalfiles/efd_registro.h"
 
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/vb.h"
 
 #include <algorithm>
@@ -191,6 +192,11 @@ QString Digitos(const QString& texto)
         if (c >= u'0' && c <= u'9')
             s += c;
     return s;
+}
+
+QString Documento(const QString& texto)
+{
+    return text::DocumentoSemMascara(texto);
 }
 
 bool Arquivo::abre(const QString& caminho)

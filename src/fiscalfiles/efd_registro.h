@@ -32,6 +32,9 @@ QString Data(const QVariant& valor);
 QString Data(const QDate& data);
 // The digits of a text (a masked CPF, CNPJ or CEP as the layout's numeric fields want it).
 QString Digitos(const QString& texto);
+// A CPF or CNPJ as the SPED layouts take it: without its mask, a CNPJ's letters kept
+// ("M4.Q8Z.B7W/0001-66" -> "M4Q8ZB7W000166"); cutting them would name another party.
+QString Documento(const QString& texto);
 
 // Writes the file under a hidden temporary name beside it and renames it into place only when
 // complete, so a stopped run never leaves a partial file under the file's own name.

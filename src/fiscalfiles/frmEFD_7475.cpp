@@ -1,5 +1,6 @@
 #include "fiscalfiles/frmEFD_7475.h"
 
+#include "fiscalfiles/cnpj_leiaute.h"
 #include "fiscalfiles/entrega_arquivo.h"
 #include "output/frmenviaemailacbr.h"
 #include "platform/clock.h"
@@ -217,6 +218,12 @@ void frmEFD_7475::Command1_Click()
     // Fields the layout requires, refused by their labels before anything is written.
     if (!entrega::CamposPreenchidos(sintegra::CamposSemValor(inf)))
         return;
+    if (const QString recusa = leiautecnpj::RecusaCnpjComLetras(inf.cnpj, leiautecnpj::kLeiauteSintegra);
+        !recusa.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("Erro! ") + recusa + QStringLiteral("\r\nO arquivo não foi gerado."), dlg::vbExclamation,
+                    dlg::kAtencao);
+        return;
+    }
     try {
         const QStringList incompletos = sintegra::ProdutosIncompletos(*db::OpenDatabase(settings::CaminhoDados()));
         if (!incompletos.isEmpty()) {

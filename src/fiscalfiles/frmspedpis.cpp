@@ -249,7 +249,7 @@ void frmspedpis::processa()
 
     auto banco = db::OpenDatabase(settings::CaminhoDados());
     const QString cnpj = banco->Scalar("select cpf from empresa").toString();
-    if (efd::Digitos(cnpj).isEmpty()) {
+    if (efd::Documento(cnpj).isEmpty()) {
         dlg::MsgBox("Erro! CNPJ da empresa emitente não cadastrado.\r\nInforme-o no cadastro da empresa e gere "
                     "novamente!",
                     dlg::vbExclamation, dlg::kAtencao);

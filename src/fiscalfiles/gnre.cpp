@@ -76,9 +76,9 @@ bool GravaParametros(const QString& pasta, const QString& url)
 
 QString DigitosDocumento(const QString& cpf)
 {
-    if (cpf.size() == 14)
-        return vb::Mid(cpf, 1, 3) + vb::Mid(cpf, 5, 3) + vb::Mid(cpf, 9, 3) + vb::Mid(cpf, 13, 2);
-    return vb::Mid(cpf, 1, 2) + vb::Mid(cpf, 4, 3) + vb::Mid(cpf, 8, 3) + vb::Mid(cpf, 12, 4) + vb::Mid(cpf, 17, 2);
+    // By its characters, not by the places of a mask: a CNPJ kept bare (14 characters, as many
+    // as a masked CPF) or with letters is read whole.
+    return text::DocumentoSemMascara(cpf);
 }
 
 std::optional<PartilhaNota> LePartilha(const QString& arquivo)
@@ -184,9 +184,10 @@ QString AvisoGuiasRecusadas(const std::vector<GuiaRecusada>& recusadas)
 
 QByteArray TextoLote(const Emitente& emitente, const std::vector<Guia>& guias)
 {
-    // The schema's patterns decide the issuer's fields: bare digits for the CNPJ and the
-    // postal code, state codes in capitals, no blank at the ends of a text.
-    const QString cnpj = SoDigitos(emitente.cnpj);
+    // The schema's patterns decide the issuer's fields: the CNPJ without its mask (its letters
+    // kept: the batch's TCnpj takes them), the postal code's bare digits, state codes in
+    // capitals, no blank at the ends of a text.
+    const QString cnpj = text::DocumentoSemMascara(emitente.cnpj);
     const QString endereco = TextoLivre(emitente.rua + u' ' + emitente.nr, 60);
     QStringList l;
     l << QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")

@@ -32,7 +32,8 @@ std::optional<Parametros> LeParametros();
 // Replaces the file with its one line, both values trimmed.
 bool GravaParametros(const QString& pasta, const QString& url);
 
-// The 11 digits of a masked CPF (14 characters) or the 14 of a masked CNPJ (any other length).
+// A CPF's 11 digits or a CNPJ's 14 characters (its letters kept), masked or not
+// (text::DocumentoSemMascara).
 QString DigitosDocumento(const QString& cpf);
 // The interstate sharing an authorised NF-e carries in its totals: the destination state's ICMS
 // (vICMSUFDest), which the guide of revenue 100102 pays, and the destination's poverty fund

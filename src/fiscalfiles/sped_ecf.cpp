@@ -224,7 +224,7 @@ QString ReescreveLinha(const QString& linha, Contexto& ctx)
 
 QString NomeSaida(const QString& cnpj, const QString& inicio)
 {
-    const QString digitos = efd::Digitos(cnpj);
+    const QString digitos = efd::Documento(cnpj);
     const QString mesAno = inicio.mid(2, 6);
     if (digitos.isEmpty() || mesAno.size() != 6 || efd::Digitos(mesAno) != mesAno)
         return {};

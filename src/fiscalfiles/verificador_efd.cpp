@@ -1,8 +1,10 @@
 #include "fiscalfiles/verificador_efd.h"
 
 #include "fiscalfiles/confere_sintegra_cat52.h"
+#include "invoice/chave_acesso.h"
 #include "nfe/regras_transporte.h"
 #include "registers/tabibge.h"
+#include "shell/rotinas.h"
 
 #include <QDate>
 #include <QFile>
@@ -43,27 +45,29 @@ QString VersaoIcmsIpi(int ano, int mes)
 namespace {
 
 // Field forms after REG: C text, N digits, D date ddmmyyyy, V amount (2 decimals at most),
-// A rate (4), Q quantity (5).
+// A rate (4), Q quantity (5), J a CNPJ (12 digits or capital letters, then 2 digits: the
+// Receita issues it with letters since July 2026), K an access key (44 digits, but for the
+// issuer's CNPJ within it, which may carry letters).
 QString FormaContribuicoes(const QString& reg, const QString& versao)
 {
     static const QHash<QString, QString> formas = {
-        {"0000", "NNNCDDCNCNCNN"},
+        {"0000", "NNNCDDCJCNCNN"},
         {"0001", "N"},
-        {"0100", "CNCNNCCCCCCCN"},
+        {"0100", "CNCJNCCCCCCCN"},
         {"0110", "NNNN"},
         {"0111", "VVVVV"},
-        {"0140", "CCNCCNCC"},
-        {"0150", "CCNNNCNCCCCC"},
+        {"0140", "CCJCCNCC"},
+        {"0150", "CCNJNCNCCCCC"},
         {"0190", "CC"},
         {"0200", "CCCCCNCCNCA"},
         {"0400", "CC"},
         {"0450", "CC"},
         {"0990", "N"},
-        {"A010", "N"},
+        {"A010", "J"},
         {"A100", "NNCNCCCCDDVNVVVVVVVV"},
         {"A170", "NCCVVCNNVAVNVAVCC"},
-        {"C010", "NN"},
-        {"C100", "NNCCNCNNDDVNVVVNVVVVVVVVVVVV"},
+        {"C010", "JN"},
+        {"C100", "NNCCNCNKDDVNVVVNVVVVVVVVVVVV"},
         {"C110", "CC"},
         {"C170", "NCCQCVVNNNCVAVVAVNNCVAVNVAQAVNVAQAVC"},
         {"M100", "NNVAQAVVVVVNVV"},
@@ -181,7 +185,7 @@ QString ObrigatoriosBlocoK(const QString& reg)
 QString FormaBlocoK(const QString& reg)
 {
     static const QHash<QString, QString> formas = {
-        {"0000", "NNDDCNNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DCQNC"}, {"K990", "N"},
+        {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DCQNC"}, {"K990", "N"},
     };
     return formas.value(reg);
 }
@@ -259,7 +263,7 @@ double Num(const QString& s)
     return QString(s).replace(',', '.').toDouble();
 }
 
-using conferefiscal::CnpjValido;
+using conferefiscal::CnpjComLetrasValido;
 using conferefiscal::CpfValido;
 
 struct Linha {
@@ -335,6 +339,10 @@ public:
             bool bom = true;
             if (t == 'N')
                 bom = Digitos(v);
+            else if (t == 'J')
+                bom = rotinas::FormaCnpj(v);
+            else if (t == 'K')
+                bom = saida::FormaChaveAcesso(v);
             else if (t == 'D')
                 bom = DataValida(v);
             else if (t == 'V')
@@ -358,7 +366,7 @@ public:
         const QString v = l.campo(campo);
         if (v.isEmpty())
             return;
-        if (cpf ? !CpfValido(v) : !CnpjValido(v))
+        if (cpf ? !CpfValido(v) : !CnpjComLetrasValido(v))
             erro(l, QString("%1 \"%2\" com dígitos verificadores errados").arg(cpf ? "CPF" : "CNPJ", v));
     }
 
@@ -814,7 +822,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                                               "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"};
     const Linha* doc = nullptr;
     int itensDoc = 0;
-    // CHV_NFE is the NF-e's (model 55) 44-digit key; a model 01 invoice has none.
+    // CHV_NFE is the NF-e's (model 55) 44-character key; a model 01 invoice has none.
     auto chave = [&](const Linha& l, bool exigida) {
         const QString modelo = l.campo(4), c = l.campo(8);
         if (modelo == "01") {
@@ -822,8 +830,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "modelo 01 com chave \"" + c + "\"");
         } else if (modelo != "55") {
             erro(l, "COD_MOD " + modelo + " fora dos modelos que o sistema emite");
-        } else if (exigida && (c.size() != 44 || !Digitos(c))) {
-            erro(l, "documento sem a chave de 44 dígitos");
+        } else if (exigida && !saida::FormaChaveAcesso(c)) {
+            erro(l, "documento sem a chave de 44 caracteres");
         }
     };
     // An NF-e's key carries the issuer's state and CNPJ (or CPF), the model, the series and the

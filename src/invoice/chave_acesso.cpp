@@ -1,4 +1,6 @@
 #include "invoice/chave_acesso.h"
+
+#include "platform/text.h"
 #include "shell/rotinas.h"
 
 #include "platform/vb.h"
@@ -61,10 +63,11 @@ std::optional<QString> MontaChaveAcesso(const DadosChave& d, QString* erro)
     const QString uf = d.cUF.trimmed();
     if (uf.size() != 2 || !rotinas::SoDigitos(uf))
         return falha(QStringLiteral("Código da UF do emitente inválido: \"%1\" (deve ter 2 dígitos).").arg(uf));
-    const QString cnpj = d.cnpj.trimmed().toUpper();
+    // A register row kept with the CNPJ's mask, as older registers typed it, still makes its key.
+    const QString cnpj = text::DocumentoSemMascara(d.cnpj);
     if (!rotinas::FormaCnpj(cnpj))
         return falha(QStringLiteral("CNPJ do emitente inválido: \"%1\" (deve ter 14 caracteres, sem pontuação: 12 "
-                                    "letras maiúsculas ou dígitos e 2 dígitos).").arg(cnpj));
+                                    "letras maiúsculas ou dígitos e 2 dígitos).").arg(d.cnpj.trimmed()));
     if (!d.data.isValid())
         return falha(QStringLiteral("Data de emissão inválida."));
     const auto serie = Inteiro(d.serie, 3);
@@ -108,14 +111,14 @@ std::optional<QString> ChaveTransporte(const QString& modelo, const QString& cUF
     }
     DadosChave d;
     d.cUF = cUF;
-    d.cnpj = cnpj;
+    d.cnpj = text::DocumentoSemMascara(cnpj);
     d.data = emissao;
     d.modelo = modelo;
     d.serie = serie;
     d.numero = numero;
     // A letter of the CNPJ (one with letters) gives the last digit of its value (ASCII code less
     // 48): the numeric code stays digits.
-    QString inicio = cnpj.trimmed().left(2);
+    QString inicio = d.cnpj.left(2);
     for (QChar& c : inicio)
         if (c >= u'A' && c <= u'Z')
             c = QChar(u'0' + (c.unicode() - u'0') % 10);

@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 
+#include "platform/text.h"
 #include "platform/vb.h"
 
 #include <QRegularExpression>
@@ -94,12 +95,10 @@ QString MensagemComFunRural(const QString& mensagem, const QString& frase)
 
 QString ItemFornecedor(const QString& razao, const QString& cpf)
 {
-    QString digitos;
-    for (const QChar c : cpf)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
+    // A CNPJ with letters keeps them: its NF-e keys carry them at the places the lookup reads.
+    const QString documento = text::DocumentoSemMascara(cpf);
     return razao.left(50).leftJustified(50, QLatin1Char(' ')) + QStringLiteral("|") +
-           digitos.left(14).leftJustified(14, QLatin1Char(' '));
+           documento.left(14).leftJustified(14, QLatin1Char(' '));
 }
 
 QString CnpjDoItem(const QString& item)

@@ -41,10 +41,10 @@ QString FraseFunRural(const QString& percentual, const QString& totalProdutos);
 // it is taken out, the rest of the message kept, and frase (when not empty) added at its end.
 QString MensagemComFunRural(const QString& mensagem, const QString& frase);
 
-// A supplier line of the lookup list, 65 characters: the name in 50, "|", the digits of the
-// CNPJ or CPF in 14 (blanks to the right).
+// A supplier line of the lookup list, 65 characters: the name in 50, "|", the CNPJ (its 14
+// characters, letters kept) or the CPF's digits in 14 (blanks to the right).
 QString ItemFornecedor(const QString& razao, const QString& cpf);
-// The 14 characters from position 52 of a list line: the CNPJ digits of the supplier.
+// The 14 characters from position 52 of a list line: the CNPJ of the supplier.
 QString CnpjDoItem(const QString& item);
 
 }  // namespace saida

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -78,7 +79,9 @@ void frminutilizanfe::Form_Load()
         LeInutilizadas();
         auto empresa = db_->OpenRecordset(QStringLiteral("select * from empresa"));
         if (!empresa.Eof()) {
-            cnpj_ = empresa["cpf"].toString().trimmed();
+            // The register may keep it with its mask, and a CNPJ of letters: the request takes its
+            // 14 characters as the Receita issues them.
+            cnpj_ = text::DocumentoSemMascara(empresa["cpf"].toString());
             cdUF_ = empresa["cdUF"].toString();
         }
     } catch (const db::DbError& e) {
@@ -111,7 +114,7 @@ void frminutilizanfe::Command1_Click()
     auto digitos = [](const QString& s, int n) {
         return s.size() == n && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if (!digitos(cnpj_, 14) || !digitos(cdUF_, 2)) {
+    if (!rotinas::FormaCnpj(cnpj_) || !digitos(cdUF_, 2)) {
         dlg::MsgBox(QStringLiteral("Erro! CNPJ ou código da UF da empresa não cadastrado!"), dlg::vbCritical, kAtencao);
         return;
     }

@@ -140,6 +140,19 @@ QString DocumentoXml(const QString& texto)
     return text::DocumentoSemMascara(texto);
 }
 
+QString ChaveXml(const QString& texto)
+{
+    QString chave;
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
+            chave += c;
+        else if (u >= u'a' && u <= u'z')
+            chave += QChar(u - (u'a' - u'A'));
+    }
+    return chave;
+}
+
 QString SemZerosEsquerda(const QString& texto)
 {
     const QString t = vb::Trim(texto);
@@ -674,7 +687,7 @@ void Gerador::GeraInfIntermed()
     if (!intermediador_)
         return;
     Linha(15, u"<infIntermed>");
-    Numero(20, u"CNPJ", Digitos(CabTexto("cnpjintermed")));
+    Numero(20, u"CNPJ", DocumentoXml(CabTexto("cnpjintermed")));
     Texto(20, u"idCadIntTran", CabTexto("idintermed"));
     Linha(15, u"</infIntermed>");
 }
@@ -691,7 +704,7 @@ void Gerador::GeraNFref()
         if (modelo == QLatin1String("55")) {
             Linha(20, u"<NFref>");
             ++referencias;
-            Numero(25, u"refNFe", Digitos(t("Chave")));
+            Numero(25, u"refNFe", ChaveXml(t("Chave")));
             Linha(20, u"</NFref>");
         } else if (modelo == QLatin1String("1")) {
             Linha(20, u"<NFref>");

@@ -46,6 +46,9 @@ QString CortaTexto(QStringView tag, const QString& texto);
 QString Xml(const QString& texto);
 // Digits only ("12.345-678" -> "12345678").
 QString Digitos(const QString& texto);
+// An access key as typed or printed (blanks between its groups, small letters): its digits and
+// the capital letters of an issuer's CNPJ, as the request carries it.
+QString ChaveXml(const QString& texto);
 // A CPF/CNPJ as the layout writes it: its digits, or the 14 characters of a CNPJ with letters.
 QString DocumentoXml(const QString& texto);
 // A code the layout wants without leading zeros ("001" -> "1"); other texts trimmed only.

@@ -542,7 +542,7 @@ TEST(ConferenciaEfd, CadaRegraNomeiaORegistroEOValor)
         {"", "|0450|2|Sem uso|", "registro 0450: código \"2\" declarado, mas nenhum registro do arquivo o usa"},
         // The key by the model: 44 digits for an NF-e, none for model 01.
         {"|55|00|1|1001|35240312345678000195550010000010011000000010|", "|55|00|1|1001|NT|",
-         "registro C100: CHV_NFE \"NT\" não é a chave de 44 dígitos do modelo 55"},
+         "registro C100: CHV_NFE \"NT\" não é a chave de 44 caracteres do modelo 55"},
         {"|55|00|1|1001|", "|01|00|1|1001|", "registro C100: CHV_NFE \"35240312345678000195550010000010011000000010\" num documento do modelo 01"},
         // Required fields.
         {"|COMÉRCIO EXEMPLO LTDA|12345678000195|SP|3550308||00|2|", "||12345678000195|SP|3550308||00|2|",

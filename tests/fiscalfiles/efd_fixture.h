@@ -8,6 +8,7 @@
 #include "nfe/estado_inutilizacao.h"
 #include "support/desfecho_nfe.h"
 #include "support/temp_install.h"
+#include "platform/text.h"
 #include "support/texto.h"
 
 #include <QMap>
@@ -68,8 +69,8 @@ struct EfdInstall : TempInstall {
             c[it.key()] = it.value();
         // The key the NF-e of that series and number carries, its check digit included.
         if (!c.contains("Chave")) {
-            const QString emitente =
-                QString(banco()->Scalar("select cpf from empresa").toString()).remove(QRegularExpression("\\D"));
+            // A CNPJ with letters keeps them in the key, as the authority's keys carry them.
+            const QString emitente = text::DocumentoSemMascara(banco()->Scalar("select cpf from empresa").toString());
             const QString corpo = "352403" + emitente.rightJustified(14, '0') +
                                   QString("55%1%2").arg(c["serie"].toString(), 3, QChar('0')).arg(c["nfnr"].toString(), 9, QChar('0')) +
                                   "100000001";

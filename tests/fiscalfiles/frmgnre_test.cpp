@@ -395,6 +395,46 @@ TEST_F(JanelaGnre, GerarLoteSemLoteVazioOuRespondendoNao)
     EXPECT_EQ(guias("sitlote = 'G'"), 2);
 }
 
+// A company of Belo Horizonte whose CNPJ has letters, kept with its mask by an older register,
+// and recipients whose CNPJ has letters, or was typed bare (14 characters, as many as a masked
+// CPF): the batch carries each CNPJ whole, as the portal's schema takes it.
+TEST_F(JanelaGnre, CnpjComLetrasOuSemMascaraVaiInteiroAoLote)
+{
+    inst.banco()->Execute("update empresa set cpf = 'MG.7K2.P9Q/0001-99', uf = 'MG', cdUF = '31', CDcid = '06200', "
+                          "RG = '0623079040081'");
+    inst.parametros();
+    inst.aliquota("RJ", 4.5);
+    const struct {
+        const char* nfnr;
+        const char* cpf;
+        const char* guardado;
+    } casos[] = {
+        {"1", "M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"},
+        {"2", "m4q8zb7w000166", "M4Q8ZB7W000166"},
+        {"3", "98765432000198", "98765432000198"},
+        {"4", "ZZ.ZZZ.ZZZ/ZZZZ-62", "ZZZZZZZZZZZZ62"},
+    };
+    QStringList chaves;
+    for (const auto& c : casos)
+        chaves << inst.notaGnre(c.nfnr, "RJ", 1000, {{"cpf", c.cpf}, {"RG", "ISENTO"}});
+    frmGNRE w;
+    w.Load();
+    w.Command3->click();
+    for (const auto& c : casos)
+        Inclui(w, c.nfnr);
+    s.expectMsg("Deseja abrir a URL para envio do lote?", dlg::vbNo);
+    w.Command2->click();
+    s.verify();
+    const QString texto = text::ReadAllLines(arquivoLote(lote)).value_or(QStringList()).join("\n");
+    EXPECT_EQ(texto.count("<identificacao><CNPJ>MG7K2P9Q000199</CNPJ></identificacao>"), 4) << texto.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(casos[i].cpf);
+        EXPECT_EQ(coluna(chaves[i], "Cpf").toString(), casos[i].guardado);
+        EXPECT_TRUE(texto.contains(QString("<identificacao><CNPJ>%1</CNPJ></identificacao>").arg(casos[i].guardado)));
+    }
+    EXPECT_TRUE(xsdcheck::Valida({arquivoLote(lote)}));
+}
+
 // An invoice cancelled after its guide was kept: the batch file leaves its guide out and says
 // which and why, the guide stays open in the batch; one cancelled between the lookup and the
 // inclusion is refused.

@@ -209,7 +209,7 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
         {"CNPJ errado", [](QStringList l) { return TrocaTrecho(l, "|1058|11444777000161|", "|1058|11444777000162|"); },
          "CNPJ \"11444777000162\" com dígitos verificadores errados"},
         {"CNPJ com máscara", [](QStringList l) { return TrocaTrecho(l, "|C010|12345678000195|", "|C010|12.345.678/0001-95|"); },
-         "fora da forma N"},
+         "fora da forma J"},
         {"C990 errado", [](QStringList l) { return TrocaTrecho(l, "|C990|9|", "|C990|8|"); }, "conta 8 linhas; o bloco tem 9"},
         {"documento sem itens",
          [](QStringList l) {
@@ -329,7 +329,7 @@ TEST(VerificadorEfd, BlocoK)
         {"0000 sem nome", TrocaTrecho(certo, "|LOJA|", "||"), "0000: campo 06 obrigatório vazio"},
         {"0000 sem CNPJ nem CPF", TrocaTrecho(certo, "|12345678000195||", "|||"), "CNPJ e CPF"},
         {"0000 sem perfil", TrocaTrecho(certo, "|||A|1|", "||||1|"), "0000: campo 14 obrigatório vazio"},
-        {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma N"},
+        {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma J"},
         {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "versão 012; o período pede 018"},
         {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "conta 4 linhas; o bloco K tem 5"},
         {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},

@@ -87,6 +87,34 @@ TEST(ImpressaoBuscaChave, ListaFornecedoresEDevolveAChaveEscolhida)
     EXPECT_TRUE(b.isUnloaded());
 }
 
+// A supplier whose CNPJ has letters, kept masked or in small letters: the list carries its 14
+// characters and finds the keys of its NF-e, which carry them too.
+TEST(ImpressaoBuscaChave, FornecedorComLetrasAchaAsChavesDasSuasNotas)
+{
+    QuorveltaInstall inst;
+    DialogScript dialogs;
+    auto papel = db::OpenDatabase(inst.pasta + "Papel.mdb");
+    auto sped = db::OpenDatabase(inst.pasta + "sped.mdb");
+    const struct {
+        const char* guardado;
+        const char* cnpj;
+    } casos[] = {{"M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"}, {"zzzzzzzzzzzz62", "ZZZZZZZZZZZZ62"}};
+    for (const auto& c : casos) {
+        papel->Execute("insert into fornecedor values (9, 'LETRAS', ?)", {c.guardado});
+        sped->Execute("insert into nfdados values (?, '2024-03-05', '1', '55', 20)", {QuorveltaInstall::chave(c.cnpj, 55)});
+    }
+    frmNfEletroBuscaChave b;
+    b.Load();
+    ASSERT_EQ(b.cboFor->count(), 5);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(casos[i].guardado);
+        EXPECT_EQ(b.cboFor->itemText(3 + i), QStringLiteral("LETRAS").leftJustified(50) + "|" + casos[i].cnpj);
+        b.cboFor->setCurrentIndex(3 + i);
+        ASSERT_EQ(b.DBGrid1->rowCount(), 1);
+        EXPECT_EQ(b.DBGrid1->texto(0, "nf"), QStringLiteral("55"));
+    }
+}
+
 TEST(ImpressaoBuscaChave, SemBaseDoSistemaIrmaoSoCancela)
 {
     for (bool semCaminho : {true, false}) {

@@ -98,7 +98,8 @@ TEST(ChaveAcesso, RecusaPartesDeFormaErrada)
         {"uf de um digito", [](DadosChave& d) { d.cUF = "3"; }},
         {"uf com letras", [](DadosChave& d) { d.cUF = "SP"; }},
         {"uf vazia", [](DadosChave& d) { d.cUF = ""; }},
-        {"cnpj pontuado", [](DadosChave& d) { d.cnpj = "12.345.678/0001-95"; }},
+        {"cnpj pontuado fora da mascara", [](DadosChave& d) { d.cnpj = "12.345.678/0001-9X"; }},
+        {"cpf mascarado", [](DadosChave& d) { d.cnpj = "123.456.789-09"; }},
         {"cnpj de 13 digitos", [](DadosChave& d) { d.cnpj = "1234567800019"; }},
         {"cnpj vazio", [](DadosChave& d) { d.cnpj = ""; }},
         {"serie acima de 999", [](DadosChave& d) { d.serie = "1000"; }},
@@ -164,4 +165,32 @@ TEST(ChaveAcesso, EmitenteComCnpjDeLetras)
     ASSERT_TRUE(mdfe);
     EXPECT_EQ(mdfe->mid(35, 8), "78000027");
     EXPECT_TRUE(saida::ChaveDoModelo(*mdfe, "58"));
+}
+
+// The company's CNPJ as a register row may keep it, typed with its mask, in small letters or
+// with blanks around: the key is the one of its 14 characters, for the NF-e and for the
+// transport documents alike.
+TEST(ChaveAcesso, CnpjGuardadoComMascaraFazAMesmaChave)
+{
+    const struct {
+        const char* guardado;
+        const char* chave;
+    } casos[] = {
+        {"12.345.678/0001-95", "35261212345678000195550010000000271122026124"},
+        {" 12345678000195 ", "35261212345678000195550010000000271122026124"},
+        {"12.ABC.345/01DE-35", "35261212ABC34501DE35550010000000271122026124"},
+        {"12.abc.345/01de-35", "35261212ABC34501DE35550010000000271122026124"},
+        {"12abc34501de35", "35261212ABC34501DE35550010000000271122026124"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.guardado);
+        DadosChave d = Exemplo();
+        d.cnpj = c.guardado;
+        QString erro;
+        EXPECT_EQ(saida::MontaChaveAcesso(d, &erro).value_or(erro), c.chave);
+        const auto masc = saida::ChaveTransporte("58", "35", c.guardado, QDate(2026, 12, 12), "1", "27", &erro);
+        const auto nua = saida::ChaveTransporte("58", "35", QString(c.chave).mid(6, 14), QDate(2026, 12, 12), "1", "27");
+        ASSERT_TRUE(masc) << erro.toStdString();
+        EXPECT_EQ(*masc, nua.value_or(QString()));
+    }
 }

@@ -278,7 +278,7 @@ TEST(IniciaNota, ClienteDaLinhaDeComandoNaoCadastradoSoApita)
     EXPECT_EQ(dialogs.beeps(), 1);
 }
 
-TEST(GeraChaveAcesso, EscreveNoMonitorAbertoERecusaCnpjPontuado)
+TEST(GeraChaveAcesso, EscreveNoMonitorAbertoERecusaCnpjIncompleto)
 {
     Inicio inst;
     DialogScript dialogs;
@@ -294,7 +294,11 @@ TEST(GeraChaveAcesso, EscreveNoMonitorAbertoERecusaCnpjPontuado)
         EXPECT_EQ(monitor.txtchave->text(), w.txtchave->text());
     }
 
+    // A company row kept with the mask makes the same key; one missing its check digits none.
     inst.banco()->Execute("update empresa set cpf = ?", {"12.345.678/0001-95"});
+    w.GeraChaveAcesso();
+    EXPECT_EQ(w.txtchave->text(), "35261212345678000195550010000000271122026124");
+    inst.banco()->Execute("update empresa set cpf = ?", {"12.345.678/0001"});
     dialogs.expectMsg("NÃO FOI POSSÍVEL GERAR A CHAVE DE ACESSO!");
     w.GeraChaveAcesso();
     EXPECT_EQ(w.txtchave->text(), "") << "no malformed key is left in the field";

@@ -179,6 +179,56 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     EXPECT_TRUE(w.isUnloaded());
 }
 
+// The company's CNPJ as the register may keep it (bare, masked, with letters, typed in small
+// letters by an older register): the window asks for the voiding with its 14 characters in the
+// identifier and in the CNPJ, in the form the schema takes; a CNPJ of another shape is refused.
+TEST(EventosInutilizacao, TheCompanysCnpjWhateverItsFormGoesWholeIntoTheRequest)
+{
+    const struct {
+        const char* guardado;
+        const char* cnpj;  // "" refused
+    } casos[] = {
+        {"MG.7K2.P9Q/0001-99", "MG7K2P9Q000199"},
+        {"mg7k2p9q000199", "MG7K2P9Q000199"},
+        {"ZZZZZZZZZZZZ62", "ZZZZZZZZZZZZ62"},
+        {"12.345.678/0001-95", "12345678000195"},
+        {"00000000000191", "00000000000191"},
+        {"MG7K2P9Q0001", ""},
+        {"MG7K2P9Q0001A9", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.guardado);
+        Ambiente a;
+        DialogScript d;
+        a.inst.banco()->Execute("update empresa set cpf = ?, cdUF = '31'", {c.guardado});
+        QByteArray pedido;
+        a.monitor->Registra("-ped-inu.xml", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
+            pedido = p.conteudo;
+            s.Grava(s.Retorno(p.id + "-inu.err"), "Rejeitado\r\n");
+        });
+        frminutilizanfe w;
+        w.Load();
+        w.txtSerie->setText("001");
+        w.txtnfi->setText("45");
+        if (!*c.cnpj) {
+            d.expectMsg("Erro! CNPJ ou código da UF da empresa não cadastrado!");
+            w.Command1_Click();
+            d.verify();
+            EXPECT_TRUE(pedido.isEmpty());
+            continue;
+        }
+        w.Command1_Click();
+        d.verify();
+        const QString texto = QString::fromUtf8(pedido);
+        EXPECT_TRUE(texto.contains(QString("Id=\"ID3124") + c.cnpj + "55001000000045000000045\""))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString("<CNPJ>%1</CNPJ>").arg(c.cnpj))) << texto.toStdString();
+        const QString copia = a.inst.root() + "inu.xml";
+        ASSERT_TRUE(text::WriteAllLines(copia, {texto}));
+        EXPECT_TRUE(xsdcheck::Valida({copia}));
+    }
+}
+
 // The invoice window as the emission form, its series list holding these lines.
 static void AbreParaIniciar(frmsaida& w, const QStringList& series)
 {

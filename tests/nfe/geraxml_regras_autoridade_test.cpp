@@ -32,10 +32,11 @@ struct RegrasAutoridade : NotaXml {
 };
 
 // A key of the model given, with its check digit.
-QString Chave(const char* modelo, const char* numero = "000000123")
+QString Chave(const char* modelo, const char* numero = "000000123", const char* emitente = "12345678000195")
 {
-    // State 35, December 2026, the fixture's issuer, the model, series 1, the number, type 1.
-    const QString c = QStringLiteral("352612") + "12345678000195" + modelo + "001" + numero + "1" + "00000012";
+    // State 35, December 2026, the issuer (the fixture's unless given), the model, series 1, the
+    // number, type 1.
+    const QString c = QStringLiteral("352612") + emitente + modelo + "001" + numero + "1" + "00000012";
     return c + QString::number(saida::DigitoVerificadorChave(c));
 }
 
@@ -142,6 +143,10 @@ TEST_F(RegrasAutoridade, ChavesReferenciadasConferidas)
         {"547 segunda de tres", {Chave("55", "000000001"), ComDigitoErrado(Chave("55", "000000002")), Chave("55", "000000003")}, {"referência 2", "Regra 547"}},
         {"chave de cte em refNFe", {Chave("57")}, {"referência 1", "modelo 57", "NF-e (55), NFC-e (65) ou CF-e SAT (59)", "Regra 679"}},
         {"chave de mdfe em refNFe", {Chave("58")}, {"modelo 58"}},
+        // A supplier whose CNPJ has letters: its key goes whole, the largest and the smallest
+        // of their characters.
+        {"nfe de fornecedor com letras", {Chave("55", "000000123", "M4Q8ZB7W000166"), Chave("55", "000000001", "ZZZZZZZZZZZZ62"),
+                                          Chave("55", "999999999", "A0000000000032")}, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -156,6 +161,7 @@ TEST_F(RegrasAutoridade, ChavesReferenciadasConferidas)
         }
         geraOk(c.nome);
         EXPECT_EQ(conta("//NFref/refNFe"), c.chaves.size());
+        EXPECT_EQ(v("//NFref/refNFe"), c.chaves.first());
     }
     confereGuardados();
 }

@@ -89,11 +89,42 @@ TEST_F(Partes2Empresa, SaveWritesEveryColumnAndRefreshesTheIssuer)
     EXPECT_EQ(coluna("rua").toString(), "RUA DAS ACACIAS");
     EXPECT_EQ(coluna("cidade").toString(), "SAO PAULO");
     EXPECT_EQ(coluna("nmcont").toString(), Q("JOSÉ CONTADOR"));  // the accountant's as typed
-    EXPECT_EQ(coluna("cpf").toString(), "11.222.333/0001-81");
+    EXPECT_EQ(coluna("cpf").toString(), "11222333000181");
     EXPECT_EQ(coluna("Crt").toString(), "4");
     EXPECT_EQ(coluna("cnae").toString(), "4711302");
     EXPECT_EQ(Var.CnpjEmitente, "11222333000181");
     EXPECT_EQ(Var.CrtEmitente, "4");
+}
+
+// The company's and the accountant's CNPJ kept in one form whatever the clerk typed: no mask,
+// letters capital; the box shows it as soon as the focus leaves it.
+TEST_F(Partes2Empresa, CnpjKeptWithoutMaskAndInCapitals)
+{
+    const struct {
+        const char* digitado;
+        const char* guardado;
+    } casos[] = {
+        {"mg.7k2.p9q/0001-99", "MG7K2P9Q000199"},
+        {"MG7K2P9Q000199", "MG7K2P9Q000199"},
+        {"zz.zzz.zzz/zzzz-62", "ZZZZZZZZZZZZ62"},
+        {"11.222.333/0001-81", "11222333000181"},
+        {"00000000000191", "00000000000191"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        frmcadempresa w;
+        w.Load();
+        preenche(w);
+        w.txtcpf->setText(c.digitado);
+        dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        w.txtcpf_LostFocus();
+        EXPECT_EQ(w.txtcpf->text(), c.guardado);
+        w.txtCnpjCont->setText(c.digitado);
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_EQ(coluna("cpf").toString(), c.guardado);
+        EXPECT_EQ(coluna("cnpjcont").toString(), c.guardado);
+    }
 }
 
 TEST_F(Partes2Empresa, SaveRefusesIncompleteOrInvalidData)

@@ -142,9 +142,12 @@ TEST(CteChave, TabelaDeChaves)
     EXPECT_EQ(k.mid(37, 6), "000015");
     EXPECT_EQ(k.mid(2, 4), "2412");
     // Parts that would not give 44 digits.
-    for (const auto& [uf, cnpj, serie] : {std::tuple{"3", "11222333000181", "1"}, std::tuple{"35", "11.222.333/0001-81", "1"},
+    for (const auto& [uf, cnpj, serie] : {std::tuple{"3", "11222333000181", "1"}, std::tuple{"35", "11.222.333/0001", "1"},
                                           std::tuple{"35", "11222333000181", "1000"}})
         EXPECT_FALSE(cte::ChaveCte(uf, cnpj, QDate(2026, 5, 1), serie, "1")) << uf << cnpj << serie;
+    // A register row kept with the CNPJ's mask makes the key of its 14 digits.
+    EXPECT_EQ(cte::ChaveCte("35", "11.222.333/0001-81", QDate(2026, 5, 1), "1", "1"),
+              cte::ChaveCte("35", "11222333000181", QDate(2026, 5, 1), "1", "1"));
     // The MDF-e key is the same routine with model 58.
     EXPECT_EQ(mdfe::ChaveMdf("35", "11222333000181", QDate(2024, 12, 15), "1", "15")->mid(20, 2), "58");
 }

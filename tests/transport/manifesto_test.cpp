@@ -64,7 +64,8 @@ TEST(MdfeChave, LimitesDasPartes)
         {"35", "11222333000181", "1", "1000000", false},  // does not fit the numeric code
         {"35", "11222333000181", "1000", "1", false},
         {"35", "1122233300018", "1", "1", false},         // CNPJ of 13 digits
-        {"35", "11.222.333/0001-81", "1", "1", false},
+        {"35", "11.222.333/0001-81", "1", "1", true},  // a register row kept with the mask
+        {"35", "11.222.333/0001", "1", "1", false},     // the mask without the check digits
         {"", "11222333000181", "1", "1", false},
         {"35", "11222333000181", "", "1", false},
         {"35", "11222333000181", "1", "", false},
