@@ -8,7 +8,6 @@
 #include "registers/fiscal_comum.h"
 #include "registers/ibpt.h"
 #include "shell/janelas.h"
-#include "shell/rotinas_sistema.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -105,12 +104,6 @@ void frmimpibt::Command3_Click()
 {
     if (importando_)
         return;
-    Var.InternetOk = rotinas::VerificarConexaoInternet() ? QStringLiteral("S") : QStringLiteral("N");
-    if (Var.InternetOk == QStringLiteral("N")) {
-        dlg::MsgBox(QStringLiteral("--- ERRO --- SEM CONEXÃO DE INTERNET COM O SERVIDOR!"), dlg::vbExclamation,
-                    QStringLiteral("ATENÇÃO"));
-        return;
-    }
     // The download belongs to the update window; in this mode it fetches TabelaIbpt.csv into
     // the program folder and closes.
     Var.RetornoBusca = QStringLiteral("IBPT");
