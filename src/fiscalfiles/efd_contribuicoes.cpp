@@ -546,7 +546,7 @@ QString Gerador::naturezaServico(const QString& servico)
         return *it;
     if (!leNaturezaServico_)
         leNaturezaServico_.emplace(
-            db::OpenCursor(db_, QStringLiteral("select natrec from servicos where cast(cdsrv as text) = ?"), {QVariant()}));
+            db::OpenCursor(db_, QStringLiteral("select natrec from servicos where cdsrv = ?"), {QVariant()}));
     leNaturezaServico_->Rebind({vb::Trim(servico)});
     const QString nat = leNaturezaServico_->Next() ? vb::Trim(Texto(leNaturezaServico_->value(0))) : QString();
     naturezasServicos_.insert(chave, nat);
