@@ -55,7 +55,10 @@ CREATE TABLE servicos (
     cfop TEXT COLLATE NOCASE,
     lc TEXT COLLATE NOCASE,
     pis REAL,
-    cofins REAL
+    cofins REAL,
+    -- The nature of the revenue without PIS/COFINS (CST 04 to 09), three digits of the
+    -- EFD-Contribuicoes table: what M410/M810 declare for the service.
+    natrec TEXT COLLATE NOCASE
 );
 CREATE INDEX servicos_nmsrv ON servicos (nmsrv);
 

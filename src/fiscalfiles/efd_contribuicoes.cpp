@@ -367,6 +367,8 @@ private:
     static QStringList Distintos(const QList<QString>& valores);
     // The nature of revenue the product register keeps for a product code ("" when none).
     QString natureza(const QString& produto);
+    // The nature of revenue the service register keeps for a service code ("" when none).
+    QString naturezaServico(const QString& servico);
     // What block C writes that block 0 declares, gathered as block C writes it.
     void participante(const db::Cursor& nota, int primeira);
     void declaraBloco0();
@@ -442,6 +444,12 @@ private:
     // product register keeps it ("" when it keeps none), read once per code.
     QHash<QString, QString> naturezas_;
     std::optional<db::Cursor> leNatureza_;
+    QHash<QString, QString> naturezasServicos_;
+    std::optional<db::Cursor> leNaturezaServico_;
+    // The document whose items are being summed ("série 1, NF 112"), named where one of its
+    // services lacks the nature of its revenue.
+    QString docAtual_;
+    QStringList servicosSemNatureza_;
     // Products (as the items carry them) whose revenue without contribution has no nature,
     // each once, with the situation code it came under first.
     QStringList semNatureza_;
@@ -529,6 +537,20 @@ QString Gerador::natureza(const QString& produto)
     leNatureza_->Rebind({produto});
     const QString nat = leNatureza_->Next() ? vb::Trim(Texto(leNatureza_->value(0))) : QString();
     naturezas_.insert(chave, nat);
+    return nat;
+}
+
+QString Gerador::naturezaServico(const QString& servico)
+{
+    const QString chave = vb::Trim(servico).toUpper();
+    if (const auto it = naturezasServicos_.constFind(chave); it != naturezasServicos_.cend())
+        return *it;
+    if (!leNaturezaServico_)
+        leNaturezaServico_.emplace(
+            db::OpenCursor(db_, QStringLiteral("select natrec from servicos where cdsrv = ?"), {QVariant()}));
+    leNaturezaServico_->Rebind({vb::Trim(servico)});
+    const QString nat = leNaturezaServico_->Next() ? vb::Trim(Texto(leNaturezaServico_->value(0))) : QString();
+    naturezasServicos_.insert(chave, nat);
     return nat;
 }
 
@@ -782,13 +804,20 @@ void Gerador::soma(Apuracao& a, const QString& cst, double receita, double base,
     } else if (codigo >= 4 && codigo <= 9) {
         // The revenue is told by the nature of each product's revenue, a code of 3 characters
         // of the authority's table for its situation code; without it the file is refused.
-        // The service register keeps no nature of revenue.
-        QString nat = servico ? QString() : natureza(produto);
+        // A service's comes from the service register: an NF-e that carried a service without
+        // PIS/COFINS rates declared it under code 06, and the invoice cannot be corrected.
+        QString nat = servico ? naturezaServico(produto) : natureza(produto);
         if (nat.size() != 3) {
-            const QString nome = (servico ? QStringLiteral("Serviço ") : QString()) + vb::Trim(produto);
-            if (!semNaturezaVistos_.contains(nome.toUpper())) {
-                semNaturezaVistos_.insert(nome.toUpper());
-                semNatureza_ << nome + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
+            if (servico) {
+                const QString linha = QStringLiteral("Serviço ") + vb::Trim(produto) + QStringLiteral(" (CST ") +
+                                      DoisDigitos(codigo) + QStringLiteral(") na ") + docAtual_;
+                if (!semNaturezaVistos_.contains(linha.toUpper())) {
+                    semNaturezaVistos_.insert(linha.toUpper());
+                    servicosSemNatureza_ << linha;
+                }
+            } else if (!semNaturezaVistos_.contains(vb::Trim(produto).toUpper())) {
+                semNaturezaVistos_.insert(vb::Trim(produto).toUpper());
+                semNatureza_ << vb::Trim(produto) + QStringLiteral(" (CST ") + DoisDigitos(codigo) + u')';
             }
             nat.clear();
         }
@@ -952,6 +981,7 @@ void Gerador::GeraBlocoC()
 
         const QVariant serie = notas.value(serieN);
         const QVariant nfnr = notas.value(nfnrN);
+        docAtual_ = QStringLiteral("NF %1 série %2").arg(Texto(nfnr), Texto(serie));
         QString tipop;
         if (!doc.isEmpty())
             tipop = doc.first().tipop;
@@ -1308,21 +1338,31 @@ Resultado Gerador::executa(const QString& caminho)
             GeraBlocoVazio(QStringLiteral("I001"), QStringLiteral("I990"), {});
         GeraBlocoM();
         // M410/M810 without the nature of the revenue: the file would be refused on delivery.
-        if (!semNatureza_.isEmpty()) {
-            QStringList nomes = semNatureza_.mid(0, 30);
-            if (semNatureza_.size() > 30)
-                nomes << QStringLiteral("... e mais %1").arg(semNatureza_.size() - 30);
-            throw Interrompido{{QStringLiteral("Erro! Produto(s) vendido(s) com CST de PIS/COFINS 04, 06, 07, 08 ou 09 "
-                                               "sem a natureza da receita no cadastro:\r\n") +
-                                    nomes.join(QStringLiteral("\r\n")) +
-                                    QStringLiteral("\r\nO registro M410/M810 sairia sem ela e o arquivo não passaria "
-                                                   "na validação. Informe-a no cadastro do produto e gere novamente!") +
-                                    // The service register keeps none: a service goes taxed.
-                                    (semNatureza_.join(u'|').contains(QStringLiteral("Serviço "))
-                                         ? QStringLiteral("\r\nUm serviço sem alíquota de PIS/COFINS na nota não tem "
-                                                          "natureza da receita: informe as alíquotas no serviço.")
-                                         : QString()),
-                                dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
+        if (!semNatureza_.isEmpty() || !servicosSemNatureza_.isEmpty()) {
+            auto lista = [](const QStringList& l) {
+                QStringList nomes = l.mid(0, 30);
+                if (l.size() > 30)
+                    nomes << QStringLiteral("... e mais %1").arg(l.size() - 30);
+                return nomes.join(QStringLiteral("\r\n"));
+            };
+            QStringList partes;
+            if (!semNatureza_.isEmpty())
+                partes << QStringLiteral("Erro! Produto(s) vendido(s) com CST de PIS/COFINS 04, 06, 07, 08 ou 09 "
+                                         "sem a natureza da receita no cadastro:\r\n") +
+                              lista(semNatureza_) +
+                              QStringLiteral("\r\nO registro M410/M810 sairia sem ela e o arquivo não passaria "
+                                             "na validação. Informe-a no cadastro do produto e gere novamente!");
+            // An issued invoice keeps its code: the nature comes from the service register.
+            if (!servicosSemNatureza_.isEmpty())
+                partes << QStringLiteral("Erro! Serviço(s) vendido(s) com CST de PIS/COFINS 04, 06, 07, 08 ou 09 sem a "
+                                         "natureza da receita no cadastro de serviços (um serviço sem alíquotas de "
+                                         "PIS/COFINS sai na NF-e com CST 06, alíquota zero):\r\n") +
+                              lista(servicosSemNatureza_) +
+                              QStringLiteral("\r\nO registro M410/M810 exige a natureza da receita (tabelas 4.3.10 a "
+                                             "4.3.16 da EFD-Contribuições, a 4.3.13 para o CST 06). Informe-a no campo \"Nat.Receita Pis/Cof\" do cadastro "
+                                             "de serviços e gere novamente!");
+            throw Interrompido{{partes.join(QStringLiteral("\r\n\r\n")), dlg::vbExclamation,
+                                Parada::Grade::Nenhuma, {}, {}}};
         }
         GeraBlocoVazio(QStringLiteral("P001"), QStringLiteral("P990"), {});
         GeraBlocoVazio(QStringLiteral("1001"), QStringLiteral("1990"),

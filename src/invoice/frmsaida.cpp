@@ -621,6 +621,8 @@ void frmsaida::txtnfnr_Change()
             txtmsg2->setPlainText(*l);
     }
     CalculaTotais();
+    // The stored means were saved with the stored total.
+    TotalDosMeiosPagto = ValorFaturar;
 }
 
 void frmsaida::PreencheEmitente()
@@ -1120,6 +1122,8 @@ void frmsaida::Command6_Click()
                         dlg::vbExclamation, kATENCAO);
             return;
         }
+        if (!MeiosPagtoDoTotal())
+            return;
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
         if (rs.Eof()) {
@@ -1189,7 +1193,83 @@ void frmsaida::Command7_Click()
                     dlg::vbCritical, kATENCAO);
         return;
     }
+    TotalDosMeiosPagto = ValorFaturar;
     SomaMeiosPagto();
+}
+
+// The means of payment belong to the total they were keyed for. Only cash tendered above the
+// total leaves a change; a boleto, a card or a PIX above it, means short of it (with no
+// "90"/"91" among them), or means kept from a total the invoice no longer has, would send a
+// payment or a change the sale never had. The clerk is told, and offered the means again for
+// the invoice's total: the one means re-keyed to it, or several cleared to be keyed again.
+bool frmsaida::MeiosPagtoDoTotal()
+{
+    // An adjustment or a return is paid by nothing the clerk keyed: the NF-e says "no payment".
+    const QString finalidade = txtemis->currentText().left(1);
+    if (finalidade == QLatin1String("3") || finalidade == QLatin1String("4"))
+        return true;
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString serie = vb::Trim(txtSerie->text());
+    auto banco = saida::BancoDados();
+    db::Recordset mp = banco->OpenRecordset(
+        QStringLiteral("select cdmp, vrmp from nf_mp where nfnr = ? and serie = ?"), {numero, serie});
+    qint64 pago = 0, dinheiro = 0;
+    int meios = 0, comValor = 0;
+    bool semValor = false;
+    for (; !mp.Eof(); mp.MoveNext()) {
+        ++meios;
+        const QString codigo = vb::Format(vb::Trim(mp[0].toString()), QStringLiteral("00"));
+        if (codigo == QLatin1String("90") || codigo == QLatin1String("91")) {
+            semValor = true;
+            continue;
+        }
+        const qint64 c = qRound64(vb::RoundHalfUp(mp[1].toDouble(), 2) * 100);
+        pago += c;
+        ++comValor;
+        if (codigo == QLatin1String("01"))
+            dinheiro += c;
+    }
+    if (comValor == 0)
+        return true;
+    const qint64 total = qRound64(vb::RoundHalfUp(ValorFaturar, 2) * 100);
+    // Means that pay the total exactly are the total's, whenever they were keyed.
+    const bool outroTotal = pago != total && TotalDosMeiosPagto >= 0 &&
+                            qRound64(vb::RoundHalfUp(TotalDosMeiosPagto, 2) * 100) != total;
+    const bool trocoSemDinheiro = pago > total && pago - dinheiro >= total;
+    const bool falta = pago < total && !semValor;
+    if (!outroTotal && !trocoSemDinheiro && !falta)
+        return true;
+    auto reais = [](qint64 c) { return vb::Format(double(c) / 100, QStringLiteral("Currency")); };
+    QString motivo =
+        QStringLiteral("Os meios de pagamento somam %1, mas o valor a faturar da nota é %2!").arg(reais(pago), reais(total));
+    if (outroTotal && !falta && !trocoSemDinheiro)
+        motivo += QStringLiteral(" Eles foram informados para o total de %1.")
+                      .arg(reais(qRound64(vb::RoundHalfUp(TotalDosMeiosPagto, 2) * 100)));
+    const QString refazer = comValor == 1 && meios == 1
+                                ? QStringLiteral("Deseja refazer o meio de pagamento com o valor da nota?")
+                                : QStringLiteral("Deseja apagar os meios de pagamento para informá-los novamente?");
+    if (dlg::MsgBox(motivo + kCrLf + refazer, dlg::vbYesNo + dlg::vbQuestion, kATENCAO) != dlg::vbYes)
+        return false;
+    try {
+        if (comValor == 1 && meios == 1)
+            banco->Execute(QStringLiteral("update nf_mp set vrmp = ? where nfnr = ? and serie = ?"),
+                           {vb::RoundHalfUp(ValorFaturar, 2), numero, serie});
+        else
+            banco->Execute(QStringLiteral("delete from nf_mp where nfnr = ? and serie = ?"), {numero, serie});
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR O MEIO DE PAGAMENTO!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kATENCAO);
+        return false;
+    }
+    TotalDosMeiosPagto = ValorFaturar;
+    SomaMeiosPagto();
+    SSTab1->setCurrentIndex(5);
+    cboMeioPagto->setFocus();
+    dlg::MsgBox(comValor == 1 && meios == 1
+                    ? QStringLiteral("Meio de pagamento refeito com o valor da nota. Confira e salve a nota novamente.")
+                    : QStringLiteral("Informe os meios de pagamento novamente e salve a nota."),
+                dlg::vbInformation, kATENCAO);
+    return false;
 }
 
 void frmsaida::SomaMeiosPagto()

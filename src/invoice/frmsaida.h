@@ -258,6 +258,9 @@ public:
     std::optional<saida::DeclaracaoImportacao> DeclaracaoItem;
     QString ItemGravado;     // "S" once the item save went through
     double ValorFaturar = 0; // invoice amount to be paid (totals)
+    // The amount to be paid when the means of payment were keyed or loaded (-1: none known):
+    // means kept from another total pay what the invoice no longer is.
+    double TotalDosMeiosPagto = -1;
     int ContadorTimer = 0;
 
     // ---- Frame (frmsaida.cpp) ------------------------------------------------------------
@@ -289,6 +292,7 @@ public:
     void GeraParcelas();
     void ValidaEmissao();
     void SomaMeiosPagto();
+    bool MeiosPagtoDoTotal();  // false: the save stops (the means were offered again)
     // The invoice message split over MSG1..msg4 and joined back.
     void GravaMensagem(db::Recordset& rs);
     // Writes the header columns into the current (added or edited) nf_dados row.

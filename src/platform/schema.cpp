@@ -202,6 +202,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
     {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif"}},
     {"dados.mdb", "cfops", {"pdif"}},
+    {"dados.mdb", "servicos", {"natrec"}},
 };
 
 }  // namespace

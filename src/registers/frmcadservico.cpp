@@ -4,6 +4,7 @@
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmlistaservico.h"
+#include "registers/produtos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -40,6 +41,9 @@ frmcadservico::frmcadservico(QWidget* parent) : Form(parent)
     txtlc->setMaxLength(10);
     txtpis = new QLineEdit(this);
     txtcofins = new QLineEdit(this);
+    txtnatrec = new QLineEdit(this);
+    txtnatrec->setToolTip(QStringLiteral("Natureza da receita sem PIS/COFINS (CST 04 a 09, e o serviço sem alíquotas, "
+                                         "CST 06): código de 3 dígitos da tabela da EFD-Contribuições"));
     Command1 = new QPushButton(QStringLiteral("Salvar"), this);
     Command2 = new QPushButton(QStringLiteral("Novo"), this);
     Command3 = new QPushButton(QStringLiteral("Ver LC 116/03"), this);
@@ -55,6 +59,7 @@ frmcadservico::frmcadservico(QWidget* parent) : Form(parent)
     fiscal::PoeCampo(campos, 1, 0, QStringLiteral("Código LC 116/03"), txtlc);
     fiscal::PoeCampo(campos, 1, 1, QStringLiteral("% Pis"), txtpis);
     fiscal::PoeCampo(campos, 1, 2, QStringLiteral("% Cofins"), txtcofins);
+    fiscal::PoeCampo(campos, 1, 3, QStringLiteral("Nat.Receita Pis/Cof"), txtnatrec);
     campos->addWidget(Command1, 3, 3);
     campos->addWidget(Command2, 3, 4);
     campos->addWidget(Command3, 3, 5);
@@ -63,7 +68,7 @@ frmcadservico::frmcadservico(QWidget* parent) : Form(parent)
     principal->addWidget(DBGrid1, 1);
     resize(820, 520);
 
-    QWidget* ordem[] = {txtcdsrv, txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins, Command1,
+    QWidget* ordem[] = {txtcdsrv, txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins, txtnatrec, Command1,
                         Command2, Command3, DBGrid1};
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
@@ -104,11 +109,12 @@ void frmcadservico::txtcdsrv_Change()
             txtlc->setText(Data1[QStringLiteral("lc")].toString());
             txtpis->setText(fiscal::TextoCampo(Data1[QStringLiteral("pis")].value()));
             txtcofins->setText(fiscal::TextoCampo(Data1[QStringLiteral("cofins")].value()));
+            txtnatrec->setText(Data1[QStringLiteral("natrec")].toString());
             return;
         }
     } catch (const std::exception&) {
     }
-    for (QLineEdit* e : {txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins})
+    for (QLineEdit* e : {txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins, txtnatrec})
         e->clear();
 }
 
@@ -138,6 +144,13 @@ void frmcadservico::Command1_Click()
         (okPis ? txtcofins : txtpis)->setFocus();
         return;
     }
+    const auto natureza = produtos::NaturezaReceita(txtnatrec->text());
+    if (!natureza) {
+        dlg::MsgBox(QStringLiteral("Erro! A natureza da receita deve ter 3 dígitos (ou ficar em branco)."),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        txtnatrec->setFocus();
+        return;
+    }
     try {
         Data1.Requery();
         const auto c = fiscal::CriterioLike(QStringLiteral("cdsrv"), txtcdsrv->text());
@@ -152,6 +165,7 @@ void frmcadservico::Command1_Click()
         Data1[QStringLiteral("lc")] = txtlc->text();
         Data1[QStringLiteral("pis")] = pis ? QVariant(*pis) : QVariant();
         Data1[QStringLiteral("cofins")] = cofins ? QVariant(*cofins) : QVariant();
+        Data1[QStringLiteral("natrec")] = *natureza;
         Data1.Update();
     } catch (const std::exception& e) {
         fiscal::CancelaEMostraErro(Data1, e);
@@ -169,7 +183,7 @@ void frmcadservico::Command2_Click()
         fiscal::MostraErro(e);
     }
     txtcdsrv->clear();
-    for (QLineEdit* e : {txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins})
+    for (QLineEdit* e : {txtnmsrv, txtUn, txtcfop, txtlc, txtpis, txtcofins, txtnatrec})
         e->clear();
     txtcdsrv->setFocus();
 }

@@ -30,6 +30,7 @@ public:
     QLineEdit* txtlc;
     QLineEdit* txtpis;
     QLineEdit* txtcofins;
+    QLineEdit* txtnatrec;  // nature of the revenue without PIS/COFINS
     QPushButton* Command1;  // "Salvar"
     QPushButton* Command2;  // "Novo"
     QPushButton* Command3;  // "Ver LC 116/03"

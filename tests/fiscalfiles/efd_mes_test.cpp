@@ -12,6 +12,10 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "fiscalfiles/verificador_efd.h"
+#include "registers/frmcadservico.h"
+#include "support/dialog_script.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -1125,6 +1129,73 @@ TEST(EfdMes, ServicosDasNotasVaoAoBlocoAEAoBlocoM)
         EXPECT_EQ(RegistrosDoMes(l, "M610").value(0).section('|', 2, 4), QString(c.codigo) + "|730,00|730,00");
         EXPECT_EQ(RegistrosDoMes(l, "A990"), QStringList{"|A990|7|"});
     }
+}
+
+// A service issued without PIS/COFINS rates went out in the NF-e with CST 06 (rate zero), and
+// the authorised invoices cannot change. The month declares each as it was issued, under 06,
+// whose M410/M810 needs the nature of the revenue: the run stops before writing, naming every
+// document and the box of the service register to fill; with the box filled (a code of three
+// digits, nothing else taken) the same month is written and passes the check.
+TEST(EfdMes, ServicoSemAliquotasPedeANaturezaNoCadastroDeServicos)
+{
+    EfdInstall i;
+    i.insere("servicos", {{"cdsrv", 8}, {"nmsrv", "INSTALACAO ELETRICA"}, {"un", "UN"}, {"cfop", "5933"},
+                          {"lc", "0702"}});
+    auto servico = [&](const QString& nfnr, double valor) {
+        i.nota({{"nfnr", nfnr}, {"fp", "001|0"}, {"vrnf", valor}, {"vrtlprod", 0}, {"vrtlsrv", valor}});
+        i.item(nfnr, {{"tipoprod", "S"}, {"cdbarra", "8"}, {"dspro", "INSTALACAO ELETRICA"}, {"un", "UN"},
+                      {"cfop", "5933"}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}, {"bcicms", 0}, {"Icms", 0},
+                      {"vricms", 0}, {"st", "040"}, {"lc", "7.02"}, {"iss", 5},
+                      {"vriss", vb::RoundHalfUp(valor * 0.05, 2)}, {"movest", "0"}, {"PPIS", 0}, {"pis", 0},
+                      {"PCOFINS", 0}, {"cofins", 0}});
+    };
+    servico("112", 480);
+    servico("113", 0.01);
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    EXPECT_FALSE(r.completo);
+    EXPECT_FALSE(fs::FileExists(arquivo));
+    ASSERT_TRUE(r.parada.has_value());
+    EXPECT_TRUE(r.parada->mensagem.contains(Q("no cadastro de serviços")));
+    EXPECT_TRUE(r.parada->mensagem.contains(Q("Serviço 8 (CST 06) na NF 112 série 1\r\n"
+                                              "Serviço 8 (CST 06) na NF 113 série 1\r\n")))
+        << r.parada->mensagem.toStdString();
+    EXPECT_TRUE(r.parada->mensagem.contains(Q("Informe-a no campo \"Nat.Receita Pis/Cof\" do cadastro de serviços")));
+    EXPECT_FALSE(r.parada->mensagem.contains(Q("Produto(s)")));
+
+    // The box of the service register, as the clerk fills it: three digits, or nothing.
+    DialogScript dialogos;
+    frmcadservico w;
+    w.Load();
+    for (const char* errado : {"12", "1234", "1A2"}) {
+        w.txtcdsrv->setText("8");
+        w.txtnatrec->setText(errado);
+        dialogos.expectMsg(Q("A natureza da receita deve ter 3 dígitos"));
+        w.Command1_Click();
+        dialogos.verify();
+        EXPECT_TRUE(i.banco()->Scalar("select natrec from servicos where cdsrv = 8").isNull()) << errado;
+    }
+    w.txtcdsrv->setText("8");
+    w.txtnatrec->setText(" 999 ");
+    w.Command1_Click();
+    dialogos.verify();
+    EXPECT_EQ(i.banco()->Scalar("select natrec from servicos where cdsrv = 8").toString(), "999");
+    w.txtcdsrv->setText("8");
+    EXPECT_EQ(w.txtnatrec->text(), "999");
+
+    r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    // As issued: code 06, no base, no rate, no value.
+    EXPECT_EQ(RegistrosDoMes(l, "A170"),
+              (QStringList{"|A170|1|8||480,00|0,00|||06|0,00|0,00|0,00|06|0,00|0,00|0,00|||",
+                           "|A170|1|8||0,01|0,00|||06|0,00|0,00|0,00|06|0,00|0,00|0,00|||"}));
+    EXPECT_EQ(RegistrosDoMes(l, "M400"), QStringList{"|M400|06|480,01|||"});
+    EXPECT_EQ(RegistrosDoMes(l, "M410"), QStringList{"|M410|999|480,01|||"});
+    EXPECT_EQ(RegistrosDoMes(l, "M800"), QStringList{"|M800|06|480,01|||"});
+    EXPECT_EQ(RegistrosDoMes(l, "M810"), QStringList{"|M810|999|480,01|||"});
 }
 
 // A service numbered as a product of the month: its 0200 gets another code, and its A170 the same.

@@ -2,6 +2,7 @@
 #include "invoice/espelho_xml.h"
 #include "invoice/frmNfeImpEspelho.h"
 #include "invoice/frmsaida.h"
+#include "invoice/totais_nota.h"
 #include "saida_fixture.h"
 #include "testpaths.h"
 
@@ -283,4 +284,58 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
     EXPECT_EQ(d["tpimp"].toString(), "1");
     EXPECT_EQ(d["cnpjimp"].toString(), "");
     EXPECT_EQ(d["ufimp"].toString(), "");
+}
+
+// The mirror's sale is the customs' own: the import stores each value the mirror declares (the
+// ICMS on the customs base of 200,00 at 19,50 %, PR's 2 % fund, the IPI 2,10, the import tax
+// 4,20 and the freight 150,00), and the invoice opened in the window sums them with the totals
+// routine into the total the request writes for an import, its ICMS included: 21,00 + 150,00 +
+// 2,10 + 4,20 + 39,00 = 216,30. A road that taxed the
+// mirror's item again on its own would put 171,00 (value and freight) in the ICMS base.
+TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
+{
+    SaidaInstall inst;
+    QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    texto.replace(QStringLiteral("<pICMS>18.00</pICMS>"), QStringLiteral("<pICMS>19.50</pICMS>"))
+        .replace(QStringLiteral("<vICMS>36.00</vICMS>"),
+                 QStringLiteral("<vICMS>39.00</vICMS><pFCP>2.00</pFCP><vFCP>4.00</vFCP>"));
+    const QString arquivo = inst.root() + "espelho_pr.xml";
+    QFile g(arquivo);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(texto.toUtf8());
+    g.close();
+
+    DialogScript dialogs;
+    frmsaida nota;
+    nota.Load();
+    {
+        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
+        nota.txtSerie->setText(QStringLiteral("1"));
+        nota.txtnfnr->setText(QStringLiteral("9"));
+    }
+    frmNfeImpEspelho w;
+    w.Load();
+    dialogs.queueFile(arquivo);
+    w.Command1_Click();
+    ASSERT_TRUE(w.isUnloaded());
+    const struct {
+        const char* coluna;
+        double valor;
+    } itens[] = {{"vrt", 21},      {"bcicms", 200}, {"Icms", 19.5}, {"vricms", 39},   {"pfcp", 2},
+                 {"vfcp", 4},      {"vripi", 2.1},  {"pis", 0.44},  {"cofins", 2.03}, {"VRFRETE", 150}};
+    for (const auto& c : itens)
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar(QString("select %1 from nf_corpo").arg(c.coluna)).toDouble(), c.valor)
+            << c.coluna;
+
+    frmsaida aberta;
+    aberta.Load();
+    aberta.txtSerie->setText(QStringLiteral("1"));
+    aberta.txtnfnr->setText(QStringLiteral("9"));
+    EXPECT_EQ(aberta.txtufcli->text(), QStringLiteral("EX"));
+    EXPECT_EQ(aberta.txtbcicms->text(), totais::Moeda(200));
+    EXPECT_EQ(aberta.txtvricms->text(), totais::Moeda(39));
+    EXPECT_EQ(aberta.txtvripi->text(), totais::Moeda(2.1));
+    EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(216.3));
 }

@@ -801,6 +801,110 @@ TEST(FramePagamento, ParcelasDeOutroTotalParamOSalvar)
     EXPECT_EQ(w.txtVrBol->text(), Moeda(294.4));
 }
 
+// The walk: invoice 15 sold in "002|30;60" with a boleto of its 514,40; reopened, its items
+// replaced (294,40) and the term chosen again. The boleto of the old total (and the 220,00 of
+// change the NF-e would compute from it) stops the save until the clerk takes the means again for
+// the new total: No keeps everything as it was, Yes re-keys the one means to 294,40.
+TEST(FramePagamento, MeioDePagamentoDeOutroTotalParamOSalvarERefeito)
+{
+    SaidaInstall inst;
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
+    DialogScript dialogs;
+    frmsaida w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtdte->setDate(QDate(2024, 1, 10));
+    w.txtCdCli->setText("");
+    w.ValorFaturar = 514.4;
+    w.txtfp->setCurrentIndex(1);
+    w.txtfp_Click();
+    w.cboMeioPagto->setCurrentIndex(w.cboMeioPagto->findText(QString::fromUtf8("15-Boleto Bancário")));
+    w.txtVrMP->setText("514,40");
+    w.Command7_Click();
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vrmp from nf_mp where cdmp = '15'").toDouble(), 514.4);
+
+    w.ValorFaturar = 294.4;
+    w.txtfp_Click();
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select sum(valor) from faturas").toDouble(), 294.4);
+    dialogs.expectMsg(QString::fromUtf8("Os meios de pagamento somam %1, mas o valor a faturar da nota é %2!")
+                          .arg(Moeda(514.4), Moeda(294.4)),
+                      dlg::vbNo);
+    w.Command6_Click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select fp from nf_dados").toString(), "");
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vrmp from nf_mp").toDouble(), 514.4);
+
+    dialogs.expectMsg(QString::fromUtf8("Os meios de pagamento somam %1").arg(Moeda(514.4)), dlg::vbYes)
+        .expectMsg(QString::fromUtf8("Meio de pagamento refeito com o valor da nota."));
+    w.Command6_Click();
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select fp from nf_dados").toString(), "") << "the clerk sees the new means first";
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) || '|' || cdmp || '|' || vrmp from nf_mp").toString(), "1|15|294.4");
+    EXPECT_EQ(w.SSTab1->currentIndex(), 5);
+    EXPECT_TRUE(w.MeiosPagtoDoTotal());
+}
+
+// Which means of payment a total takes: the means keyed (code, value) for the total of 294,40
+// (or keyed when the total was another, "antes"). Only cash above the total leaves a change.
+// Refused means are offered again: Yes re-keys the one means, or clears several to key again.
+TEST(FramePagamento, MeiosDePagamentoQueOTotalAceita)
+{
+    struct Caso {
+        const char* meios;  // "cd:valor" separated by spaces
+        double antes;       // the total when they were keyed
+        bool aceito;
+        const char* depois;  // nf_mp after Yes: "cd:valor ..." or "" (cleared)
+    };
+    const Caso casos[] = {
+        {"15:294.40", 294.4, true, nullptr},
+        {"01:300.00", 294.4, true, nullptr},             // change 5,60 from cash
+        {"15:200.00 01:100.00", 294.4, true, nullptr},   // change 5,60, less than the cash
+        {"15:100.00 90:0.01", 294.4, true, nullptr},     // the rest without payment
+        {"90:0.01", 294.4, true, nullptr},
+        {"01:294.40", 294.41, true, nullptr},            // keyed before, but it is the total
+        {"17:294.41", 294.4, false, "17:294.4"},         // a PIX a cent above: no change from it
+        {"15:294.39", 294.4, false, "15:294.4"},         // a cent short
+        {"01:514.40", 514.4, false, "01:294.4"},         // cash of the old total: no change of 220,00
+        {"01:294.42", 294.41, false, "01:294.4"},        // a change of 0,02 from the total before
+        {"15:294.40 01:10.00", 294.4, false, ""},        // the whole cash would be change
+        {"03:150.00 04:144.39", 294.4, false, ""},       // two cards a cent short
+        {"15:514.40 90:0.01", 514.4, false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.meios);
+        SaidaInstall inst;
+        inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
+        DialogScript dialogs;
+        frmsaida w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfnr->setText("15");
+        w.ValorFaturar = c.antes;
+        for (const QString& m : QString::fromLatin1(c.meios).split(' ')) {
+            w.cboMeioPagto->setCurrentIndex(w.cboMeioPagto->findText(m.left(2) + "-", Qt::MatchStartsWith));
+            w.txtVrMP->setText(Moeda(m.mid(3).toDouble()));
+            w.Command7_Click();
+        }
+        w.ValorFaturar = 294.4;
+        if (c.aceito) {
+            EXPECT_TRUE(w.MeiosPagtoDoTotal());
+            dialogs.verify();
+            continue;
+        }
+        dialogs.expectMsg(QString::fromUtf8("mas o valor a faturar da nota é %1!").arg(Moeda(294.4)), dlg::vbYes)
+            .expectMsg(QString::fromLatin1(c.depois).isEmpty() ? QString::fromUtf8("Informe os meios de pagamento novamente")
+                                                               : QString::fromUtf8("Meio de pagamento refeito"));
+        EXPECT_FALSE(w.MeiosPagtoDoTotal());
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar("select coalesce(group_concat(cdmp || ':' || vrmp, ' '), '') from nf_mp").toString(),
+                  QString::fromLatin1(c.depois));
+        EXPECT_EQ(w.txtVrMP->text(), QString::fromLatin1(c.depois).isEmpty() ? Moeda(294.4) : Moeda(0));
+        EXPECT_TRUE(w.MeiosPagtoDoTotal()) << "the means taken again are those of the total";
+    }
+}
+
 TEST(FrameInicio, SerieNaoEscolhidaERecusadaETextoDaLinhaGuardado)
 {
     SaidaInstall inst;

@@ -3,6 +3,7 @@
 // another state at the destination's internal rate.
 #include "itens_fixture.h"
 #include "invoice/totais_nota.h"
+#include "shell/frmpergunta.h"
 
 #include <QTabWidget>
 
@@ -222,4 +223,82 @@ TEST(ItensParcelas, VendaParaORjNaJanelaComoARotinaDoItem)
     }
     // The invoice: goods 2.100,00 + IPI 100,00 + ST 425,60 + FCP-ST 67,76.
     EXPECT_EQ(w->txtVrNF->text(), totais::Moeda(2693.36));
+}
+
+// The walk of a new user: NF 1 keyed with one item of 514,40, sold in "002|30;60" with a boleto of
+// the whole; the invoice reopened, its item replaced by one of 294,40, "SALVAR NOTA FISCAL". The
+// instalments of the old total stop it first; the term chosen again makes two of 147,20; then the
+// boleto of 514,40 (which would go out with a change of 220,00) stops it, and Yes re-keys it to
+// 294,40. Nothing of the old total is left to send.
+TEST(ItensParcelas, NotaReabertaComItensTrocadosRefazParcelasEBoleto)
+{
+    ItensInstall inst;
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
+    inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"fp", ""}});
+    DialogScript dialogs;
+    auto abre = [] {
+        auto w = std::make_unique<frmsaida>();
+        w->Load();
+        Var.LayoutNota = "00";
+        w->txtSerie->setText("1");
+        w->txtnfnr->setText("1");
+        w->txtform->setText("3");
+        w->txtufemite->setText("SP");
+        w->txtufcli->setText("SP");
+        for (int i = 0; i < w->SSTab1->count(); ++i)
+            w->SSTab1->setTabEnabled(i, true);
+        return w;
+    };
+    auto item = [](frmsaida& w, const QString& valor) {
+        w.txtCdPro->setText("7891");
+        w.txtcfop->setText("5102");
+        w.txtQtde->setText("1");
+        w.txtvru->setText(valor);
+        w.txtvrt->setText(valor);
+        w.Command1_Click();
+    };
+    auto prazo = [](frmsaida& w) {
+        w.txtfp->setCurrentIndex(w.txtfp->findText("002|30;60"));
+        w.txtfp_Click();
+    };
+    {
+        auto w = abre();
+        item(*w, "514,40");
+        ASSERT_DOUBLE_EQ(w->ValorFaturar, 514.4);
+        prazo(*w);
+        w->cboMeioPagto->setCurrentIndex(w->cboMeioPagto->findText(QString::fromUtf8("15-Boleto Bancário")));
+        w->txtVrMP->setText("514,40");
+        w->Command7_Click();
+    }
+    dialogs.verify();
+    auto d = inst.banco();
+    ASSERT_EQ(d->Scalar("select sum(valor) || '|' || count(*) from faturas").toString(), "514.4|2");
+
+    auto w = abre();
+    ASSERT_DOUBLE_EQ(w->ValorFaturar, 514.4);
+    dialogs.onModal<frmPergunta>([](frmPergunta& p) {
+        p.cmdSim->click();
+        return 0;
+    });
+    w->DBGrid1->setCurrentCell(0, 0);
+    w->DBGrid1_DblClick();
+    ASSERT_EQ(inst.itens(), 0);
+    item(*w, "294,40");
+    ASSERT_DOUBLE_EQ(w->ValorFaturar, 294.4);
+
+    dialogs.expectMsg(QString::fromUtf8("As parcelas somam %1, mas o valor a faturar da nota é %2!")
+                          .arg(totais::Moeda(514.4), totais::Moeda(294.4)));
+    w->Command6_Click();
+    dialogs.verify();
+    prazo(*w);
+    EXPECT_EQ(d->Scalar("select group_concat(valor, ' ') from faturas").toString(), "147.2 147.2");
+    dialogs.expectMsg(QString::fromUtf8("Os meios de pagamento somam %1, mas o valor a faturar da nota é %2!")
+                          .arg(totais::Moeda(514.4), totais::Moeda(294.4)),
+                      dlg::vbYes)
+        .expectMsg("Meio de pagamento refeito com o valor da nota.");
+    w->Command6_Click();
+    dialogs.verify();
+    EXPECT_EQ(d->Scalar("select group_concat(cdmp || ':' || vrmp, ' ') from nf_mp").toString(), "15:294.4");
+    EXPECT_EQ(d->Scalar("select fp from nf_dados").toString(), "");
+    EXPECT_TRUE(w->MeiosPagtoDoTotal());
 }

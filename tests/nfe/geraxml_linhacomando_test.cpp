@@ -2,6 +2,8 @@
 // same writer, the invoice window's fields taken from what the invoice saved.
 #include "geraxml_fixture.h"
 
+#include "invoice/impostos_item.h"
+#include "platform/db.h"
 #include "registers/demonstracao.h"
 #include "shell/variaveis.h"
 
@@ -87,6 +89,62 @@ TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
     insere("indibt", {{"ncm", "84713012"}});  // the demo's NCM table holds its own products' only
     ASSERT_EQ(executa(argumentos("3")), 0) << saida.toStdString();
     EXPECT_TRUE(QFileInfo::exists(enviados + "emprocessamento/" + kChave + "-NFE.xml"));
+}
+
+// The sale stored as every road stores it (the row's inputs, then the item routine on them): beer
+// made in SP, 10 x 10,00, ICMS 18 % and SP's 2 % fund, IPI 10 % charged, CST 10, MVA 40 %. The
+// command-line request carries what the routine gives, worked by hand: ICMS 18,00, FCP 2,00, IPI
+// 10,00, ST base (100 + 10) x 1,40 = 154,00, ST 154 x 18 % - 18 = 9,72, FCP-ST 154 x 2 % - 2 =
+// 1,08, PIS 1,65, COFINS 7,60, and the invoice 100 + 10 + 9,72 + 1,08 = 120,80.
+TEST_F(LinhaComando, CarregaOsValoresDaRotinaDoItem)
+{
+    cabecalho({{"vrnf", 120.8}, {"bcicmsst", 154}, {"vricmsst", 9.72}, {"vripi", 10}});
+    item({{"cdbarra", "789200"}, {"ncm", "22030000"}, {"st", "10"}, {"cest", "0302100"}, {"qtde", 10},
+          {"vru", 10}, {"vrt", 100}, {"iva", 40}, {"ipi", 10}, {"pfcp", 2}, {"pfcpst", 2}, {"calcicms", "1"},
+          {"calcst", "1"}, {"calcipi", "1"}, {"rement", "0"}, {"bcicms", 0}, {"vricms", 0}, {"pis", 0},
+          {"cofins", 0}});
+    {
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        rs.Edit();
+        saida::RecalculaImpostos(rs);
+        rs.Update();
+    }
+    saida::EntradaImpostosItem e;
+    e.valor = 100;
+    e.quantidade = 10;
+    e.aliqIcms = 18;
+    e.aliqFcp = 2;
+    e.aliqFcpSt = 2;
+    e.aliqIpi = 10;
+    e.iva = 40;
+    e.aliqPis = 1.65;
+    e.aliqCofins = 7.6;
+    e.cstPis = e.cstCofins = "1";
+    e.calculo = "111";
+    e.situacao = "10";
+    e.reduzBaseSt = "0";
+    const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+    ASSERT_EQ(executa(argumentos("1")), 0) << saida.toStdString();
+    ASSERT_TRUE(doc.LoadFile(inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml"));
+    const QString icms = "//det/imposto/ICMS/ICMS10/";
+    const struct {
+        QString xpath;
+        double mao, rotina;
+    } valores[] = {
+        {icms + "vBC", 100, t.bcicms},         {icms + "vICMS", 18, t.vricms},
+        {icms + "vFCP", 2, t.vfcp},            {icms + "vBCST", 154, t.bcicmsst},
+        {icms + "vICMSST", 9.72, t.vricmsst},  {icms + "vFCPST", 1.08, t.vfcpst},
+        {"//det/imposto/IPI/IPITrib/vIPI", 10, t.vripi}, {"//det/imposto/PIS/PISAliq/vPIS", 1.65, t.pis},
+        {"//det/imposto/COFINS/COFINSAliq/vCOFINS", 7.6, t.cofins},
+        {"//ICMSTot/vST", 9.72, t.vricmsst},   {"//ICMSTot/vFCPST", 1.08, t.vfcpst},
+        {"//ICMSTot/vIPI", 10, t.vripi},       {"//ICMSTot/vNF", 120.8, 100 + t.vripi + t.vricmsst + t.vfcpst},
+    };
+    for (const auto& c : valores) {
+        SCOPED_TRACE(c.xpath.toStdString());
+        EXPECT_DOUBLE_EQ(c.rotina, c.mao);
+        EXPECT_EQ(v(c.xpath), QString::number(c.mao, 'f', 2));
+    }
+    ConfereXsd({inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml"});
 }
 
 }  // namespace

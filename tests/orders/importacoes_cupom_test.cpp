@@ -3,6 +3,7 @@
 // the invoice with their stock and the coupon's key among the referenced documents.
 #include "orders/frmFaturaCupom.h"
 
+#include "invoice/impostos_item.h"
 #include "invoice/itens_fixture.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
@@ -199,4 +200,61 @@ TEST(ImportacaoCupom, CupomRecusadoNaoDeixaMetadeNaNota)
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), 96);
         EXPECT_EQ(d->Scalar("select count(*) from nfref").toInt(), 1);
     }
+}
+
+// The coupon's sale comes in through the item save of the invoice window, and gives what the item
+// routine gives for it: the product's ICMS 18 % (CFOP 5102 computing ICMS alone), PIS 1,65 % and
+// COFINS 7,6 % on each line's value less its coupon discount. Worked by hand: 1 x 2,50 -> ICMS
+// 0,45, PIS 0,04, COFINS 0,19; 3 x 2,50 less 0,50 -> base 7,00, ICMS 1,26, PIS 0,12 (0,1155),
+// COFINS 0,53 (0,532); the invoice 10,00 - 0,50 = 9,50.
+TEST(ImportacaoCupom, ItensDoCupomComoARotinaDoItem)
+{
+    CupomInstall inst;
+    DialogScript dialogs;
+    auto w = AbreNota();
+    dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& f) {
+        f.cboTipo->setCurrentIndex(1);
+        f.txtSerie->setText("900001");
+        f.txtCFe->setText("45");
+        f.Command1->click();
+        f.Command2->click();
+        return 0;
+    });
+    dialogs.queueInput("0");
+    w->Command26->click();
+    dialogs.verify();
+    ASSERT_EQ(inst.itens(), 2);
+    const struct {
+        double qtde, vrt, desconto, bcicms, vricms, pis, cofins;
+    } linhas[] = {{1, 2.5, 0, 2.5, 0.45, 0.04, 0.19}, {3, 7.5, 0.5, 7, 1.26, 0.12, 0.53}};
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF");
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(l.qtde);
+        ASSERT_FALSE(rs.Eof());
+        saida::EntradaImpostosItem e;
+        e.valor = l.vrt - l.desconto;
+        e.basePisCofins = l.vrt - l.desconto;
+        e.quantidade = l.qtde;
+        e.aliqIcms = 18;
+        e.aliqPis = 1.65;
+        e.aliqCofins = 7.6;
+        e.cstPis = e.cstCofins = "1";
+        e.calculo = "100";
+        e.situacao = "00";
+        const saida::ImpostosItem rotina = saida::CalculaImpostosItem(e);
+        const struct {
+            const char* coluna;
+            double mao, rotina;
+        } valores[] = {{"vrt", l.vrt, l.vrt},          {"VRDESC", l.desconto, l.desconto},
+                       {"bcicms", l.bcicms, rotina.bcicms}, {"vricms", l.vricms, rotina.vricms},
+                       {"vripi", 0, rotina.vripi},      {"bcicmsst", 0, rotina.bcicmsst},
+                       {"vricmsst", 0, rotina.vricmsst}, {"pis", l.pis, rotina.pis},
+                       {"cofins", l.cofins, rotina.cofins}};
+        for (const auto& v : valores) {
+            EXPECT_DOUBLE_EQ(v.rotina, v.mao) << v.coluna;
+            EXPECT_DOUBLE_EQ(rs[v.coluna].toDouble(), v.mao) << v.coluna;
+        }
+        rs.MoveNext();
+    }
+    EXPECT_EQ(w->txtVrNF->text(), vb::Format(9.5, "Currency"));
 }
