@@ -75,6 +75,9 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
     fixa.setStyleHint(QFont::TypeWriter);
     fixa.setFixedPitch(true);
     List1->setFont(fixa);
+    // A file of 20,000 items has more than a million pieces: rows of one height are laid out
+    // at once, where each row measured on its own kept the window still for seconds.
+    List1->setUniformItemSizes(true);
 
     Text2 = CaixaCaptura(this, "Text2");
     txtmodelo = CaixaCaptura(this, "txtmodelo");

@@ -375,8 +375,11 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
                 v.clear();
             continue;
         }
+        // The name once per piece, not once per row of the table: a file of 20,000 items has
+        // more than a million pieces.
+        const QStringView nome = xmltexto::Nome(peca);
         for (const Linha& linha : m.linhas)
-            if (xmltexto::Nome(peca) == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
+            if (nome == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
                 valores[linha.campo] = Corta(xmltexto::Texto(peca), linha.largura);
     }
     if (andamento)
